@@ -1,0 +1,67 @@
+# Shared compile settings and the helpers that turn folders into targets.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra -Werror)
+
+if(WD_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(WD_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT WD_SANITIZE STREQUAL "OFF")
+  message(FATAL_ERROR "WD_SANITIZE must be OFF, address or thread")
+endif()
+
+if(WD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "WD_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
+# wd_library(name folder DEPS ...): every .cpp under the folder, headers included
+# from the project root ("core/kv_object.h"). A folder without sources yet is an
+# interface target, so that others can already link against it.
+function(wd_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Labels of a test file come from the words before "_test" in its name:
+# foo_threads_test.cpp is labelled "threads"; foo_dnssd_threads_test.cpp both.
+set(WD_TEST_LABELS threads dnssd netns)
+function(wd_test_labels stem out)
+  set(labels "")
+  string(REGEX REPLACE "_test$" "" rest "${stem}")
+  while(TRUE)
+    set(found FALSE)
+    foreach(label ${WD_TEST_LABELS})
+      if(rest MATCHES "_${label}$")
+        list(APPEND labels ${label})
+        string(REGEX REPLACE "_${label}$" "" rest "${rest}")
+        set(found TRUE)
+      endif()
+    endforeach()
+    if(NOT found)
+      break()
+    endif()
+  endwhile()
+  set(${out} "${labels}" PARENT_SCOPE)
+endfunction()
