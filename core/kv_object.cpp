@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/kv_callbacks.h"
 #include "core/kv_internal.h"
 
 namespace {
@@ -125,6 +126,12 @@ uint32_t KVHash(KVTypeRef object) {
   if (entry.hash != nullptr) return entry.hash(object);
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
 }
+
+KVTypeRef KVRetainCallBack(KVAllocatorRef, KVTypeRef value) { return KVRetain(value); }
+
+void KVReleaseCallBack(KVAllocatorRef, KVTypeRef value) { KVRelease(value); }
+
+uint32_t KVHashCallBack(KVTypeRef value) { return KVHash(value); }
 
 int32_t KVLCreateDeepCopy(KVTypeRef object, KVTypeRef *outCopy) {
   if (outCopy == nullptr) return kParamErr;
