@@ -12,8 +12,8 @@ struct KVString {
   int32_t length;  // bytes, without the NUL
 };
 
-// A static string object, constant-initialised: declare it constinit (or use
-// KVSTR). The text is cut at its first NUL.
+// A static string object, constant-initialised (use KVSTR, or declare one
+// constinit). The text is cut at its first NUL.
 template <size_t N>
 struct KVStaticString {
   KVString string;
@@ -31,12 +31,20 @@ struct KVStaticString {
   KVStringRef Ref() { return &string; }
 };
 
-// The static string object of a literal, made once per place of use.
-#define KVSTR(literal)                                                      \
-  ([]() -> KVStringRef {                                                    \
-    static constinit KVStaticString<sizeof(literal)> kvStaticString{literal}; \
-    return kvStaticString.Ref();                                            \
-  }())
+// A string literal as a template argument.
+template <size_t N>
+struct KVLiteral {
+  char text[N];
+  constexpr KVLiteral(const char (&literal)[N]) : text{} {
+    for (size_t i = 0; i < N; ++i) text[i] = literal[i];
+  }
+};
+
+template <KVLiteral L>
+inline constinit KVStaticString<sizeof(L.text)> kKVStaticStringOf{L.text};
+
+// The static string object of a literal: one object per text in the program.
+#define KVSTR(literal) (kKVStaticStringOf<KVLiteral(literal)>.Ref())
 
 // Encodings accepted on creation; any other value is taken as UTF-8.
 enum KVStringEncoding : uint32_t {
