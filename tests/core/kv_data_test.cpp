@@ -54,8 +54,8 @@ TEST(KVData, AppendReallocatesWhenTheLengthReachesTheCapacity) {
     EXPECT_EQ(KVDataGetLength(data.object), c.start + c.append);
     EXPECT_EQ(CapacityOf(data.object), c.capacity);
     const uint8_t *bytes = KVDataGetBytePtr(data.object);
-    EXPECT_EQ(memcmp(bytes, start.data(), start.size()), 0);
-    EXPECT_EQ(memcmp(bytes + c.start, tail.data(), tail.size()), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + c.start), start);
+    EXPECT_EQ(std::vector<uint8_t>(bytes + c.start, bytes + c.start + c.append), tail);
   }
 }
 
