@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/kv_internal.h"
+#include "core/unicode_convert.h"
 
 namespace {
 
@@ -22,9 +23,48 @@ int32_t CopyUTF8(const char *bytes, int32_t length, char **outText, int32_t *out
   return kNoErr;
 }
 
+// Takes over a converter's result, refusing texts past the length limit.
+int32_t AdoptConverted(int32_t converterErr, char *text, size_t length, char **outText, int32_t *outLength) {
+  if (converterErr == kPosixNoMemory) return kNoMemoryErr;
+  if (converterErr != 0) return kMalformedErr;
+  if (length > INT32_MAX) {
+    free(text);
+    return kOverflowErr;
+  }
+  *outText = text;
+  *outLength = static_cast<int32_t>(length);
+  return kNoErr;
+}
+
+// The bytes converted to a new UTF-8 text, cut at the first NUL character of
+// the input (a NUL byte, or a NUL unit of UTF-16). '/' is kept as it is.
 int32_t ConvertToUTF8(const void *bytes, int32_t byteCount, uint32_t encoding, char **outText,
                       int32_t *outLength) {
+  const auto *input = static_cast<const uint8_t *>(bytes);
+  size_t count = static_cast<size_t>(byteCount);
+  char *text = nullptr;
+  size_t length = 0;
   switch (encoding) {
+    case kKVStringEncodingWindowsLatin1:
+    case kKVStringEncodingISOLatin1: {
+      const void *nul = count > 0 ? memchr(input, 0, count) : nullptr;
+      if (nul != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(nul) - input);
+      int32_t err = Latin1ToUTF8Alloc(input, count, &text, &length, '/', 0);
+      return AdoptConverted(err, text, length, outText, outLength);
+    }
+    case kKVStringEncodingUnicode:
+    case kKVStringEncodingUTF16LE:
+    case kKVStringEncodingUTF16BE: {
+      for (size_t i = 0; i + 1 < count; i += 2) {
+        if (input[i] == 0 && input[i + 1] == 0) {
+          count = i;
+          break;
+        }
+      }
+      uint32_t flags = encoding == kKVStringEncodingUTF16BE ? uint32_t{kUnicodeBigEndian} : 0u;
+      int32_t err = UTF16ToUTF8Alloc(input, count, &text, &length, '/', flags);
+      return AdoptConverted(err, text, length, outText, outLength);
+    }
     default: return CopyUTF8(static_cast<const char *>(bytes), byteCount, outText, outLength);
   }
 }

@@ -51,25 +51,50 @@ TEST(KVString, CreationErrors) {
 }
 
 TEST(KVString, Encodings) {
+  using namespace std::string_literals;
   struct Case {
     const char *what;
     std::string bytes;
     uint32_t encoding;
-    std::string utf8;
+    const char *utf8;  // null: creation fails
   };
   const Case cases[] = {
       {"UTF-8 taken as it is", "caf\xC3\xA9", kKVStringEncodingUTF8, "caf\xC3\xA9"},
       {"UTF-8 not checked", "\xFF\xFE", kKVStringEncodingUTF8, "\xFF\xFE"},
       {"unknown encoding taken as UTF-8", "caf\xC3\xA9", 0x0600, "caf\xC3\xA9"},
+      {"Windows Latin-1", "caf\xE9 \x80 a/b", kKVStringEncodingWindowsLatin1, "caf\xC3\xA9 \xE2\x82\xAC a/b"},
+      {"ISO Latin-1 read as code page 1252", "\x93q\x94", kKVStringEncodingISOLatin1, "\xE2\x80\x9Cq\xE2\x80\x9D"},
+      {"Latin-1 cut at NUL", "ab\0\xE9"s, kKVStringEncodingWindowsLatin1, "ab"},
+      {"UTF-16, little-endian", "c\0a\0f\0\xE9\0/\0"s, kKVStringEncodingUTF16LE, "caf\xC3\xA9/"},
+      {"UTF-16 of the short code", "\xAC\x20"s, kKVStringEncodingUnicode, "\xE2\x82\xAC"},
+      {"UTF-16, big-endian", "\0c\0a\0f\0\xE9\0/"s, kKVStringEncodingUTF16BE, "caf\xC3\xA9/"},
+      {"UTF-16 surrogate pair", "\x3D\xD8\x00\xDE"s, kKVStringEncodingUTF16LE, "\xF0\x9F\x98\x80"},
+      {"UTF-16 cut at its NUL unit", "a\0\0\0b\0"s, kKVStringEncodingUTF16LE, "a"},
+      {"UTF-16 NUL unit ends an odd count", "a\0\0\0b"s, kKVStringEncodingUTF16LE, "a"},
+      {"UTF-16 NUL bytes of other units stay", "\0a\0\0"s, kKVStringEncodingUTF16BE, "a"},
+      {"UTF-16, half a unit", "a\0b"s, kKVStringEncodingUTF16LE, nullptr},
+      {"UTF-16 non-character", "\xFF\xFF"s, kKVStringEncodingUTF16LE, nullptr},
+      {"UTF-16 empty", "", kKVStringEncodingUTF16BE, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Owned string(KVStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
-                                         c.encoding, false));
-    ASSERT_NE(string.object, nullptr);
-    EXPECT_EQ(Text(string.object), c.utf8);
-    EXPECT_EQ(KVStringGetLength(string.object), static_cast<int32_t>(c.utf8.size()));
+    KVStringRef string = nullptr;
+    int32_t err =
+        KVLStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.encoding, &string);
+    Owned owned(string);
+    if (c.utf8 == nullptr) {
+      EXPECT_EQ(err, kMalformedErr);
+      EXPECT_EQ(KVStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.encoding,
+                                        false),
+                nullptr);
+      continue;
+    }
+    ASSERT_EQ(err, kNoErr);
+    EXPECT_EQ(Text(string), c.utf8);
+    EXPECT_EQ(KVStringGetLength(string), static_cast<int32_t>(strlen(c.utf8)));
   }
+  Owned latin(KVStringCreateWithCString(nullptr, "\xE9t\xE9", kKVStringEncodingWindowsLatin1));
+  EXPECT_EQ(Text(latin.object), "\xC3\xA9t\xC3\xA9");
 }
 
 TEST(KVString, Compare) {
