@@ -25,7 +25,9 @@ bool RangeInside(const KVArray *array, int32_t location, int32_t length) {
 
 }  // namespace
 
-KVTypeID KVArrayGetTypeID() { return kKVArrayTypeID; }
+KVTypeID KVArrayGetTypeID() {
+  return kKVArrayTypeID;
+}
 
 int32_t KVLArrayCreate(KVAllocatorRef allocator, const KVTypeRef *values, int32_t count,
                        const KVArrayCallBacks *callbacks, KVArrayRef *outArray) {
@@ -124,7 +126,9 @@ int32_t KVArrayInsertValueAtIndex(KVTypeRef object, int32_t index, KVTypeRef val
   return kNoErr;
 }
 
-int32_t KVArrayAppendValue(KVTypeRef array, KVTypeRef value) { return KVArrayInsertValueAtIndex(array, -1, value); }
+int32_t KVArrayAppendValue(KVTypeRef array, KVTypeRef value) {
+  return KVArrayInsertValueAtIndex(array, -1, value);
+}
 
 int32_t KVArrayRemoveValueAtIndex(KVTypeRef object, int32_t index) {
   auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
@@ -160,7 +164,9 @@ int32_t KVArrayRemoveAllValues(KVTypeRef object) {
   return kNoErr;
 }
 
-void KVLArrayFinalize(KVTypeRef array) { KVArrayRemoveAllValues(array); }
+void KVLArrayFinalize(KVTypeRef array) {
+  KVArrayRemoveAllValues(array);
+}
 
 bool KVLArrayEqual(KVTypeRef array1, KVTypeRef array2) {
   auto *a = static_cast<KVArray *>(array1);
@@ -175,7 +181,9 @@ bool KVLArrayEqual(KVTypeRef array1, KVTypeRef array2) {
   return true;
 }
 
-uint32_t KVLArrayHash(KVTypeRef array) { return static_cast<uint32_t>(static_cast<KVArray *>(array)->count); }
+uint32_t KVLArrayHash(KVTypeRef array) {
+  return static_cast<uint32_t>(static_cast<KVArray *>(array)->count);
+}
 
 int32_t KVLArrayCreateDeepCopy(KVArray *array, KVTypeRef *outCopy) {
   KVArray *copy = NewArray(&kKVTypeArrayCallBacks);

@@ -9,7 +9,8 @@ typedef KVArray *KVArrayRef;
 
 KVTypeID KVArrayGetTypeID();
 
-KVArrayRef KVArrayCreateMutable(KVAllocatorRef allocator, int32_t capacityHint, const KVArrayCallBacks *callbacks);
+KVArrayRef KVArrayCreateMutable(KVAllocatorRef allocator, int32_t capacityHint,
+                                const KVArrayCallBacks *callbacks);
 // Each value retained through the callbacks; null when values is null and
 // count > 0.
 KVArrayRef KVArrayCreate(KVAllocatorRef allocator, const KVTypeRef *values, int32_t count,

@@ -14,7 +14,9 @@ uint32_t DataCapacity(int64_t length) {
 
 }  // namespace
 
-KVTypeID KVDataGetTypeID() { return kKVDataTypeID; }
+KVTypeID KVDataGetTypeID() {
+  return kKVDataTypeID;
+}
 
 int32_t KVLDataCreate(KVAllocatorRef allocator, const void *bytes, int32_t length, KVDataRef *outData) {
   if (allocator != nullptr || outData == nullptr || length < 0) return kParamErr;
@@ -38,7 +40,9 @@ KVDataRef KVDataCreate(KVAllocatorRef allocator, const void *bytes, int32_t leng
   return KVLDataCreate(allocator, bytes, length, &data) == kNoErr ? data : nullptr;
 }
 
-KVDataRef KVDataCreateMutable(KVAllocatorRef allocator, int32_t) { return KVDataCreate(allocator, nullptr, 0); }
+KVDataRef KVDataCreateMutable(KVAllocatorRef allocator, int32_t) {
+  return KVDataCreate(allocator, nullptr, 0);
+}
 
 KVDataRef KVDataCreateMutableCopy(KVAllocatorRef allocator, int32_t, KVTypeRef object) {
   auto *source = KVLCast<KVData>(object, kKVDataTypeID);
@@ -109,7 +113,9 @@ int32_t KVLDataGetBytesAndLength(KVTypeRef object, uint8_t **outBytes, int32_t *
   return kNoErr;
 }
 
-void KVLDataFinalize(KVTypeRef object) { free(static_cast<KVData *>(object)->bytes); }
+void KVLDataFinalize(KVTypeRef object) {
+  free(static_cast<KVData *>(object)->bytes);
+}
 
 bool KVLDataEqual(KVTypeRef data1, KVTypeRef data2) {
   auto *a = static_cast<KVData *>(data1);

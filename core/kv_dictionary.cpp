@@ -58,14 +58,17 @@ void ForEachNode(const KVDictionary *dictionary, Visit visit) {
 
 }  // namespace
 
-KVTypeID KVDictionaryGetTypeID() { return kKVDictionaryTypeID; }
+KVTypeID KVDictionaryGetTypeID() {
+  return kKVDictionaryTypeID;
+}
 
 int32_t KVLDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
                                    const KVDictionaryKeyCallBacks *keyCallbacks,
                                    const KVDictionaryValueCallBacks *valueCallbacks,
                                    KVDictionaryRef *outDictionary) {
   if (allocator != nullptr || outDictionary == nullptr) return kParamErr;
-  auto *dictionary = static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary)));
+  auto *dictionary =
+      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary)));
   if (dictionary == nullptr) return kNoMemoryErr;
   if (keyCallbacks != nullptr) dictionary->keyCallbacks = *keyCallbacks;
   if (valueCallbacks != nullptr) dictionary->valueCallbacks = *valueCallbacks;
@@ -149,7 +152,8 @@ int32_t KVLDictionarySetValue(KVTypeRef object, KVTypeRef key, KVTypeRef value) 
   if (dictionary->valueCallbacks.retain != nullptr) dictionary->valueCallbacks.retain(nullptr, value);
   KVTypeRef old = node->value;
   node->value = value;
-  if (replacing && dictionary->valueCallbacks.release != nullptr) dictionary->valueCallbacks.release(nullptr, old);
+  if (replacing && dictionary->valueCallbacks.release != nullptr)
+    dictionary->valueCallbacks.release(nullptr, old);
   return kNoErr;
 }
 
@@ -206,7 +210,8 @@ int32_t KVLDictionaryCopyKeysAndValues(KVTypeRef object, KVTypeRef **outKeys, KV
   KVTypeRef *keys = nullptr;
   KVTypeRef *values = nullptr;
   if (count > 0) {
-    if (outKeys != nullptr && (keys = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * count))) == nullptr) {
+    if (outKeys != nullptr &&
+        (keys = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * count))) == nullptr) {
       return kNoMemoryErr;
     }
     if (outValues != nullptr &&
@@ -246,8 +251,8 @@ bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
     if (!equal) return;
     KVDictionaryNode *other = *FindLink(b, node->key);
     // Without an equal callback only the same values are equal.
-    equal = other != nullptr && (node->value == other->value ||
-                                 (valueEqual != nullptr && valueEqual(node->value, other->value)));
+    equal = other != nullptr &&
+            (node->value == other->value || (valueEqual != nullptr && valueEqual(node->value, other->value)));
   });
   return equal;
 }

@@ -55,7 +55,9 @@ struct KVDictionary {
   KVDictionaryNode **buckets;
 };
 
-inline std::atomic_ref<int32_t> KVLCount(KVObjectHeader *header) { return std::atomic_ref<int32_t>(header->count); }
+inline std::atomic_ref<int32_t> KVLCount(KVObjectHeader *header) {
+  return std::atomic_ref<int32_t>(header->count);
+}
 
 // True for a non-null pointer with a live marker and a registered class id.
 bool KVLIsValid(KVTypeRef object);

@@ -31,7 +31,9 @@ constinit KVLClassEntry KVLClassTable[kKVLClassTableSize] = {
 constinit std::atomic<uint32_t> KVLClassCount{8};
 constinit std::mutex KVLClassRegistrationLock;
 
-KVObjectHeader *Header(KVTypeRef object) { return static_cast<KVObjectHeader *>(object); }
+KVObjectHeader *Header(KVTypeRef object) {
+  return static_cast<KVObjectHeader *>(object);
+}
 
 }  // namespace
 
@@ -71,7 +73,9 @@ uint32_t KVLHashInteger64(uint64_t v) {
   return static_cast<uint32_t>(v);
 }
 
-KVTypeID KVGetTypeID(KVTypeRef object) { return KVLIsValid(object) ? Header(object)->typeID : kKVInvalidTypeID; }
+KVTypeID KVGetTypeID(KVTypeRef object) {
+  return KVLIsValid(object) ? Header(object)->typeID : kKVInvalidTypeID;
+}
 
 int32_t KVLGetTypeID(KVTypeRef object, KVTypeID *outID) {
   if (outID == nullptr) return kParamErr;
@@ -127,11 +131,17 @@ uint32_t KVHash(KVTypeRef object) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
 }
 
-KVTypeRef KVRetainCallBack(KVAllocatorRef, KVTypeRef value) { return KVRetain(value); }
+KVTypeRef KVRetainCallBack(KVAllocatorRef, KVTypeRef value) {
+  return KVRetain(value);
+}
 
-void KVReleaseCallBack(KVAllocatorRef, KVTypeRef value) { KVRelease(value); }
+void KVReleaseCallBack(KVAllocatorRef, KVTypeRef value) {
+  KVRelease(value);
+}
 
-uint32_t KVHashCallBack(KVTypeRef value) { return KVHash(value); }
+uint32_t KVHashCallBack(KVTypeRef value) {
+  return KVHash(value);
+}
 
 int32_t KVLCreateDeepCopy(KVTypeRef object, KVTypeRef *outCopy) {
   if (outCopy == nullptr) return kParamErr;
@@ -184,7 +194,8 @@ KVTypeID KVRuntimeRegisterClass(const KVRuntimeClass *description) {
   std::lock_guard<std::mutex> lock(KVLClassRegistrationLock);
   uint32_t typeID = KVLClassCount.load(std::memory_order_relaxed);
   if (typeID >= kKVLClassTableSize) return kKVInvalidTypeID;
-  KVLClassTable[typeID] = {description->className, description->finalize, description->equal, description->hash};
+  KVLClassTable[typeID] = {description->className, description->finalize, description->equal,
+                           description->hash};
   KVLClassCount.store(typeID + 1, std::memory_order_release);
   return typeID;
 }

@@ -28,9 +28,9 @@ constexpr uint8_t kKVObjectFreedMarker = 'f';
 constexpr int32_t kKVStaticCount = INT_MAX;
 
 struct KVObjectHeader {
-  uint8_t marker;   // kKVObjectMarker while live
-  uint8_t typeID;   // KVTypeID
-  int32_t count;    // changed only atomically
+  uint8_t marker;  // kKVObjectMarker while live
+  uint8_t typeID;  // KVTypeID
+  int32_t count;   // changed only atomically
 };
 
 constexpr KVTypeID kKVInvalidTypeID = 0;
@@ -49,12 +49,12 @@ typedef KVString *KVStringRef;
 // finalize, equal and hash are used; the other words are carried as given.
 struct KVRuntimeClass {
   intptr_t version;
-  const char *className;   // must outlive the process' use of the class
+  const char *className;  // must outlive the process' use of the class
   void (*init)(KVTypeRef object);
   KVTypeRef (*copy)(KVAllocatorRef allocator, KVTypeRef object);
-  void (*finalize)(KVTypeRef object);            // may be null
+  void (*finalize)(KVTypeRef object);                   // may be null
   bool (*equal)(KVTypeRef object1, KVTypeRef object2);  // null: only the same object is equal
-  uint32_t (*hash)(KVTypeRef object);           // null: the pointer value
+  uint32_t (*hash)(KVTypeRef object);                   // null: the pointer value
   KVStringRef (*copyFormattingDescription)(KVTypeRef object, KVTypeRef options);
   KVStringRef (*copyDebugDescription)(KVTypeRef object);
 };

@@ -24,16 +24,36 @@ int NumberTypeWidth(int32_t type) {
   }
 }
 
+// The caller's value may be unaligned.
+template <class T>
+int64_t ReadAs(const void *value) {
+  T v;
+  memcpy(&v, value, sizeof v);
+  return v;
+}
+
+template <class T>
+void WriteAs(int64_t wide, void *value) {
+  T v = static_cast<T>(wide);
+  memcpy(value, &v, sizeof v);
+}
+
 }  // namespace
 
 KVBooleanRef const kKVBooleanTrue = &KVLBooleanTrue;
 KVBooleanRef const kKVBooleanFalse = &KVLBooleanFalse;
 
-KVTypeID KVBooleanGetTypeID() { return kKVBooleanTypeID; }
+KVTypeID KVBooleanGetTypeID() {
+  return kKVBooleanTypeID;
+}
 
-bool KVBooleanGetValue(KVTypeRef boolean) { return boolean == kKVBooleanTrue; }
+bool KVBooleanGetValue(KVTypeRef boolean) {
+  return boolean == kKVBooleanTrue;
+}
 
-KVTypeID KVNumberGetTypeID() { return kKVNumberTypeID; }
+KVTypeID KVNumberGetTypeID() {
+  return kKVNumberTypeID;
+}
 
 int32_t KVLNumberCreate(KVAllocatorRef allocator, int64_t value, KVNumberRef *outNumber) {
   if (allocator != nullptr || outNumber == nullptr) return kParamErr;
@@ -48,10 +68,10 @@ KVNumberRef KVNumberCreate(KVAllocatorRef allocator, int32_t type, const void *v
   if (value == nullptr) return nullptr;
   int64_t wide;
   switch (NumberTypeWidth(type)) {
-    case 1: { int8_t v; memcpy(&v, value, 1); wide = v; break; }
-    case 2: { int16_t v; memcpy(&v, value, 2); wide = v; break; }
-    case 4: { int32_t v; memcpy(&v, value, 4); wide = v; break; }
-    case 8: { memcpy(&wide, value, 8); break; }
+    case 1: wide = ReadAs<int8_t>(value); break;
+    case 2: wide = ReadAs<int16_t>(value); break;
+    case 4: wide = ReadAs<int32_t>(value); break;
+    case 8: wide = ReadAs<int64_t>(value); break;
     default: return nullptr;
   }
   KVNumberRef number = nullptr;
@@ -62,10 +82,10 @@ bool KVNumberGetValue(KVTypeRef object, int32_t type, void *value) {
   auto *number = KVLCast<KVNumber>(object, kKVNumberTypeID);
   if (number == nullptr || value == nullptr) return false;
   switch (NumberTypeWidth(type)) {
-    case 1: { auto v = static_cast<int8_t>(number->value); memcpy(value, &v, 1); return true; }
-    case 2: { auto v = static_cast<int16_t>(number->value); memcpy(value, &v, 2); return true; }
-    case 4: { auto v = static_cast<int32_t>(number->value); memcpy(value, &v, 4); return true; }
-    case 8: memcpy(value, &number->value, 8); return true;
+    case 1: WriteAs<int8_t>(number->value, value); return true;
+    case 2: WriteAs<int16_t>(number->value, value); return true;
+    case 4: WriteAs<int32_t>(number->value, value); return true;
+    case 8: WriteAs<int64_t>(number->value, value); return true;
     default: return false;
   }
 }
@@ -78,7 +98,9 @@ uint32_t KVLNumberHash(KVTypeRef number) {
   return KVLHashInteger64(static_cast<uint64_t>(static_cast<KVNumber *>(number)->value));
 }
 
-KVTypeID KVDateGetTypeID() { return kKVDateTypeID; }
+KVTypeID KVDateGetTypeID() {
+  return kKVDateTypeID;
+}
 
 int32_t KVLDateCreate(KVAllocatorRef allocator, int32_t year, int32_t month, int32_t day, int32_t hour,
                       int32_t minute, int32_t second, KVDateRef *outDate) {

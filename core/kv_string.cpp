@@ -69,11 +69,15 @@ int32_t ConvertToUTF8(const void *bytes, int32_t byteCount, uint32_t encoding, c
   }
 }
 
-int FoldCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+int FoldCase(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 }  // namespace
 
-KVTypeID KVStringGetTypeID() { return kKVStringTypeID; }
+KVTypeID KVStringGetTypeID() {
+  return kKVStringTypeID;
+}
 
 int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, int32_t byteCount,
                                  uint32_t encoding, KVStringRef *outString) {
@@ -98,7 +102,8 @@ int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, in
 KVStringRef KVStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, int32_t byteCount,
                                     uint32_t encoding, bool) {
   KVStringRef string = nullptr;
-  return KVLStringCreateWithBytes(allocator, bytes, byteCount, encoding, &string) == kNoErr ? string : nullptr;
+  return KVLStringCreateWithBytes(allocator, bytes, byteCount, encoding, &string) == kNoErr ? string
+                                                                                            : nullptr;
 }
 
 KVStringRef KVStringCreateWithCString(KVAllocatorRef allocator, const char *text, uint32_t encoding) {
@@ -124,7 +129,8 @@ const char *KVStringGetCStringPtr(KVTypeRef object, uint32_t encoding) {
 
 bool KVStringGetCString(KVTypeRef object, char *buffer, size_t bufferSize, uint32_t) {
   auto *string = KVLCast<KVString>(object, kKVStringTypeID);
-  if (string == nullptr || buffer == nullptr || static_cast<size_t>(string->length) >= bufferSize) return false;
+  if (string == nullptr || buffer == nullptr || static_cast<size_t>(string->length) >= bufferSize)
+    return false;
   memcpy(buffer, string->text, static_cast<size_t>(string->length) + 1);
   return true;
 }
@@ -189,7 +195,9 @@ int32_t KVStringCompare(KVTypeRef object1, KVTypeRef object2, uint32_t options) 
   return string1->length < string2->length ? -1 : 1;
 }
 
-void KVLStringFinalize(KVTypeRef object) { free(static_cast<KVString *>(object)->text); }
+void KVLStringFinalize(KVTypeRef object) {
+  free(static_cast<KVString *>(object)->text);
+}
 
 bool KVLStringEqual(KVTypeRef string1, KVTypeRef string2) {
   auto *a = static_cast<KVString *>(string1);

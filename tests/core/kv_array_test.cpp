@@ -70,9 +70,9 @@ TEST_F(KVArrayTest, InsertAtEveryPlace) {
     const char *tags;
   };
   const Step steps[] = {
-      {1, 0, kRangeErr, ""},       {-2, 0, kRangeErr, ""},     {0, 1, kNoErr, "1"},     {-1, 3, kNoErr, "1 3"},
-      {1, 2, kNoErr, "1 2 3"},     {0, 0, kNoErr, "0 1 2 3"},  {4, 0, kNoErr, "0 1 2 3 0"},
-      {6, 0, kRangeErr, "0 1 2 3 0"},
+      {1, 0, kRangeErr, ""},       {-2, 0, kRangeErr, ""},         {0, 1, kNoErr, "1"},
+      {-1, 3, kNoErr, "1 3"},      {1, 2, kNoErr, "1 2 3"},        {0, 0, kNoErr, "0 1 2 3"},
+      {4, 0, kNoErr, "0 1 2 3 0"}, {6, 0, kRangeErr, "0 1 2 3 0"},
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(testing::Message() << "insert at " << s.index);
@@ -138,7 +138,7 @@ TEST_F(KVArrayTest, GetValuesAndIndexes) {
   struct Case {
     int32_t location, length, err;
   };
-  const Case cases[] = {{0, 3, kNoErr},  {1, 2, kNoErr},  {3, 0, kNoErr},         {2, 2, kRangeErr},
+  const Case cases[] = {{0, 3, kNoErr},     {1, 2, kNoErr},     {3, 0, kNoErr},    {2, 2, kRangeErr},
                         {-1, 1, kRangeErr}, {0, -1, kRangeErr}, {4, 0, kRangeErr}, {1, INT32_MAX, kRangeErr}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.location << ", " << c.length);

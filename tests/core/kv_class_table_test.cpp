@@ -8,7 +8,8 @@ void Finalize(KVTypeRef) {}
 
 // Class ids are 8 bits: the table holds ids 1 to 255.
 TEST(KVClassTable, RegistrationStopsAtTheLastEightBitID) {
-  static const KVRuntimeClass description = {0, "Filler", nullptr, nullptr, Finalize, nullptr, nullptr, nullptr, nullptr};
+  static const KVRuntimeClass description = {0,       "Filler", nullptr, nullptr, Finalize,
+                                             nullptr, nullptr,  nullptr, nullptr};
   KVTypeID last = kKVInvalidTypeID;
   for (;;) {
     KVTypeID id = KVRuntimeRegisterClass(&description);

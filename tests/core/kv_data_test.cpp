@@ -16,7 +16,9 @@ struct Owned {
   Owned &operator=(const Owned &) = delete;
 };
 
-uint32_t CapacityOf(KVTypeRef data) { return static_cast<KVData *>(data)->capacity; }
+uint32_t CapacityOf(KVTypeRef data) {
+  return static_cast<KVData *>(data)->capacity;
+}
 
 TEST(KVData, CapacityFollowsTheGrowthSteps) {
   struct Case {
@@ -41,8 +43,8 @@ TEST(KVData, AppendReallocatesWhenTheLengthReachesTheCapacity) {
     int32_t start, append;
     uint32_t capacity;
   };
-  const Case cases[] = {{200, 55, 256}, {200, 56, 4096}, {0, 256, 4096}, {4000, 95, 4096}, {4000, 96, 32768},
-                        {32000, 768, 32768}, {32000, 769, 65536}, {10, 0, 256}};
+  const Case cases[] = {{200, 55, 256},    {200, 56, 4096},     {0, 256, 4096},      {4000, 95, 4096},
+                        {4000, 96, 32768}, {32000, 768, 32768}, {32000, 769, 65536}, {10, 0, 256}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " + " << c.append);
     std::vector<uint8_t> start(static_cast<size_t>(c.start));
@@ -98,9 +100,16 @@ TEST(KVData, GetBytesCopiesOnlyWholeRangesInside) {
     int32_t location, length;
     const char *expected;  // null: nothing copied
   };
-  const Case cases[] = {{0, 10, "0123456789"}, {3, 4, "3456"},  {10, 0, ""},          {9, 1, "9"},
-                        {9, 2, nullptr},        {-1, 2, nullptr}, {2, -1, nullptr},     {11, 0, nullptr},
-                        {INT32_MAX, INT32_MAX, nullptr}, {1, INT32_MAX, nullptr}};
+  const Case cases[] = {{0, 10, "0123456789"},
+                        {3, 4, "3456"},
+                        {10, 0, ""},
+                        {9, 1, "9"},
+                        {9, 2, nullptr},
+                        {-1, 2, nullptr},
+                        {2, -1, nullptr},
+                        {11, 0, nullptr},
+                        {INT32_MAX, INT32_MAX, nullptr},
+                        {1, INT32_MAX, nullptr}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.location << ", " << c.length);
     char buffer[16];

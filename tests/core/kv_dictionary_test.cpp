@@ -23,9 +23,13 @@ KVDictionaryRef MakeStandard(int32_t capacity) {
                                    &kKVTypeDictionaryValueCallBacks);
 }
 
-KVTypeRef Small(uintptr_t n) { return reinterpret_cast<KVTypeRef>(n); }
+KVTypeRef Small(uintptr_t n) {
+  return reinterpret_cast<KVTypeRef>(n);
+}
 
-int32_t Tag(KVTypeRef counted) { return static_cast<CountedObject *>(counted)->tag; }
+int32_t Tag(KVTypeRef counted) {
+  return static_cast<CountedObject *>(counted)->tag;
+}
 
 // Keys in enumeration order, as text: small integers or counted tags.
 std::string KeyOrder(KVTypeRef dictionary, bool counted) {
@@ -43,8 +47,8 @@ TEST(KVDictionary, BucketCountIsTheNextPrime) {
   struct Case {
     int32_t capacity, buckets;
   };
-  const Case cases[] = {{-5, 101}, {0, 101},  {1, 1},   {2, 3},     {3, 3},     {4, 5},
-                        {9, 11},   {10, 11},  {25, 29}, {100, 101}, {300, 307}, {1000, 1009}};
+  const Case cases[] = {{-5, 101}, {0, 101}, {1, 1},   {2, 3},     {3, 3},     {4, 5},
+                        {9, 11},   {10, 11}, {25, 29}, {100, 101}, {300, 307}, {1000, 1009}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.capacity);
     Owned dictionary(MakeStandard(c.capacity));
@@ -240,7 +244,8 @@ TEST(KVDictionary, CreateFromLists) {
 
 TEST(KVDictionary, CopyKeysAndValues) {
   Owned dictionary(KVDictionaryCreateMutable(nullptr, 7, nullptr, nullptr));
-  for (uintptr_t key = 1; key <= 20; ++key) KVDictionarySetValue(dictionary.object, Small(key), Small(key + 100));
+  for (uintptr_t key = 1; key <= 20; ++key)
+    KVDictionarySetValue(dictionary.object, Small(key), Small(key + 100));
   KVTypeRef *keys = nullptr;
   KVTypeRef *values = nullptr;
   int32_t count = 0;

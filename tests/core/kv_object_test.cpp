@@ -154,7 +154,8 @@ TEST(KVObject, Equality) {
 }
 
 TEST(KVObject, ClassWithoutEqualOrHash) {
-  static const KVRuntimeClass description = {0, "Plain", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const KVRuntimeClass description = {0,       "Plain", nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr};
   KVTypeID id = KVRuntimeRegisterClass(&description);
   ASSERT_GE(id, 8u);
   Owned a(KVRuntimeCreateInstance(nullptr, id, 0));
@@ -169,8 +170,10 @@ TEST(KVObject, ClassWithoutEqualOrHash) {
 }
 
 TEST(KVObject, RegistrationAndInstances) {
-  static const KVRuntimeClass first = {0, "First", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  static const KVRuntimeClass second = {0, "Second", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const KVRuntimeClass first = {0,       "First", nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr};
+  static const KVRuntimeClass second = {0,       "Second", nullptr, nullptr, nullptr,
+                                        nullptr, nullptr,  nullptr, nullptr};
   KVTypeID id1 = KVRuntimeRegisterClass(&first);
   KVTypeID id2 = KVRuntimeRegisterClass(&second);
   EXPECT_GE(id1, 8u);
@@ -218,7 +221,8 @@ TEST(KVObject, GoldenHashes) {
       {"date: sum of fields", date.object, 2001u + 1 + 1 + 23 + 59 - 1},
       {"array: count", array.object, 2u},
       {"dictionary: count", dictionary.object, 1u},
-      {"boolean: pointer", kKVBooleanTrue, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kKVBooleanTrue))},
+      {"boolean: pointer", kKVBooleanTrue,
+       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kKVBooleanTrue))},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -84,7 +84,8 @@ TEST(KVObjectThreads, SharedElementsOfCollectionsOwnedByEachThread) {
 }
 
 TEST(KVObjectThreads, RegistrationWhileObjectsAreInUse) {
-  static const KVRuntimeClass description = {0, "Late", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const KVRuntimeClass description = {0,       "Late",  nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr};
   CountedObject *shared = CreateCounted(3);
   std::atomic<int> registered{0};
   RunTogether(4, [&](int t) {

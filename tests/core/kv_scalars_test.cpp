@@ -29,9 +29,9 @@ struct NumberTypeCase {
 };
 
 const NumberTypeCase kNumberTypes[] = {
-    {1, 1, kPattern8},   {2, 2, kPattern16},  {3, 4, kPattern32}, {4, 8, kPattern64},  {5, 0, 0},
-    {6, 0, 0},           {7, 1, kPattern8},   {8, 2, kPattern16}, {9, 4, kPattern32},  {10, 4, kPattern32},
-    {11, 8, kPattern64}, {12, 0, 0},          {13, 0, 0},         {14, 4, kPattern32}, {0, 0, 0},
+    {1, 1, kPattern8},   {2, 2, kPattern16}, {3, 4, kPattern32}, {4, 8, kPattern64},  {5, 0, 0},
+    {6, 0, 0},           {7, 1, kPattern8},  {8, 2, kPattern16}, {9, 4, kPattern32},  {10, 4, kPattern32},
+    {11, 8, kPattern64}, {12, 0, 0},         {13, 0, 0},         {14, 4, kPattern32}, {0, 0, 0},
     {15, 0, 0},          {-1, 0, 0},
 };
 

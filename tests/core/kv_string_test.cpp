@@ -21,7 +21,9 @@ std::string Text(KVTypeRef string) {
   return text != nullptr ? std::string(text) : std::string("<null>");
 }
 
-KVStringRef Make(const char *text) { return KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8); }
+KVStringRef Make(const char *text) {
+  return KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8);
+}
 
 TEST(KVString, CreationCutsAtTheFirstNul) {
   Owned cut(KVStringCreateWithBytes(nullptr, "ab\0cd", 5, kKVStringEncodingUTF8, false));
@@ -40,8 +42,8 @@ TEST(KVString, CreationCutsAtTheFirstNul) {
 TEST(KVString, CreationErrors) {
   int allocator = 0;
   KVStringRef out = nullptr;
-  EXPECT_EQ(KVLStringCreateWithBytes(reinterpret_cast<KVAllocatorRef>(&allocator), "a", 1, kKVStringEncodingUTF8,
-                                     &out),
+  EXPECT_EQ(KVLStringCreateWithBytes(reinterpret_cast<KVAllocatorRef>(&allocator), "a", 1,
+                                     kKVStringEncodingUTF8, &out),
             kParamErr);
   EXPECT_EQ(KVLStringCreateWithBytes(nullptr, nullptr, 1, kKVStringEncodingUTF8, &out), kParamErr);
   EXPECT_EQ(KVLStringCreateWithBytes(nullptr, "a", -1, kKVStringEncodingUTF8, &out), kParamErr);
@@ -63,7 +65,8 @@ TEST(KVString, Encodings) {
       {"UTF-8 not checked", "\xFF\xFE", kKVStringEncodingUTF8, "\xFF\xFE"},
       {"unknown encoding taken as UTF-8", "caf\xC3\xA9", 0x0600, "caf\xC3\xA9"},
       {"Windows Latin-1", "caf\xE9 \x80 a/b", kKVStringEncodingWindowsLatin1, "caf\xC3\xA9 \xE2\x82\xAC a/b"},
-      {"ISO Latin-1 read as code page 1252", "\x93q\x94", kKVStringEncodingISOLatin1, "\xE2\x80\x9Cq\xE2\x80\x9D"},
+      {"ISO Latin-1 read as code page 1252", "\x93q\x94", kKVStringEncodingISOLatin1,
+       "\xE2\x80\x9Cq\xE2\x80\x9D"},
       {"Latin-1 cut at NUL", "ab\0\xE9"s, kKVStringEncodingWindowsLatin1, "ab"},
       {"UTF-16, little-endian", "c\0a\0f\0\xE9\0/\0"s, kKVStringEncodingUTF16LE, "caf\xC3\xA9/"},
       {"UTF-16 of the short code", "\xAC\x20"s, kKVStringEncodingUnicode, "\xE2\x82\xAC"},
@@ -79,13 +82,13 @@ TEST(KVString, Encodings) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     KVStringRef string = nullptr;
-    int32_t err =
-        KVLStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.encoding, &string);
+    int32_t err = KVLStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
+                                           c.encoding, &string);
     Owned owned(string);
     if (c.utf8 == nullptr) {
       EXPECT_EQ(err, kMalformedErr);
-      EXPECT_EQ(KVStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.encoding,
-                                        false),
+      EXPECT_EQ(KVStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
+                                        c.encoding, false),
                 nullptr);
       continue;
     }
@@ -112,9 +115,9 @@ TEST(KVString, Compare) {
       {"abc", "ab", 0, 1},
       {"", "", 0, 0},
       {"", "a", 0, -1},
-      {"\xC3\xA9", "z", 0, 1},                               // unsigned bytes
+      {"\xC3\xA9", "z", 0, 1},                                  // unsigned bytes
       {"\xC3\x89", "\xC3\xA9", kKVCompareCaseInsensitive, -1},  // only ASCII letters fold
-      {"_", "a", kKVCompareCaseInsensitive, -1},             // letters fold to lower case
+      {"_", "a", kKVCompareCaseInsensitive, -1},                // letters fold to lower case
       {"[", "A", kKVCompareCaseInsensitive, -1},
   };
   for (const Case &c : cases) {
@@ -162,9 +165,9 @@ TEST(KVString, GetBytes) {
   const Case cases[] = {
       {0, 10, 16, 10, "0123456789"},
       {2, 5, 16, 5, "23456"},
-      {2, 5, 3, 3, "234"},   // the buffer limits
+      {2, 5, 3, 3, "234"},  // the buffer limits
       {10, 0, 16, 0, ""},
-      {9, 2, 16, 0, ""},     // passes the end
+      {9, 2, 16, 0, ""},  // passes the end
       {-1, 1, 16, 0, ""},
       {1, -1, 16, 0, ""},
       {INT32_MAX, INT32_MAX, 16, 0, ""},
@@ -182,8 +185,8 @@ TEST(KVString, GetBytes) {
     EXPECT_EQ(memcmp(buffer, c.bytes, strlen(c.bytes)), 0);
     EXPECT_EQ(buffer[strlen(c.bytes)], '#');
     // A null buffer only counts.
-    EXPECT_EQ(KVStringGetBytes(string.object, c.location, c.length, kKVStringEncodingUTF8, '?', false, nullptr,
-                               c.bufferSize, nullptr),
+    EXPECT_EQ(KVStringGetBytes(string.object, c.location, c.length, kKVStringEncodingUTF8, '?', false,
+                               nullptr, c.bufferSize, nullptr),
               c.copied);
   }
 }
