@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/kv_internal.h"
@@ -41,22 +43,30 @@ bool IsLeaf(Kind kind) {
 }
 
 bool KindOfName(const char *name, Kind *outKind) {
-  struct Entry {
-    const char *name;
-    Kind kind;
-  };
-  static constexpr Entry kEntries[] = {
-      {"dict", Kind::kDict},   {"key", Kind::kKey},   {"string", Kind::kString}, {"integer", Kind::kInteger},
-      {"array", Kind::kArray}, {"true", Kind::kTrue}, {"false", Kind::kFalse},   {"data", Kind::kData},
-      {"date", Kind::kDate},   {"real", Kind::kReal},
-  };
-  for (const Entry &entry : kEntries) {
-    if (strcmp(name, entry.name) == 0) {
-      *outKind = entry.kind;
-      return true;
-    }
+  Kind kind;
+  const char *expected;
+  switch (name[0]) {
+    case 'a': kind = Kind::kArray, expected = "array"; break;
+    case 'd':
+      if (name[1] == 'i') {
+        kind = Kind::kDict, expected = "dict";
+      } else if (name[1] == 'a' && name[2] == 't' && name[3] == 'e') {
+        kind = Kind::kDate, expected = "date";
+      } else {
+        kind = Kind::kData, expected = "data";
+      }
+      break;
+    case 'f': kind = Kind::kFalse, expected = "false"; break;
+    case 'i': kind = Kind::kInteger, expected = "integer"; break;
+    case 'k': kind = Kind::kKey, expected = "key"; break;
+    case 'r': kind = Kind::kReal, expected = "real"; break;
+    case 's': kind = Kind::kString, expected = "string"; break;
+    case 't': kind = Kind::kTrue, expected = "true"; break;
+    default: return false;
   }
-  return false;
+  if (strcmp(name, expected) != 0) return false;
+  *outKind = kind;
+  return true;
 }
 
 bool IsSpace(char c) {
@@ -202,8 +212,10 @@ int32_t DecodeBase64(const std::string &text, KVTypeRef *outObject) {
 
 class PlistBuilder {
  public:
+  explicit PlistBuilder(XML_Parser parser) : parser_(parser) {}
   ~PlistBuilder() {
     Abandon();
+    for (auto &entry : keys_) KVRelease(entry.second);
     KVRelease(root_);
   }
 
@@ -225,6 +237,7 @@ class PlistBuilder {
     } catch (const std::bad_alloc &) {
       builder->Fail(kNoMemoryErr);
     }
+    builder->UpdateTextHandler();
   }
 
   static void XMLCALL OnEnd(void *context, const XML_Char *) {
@@ -234,14 +247,12 @@ class PlistBuilder {
     } catch (const std::bad_alloc &) {
       builder->Fail(kNoMemoryErr);
     }
+    builder->UpdateTextHandler();
   }
 
+  // Registered only while the innermost open element is a leaf being built.
   static void XMLCALL OnText(void *context, const XML_Char *text, int length) {
     auto *builder = static_cast<PlistBuilder *>(context);
-    if (builder->err_ != kNoErr || builder->skipDepth_ > 0 || builder->frames_.empty() ||
-        !IsLeaf(builder->frames_.back().kind)) {
-      return;
-    }
     try {
       builder->text_.append(text, static_cast<size_t>(length));
     } catch (const std::bad_alloc &) {
@@ -250,6 +261,15 @@ class PlistBuilder {
   }
 
  private:
+  // Character data matters only inside leaves: expat need not report the
+  // white space between the other elements.
+  void UpdateTextHandler() {
+    bool wanted = err_ == kNoErr && skipDepth_ == 0 && !frames_.empty() && IsLeaf(frames_.back().kind);
+    if (wanted == textHandlerSet_) return;
+    XML_SetCharacterDataHandler(parser_, wanted ? OnText : nullptr);
+    textHandlerSet_ = wanted;
+  }
+
   struct Frame {
     Kind kind;
     int32_t children = 0;
@@ -376,7 +396,7 @@ class PlistBuilder {
         }
         *outObject = frame.dictionary;
         return kNoErr;
-      case Kind::kKey:
+      case Kind::kKey: return SharedKey(outObject);
       case Kind::kString: {
         if (text_.size() > INT32_MAX) return kOverflowErr;
         KVStringRef string = nullptr;
@@ -409,6 +429,29 @@ class PlistBuilder {
     return kGenericErr;
   }
 
+  // Keys repeat across the dictionaries of a document: one string object per
+  // text serves them all (keys are never changed in place).
+  int32_t SharedKey(KVTypeRef *outObject) {
+    auto found = keys_.find(text_);
+    if (found != keys_.end()) {
+      *outObject = KVRetain(found->second);
+      return kNoErr;
+    }
+    if (text_.size() > INT32_MAX) return kOverflowErr;
+    KVStringRef key = nullptr;
+    int32_t err = KVLStringCreateWithBytes(nullptr, text_.data(), static_cast<int32_t>(text_.size()),
+                                           kKVStringEncodingUTF8, &key);
+    if (err != kNoErr) return err;
+    try {
+      keys_.emplace(std::string_view(KVStringGetCStringPtr(key, kKVStringEncodingUTF8), text_.size()), key);
+    } catch (const std::bad_alloc &) {
+      KVRelease(key);
+      throw;
+    }
+    *outObject = KVRetain(key);
+    return kNoErr;
+  }
+
   void ReleaseValuesFrom(size_t first) {
     for (size_t i = first; i < values_.size(); ++i) KVRelease(values_[i]);
     values_.resize(first);
@@ -429,6 +472,8 @@ class PlistBuilder {
     ReleaseValuesFrom(0);
   }
 
+  XML_Parser parser_;
+  bool textHandlerSet_ = false;
   int32_t err_ = kNoErr;
   int32_t depth_ = 0;
   int32_t skipDepth_ = 0;
@@ -438,6 +483,8 @@ class PlistBuilder {
   std::vector<Frame> frames_;
   std::vector<KVTypeRef> values_;
   std::string text_;
+  // Each holds a reference to its key.
+  std::unordered_map<std::string_view, KVStringRef> keys_;
   KVTypeRef root_ = nullptr;
 };
 
@@ -448,10 +495,9 @@ int32_t KVLXMLReadBytes(KVAllocatorRef allocator, const void *bytes, size_t leng
   if (length > INT_MAX) return kOverflowErr;
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) return kNoMemoryErr;
-  PlistBuilder builder;
+  PlistBuilder builder(parser);
   XML_SetUserData(parser, &builder);
   XML_SetElementHandler(parser, PlistBuilder::OnStart, PlistBuilder::OnEnd);
-  XML_SetCharacterDataHandler(parser, PlistBuilder::OnText);
   bool wellFormed =
       XML_Parse(parser, static_cast<const char *>(bytes), static_cast<int>(length), 1) != XML_STATUS_ERROR;
   XML_ParserFree(parser);
