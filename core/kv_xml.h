@@ -24,7 +24,8 @@ int32_t KVLXMLWriteData(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *o
 // The document in a new data object, or null.
 KVDataRef KVXMLWrite(KVAllocatorRef allocator, KVTypeRef object);
 
-// The object tree of a document; the caller owns it. -6742 for text that is
+// The object tree of a document; the caller owns it. Dictionary keys of the
+// same text share one string object. -6742 for text that is
 // not well-formed XML, for a plist element without exactly one child element,
 // an unknown element, a dictionary whose children are not key/value pairs,
 // bad Base64 or more than 256 nested arrays and dictionaries; -6744 when the
