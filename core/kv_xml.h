@@ -25,12 +25,12 @@ int32_t KVLXMLWriteData(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *o
 KVDataRef KVXMLWrite(KVAllocatorRef allocator, KVTypeRef object);
 
 // The object tree of a document; the caller owns it. Dictionary keys of the
-// same text share one string object. -6742 for text that is
-// not well-formed XML, for a plist element without exactly one child element,
-// an unknown element, a dictionary whose children are not key/value pairs,
-// bad Base64 or more than 256 nested arrays and dictionaries; -6744 when the
-// root element is not plist; -6749 for a bad date; -6743 for a real of more
-// than 62 bytes.
+// same text share one string object, numbers of the same value one number
+// object. -6742 for text that is not well-formed XML, for a plist element
+// without exactly one child element, an unknown element, a dictionary whose
+// children are not key/value pairs, bad Base64 or more than 256 nested arrays
+// and dictionaries; -6744 when the root element is not plist; -6749 for a bad
+// date; -6743 for a real of more than 62 bytes.
 int32_t KVLXMLReadBytes(KVAllocatorRef allocator, const void *bytes, size_t length, KVTypeRef *outObject);
 // The object tree of the document held by data, or null.
 KVTypeRef KVXMLRead(KVAllocatorRef allocator, KVTypeRef data);

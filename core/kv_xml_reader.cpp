@@ -110,7 +110,12 @@ int32_t ScanReal(const std::string &text, int64_t *outValue) {
   if (text.size() > kLongestReal) return kSizeErr;
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   if (cLocale == static_cast<locale_t>(nullptr)) return kNoMemoryErr;
-  double value = strtod_l(text.c_str(), nullptr, cLocale);
+  const char *p = text.c_str();
+  while (IsSpace(*p)) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  // strtod would also take hexadecimal; as decimal such a text is just 0.
+  bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  double value = hexadecimal ? 0.0 : strtod_l(text.c_str(), nullptr, cLocale);
   if (std::isnan(value)) {
     *outValue = 0;
   } else if (value >= 0x1p63) {
@@ -165,7 +170,8 @@ int32_t ScanDate(const std::string &text, KVTypeRef *outObject) {
 }
 
 // Standard Base64; bytes outside the alphabet are skipped; '=' ends the text.
-int32_t DecodeBase64(const std::string &text, KVTypeRef *outObject) {
+// bytes is scratch space, reused from one element to the next.
+int32_t DecodeBase64(const std::string &text, std::string &bytes, KVTypeRef *outObject) {
   static constexpr auto kValues = [] {
     struct Table {
       int8_t value[256];
@@ -175,7 +181,7 @@ int32_t DecodeBase64(const std::string &text, KVTypeRef *outObject) {
     for (int8_t i = 0; i < 64; ++i) table.value[static_cast<uint8_t>(alphabet[i])] = i;
     return table;
   }();
-  std::string bytes;
+  bytes.clear();
   bytes.reserve(text.size() / 4 * 3 + 3);
   uint32_t group = 0;
   int count = 0;
@@ -216,6 +222,7 @@ class PlistBuilder {
   ~PlistBuilder() {
     Abandon();
     for (auto &entry : keys_) KVRelease(entry.second);
+    for (auto &entry : numbers_) KVRelease(entry.second);
     KVRelease(root_);
   }
 
@@ -405,23 +412,15 @@ class PlistBuilder {
         *outObject = string;
         return err;
       }
-      case Kind::kInteger: {
-        KVNumberRef number = nullptr;
-        int32_t err = KVLNumberCreate(nullptr, ScanInteger(text_), &number);
-        *outObject = number;
-        return err;
-      }
+      case Kind::kInteger: return SharedNumber(ScanInteger(text_), outObject);
       case Kind::kReal: {
         int64_t value = 0;
         int32_t err = ScanReal(text_, &value);
         if (err != kNoErr) return err;
-        KVNumberRef number = nullptr;
-        err = KVLNumberCreate(nullptr, value, &number);
-        *outObject = number;
-        return err;
+        return SharedNumber(value, outObject);
       }
       case Kind::kDate: return ScanDate(text_, outObject);
-      case Kind::kData: return DecodeBase64(text_, outObject);
+      case Kind::kData: return DecodeBase64(text_, decoded_, outObject);
       case Kind::kTrue: *outObject = kKVBooleanTrue; return kNoErr;
       case Kind::kFalse: *outObject = kKVBooleanFalse; return kNoErr;
       case Kind::kPlist: break;
@@ -449,6 +448,26 @@ class PlistBuilder {
       throw;
     }
     *outObject = KVRetain(key);
+    return kNoErr;
+  }
+
+  // Numbers cannot change: one object per value serves the whole document.
+  int32_t SharedNumber(int64_t value, KVTypeRef *outObject) {
+    auto found = numbers_.find(value);
+    if (found != numbers_.end()) {
+      *outObject = KVRetain(found->second);
+      return kNoErr;
+    }
+    KVNumberRef number = nullptr;
+    int32_t err = KVLNumberCreate(nullptr, value, &number);
+    if (err != kNoErr) return err;
+    try {
+      numbers_.emplace(value, number);
+    } catch (const std::bad_alloc &) {
+      KVRelease(number);
+      throw;
+    }
+    *outObject = KVRetain(number);
     return kNoErr;
   }
 
@@ -483,8 +502,10 @@ class PlistBuilder {
   std::vector<Frame> frames_;
   std::vector<KVTypeRef> values_;
   std::string text_;
+  std::string decoded_;
   // Each holds a reference to its key.
   std::unordered_map<std::string_view, KVStringRef> keys_;
+  std::unordered_map<int64_t, KVNumberRef> numbers_;
   KVTypeRef root_ = nullptr;
 };
 

@@ -269,6 +269,8 @@ TEST(KVXMLRead, Conversions) {
       {"<real>-1e300</real>", Number(INT64_MIN)},
       {"<real>nan</real>", Number(0)},
       {"<real>x</real>", Number(0)},
+      {"<real>0x10</real>", Number(0)},
+      {"<real> +2.5e1</real>", Number(25)},
       {"<real>0.00000000000000000000000000000000000000000000000000000000001</real>", Number(0)},
       {"<true/>", kKVBooleanTrue},
       {"<false></false>", kKVBooleanFalse},
