@@ -328,6 +328,18 @@ TEST(KVXMLRead, Documents) {
   Owned fromEntity(String("from entity"));
   EXPECT_TRUE(KVEqual(internal.object, fromEntity.object));
 
+  // Equal keys and equal numbers are one object each.
+  Owned shared(
+      ReadPlist("<array><dict><key>k</key><integer>5</integer></dict><dict><key>k</key><integer>5</integer></"
+                "dict></array>"));
+  KVTypeRef keys[2];
+  KVTypeRef values[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    KVDictionaryGetKeysAndValues(KVArrayGetValueAtIndex(shared.object, i), &keys[i], &values[i]);
+  }
+  EXPECT_EQ(keys[0], keys[1]);
+  EXPECT_EQ(values[0], values[1]);
+
   Owned fromData(KVDataCreate(nullptr, "<plist><true/></plist>", 22));
   KVTypeRef object = KVXMLRead(nullptr, fromData.object);
   EXPECT_EQ(object, kKVBooleanTrue);
