@@ -44,7 +44,6 @@ struct SyncThread : SyncObject {
   void *parameter;
   DWORD id;
   DWORD exitCode;
-  bool suspended;
 };
 
 std::mutex &SyncObjectLock();

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <new>
 
 #include "platform/sync/sync_object.h"
@@ -14,12 +13,6 @@ namespace {
 std::atomic<DWORD> gNextThreadId{1};
 thread_local DWORD tThreadId = 0;
 
-// Suspended threads wait here until ResumeThread. Never destroyed.
-std::condition_variable &ResumedCondition() {
-  static auto *condition = new std::condition_variable;
-  return *condition;
-}
-
 SyncThread *ThreadFromHandleLocked(HANDLE handle) {
   SyncObject *object = SyncObject_FromHandleLocked(handle);
   return object && object->magic == kSyncThreadMagic ? static_cast<SyncThread *>(object) : nullptr;
@@ -28,10 +21,6 @@ SyncThread *ThreadFromHandleLocked(HANDLE handle) {
 void *RunThread(void *argument) {
   auto *thread = static_cast<SyncThread *>(argument);
   tThreadId = thread->id;
-  {
-    std::unique_lock guard(SyncObjectLock());
-    ResumedCondition().wait(guard, [&] { return !thread->suspended; });
-  }
   DWORD exitCode = thread->start(thread->parameter);
   std::lock_guard guard(SyncObjectLock());
   thread->exitCode = exitCode;
@@ -42,8 +31,8 @@ void *RunThread(void *argument) {
 
 }  // namespace
 
-HANDLE CreateThread(LPTHREAD_START_ROUTINE start, void *parameter, DWORD flags, DWORD *threadId) {
-  if (!start || (flags & ~CREATE_SUSPENDED) != 0) {
+HANDLE CreateThread(LPTHREAD_START_ROUTINE start, void *parameter, DWORD *threadId) {
+  if (!start) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -59,7 +48,6 @@ HANDLE CreateThread(LPTHREAD_START_ROUTINE start, void *parameter, DWORD flags, 
   thread->parameter = parameter;
   thread->id = gNextThreadId.fetch_add(1, std::memory_order_relaxed);
   thread->exitCode = STILL_ACTIVE;
-  thread->suspended = (flags & CREATE_SUSPENDED) != 0;
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -75,19 +63,6 @@ HANDLE CreateThread(LPTHREAD_START_ROUTINE start, void *parameter, DWORD flags, 
   }
   if (threadId) *threadId = thread->id;
   return static_cast<SyncObject *>(thread);
-}
-
-DWORD ResumeThread(HANDLE handle) {
-  std::lock_guard guard(SyncObjectLock());
-  SyncThread *thread = ThreadFromHandleLocked(handle);
-  if (!thread) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return static_cast<DWORD>(-1);
-  }
-  if (!thread->suspended) return 0;
-  thread->suspended = false;
-  ResumedCondition().notify_all();
-  return 1;
 }
 
 BOOL GetExitCodeThread(HANDLE handle, DWORD *exitCode) {

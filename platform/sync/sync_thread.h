@@ -10,17 +10,11 @@
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(void *parameter);
 
-constexpr DWORD CREATE_SUSPENDED = 0x4;
 constexpr DWORD STILL_ACTIVE = 259;
 
-// Starts start(parameter) on a new thread, held before the start routine until
-// ResumeThread when flags has CREATE_SUSPENDED. Gives the handle and, when
-// threadId is not null, the new thread's id; null with GetLastError on failure.
-HANDLE CreateThread(LPTHREAD_START_ROUTINE start, void *parameter, DWORD flags, DWORD *threadId);
-
-// Lets a suspended thread run: gives 1 when it was suspended, 0 when not,
-// (DWORD)-1 for a bad handle.
-DWORD ResumeThread(HANDLE thread);
+// Starts start(parameter) on a new thread. Gives the handle and, when threadId
+// is not null, the new thread's id; null with GetLastError on failure.
+HANDLE CreateThread(LPTHREAD_START_ROUTINE start, void *parameter, DWORD *threadId);
 
 // The start routine's result, or STILL_ACTIVE while it runs.
 BOOL GetExitCodeThread(HANDLE thread, DWORD *exitCode);

@@ -70,7 +70,7 @@ BOOL QueueUserWorkItem(LPTHREAD_START_ROUTINE function, void *context, ULONG fla
   Pool &pool = ThePool();
   std::lock_guard guard(pool.lock);
   if (pool.queued >= pool.idle && pool.threads < kMaxPoolThreads) {
-    HANDLE thread = CreateThread(RunWorker, nullptr, 0, nullptr);
+    HANDLE thread = CreateThread(RunWorker, nullptr, nullptr);
     if (thread) {
       CloseHandle(thread);
       pool.threads++;

@@ -122,7 +122,7 @@ bool StartLocked(TimerQueue &queue) {
   HANDLE wake = CreateEvent(FALSE, FALSE);
   if (!wake) return false;
   queue.wake = wake;
-  HANDLE thread = CreateThread(RunTimerThread, nullptr, 0, nullptr);
+  HANDLE thread = CreateThread(RunTimerThread, nullptr, nullptr);
   if (!thread) {
     DWORD error = GetLastError();
     CloseHandle(wake);
