@@ -37,7 +37,9 @@ void CreateOnce(Mutex *mutex) {
   }
 }
 
-int32_t StateOf(Mutex *mutex) { return std::atomic_ref<int32_t>(mutex->state).load(std::memory_order_acquire); }
+int32_t StateOf(Mutex *mutex) {
+  return std::atomic_ref<int32_t>(mutex->state).load(std::memory_order_acquire);
+}
 
 // The key list and its lock. The lock is a zero-filled Mutex created on first use.
 Mutex gKeyLock;
@@ -219,7 +221,9 @@ int32_t ThreadKey_Delete(ThreadKey *key) {
   return 0;
 }
 
-void *ThreadKey_GetValue(ThreadKey *key) { return key ? TlsGetValue(key->slot) : nullptr; }
+void *ThreadKey_GetValue(ThreadKey *key) {
+  return key ? TlsGetValue(key->slot) : nullptr;
+}
 
 int32_t ThreadKey_SetValue(ThreadKey *key, void *value) {
   if (!key) return kPosixInvalid;

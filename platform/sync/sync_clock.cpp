@@ -37,9 +37,9 @@ ClockState &Clock() {
 }
 
 uint64_t RealNow() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 int64_t RealWallTime() {
@@ -78,7 +78,8 @@ void FireDue(ClockState &clock, uint64_t now) {
 
 uint64_t SyncClock_Now() {
   ClockState &clock = Clock();
-  if (clock.isVirtual.load(std::memory_order_acquire)) return clock.virtualNow.load(std::memory_order_acquire);
+  if (clock.isVirtual.load(std::memory_order_acquire))
+    return clock.virtualNow.load(std::memory_order_acquire);
   return RealNow();
 }
 
@@ -121,7 +122,9 @@ void SyncClock_RemoveVirtual() {
   FireDue(clock, kSyncForever);
 }
 
-bool SyncClock_IsVirtual() { return Clock().isVirtual.load(std::memory_order_acquire); }
+bool SyncClock_IsVirtual() {
+  return Clock().isVirtual.load(std::memory_order_acquire);
+}
 
 void SyncClock_Advance(uint64_t ms) {
   ClockState &clock = Clock();
@@ -139,7 +142,8 @@ bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs) {
                                        [&] { return clock.alarmCount >= count; });
 }
 
-bool SyncClock_SetAlarm(SyncClockAlarm *alarm, uint64_t deadline, void (*wake)(void *context), void *context) {
+bool SyncClock_SetAlarm(SyncClockAlarm *alarm, uint64_t deadline, void (*wake)(void *context),
+                        void *context) {
   ClockState &clock = Clock();
   std::lock_guard guard(clock.lock);
   alarm->armed = false;
@@ -236,9 +240,13 @@ int SyncClock_Poll(struct pollfd *fds, nfds_t count, uint64_t deadline) {
   }
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+DWORD GetTickCount() {
+  return static_cast<DWORD>(GetTickCount64());
+}
 
-uint64_t GetTickCount64() { return SyncClock_Now() / kNsPerMs; }
+uint64_t GetTickCount64() {
+  return SyncClock_Now() / kNsPerMs;
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER *count) {
   count->QuadPart = static_cast<int64_t>(SyncClock_Now());

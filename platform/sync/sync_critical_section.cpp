@@ -13,12 +13,18 @@ BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION *section, DWORD) {
   return TRUE;
 }
 
-void DeleteCriticalSection(CRITICAL_SECTION *section) { pthread_mutex_destroy(&section->mutex); }
+void DeleteCriticalSection(CRITICAL_SECTION *section) {
+  pthread_mutex_destroy(&section->mutex);
+}
 
-void EnterCriticalSection(CRITICAL_SECTION *section) { pthread_mutex_lock(&section->mutex); }
+void EnterCriticalSection(CRITICAL_SECTION *section) {
+  pthread_mutex_lock(&section->mutex);
+}
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION *section) {
   return pthread_mutex_trylock(&section->mutex) == 0 ? TRUE : FALSE;
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION *section) { pthread_mutex_unlock(&section->mutex); }
+void LeaveCriticalSection(CRITICAL_SECTION *section) {
+  pthread_mutex_unlock(&section->mutex);
+}

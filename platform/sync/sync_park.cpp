@@ -16,11 +16,15 @@ namespace {
 
 thread_local SyncParker tParker;
 
-void UnparkFromClock(void *parker) { SyncParker_Unpark(static_cast<SyncParker *>(parker)); }
+void UnparkFromClock(void *parker) {
+  SyncParker_Unpark(static_cast<SyncParker *>(parker));
+}
 
 }  // namespace
 
-SyncParker *SyncParker_Current() { return &tParker; }
+SyncParker *SyncParker_Current() {
+  return &tParker;
+}
 
 void SyncParker_Unpark(SyncParker *parker) {
   std::lock_guard guard(parker->lock);

@@ -23,7 +23,7 @@ struct Timer {
   void *parameter;
   uint64_t period;
   uint64_t due;
-  bool scheduled;     // in the queue's list
+  bool scheduled;  // in the queue's list
   bool deleted;
   bool deleterFrees;  // a blocking delete waits to free it
   uint32_t running;   // callbacks queued or running

@@ -63,7 +63,8 @@ void Unlink(SyncObject *object, SyncWaitBlock *block) {
 }  // namespace
 
 HANDLE CreateEvent(BOOL manualReset, BOOL initialState) {
-  auto *event = new (std::nothrow) SyncObject{kSyncEventMagic, manualReset != FALSE, initialState != FALSE, 1, nullptr};
+  auto *event =
+      new (std::nothrow) SyncObject{kSyncEventMagic, manualReset != FALSE, initialState != FALSE, 1, nullptr};
   if (!event) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return event;
 }

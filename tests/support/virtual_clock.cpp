@@ -7,9 +7,13 @@ namespace {
 constexpr DWORD kWaiterRealTimeoutMs = 30000;
 }  // namespace
 
-void VirtualClockTest::SetUp() { SyncClock_InstallVirtual(); }
+void VirtualClockTest::SetUp() {
+  SyncClock_InstallVirtual();
+}
 
-void VirtualClockTest::TearDown() { SyncClock_RemoveVirtual(); }
+void VirtualClockTest::TearDown() {
+  SyncClock_RemoveVirtual();
+}
 
 void VirtualClockTest::AdvanceWhenWaiting(size_t waiters, uint64_t ms) {
   // Advances even on failure, so that the test ends instead of hanging.

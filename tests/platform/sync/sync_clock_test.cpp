@@ -8,7 +8,9 @@ namespace {
 
 constexpr uint64_t kNsPerMs = 1000000;
 
-void CountWake(void *context) { ++*static_cast<int *>(context); }
+void CountWake(void *context) {
+  ++*static_cast<int *>(context);
+}
 
 TEST(SyncClock, RealClockReadingsAgree) {
   uint64_t before = SyncClock_Now();
@@ -49,7 +51,9 @@ TEST_F(SyncVirtualClock, EveryReadingMovesOnlyByAdvance) {
   EXPECT_EQ(GetTickCount(), static_cast<DWORD>(GetTickCount64()));
   FILETIME fileNow;
   GetSystemTimeAsFileTime(&fileNow);
-  auto asInteger = [](FILETIME time) { return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+  auto asInteger = [](FILETIME time) {
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+  };
   EXPECT_EQ(asInteger(fileNow) - asInteger(fileStart), 100000000u);
   // 100-ns units since 1601 against microseconds since 1970.
   EXPECT_EQ(asInteger(fileNow), static_cast<uint64_t>(SyncClock_WallTime()) * 10 + 116444736000000000ULL);

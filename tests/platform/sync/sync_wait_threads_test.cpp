@@ -1,7 +1,6 @@
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -182,10 +181,8 @@ TEST(SyncWait, WaitOnSeveralPrefersTheLowestSignalledIndex) {
     DWORD expected;
   };
   const Case cases[] = {
-      {{false, false, false}, WAIT_TIMEOUT},
-      {{true, false, false}, WAIT_OBJECT_0},
-      {{false, false, true}, WAIT_OBJECT_0 + 2},
-      {{false, true, true}, WAIT_OBJECT_0 + 1},
+      {{false, false, false}, WAIT_TIMEOUT},     {{true, false, false}, WAIT_OBJECT_0},
+      {{false, false, true}, WAIT_OBJECT_0 + 2}, {{false, true, true}, WAIT_OBJECT_0 + 1},
       {{true, true, true}, WAIT_OBJECT_0},
   };
   for (const Case &c : cases) {
