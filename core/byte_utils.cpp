@@ -26,6 +26,7 @@ bool NextTXTRecordItem(const uint8_t *cursor, const uint8_t *end, const uint8_t 
 }
 
 void GUIDByteSwap(const uint8_t source[16], uint8_t destination[16]) {
+  if (!source || !destination) return;
   uint8_t swapped[16] = {source[3], source[2], source[1], source[0],
                          source[5], source[4], source[7], source[6]};
   memcpy(swapped + 8, source + 8, 8);
@@ -33,5 +34,6 @@ void GUIDByteSwap(const uint8_t source[16], uint8_t destination[16]) {
 }
 
 void FillUInt16(uint16_t value, size_t count, uint16_t *destination) {
+  if (!destination) return;
   for (size_t i = 0; i < count; i++) destination[i] = value;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 void QuickSort(void **elements, size_t count, QuickSortCompare compare, void *context) {
+  if (!elements || !compare) return;
   while (count > 1) {
     std::swap(elements[0], elements[static_cast<size_t>(rand()) % count]);
     size_t below = 0;

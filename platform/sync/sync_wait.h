@@ -11,8 +11,9 @@
 
 #include "platform/sync/win_base.h"
 
-// An auto-reset event lets exactly one wait through per SetEvent and is then
-// reset by that wait; a manual-reset event stays signalled until ResetEvent.
+// An auto-reset event, once set, lets one wait through and is reset by it
+// (setting it again before then changes nothing); a manual-reset event lets
+// every wait through until ResetEvent. Waiters are served in no set order.
 HANDLE CreateEvent(BOOL manualReset, BOOL initialState);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
