@@ -1,5 +1,8 @@
 #include "core/text_hex.h"
 
+#include <cstring>
+
+#include "core/byte_utils.h"
 #include "core/kv_errors.h"
 #include "core/text_chars.h"
 
@@ -10,14 +13,6 @@ constexpr char kLowerDigits[] = "0123456789abcdef";
 
 bool IsMACSeparator(char c) {
   return c == ':' || c == '-' || c == ' ';
-}
-
-// Byte order of a UUID's text: with GUID order the first three fields are
-// stored little-endian.
-constexpr uint8_t kGUIDOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-
-size_t UUIDIndex(size_t i, bool guidOrder) {
-  return guidOrder ? kGUIDOrder[i] : i;
 }
 
 }  // namespace
@@ -105,10 +100,16 @@ void BytesToHexDigits(size_t length, const uint8_t *bytes, size_t maxDigits, cha
 }
 
 char *UUIDToText(const uint8_t uuid[16], bool guidOrder, char *text) {
+  uint8_t ordered[16];
+  if (guidOrder) {
+    GUIDByteSwap(uuid, ordered);
+  } else {
+    memcpy(ordered, uuid, 16);
+  }
   char *p = text;
   for (size_t i = 0; i < 16; i++) {
     if (i == 4 || i == 6 || i == 8 || i == 10) *p++ = '-';
-    uint8_t byte = uuid[UUIDIndex(i, guidOrder)];
+    uint8_t byte = ordered[i];
     *p++ = kLowerDigits[byte >> 4];
     *p++ = kLowerDigits[byte & 0xF];
   }
@@ -128,11 +129,10 @@ int32_t TextToUUID(const char *text, size_t length, bool guidOrder, uint8_t uuid
     }
     int high = HexDigitValue(p[0]), low = HexDigitValue(p[1]);
     if (high < 0 || low < 0) return kMalformedErr;
-    parsed[UUIDIndex(i, guidOrder)] = static_cast<uint8_t>(high << 4 | low);
+    parsed[i] = static_cast<uint8_t>(high << 4 | low);
     p += 2;
   }
-  if (uuid) {
-    for (size_t i = 0; i < 16; i++) uuid[i] = parsed[i];
-  }
+  if (guidOrder) GUIDByteSwap(parsed, parsed);
+  if (uuid) memcpy(uuid, parsed, 16);
   return kNoErr;
 }
