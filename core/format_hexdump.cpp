@@ -38,7 +38,8 @@ void Characters(FormatOut &out, const uint8_t *bytes, size_t count) {
 // The hex part of one line (four groups of four bytes, missing bytes as
 // spaces), a space, and the characters between bars.
 void LineBody(FormatOut &out, const uint8_t *bytes, size_t count) {
-  char text[kLineBytes * 3 + 4];
+  // Hex digits, group separators, " |", characters, "|".
+  char text[kLineBytes * 2 + 3 + 2 + kLineBytes + 1];
   size_t n = 0;
   for (size_t i = 0; i < kLineBytes; ++i) {
     if (i > 0 && i % 4 == 0) text[n++] = ' ';

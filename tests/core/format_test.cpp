@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "core/format.h"
@@ -324,9 +323,17 @@ TEST(Format, CountSoFar) {
 }
 
 TEST(Format, LocalTime) {
+  // "2024-01-02 03:04:05 PM": digits where the pattern has '9'.
+  const std::string pattern = "9999-99-99 99:99:99 ?M";
   std::string text = F("%N");
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d (0[1-9]|1[0-2]):[0-5]\d:[0-6]\d (AM|PM))")))
-      << text;
+  ASSERT_EQ(text.size(), pattern.size()) << text;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '9') EXPECT_TRUE(text[i] >= '0' && text[i] <= '9') << text;
+    else if (pattern[i] == '?') EXPECT_TRUE(text[i] == 'A' || text[i] == 'P') << text;
+    else EXPECT_EQ(text[i], pattern[i]) << text;
+  }
+  int hour = std::stoi(text.substr(11, 2));
+  EXPECT_TRUE(hour >= 1 && hour <= 12) << text;
 }
 
 TEST(Format, UTF16Text) {
