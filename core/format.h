@@ -7,8 +7,13 @@
 //
 // Widths are those of Linux LP64: 'l' and "ll" are 64-bit, 'z' and 't' are
 // size_t and ptrdiff_t, 'p' prints the whole pointer. The sizes taken by %H,
-// %{txt} and %{ie} are size_t. A format is always a literal of the program;
-// outside text is only ever an argument.
+// %{txt} and %{ie} are size_t (%H's kSizeCString, of core/text_length.h,
+// for a NUL-terminated text). Null pointers given to %s, %S, %a, %U, %V, %@,
+// %{txt} and %{ie} print "<<NULL>>". %V takes a format and a va_list *,
+// which it reads through a copy. Multi-line output (%.1H, %.2H, %{txt},
+// %{ie}, and %@ of arrays, dictionaries, data and dates) takes the width as
+// its indentation level, four spaces each. A format is always a literal of
+// the program; outside text is only ever an argument.
 //
 // No printf format attribute is given to these functions: the engine reads
 // %a, %b, %C, %H, %N, %U, %v, %@, %{...}, "%##s" and more differently from
