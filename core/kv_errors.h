@@ -44,6 +44,7 @@ enum PosixError : int32_t {
   kPosixNoMemory = 12,
   kPosixInvalid = 22,
   kPosixNotSupported = 38,
+  kPosixNoRoom = 38,  // the text converters: output buffer full
 };
 
 // A short English text for a core error code; "unknown error" for others.

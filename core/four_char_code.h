@@ -1,0 +1,11 @@
+// Four-character codes: four bytes, the first in the most significant byte
+// ("raNm" is 0x72614E6D). Built from characters, never from multi-character
+// literals, whose value the compiler chooses.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t FourCharCode(const char (&text)[5]) {
+  return (uint32_t{static_cast<uint8_t>(text[0])} << 24) | (uint32_t{static_cast<uint8_t>(text[1])} << 16) |
+         (uint32_t{static_cast<uint8_t>(text[2])} << 8) | uint32_t{static_cast<uint8_t>(text[3])};
+}
