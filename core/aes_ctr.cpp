@@ -101,7 +101,8 @@ class KeystreamBatch {
 
     const int bytes = int(blocks * 16);
     int written = 0;
-    if (EVP_EncryptUpdate(cipher_, keystream_, &written, reinterpret_cast<const uint8_t *>(counters_), bytes) != 1 ||
+    if (EVP_EncryptUpdate(cipher_, keystream_, &written, reinterpret_cast<const uint8_t *>(counters_),
+                          bytes) != 1 ||
         written != bytes) {
       return 0;
     }

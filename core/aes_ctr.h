@@ -6,10 +6,10 @@
 // before setting it up again.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <openssl/types.h>
 
 struct AESCTRContext {
   EVP_CIPHER_CTX *cipher;  // AES-128 block function (ECB, encryption, no padding)

@@ -9,7 +9,8 @@
 
 int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *password, size_t passwordLength,
                         const void *salt, uint32_t iterations, uint8_t block[20]) {
-  if (block == nullptr || (password == nullptr && passwordLength != 0) || (salt == nullptr && saltLength != 0)) {
+  if (block == nullptr || (password == nullptr && passwordLength != 0) ||
+      (salt == nullptr && saltLength != 0)) {
     return kParamErr;
   }
   if (saltLength > kPBKDF2MaxSaltLength) return kRangeErr;
@@ -37,12 +38,13 @@ int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *pass
   return kNoErr;
 }
 
-int32_t WPAPassphraseToPSK(const void *passphrase, size_t passphraseLength, const void *ssid, size_t ssidLength,
-                           uint8_t key[32]) {
+int32_t WPAPassphraseToPSK(const void *passphrase, size_t passphraseLength, const void *ssid,
+                           size_t ssidLength, uint8_t key[32]) {
   if (key == nullptr) return kParamErr;
   uint8_t blocks[40];
   int32_t err = PBKDF2SHA1Block(1, ssidLength, passphrase, passphraseLength, ssid, 4096, blocks);
-  if (err == kNoErr) err = PBKDF2SHA1Block(2, ssidLength, passphrase, passphraseLength, ssid, 4096, blocks + 20);
+  if (err == kNoErr)
+    err = PBKDF2SHA1Block(2, ssidLength, passphrase, passphraseLength, ssid, 4096, blocks + 20);
   if (err == kNoErr) std::memcpy(key, blocks, 32);
   OPENSSL_cleanse(blocks, sizeof(blocks));
   return err;

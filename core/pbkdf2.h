@@ -15,5 +15,5 @@ int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *pass
 
 // The 32-byte pre-shared key of a network from its passphrase and SSID
 // (4096 iterations). Errors as PBKDF2SHA1Block; key is left alone on error.
-int32_t WPAPassphraseToPSK(const void *passphrase, size_t passphraseLength, const void *ssid, size_t ssidLength,
-                           uint8_t key[32]);
+int32_t WPAPassphraseToPSK(const void *passphrase, size_t passphraseLength, const void *ssid,
+                           size_t ssidLength, uint8_t key[32]);

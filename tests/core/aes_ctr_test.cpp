@@ -47,8 +47,8 @@ Bytes TestCounter(std::mt19937 &random, int kind) {
 }
 
 // Runs data through one context in calls of the given sizes.
-Bytes CryptInPieces(const Bytes &key, const Bytes &counter, const Bytes &data, const std::vector<size_t> &pieces,
-                    bool discard, bool inPlace) {
+Bytes CryptInPieces(const Bytes &key, const Bytes &counter, const Bytes &data,
+                    const std::vector<size_t> &pieces, bool discard, bool inPlace) {
   AESCTRContext context;
   EXPECT_EQ(AESCTR_Init(&context, key.data(), counter.data()), kNoErr);
   context.discard = discard;
@@ -75,12 +75,14 @@ TEST(AESCTR, NistSp80038aF51) {
 
   EXPECT_EQ(BytesToHex(CryptInPieces(key, counter, plain, {64}, false, false)), BytesToHex(cipher));
   EXPECT_EQ(BytesToHex(CryptInPieces(key, counter, cipher, {64}, false, true)), BytesToHex(plain));
-  EXPECT_EQ(BytesToHex(CryptInPieces(key, counter, plain, {5, 11, 17, 31}, false, false)), BytesToHex(cipher));
+  EXPECT_EQ(BytesToHex(CryptInPieces(key, counter, plain, {5, 11, 17, 31}, false, false)),
+            BytesToHex(cipher));
 }
 
 TEST(AESCTR, TwentyBytesInOneCallEqualCallsOf3And16And1) {
   std::mt19937 random(20);
-  const Bytes key = RandomBytes(random, 16), counter = RandomBytes(random, 16), data = RandomBytes(random, 20);
+  const Bytes key = RandomBytes(random, 16), counter = RandomBytes(random, 16),
+              data = RandomBytes(random, 20);
   EXPECT_EQ(CryptInPieces(key, counter, data, {3, 16, 1}, false, false),
             CryptInPieces(key, counter, data, {20}, false, false));
   EXPECT_EQ(CryptInPieces(key, counter, data, {20}, false, false), OpenSslCtr(key, counter, data));
@@ -144,7 +146,8 @@ TEST(AESCTR, DiscardFlagStartsEveryCallOnAFreshCounterBlock) {
       expected.insert(expected.end(), paddedOut.begin() + at, paddedOut.begin() + at + piece);
       at += (piece + 15) / 16 * 16;
     }
-    ASSERT_EQ(CryptInPieces(key, roundCounter, data, pieces, true, round % 3 == 0), expected) << "round " << round;
+    ASSERT_EQ(CryptInPieces(key, roundCounter, data, pieces, true, round % 3 == 0), expected)
+        << "round " << round;
   }
 }
 

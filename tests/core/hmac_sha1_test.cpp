@@ -12,7 +12,9 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string &text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string &text) {
+  return {text.begin(), text.end()};
+}
 
 std::string HmacHex(const std::vector<uint8_t> &key, const std::vector<uint8_t> &data) {
   uint8_t mac[20];
@@ -29,10 +31,12 @@ TEST(HMACSHA1, Rfc2202Cases) {
   const Case cases[] = {
       {std::vector<uint8_t>(20, 0x0b), Bytes("Hi There"), "b617318655057264e28bc0b6fb378c8ef146be00"},
       {Bytes("Jefe"), Bytes("what do ya want for nothing?"), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
-      {std::vector<uint8_t>(20, 0xaa), std::vector<uint8_t>(50, 0xdd), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
+      {std::vector<uint8_t>(20, 0xaa), std::vector<uint8_t>(50, 0xdd),
+       "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
       {HexToBytes("0102030405060708090a0b0c0d0e0f10111213141516171819"), std::vector<uint8_t>(50, 0xcd),
        "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
-      {std::vector<uint8_t>(20, 0x0c), Bytes("Test With Truncation"), "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
+      {std::vector<uint8_t>(20, 0x0c), Bytes("Test With Truncation"),
+       "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
       {std::vector<uint8_t>(80, 0xaa), Bytes("Test Using Larger Than Block-Size Key - Hash Key First"),
        "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
       {std::vector<uint8_t>(80, 0xaa),
@@ -53,8 +57,9 @@ TEST(HMACSHA1, MatchesOpenSslAroundTheBlockSize) {
 
       uint8_t expected[20];
       unsigned int expectedLength = 0;
-      ASSERT_NE(HMAC(EVP_sha1(), key.data(), int(key.size()), data.data(), data.size(), expected, &expectedLength),
-                nullptr);
+      ASSERT_NE(
+          HMAC(EVP_sha1(), key.data(), int(key.size()), data.data(), data.size(), expected, &expectedLength),
+          nullptr);
       ASSERT_EQ(HmacHex(key, data), BytesToHex(expected, expectedLength))
           << "key " << keyLength << " data " << data.size();
     }
