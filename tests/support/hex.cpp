@@ -2,43 +2,27 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <algorithm>
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "core/text_hex.h"
 
 std::vector<uint8_t> HexToBytes(std::string_view text) {
-  std::vector<uint8_t> bytes;
-  int high = -1;
+  std::string digits;
   for (char c : text) {
-    if (c == ' ') continue;
-    const int value = HexValue(c);
-    EXPECT_GE(value, 0) << "bad hex character in " << text;
-    if (value < 0) return {};
-    if (high < 0) {
-      high = value;
-    } else {
-      bytes.push_back(uint8_t(high << 4 | value));
-      high = -1;
-    }
+    if (c != ' ') digits.push_back(c);
   }
-  EXPECT_LT(high, 0) << "odd number of hex digits in " << text;
+  std::vector<uint8_t> bytes(digits.size() / 2);
+  size_t count = 0;
+  const int32_t err = HexTextToBytes(digits.data(), digits.size(), bytes.size(), bytes.data(), &count);
+  EXPECT_EQ(err, 0) << text;
+  EXPECT_EQ(2 * count, digits.size()) << "not all hex in " << text;
+  bytes.resize(std::min(count, bytes.size()));
   return bytes;
 }
 
 std::string BytesToHex(const uint8_t *bytes, size_t length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * length);
-  for (size_t i = 0; i < length; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 15]);
-  }
+  std::string text(2 * length + 1, '\0');
+  BytesToHexText(bytes, length, text.data(), "0123456789abcdef");
+  text.pop_back();
   return text;
 }

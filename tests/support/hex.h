@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// Spaces in the text are skipped; any other non-hex character fails the test.
+// Test-vector forms over core/text_hex. Spaces in the text are skipped; any
+// other non-hex character fails the test.
 std::vector<uint8_t> HexToBytes(std::string_view text);
 std::string BytesToHex(const uint8_t *bytes, size_t length);
 inline std::string BytesToHex(const std::vector<uint8_t> &bytes) {
