@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "core/kv_byte_buffer.h"
 #include "core/kv_internal.h"
+#include "core/kv_output.h"
 #include "core/utf8_sequence.h"
 
 namespace {
@@ -29,10 +29,10 @@ constexpr size_t kDatePayload = 5;
 constexpr int32_t kLongestShortData = 14;
 
 struct KVBinaryWriter {
-  KVLByteBuffer output;
+  KVLOutput output;
 };
 
-int32_t KVLBinaryWriteInteger(KVBinaryWriter *writer, int64_t value) {
+void KVLBinaryWriteInteger(KVBinaryWriter *writer, int64_t value) {
   auto bits = static_cast<uint64_t>(value);
   uint8_t marker;
   size_t width;
@@ -52,7 +52,7 @@ int32_t KVLBinaryWriteInteger(KVBinaryWriter *writer, int64_t value) {
   uint8_t bytes[9];
   bytes[0] = marker;
   for (size_t i = 0; i < width; ++i) bytes[1 + i] = static_cast<uint8_t>(bits >> (8 * (width - 1 - i)));
-  return writer->output.Append(bytes, 1 + width) ? kNoErr : kNoMemoryErr;
+  writer->output.Append(bytes, 1 + width);
 }
 
 // Year 14 bits, month 4, day 5, hour 5, minute 6, second 6; each field cut to
@@ -69,38 +69,42 @@ void PackDate(const KVDate *date, uint8_t payload[kDatePayload]) {
   }
 }
 
+// Failures to grow the output are kept in it; the result is about the object.
 int32_t KVLBinaryWriteObject(KVBinaryWriter *writer, KVTypeRef object) {
-  KVLByteBuffer &out = writer->output;
+  KVLOutput &out = writer->output;
   switch (KVGetTypeID(object)) {
     case kKVInvalidTypeID: return kBadReferenceErr;
     case kKVStringTypeID: {
+      // The text and its NUL terminator.
       auto *string = static_cast<KVString *>(object);
-      bool written = out.Put(kMarkerString) &&
-                     out.Append(string->text, static_cast<size_t>(string->length)) && out.Put(kMarkerEnd);
-      return written ? kNoErr : kNoMemoryErr;
+      out.Put(kMarkerString);
+      out.Append(string->text, static_cast<size_t>(string->length) + 1);
+      return kNoErr;
     }
-    case kKVNumberTypeID: return KVLBinaryWriteInteger(writer, static_cast<KVNumber *>(object)->value);
-    case kKVBooleanTypeID:
-      return out.Put(object == kKVBooleanTrue ? kMarkerTrue : kMarkerFalse) ? kNoErr : kNoMemoryErr;
+    case kKVNumberTypeID:
+      KVLBinaryWriteInteger(writer, static_cast<KVNumber *>(object)->value);
+      return kNoErr;
+    case kKVBooleanTypeID: out.Put(object == kKVBooleanTrue ? kMarkerTrue : kMarkerFalse); return kNoErr;
     case kKVDataTypeID: {
       auto *data = static_cast<KVData *>(object);
       if (data->length <= kLongestShortData) {
-        if (!out.Put(static_cast<uint8_t>(kMarkerData | data->length))) return kNoMemoryErr;
+        out.Put(static_cast<uint8_t>(kMarkerData | data->length));
       } else {
-        if (!out.Put(kMarkerLongData)) return kNoMemoryErr;
-        int32_t err = KVLBinaryWriteInteger(writer, data->length);
-        if (err != kNoErr) return err;
+        out.Put(kMarkerLongData);
+        KVLBinaryWriteInteger(writer, data->length);
       }
-      return out.Append(data->bytes, data->length) ? kNoErr : kNoMemoryErr;
+      out.Append(data->bytes, data->length);
+      return kNoErr;
     }
     case kKVDateTypeID: {
       uint8_t bytes[1 + kDatePayload] = {kMarkerDate};
       PackDate(static_cast<KVDate *>(object), bytes + 1);
-      return out.Append(bytes, sizeof bytes) ? kNoErr : kNoMemoryErr;
+      out.Append(bytes, sizeof bytes);
+      return kNoErr;
     }
     case kKVDictionaryTypeID: {
       auto *dictionary = static_cast<KVDictionary *>(object);
-      if (!out.Put(kMarkerDictionary)) return kNoMemoryErr;
+      out.Put(kMarkerDictionary);
       for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
         for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
           int32_t err = KVLBinaryWriteObject(writer, node->key);
@@ -108,16 +112,18 @@ int32_t KVLBinaryWriteObject(KVBinaryWriter *writer, KVTypeRef object) {
           if (err != kNoErr) return err;
         }
       }
-      return out.Put(kMarkerEnd) ? kNoErr : kNoMemoryErr;
+      out.Put(kMarkerEnd);
+      return kNoErr;
     }
     case kKVArrayTypeID: {
       auto *array = static_cast<KVArray *>(object);
-      if (!out.Put(kMarkerArray)) return kNoMemoryErr;
+      out.Put(kMarkerArray);
       for (int32_t i = 0; i < array->count; ++i) {
         int32_t err = KVLBinaryWriteObject(writer, array->values[i]);
         if (err != kNoErr) return err;
       }
-      return out.Put(kMarkerEnd) ? kNoErr : kNoMemoryErr;
+      out.Put(kMarkerEnd);
+      return kNoErr;
     }
     default: return kUnsupportedErr;
   }
@@ -284,10 +290,10 @@ int32_t KVLBinaryReadObject(const uint8_t **cursor, const uint8_t *end, int32_t 
 int32_t KVBinaryWrite(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *outData) {
   if (allocator != nullptr || outData == nullptr) return kParamErr;
   KVBinaryWriter writer;
-  if (!writer.output.Append(kDocumentMagic, sizeof kDocumentMagic)) return kNoMemoryErr;
+  writer.output.Append(kDocumentMagic, sizeof kDocumentMagic);
   int32_t err = KVLBinaryWriteObject(&writer, object);
   if (err != kNoErr) return err;
-  if (!writer.output.Append(kDocumentEnd, sizeof kDocumentEnd)) return kNoMemoryErr;
+  writer.output.Append(kDocumentEnd, sizeof kDocumentEnd);
   return writer.output.CreateData(outData);
 }
 

@@ -13,6 +13,8 @@
 
 #include "core/kv_internal.h"
 #include "core/kv_xml.h"
+#include "core/scan_format.h"
+#include "core/text_chars.h"
 
 // Objects are built while expat parses, each element as it ends, in the order
 // a conversion of the finished element tree would visit them. Errors that such
@@ -69,39 +71,11 @@ bool KindOfName(const char *name, Kind *outKind) {
   return true;
 }
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
-
-// The integer a "%lli" conversion reads: white space, a sign, then "0x" and
-// hex digits, "0b" and binary digits, '0' and octal digits, or decimal
-// digits, accumulated modulo 2^64. 0 when no digit is there.
+// The integer "%lli" scans from the text; 0 when it scans none.
 int64_t ScanInteger(const std::string &text) {
-  const char *p = text.c_str();
-  while (IsSpace(*p)) ++p;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  int base = 10;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
-    base = 16;
-    p += 2;
-  } else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B') && (p[2] == '0' || p[2] == '1')) {
-    base = 2;
-    p += 2;
-  } else if (p[0] == '0' && p[1] >= '0' && p[1] <= '7') {
-    base = 8;
-  }
-  uint64_t value = 0;
-  for (int digit; (digit = DigitValue(*p)) < base; ++p)
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-  return static_cast<int64_t>(negative ? 0 - value : value);
+  long long value = 0;
+  ScanFormat(text.data(), text.size(), "%lli", &value);
+  return value;
 }
 
 // Decimal floating point in the C locale whatever the process' locale,
@@ -111,7 +85,7 @@ int32_t ScanReal(const std::string &text, int64_t *outValue) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   if (cLocale == static_cast<locale_t>(nullptr)) return kNoMemoryErr;
   const char *p = text.c_str();
-  while (IsSpace(*p)) ++p;
+  while (IsAsciiSpace(*p)) ++p;
   if (*p == '+' || *p == '-') ++p;
   // strtod would also take hexadecimal; as decimal such a text is just 0.
   bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kv_byte_buffer.h"
 #include "core/kv_internal.h"
+#include "core/kv_output.h"
 #include "core/kv_xml.h"
 #include "core/utf8_sequence.h"
 
@@ -16,30 +16,37 @@ namespace {
 constexpr size_t kBase64LineLimit = 71;  // a line is full past this many characters
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Failures to grow the output are kept in it; the results of the writing
+// functions are about the objects.
 class XMLWriter {
  public:
-  int32_t WriteDocument(KVTypeRef root) {
-    bool started = Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"") &&
-                   Text(kKVXMLPropertyListDTD) && Text("\">\n<plist version=\"1.0\">\n");
-    if (!started) return kNoMemoryErr;
+  int32_t WriteDocument(KVTypeRef root, KVDataRef *outData) {
+    Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"");
+    Text(kKVXMLPropertyListDTD);
+    Text("\">\n<plist version=\"1.0\">\n");
     int32_t err = WriteObject(root, 0);
     if (err != kNoErr) return err;
-    return Text("</plist>\n") ? kNoErr : kNoMemoryErr;
+    Text("</plist>\n");
+    return out_.CreateData(outData);
   }
-
-  const KVLByteBuffer &Output() const { return out_; }
 
  private:
-  bool Text(std::string_view text) { return out_.Append(text.data(), text.size()); }
+  void Bytes(const void *bytes, size_t length) { out_.Append(bytes, length); }
+  void Text(std::string_view text) { Bytes(text.data(), text.size()); }
+  void Put(char c) { Bytes(&c, 1); }
 
-  bool Tabs(int32_t depth) {
-    if (!out_.Reserve(static_cast<size_t>(depth))) return false;
-    memset(out_.End(), '\t', static_cast<size_t>(depth));
-    out_.Commit(static_cast<size_t>(depth));
-    return true;
+  void Tabs(int32_t depth) {
+    static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int32_t kRun = sizeof kTabs - 1;
+    for (; depth > kRun; depth -= kRun) Bytes(kTabs, kRun);
+    Bytes(kTabs, static_cast<size_t>(depth));
   }
 
-  bool Line(int32_t depth, std::string_view text) { return Tabs(depth) && Text(text) && out_.Put('\n'); }
+  void Line(int32_t depth, std::string_view text) {
+    Tabs(depth);
+    Text(text);
+    Put('\n');
+  }
 
   // Text as element content: '&', '<' and '>' as entities, carriage returns
   // as a character reference (a parser would turn a bare one into a line
@@ -55,8 +62,8 @@ class XMLWriter {
       }
       if (c >= 0x80) {
         uint32_t codePoint;
-        size_t sequence = UTF8DecodeSequence(text + i, length - i, &codePoint);
-        if (sequence == 0 || codePoint == 0xFFFE || codePoint == 0xFFFF) return kNotWritableErr;
+        size_t sequence;
+        if (!DecodeUTF8(text + i, length - i, &codePoint, &sequence)) return kNotWritableErr;
         i += sequence;
         continue;
       }
@@ -72,27 +79,32 @@ class XMLWriter {
         case '\r': entity = "&#13;"; break;
         default: return kNotWritableErr;
       }
-      if (!out_.Append(text + runStart, i - runStart) || !Text(entity)) return kNoMemoryErr;
+      Bytes(text + runStart, i - runStart);
+      Text(entity);
       runStart = ++i;
     }
-    return out_.Append(text + runStart, length - runStart) ? kNoErr : kNoMemoryErr;
+    Bytes(text + runStart, length - runStart);
+    return kNoErr;
   }
 
   int32_t WriteTextElement(int32_t depth, std::string_view open, const KVString *string,
                            std::string_view close) {
-    if (!Tabs(depth) || !Text(open)) return kNoMemoryErr;
+    Tabs(depth);
+    Text(open);
     int32_t err =
         WriteEscaped(reinterpret_cast<const uint8_t *>(string->text), static_cast<size_t>(string->length));
-    if (err != kNoErr) return err;
-    return Text(close) && out_.Put('\n') ? kNoErr : kNoMemoryErr;
+    Text(close);
+    Put('\n');
+    return err;
   }
 
-  bool WriteBase64(const uint8_t *bytes, size_t length, int32_t depth) {
-    if (!Tabs(depth)) return false;
+  void WriteBase64(const uint8_t *bytes, size_t length, int32_t depth) {
+    Tabs(depth);
     size_t lineCharacters = 0;
     for (size_t i = 0; i < length; i += 3) {
       if (lineCharacters > kBase64LineLimit) {
-        if (!out_.Put('\n') || !Tabs(depth)) return false;
+        Put('\n');
+        Tabs(depth);
         lineCharacters = 0;
       }
       size_t left = length - i;
@@ -101,14 +113,17 @@ class XMLWriter {
       char characters[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[group >> 12 & 0x3F],
                             left > 1 ? kBase64Alphabet[group >> 6 & 0x3F] : '=',
                             left > 2 ? kBase64Alphabet[group & 0x3F] : '='};
-      if (!out_.Append(characters, sizeof characters)) return false;
+      Bytes(characters, sizeof characters);
       lineCharacters += sizeof characters;
     }
-    return out_.Put('\n');
+    Put('\n');
   }
 
   int32_t WriteDictionary(KVDictionary *dictionary, int32_t depth) {
-    if (dictionary->count == 0) return Line(depth, "<dict/>") ? kNoErr : kNoMemoryErr;
+    if (dictionary->count == 0) {
+      Line(depth, "<dict/>");
+      return kNoErr;
+    }
     std::vector<const KVDictionaryNode *> pairs;
     pairs.reserve(static_cast<size_t>(dictionary->count));
     for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
@@ -124,15 +139,16 @@ class XMLWriter {
       int order = memcmp(ka->text, kb->text, static_cast<size_t>(shorter));
       return order != 0 ? order < 0 : ka->length < kb->length;
     });
-    if (!Line(depth, "<dict>")) return kNoMemoryErr;
+    Line(depth, "<dict>");
     for (size_t i = 0; i < pairs.size(); ++i) {
-      if (i > 0 && !out_.Put('\n')) return kNoMemoryErr;
+      if (i > 0) Put('\n');
       int32_t err =
           WriteTextElement(depth + 1, "<key>", static_cast<const KVString *>(pairs[i]->key), "</key>");
       if (err == kNoErr) err = WriteObject(pairs[i]->value, depth + 1);
       if (err != kNoErr) return err;
     }
-    return Line(depth, "</dict>") ? kNoErr : kNoMemoryErr;
+    Line(depth, "</dict>");
+    return kNoErr;
   }
 
   int32_t WriteObject(KVTypeRef object, int32_t depth) {
@@ -142,13 +158,13 @@ class XMLWriter {
       case kKVNumberTypeID: {
         char digits[24];
         auto result = std::to_chars(digits, digits + sizeof digits, static_cast<KVNumber *>(object)->value);
-        bool written = Tabs(depth) && Text("<integer>") &&
-                       Text({digits, static_cast<size_t>(result.ptr - digits)}) && Text("</integer>") &&
-                       out_.Put('\n');
-        return written ? kNoErr : kNoMemoryErr;
+        Tabs(depth);
+        Text("<integer>");
+        Bytes(digits, static_cast<size_t>(result.ptr - digits));
+        Text("</integer>\n");
+        return kNoErr;
       }
-      case kKVBooleanTypeID:
-        return Line(depth, object == kKVBooleanTrue ? "<true/>" : "<false/>") ? kNoErr : kNoMemoryErr;
+      case kKVBooleanTypeID: Line(depth, object == kKVBooleanTrue ? "<true/>" : "<false/>"); return kNoErr;
       case kKVDateTypeID: {
         auto *date = static_cast<KVDate *>(object);
         char text[96];
@@ -156,30 +172,36 @@ class XMLWriter {
                               static_cast<unsigned>(date->year), static_cast<unsigned>(date->month),
                               static_cast<unsigned>(date->day), static_cast<unsigned>(date->hour),
                               static_cast<unsigned>(date->minute), static_cast<unsigned>(date->second));
-        return Line(depth, {text, static_cast<size_t>(length)}) ? kNoErr : kNoMemoryErr;
+        Line(depth, {text, static_cast<size_t>(length)});
+        return kNoErr;
       }
       case kKVDataTypeID: {
         auto *data = static_cast<KVData *>(object);
-        bool written =
-            Line(depth, "<data>") && WriteBase64(data->bytes, data->length, depth) && Line(depth, "</data>");
-        return written ? kNoErr : kNoMemoryErr;
+        Line(depth, "<data>");
+        WriteBase64(data->bytes, data->length, depth);
+        Line(depth, "</data>");
+        return kNoErr;
       }
       case kKVArrayTypeID: {
         auto *array = static_cast<KVArray *>(object);
-        if (array->count == 0) return Line(depth, "<array/>") ? kNoErr : kNoMemoryErr;
-        if (!Line(depth, "<array>")) return kNoMemoryErr;
+        if (array->count == 0) {
+          Line(depth, "<array/>");
+          return kNoErr;
+        }
+        Line(depth, "<array>");
         for (int32_t i = 0; i < array->count; ++i) {
           int32_t err = WriteObject(array->values[i], depth + 1);
           if (err != kNoErr) return err;
         }
-        return Line(depth, "</array>") ? kNoErr : kNoMemoryErr;
+        Line(depth, "</array>");
+        return kNoErr;
       }
       case kKVDictionaryTypeID: return WriteDictionary(static_cast<KVDictionary *>(object), depth);
       default: return kNotWritableErr;
     }
   }
 
-  KVLByteBuffer out_;
+  KVLOutput out_;
 };
 
 }  // namespace
@@ -188,9 +210,7 @@ int32_t KVLXMLWriteData(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *o
   if (allocator != nullptr || outData == nullptr) return kParamErr;
   try {
     XMLWriter writer;
-    int32_t err = writer.WriteDocument(object);
-    if (err != kNoErr) return err;
-    return writer.Output().CreateData(outData);
+    return writer.WriteDocument(object, outData);
   } catch (const std::bad_alloc &) {
     return kNoMemoryErr;
   }

@@ -1,44 +1,43 @@
-// Well-formed UTF-8 as RFC 3629 has it: sequences of 1 to 4 bytes, no overlong
-// forms, no encoded surrogates, nothing above U+10FFFF.
+// Decoding of well-formed UTF-8 as the converters and XML take it: sequences
+// of 1 to 4 bytes, no overlong forms, no encoded surrogates, no U+FFFE or
+// U+FFFF, nothing past U+10FFFF. Pure functions; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The length (1 to 4) of the well-formed sequence that starts at text, with
-// its code point in *codePoint; 0 when the bytes there are not one. left > 0.
-inline size_t UTF8DecodeSequence(const uint8_t *text, size_t left, uint32_t *codePoint) {
-  uint8_t lead = text[0];
+// Decodes the sequence at s, of at most available bytes (at least 1), into
+// *cp and its length in *length; false for a sequence that is cut short,
+// overlong, has a bad continuation byte, or encodes a character above.
+inline bool DecodeUTF8(const uint8_t *s, size_t available, uint32_t *cp, size_t *length) {
+  uint8_t lead = s[0];
+  size_t extra;
+  uint32_t value, minimum;
   if (lead < 0x80) {
-    *codePoint = lead;
-    return 1;
-  }
-  size_t length;
-  uint32_t value;
-  uint32_t minimum;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-    minimum = 0x10000;
+    *cp = lead;
+    *length = 1;
+    return true;
+  } else if (lead >= 0xC0 && lead < 0xE0) {
+    extra = 1, value = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    extra = 2, value = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead < 0xF8) {
+    extra = 3, value = lead & 0x07, minimum = 0x10000;
   } else {
-    return 0;
+    return false;
   }
-  if (left < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((text[i] & 0xC0) != 0x80) return 0;
-    value = value << 6 | (text[i] & 0x3Fu);
+  if (available < extra + 1) return false;
+  for (size_t k = 1; k <= extra; k++) {
+    if ((s[k] & 0xC0) != 0x80) return false;
+    value = value << 6 | (s[k] & 0x3F);
   }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *codePoint = value;
-  return length;
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE ||
+      value == 0xFFFF) {
+    return false;
+  }
+  *cp = value;
+  *length = extra + 1;
+  return true;
 }
 
 inline bool UTF8IsWellFormed(const uint8_t *text, size_t length) {
@@ -48,9 +47,9 @@ inline bool UTF8IsWellFormed(const uint8_t *text, size_t length) {
       ++i;
       continue;
     }
-    uint32_t codePoint;
-    size_t sequence = UTF8DecodeSequence(text + i, length - i, &codePoint);
-    if (sequence == 0) return false;
+    uint32_t cp;
+    size_t sequence;
+    if (!DecodeUTF8(text + i, length - i, &cp, &sequence)) return false;
     i += sequence;
   }
   return true;
