@@ -31,7 +31,8 @@ using TCPConnectionWriteFunc = int32_t (*)(TCPConnection *connection, const void
                                            int32_t timeoutSeconds);
 using TCPConnectionWriteBuffersFunc = int32_t (*)(TCPConnection *connection, WSABUF *buffers, size_t count,
                                                   int32_t timeoutSeconds);
-// Called on a new socket before it connects; a non-zero result skips it.
+// Called on a new socket before it connects; a non-zero result skips the
+// socket (-6723 ends the whole connect).
 using TCPConnectionSetUpFunc = int32_t (*)(TCPConnection *connection, SOCKET socket, void *context);
 
 struct TCPConnection {

@@ -103,6 +103,7 @@ class NetHelpers : public VirtualClockTest {
     ASSERT_TRUE(RunIp("addr add 192.0.2.1/24 dev wd0"));
     ASSERT_TRUE(RunIp("link set wd0 up"));
     ASSERT_TRUE(RunIp("link set wd1 up"));
+    ASSERT_TRUE(WaitForLinkRunning("wd0", true));
     ASSERT_TRUE(RunIp("route add default via 192.0.2.2"));
   }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,21 @@ class UnansweringPeer {
   bool connected_;
 };
 
+// Moves virtual time on by ms whenever a wait has started, until the result
+// is in: a writer whose wait ends because the kernel took more bytes waits
+// again with a new deadline.
+void AdvanceUntilReturned(const std::atomic<int32_t> &result, uint64_t ms) {
+  while (result == kNotReturned) {
+    if (SyncClock_WaitForWaiters(1, 10)) SyncClock_Advance(ms);
+  }
+}
+
+// Blocks (in real time, bounded) until the socket has bytes to read.
+bool WaitReadable(SOCKET socket) {
+  struct pollfd fd = {socket, POLLIN, 0};
+  return poll(&fd, 1, static_cast<int>(kRealBoundMs)) == 1;
+}
+
 class TCPConnectionThreads : public VirtualClockTest {
  protected:
   void SetUp() override {
@@ -69,6 +85,7 @@ class TCPConnectionThreads : public VirtualClockTest {
 TEST_F(TCPConnectionThreads, ReadTimesOutOnTheVirtualClock) {
   ConnectToPeer();
   ASSERT_TRUE(LoopbackPeer::Send(theirs_, "ab"));
+  ASSERT_TRUE(WaitReadable(TCPConnection_GetSocket(connection_)));
   std::atomic<int32_t> result{kNotReturned};
   size_t count = 99;
   std::thread reader([&] {
@@ -86,7 +103,7 @@ TEST_F(TCPConnectionThreads, WriteTimesOutWhenThePeerDoesNotRead) {
   std::string bytes(4 << 20, 'w');
   std::atomic<int32_t> result{kNotReturned};
   std::thread writer([&] { result = TCPConnection_Write(connection_, bytes.data(), bytes.size(), 10); });
-  AdvanceWhenWaiting(1, 10000);
+  AdvanceUntilReturned(result, 10000);
   writer.join();
   EXPECT_EQ(result, kTimeoutErr);
 }
@@ -108,7 +125,7 @@ TEST_F(TCPConnectionThreads, GatherWriteResumesWhereAPartialSendStopped) {
 
   std::atomic<int32_t> result{kNotReturned};
   std::thread writer([&] { result = TCPConnection_WriteBuffers(connection_, blocks.data(), blocks.size(), 10); });
-  AdvanceWhenWaiting(1, 10000);
+  AdvanceUntilReturned(result, 10000);
   writer.join();
   ASSERT_EQ(result, kTimeoutErr);
   size_t left = 0;

@@ -1,5 +1,7 @@
 #include "tests/support/private_network.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -79,4 +81,19 @@ bool ReplaceSystemFile(const std::string &path, const std::string &content) {
   }
   state.files[path] = privateFile;
   return true;
+}
+
+bool WaitForLinkRunning(const char *name, bool running) {
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    struct ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (struct ifaddrs *entry = list; entry; entry = entry->ifa_next) {
+      if (strcmp(entry->ifa_name, name) == 0 && (entry->ifa_flags & IFF_RUNNING)) found = true;
+    }
+    freeifaddrs(list);
+    if (found == running) return true;
+    usleep(10000);
+  }
+  return false;
 }

@@ -35,6 +35,7 @@ TEST_F(NetConnectivity, ConnectedExactlyWhileADefaultRouteLeadsOutThroughAnUpLin
   ASSERT_TRUE(RunIp("addr add 192.0.2.1/24 dev wd0"));
   ASSERT_TRUE(RunIp("link set wd0 up"));
   ASSERT_TRUE(RunIp("link set wd1 up"));
+  ASSERT_TRUE(WaitForLinkRunning("wd0", true));
   EXPECT_EQ(Flags(&connected), 0u);
   EXPECT_FALSE(connected) << "a link without a default route";
 
@@ -45,10 +46,12 @@ TEST_F(NetConnectivity, ConnectedExactlyWhileADefaultRouteLeadsOutThroughAnUpLin
 
   // The other end down: the link has no carrier, the route leads nowhere.
   ASSERT_TRUE(RunIp("link set wd1 down"));
+  ASSERT_TRUE(WaitForLinkRunning("wd0", false));
   EXPECT_EQ(Flags(&connected), 0u);
   EXPECT_FALSE(connected);
 
   ASSERT_TRUE(RunIp("link set wd1 up"));
+  ASSERT_TRUE(WaitForLinkRunning("wd0", true));
   ASSERT_TRUE(RunIp("route del default"));
   ASSERT_TRUE(RunIp("-6 route add default dev wd0"));
   EXPECT_EQ(Flags(&connected), INTERNET_CONNECTION_LAN | INTERNET_CONNECTION_CONFIGURED);
