@@ -33,6 +33,7 @@ bool IsInternetConnected(void * /*unused*/, bool allowModem) {
 bool IsOnInternalNetwork() {
   if (!IsInternetConnected(nullptr, false)) return false;
   uint32_t address;
-  if (LookupHostIPv4Addr(kInternalNetworkTestHost, kInternalNetworkLookupMs, &address) != kNoErr) return false;
+  if (LookupHostIPv4Addr(kInternalNetworkTestHost, kInternalNetworkLookupMs, &address) != kNoErr)
+    return false;
   return (ntohl(address) >> 24) == kInternalNetworkFirstOctet;
 }

@@ -42,7 +42,8 @@ int32_t TextToSockAddr(const char *text, struct sockaddr *address, size_t capaci
   uint32_t ipv4;
   uint16_t port;
   const char *end;
-  if (TextToIPv4Address(text, kIPTextNoPrefix, &ipv4, &port, nullptr, nullptr, &end) == kNoErr && *end == '\0') {
+  if (TextToIPv4Address(text, kIPTextNoPrefix, &ipv4, &port, nullptr, nullptr, &end) == kNoErr &&
+      *end == '\0') {
     if (capacity < sizeof(struct sockaddr_in)) return kSizeErr;
     struct sockaddr_in result = {};
     result.sin_family = AF_INET;
@@ -55,7 +56,8 @@ int32_t TextToSockAddr(const char *text, struct sockaddr *address, size_t capaci
   if (capacity < sizeof(struct sockaddr_in6)) return kSizeErr;
   struct sockaddr_in6 result = {};
   uint32_t scope;
-  int32_t err = TextToIPv6Address(text, kIPTextNoPrefix, result.sin6_addr.s6_addr, &scope, &port, nullptr, &end);
+  int32_t err =
+      TextToIPv6Address(text, kIPTextNoPrefix, result.sin6_addr.s6_addr, &scope, &port, nullptr, &end);
   if (err) return err;
   if (*end != '\0') return kMalformedErr;
   result.sin6_family = AF_INET6;
@@ -75,18 +77,22 @@ size_t SockAddrGetLength(const struct sockaddr *address) {
 
 int SockAddrGetPort(const struct sockaddr *address) {
   if (!address) return -1;
-  if (address->sa_family == AF_INET) return ntohs(reinterpret_cast<const struct sockaddr_in *>(address)->sin_port);
-  if (address->sa_family == AF_INET6) return ntohs(reinterpret_cast<const struct sockaddr_in6 *>(address)->sin6_port);
+  if (address->sa_family == AF_INET)
+    return ntohs(reinterpret_cast<const struct sockaddr_in *>(address)->sin_port);
+  if (address->sa_family == AF_INET6)
+    return ntohs(reinterpret_cast<const struct sockaddr_in6 *>(address)->sin6_port);
   return -1;
 }
 
 void SockAddrSetPort(struct sockaddr *address, uint16_t port) {
   if (!address) return;
   if (address->sa_family == AF_INET) reinterpret_cast<struct sockaddr_in *>(address)->sin_port = htons(port);
-  if (address->sa_family == AF_INET6) reinterpret_cast<struct sockaddr_in6 *>(address)->sin6_port = htons(port);
+  if (address->sa_family == AF_INET6)
+    reinterpret_cast<struct sockaddr_in6 *>(address)->sin6_port = htons(port);
 }
 
 bool IsPrivateIPv4Address(uint32_t address) {
   uint32_t host = ntohl(address);
-  return (host & 0xFF000000) == 0x0A000000 || (host & 0xFFF00000) == 0xAC100000 || (host & 0xFFFF0000) == 0xC0A80000;
+  return (host & 0xFF000000) == 0x0A000000 || (host & 0xFFF00000) == 0xAC100000 ||
+         (host & 0xFFFF0000) == 0xC0A80000;
 }

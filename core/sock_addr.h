@@ -13,8 +13,8 @@
 // Flags of SockAddrToText.
 enum SockAddrTextFlags : uint32_t {
   kSockAddrTextNoPort = 0x1,
-  kSockAddrTextNoScope = 0x2,      // IPv6 only
-  kSockAddrTextKeepBrackets = 0x4, // IPv6 only: brackets also without a port
+  kSockAddrTextNoScope = 0x2,       // IPv6 only
+  kSockAddrTextKeepBrackets = 0x4,  // IPv6 only: brackets also without a port
 };
 
 // Room for the longest text SockAddrToText writes, the NUL included.

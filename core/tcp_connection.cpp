@@ -151,27 +151,16 @@ int32_t TCPConnection_Wait(TCPConnection *connection, SOCKET socket, int32_t kin
   if (socket == INVALID_SOCKET) return kNotPreparedErr;
   NetWaitKind waitKind;
   switch (kind) {
-    case kTCPConnectionWaitRead:
-      waitKind = kNetWaitRead;
-      break;
-    case kTCPConnectionWaitWrite:
-      waitKind = kNetWaitWrite;
-      break;
-    case kTCPConnectionWaitConnect:
-      waitKind = kNetWaitConnect;
-      break;
-    default:
-      return kParamErr;
+    case kTCPConnectionWaitRead: waitKind = kNetWaitRead; break;
+    case kTCPConnectionWaitWrite: waitKind = kNetWaitWrite; break;
+    case kTCPConnectionWaitConnect: waitKind = kNetWaitConnect; break;
+    default: return kParamErr;
   }
   switch (NetSocket_Wait(socket, waitKind, connection->cancelEvent, DeadlineAfterSeconds(timeoutSeconds))) {
-    case 0:
-      return kNoErr;
-    case WSA_OPERATION_ABORTED:
-      return kCanceledErr;
-    case WSAETIMEDOUT:
-      return kTimeoutErr;
-    default:
-      return kGenericErr;
+    case 0: return kNoErr;
+    case WSA_OPERATION_ABORTED: return kCanceledErr;
+    case WSAETIMEDOUT: return kTimeoutErr;
+    default: return kGenericErr;
   }
 }
 
@@ -217,12 +206,13 @@ int32_t TCPConnection_ConnectToHostList(TCPConnection *connection, uint32_t flag
   }
 }
 
-int32_t TCPConnection_Connect(TCPConnection *connection, const char *hostList, int port, int32_t timeoutSeconds) {
+int32_t TCPConnection_Connect(TCPConnection *connection, const char *hostList, int port,
+                              int32_t timeoutSeconds) {
   return TCPConnection_ConnectToHostList(connection, 0, hostList, port, timeoutSeconds, nullptr, nullptr);
 }
 
-int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t maximum, void *buffer, size_t *count,
-                           int flags, int32_t timeoutSeconds) {
+int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t maximum, void *buffer,
+                           size_t *count, int flags, int32_t timeoutSeconds) {
   if (count) *count = 0;
   int32_t err = CheckTransfer(connection);
   if (err) return err;
@@ -258,7 +248,8 @@ int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t max
   return kNoErr;
 }
 
-int32_t TCPConnection_Write(TCPConnection *connection, const void *bytes, size_t length, int32_t timeoutSeconds) {
+int32_t TCPConnection_Write(TCPConnection *connection, const void *bytes, size_t length,
+                            int32_t timeoutSeconds) {
   int32_t err = CheckTransfer(connection);
   if (err) return err;
   if (!bytes && length > 0) return kParamErr;

@@ -25,8 +25,8 @@ constexpr uint32_t kTCPConnectionFreed = FourCharCode("COSN");
 
 struct TCPConnection;
 
-using TCPConnectionReadFunc = int32_t (*)(TCPConnection *connection, size_t minimum, size_t maximum, void *buffer,
-                                          size_t *count, int flags, int32_t timeoutSeconds);
+using TCPConnectionReadFunc = int32_t (*)(TCPConnection *connection, size_t minimum, size_t maximum,
+                                          void *buffer, size_t *count, int flags, int32_t timeoutSeconds);
 using TCPConnectionWriteFunc = int32_t (*)(TCPConnection *connection, const void *bytes, size_t length,
                                            int32_t timeoutSeconds);
 using TCPConnectionWriteBuffersFunc = int32_t (*)(TCPConnection *connection, WSABUF *buffers, size_t count,
@@ -101,17 +101,19 @@ int32_t TCPConnection_ConnectSocket(TCPConnection *connection, SOCKET socket, co
 int32_t TCPConnection_ConnectToHostList(TCPConnection *connection, uint32_t flags, const char *hostList,
                                         int defaultPort, int32_t timeoutSeconds, TCPConnectionSetUpFunc setUp,
                                         void *context);
-int32_t TCPConnection_Connect(TCPConnection *connection, const char *hostList, int port, int32_t timeoutSeconds);
+int32_t TCPConnection_Connect(TCPConnection *connection, const char *hostList, int port,
+                              int32_t timeoutSeconds);
 
 // Hands out pre-read bytes first, then reads until maximum bytes are in or
 // the socket has nothing more once minimum bytes are in. 0; -6753 when the
 // peer closed before minimum bytes; -6722, -6723, -6745, a socket error;
 // -6705 for null arguments or minimum > maximum. *count always holds what was
 // read. flags are recv's MSG_* flags.
-int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t maximum, void *buffer, size_t *count,
-                           int flags, int32_t timeoutSeconds);
+int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t maximum, void *buffer,
+                           size_t *count, int flags, int32_t timeoutSeconds);
 // Sends every byte. 0, -6722, -6723, -6745, -6705, or a socket error.
-int32_t TCPConnection_Write(TCPConnection *connection, const void *bytes, size_t length, int32_t timeoutSeconds);
+int32_t TCPConnection_Write(TCPConnection *connection, const void *bytes, size_t length,
+                            int32_t timeoutSeconds);
 // Sends every block in order. The caller's array keeps what is left to send:
 // sent blocks get length 0 and the block a send stopped in is advanced past
 // what went (pointer moved, length reduced), so that after a failure it holds

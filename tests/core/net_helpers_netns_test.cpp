@@ -1,5 +1,3 @@
-#include "core/net_helpers.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "core/kv_errors.h"
+#include "core/net_helpers.h"
 #include "core/tcp_connection.h"
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_clock.h"
@@ -89,7 +88,8 @@ class NetHelpers : public VirtualClockTest {
     VirtualClockTest::SetUp();
     ASSERT_TRUE(RunIp("link set lo up"));
     ASSERT_TRUE(ReplaceSystemFile("/etc/nsswitch.conf", "hosts: files dns\n"));
-    ASSERT_TRUE(ReplaceSystemFile("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n"));
+    ASSERT_TRUE(
+        ReplaceSystemFile("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n"));
     SetHosts("10.1.2.3");
   }
 

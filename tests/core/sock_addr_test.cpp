@@ -14,7 +14,8 @@ namespace {
 struct sockaddr_storage Parse(const char *text, size_t *length) {
   struct sockaddr_storage storage;
   memset(&storage, 0xAB, sizeof storage);
-  EXPECT_EQ(TextToSockAddr(text, reinterpret_cast<struct sockaddr *>(&storage), sizeof storage, length), 0) << text;
+  EXPECT_EQ(TextToSockAddr(text, reinterpret_cast<struct sockaddr *>(&storage), sizeof storage, length), 0)
+      << text;
   return storage;
 }
 
@@ -52,10 +53,10 @@ TEST(SockAddr, TextToSockAddrRefusals) {
     size_t capacity;
     int32_t err;
   } cases[] = {
-      {"10.0.1.2", 15, kSizeErr},           // IPv4 needs 16 bytes
-      {"::1", 27, kSizeErr},                // IPv6 needs 28
-      {"10.0.1.2/24", 28, kUnderrunErr},    // no prefix: not IPv4, and not IPv6 either
-      {"[::1]/64", 28, kUnexpectedErr},     // no prefix on IPv6
+      {"10.0.1.2", 15, kSizeErr},             // IPv4 needs 16 bytes
+      {"::1", 27, kSizeErr},                  // IPv6 needs 28
+      {"10.0.1.2/24", 28, kUnderrunErr},      // no prefix: not IPv4, and not IPv6 either
+      {"[::1]/64", 28, kUnexpectedErr},       // no prefix on IPv6
       {"1.2.3.4.example", 28, kUnderrunErr},  // a host name, not an address
       {"::1 trailing", 28, kMalformedErr},
       {"host.example:5009", 28, kUnderrunErr},
@@ -64,7 +65,8 @@ TEST(SockAddr, TextToSockAddrRefusals) {
   for (const Case &c : cases) {
     struct sockaddr_storage storage;
     size_t length = 99;
-    EXPECT_EQ(TextToSockAddr(c.text, reinterpret_cast<struct sockaddr *>(&storage), c.capacity, &length), c.err)
+    EXPECT_EQ(TextToSockAddr(c.text, reinterpret_cast<struct sockaddr *>(&storage), c.capacity, &length),
+              c.err)
         << c.text;
     EXPECT_EQ(length, 99u) << c.text;
   }
@@ -132,11 +134,10 @@ TEST(SockAddr, PrivateIPv4Ranges) {
     const char *address;
     bool isPrivate;
   } cases[] = {
-      {"10.0.0.0", true},        {"10.255.255.255", true},  {"9.255.255.255", false},
-      {"11.0.0.0", false},       {"172.15.255.255", false}, {"172.16.0.0", true},
-      {"172.31.255.255", true},  {"172.32.0.0", false},     {"192.167.255.255", false},
-      {"192.168.0.0", true},     {"192.168.255.255", true}, {"192.169.0.0", false},
-      {"127.0.0.1", false},      {"169.254.1.1", false},
+      {"10.0.0.0", true},         {"10.255.255.255", true}, {"9.255.255.255", false},  {"11.0.0.0", false},
+      {"172.15.255.255", false},  {"172.16.0.0", true},     {"172.31.255.255", true},  {"172.32.0.0", false},
+      {"192.167.255.255", false}, {"192.168.0.0", true},    {"192.168.255.255", true}, {"192.169.0.0", false},
+      {"127.0.0.1", false},       {"169.254.1.1", false},
   };
   for (const Case &c : cases) {
     struct in_addr address;

@@ -237,15 +237,17 @@ TEST_F(TCPConnectionTest, CancelAfterConnectEndsTransfers) {
 
 TEST_F(TCPConnectionTest, HostListSkipsRefusingEntriesAndTakesTheFirstThatConnects) {
   LoopbackPeer ipv6(AF_INET6);
-  std::string list = "127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "," + ipv6.Entry() + "," + peer_.Entry();
+  std::string list =
+      "127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "," + ipv6.Entry() + "," + peer_.Entry();
   ASSERT_EQ(TCPConnection_Connect(connection_, list.c_str(), 0, kGuardSeconds), 0);
   int accepted = ipv6.Accept();
   EXPECT_GE(accepted, 0);
   close(accepted);
   struct sockaddr_storage local;
   socklen_t length = sizeof local;
-  ASSERT_EQ(getsockname(TCPConnection_GetSocket(connection_), reinterpret_cast<struct sockaddr *>(&local), &length),
-            0);
+  ASSERT_EQ(
+      getsockname(TCPConnection_GetSocket(connection_), reinterpret_cast<struct sockaddr *>(&local), &length),
+      0);
   EXPECT_EQ(local.ss_family, AF_INET6);
 }
 
@@ -258,8 +260,8 @@ TEST_F(TCPConnectionTest, HostListUsesTheDefaultPortWhereNoneIsGiven) {
 
 TEST_F(TCPConnectionTest, HostListFlagPutsTheDefaultPortOverTheEntrysPort) {
   std::string list = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
-  ASSERT_EQ(TCPConnection_ConnectToHostList(connection_, kTCPConnectionUseDefaultPort, list.c_str(), peer_.port(),
-                                            kGuardSeconds, nullptr, nullptr),
+  ASSERT_EQ(TCPConnection_ConnectToHostList(connection_, kTCPConnectionUseDefaultPort, list.c_str(),
+                                            peer_.port(), kGuardSeconds, nullptr, nullptr),
             0);
   close(peer_.Accept());
 }

@@ -72,7 +72,8 @@ class TCPConnectionThreads : public VirtualClockTest {
     VirtualClockTest::TearDown();
   }
   void ConnectToPeer(TCPConnectionSetUpFunc setUp = nullptr) {
-    ASSERT_EQ(TCPConnection_ConnectToHostList(connection_, 0, peer_.Entry().c_str(), 0, -1, setUp, nullptr), 0);
+    ASSERT_EQ(TCPConnection_ConnectToHostList(connection_, 0, peer_.Entry().c_str(), 0, -1, setUp, nullptr),
+              0);
     theirs_ = peer_.Accept();
     ASSERT_GE(theirs_, 0);
   }
@@ -124,7 +125,8 @@ TEST_F(TCPConnectionThreads, GatherWriteResumesWhereAPartialSendStopped) {
   for (std::string &part : parts) blocks.push_back({static_cast<ULONG>(part.size()), part.data()});
 
   std::atomic<int32_t> result{kNotReturned};
-  std::thread writer([&] { result = TCPConnection_WriteBuffers(connection_, blocks.data(), blocks.size(), 10); });
+  std::thread writer(
+      [&] { result = TCPConnection_WriteBuffers(connection_, blocks.data(), blocks.size(), 10); });
   AdvanceUntilReturned(result, 10000);
   writer.join();
   ASSERT_EQ(result, kTimeoutErr);

@@ -58,7 +58,8 @@ void IPTexts(const char *text, const char *textEnd) {
     Check(SockAddrToText(parsed, 0, printed) == 0);
     struct sockaddr_storage again;
     size_t againLength;
-    Check(TextToSockAddr(printed, reinterpret_cast<struct sockaddr *>(&again), sizeof again, &againLength) == 0);
+    Check(TextToSockAddr(printed, reinterpret_cast<struct sockaddr *>(&again), sizeof again, &againLength) ==
+          0);
     Check(againLength == length && memcmp(&again, &socketAddress, length) == 0);
   }
 }

@@ -1,9 +1,8 @@
-#include "platform/net/net_connectivity.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/net/net_connectivity.h"
 #include "tests/support/private_network.h"
 
 namespace {

@@ -134,7 +134,8 @@ TEST(NetResolve, NumericAndLocalNames) {
   EXPECT_EQ(addresses->ai_family, AF_INET);
   NetFreeAddresses(addresses);
 
-  EXPECT_EQ(NetResolve("127.0.0.1", "no-such-service", AF_INET, kSyncForever, -1, &addresses), WSATYPE_NOT_FOUND);
+  EXPECT_EQ(NetResolve("127.0.0.1", "no-such-service", AF_INET, kSyncForever, -1, &addresses),
+            WSATYPE_NOT_FOUND);
 }
 
 TEST(NetResolve, ASignalledCancelEventEndsTheLookup) {
@@ -142,7 +143,8 @@ TEST(NetResolve, ASignalledCancelEventEndsTheLookup) {
   ASSERT_EQ(NetCancel_Create(&cancel), 0);
   NetCancel_Signal(cancel);
   struct addrinfo *addresses = nullptr;
-  EXPECT_EQ(NetResolve("localhost", nullptr, AF_UNSPEC, kSyncForever, cancel, &addresses), WSA_OPERATION_ABORTED);
+  EXPECT_EQ(NetResolve("localhost", nullptr, AF_UNSPEC, kSyncForever, cancel, &addresses),
+            WSA_OPERATION_ABORTED);
   EXPECT_EQ(addresses, nullptr);
   NetCancel_Close(cancel);
 }
