@@ -113,28 +113,29 @@ bool Deliver(SOCKET socket, Selection &selection, short revents) {
   constexpr short kWriteSide = POLLOUT | POLLHUP | POLLERR;
   long events = 0;
   DWORD error = 0;
-  if (selection.readArmed && (revents & kReadSide)) {
-    bool keepArmed = false;
-    if (selection.hwnd) {
-      events |= ReadEvents(socket, revents, &error, &keepArmed);
-    } else {
-      events |= selection.events & (FD_READ | FD_ACCEPT | FD_CLOSE);
-    }
-    selection.readArmed = keepArmed;
-  }
+  bool connectFailed = false;
   if (selection.writeArmed && (revents & kWriteSide)) {
     if (!selection.hwnd) {
       events |= selection.events & (FD_WRITE | FD_CONNECT);
     } else if (selection.connectPending) {
-      DWORD connectError = TakeSocketError(socket);
-      if (connectError != 0) error = connectError;
+      error = TakeSocketError(socket);
+      connectFailed = error != 0;
       events |= FD_CONNECT;
-      if (connectError == 0 && (revents & POLLOUT)) events |= FD_WRITE;
+      if (!connectFailed && (revents & POLLOUT)) events |= FD_WRITE;
       selection.connectPending = false;
     } else if (revents & POLLOUT) {
       events |= FD_WRITE;
     }
     selection.writeArmed = false;
+  }
+  if (selection.readArmed && (revents & kReadSide)) {
+    bool keepArmed = false;
+    if (!selection.hwnd) {
+      events |= selection.events & (FD_READ | FD_ACCEPT | FD_CLOSE);
+    } else if (!connectFailed) {
+      events |= ReadEvents(socket, revents, &error, &keepArmed);
+    }
+    selection.readArmed = keepArmed;
   }
   events &= selection.events;
   if (events == 0) return true;

@@ -115,6 +115,15 @@ bool PumpUntil(const std::function<bool()> &done, int realTimeoutMs) {
   }
 }
 
+bool WaitQueued(UINT message, int realTimeoutMs) {
+  uint64_t deadline = RealDeadlineMs(realTimeoutMs);
+  for (;;) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, message, message, PM_NOREMOVE)) return true;
+    if (!WaitForWake(deadline)) return false;
+  }
+}
+
 bool NextMessage(MSG *msg, int realTimeoutMs) {
   uint64_t deadline = RealDeadlineMs(realTimeoutMs);
   for (;;) {
