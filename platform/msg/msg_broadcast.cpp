@@ -48,7 +48,11 @@ struct OwnSocket {
   }
 };
 
-OwnSocket gOwnSocket;
+// Destroyed at exit, which removes the file.
+OwnSocket &Own() {
+  static OwnSocket own;
+  return own;
+}
 
 void Put16(uint8_t *at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);
@@ -108,17 +112,17 @@ void OpenReceiver() {
     return;
   }
   {
-    std::lock_guard guard(gOwnSocket.lock);
-    gOwnSocket.path = path;
-    gOwnSocket.name = name;
-    gOwnSocket.owner = getpid();
+    std::lock_guard guard(Own().lock);
+    Own().path = path;
+    Own().name = name;
+    Own().owner = getpid();
   }
   if (!MsgSocket_WatchBroadcast(fd)) {
     unlink(path.c_str());
     close(fd);
-    std::lock_guard guard(gOwnSocket.lock);
-    gOwnSocket.path.clear();
-    gOwnSocket.name.clear();
+    std::lock_guard guard(Own().lock);
+    Own().path.clear();
+    Own().name.clear();
   }
 }
 
@@ -143,8 +147,8 @@ void SendToOthers(const uint8_t *datagram, size_t size) {
   if (!MsgRuntimeDir(&folder)) return;
   std::string own;
   {
-    std::lock_guard guard(gOwnSocket.lock);
-    own = gOwnSocket.name;
+    std::lock_guard guard(Own().lock);
+    own = Own().name;
   }
   DIR *dir = opendir(folder.c_str());
   if (!dir) return;
