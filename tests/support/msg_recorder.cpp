@@ -53,6 +53,8 @@ RecordingWindow::RecordingWindow(DWORD style, HWND parent) {
 }
 
 RecordingWindow::~RecordingWindow() {
+  // What onMessage refers to may be gone already.
+  onMessage = nullptr;
   if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
   std::lock_guard guard(gWindowsLock);
   gWindows.erase(hwnd_);

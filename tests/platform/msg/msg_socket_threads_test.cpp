@@ -27,9 +27,10 @@ void Send(int fd, const char *text) { ASSERT_GT(write(fd, text, strlen(text)), 0
 void Settle(RecordingWindow &window) {
   int other[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other), 0);
+  size_t settled = window.Count(kSettled);
   ASSERT_EQ(WSAAsyncSelect(other[0], window.hwnd(), kSettled, FD_READ), 0);
   Send(other[1], "x");
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(kSettled) == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(kSettled) == settled + 1; }));
   ForgetSocket(other[0]);
   close(other[0]);
   close(other[1]);
