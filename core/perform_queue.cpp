@@ -179,7 +179,8 @@ int32_t RunLoop_InitPerformQueue() {
   return StartLocked();
 }
 
-int32_t RunLoop_PerformAfterDelay(PerformFunction function, void *context, void *reserved, double delaySeconds) {
+int32_t RunLoop_PerformAfterDelay(PerformFunction function, void *context, void *reserved,
+                                  double delaySeconds) {
   if (!function) return kParamErr;
   std::lock_guard guard(gLifecycle);
   int32_t error = StartLocked();
@@ -193,8 +194,8 @@ int32_t RunLoop_PerformAfterDelay(PerformFunction function, void *context, void 
   Mutex_Lock(&gLock);
   if (delaySeconds > 0) {
     KVRunLoopTimerContext timerContext{0, request, nullptr, nullptr, nullptr};
-    request->timer = RunLoop_CreateTimer(nullptr, RunLoop_GetCurrentTime() + delaySeconds, 0, 0, 0, TimerFired,
-                                         &timerContext);
+    request->timer = RunLoop_CreateTimer(nullptr, RunLoop_GetCurrentTime() + delaySeconds, 0, 0, 0,
+                                         TimerFired, &timerContext);
     if (!request->timer) {
       FreeRequest(request);
       Mutex_Unlock(&gLock);

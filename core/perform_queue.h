@@ -25,7 +25,8 @@ int32_t RunLoop_InitPerformQueue();
 // not used. 0, the start's error, -6705 for a null function, -6728 without
 // memory, -6700 when the delay's timer cannot be made; on error nothing is
 // queued.
-int32_t RunLoop_PerformAfterDelay(PerformFunction function, void *context, void *reserved, double delaySeconds);
+int32_t RunLoop_PerformAfterDelay(PerformFunction function, void *context, void *reserved,
+                                  double delaySeconds);
 int32_t RunLoop_PerformOnMainThread(PerformFunction function, void *context);
 // Drops every pending request without running it and stops the queue; a
 // later request starts it again.

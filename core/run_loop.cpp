@@ -127,16 +127,10 @@ void FireTimer(UINT_PTR id) {
 LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!Ready()) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
-    case WM_TIMER:
-      FireTimer(wParam);
-      break;
-    case WM_KVRUNLOOP_SOCKET:
-      RunLoop_HandleSocketEvent(wParam, lParam);
-      break;
-    case WM_KVRUNLOOP_WAKE:
-      break;
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_TIMER: FireTimer(wParam); break;
+    case WM_KVRUNLOOP_SOCKET: RunLoop_HandleSocketEvent(wParam, lParam); break;
+    case WM_KVRUNLOOP_WAKE: break;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
   }
   PerformSignalledSources();
   return 0;
@@ -156,11 +150,12 @@ void FinalizeRunLoop(KVTypeRef object) {
   while (runLoop->sources) RunLoop_RemoveSource(runLoop, runLoop->sources, kKVRunLoopCommonMode);
 }
 
-const KVRuntimeClass kRunLoopClass = {0, "KVRunLoop", nullptr, nullptr, FinalizeRunLoop, nullptr, nullptr, nullptr, nullptr};
-const KVRuntimeClass kSourceClass = {0, "KVRunLoopSource", nullptr, nullptr, FinalizeSource, nullptr, nullptr, nullptr,
-                                     nullptr};
-const KVRuntimeClass kTimerClass = {0, "KVRunLoopTimer", nullptr, nullptr, FinalizeTimer, nullptr, nullptr, nullptr,
-                                    nullptr};
+const KVRuntimeClass kRunLoopClass = {0,       "KVRunLoop", nullptr, nullptr, FinalizeRunLoop,
+                                      nullptr, nullptr,     nullptr, nullptr};
+const KVRuntimeClass kSourceClass = {0,       "KVRunLoopSource", nullptr, nullptr, FinalizeSource,
+                                     nullptr, nullptr,           nullptr, nullptr};
+const KVRuntimeClass kTimerClass = {0,       "KVRunLoopTimer", nullptr, nullptr, FinalizeTimer,
+                                    nullptr, nullptr,          nullptr, nullptr};
 
 // Undoes what a failed set-up did; the classes stay registered for a retry.
 void Undo(bool classRegistered) {
@@ -191,8 +186,8 @@ int32_t SetUp() {
     Undo(false);
     return error;
   }
-  gModule.window = CreateWindowExW(0, kWindowClass, kWindowClass, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  gModule.window = CreateWindowExW(0, kWindowClass, kWindowClass, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
   if (!gModule.window) {
     int32_t error = RunLoop_PlatformError();
     Undo(true);
@@ -245,7 +240,8 @@ double RunLoop_GetCurrentTime() {
     return QueryPerformanceFrequency(&value) ? static_cast<double>(value.QuadPart) : 0.0;
   }();
   LARGE_INTEGER counter;
-  if (frequency > 0 && QueryPerformanceCounter(&counter)) return static_cast<double>(counter.QuadPart) / frequency;
+  if (frequency > 0 && QueryPerformanceCounter(&counter))
+    return static_cast<double>(counter.QuadPart) / frequency;
   return static_cast<double>(GetTickCount()) * 0.001;
 }
 
@@ -254,9 +250,11 @@ void RunLoop_WakeUp(KVRunLoopRef runLoop) {
   PostMessageW(gModule.window, WM_KVRUNLOOP_WAKE, 0, reinterpret_cast<LPARAM>(runLoop));
 }
 
-KVRunLoopSourceRef RunLoop_CreateSource(KVAllocatorRef allocator, int32_t, const KVRunLoopSourceContext *context) {
+KVRunLoopSourceRef RunLoop_CreateSource(KVAllocatorRef allocator, int32_t,
+                                        const KVRunLoopSourceContext *context) {
   if (allocator || !context || RunLoop_Initialize() != kNoErr) return nullptr;
-  auto *source = static_cast<KVRunLoopSource *>(KVLAllocateObject(gModule.sourceType, sizeof(KVRunLoopSource)));
+  auto *source =
+      static_cast<KVRunLoopSource *>(KVLAllocateObject(gModule.sourceType, sizeof(KVRunLoopSource)));
   if (!source) return nullptr;
   source->context = *context;
   return source;
@@ -332,8 +330,9 @@ void RunLoop_InvalidateSource(KVRunLoopSourceRef source) {
   if (source) RunLoop_RemoveSource(nullptr, source, kKVRunLoopCommonMode);
 }
 
-KVRunLoopTimerRef RunLoop_CreateTimer(KVAllocatorRef allocator, double fireDate, double interval, uint32_t, int32_t,
-                                      KVRunLoopTimerCallBack callout, const KVRunLoopTimerContext *context) {
+KVRunLoopTimerRef RunLoop_CreateTimer(KVAllocatorRef allocator, double fireDate, double interval, uint32_t,
+                                      int32_t, KVRunLoopTimerCallBack callout,
+                                      const KVRunLoopTimerContext *context) {
   if (allocator || !callout || RunLoop_Initialize() != kNoErr) return nullptr;
   auto *timer = static_cast<KVRunLoopTimer *>(KVLAllocateObject(gModule.timerType, sizeof(KVRunLoopTimer)));
   if (!timer) return nullptr;
@@ -352,7 +351,8 @@ void RunLoop_AddTimer(KVRunLoopRef runLoopRef, KVRunLoopTimerRef timerRef, KVStr
   if (!runLoop || !timer || !gModule.window) return;
   Locked lock;
   if (timer->runLoop) return;
-  UINT_PTR id = SetTimer(gModule.window, timer->ownId, TimerMs(timer->fireDate - RunLoop_GetCurrentTime()), nullptr);
+  UINT_PTR id =
+      SetTimer(gModule.window, timer->ownId, TimerMs(timer->fireDate - RunLoop_GetCurrentTime()), nullptr);
   if (id == 0) return;
   timer->timerId = id;
   timer->armedPeriod = NAN;

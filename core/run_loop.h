@@ -68,8 +68,8 @@ typedef void (*KVRunLoopTimerCallBack)(KVRunLoopTimerRef timer, void *info);
 constexpr uint32_t kKVSocketReadCallBack = 0x01;
 constexpr uint32_t kKVSocketWriteCallBack = 0x08;
 // address and data are always null.
-typedef void (*KVSocketCallBack)(KVSocketRef socket, uint32_t callbackTypes, KVDataRef address, const void *data,
-                                 void *info);
+typedef void (*KVSocketCallBack)(KVSocketRef socket, uint32_t callbackTypes, KVDataRef address,
+                                 const void *data, void *info);
 
 // 0, or when set-up fails: the platform error (GetLastError, -6700 when it
 // is 0), -6700 when a class cannot be registered, -6728 without memory,
@@ -100,8 +100,8 @@ void RunLoop_InvalidateSource(KVRunLoopSourceRef source);
 
 // An interval above 0 repeats the timer; flags and order are ignored. Null
 // when callout is null. Count 1.
-KVRunLoopTimerRef RunLoop_CreateTimer(KVAllocatorRef allocator, double fireDate, double interval, uint32_t flags,
-                                      int32_t order, KVRunLoopTimerCallBack callout,
+KVRunLoopTimerRef RunLoop_CreateTimer(KVAllocatorRef allocator, double fireDate, double interval,
+                                      uint32_t flags, int32_t order, KVRunLoopTimerCallBack callout,
                                       const KVRunLoopTimerContext *context);
 // Run loop's thread. Arms the timer for its fire date (at least 10 ms from
 // now, at most 2147483647 ms) and retains it. A one-shot timer stays added,

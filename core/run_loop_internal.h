@@ -18,7 +18,7 @@ struct KVRunLoopTimer {
   KVObjectHeader header;
   KVRunLoopTimer *next;
   KVRunLoop *runLoop;
-  UINT_PTR ownId;   // the id its window timers use; never used by another timer
+  UINT_PTR ownId;    // the id its window timers use; never used by another timer
   UINT_PTR timerId;  // 0 while not armed
   double fireDate;
   double interval;

@@ -68,7 +68,8 @@ void Schedule(void *info, KVRunLoopRef runLoop, KVStringRef) {
   Locked lock;
   socket->runLoop = runLoop;
   if (socket->native == -1) return;
-  if (KVLDictionarySetValue(RunLoopState().socketTable, Key(socket->native), socket) == kNoErr) Select(socket);
+  if (KVLDictionarySetValue(RunLoopState().socketTable, Key(socket->native), socket) == kNoErr)
+    Select(socket);
 }
 
 void Cancel(void *info, KVRunLoopRef, KVStringRef) {
@@ -86,7 +87,8 @@ void FinalizeSocket(KVTypeRef socket) {
   RunLoop_InvalidateSocket(static_cast<KVSocketRef>(socket));
 }
 
-const KVRuntimeClass kSocketClass = {0, "KVSocket", nullptr, nullptr, FinalizeSocket, nullptr, nullptr, nullptr, nullptr};
+const KVRuntimeClass kSocketClass = {0,       "KVSocket", nullptr, nullptr, FinalizeSocket,
+                                     nullptr, nullptr,    nullptr, nullptr};
 
 int32_t SetUpSockets() {
   int32_t error = RunLoop_Initialize();
@@ -119,7 +121,8 @@ void RunLoop_HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
     if (events & (FD_READ | FD_ACCEPT | FD_CONNECT | FD_CLOSE)) types |= kKVSocketReadCallBack;
     if (events & FD_WRITE) types |= kKVSocketWriteCallBack;
     uint32_t enabledBefore = socket->enabled;
-    if ((types & kKVSocketReadCallBack) && !(socket->flags & kReenableRead)) socket->enabled &= ~kKVSocketReadCallBack;
+    if ((types & kKVSocketReadCallBack) && !(socket->flags & kReenableRead))
+      socket->enabled &= ~kKVSocketReadCallBack;
     if ((types & kKVSocketWriteCallBack) && !(socket->flags & kReenableWrite)) {
       socket->enabled &= ~kKVSocketWriteCallBack;
     }
@@ -140,8 +143,7 @@ void RunLoop_HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
 KVSocketRef RunLoop_CreateSocket(KVAllocatorRef allocator, int nativeSocket, uint32_t callbackTypes,
                                  KVSocketCallBack callout, const KVSocketContext *context) {
   if (allocator || !callout || SetUpSockets() != kNoErr) return nullptr;
-  auto *socket =
-      static_cast<KVSocket *>(KVLAllocateObject(RunLoopState().socketType, sizeof(KVSocket)));
+  auto *socket = static_cast<KVSocket *>(KVLAllocateObject(RunLoopState().socketType, sizeof(KVSocket)));
   if (!socket) return nullptr;
   socket->native = nativeSocket;
   socket->flags = kCreationFlags;
@@ -151,7 +153,8 @@ KVSocketRef RunLoop_CreateSocket(KVAllocatorRef allocator, int nativeSocket, uin
   return socket;
 }
 
-KVRunLoopSourceRef RunLoop_CreateSocketSource(KVAllocatorRef allocator, KVSocketRef socketRef, int32_t order) {
+KVRunLoopSourceRef RunLoop_CreateSocketSource(KVAllocatorRef allocator, KVSocketRef socketRef,
+                                              int32_t order) {
   KVSocket *socket = AsSocket(socketRef);
   if (allocator || !socket) return nullptr;
   Locked lock;

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t kMaxName = 255;
+constexpr LPARAM kFirstStringAtom = 0xC000;
 constexpr char kSocketPrefix[] = "bc-";
 
 // Datagram: "wdbc", version 1, a zero byte, name length and atom text length
@@ -254,8 +255,8 @@ BOOL MsgBroadcast_Post(UINT message, WPARAM wParam, LPARAM lParam) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    withAtom = lParam >= kFirstRegisteredMessage && lParam <= 0xFFFF &&
-               MsgAtom_Text(static_cast<ATOM>(lParam), &atomText);
+    withAtom =
+        lParam >= kFirstStringAtom && lParam <= 0xFFFF && MsgAtom_Text(static_cast<ATOM>(lParam), &atomText);
   } catch (const std::bad_alloc &) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

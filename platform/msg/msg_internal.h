@@ -100,8 +100,8 @@ std::shared_ptr<MsgQueue> MsgQueue_CurrentShared();
 
 // Appends under the queue's lock and wakes the queue; false when the window
 // is gone or its thread has ended.
-bool MsgQueue_PostToWindow(const std::shared_ptr<MsgWindow> &window, UINT message, WPARAM wParam, LPARAM lParam,
-                           uint64_t tag);
+bool MsgQueue_PostToWindow(const std::shared_ptr<MsgWindow> &window, UINT message, WPARAM wParam,
+                           LPARAM lParam, uint64_t tag);
 // Takes back the queued messages of a selection.
 void MsgQueue_TakeBackTagged(const std::shared_ptr<MsgWindow> &window, uint64_t tag);
 

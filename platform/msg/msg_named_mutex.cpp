@@ -41,8 +41,8 @@ bool FileName(const std::u16string &name, std::string *file) {
   static const char kHex[] = "0123456789ABCDEF";
   *file = kFilePrefix;
   for (char16_t unit : name) {
-    bool plain = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
-                 unit == u'.' || unit == u'_' || unit == u'-';
+    bool plain = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                 (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'_' || unit == u'-';
     if (plain) {
       file->push_back(static_cast<char>(unit));
     } else {

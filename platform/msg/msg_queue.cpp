@@ -165,8 +165,8 @@ std::shared_ptr<MsgQueue> MsgQueue_OfThread(DWORD threadId) {
   return found == Queues().queues.end() ? nullptr : found->second;
 }
 
-bool MsgQueue_PostToWindow(const std::shared_ptr<MsgWindow> &window, UINT message, WPARAM wParam, LPARAM lParam,
-                           uint64_t tag) {
+bool MsgQueue_PostToWindow(const std::shared_ptr<MsgWindow> &window, UINT message, WPARAM wParam,
+                           LPARAM lParam, uint64_t tag) {
   return PostToQueue(*window->queue, window->handle, message, wParam, lParam, tag, &window->alive);
 }
 

@@ -232,7 +232,8 @@ int Select(SOCKET socket, Selection selection) {
   }
   selection.readArmed = (selection.events & (FD_READ | FD_ACCEPT | FD_CLOSE)) != 0;
   if (selection.hwnd) {
-    selection.connectPending = (selection.events & FD_CONNECT) && type == SOCK_STREAM && ConnectInProgress(socket);
+    selection.connectPending =
+        (selection.events & FD_CONNECT) && type == SOCK_STREAM && ConnectInProgress(socket);
     selection.writeArmed = (selection.events & FD_WRITE) || selection.connectPending;
   } else {
     selection.writeArmed = (selection.events & (FD_WRITE | FD_CONNECT)) != 0;

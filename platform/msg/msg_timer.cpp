@@ -89,7 +89,8 @@ bool MsgTimer_TakeDue(MsgQueue *queue, HWND hwnd, UINT filterMin, UINT filterMax
     if (!due || timer.due < due->due) due = &timer;
   }
   if (!due) return false;
-  *msg = MSG{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), GetTickCount(), {0, 0}, due->serial};
+  *msg = MSG{due->hwnd,      WM_TIMER, due->id,    reinterpret_cast<LPARAM>(due->proc),
+             GetTickCount(), {0, 0},   due->serial};
   if (remove) due->due = due->due + due->period > now ? due->due + due->period : now + due->period;
   return true;
 }

@@ -80,12 +80,10 @@ constexpr DWORD WS_CHILD = 0x40000000;
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_USER = 0x0400;
-constexpr UINT WM_APP = 0x8000;
 // RegisterWindowMessageW hands out numbers from here to 0xFFFF.
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 
@@ -100,7 +98,6 @@ constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
-constexpr DWORD ERROR_NO_MORE_TIMERS = 1405;
 
 constexpr WORD LOWORD(uintptr_t value) {
   return static_cast<WORD>(value & 0xFFFF);

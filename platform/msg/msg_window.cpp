@@ -214,7 +214,8 @@ BOOL UnregisterClassW(LPCWSTR className, void *) {
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int32_t x, int32_t y,
-                     int32_t width, int32_t height, HWND parent, void *menu, void *instance, void *parameter) {
+                     int32_t width, int32_t height, HWND parent, void *menu, void *instance,
+                     void *parameter) {
   if (!className) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -261,9 +262,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  CREATESTRUCTW create{parameter, instance,       menu,      parent,  height,
-                       width,     y,              x,         static_cast<int32_t>(style),
-                       windowName, className,     exStyle};
+  CREATESTRUCTW create{
+      parameter,  instance,  menu,   parent, height, width, y, x, static_cast<int32_t>(style),
+      windowName, className, exStyle};
   HWND hwnd = window->handle;
   if (window->proc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(hwnd);

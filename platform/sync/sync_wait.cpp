@@ -105,7 +105,8 @@ SyncHandleCloser CloserOf(HANDLE handle) {
   if (!handle || handle == INVALID_HANDLE_VALUE) return nullptr;
   uint32_t magic = *static_cast<const uint32_t *>(handle);
   for (HandleCloser &closer : gClosers) {
-    if (closer.magic.load(std::memory_order_acquire) == magic) return closer.close.load(std::memory_order_acquire);
+    if (closer.magic.load(std::memory_order_acquire) == magic)
+      return closer.close.load(std::memory_order_acquire);
   }
   return nullptr;
 }

@@ -73,7 +73,8 @@ TEST_F(RunLoopThreads, SourcesSignalledFromManyThreadsArePerformedOnTheLoopThrea
 TEST_F(RunLoopThreads, ATimerAddedFromAnotherThreadIsNotAdded) {
   KVRunLoopTimerContext context{};
   KVRunLoopTimerRef timer = RunLoop_CreateTimer(
-      nullptr, RunLoop_GetCurrentTime() + 1.0, 0, 0, 0, [](KVRunLoopTimerRef, void *) { ADD_FAILURE(); }, &context);
+      nullptr, RunLoop_GetCurrentTime() + 1.0, 0, 0, 0, [](KVRunLoopTimerRef, void *) { ADD_FAILURE(); },
+      &context);
   std::thread([timer] { RunLoop_AddTimer(RunLoop_GetMain(), timer, kKVRunLoopCommonMode); }).join();
   EXPECT_EQ(reinterpret_cast<KVObjectHeader *>(timer)->count, 1);
   SyncClock_Advance(2000);
@@ -102,7 +103,9 @@ TEST_F(RunLoopThreads, PerformsFromEightWorkersRunOnTheLoopThreadInEachWorkersOr
   for (int w = 0; w < kWorkers; w++) {
     workers.emplace_back([w] {
       for (int i = 0; i < kEach; i++) {
-        ASSERT_EQ(RunLoop_PerformOnMainThread(RecordPair, reinterpret_cast<void *>(static_cast<intptr_t>(w << 16 | i))), 0);
+        ASSERT_EQ(RunLoop_PerformOnMainThread(RecordPair,
+                                              reinterpret_cast<void *>(static_cast<intptr_t>(w << 16 | i))),
+                  0);
       }
     });
   }
@@ -123,8 +126,9 @@ TEST_F(RunLoopThreads, ADelayedPerformFromAWorkerRunsOnTheLoopThreadAfterItsDela
   ASSERT_EQ(RunLoop_InitPerformQueue(), 0);
   gRan.clear();
   gOffThread = false;
-  std::thread([] { ASSERT_EQ(RunLoop_PerformAfterDelay(RecordPair, reinterpret_cast<void *>(9), nullptr, 70.0), 0); })
-      .join();
+  std::thread([] {
+    ASSERT_EQ(RunLoop_PerformAfterDelay(RecordPair, reinterpret_cast<void *>(9), nullptr, 70.0), 0);
+  }).join();
   PumpPending();  // the drain arms its timer here
   SyncClock_Advance(69999);
   PumpPending();

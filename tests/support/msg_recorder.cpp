@@ -27,7 +27,9 @@ void RegisterOnce(WNDPROC proc) {
 }
 
 bool WaitForWake(uint64_t realDeadlineMs) {
-  struct pollfd item{GetMessageWakeFd(), POLLIN, 0};
+  struct pollfd item {
+    GetMessageWakeFd(), POLLIN, 0
+  };
   // Real time on purpose: the bound only ends a broken test.
   uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now().time_since_epoch())
@@ -84,7 +86,8 @@ std::vector<RecordedMessage> RecordingWindow::Messages(bool all) const {
   std::lock_guard guard(lock_);
   std::vector<RecordedMessage> result;
   for (const RecordedMessage &message : messages_) {
-    if (all || (message.message != WM_CREATE && message.message != WM_DESTROY && message.message != WM_NCDESTROY)) {
+    if (all ||
+        (message.message != WM_CREATE && message.message != WM_DESTROY && message.message != WM_NCDESTROY)) {
       result.push_back(message);
     }
   }

@@ -1,7 +1,5 @@
 // Broadcasts, atoms and named mutexes between this test and a second process:
 // the test binary started again as a helper (WD_MSG_TEST_HELPER says which).
-#include "platform/msg/msg_broadcast.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "platform/msg/msg_atom.h"
+#include "platform/msg/msg_broadcast.h"
 #include "platform/msg/msg_named_mutex.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
@@ -134,7 +133,8 @@ class Helper {
         buffer_.erase(0, end + 1);
         return line;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd item{out_, POLLIN, 0};
       if (left.count() <= 0 || poll(&item, 1, static_cast<int>(left.count())) <= 0) return "";
       char chunk[256];
@@ -239,7 +239,8 @@ TEST_F(MsgBroadcastTest, TheFolderBelongsToTheUserAloneAndHoldsThisProcessesSock
   bool found = false;
   DIR *dir = opendir(Folder().c_str());
   ASSERT_NE(dir, nullptr);
-  while (dirent *entry = readdir(dir)) found = found || strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0;
+  while (dirent *entry = readdir(dir))
+    found = found || strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0;
   closedir(dir);
   EXPECT_TRUE(found);
 }

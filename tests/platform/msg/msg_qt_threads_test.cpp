@@ -1,10 +1,10 @@
 // The thread's queue served by Qt's event loop through the wake descriptor,
 // also inside a modal loop that a message opens.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -54,9 +54,7 @@ TEST_F(MsgQt, ASocketNotifierOnTheWakeDescriptorServesTheQueueInsideQtsLoops) {
       case kEndModal:
         if (modal) modal->quit();
         break;
-      case kQuit:
-        PostQuitMessage(5);
-        break;
+      case kQuit: PostQuitMessage(5); break;
     }
     return 0;
   };
@@ -85,7 +83,8 @@ TEST_F(MsgQt, ASocketNotifierOnTheWakeDescriptorServesTheQueueInsideQtsLoops) {
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen.back().first, kQuit);
   seen.pop_back();
-  std::vector<std::pair<UINT, bool>> expected = {{kPing, false}, {kModal, false}, {WM_TIMER, true}, {kEndModal, true}};
+  std::vector<std::pair<UINT, bool>> expected = {
+      {kPing, false}, {kModal, false}, {WM_TIMER, true}, {kEndModal, true}};
   EXPECT_EQ(seen, expected);
   CloseHandle(modalStarted);
   CloseHandle(timerFired);

@@ -290,8 +290,10 @@ TEST_F(MsgQueueTest, ClassesAreUniqueAndAWindowThatRefusesCreationIsNotMade) {
   EXPECT_EQ(RegisterClassExW(&windowClass), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
-  EXPECT_EQ(CreateWindowExW(0, u"WdTestRefuser", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(CreateWindowExW(0, u"WdTestMissing", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowExW(0, u"WdTestRefuser", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(CreateWindowExW(0, u"WdTestMissing", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
   EXPECT_TRUE(UnregisterClassW(u"WdTestRefuser", nullptr));
   EXPECT_FALSE(UnregisterClassW(u"WdTestRefuser", nullptr));

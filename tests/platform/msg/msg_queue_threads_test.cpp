@@ -122,8 +122,9 @@ TEST_F(MsgQueueThreads, ThreadEndDestroysItsWindowsAndDropsWhatWasQueued) {
   HANDLE posted = CreateEvent(TRUE, FALSE);
   std::atomic<HWND> hwnd{nullptr};
   std::atomic<DWORD> threadId{0};
+  std::unique_ptr<RecordingWindow> window;  // outlives its thread, which destroys the window
   std::thread owner([&] {
-    RecordingWindow *window = new RecordingWindow;  // left for the thread's end to destroy
+    window = std::make_unique<RecordingWindow>();
     SetMessageDropHook(window->hwnd(), [](HWND, UINT, WPARAM, LPARAM lParam) {
       delete reinterpret_cast<int *>(lParam);
       gDroppedAtThreadEnd++;

@@ -1,5 +1,3 @@
-#include "platform/msg/msg_socket.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/msg/msg_queue.h"
+#include "platform/msg/msg_socket.h"
 #include "platform/sync/sync_wait.h"
 #include "tests/support/msg_recorder.h"
 
@@ -19,7 +18,9 @@ namespace {
 constexpr UINT kSocketMessage = WM_USER + 0x100;
 constexpr UINT kSettled = WM_USER + 0x101;
 
-void Send(int fd, const char *text) { ASSERT_GT(write(fd, text, strlen(text)), 0); }
+void Send(int fd, const char *text) {
+  ASSERT_GT(write(fd, text, strlen(text)), 0);
+}
 
 // Returns once the watcher has handled every readiness that exists now:
 // a second socket that becomes readable after them is reported, and ending
