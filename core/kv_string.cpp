@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/kv_internal.h"
+#include "core/text_numbers.h"
 #include "core/unicode_convert.h"
 
 namespace {
@@ -120,6 +121,11 @@ KVStringRef KVStringCreateMutable(KVAllocatorRef allocator) {
 int32_t KVStringGetLength(KVTypeRef object) {
   auto *string = KVLCast<KVString>(object, kKVStringTypeID);
   return string != nullptr ? string->length : 0;
+}
+
+int32_t KVStringGetIntValue(KVTypeRef object) {
+  auto *string = KVLCast<KVString>(object, kKVStringTypeID);
+  return string != nullptr ? TextToInteger(string->text, static_cast<size_t>(string->length), 10) : 0;
 }
 
 const char *KVStringGetCStringPtr(KVTypeRef object, uint32_t encoding) {

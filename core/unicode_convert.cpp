@@ -423,3 +423,35 @@ int32_t Latin1ToUTF8Alloc(const void *bytes, size_t length, char **utf8, size_t 
   free(units);
   return err;
 }
+
+int32_t UTF8ToUTF16Precomposed(const char *text, size_t length, int form, char16_t **utf16, size_t *count) {
+  if (!utf16) return kPosixInvalid;
+  *utf16 = nullptr;
+  if (count) *count = 0;
+  if (form != kUTF16FormLittleEndian && form != kUTF16FormBigEndian &&
+      form != kUTF16FormLittleEndianWithBOM) {
+    return kPosixInvalid;
+  }
+  if (text && length == static_cast<size_t>(-1)) length = strlen(text);
+  uint32_t flags = kUnicodePrecompose;
+  if (form == kUTF16FormBigEndian) flags |= kUnicodeBigEndian;
+  char16_t *units;
+  size_t bytes;
+  int32_t err = UTF8ToUTF16Alloc(text, length, &units, &bytes, 0, flags);
+  if (err) return err;
+  size_t n = bytes / 2;
+  if (form == kUTF16FormLittleEndianWithBOM) {
+    char16_t *withMark = static_cast<char16_t *>(realloc(units, bytes + 4));
+    if (!withMark) {
+      free(units);
+      return kPosixNoMemory;
+    }
+    memmove(reinterpret_cast<uint8_t *>(withMark) + 2, withMark, bytes + 2);
+    WriteUnit(reinterpret_cast<uint8_t *>(withMark), 0xFEFF, false);
+    units = withMark;
+    n++;
+  }
+  *utf16 = units;
+  if (count) *count = n;
+  return 0;
+}

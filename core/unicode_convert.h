@@ -52,3 +52,15 @@ int32_t UTF8ToUTF16Alloc(const char *text, size_t length, char16_t **utf16, size
 // (kUnicodeBigEndian has no meaning here and is ignored).
 int32_t Latin1ToUTF8Alloc(const void *bytes, size_t length, char **utf8, size_t *utf8Length,
                           char slashReplacement, uint32_t flags);
+
+// Forms of UTF8ToUTF16Precomposed.
+enum UTF16Form : int {
+  kUTF16FormLittleEndian = 0,
+  kUTF16FormBigEndian = 2,
+  kUTF16FormLittleEndianWithBOM = 4,
+};
+
+// UTF-8 (length may be (size_t)-1: up to the NUL) to a new composed UTF-16
+// text in `form`, NUL-terminated; `*count` (may be null) gets the units
+// before the NUL, a byte-order mark included. 22 for an unknown form.
+int32_t UTF8ToUTF16Precomposed(const char *text, size_t length, int form, char16_t **utf16, size_t *count);

@@ -246,9 +246,22 @@ TEST(KVString, StaticStringsAreOnePerTextAndEqualToDynamicOnes) {
   EXPECT_EQ(KVStringAppendCString(copy.object, "!", kKVStringEncodingUTF8), kNoErr);
 }
 
+TEST(KVString, IntValueIsTheLeadingDecimalInteger) {
+  const struct {
+    const char *text;
+    int32_t value;
+  } cases[] = {{"-1234", -1234}, {"  42abc", 42}, {"1,000", 1000}, {"0x10", 16}, {"abc", 0}, {"", 0}};
+  for (const auto &c : cases) {
+    Owned string(Make(c.text));
+    EXPECT_EQ(KVStringGetIntValue(string.object), c.value) << c.text;
+  }
+  EXPECT_EQ(KVStringGetIntValue(KVSTR("-1234")), -1234);
+}
+
 TEST(KVString, AccessorsOnOtherObjects) {
   Owned data(KVDataCreate(nullptr, "abc", 3));
   EXPECT_EQ(KVStringGetLength(data.object), 0);
+  EXPECT_EQ(KVStringGetIntValue(data.object), 0);
   EXPECT_EQ(KVStringGetLength(nullptr), 0);
   EXPECT_FALSE(KVEqual(data.object, KVSTR("abc")));
 }

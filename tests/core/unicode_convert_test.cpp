@@ -343,3 +343,32 @@ TEST(UnicodeConvert, WindowsLatin1) {
   EXPECT_EQ(std::string(utf8, length), "e\xCC\x81-.");
   free(utf8);
 }
+
+TEST(UnicodeConvert, PrecomposedForms) {
+  struct Case {
+    int form;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {kUTF16FormLittleEndian, {0xE9, 0x00, 'x', 0x00}},
+      {kUTF16FormBigEndian, {0x00, 0xE9, 0x00, 'x'}},
+      {kUTF16FormLittleEndianWithBOM, {0xFF, 0xFE, 0xE9, 0x00, 'x', 0x00}},
+  };
+  for (const Case &c : cases) {
+    char16_t *text = nullptr;
+    size_t count = 0;
+    ASSERT_EQ(UTF8ToUTF16Precomposed("e\xCC\x81x", static_cast<size_t>(-1), c.form, &text, &count), 0);
+    EXPECT_EQ(count, c.bytes.size() / 2);
+    EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t *>(text),
+                                   reinterpret_cast<uint8_t *>(text) + 2 * count),
+              c.bytes);
+    EXPECT_EQ(text[count], 0);
+    free(text);
+  }
+  char16_t *text = nullptr;
+  EXPECT_EQ(UTF8ToUTF16Precomposed("abc", 1, kUTF16FormLittleEndian, &text, nullptr), 0);
+  EXPECT_EQ(std::u16string_view(text), u"a");
+  free(text);
+  EXPECT_EQ(UTF8ToUTF16Precomposed("abc", 3, 1, &text, nullptr), kPosixInvalid);
+  EXPECT_EQ(UTF8ToUTF16Precomposed("\xFF", 1, kUTF16FormLittleEndian, &text, nullptr), kPosixInvalid);
+  EXPECT_EQ(text, nullptr);
+}
