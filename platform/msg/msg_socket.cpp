@@ -12,11 +12,10 @@
 #include <thread>
 
 #include "platform/msg/msg_internal.h"
+#include "platform/net/net_errors.h"
 #include "platform/sync/sync_wait.h"
 
 namespace {
-
-constexpr DWORD WSAENOTSOCK = 10038;
 
 // One selection per socket. Under the watcher's lock.
 struct Selection {
@@ -50,22 +49,6 @@ void WakeWatcher(Watcher &watcher) {
   [[maybe_unused]] ssize_t written = write(watcher.wake, &one, sizeof one);
 }
 
-DWORD WsaErrorFromErrno(int error) {
-  switch (error) {
-    case 0: return 0;
-    case ECONNREFUSED: return 10061;
-    case ETIMEDOUT: return 10060;
-    case ECONNRESET: return 10054;
-    case ECONNABORTED: return 10053;
-    case ENETUNREACH: return 10051;
-    case ENETDOWN: return 10050;
-    case EHOSTUNREACH: return 10065;
-    case EHOSTDOWN: return 10064;
-    case EPIPE: return 10058;
-    default: return 10053;
-  }
-}
-
 int SocketInt(SOCKET socket, int level, int option) {
   int value = 0;
   socklen_t length = sizeof value;
@@ -75,7 +58,8 @@ int SocketInt(SOCKET socket, int level, int option) {
 
 DWORD TakeSocketError(SOCKET socket) {
   int error = SocketInt(socket, SOL_SOCKET, SO_ERROR);
-  return WsaErrorFromErrno(error < 0 ? errno : error);
+  if (error == 0) return 0;
+  return static_cast<DWORD>(NetErrorFromErrno(error < 0 ? errno : error));
 }
 
 bool ConnectInProgress(SOCKET socket) {
@@ -102,7 +86,7 @@ long ReadEvents(SOCKET socket, short revents, DWORD *error, bool *keepArmed) {
     *keepArmed = true;  // another reader took the data first
     return 0;
   }
-  *error = WsaErrorFromErrno(errno);
+  *error = static_cast<DWORD>(NetErrorFromErrno(errno));
   return FD_CLOSE;
 }
 

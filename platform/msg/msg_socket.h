@@ -30,9 +30,8 @@
 #pragma once
 
 #include "platform/msg/msg_types.h"
+#include "platform/net/net_socket.h"
 
-using SOCKET = int;
-constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 
 constexpr long FD_READ = 0x01;
