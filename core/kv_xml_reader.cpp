@@ -105,9 +105,9 @@ int32_t ScanReal(const std::string &text, int64_t *outValue) {
 // Decimal digits (at least one) up to limit; false past it.
 bool ScanField(const char **cursor, uint64_t limit, uint64_t *outValue) {
   const char *p = *cursor;
-  if (*p < '0' || *p > '9') return false;
+  if (!IsAsciiDigit(*p)) return false;
   uint64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; IsAsciiDigit(*p); ++p) {
     value = value * 10 + static_cast<uint64_t>(*p - '0');
     if (value > limit) return false;
   }
