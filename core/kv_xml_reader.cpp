@@ -481,7 +481,7 @@ class PlistBuilder {
   std::vector<KVTypeRef> values_;
   std::string text_;
   std::string decoded_;
-  // Each holds a reference to its key.
+  // Each map holds a reference to each of its objects.
   std::unordered_map<std::string_view, KVStringRef> keys_;
   std::unordered_map<std::string, KVNumberRef> integers_;
   KVTypeRef root_ = nullptr;
