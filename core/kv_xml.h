@@ -25,7 +25,7 @@ int32_t KVLXMLWriteData(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *o
 KVDataRef KVXMLWrite(KVAllocatorRef allocator, KVTypeRef object);
 
 // The object tree of a document; the caller owns it. Dictionary keys of the
-// same text share one string object, numbers of the same value one number
+// same text share one string object, integers of the same text one number
 // object. -6742 for text that is not well-formed XML, for a plist element
 // without exactly one child element, an unknown element, a dictionary whose
 // children are not key/value pairs, bad Base64 or more than 256 nested arrays

@@ -105,9 +105,9 @@ int32_t ScanReal(const std::string &text, int64_t *outValue) {
 // Decimal digits (at least one) up to limit; false past it.
 bool ScanField(const char **cursor, uint64_t limit, uint64_t *outValue) {
   const char *p = *cursor;
-  if (*p < '0' || *p > '9') return false;
+  if (!IsAsciiDigit(*p)) return false;
   uint64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; IsAsciiDigit(*p); ++p) {
     value = value * 10 + static_cast<uint64_t>(*p - '0');
     if (value > limit) return false;
   }
@@ -196,7 +196,7 @@ class PlistBuilder {
   ~PlistBuilder() {
     Abandon();
     for (auto &entry : keys_) KVRelease(entry.second);
-    for (auto &entry : numbers_) KVRelease(entry.second);
+    for (auto &entry : integers_) KVRelease(entry.second);
     KVRelease(root_);
   }
 
@@ -386,12 +386,15 @@ class PlistBuilder {
         *outObject = string;
         return err;
       }
-      case Kind::kInteger: return SharedNumber(ScanInteger(text_), outObject);
+      case Kind::kInteger: return SharedInteger(outObject);
       case Kind::kReal: {
         int64_t value = 0;
         int32_t err = ScanReal(text_, &value);
         if (err != kNoErr) return err;
-        return SharedNumber(value, outObject);
+        KVNumberRef number = nullptr;
+        err = KVLNumberCreate(nullptr, value, &number);
+        *outObject = number;
+        return err;
       }
       case Kind::kDate: return ScanDate(text_, outObject);
       case Kind::kData: return DecodeBase64(text_, decoded_, outObject);
@@ -425,18 +428,19 @@ class PlistBuilder {
     return kNoErr;
   }
 
-  // Numbers cannot change: one object per value serves the whole document.
-  int32_t SharedNumber(int64_t value, KVTypeRef *outObject) {
-    auto found = numbers_.find(value);
-    if (found != numbers_.end()) {
+  // Numbers cannot change: the integers of one text share one object, and
+  // the text is scanned once.
+  int32_t SharedInteger(KVTypeRef *outObject) {
+    auto found = integers_.find(text_);
+    if (found != integers_.end()) {
       *outObject = KVRetain(found->second);
       return kNoErr;
     }
     KVNumberRef number = nullptr;
-    int32_t err = KVLNumberCreate(nullptr, value, &number);
+    int32_t err = KVLNumberCreate(nullptr, ScanInteger(text_), &number);
     if (err != kNoErr) return err;
     try {
-      numbers_.emplace(value, number);
+      integers_.emplace(text_, number);
     } catch (const std::bad_alloc &) {
       KVRelease(number);
       throw;
@@ -477,9 +481,9 @@ class PlistBuilder {
   std::vector<KVTypeRef> values_;
   std::string text_;
   std::string decoded_;
-  // Each holds a reference to its key.
+  // Each map holds a reference to each of its objects.
   std::unordered_map<std::string_view, KVStringRef> keys_;
-  std::unordered_map<int64_t, KVNumberRef> numbers_;
+  std::unordered_map<std::string, KVNumberRef> integers_;
   KVTypeRef root_ = nullptr;
 };
 
