@@ -206,6 +206,25 @@ LONG RegQueryValueExW(HKEY key, const WCHAR *valueName, DWORD *reserved, DWORD *
   return ERROR_SUCCESS;
 }
 
+LONG RegReadValue(HKEY key, const WCHAR *valueName, DWORD *type, std::vector<BYTE> *data) {
+  if (!data) return ERROR_INVALID_PARAMETER;
+  DWORD size = 0;
+  LONG err = RegQueryValueExW(key, valueName, nullptr, type, nullptr, &size);
+  while (err == ERROR_SUCCESS) {
+    // One spare byte keeps the buffer non-null for an empty value.
+    data->resize(static_cast<size_t>(size) + 1);
+    size = static_cast<DWORD>(data->size() - 1);
+    err = RegQueryValueExW(key, valueName, nullptr, type, data->data(), &size);
+    if (err == ERROR_SUCCESS) {
+      data->resize(size);
+      return ERROR_SUCCESS;
+    }
+    if (err == ERROR_MORE_DATA) err = ERROR_SUCCESS;
+  }
+  data->clear();
+  return err;
+}
+
 LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type, const BYTE *data,
                     DWORD dataSize) {
   ResolvedKey resolved;

@@ -16,6 +16,8 @@
 // time.
 #pragma once
 
+#include <vector>
+
 #include "platform/sync/win_base.h"
 
 struct HKEY__;
@@ -69,6 +71,10 @@ LONG RegCloseKey(HKEY key);
 // smaller than the value, ERROR_MORE_DATA and the size needed in `*dataSize`.
 LONG RegQueryValueExW(HKEY key, const WCHAR *valueName, DWORD *reserved, DWORD *type, BYTE *data,
                       DWORD *dataSize);
+
+// The whole value in one call: its type (may be null) and bytes, read again
+// while another program makes it grow between the size query and the read.
+LONG RegReadValue(HKEY key, const WCHAR *valueName, DWORD *type, std::vector<BYTE> *data);
 
 // Stores `dataSize` bytes as they are, replacing a value of the same name.
 LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type, const BYTE *data,
