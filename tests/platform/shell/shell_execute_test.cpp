@@ -11,6 +11,7 @@
 #include "tests/support/temp_user_folders.h"
 
 TEST(ShellExecute, StartsTheOpenerInTheFolder) {
+  TempUserFolders folders;  // no registered scheme of the user
   RecordingOpener opener;
   EXPECT_GT(ShellExecuteW(nullptr, u"open", u"http://example.com/\u00E9", nullptr, u"/tmp", SW_SHOWNORMAL),
             32);
@@ -26,6 +27,7 @@ TEST(ShellExecute, StartsTheOpenerInTheFolder) {
 }
 
 TEST(ShellExecute, Refusals) {
+  TempUserFolders folders;  // no registered scheme of the user
   RecordingOpener opener;
   EXPECT_EQ(ShellExecuteW(nullptr, u"print", u"/tmp/x", nullptr, nullptr, SW_SHOWNORMAL), SE_ERR_NOASSOC);
   EXPECT_EQ(ShellExecuteW(nullptr, u"open", nullptr, nullptr, nullptr, SW_SHOWNORMAL), SE_ERR_FNF);
