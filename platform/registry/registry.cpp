@@ -132,7 +132,9 @@ LONG RegOpenKeyExW(HKEY key, const WCHAR *subKey, DWORD options, REGSAM samDesir
   if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
   KeyPath names;
   if (!result || options != 0) return ERROR_INVALID_PARAMETER;
-  if (!SplitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+  if (!SplitPath(subKey, &names) || base.path->size() + names.size() > kRegistryMaxDepth) {
+    return ERROR_BAD_PATHNAME;
+  }
   RegistryNode root;
   if (DWORD err = RegistryLoad(base.hive, &root)) return static_cast<LONG>(err);
   RegistryNode *node = FindNode(&root, *base.path);
@@ -149,7 +151,9 @@ LONG RegCreateKeyExW(HKEY key, const WCHAR *subKey, DWORD reserved, WCHAR *, DWO
   if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
   KeyPath names;
   if (!result || reserved != 0 || options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
-  if (!SplitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+  if (!SplitPath(subKey, &names) || base.path->size() + names.size() > kRegistryMaxDepth) {
+    return ERROR_BAD_PATHNAME;
+  }
 
   // Most calls find the key; only a missing one takes the lock.
   RegistryNode root;

@@ -54,7 +54,8 @@ constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // `subKey` is a path of names joined by '\' (null or empty: the key itself);
-// an empty name inside it gives ERROR_BAD_PATHNAME. ERROR_FILE_NOT_FOUND when
+// an empty name inside it, or a key more than 512 levels below the root,
+// gives ERROR_BAD_PATHNAME. ERROR_FILE_NOT_FOUND when
 // the key does not exist.
 LONG RegOpenKeyExW(HKEY key, const WCHAR *subKey, DWORD options, REGSAM samDesired, HKEY *result);
 

@@ -145,7 +145,7 @@ bool ParseValueLine(std::string_view rest, RegistryNode *node) {
 
 RegistryNode *ParseKeyLine(std::string_view path, RegistryNode *root) {
   RegistryNode *node = root;
-  while (true) {
+  for (size_t depth = 1; depth <= kRegistryMaxDepth; depth++) {
     size_t slash = path.find('\\');
     std::u16string name;
     if (!ParseName(path.substr(0, slash), &name)) return nullptr;
@@ -159,6 +159,7 @@ RegistryNode *ParseKeyLine(std::string_view path, RegistryNode *root) {
     if (slash == std::string_view::npos) return node;
     path.remove_prefix(slash + 1);
   }
+  return nullptr;
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 
 #include "platform/sync/win_base.h"
 
+// Keys nest at most this deep below a hive's root (formatting and freeing a
+// tree recurse once per level).
+constexpr size_t kRegistryMaxDepth = 512;
+
 struct RegistryValue {
   std::u16string name;
   DWORD type = 0;

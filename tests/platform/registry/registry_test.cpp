@@ -153,6 +153,11 @@ TEST_F(Registry, Refusals) {
   EXPECT_EQ(Create(HKEY_CURRENT_USER, u"a\\\\b", &result), ERROR_BAD_PATHNAME);
   EXPECT_EQ(Create(HKEY_CURRENT_USER, u"\\a", &result), ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"a\\", 0, KEY_READ, &result.key), ERROR_BAD_PATHNAME);
+  std::u16string deep = u"a";
+  for (int level = 1; level < 512; level++) deep += u"\\a";
+  Key deepest;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, deep.c_str(), &deepest), 0);
+  EXPECT_EQ(Create(deepest.key, u"b", &result), ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"v", 0, nullptr, 1, KEY_ALL_ACCESS, nullptr, &result.key,
                             nullptr),
             ERROR_INVALID_PARAMETER);  // volatile keys do not exist

@@ -60,4 +60,9 @@ TEST(RegistryTree, TextsItDoesNotWriteAreRefused) {
     RegistryNode root;
     EXPECT_FALSE(RegistryParse(text, &root)) << text;
   }
+  std::string deep = "wendock-registry 1\nkey a";
+  for (size_t level = 1; level < kRegistryMaxDepth; level++) deep += "\\a";
+  RegistryNode root;
+  EXPECT_TRUE(RegistryParse(deep + "\nend\n", &root));
+  EXPECT_FALSE(RegistryParse(deep + "\\a\nend\n", &root));
 }
