@@ -69,6 +69,9 @@ int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, in
                                  uint32_t encoding, KVStringRef *outString);
 KVStringRef KVStringCreateWithCString(KVAllocatorRef allocator, const char *text, uint32_t encoding);
 KVStringRef KVStringCreateMutable(KVAllocatorRef allocator);
+// The format string's text printed by the printf engine (core/format.h) with
+// the further arguments; formatOptions must be null. Null on any failure.
+KVStringRef KVStringCreateWithFormat(KVAllocatorRef allocator, KVTypeRef formatOptions, KVStringRef format, ...);
 
 int32_t KVStringGetLength(KVTypeRef string);
 // The leading decimal integer of the text (TextToInteger, base 10); 0 when there
