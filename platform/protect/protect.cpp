@@ -124,8 +124,8 @@ BOOL Fail(DWORD error) {
 
 }  // namespace
 
-BOOL CryptProtectData(const DATA_BLOB *dataIn, const WCHAR *, const DATA_BLOB *optionalEntropy, void *reserved,
-                      void *promptStruct, DWORD flags, DATA_BLOB *dataOut) {
+BOOL CryptProtectData(const DATA_BLOB *dataIn, const WCHAR *, const DATA_BLOB *optionalEntropy,
+                      void *reserved, void *promptStruct, DWORD flags, DATA_BLOB *dataOut) {
   if (!CheckArguments(dataIn, optionalEntropy, reserved, promptStruct, flags, dataOut)) return FALSE;
   Key key;
   if (DWORD err = LoadKey(true, &key)) return Fail(err);
@@ -142,13 +142,13 @@ BOOL CryptProtectData(const DATA_BLOB *dataIn, const WCHAR *, const DATA_BLOB *o
   int aadLength = 0, sealedLength = 0, finalLength = 0;
   const unsigned char empty = 0;
   const unsigned char *plain = dataIn->cbData ? dataIn->pbData : &empty;
-  bool ok = cipher && RAND_bytes(nonce, kNonceSize) == 1 &&
-            EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
-            EVP_EncryptUpdate(cipher.get(), nullptr, &aadLength, blob, sizeof kMagic) == 1 &&
-            EVP_EncryptUpdate(cipher.get(), sealed, &sealedLength, plain, static_cast<int>(dataIn->cbData)) ==
-                1 &&
-            EVP_EncryptFinal_ex(cipher.get(), sealed + sealedLength, &finalLength) == 1 &&
-            EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
+  bool ok =
+      cipher && RAND_bytes(nonce, kNonceSize) == 1 &&
+      EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
+      EVP_EncryptUpdate(cipher.get(), nullptr, &aadLength, blob, sizeof kMagic) == 1 &&
+      EVP_EncryptUpdate(cipher.get(), sealed, &sealedLength, plain, static_cast<int>(dataIn->cbData)) == 1 &&
+      EVP_EncryptFinal_ex(cipher.get(), sealed + sealedLength, &finalLength) == 1 &&
+      EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
   if (!ok) {
     LocalFree(blob);
     return Fail(ERROR_NOT_ENOUGH_MEMORY);

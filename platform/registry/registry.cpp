@@ -39,7 +39,7 @@ const KeyPath kRootPath;
 
 bool Resolve(HKEY key, ResolvedKey *out) {
   if (key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
-    out->hive = key == HKEY_CLASSES_ROOT    ? RegistryHive::kClassesRoot
+    out->hive = key == HKEY_CLASSES_ROOT   ? RegistryHive::kClassesRoot
                 : key == HKEY_CURRENT_USER ? RegistryHive::kCurrentUser
                                            : RegistryHive::kLocalMachine;
     out->path = &kRootPath;
@@ -233,7 +233,8 @@ LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type
                     DWORD dataSize) {
   ResolvedKey resolved;
   if (!Resolve(key, &resolved)) return ERROR_INVALID_HANDLE;
-  if (reserved != 0 || (!data && dataSize) || type < REG_SZ || type > REG_DWORD) return ERROR_INVALID_PARAMETER;
+  if (reserved != 0 || (!data && dataSize) || type < REG_SZ || type > REG_DWORD)
+    return ERROR_INVALID_PARAMETER;
   if (!(resolved.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   HiveGuard guard(resolved.hive);
   if (guard.error()) return static_cast<LONG>(guard.error());

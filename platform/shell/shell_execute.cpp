@@ -55,7 +55,8 @@ std::u16string_view SchemeOf(std::u16string_view target) {
   auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
   for (size_t i = 0; i < colon; i++) {
     char16_t c = target[i];
-    bool allowed = isLetter(c) || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+    bool allowed =
+        isLetter(c) || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
     if (!allowed) return {};
   }
   return target.substr(0, colon);
@@ -64,7 +65,8 @@ std::u16string_view SchemeOf(std::u16string_view target) {
 // Splits a command value into arguments: spaces separate them, double quotes
 // group; "%1" in an argument stands for the target. False for an unclosed
 // quote or an empty program.
-bool SplitCommand(std::u16string_view command, std::u16string_view target, std::vector<std::u16string> *argv) {
+bool SplitCommand(std::u16string_view command, std::u16string_view target,
+                  std::vector<std::u16string> *argv) {
   std::u16string argument;
   bool inArgument = false, quoted = false;
   for (size_t i = 0; i < command.size(); i++) {
@@ -102,8 +104,8 @@ Lookup RegisteredCommand(std::u16string_view target, std::vector<std::u16string>
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, scheme.c_str(), 0, KEY_READ, &schemeKey) != ERROR_SUCCESS) {
     return Lookup::kNotRegistered;
   }
-  bool isProtocol = RegQueryValueExW(schemeKey, u"URL Protocol", nullptr, nullptr, nullptr, nullptr) ==
-                    ERROR_SUCCESS;
+  bool isProtocol =
+      RegQueryValueExW(schemeKey, u"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   HKEY commandKey = nullptr;
   LONG err = isProtocol ? RegOpenKeyExW(schemeKey, u"shell\\open\\command", 0, KEY_READ, &commandKey) : 0;
   RegCloseKey(schemeKey);

@@ -82,7 +82,8 @@ TEST(SoftwareRegistryKey, CreatesAndReadsText) {
   HKEY key = OpenSoftwareRegistryKey(u"Corva Inc.", u"Wendock", u"Wendock Utility");
   ASSERT_NE(key, nullptr);
   const char16_t help[] = u"/opt/wendock/help";
-  ASSERT_EQ(RegSetValueExW(key, u"HelpFile", 0, REG_SZ, reinterpret_cast<const BYTE *>(help), sizeof help), 0);
+  ASSERT_EQ(RegSetValueExW(key, u"HelpFile", 0, REG_SZ, reinterpret_cast<const BYTE *>(help), sizeof help),
+            0);
   const BYTE cut[] = {'a', 0, 'b'};  // no NUL, odd size
   ASSERT_EQ(RegSetValueExW(key, u"Cut", 0, REG_SZ, cut, sizeof cut), 0);
   const DWORD number = 7;

@@ -30,7 +30,7 @@ TEST(ShellOpen, TextIsComposed) {
 }
 
 TEST(ShellOpen, FailuresAreReported) {
-  TempUserFolders folders;  // no registered scheme of the user
+  TempUserFolders folders;           // no registered scheme of the user
   EXPECT_EQ(ShellOpen("\xFF"), 22);  // not UTF-8
   EXPECT_EQ(ShellOpen(""), SE_ERR_FNF);
 

@@ -20,7 +20,8 @@ TEST(ProtectKey, RacingCreatorsAgreeOnOneKey) {
     BYTE byte = static_cast<BYTE>(child);
     DATA_BLOB in{1, &byte}, out{};
     if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)) return false;
-    WriteFileText(blobs + std::to_string(child), std::string(reinterpret_cast<char *>(out.pbData), out.cbData));
+    WriteFileText(blobs + std::to_string(child),
+                  std::string(reinterpret_cast<char *>(out.pbData), out.cbData));
     LocalFree(out.pbData);
     return true;
   });

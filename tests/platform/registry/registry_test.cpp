@@ -79,16 +79,17 @@ TEST_F(Registry, ValuesAreKeptByteForByte) {
     std::vector<BYTE> data;
   };
   const std::vector<Case> cases = {
-      {u"", REG_SZ, Bytes({'a', 0, 0, 0})},              // the default value
-      {u"odd", REG_SZ, Bytes({'a', 0, 'b'})},            // no NUL, odd size
-      {u"empty", REG_SZ, {}},                            // "URL Protocol" is written so
-      {u"path", REG_EXPAND_SZ, Bytes({'%', 0, 0, 0})},   //
-      {u"bin", REG_BINARY, Bytes({0, 0xFF, 0x0A, 0})},   // NULs and a newline
-      {u"short", REG_DWORD, Bytes({1, 2})},              // any size is kept
+      {u"", REG_SZ, Bytes({'a', 0, 0, 0})},             // the default value
+      {u"odd", REG_SZ, Bytes({'a', 0, 'b'})},           // no NUL, odd size
+      {u"empty", REG_SZ, {}},                           // "URL Protocol" is written so
+      {u"path", REG_EXPAND_SZ, Bytes({'%', 0, 0, 0})},  //
+      {u"bin", REG_BINARY, Bytes({0, 0xFF, 0x0A, 0})},  // NULs and a newline
+      {u"short", REG_DWORD, Bytes({1, 2})},             // any size is kept
       {u"@ %0041 \\ \u00E9\n", REG_DWORD, Bytes({1, 2, 3, 4})},
   };
   for (const Case &c : cases) {
-    ASSERT_EQ(RegSetValueExW(key.key, c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())), 0);
+    ASSERT_EQ(RegSetValueExW(key.key, c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())),
+              0);
   }
   // A new handle reads the file again.
   Key reader;
@@ -146,8 +147,9 @@ TEST_F(Registry, Refusals) {
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"a", 0, KEY_READ, &readOnly.key), 0);
   const BYTE byte = 0;
   EXPECT_EQ(RegSetValueExW(readOnly.key, u"v", 0, REG_BINARY, &byte, 1), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegCreateKeyExW(readOnly.key, u"new", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &result.key, nullptr),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegCreateKeyExW(readOnly.key, u"new", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &result.key, nullptr),
+      ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegSetValueExW(key.key, u"v", 0, 7, &byte, 1), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegSetValueExW(key.key, u"v", 0, REG_BINARY, nullptr, 1), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Create(HKEY_CURRENT_USER, u"a\\\\b", &result), ERROR_BAD_PATHNAME);
@@ -158,9 +160,9 @@ TEST_F(Registry, Refusals) {
   Key deepest;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, deep.c_str(), &deepest), 0);
   EXPECT_EQ(Create(deepest.key, u"b", &result), ERROR_BAD_PATHNAME);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"v", 0, nullptr, 1, KEY_ALL_ACCESS, nullptr, &result.key,
-                            nullptr),
-            ERROR_INVALID_PARAMETER);  // volatile keys do not exist
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"v", 0, nullptr, 1, KEY_ALL_ACCESS, nullptr, &result.key, nullptr),
+      ERROR_INVALID_PARAMETER);  // volatile keys do not exist
 
   HKEY closed;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"a", 0, KEY_READ, &closed), 0);
@@ -199,8 +201,10 @@ TEST(RegistryFolders, HivesLiveInTheUsersFolders) {
   EXPECT_TRUE(std::filesystem::exists(folders.data() + "/wendock/registry/HKEY_LOCAL_MACHINE"));
   EXPECT_TRUE(std::filesystem::exists(folders.data() + "/wendock/registry/HKEY_CLASSES_ROOT"));
   EXPECT_FALSE(std::filesystem::exists(folders.registry()));
-  const auto mode = std::filesystem::status(folders.config() + "/wendock/registry/HKEY_CURRENT_USER").permissions();
-  EXPECT_EQ(mode & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const auto mode =
+      std::filesystem::status(folders.config() + "/wendock/registry/HKEY_CURRENT_USER").permissions();
+  EXPECT_EQ(mode & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(Registry, LockIsReentrantOnOneThread) {

@@ -14,7 +14,8 @@ constexpr int kRounds = 40;
 // One read-modify-write of a counter under the hive lock.
 bool Increment(const char16_t *name) {
   HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Counters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Counters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr)) {
     return false;
   }
   bool ok = RegLockHive(key) == 0;

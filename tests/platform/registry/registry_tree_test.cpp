@@ -38,23 +38,23 @@ TEST(RegistryTree, NamesCompareWithoutCase) {
 TEST(RegistryTree, TextsItDoesNotWriteAreRefused) {
   const char *const texts[] = {
       "",
-      "wendock-registry 1\n",                                 // no end
-      "wendock-registry 1\nend",                              // cut line
-      "wendock-registry 2\nend\n",                            // other version
-      "wendock-registry 1\nend\nend\n",                       // after the end
-      "wendock-registry 1\nkey a\nkey A\nend\n",              // key twice
-      "wendock-registry 1\nkey a\\\\b\nend\n",                // empty name
-      "wendock-registry 1\nkey a b\nend\n",                   // raw space
-      "wendock-registry 1\nkey %00\nend\n",                   // short escape
-      "wendock-registry 1\nkey %00G1\nend\n",                 // bad escape
-      "wendock-registry 1\nvalue v sz 4\nend\n",              // odd hex
-      "wendock-registry 1\nvalue v sz 4x\nend\n",             // bad hex
-      "wendock-registry 1\nvalue v sz\nend\n",                // no data
-      "wendock-registry 1\nvalue v multi_sz -\nend\n",        // unknown type
+      "wendock-registry 1\n",                                   // no end
+      "wendock-registry 1\nend",                                // cut line
+      "wendock-registry 2\nend\n",                              // other version
+      "wendock-registry 1\nend\nend\n",                         // after the end
+      "wendock-registry 1\nkey a\nkey A\nend\n",                // key twice
+      "wendock-registry 1\nkey a\\\\b\nend\n",                  // empty name
+      "wendock-registry 1\nkey a b\nend\n",                     // raw space
+      "wendock-registry 1\nkey %00\nend\n",                     // short escape
+      "wendock-registry 1\nkey %00G1\nend\n",                   // bad escape
+      "wendock-registry 1\nvalue v sz 4\nend\n",                // odd hex
+      "wendock-registry 1\nvalue v sz 4x\nend\n",               // bad hex
+      "wendock-registry 1\nvalue v sz\nend\n",                  // no data
+      "wendock-registry 1\nvalue v multi_sz -\nend\n",          // unknown type
       "wendock-registry 1\nvalue v sz -\nvalue V sz -\nend\n",  // value twice
-      "wendock-registry 1\nvalue  sz -\nend\n",               // empty name
-      "wendock-registry 1\nvalue v sz - x\nend\n",            // extra field
-      "wendock-registry 1\n\nend\n",                          // blank line
+      "wendock-registry 1\nvalue  sz -\nend\n",                 // empty name
+      "wendock-registry 1\nvalue v sz - x\nend\n",              // extra field
+      "wendock-registry 1\n\nend\n",                            // blank line
   };
   for (const char *text : texts) {
     RegistryNode root;

@@ -42,7 +42,8 @@ namespace {
 // `protocol` false leaves out the "URL Protocol" value.
 void Register(const char16_t *scheme, const std::u16string &command, bool protocol = true) {
   HKEY key, commandKey;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, scheme, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, scheme, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
   if (protocol) {
     ASSERT_EQ(RegSetValueExW(key, u"URL Protocol", 0, REG_SZ, nullptr, 0), 0);
   }
