@@ -233,8 +233,9 @@ LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type
                     DWORD dataSize) {
   ResolvedKey resolved;
   if (!Resolve(key, &resolved)) return ERROR_INVALID_HANDLE;
-  if (reserved != 0 || (!data && dataSize) || type < REG_SZ || type > REG_DWORD)
+  if (reserved != 0 || (!data && dataSize) || type < REG_SZ || type > REG_DWORD) {
     return ERROR_INVALID_PARAMETER;
+  }
   if (!(resolved.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   HiveGuard guard(resolved.hive);
   if (guard.error()) return static_cast<LONG>(guard.error());
