@@ -31,8 +31,8 @@ void BM_LogFilteredOut(benchmark::State &state) {
   KVNumberRef model = Model();
   LogUtils_IsEnabled(&gQuiet, kLogLevelInfo);
   for (auto _ : state) {
-    int32_t count = LogUtils_Log(&gQuiet, __func__, kLogLevelInfo, kFormat, "BaseStationConfigWin", "Office Base",
-                                 kMAC, 289, -6722, model);
+    int32_t count = LogUtils_Log(&gQuiet, __func__, kLogLevelInfo, kFormat, "BaseStationConfigWin",
+                                 "Office Base", kMAC, 289, -6722, model);
     benchmark::DoNotOptimize(count);
   }
 }
@@ -40,8 +40,8 @@ BENCHMARK(BM_LogFilteredOut);
 
 void BM_LogWrittenToFile(benchmark::State &state) {
   std::string path = "/tmp/log_utils_bench." + std::to_string(getpid()) + ".log";
-  std::string config = "^BenchWritten$:flags=time;category;level,^BenchWritten$:output=file;path=" + path +
-                       ";roll=16M#2";
+  std::string config =
+      "^BenchWritten$:flags=time;category;level,^BenchWritten$:output=file;path=" + path + ";roll=16M#2";
   if (LogUtils_ApplyConfig(config.c_str()) != 0) {
     state.SkipWithError("cannot open the log file");
     return;

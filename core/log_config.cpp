@@ -35,8 +35,8 @@ struct FlagName {
 };
 
 constexpr FlagName kFlagNames[] = {
-    {"time", kLogFlagTime},         {"pid", kLogFlagPID},       {"program", kLogFlagProgram},
-    {"category", kLogFlagCategory}, {"level", kLogFlagLevel},   {"prefix", kLogFlagPrefix},
+    {"time", kLogFlagTime},         {"pid", kLogFlagPID},     {"program", kLogFlagProgram},
+    {"category", kLogFlagCategory}, {"level", kLogFlagLevel}, {"prefix", kLogFlagPrefix},
     {"function", kLogFlagFunction},
 };
 
@@ -76,7 +76,8 @@ int32_t StoreAction(const LogActionText &text) {
     gActions = actions;
     gActionCapacity = capacity;
   }
-  StoredAction action = {strndup(text.pattern, text.patternLength), strndup(text.name, text.nameLength), value};
+  StoredAction action = {strndup(text.pattern, text.patternLength), strndup(text.name, text.nameLength),
+                         value};
   if (action.pattern == nullptr || action.name == nullptr) {
     FreeAction(&action);
     return kNoMemoryErr;
@@ -106,7 +107,8 @@ void SetPrefix(LogUtilsCategory *category) {
   if (!(category->flags & kLogFlagPrefix)) return;
   const char *underscore = strchr(category->name, '_');
   category->prefix = category->name;
-  category->prefixLength = static_cast<int32_t>(underscore ? underscore - category->name : strlen(category->name));
+  category->prefixLength =
+      static_cast<int32_t>(underscore ? underscore - category->name : strlen(category->name));
 }
 
 bool Selects(const StoredAction &action, LogUtilsCategory *category, LogUtilsCategory *only) {
@@ -114,8 +116,9 @@ bool Selects(const StoredAction &action, LogUtilsCategory *category, LogUtilsCat
 }
 
 // The categories an application reaches: one being set up, or all active.
-#define FOR_EACH_CATEGORY(category, only) \
-  for (LogUtilsCategory *category = (only) ? (only) : gLogCategories; category; category = (only) ? nullptr : category->next)
+#define FOR_EACH_CATEGORY(category, only)                                       \
+  for (LogUtilsCategory *category = (only) ? (only) : gLogCategories; category; \
+       category = (only) ? nullptr : category->next)
 
 }  // namespace
 
@@ -174,7 +177,8 @@ int32_t LogApplyStoredActions(LogUtilsCategory *only) {
     int32_t level = LogUtils_ParseLevel(action.value);
     if (level < 0) continue;
     FOR_EACH_CATEGORY(category, only) {
-      if (Selects(action, category, only)) std::atomic_ref<int32_t>(category->level).store(level, std::memory_order_release);
+      if (Selects(action, category, only))
+        std::atomic_ref<int32_t>(category->level).store(level, std::memory_order_release);
     }
   }
   for (size_t i = 0; i < gActionCount; i++) {
@@ -219,12 +223,14 @@ int32_t LogParseConfig(const char *config, LogActionText **result, size_t *resul
     const char *end = strchr(action, ',');
     if (end == nullptr) end = action + strlen(action);
     const char *colon = static_cast<const char *>(memchr(action, ':', static_cast<size_t>(end - action)));
-    const char *equals = colon ? static_cast<const char *>(memchr(colon, '=', static_cast<size_t>(end - colon))) : nullptr;
+    const char *equals =
+        colon ? static_cast<const char *>(memchr(colon, '=', static_cast<size_t>(end - colon))) : nullptr;
     if (colon == nullptr || colon + 1 == end || equals == nullptr) {
       free(actions);
       return kMalformedErr;
     }
-    actions[i] = {action,     static_cast<size_t>(colon - action), colon + 1, static_cast<size_t>(equals - colon - 1),
+    actions[i] = {action,     static_cast<size_t>(colon - action),
+                  colon + 1,  static_cast<size_t>(equals - colon - 1),
                   equals + 1, static_cast<size_t>(end - equals - 1)};
     action = end + 1;
   }
@@ -274,25 +280,29 @@ void __LogUtils_Show() {
   LogUtils_Initialize();
   LogLock();
   FormatContext text = {FormatWriteToGrowingBuffer, nullptr, 0, 0, nullptr, nullptr};
-  int32_t error = FormatToContext(&text, "=== LogUtils (pid %llu) ===\n", static_cast<unsigned long long>(getpid()));
+  int32_t error =
+      FormatToContext(&text, "=== LogUtils (pid %llu) ===\n", static_cast<unsigned long long>(getpid()));
   for (LogUtilsCategory *category = gLogCategories; error >= 0 && category; category = category->next) {
     char level[32];
     char initLevel[32];
     error = FormatToContext(
-        &text, "  *** Category %'-26s  level %-12s  flags 0x%08X  output %'-15s  initLevel %-12s  initConfig '%s'\n",
+        &text,
+        "  *** Category %'-26s  level %-12s  flags 0x%08X  output %'-15s  initLevel %-12s  initConfig '%s'\n",
         category->name, LogUtils_LevelToText(category->level, level, sizeof level, true), category->flags,
         category->output ? category->output->text : "",
         LogUtils_LevelToText(category->initLevel, initLevel, sizeof initLevel, true),
         category->initConfig ? category->initConfig : "");
   }
   for (size_t i = 0; error >= 0 && i < gActionCount; i++) {
-    error = FormatToContext(&text, "  *** Action %s:%s=%s\n", gActions[i].pattern, gActions[i].name, gActions[i].value);
+    error = FormatToContext(&text, "  *** Action %s:%s=%s\n", gActions[i].pattern, gActions[i].name,
+                            gActions[i].value);
   }
   if (error >= 0) error = FormatWriteToGrowingBuffer("", 1, &text);
   if (error >= 0) {
     LogUtils_Log(&gLogUtilsCategory, "__LogUtils_Show", kLogLevelInfo, "%s", text.buffer);
   } else {
-    LogUtils_Log(&gLogUtilsCategory, "__LogUtils_Show", kLogLevelError, "### LogUtils show failed: %d\n", error);
+    LogUtils_Log(&gLogUtilsCategory, "__LogUtils_Show", kLogLevelError, "### LogUtils show failed: %d\n",
+                 error);
   }
   free(text.buffer);
   LogUnlock();

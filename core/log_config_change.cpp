@@ -23,7 +23,8 @@ bool IsInsideFolder(const char *path, size_t length, const char *folder, size_t 
     const char *slash = static_cast<const char *>(memchr(level, '/', static_cast<size_t>(end - level)));
     if (slash == nullptr) slash = end;
     size_t levelLength = static_cast<size_t>(slash - level);
-    if (CompareTextWithLength(level, levelLength, ".") == 0 || CompareTextWithLength(level, levelLength, "..") == 0) {
+    if (CompareTextWithLength(level, levelLength, ".") == 0 ||
+        CompareTextWithLength(level, levelLength, "..") == 0) {
       return false;
     }
     level = slash + 1;
@@ -86,7 +87,8 @@ int32_t LogUtils_CheckOutsideConfig(const char *config) {
   }
   for (size_t i = 0; error == kNoErr && i < count; i++) {
     if (CompareTextWithLength(actions[i].name, actions[i].nameLength, "output") != 0) continue;
-    error = CheckOutput(actions[i].value, actions[i].valueLength, folder ? folder : "", folder ? folderLength : 0);
+    error = CheckOutput(actions[i].value, actions[i].valueLength, folder ? folder : "",
+                        folder ? folderLength : 0);
   }
   free(folder);
   free(actions);
@@ -108,7 +110,8 @@ void LogUtils_HandleConfigChange(KVTypeRef userInfo) {
     if (error == kNoErr) error = LogUtils_ApplyConfigString(config);
     LogUnlock();
     if (error != kNoErr) {
-      LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelError, "### LogUtils ConfigChanged ERROR: %d\n", error);
+      LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelError, "### LogUtils ConfigChanged ERROR: %d\n",
+                   error);
     }
     __LogUtils_Show();
   } else if (config) {

@@ -14,11 +14,21 @@ struct LevelName {
 
 // In level order: a parse of a name's beginning takes the first that fits.
 constexpr LevelName kLevelNames[] = {
-    {"min", kLogLevelMin},         {"chatty", kLogLevelChatty},       {"verbose", kLogLevelVerbose},
-    {"trace", kLogLevelTrace},     {"info", kLogLevelInfo},           {"notice", kLogLevelNotice},
-    {"warning", kLogLevelWarning}, {"assert", kLogLevelAssert},       {"require", kLogLevelRequire},
-    {"error", kLogLevelError},     {"critical", kLogLevelCritical},   {"alert", kLogLevelAlert},
-    {"emergency", kLogLevelEmergency}, {"tragic", kLogLevelTragic}, {"max", kLogLevelMax},
+    {"min", kLogLevelMin},
+    {"chatty", kLogLevelChatty},
+    {"verbose", kLogLevelVerbose},
+    {"trace", kLogLevelTrace},
+    {"info", kLogLevelInfo},
+    {"notice", kLogLevelNotice},
+    {"warning", kLogLevelWarning},
+    {"assert", kLogLevelAssert},
+    {"require", kLogLevelRequire},
+    {"error", kLogLevelError},
+    {"critical", kLogLevelCritical},
+    {"alert", kLogLevelAlert},
+    {"emergency", kLogLevelEmergency},
+    {"tragic", kLogLevelTragic},
+    {"max", kLogLevelMax},
     {"off", kLogLevelOff},
 };
 

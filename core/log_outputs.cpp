@@ -258,7 +258,8 @@ int32_t LogOutput_Parse(const char *text, size_t length, LogFileParameters *para
   const char *semicolon = static_cast<const char *>(memchr(text, ';', length));
   size_t kindLength = semicolon ? static_cast<size_t>(semicolon - text) : length;
   if (kindLength == 0) return kTypeErr;
-  if (CompareTextNoCase("console", text, kindLength) == 0 || CompareTextNoCase("file", text, kindLength) == 0) {
+  if (CompareTextNoCase("console", text, kindLength) == 0 ||
+      CompareTextNoCase("file", text, kindLength) == 0) {
     parameters->kind = kLogOutputStream;
     if (semicolon == nullptr) {
       parameters->stream = stderr;

@@ -26,7 +26,8 @@ std::atomic<bool> gProgramNameReady{false};
 char gProgramName[64];
 
 constexpr size_t kLineBufferSize = 256;
-constexpr uint32_t kHeaderFlags = kLogFlagPID | kLogFlagProgram | kLogFlagCategory | kLogFlagLevel | kLogFlagPrefix;
+constexpr uint32_t kHeaderFlags =
+    kLogFlagPID | kLogFlagProgram | kLogFlagCategory | kLogFlagLevel | kLogFlagPrefix;
 
 int32_t LevelOf(const LogUtilsCategory *category) {
   return std::atomic_ref<const int32_t>(category->level).load(std::memory_order_acquire);
@@ -43,7 +44,8 @@ int32_t Activate(LogUtilsCategory *category) {
     if (category->initConfig) LogUtils_ApplyConfig(category->initConfig);
     LogApplyStoredActions(category);
     LogOutput *console = nullptr;
-    if (category->output == nullptr && LogOutput_FindOrCreate("console", strlen("console"), &console) == kNoErr) {
+    if (category->output == nullptr &&
+        LogOutput_FindOrCreate("console", strlen("console"), &console) == kNoErr) {
       LogOutput_Assign(category, console);
     }
   }
@@ -200,9 +202,13 @@ int32_t LogUtils_LogV(LogUtilsCategory *category, const char *function, int32_t 
   sink.context = {WriteToLine, nullptr, 0, 0, nullptr, &sink};
   sink.output = category->output;
   sink.level = levelAndOptions & kLogLevelMask;
-  sink.console = (levelAndOptions & kLogOptionDevConsole) ? open("/dev/console", O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC) : -1;
+  sink.console = (levelAndOptions & kLogOptionDevConsole)
+                     ? open("/dev/console", O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC)
+                     : -1;
   sink.used = 0;
-  int32_t header = (levelAndOptions & kLogOptionNoHeader) ? 0 : WriteHeader(&sink.context, category, function, levelAndOptions);
+  int32_t header = (levelAndOptions & kLogOptionNoHeader)
+                       ? 0
+                       : WriteHeader(&sink.context, category, function, levelAndOptions);
   int32_t message = FormatV(&sink.context, format, args);
   Flush(&sink);
   if (sink.console >= 0) close(sink.console);

@@ -40,7 +40,8 @@ constexpr uint32_t kLogFlagPID = 0x02;       // "pid"
 constexpr uint32_t kLogFlagProgram = 0x04;   // "program"
 constexpr uint32_t kLogFlagCategory = 0x08;  // "category": the category's name
 constexpr uint32_t kLogFlagLevel = 0x10;     // "level": the text of the call's level
-constexpr uint32_t kLogFlagPrefix = 0x20;    // "prefix": the name up to its first '_' (when "category" is not set)
+constexpr uint32_t kLogFlagPrefix =
+    0x20;  // "prefix": the name up to its first '_' (when "category" is not set)
 constexpr uint32_t kLogFlagFunction = 0x40;  // "function": the caller's function name
 
 // Options or'ed into the level argument of a log call; its low 16 bits are

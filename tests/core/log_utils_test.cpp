@@ -1,3 +1,5 @@
+#include "core/log_utils.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 
 #include "core/kv.h"
 #include "core/kv_errors.h"
-#include "core/log_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,12 @@ TEST_F(LogUtilsTest, LevelAndFlagsByPattern) {
 }
 
 TEST_F(LogUtilsTest, MalformedTextsStoreNothing) {
-  const char *texts[] = {"", "nocolon", "^Late$:", "^Late$:level", "^Late$:level=error,", ",^Late$:level=error",
+  const char *texts[] = {"",
+                         "nocolon",
+                         "^Late$:",
+                         "^Late$:level",
+                         "^Late$:level=error,",
+                         ",^Late$:level=error",
                          "^Late$:level=error,bad"};
   for (const char *text : texts) EXPECT_EQ(LogUtils_ApplyConfig(text), kMalformedErr) << text;
   static LogUtilsCategory late{.initLevel = kLogLevelInfo, .name = "Late"};
@@ -118,7 +124,8 @@ TEST_F(LogUtilsTest, InitialConfigurationIsAppliedOnFirstUse) {
   std::string path = Path("init.log");
   static std::string config;
   config = "^Initial$:level=notice,^Initial$:flags=category,^Initial$:output=file;path=" + path;
-  static LogUtilsCategory initial{.initLevel = kLogLevelInfo, .initConfig = config.c_str(), .name = "Initial"};
+  static LogUtilsCategory initial{
+      .initLevel = kLogLevelInfo, .initConfig = config.c_str(), .name = "Initial"};
   EXPECT_EQ(initial.level, -1);
   EXPECT_EQ(LogUtils_Log(&initial, nullptr, kLogLevelInfo, "hidden\n"), 0);
   EXPECT_EQ(LogUtils_Log(&initial, nullptr, kLogLevelNotice, "shown %d\n", 7), 18);
@@ -128,18 +135,21 @@ TEST_F(LogUtilsTest, InitialConfigurationIsAppliedOnFirstUse) {
 TEST_F(LogUtilsTest, ShowListsCategoriesAndEachActionOnce) {
   std::string path = LogToFile("^LogUtils$", "show.log");
   ASSERT_EQ(LogUtils_ApplyConfig("^LogUtils$:level=info"), 0);
-  static LogUtilsCategory shown{.initLevel = kLogLevelInfo, .initConfig = "^Shown$:level=min", .name = "Shown"};
+  static LogUtilsCategory shown{
+      .initLevel = kLogLevelInfo, .initConfig = "^Shown$:level=min", .name = "Shown"};
   ASSERT_TRUE(LogUtils_IsEnabled(&shown, kLogLevelInfo));
   const char *config = "^Shown$:level=warning+10,^Shown$:flags=pid";
   ASSERT_EQ(LogUtils_ApplyConfig(config), 0);
   ASSERT_EQ(LogUtils_ApplyConfig(config), 0);
   __LogUtils_Show();
   std::string text = ReadFile(path);
-  EXPECT_NE(text.find("=== LogUtils (pid " + std::to_string(getpid()) + ") ===\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("=== LogUtils (pid " + std::to_string(getpid()) + ") ===\n"), std::string::npos)
+      << text;
   EXPECT_EQ(CountOf(text, "  *** Action ^Shown$:level=warning+10\n"), 1u) << text;
   EXPECT_EQ(CountOf(text, "  *** Action ^Shown$:flags=pid\n"), 1u) << text;
   EXPECT_EQ(CountOf(text, "  *** Action "), 4u) << text;
-  EXPECT_NE(text.find("  *** Category 'Shown'                     level warning+10    flags 0x00000002  output 'console'        "
+  EXPECT_NE(text.find("  *** Category 'Shown'                     level warning+10    flags 0x00000002  "
+                      "output 'console'        "
                       "initLevel info          initConfig '^Shown$:level=min'\n"),
             std::string::npos)
       << text;
@@ -212,7 +222,8 @@ TEST_F(LogUtilsTest, Headers) {
     int32_t options;
     std::string line;
   } cases[] = {
-      {"program;pid;category;function;level", 0, "[" + program + ":" + pid + ",Head_Cat,func@warning] message\n"},
+      {"program;pid;category;function;level", 0,
+       "[" + program + ":" + pid + ",Head_Cat,func@warning] message\n"},
       {"pid;level", 0, "[" + pid + "@warning] message\n"},
       {"category", 0, "[Head_Cat] message\n"},
       {"prefix", 0, "[Head] message\n"},
@@ -249,8 +260,8 @@ TEST_F(LogUtilsTest, LongMessageArrivesWhole) {
   std::string body(1000, 'x');
   for (size_t i = 0; i < body.size(); i += 37) body[i] = static_cast<char>('a' + i % 26);
   std::string small(250, 's');
-  int32_t count = LogUtils_Log(&category, nullptr, kLogLevelError, "%s|%s|%s|%d\n", small.c_str(), body.c_str(),
-                               small.c_str(), 42);
+  int32_t count = LogUtils_Log(&category, nullptr, kLogLevelError, "%s|%s|%s|%d\n", small.c_str(),
+                               body.c_str(), small.c_str(), 42);
   std::string line = "[Long@error] " + small + "|" + body + "|" + small + "|42\n";
   EXPECT_EQ(ReadFile(path), line);
   EXPECT_EQ(count, static_cast<int32_t>(line.size()));
@@ -448,7 +459,8 @@ TEST_F(LogUtilsTest, ConfigChangeFromOutside) {
 
   change(kKVBooleanTrue, nullptr);
   text = ReadFile(show);
-  EXPECT_NE(text.find("### LogUtils ConfigChanged ERROR: bad config type...should be KVString\n"), std::string::npos)
+  EXPECT_NE(text.find("### LogUtils ConfigChanged ERROR: bad config type...should be KVString\n"),
+            std::string::npos)
       << text;
   change(nullptr, kKVBooleanTrue);
   EXPECT_EQ(CountOf(ReadFile(show), "=== LogUtils (pid"), 2u);

@@ -36,7 +36,8 @@ TEST(LogUtilsThreads, LinesOfEightThreadsNeverInterleave) {
     threads.emplace_back([&start, t] {
       std::string body(kBodyLength, static_cast<char>('a' + t));
       start.arrive_and_wait();
-      for (int i = 0; i < kLines; i++) LogUtils_Log(&racer, "Run", kLogLevelError, "T%d %d %s\n", t, i, body.c_str());
+      for (int i = 0; i < kLines; i++)
+        LogUtils_Log(&racer, "Run", kLogLevelError, "T%d %d %s\n", t, i, body.c_str());
     });
   }
   // Meanwhile the header changes, and the level of others moves.
