@@ -55,6 +55,10 @@ struct KVDictionary {
   KVDictionaryNode **buckets;
 };
 
+// Containers nested deeper than this are refused by the readers (-6742), which
+// keeps every recursion over a tree they built within a small stack.
+constexpr int32_t kKVLMaxNestingDepth = 256;
+
 inline std::atomic_ref<int32_t> KVLCount(KVObjectHeader *header) {
   return std::atomic_ref<int32_t>(header->count);
 }

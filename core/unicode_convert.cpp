@@ -5,6 +5,7 @@
 
 #include "core/kv_errors.h"
 #include "core/unicode_normalize.h"
+#include "core/utf8_sequence.h"
 
 namespace {
 
@@ -225,40 +226,6 @@ class MarkRun {
   char16_t units_[kCapacity];
   size_t count_ = 0;
 };
-
-// Decodes one well-formed sequence of at most `available` bytes; false for
-// a sequence that is cut short, overlong, has a bad continuation byte, or
-// encodes a surrogate, U+FFFE, U+FFFF or a value past U+10FFFF.
-bool DecodeUTF8(const uint8_t *s, size_t available, uint32_t *cp, size_t *length) {
-  uint8_t lead = s[0];
-  size_t extra;
-  uint32_t value, minimum;
-  if (lead < 0x80) {
-    *cp = lead;
-    *length = 1;
-    return true;
-  } else if (lead >= 0xC0 && lead < 0xE0) {
-    extra = 1, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    extra = 2, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead < 0xF8) {
-    extra = 3, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return false;
-  }
-  if (available < extra + 1) return false;
-  for (size_t k = 1; k <= extra; k++) {
-    if ((s[k] & 0xC0) != 0x80) return false;
-    value = value << 6 | (s[k] & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE ||
-      value == 0xFFFF) {
-    return false;
-  }
-  *cp = value;
-  *length = extra + 1;
-  return true;
-}
 
 int32_t ConvertUTF8ToUTF16(const char *text, size_t length, Utf16Output &output, char slashChar,
                            uint32_t flags) {
