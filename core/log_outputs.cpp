@@ -16,8 +16,8 @@ namespace {
 
 LogOutput *gOutputs = nullptr;
 
-// Files kept by rolling and backups: counts are bounded so that a roll stays
-// a handful of renames.
+// Files kept by rolling and backups. The bound keeps a roll, done under the
+// facility's lock, to at most that many renames.
 constexpr int64_t kMaxFileCount = 1000;
 constexpr int32_t kDefaultFileCount = 2;  // the current file and one before it
 constexpr size_t kMaxPieceCharacters = 511;

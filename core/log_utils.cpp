@@ -29,8 +29,8 @@ constexpr size_t kLineBufferSize = 256;
 constexpr uint32_t kHeaderFlags =
     kLogFlagPID | kLogFlagProgram | kLogFlagCategory | kLogFlagLevel | kLogFlagPrefix;
 
-int32_t LevelOf(const LogUtilsCategory *category) {
-  return std::atomic_ref<const int32_t>(category->level).load(std::memory_order_acquire);
+int32_t LevelOf(LogUtilsCategory *category) {
+  return std::atomic_ref<int32_t>(category->level).load(std::memory_order_acquire);
 }
 
 // Makes a category active (once) and gives its level.
