@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -31,6 +30,18 @@ bool IsOpen(const fs::path &path) {
     if (fs::read_symlink(entry.path(), error) == path) return true;
   }
   return false;
+}
+
+// '#' in the shape stands for a digit, '?' for any character.
+bool HasShape(const std::string &text, const std::string &shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (shape[i] == '#' ? !isdigit(static_cast<unsigned char>(text[i]))
+                        : shape[i] != '?' && shape[i] != text[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 size_t CountOf(const std::string &text, const std::string &part) {
@@ -248,9 +259,8 @@ TEST_F(LogUtilsTest, Headers) {
   std::string path = LogToFile("^NoUnderscore$", "whole.log");
   ASSERT_EQ(LogUtils_ApplyConfig("^NoUnderscore$:flags=time;prefix;level"), 0);
   LogUtils_Log(&whole, "func", 5010, "x\n");
-  std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [AP]M \[NoUnderscore@warning\+10\] x\n)");
   std::string text = ReadFile(path);
-  EXPECT_TRUE(std::regex_match(text, line)) << text;
+  EXPECT_TRUE(HasShape(text, "####-##-## ##:##:## ?M [NoUnderscore@warning+10] x\n")) << text;
 }
 
 TEST_F(LogUtilsTest, LongMessageArrivesWhole) {

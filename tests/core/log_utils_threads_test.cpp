@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,18 +53,21 @@ TEST(LogUtilsThreads, LinesOfEightThreadsNeverInterleave) {
   done = true;
   configurer.join();
 
+  // "[Racer] T<thread> <index> <body>" or "[Racer@error] ..."
   std::ifstream stream(path);
-  std::regex form(R"(\[Racer(@error)?\] T(\d) (\d+) ([a-z]+))");
   std::string line;
   std::vector<int> next(kThreads, 0);
   int count = 0;
   while (std::getline(stream, line)) {
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(line, parts, form)) << line;
-    int t = std::stoi(parts[2]);
-    ASSERT_LT(t, kThreads);
-    EXPECT_EQ(std::stoi(parts[3]), next[t]++) << line;
-    EXPECT_EQ(parts[4].str(), std::string(kBodyLength, static_cast<char>('a' + t))) << line;
+    int t = -1;
+    int index = -1;
+    int used = 0;
+    bool parsed = sscanf(line.c_str(), "[Racer] T%d %d %n", &t, &index, &used) == 2 ||
+                  sscanf(line.c_str(), "[Racer@error] T%d %d %n", &t, &index, &used) == 2;
+    ASSERT_TRUE(parsed && used > 0 && t >= 0 && t < kThreads) << line;
+    EXPECT_EQ(index, next[t]++) << line;
+    EXPECT_EQ(line.substr(static_cast<size_t>(used)), std::string(kBodyLength, static_cast<char>('a' + t)))
+        << line;
     count++;
   }
   EXPECT_EQ(count, kThreads * kLines);
