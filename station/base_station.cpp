@@ -234,14 +234,18 @@ int32_t BaseStation::GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mod
   return KeepComputedValue(codeText.c_str(), value, outValue);
 }
 
-int32_t BaseStation::GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+int32_t BaseStation::GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode,
+                                           bool *topLevelFailed) {
   uint32_t code = 0;
   const char *subPathText = nullptr;
   int32_t err = TopLevelCode(keyPath, &code, &subPathText);
   if (err != 0) return err;
   KVTypeRef top = nullptr;
   err = GetProperty(code, &top, mode);
-  if (err != 0) return err;
+  if (err != 0) {
+    *topLevelFailed = true;
+    return err;
+  }
   if (subPathText == nullptr) {
     *outValue = top;
     return 0;
@@ -265,8 +269,9 @@ int32_t BaseStation::GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outVa
 
 int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   if (outValue == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  int32_t err = GetPropertyAtPathOnce(keyPath, outValue, mode);
-  if (err != kAbsentErr) return err;
+  bool topLevelFailed = false;
+  int32_t err = GetPropertyAtPathOnce(keyPath, outValue, mode, &topLevelFailed);
+  if (err != kAbsentErr || topLevelFailed) return err;
   if (mode != kModeDevice) return GetPropertyAtPath(keyPath, outValue, kModeDevice);
   // Defaults of paths inside a value are kept under the whole key path.
   if (strchr(keyPath, '.') == nullptr) return err;

@@ -155,7 +155,7 @@ class BaseStation {
   int32_t RecordChange(const char *keyPath, KVTypeRef value);
   // The stored value of the code in the mode's dictionaries (no default), or null.
   KVTypeRef FindStoredValue(uint32_t code, int32_t mode) const;
-  int32_t GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode);
+  int32_t GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode, bool *topLevelFailed);
   int32_t WriteAtSubPath(KVTypeRef container, uint32_t code, const std::string &keyPath, KVTypeRef value);
   void RebuildAddressTexts();
   KVTypeRef RadioAt(int32_t index, int32_t mode);
