@@ -12,6 +12,7 @@ const char *KnownErrorString(KVError code) {
     case kVersionErr: return "unsupported version";
     case kBadMagicErr: return "bad magic";
     case kFormatErr: return "bad format string";
+    case kAlreadyErr: return "already started or in progress";
     case kInUseErr: return "already in use";
     case kTimeoutErr: return "timed out";
     case kCanceledErr: return "cancelled";

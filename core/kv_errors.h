@@ -13,6 +13,7 @@ enum KVError : int32_t {
   kVersionErr = -6715,           // unsupported version of a received structure
   kBadMagicErr = -6716,          // bad magic or end marker of a binary format
   kFormatErr = -6717,            // bad format string
+  kAlreadyErr = -6719,           // already started, held, or being set up
   kInUseErr = -6721,             // already in use, or a conflict
   kTimeoutErr = -6722,           // timed out
   kCanceledErr = -6723,          // cancelled

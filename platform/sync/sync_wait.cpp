@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <new>
 
 #include "platform/sync/sync_clock.h"
@@ -91,15 +92,53 @@ BOOL ResetEvent(HANDLE handle) {
   return TRUE;
 }
 
-BOOL CloseHandle(HANDLE handle) {
-  std::lock_guard guard(SyncObjectLock());
-  SyncObject *object = SyncObject_FromHandleLocked(handle);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+namespace {
+
+struct HandleCloser {
+  std::atomic<uint32_t> magic{0};
+  std::atomic<SyncHandleCloser> close{nullptr};
+};
+
+HandleCloser gClosers[4];
+
+SyncHandleCloser CloserOf(HANDLE handle) {
+  if (!handle || handle == INVALID_HANDLE_VALUE) return nullptr;
+  uint32_t magic = *static_cast<const uint32_t *>(handle);
+  for (HandleCloser &closer : gClosers) {
+    if (closer.magic.load(std::memory_order_acquire) == magic)
+      return closer.close.load(std::memory_order_acquire);
   }
-  SyncObject_ReleaseLocked(object);
-  return TRUE;
+  return nullptr;
+}
+
+}  // namespace
+
+void SyncRegisterHandleCloser(uint32_t magic, SyncHandleCloser close) {
+  static std::mutex registering;
+  std::lock_guard guard(registering);
+  for (HandleCloser &closer : gClosers) {
+    uint32_t current = closer.magic.load(std::memory_order_relaxed);
+    if (current == magic) return;
+    if (current == 0) {
+      closer.close.store(close, std::memory_order_release);
+      closer.magic.store(magic, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  {
+    std::lock_guard guard(SyncObjectLock());
+    SyncObject *object = SyncObject_FromHandleLocked(handle);
+    if (object) {
+      SyncObject_ReleaseLocked(object);
+      return TRUE;
+    }
+  }
+  if (SyncHandleCloser close = CloserOf(handle)) return close(handle);
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
 }
 
 DWORD SyncWaitForObjects(DWORD count, const HANDLE *handles, uint64_t deadline) {

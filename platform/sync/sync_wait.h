@@ -18,8 +18,15 @@ HANDLE CreateEvent(BOOL manualReset, BOOL initialState);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
-// Closes an event or thread handle.
+// Closes an event or thread handle, or a handle of another platform module
+// (below).
 BOOL CloseHandle(HANDLE handle);
+
+// Handles that other platform modules make (the named mutexes of
+// platform/msg) begin with a magic word of their own; CloseHandle hands such a
+// handle to the function registered for its magic. Up to four modules.
+using SyncHandleCloser = BOOL (*)(HANDLE handle);
+void SyncRegisterHandleCloser(uint32_t magic, SyncHandleCloser close);
 
 // Waits until one of the handles (events or threads) is signalled: gives
 // WAIT_OBJECT_0 + the index of the first signalled one (an auto-reset event is

@@ -1,7 +1,7 @@
-// Text parsers of outside input: IPv4 and IPv6 texts, URLs with their query
-// and percent escapes, key=value lists, UTF-8 checks and conversions, the
-// scanner, and the walk of 802.11 information elements. Each input is fed to
-// all of them.
+// Text parsers of outside input: IPv4 and IPv6 texts and socket addresses,
+// URLs with their query and percent escapes, key=value lists, UTF-8 checks
+// and conversions, the scanner, and the walk of 802.11 information elements.
+// Each input is fed to all of them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "core/ip_text.h"
 #include "core/scan_format.h"
+#include "core/sock_addr.h"
 #include "core/text_tokens.h"
 #include "core/text_utf8.h"
 #include "core/unicode_convert.h"
@@ -45,6 +46,21 @@ void IPTexts(const char *text, const char *textEnd) {
     Check(TextToIPv6Address(printed, 0, again, &scopeAgain, &portAgain, &prefixAgain, &end) == 0);
     Check(*end == '\0' && memcmp(again, v6, 16) == 0 && scopeAgain == scope && portAgain == port &&
           prefixAgain == prefix);
+  }
+
+  // A socket address read from text, printed and read again, is the same.
+  struct sockaddr_storage socketAddress;
+  size_t length;
+  auto *parsed = reinterpret_cast<struct sockaddr *>(&socketAddress);
+  if (TextToSockAddr(text, parsed, sizeof socketAddress, &length) == 0) {
+    Check(length == SockAddrGetLength(parsed));
+    char printed[kSockAddrTextSize];
+    Check(SockAddrToText(parsed, 0, printed) == 0);
+    struct sockaddr_storage again;
+    size_t againLength;
+    Check(TextToSockAddr(printed, reinterpret_cast<struct sockaddr *>(&again), sizeof again, &againLength) ==
+          0);
+    Check(againLength == length && memcmp(&again, &socketAddress, length) == 0);
   }
 }
 

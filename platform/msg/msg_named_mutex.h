@@ -1,0 +1,17 @@
+// Named mutexes, as far as the programs use them: one holder per name among
+// all processes of the user, to keep a second instance from starting.
+//
+// The first handle of a name holds it (a lock on a file of that name in the
+// user's runtime folder, see msg_broadcast.h) until it is closed with
+// CloseHandle or its process ends. Creating the name again, in this process
+// or another, gives a handle that holds nothing, with GetLastError
+// ERROR_ALREADY_EXISTS; on success GetLastError is 0. The handles cannot be
+// waited on. Any thread.
+#pragma once
+
+#include "platform/msg/msg_types.h"
+
+// security and initialOwner are ignored; a null name is refused
+// (ERROR_INVALID_PARAMETER). Null with GetLastError on failure.
+HANDLE CreateMutexW(void *security, BOOL initialOwner, LPCWSTR name);
+HANDLE CreateMutexA(void *security, BOOL initialOwner, const char *name);
