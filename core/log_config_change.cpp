@@ -2,15 +2,18 @@
 // one, so a file output it names must lie inside the program's log folder;
 // otherwise a sender could make the program append to and rename any file
 // the user can write.
-#include <sys/stat.h>
-
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/data_folders.h"
 #include "core/format.h"
 #include "core/kv.h"
 #include "core/log_internal.h"
+#include "core/prefs.h"
 #include "core/text_utils.h"
+#include "core/unicode_convert.h"
 
 namespace {
 
@@ -49,23 +52,14 @@ int32_t CheckOutput(const char *text, size_t length, const char *folder, size_t 
 }  // namespace
 
 size_t LogUtils_GetLogFolder(char *buffer, size_t size) {
+  std::u16string wide;
+  GetDataFolder(nullptr, u"Logs", &wide);
   char *folder = nullptr;
-  const char *dataHome = getenv("XDG_DATA_HOME");
-  const char *home = getenv("HOME");
-  if (dataHome && dataHome[0] == '/') {
-    FormatAlloc(&folder, "%s/Corva/Wendock/Logs/", dataHome);
-  } else if (home && home[0] == '/') {
-    FormatAlloc(&folder, "%s/.local/share/Corva/Wendock/Logs/", home);
-  }
   size_t length = 0;
-  if (folder) {
-    for (char *slash = strchr(folder + 1, '/'); slash; slash = strchr(slash + 1, '/')) {
-      *slash = '\0';
-      mkdir(folder, 0700);
-      *slash = '/';
-    }
-    struct stat status;
-    if (stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) length = strlen(folder);
+  constexpr uint32_t kHostUTF16 = std::endian::native == std::endian::big ? uint32_t{kUnicodeBigEndian} : 0u;
+  if (!wide.empty() &&
+      UTF16ToUTF8Alloc(wide.data(), wide.size() * sizeof(char16_t), &folder, &length, '/', kHostUTF16) != 0) {
+    length = 0;
   }
   if (buffer && size > 0) StrLCopy(buffer, length ? folder : "", size);
   free(folder);
@@ -104,16 +98,19 @@ void LogUtils_HandleConfigChange(KVTypeRef userInfo) {
     if (error == kParamErr) {
       LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelError,
                    "### LogUtils ConfigChanged ERROR: file outputs must be inside the log folder\n");
-      return;
+    } else {
+      LogLock();
+      if (error == kNoErr) error = LogUtils_ApplyConfigString(config);
+      LogUnlock();
+      if (error != kNoErr) {
+        LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelError, "### LogUtils ConfigChanged ERROR: %d\n",
+                     error);
+      }
+      __LogUtils_Show();
+      if (error == kNoErr && KVDictionaryGetValue(userInfo, KVSTR("LogUtils.persistent")) == kKVBooleanTrue) {
+        Prefs_SetAppValue(KVSTR("LogUtils.config"), config, kKVPreferencesCurrentApplication);
+      }
     }
-    LogLock();
-    if (error == kNoErr) error = LogUtils_ApplyConfigString(config);
-    LogUnlock();
-    if (error != kNoErr) {
-      LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelError, "### LogUtils ConfigChanged ERROR: %d\n",
-                   error);
-    }
-    __LogUtils_Show();
   } else if (config) {
     LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelError,
                  "### LogUtils ConfigChanged ERROR: bad config type...should be KVString\n");

@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "core/format.h"
-#include "core/kv_errors.h"
+#include "core/kv.h"
 #include "core/log_internal.h"
 #include "core/os_primitives.h"
+#include "core/prefs.h"
 
 LogUtilsCategory gLogUtilsCategory{.initLevel = kLogLevelInfo, .name = "LogUtils"};
 LogUtilsCategory *gLogCategories = nullptr;
@@ -168,6 +169,9 @@ int32_t LogUtils_Initialize() {
   LogLock();
   if (!gInitializing) {
     gInitializing = true;
+    KVTypeRef config = Prefs_CopyAppValue(KVSTR("LogUtils.config"), kKVPreferencesCurrentApplication);
+    if (KVGetTypeID(config) == KVStringGetTypeID()) LogUtils_ApplyConfigString(config);
+    KVRelease(config);
     gInitialized.store(true, std::memory_order_release);
   }
   LogUnlock();

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "core/kv.h"
 #include "core/kv_errors.h"
+#include "core/prefs.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -50,21 +53,18 @@ size_t CountOf(const std::string &text, const std::string &part) {
   return count;
 }
 
-// A temporary folder that is also the user's data folder, and no stored
-// actions. Categories stay active from test to test, so each test uses its
-// own.
+// Private user folders, and no stored actions. Categories stay active from test to test, so each test uses
+// its own.
 class LogUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/log_utils_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    user_ = std::make_unique<TempUserFolders>();
+    folder_ = user_->root();
     ASSERT_EQ(LogUtils_ApplyConfig(nullptr), 0);
   }
   void TearDown() override {
     LogUtils_ApplyConfig(nullptr);
-    fs::remove_all(folder_);
+    user_.reset();
   }
 
   std::string Path(const char *name) const { return (folder_ / name).string(); }
@@ -76,6 +76,7 @@ class LogUtilsTest : public ::testing::Test {
     return path;
   }
 
+  std::unique_ptr<TempUserFolders> user_;  // also the preferences' registry
   fs::path folder_;
 };
 
@@ -402,7 +403,7 @@ TEST_F(LogRollingTest, BackupsCopyTheLogAtEachRoll) {
 TEST_F(LogUtilsTest, OutsideConfigurationsOpenFilesOnlyInTheLogFolder) {
   char folder[4096];
   size_t length = LogUtils_GetLogFolder(folder, sizeof folder);
-  ASSERT_EQ(std::string(folder, length), folder_.string() + "/Corva/Wendock/Logs/");
+  ASSERT_EQ(std::string(folder, length), user_->data() + "/Corva/Wendock/Logs/");
   EXPECT_TRUE(fs::is_directory(folder));
   std::string logs = folder;
   struct Case {
@@ -428,6 +429,31 @@ TEST_F(LogUtilsTest, OutsideConfigurationsOpenFilesOnlyInTheLogFolder) {
   for (const Case &c : cases) EXPECT_EQ(LogUtils_CheckOutsideConfig(c.config.c_str()), c.error) << c.config;
 }
 
+// The user info of a change notification.
+void Change(KVTypeRef config, KVTypeRef persistent, KVTypeRef show) {
+  KVDictionaryRef info =
+      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  if (config) KVDictionarySetValue(info, KVSTR("LogUtils.config"), config);
+  if (persistent) KVDictionarySetValue(info, KVSTR("LogUtils.persistent"), persistent);
+  if (show) KVDictionarySetValue(info, KVSTR("LogUtils.show"), show);
+  LogUtils_HandleConfigChange(info);
+  KVRelease(info);
+}
+
+void Change(const std::string &config, KVTypeRef persistent) {
+  KVStringRef string = KVStringCreateWithCString(nullptr, config.c_str(), kKVStringEncodingUTF8);
+  Change(string, persistent, nullptr);
+  KVRelease(string);
+}
+
+std::string StoredConfig() {
+  KVTypeRef value = Prefs_CopyAppValue(KVSTR("LogUtils.config"), kKVPreferencesCurrentApplication);
+  const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
+  std::string result = text ? text : "<none>";
+  KVRelease(value);
+  return result;
+}
+
 TEST_F(LogUtilsTest, ConfigChangeFromOutside) {
   std::string show = LogToFile("^LogUtils$", "facility.log");
   ASSERT_EQ(LogUtils_ApplyConfig("^LogUtils$:level=info"), 0);
@@ -436,44 +462,41 @@ TEST_F(LogUtilsTest, ConfigChangeFromOutside) {
   char logs[4096];
   LogUtils_GetLogFolder(logs, sizeof logs);
 
-  auto change = [](KVTypeRef config, KVTypeRef showValue) {
-    KVDictionaryRef info = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                     &kKVTypeDictionaryValueCallBacks);
-    if (config) KVDictionarySetValue(info, KVSTR("LogUtils.config"), config);
-    if (showValue) KVDictionarySetValue(info, KVSTR("LogUtils.show"), showValue);
-    LogUtils_HandleConfigChange(info);
-    KVRelease(info);
-  };
-
+  // A file outside the log folder: nothing is applied or stored.
   std::string outside = "^Remote$:level=error,^Remote$:output=file;path=" + Path("stolen.log");
-  KVStringRef refused = KVStringCreateWithCString(nullptr, outside.c_str(), kKVStringEncodingUTF8);
-  change(refused, nullptr);
-  KVRelease(refused);
+  Change(outside, kKVBooleanTrue);
   EXPECT_EQ(category.level, kLogLevelInfo);
   EXPECT_FALSE(fs::exists(Path("stolen.log")));
+  EXPECT_EQ(StoredConfig(), "<none>");
   std::string text = ReadFile(show);
   EXPECT_NE(text.find("*** LogUtils ConfigChanged: '" + outside + "'\n"), std::string::npos) << text;
   EXPECT_NE(text.find("### LogUtils ConfigChanged ERROR: file outputs must be inside the log folder\n"),
             std::string::npos)
       << text;
+  EXPECT_EQ(CountOf(text, "=== LogUtils (pid"), 0u) << text;
 
   std::string inside = "^Remote$:level=error,^Remote$:output=file;path=" + std::string(logs) + "remote.log";
-  KVStringRef accepted = KVStringCreateWithCString(nullptr, inside.c_str(), kKVStringEncodingUTF8);
-  change(accepted, nullptr);
-  KVRelease(accepted);
+  Change(inside, nullptr);
   EXPECT_EQ(category.level, kLogLevelError);
   LogUtils_Log(&category, nullptr, kLogLevelError, "remote line\n");
   EXPECT_EQ(ReadFile(std::string(logs) + "remote.log"), "remote line\n");
-  text = ReadFile(show);
-  EXPECT_EQ(CountOf(text, "=== LogUtils (pid"), 1u) << text;
+  EXPECT_EQ(CountOf(ReadFile(show), "=== LogUtils (pid"), 1u);
+  EXPECT_EQ(StoredConfig(), "<none>");
 
-  change(kKVBooleanTrue, nullptr);
-  text = ReadFile(show);
-  EXPECT_NE(text.find("### LogUtils ConfigChanged ERROR: bad config type...should be KVString\n"),
-            std::string::npos)
-      << text;
-  change(nullptr, kKVBooleanTrue);
-  EXPECT_EQ(CountOf(ReadFile(show), "=== LogUtils (pid"), 2u);
+  // Kept for the next start only when asked, and only when it applied.
+  Change("^Remote$:level=warning", kKVBooleanTrue);
+  EXPECT_EQ(category.level, kLogLevelWarning);
+  EXPECT_EQ(StoredConfig(), "^Remote$:level=warning");
+  Change("^Remote$:output=file;path=" + std::string(logs) + "missing/x.log", kKVBooleanTrue);
+  EXPECT_EQ(StoredConfig(), "^Remote$:level=warning");
+  EXPECT_NE(ReadFile(show).find("### LogUtils ConfigChanged ERROR: -6755\n"), std::string::npos);
+
+  Change(kKVBooleanTrue, nullptr, nullptr);
+  EXPECT_NE(ReadFile(show).find("### LogUtils ConfigChanged ERROR: bad config type...should be KVString\n"),
+            std::string::npos);
+  size_t shown = CountOf(ReadFile(show), "=== LogUtils (pid");
+  Change(nullptr, nullptr, kKVBooleanTrue);
+  EXPECT_EQ(CountOf(ReadFile(show), "=== LogUtils (pid"), shown + 1);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <latch>
 #include <string>
@@ -11,8 +10,7 @@
 #include <vector>
 
 #include "core/log_utils.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -21,10 +19,8 @@ constexpr int kLines = 400;
 constexpr size_t kBodyLength = 300;  // longer than the line buffer: several pieces a line
 
 TEST(LogUtilsThreads, LinesOfEightThreadsNeverInterleave) {
-  char pattern[] = "/tmp/log_utils_threads.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path folder = pattern;
-  std::string path = (folder / "threads.log").string();
+  TempUserFolders user;
+  std::string path = user.root() + "/threads.log";
 
   // Every thread makes the category active at once on its first call.
   static LogUtilsCategory racer{.initLevel = kLogLevelInfo, .name = "Racer"};
@@ -73,7 +69,6 @@ TEST(LogUtilsThreads, LinesOfEightThreadsNeverInterleave) {
   EXPECT_EQ(count, kThreads * kLines);
   LogUtils_ApplyConfig("^Racer$:output=console");
   LogUtils_ApplyConfig(nullptr);
-  fs::remove_all(folder);
 }
 
 }  // namespace

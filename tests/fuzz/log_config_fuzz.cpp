@@ -30,7 +30,10 @@ const char *const kNames[] = {"", "Tallyho_Browse", "Other", "aaaaaaaaaaaaaaaaaa
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   static char folder[] = "/tmp/log_config_fuzz.XXXXXX";
   if (mkdtemp(folder)) {
-    setenv("XDG_DATA_HOME", folder, 1);
+    // The preferences and the log folder inside it.
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "WENDOCK_REGISTRY_DIR"}) {
+      setenv(name, folder, 1);
+    }
     atexit([] { std::filesystem::remove_all(folder); });
   }
   // Nothing goes to standard error while fuzzing.
