@@ -5,6 +5,9 @@
 #include <cstdint>
 
 enum StationError : int32_t {
-  kBadArgumentErr = -4,  // null or zero argument
+  kNullValueErr = -1,    // key present without a value
+  kObjectErr = -3,       // an object could not be made
+  kBadArgumentErr = -4,  // null or zero argument; no such settings pair or change group
   kAbsentErr = -5,       // unknown code, or a value that is not there
+  kForeignValueErr = -19,  // a value for another product or of an unexpected form
 };
