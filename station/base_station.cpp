@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
 constexpr uint32_t kCodeProf = FourCharCode("Prof");
 constexpr uint32_t kCode6sfw = FourCharCode("6sfw");
 constexpr uint32_t kCodewdLs = FourCharCode("wdLs");
