@@ -7,4 +7,7 @@
 enum StationError : int32_t {
   kBadArgumentErr = -4,  // null or zero argument
   kAbsentErr = -5,       // unknown code, or a value that is not there
+  kChecksumErr = -6,     // a header, body or image checksum does not match
+  kTooShortErr = -15,    // a firmware image under its smallest size
+  kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
 };
