@@ -10,6 +10,7 @@
 
 #include "core/kv.h"
 #include "core/kv_xml.h"
+#include "platform/files/user_folders.h"
 
 namespace {
 
@@ -44,16 +45,8 @@ std::once_flag gLoadedOnce;
 bool gLoaded = false;
 
 std::string DefaultPath() {
-  const char *config = getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else {
-    const char *home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return std::string();
-    folder = std::string(home) + "/.config";
-  }
-  return folder + "/wendock/" + kStationConstantsFileName;
+  std::string folder = UserConfigFolder();
+  return folder.empty() ? folder : folder + "/wendock/" + kStationConstantsFileName;
 }
 
 int32_t ReadFile(const char *path, std::vector<uint8_t> *bytes) {

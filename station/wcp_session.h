@@ -12,7 +12,8 @@
 // Any failure of the transport or of the framing (time-out, cancel, short
 // read, reset, checksum, size) disconnects the session, so that no later
 // exchange reads stale bytes or runs on a misaligned keystream. A status sent
-// by the station leaves the connection standing.
+// by the station leaves the connection standing: a non-zero result with the
+// session still connected is the station's.
 #pragma once
 
 #include <sys/socket.h>

@@ -90,7 +90,6 @@ constexpr UINT kFirstRegisteredMessage = 0xC000;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/kv.h"
-#include "core/kv_xml.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -19,32 +19,6 @@ struct Owned {
   Owned(const Owned &) = delete;
   Owned &operator=(const Owned &) = delete;
 };
-
-// A tree as its XML body without tabs and line feeds: short to compare.
-std::string Show(KVTypeRef object) {
-  KVDataRef data = KVXMLWrite(nullptr, object);
-  if (data == nullptr) return "<unwritable>";
-  std::string text(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
-                   static_cast<size_t>(KVDataGetLength(data)));
-  KVRelease(data);
-  size_t start = text.find("<plist version=\"1.0\">\n");
-  size_t end = text.rfind("</plist>");
-  start += strlen("<plist version=\"1.0\">\n");
-  std::string body = text.substr(start, end - start);
-  std::string compact;
-  for (char c : body) {
-    if (c != '\t' && c != '\n') compact += c;
-  }
-  return compact;
-}
-
-// A tree from its compact XML form.
-KVTypeRef Parse(const std::string &compact) {
-  std::string text = "<plist>" + compact + "</plist>";
-  KVTypeRef object = nullptr;
-  EXPECT_EQ(KVLXMLReadBytes(nullptr, text.data(), text.size(), &object), kNoErr) << compact;
-  return object;
-}
 
 KVTypeRef Number(int64_t value) {
   KVNumberRef number = nullptr;
@@ -137,41 +111,43 @@ TEST(KVUtilities, SetValueAtKeyPath) {
   Owned one(Number(1));
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.root) + " " + c.path);
-    Owned root(Parse(c.root));
+    Owned root(ParseCompactXML(c.root));
     EXPECT_EQ(KVSetValueAtKeyPath(root.object, c.path, c.remove ? nullptr : one.object), c.err);
-    EXPECT_EQ(Show(root.object), c.after);
+    EXPECT_EQ(CompactXML(root.object), c.after);
   }
   EXPECT_EQ(KVSetValueAtKeyPath(one.object, nullptr, one.object), kParamErr);
 }
 
 TEST(KVUtilities, MergeFrom) {
-  Owned destination(Parse("<dict><key>a</key><integer>0</integer><key>c</key><integer>3</integer></dict>"));
-  Owned source(Parse("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>"));
+  Owned destination(
+      ParseCompactXML("<dict><key>a</key><integer>0</integer><key>c</key><integer>3</integer></dict>"));
+  Owned source(
+      ParseCompactXML("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>"));
   EXPECT_EQ(KVDictionaryMergeFrom(destination.object, source.object), kNoErr);
   EXPECT_EQ(
-      Show(destination.object),
+      CompactXML(destination.object),
       "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>c</key><integer>3</integer>"
       "</dict>");
-  EXPECT_EQ(Show(source.object),
+  EXPECT_EQ(CompactXML(source.object),
             "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>");
 
-  Owned array(Parse("<array/>"));
+  Owned array(ParseCompactXML("<array/>"));
   EXPECT_EQ(KVDictionaryMergeFrom(destination.object, array.object), kNoErr);
   EXPECT_EQ(KVDictionaryMergeFrom(array.object, source.object), kBadReferenceErr);
-  Owned empty(Parse("<dict/>"));
+  Owned empty(ParseCompactXML("<dict/>"));
   EXPECT_EQ(KVDictionaryMergeFrom(array.object, empty.object), kNoErr);
 }
 
 TEST(KVUtilities, IteratorWalksASnapshotInEnumerationOrder) {
-  Owned empty(Parse("<dict/>"));
+  Owned empty(ParseCompactXML("<dict/>"));
   KVDictionaryIterator *iterator = nullptr;
   ASSERT_EQ(KVDictionaryIteratorCreate(empty.object, &iterator), kNoErr);
   EXPECT_FALSE(KVDictionaryIteratorNext(iterator, nullptr, nullptr));
   free(iterator);
 
-  Owned dictionary(
-      Parse("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>c</key><true/>"
-            "<key>list</key><array/></dict>"));
+  Owned dictionary(ParseCompactXML(
+      "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>c</key><true/>"
+      "<key>list</key><array/></dict>"));
   int32_t count = KVDictionaryGetCount(dictionary.object);
   std::vector<KVTypeRef> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
   KVDictionaryGetKeysAndValues(dictionary.object, keys.data(), values.data());
@@ -188,7 +164,7 @@ TEST(KVUtilities, IteratorWalksASnapshotInEnumerationOrder) {
   EXPECT_FALSE(KVDictionaryIteratorNext(iterator, nullptr, nullptr));
   free(iterator);
 
-  Owned array(Parse("<array/>"));
+  Owned array(ParseCompactXML("<array/>"));
   EXPECT_EQ(KVDictionaryIteratorCreate(array.object, &iterator), kTypeErr);
   EXPECT_EQ(KVDictionaryIteratorCreate(dictionary.object, nullptr), kParamErr);
   EXPECT_FALSE(KVDictionaryIteratorNext(nullptr, nullptr, nullptr));

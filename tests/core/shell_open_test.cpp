@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/registry_helpers.h"
 #include "platform/shell/shell_execute.h"
 #include "tests/support/recording_opener.h"
+#include "tests/support/temp_user_folders.h"
 
 TEST(ShellOpen, HandsTheTextOverAsOneArgument) {
+  TempUserFolders folders;  // no registered scheme of the user
   RecordingOpener opener;
   const std::string marker = opener.folder() + "/injected";
   const std::string url = "http://example.com/a b?q=\"x\";$(touch " + marker + ")&r='y'`id`|z";
@@ -20,12 +23,14 @@ TEST(ShellOpen, HandsTheTextOverAsOneArgument) {
 }
 
 TEST(ShellOpen, TextIsComposed) {
+  TempUserFolders folders;  // no registered scheme of the user
   RecordingOpener opener;
   ASSERT_EQ(ShellOpen("/tmp/Cafe\xCC\x81.txt"), 0);
   EXPECT_EQ(opener.NextStart(), (std::vector<std::string>{"/", "/tmp/Caf\xC3\xA9.txt"}));
 }
 
 TEST(ShellOpen, FailuresAreReported) {
+  TempUserFolders folders;           // no registered scheme of the user
   EXPECT_EQ(ShellOpen("\xFF"), 22);  // not UTF-8
   EXPECT_EQ(ShellOpen(""), SE_ERR_FNF);
 
@@ -37,4 +42,19 @@ TEST(ShellOpen, FailuresAreReported) {
   std::filesystem::remove(opener.folder() + "/xdg-open");
   EXPECT_EQ(ShellOpen("http://example.com/"), SE_ERR_NOASSOC);
   setenv("PATH", saved.c_str(), 1);
+}
+
+TEST(ShellOpen, OurSchemesRunTheirRegisteredCommand) {
+  TempUserFolders folders;
+  const char *path = getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  RecordingOpener opener;
+  // Only the registered command records: the desktop's opener is the real one.
+  setenv("PATH", savedPath.c_str(), 1);
+  const std::string handler = opener.folder() + "/xdg-open";
+  ASSERT_TRUE(RegisterURLProtocol(u"wdconfig", u"URL:Wendock Configuration",
+                                  std::u16string(handler.begin(), handler.end()).c_str()));
+  const std::string url = "wdconfig://open?name=My%20Base&x=\"1 2\";$(id)";
+  ASSERT_EQ(ShellOpen(url.c_str()), 0);
+  EXPECT_EQ(opener.NextStart(), (std::vector<std::string>{"/", url}));
 }

@@ -1,0 +1,74 @@
+// Deep copy and reset of a full dual-band station: a device value for every
+// code of the property-type table and a WiFi with two radios, each with its
+// radio properties, a guest access point and WDS peers.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "station/base_station.h"
+#include "station/key_paths.h"
+#include "station/wcp_property_types.h"
+
+namespace {
+
+void FillDualBandStation(BaseStation &station) {
+  for (size_t i = 0; i < kWCPPropertyTypeCount; ++i) {
+    const WCPPropertyType &row = kWCPPropertyTypes[i];
+    if (row.type == WCPValueType::Command || station.IsSettingsOnlyCode(row.code)) continue;
+    KVTypeRef value = nullptr;
+    if (station.CreateDefaultValue(PropertyCodeToString(row.code).c_str(), &value) != 0) continue;
+    station.SetProperty(row.code, value, kModeDevice);
+    KVRelease(value);
+  }
+  KVTypeRef radios = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVTypeRef wifi = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                             &kKVTypeDictionaryValueCallBacks);
+  KVDictionarySetValue(wifi, KVSTR("radios"), radios);
+  for (int32_t r = 0; r < 2; ++r) {
+    KVTypeRef radio = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                                &kKVTypeDictionaryValueCallBacks);
+    KVArrayAppendValue(radios, radio);
+    KVRelease(radio);
+  }
+  station.SetProperty(FourCharCode("WiFi"), wifi, kModeDevice);
+  KVRelease(wifi);
+  KVRelease(radios);
+  for (size_t i = 0; i < kWCPPropertyTypeCount; ++i) {
+    std::string code = PropertyCodeToString(kWCPPropertyTypes[i].code);
+    if (code.compare(0, 2, "ra") != 0 || station.IsSettingsOnlyCode(kWCPPropertyTypes[i].code)) continue;
+    station.SetIntAtPath((std::string(kRadioKeyPrefix) + code).c_str(), 1, kModeDevice);
+  }
+  station.SetIntAtPath("WiFi.radios.[0].phymodes", 0x30, kModeDevice);
+  station.SetIntAtPath("WiFi.radios.[1].phymodes", 0x0e, kModeDevice);
+  station.SetBoolAtPath("WiFi.radios.[*].vaps.[*].Enabled", true, kModeDevice);
+  for (int32_t i = 0; i < 4; ++i) {
+    station.SetStringAtPath("WiFi.radios.[*].legacywds.", "00:11:24:00:00:09", kModeDevice);
+  }
+  station.SetStringProperty(FourCharCode("syNm"), "Office", kModeCurrent);
+}
+
+void BM_CopyDualBandStation(benchmark::State &state) {
+  BaseStation station;
+  FillDualBandStation(station);
+  state.counters["deviceValues"] = KVDictionaryGetCount(station.deviceValues);
+  for (auto _ : state) {
+    BaseStation copy(station);
+    benchmark::DoNotOptimize(copy.deviceValues);
+  }
+}
+BENCHMARK(BM_CopyDualBandStation);
+
+void BM_ResetDualBandStation(benchmark::State &state) {
+  BaseStation station;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillDualBandStation(station);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(station.Reset());
+  }
+}
+BENCHMARK(BM_ResetDualBandStation);
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The in-memory model of one base station: property values as read from the
+// device, values changed in this session, named groups of changes that can be
+// taken back, a cache of computed values, the station's addresses and the
+// session password.
+//
+// Not thread-safe: one thread at a time uses a station (copies handed between
+// threads are independent objects). Values handed out by getters are
+// borrowed: they stay owned by one of the station's dictionaries and are
+// valid until the next write of that property or the next reset.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/kv_object.h"
+
+// The access mode of every getter and setter.
+enum BaseStationMode : int32_t {
+  kModeCurrent = 0,  // changed value, else device value, else default
+  kModeChanged = 1,  // changed values only; -5 when absent
+  kModeDevice = 2,   // values as read from the device; writes never recorded
+};
+
+// One network address of the station: a numeric socket address (IPv4 or IPv6,
+// port included) or a host name text with an optional ":port".
+struct BaseStationAddress {
+  enum Kind : uint32_t { kHostName = 0, kNumeric = 1 };
+  Kind kind;
+  sockaddr_storage address;  // kNumeric
+  std::string hostName;      // kHostName
+};
+
+class BaseStation {
+ public:
+  BaseStation();
+  BaseStation(const BaseStation &other);
+  BaseStation &operator=(const BaseStation &other);
+  virtual ~BaseStation();
+
+  // Empties the values, the cache and the change groups, then stores the
+  // catalogue defaults as device values; the error that ended the filling.
+  int32_t Reset();
+
+  // Reading. The value handed out is borrowed.
+  int32_t GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mode);
+  int32_t GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue, int32_t mode);
+  int32_t GetIntAtPath(const char *keyPath, int32_t *outValue, int32_t mode);
+  int32_t GetIntProperty(uint32_t code, int32_t *outValue, int32_t mode);
+  int32_t GetInt16AtPath(const char *keyPath, int16_t *outValue, int32_t mode);
+  int32_t GetInt16Property(uint32_t code, int16_t *outValue, int32_t mode);
+  int32_t GetBoolAtPath(const char *keyPath, bool *outValue, int32_t mode);
+  int32_t GetBoolProperty(uint32_t code, bool *outValue, int32_t mode);
+  int32_t GetStringAtPath(const char *keyPath, std::string *outValue, int32_t mode);
+  int32_t GetStringProperty(uint32_t code, std::string *outValue, int32_t mode);
+
+  // Writing; a null value takes a change back (modes 0 and 1). The value is
+  // retained, never consumed.
+  int32_t SetProperty(uint32_t code, KVTypeRef value, int32_t mode);
+  int32_t SetPropertyAtPath(const char *keyPath, KVTypeRef value, int32_t mode);
+  int32_t SetIntAtPath(const char *keyPath, int32_t value, int32_t mode);
+  int32_t SetIntProperty(uint32_t code, int32_t value, int32_t mode);
+  int32_t SetInt16AtPath(const char *keyPath, int16_t value, int32_t mode);
+  int32_t SetBoolAtPath(const char *keyPath, bool value, int32_t mode);
+  int32_t SetBoolProperty(uint32_t code, bool value, int32_t mode);
+  int32_t SetStringAtPath(const char *keyPath, const char *value, int32_t mode);
+  int32_t SetStringProperty(uint32_t code, const char *value, int32_t mode);
+
+  // The settings-only pairs, by the code of the path's last component.
+  int32_t GetVirtualProperty(const char *keyPath, KVTypeRef *outValue, int32_t mode);
+  int32_t SetVirtualProperty(const char *keyPath, KVTypeRef value, int32_t mode);
+  // True when the code is handled by a settings-only pair: the bypass flag is
+  // clear and the catalogue marks the code settings-only.
+  bool IsSettingsOnlyCode(uint32_t code) const;
+
+  // The default of a missing value at the key path: a new reference, or -5
+  // (code 0), -6728, or the error of the value-type lookup.
+  int32_t CreateDefaultValue(const char *keyPath, KVTypeRef *outValue);
+  // A new default container of a plist-typed code.
+  static int32_t CreateDefaultContainer(uint32_t code, KVTypeRef *outValue);
+
+  // Change groups.
+  int32_t BeginChangeGroup(const char *name);
+  bool HasChangeGroup(const char *name) const;
+  int32_t RevertChangeGroup(const char *name);
+  void ClearChangeGroups();
+
+  bool HasUnsavedChanges() const;
+  void ClearProfileFlags();
+
+  // Addresses. A port of 0 or -1 is no port.
+  int32_t AddAddress(const char *text, int32_t port);
+  int32_t AddAddressFromObject(KVTypeRef string);
+  int32_t AddAddressRecord(const BaseStationAddress &record);
+  const std::vector<BaseStationAddress> &AddressRecords() const { return addressRecords; }
+  const std::string &AddressText() const { return addressText; }
+  const std::string &PrimaryAddressText() const { return primaryAddressText; }
+  const std::string &DisplayAddressText() const { return displayAddressText; }
+
+  // Radios (reads of WiFi in mode 0 unless a mode is given).
+  int32_t GetRadioCount(int32_t mode = kModeCurrent);
+  int32_t Get2GHzRadioIndex(int32_t mode = kModeCurrent);
+  int32_t Get5GHzRadioIndex(int32_t mode = kModeCurrent);
+  int32_t List5GHzRadioIndexes(KVTypeRef array, int32_t mode = kModeCurrent);
+  int32_t IsWDSEnabled(bool *enabled, bool *relay, int32_t mode);
+  int32_t IsClientMode(bool *clientMode, int32_t mode);
+  bool HasManualChannelRadio(int32_t mode);
+  int32_t GetRadioPropertyOrEmpty(const char *name, int32_t radioIndex, KVTypeRef *outValue, int32_t mode);
+
+  // The key-path hooks of the radios' virtual access points.
+  virtual int32_t MakeVapPath(const char *settingPath, const char *name, std::string *out);
+  virtual int32_t ResolveGuestVapPath(KVTypeRef topValue, const char *keyPath, bool create,
+                                      std::string *subPath);
+
+  // Keeps a computed value under the key path and hands out the kept one
+  // (borrowed). Takes over the caller's reference to value.
+  int32_t KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue);
+
+  std::string identifier;
+  int64_t creationTime = 0;
+  std::string sessionPassword;
+  uint32_t sourceFlags = 0;
+  uint32_t reservedWord1 = 0;
+  uint32_t reservedWord2 = 0;
+  uint32_t interfaceIndex = 0;
+  std::string interfaceName;
+  bool reservedFlag = false;
+  bool loadedFromFile = false;
+  uint16_t stationFlags = 0;
+  uint32_t productGeneration = 0;
+  uint32_t modemVersion = 7;  // no modem version known
+  std::string reservedAddressText;
+  uint32_t currentProfileIndex = 0;
+  bool profilesChanged = false;
+  bool profilesDecoded = false;
+  bool refreshRadioAddress = false;
+  // While set, settings-only codes are plain dictionary keys. Never copied.
+  bool bypassSettingsDispatch = false;
+  // While set, writes are not recorded in the open change group.
+  bool suppressChangeRecording = false;
+
+  // Owned; they exist for the whole life of the station.
+  KVTypeRef deviceValues = nullptr;
+  KVTypeRef changedValues = nullptr;
+  KVTypeRef changeGroups = nullptr;
+  KVTypeRef computedValues = nullptr;
+  std::string currentChangeGroup;
+
+ private:
+  void CreateDictionaries();
+  void ReleaseDictionaries();
+  void CopyFrom(const BaseStation &other);
+  int32_t RecordChange(const char *keyPath, KVTypeRef value);
+  // The stored value of the code in the mode's dictionaries (no default), or null.
+  KVTypeRef FindStoredValue(uint32_t code, int32_t mode) const;
+  int32_t GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode, bool *topLevelFailed);
+  int32_t WriteAtSubPath(KVTypeRef container, uint32_t code, const std::string &keyPath, KVTypeRef value);
+  void RebuildAddressTexts();
+  KVTypeRef RadioAt(int32_t index, int32_t mode);
+  int32_t RadioIndexWithModes(uint32_t bits, int32_t mode);
+
+  std::vector<BaseStationAddress> addressRecords;
+  std::string addressText;
+  std::string primaryAddressText;
+  std::string displayAddressText;
+};
+
+// The object at a dotted sub-path of root ("radios.[1].raNm"): keys are
+// dictionary keys, "[n]" array elements. Borrowed. -6727 for a missing key,
+// -6756 for an object of the wrong class on the way, -6710 for an index
+// outside its array, -6717 for a bad index segment.
+int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef *outValue);

@@ -1,0 +1,210 @@
+#include "station/settings_dispatch.h"
+
+#include <cstring>
+
+#include "core/format.h"
+#include "core/four_char_code.h"
+#include "core/kv_utilities.h"
+#include "station/base_station.h"
+#include "station/base_station_internal.h"
+#include "station/key_paths.h"
+#include "station/station_errors.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) {
+  return FourCharCode(text);
+}
+
+constexpr char kZeroMACText[] = "00:00:00:00:00:00";
+
+int32_t GetSessionPassword(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t) {
+  if (outValue == nullptr) return kBadArgumentErr;
+  *outValue = CreateKeyString(station.sessionPassword);
+  return *outValue == nullptr ? kNoMemoryErr : 0;
+}
+
+int32_t SetSessionPassword(BaseStation &station, const char * /*keyPath*/, KVTypeRef value, int32_t) {
+  char *text = nullptr;
+  int32_t err = KVStringCopyUTF8(value, &text);
+  if (err != 0) return err;
+  station.sessionPassword = text;
+  free(text);
+  return 0;
+}
+
+int32_t GetProfilesChanged(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t) {
+  if (outValue == nullptr) return kBadArgumentErr;
+  *outValue = station.profilesChanged ? kKVBooleanTrue : kKVBooleanFalse;
+  return 0;
+}
+
+// The raMA of the radio at the index, borrowed; null when it has none.
+KVTypeRef RadioAddress(BaseStation &station, int32_t radioIndex, int32_t mode) {
+  std::string path;
+  MakeRadioKeyPath(&path, radioIndex, C("raMA"));
+  KVTypeRef value = nullptr;
+  return Settings_GetStored(station, path.c_str(), &value, mode) == 0 ? value : nullptr;
+}
+
+int32_t Get2GHzRadioID(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t mode) {
+  KVTypeRef address = RadioAddress(station, station.Get2GHzRadioIndex(), mode);
+  const char *text = KVStringGetCStringPtr(address, kKVStringEncodingUTF8);
+  if (text == nullptr || text[0] == '\0' || strcmp(text, kZeroMACText) == 0) {
+    int32_t err = Settings_GetStored(station, "raMA", &address, mode);
+    if (err != 0) return err;
+  }
+  *outValue = KVRetain(address);
+  return 0;
+}
+
+int32_t Get5GHzRadioID(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t mode) {
+  KVTypeRef address = RadioAddress(station, station.Get5GHzRadioIndex(), mode);
+  if (address == nullptr) return kAbsentErr;
+  *outValue = KVRetain(address);
+  return 0;
+}
+
+int32_t GetRadioIDs(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  OwnedObject id5(nullptr), id2(nullptr);
+  int32_t err = Get5GHzRadioID(station, keyPath, id5.out(), mode);
+  if (err == 0) err = Get2GHzRadioID(station, keyPath, id2.out(), mode);
+  if (err != 0) return err;
+  char *text5 = nullptr;
+  char *text2 = nullptr;
+  KVStringCopyUTF8(id5.get(), &text5);
+  KVStringCopyUTF8(id2.get(), &text2);
+  char *text = nullptr;
+  err = FormatAlloc(&text, "%s / %s", text5 != nullptr ? text5 : "", text2 != nullptr ? text2 : "");
+  free(text5);
+  free(text2);
+  if (err < 0) return kNoMemoryErr;
+  *outValue = CreateKeyString(text);
+  free(text);
+  return *outValue == nullptr ? kNoMemoryErr : 0;
+}
+
+const SettingsRow *FindRow(std::span<const SettingsRow> rows, uint32_t code) {
+  for (const SettingsRow &row : rows) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The getters and setters of the network, security, internet, sharing, guest
+// and status settings are filled in as those settings are built; until then
+// their rows answer -4.
+constexpr SettingsRow kSettingsRows[kSettingsRowCount] = {
+    {C("bsDP"), GetSessionPassword, SetSessionPassword},
+    {C("bsPU"), GetProfilesChanged, SetReadOnlySetting},
+    {C("bsPP"), nullptr, SetReadOnlySetting},
+    {C("bsSK"), nullptr, nullptr},
+    {C("bsRN"), nullptr, nullptr},
+    {C("bsSM"), nullptr, nullptr},
+    {C("bsRC"), nullptr, nullptr},
+    {C("bsrT"), nullptr, nullptr},
+    {C("bsAC"), nullptr, nullptr},
+    {C("bsIC"), nullptr, nullptr},
+    {C("bsUA"), nullptr, nullptr},
+    {C("bsDI"), nullptr, nullptr},
+    {C("bsTP"), nullptr, nullptr},
+    {C("bsCC"), nullptr, nullptr},
+    {C("bsNP"), nullptr, nullptr},
+    {C("bsP1"), nullptr, nullptr},
+    {C("bsP2"), nullptr, nullptr},
+    {C("bsWM"), nullptr, nullptr},
+    {C("bsPC"), nullptr, nullptr},
+    {C("bsRM"), nullptr, nullptr},
+    {C("bsSN"), nullptr, nullptr},
+    {C("bsSW"), nullptr, nullptr},
+    {C("bsRP"), nullptr, nullptr},
+    {C("bsWP"), nullptr, nullptr},
+    {C("bsWC"), nullptr, nullptr},
+    {C("bsGK"), nullptr, nullptr},
+    {C("bsNM"), nullptr, nullptr},
+    {C("bsAT"), nullptr, nullptr},
+    {C("bsFS"), nullptr, nullptr},
+    {C("bsRF"), nullptr, nullptr},
+    {C("bsWF"), nullptr, nullptr},
+    {C("bsGA"), nullptr, nullptr},
+    {C("bsFM"), nullptr, nullptr},
+    {C("bsTZ"), nullptr, nullptr},
+    {C("bsSS"), nullptr, SetReadOnlySetting},
+    {C("bsDA"), nullptr, nullptr},
+    {C("bsIW"), nullptr, SetReadOnlySetting},
+    {C("bsPS"), nullptr, SetReadOnlySetting},
+    {C("bsGE"), nullptr, nullptr},
+    {C("bsGN"), nullptr, nullptr},
+    {C("bsGS"), nullptr, nullptr},
+    {C("bsGP"), nullptr, nullptr},
+    {C("bsGD"), nullptr, nullptr},
+    {C("bsGC"), nullptr, nullptr},
+    {C("bsPE"), nullptr, nullptr},
+    {C("bsUB"), nullptr, nullptr},
+    {C("bsDB"), nullptr, nullptr},
+    {C("bsBW"), nullptr, nullptr},
+    {C("bsGM"), nullptr, nullptr},
+    {C("bsMu"), nullptr, nullptr},
+    {C("bs8M"), nullptr, nullptr},
+    {C("bsUP"), nullptr, nullptr},
+    {C("bs5N"), nullptr, SetReadOnlySetting},
+    {C("bs5M"), Get5GHzRadioID, SetReadOnlySetting},
+    {C("bs2M"), Get2GHzRadioID, SetReadOnlySetting},
+    {C("bsAI"), GetRadioIDs, SetReadOnlySetting},
+    {C("bsAG"), nullptr, nullptr},
+    {C("bsPF"), nullptr, SetReadOnlySetting},
+    {C("bsUS"), nullptr, nullptr},
+    {C("bsWU"), nullptr, nullptr},
+    {C("bsBU"), nullptr, nullptr},
+    {C("bsEC"), nullptr, nullptr},
+    {C("bsEP"), nullptr, nullptr},
+    {C("bsDN"), nullptr, nullptr},
+};
+
+uint32_t Settings_PairCode(uint32_t code) {
+  if (code == C("raNm")) return C("bsRN");
+  if (code == C("raCr")) return C("bsSK");
+  return code;
+}
+
+int32_t Settings_DispatchGet(std::span<const SettingsRow> rows, BaseStation &station, const char *keyPath,
+                             KVTypeRef *outValue, int32_t mode) {
+  if (keyPath == nullptr || outValue == nullptr) return kBadArgumentErr;
+  const SettingsRow *row = FindRow(rows, Settings_PairCode(KeyPathGetCode(keyPath)));
+  if (row == nullptr || row->get == nullptr) return kBadArgumentErr;
+  KVTypeRef value = nullptr;
+  int32_t err = row->get(station, keyPath, &value, mode);
+  if (err == kAbsentErr && mode != kModeChanged) err = station.CreateDefaultValue(keyPath, &value);
+  if (err != 0) return err;
+  return station.KeepComputedValue(keyPath, value, outValue);
+}
+
+int32_t Settings_DispatchSet(std::span<const SettingsRow> rows, BaseStation &station, const char *keyPath,
+                             KVTypeRef value, int32_t mode) {
+  if (keyPath == nullptr) return kBadArgumentErr;
+  const SettingsRow *row = FindRow(rows, Settings_PairCode(KeyPathGetCode(keyPath)));
+  if (row == nullptr || row->set == nullptr) return kBadArgumentErr;
+  return row->set(station, keyPath, value, mode);
+}
+
+int32_t Settings_GetStored(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  bool bypassed = station.bypassSettingsDispatch;
+  station.bypassSettingsDispatch = true;
+  int32_t err = station.GetPropertyAtPath(keyPath, outValue, mode);
+  station.bypassSettingsDispatch = bypassed;
+  return err;
+}
+
+int32_t Settings_SetStored(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
+  bool bypassed = station.bypassSettingsDispatch;
+  station.bypassSettingsDispatch = true;
+  int32_t err = station.SetPropertyAtPath(keyPath, value, mode);
+  station.bypassSettingsDispatch = bypassed;
+  return err;
+}
+
+int32_t SetReadOnlySetting(BaseStation &, const char *, KVTypeRef, int32_t) {
+  return 0;
+}
