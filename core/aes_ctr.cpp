@@ -37,8 +37,9 @@ typedef uint64_t Vector256 __attribute__((vector_size(32)));
 typedef uint8_t Bytes128 __attribute__((vector_size(16)));
 
 // After the AES rounds the XOR is the largest cost; on x86-64 an AVX2 copy of
-// this function is chosen at load time where the processor has it.
-#if defined(__x86_64__)
+// this function is chosen at load time where the processor has it. Not under
+// ThreadSanitizer: the choosing resolver runs before its runtime is set up.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void XorBytes(uint8_t *out, const uint8_t *in, const uint8_t *keystream, size_t length) {
