@@ -38,6 +38,7 @@ const char *KnownErrorString(KVError code) {
     case kOpenErr: return "cannot open file";
     case kTypeErr: return "wrong type";
     case kCountMismatchErr: return "lists do not correspond";
+    case kNoValueErr: return "carries no value";
   }
   return nullptr;
 }

@@ -39,6 +39,7 @@ enum KVError : int32_t {
   kOpenErr = -6755,              // a file could not be opened
   kTypeErr = -6756,              // object of another class than required
   kCountMismatchErr = -6764,     // two lists that must correspond do not
+  kNoValueErr = -6734,           // the item carries no value (a command code)
 };
 
 // Small positive codes of the operating-system wrappers and text converters.

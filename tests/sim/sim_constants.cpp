@@ -8,8 +8,8 @@
 SimConstants SimConstants_Defaults() {
   // Placeholders: real stations use other values.
   SimConstants constants{};
-  memcpy(constants.scrambleTable, "PLACEHOLDER-KEY!", sizeof(constants.scrambleTable));
-  constants.scrambleAddend = 0;
+  memcpy(constants.scrambleTable, "PLACEHOLDER-WCP1", sizeof(constants.scrambleTable));
+  constants.scrambleAddend = 0x5A;
   constants.factoryPassword = "walnut";
   return constants;
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 // Keys of the settings file used here; other keys are ignored.
-inline constexpr char kSimKeyScrambleTable[] = "wcp-scramble-table";    // data, 16 bytes
-inline constexpr char kSimKeyScrambleAddend[] = "wcp-scramble-addend";  // integer 0..255
-inline constexpr char kSimKeyFactoryPassword[] = "factory-password";    // string
+inline constexpr char kSimKeyScrambleTable[] = "wcpScrambleTable";    // data, 16 bytes
+inline constexpr char kSimKeyScrambleAddend[] = "wcpScrambleAddend";  // integer 0..255
+inline constexpr char kSimKeyFactoryPassword[] = "factoryPassword";   // string
 
 struct SimConstants {
   uint8_t scrambleTable[16];

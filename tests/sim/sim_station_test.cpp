@@ -305,7 +305,8 @@ TEST(SimStationStart, ServesIPv6Loopback) {
   EXPECT_NE(station.port(), 0);
   EXPECT_EQ(station.Entry(), "[::1]:" + std::to_string(station.port()));
   golden::Scramble scramble{};
-  memcpy(scramble.table, "PLACEHOLDER-KEY!", 16);
+  memcpy(scramble.table, "PLACEHOLDER-WCP1", 16);
+  scramble.addend = 0x5A;
   Bytes body = golden::GetBody({FourCharCode("raNm")});
   Bytes request = golden::Header(scramble, 20, 0, 12, body, "walnut");
   request.insert(request.end(), body.begin(), body.end());

@@ -16,7 +16,8 @@ namespace {
 
 golden::Bytes Request(uint32_t flags) {
   golden::Scramble scramble{};
-  memcpy(scramble.table, "PLACEHOLDER-KEY!", 16);
+  memcpy(scramble.table, "PLACEHOLDER-WCP1", 16);
+  scramble.addend = 0x5A;
   golden::Bytes body = golden::GetBody({FourCharCode("raTX"), FourCharCode("zzzz")});
   golden::Bytes request = golden::Header(scramble, 20, flags, static_cast<uint32_t>(body.size()), body, "walnut");
   request.insert(request.end(), body.begin(), body.end());

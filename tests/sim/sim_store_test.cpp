@@ -99,8 +99,8 @@ TEST(SimConstants, LoadsKnownKeysOverTheDefaults) {
   SimConstants constants = SimConstants_Defaults();
   EXPECT_EQ(constants.factoryPassword, "walnut");
   std::string path = WriteFile("sim_constants.plist",
-                               Plist("<key>wcp-scramble-table</key><data>AAECAwQFBgcICQoLDA0ODw==</data>"
-                                     "<key>wcp-scramble-addend</key><integer>7</integer>"
+                               Plist("<key>wcpScrambleTable</key><data>AAECAwQFBgcICQoLDA0ODw==</data>"
+                                     "<key>wcpScrambleAddend</key><integer>7</integer>"
                                      "<key>other-constant</key><string>ignored</string>"));
   ASSERT_EQ(SimConstants_Load(path, &constants), 0);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(constants.scrambleTable[i], i);
@@ -111,10 +111,10 @@ TEST(SimConstants, LoadsKnownKeysOverTheDefaults) {
     const char *entry;
     int32_t err;
   } bad[] = {
-      {"<key>wcp-scramble-table</key><data>AAEC</data>", kRangeErr},
-      {"<key>wcp-scramble-table</key><string>x</string>", kTypeErr},
-      {"<key>wcp-scramble-addend</key><integer>256</integer>", kRangeErr},
-      {"<key>factory-password</key><integer>1</integer>", kTypeErr},
+      {"<key>wcpScrambleTable</key><data>AAEC</data>", kRangeErr},
+      {"<key>wcpScrambleTable</key><string>x</string>", kTypeErr},
+      {"<key>wcpScrambleAddend</key><integer>256</integer>", kRangeErr},
+      {"<key>factoryPassword</key><integer>1</integer>", kTypeErr},
   };
   for (const auto &c : bad) {
     SCOPED_TRACE(c.entry);

@@ -54,8 +54,8 @@ TEST_P(WcpsimProgram, ListensAnswersAndEndsOnSigterm) {
   std::string station = WriteFile("wcpsim_station.plist",
                                   "<plist version=\"1.0\"><dict><key>raNm</key><string>Base</string></dict></plist>");
   std::string constants = WriteFile("wcpsim_constants.plist",
-                                    "<plist version=\"1.0\"><dict><key>wcp-scramble-table</key>"
-                                    "<data>AAECAwQFBgcICQoLDA0ODw==</data><key>wcp-scramble-addend</key>"
+                                    "<plist version=\"1.0\"><dict><key>wcpScrambleTable</key>"
+                                    "<data>AAECAwQFBgcICQoLDA0ODw==</data><key>wcpScrambleAddend</key>"
                                     "<integer>9</integer></dict></plist>");
   std::string host = GetParam();
   Program program = Start({"--listen", host + ":0", "--station", station, "--password", "pw", "--constants",

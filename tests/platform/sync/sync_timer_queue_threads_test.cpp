@@ -142,15 +142,15 @@ TEST_F(SyncTimerQueue, CallbackCanDeleteItsOwnTimer) {
     AdvanceWhenWaiting(1, 1000);
     WaitFired(probe);
   }
+  // The event is set before the callback deletes its timer, and nothing waits
+  // for a self-deleting callback: let it finish before time moves on.
+  while (!probe.returned.load()) std::this_thread::yield();
   // A timer started afterwards fires after the deleted one would have.
   ASSERT_TRUE(CreateTimerQueueTimer(&later.timer, nullptr, OnTimer, &later, 5000, 0, WT_EXECUTEDEFAULT));
   AdvanceWhenWaiting(1, 5000);
   WaitFired(later);
   ASSERT_TRUE(DeleteTimerQueueTimer(nullptr, later.timer, INVALID_HANDLE_VALUE));
   EXPECT_EQ(probe.fired.load(), 3);
-  // The self-deleting callback may still be finishing on its pool thread, and
-  // nothing waits for it: let it return before the probe goes out of scope.
-  while (!probe.returned.load()) std::this_thread::yield();
 }
 
 TEST_F(SyncTimerQueue, RefusesBadArguments) {
