@@ -18,6 +18,7 @@ const char *KnownErrorString(KVError code) {
     case kCanceledErr: return "cancelled";
     case kNotFoundErr: return "not found";
     case kNoMemoryErr: return "out of memory";
+    case kDuplicateErr: return "duplicate entry";
     case kImmutableErr: return "cannot be changed";
     case kNotWritableErr: return "cannot be written";
     case kUnsupportedErr: return "unsupported";

@@ -19,6 +19,7 @@ enum KVError : int32_t {
   kCanceledErr = -6723,          // cancelled
   kNotFoundErr = -6727,          // not found
   kNoMemoryErr = -6728,          // out of memory
+  kDuplicateErr = -6730,         // entered twice
   kImmutableErr = -6731,         // object cannot be changed
   kNotWritableErr = -6732,       // data of a kind that cannot be written
   kUnsupportedErr = -6735,       // unsupported class, encoding, marker, family

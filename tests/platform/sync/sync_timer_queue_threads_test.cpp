@@ -148,6 +148,9 @@ TEST_F(SyncTimerQueue, CallbackCanDeleteItsOwnTimer) {
   WaitFired(later);
   ASSERT_TRUE(DeleteTimerQueueTimer(nullptr, later.timer, INVALID_HANDLE_VALUE));
   EXPECT_EQ(probe.fired.load(), 3);
+  // The self-deleting callback may still be finishing on its pool thread, and
+  // nothing waits for it: let it return before the probe goes out of scope.
+  while (!probe.returned.load()) std::this_thread::yield();
 }
 
 TEST_F(SyncTimerQueue, RefusesBadArguments) {

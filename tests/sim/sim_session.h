@@ -1,0 +1,37 @@
+// One served connection of the simulated station and the command table.
+// A session is used only by its connection's thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/sim/sim_station.h"
+#include "tests/sim/sim_wire.h"
+
+struct SimSession {
+  SimStation *station;
+  int socket;
+
+  // Exactly length bytes: 0, -6753 when the peer closed, -6723 when the
+  // station stops, or the socket error.
+  int32_t Read(void *buffer, size_t length);
+  int32_t Write(const void *bytes, size_t length);
+
+  const SimConstants &constants() const { return station->constants_; }
+  // A copy of the stored value bytes; *found false when there is none.
+  std::vector<uint8_t> Value(uint32_t code, bool *found) const { return station->CopyValue(code, found); }
+};
+
+// A command the station serves. parse checks the request body (already read
+// when counted) and fills what the log shows; 0 or the refusal status, after
+// which the connection is closed. serve appends the whole reply, header
+// included, and gives the reply status.
+struct SimCommand {
+  uint32_t command;
+  int32_t (*parse)(const SimHeader &header, const std::vector<uint8_t> &body, SimRequest *request);
+  int32_t (*serve)(SimSession *session, const SimHeader &header, const SimRequest &request,
+                   std::vector<uint8_t> *reply);
+};
+
+// The row of a command, or null for one the station does not serve.
+const SimCommand *SimCommand_Find(uint32_t command);

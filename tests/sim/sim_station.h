@@ -1,0 +1,133 @@
+// The simulated base station: the station side of WCP over TCP, serving a
+// property store to real clients on a loopback address. One thread accepts,
+// one thread serves each connection. Every public function may be called
+// from any thread while the station runs.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/kv_object.h"
+#include "tests/sim/sim_constants.h"
+#include "tests/sim/sim_store.h"
+
+struct SimSession;
+
+// Statuses the station puts in reply headers and error elements.
+enum SimStatus : int32_t {
+  kSimStatusAbsent = -5,           // error element: the station has no such property
+  kSimStatusChecksum = -6,         // header or body checksum mismatch
+  kSimStatusRefused = -7,          // a command the station does not serve
+  kSimStatusWrongPassword = -16,   // the password field does not match
+  kSimStatusUnsupported = -6735,   // another protocol version
+  kSimStatusMalformed = -6742,     // bad magic, reserved field, flag, status or body layout
+  kSimStatusTooLarge = -6751,      // a counted body over the size limit
+};
+
+// Faults a test can ask for. Each applies to a well-formed request (after
+// its body is read and logged, before the password check) in place of the
+// normal reply.
+enum class SimFaultKind {
+  kNone,
+  kHeaderStatus,   // reply header carrying `status`, no body
+  kWrongChecksum,  // the normal reply with a corrupted header checksum
+  kShortClose,     // the first half of the reply header, then a normal close
+  kReset,          // no reply; the connection is reset
+  kStall,          // no reply until SimStation::ReleaseStall or Stop
+};
+
+struct SimFault {
+  SimFaultKind kind = SimFaultKind::kNone;
+  int32_t status = 0;    // for kHeaderStatus
+  uint32_t command = 0;  // the command it applies to; 0 for any
+  int32_t count = 1;     // requests it applies to; -1 for every one
+};
+
+// One received request, logged once it is read (refused ones included).
+struct SimRequest {
+  uint32_t command = 0;
+  uint32_t flags = 0;
+  uint32_t bodySize = 0;
+  std::vector<uint32_t> codes;  // requested property codes (command 20)
+  int32_t status = 0;           // the reply status, or the refusal
+  bool faulted = false;         // a fault replaced the normal reply
+};
+
+class SimStation {
+ public:
+  explicit SimStation(const SimConstants &constants = SimConstants_Defaults());
+  ~SimStation();  // stops
+  SimStation(const SimStation &) = delete;
+  SimStation &operator=(const SimStation &) = delete;
+
+  // Listens on a numeric address ("127.0.0.1", "::1"); port 0 picks a free
+  // one. -6719 when already started, -6705 for an address that does not
+  // parse, else the socket error (errno mapped as platform/net does).
+  int32_t Start(const std::string &address, uint16_t port);
+  // Closes the listener and every connection and waits for their threads.
+  void Stop();
+
+  uint16_t port() const;
+  // The bound address and port: "127.0.0.1:port" or "[::1]:port".
+  std::string Entry() const;
+
+  // The administration password; unset, the constants' factory password.
+  void SetPassword(const std::optional<std::string> &password);
+  void SetStore(SimStore store);
+  // 0, or SimStore_Encode's error and the store unchanged.
+  int32_t SetProperty(uint32_t code, KVTypeRef value);
+  void RemoveProperty(uint32_t code);
+
+  void SetFault(const SimFault &fault);
+  void ReleaseStall();
+
+  std::vector<SimRequest> Requests() const;
+  void ClearRequests();
+  // Waits until at least count requests are logged or the station stops (30 s
+  // real-time bound); true when they are.
+  bool WaitForRequests(size_t count) const;
+
+ private:
+  struct Connection;
+  friend struct SimSession;
+
+  // How a served request leaves the connection: open for the next request,
+  // closed, reset, or dropped at once (the peer is gone or the station stops).
+  enum class After { kKeepOpen, kClose, kReset, kDrop };
+
+  void AcceptLoop();
+  void Serve(Connection *connection);
+  After ServeOne(SimSession *session);
+  void ReapFinished();
+  void Log(const SimRequest &request);
+  // The fault for this command, consumed and logged with the request;
+  // kNone when there is none. *stallMark gets the count of stall releases.
+  SimFault TakeFault(uint32_t command, const SimRequest &request, uint64_t *stallMark);
+  // Waits for a ReleaseStall after the mark, or Stop; false when stopping.
+  bool WaitStallRelease(uint64_t stallMark);
+  bool PasswordMatches(const uint8_t field[32]) const;
+  std::vector<uint8_t> CopyValue(uint32_t code, bool *found) const;
+
+  const SimConstants constants_;
+  int listener_ = -1;
+  int stopEvent_ = -1;  // eventfd, readable once Stop began
+  uint16_t port_ = 0;
+  std::string entry_;
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool stopping_ = false;
+  std::list<Connection> connections_;
+  std::optional<std::string> password_;
+  SimStore store_;
+  SimFault fault_;
+  uint64_t stallReleases_ = 0;
+  std::vector<SimRequest> requests_;
+};

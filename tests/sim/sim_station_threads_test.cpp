@@ -1,0 +1,86 @@
+// Several clients at once against one station while a test thread changes
+// its properties and faults.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "tests/sim/sim_station.h"
+#include "tests/support/wcp_golden.h"
+
+namespace {
+
+golden::Bytes Request(uint32_t flags) {
+  golden::Scramble scramble{};
+  memcpy(scramble.table, "PLACEHOLDER-KEY!", 16);
+  golden::Bytes body = golden::GetBody({FourCharCode("raTX"), FourCharCode("zzzz")});
+  golden::Bytes request = golden::Header(scramble, 20, flags, static_cast<uint32_t>(body.size()), body, "walnut");
+  request.insert(request.end(), body.begin(), body.end());
+  return request;
+}
+
+TEST(SimStationThreads, ServesClientsConcurrently) {
+  SimStation station;
+  KVNumberRef zero = nullptr;
+  ASSERT_EQ(KVLNumberCreate(nullptr, 0, &zero), 0);
+  ASSERT_EQ(station.SetProperty(FourCharCode("raTX"), zero), 0);
+  KVRelease(zero);
+  ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
+
+  constexpr int kClients = 6;
+  constexpr int kRounds = 20;
+  std::atomic<int> good{0};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int64_t value = 0; !done; value = (value + 1) % 256) {
+      KVNumberRef number = nullptr;
+      if (KVLNumberCreate(nullptr, value, &number) != 0) return;
+      station.SetProperty(FourCharCode("raTX"), number);
+      KVRelease(number);
+      station.Requests();
+    }
+  });
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&] {
+      golden::Client client(station.Entry());
+      for (int round = 0; round < kRounds; ++round) {
+        bool last = round == kRounds - 1;
+        if (!client.Send(Request(last ? 0 : 0x4))) return;
+        // Header, raTX (12 + 1), the error element (16), the terminator (16).
+        golden::Bytes reply = client.Receive(128 + 13 + 16 + 16);
+        if (reply.size() == 128 + 13 + 16 + 16 && golden::Sealed(reply) && golden::Get32(reply, 32) == 0 &&
+            golden::Get32(reply, 128) == FourCharCode("raTX")) {
+          ++good;
+        }
+      }
+    });
+  }
+  for (std::thread &client : clients) client.join();
+  done = true;
+  writer.join();
+  EXPECT_EQ(good, kClients * kRounds);
+  EXPECT_EQ(station.Requests().size(), static_cast<size_t>(kClients * kRounds));
+  station.Stop();
+}
+
+TEST(SimStationThreads, StopWhileClientsAreConnected) {
+  SimStation station;
+  ASSERT_EQ(station.Start("::1", 0), 0);
+  station.SetFault({SimFaultKind::kStall, 0, 0, -1});
+  std::vector<std::unique_ptr<golden::Client>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<golden::Client>(station.Entry()));
+    ASSERT_TRUE(clients.back()->Send(Request(0x4)));
+  }
+  ASSERT_TRUE(station.WaitForRequests(4));
+  std::thread stopper([&] { station.Stop(); });
+  for (auto &client : clients) EXPECT_TRUE(client->ReceiveAll().empty());
+  stopper.join();
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The wcpsim program as other suites start it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/four_char_code.h"
+#include "tests/support/wcp_golden.h"
+
+namespace {
+
+std::string WriteFile(const std::string &name, const std::string &text) {
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+struct Program {
+  pid_t pid = -1;
+  FILE *output = nullptr;
+};
+
+Program Start(const std::vector<std::string> &arguments) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char *> argv{const_cast<char *>(WD_WCPSIM_PATH)};
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(WD_WCPSIM_PATH, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  return {pid, fdopen(fds[0], "r")};
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+class WcpsimProgram : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(WcpsimProgram, ListensAnswersAndEndsOnSigterm) {
+  std::string station = WriteFile("wcpsim_station.plist",
+                                  "<plist version=\"1.0\"><dict><key>raNm</key><string>Base</string></dict></plist>");
+  std::string constants = WriteFile("wcpsim_constants.plist",
+                                    "<plist version=\"1.0\"><dict><key>wcp-scramble-table</key>"
+                                    "<data>AAECAwQFBgcICQoLDA0ODw==</data><key>wcp-scramble-addend</key>"
+                                    "<integer>9</integer></dict></plist>");
+  std::string host = GetParam();
+  Program program = Start({"--listen", host + ":0", "--station", station, "--password", "pw", "--constants",
+                           constants});
+  ASSERT_GT(program.pid, 0);
+  char line[128] = {};
+  ASSERT_NE(fgets(line, sizeof(line), program.output), nullptr);
+  std::string text = line;
+  std::string prefix = "listening on " + host + ":";
+  ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+  ASSERT_EQ(text.back(), '\n');
+  int port = std::stoi(text.substr(prefix.size()));
+  EXPECT_GT(port, 0);
+
+  golden::Scramble scramble{};
+  for (int i = 0; i < 16; ++i) scramble.table[i] = static_cast<uint8_t>(i);
+  scramble.addend = 9;
+  golden::Bytes body = golden::GetBody({FourCharCode("raNm")});
+  golden::Bytes request = golden::Header(scramble, 20, 0, 12, body, "pw");
+  request.insert(request.end(), body.begin(), body.end());
+  {
+    golden::Client client(host + ":" + std::to_string(port));
+    ASSERT_TRUE(client.Send(request));
+    golden::Bytes reply = client.ReceiveAll();
+    ASSERT_EQ(reply.size(), 128u + 16 + 16);
+    EXPECT_EQ(golden::Get32(reply, 32), 0u);
+    EXPECT_EQ(golden::Bytes(reply.begin() + 140, reply.begin() + 144), (golden::Bytes{'B', 'a', 's', 'e'}));
+  }
+
+  kill(program.pid, SIGTERM);
+  int status = Wait(program.pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fclose(program.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, WcpsimProgram, ::testing::Values("127.0.0.1", "[::1]"));
+
+TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
+  std::string station = WriteFile("wcpsim_bad_station.plist",
+                                  "<plist version=\"1.0\"><dict><key>raTX</key><integer>300</integer></dict></plist>");
+  const std::vector<std::string> cases[] = {
+      {"--listen", "127.0.0.1:0"},
+      {"--listen", "127.0.0.1", "--station", station},
+      {"--listen", "127.0.0.1:0", "--station", station},
+      {"--listen", "127.0.0.1:0", "--station", station + ".missing"},
+  };
+  for (const auto &arguments : cases) {
+    Program program = Start(arguments);
+    ASSERT_GT(program.pid, 0);
+    char line[128];
+    EXPECT_EQ(fgets(line, sizeof(line), program.output), nullptr);
+    int status = Wait(program.pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    fclose(program.output);
+  }
+}
+
+}  // namespace
