@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "core/log_internal.h"
@@ -28,13 +27,10 @@ const char *const kNames[] = {"", "Tallyho_Browse", "Other", "aaaaaaaaaaaaaaaaaa
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  static char folder[] = "/tmp/log_config_fuzz.XXXXXX";
-  if (mkdtemp(folder)) {
-    // The preferences and the log folder inside it.
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "WENDOCK_REGISTRY_DIR"}) {
-      setenv(name, folder, 1);
-    }
-    atexit([] { std::filesystem::remove_all(folder); });
+  // The preferences and the log folder (created by the first check) in one
+  // folder kept from run to run, so that short runs leave nothing new behind.
+  for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "WENDOCK_REGISTRY_DIR"}) {
+    setenv(name, "/tmp/wd-log-config-fuzz", 1);
   }
   // Nothing goes to standard error while fuzzing.
   LogUtils_ApplyConfig(".*:level=off");
