@@ -50,7 +50,7 @@ class FormatOut {
   // A nested format printed through the engine into the same sink.
   void Printf(const char *format, ...);
   void PrintfV(const char *format, va_list args);
-  // text between the spec's quote characters, padded to its width.
+  // text between the conversion's quote characters, padded to its width.
   void Padded(const FormatSpec &spec, const char *text, size_t length);
   void Padded(const FormatSpec &spec, const char *text) { Padded(spec, text, strlen(text)); }
   // Padding around an item of known length written in pieces.
