@@ -5,16 +5,9 @@
 #include "core/kv.h"
 #include "core/kv_internal.h"
 #include "tests/support/kv_counted.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 // The tags of an array of counted objects, as text ("1 2 3").
 std::string Tags(KVTypeRef array) {

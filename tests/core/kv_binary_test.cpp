@@ -8,18 +8,11 @@
 #include "core/kv.h"
 #include "tests/support/kv_counted.h"
 #include "tests/support/kv_random_tree.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 Bytes Document(const Bytes &object) {
   Bytes document = {'K', 'V', 'B', '0'};

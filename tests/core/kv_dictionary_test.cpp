@@ -7,16 +7,9 @@
 #include "core/kv.h"
 #include "core/kv_internal.h"
 #include "tests/support/kv_counted.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 KVDictionaryRef MakeStandard(int32_t capacity) {
   return KVDictionaryCreateMutable(nullptr, capacity, &kKVTypeDictionaryKeyCallBacks,

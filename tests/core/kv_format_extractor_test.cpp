@@ -13,16 +13,9 @@
 #include "core/kv_format_builder.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_counted.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 constexpr uint32_t kCode = 0x72614E6D;  // "raNm"
 

@@ -4,18 +4,11 @@
 
 #include "core/kv.h"
 #include "tests/support/kv_counted.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
 
 // Releases an object at the end of a scope.
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
 TEST(KVObject, InvalidHeadersFailValidationEverywhere) {
   struct Case {
     const char *what;

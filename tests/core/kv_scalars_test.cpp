@@ -4,16 +4,9 @@
 
 #include "core/kv.h"
 #include "tests/support/kv_counted.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 // Little-endian bytes whose 8-, 16-, 32- and 64-bit readings all differ.
 const uint8_t kPattern[8] = {0xFE, 0x7F, 0x00, 0x80, 0x01, 0x00, 0x00, 0x00};

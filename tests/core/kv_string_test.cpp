@@ -5,16 +5,9 @@
 
 #include "core/kv.h"
 #include "tests/support/kv_counted.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 std::string Text(KVTypeRef string) {
   const char *text = KVStringGetCStringPtr(string, kKVStringEncodingUTF8);

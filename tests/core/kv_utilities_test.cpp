@@ -9,16 +9,9 @@
 
 #include "core/kv.h"
 #include "tests/support/kv_compact_xml.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 KVTypeRef Number(int64_t value) {
   KVNumberRef number = nullptr;

@@ -14,6 +14,7 @@
 #include "core/kv.h"
 #include "core/kv_xml.h"
 #include "tests/support/kv_random_tree.h"
+#include "tests/support/kv_owned.h"
 
 extern char **environ;
 
@@ -22,14 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTrees = 200;
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 fs::path PeerScript() {
   const char *root = getenv("WD_SOURCE_DIR");

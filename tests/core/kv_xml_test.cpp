@@ -8,16 +8,9 @@
 #include "core/kv.h"
 #include "tests/support/kv_counted.h"
 #include "tests/support/kv_random_tree.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 const std::string kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

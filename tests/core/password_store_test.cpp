@@ -11,6 +11,7 @@
 #include "core/kv_binary.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_user_folders.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ constexpr uint32_t kGenp = FourCharCode("genp");
 constexpr uint32_t kAcct = FourCharCode("acct");
 constexpr uint32_t kSvce = FourCharCode("svce");
 constexpr char16_t kStoreKey[] = u"Software\\Corva Inc.\\Hushcases";
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 // Attributes over texts that outlive the list.
 struct Attributes {

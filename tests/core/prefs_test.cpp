@@ -10,18 +10,11 @@
 #include "platform/registry/registry.h"
 #include "tests/support/kv_counted.h"
 #include "tests/support/temp_user_folders.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 KVStringRef const kDomain = KVSTR("com.corva.wendock.wdutil");
 constexpr char16_t kDomainKey[] = u"Software\\Corva Inc.\\Preferences\\com.corva.wendock.wdutil";

@@ -7,16 +7,9 @@
 #include "core/kv.h"
 #include "core/kv_format_extractor.h"
 #include "tests/support/kv_compact_xml.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
-
-struct Owned {
-  KVTypeRef object;
-  explicit Owned(KVTypeRef o = nullptr) : object(o) {}
-  ~Owned() { KVRelease(object); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 // "7-7 1-3 " for the parsed list of "7, 1-3".
 std::string Ranges(KVTypeRef array) {
