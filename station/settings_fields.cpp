@@ -5,6 +5,7 @@
 #include "station/base_station.h"
 #include "station/base_station_internal.h"
 #include "station/key_paths.h"
+#include "station/station_errors.h"
 
 std::string SettingWirePath(const char *settingPath, uint32_t code) {
   std::string path;
@@ -51,6 +52,23 @@ int32_t ChangeSettingBits(BaseStation &station, const std::string &path, uint32_
 
 int32_t SetSettingBits(BaseStation &station, const std::string &path, uint32_t mask, bool on, int32_t mode) {
   return ChangeSettingBits(station, path, on ? mask : 0, on ? 0 : mask, mode);
+}
+
+int32_t ReadSettingMember(BaseStation &station, const char *path, KVTypeID expected, KVTypeRef *outValue,
+                          int32_t mode) {
+  KVTypeRef value = nullptr;
+  int32_t err = station.GetPropertyAtPath(path, &value, mode);
+  if (err != 0) return err;
+  if (KVGetTypeID(value) != expected) return kAbsentErr;
+  *outValue = value;
+  return 0;
+}
+
+int32_t ReadSettingMemberInt(BaseStation &station, const char *path, int32_t *outValue, int32_t mode) {
+  KVTypeRef value = nullptr;
+  int32_t err = ReadSettingMember(station, path, kKVNumberTypeID, &value, mode);
+  if (err != 0) return err;
+  return KVNumberGetValue(value, kKVNumberSInt32Type, outValue) ? 0 : kSizeErr;
 }
 
 bool StationHasCapability(BaseStation &station, uint32_t code) {

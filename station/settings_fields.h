@@ -33,5 +33,12 @@ int32_t ChangeSettingBits(BaseStation &station, const std::string &path, uint32_
 // The bits of mask set when on, cleared otherwise.
 int32_t SetSettingBits(BaseStation &station, const std::string &path, uint32_t mask, bool on, int32_t mode);
 
+// The object at a path inside a property, of the class expected; -5 when it
+// is absent or of another class (in modes 0 and 2 a missing member reads as
+// the default of the property that holds it). Borrowed.
+int32_t ReadSettingMember(BaseStation &station, const char *path, KVTypeID expected, KVTypeRef *outValue,
+                          int32_t mode);
+int32_t ReadSettingMemberInt(BaseStation &station, const char *path, int32_t *outValue, int32_t mode);
+
 // The station's capability list (feat, mode 0) holds the code.
 bool StationHasCapability(BaseStation &station, uint32_t code);

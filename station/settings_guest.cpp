@@ -48,38 +48,61 @@ std::string GuestPath(BaseStation &station, const char *keyPath, uint32_t code) 
 }
 
 // The guest entry itself: the vap path without its last component.
-std::string GuestEntryPath(BaseStation &station, const char *keyPath) {
+std::string GuestEntryPath(BaseStation &station, const char *keyPath, int32_t mode) {
   std::string path = GuestPath(station, keyPath, kGuestEnabled);
+  if (IsAllRadiosKeyPath(path.c_str())) path = PinRadioKeyPath(path, station.Get2GHzRadioIndex(mode));
   size_t end = path.rfind('.');
   return end == std::string::npos ? std::string() : path.substr(0, end);
 }
 
-bool GuestEntryExists(BaseStation &station, const char *keyPath, int32_t mode) {
-  std::string path = GuestPath(station, keyPath, kGuestEnabled);
-  KVTypeRef enabled = nullptr;
-  return !path.empty() && station.GetPropertyAtPath(path.c_str(), &enabled, mode) == 0;
+// The member of the radio's guest entry as stored in the mode's values (no
+// defaults), borrowed; an empty name gives the entry itself. -5 when absent.
+int32_t FindGuestMember(BaseStation &station, const char *keyPath, const char *name, KVTypeRef *outValue,
+                        int32_t mode) {
+  std::string path = GuestPath(station, keyPath, name[0] != '\0' ? name : kGuestEnabled);
+  if (path.empty()) return kBadArgumentErr;
+  if (IsAllRadiosKeyPath(path.c_str())) path = PinRadioKeyPath(path, station.Get2GHzRadioIndex(mode));
+  if (name[0] == '\0') path.erase(path.rfind('.'));
+  KVTypeRef top = nullptr;
+  int32_t err = station.GetProperty(KeyPathGetCode(path.substr(0, 4).c_str()), &top, mode);
+  if (err != 0) return err;
+  std::string subPath = path.substr(5);
+  if (station.ResolveGuestVapPath(top, path.c_str(), false, &subPath) != 0) return kAbsentErr;
+  return GetValueAtSubPath(top, subPath, outValue) == 0 && *outValue != nullptr ? 0 : kAbsentErr;
 }
 
-// The guest property's object, or the fallback for an absent one.
-int32_t GetGuestObject(BaseStation &station, const std::string &path, KVTypeRef fallback, KVTypeRef *outValue,
-                       int32_t mode, bool stored = false) {
-  if (path.empty()) return kBadArgumentErr;
+bool GuestEntryExists(BaseStation &station, const char *keyPath, int32_t mode) {
+  KVTypeRef enabled = nullptr;
+  return FindGuestMember(station, keyPath, kGuestEnabled, &enabled, mode) == 0;
+}
+
+// The guest property's object, or the fallback for an absent one or one of
+// another class.
+int32_t GetGuestObject(BaseStation &station, const char *keyPath, const char *name, KVTypeRef fallback,
+                       KVTypeRef *outValue, int32_t mode) {
   KVTypeRef value = nullptr;
-  int32_t err = stored ? Settings_GetStored(station, path.c_str(), &value, mode)
-                       : station.GetPropertyAtPath(path.c_str(), &value, mode);
+  int32_t err = FindGuestMember(station, keyPath, name, &value, mode);
+  if (err == 0 && KVGetTypeID(value) != KVGetTypeID(fallback)) err = kAbsentErr;
   if (err == kAbsentErr) value = fallback;
   else if (err != 0) return err;
   *outValue = KVRetain(value);
   return 0;
 }
 
+int32_t GetGuestInt(BaseStation &station, const char *keyPath, const char *name, int32_t *outValue, int32_t mode) {
+  KVTypeRef value = nullptr;
+  int32_t err = FindGuestMember(station, keyPath, name, &value, mode);
+  if (err != 0) return err;
+  return KVNumberGetValue(value, kKVNumberSInt32Type, outValue) ? 0 : kAbsentErr;
+}
+
 // Writes a copy of the guest entry without the keys: the entry as read may
 // be the device's own, which must stay as read.
 int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *const *keys, size_t count,
                         int32_t mode) {
-  std::string entryPath = GuestEntryPath(station, keyPath);
+  std::string entryPath = GuestEntryPath(station, keyPath, mode);
   KVTypeRef entry = nullptr;
-  if (entryPath.empty() || station.GetPropertyAtPath(entryPath.c_str(), &entry, mode) != 0 ||
+  if (entryPath.empty() || FindGuestMember(station, keyPath, "", &entry, mode) != 0 ||
       KVGetTypeID(entry) != kKVDictionaryTypeID) {
     return 0;
   }
@@ -152,7 +175,7 @@ constexpr char kIntraBSSPath[] = "WiFi.guestnet_intrabss";
 }  // namespace
 
 int32_t GetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetGuestObject(station, GuestPath(station, keyPath, kGuestEnabled), kKVBooleanFalse, outValue, mode);
+  return GetGuestObject(station, keyPath, kGuestEnabled, kKVBooleanFalse, outValue, mode);
 }
 
 int32_t SetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
@@ -166,8 +189,7 @@ int32_t SetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVType
 int32_t GetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
-  return GetGuestObject(station, GuestPath(station, keyPath, FourCharCode("raNm")), empty.get(), outValue, mode,
-                        true);
+  return GetGuestObject(station, keyPath, "raNm", empty.get(), outValue, mode);
 }
 
 int32_t SetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
@@ -177,7 +199,7 @@ int32_t SetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef
 
 int32_t GetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t kind = 0;
-  int32_t err = station.GetIntAtPath(GuestPath(station, keyPath, FourCharCode("raWM")).c_str(), &kind, mode);
+  int32_t err = GetGuestInt(station, keyPath, "raWM", &kind, mode);
   if (err != 0 && err != kAbsentErr) return err;
   int32_t security = err != 0 ? 1 : kind == 4 ? 5 : kind == 5 ? 7 : 1;
   return SettingNumberResult(security, outValue);
@@ -207,8 +229,7 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
 int32_t GetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
-  return GetGuestObject(station, GuestPath(station, keyPath, FourCharCode("raCr")), empty.get(), outValue, mode,
-                        true);
+  return GetGuestObject(station, keyPath, "raCr", empty.get(), outValue, mode);
 }
 
 int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
@@ -218,13 +239,13 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
   std::string passphrase = text;
   free(text);
   int32_t kind = 0;
-  err = station.GetIntAtPath(GuestPath(station, keyPath, FourCharCode("raWM")).c_str(), &kind, mode);
+  err = GetGuestInt(station, keyPath, "raWM", &kind, mode);
   if (err == kAbsentErr) return 0;
   if (err != 0) return err;
   if (kind != 4 && kind != 5) return RemoveGuestKeys(station, keyPath, kPasswordKeys, std::size(kPasswordKeys), mode);
 
   KVTypeRef nameObject = nullptr;
-  err = Settings_GetStored(station, GuestPath(station, keyPath, FourCharCode("raNm")).c_str(), &nameObject, mode);
+  err = FindGuestMember(station, keyPath, "raNm", &nameObject, mode);
   if (err != 0) return err;
   const char *name = KVStringGetCStringPtr(nameObject, kKVStringEncodingUTF8);
   std::string keyPathOfKey = GuestPath(station, keyPath, FourCharCode("raWE"));
@@ -244,7 +265,7 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
 }
 
 int32_t GetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetGuestObject(station, GuestPath(station, keyPath, FourCharCode("raCl")), kKVBooleanFalse, outValue, mode);
+  return GetGuestObject(station, keyPath, "raCl", kKVBooleanFalse, outValue, mode);
 }
 
 int32_t SetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
@@ -299,7 +320,7 @@ int32_t SetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVType
 
 int32_t GetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t limit = 0;
-  int32_t err = station.GetIntAtPath(GuestPath(station, keyPath, "tlna_limit").c_str(), &limit, mode);
+  int32_t err = GetGuestInt(station, keyPath, "tlna_limit", &limit, mode);
   if (err == kAbsentErr) limit = 0;
   else if (err != 0) return err;
   return SettingNumberResult(limit, outValue);
@@ -316,7 +337,7 @@ int32_t SetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef
 
 int32_t GetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t flags = 0;
-  int32_t err = station.GetIntAtPath(BandwidthPath(keyPath).c_str(), &flags, mode);
+  int32_t err = ReadSettingMemberInt(station, BandwidthPath(keyPath).c_str(), &flags, mode);
   if (err == kAbsentErr) flags = 0;
   else if (err != 0) return err;
   return SettingBoolResult((static_cast<uint32_t>(flags) & kGuestBandwidthBits) != 0, outValue);
@@ -325,7 +346,7 @@ int32_t GetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVType
 int32_t SetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   std::string path = BandwidthPath(keyPath);
   int32_t flags = 0;
-  int32_t err = station.GetIntAtPath(path.c_str(), &flags, mode);
+  int32_t err = ReadSettingMemberInt(station, path.c_str(), &flags, mode);
   if (err == kAbsentErr) flags = kGuestBandwidthBits;
   else if (err != 0) return err;
   uint32_t bits = static_cast<uint32_t>(flags) & ~kGuestBandwidthBits;
@@ -336,7 +357,12 @@ int32_t SetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVType
 int32_t GetGuestClientsCommunicate(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue,
                                    int32_t mode) {
   if (!HasGuestOptions(station)) return kAbsentErr;
-  return GetGuestObject(station, kIntraBSSPath, kKVBooleanFalse, outValue, mode);
+  KVTypeRef value = nullptr;
+  int32_t err = ReadSettingMember(station, kIntraBSSPath, kKVBooleanTypeID, &value, mode);
+  if (err == kAbsentErr) return SettingBoolResult(false, outValue);
+  if (err != 0) return err;
+  *outValue = KVRetain(value);
+  return 0;
 }
 
 int32_t SetGuestClientsCommunicate(BaseStation &station, const char * /*keyPath*/, KVTypeRef value, int32_t mode) {

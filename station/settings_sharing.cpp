@@ -208,8 +208,8 @@ int32_t SetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef
 
 int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef enabled = nullptr;
-  int32_t err = station.GetPropertyAtPath((SettingWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
-                                          &enabled, mode);
+  int32_t err = ReadSettingMember(station, (SettingWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
+                                  kKVBooleanTypeID, &enabled, mode);
   if (err == kAbsentErr) return SettingBoolResult(false, outValue);
   if (err != 0) return err;
   *outValue = KVRetain(enabled);
