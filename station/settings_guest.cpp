@@ -1,28 +1,27 @@
 #include "station/settings_guest.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "core/four_char_code.h"
 #include "core/ip_text.h"
 #include "core/kv.h"
 #include "core/kv_utilities.h"
-#include "core/pbkdf2.h"
 #include "station/base_station.h"
 #include "station/base_station_internal.h"
 #include "station/key_paths.h"
 #include "station/settings_dispatch.h"
 #include "station/settings_fields.h"
+#include "station/settings_pair_support.h"
 #include "station/station_errors.h"
 #include "station/wcp_value_codec.h"
+#include "station/wireless_keys.h"
 
 namespace {
-
-constexpr int32_t kNoKeyErr = -12;
 
 constexpr char kGuestEnabled[] = "Enabled";
 constexpr char kDefaultGuestMask[] = "255.255.255.0";
@@ -116,27 +115,6 @@ int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *c
   return station.SetPropertyAtPath(entryPath.c_str(), copy.get(), mode);
 }
 
-// The WPA key of a passphrase (8 to 63 printable characters) or of 64
-// hexadecimal digits.
-bool WPAKeyFromPassphrase(const std::string &passphrase, const std::string &networkName, uint8_t key[32]) {
-  size_t length = passphrase.size();
-  if (length == 64) {
-    for (size_t i = 0; i < 32; ++i) {
-      char pair[3] = {passphrase[2 * i], passphrase[2 * i + 1], '\0'};
-      if (!isxdigit(static_cast<unsigned char>(pair[0])) || !isxdigit(static_cast<unsigned char>(pair[1]))) {
-        return false;
-      }
-      key[i] = static_cast<uint8_t>(strtoul(pair, nullptr, 16));
-    }
-    return true;
-  }
-  if (length < 8 || length > 63) return false;
-  for (char c : passphrase) {
-    if (c < 0x20 || c > 0x7E) return false;
-  }
-  return WPAPassphraseToPSK(passphrase.data(), length, networkName.data(), networkName.size(), key) == 0;
-}
-
 int32_t ReadAddress(BaseStation &station, uint32_t code, int32_t mode, uint32_t *address) {
   std::string text;
   int32_t err = station.GetStringProperty(code, &text, mode);
@@ -163,11 +141,11 @@ int32_t WriteAddress(BaseStation &station, uint32_t code, uint32_t address, int3
 }
 
 std::string BandwidthPath(const char *keyPath) {
-  return SettingWirePath(keyPath, FourCharCode("trCo")) + ".flags";
+  return SettingsWirePath(keyPath, FourCharCode("trCo")) + ".flags";
 }
 
 bool HasGuestOptions(BaseStation &station) {
-  return StationHasCapability(station, FourCharCode("wiPL")) && StationHasCapability(station, FourCharCode("GstN"));
+  return SettingsHasCapability(station, FourCharCode("wiPL")) && SettingsHasCapability(station, FourCharCode("GstN"));
 }
 
 constexpr char kIntraBSSPath[] = "WiFi.guestnet_intrabss";
@@ -202,12 +180,12 @@ int32_t GetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
   int32_t err = GetGuestInt(station, keyPath, "raWM", &kind, mode);
   if (err != 0 && err != kAbsentErr) return err;
   int32_t security = err != 0 ? 1 : kind == 4 ? 5 : kind == 5 ? 7 : 1;
-  return SettingNumberResult(security, outValue);
+  return SettingsNumberResult(security, outValue);
 }
 
 int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   int32_t security = 0;
-  int32_t err = SettingNumberArgument(value, &security);
+  int32_t err = SettingsNumberValue(value, &security);
   if (err != 0) return err;
   std::string kindPath = GuestPath(station, keyPath, FourCharCode("raWM"));
   std::string onPath = GuestPath(station, keyPath, FourCharCode("raSk"));
@@ -233,11 +211,9 @@ int32_t GetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
 }
 
 int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  char *text = nullptr;
-  int32_t err = KVStringCopyUTF8(value, &text);
+  std::string passphrase;
+  int32_t err = SettingsTextValue(value, &passphrase);
   if (err != 0) return err;
-  std::string passphrase = text;
-  free(text);
   int32_t kind = 0;
   err = GetGuestInt(station, keyPath, "raWM", &kind, mode);
   if (err == kAbsentErr) return 0;
@@ -249,15 +225,15 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
   if (err != 0) return err;
   const char *name = KVStringGetCStringPtr(nameObject, kKVStringEncodingUTF8);
   std::string keyPathOfKey = GuestPath(station, keyPath, FourCharCode("raWE"));
-  uint8_t key[32];
-  if (name == nullptr || !WPAKeyFromPassphrase(passphrase, name, key)) {
+  std::vector<uint8_t> key;
+  if (name == nullptr || !WPAKeyFromPassphrase(passphrase.c_str(), name, &key, nullptr)) {
     OwnedObject none(KVDataCreate(nullptr, nullptr, 0));
     if (none.get() == nullptr) return kNoMemoryErr;
     err = station.SetPropertyAtPath(keyPathOfKey.c_str(), none.get(), mode);
     return err != 0 ? err : kNoKeyErr;
   }
   OwnedObject keyValue;
-  err = WCP_CreateValueFromWire(FourCharCode("raWE"), key, sizeof key, kWCPBigEndian, keyValue.out());
+  err = WCP_CreateValueFromWire(FourCharCode("raWE"), key.data(), key.size(), kWCPBigEndian, keyValue.out());
   if (err != 0) return err;
   err = station.SetPropertyAtPath(keyPathOfKey.c_str(), keyValue.get(), mode);
   if (err != 0) return err;
@@ -292,16 +268,16 @@ int32_t GetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVType
     guestBegin = (kDefaultGuestBegin & mask) + (begin & 0xFF);
   }
   char address[24];
-  return SettingTextResult(IPv4AddressToText(guestBegin, 0, address), outValue);
+  return SettingsTextResult(IPv4AddressToText(guestBegin, 0, address), outValue);
 }
 
 int32_t SetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVTypeRef value, int32_t mode) {
-  char *text = nullptr;
-  int32_t err = KVStringCopyUTF8(value, &text);
+  std::string text;
+  int32_t err = SettingsTextValue(value, &text);
   if (err != 0) return err;
   uint32_t address = 0;
-  err = TextToIPv4Address(text, kIPTextNoPort | kIPTextNoPrefix, &address, nullptr, nullptr, nullptr, nullptr);
-  free(text);
+  err = TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &address, nullptr, nullptr, nullptr,
+                          nullptr);
   if (err != 0) return err;
   uint32_t begin = 0, end = 0, mask = 0;
   bool maskAbsent = false;
@@ -323,12 +299,12 @@ int32_t GetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef
   int32_t err = GetGuestInt(station, keyPath, "tlna_limit", &limit, mode);
   if (err == kAbsentErr) limit = 0;
   else if (err != 0) return err;
-  return SettingNumberResult(limit, outValue);
+  return SettingsNumberResult(limit, outValue);
 }
 
 int32_t SetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   int32_t limit = 0;
-  int32_t err = SettingNumberArgument(value, &limit);
+  int32_t err = SettingsNumberValue(value, &limit);
   if (err != 0) return err;
   err = station.SetIntAtPath(GuestPath(station, keyPath, "tlna_limit").c_str(), limit, mode);
   if (err != 0) return err;
@@ -340,7 +316,7 @@ int32_t GetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVType
   int32_t err = ReadSettingMemberInt(station, BandwidthPath(keyPath).c_str(), &flags, mode);
   if (err == kAbsentErr) flags = 0;
   else if (err != 0) return err;
-  return SettingBoolResult((static_cast<uint32_t>(flags) & kGuestBandwidthBits) != 0, outValue);
+  return SettingsBoolResult((static_cast<uint32_t>(flags) & kGuestBandwidthBits) != 0, outValue);
 }
 
 int32_t SetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
@@ -350,7 +326,7 @@ int32_t SetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVType
   if (err == kAbsentErr) flags = kGuestBandwidthBits;
   else if (err != 0) return err;
   uint32_t bits = static_cast<uint32_t>(flags) & ~kGuestBandwidthBits;
-  if (SettingBoolArgument(value)) bits |= kGuestBandwidthBits;
+  if (SettingsBoolValue(value)) bits |= kGuestBandwidthBits;
   return station.SetIntAtPath(path.c_str(), static_cast<int32_t>(bits), mode);
 }
 
@@ -359,7 +335,7 @@ int32_t GetGuestClientsCommunicate(BaseStation &station, const char * /*keyPath*
   if (!HasGuestOptions(station)) return kAbsentErr;
   KVTypeRef value = nullptr;
   int32_t err = ReadSettingMember(station, kIntraBSSPath, kKVBooleanTypeID, &value, mode);
-  if (err == kAbsentErr) return SettingBoolResult(false, outValue);
+  if (err == kAbsentErr) return SettingsBoolResult(false, outValue);
   if (err != 0) return err;
   *outValue = KVRetain(value);
   return 0;

@@ -7,6 +7,7 @@
 #include "station/base_station.h"
 #include "station/base_station_internal.h"
 #include "station/settings_fields.h"
+#include "station/settings_pair_support.h"
 #include "station/station_errors.h"
 
 namespace {
@@ -15,54 +16,41 @@ constexpr uint32_t kUSBFlags = FourCharCode("usbF");
 constexpr uint32_t kUSBDeviceFlags = FourCharCode("RUfl");
 constexpr uint32_t kDiskPassword = FourCharCode("fssp");
 
-constexpr uint32_t kSharePrintersOverWAN = 0x2;
-constexpr uint32_t kFileSharingOff = 0x4;
-constexpr uint32_t kShareDisksOverWAN = 0x8;
-constexpr uint32_t kGuestsNoAccess = 0x10;
-constexpr uint32_t kGuestsReadOnly = 0x20;
-constexpr uint32_t kDiskSecured = 0x40;
-constexpr uint32_t kSharePrintersWideArea = 0x100;
-constexpr uint32_t kShareDisksWideArea = 0x200;
+constexpr int32_t kSharePrintersOverWAN = 0x2;
+constexpr int32_t kFileSharingOff = 0x4;
+constexpr int32_t kShareDisksOverWAN = 0x8;
+constexpr int32_t kGuestsNoAccess = 0x10;
+constexpr int32_t kGuestsReadOnly = 0x20;
+constexpr int32_t kDiskSecured = 0x40;
+constexpr int32_t kSharePrintersWideArea = 0x100;
+constexpr int32_t kShareDisksWideArea = 0x200;
 
-constexpr uint32_t kShareUSB = 0x1;
-constexpr uint32_t kShareUSBOverWAN = 0x2;
-constexpr uint32_t kShareUSBWideArea = 0x4;
+constexpr int32_t kShareUSB = 0x1;
+constexpr int32_t kShareUSBOverWAN = 0x2;
+constexpr int32_t kShareUSBWideArea = 0x4;
 
 int32_t ReadBits(BaseStation &station, const char *keyPath, uint32_t code, int32_t mode, uint32_t *bits) {
   int32_t value = 0;
-  int32_t err = station.GetIntAtPath(SettingWirePath(keyPath, code).c_str(), &value, mode);
+  int32_t err = SettingsGetInt(station, keyPath, code, &value, mode);
   if (err == 0) *bits = static_cast<uint32_t>(value);
   return err;
 }
 
-// A boolean that is the bit (or, inverted, its absence).
-int32_t GetBit(BaseStation &station, const char *keyPath, uint32_t code, uint32_t mask, bool inverted,
-               KVTypeRef *outValue, int32_t mode) {
-  uint32_t bits = 0;
-  int32_t err = ReadBits(station, keyPath, code, mode, &bits);
-  if (err != 0) return err;
-  return SettingBoolResult(((bits & mask) != 0) != inverted, outValue);
-}
-
-int32_t SetBit(BaseStation &station, const char *keyPath, uint32_t code, uint32_t mask, bool inverted,
-               KVTypeRef value, int32_t mode) {
-  return SetSettingBits(station, SettingWirePath(keyPath, code), mask, SettingBoolArgument(value) != inverted,
-                        mode);
-}
-
 // The USB settings exist only with per-radio wireless settings.
 bool HasUSBFlags(BaseStation &station) {
-  return StationHasCapability(station, FourCharCode("wiPL"));
+  return SettingsHasCapability(station, FourCharCode("wiPL"));
 }
 
-int32_t GetUSBBit(BaseStation &station, const char *keyPath, uint32_t mask, KVTypeRef *outValue, int32_t mode) {
+template <int32_t kMask>
+int32_t GetUSBBit(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   if (!HasUSBFlags(station)) return kAbsentErr;
-  return GetBit(station, keyPath, kUSBDeviceFlags, mask, false, outValue, mode);
+  return GetBitSetting<kUSBDeviceFlags, kMask, false>(station, keyPath, outValue, mode);
 }
 
-int32_t SetUSBBit(BaseStation &station, const char *keyPath, uint32_t mask, KVTypeRef value, int32_t mode) {
+template <int32_t kMask>
+int32_t SetUSBBit(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   if (!HasUSBFlags(station)) return 0;
-  return SetBit(station, keyPath, kUSBDeviceFlags, mask, false, value, mode);
+  return SetBitSetting<kUSBDeviceFlags, kMask, false>(station, keyPath, value, mode);
 }
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
@@ -74,27 +62,27 @@ KVTypeRef Member(KVTypeRef dictionary, const char *key) {
 }  // namespace
 
 int32_t GetFileSharing(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetBit(station, keyPath, kUSBFlags, kFileSharingOff, true, outValue, mode);
+  return GetBitSetting<kUSBFlags, kFileSharingOff, true>(station, keyPath, outValue, mode);
 }
 
 int32_t SetFileSharing(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetBit(station, keyPath, kUSBFlags, kFileSharingOff, true, value, mode);
+  return SetBitSetting<kUSBFlags, kFileSharingOff, true>(station, keyPath, value, mode);
 }
 
 int32_t GetShareDisksOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetBit(station, keyPath, kUSBFlags, kShareDisksOverWAN, false, outValue, mode);
+  return GetBitSetting<kUSBFlags, kShareDisksOverWAN, false>(station, keyPath, outValue, mode);
 }
 
 int32_t SetShareDisksOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetBit(station, keyPath, kUSBFlags, kShareDisksOverWAN, false, value, mode);
+  return SetBitSetting<kUSBFlags, kShareDisksOverWAN, false>(station, keyPath, value, mode);
 }
 
 int32_t GetShareDisksWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetBit(station, keyPath, kUSBFlags, kShareDisksWideArea, false, outValue, mode);
+  return GetBitSetting<kUSBFlags, kShareDisksWideArea, false>(station, keyPath, outValue, mode);
 }
 
 int32_t SetShareDisksWideArea(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetBit(station, keyPath, kUSBFlags, kShareDisksWideArea, false, value, mode);
+  return SetBitSetting<kUSBFlags, kShareDisksWideArea, false>(station, keyPath, value, mode);
 }
 
 int32_t GetDiskGuestAccess(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
@@ -102,41 +90,41 @@ int32_t GetDiskGuestAccess(BaseStation &station, const char *keyPath, KVTypeRef 
   int32_t err = ReadBits(station, keyPath, kUSBFlags, mode, &bits);
   if (err != 0) return err;
   int32_t access = (bits & kGuestsNoAccess) != 0 ? 0 : (bits & kGuestsReadOnly) != 0 ? 1 : 2;
-  return SettingNumberResult(access, outValue);
+  return SettingsNumberResult(access, outValue);
 }
 
 int32_t SetDiskGuestAccess(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   int32_t access = 0;
-  int32_t err = SettingNumberArgument(value, &access);
+  int32_t err = SettingsNumberValue(value, &access);
   if (err != 0) return err;
   constexpr uint32_t both = kGuestsNoAccess | kGuestsReadOnly;
   uint32_t set = access == 1 ? kGuestsReadOnly : access == 2 ? 0 : both;
-  return ChangeSettingBits(station, SettingWirePath(keyPath, kUSBFlags), set, both & ~set, mode);
+  return ChangeSettingBits(station, SettingsWirePath(keyPath, kUSBFlags), set, both & ~set, mode);
 }
 
 int32_t GetDiskSecurityMode(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   uint32_t bits = 0;
   int32_t err = ReadBits(station, keyPath, kUSBFlags, mode, &bits);
   if (err != 0) return err;
-  if ((bits & kDiskSecured) == 0) return SettingNumberResult(0, outValue);
+  if ((bits & kDiskSecured) == 0) return SettingsNumberResult(0, outValue);
   std::string password;
-  err = station.GetStringAtPath(SettingWirePath(keyPath, kDiskPassword).c_str(), &password, mode);
+  err = station.GetStringAtPath(SettingsWirePath(keyPath, kDiskPassword).c_str(), &password, mode);
   if (err != 0 && err != kAbsentErr) return err;
-  return SettingNumberResult(password.empty() ? 2 : 1, outValue);
+  return SettingsNumberResult(password.empty() ? 2 : 1, outValue);
 }
 
 int32_t SetDiskSecurityMode(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   if (value == nullptr) return kParamErr;
   int32_t security = 0;
-  int32_t err = SettingNumberArgument(value, &security);
+  int32_t err = SettingsNumberValue(value, &security);
   if (err != 0) return err;
-  std::string flagsPath = SettingWirePath(keyPath, kUSBFlags);
+  std::string flagsPath = SettingsWirePath(keyPath, kUSBFlags);
   int32_t bits = 0;
   err = station.GetIntAtPath(flagsPath.c_str(), &bits, mode);
   if (err != 0) return err;
   // Mode 1 keeps the disk password: it is entered through fssp itself.
   if (security != 1) {
-    err = station.SetStringAtPath(SettingWirePath(keyPath, kDiskPassword).c_str(), "", mode);
+    err = station.SetStringAtPath(SettingsWirePath(keyPath, kDiskPassword).c_str(), "", mode);
     if (err != 0) return err;
   }
   uint32_t changed = static_cast<uint32_t>(bits);
@@ -145,48 +133,48 @@ int32_t SetDiskSecurityMode(BaseStation &station, const char *keyPath, KVTypeRef
 }
 
 int32_t GetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetBit(station, keyPath, kUSBFlags, kSharePrintersOverWAN, false, outValue, mode);
+  return GetBitSetting<kUSBFlags, kSharePrintersOverWAN, false>(station, keyPath, outValue, mode);
 }
 
 int32_t SetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetBit(station, keyPath, kUSBFlags, kSharePrintersOverWAN, false, value, mode);
+  return SetBitSetting<kUSBFlags, kSharePrintersOverWAN, false>(station, keyPath, value, mode);
 }
 
 int32_t GetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetBit(station, keyPath, kUSBFlags, kSharePrintersWideArea, false, outValue, mode);
+  return GetBitSetting<kUSBFlags, kSharePrintersWideArea, false>(station, keyPath, outValue, mode);
 }
 
 int32_t SetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetBit(station, keyPath, kUSBFlags, kSharePrintersWideArea, false, value, mode);
+  return SetBitSetting<kUSBFlags, kSharePrintersWideArea, false>(station, keyPath, value, mode);
 }
 
 int32_t GetUSBSharing(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetUSBBit(station, keyPath, kShareUSB, outValue, mode);
+  return GetUSBBit<kShareUSB>(station, keyPath, outValue, mode);
 }
 
 int32_t SetUSBSharing(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetUSBBit(station, keyPath, kShareUSB, value, mode);
+  return SetUSBBit<kShareUSB>(station, keyPath, value, mode);
 }
 
 int32_t GetShareUSBOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetUSBBit(station, keyPath, kShareUSBOverWAN, outValue, mode);
+  return GetUSBBit<kShareUSBOverWAN>(station, keyPath, outValue, mode);
 }
 
 int32_t SetShareUSBOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetUSBBit(station, keyPath, kShareUSBOverWAN, value, mode);
+  return SetUSBBit<kShareUSBOverWAN>(station, keyPath, value, mode);
 }
 
 int32_t GetShareUSBWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return GetUSBBit(station, keyPath, kShareUSBWideArea, outValue, mode);
+  return GetUSBBit<kShareUSBWideArea>(station, keyPath, outValue, mode);
 }
 
 int32_t SetShareUSBWideArea(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetUSBBit(station, keyPath, kShareUSBWideArea, value, mode);
+  return SetUSBBit<kShareUSBWideArea>(station, keyPath, value, mode);
 }
 
 int32_t GetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef name = nullptr;
-  if (station.GetPropertyAtPath(SettingWirePath(keyPath, FourCharCode("IDNm")).c_str(), &name, mode) == 0 &&
+  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("IDNm")).c_str(), &name, mode) == 0 &&
       KVGetTypeID(name) == kKVStringTypeID && KVStringGetLength(name) > 0) {
     *outValue = KVRetain(name);
     return 0;
@@ -203,21 +191,21 @@ int32_t GetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef
 }
 
 int32_t SetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetPropertyAtPath(SettingWirePath(keyPath, FourCharCode("IDNm")).c_str(), value, mode);
+  return station.SetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("IDNm")).c_str(), value, mode);
 }
 
 int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef enabled = nullptr;
-  int32_t err = ReadSettingMember(station, (SettingWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
+  int32_t err = ReadSettingMember(station, (SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
                                   kKVBooleanTypeID, &enabled, mode);
-  if (err == kAbsentErr) return SettingBoolResult(false, outValue);
+  if (err == kAbsentErr) return SettingsBoolResult(false, outValue);
   if (err != 0) return err;
   *outValue = KVRetain(enabled);
   return 0;
 }
 
 int32_t SetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetPropertyAtPath((SettingWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(), value,
+  return station.SetPropertyAtPath((SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(), value,
                                    mode);
 }
 

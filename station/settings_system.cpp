@@ -13,6 +13,7 @@
 #include "station/base_station.h"
 #include "station/base_station_internal.h"
 #include "station/settings_fields.h"
+#include "station/settings_pair_support.h"
 #include "station/station_errors.h"
 #include "station/time_zones.h"
 #include "station/wcp_products.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr uint32_t kSNMPFlags = FourCharCode("snAF");
-constexpr uint32_t kNoSNMPOverWAN = 0x1;
+constexpr int32_t kNoSNMPOverWAN = 0x1;
 constexpr uint32_t kNoSNMP = 0x2;
 constexpr uint32_t kRADIUSAccess = 0x1;
 
@@ -29,7 +30,7 @@ constexpr uint32_t kUnconfiguredProblems[] = {FourCharCode("opNW"), FourCharCode
                                               FourCharCode("waCF")};
 
 int32_t ReadSNMPFlags(BaseStation &station, const char *keyPath, int32_t mode, int32_t *flags) {
-  return station.GetIntAtPath(SettingWirePath(keyPath, kSNMPFlags).c_str(), flags, mode);
+  return station.GetIntAtPath(SettingsWirePath(keyPath, kSNMPFlags).c_str(), flags, mode);
 }
 
 KVTypeRef StringKey(const char *text) {
@@ -57,52 +58,50 @@ bool IsIgnored(KVTypeRef ignored, KVTypeRef codeKey, uint32_t code) {
 
 int32_t GetTimeServer(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   std::string server;
-  int32_t err = station.GetStringAtPath(SettingWirePath(keyPath, FourCharCode("ntSV")).c_str(), &server, mode);
+  int32_t err = station.GetStringAtPath(SettingsWirePath(keyPath, FourCharCode("ntSV")).c_str(), &server, mode);
   if (err != 0) return err;
-  return SettingTextResult(server.c_str(), outValue);
+  return SettingsTextResult(server, outValue);
 }
 
 int32_t SetTimeServer(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  char *text = nullptr;
-  int32_t err = KVStringCopyUTF8(value, &text);
+  std::string text;
+  int32_t err = SettingsTextValue(value, &text);
   if (err != 0) return err;
-  err = station.SetStringAtPath(SettingWirePath(keyPath, FourCharCode("ntSV")).c_str(), text, mode);
-  free(text);
-  return err;
+  return station.SetStringAtPath(SettingsWirePath(keyPath, FourCharCode("ntSV")).c_str(), text.c_str(), mode);
 }
 
 int32_t GetTimeZone(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef zone = nullptr;
-  int32_t err = station.GetPropertyAtPath(SettingWirePath(keyPath, FourCharCode("timz")).c_str(), &zone, mode);
+  int32_t err = station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), &zone, mode);
   if (err != 0) return err;
   char *name = nullptr;
   KVExtractFormatted(zone, &name, "zoneName:utf8");
   int32_t index = FindTimeZoneIndex(name);
   free(name);
   if (index < 0) index = FindTimeZoneIndex("GMT");
-  return SettingNumberResult(index, outValue);
+  return SettingsNumberResult(index, outValue);
 }
 
 int32_t SetTimeZone(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   int32_t index = 0;
-  int32_t err = SettingNumberArgument(value, &index);
+  int32_t err = SettingsNumberValue(value, &index);
   if (err != 0) return err;
   OwnedObject zone;
   err = MakeTimeZoneSetting(index, zone.out());
   if (err != 0) return err;
-  return station.SetPropertyAtPath(SettingWirePath(keyPath, FourCharCode("timz")).c_str(), zone.get(), mode);
+  return station.SetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), zone.get(), mode);
 }
 
 int32_t GetAllowSNMP(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t flags = 0;
   int32_t err = ReadSNMPFlags(station, keyPath, mode, &flags);
   if (err != 0) return err;
-  return SettingBoolResult(flags != 2 && flags != 3, outValue);
+  return SettingsBoolResult(flags != 2 && flags != 3, outValue);
 }
 
 int32_t SetAllowSNMP(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  std::string path = SettingWirePath(keyPath, kSNMPFlags);
-  if (SettingBoolArgument(value)) return ChangeSettingBits(station, path, 0, kNoSNMP, mode);
+  std::string path = SettingsWirePath(keyPath, kSNMPFlags);
+  if (SettingsBoolValue(value)) return ChangeSettingBits(station, path, 0, kNoSNMP, mode);
   return ChangeSettingBits(station, path, kNoSNMP | kNoSNMPOverWAN, 0, mode);
 }
 
@@ -110,45 +109,44 @@ int32_t GetAllowSNMPOverWAN(BaseStation &station, const char *keyPath, KVTypeRef
   int32_t flags = 0;
   int32_t err = ReadSNMPFlags(station, keyPath, mode, &flags);
   if (err != 0) return err;
-  return SettingBoolResult(flags != 1 && flags != 3, outValue);
+  return SettingsBoolResult(flags != 1 && flags != 3, outValue);
 }
 
 int32_t SetAllowSNMPOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return SetSettingBits(station, SettingWirePath(keyPath, kSNMPFlags), kNoSNMPOverWAN, !SettingBoolArgument(value),
-                        mode);
+  return SetBitSetting<kSNMPFlags, kNoSNMPOverWAN, true>(station, keyPath, value, mode);
 }
 
 int32_t GetAllowSetupOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   bool noSetup = false;
-  int32_t err = station.GetBoolAtPath(SettingWirePath(keyPath, FourCharCode("waNM")).c_str(), &noSetup, mode);
+  int32_t err = station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(), &noSetup, mode);
   if (err != 0) return err;
-  return SettingBoolResult(!noSetup, outValue);
+  return SettingsBoolResult(!noSetup, outValue);
 }
 
 int32_t SetAllowSetupOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetBoolAtPath(SettingWirePath(keyPath, FourCharCode("waNM")).c_str(), !SettingBoolArgument(value),
+  return station.SetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(), !SettingsBoolValue(value),
                                mode);
 }
 
 int32_t GetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   bool enabled = false;
-  int32_t err = station.GetBoolAtPath(SettingWirePath(keyPath, FourCharCode("acEn")).c_str(), &enabled, mode);
+  int32_t err = station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("acEn")).c_str(), &enabled, mode);
   if (err != 0) return err;
-  if (enabled) return SettingNumberResult(StationHasCapability(station, FourCharCode("tACL")) ? 3 : 1, outValue);
+  if (enabled) return SettingsNumberResult(SettingsHasCapability(station, FourCharCode("tACL")) ? 3 : 1, outValue);
   int32_t flags = 0, flags2 = 0;
-  err = station.GetIntAtPath(SettingWirePath(keyPath, FourCharCode("raFl")).c_str(), &flags, mode);
-  if (err == 0) err = station.GetIntAtPath(SettingWirePath(keyPath, FourCharCode("raF2")).c_str(), &flags2, mode);
+  err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raFl")).c_str(), &flags, mode);
+  if (err == 0) err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raF2")).c_str(), &flags2, mode);
   if (err != 0) return err;
   bool radius = ((static_cast<uint32_t>(flags) | static_cast<uint32_t>(flags2)) & kRADIUSAccess) != 0;
-  return SettingNumberResult(radius ? 2 : 0, outValue);
+  return SettingsNumberResult(radius ? 2 : 0, outValue);
 }
 
 int32_t SetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   int32_t access = 0;
-  int32_t err = SettingNumberArgument(value, &access);
+  int32_t err = SettingsNumberValue(value, &access);
   if (err != 0) return err;
-  std::string flagsPath = SettingWirePath(keyPath, FourCharCode("raFl"));
-  std::string flags2Path = SettingWirePath(keyPath, FourCharCode("raF2"));
+  std::string flagsPath = SettingsWirePath(keyPath, FourCharCode("raFl"));
+  std::string flags2Path = SettingsWirePath(keyPath, FourCharCode("raF2"));
   int32_t flags = 0, flags2 = 0;
   err = station.GetIntAtPath(flagsPath.c_str(), &flags, mode);
   if (err == 0) err = station.GetIntAtPath(flags2Path.c_str(), &flags2, mode);
@@ -161,7 +159,7 @@ int32_t SetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRe
     return static_cast<int32_t>(radius ? static_cast<uint32_t>(bits) | kRADIUSAccess
                                        : static_cast<uint32_t>(bits) & ~kRADIUSAccess);
   };
-  err = station.SetBoolAtPath(SettingWirePath(keyPath, FourCharCode("acEn")).c_str(), enabled, mode);
+  err = station.SetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("acEn")).c_str(), enabled, mode);
   if (err == 0) err = station.SetIntAtPath(flagsPath.c_str(), withRADIUS(flags), mode);
   if (err == 0) err = station.SetIntAtPath(flags2Path.c_str(), withRADIUS(flags2), mode);
   return err;
@@ -169,17 +167,17 @@ int32_t SetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRe
 
 int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t configured = 0;
-  if (station.GetIntAtPath(SettingWirePath(keyPath, FourCharCode("ctim")).c_str(), &configured, mode) != 0) {
+  if (station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("ctim")).c_str(), &configured, mode) != 0) {
     configured = 0;
   }
   KVTypeRef status = nullptr;
-  int32_t err = station.GetPropertyAtPath(SettingWirePath(keyPath, FourCharCode("sySt")).c_str(), &status, mode);
+  int32_t err = station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("sySt")).c_str(), &status, mode);
   if (err != 0) return err;
   KVTypeRef problems = ProblemsOf(status);
   if (problems == nullptr) return kAbsentErr;
   KVTypeRef ignoredStatus = nullptr;
   KVTypeRef ignored = nullptr;
-  if (station.GetPropertyAtPath(SettingWirePath(keyPath, FourCharCode("syIg")).c_str(), &ignoredStatus, mode) == 0) {
+  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("syIg")).c_str(), &ignoredStatus, mode) == 0) {
     ignored = ProblemsOf(ignoredStatus);
   }
 
@@ -210,7 +208,7 @@ int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue
 int32_t GetProductClass(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t productClass = 0;
   std::string model;
-  if (station.GetStringAtPath(SettingWirePath(keyPath, FourCharCode("syAM")).c_str(), &model, mode) == 0) {
+  if (station.GetStringAtPath(SettingsWirePath(keyPath, FourCharCode("syAM")).c_str(), &model, mode) == 0) {
     size_t at = model.find("Wendock");
     if (model.find("Hoardbox") != std::string::npos) {
       productClass = 6;
@@ -226,5 +224,5 @@ int32_t GetProductClass(BaseStation &station, const char *keyPath, KVTypeRef *ou
     const WCPProductInfo *product = WCP_FindProductInfo(static_cast<uint32_t>(productId));
     productClass = product != nullptr ? static_cast<int32_t>(product->generation) : 0;
   }
-  return SettingNumberResult(productClass, outValue);
+  return SettingsNumberResult(productClass, outValue);
 }
