@@ -82,13 +82,16 @@ int32_t GetGuestObject(BaseStation &station, const char *keyPath, const char *na
   KVTypeRef value = nullptr;
   int32_t err = FindGuestMember(station, keyPath, name, &value, mode);
   if (err == 0 && KVGetTypeID(value) != KVGetTypeID(fallback)) err = kAbsentErr;
-  if (err == kAbsentErr) value = fallback;
-  else if (err != 0) return err;
+  if (err == kAbsentErr)
+    value = fallback;
+  else if (err != 0)
+    return err;
   *outValue = KVRetain(value);
   return 0;
 }
 
-int32_t GetGuestInt(BaseStation &station, const char *keyPath, const char *name, int32_t *outValue, int32_t mode) {
+int32_t GetGuestInt(BaseStation &station, const char *keyPath, const char *name, int32_t *outValue,
+                    int32_t mode) {
   KVTypeRef value = nullptr;
   int32_t err = FindGuestMember(station, keyPath, name, &value, mode);
   if (err != 0) return err;
@@ -137,7 +140,8 @@ int32_t ReadGuestMask(BaseStation &station, int32_t mode, uint32_t *mask, bool *
   if (err != 0 && err != kAbsentErr) return err;
   *absent = err != 0 || text.empty();
   if (*absent) text = kDefaultGuestMask;
-  return TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, mask, nullptr, nullptr, nullptr, nullptr);
+  return TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, mask, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 int32_t WriteAddress(BaseStation &station, uint32_t code, uint32_t address, int32_t mode) {
@@ -151,7 +155,8 @@ std::string BandwidthPath(const char *keyPath) {
 }
 
 bool HasGuestOptions(BaseStation &station) {
-  return SettingsHasCapability(station, FourCharCode("wiPL")) && SettingsHasCapability(station, FourCharCode("GstN"));
+  return SettingsHasCapability(station, FourCharCode("wiPL")) &&
+         SettingsHasCapability(station, FourCharCode("GstN"));
 }
 
 constexpr char kIntraBSSPath[] = "WiFi.guestnet_intrabss";
@@ -181,7 +186,8 @@ int32_t SetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef
   return Settings_SetStored(station, GuestPath(station, keyPath, FourCharCode("raNm")).c_str(), value, mode);
 }
 
-int32_t GetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+int32_t GetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                int32_t mode) {
   int32_t kind = 0;
   int32_t err = GetGuestInt(station, keyPath, "raWM", &kind, mode);
   if (err != 0 && err != kAbsentErr) return err;
@@ -197,9 +203,12 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
   std::string onPath = GuestPath(station, keyPath, FourCharCode("raSk"));
   if (kindPath.empty()) return kBadArgumentErr;
   if (security == 5 || security == 7) {
-    err = station.SetIntAtPath(GuestPath(station, keyPath, FourCharCode("raKT")).c_str(), kGuestKeyTimeout, mode);
-    if (err == 0) err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("rTSN")).c_str(), false, mode);
-    if (err == 0) err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("raEA")).c_str(), false, mode);
+    err = station.SetIntAtPath(GuestPath(station, keyPath, FourCharCode("raKT")).c_str(), kGuestKeyTimeout,
+                               mode);
+    if (err == 0)
+      err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("rTSN")).c_str(), false, mode);
+    if (err == 0)
+      err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("raEA")).c_str(), false, mode);
     if (err == 0) err = station.SetIntAtPath(kindPath.c_str(), security == 5 ? 4 : 5, mode);
     if (err == 0) err = station.SetBoolAtPath(onPath.c_str(), true, mode);
     return err;
@@ -210,7 +219,8 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
   return err;
 }
 
-int32_t GetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+int32_t GetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                int32_t mode) {
   OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
   return GetGuestObject(station, keyPath, "raCr", empty.get(), outValue, mode);
@@ -224,7 +234,8 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
   err = GetGuestInt(station, keyPath, "raWM", &kind, mode);
   if (err == kAbsentErr) return 0;
   if (err != 0) return err;
-  if (kind != 4 && kind != 5) return RemoveGuestKeys(station, keyPath, kPasswordKeys, std::size(kPasswordKeys), mode);
+  if (kind != 4 && kind != 5)
+    return RemoveGuestKeys(station, keyPath, kPasswordKeys, std::size(kPasswordKeys), mode);
 
   KVTypeRef nameObject = nullptr;
   err = FindGuestMember(station, keyPath, "raNm", &nameObject, mode);
@@ -267,8 +278,8 @@ int32_t GetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVType
   err = station.GetStringProperty(FourCharCode("gnBg"), &text, mode);
   if (err != 0 && err != kAbsentErr) return err;
   if (err == 0 && !text.empty()) {
-    err = TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &guestBegin, nullptr, nullptr, nullptr,
-                            nullptr);
+    err = TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &guestBegin, nullptr, nullptr,
+                            nullptr, nullptr);
     if (err != 0) return err;
   } else {
     guestBegin = (kDefaultGuestBegin & mask) + (begin & 0xFF);
@@ -303,8 +314,10 @@ int32_t SetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVType
 int32_t GetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t limit = 0;
   int32_t err = GetGuestInt(station, keyPath, "tlna_limit", &limit, mode);
-  if (err == kAbsentErr) limit = 0;
-  else if (err != 0) return err;
+  if (err == kAbsentErr)
+    limit = 0;
+  else if (err != 0)
+    return err;
   return SettingsNumberResult(limit, outValue);
 }
 
@@ -320,8 +333,10 @@ int32_t SetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef
 int32_t GetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t flags = 0;
   int32_t err = ReadSettingMemberInt(station, BandwidthPath(keyPath).c_str(), &flags, mode);
-  if (err == kAbsentErr) flags = 0;
-  else if (err != 0) return err;
+  if (err == kAbsentErr)
+    flags = 0;
+  else if (err != 0)
+    return err;
   return SettingsBoolResult((static_cast<uint32_t>(flags) & kGuestBandwidthBits) != 0, outValue);
 }
 
@@ -329,8 +344,10 @@ int32_t SetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVType
   std::string path = BandwidthPath(keyPath);
   int32_t flags = 0;
   int32_t err = ReadSettingMemberInt(station, path.c_str(), &flags, mode);
-  if (err == kAbsentErr) flags = kGuestBandwidthBits;
-  else if (err != 0) return err;
+  if (err == kAbsentErr)
+    flags = kGuestBandwidthBits;
+  else if (err != 0)
+    return err;
   uint32_t bits = static_cast<uint32_t>(flags) & ~kGuestBandwidthBits;
   if (SettingsBoolValue(value)) bits |= kGuestBandwidthBits;
   return station.SetIntAtPath(path.c_str(), static_cast<int32_t>(bits), mode);
@@ -347,7 +364,8 @@ int32_t GetGuestClientsCommunicate(BaseStation &station, const char * /*keyPath*
   return 0;
 }
 
-int32_t SetGuestClientsCommunicate(BaseStation &station, const char * /*keyPath*/, KVTypeRef value, int32_t mode) {
+int32_t SetGuestClientsCommunicate(BaseStation &station, const char * /*keyPath*/, KVTypeRef value,
+                                   int32_t mode) {
   if (!HasGuestOptions(station)) return 0;
   return station.SetPropertyAtPath(kIntraBSSPath, value, mode);
 }

@@ -26,5 +26,6 @@ int32_t GetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef
 int32_t SetGuestAccessLimit(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
 int32_t GetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
 int32_t SetGuestBandwidthLimit(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
-int32_t GetGuestClientsCommunicate(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
+int32_t GetGuestClientsCommunicate(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                   int32_t mode);
 int32_t SetGuestClientsCommunicate(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);

@@ -132,7 +132,8 @@ int32_t SetDiskSecurityMode(BaseStation &station, const char *keyPath, KVTypeRef
   return station.SetIntAtPath(flagsPath.c_str(), static_cast<int32_t>(changed), mode);
 }
 
-int32_t GetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+int32_t GetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                int32_t mode) {
   return GetBitSetting<kUSBFlags, kSharePrintersOverWAN, false>(station, keyPath, outValue, mode);
 }
 
@@ -140,7 +141,8 @@ int32_t SetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTyp
   return SetBitSetting<kUSBFlags, kSharePrintersOverWAN, false>(station, keyPath, value, mode);
 }
 
-int32_t GetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+int32_t GetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                 int32_t mode) {
   return GetBitSetting<kUSBFlags, kSharePrintersWideArea, false>(station, keyPath, outValue, mode);
 }
 
@@ -194,10 +196,12 @@ int32_t SetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef
   return station.SetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("IDNm")).c_str(), value, mode);
 }
 
-int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                int32_t mode) {
   KVTypeRef enabled = nullptr;
-  int32_t err = ReadSettingMember(station, (SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
-                                  kKVBooleanTypeID, &enabled, mode);
+  int32_t err =
+      ReadSettingMember(station, (SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
+                        kKVBooleanTypeID, &enabled, mode);
   if (err == kAbsentErr) return SettingsBoolResult(false, outValue);
   if (err != 0) return err;
   *outValue = KVRetain(enabled);
@@ -205,8 +209,8 @@ int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTyp
 }
 
 int32_t SetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetPropertyAtPath((SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(), value,
-                                   mode);
+  return station.SetPropertyAtPath((SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
+                                   value, mode);
 }
 
 int32_t FindBuiltinDiskPartition(KVTypeRef storage, KVTypeRef *outUUID, KVTypeRef *outDeviceName,

@@ -21,7 +21,8 @@ int32_t GetDiskSecurityMode(BaseStation &station, const char *keyPath, KVTypeRef
 int32_t SetDiskSecurityMode(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
 int32_t GetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
 int32_t SetSharePrintersOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
-int32_t GetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
+int32_t GetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
+                                 int32_t mode);
 int32_t SetSharePrintersWideArea(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
 int32_t GetUSBSharing(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
 int32_t SetUSBSharing(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);

@@ -7,9 +7,9 @@
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
-#include "core/kv_utilities.h"
 #include "core/kv_format_builder.h"
 #include "core/kv_format_extractor.h"
+#include "core/kv_utilities.h"
 #include "station/base_station.h"
 #include "station/base_station_internal.h"
 #include "station/settings_fields.h"
@@ -26,8 +26,8 @@ constexpr uint32_t kNoSNMP = 0x2;
 constexpr uint32_t kRADIUSAccess = 0x1;
 
 // Problems an unconfigured station always reports.
-constexpr uint32_t kUnconfiguredProblems[] = {FourCharCode("opNW"), FourCharCode("pubP"), FourCharCode("waSN"),
-                                              FourCharCode("waCF")};
+constexpr uint32_t kUnconfiguredProblems[] = {FourCharCode("opNW"), FourCharCode("pubP"),
+                                              FourCharCode("waSN"), FourCharCode("waCF")};
 
 int32_t ReadSNMPFlags(BaseStation &station, const char *keyPath, int32_t mode, int32_t *flags) {
   return station.GetIntAtPath(SettingsWirePath(keyPath, kSNMPFlags).c_str(), flags, mode);
@@ -58,7 +58,8 @@ bool IsIgnored(KVTypeRef ignored, KVTypeRef codeKey, uint32_t code) {
 
 int32_t GetTimeServer(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   std::string server;
-  int32_t err = station.GetStringAtPath(SettingsWirePath(keyPath, FourCharCode("ntSV")).c_str(), &server, mode);
+  int32_t err =
+      station.GetStringAtPath(SettingsWirePath(keyPath, FourCharCode("ntSV")).c_str(), &server, mode);
   if (err != 0) return err;
   return SettingsTextResult(server, outValue);
 }
@@ -72,7 +73,8 @@ int32_t SetTimeServer(BaseStation &station, const char *keyPath, KVTypeRef value
 
 int32_t GetTimeZone(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef zone = nullptr;
-  int32_t err = station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), &zone, mode);
+  int32_t err =
+      station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), &zone, mode);
   if (err != 0) return err;
   char *name = nullptr;
   KVExtractFormatted(zone, &name, "zoneName:utf8");
@@ -118,24 +120,28 @@ int32_t SetAllowSNMPOverWAN(BaseStation &station, const char *keyPath, KVTypeRef
 
 int32_t GetAllowSetupOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   bool noSetup = false;
-  int32_t err = station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(), &noSetup, mode);
+  int32_t err =
+      station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(), &noSetup, mode);
   if (err != 0) return err;
   return SettingsBoolResult(!noSetup, outValue);
 }
 
 int32_t SetAllowSetupOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(), !SettingsBoolValue(value),
-                               mode);
+  return station.SetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(),
+                               !SettingsBoolValue(value), mode);
 }
 
 int32_t GetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   bool enabled = false;
-  int32_t err = station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("acEn")).c_str(), &enabled, mode);
+  int32_t err =
+      station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("acEn")).c_str(), &enabled, mode);
   if (err != 0) return err;
-  if (enabled) return SettingsNumberResult(SettingsHasCapability(station, FourCharCode("tACL")) ? 3 : 1, outValue);
+  if (enabled)
+    return SettingsNumberResult(SettingsHasCapability(station, FourCharCode("tACL")) ? 3 : 1, outValue);
   int32_t flags = 0, flags2 = 0;
   err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raFl")).c_str(), &flags, mode);
-  if (err == 0) err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raF2")).c_str(), &flags2, mode);
+  if (err == 0)
+    err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raF2")).c_str(), &flags2, mode);
   if (err != 0) return err;
   bool radius = ((static_cast<uint32_t>(flags) | static_cast<uint32_t>(flags2)) & kRADIUSAccess) != 0;
   return SettingsNumberResult(radius ? 2 : 0, outValue);
@@ -171,13 +177,15 @@ int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue
     configured = 0;
   }
   KVTypeRef status = nullptr;
-  int32_t err = station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("sySt")).c_str(), &status, mode);
+  int32_t err =
+      station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("sySt")).c_str(), &status, mode);
   if (err != 0) return err;
   KVTypeRef problems = ProblemsOf(status);
   if (problems == nullptr) return kAbsentErr;
   KVTypeRef ignoredStatus = nullptr;
   KVTypeRef ignored = nullptr;
-  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("syIg")).c_str(), &ignoredStatus, mode) == 0) {
+  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("syIg")).c_str(), &ignoredStatus,
+                                mode) == 0) {
     ignored = ProblemsOf(ignoredStatus);
   }
 
@@ -194,8 +202,8 @@ int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue
     err = KVExtractFormatted(problems, &code, "[*].%kO:code", i, codeKey.get());
     if (err != 0) return err;
     if (IsIgnored(ignored, codeKey.get(), code)) continue;
-    if (configured == 0 && std::find(std::begin(kUnconfiguredProblems), std::end(kUnconfiguredProblems), code) !=
-                               std::end(kUnconfiguredProblems)) {
+    if (configured == 0 && std::find(std::begin(kUnconfiguredProblems), std::end(kUnconfiguredProblems),
+                                     code) != std::end(kUnconfiguredProblems)) {
       continue;
     }
     err = KVAppendFormatted(nullptr, kept, "{%kO=%C}", codeKey.get(), code);

@@ -3,19 +3,19 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-#include "core/kv.h"
 #include "core/four_char_code.h"
+#include "core/kv.h"
 #include "core/kv_binary.h"
 #include "core/kv_format_builder.h"
 #include "core/kv_utilities.h"
+#include "platform/locale/locale_info.h"
 #include "station/base_station.h"
 #include "station/base_station_internal.h"
 #include "station/station_errors.h"
-#include "platform/locale/locale_info.h"
 
 namespace {
 
@@ -32,33 +32,62 @@ struct NamePair {
 };
 
 constexpr NamePair kLegacyNames[] = {
-    {"US/Samoa", "Pacific/Pago_Pago"},       {"US/Hawaii", "Pacific/Honolulu"},
-    {"US/Aleutian", "America/Adak"},         {"US/Alaska", "America/Juneau"},
-    {"US/Pacific", "America/Los_Angeles"},   {"Canada/Pacific", "America/Vancouver"},
-    {"US/Mountain", "America/Denver"},       {"Canada/Mountain", "America/Edmonton"},
-    {"US/Central", "America/Chicago"},       {"Canada/Central", "America/Winnipeg"},
-    {"US/Eastern", "America/New_York"},      {"Canada/Eastern", "America/Toronto"},
-    {"Canada/Atlantic", "America/Halifax"},  {"Canada/Newfoundland", "America/St_Johns"},
-    {"Portugal", "Europe/Lisbon"},           {"Israel", "Asia/Jerusalem"},
-    {"Turkey", "Europe/Istanbul"},           {"NZ", "Pacific/Auckland"},
+    {"US/Samoa", "Pacific/Pago_Pago"},      {"US/Hawaii", "Pacific/Honolulu"},
+    {"US/Aleutian", "America/Adak"},        {"US/Alaska", "America/Juneau"},
+    {"US/Pacific", "America/Los_Angeles"},  {"Canada/Pacific", "America/Vancouver"},
+    {"US/Mountain", "America/Denver"},      {"Canada/Mountain", "America/Edmonton"},
+    {"US/Central", "America/Chicago"},      {"Canada/Central", "America/Winnipeg"},
+    {"US/Eastern", "America/New_York"},     {"Canada/Eastern", "America/Toronto"},
+    {"Canada/Atlantic", "America/Halifax"}, {"Canada/Newfoundland", "America/St_Johns"},
+    {"Portugal", "Europe/Lisbon"},          {"Israel", "Asia/Jerusalem"},
+    {"Turkey", "Europe/Istanbul"},          {"NZ", "Pacific/Auckland"},
 };
 
 constexpr NamePair kZoneCountries[kTimeZoneCountryCount] = {
-    {"Pacific/Pago_Pago", "USA"},    {"Pacific/Honolulu", "USA"},       {"America/Adak", "USA"},
-    {"America/Juneau", "USA"},       {"America/Los_Angeles", "USA"},    {"America/Vancouver", "CAN"},
-    {"America/Denver", "USA"},       {"America/Edmonton", "CAN"},       {"America/Chicago", "USA"},
-    {"America/Winnipeg", "CAN"},     {"America/New_York", "USA"},       {"America/Toronto", "CAN"},
-    {"America/St_Johns", "CAN"},     {"America/Halifax", "CAN"},        {"Atlantic/South_Georgia", "USA"},
-    {"Atlantic/Cape_Verde", "CPV"},  {"GMT", ""},                       {"WET", ""},
-    {"Europe/Dublin", "IRL"},        {"Europe/London", "GBR"},          {"Europe/Lisbon", "PRT"},
-    {"CET", ""},                     {"Africa/Johannesburg", "ZAF"},    {"Europe/Berlin", "DEU"},
-    {"Europe/Paris", "FRA"},         {"Europe/Rome", "ITA"},            {"Europe/Helsinki", "FIN"},
-    {"Asia/Jerusalem", "ISR"},       {"Europe/Istanbul", "TUR"},        {"Europe/Moscow", "RUS"},
-    {"Asia/Karachi", "PAK"},         {"Asia/Dhaka", "BGD"},             {"Asia/Bangkok", "THA"},
-    {"Asia/Hong_Kong", "HKG"},       {"Asia/Shanghai", "CHN"},          {"Asia/Singapore", "SGP"},
-    {"Asia/Taipei", "TWN"},          {"Asia/Tokyo", "JPN"},             {"Asia/Seoul", "KOR"},
-    {"Australia/Melbourne", "AUS"},  {"Australia/Sydney", "AUS"},       {"Pacific/Guadalcanal", "SLB"},
-    {"Pacific/Auckland", "NZL"},     {"Asia/Kamchatka", "RUS"},
+    {"Pacific/Pago_Pago", "USA"},
+    {"Pacific/Honolulu", "USA"},
+    {"America/Adak", "USA"},
+    {"America/Juneau", "USA"},
+    {"America/Los_Angeles", "USA"},
+    {"America/Vancouver", "CAN"},
+    {"America/Denver", "USA"},
+    {"America/Edmonton", "CAN"},
+    {"America/Chicago", "USA"},
+    {"America/Winnipeg", "CAN"},
+    {"America/New_York", "USA"},
+    {"America/Toronto", "CAN"},
+    {"America/St_Johns", "CAN"},
+    {"America/Halifax", "CAN"},
+    {"Atlantic/South_Georgia", "USA"},
+    {"Atlantic/Cape_Verde", "CPV"},
+    {"GMT", ""},
+    {"WET", ""},
+    {"Europe/Dublin", "IRL"},
+    {"Europe/London", "GBR"},
+    {"Europe/Lisbon", "PRT"},
+    {"CET", ""},
+    {"Africa/Johannesburg", "ZAF"},
+    {"Europe/Berlin", "DEU"},
+    {"Europe/Paris", "FRA"},
+    {"Europe/Rome", "ITA"},
+    {"Europe/Helsinki", "FIN"},
+    {"Asia/Jerusalem", "ISR"},
+    {"Europe/Istanbul", "TUR"},
+    {"Europe/Moscow", "RUS"},
+    {"Asia/Karachi", "PAK"},
+    {"Asia/Dhaka", "BGD"},
+    {"Asia/Bangkok", "THA"},
+    {"Asia/Hong_Kong", "HKG"},
+    {"Asia/Shanghai", "CHN"},
+    {"Asia/Singapore", "SGP"},
+    {"Asia/Taipei", "TWN"},
+    {"Asia/Tokyo", "JPN"},
+    {"Asia/Seoul", "KOR"},
+    {"Australia/Melbourne", "AUS"},
+    {"Australia/Sydney", "AUS"},
+    {"Pacific/Guadalcanal", "SLB"},
+    {"Pacific/Auckland", "NZL"},
+    {"Asia/Kamchatka", "RUS"},
 };
 
 // Offsets closer than this to the computer's count as the same zone.
@@ -202,8 +231,8 @@ int32_t MakeTimeZoneSetting(int32_t index, KVTypeRef *outSetting) {
   OwnedObject name(KVStringCreateWithCString(nullptr, entry->name.c_str(), kKVStringEncodingUTF8));
   if (name.get() == nullptr) return kNoMemoryErr;
   KVTypeRef setting = nullptr;
-  int32_t err = KVCreateFormatted(nullptr, &setting, "{%ks=%O%ks=%O%ks=%O}", "zoneName", name.get(), "zoneFile",
-                                  zoneFile, "zoneVersion", Member(gTable, "version"));
+  int32_t err = KVCreateFormatted(nullptr, &setting, "{%ks=%O%ks=%O%ks=%O}", "zoneName", name.get(),
+                                  "zoneFile", zoneFile, "zoneVersion", Member(gTable, "version"));
   if (err != 0) return kNoMemoryErr;
   *outSetting = setting;
   return 0;
@@ -245,7 +274,8 @@ int32_t SetTimeZoneFromComputer(BaseStation &station, KVTypeRef candidates) {
   for (int32_t i = 0; i < count && chosen < 0; ++i) {
     int32_t index = -1;
     KVTypeRef candidate = KVArrayGetValueAtIndex(candidates, i);
-    if (KVGetTypeID(candidate) != kKVNumberTypeID || !KVNumberGetValue(candidate, kKVNumberSInt32Type, &index)) {
+    if (KVGetTypeID(candidate) != kKVNumberTypeID ||
+        !KVNumberGetValue(candidate, kKVNumberSInt32Type, &index)) {
       continue;
     }
     // A zone the list lacks is no candidate: it has no offset to match.

@@ -30,13 +30,13 @@ bool GuestHas(BaseStation &station, const char *key, int32_t mode = kModeCurrent
 }
 
 TEST(GuestSettings, ReadDefaultsWithoutAGuestEntry) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   struct Case {
     const char *path, *value;
   } cases[] = {
-      {kGE, "<false/>"}, {kGN, "<string></string>"}, {kGS, "<integer>1</integer>"}, {kGP, "<string></string>"},
-      {kGC, "<false/>"}, {kGM, "<integer>0</integer>"}, {"bsBW", "<false/>"}, {"bsAG", "<false/>"},
-      {"bsGD", "<string>172.16.42.2</string>"},
+      {kGE, "<false/>"},          {kGN, "<string></string>"}, {kGS, "<integer>1</integer>"},
+      {kGP, "<string></string>"}, {kGC, "<false/>"},          {kGM, "<integer>0</integer>"},
+      {"bsBW", "<false/>"},       {"bsAG", "<false/>"},       {"bsGD", "<string>172.16.42.2</string>"},
   };
   for (const Case &c : cases) EXPECT_EQ(Read(*station, c.path), c.value) << c.path;
 
@@ -48,7 +48,7 @@ TEST(GuestSettings, ReadDefaultsWithoutAGuestEntry) {
 }
 
 TEST(GuestSettings, EnablingCreatesAndOpensTheGuestNetwork) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(Write(*station, kGE, "<true/>"), 0);
   EXPECT_EQ(Guest(*station, "Mode"), "<integer>6</integer>");
   EXPECT_EQ(Guest(*station, "Enabled"), "<true/>");
@@ -65,7 +65,7 @@ TEST(GuestSettings, EnablingCreatesAndOpensTheGuestNetwork) {
 }
 
 TEST(GuestSettings, SecurityAndPassword) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(Write(*station, kGE, "<true/>"), 0);
   ASSERT_EQ(Write(*station, kGN, "<string>Visitors</string>"), 0);
 
@@ -95,13 +95,14 @@ TEST(GuestSettings, SecurityAndPassword) {
   EXPECT_EQ(Read(*station, kGS), "<integer>5</integer>");
   ASSERT_EQ(Write(*station, kGS, "<integer>1</integer>"), 0);
   EXPECT_EQ(Read(*station, kGS), "<integer>1</integer>");
-  for (const char *removed : {"raKT", "rTSN", "raEA", "raWE", "raCr"}) EXPECT_FALSE(GuestHas(*station, removed));
+  for (const char *removed : {"raKT", "rTSN", "raEA", "raWE", "raCr"})
+    EXPECT_FALSE(GuestHas(*station, removed));
   EXPECT_EQ(Guest(*station, "raSk"), "<false/>");
   EXPECT_EQ(Write(*station, kGS, "<string>7</string>"), kSizeErr);
 }
 
 TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   Owned wifi(ParseCompactXML(
       "<dict><key>radios</key><array><dict><key>raNm</key><string>Attic Net</string><key>vaps</key><array>"
       "<dict><key>Mode</key><integer>6</integer><key>Enabled</key><true/><key>raNm</key><string>V</string>"
@@ -123,7 +124,7 @@ TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
 }
 
 TEST(GuestSettings, DHCPRangeMirrorsTheMainRange) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(Write(*station, "bsGD", "<string>172.16.5.0</string>"), 0);
   EXPECT_EQ(Read(*station, "gnBg"), "<string>172.16.5.2</string>");
   EXPECT_EQ(Read(*station, "gnEn"), "<string>172.16.5.200</string>");
@@ -144,7 +145,7 @@ TEST(GuestSettings, DHCPRangeMirrorsTheMainRange) {
 }
 
 TEST(GuestSettings, StationWideOptions) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(Write(*station, "bsBW", "<false/>"), 0);
   EXPECT_EQ(Read(*station, "trCo.flags"), "<integer>0</integer>");
   ASSERT_EQ(station->SetIntAtPath("trCo.flags", 4, kModeCurrent), 0);
@@ -164,12 +165,38 @@ TEST(GuestSettings, StationWideOptions) {
   EXPECT_EQ(Read(*station, "WiFi.guestnet_intrabss"), "<true/>");
   EXPECT_EQ(Read(*station, "bsAG"), "<true/>");
 
-  auto plain = LoadSettingsStation("settings_station.plist");
+  auto plain = LoadStationFixture("settings_station.plist");
   Owned features(KVDataCreate(nullptr, "wiPL", 4));
   ASSERT_EQ(plain->SetProperty(FourCharCode("feat"), features.object, kModeDevice), 0);
   EXPECT_EQ(Read(*plain, "bsAG", kModeChanged), "<-5>");
   ASSERT_EQ(Write(*plain, "bsAG", "<true/>"), 0);
   EXPECT_EQ(Read(*plain, "WiFi", kModeChanged), "<-5>");
+}
+
+TEST(GuestSettings, RoundTrips) {
+  auto station = LoadStationFixture("settings_station.plist");
+  ASSERT_EQ(Write(*station, kGE, "<true/>", kModeDevice), 0);
+  const char *cases[][2] = {
+      {kGE, "<true/>"},
+      {kGE, "<false/>"},
+      {kGN, "<string>Visitors</string>"},
+      {kGS, "<integer>7</integer>"},
+      {kGS, "<integer>5</integer>"},
+      {kGS, "<integer>1</integer>"},
+      {kGC, "<true/>"},
+      {kGM, "<integer>120</integer>"},
+      {"bsGD", "<string>172.16.9.2</string>"},
+      {"bsBW", "<true/>"},
+      {"bsBW", "<false/>"},
+      {"bsAG", "<true/>"},
+  };
+  for (const auto &c : cases) {
+    Owned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+  }
+  ASSERT_EQ(Write(*station, kGS, "<integer>7</integer>", kModeDevice), 0);
+  Owned password(ParseCompactXML("<string>visitor-pass</string>"));
+  EXPECT_TRUE(SettingRoundTrip(*station, kGP, password.object));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 constexpr char kInt0[] = "<integer>0</integer>";
 
 TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsFS"), "<true/>");
   EXPECT_EQ(Read(*station, "bsGA"), "<integer>2</integer>");
   EXPECT_EQ(Read(*station, "bsFM"), kInt0);
@@ -38,7 +38,7 @@ TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
 }
 
 TEST(SharingSettings, WritesChangeOnlyTheirBits) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), 0x1000, kModeDevice), 0);
   struct Case {
     const char *path, *value;
@@ -68,7 +68,7 @@ TEST(SharingSettings, WritesChangeOnlyTheirBits) {
 }
 
 TEST(SharingSettings, DiskSecurityModeAndPassword) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), 0x40, kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>2</integer>");
   ASSERT_EQ(station->SetStringProperty(FourCharCode("fssp"), "secret", kModeDevice), 0);
@@ -90,7 +90,7 @@ TEST(SharingSettings, DiskSecurityModeAndPassword) {
 }
 
 TEST(SharingSettings, USBSettingsNeedPerRadioWireless) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(Write(*station, "bsUS", "<true/>"), 0);
   ASSERT_EQ(Write(*station, "bsBU", "<true/>"), 0);
   EXPECT_EQ(Read(*station, "RUfl"), "<integer>5</integer>");
@@ -105,13 +105,13 @@ TEST(SharingSettings, USBSettingsNeedPerRadioWireless) {
 }
 
 TEST(SharingSettings, InternalDiskName) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsDN"), "<string>Hoard Disk</string>");
   ASSERT_EQ(Write(*station, "bsDN", "<string>Archive</string>"), 0);
   EXPECT_EQ(Read(*station, "IDNm"), "<string>Archive</string>");
   EXPECT_EQ(Read(*station, "bsDN"), "<string>Archive</string>");
 
-  auto bare = LoadSettingsStation("settings_station.plist");
+  auto bare = LoadStationFixture("settings_station.plist");
   Owned external(ParseCompactXML("<array><dict><key>builtin</key><false/></dict></array>"));
   ASSERT_EQ(bare->SetProperty(FourCharCode("MaSt"), external.object, kModeDevice), 0);
   EXPECT_EQ(Read(*bare, "bsDN", kModeChanged), "<-5>");
@@ -119,7 +119,8 @@ TEST(SharingSettings, InternalDiskName) {
 
 TEST(SharingSettings, FindBuiltinDiskPartition) {
   Owned storage(ParseCompactXML(
-      "<array><dict><key>builtin</key><false/></dict><dict><key>builtin</key><true/><key>partitions</key><array>"
+      "<array><dict><key>builtin</key><false/></dict><dict><key>builtin</key><true/><key>partitions</"
+      "key><array>"
       "<dict><key>uuid</key><string>U</string><key>deviceName</key><string>D</string><key>name</key>"
       "<string>N</string></dict></array></dict></array>"));
   KVTypeRef uuid = nullptr, device = nullptr, name = nullptr;
@@ -138,7 +139,8 @@ TEST(SharingSettings, FindBuiltinDiskPartition) {
       {"<array><dict/></array>", kAbsentErr, false},
       {"<array><dict><key>builtin</key><false/></dict></array>", 0, false},
       {"<array><dict><key>builtin</key><true/></dict></array>", kNotFoundErr, false},
-      {"<array><dict><key>builtin</key><true/><key>partitions</key><array/></dict></array>", kRangeErr, false},
+      {"<array><dict><key>builtin</key><true/><key>partitions</key><array/></dict></array>", kRangeErr,
+       false},
   };
   for (const Case &c : cases) {
     Owned value(ParseCompactXML(c.storage));
@@ -149,11 +151,38 @@ TEST(SharingSettings, FindBuiltinDiskPartition) {
 }
 
 TEST(SharingSettings, StoreSoftwareUpdates) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsUP"), "<false/>");
   ASSERT_EQ(Write(*station, "bsUP", "<true/>"), 0);
   EXPECT_EQ(Read(*station, "suPR.enabled"), "<true/>");
   EXPECT_EQ(Read(*station, "bsUP"), "<true/>");
+}
+
+TEST(SharingSettings, RoundTrips) {
+  auto station = LoadStationFixture("settings_station.plist");
+  const char *cases[][2] = {
+      {"bsFS", "<false/>"},
+      {"bsFS", "<true/>"},
+      {"bsRF", "<true/>"},
+      {"bsWF", "<true/>"},
+      {"bsRP", "<true/>"},
+      {"bsWP", "<true/>"},
+      {"bsGA", kInt0},
+      {"bsGA", "<integer>1</integer>"},
+      {"bsGA", "<integer>2</integer>"},
+      {"bsFM", kInt0},
+      {"bsFM", "<integer>2</integer>"},
+      {"bsUS", "<true/>"},
+      {"bsWU", "<true/>"},
+      {"bsBU", "<true/>"},
+      {"bsDN", "<string>Archive</string>"},
+      {"bsUP", "<true/>"},
+      {"bsUP", "<false/>"},
+  };
+  for (const auto &c : cases) {
+    Owned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+  }
 }
 
 }  // namespace

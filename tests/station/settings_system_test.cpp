@@ -19,7 +19,7 @@ void SetFeatures(BaseStation &station, const char *codes) {
 }
 
 TEST(SystemSettings, TimeServer) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsNP"), "<string>time.example.net</string>");
   ASSERT_EQ(Write(*station, "bsNP", "<string>ntp.example.org</string>"), 0);
   EXPECT_EQ(Read(*station, "ntSV", kModeChanged), "<string>ntp.example.org</string>");
@@ -27,14 +27,14 @@ TEST(SystemSettings, TimeServer) {
 }
 
 TEST(SystemSettings, SNMPFlags) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsSN"), "<true/>");
   EXPECT_EQ(Read(*station, "bsSW"), "<false/>");
   struct Case {
     const char *path, *value;
     int32_t flags;
   } cases[] = {
-      {"bsSN", "<false/>", 3}, {"bsSN", "<true/>", 1}, {"bsSW", "<true/>", 0},
+      {"bsSN", "<false/>", 3}, {"bsSN", "<true/>", 1},  {"bsSW", "<true/>", 0},
       {"bsSW", "<false/>", 1}, {"bsSN", "<false/>", 3}, {"bsSW", "<true/>", 2},
   };
   for (const Case &c : cases) {
@@ -48,7 +48,7 @@ TEST(SystemSettings, SNMPFlags) {
 }
 
 TEST(SystemSettings, SetupOverWAN) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsWC"), "<true/>");
   ASSERT_EQ(Write(*station, "bsWC", "<false/>"), 0);
   EXPECT_EQ(Read(*station, "waNM"), "<true/>");
@@ -56,7 +56,7 @@ TEST(SystemSettings, SetupOverWAN) {
 }
 
 TEST(SystemSettings, AccessControlMode) {
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   EXPECT_EQ(Read(*station, "bsAT"), "<integer>3</integer>");
   // A station whose radios are not in WiFi keeps acEn, raFl and raF2 itself.
   SetFeatures(*station, "RTCl");
@@ -83,15 +83,17 @@ TEST(SystemSettings, AccessControlMode) {
 }
 
 TEST(SystemSettings, StatusHidesIgnoredAndUnconfiguredProblems) {
-  auto station = LoadSettingsStation("settings_station.plist");
-  const char *onlyWDS = "<dict><key>problems</key><array><dict><key>code</key><string>wdsP</string></dict></array>"
-                        "</dict>";
+  auto station = LoadStationFixture("settings_station.plist");
+  const char *onlyWDS =
+      "<dict><key>problems</key><array><dict><key>code</key><string>wdsP</string></dict></array>"
+      "</dict>";
   EXPECT_EQ(Read(*station, "bsSS"), onlyWDS);
 
   ASSERT_EQ(station->SetIntProperty(C("ctim"), 1700000000, kModeDevice), 0);
-  EXPECT_EQ(Read(*station, "bsSS"),
-            "<dict><key>problems</key><array><dict><key>code</key><string>pubP</string></dict><dict><key>code</key>"
-            "<string>wdsP</string></dict></array></dict>");
+  EXPECT_EQ(
+      Read(*station, "bsSS"),
+      "<dict><key>problems</key><array><dict><key>code</key><string>pubP</string></dict><dict><key>code</key>"
+      "<string>wdsP</string></dict></array></dict>");
 
   Owned ignored(ParseCompactXML(
       "<dict><key>problems</key><array><dict><key>code</key><string>pubP</string></dict></array></dict>"));
@@ -109,12 +111,12 @@ TEST(SystemSettings, ProductClass) {
     int32_t productId;
     const char *productClass;
   } cases[] = {
-      {"Wendock5,104", 104, "<integer>5</integer>"},  {"Hoardbox Wendock4,102", 102, "<integer>6</integer>"},
-      {"Wendock7", 3, "<integer>7</integer>"},        {"Router", 106, "<integer>6</integer>"},
-      {"Wendock0,1", 102, "<integer>4</integer>"},    {"Router", 999, "<integer>0</integer>"},
+      {"Wendock5,104", 104, "<integer>5</integer>"}, {"Hoardbox Wendock4,102", 102, "<integer>6</integer>"},
+      {"Wendock7", 3, "<integer>7</integer>"},       {"Router", 106, "<integer>6</integer>"},
+      {"Wendock0,1", 102, "<integer>4</integer>"},   {"Router", 999, "<integer>0</integer>"},
   };
   for (const Case &c : cases) {
-    auto station = LoadSettingsStation("settings_station.plist");
+    auto station = LoadStationFixture("settings_station.plist");
     ASSERT_EQ(station->SetStringProperty(C("syAM"), c.model, kModeDevice), 0);
     ASSERT_EQ(station->SetIntProperty(C("syWD"), c.productId, kModeDevice), 0);
     EXPECT_EQ(Read(*station, "bsPF"), c.productClass) << c.model;
@@ -128,8 +130,9 @@ class TimeZoneSetting : public ::testing::Test {
 };
 
 TEST_F(TimeZoneSetting, ReadsTheIndexOfTheZoneName) {
-  auto station = LoadSettingsStation("settings_station.plist");
-  EXPECT_EQ(Read(*station, "bsTZ"), "<integer>" + std::to_string(FindTimeZoneIndex("Canada/Atlantic")) + "</integer>");
+  auto station = LoadStationFixture("settings_station.plist");
+  EXPECT_EQ(Read(*station, "bsTZ"),
+            "<integer>" + std::to_string(FindTimeZoneIndex("Canada/Atlantic")) + "</integer>");
 
   Owned unknown(ParseCompactXML("<dict><key>zoneName</key><string>Mars/Olympus</string></dict>"));
   ASSERT_EQ(station->SetProperty(C("timz"), unknown.object, kModeDevice), 0);
@@ -144,6 +147,37 @@ TEST_F(TimeZoneSetting, ReadsTheIndexOfTheZoneName) {
   EXPECT_NE(zone.find("<key>zoneVersion</key><string>20"), std::string::npos) << zone;
   EXPECT_EQ(Read(*station, "bsTZ"), "<integer>" + std::to_string(berlin) + "</integer>");
   EXPECT_EQ(station->SetIntProperty(C("bsTZ"), GetTimeZoneCount(), kModeCurrent), kNotFoundErr);
+}
+
+TEST(SystemSettings, RoundTrips) {
+  auto station = LoadStationFixture("settings_station.plist");
+  const char *cases[][2] = {
+      {"bsNP", "<string>ntp.example.org</string>"},
+      {"bsSN", "<false/>"},
+      {"bsSN", "<true/>"},
+      {"bsSW", "<true/>"},
+      {"bsSW", "<false/>"},
+      {"bsWC", "<false/>"},
+      {"bsWC", "<true/>"},
+  };
+  for (const auto &c : cases) {
+    Owned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+  }
+  SetFeatures(*station, "RTCltACL");
+  for (int32_t access : {0, 2, 3}) {
+    Owned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &access));
+    EXPECT_TRUE(SettingRoundTrip(*station, "bsAT", value.object));
+  }
+}
+
+TEST_F(TimeZoneSetting, RoundTrips) {
+  auto station = LoadStationFixture("settings_station.plist");
+  for (const char *name : {"Europe/Berlin", "America/Halifax", "GMT", "Asia/Kathmandu"}) {
+    int32_t index = FindTimeZoneIndex(name);
+    Owned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &index));
+    EXPECT_TRUE(SettingRoundTrip(*station, "bsTZ", value.object)) << name;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct Zone {
 
 // Makes a table of the zones, writes it as a KVB0 file and loads it.
 void LoadZones(const std::vector<Zone> &zones) {
-  Owned table(ParseCompactXML("<dict><key>version</key><string>2099z</string><key>zones</key><dict/></dict>"));
+  Owned table(
+      ParseCompactXML("<dict><key>version</key><string>2099z</string><key>zones</key><dict/></dict>"));
   KVTypeRef all = nullptr;
   ASSERT_EQ(KVExtractFormatted(table.object, &all, "zones:KVDictionary"), 0);
   for (const Zone &zone : zones) {
@@ -88,10 +89,14 @@ std::vector<std::string> Names() {
 }
 
 TEST_F(TimeZones, ListIsSortedByOffsetThenByNameIgnoringCase) {
-  LoadZones({{"Test/Beta", 7200}, {"Europe/Berlin", 3600}, {"Test/alpha", 7200}, {"GMT", 0},
-             {"America/Halifax", -14400}, {"test/Gamma", 7200}});
-  EXPECT_EQ(Names(), (std::vector<std::string>{"America/Halifax", "GMT", "Europe/Berlin", "Test/alpha", "Test/Beta",
-                                               "test/Gamma"}));
+  LoadZones({{"Test/Beta", 7200},
+             {"Europe/Berlin", 3600},
+             {"Test/alpha", 7200},
+             {"GMT", 0},
+             {"America/Halifax", -14400},
+             {"test/Gamma", 7200}});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"America/Halifax", "GMT", "Europe/Berlin", "Test/alpha",
+                                               "Test/Beta", "test/Gamma"}));
   EXPECT_EQ(FindTimeZoneIndex("europe/BERLIN"), 2);
   EXPECT_EQ(FindTimeZoneIndex("Europe/Paris"), -1);
   EXPECT_EQ(FindTimeZoneIndex(nullptr), -1);
@@ -161,9 +166,18 @@ std::string ChosenZone(BaseStation &station) {
 }
 
 const std::vector<Zone> kEurope = {
-    {"GMT", 0},         {"WET", 0},          {"Europe/London", 0},  {"Africa/Johannesburg", 7200},
-    {"Europe/Berlin", 3600}, {"Europe/Paris", 3600}, {"Europe/Rome", 3600}, {"Europe/Helsinki", 7200},
-    {"Asia/Karachi", 18000}, {"Asia/Bangkok", 25200}, {"Canada/Atlantic", -14400}, {"America/Halifax", -14400},
+    {"GMT", 0},
+    {"WET", 0},
+    {"Europe/London", 0},
+    {"Africa/Johannesburg", 7200},
+    {"Europe/Berlin", 3600},
+    {"Europe/Paris", 3600},
+    {"Europe/Rome", 3600},
+    {"Europe/Helsinki", 7200},
+    {"Asia/Karachi", 18000},
+    {"Asia/Bangkok", 25200},
+    {"Canada/Atlantic", -14400},
+    {"America/Halifax", -14400},
 };
 
 TEST_F(TimeZones, ComputerZoneByOffsetAndCountry) {
@@ -189,7 +203,7 @@ TEST_F(TimeZones, ComputerZoneByOffsetAndCountry) {
     LoadZones(*c.zones);
     gZone = {c.bias, 0, -60};
     gCountry = c.country;
-    auto station = LoadSettingsStation("settings_station.plist");
+    auto station = LoadStationFixture("settings_station.plist");
     Owned candidates(DefaultCandidates());
     ASSERT_EQ(SetTimeZoneFromComputer(*station, candidates.object), 0);
     EXPECT_EQ(ChosenZone(*station), c.chosen) << c.bias << " " << c.country;
@@ -200,7 +214,7 @@ TEST_F(TimeZones, ComputerZoneEdgeCases) {
   // A daylight-saving zone matches the computer's daylight offset.
   LoadZones({{"Europe/Berlin", 7200, true}, {"Europe/Helsinki", 7200}});
   gZone = {-60, 0, -60};
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   Owned candidates(DefaultCandidates());
   ASSERT_EQ(SetTimeZoneFromComputer(*station, candidates.object), 0);
   EXPECT_EQ(ChosenZone(*station), "Europe/Berlin");
@@ -208,7 +222,7 @@ TEST_F(TimeZones, ComputerZoneEdgeCases) {
   // Zones the list lacks are no candidates, even at UTC.
   LoadZones({{"Asia/Tokyo", 32400}});
   gZone = {0, 0, -60};
-  auto utc = LoadSettingsStation("settings_station.plist");
+  auto utc = LoadStationFixture("settings_station.plist");
   Owned missing(DefaultCandidates());
   ASSERT_EQ(SetTimeZoneFromComputer(*utc, missing.object), 0);
   EXPECT_EQ(ChosenZone(*utc), "<-5>");
@@ -229,13 +243,13 @@ TEST_F(TimeZones, ComputerZoneEdgeCases) {
 
 TEST_F(TimeZones, MigratesLegacyZoneNames) {
   LoadZones(kEurope);
-  auto station = LoadSettingsStation("settings_station.plist");
+  auto station = LoadStationFixture("settings_station.plist");
   ASSERT_EQ(MigrateTimeZone(*station), 0);
   EXPECT_EQ(ChosenZone(*station), "America/Halifax");
   std::string zone = Read(*station, "timz", kModeChanged);
   EXPECT_NE(zone.find("<string>America/Halifax</string>"), std::string::npos) << zone;
 
-  auto current = LoadSettingsStation("settings_station.plist");
+  auto current = LoadStationFixture("settings_station.plist");
   Owned berlin(ParseCompactXML("<dict><key>zoneName</key><string>Europe/Berlin</string></dict>"));
   ASSERT_EQ(current->SetProperty(FourCharCode("timz"), berlin.object, kModeDevice), 0);
   ASSERT_EQ(MigrateTimeZone(*current), 0);
@@ -248,7 +262,8 @@ TEST_F(TimeZones, GeneratedTableHoldsEveryZoneTheProgramNames) {
   for (size_t i = 0; i < kTimeZoneCountryCount; ++i) {
     EXPECT_GE(FindTimeZoneIndex(TimeZoneCountryZoneName(i)), 0) << TimeZoneCountryZoneName(i);
   }
-  for (const char *legacy : {"US/Samoa", "US/Pacific", "Canada/Atlantic", "Portugal", "Israel", "Turkey", "NZ"}) {
+  for (const char *legacy :
+       {"US/Samoa", "US/Pacific", "Canada/Atlantic", "Portugal", "Israel", "Turkey", "NZ"}) {
     const char *current = nullptr;
     ASSERT_TRUE(LegacyTimeZoneName(legacy, &current));
     EXPECT_GE(FindTimeZoneIndex(legacy), 0) << legacy;

@@ -28,8 +28,10 @@ TEST(ComputerTimeZone, BiasesOfTheLocalZone) {
     EXPECT_EQ(information.StandardBias, 0) << c.zone;
     EXPECT_EQ(information.DaylightBias, c.daylightBias) << c.zone;
   }
-  if (saved != nullptr) setenv("TZ", restore.c_str(), 1);
-  else unsetenv("TZ");
+  if (saved != nullptr)
+    setenv("TZ", restore.c_str(), 1);
+  else
+    unsetenv("TZ");
   EXPECT_FALSE(GetTimeZoneInformation(nullptr));
 }
 
