@@ -9,6 +9,7 @@
 #include "core/kv.h"
 #include "station/key_paths.h"
 #include "station/station_errors.h"
+#include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"
 
 namespace {
@@ -139,6 +140,25 @@ TEST(Capabilities, RequiredCapabilityAndSecureFirmwareDefault) {
   ASSERT_EQ(station.AddCapability(C("6fkd")), 0);
   ASSERT_EQ(station.GetBoolProperty(C("6sfw"), &value, kModeCurrent), 0);
   EXPECT_TRUE(value);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Capabilities, RadioChoiceNeedsDualBand) {
+  BaseStation station;
+  Owned wifi(ParseCompactXML("<dict><key>radios</key><array><dict><key>phymodes</key><integer>48</integer></dict>"
+                             "<dict><key>phymodes</key><integer>14</integer><key>raCA</key><false/></dict>"
+                             "</array></dict>"));
+  ASSERT_EQ(station.SetProperty(C("WiFi"), wifi.object, kModeDevice), 0);
+  EXPECT_EQ(station.GetRadioCount(), 2);
+  EXPECT_EQ(station.Get2GHzRadioIndex(), 0);
+  EXPECT_FALSE(station.HasManualChannelRadio(kModeCurrent));
+  ASSERT_EQ(station.AddCapability(C("sbDB")), 0);
+  EXPECT_EQ(station.Get2GHzRadioIndex(), 1);
+  EXPECT_EQ(station.Get5GHzRadioIndex(), 0);
+  EXPECT_TRUE(station.HasManualChannelRadio(kModeCurrent));
 }
 
 }  // namespace
