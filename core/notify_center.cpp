@@ -109,7 +109,8 @@ void Close(NotifyCenter *center) {
 // the pointer is compared, not read, since an old one may be freed.
 NotifyCenter *Use(NotifyCenterRef center) {
   std::lock_guard guard(gModuleLock);
-  if (!center || (center != gLocal && center != gDistributed) || center->magic != kCenterMagic) return nullptr;
+  if (!center || (center != gLocal && center != gDistributed) || center->magic != kCenterMagic)
+    return nullptr;
   center->users++;
   return center;
 }
@@ -197,7 +198,8 @@ void ReceiveCallBack(KVSocketRef, uint32_t, KVDataRef, const void *, void *info)
   NotifyCenter *center = use.get();
   if (!center || !center->distributed) return;
   size_t length = 0;
-  if (NetMulticast_ReceiveFromLoopback(center->receiveSocket, center->buffer, center->bufferSize, &length) != 0) {
+  if (NetMulticast_ReceiveFromLoopback(center->receiveSocket, center->buffer, center->bufferSize, &length) !=
+      0) {
     return;
   }
   KVTypeRef root = nullptr;
@@ -259,8 +261,8 @@ NotifyCenterRef NotifyCenter_GetDistributedCenter() {
   return center;
 }
 
-void NotifyCenter_AddObserver(NotifyCenterRef centerRef, void *context, NotifyCallback callback, KVStringRef name,
-                              KVTypeRef object) {
+void NotifyCenter_AddObserver(NotifyCenterRef centerRef, void *context, NotifyCallback callback,
+                              KVStringRef name, KVTypeRef object) {
   CenterUse use(centerRef);
   NotifyCenter *center = use.get();
   if (!center || !callback) return;

@@ -43,8 +43,8 @@ NotifyCenterRef NotifyCenter_GetDistributedCenter();
 // retained, that the posted object must equal. Nothing happens for an
 // invalid center, a distributed center with an object that is not a string,
 // or without memory. Observers stay until the module shuts down.
-void NotifyCenter_AddObserver(NotifyCenterRef center, void *context, NotifyCallback callback, KVStringRef name,
-                              KVTypeRef object);
+void NotifyCenter_AddObserver(NotifyCenterRef center, void *context, NotifyCallback callback,
+                              KVStringRef name, KVTypeRef object);
 
 // Local center: calls the matching observers, then 0. Distributed center:
 // sends one datagram: 0 when every byte was sent, -6756 when the name is not

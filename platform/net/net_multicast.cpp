@@ -79,7 +79,8 @@ int32_t NetMulticast_OpenLoopbackReceiver(struct in_addr group, uint16_t port, S
   // the process hold on other interfaces.
   if (!error) error = SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0);
   if (!error) error = SetInt(s, IPPROTO_IP, IP_PKTINFO, 1);
-  if (!error && bind(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0) error = LastError();
+  if (!error && bind(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0)
+    error = LastError();
   if (!error) error = SetOption(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
   if (error) {
     close(s);
@@ -89,7 +90,8 @@ int32_t NetMulticast_OpenLoopbackReceiver(struct in_addr group, uint16_t port, S
   return 0;
 }
 
-int32_t NetMulticast_Send(SOCKET socket, const void *bytes, size_t length, struct in_addr group, uint16_t port) {
+int32_t NetMulticast_Send(SOCKET socket, const void *bytes, size_t length, struct in_addr group,
+                          uint16_t port) {
   struct sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);

@@ -19,7 +19,8 @@ int32_t NetMulticast_OpenLoopbackSender(SOCKET *socket);
 int32_t NetMulticast_OpenLoopbackReceiver(struct in_addr group, uint16_t port, SOCKET *socket);
 
 // One datagram to group:port. 0 when every byte was sent.
-int32_t NetMulticast_Send(SOCKET socket, const void *bytes, size_t length, struct in_addr group, uint16_t port);
+int32_t NetMulticast_Send(SOCKET socket, const void *bytes, size_t length, struct in_addr group,
+                          uint16_t port);
 
 // Takes one datagram off a receiver. 0 with its length when it arrived on the
 // loopback interface from 127.0.0.1 and fitted the buffer. A datagram that

@@ -62,7 +62,8 @@ struct Recorder {
   ~Recorder() {
     for (Received &r : seen) KVRelease(r.userInfo);
   }
-  static void Callback(NotifyCenterRef, void *context, KVStringRef name, KVTypeRef object, KVTypeRef userInfo) {
+  static void Callback(NotifyCenterRef, void *context, KVStringRef name, KVTypeRef object,
+                       KVTypeRef userInfo) {
     auto *self = static_cast<Recorder *>(context);
     self->seen.push_back({Text(name), object ? Text(object) : "", userInfo ? KVRetain(userInfo) : nullptr});
   }
@@ -80,7 +81,8 @@ struct Recorder {
 };
 
 KVDictionaryRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                   &kKVTypeDictionaryValueCallBacks);
 }
 
 // The KVB0 bytes of an object.
@@ -113,7 +115,8 @@ std::string NotificationBytes(const std::string &name, const std::string &pad) {
 // Sends bytes to the center's group and port from a socket of our own: its
 // source address is bound to source, and it leaves through the interface
 // with the address outAddress.
-bool SendRaw(const std::string &bytes, const char *source = "127.0.0.1", const char *outAddress = "127.0.0.1") {
+bool SendRaw(const std::string &bytes, const char *source = "127.0.0.1",
+             const char *outAddress = "127.0.0.1") {
   int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
   struct sockaddr_in from = {};
@@ -249,7 +252,7 @@ TEST_F(DistributedCenterTest, DatagramsThatAreNotNotificationsAreDropped) {
   KVDictionarySetValue(badInfo, KVSTR("name"), KVSTR("bad-info"));
   KVDictionarySetValue(badInfo, KVSTR("userInfo"), KVSTR("not a dictionary"));
   const std::string datagrams[] = {
-      Encode(text), Encode(numberName), Encode(badObject), Encode(badInfo), std::string("KVB0 not really"),
+      Encode(text),  Encode(numberName), Encode(badObject), Encode(badInfo), std::string("KVB0 not really"),
       std::string(),
   };
   for (const std::string &bytes : datagrams) EXPECT_TRUE(SendRaw(bytes));

@@ -138,8 +138,9 @@ TEST_F(LocalCenterTest, ShutdownInsideACallbackLetsTheDeliveryFinish) {
   Seen before, after;
   NotifyCenter_AddObserver(center_, &before, Record, nullptr, nullptr);
   NotifyCenter_AddObserver(
-      center_, nullptr, [](NotifyCenterRef, void *, KVStringRef, KVTypeRef, KVTypeRef) { NotifyCenter_Shutdown(); },
-      nullptr, nullptr);
+      center_, nullptr,
+      [](NotifyCenterRef, void *, KVStringRef, KVTypeRef, KVTypeRef) { NotifyCenter_Shutdown(); }, nullptr,
+      nullptr);
   NotifyCenter_AddObserver(center_, &after, Record, nullptr, nullptr);
   EXPECT_EQ(NotifyCenter_PostNotification(center_, KVSTR("bye"), nullptr, nullptr), kNoErr);
   EXPECT_EQ(before.names, std::vector<std::string>{"bye"});

@@ -1,5 +1,3 @@
-#include "platform/net/net_multicast.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "platform/net/net_errors.h"
+#include "platform/net/net_multicast.h"
 #include "tests/support/private_network.h"
 
 namespace {
@@ -26,9 +25,9 @@ class LoopbackMulticast : public ::testing::Test {
   void SetUp() override {
     std::string reason;
     if (!EnterPrivateNetwork(&reason)) GTEST_SKIP() << reason;
-    static bool ready = RunIp("link set lo up multicast on") && RunIp("link add wdm0 type veth peer name wdm1") &&
-                        RunIp("addr add 10.78.0.1/24 dev wdm0") && RunIp("link set wdm1 up") &&
-                        RunIp("link set wdm0 up");
+    static bool ready =
+        RunIp("link set lo up multicast on") && RunIp("link add wdm0 type veth peer name wdm1") &&
+        RunIp("addr add 10.78.0.1/24 dev wdm0") && RunIp("link set wdm1 up") && RunIp("link set wdm0 up");
     ASSERT_TRUE(ready);
     ASSERT_EQ(NetMulticast_OpenLoopbackReceiver(Address("232.5.15.73"), kPort, &receiver_), 0);
     ASSERT_EQ(NetMulticast_OpenLoopbackSender(&sender_), 0);
