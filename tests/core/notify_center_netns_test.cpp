@@ -287,7 +287,7 @@ TEST_F(DistributedCenterTest, DatagramsFromOtherSendersAreIgnored) {
   close(member);
 }
 
-TEST_F(DistributedCenterTest, LogUtilsTakesAConfigurationChangeFromAnotherProcess) {
+TEST_F(DistributedCenterTest, LogUtilsAppliesAConfigurationChangeItReceives) {
   static LogUtilsCategory category{.initLevel = kLogLevelInfo, .name = "NotifyNetnsProbe"};
   // The set-up observes the center open now (each test runs in a process of
   // its own under ctest, and no earlier test here logs).
