@@ -97,9 +97,7 @@ const SettingsRow *FindRow(std::span<const SettingsRow> rows, uint32_t code) {
 
 }  // namespace
 
-// The getters and setters of the network, security, internet, sharing, guest
-// and status settings are filled in as those settings are built; until then
-// their rows answer -4.
+// One row per settings-only code; bsPP has only its setter (reads answer -4).
 constexpr SettingsRow kSettingsRows[kSettingsRowCount] = {
     {C("bsDP"), GetSessionPassword, SetSessionPassword},
     {C("bsPU"), GetProfilesChanged, SetReadOnlySetting},

@@ -58,10 +58,9 @@ std::string GuestEntryPath(BaseStation &station, const char *keyPath, int32_t mo
 // defaults), borrowed; an empty name gives the entry itself. -5 when absent.
 int32_t FindGuestMember(BaseStation &station, const char *keyPath, const char *name, KVTypeRef *outValue,
                         int32_t mode) {
-  std::string path = GuestPath(station, keyPath, name[0] != '\0' ? name : kGuestEnabled);
-  if (path.empty()) return kBadArgumentErr;
-  if (IsAllRadiosKeyPath(path.c_str())) path = PinRadioKeyPath(path, station.Get2GHzRadioIndex(mode));
-  if (name[0] == '\0') path.erase(path.rfind('.'));
+  std::string entryPath = GuestEntryPath(station, keyPath, mode);
+  if (entryPath.empty()) return kBadArgumentErr;
+  std::string path = name[0] != '\0' ? entryPath + "." + name : entryPath;
   KVTypeRef top = nullptr;
   int32_t err = station.GetProperty(KeyPathGetCode(path.substr(0, 4).c_str()), &top, mode);
   if (err != 0) return err;
