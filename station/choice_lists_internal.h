@@ -7,6 +7,7 @@
 
 #include "core/four_char_code.h"
 #include "core/kv_object.h"
+#include "station/station_errors.h"
 
 class BaseStation;
 

@@ -75,8 +75,10 @@ struct Bands {
 // The bands of the radio at the path: a radio with any 2.4 GHz phy mode
 // counts as the 2.4 GHz radio, and only there does WDS matter.
 int32_t AddRadioBands(BaseStation &station, const std::string &path, Bands *bands) {
+  std::string phyModesPath;
+  KeyPathReplaceLast(path.c_str(), "phymodes", &phyModesPath);
   int32_t phyModes = 0;
-  int32_t err = ReadIntAtLevel(station, path.c_str(), C("phymodes"), &phyModes);
+  int32_t err = station.GetIntAtPath(phyModesPath.c_str(), &phyModes, kModeCurrent);
   if (err != 0) return err;
   if ((phyModes & kPhyModes24) != 0) {
     bands->has24 = true;

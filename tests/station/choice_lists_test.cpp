@@ -107,8 +107,9 @@ struct Case {
   std::vector<int32_t> expected;
 };
 
-std::unique_ptr<BaseStation> MakeStation(const Case &c) {
+std::unique_ptr<BaseStation> MakeStation(const Case &c, bool bypassSettings) {
   auto station = LoadStation(c.fixture);
+  station->bypassSettingsDispatch = bypassSettings;
   SetCapabilities(*station, c.capabilities);
   for (const auto &[path, value] : c.values) SetInt(*station, path, value);
   return station;
@@ -117,8 +118,7 @@ std::unique_ptr<BaseStation> MakeStation(const Case &c) {
 void RunCases(const std::vector<Case> &cases, bool bypassSettings = false) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    auto station = MakeStation(c);
-    station->bypassSettingsDispatch = bypassSettings;
+    auto station = MakeStation(c, bypassSettings);
     KVTypeRef list = nullptr;
     EXPECT_EQ(Catalog_GetChoiceList(*station, c.keyPath, &list, c.showAll), c.result);
     Owned owned(list);
@@ -326,7 +326,9 @@ TEST(ChoiceListTest, LookupAndArguments) {
     EXPECT_EQ(list, nullptr) << path;
   }
   for (ChoiceListBuilder builder : kChoiceListBuilders) {
-    if (builder != nullptr) EXPECT_EQ(builder(*station, "syNm", nullptr, false), -4);
+    if (builder != nullptr) {
+      EXPECT_EQ(builder(*station, "syNm", nullptr, false), -4);
+    }
   }
 }
 
@@ -344,7 +346,9 @@ TEST(ChoiceListTest, FirstAllowedValueSkipsSeparatorsAndMissingZones) {
     }
     int32_t first = 0;
     EXPECT_EQ(ChoiceList_FirstAllowedValue(list.object, &first), row.found);
-    if (row.found) EXPECT_EQ(first, row.first);
+    if (row.found) {
+      EXPECT_EQ(first, row.first);
+    }
   }
 }
 
@@ -387,7 +391,9 @@ TEST(ChoiceListTest, SeparatorsNeverLeadTrailOrRepeat) {
               if (values[i] != 8888) continue;
               EXPECT_NE(i, 0u) << path << " " << caps;
               EXPECT_NE(i + 1, values.size()) << path << " " << caps;
-              if (i > 0) EXPECT_NE(values[i - 1], 8888) << path << " " << caps;
+              if (i > 0) {
+                EXPECT_NE(values[i - 1], 8888) << path << " " << caps;
+              }
             }
           }
         }
