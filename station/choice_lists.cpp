@@ -6,6 +6,7 @@
 #include "station/choice_lists_internal.h"
 #include "station/key_paths.h"
 #include "station/station_errors.h"
+#include "station/time_zones.h"
 #include "station/wcp_products.h"
 
 using namespace choice_lists;
@@ -33,6 +34,19 @@ int32_t Catalog_NetworkModeChoices(BaseStation &station, const char *, KVTypeRef
   if (station.HasCapability(C("DisW"))) {
     list.Separator();
     list.Add(3);
+  }
+  return list.Finish();
+}
+
+int32_t Catalog_TimeZoneChoices(BaseStation &, const char *, KVTypeRef *outArray, bool showAll) {
+  ListWriter list;
+  int32_t err = list.Start(outArray);
+  if (err != 0) return err;
+  if (showAll) {
+    int32_t count = GetTimeZoneCount();
+    for (int32_t index = 0; index < count; ++index) list.Add(index);
+  } else {
+    for (size_t i = 0; i < kTimeZoneCountryCount; ++i) list.Add(FindTimeZoneIndex(TimeZoneCountryZoneName(i)));
   }
   return list.Finish();
 }
@@ -69,7 +83,7 @@ const ChoiceListBuilder kChoiceListBuilders[kChoiceListBuilderCount] = {
     Catalog_ConnectionSharingChoices,
     Catalog_NetworkModeChoices,
     Catalog_AccessControlChoices,
-    nullptr,  // TimeZone
+    Catalog_TimeZoneChoices,
     Catalog_GuestSecurityChoices,
     Catalog_MulticastRatePresetChoices,
 };

@@ -18,6 +18,7 @@
 #include "station/base_station.h"
 #include "station/catalog_descriptors.h"
 #include "station/key_paths.h"
+#include "station/time_zones.h"
 #include "station/wcp_codes.h"
 #include "tests/support/kv_owned.h"
 
@@ -312,6 +313,34 @@ TEST(ChoiceListTest, SecurityModes) {
           {"n only WDS", D, "", {{m, Dual(8, 7)}, {wds, 1}}, path, false, 0, {1, 7}},
       },
       true);
+}
+
+TEST(ChoiceListTest, TimeZones) {
+  auto station = LoadStation(S);
+  ReleaseTimeZoneTable();
+  KVTypeRef list = nullptr;
+  // Without a zone list every zone of the table is missing.
+  EXPECT_EQ(Catalog_GetChoiceList(*station, "bsTZ", &list, false), 0);
+  EXPECT_EQ(Values(list), std::vector<int32_t>(kTimeZoneCountryCount, -1));
+  int32_t first = 0;
+  EXPECT_FALSE(ChoiceList_FirstAllowedValue(list, &first));
+  KVRelease(list);
+
+  const char *root = getenv("WD_SOURCE_DIR");
+  std::string table = std::string(root != nullptr ? root : ".") + "/resources/timezones.kvb0";
+  ASSERT_EQ(LoadTimeZoneTable(table.c_str()), 0);
+  EXPECT_EQ(Catalog_GetChoiceList(*station, "bsTZ", &list, false), 0);
+  std::vector<int32_t> values = Values(list);
+  KVRelease(list);
+  ASSERT_EQ(values.size(), kTimeZoneCountryCount);
+  for (size_t i = 0; i < values.size(); ++i) {
+    ASSERT_GE(values[i], 0) << TimeZoneCountryZoneName(i);
+    EXPECT_STRCASEEQ(GetTimeZoneName(values[i]), TimeZoneCountryZoneName(i));
+  }
+  EXPECT_EQ(Catalog_GetChoiceList(*station, "bsTZ", &list, true), 0);
+  EXPECT_EQ(Values(list), Range(0, GetTimeZoneCount() - 1));
+  KVRelease(list);
+  ReleaseTimeZoneTable();
 }
 
 TEST(ChoiceListTest, LookupAndArguments) {
