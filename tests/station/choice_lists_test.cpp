@@ -108,18 +108,17 @@ struct Case {
   std::vector<int32_t> expected;
 };
 
-std::unique_ptr<BaseStation> MakeStation(const Case &c, bool bypassSettings) {
+std::unique_ptr<BaseStation> MakeStation(const Case &c) {
   auto station = LoadStation(c.fixture);
-  station->bypassSettingsDispatch = bypassSettings;
   SetCapabilities(*station, c.capabilities);
   for (const auto &[path, value] : c.values) SetInt(*station, path, value);
   return station;
 }
 
-void RunCases(const std::vector<Case> &cases, bool bypassSettings = false) {
+void RunCases(const std::vector<Case> &cases) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    auto station = MakeStation(c, bypassSettings);
+    auto station = MakeStation(c);
     KVTypeRef list = nullptr;
     EXPECT_EQ(Catalog_GetChoiceList(*station, c.keyPath, &list, c.showAll), c.result);
     Owned owned(list);
@@ -288,31 +287,32 @@ TEST(ChoiceListTest, NetworkModes) {
   });
 }
 
-// bs8M is read as a plain stored value here, so each row sets the mode itself.
+// bs8M comes from the radio modes raMd: of the path's radio, or of both radios
+// on a dual-band station.
 TEST(ChoiceListTest, SecurityModes) {
-  std::string m = std::string(R0) + "bs8M";
+  std::string m = std::string(R0) + "raMd";
+  std::string m24 = "WiFi.radios.[1].raMd";
   std::string role = std::string(R0) + "raSt";
   std::string wds = std::string(R0) + "wdFl";
   const char *path = "WiFi.radios.[0].bsSM";
-  RunCases(
-      {
-          {"legacy old AES", S, "AES- TSN-", {{m, 2}}, path, false, 0, {1, 8888, 2, 3, 8, 8888, 5, 7, 8888, 10, 12}},
-          {"legacy AES showAll", D, "AES- TSN-", {{m, 2}}, path, true, 0,
-           {1, 8888, 2, 3, 8, 8888, 6, 5, 7, 8888, 11, 10, 12}},
-          {"legacy new AES", D, "AES-", {{m, 3}}, path, false, 0, {1, 8888, 5, 7, 8888, 10, 12}},
-          {"legacy joining without EnSt", D, "AES-", {{m, 3}, {role, 1}}, path, false, 0, {1, 8888, 5, 7}},
-          {"legacy WPA", S, "WPA-", {{m, 1}}, path, false, 0, {1, 8888, 2, 3, 4, 9}},
-          {"legacy WPA joining", D, "WPA-", {{m, 1}, {role, 1}}, path, false, 0, {1, 4}},
-          {"legacy neither", D, "", {{m, 1}}, path, false, 0, {1}},
-          {"mixed", D, "AES-", {{m, Dual(5, 6)}}, path, false, 0, {1, 8888, 5, 7, 8888, 10, 12}},
-          {"mixed old transitional", S, "AES- TSN-", {{m, 6}}, path, false, 0, {1, 8888, 8, 8888, 5, 7, 8888, 10, 12}},
-          {"mixed joining showAll", D, "TSN-", {{m, 6}, {role, 1}}, path, true, 0, {1, 8888, 2, 3, 8, 8888, 5, 7}},
-          {"mixed joining grWD", D, "TSN- grWD EnSt", {{m, 6}, {role, 1}}, path, true, 0,
-           {1, 8888, 2, 3, 8888, 5, 7, 8888, 10, 12}},
-          {"n only", D, "", {{m, 7}}, path, false, 0, {1, 7, 12}},
-          {"n only WDS", D, "", {{m, Dual(8, 7)}, {wds, 1}}, path, false, 0, {1, 7}},
-      },
-      true);
+  RunCases({
+      {"legacy old AES", S, "AES- TSN-", {{m, 2}}, path, false, 0, {1, 8888, 2, 3, 8, 8888, 5, 7, 8888, 10, 12}},
+      {"legacy AES showAll", D, "AES- TSN-", {{m, 2}}, path, true, 0,
+       {1, 8888, 2, 3, 8, 8888, 6, 5, 7, 8888, 11, 10, 12}},
+      {"legacy new AES", D, "AES-", {{m, 3}}, path, false, 0, {1, 8888, 5, 7, 8888, 10, 12}},
+      {"legacy joining without EnSt", D, "AES-", {{m, 3}, {role, 1}}, path, false, 0, {1, 8888, 5, 7}},
+      {"legacy WPA", S, "WPA-", {{m, 1}}, path, false, 0, {1, 8888, 2, 3, 4, 9}},
+      {"legacy WPA joining", D, "WPA-", {{m, 1}, {role, 1}}, path, false, 0, {1, 4}},
+      {"legacy neither", D, "", {{m, 1}}, path, false, 0, {1}},
+      {"mixed dual band", D, "sbDB AES-", {}, path, false, 0, {1, 8888, 5, 7, 8888, 10, 12}},
+      {"mixed old transitional", S, "AES- TSN-", {{m, 6}}, path, false, 0, {1, 8888, 8, 8888, 5, 7, 8888, 10, 12}},
+      {"mixed joining showAll", D, "TSN-", {{m, 6}, {role, 1}}, path, true, 0, {1, 8888, 2, 3, 8, 8888, 5, 7}},
+      {"mixed joining grWD", D, "TSN- grWD EnSt", {{m, 6}, {role, 1}}, path, true, 0,
+       {1, 8888, 2, 3, 8888, 5, 7, 8888, 10, 12}},
+      {"n only", D, "", {{m, 7}}, path, false, 0, {1, 7, 12}},
+      {"n only dual band, WDS", D, "sbDB", {{m, 8}, {m24, 7}, {wds, 1}}, path, false, 0, {1, 7}},
+      {"n only dynamic WDS", D, "DWDS", {{m, 8}, {std::string(R0) + "dWDS", 1}}, path, false, 0, {1, 7}},
+  });
 }
 
 TEST(ChoiceListTest, TimeZones) {
