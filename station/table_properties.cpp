@@ -430,20 +430,14 @@ int32_t BaseStation::GetWireValue(uint32_t code, KVTypeRef *outValue, bool *conv
     if (err == 0) *converted = true;
     return err;
   }
+  // Empty address texts go out as the zero address (static strings: borrowed
+  // like the value itself).
   const WCPPropertyType *row = nullptr;
-  const char *zero = nullptr;
-  if (WCP_FindPropertyType(code, &row) == 0) {
-    if (row->type == WCPValueType::IPv4Address) zero = kUnsetIPv4Text;
-    if (row->type == WCPValueType::MACAddress) zero = "00:00:00:00:00:00";
-    if (row->type == WCPValueType::IPv6Address) zero = "::";
-  }
-  bool empty = zero != nullptr && KVGetTypeID(value) == kKVStringTypeID && KVStringGetLength(value) == 0;
-  if (empty) {
-    // A new object the caller releases, like an encoded table.
-    *outValue = KVStringCreateWithCString(nullptr, zero, kKVStringEncodingUTF8);
-    if (*outValue == nullptr) return kNoMemoryErr;
-    *converted = true;
-    return 0;
+  if (KVGetTypeID(value) == kKVStringTypeID && KVStringGetLength(value) == 0 &&
+      WCP_FindPropertyType(code, &row) == 0) {
+    if (row->type == WCPValueType::IPv4Address) value = KVSTR("0.0.0.0");
+    if (row->type == WCPValueType::MACAddress) value = KVSTR("00:00:00:00:00:00");
+    if (row->type == WCPValueType::IPv6Address) value = KVSTR("::");
   }
   *outValue = value;
   return 0;
