@@ -95,24 +95,30 @@ int32_t GetGuestInt(BaseStation &station, const char *keyPath, const char *name,
   return KVNumberGetValue(value, kKVNumberSInt32Type, outValue) ? 0 : kAbsentErr;
 }
 
-// Writes a copy of the guest entry without the keys: the entry as read may
-// be the device's own, which must stay as read.
+// Writes the radios' property with the keys removed from a copy of the
+// guest entry: the entry as read may be the device's own, which must stay as
+// read.
 int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *const *keys, size_t count,
                         int32_t mode) {
   std::string entryPath = GuestEntryPath(station, keyPath, mode);
+  if (entryPath.empty()) return 0;
+  uint32_t code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
+  KVTypeRef top = nullptr;
+  if (station.GetProperty(code, &top, mode) != 0) return 0;
+  OwnedObject copy;
+  if (KVLCreateDeepCopy(top, copy.out()) != 0) return kNoMemoryErr;
+  std::string subPath = entryPath.substr(5);
   KVTypeRef entry = nullptr;
-  if (entryPath.empty() || FindGuestMember(station, keyPath, "", &entry, mode) != 0 ||
-      KVGetTypeID(entry) != kKVDictionaryTypeID) {
+  if (station.ResolveGuestVapPath(copy.get(), entryPath.c_str(), false, &subPath) != 0 ||
+      GetValueAtSubPath(copy.get(), subPath, &entry) != 0 || KVGetTypeID(entry) != kKVDictionaryTypeID) {
     return 0;
   }
-  OwnedObject copy;
-  if (KVLCreateDeepCopy(entry, copy.out()) != 0) return kNoMemoryErr;
   for (size_t i = 0; i < count; ++i) {
     OwnedObject key(KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8));
     if (key.get() == nullptr) return kNoMemoryErr;
-    KVDictionaryRemoveValue(copy.get(), key.get());
+    KVDictionaryRemoveValue(entry, key.get());
   }
-  return station.SetPropertyAtPath(entryPath.c_str(), copy.get(), mode);
+  return station.SetProperty(code, copy.get(), mode);
 }
 
 int32_t ReadAddress(BaseStation &station, uint32_t code, int32_t mode, uint32_t *address) {
