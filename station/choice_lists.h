@@ -64,8 +64,6 @@ int32_t Catalog_StatusLightChoices(BaseStation &station, const char *keyPath, KV
 int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
 int32_t Catalog_ChannelChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
 int32_t Catalog_RADIUSTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_WANConnectionTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
-                                         bool showAll);
 int32_t Catalog_ModemCountryChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
 int32_t Catalog_TimeServerChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
 int32_t Catalog_RADIUSPortPresetChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,

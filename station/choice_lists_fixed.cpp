@@ -82,7 +82,7 @@ int32_t Catalog_RegionChoices(BaseStation &station, const char *, KVTypeRef *out
   for (int32_t i = 0; i < count; ++i) {
     int32_t region = 0;
     if (!NumberValue(DictionaryMember(KVArrayGetValueAtIndex(regions, i), "region"), &region)) break;
-    list.Add(region);
+    if (region != ChoiceListSeparator) list.Add(region);
   }
   return list.Finish();
 }

@@ -261,7 +261,10 @@ int32_t Catalog_ChannelChoices(BaseStation &station, const char *keyPath, KVType
   if (count != 0) list.Separator();
   for (int32_t i = 0; i < count; ++i) {
     int32_t channel = 0;
-    if (NumberValue(KVArrayGetValueAtIndex(channels, i), &channel)) list.Add(channel);
+    // The station's data could hold the separator's value; it is no channel.
+    if (NumberValue(KVArrayGetValueAtIndex(channels, i), &channel) && channel != ChoiceListSeparator) {
+      list.Add(channel);
+    }
   }
   return list.Finish();
 }

@@ -268,7 +268,7 @@ TEST(ChoiceListTest, Channels) {
       {"5 GHz mode without regulatory data", S, "AChS", {{mode0, 4}}, "WiFi.radios.[0].bsRC", true, 0, {1000}},
       {"bgn falls back to 2.4 GHz channels", D, "AChS", {}, "WiFi.radios.[1].bsRC", false, 0,
        Join({{1000, 8888}, Range(1, 11)})},
-      {"bg channels", D, "", {{mode1, 2}}, "WiFi.radios.[1].bsRC", false, 0, {1, 6, 11}},
+      {"bg channels, station data with 8888", D, "", {{mode1, 2}}, "WiFi.radios.[1].bsRC", false, 0, {1, 6, 11}},
       {"5 GHz needs showAll", D, "AChS", {}, "WiFi.radios.[0].bsRC", false, 0, {1000}},
       {"5 GHz showAll, empty an list", D, "", {}, "WiFi.radios.[0].bsRC", true, 0, {36, 40, 44, 48}},
       {"5 GHz wide", D, "", {{"WiFi.radios.[0].raWC", 1}}, "WiFi.radios.[0].bsRC", true, 0, {36, 44}},
