@@ -46,7 +46,8 @@ int32_t Catalog_TimeZoneChoices(BaseStation &, const char *, KVTypeRef *outArray
     int32_t count = GetTimeZoneCount();
     for (int32_t index = 0; index < count; ++index) list.Add(index);
   } else {
-    for (size_t i = 0; i < kTimeZoneCountryCount; ++i) list.Add(FindTimeZoneIndex(TimeZoneCountryZoneName(i)));
+    for (size_t i = 0; i < kTimeZoneCountryCount; ++i)
+      list.Add(FindTimeZoneIndex(TimeZoneCountryZoneName(i)));
   }
   return list.Finish();
 }

@@ -42,39 +42,60 @@ bool ChoiceList_FirstAllowedValue(KVTypeRef list, int32_t *outValue);
 
 int32_t Catalog_UpdateCheckIntervalChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                            bool showAll);
-int32_t Catalog_ProductIdChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_ProductIdChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                 bool showAll);
 int32_t Catalog_RegionChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_SyslogLevelChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_MulticastRateChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_RadioModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_TransmitPowerChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_RadioRoleChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_SyslogLevelChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                   bool showAll);
+int32_t Catalog_MulticastRateChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                     bool showAll);
+int32_t Catalog_RadioModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                 bool showAll);
+int32_t Catalog_TransmitPowerChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                     bool showAll);
+int32_t Catalog_RadioRoleChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                 bool showAll);
 int32_t Catalog_WANConfigMethodChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                        bool showAll);
-int32_t Catalog_WANInterfaceChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_WANPortSpeedChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_WANInterfaceChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                    bool showAll);
+int32_t Catalog_WANPortSpeedChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                    bool showAll);
 int32_t Catalog_IPv6ModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_IPv6ConfigureChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_IdleDisconnectChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_ModemDialingChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_IPv6ConfigureChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                     bool showAll);
+int32_t Catalog_IdleDisconnectChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                      bool showAll);
+int32_t Catalog_ModemDialingChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                    bool showAll);
 int32_t Catalog_DialInDisconnectChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                         bool showAll);
-int32_t Catalog_RADIUSPortChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_StatusLightChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_RADIUSPortChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                  bool showAll);
+int32_t Catalog_StatusLightChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                   bool showAll);
+int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                    bool showAll);
 int32_t Catalog_ChannelChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_RADIUSTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_ModemCountryChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_TimeServerChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_RADIUSTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                  bool showAll);
+int32_t Catalog_ModemCountryChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                    bool showAll);
+int32_t Catalog_TimeServerChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                  bool showAll);
 int32_t Catalog_RADIUSPortPresetChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                         bool showAll);
 int32_t Catalog_WDSModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_ZeroToTwoChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_ZeroToTwoChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                 bool showAll);
 int32_t Catalog_ConnectionSharingChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                          bool showAll);
-int32_t Catalog_NetworkModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_AccessControlChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_NetworkModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                   bool showAll);
+int32_t Catalog_AccessControlChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                     bool showAll);
 int32_t Catalog_TimeZoneChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-int32_t Catalog_GuestSecurityChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
+int32_t Catalog_GuestSecurityChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                     bool showAll);
 int32_t Catalog_MulticastRatePresetChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                            bool showAll);

@@ -27,11 +27,12 @@ constexpr int32_t Dual(int32_t mode5, int32_t mode24) {
 }
 
 constexpr std::array<int32_t, 4> kDualModes = {Dual(5, 6), 8888, Dual(5, 2), Dual(4, 2)};
-constexpr std::array<int32_t, 14> kDualModesMore = {
-    8888, Dual(5, 1), Dual(5, 3), Dual(5, 7), 8888, Dual(4, 6), Dual(4, 1),
-    Dual(4, 3), Dual(4, 7), 8888, Dual(8, 6), Dual(8, 2), Dual(8, 1), Dual(8, 7)};
-constexpr std::array<int32_t, 11> kDualModesMoreWithWDS = {
-    8888, Dual(5, 1), Dual(5, 3), 8888, Dual(4, 6), Dual(4, 1), Dual(4, 3), 8888, Dual(8, 6), Dual(8, 2), Dual(8, 1)};
+constexpr std::array<int32_t, 14> kDualModesMore = {8888,       Dual(5, 1), Dual(5, 3), Dual(5, 7), 8888,
+                                                    Dual(4, 6), Dual(4, 1), Dual(4, 3), Dual(4, 7), 8888,
+                                                    Dual(8, 6), Dual(8, 2), Dual(8, 1), Dual(8, 7)};
+constexpr std::array<int32_t, 11> kDualModesMoreWithWDS = {8888,       Dual(5, 1), Dual(5, 3), 8888,
+                                                           Dual(4, 6), Dual(4, 1), Dual(4, 3), 8888,
+                                                           Dual(8, 6), Dual(8, 2), Dual(8, 1)};
 
 bool IsDualBandMode(int32_t mode) {
   return (static_cast<uint32_t>(mode) >> 16) != 0;
@@ -160,7 +161,8 @@ int32_t Catalog_MulticastRateChoices(BaseStation &station, const char *keyPath, 
   return list.Finish();
 }
 
-int32_t Catalog_RadioModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll) {
+int32_t Catalog_RadioModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                 bool showAll) {
   ListWriter list;
   int32_t err = list.Start(outArray);
   if (err != 0) return err;
@@ -202,7 +204,8 @@ int32_t Catalog_RadioModeChoices(BaseStation &station, const char *keyPath, KVTy
     list.Add(1);
     if (station.HasCapability(C("RaMS"))) list.Add({2, 3});
   }
-  if (bands.has5 && (allows.channels5 || !platform) && station.HasCapability(C("802a")) && !bands.wds) list.Add(4);
+  if (bands.has5 && (allows.channels5 || !platform) && station.HasCapability(C("802a")) && !bands.wds)
+    list.Add(4);
   return list.Finish();
 }
 
@@ -243,8 +246,9 @@ int32_t Catalog_ChannelChoices(BaseStation &station, const char *keyPath, KVType
   err = station.GetIntProperty(C("syRe"), &region, kModeCurrent);
   if (err != 0) return list.Finish(err);
   static constexpr const char *kModeKeys[] = {
-      nullptr,         "b_only_channels", "bg_channels", "g_only_channels", "a_only_channels",
-      "an_channels",   "bgn_channels",    "2_4GHz_n_only_channels",         "5GHz_n_only_channels"};
+      nullptr,           "b_only_channels",        "bg_channels",
+      "g_only_channels", "a_only_channels",        "an_channels",
+      "bgn_channels",    "2_4GHz_n_only_channels", "5GHz_n_only_channels"};
   const char *key = mode >= 1 && mode <= 8 ? kModeKeys[mode] : nullptr;
   const char *fallbackKey = "2_4GHz_channels";
   if (Is5GHzMode(mode)) {

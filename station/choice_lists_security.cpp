@@ -28,7 +28,8 @@ bool Contains(std::span<const int32_t> values, int32_t value) {
 
 }  // namespace
 
-int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll) {
+int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                    bool showAll) {
   ListWriter list;
   int32_t err = list.Start(outArray);
   if (err != 0) return err;
@@ -37,7 +38,8 @@ int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, K
   bool dynamicWDS = false;
   if ((err = station.GetIntProperty(C("syWD"), &productId, kModeCurrent)) != 0 ||
       (err = ReadIntAtLevel(station, keyPath, C("bs8M"), &radioMode)) != 0 ||
-      (station.HasCapability(C("DWDS")) && (err = ReadBoolAtLevel(station, keyPath, C("dWDS"), &dynamicWDS)) != 0) ||
+      (station.HasCapability(C("DWDS")) &&
+       (err = ReadBoolAtLevel(station, keyPath, C("dWDS"), &dynamicWDS)) != 0) ||
       (err = ReadIntAtLevel(station, keyPath, C("raSt"), &role)) != 0 ||
       (err = ReadIntAtLevel(station, keyPath, C("wdFl"), &wdsFlags)) != 0) {
     return list.Finish(err);

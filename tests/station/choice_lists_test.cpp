@@ -67,7 +67,8 @@ std::unique_ptr<BaseStation> LoadStation(const std::string &name) {
 // feat: the capability codes as big-endian words, separated by spaces.
 void SetCapabilities(BaseStation &station, const std::string &codes) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 4 <= codes.size(); i += 5) bytes.insert(bytes.end(), codes.begin() + i, codes.begin() + i + 4);
+  for (size_t i = 0; i + 4 <= codes.size(); i += 5)
+    bytes.insert(bytes.end(), codes.begin() + i, codes.begin() + i + 4);
   Owned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
   ASSERT_EQ(station.SetProperty(FourCharCode("feat"), data.object, kModeDevice), 0);
 }
@@ -77,8 +78,9 @@ void SetInt(BaseStation &station, const std::string &path, int32_t value) {
   WCPValueType type = WCPValueType::UInt32;
   GetKeyPathValueType(path.c_str(), &type, nullptr);
   if (type == WCPValueType::Boolean) {
-    ASSERT_EQ(station.SetPropertyAtPath(path.c_str(), value != 0 ? kKVBooleanTrue : kKVBooleanFalse, kModeDevice),
-              0);
+    ASSERT_EQ(
+        station.SetPropertyAtPath(path.c_str(), value != 0 ? kKVBooleanTrue : kKVBooleanFalse, kModeDevice),
+        0);
     return;
   }
   Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
@@ -212,18 +214,33 @@ TEST(ChoiceListTest, MulticastRates) {
       {"bsMu dual-band presets", D, "sbDB", {}, "WiFi.radios.[1].bsMu", false, 0, {1000, 2000, 3000}},
       {"bsMu single-band rates", S, "MCRt", {}, "WiFi.radios.[0].bsMu", false, 0, {1, 2, 85, 17}},
       {"raMu without MCRt", S, "", {}, "WiFi.radios.[0].raMu", false, -22, {kNoList}},
-      {"raMu mode 3", S, "MCRt", {{mode, 3}}, "WiFi.radios.[0].raMu", false, 0, {1, 2, 85, 17, 6, 9, 18, 24, 36}},
+      {"raMu mode 3",
+       S,
+       "MCRt",
+       {{mode, 3}},
+       "WiFi.radios.[0].raMu",
+       false,
+       0,
+       {1, 2, 85, 17, 6, 9, 18, 24, 36}},
       {"raMu mode 8", S, "MCRt", {{mode, 8}}, "WiFi.radios.[0].raMu", false, 0, {6, 9, 18, 24, 36}},
       {"raMu mode 9", S, "MCRt", {{mode, 9}}, "WiFi.radios.[0].raMu", false, 0, {1, 2}},
-      {"raMu old product without MCRt", S, "", {{"syWD", 2}}, "WiFi.radios.[0].raMu", false, 0, {1, 2, 85, 17}},
+      {"raMu old product without MCRt",
+       S,
+       "",
+       {{"syWD", 2}},
+       "WiFi.radios.[0].raMu",
+       false,
+       0,
+       {1, 2, 85, 17}},
   });
 }
 
 TEST(ChoiceListTest, RadioModes) {
   const std::string dualCaps = "wiPL 802n sbDB";
   std::vector<int32_t> dualBase = {Dual(5, 6), 8888, Dual(5, 2), Dual(4, 2)};
-  std::vector<int32_t> dualMore = {8888,       Dual(5, 1), Dual(5, 3), Dual(5, 7), 8888,       Dual(4, 6), Dual(4, 1),
-                                   Dual(4, 3), Dual(4, 7), 8888,       Dual(8, 6), Dual(8, 2), Dual(8, 1), Dual(8, 7)};
+  std::vector<int32_t> dualMore = {8888,       Dual(5, 1), Dual(5, 3), Dual(5, 7), 8888,
+                                   Dual(4, 6), Dual(4, 1), Dual(4, 3), Dual(4, 7), 8888,
+                                   Dual(8, 6), Dual(8, 2), Dual(8, 1), Dual(8, 7)};
   std::vector<int32_t> dualMoreWDS = {8888,       Dual(5, 1), Dual(5, 3), 8888,       Dual(4, 6), Dual(4, 1),
                                       Dual(4, 3), 8888,       Dual(8, 6), Dual(8, 2), Dual(8, 1)};
   std::string wds = "WiFi.radios.[1].wdFl";
@@ -233,20 +250,52 @@ TEST(ChoiceListTest, RadioModes) {
       {"bs8M showAll", D, dualCaps, {}, "bs8M", true, 0, Join({dualBase, dualMore})},
       {"bs8M showAll with WDS", D, dualCaps, {{wds, 1}}, "bs8M", true, 0, Join({dualBase, dualMoreWDS})},
       {"bs8M n at 2.4 GHz only", D, dualCaps, {{"syRe", 2}}, "bs8M", false, 0, {6, 7}},
-      {"bs8M n at 2.4 GHz only, WDS, showAll", D, dualCaps, {{"syRe", 2}, {wds, 1}}, "bs8M", true, 0, {6, 1, 2, 3}},
+      {"bs8M n at 2.4 GHz only, WDS, showAll",
+       D,
+       dualCaps,
+       {{"syRe", 2}, {wds, 1}},
+       "bs8M",
+       true,
+       0,
+       {6, 1, 2, 3}},
       {"bs8M n at 5 GHz only", D, dualCaps, {{"syRe", 3}}, "bs8M", false, 0, {8, 5, 4}},
       {"bs8M region unknown", D, dualCaps, {{"syRe", 9}}, "bs8M", false, -22, {kNoList}},
       {"raMd legacy single band", S, "", {}, "WiFi.radios.[0].raMd", false, 0, {1}},
       {"raMd RaMS", S, "RaMS", {}, "WiFi.radios.[0].raMd", false, 0, {1, 2, 3}},
       {"raMd 802n", S, "802n", {}, "WiFi.radios.[0].raMd", false, 0, {6, 7, 8888, 5, 8}},
-      {"raMd 802n showAll", S, "802n RaMS 802a", {}, "WiFi.radios.[0].raMd", true, 0,
+      {"raMd 802n showAll",
+       S,
+       "802n RaMS 802a",
+       {},
+       "WiFi.radios.[0].raMd",
+       true,
+       0,
        {6, 7, 8888, 5, 8, 8888, 1, 2, 3, 4}},
-      {"raMd 802n WDS showAll", S, "802n", {{std::string(R0) + "wdFl", 1}}, "WiFi.radios.[0].raMd", true, 0,
+      {"raMd 802n WDS showAll",
+       S,
+       "802n",
+       {{std::string(R0) + "wdFl", 1}},
+       "WiFi.radios.[0].raMd",
+       true,
+       0,
        {6, 8888, 1}},
       {"raMd 5 GHz radio", D, dualCaps, {}, "WiFi.radios.[0].raMd", false, 0, {5, 8}},
-      {"raMd 5 GHz radio showAll", D, dualCaps + " 802a", {}, "WiFi.radios.[0].raMd", true, 0, {5, 8, 8888, 4}},
+      {"raMd 5 GHz radio showAll",
+       D,
+       dualCaps + " 802a",
+       {},
+       "WiFi.radios.[0].raMd",
+       true,
+       0,
+       {5, 8, 8888, 4}},
       {"raMd 5 GHz radio showAll without 802a", D, dualCaps, {}, "WiFi.radios.[0].raMd", true, 0, {5, 8}},
-      {"raMd 2.4 GHz radio showAll", D, dualCaps + " RaMS", {}, "WiFi.radios.[1].raMd", true, 0,
+      {"raMd 2.4 GHz radio showAll",
+       D,
+       dualCaps + " RaMS",
+       {},
+       "WiFi.radios.[1].raMd",
+       true,
+       0,
        {6, 7, 8888, 1, 2, 3}},
       {"raMd both radios", D, dualCaps, {}, "WiFi.radios.[*].raMd", false, 0, {6, 7, 8888, 5, 8}},
       {"raMd both radios, WDS", D, dualCaps, {{wds, 1}}, "WiFi.radios.[*].raMd", false, 0, {6}},
@@ -258,23 +307,69 @@ TEST(ChoiceListTest, Channels) {
   std::string mode0 = std::string(R0) + "raMd";
   std::string mode1 = "WiFi.radios.[1].raMd";
   RunCases({
-      {"mode 1 lists channel 14", S, "AChS", {}, "WiFi.radios.[0].bsRC", false, 0, Join({{1000, 8888}, Range(1, 14)})},
-      {"mode 2 ends at 13", S, "AChS", {{mode0, 2}}, "WiFi.radios.[0].bsRC", false, 0,
+      {"mode 1 lists channel 14",
+       S,
+       "AChS",
+       {},
+       "WiFi.radios.[0].bsRC",
+       false,
+       0,
+       Join({{1000, 8888}, Range(1, 14)})},
+      {"mode 2 ends at 13",
+       S,
+       "AChS",
+       {{mode0, 2}},
+       "WiFi.radios.[0].bsRC",
+       false,
+       0,
        Join({{1000, 8888}, Range(1, 13)})},
       {"without AChS", S, "", {{mode0, 2}}, "WiFi.radios.[0].bsRC", false, 0, Range(1, 13)},
-      {"WDS hides automatic", S, "AChS", {{std::string(R0) + "wdFl", 1}}, "WiFi.radios.[0].bsRC", false, 0,
+      {"WDS hides automatic",
+       S,
+       "AChS",
+       {{std::string(R0) + "wdFl", 1}},
+       "WiFi.radios.[0].bsRC",
+       false,
+       0,
        Range(1, 14)},
       {"mask bits", S, "", {{std::string(R0) + "raLC", 0x421}}, "WiFi.radios.[0].bsRC", false, 0, {1, 6, 11}},
-      {"5 GHz mode without regulatory data", S, "AChS", {{mode0, 4}}, "WiFi.radios.[0].bsRC", true, 0, {1000}},
-      {"bgn falls back to 2.4 GHz channels", D, "AChS", {}, "WiFi.radios.[1].bsRC", false, 0,
+      {"5 GHz mode without regulatory data",
+       S,
+       "AChS",
+       {{mode0, 4}},
+       "WiFi.radios.[0].bsRC",
+       true,
+       0,
+       {1000}},
+      {"bgn falls back to 2.4 GHz channels",
+       D,
+       "AChS",
+       {},
+       "WiFi.radios.[1].bsRC",
+       false,
+       0,
        Join({{1000, 8888}, Range(1, 11)})},
-      {"bg channels, station data with 8888", D, "", {{mode1, 2}}, "WiFi.radios.[1].bsRC", false, 0, {1, 6, 11}},
+      {"bg channels, station data with 8888",
+       D,
+       "",
+       {{mode1, 2}},
+       "WiFi.radios.[1].bsRC",
+       false,
+       0,
+       {1, 6, 11}},
       {"5 GHz needs showAll", D, "AChS", {}, "WiFi.radios.[0].bsRC", false, 0, {1000}},
       {"5 GHz showAll, empty an list", D, "", {}, "WiFi.radios.[0].bsRC", true, 0, {36, 40, 44, 48}},
       {"5 GHz wide", D, "", {{"WiFi.radios.[0].raWC", 1}}, "WiFi.radios.[0].bsRC", true, 0, {36, 44}},
       {"region without entry", D, "AChS", {{"syRe", 9}}, "WiFi.radios.[1].bsRC", false, 0, {1000}},
       {"both radios", D, "sbDB", {}, "WiFi.radios.[*].bsRC", false, 0, {1000, 2000}},
-      {"both radios, WDS", D, "sbDB", {{"WiFi.radios.[1].wdFl", 1}}, "WiFi.radios.[*].bsRC", false, 0, {2000}},
+      {"both radios, WDS",
+       D,
+       "sbDB",
+       {{"WiFi.radios.[1].wdFl", 1}},
+       "WiFi.radios.[*].bsRC",
+       false,
+       0,
+       {2000}},
   });
 }
 
@@ -296,8 +391,21 @@ TEST(ChoiceListTest, SecurityModes) {
   std::string wds = std::string(R0) + "wdFl";
   const char *path = "WiFi.radios.[0].bsSM";
   RunCases({
-      {"legacy old AES", S, "AES- TSN-", {{m, 2}}, path, false, 0, {1, 8888, 2, 3, 8, 8888, 5, 7, 8888, 10, 12}},
-      {"legacy AES showAll", D, "AES- TSN-", {{m, 2}}, path, true, 0,
+      {"legacy old AES",
+       S,
+       "AES- TSN-",
+       {{m, 2}},
+       path,
+       false,
+       0,
+       {1, 8888, 2, 3, 8, 8888, 5, 7, 8888, 10, 12}},
+      {"legacy AES showAll",
+       D,
+       "AES- TSN-",
+       {{m, 2}},
+       path,
+       true,
+       0,
        {1, 8888, 2, 3, 8, 8888, 6, 5, 7, 8888, 11, 10, 12}},
       {"legacy new AES", D, "AES-", {{m, 3}}, path, false, 0, {1, 8888, 5, 7, 8888, 10, 12}},
       {"legacy joining without EnSt", D, "AES-", {{m, 3}, {role, 1}}, path, false, 0, {1, 8888, 5, 7}},
@@ -305,9 +413,29 @@ TEST(ChoiceListTest, SecurityModes) {
       {"legacy WPA joining", D, "WPA-", {{m, 1}, {role, 1}}, path, false, 0, {1, 4}},
       {"legacy neither", D, "", {{m, 1}}, path, false, 0, {1}},
       {"mixed dual band", D, "sbDB AES-", {}, path, false, 0, {1, 8888, 5, 7, 8888, 10, 12}},
-      {"mixed old transitional", S, "AES- TSN-", {{m, 6}}, path, false, 0, {1, 8888, 8, 8888, 5, 7, 8888, 10, 12}},
-      {"mixed joining showAll", D, "TSN-", {{m, 6}, {role, 1}}, path, true, 0, {1, 8888, 2, 3, 8, 8888, 5, 7}},
-      {"mixed joining grWD", D, "TSN- grWD EnSt", {{m, 6}, {role, 1}}, path, true, 0,
+      {"mixed old transitional",
+       S,
+       "AES- TSN-",
+       {{m, 6}},
+       path,
+       false,
+       0,
+       {1, 8888, 8, 8888, 5, 7, 8888, 10, 12}},
+      {"mixed joining showAll",
+       D,
+       "TSN-",
+       {{m, 6}, {role, 1}},
+       path,
+       true,
+       0,
+       {1, 8888, 2, 3, 8, 8888, 5, 7}},
+      {"mixed joining grWD",
+       D,
+       "TSN- grWD EnSt",
+       {{m, 6}, {role, 1}},
+       path,
+       true,
+       0,
        {1, 8888, 2, 3, 8888, 5, 7, 8888, 10, 12}},
       {"n only", D, "", {{m, 7}}, path, false, 0, {1, 7, 12}},
       {"n only dual band, WDS", D, "sbDB", {{m, 8}, {m24, 7}, {wds, 1}}, path, false, 0, {1, 7}},
@@ -384,9 +512,10 @@ TEST(ChoiceListTest, FirstAllowedValueSkipsSeparatorsAndMissingZones) {
 // Over every builder, fixture, key-path form, radio state and many capability
 // sets: a separator never stands first or last and never follows another.
 TEST(ChoiceListTest, SeparatorsNeverLeadTrailOrRepeat) {
-  const char *capabilities[] = {"ChUp", "SysL", "TxPw", "BSTA", "DisW", "gigE", "DisE", "SDuW", "ip6N", "ip6G",
-                                "i6NR", "LEDC", "NTP-", "tACL", "sbDB", "MCRt", "wiPL", "802n", "RaMS", "802a",
-                                "AChS", "DWDS", "EnSt", "TSN-", "grWD", "AES-", "WPA-", "WDS-"};
+  const char *capabilities[] = {"ChUp", "SysL", "TxPw", "BSTA", "DisW", "gigE", "DisE",
+                                "SDuW", "ip6N", "ip6G", "i6NR", "LEDC", "NTP-", "tACL",
+                                "sbDB", "MCRt", "wiPL", "802n", "RaMS", "802a", "AChS",
+                                "DWDS", "EnSt", "TSN-", "grWD", "AES-", "WPA-", "WDS-"};
   std::vector<uint32_t> codes;
   for (const PropertyDescriptor &descriptor : kPropertyDescriptors) {
     if (descriptor.choiceList != ChoiceListId::None) codes.push_back(descriptor.code);
@@ -407,8 +536,8 @@ TEST(ChoiceListTest, SeparatorsNeverLeadTrailOrRepeat) {
       SetInt(*station, "syRe", 1 + round % 4);
       for (uint32_t code : codes) {
         for (int32_t radio : {-2, 0, -1}) {
-          std::string path = radio == -2 ? PropertyCodeToString(code) : MakeRadioKeyPrefix(radio) +
-                                                                             PropertyCodeToString(code);
+          std::string path = radio == -2 ? PropertyCodeToString(code)
+                                         : MakeRadioKeyPrefix(radio) + PropertyCodeToString(code);
           for (bool showAll : {false, true}) {
             KVTypeRef list = nullptr;
             Catalog_GetChoiceList(*station, path.c_str(), &list, showAll);
