@@ -254,13 +254,11 @@ int32_t SimSession::ParseLogin(const SimHeader &header, const std::vector<uint8_
 int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *reply) {
   SimLoginFault fault;
   int groupBits;
-  uint64_t stallMark;
   std::string password;
   {
     std::lock_guard<std::mutex> lock(station->mutex_);
     fault = station->login_.fault;
     groupBits = station->login_.groupBits;
-    stallMark = station->stallReleases_;
     password = station->password_ ? *station->password_ : constants().factoryPassword;
   }
   int round = header.command == kSimCommandSRP ? (link.round1 ? 2 : 1) : 1;
@@ -275,7 +273,6 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
   };
   if (fault.kind == SimLoginFaultKind::kStatus) return headerOnly(fault.status, 0);
   if (fault.kind == SimLoginFaultKind::kEmptyBody) return headerOnly(0, 0);
-  if (fault.kind == SimLoginFaultKind::kStall && !station->WaitStallRelease(stallMark)) return kCanceledErr;
 
   Bytes body;
   if (header.command == kSimCommandExchange) {

@@ -24,11 +24,11 @@ enum SimLogin : uint32_t {
 
 // What the station does wrong in a login. Faults of command 26 apply to the
 // round given (1 or 2); every login meets the fault until it is replaced.
+// (A stall is SimFault's, for the first message of either login.)
 enum class SimLoginFaultKind {
   kNone,
   kStatus,               // a reply header with `status` and no body (26 or 23)
   kEmptyBody,            // a reply header with body size 0 (26 or 23)
-  kStall,                // no reply until SimStation::ReleaseStall or Stop (26 or 23)
   kNotDictionary,        // the reply body is an array
   kMissingKey,           // `key` left out of the reply
   kWrongType,            // `key` sent as a string

@@ -23,8 +23,7 @@ struct SimSession {
 
   // The login commands (sim_login.cpp). ParseLogin keeps the request body;
   // 0, or -7 for a login the station does not offer. ServeLogin makes the
-  // whole reply and gives its status (-6723 when the station stops during a
-  // stall). Authorize checks the password field of any other request: 0, -16,
+  // whole reply and gives its status. Authorize checks the password field of any other request: 0, -16,
   // or -7 for a plain request the station does not accept. WriteReply
   // writes a reply in the pieces the client reads and switches on the keys
   // of a completed login.

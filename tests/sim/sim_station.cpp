@@ -379,7 +379,6 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
 
   if (login) {
     status = session->ServeLogin(header, &reply);
-    if (status == kCanceledErr) return After::kDrop;
   } else if ((status = session->Authorize(header)) == 0) {
     status = command->serve(session, header, request, &reply);
   } else {
