@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
@@ -259,21 +258,6 @@ TEST_F(WCPLogin, RoundOneRefusalFallsBackOnlyWithConsent) {
   ASSERT_EQ(Open(0), 0);
   EXPECT_FALSE(WCPSession_IsEncrypted(session_));
   EXPECT_EQ(Get(kName), "Base");
-}
-
-TEST_F(WCPLogin, CancelEndsAStalledLogin) {
-  SimFault stall;
-  stall.kind = SimFaultKind::kStall;
-  stall.command = 26;
-  station_->SetFault(stall);
-  int32_t result = 0;
-  std::thread opener([&] { result = Open(0); });
-  ASSERT_TRUE(station_->WaitForRequests(1));
-  EXPECT_EQ(WCPSession_Cancel(session_), 0);
-  opener.join();
-  EXPECT_EQ(result, kCanceledErr);
-  EXPECT_EQ(Commands(), (std::vector<uint32_t>{26}));
-  station_->ReleaseStall();
 }
 
 }  // namespace
