@@ -19,7 +19,9 @@ namespace {
 
 constexpr size_t kOffsetKey1 = 16, kOffsetIV1 = 144, kOffsetKey2 = 160, kOffsetIV2 = 288;
 
-bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
+bool Valid(const WCPSession *session) {
+  return session != nullptr && session->magic == kWCPSessionMagic;
+}
 
 struct Released {
   KVTypeRef object = nullptr;
@@ -32,7 +34,9 @@ struct Wiped {
   ~Wiped() { OPENSSL_cleanse(bytes, length); }
 };
 
-bool Refused(int32_t err) { return err == kRefusedErr || err == kWrongPasswordErr; }
+bool Refused(int32_t err) {
+  return err == kRefusedErr || err == kWrongPasswordErr;
+}
 
 int32_t Reconnect(WCPSession *session, const char *addressList) {
   WCPSession_Disconnect(session);
@@ -64,14 +68,16 @@ int32_t SetData(KVTypeRef dictionary, const char *key, const void *bytes, size_t
 int32_t SetText(KVTypeRef dictionary, const char *key, const char *text) {
   KVStringRef value = KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8);
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
-  int32_t err = value != nullptr && name != nullptr ? KVDictionarySetValue(dictionary, name, value) : kNoMemoryErr;
+  int32_t err =
+      value != nullptr && name != nullptr ? KVDictionarySetValue(dictionary, name, value) : kNoMemoryErr;
   KVRelease(name);
   KVRelease(value);
   return err;
 }
 
 KVTypeRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                   &kKVTypeDictionaryValueCallBacks);
 }
 
 // A data value of the reply: -6712 when missing, -6756 when not data.
@@ -127,7 +133,8 @@ int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef req
   }
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[static_cast<size_t>(header.bodySize)]);
   if (!body) return kNoMemoryErr;
-  err = WCPSession_Receive(session, kWCPLoginReplyTimeoutMs, static_cast<size_t>(header.bodySize), body.get());
+  err =
+      WCPSession_Receive(session, kWCPLoginReplyTimeoutMs, static_cast<size_t>(header.bodySize), body.get());
   if (err != 0) return err;
   return KVBinaryRead(nullptr, body.get(), static_cast<size_t>(header.bodySize), reply);
 }
@@ -159,8 +166,8 @@ int32_t LoginSRP(WCPSession *session, const char *password, int *round) {
   if (RandomBytes(aRandom, sizeof(aRandom)) != 0 || RandomBytes(clientIV, sizeof(clientIV)) != 0) {
     return kInternalErr;
   }
-  err = WCPSRP_ComputeClient(group[0], group[1], group[2], group[3], kWCPSRPUserName, password, strlen(password),
-                             aRandom, values.get());
+  err = WCPSRP_ComputeClient(group[0], group[1], group[2], group[3], kWCPSRPUserName, password,
+                             strlen(password), aRandom, values.get());
   if (err != 0) return err == kValueErr ? kValueErr : kInternalErr;
 
   Released second{NewDictionary()};
@@ -180,14 +187,16 @@ int32_t LoginSRP(WCPSession *session, const char *password, int *round) {
   err = GetAll(answer.object, kRound2, proof, 2);
   if (err != 0) return err;
   if (proof[1].length != 16) return kSizeErr;
-  if (proof[0].length != sizeof(values->M2) || CRYPTO_memcmp(proof[0].bytes, values->M2, sizeof(values->M2)) != 0) {
+  if (proof[0].length != sizeof(values->M2) ||
+      CRYPTO_memcmp(proof[0].bytes, values->M2, sizeof(values->M2)) != 0) {
     return kAuthenticationErr;
   }
 
   const StationConstants *constants = StationConstants_Get();
   uint8_t keys[32];
   Wiped wipeKeys{keys, sizeof(keys)};
-  if (WCPSRP_SessionKeys(values->K, constants->sendKeySalt, constants->receiveKeySalt, keys, keys + 16) != 0) {
+  if (WCPSRP_SessionKeys(values->K, constants->sendKeySalt, constants->receiveKeySalt, keys, keys + 16) !=
+      0) {
     return kInternalErr;
   }
   uint8_t stationIV[16];
@@ -220,8 +229,8 @@ int32_t WCP_DHCreateKeyPair(WCPDHKeyPair *keyPair, uint8_t publicKey[128]) {
     err = kGenericErr;
   } else {
     BN_set_flags(privateKey, BN_FLG_CONSTTIME);
-    if (!BN_mod_exp(publicNumber, generator, privateKey, prime, context) || BN_num_bytes(publicNumber) > 128 ||
-        BN_bn2binpad(publicNumber, publicKey, 128) != 128) {
+    if (!BN_mod_exp(publicNumber, generator, privateKey, prime, context) ||
+        BN_num_bytes(publicNumber) > 128 || BN_bn2binpad(publicNumber, publicKey, 128) != 128) {
       err = kGenericErr;
     }
   }
@@ -240,8 +249,8 @@ int32_t WCP_DHCreateKeyPair(WCPDHKeyPair *keyPair, uint8_t publicKey[128]) {
 }
 
 int32_t WCP_DHDeriveKey(const WCPDHKeyPair *keyPair, const uint8_t stationKey[128], uint8_t key[16]) {
-  if (keyPair == nullptr || keyPair->privateKey == nullptr || keyPair->prime == nullptr || stationKey == nullptr ||
-      key == nullptr) {
+  if (keyPair == nullptr || keyPair->privateKey == nullptr || keyPair->prime == nullptr ||
+      stationKey == nullptr || key == nullptr) {
     return kParamErr;
   }
   BIGNUM *peer = BN_bin2bn(stationKey, 128, nullptr);
@@ -298,7 +307,8 @@ int32_t WCPSession_KeyExchange(WCPSession *session) {
   if (err == 0) err = RandomBytes(request + kOffsetIV2, 16);
   if (err != 0) return err;
 
-  err = WCPSession_SendMessage(session, kWCPOptionKeepOpen, "", kWCPCommandKeyExchange, kWCPExchangeSize, request);
+  err = WCPSession_SendMessage(session, kWCPOptionKeepOpen, "", kWCPCommandKeyExchange, kWCPExchangeSize,
+                               request);
   if (err != 0) return err;
   WCPMessageHeader header;
   err = WCPSession_ReceiveHeader(session, kWCPLoginReplyTimeoutMs, &header);
@@ -323,13 +333,15 @@ int32_t WCPSession_KeyExchange(WCPSession *session) {
   err = WCP_DHDeriveKey(&first, reply + kOffsetKey1, keys);
   if (err == 0) err = WCP_DHDeriveKey(&second, reply + kOffsetKey2, keys + 16);
   if (err == 0) {
-    err = WCPSession_SetKeys(session, request[0], keys, request + kOffsetIV1, keys + 16, request + kOffsetIV2);
+    err =
+        WCPSession_SetKeys(session, request[0], keys, request + kOffsetIV1, keys + 16, request + kOffsetIV2);
   }
   if (err != 0) WCPSession_Disconnect(session);
   return err;
 }
 
-int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char *password, uint16_t options) {
+int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char *password,
+                        uint16_t options) {
   if (!Valid(session)) return kParamErr;
   if (session->cancelled) return kCanceledErr;
   if (session->open) return 0;

@@ -134,7 +134,7 @@ struct Group {
 };
 
 const Group kGroups[] = {
-    {kGroup1024, 2}, {kGroup1536, 2}, {kGroup2048, 2}, {kGroup3072, 5},
+    {kGroup1024, 2}, {kGroup1536, 2}, {kGroup2048, 2},  {kGroup3072, 5},
     {kGroup4096, 5}, {kGroup6144, 5}, {kGroup8192, 19},
 };
 
@@ -185,8 +185,8 @@ Number FromBytes(const uint8_t *bytes, size_t length) {
 int32_t WCPSRP_ComputeClient(WCPSRPBytes N, WCPSRPBytes g, WCPSRPBytes salt, WCPSRPBytes B, const char *user,
                              const void *password, size_t passwordLength,
                              const uint8_t aRandom[kWCPSRPPrivateBytes], WCPSRPClientValues *values) {
-  if (user == nullptr || (password == nullptr && passwordLength > 0) || aRandom == nullptr || values == nullptr ||
-      (N.bytes == nullptr && N.length > 0) || (g.bytes == nullptr && g.length > 0) ||
+  if (user == nullptr || (password == nullptr && passwordLength > 0) || aRandom == nullptr ||
+      values == nullptr || (N.bytes == nullptr && N.length > 0) || (g.bytes == nullptr && g.length > 0) ||
       (salt.bytes == nullptr && salt.length > 0) || (B.bytes == nullptr && B.length > 0)) {
     return kParamErr;
   }
@@ -200,7 +200,8 @@ int32_t WCPSRP_ComputeClient(WCPSRPBytes N, WCPSRPBytes g, WCPSRPBytes salt, WCP
   Number n = FromBytes(N.bytes, N.length), generator = FromBytes(g.bytes, g.length);
   Number b = FromBytes(B.bytes, B.length);
   if (!context || !n || !generator || !b) return kInternalErr;
-  if (BN_num_bits(n.get()) < kWCPSRPMinModulusBits || !IsAcceptedGroup(n.get(), generator.get())) return kValueErr;
+  if (BN_num_bits(n.get()) < kWCPSRPMinModulusBits || !IsAcceptedGroup(n.get(), generator.get()))
+    return kValueErr;
   if (BN_is_zero(b.get()) || BN_cmp(b.get(), n.get()) >= 0) return kValueErr;
 
   const size_t length = static_cast<size_t>(BN_num_bytes(n.get()));
@@ -237,7 +238,8 @@ int32_t WCPSRP_ComputeClient(WCPSRPBytes N, WCPSRPBytes g, WCPSRPBytes salt, WCP
   if (!u || !BN_mod_exp(v.get(), generator.get(), x.get(), n.get(), context.get()) ||
       !BN_mod_mul(kv.get(), k.get(), v.get(), n.get(), context.get()) ||
       !BN_mod_sub(base.get(), b.get(), kv.get(), n.get(), context.get()) ||
-      !BN_mul(exponent.get(), u.get(), x.get(), context.get()) || !BN_add(exponent.get(), exponent.get(), a.get()) ||
+      !BN_mul(exponent.get(), u.get(), x.get(), context.get()) ||
+      !BN_add(exponent.get(), exponent.get(), a.get()) ||
       !BN_mod_exp(S.get(), base.get(), exponent.get(), n.get(), context.get())) {
     return kInternalErr;
   }
@@ -260,13 +262,18 @@ int32_t WCPSRP_ComputeClient(WCPSRPBytes N, WCPSRPBytes g, WCPSRPBytes salt, WCP
       .Add(B)
       .Add(values->K, sizeof(values->K))
       .Final(values->M1);
-  Hash().Add(values->A, values->lengthA).Add(values->M1, 20).Add(values->K, sizeof(values->K)).Final(values->M2);
+  Hash()
+      .Add(values->A, values->lengthA)
+      .Add(values->M1, 20)
+      .Add(values->K, sizeof(values->K))
+      .Final(values->M2);
   return 0;
 }
 
 int32_t WCPSRP_SessionKeys(const uint8_t K[40], const uint8_t sendSalt[16], const uint8_t receiveSalt[16],
                            uint8_t sendKey[16], uint8_t receiveKey[16]) {
-  if (K == nullptr || sendSalt == nullptr || receiveSalt == nullptr || sendKey == nullptr || receiveKey == nullptr) {
+  if (K == nullptr || sendSalt == nullptr || receiveSalt == nullptr || sendKey == nullptr ||
+      receiveKey == nullptr) {
     return kInternalErr;
   }
   uint8_t block[20];

@@ -3,7 +3,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-SimCipher::~SimCipher() { Stop(); }
+SimCipher::~SimCipher() {
+  Stop();
+}
 
 bool SimCipher::Start(const uint8_t key[16], const uint8_t counter[16], bool perCall) {
   Stop();

@@ -40,8 +40,12 @@ struct CTXDelete {
 using BN = std::unique_ptr<BIGNUM, BNDelete>;
 using Bytes = std::vector<uint8_t>;
 
-BN Num(const Bytes &bytes) { return BN(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr)); }
-BN New() { return BN(BN_new()); }
+BN Num(const Bytes &bytes) {
+  return BN(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
+}
+BN New() {
+  return BN(BN_new());
+}
 
 Bytes Minimal(const BIGNUM *n) {
   Bytes out(static_cast<size_t>(BN_num_bytes(n)));
@@ -67,7 +71,9 @@ Bytes Sha1(std::initializer_list<const Bytes *> parts) {
   return digest;
 }
 
-Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string &text) {
+  return Bytes(text.begin(), text.end());
+}
 
 // k = H(N | PAD(g))
 BN Multiplier(const BIGNUM *N, const BIGNUM *g) {
@@ -113,7 +119,8 @@ bool SimSRP_Verifier(const Bytes &N, const Bytes &g, const Bytes &salt, const st
 
 bool SimSRP_PublicKey(const Bytes &N, const Bytes &g, const Bytes &verifier, const Bytes &bRandom, Bytes *B) {
   std::unique_ptr<BN_CTX, CTXDelete> context(BN_CTX_new());
-  BN n = Num(N), generator = Num(g), v = Num(verifier), b = Num(bRandom), kv = New(), gb = New(), result = New();
+  BN n = Num(N), generator = Num(g), v = Num(verifier), b = Num(bRandom), kv = New(), gb = New(),
+     result = New();
   if (!context || !n || !generator || !v || !b || !kv || !gb || !result) return false;
   BN k = Multiplier(n.get(), generator.get());
   if (!k || !BN_mod_mul(kv.get(), k.get(), v.get(), n.get(), context.get()) ||
@@ -126,8 +133,8 @@ bool SimSRP_PublicKey(const Bytes &N, const Bytes &g, const Bytes &verifier, con
 }
 
 bool SimSRP_Verify(const Bytes &N, const Bytes &sentN, const Bytes &sentG, const Bytes &salt,
-                   const Bytes &verifier, const Bytes &bRandom, const Bytes &B, const Bytes &A, const Bytes &M1,
-                   Bytes *K, Bytes *M2) {
+                   const Bytes &verifier, const Bytes &bRandom, const Bytes &B, const Bytes &A,
+                   const Bytes &M1, Bytes *K, Bytes *M2) {
   std::unique_ptr<BN_CTX, CTXDelete> context(BN_CTX_new());
   BN n = Num(N), a = Num(A), bigB = Num(B), v = Num(verifier), b = Num(bRandom), rem = New(), vu = New(),
      base = New(), s = New();
@@ -158,8 +165,8 @@ bool SimSRP_Verify(const Bytes &N, const Bytes &sentN, const Bytes &sentG, const
 }
 
 bool SimSRP_SessionKey(const Bytes &K, const uint8_t salt[16], int iterations, uint8_t key[16]) {
-  return PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char *>(K.data()), static_cast<int>(K.size()), salt, 16,
-                                iterations, 16, key) == 1;
+  return PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char *>(K.data()), static_cast<int>(K.size()), salt,
+                                16, iterations, 16, key) == 1;
 }
 
 // --- The station's settings -------------------------------------------------
@@ -184,7 +191,8 @@ void SimStation::SetLoginFault(const SimLoginFault &fault) {
 namespace {
 
 KVTypeRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                   &kKVTypeDictionaryValueCallBacks);
 }
 
 void PutData(KVTypeRef dictionary, const char *key, const Bytes &bytes) {
@@ -317,7 +325,8 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
       SimWire_PutUInt32(reply->data() + kSimOffsetBodyChecksum,
                         SimWire_GetUInt32(reply->data() + kSimOffsetBodyChecksum) ^ 1);
       SimWire_PutUInt32(reply->data() + kSimOffsetHeaderChecksum, 0);
-      SimWire_PutUInt32(reply->data() + kSimOffsetHeaderChecksum, SimWire_Adler32(reply->data(), kSimHeaderSize));
+      SimWire_PutUInt32(reply->data() + kSimOffsetHeaderChecksum,
+                        SimWire_Adler32(reply->data(), kSimHeaderSize));
     }
     if (fault.kind != SimLoginFaultKind::kNone) link.pending = false;
     reply->insert(reply->end(), body.begin(), body.end());
@@ -343,7 +352,8 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     KVStringRef name = KVStringCreateWithCString(nullptr, "username", kKVStringEncodingUTF8);
     KVTypeRef user = KVDictionaryGetValue(request, name);
     KVRelease(name);
-    if (state != 1 || !user || KVGetTypeID(user) != kKVStringTypeID) return headerOnly(kSimStatusMalformed, 0);
+    if (state != 1 || !user || KVGetTypeID(user) != kKVStringTypeID)
+      return headerOnly(kSimStatusMalformed, 0);
     if (strcmp(KVStringGetCStringPtr(user, kKVStringEncodingUTF8), kUser) != 0) {
       return headerOnly(kSimStatusWrongPassword, 0);
     }
@@ -352,7 +362,8 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     {
       std::lock_guard<std::mutex> lock(station->mutex_);
       SimLoginSettings &settings = station->login_;
-      if (!settings.verifierValid || settings.verifierPassword != password || settings.verifierBits != groupBits) {
+      if (!settings.verifierValid || settings.verifierPassword != password ||
+          settings.verifierBits != groupBits) {
         settings.salt = Random(16);
         settings.verifierValid = settings.salt.size() == 16 &&
                                  SimSRP_Verifier(link.N, link.g, settings.salt, password, &settings.verifier);
@@ -364,7 +375,8 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
       link.verifier = settings.verifier;
     }
     link.bRandom = Random(32);
-    if (link.bRandom.size() != 32 || !SimSRP_PublicKey(link.N, link.g, link.verifier, link.bRandom, &link.B)) {
+    if (link.bRandom.size() != 32 ||
+        !SimSRP_PublicKey(link.N, link.g, link.verifier, link.bRandom, &link.B)) {
       return headerOnly(kSimStatusMalformed, 0);
     }
     link.sentN = link.N;
@@ -372,23 +384,12 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     link.sentG.back() = link.g[0];
     Bytes sentB = link.B;
     switch (fault.kind) {
-      case SimLoginFaultKind::kShortModulus:
-        link.sentN.resize(32);
-        break;
-      case SimLoginFaultKind::kZeroB:
-        sentB = {0};
-        break;
-      case SimLoginFaultKind::kBIsN:
-        sentB = link.N;
-        break;
-      case SimLoginFaultKind::kGeneratorOneByte:
-        link.sentG = link.g;
-        break;
-      case SimLoginFaultKind::kModulusLeadingZero:
-        link.sentN.insert(link.sentN.begin(), 0);
-        break;
-      default:
-        break;
+      case SimLoginFaultKind::kShortModulus: link.sentN.resize(32); break;
+      case SimLoginFaultKind::kZeroB: sentB = {0}; break;
+      case SimLoginFaultKind::kBIsN: sentB = link.N; break;
+      case SimLoginFaultKind::kGeneratorOneByte: link.sentG = link.g; break;
+      case SimLoginFaultKind::kModulusLeadingZero: link.sentN.insert(link.sentN.begin(), 0); break;
+      default: break;
     }
     PutData(answer, "modulus", link.sentN);
     PutData(answer, "generator", link.sentG);
@@ -402,8 +403,8 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
         !GetData(request, "iv", &iv) || iv.size() != 16) {
       return headerOnly(kSimStatusMalformed, 0);
     }
-    if (!SimSRP_Verify(link.N, link.sentN, link.sentG, link.salt, link.verifier, link.bRandom, link.B, A,
-                       M1, &K, &M2)) {
+    if (!SimSRP_Verify(link.N, link.sentN, link.sentG, link.salt, link.verifier, link.bRandom, link.B, A, M1,
+                       &K, &M2)) {
       return headerOnly(kSimStatusWrongPassword, 0);
     }
     Bytes stationIV = Random(16);

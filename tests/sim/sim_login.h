@@ -27,22 +27,22 @@ enum SimLogin : uint32_t {
 // (A stall is SimFault's, for the first message of either login.)
 enum class SimLoginFaultKind {
   kNone,
-  kStatus,               // a reply header with `status` and no body (26 or 23)
-  kEmptyBody,            // a reply header with body size 0 (26 or 23)
-  kNotDictionary,        // the reply body is an array
-  kMissingKey,           // `key` left out of the reply
-  kWrongType,            // `key` sent as a string
-  kShortModulus,         // round 1: a 256-bit modulus
-  kZeroB,                // round 1: B = 0
-  kBIsN,                 // round 1: B = N
-  kGeneratorOneByte,     // round 1: g as one byte (normally left-padded to N's length)
-  kModulusLeadingZero,   // round 1: N with a zero byte in front
-  kShortIV,              // round 2: an iv of 15 bytes
-  kWrongProof,           // round 2: M2 with one bit flipped
-  kShortProof,           // round 2: M2 cut to 19 bytes
-  kExchangeVersion,      // 23: the version byte changed
-  kExchangeSize,         // 23: a 303-byte reply
-  kExchangeChecksum,     // 23: a wrong body checksum
+  kStatus,              // a reply header with `status` and no body (26 or 23)
+  kEmptyBody,           // a reply header with body size 0 (26 or 23)
+  kNotDictionary,       // the reply body is an array
+  kMissingKey,          // `key` left out of the reply
+  kWrongType,           // `key` sent as a string
+  kShortModulus,        // round 1: a 256-bit modulus
+  kZeroB,               // round 1: B = 0
+  kBIsN,                // round 1: B = N
+  kGeneratorOneByte,    // round 1: g as one byte (normally left-padded to N's length)
+  kModulusLeadingZero,  // round 1: N with a zero byte in front
+  kShortIV,             // round 2: an iv of 15 bytes
+  kWrongProof,          // round 2: M2 with one bit flipped
+  kShortProof,          // round 2: M2 cut to 19 bytes
+  kExchangeVersion,     // 23: the version byte changed
+  kExchangeSize,        // 23: a 303-byte reply
+  kExchangeChecksum,    // 23: a wrong body checksum
 };
 
 struct SimLoginFault {
@@ -88,8 +88,9 @@ bool SimLogin_IsLoginCommand(uint32_t command);
 // The SRP-6a arithmetic of the station (SHA-1, user "admin"). Numbers are
 // minimal big-endian bytes; N and g as numbers, sentN and sentG as sent.
 // false when OpenSSL fails.
-bool SimSRP_Verifier(const std::vector<uint8_t> &N, const std::vector<uint8_t> &g, const std::vector<uint8_t> &salt,
-                     const std::string &password, std::vector<uint8_t> *verifier);
+bool SimSRP_Verifier(const std::vector<uint8_t> &N, const std::vector<uint8_t> &g,
+                     const std::vector<uint8_t> &salt, const std::string &password,
+                     std::vector<uint8_t> *verifier);
 // B = k*v + g^b mod N, b the number of the 32 random bytes.
 bool SimSRP_PublicKey(const std::vector<uint8_t> &N, const std::vector<uint8_t> &g,
                       const std::vector<uint8_t> &verifier, const std::vector<uint8_t> &bRandom,
@@ -99,7 +100,8 @@ bool SimSRP_PublicKey(const std::vector<uint8_t> &N, const std::vector<uint8_t> 
 bool SimSRP_Verify(const std::vector<uint8_t> &N, const std::vector<uint8_t> &sentN,
                    const std::vector<uint8_t> &sentG, const std::vector<uint8_t> &salt,
                    const std::vector<uint8_t> &verifier, const std::vector<uint8_t> &bRandom,
-                   const std::vector<uint8_t> &B, const std::vector<uint8_t> &A, const std::vector<uint8_t> &M1,
-                   std::vector<uint8_t> *K, std::vector<uint8_t> *M2);
+                   const std::vector<uint8_t> &B, const std::vector<uint8_t> &A,
+                   const std::vector<uint8_t> &M1, std::vector<uint8_t> *K, std::vector<uint8_t> *M2);
 // PBKDF2-HMAC-SHA1 of K: 16 bytes with the salt and iterations given.
-bool SimSRP_SessionKey(const std::vector<uint8_t> &K, const uint8_t salt[16], int iterations, uint8_t key[16]);
+bool SimSRP_SessionKey(const std::vector<uint8_t> &K, const uint8_t salt[16], int iterations,
+                       uint8_t key[16]);

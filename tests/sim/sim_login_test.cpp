@@ -28,7 +28,8 @@ TEST(SimSRP, StationValuesMatchTheIndependentScript) {
     EXPECT_EQ(verifier, c["v"]);
     ASSERT_TRUE(SimSRP_PublicKey(N, g, verifier, c["bRandom"], &B));
     EXPECT_EQ(B, c["B"]);
-    ASSERT_TRUE(SimSRP_Verify(N, c["N"], c["g"], c["salt"], verifier, c["bRandom"], B, c["A"], c["M1"], &K, &M2));
+    ASSERT_TRUE(
+        SimSRP_Verify(N, c["N"], c["g"], c["salt"], verifier, c["bRandom"], B, c["A"], c["M1"], &K, &M2));
     EXPECT_EQ(K, c["K"]);
     EXPECT_EQ(M2, c["M2"]);
     uint8_t sendKey[16], receiveKey[16];
@@ -39,7 +40,8 @@ TEST(SimSRP, StationValuesMatchTheIndependentScript) {
 
     Bytes wrong = c["M1"];
     wrong[19] ^= 0x80;
-    EXPECT_FALSE(SimSRP_Verify(N, c["N"], c["g"], c["salt"], verifier, c["bRandom"], B, c["A"], wrong, &K, &M2));
+    EXPECT_FALSE(
+        SimSRP_Verify(N, c["N"], c["g"], c["salt"], verifier, c["bRandom"], B, c["A"], wrong, &K, &M2));
   }
 }
 

@@ -80,7 +80,8 @@ int32_t SimSession::Read(void *buffer, size_t length) {
 
 int32_t SimSession::Write(const void *buffer, size_t length) {
   if (!link.send.active()) return WriteRaw(buffer, length);
-  std::vector<uint8_t> bytes(static_cast<const uint8_t *>(buffer), static_cast<const uint8_t *>(buffer) + length);
+  const auto *start = static_cast<const uint8_t *>(buffer);
+  std::vector<uint8_t> bytes(start, start + length);
   if (!link.send.Apply(bytes.data(), bytes.size())) return kGenericErr;
   return WriteRaw(bytes.data(), bytes.size());
 }

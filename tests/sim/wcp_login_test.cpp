@@ -158,7 +158,8 @@ TEST_F(WCPLogin, WrongPasswordFailsAfterRoundTwoAndTheVerifierFollowsThePassword
 }
 
 TEST_F(WCPLogin, UnusualButValidGroupFormsLogIn) {
-  const SimLoginFaultKind kinds[] = {SimLoginFaultKind::kGeneratorOneByte, SimLoginFaultKind::kModulusLeadingZero};
+  const SimLoginFaultKind kinds[] = {SimLoginFaultKind::kGeneratorOneByte,
+                                     SimLoginFaultKind::kModulusLeadingZero};
   for (int bits : {1024, 2048}) {
     station_->SetSRPGroup(bits);
     for (SimLoginFaultKind kind : kinds) {

@@ -108,11 +108,11 @@ const char kStation[] =
     "<key>raCl</key><true/></dict></plist>";
 
 struct Case {
-  const char *login;       // what wcpsim offers
-  bool allowLessSecure;    // wcpget's consent
-  const char *password;    // given to wcpget
+  const char *login;     // what wcpsim offers
+  bool allowLessSecure;  // wcpget's consent
+  const char *password;  // given to wcpget
   int exitCode;
-  const char *error;       // standard error on failure
+  const char *error;  // standard error on failure
 };
 
 const Case kCases[] = {
@@ -138,8 +138,8 @@ TEST_P(WcpgetProgram, LogsInAsTheStationOffersAndPrintsTheProperties) {
   Wcpsim sim({"--listen", "127.0.0.1:0", "--station", station, "--password", "pw", "--constants", constants,
               "--login", c.login});
   ASSERT_FALSE(sim.entry().empty());
-  std::vector<std::string> arguments = {"--address", sim.entry(), "--password", c.password, "--constants",
-                                        constants};
+  std::vector<std::string> arguments = {"--address", sim.entry(),   "--password",
+                                        c.password,  "--constants", constants};
   if (c.allowLessSecure) arguments.push_back("--allow-less-secure");
   arguments.insert(arguments.end(), {"raNm", "raCl"});
   Result result = RunWcpget(arguments);

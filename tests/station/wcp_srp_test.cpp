@@ -16,8 +16,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-WCPSRPBytes View(const Bytes &bytes) { return {bytes.data(), bytes.size()}; }
-Bytes Of(const uint8_t *bytes, size_t length) { return Bytes(bytes, bytes + length); }
+WCPSRPBytes View(const Bytes &bytes) {
+  return {bytes.data(), bytes.size()};
+}
+Bytes Of(const uint8_t *bytes, size_t length) {
+  return Bytes(bytes, bytes + length);
+}
 
 class SRPKnownAnswers : public ::testing::Test {
  protected:
@@ -33,9 +37,10 @@ TEST_F(SRPKnownAnswers, ClientValuesAndSessionKeysMatchTheIndependentScript) {
     SCOPED_TRACE(c.name);
     auto values = std::make_unique<WCPSRPClientValues>();
     ASSERT_EQ(c["aRandom"].size(), kWCPSRPPrivateBytes);
-    ASSERT_EQ(WCPSRP_ComputeClient(View(c["N"]), View(c["g"]), View(c["salt"]), View(c["B"]), "admin",
-                                   c["password"].data(), c["password"].size(), c["aRandom"].data(), values.get()),
-              0);
+    ASSERT_EQ(
+        WCPSRP_ComputeClient(View(c["N"]), View(c["g"]), View(c["salt"]), View(c["B"]), "admin",
+                             c["password"].data(), c["password"].size(), c["aRandom"].data(), values.get()),
+        0);
     EXPECT_EQ(Of(values->A, values->lengthA), c["A"]);
     EXPECT_EQ(Of(values->k, 20), c["k"]);
     EXPECT_EQ(Of(values->u, 20), c["u"]);
@@ -74,8 +79,8 @@ TEST_F(SRPKnownAnswers, RefusesGroupsAndPublicKeysItCannotTrust) {
   auto values = std::make_unique<WCPSRPClientValues>();
   for (const Case &bad : cases) {
     SCOPED_TRACE(bad.what);
-    EXPECT_EQ(WCPSRP_ComputeClient(View(bad.N), View(bad.g), View(c["salt"]), View(bad.B), "admin", "walnut", 6,
-                                   c["aRandom"].data(), values.get()),
+    EXPECT_EQ(WCPSRP_ComputeClient(View(bad.N), View(bad.g), View(c["salt"]), View(bad.B), "admin", "walnut",
+                                   6, c["aRandom"].data(), values.get()),
               kValueErr);
   }
 }
