@@ -39,6 +39,9 @@ const char *KnownErrorString(KVError code) {
     case kTypeErr: return "wrong type";
     case kCountMismatchErr: return "lists do not correspond";
     case kNoValueErr: return "carries no value";
+    case kWrongQueueErr: return "wrong queue";
+    case kNotInitializedErr: return "not initialized";
+    case kCorruptErr: return "corrupt state";
   }
   return nullptr;
 }

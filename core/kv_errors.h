@@ -40,6 +40,9 @@ enum KVError : int32_t {
   kTypeErr = -6756,              // object of another class than required
   kCountMismatchErr = -6764,     // two lists that must correspond do not
   kNoValueErr = -6734,           // the item carries no value (a command code)
+  kWrongQueueErr = -6703,        // called off the queue or thread it must run on
+  kNotInitializedErr = -6718,    // library set-up not done or failed
+  kCorruptErr = -6762,           // corrupt or inconsistent internal state
 };
 
 // Small positive codes of the operating-system wrappers and text converters.
