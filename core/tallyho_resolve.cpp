@@ -65,7 +65,6 @@ int32_t FinishQuery(AddressQuery *node) {
       *link = node->next;
       node->next = state->finished;
       state->finished = node;
-      if (!state->queries) state->done = true;
       return kNoErr;
     }
   }
@@ -309,11 +308,13 @@ int32_t HandleAddress(AddressQuery *node, DNSServiceFlags flags, uint32_t interf
     } else {
       return kParamErr;
     }
-    int32_t error = AddAddress(state, nullptr, address);
-    if (error != kNoErr) return error;
+    int32_t added = AddAddress(state, nullptr, address);
+    if (added != kNoErr) return added;
   }
   if (flags & kDNSServiceFlagsMoreComing) return kNoErr;
-  return FinishQuery(node);
+  int32_t error = FinishQuery(node);
+  if (!state->queries) state->done = true;
+  return error;
 }
 
 // __TallyhoManager_AddrCallBack

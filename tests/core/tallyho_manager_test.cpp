@@ -337,7 +337,7 @@ TEST(TallyhoManagerRecord, AccessorsReadTheTXTItems) {
   KVTypeRef full = nullptr;
   ASSERT_EQ(KVCreateFormatted(nullptr, &full,
                               "{txt={wdMAC=00:11:22:33:44:5E;name=Kitchen;ssid1=Home;ssid2=Guest;ssid4=Gap;"
-                              "af=1C;err=-6722}}"),
+                              "af=1C;err=-6722;}}"),
             kNoErr);
   uint8_t mac[6] = {};
   EXPECT_EQ(TallyhoManagerDevice_GetMACAddress(full, mac), kNoErr);

@@ -172,6 +172,11 @@ void FakeDNSSD::Answer(const std::string &name, uint16_t rrtype, const FakeDNSSD
   answers_.push_back({name, rrtype, reply});
 }
 
+void FakeDNSSD::ClearAnswers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_.clear();
+}
+
 void FakeDNSSD::FailNextProcess(int index, DNSServiceErrorType error) {
   std::lock_guard<std::mutex> lock(mutex_);
   Ref *ref = refs_.at(index);

@@ -55,6 +55,7 @@ class FakeDNSSD {
   bool Reply(int ref, const FakeDNSSDReply &reply);
   // Replies queued on every later query of the name and type.
   void Answer(const std::string &name, uint16_t rrtype, const FakeDNSSDReply &reply);
+  void ClearAnswers();
   // The next DNSServiceProcessResult of the reference fails with error.
   void FailNextProcess(int ref, DNSServiceErrorType error);
 
