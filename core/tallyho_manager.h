@@ -126,7 +126,7 @@ struct TallyhoAddressEntry {
 // and 1500 ms passed without a new answer, or 10 s after the last answer.
 //
 // 0 and the list (the caller frees it with TallyhoManager_FreeAddressList);
-// -6740 not a manager; -6727 no such device, nothing to query or no address;
+// -6740 not a manager; -6705 no list pointer; -6727 no such device, nothing to query or no address;
 // the first error of an answer (-6705 wrong class or type, -6742 short SRV
 // data, -6743 wrong address length, -6762 an answer for a finished query);
 // DNS-SD and poll errors.

@@ -437,7 +437,8 @@ int32_t TallyhoManager_Resolve(TallyhoManagerRef managerRef, KVTypeRef deviceRec
                                TallyhoAddressEntry **addressList) {
   if (!(flags & kTallyhoResolveIPv4First)) flags |= kTallyhoResolveLinkLocalFirst;
   TallyhoManager *manager = TallyhoManager_Valid(managerRef);
-  if (!manager || !addressList) return kBadReferenceErr;
+  if (!manager) return kBadReferenceErr;
+  if (!addressList) return kParamErr;
   TallyhoManager_Retain(manager);
   ResolveState state{};
   state.manager = manager;

@@ -12,6 +12,7 @@
 #include "core/tallyho_manager.h"
 #include "core/task_queue.h"
 #include "tests/support/fake_dnssd.h"
+#include "platform/sync/sync_clock.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
@@ -82,7 +83,7 @@ class TallyhoResolveTest : public VirtualClockTest {
   }
 
   void TearDown() override {
-    TallyhoManager_Delete(manager_);
+    if (manager_) TallyhoManager_Delete(manager_);
     EXPECT_TRUE(PumpMainQueueUntil([&] { return fake_.LiveCount() == 0; }));
     if (record_) KVRelease(record_);
     VirtualClockTest::TearDown();
@@ -219,6 +220,24 @@ TEST_F(TallyhoResolveTest, SilenceEndsWithNotFoundAfterTenSeconds) {
   std::vector<std::string> list;
   EXPECT_EQ(ResolveAdvancing(0, 10000, &list), kNotFoundErr);
   EXPECT_EQ(fake_.CountLive(FullName("Base A"), kSRV), 0);
+}
+
+TEST_F(TallyhoResolveTest, ARunningResolveKeepsTheDeletedManagerAlive) {
+  AddDevice();
+  int32_t error = kGenericErr;
+  std::vector<std::string> list;
+  std::thread worker([&] { error = Resolve(0, &list); });
+  ASSERT_TRUE(SyncClock_WaitForWaiters(1, 30000));
+  ASSERT_EQ(TallyhoManager_Delete(manager_), kNoErr);
+  manager_ = nullptr;
+  // Browsing has ended; the manager lives on for the resolve.
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake_.CountLive("_wendock._tcp", 0) == 0; }));
+  EXPECT_EQ(fake_.CountLive(FullName("Base A"), kSRV), 1);
+  SyncClock_Advance(10000);
+  worker.join();
+  EXPECT_EQ(error, kNotFoundErr);
+  // The resolve's release frees it on the main queue.
+  EXPECT_TRUE(PumpMainQueueUntil([&] { return fake_.LiveCount() == 0; }));
 }
 
 TEST_F(TallyhoResolveTest, QuietAfterAnAddressEndsTheResolve) {
