@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,10 +125,16 @@ class TallyhoResolveTest : public VirtualClockTest {
     return error;
   }
 
-  // On a worker, for resolves that wait on the virtual clock.
-  int32_t ResolveAdvancing(uint32_t flags, uint64_t advanceMs, std::vector<std::string> *out) {
+  // On a worker, for resolves that wait on the virtual clock: once the
+  // worker has taken `answers` replies, its next wait is advanced.
+  int32_t ResolveAdvancing(uint32_t flags, int answers, uint64_t advanceMs, std::vector<std::string> *out) {
     int32_t error = kGenericErr;
+    const int before = fake_.DeliveredCount();
     std::thread worker([&] { error = Resolve(flags, out); });
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fake_.DeliveredCount() < before + answers && std::chrono::steady_clock::now() < end) {
+      std::this_thread::yield();
+    }
     AdvanceWhenWaiting(1, advanceMs);
     worker.join();
     return error;
@@ -218,7 +225,7 @@ TEST_F(TallyhoResolveTest, BadAnswersEndTheResolveWithTheirError) {
 TEST_F(TallyhoResolveTest, SilenceEndsWithNotFoundAfterTenSeconds) {
   AddDevice();
   std::vector<std::string> list;
-  EXPECT_EQ(ResolveAdvancing(0, 10000, &list), kNotFoundErr);
+  EXPECT_EQ(ResolveAdvancing(0, 0, 10000, &list), kNotFoundErr);
   EXPECT_EQ(fake_.CountLive(FullName("Base A"), kSRV), 0);
 }
 
@@ -245,7 +252,7 @@ TEST_F(TallyhoResolveTest, QuietAfterAnAddressEndsTheResolve) {
   fake_.Answer(FullName("Base A"), kSRV, Answer(kSRV, FakeDNSSD::SRV(5009, kHost)));
   fake_.Answer(kHost, kA, Answer(kA, V4("192.0.2.5")));
   std::vector<std::string> list;
-  EXPECT_EQ(ResolveAdvancing(0, 1500, &list), kNoErr);
+  EXPECT_EQ(ResolveAdvancing(0, 2, 1500, &list), kNoErr);
   EXPECT_EQ(list, (std::vector<std::string>{"base-a.local.:5009", "192.0.2.5:5009"}));
   EXPECT_EQ(fake_.CountLive(kHost, kAAAA), 0);
 }

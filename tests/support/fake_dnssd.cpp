@@ -133,6 +133,8 @@ DNSServiceErrorType FakeDNSSD::ProcessResult(DNSServiceRef sdRef) {
                          ref->context);
     }
   }
+  std::lock_guard<std::mutex> lock(gFake->mutex_);
+  gFake->delivered_ += static_cast<int>(replies.size());
   return kDNSServiceErr_NoError;
 }
 
@@ -188,6 +190,11 @@ void FakeDNSSD::FailNextProcess(int index, DNSServiceErrorType error) {
 std::vector<FakeDNSSDCall> FakeDNSSD::Calls() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return calls_;
+}
+
+int FakeDNSSD::DeliveredCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return delivered_;
 }
 
 int FakeDNSSD::CountLive(const std::string &name, uint16_t rrtype) const {

@@ -70,6 +70,8 @@ class FakeDNSSD {
   int LiveCount() const;
   // Replies queued and not yet processed, on live references.
   int PendingCount() const;
+  // Replies handed to callbacks so far (counted when the callback returned).
+  int DeliveredCount() const;
 
   // TXT rdata from items ("k=v"); SRV rdata (priority and weight 0);
   // a DNS wire name from a dotted text.
@@ -103,6 +105,7 @@ class FakeDNSSD {
   };
   std::vector<Scripted> answers_;
   bool batch_ = false;
+  int delivered_ = 0;
 };
 
 // Serves the calling thread's message queue (the main queue's thread) until
