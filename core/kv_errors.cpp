@@ -39,6 +39,7 @@ const char *KnownErrorString(KVError code) {
     case kTypeErr: return "wrong type";
     case kCountMismatchErr: return "lists do not correspond";
     case kNoValueErr: return "carries no value";
+    case kStoppedErr: return "already stopped";
   }
   return nullptr;
 }

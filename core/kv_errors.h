@@ -40,6 +40,7 @@ enum KVError : int32_t {
   kTypeErr = -6756,              // object of another class than required
   kCountMismatchErr = -6764,     // two lists that must correspond do not
   kNoValueErr = -6734,           // the item carries no value (a command code)
+  kStoppedErr = -6724,           // already stopped
 };
 
 // Small positive codes of the operating-system wrappers and text converters.

@@ -11,6 +11,7 @@ enum StationError : int32_t {
   kAbsentErr = -5,       // unknown code, or a value that is not there
   kChecksumErr = -6,     // a header, body or image checksum does not match
   kTooShortErr = -15,    // a firmware image under its smallest size
+  kCommandValueErr = -15,  // a command element that carries a value
   kForeignValueErr = -19,  // a value for another product or of an unexpected form
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
 };
