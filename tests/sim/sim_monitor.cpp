@@ -25,7 +25,9 @@ int32_t SimMonitor_Serve(SimSession *session, const SimHeader &header, const Sim
   uint8_t reply[kSimHeaderSize + 4] = {};
   SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, 0, 4,
                       reply + kSimHeaderSize, reply);
-  if (session->Write(reply, sizeof(reply)) != 0) return 0;
+  // Written in the pieces the client reads, as a cipher that starts each
+  // piece on a new counter block needs.
+  if (session->Write(reply, kSimHeaderSize) != 0 || session->Write(reply + kSimHeaderSize, 4) != 0) return 0;
   script.CountMonitorStart();
   while (!session->Ending()) {
     SimEvent event;
@@ -35,10 +37,12 @@ int32_t SimMonitor_Serve(SimSession *session, const SimHeader &header, const Sim
       shutdown(session->socket, SHUT_RDWR);
       break;
     }
-    std::vector<uint8_t> bytes(8);
-    SimWire_PutUInt32(bytes.data() + 4, static_cast<uint32_t>(event.payload.size()));
-    bytes.insert(bytes.end(), event.payload.begin(), event.payload.end());
-    if (session->Write(bytes.data(), bytes.size()) != 0) break;
+    uint8_t prefix[8] = {};
+    SimWire_PutUInt32(prefix + 4, static_cast<uint32_t>(event.payload.size()));
+    if (session->Write(prefix, sizeof(prefix)) != 0 ||
+        session->Write(event.payload.data(), event.payload.size()) != 0) {
+      break;
+    }
   }
   return 0;
 }
