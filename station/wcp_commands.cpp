@@ -196,7 +196,7 @@ int32_t WCPSession_SendRaw(WCPSession *session, uint32_t options, int32_t timeou
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
   err = WCPSession_SendMessage(session, SendOptions(options), password, command, size, body);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
-  WCPMessageHeader header;
+  WCPMessageHeader header = {};
   err = WCPSession_ReceiveHeader(session, timeoutMs, &header);
   bool stationStatus = IsStationStatus(session, err);
   // The reply is a header only; a body after it would leave the stream
