@@ -7,6 +7,7 @@
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_binary.h"
+#include "core/kv_errors.h"
 #include "tests/sim/sim_command_handlers.h"
 
 namespace {
@@ -48,8 +49,7 @@ int32_t SimSet_Parse(const SimHeader &header, const std::vector<uint8_t> &, SimR
   return header.bodySize == kSimUncounted ? 0 : kSimStatusMalformed;
 }
 
-int32_t SimSet_Serve(SimSession *session, const SimHeader &header, const SimRequest &,
-                     std::vector<uint8_t> *reply) {
+int32_t SimSet_Serve(SimSession *session, const SimHeader &header, const SimRequest &, std::vector<uint8_t> *) {
   uint8_t goAhead[kSimHeaderSize];
   SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, 0, 0, nullptr,
                       goAhead);
@@ -73,9 +73,19 @@ int32_t SimSet_Serve(SimSession *session, const SimHeader &header, const SimRequ
     int32_t status = Apply(session, code, value);
     logged.codes.push_back(code);
     logged.statuses.push_back(status);
-    SimWire_AppendStatusElement(reply, code, 0, status);
   }
-  SimWire_AppendStatusElement(reply, 0, 0, 0);
   session->script().LogSet(logged);
+  // The statuses go out in the pieces the client reads (element header,
+  // status), as a cipher that starts each piece on a new counter block needs.
+  logged.codes.push_back(0);
+  logged.statuses.push_back(0);
+  for (size_t i = 0; i < logged.codes.size(); ++i) {
+    std::vector<uint8_t> element;
+    SimWire_AppendStatusElement(&element, logged.codes[i], 0, logged.statuses[i]);
+    if (session->Write(element.data(), kSimElementHeaderSize) != 0 ||
+        session->Write(element.data() + kSimElementHeaderSize, 4) != 0) {
+      return Abandon(session, kConnectionClosedErr);
+    }
+  }
   return 0;
 }

@@ -144,6 +144,7 @@ TEST_F(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].codes, (std::vector<uint32_t>{FourCharCode("lebl"), FourCharCode("fust")}));
 
+  ASSERT_TRUE(station_.WaitForRequests(1));
   station_.ClearRequests();
   uint8_t value[4] = {};
   EXPECT_EQ(WCPSession_SendCommands(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 2,
@@ -216,6 +217,8 @@ TEST_F(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
   ASSERT_EQ(WCPSession_UploadFirmware(session_, 2, kTimeoutMs, address_.c_str(), kPassword, image.size(),
                                       image.data()),
             0);
+  // The set request is logged once its statuses are out.
+  ASSERT_TRUE(station_.WaitForRequests(2));
   auto requests = station_.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].command, kWCPCommandFirmwareUpload);
