@@ -11,8 +11,6 @@
 struct SimSession {
   SimStation *station;
   int socket;
-  const std::vector<uint8_t> *body = nullptr;  // the counted body of the request served
-  bool restartAfterReply = false;
 
   // Exactly length bytes: 0, -6753 when the peer closed, -6723 when the
   // station stops, or the socket error.
@@ -31,6 +29,10 @@ struct SimSession {
   // True once the station stops or the peer closed or sent more bytes,
   // waiting up to waitMs for either.
   bool Ending(int waitMs = 0) const;
+
+  // Set by the command being served.
+  const std::vector<uint8_t> *body = nullptr;  // the counted body of the request served
+  bool restartAfterReply = false;  // the station restarts once the reply is out
 };
 
 // A command the station serves. parse checks the request body (already read
