@@ -13,6 +13,7 @@ const char *KnownErrorString(KVError code) {
     case kBadMagicErr: return "bad magic";
     case kFormatErr: return "bad format string";
     case kAlreadyErr: return "already started or in progress";
+    case kNotPermittedErr: return "not permitted now";
     case kInUseErr: return "already in use";
     case kTimeoutErr: return "timed out";
     case kCanceledErr: return "cancelled";

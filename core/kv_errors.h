@@ -14,6 +14,7 @@ enum KVError : int32_t {
   kBadMagicErr = -6716,          // bad magic or end marker of a binary format
   kFormatErr = -6717,            // bad format string
   kAlreadyErr = -6719,           // already started, held, or being set up
+  kNotPermittedErr = -6720,      // not permitted in the present state
   kInUseErr = -6721,             // already in use, or a conflict
   kTimeoutErr = -6722,           // timed out
   kCanceledErr = -6723,          // cancelled

@@ -117,3 +117,7 @@ void LogUtils_HandleConfigChange(KVTypeRef userInfo) {
   }
   if (KVDictionaryGetValue(userInfo, KVSTR("LogUtils.show")) == kKVBooleanTrue) __LogUtils_Show();
 }
+
+void __LogUtils_ConfigChanged(NotifyCenterRef, void *, KVStringRef, KVTypeRef, KVTypeRef userInfo) {
+  LogUtils_HandleConfigChange(userInfo);
+}

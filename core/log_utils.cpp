@@ -169,6 +169,8 @@ int32_t LogUtils_Initialize() {
   LogLock();
   if (!gInitializing) {
     gInitializing = true;
+    NotifyCenter_AddObserver(NotifyCenter_GetDistributedCenter(), nullptr, __LogUtils_ConfigChanged,
+                             KVSTR("LogUtils.configChanged"), nullptr);
     KVTypeRef config = Prefs_CopyAppValue(KVSTR("LogUtils.config"), kKVPreferencesCurrentApplication);
     if (KVGetTypeID(config) == KVStringGetTypeID()) LogUtils_ApplyConfigString(config);
     KVRelease(config);

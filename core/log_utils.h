@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/kv_object.h"
+#include "core/notify_center.h"
 
 // Levels: a message is written when its level is at least the category's.
 constexpr int32_t kLogLevelMin = 0;
@@ -79,9 +80,11 @@ struct LogUtilsCategory {
 // The facility's own category, "LogUtils".
 extern LogUtilsCategory gLogUtilsCategory;
 
-// Runs the set-up once per process (reads the preference "LogUtils.config" of
-// the current application and applies it when it is a string). Every other
-// function calls it first. Always 0.
+// Runs the set-up once per process: observes the distributed notification
+// "LogUtils.configChanged" (core/notify_center.h; opening that center sets
+// the run loop up on the calling thread when it is not yet), then reads the
+// preference "LogUtils.config" of the current application and applies it
+// when it is a string. Every other function calls it first. Always 0.
 int32_t LogUtils_Initialize();
 
 // True when the level (low 16 bits) is at least the category's level. Costs a
@@ -149,3 +152,8 @@ const char *LogUtils_GetProgramName();
 // Logs the categories and stored actions at info level on the facility's
 // category.
 void __LogUtils_Show();
+
+// The observer of the distributed notification "LogUtils.configChanged":
+// LogUtils_HandleConfigChange of its user info.
+void __LogUtils_ConfigChanged(NotifyCenterRef center, void *context, KVStringRef name, KVTypeRef object,
+                              KVTypeRef userInfo);

@@ -10,6 +10,7 @@
 #include "station/base_station_internal.h"
 #include "station/catalog_descriptors.h"
 #include "station/catalog_lookup.h"
+#include "station/code_classes.h"
 #include "station/key_paths.h"
 #include "station/settings_dispatch.h"
 #include "station/station_errors.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr uint32_t kCodeProf = FourCharCode("Prof");
 constexpr uint32_t kCode6sfw = FourCharCode("6sfw");
 constexpr uint32_t kCodewdLs = FourCharCode("wdLs");
+constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
 
 // The code of the path's first component, which must be four characters.
 int32_t TopLevelCode(const char *keyPath, uint32_t *code, const char **subPath) {
@@ -113,6 +115,7 @@ BaseStation &BaseStation::operator=(const BaseStation &other) {
   identifier = other.identifier;
   ReleaseDictionaries();
   currentChangeGroup.clear();
+  supportedProperties.clear();
   changeGroups = CreateStandardDictionary();
   CopyFrom(other);
   return *this;
@@ -161,6 +164,8 @@ int32_t BaseStation::Reset() {
   KVDictionaryRemoveAllValues(changedValues);
   KVDictionaryRemoveAllValues(computedValues);
   ClearChangeGroups();
+  // Built again from the new values on first use.
+  supportedProperties.clear();
 
   std::vector<uint32_t> codes;
   codes.reserve(kPropertyDescriptorCount);
@@ -168,11 +173,10 @@ int32_t BaseStation::Reset() {
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
   for (uint32_t code : codes) {
-    if (code == 0 || code == kCode6sfw) continue;
+    if (code == 0 || code == kCode6sfw || IsRadioSetupProperty(code)) continue;
     OwnedObject value;
     int32_t err = CreateDefaultValue(PropertyCodeToString(code).c_str(), value.out());
-    if (err == 0) err = SetProperty(code, value.get(), kModeDevice);
-    if (err == kForeignValueErr) continue;
+    if (err == 0) err = StoreConverted(code, value.get(), kModeDevice);
     if (err != 0) return err;
   }
   return 0;
@@ -289,6 +293,8 @@ int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
   int32_t err = 0;
   if (mode == kModeDevice) return KVDictionarySetValue(deviceValues, key.get(), value);
   if (value != nullptr) {
+    // Codes the station does not support are never sent: not kept as changes.
+    if (code != kCodeWiFi && !IsSupportedCode(code)) return RecordChange(codeText.c_str(), value);
     KVTypeRef changed = KVDictionaryGetValue(changedValues, key.get());
     KVTypeRef device = KVDictionaryGetValue(deviceValues, key.get());
     if ((changed != nullptr && !KVEqual(changed, value)) || device == nullptr || !KVEqual(device, value)) {

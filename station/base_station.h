@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/kv_object.h"
+#include "station/supported_codes.h"
 
 // The access mode of every getter and setter.
 enum BaseStationMode : int32_t {
@@ -114,6 +115,45 @@ class BaseStation {
   virtual int32_t ResolveGuestVapPath(KVTypeRef topValue, const char *keyPath, bool create,
                                       std::string *subPath);
 
+  // Capabilities: the big-endian codes of feat (capabilities.h).
+  bool HasCapability(uint32_t code);
+  // True when the catalogue names a capability for the code and the station
+  // has it.
+  bool HasRequiredCapability(uint32_t code);
+  // Both rebuild the supported list when feat changed; read errors of feat
+  // are returned, -6756 when feat is not data.
+  int32_t AddCapability(uint32_t code);
+  int32_t RemoveCapability(uint32_t code);
+  // Completes feat from syWD, fe01 and syFl after a read, an import or
+  // discovery; with derive set also the fe01 bits and modemVersion.
+  int32_t DeriveCapabilities(bool derive);
+
+  // The supported list: the codes of kSupportableCodes this station's
+  // capabilities allow, in that order. Rebuilt (from hw01 and feat) when
+  // forced or empty; the count of rows, or the read error of hw01.
+  int32_t RebuildSupportedProperties(bool force);
+  bool IsSupportedCode(uint32_t code);
+  const std::vector<SupportedCodeRow> &SupportedProperties() const { return supportedProperties; }
+
+  // Wireless keys (wireless_keys.h). The WPA key of the passphrase with the
+  // network name raNm at the key path's radio; 0, -12 when no key results,
+  // or the read error of raNm.
+  int32_t MakeWPAKey(const char *keyPath, const char *passphrase, std::vector<uint8_t> *outKey, bool *derived);
+  // Security kinds 1 and 2 (raWM): the WEP key of the text; other kinds the
+  // WPA key. True when a key results.
+  bool MakeWirelessKey(const char *keyPath, const char *password, int32_t securityKind,
+                       std::vector<uint8_t> *outKey);
+
+  // The value to send for the code (table_properties.h). Table properties
+  // are encoded: *converted is true and the caller releases *outValue.
+  // Otherwise *outValue is borrowed; empty address texts become the zero
+  // address. -4 without outputs; read and encoding errors.
+  int32_t GetWireValue(uint32_t code, KVTypeRef *outValue, bool *converted, int32_t mode);
+  // Stores a device-form value: table properties are decoded first. -4
+  // without a value; a value the decoder refuses with -19 is not stored and
+  // counts as success.
+  int32_t StoreConverted(uint32_t code, KVTypeRef deviceValue, int32_t mode);
+
   // Keeps a computed value under the key path and hands out the kept one
   // (borrowed). Takes over the caller's reference to value.
   int32_t KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue);
@@ -161,6 +201,8 @@ class BaseStation {
   KVTypeRef RadioAt(int32_t index, int32_t mode);
   int32_t RadioIndexWithModes(uint32_t bits, int32_t mode);
 
+  // Not copied: a copy rebuilds it on first use.
+  std::vector<SupportedCodeRow> supportedProperties;
   std::vector<BaseStationAddress> addressRecords;
   std::string addressText;
   std::string primaryAddressText;

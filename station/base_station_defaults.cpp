@@ -180,8 +180,12 @@ int32_t BaseStation::CreateDefaultValue(const char *keyPath, KVTypeRef *outValue
       return 0;
     }
   }
-  if (code == C("6trd") || code == C("6sfw")) {
+  if (code == C("6trd")) {
     *outValue = kKVBooleanFalse;
+    return 0;
+  }
+  if (code == C("6sfw")) {
+    *outValue = HasCapability(C("6fkd")) ? kKVBooleanTrue : kKVBooleanFalse;
     return 0;
   }
   for (const TextDefault &row : kTextDefaults) {

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
 constexpr uint32_t k2GHzModes = 0x0e;
 constexpr uint32_t k5GHzModes = 0x30;
+constexpr uint32_t kCapabilityDualBand = FourCharCode("sbDB");
 constexpr int64_t kGuestVapMode = 6;
 
 // The member of a dictionary by its text key; null when missing.
@@ -65,7 +66,7 @@ int32_t BaseStation::GetRadioCount(int32_t mode) {
 // or when none has them.
 int32_t BaseStation::RadioIndexWithModes(uint32_t bits, int32_t mode) {
   int32_t count = GetRadioCount(mode);
-  if (count <= 1) return 0;
+  if (count <= 1 || !HasCapability(kCapabilityDualBand)) return 0;
   for (int32_t i = 0; i < count; ++i) {
     if ((NumberMember(RadioAt(i, mode), "phymodes") & bits) != 0) return i;
   }
@@ -122,7 +123,7 @@ int32_t BaseStation::IsClientMode(bool *clientMode, int32_t mode) {
 }
 
 bool BaseStation::HasManualChannelRadio(int32_t mode) {
-  if (GetRadioCount(mode) != 2) return false;
+  if (GetRadioCount(mode) != 2 || !HasCapability(kCapabilityDualBand)) return false;
   for (int32_t i = 0; i < 2; ++i) {
     KVTypeRef automatic = Member(RadioAt(i, mode), "raCA");
     if (automatic == kKVBooleanFalse) return true;

@@ -247,7 +247,9 @@ TEST(BaseStationDefaults, ResetAndDefaultTable) {
   KVRelease(value);
   EXPECT_EQ(station.CreateDefaultValue("bsDN", &value), kAbsentErr);
 
-  // A key-path write into a code without a value starts from its default container.
+  // A key-path write into a code without a value starts from its default
+  // container (trCo is kept as a change on guest-network stations only).
+  ASSERT_EQ(station.AddCapability(C("GstN")), 0);
   ASSERT_EQ(station.SetIntAtPath("trCo.flags", 1, kModeCurrent), 0);
   EXPECT_EQ(Int(station, "trCo.1stMileUplinkBandwidth", kModeChanged), 128);
 }

@@ -1,0 +1,34 @@
+// Wireless keys from what the user types: WEP keys of 5 or 13 bytes, WPA
+// pre-shared keys of 32 bytes. Pure functions; any thread. The station-bound
+// forms (BaseStation::MakeWPAKey, BaseStation::MakeWirelessKey) are declared
+// in base_station.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+inline constexpr int32_t kWEPKeySize40 = 1;   // 5 key bytes
+inline constexpr int32_t kWEPKeySize128 = 2;  // 13 key bytes
+inline constexpr size_t kWEP40KeyLength = 5;
+inline constexpr size_t kWEP128KeyLength = 13;
+inline constexpr size_t kWPAKeyLength = 32;
+
+// The WEP key of a text: exactly K characters (K = 5 for key size 1, 13 for
+// key size 2), 2K hex digits, K characters between double quotes, "$" and 2K
+// hex digits, or "0x"/"0X" and 2K hex digits. Any other text is derived as a
+// passphrase unless noDerive is set (then *outKey is emptied and the result
+// is false). False for an empty or null text or another key size.
+bool WEPKeyFromText(const char *text, int32_t keySize, std::vector<uint8_t> *outKey, bool noDerive);
+
+// The WEP key derived from a passphrase with the station constant
+// (StationConstants::wepConstant): 13 bytes when is128, else 5. -4 for a null
+// argument, -6728 when the buffer cannot be made.
+int32_t WEPKeyFromPassphrase(const char *passphrase, bool is128, std::vector<uint8_t> *outKey);
+
+// The 32-byte WPA key: a passphrase of 8 to 63 characters in 32..126 through
+// PBKDF2 with the network name (its first 32 bytes) as salt (*derived =
+// true), or 64 hex digits taken as the key (*derived = false). False for
+// anything else; the outputs are then left alone. derived may be null.
+bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::vector<uint8_t> *outKey,
+                          bool *derived);
