@@ -10,7 +10,7 @@
 #include "core/kv_errors.h"
 #include "station/station_errors.h"
 #include "station/wcp_firmware.h"
-#include "station/wcp_plain_open.h"
+#include "station/wcp_login.h"
 
 namespace {
 

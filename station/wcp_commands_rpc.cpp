@@ -8,7 +8,7 @@
 #include "core/kv_format_builder.h"
 #include "station/station_errors.h"
 #include "station/wcp_commands.h"
-#include "station/wcp_plain_open.h"
+#include "station/wcp_login.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/kv_callbacks.h"
 #include "core/task_queue.h"
 #include "station/station_errors.h"
-#include "station/wcp_plain_open.h"
+#include "station/wcp_login.h"
 
 namespace {
 

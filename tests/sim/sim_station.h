@@ -16,6 +16,7 @@
 #include "core/kv_object.h"
 #include "tests/sim/sim_constants.h"
 #include "tests/sim/sim_script.h"
+#include "tests/sim/sim_login.h"
 #include "tests/sim/sim_store.h"
 
 struct SimSession;
@@ -87,6 +88,12 @@ class SimStation {
 
   void SetFault(const SimFault &fault);
   void ReleaseStall();
+
+  // The logins offered (SimLogin bits; all of them by default), the SRP
+  // group (1024 or 2048 bits) and a login fault.
+  void SetLogins(uint32_t offered);
+  void SetSRPGroup(int bits);
+  void SetLoginFault(const SimLoginFault &fault);
 
   std::vector<SimRequest> Requests() const;
   void ClearRequests();
@@ -160,4 +167,5 @@ class SimStation {
   int32_t restartDowntimeMs_ = 0;
   size_t restarts_ = 0;
   std::optional<std::string> pendingPassword_;
+  SimLoginSettings login_;
 };

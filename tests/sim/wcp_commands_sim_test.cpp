@@ -41,7 +41,7 @@ KVTypeRef Decode(const std::vector<uint8_t> &bytes) {
   return object;
 }
 
-class WCPCommandsTest : public ::testing::Test {
+class WCPCommandsTest : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
     station_.SetPassword(std::string(kPassword));
@@ -50,6 +50,7 @@ class WCPCommandsTest : public ::testing::Test {
     int32_t product = kProduct;
     Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
     ASSERT_EQ(station_.SetProperty(FourCharCode("syWD"), number.object), 0);
+    station_.SetLogins(GetParam());
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     address_ = station_.Entry();
     ASSERT_EQ(WCPSession_Create(kWCPSessionKind, 0, &session_), 0);
@@ -73,12 +74,27 @@ class WCPCommandsTest : public ::testing::Test {
                                    static_cast<uint32_t>(elements.size()), elements.data());
   }
 
+  // The requests other than logins, once count of them are logged (a set
+  // request is logged after its statuses are out).
+  std::vector<SimRequest> CommandRequests(size_t count) {
+    std::vector<SimRequest> requests;
+    for (size_t logged = 1; requests.size() < count && station_.WaitForRequests(logged); ++logged) {
+      requests.clear();
+      for (const SimRequest &request : station_.Requests()) {
+        if (request.command != kWCPCommandAuthenticate && request.command != kWCPCommandKeyExchange) {
+          requests.push_back(request);
+        }
+      }
+    }
+    return requests;
+  }
+
   SimStation station_;
   std::string address_;
   WCPSession *session_ = nullptr;
 };
 
-TEST_F(WCPCommandsTest, GetGivesTheValueOrTheErrorElementsStatus) {
+TEST_P(WCPCommandsTest, GetGivesTheValueOrTheErrorElementsStatus) {
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err), "Attic");
   EXPECT_EQ(err, 0);
@@ -96,10 +112,12 @@ TEST_F(WCPCommandsTest, GetGivesTheValueOrTheErrorElementsStatus) {
             kParamErr);
 }
 
-TEST_F(WCPCommandsTest, KeepOpenCarriesSeveralCommandsOnOneConnection) {
+TEST_P(WCPCommandsTest, KeepOpenCarriesSeveralCommandsOnOneConnection) {
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err, kWCPOptionKeepOpen), "Attic");
   ASSERT_TRUE(session_->connected);
+  EXPECT_EQ(session_->srpEncrypted, GetParam() == kSimLoginSRP);
+  EXPECT_EQ(session_->exchangeEncrypted != 0, GetParam() == kSimLoginExchange);
   // The station's status keeps the connection; a command without 0x4 ends it.
   EXPECT_EQ(Get(FourCharCode("zzzz"), &err, kWCPOptionKeepOpen), "<none>");
   EXPECT_EQ(err, kSimStatusAbsent);
@@ -111,7 +129,7 @@ TEST_F(WCPCommandsTest, KeepOpenCarriesSeveralCommandsOnOneConnection) {
   EXPECT_FALSE(session_->connected);
 }
 
-TEST_F(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
+TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
   ASSERT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, "Loft", 4), 0);
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err), "Loft");
@@ -138,13 +156,13 @@ TEST_F(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
             kParamErr);
 }
 
-TEST_F(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
+TEST_P(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
   ASSERT_EQ(Commands({{FourCharCode("lebl"), 0, 0}, {FourCharCode("fust"), 0, 0}}), 0);
   auto sets = station_.Script().Sets();
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].codes, (std::vector<uint32_t>{FourCharCode("lebl"), FourCharCode("fust")}));
 
-  ASSERT_TRUE(station_.WaitForRequests(1));
+  ASSERT_EQ(CommandRequests(1).size(), 1u);
   station_.ClearRequests();
   uint8_t value[4] = {};
   EXPECT_EQ(WCPSession_SendCommands(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 2,
@@ -159,7 +177,7 @@ TEST_F(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
   EXPECT_EQ(Commands({}), kParamErr);
 }
 
-TEST_F(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {
+TEST_P(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {
   station_.SetFault({SimFaultKind::kStall, 0, kWCPCommandDictionary, 1});
   Owned dictionary;
   ASSERT_EQ(KVCreateFormatted(nullptr, &dictionary.object, "{a=%i}", 1), 0);
@@ -180,7 +198,7 @@ TEST_F(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {
   EXPECT_EQ(WCPSession_SendRaw(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 29, 4, nullptr), kParamErr);
 }
 
-TEST_F(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
+TEST_P(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
   struct Case {
     std::vector<uint8_t> image;
     int32_t expected;
@@ -217,9 +235,7 @@ TEST_F(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
   ASSERT_EQ(WCPSession_UploadFirmware(session_, 2, kTimeoutMs, address_.c_str(), kPassword, image.size(),
                                       image.data()),
             0);
-  // The set request is logged once its statuses are out.
-  ASSERT_TRUE(station_.WaitForRequests(2));
-  auto requests = station_.Requests();
+  std::vector<SimRequest> requests = CommandRequests(2);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].command, kWCPCommandFirmwareUpload);
   EXPECT_EQ(requests[0].bodySize, image.size());
@@ -234,7 +250,7 @@ TEST_F(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
   EXPECT_TRUE(station_.WaitForRestarts(1));
 }
 
-TEST_F(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
+TEST_P(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
   station_.SetRestartDowntime(60000);
   ASSERT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, FourCharCode("syPW"),
                                    "fresh", 5),
@@ -259,7 +275,7 @@ TEST_F(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
   free(value);
 }
 
-TEST_F(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
+TEST_P(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
   Owned outputs;
   ASSERT_EQ(KVCreateFormatted(nullptr, &outputs.object, "{lease=%i}", 3600), 0);
   KVDataRef data = nullptr;
@@ -315,7 +331,7 @@ TEST_F(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
             kSimStatusRefused);
 }
 
-TEST_F(WCPCommandsTest, EnrolleeIgnoredSendsInfoAndFlag) {
+TEST_P(WCPCommandsTest, EnrolleeIgnoredSendsInfoAndFlag) {
   Owned info;
   ASSERT_EQ(KVCreateFormatted(nullptr, &info.object, "{name=%s}", "printer"), 0);
   ASSERT_EQ(WCPSession_SetEnrolleeIgnored(session_, 0, kTimeoutMs, address_.c_str(), kPassword, info.object, true),
@@ -328,5 +344,12 @@ TEST_F(WCPCommandsTest, EnrolleeIgnoredSendsInfoAndFlag) {
   ASSERT_EQ(KVCreateFormatted(nullptr, &expected.object, "{enrolleeInfo=%Oignore=%b}", info.object, 1), 0);
   EXPECT_TRUE(KVEqual(inputs.object, expected.object));
 }
+
+std::string LoginName(const ::testing::TestParamInfo<uint32_t> &info) {
+  return info.param == kSimLoginSRP ? "SRP" : info.param == kSimLoginExchange ? "Exchange" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, WCPCommandsTest, ::testing::Values(kSimLoginSRP, kSimLoginExchange, kSimLoginPlain),
+                         LoginName);
 
 }  // namespace

@@ -55,12 +55,13 @@ SimEvent Event(const char *format, int value) {
   return SimEvent_Object(object.object);
 }
 
-class WCPMonitorTest : public ::testing::Test {
+class WCPMonitorTest : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
     ASSERT_EQ(TaskQueue_Initialize(), 0);
     received_.mainThread = GetCurrentThreadId();
     station_.SetPassword(std::string(kPassword));
+    station_.SetLogins(GetParam());
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     address_ = station_.Entry();
   }
@@ -76,7 +77,7 @@ class WCPMonitorTest : public ::testing::Test {
   Received received_;
 };
 
-TEST_F(WCPMonitorTest, EventsReachTheCallbackOnTheMainQueue) {
+TEST_P(WCPMonitorTest, EventsReachTheCallbackOnTheMainQueue) {
   Owned request;
   ASSERT_EQ(KVCreateFormatted(nullptr, &request.object, "{events=[waIPlogmsySt]}"), 0);
   WCPMonitor *monitor = nullptr;
@@ -103,7 +104,7 @@ TEST_F(WCPMonitorTest, EventsReachTheCallbackOnTheMainQueue) {
   EXPECT_FALSE(received_.afterStop);
 }
 
-TEST_F(WCPMonitorTest, FailedReadsAreReportedAndStopStillFrees) {
+TEST_P(WCPMonitorTest, FailedReadsAreReportedAndStopStillFrees) {
   struct Case {
     const char *what;
     SimEvent event;
@@ -127,7 +128,7 @@ TEST_F(WCPMonitorTest, FailedReadsAreReportedAndStopStillFrees) {
   }
 }
 
-TEST_F(WCPMonitorTest, StopInsideTheCallbackAndASecondStop) {
+TEST_P(WCPMonitorTest, StopInsideTheCallbackAndASecondStop) {
   WCPMonitor *monitor = Create();
   ASSERT_NE(monitor, nullptr);
   received_.stopInside = monitor;
@@ -140,7 +141,7 @@ TEST_F(WCPMonitorTest, StopInsideTheCallbackAndASecondStop) {
   EXPECT_EQ(WCPMonitor_Stop(nullptr), kParamErr);
 }
 
-TEST_F(WCPMonitorTest, CreateFailsOnTheStationsRefusal) {
+TEST_P(WCPMonitorTest, CreateFailsOnTheStationsRefusal) {
   WCPMonitor *monitor = nullptr;
   EXPECT_EQ(WCPMonitor_Create(&monitor, address_.c_str(), "wrong", 0, nullptr, Record, &received_),
             kSimStatusWrongPassword);
@@ -151,7 +152,7 @@ TEST_F(WCPMonitorTest, CreateFailsOnTheStationsRefusal) {
 // Events stream in from a pusher thread while the monitor is stopped, from
 // the main thread or from another one; no callback may follow the return of
 // Stop, and every monitor is freed (the leak checker sees the rest).
-TEST_F(WCPMonitorTest, StopRacesDeliveries) {
+TEST_P(WCPMonitorTest, StopRacesDeliveries) {
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     Received received;
@@ -186,5 +187,12 @@ TEST_F(WCPMonitorTest, StopRacesDeliveries) {
     EXPECT_FALSE(received.offMain);
   }
 }
+
+std::string LoginName(const ::testing::TestParamInfo<uint32_t> &info) {
+  return info.param == kSimLoginSRP ? "SRP" : info.param == kSimLoginExchange ? "Exchange" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, WCPMonitorTest, ::testing::Values(kSimLoginSRP, kSimLoginExchange, kSimLoginPlain),
+                         LoginName);
 
 }  // namespace
