@@ -34,8 +34,8 @@ void Settings_MakeDefaultDeviceName(int32_t productId, KVTypeRef macText, KVType
   uint8_t mac[6];
   if (TextToMACAddress(text, strlen(text), sizeof mac, mac) != 0) return;
   char name[64];
-  FormatToBuffer(name, sizeof name, "%s %02x%02x%02x", IsHoardboxProduct(productId) ? "Hoardbox" : "Base Station",
-                 mac[3], mac[4], mac[5]);
+  FormatToBuffer(name, sizeof name, "%s %02x%02x%02x",
+                 IsHoardboxProduct(productId) ? "Hoardbox" : "Base Station", mac[3], mac[4], mac[5]);
   KVTypeRef made = CreateKeyString(name);
   if (made != nullptr) *outName = made;
 }

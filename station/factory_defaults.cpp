@@ -64,7 +64,8 @@ int32_t AddDefaults(BaseStation &station, KVTypeRef defaults) {
     radioMode = kRadioMode80211n;
   }
   err = KVAppendFormatted(nullptr, defaults, "%kC=%i%kC=%i%kC=%i%kC=%i", FourCharCode("bs8M"), radioMode,
-                          FourCharCode("bsRM"), 0, FourCharCode("bsIC"), 1, FourCharCode("waCV"), kConnectionVersion);
+                          FourCharCode("bsRM"), 0, FourCharCode("bsIC"), 1, FourCharCode("waCV"),
+                          kConnectionVersion);
   if (err != 0) return err;
 
   std::string firstAddress;

@@ -107,8 +107,8 @@ KVTypeRef Settings_ParseLogLine(const char *line) {
   std::string body(message);
   char severity[2] = {static_cast<char>('0' + priority % kSeverityCount), '\0'};
   KVTypeRef parsed = nullptr;
-  if (KVCreateFormatted(nullptr, &parsed, "{LOGS_DATE_COL=%sLOGS_SEV_COL=%sLOGS_MESSAGE_COL=%s}", date.c_str(),
-                        severity, body.c_str()) != 0) {
+  if (KVCreateFormatted(nullptr, &parsed, "{LOGS_DATE_COL=%sLOGS_SEV_COL=%sLOGS_MESSAGE_COL=%s}",
+                        date.c_str(), severity, body.c_str()) != 0) {
     return nullptr;
   }
   return parsed;
@@ -123,7 +123,8 @@ int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *
   if (type == kKVDataTypeID) {
     const uint8_t *bytes = KVDataGetBytePtr(logBuffer);
     size_t length = static_cast<size_t>(KVDataGetLength(logBuffer));
-    err = bytes == nullptr ? 0 : Collect(reinterpret_cast<const char *>(bytes), length, seenLines, lines.get());
+    err =
+        bytes == nullptr ? 0 : Collect(reinterpret_cast<const char *>(bytes), length, seenLines, lines.get());
   } else if (type == kKVStringTypeID) {
     const char *text = KVStringGetCStringPtr(logBuffer, kKVStringEncodingUTF8);
     err = text == nullptr ? kObjectErr : Collect(text, strlen(text), seenLines, lines.get());

@@ -59,7 +59,8 @@ int32_t Settings_CheckUDPPortConflict(BaseStation *station, const char *ports, c
   if (err != 0) return err;
   if (fileSharing) {
     err = Check(ports, kFileSharingUDPPorts,
-                canDisable ? "ConflictingPortUDPFileSharing" : "ConflictingPortUDPFileSharingNoDisable", outKey);
+                canDisable ? "ConflictingPortUDPFileSharing" : "ConflictingPortUDPFileSharingNoDisable",
+                outKey);
     if (err != 0) return err;
   }
   int32_t snmpFlags = 0;
@@ -80,13 +81,15 @@ int32_t Settings_CheckTCPPortConflict(BaseStation *station, const char *ports, c
   if (err != 0) return err;
   if (fileSharing) {
     err = Check(ports, kFileSharingTCPPorts,
-                canDisable ? "ConflictingPortTCPFileSharing" : "ConflictingPortTCPFileSharingNoDisable", outKey);
+                canDisable ? "ConflictingPortTCPFileSharing" : "ConflictingPortTCPFileSharingNoDisable",
+                outKey);
     if (err != 0) return err;
   }
   return Check(ports, kWCPPorts, "ConflictingPortTCPWCP", outKey);
 }
 
-int32_t Settings_DisableConflictingPortMappings(KVTypeRef firewall, const char *tcpPorts, const char *udpPorts) {
+int32_t Settings_DisableConflictingPortMappings(KVTypeRef firewall, const char *tcpPorts,
+                                                const char *udpPorts) {
   bool switchedOff = false;
   KVTypeRef entries = nullptr;
   if (KVExtractFormatted(firewall, &entries, "entries:KVArray") == 0) {

@@ -23,4 +23,5 @@ int32_t Settings_CheckTCPPortConflict(BaseStation *station, const char *ports, c
 // whose "udpPublicPorts" conflict with the UDP list (either list may be
 // null). A failed extraction ends the walk. -6721 when any entry was switched
 // off, else 0.
-int32_t Settings_DisableConflictingPortMappings(KVTypeRef firewall, const char *tcpPorts, const char *udpPorts);
+int32_t Settings_DisableConflictingPortMappings(KVTypeRef firewall, const char *tcpPorts,
+                                                const char *udpPorts);

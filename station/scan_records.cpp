@@ -51,7 +51,8 @@ bool HasPreSharedKeySelector(KVTypeRef record, const char *path) {
   int32_t count = KVArrayGetCount(selectors);
   for (int32_t i = 0; i < count; ++i) {
     int64_t selector = 0;
-    if (KVObjectGetInt64(KVArrayGetValueAtIndex(selectors, i), &selector) == 0 && selector == kPreSharedKeySelector) {
+    if (KVObjectGetInt64(KVArrayGetValueAtIndex(selectors, i), &selector) == 0 &&
+        selector == kPreSharedKeySelector) {
       return true;
     }
   }

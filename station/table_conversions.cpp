@@ -88,7 +88,8 @@ int32_t AppendTableCodes(BaseStation &destination, BaseStation &source, KVTypeRe
     err = AppendCode(codes, FourCharCode("acTa"));
     if (err != 0) return err;
   }
-  if (destination.HasCapability(FourCharCode("DRes")) && HasEntries(source, FourCharCode("DRes"), "dhcpReservations")) {
+  if (destination.HasCapability(FourCharCode("DRes")) &&
+      HasEntries(source, FourCharCode("DRes"), "dhcpReservations")) {
     err = AppendCode(codes, FourCharCode("DRes"));
     if (err != 0) return err;
   }
@@ -96,7 +97,8 @@ int32_t AppendTableCodes(BaseStation &destination, BaseStation &source, KVTypeRe
     err = AppendCode(codes, FourCharCode("usrd"));
     if (err != 0) return err;
   }
-  if (destination.HasCapability(FourCharCode("FrWl")) && HasEntries(source, FourCharCode("fire"), "entries")) {
+  if (destination.HasCapability(FourCharCode("FrWl")) &&
+      HasEntries(source, FourCharCode("fire"), "entries")) {
     return AppendCode(codes, FourCharCode("fire"));
   }
   if (CountOf(ReadOrNull(source, FourCharCode("pmTa"))) > 0) return AppendCode(codes, FourCharCode("pmTa"));
@@ -120,7 +122,8 @@ std::unordered_set<std::string> ReservedAddresses(KVTypeRef reservations) {
   int32_t count = KVArrayGetCount(entries);
   for (int32_t i = 0; i < count; ++i) {
     KVTypeRef address = nullptr;
-    if (KVExtractFormatted(KVArrayGetValueAtIndex(entries, i), &address, "ipv4Address:KVString") != 0) continue;
+    if (KVExtractFormatted(KVArrayGetValueAtIndex(entries, i), &address, "ipv4Address:KVString") != 0)
+      continue;
     const char *text = KVStringGetCStringPtr(address, kKVStringEncodingUTF8);
     if (text != nullptr) reserved.insert(text);
   }
@@ -133,9 +136,10 @@ int32_t Settings_MACListToTimedAccess(KVTypeRef macEntries, KVTypeRef *outTimedA
   if (macEntries == nullptr || outTimedAccess == nullptr) return kBadArgumentErr;
   OwnedObject result;
   KVTypeRef entries = nullptr;
-  int32_t err = KVCreateFormatted(nullptr, result.out(),
-                                  "{entries=[%@{wirelessAccessTimes=[%s]macAddress=%sexpiryTime=%idescription=%s}]}",
-                                  &entries, "days=-------;t=0-0", "00:00:00:00:00:00", -1, "NoAccess");
+  int32_t err =
+      KVCreateFormatted(nullptr, result.out(),
+                        "{entries=[%@{wirelessAccessTimes=[%s]macAddress=%sexpiryTime=%idescription=%s}]}",
+                        &entries, "days=-------;t=0-0", "00:00:00:00:00:00", -1, "NoAccess");
   if (err != 0) return err;
   int32_t count = KVArrayGetCount(macEntries);
   for (int32_t i = 0; i < count; ++i) {
@@ -171,10 +175,11 @@ int32_t Settings_PortMapToFirewall(KVTypeRef portMapRows, KVTypeRef *outFirewall
     if (err == 0) err = KVExtractFormatted(row, &privateAddress, "PORT_MAP_PRIV_IP");
     if (err == 0) err = KVExtractFormatted(row, &privatePort, "PORT_MAP_PRIV_PORT");
     if (err == 0) {
-      err = KVAppendFormatted(nullptr, entries,
-                              "{entryEnabled=%btcpPublicPorts=%OudpPublicPorts=%Ohosts=[%O]"
-                              "tcpPrivatePorts=%OudpPrivatePorts=%Odescription=%O}",
-                              1, publicPort, publicPort, privateAddress, privatePort, privatePort, privatePort);
+      err =
+          KVAppendFormatted(nullptr, entries,
+                            "{entryEnabled=%btcpPublicPorts=%OudpPublicPorts=%Ohosts=[%O]"
+                            "tcpPrivatePorts=%OudpPrivatePorts=%Odescription=%O}",
+                            1, publicPort, publicPort, privateAddress, privatePort, privatePort, privatePort);
     }
     if (err != 0) return err;
   }

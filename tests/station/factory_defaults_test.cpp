@@ -34,7 +34,8 @@ TEST_F(FactoryDefaults, NameAndLANAddress) {
   Owned expected(ParseCompactXML(
       "<dict><key>raNm</key><string>Corva Network abcdef</string><key>bsNM</key><integer>0</integer>"
       "<key>wdFl</key><integer>0</integer><key>bsAC</key><integer>0</integer><key>wdLs</key><array/>"
-      "<key>bs8M</key><integer>2</integer><key>bsRM</key><integer>0</integer><key>bsIC</key><integer>1</integer>"
+      "<key>bs8M</key><integer>2</integer><key>bsRM</key><integer>0</integer><key>bsIC</key><integer>1</"
+      "integer>"
       "<key>waCV</key><integer>768</integer><key>laIP</key><string>10.0.1.1</string></dict>"));
   EXPECT_EQ(Defaults(), CompactXML(expected.object));
 }
@@ -47,8 +48,9 @@ TEST_F(FactoryDefaults, RadioModeByCapability) {
 }
 
 TEST_F(FactoryDefaults, DWDSFlagsLoseTheRelayBit) {
-  Owned wifi(ParseCompactXML("<dict><key>radios</key><array><dict><key>dwFl</key><integer>7</integer></dict>"
-                             "</array></dict>"));
+  Owned wifi(
+      ParseCompactXML("<dict><key>radios</key><array><dict><key>dwFl</key><integer>7</integer></dict>"
+                      "</array></dict>"));
   ASSERT_EQ(station.SetProperty(C("WiFi"), wifi.object, kModeDevice), 0);
   ASSERT_EQ(station.AddCapability(C("DWDS")), 0);
   EXPECT_EQ(Defaults().find("<key>dwFl</key>"), std::string::npos);  // dwNC missing

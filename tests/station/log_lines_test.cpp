@@ -15,9 +15,11 @@ std::string Parsed(const char *line) {
   Owned parsed(Settings_ParseLogLine(line));
   if (parsed.object == nullptr) return "null";
   auto text = [&](KVTypeRef key) {
-    return std::string(KVStringGetCStringPtr(KVDictionaryGetValue(parsed.object, key), kKVStringEncodingUTF8));
+    return std::string(
+        KVStringGetCStringPtr(KVDictionaryGetValue(parsed.object, key), kKVStringEncodingUTF8));
   };
-  return text(KVSTR("LOGS_SEV_COL")) + "|" + text(KVSTR("LOGS_DATE_COL")) + "|" + text(KVSTR("LOGS_MESSAGE_COL"));
+  return text(KVSTR("LOGS_SEV_COL")) + "|" + text(KVSTR("LOGS_DATE_COL")) + "|" +
+         text(KVSTR("LOGS_MESSAGE_COL"));
 }
 
 TEST(LogLines, Parse) {
@@ -53,14 +55,16 @@ TEST(LogLines, MessageIsCut) {
 }
 
 KVTypeRef Buffer(const std::string &bytes) {
-  return KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  return KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.data()),
+                      static_cast<int32_t>(bytes.size()));
 }
 
 std::string Messages(KVTypeRef lines) {
   std::string text;
   for (int32_t i = 0; i < KVArrayGetCount(lines); ++i) {
-    text += KVStringGetCStringPtr(KVDictionaryGetValue(KVArrayGetValueAtIndex(lines, i), KVSTR("LOGS_MESSAGE_COL")),
-                                  kKVStringEncodingUTF8);
+    text += KVStringGetCStringPtr(
+        KVDictionaryGetValue(KVArrayGetValueAtIndex(lines, i), KVSTR("LOGS_MESSAGE_COL")),
+        kKVStringEncodingUTF8);
     text += ";";
   }
   return text;
@@ -75,10 +79,12 @@ std::string Collect(KVTypeRef buffer, KVTypeRef seen) {
 
 TEST(LogLines, OnlyNewLines) {
   using namespace std::string_literals;
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks));
+  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                       &kKVTypeDictionaryValueCallBacks));
   Owned first(Buffer("<13>Jan 12 10:20:30 host prog: one\0junk\0\0<14>Jan 12 10:20:31 host prog: two\0"s));
-  Owned second(Buffer("<13>Jan 12 10:20:30 host prog: one\0<14>Jan 12 10:20:31 host prog: two\0"
-                      "<14>Jan 12 10:20:32 host prog: three"s));
+  Owned second(
+      Buffer("<13>Jan 12 10:20:30 host prog: one\0<14>Jan 12 10:20:31 host prog: two\0"
+             "<14>Jan 12 10:20:32 host prog: three"s));
   EXPECT_EQ(Collect(first.object, seen.object), "one;two;");
   EXPECT_EQ(Collect(first.object, seen.object), "");
   EXPECT_EQ(Collect(second.object, seen.object), "three;");
@@ -94,7 +100,8 @@ TEST(LogLines, OnlyNewLines) {
 }
 
 TEST(LogLines, SeenLinesStayBounded) {
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks));
+  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                       &kKVTypeDictionaryValueCallBacks));
   // Buffers of a ring log: each round drops the oldest line and adds one.
   constexpr int kWindow = 100;
   auto line = [](int n) { return "<13>Jan 12 10:20:30 host prog: line " + std::to_string(n); };

@@ -115,13 +115,14 @@ std::string Enabled(KVTypeRef firewall) {
 TEST(PortConflicts, DisableConflictingPortMappings) {
   Owned firewall(ParseCompactXML("<dict><key>entries</key><array>" + Entry(true, "5009", "") +
                                  Entry(true, "80", "161") + Entry(false, "5009", nullptr) +
-                                 Entry(true, nullptr, "5353") + Entry(true, "8080", "8080") + "</array></dict>"));
+                                 Entry(true, nullptr, "5353") + Entry(true, "8080", "8080") +
+                                 "</array></dict>"));
   EXPECT_EQ(Settings_DisableConflictingPortMappings(firewall.object, "5009", "161, 5353"), kInUseErr);
   EXPECT_EQ(Enabled(firewall.object), "00001");
   EXPECT_EQ(Settings_DisableConflictingPortMappings(firewall.object, "5009", "161, 5353"), 0);
 
-  Owned other(ParseCompactXML("<dict><key>entries</key><array>" + Entry(true, "5009", "161") +
-                              "</array></dict>"));
+  Owned other(
+      ParseCompactXML("<dict><key>entries</key><array>" + Entry(true, "5009", "161") + "</array></dict>"));
   EXPECT_EQ(Settings_DisableConflictingPortMappings(other.object, nullptr, nullptr), 0);
   EXPECT_EQ(Settings_DisableConflictingPortMappings(other.object, nullptr, "161"), kInUseErr);
   EXPECT_EQ(Enabled(other.object), "0");

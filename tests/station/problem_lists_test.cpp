@@ -37,8 +37,9 @@ TEST(ProblemLists, AddFindRemove) {
 }
 
 TEST(ProblemLists, WalkStopsAtAnEntryWithoutCode) {
-  Owned problems(ParseCompactXML("<array><dict><key>code</key><string>aaaa</string></dict><dict/>"
-                                 "<dict><key>code</key><string>bbbb</string></dict></array>"));
+  Owned problems(
+      ParseCompactXML("<array><dict><key>code</key><string>aaaa</string></dict><dict/>"
+                      "<dict><key>code</key><string>bbbb</string></dict></array>"));
   EXPECT_EQ(Settings_FindProblem(problems.object, C("aaaa")), 0);
   EXPECT_EQ(Settings_FindProblem(problems.object, C("bbbb")), -1);
 }
@@ -48,8 +49,8 @@ TEST(ProblemLists, TextKeys) {
     ProblemRecord problem;
     const char *key;
   } cases[] = {
-      {{C("raNm"), C("gErC")}, "raNm.C"}, {{C("syPW"), C("pubP")}, "syPW.pubP"},
-      {{C("syNm"), C("gErA")}, "syNm.A"}, {{C("syNm"), C("gErH")}, "syNm.H"},
+      {{C("raNm"), C("gErC")}, "raNm.C"},    {{C("syPW"), C("pubP")}, "syPW.pubP"},
+      {{C("syNm"), C("gErA")}, "syNm.A"},    {{C("syNm"), C("gErH")}, "syNm.H"},
       {{C("bsSK"), C("gErI")}, "bsSK.gErI"},
   };
   for (const Case &c : cases) {

@@ -101,7 +101,8 @@ TEST(ScanRecords, CopyScanResults) {
   Owned scan(ParseCompactXML(
       "<dict><key>scan_results</key><array>"
       "<dict><key>a</key><array><dict><key>SSID_STR</key><string>One</string></dict>"
-      "<dict><key>SSID_STR</key><string>Two</string><key>CHANNEL</key><integer>40</integer></dict></array></dict>"
+      "<dict><key>SSID_STR</key><string>Two</string><key>CHANNEL</key><integer>40</integer></dict></array></"
+      "dict>"
       "<dict><key>b</key><array><dict><key>SSID_STR</key><string>Three</string></dict></array>"
       "<key>c</key><string>not a list</string></dict>"
       "<string>not a group</string>"
@@ -133,19 +134,30 @@ KVTypeRef RecordWithElements(const std::vector<uint8_t> &elements) {
 
 TEST(ScanRecords, VendorElementFlag) {
   auto element = [](uint8_t flagsLow, uint8_t length) {
-    std::vector<uint8_t> bytes = {0, 4, 'H', 'o', 'm', 'e', 221, length,
-                                  static_cast<uint8_t>(kMakerFirstOUI >> 16), static_cast<uint8_t>(kMakerFirstOUI >> 8),
-                                  static_cast<uint8_t>(kMakerFirstOUI), kMakerGeneralIEType, 104, 0, flagsLow};
+    std::vector<uint8_t> bytes = {0,
+                                  4,
+                                  'H',
+                                  'o',
+                                  'm',
+                                  'e',
+                                  221,
+                                  length,
+                                  static_cast<uint8_t>(kMakerFirstOUI >> 16),
+                                  static_cast<uint8_t>(kMakerFirstOUI >> 8),
+                                  static_cast<uint8_t>(kMakerFirstOUI),
+                                  kMakerGeneralIEType,
+                                  104,
+                                  0,
+                                  flagsLow};
     return bytes;
   };
   struct Case {
     std::vector<uint8_t> elements;
     bool flag;
   } cases[] = {
-      {element(0x08, 7), true},
-      {element(0x07, 7), false},
-      {element(0x08, 6), false},   // body too short for the flags
-      {element(0x08, 200), false}, // element runs past the data
+      {element(0x08, 7), true},    {element(0x07, 7), false},
+      {element(0x08, 6), false},    // body too short for the flags
+      {element(0x08, 200), false},  // element runs past the data
       {{0, 1, 'x'}, false},
   };
   for (const Case &c : cases) {
@@ -163,7 +175,8 @@ TEST(ScanRecords, PreSharedKey) {
     bool psk;
   } cases[] = {
       {"<dict><key>psk</key><string>x</string></dict>", true},
-      {"<dict><key>ssids</key><array><dict/><dict><key>psk</key><data>AA==</data></dict></array></dict>", true},
+      {"<dict><key>ssids</key><array><dict/><dict><key>psk</key><data>AA==</data></dict></array></dict>",
+       true},
       {"<dict><key>ssids</key><array><dict/></array></dict>", false},
       {"<dict><key>ssids</key><string>x</string></dict>", false},
       {"<dict/>", false},

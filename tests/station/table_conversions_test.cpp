@@ -58,31 +58,36 @@ TEST(TableConversions, MACListToTimedAccess) {
 }
 
 TEST(TableConversions, PortMapToFirewall) {
-  EXPECT_EQ(Convert(Settings_PortMapToFirewall,
-                    "<array><dict><key>PORT_MAP_PUB_PORT</key><string>8080</string>"
-                    "<key>PORT_MAP_PRIV_IP</key><string>10.0.1.5</string>"
-                    "<key>PORT_MAP_PRIV_PORT</key><string>80</string></dict></array>"),
-            Compact("<dict><key>entries</key><array><dict><key>entryEnabled</key><true/>"
-                    "<key>tcpPublicPorts</key><string>8080</string><key>udpPublicPorts</key><string>8080</string>"
-                    "<key>hosts</key><array><string>10.0.1.5</string></array>"
-                    "<key>tcpPrivatePorts</key><string>80</string><key>udpPrivatePorts</key><string>80</string>"
-                    "<key>description</key><string>80</string></dict></array>"
-                    "<key>firewallEnabled</key><true/></dict>"));
+  EXPECT_EQ(
+      Convert(Settings_PortMapToFirewall,
+              "<array><dict><key>PORT_MAP_PUB_PORT</key><string>8080</string>"
+              "<key>PORT_MAP_PRIV_IP</key><string>10.0.1.5</string>"
+              "<key>PORT_MAP_PRIV_PORT</key><string>80</string></dict></array>"),
+      Compact("<dict><key>entries</key><array><dict><key>entryEnabled</key><true/>"
+              "<key>tcpPublicPorts</key><string>8080</string><key>udpPublicPorts</key><string>8080</string>"
+              "<key>hosts</key><array><string>10.0.1.5</string></array>"
+              "<key>tcpPrivatePorts</key><string>80</string><key>udpPrivatePorts</key><string>80</string>"
+              "<key>description</key><string>80</string></dict></array>"
+              "<key>firewallEnabled</key><true/></dict>"));
   EXPECT_EQ(Convert(Settings_PortMapToFirewall, "<array/>"),
             Compact("<dict><key>entries</key><array/><key>firewallEnabled</key><true/></dict>"));
-  EXPECT_EQ(Convert(Settings_PortMapToFirewall, "<array><dict/></array>"), "error " + std::to_string(kNotFoundErr));
+  EXPECT_EQ(Convert(Settings_PortMapToFirewall, "<array><dict/></array>"),
+            "error " + std::to_string(kNotFoundErr));
 }
 
 TEST(TableConversions, RowConversionsKeepToTheirFields) {
-  Owned entry(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks));
+  Owned entry(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                        &kKVTypeDictionaryValueCallBacks));
   const uint8_t mac[6] = {2, 0, 0, 0xab, 0xcd, 0xef};
   ASSERT_TRUE(Settings_MakeMACEntry(mac, "abcdefghijklmnopqrstuvwxy", entry.object));
-  EXPECT_EQ(CompactXML(entry.object), Compact("<dict><key>Description</key><string>abcdefghijklmnopqrst</string>"
-                                              "<key>PeerMAC</key><string>02:00:00:AB:CD:EF</string></dict>"));
+  EXPECT_EQ(CompactXML(entry.object),
+            Compact("<dict><key>Description</key><string>abcdefghijklmnopqrst</string>"
+                    "<key>PeerMAC</key><string>02:00:00:AB:CD:EF</string></dict>"));
   std::vector<uint8_t> shortRecord(kPrinterRecordSize - 1);
   Owned data(KVDataCreate(nullptr, shortRecord.data(), static_cast<int32_t>(shortRecord.size())));
-  Owned printer(ParseCompactXML("<dict><key>USB_PRINTER_NAME</key><string>P</string>"
-                                "<key>USB_PRINTER_UNIQUEID</key><string>U</string></dict>"));
+  Owned printer(
+      ParseCompactXML("<dict><key>USB_PRINTER_NAME</key><string>P</string>"
+                      "<key>USB_PRINTER_UNIQUEID</key><string>U</string></dict>"));
   ASSERT_EQ(KVDictionarySetValue(printer.object, KVSTR("USB_PRINTER_ENTRY"), data.object), 0);
   uint8_t record[kPrinterRecordSize];
   EXPECT_FALSE(Settings_DictionaryToPrinterRecord(printer.object, record));
@@ -91,12 +96,13 @@ TEST(TableConversions, RowConversionsKeepToTheirFields) {
 TEST(TableConversions, DefaultServiceMappings) {
   Owned services(Settings_CreateDefaultServiceMappings());
   ASSERT_EQ(KVArrayGetCount(services.object), kDefaultServiceCount);
-  EXPECT_EQ(CompactXML(KVArrayGetValueAtIndex(services.object, 1)),
-            Compact("<dict><key>type</key><string>Windows Sharing</string><key>entryEnabled</key><false/>"
-                    "<key>tcpPrivatePorts</key><string>139</string><key>tcpPublicPorts</key><string>139</string>"
-                    "<key>udpPrivatePorts</key><string>137-138</string>"
-                    "<key>udpPublicPorts</key><string>137-138</string>"
-                    "<key>advertiseService</key><false/><key>serviceType</key><string></string></dict>"));
+  EXPECT_EQ(
+      CompactXML(KVArrayGetValueAtIndex(services.object, 1)),
+      Compact("<dict><key>type</key><string>Windows Sharing</string><key>entryEnabled</key><false/>"
+              "<key>tcpPrivatePorts</key><string>139</string><key>tcpPublicPorts</key><string>139</string>"
+              "<key>udpPrivatePorts</key><string>137-138</string>"
+              "<key>udpPublicPorts</key><string>137-138</string>"
+              "<key>advertiseService</key><false/><key>serviceType</key><string></string></dict>"));
 }
 
 struct Stations : ::testing::Test {
@@ -112,8 +118,9 @@ struct Stations : ::testing::Test {
     ASSERT_EQ(station.SetProperty(code, value.object, kModeDevice), 0);
   }
   void SetAccessKind(int32_t kind) {
-    Set(source, C("WiFi"), "<dict><key>radios</key><array><dict><key>bsAT</key><integer>" + std::to_string(kind) +
-                               "</integer></dict></array></dict>");
+    Set(source, C("WiFi"),
+        "<dict><key>radios</key><array><dict><key>bsAT</key><integer>" + std::to_string(kind) +
+            "</integer></dict></array></dict>");
   }
   std::string Tables() {
     KVTypeRef codes = nullptr;
@@ -146,7 +153,8 @@ TEST_F(Stations, ListTablesToCopy) {
   SetAccessKind(1);
   Set(source, C("fire"), "<dict><key>entries</key><array/></dict>");
   EXPECT_EQ(Tables(), "acTa,DRes,usrd,pmTa");
-  Set(source, C("WiFi"), "<dict><key>radios</key><array><dict><key>bsAT</key><string>1</string></dict></array></dict>");
+  Set(source, C("WiFi"),
+      "<dict><key>radios</key><array><dict><key>bsAT</key><string>1</string></dict></array></dict>");
   EXPECT_EQ(Tables(), "");
   Set(source, C("WiFi"), "<dict><key>radios</key><array><dict/></array></dict>");
   EXPECT_NE(Tables().rfind("error", 0), std::string::npos);
@@ -156,10 +164,11 @@ TEST_F(Stations, ListTablesToCopy) {
 }
 
 TEST(DHCPAddresses, IsAddressReserved) {
-  Owned reservations(ParseCompactXML("<dict><key>dhcpReservations</key><array>"
-                                     "<dict><key>ipv4Address</key><string>10.0.1.2</string></dict>"
-                                     "<dict><key>macAddress</key><string>02:00:00:00:00:01</string></dict>"
-                                     "</array></dict>"));
+  Owned reservations(
+      ParseCompactXML("<dict><key>dhcpReservations</key><array>"
+                      "<dict><key>ipv4Address</key><string>10.0.1.2</string></dict>"
+                      "<dict><key>macAddress</key><string>02:00:00:00:00:01</string></dict>"
+                      "</array></dict>"));
   EXPECT_TRUE(Settings_IsAddressReserved("10.0.1.2", reservations.object));
   EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.02", reservations.object));
   EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.3", reservations.object));
