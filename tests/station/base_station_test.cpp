@@ -163,7 +163,7 @@ TEST(BaseStationRadios, GuestVapPaths) {
   EXPECT_EQ(single->GetPropertyAtPath("WiFi.radios.[0].vaps.[*].Mode", &value, kModeChanged), kAbsentErr);
   ASSERT_EQ(single->SetBoolAtPath("WiFi.radios.[*].vaps.[*].Enabled", true, kModeCurrent), 0);
   EXPECT_EQ(Int(*single, "WiFi.radios.[0].vaps.[0].Mode", kModeChanged), 6);
-  EXPECT_EQ(Text(*single, "WiFi.radios.[0].vaps.[0].raNm", kModeChanged), "<-4>");  // a settings-only code
+  EXPECT_EQ(Text(*single, "WiFi.radios.[0].vaps.[0].raNm", kModeChanged), "");  // through the bsRN pair
   ASSERT_EQ(single->GetBoolAtPath("WiFi.radios.[0].vaps.[*].Enabled", &enabled, kModeChanged), 0);
   EXPECT_TRUE(enabled);
 
@@ -304,7 +304,8 @@ TEST(BaseStationSettings, DispatchRules) {
   EXPECT_EQ(Settings_DispatchSet(kTestRows, *dual, "raCr", KVSTR("x"), kModeCurrent), kBadArgumentErr);
 
   // The station's own table.
-  EXPECT_EQ(dual->GetPropertyAtPath("WiFi.radios.[*].raNm", &value, kModeCurrent), kBadArgumentErr);
+  ASSERT_EQ(dual->GetPropertyAtPath("WiFi.radios.[*].raNm", &value, kModeCurrent), 0);
+  EXPECT_STREQ(KVStringGetCStringPtr(value, kKVStringEncodingUTF8), "Office");
   ASSERT_EQ(dual->SetStringProperty(C("bsDP"), "secret", kModeCurrent), 0);
   EXPECT_EQ(Text(*dual, "bsDP", kModeCurrent), "secret");
   EXPECT_EQ(KVDictionaryGetCount(dual->changedValues), 1);  // only the WiFi written above
