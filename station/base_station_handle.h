@@ -1,0 +1,144 @@
+// The base-station handle: one BaseStation model tied to one WCP session, and
+// the procedural operations the session controller runs on its workers
+// (open, read every property, write the edits back, single properties,
+// status, firmware, commands, named functions, the event monitor), plus
+// forwarders to the model and the property catalogue.
+//
+// Thread rules: the handle has no lock. One worker at a time uses a handle;
+// the accessors run on the GUI thread while no worker runs. Every station
+// operation passes the model's address text and session password; a null
+// handle gives -4.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "core/four_char_code.h"
+#include "core/kv_object.h"
+#include "station/base_station.h"
+#include "station/wcp_monitor.h"
+#include "station/wcp_session.h"
+
+constexpr uint32_t kBaseStationHandleMagic = FourCharCode("bsth");
+constexpr uint32_t kBaseStationHandleFreed = FourCharCode("BSTH");
+
+enum BaseStationHandleOwnership : uint32_t {
+  kHandleOwnsModel = 0x1,
+  kHandleOwnsSession = 0x4,
+};
+
+struct BaseStationHandle {
+  uint32_t magic;
+  uint32_t ownership;  // BaseStationHandleOwnership bits
+  BaseStation *model;
+  WCPSession *session;  // null for a handle made from settings or data
+  WCPMonitor *monitor;  // the running event monitor, or null
+};
+
+// The version text of this program that a write puts into lcVs.
+inline constexpr char kConfiguringUtilityVersion[] = "551.10";
+
+// The flat radio codes of a station without wiPL, in radio-list order.
+inline constexpr size_t kRadioListCodeCount = 31;
+extern const uint32_t kRadioListCodes[kRadioListCodeCount];
+
+// Once at program start / exit: the main run loop's perform queue.
+int32_t BaseStationHandle_Initialize();
+void BaseStationHandle_Terminate();
+
+// password null: the factory password of the station constants.
+int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const char *address, const char *password);
+int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password);
+int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
+                                               KVTypeRef password);
+int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
+                                                         size_t size);
+int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second);
+// Stops a running monitor, frees what the ownership flags say, then the
+// handle. Null is ignored.
+void BaseStationHandle_Close(BaseStationHandle *handle);
+BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
+
+// Reads every property (login by product: older exchange for products 3 and
+// 102; secureOnly asks for option 0x400 on the others), then builds the
+// radio list. -16 and -6768 reach the caller unchanged. The session is left
+// disconnected.
+int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly);
+// Writes the edits back and restarts the station: elements ending in acFN
+// and acRI (RsIN) or acRB, or with drTY one dictionary. *refusedCount (may be
+// null) gets the number of elements the station answered with a non-zero
+// status; the write still succeeds then, so callers that must tell a partly
+// refused write from a clean one look at it.
+int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refusedCount = nullptr);
+int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle);
+int32_t BaseStationHandle_CopyFirstRadioToFlat(BaseStationHandle *handle);
+
+// Station operations (options 0x4 unless noted).
+int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code, int32_t timeoutMs, bool *changed);
+int32_t BaseStationHandle_FetchStatus(BaseStationHandle *handle, bool *changed);
+int32_t BaseStationHandle_RefreshSettingByKey(BaseStationHandle *handle, const char *keyPath);
+int32_t BaseStationHandle_RefreshSetting(BaseStationHandle *handle, uint32_t code);
+int32_t BaseStationHandle_RefreshAccessList(BaseStationHandle *handle);
+// *bytes is malloc'd and the caller's.
+int32_t BaseStationHandle_FetchLogData(BaseStationHandle *handle, uint8_t **bytes, size_t *size);
+int32_t BaseStationHandle_GetWPSStatus(BaseStationHandle *handle, KVTypeRef *status);
+int32_t BaseStationHandle_SendCommand(BaseStationHandle *handle, uint32_t code);
+// -19 for an image of another product and -20 for one flagged "do not
+// upload", both before anything is sent.
+int32_t BaseStationHandle_UploadFirmware(BaseStationHandle *handle, const void *image, size_t size);
+int32_t BaseStationHandle_GetFirmwareProgress(BaseStationHandle *handle, uint32_t *done, uint32_t *total,
+                                              uint32_t options);
+int32_t BaseStationHandle_BuildStatusProblems(BaseStationHandle *handle);
+
+// Named device functions.
+int32_t BaseStationHandle_StartWPS(BaseStationHandle *handle, int32_t flags, int32_t ttl);
+int32_t BaseStationHandle_StopWPS(BaseStationHandle *handle);
+int32_t BaseStationHandle_AuthorizeWPSClient(BaseStationHandle *handle, const uint8_t mac[6], const char *name,
+                                             const char *pin, int32_t ttl);
+int32_t BaseStationHandle_DisconnectDiskUsers(BaseStationHandle *handle, KVTypeRef message);
+int32_t BaseStationHandle_EraseDisk(BaseStationHandle *handle, KVTypeRef request);
+int32_t BaseStationHandle_ArchiveDisk(BaseStationHandle *handle, KVTypeRef request);
+int32_t BaseStationHandle_RenewDHCPLease(BaseStationHandle *handle);
+int32_t BaseStationHandle_SetEnrolleeIgnored(BaseStationHandle *handle, KVTypeRef enrolleeInfo, bool ignore);
+int32_t BaseStationHandle_CallFunction(BaseStationHandle *handle, const char *function);
+int32_t BaseStationHandle_SendEnrolleeAuthorization(BaseStationHandle *handle, KVTypeRef dictionary);
+
+// The monitor follows the login policy of the session options (no silent
+// fall-back to a less secure login).
+int32_t BaseStationHandle_StartMonitor(BaseStationHandle *handle, KVTypeRef request, WCPMonitorCallback callback,
+                                       void *context);
+int32_t BaseStationHandle_StopMonitor(BaseStationHandle *handle);
+
+// Model forwarders.
+bool BaseStationHandle_HasCapability(BaseStationHandle *handle, uint32_t code);
+void BaseStationHandle_AddCapability(BaseStationHandle *handle, uint32_t code);
+int32_t BaseStationHandle_CopyChanges(BaseStationHandle *handle, KVTypeRef *outChanges);
+int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTypeRef *outSettings);
+int32_t BaseStationHandle_DiscardChanges(BaseStationHandle *handle);
+int32_t BaseStationHandle_GetValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outValue);
+int32_t BaseStationHandle_GetValue(BaseStationHandle *handle, uint32_t code, KVTypeRef *outValue);
+int32_t BaseStationHandle_SetDeviceValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef value);
+bool BaseStationHandle_HasChangeGroup(BaseStationHandle *handle, const char *name);
+int32_t BaseStationHandle_BeginChangeGroup(BaseStationHandle *handle, const char *name);
+int32_t BaseStationHandle_RevertChangeGroup(BaseStationHandle *handle, const char *name);
+bool BaseStationHandle_IsRadioProperty(uint32_t code);
+int32_t BaseStationHandle_GetRadioCount(BaseStationHandle *handle);
+int32_t BaseStationHandle_Get2GHzRadioIndex(BaseStationHandle *handle);
+int32_t BaseStationHandle_Get5GHzRadioIndex(BaseStationHandle *handle);
+int32_t BaseStationHandle_List5GHzRadioIndexes(BaseStationHandle *handle, KVTypeRef array);
+int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle);
+
+// Catalogue queries.
+bool BaseStationHandle_HasPropertyCapability(BaseStationHandle *handle, uint32_t code);
+bool BaseStationHandle_IsPropertySupported(BaseStationHandle *handle, uint32_t code);
+bool BaseStationHandle_ShouldWriteCode(BaseStationHandle *handle, uint32_t code);
+int32_t BaseStationHandle_GetChoiceList(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outList);
+int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath);
+int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code);
+bool Catalog_HasProblemRemedy(uint32_t code);
+bool Catalog_IsSecurityWarning(uint32_t code);
+bool Catalog_IsKnownProblem(uint32_t code);
+uint32_t Catalog_GetDescribedProblemCode(uint32_t code);
+bool RadioModeHas5GHz(uint32_t mode);
+bool RadioModeHas2GHz(uint32_t mode);
+
+// {scheme, host, baseStations: [{address, ...}, ...]} from a station URL.
+int32_t ParseBaseStationURL(const char *text, KVTypeRef *outDictionary);
