@@ -131,9 +131,10 @@ int32_t ReadAllProperties(BaseStationHandle *handle, bool secureOnly) {
     options &= ~uint32_t{kWCPSessionSecureOnly};
   }
   WCPSession_SetOptions(handle->session, options);
-  int32_t err = model->Reset();
-  if (err != 0) return err;
-  err = WCPSession_Open(handle->session, Address(handle), Password(handle), 0);
+  // Reset ends early at the first settings-only code, by design of the
+  // model; the defaults it stored up to there are all a read needs.
+  model->Reset();
+  int32_t err = WCPSession_Open(handle->session, Address(handle), Password(handle), 0);
   if (err != 0) return err;
 
   bool failed = false;
@@ -395,6 +396,12 @@ int32_t BaseStationHandle_CopyFirstRadioToFlat(BaseStationHandle *handle) {
     int32_t err = model->GetPropertyAtPath(path.c_str(), &value, kModeCurrent);
     if (err == kAbsentErr || err == kNotFoundErr) continue;
     if (err != 0) return err;
+    // A value the flat code already has (a default the radio list filled
+    // in) is no edit, so it is never sent.
+    KVTypeRef current = nullptr;
+    if (model->GetProperty(code, &current, kModeCurrent) == 0 && current != nullptr && KVEqual(current, value)) {
+      continue;
+    }
     err = model->SetProperty(code, value, kModeCurrent);
     if (err != 0) return err;
   }

@@ -46,11 +46,6 @@ void BaseStationHandle_Terminate();
 
 // password null: the factory password of the station constants.
 int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const char *address, const char *password);
-int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password);
-int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
-                                               KVTypeRef password);
-int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
-                                                         size_t size);
 int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second);
 // Stops a running monitor, frees what the ownership flags say, then the
 // handle. Null is ignored.
@@ -107,38 +102,18 @@ int32_t BaseStationHandle_StartMonitor(BaseStationHandle *handle, KVTypeRef requ
                                        void *context);
 int32_t BaseStationHandle_StopMonitor(BaseStationHandle *handle);
 
-// Model forwarders.
+// Model and catalogue forwarders (false for a null handle).
 bool BaseStationHandle_HasCapability(BaseStationHandle *handle, uint32_t code);
 void BaseStationHandle_AddCapability(BaseStationHandle *handle, uint32_t code);
-int32_t BaseStationHandle_CopyChanges(BaseStationHandle *handle, KVTypeRef *outChanges);
-int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTypeRef *outSettings);
-int32_t BaseStationHandle_DiscardChanges(BaseStationHandle *handle);
-int32_t BaseStationHandle_GetValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outValue);
-int32_t BaseStationHandle_GetValue(BaseStationHandle *handle, uint32_t code, KVTypeRef *outValue);
-int32_t BaseStationHandle_SetDeviceValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef value);
-bool BaseStationHandle_HasChangeGroup(BaseStationHandle *handle, const char *name);
-int32_t BaseStationHandle_BeginChangeGroup(BaseStationHandle *handle, const char *name);
-int32_t BaseStationHandle_RevertChangeGroup(BaseStationHandle *handle, const char *name);
-bool BaseStationHandle_IsRadioProperty(uint32_t code);
-int32_t BaseStationHandle_GetRadioCount(BaseStationHandle *handle);
-int32_t BaseStationHandle_Get2GHzRadioIndex(BaseStationHandle *handle);
-int32_t BaseStationHandle_Get5GHzRadioIndex(BaseStationHandle *handle);
-int32_t BaseStationHandle_List5GHzRadioIndexes(BaseStationHandle *handle, KVTypeRef array);
-int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle);
-
-// Catalogue queries.
 bool BaseStationHandle_HasPropertyCapability(BaseStationHandle *handle, uint32_t code);
 bool BaseStationHandle_IsPropertySupported(BaseStationHandle *handle, uint32_t code);
+// Flat radio codes only for stations without wiPL; other codes when
+// supported.
 bool BaseStationHandle_ShouldWriteCode(BaseStationHandle *handle, uint32_t code);
 int32_t BaseStationHandle_GetChoiceList(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outList);
-int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath);
-int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code);
 bool Catalog_HasProblemRemedy(uint32_t code);
 bool Catalog_IsSecurityWarning(uint32_t code);
 bool Catalog_IsKnownProblem(uint32_t code);
 uint32_t Catalog_GetDescribedProblemCode(uint32_t code);
 bool RadioModeHas5GHz(uint32_t mode);
 bool RadioModeHas2GHz(uint32_t mode);
-
-// {scheme, host, baseStations: [{address, ...}, ...]} from a station URL.
-int32_t ParseBaseStationURL(const char *text, KVTypeRef *outDictionary);

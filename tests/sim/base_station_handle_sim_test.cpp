@@ -1,0 +1,259 @@
+// The base-station handle against the simulated station over loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "station/base_station_handle.h"
+#include "station/station_constants.h"
+#include "station/station_errors.h"
+#include "station/wcp_firmware.h"
+#include "station/wcp_message.h"
+#include "tests/sim/sim_profiles.h"
+#include "tests/sim/sim_station.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+constexpr char kPassword[] = "secret";
+
+std::vector<uint8_t> Image(uint32_t product, uint8_t flags) {
+  std::vector<uint8_t> image(32 + 64 + 4);
+  memcpy(image.data(), "CORVA-FIRMWARE", 15);
+  WCP_WriteBig32(product, image.data() + 16);
+  WCP_WriteBig32(0x07060500, image.data() + 20);
+  image[27] = flags;
+  for (size_t i = 0; i < 64; ++i) image[32 + i] = static_cast<uint8_t>(i * 7);
+  WCP_WriteBig32(WCP_Adler32(1, 5000, image.data(), image.size() - 4), image.data() + image.size() - 4);
+  return image;
+}
+
+class HandleSimTest : public ::testing::Test {
+ protected:
+  void Open(uint32_t product) {
+    ASSERT_TRUE(SimProfile_Apply(&station_, product, kPassword));
+    ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+    ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+    // What discovery knows of the station before it is read.
+    ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
+  }
+  void TearDown() override { BaseStationHandle_Close(handle_); }
+
+  BaseStation *Model() { return BaseStationHandle_GetBaseStation(handle_); }
+  std::string Text(uint32_t code) {
+    std::string text;
+    EXPECT_EQ(Model()->GetStringProperty(code, &text, kModeDevice), 0);
+    return text;
+  }
+  // The codes of the last set request the station received.
+  std::vector<uint32_t> LastSet() {
+    std::vector<SimSetRequest> sets = station_.Script().Sets();
+    return sets.empty() ? std::vector<uint32_t>() : sets.back().codes;
+  }
+
+  SimStation station_;
+  BaseStationHandle *handle_ = nullptr;
+};
+
+TEST(HandleOpenTest, FactoryPasswordWithoutPassword) {
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, "127.0.0.1", nullptr), 0);
+  EXPECT_EQ(BaseStationHandle_GetBaseStation(handle)->sessionPassword, StationConstants_Get()->factoryPassword);
+  EXPECT_EQ(handle->ownership, 5u);
+  BaseStationHandle_Close(handle);
+  EXPECT_EQ(BaseStationHandle_OpenWithAddress(nullptr, "x", nullptr), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_OpenWithAddress(&handle, nullptr, nullptr), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_ReadSettings(nullptr, false), kBadArgumentErr);
+  BaseStationHandle_Close(nullptr);
+}
+
+TEST_F(HandleSimTest, ReadsSRPStation) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, true), 0);
+  EXPECT_EQ(Text(C("syNm")), "Attic");
+  EXPECT_TRUE(Model()->HasCapability(C("RsIN")));
+  EXPECT_FALSE(handle_->session->connected);
+  // The supported list went out in one command-20 request.
+  size_t bulk = 0;
+  for (const SimRequest &request : station_.Requests()) {
+    if (request.command == kWCPCommandGetProperties && request.codes.size() > 1) ++bulk;
+  }
+  EXPECT_EQ(bulk, 1u);
+  // The flat radio codes became radio 0 of WiFi.
+  std::string name;
+  EXPECT_EQ(Model()->GetStringAtPath("WiFi.radios.[0].raNm", &name, kModeCurrent), 0);
+  EXPECT_EQ(name, "Orchard");
+}
+
+TEST_F(HandleSimTest, ReadsExchangeStationEvenWhenSecureOnlyIsAsked) {
+  Open(kSimProductExchange);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, true), 0);
+  EXPECT_EQ(Text(C("syNm")), "Attic");
+  EXPECT_EQ(Text(C("raNm")), "Orchard");
+}
+
+TEST_F(HandleSimTest, SecureOnlyRefusesExchangeOnlyStationOfNewerProduct) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+  station_.SetLogins(kSimLoginExchange);
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+  EXPECT_EQ(BaseStationHandle_ReadSettings(handle_, true), kSecureLoginUnavailableErr);
+}
+
+TEST_F(HandleSimTest, FeatRefusedWithWrongPasswordEndsTheRead) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+  station_.SetFault({SimFaultKind::kHeaderStatus, kWrongPasswordErr, kWCPCommandGetProperties, 1});
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+  EXPECT_EQ(BaseStationHandle_ReadSettings(handle_, true), kWrongPasswordErr);
+  for (const SimRequest &request : station_.Requests()) {
+    for (uint32_t code : request.codes) EXPECT_NE(code, C("syFl"));
+  }
+}
+
+TEST_F(HandleSimTest, WritesOnlyTheEditThenRestarts) {
+  for (uint32_t product : {kSimProductSRP, kSimProductExchange}) {
+    SCOPED_TRACE(product);
+    SimStation station;
+    ASSERT_TRUE(SimProfile_Apply(&station, product, kPassword));
+    ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
+    BaseStationHandle *handle = nullptr;
+    ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, station.Entry().c_str(), kPassword), 0);
+    BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+    ASSERT_EQ(model->SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
+    ASSERT_EQ(BaseStationHandle_ReadSettings(handle, false), 0);
+    ASSERT_EQ(model->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
+    ASSERT_EQ(model->SetStringAtPath("WiFi.radios.[0].raNm", "Meadow", kModeCurrent), 0);
+    int32_t refused = -1;
+    ASSERT_EQ(BaseStationHandle_WriteSettings(handle, &refused), 0);
+    EXPECT_EQ(refused, 0);
+    std::vector<SimSetRequest> sets = station.Script().Sets();
+    ASSERT_EQ(sets.size(), 1u);
+    std::vector<uint32_t> expected = {C("syNm"), C("raNm")};
+    if (model->IsSupportedCode(C("lcVs"))) expected.push_back(C("lcVs"));
+    std::vector<uint32_t> codes = sets[0].codes;
+    ASSERT_GE(codes.size(), 2u);
+    std::vector<uint32_t> tail(codes.end() - 2, codes.end());
+    codes.resize(codes.size() - 2);
+    std::sort(codes.begin(), codes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(codes, expected);
+    uint32_t restart = product == kSimProductSRP ? C("acRI") : C("acRB");
+    EXPECT_EQ(tail, (std::vector<uint32_t>{C("acFN"), restart}));
+    EXPECT_TRUE(station.WaitForRestarts(1));
+    BaseStationHandle_Close(handle);
+    station.Stop();
+  }
+}
+
+TEST_F(HandleSimTest, RefusedElementsAreCountedNotFailed) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  station_.Script().SetElementStatus(C("syNm"), -7);
+  ASSERT_EQ(Model()->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
+  int32_t refused = 0;
+  EXPECT_EQ(BaseStationHandle_WriteSettings(handle_, &refused), 0);
+  EXPECT_EQ(refused, 1);
+}
+
+TEST_F(HandleSimTest, DictionaryWriteSendsOneProperty) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  ASSERT_EQ(Model()->AddCapability(C("drTY")), 0);
+  ASSERT_EQ(Model()->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
+  ASSERT_EQ(BaseStationHandle_WriteSettings(handle_), 0);
+  EXPECT_EQ(LastSet(), std::vector<uint32_t>{C("drTY")});
+}
+
+TEST_F(HandleSimTest, FetchPropertyReportsChangeAndDropsEdit) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  ASSERT_EQ(Model()->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
+  bool changed = true;
+  ASSERT_EQ(BaseStationHandle_FetchProperty(handle_, C("syNm"), 5000, &changed), 0);
+  EXPECT_FALSE(changed);
+  KVTypeRef edit = nullptr;
+  EXPECT_NE(Model()->GetProperty(C("syNm"), &edit, kModeChanged), 0);
+  KVTypeRef name = KVStringCreateWithCString(nullptr, "Loft", kKVStringEncodingUTF8);
+  ASSERT_EQ(station_.SetProperty(C("syNm"), name), 0);
+  KVRelease(name);
+  ASSERT_EQ(BaseStationHandle_RefreshSetting(handle_, C("syNm")), 0);
+  EXPECT_EQ(Text(C("syNm")), "Loft");
+  // A code the station lacks: its status, the model unchanged.
+  EXPECT_EQ(BaseStationHandle_FetchProperty(handle_, C("wsci"), 5000, &changed), kAbsentErr);
+  // A radio code refreshes WiFi.
+  station_.ClearRequests();
+  EXPECT_NE(BaseStationHandle_RefreshSettingByKey(handle_, "WiFi.radios.[0].raNm"), 0);
+  ASSERT_FALSE(station_.Requests().empty());
+  EXPECT_EQ(station_.Requests().back().codes, std::vector<uint32_t>{C("WiFi")});
+}
+
+TEST_F(HandleSimTest, FirmwareChecksComeBeforeAnyByte) {
+  Open(kSimProductExchange);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  station_.ClearRequests();
+  std::vector<uint8_t> other = Image(104, 0);
+  EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, other.data(), other.size()), kForeignValueErr);
+  std::vector<uint8_t> flagged = Image(kSimProductExchange, kWCPFirmwareNoUpload);
+  EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, flagged.data(), flagged.size()), kImageRefusedErr);
+  ASSERT_EQ(Model()->AddCapability(C("afup")), 0);
+  EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, flagged.data(), flagged.size()), kImageRefusedErr);
+  EXPECT_TRUE(station_.Requests().empty());
+}
+
+TEST_F(HandleSimTest, FirmwareByCommandThenRestart) {
+  Open(kSimProductExchange);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  std::vector<uint8_t> image = Image(kSimProductExchange, 0);
+  ASSERT_EQ(BaseStationHandle_UploadFirmware(handle_, image.data(), image.size()), 0);
+  std::vector<SimFirmwareUpload> uploads = station_.Script().Uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].size, image.size());
+  EXPECT_EQ(LastSet(), std::vector<uint32_t>{C("acRB")});
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+}
+
+TEST_F(HandleSimTest, FirmwareByPropertyWithProgress) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  ASSERT_TRUE(Model()->HasCapability(C("afup")));
+  std::vector<uint8_t> image = Image(kSimProductSRP, 0);
+  ASSERT_EQ(BaseStationHandle_UploadFirmware(handle_, image.data(), image.size()), 0);
+  std::vector<SimSetRequest> sets = station_.Script().Sets();
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].codes, std::vector<uint32_t>{C("fuup")});
+  EXPECT_EQ(sets[1].codes, std::vector<uint32_t>{C("fust")});
+
+  uint32_t done = 0;
+  uint32_t total = 0;
+  for (uint32_t step : {12u, 57u, 100u}) {
+    ASSERT_TRUE(SimProfile_SetProgress(&station_, step, 100));
+    ASSERT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, kWCPOptionKeepOpen), 0);
+    EXPECT_EQ(done, step);
+    EXPECT_EQ(total, 100u);
+  }
+  KVTypeRef text = KVStringCreateWithCString(nullptr, "12", kKVStringEncodingUTF8);
+  ASSERT_EQ(station_.SetProperty(C("fugp"), text), 0);
+  KVRelease(text);
+  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, 0), kNoTextErr);
+  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, nullptr, &total, 0), kBadArgumentErr);
+}
+
+TEST_F(HandleSimTest, CommandsAndFetchStatus) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle_, 0), kBadArgumentErr);
+  Model()->profilesChanged = true;
+  station_.Script().SetElementStatus(C("acRF"), -7);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle_, C("acRF")), -7);
+  EXPECT_TRUE(Model()->profilesChanged);
+  station_.Script().SetElementStatus(C("acRF"), 0);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle_, C("acRF")), 0);
+  EXPECT_FALSE(Model()->profilesChanged);
+}
+
+}  // namespace
