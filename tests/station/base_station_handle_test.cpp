@@ -1,0 +1,75 @@
+// The base-station handle without a station: status problems, the
+// catalogue's problem lists and the radio-mode helpers.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "station/base_station_handle.h"
+#include "station/problem_lists.h"
+#include "station/station_errors.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+
+TEST(BaseStationHandleStatus, BuildStatusProblemsMatrix) {
+  struct Case {
+    int32_t waIn, waSD, bsWM, bsNM, WLnk, syFl;
+    bool waRO, disE;
+    std::vector<uint32_t> problems;
+  } cases[] = {
+      {16, 0, 0, 0, 0, 0, false, false, {C("waNL")}},
+      {16, 0, 0, 0, 1, 0, false, false, {}},             // link up
+      {4, 0, 0, 0, 0, 0, false, false, {}},              // another WAN interface
+      {16, 0xF, 0, 0, 0, 0, false, true, {}},            // port switched off
+      {16, 0xF, 0, 0, 0, 0, false, false, {C("waNL")}},  // waSD counts only with DisE
+      {16, 0, 0, 1, 0, 0, false, false, {}},  // network mode 1
+      {4, 0, 0, 0, 0, 0x40 | 0x2000, true, false, {C("waRj"), C("ctim"), C("soft")}},
+  };
+  for (const Case &c : cases) {
+    BaseStationHandle *handle = nullptr;
+    ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, "127.0.0.1", "pw"), 0);
+    BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+    ASSERT_EQ(model->SetIntProperty(C("syWD"), 114, kModeDevice), 0);
+    if (c.disE) {
+      ASSERT_EQ(model->AddCapability(C("DisE")), 0);
+    }
+    const std::pair<uint32_t, int32_t> numbers[] = {{C("waIn"), c.waIn}, {C("waSD"), c.waSD}, {C("WLnk"), c.WLnk},
+                                                    {C("syFl"), c.syFl}};
+    for (const auto &[code, value] : numbers) ASSERT_EQ(model->SetIntProperty(code, value, kModeDevice), 0);
+    ASSERT_EQ(model->SetIntAtPath("bsWM", c.bsWM, kModeDevice), 0);
+    ASSERT_EQ(model->SetIntAtPath("bsNM", c.bsNM, kModeDevice), 0);
+    ASSERT_EQ(model->SetBoolProperty(C("waRO"), c.waRO, kModeDevice), 0);
+    ASSERT_EQ(BaseStationHandle_BuildStatusProblems(handle), 0);
+    KVTypeRef status = nullptr;
+    ASSERT_EQ(model->GetProperty(C("sySt"), &status, kModeDevice), 0);
+    KVTypeRef key = KVStringCreateWithCString(nullptr, "problems", kKVStringEncodingUTF8);
+    KVTypeRef problems = KVDictionaryGetValue(status, key);
+    KVRelease(key);
+    ASSERT_NE(problems, nullptr);
+    EXPECT_EQ(KVArrayGetCount(problems), static_cast<int32_t>(c.problems.size())) << c.waIn << " " << c.bsWM;
+    for (uint32_t code : c.problems) EXPECT_GE(Settings_FindProblem(problems, code), 0);
+    BaseStationHandle_Close(handle);
+  }
+  EXPECT_EQ(BaseStationHandle_BuildStatusProblems(nullptr), kBadArgumentErr);
+}
+
+TEST(BaseStationHandleCatalog, ProblemListsAndRadioModes) {
+  EXPECT_TRUE(Catalog_IsKnownProblem(C("Ifsc")));
+  EXPECT_FALSE(Catalog_IsKnownProblem(C("syNm")));
+  EXPECT_TRUE(Catalog_HasProblemRemedy(C("dDCR")));
+  EXPECT_FALSE(Catalog_HasProblemRemedy(C("ctim")));
+  EXPECT_TRUE(Catalog_IsSecurityWarning(C("waSN")));
+  EXPECT_EQ(Catalog_GetDescribedProblemCode(C("pubP")), C("pubP"));
+  EXPECT_EQ(Catalog_GetDescribedProblemCode(C("waRj")), 0u);
+  EXPECT_FALSE(RadioModeHas2GHz(0x00050000));
+  EXPECT_TRUE(RadioModeHas5GHz(0x00050000));
+  EXPECT_TRUE(RadioModeHas2GHz(0x00050003));
+  for (uint32_t mode : {1u, 2u, 3u, 6u, 7u}) EXPECT_TRUE(RadioModeHas2GHz(mode) && !RadioModeHas5GHz(mode));
+  for (uint32_t mode : {4u, 5u, 8u}) EXPECT_TRUE(RadioModeHas5GHz(mode) && !RadioModeHas2GHz(mode));
+}
+
+}  // namespace
