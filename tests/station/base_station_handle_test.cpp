@@ -2,11 +2,13 @@
 // catalogue's problem lists and the radio-mode helpers.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
+#include "core/kv_errors.h"
 #include "station/base_station_handle.h"
 #include "station/problem_lists.h"
 #include "station/station_errors.h"
@@ -70,6 +72,41 @@ TEST(BaseStationHandleCatalog, ProblemListsAndRadioModes) {
   EXPECT_TRUE(RadioModeHas2GHz(0x00050003));
   for (uint32_t mode : {1u, 2u, 3u, 6u, 7u}) EXPECT_TRUE(RadioModeHas2GHz(mode) && !RadioModeHas5GHz(mode));
   for (uint32_t mode : {4u, 5u, 8u}) EXPECT_TRUE(RadioModeHas5GHz(mode) && !RadioModeHas2GHz(mode));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Member(KVTypeRef dictionary, const char *key) {
+  KVTypeRef keyObject = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
+  KVTypeRef value = KVDictionaryGetValue(dictionary, keyObject);
+  KVRelease(keyObject);
+  const char *text = value != nullptr ? KVStringGetCStringPtr(value, kKVStringEncodingUTF8) : nullptr;
+  return text != nullptr ? text : "<none>";
+}
+
+TEST(BaseStationURL, EntriesStartAtEachAddress) {
+  KVTypeRef url = nullptr;
+  ASSERT_EQ(ParseBaseStationURL("wendock://setup?address=a&name=x%20y&address=b", &url), 0);
+  EXPECT_EQ(Member(url, "scheme"), "wendock");
+  EXPECT_EQ(Member(url, "host"), "setup");
+  KVTypeRef key = KVStringCreateWithCString(nullptr, "baseStations", kKVStringEncodingUTF8);
+  KVTypeRef stations = KVDictionaryGetValue(url, key);
+  KVRelease(key);
+  ASSERT_EQ(KVArrayGetCount(stations), 2);
+  EXPECT_EQ(Member(KVArrayGetValueAtIndex(stations, 0), "address"), "a");
+  EXPECT_EQ(Member(KVArrayGetValueAtIndex(stations, 0), "name"), "x y");
+  EXPECT_EQ(Member(KVArrayGetValueAtIndex(stations, 1), "address"), "b");
+  EXPECT_EQ(Member(KVArrayGetValueAtIndex(stations, 1), "name"), "<none>");
+  KVRelease(url);
+
+  EXPECT_EQ(ParseBaseStationURL("", &url), kParamErr);
+  EXPECT_EQ(ParseBaseStationURL(nullptr, &url), kParamErr);
+  EXPECT_NE(ParseBaseStationURL("wendock://setup?address=%4", &url), 0);
+  EXPECT_EQ(url, nullptr);
+  std::string longValue = "wendock://setup?address=" + std::string(300, 'a');
+  EXPECT_EQ(ParseBaseStationURL(longValue.c_str(), &url), kOverflowErr);
 }
 
 }  // namespace
