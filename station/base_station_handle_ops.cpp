@@ -268,7 +268,7 @@ int32_t BaseStationHandle_BuildStatusProblems(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_StartWPS(BaseStationHandle *handle, int32_t flags, int32_t ttl) {
-  return CallFunction(handle, kShortTimeoutMs, "wsc.start", "{mode=%itimeout=%iflags=%ittl=%i}", 3, -1, flags,
+  return CallFunction(handle, kShortTimeoutMs, "wsc.start", "mode=%itimeout=%iflags=%ittl=%i", 3, -1, flags,
                       ttl);
 }
 
@@ -279,13 +279,13 @@ int32_t BaseStationHandle_StopWPS(BaseStationHandle *handle) {
 int32_t BaseStationHandle_AuthorizeWPSClient(BaseStationHandle *handle, const uint8_t mac[6], const char *name,
                                              const char *pin, int32_t ttl) {
   if (mac == nullptr) return kBadArgumentErr;
-  return CallFunction(handle, kShortTimeoutMs, "wsc.authorize", "{mac=%Dname=%spin=%sttl=%i}", mac, size_t{6},
+  return CallFunction(handle, kShortTimeoutMs, "wsc.authorize", "mac=%Dname=%spin=%sttl=%i", mac, size_t{6},
                       name != nullptr ? name : "", pin != nullptr ? pin : "", ttl);
 }
 
 int32_t BaseStationHandle_DisconnectDiskUsers(BaseStationHandle *handle, KVTypeRef message) {
   if (message == nullptr) return kBadArgumentErr;
-  return CallFunction(handle, kLongTimeoutMs, "diskd.disconnectAll", "{message=%O}", message);
+  return CallFunction(handle, kLongTimeoutMs, "diskd.disconnectAll", "message=%O", message);
 }
 
 int32_t BaseStationHandle_EraseDisk(BaseStationHandle *handle, KVTypeRef request) {
@@ -297,7 +297,7 @@ int32_t BaseStationHandle_ArchiveDisk(BaseStationHandle *handle, KVTypeRef reque
 }
 
 int32_t BaseStationHandle_RenewDHCPLease(BaseStationHandle *handle) {
-  return CallFunction(handle, kLongTimeoutMs, "dhcp.client.lease.action", "{action=%s}", "renew");
+  return CallFunction(handle, kLongTimeoutMs, "dhcp.client.lease.action", "action=%s", "renew");
 }
 
 int32_t BaseStationHandle_SetEnrolleeIgnored(BaseStationHandle *handle, KVTypeRef enrolleeInfo, bool ignore) {

@@ -8,6 +8,8 @@
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
+#include "core/kv_binary.h"
+#include "core/kv_callbacks.h"
 #include "station/base_station_handle.h"
 #include "station/station_constants.h"
 #include "station/station_errors.h"
@@ -254,6 +256,42 @@ TEST_F(HandleSimTest, CommandsAndFetchStatus) {
   station_.Script().SetElementStatus(C("acRF"), 0);
   EXPECT_EQ(BaseStationHandle_SendCommand(handle_, C("acRF")), 0);
   EXPECT_FALSE(Model()->profilesChanged);
+}
+
+TEST_F(HandleSimTest, NamedFunctionsAndDictionaries) {
+  Open(kSimProductSRP);
+  station_.Script().SetFunction("wsc.start", SimFunctionKnobs());
+  station_.Script().SetFunction("diskd.eraseDisk", SimFunctionKnobs());
+  SimFunctionKnobs refused;
+  refused.status = -7;
+  station_.Script().SetFunction("dhcp.client.lease.action", refused);
+  ASSERT_EQ(BaseStationHandle_StartWPS(handle_, 1, 120), 0);
+  EXPECT_EQ(BaseStationHandle_RenewDHCPLease(handle_), -7);
+
+  KVTypeRef empty = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                              &kKVTypeDictionaryValueCallBacks);
+  EXPECT_EQ(BaseStationHandle_EraseDisk(handle_, empty), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_SendEnrolleeAuthorization(handle_, empty), kBadArgumentErr);
+  KVTypeRef key = KVStringCreateWithCString(nullptr, "disk", kKVStringEncodingUTF8);
+  ASSERT_EQ(KVDictionarySetValue(empty, key, key), 0);
+  KVRelease(key);
+  EXPECT_EQ(BaseStationHandle_EraseDisk(handle_, empty), 0);
+  EXPECT_EQ(BaseStationHandle_SendEnrolleeAuthorization(handle_, empty), 0);
+  KVRelease(empty);
+
+  std::vector<SimFunctionCall> calls = station_.Script().Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].function, "wsc.start");
+  KVTypeRef inputs = nullptr;
+  ASSERT_EQ(KVBinaryRead(nullptr, calls[0].inputs.data(), calls[0].inputs.size(), &inputs), 0);
+  KVTypeRef modeKey = KVStringCreateWithCString(nullptr, "mode", kKVStringEncodingUTF8);
+  int32_t mode = 0;
+  EXPECT_TRUE(KVNumberGetValue(KVDictionaryGetValue(inputs, modeKey), kKVNumberSInt32Type, &mode));
+  EXPECT_EQ(mode, 3);
+  KVRelease(modeKey);
+  KVRelease(inputs);
+  EXPECT_EQ(calls[2].function, "diskd.eraseDisk");
+  EXPECT_EQ(station_.Script().Dictionaries().size(), 1u);
 }
 
 }  // namespace
