@@ -294,4 +294,20 @@ TEST_F(HandleSimTest, NamedFunctionsAndDictionaries) {
   EXPECT_EQ(station_.Script().Dictionaries().size(), 1u);
 }
 
+TEST_F(HandleSimTest, ReadsDualBandStation) {
+  Open(kSimProductSRP);
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, true), 0);
+  EXPECT_EQ(Model()->GetRadioCount(), 2);
+  std::string name;
+  EXPECT_EQ(Model()->GetStringAtPath("WiFi.radios.[1].raNm", &name, kModeCurrent), 0);
+  EXPECT_EQ(name, "Orchard-5");
+  ASSERT_EQ(Model()->SetStringAtPath("WiFi.radios.[1].raNm", "Meadow", kModeCurrent), 0);
+  ASSERT_EQ(BaseStationHandle_WriteSettings(handle_), 0);
+  std::vector<uint32_t> codes = LastSet();
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), C("WiFi")), codes.end());
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), C("raNm")), codes.end());
+}
+
 }  // namespace

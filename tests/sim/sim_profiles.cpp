@@ -5,6 +5,7 @@
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
+#include "core/kv_format_builder.h"
 
 namespace {
 
@@ -53,6 +54,16 @@ bool SimProfile_Apply(SimStation *station, uint32_t productId, const std::string
     default:
       return false;
   }
+}
+
+bool SimProfile_AddDualBand(SimStation *station) {
+  KVTypeRef wifi = nullptr;
+  if (KVCreateFormatted(nullptr, &wifi, "{radios=[{raNm=Orchard;raCh=%iraMd=%i}{raNm=Orchard-5;raCh=%iraMd=%i}]}", 6, 3,
+                        36, 4) != 0) {
+    return false;
+  }
+  return SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt"), C("wiPL")}) &&
+         SetObject(station, C("WiFi"), wifi);
 }
 
 bool SimProfile_SetProgress(SimStation *station, uint32_t done, uint32_t total) {

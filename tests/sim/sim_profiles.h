@@ -18,5 +18,9 @@ inline constexpr uint32_t kSimProductExchange = 102;
 // product without a profile or a value the store refuses.
 bool SimProfile_Apply(SimStation *station, uint32_t productId, const std::string &password);
 
+// Makes the station dual-band: capability wiPL and a WiFi property with a
+// 2.4 GHz and a 5 GHz radio. Apply the product profile first.
+bool SimProfile_AddDualBand(SimStation *station);
+
 // The firmware progress the station reports: fugp as "done/total".
 bool SimProfile_SetProgress(SimStation *station, uint32_t done, uint32_t total);
