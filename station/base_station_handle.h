@@ -111,6 +111,28 @@ bool BaseStationHandle_IsPropertySupported(BaseStationHandle *handle, uint32_t c
 // supported.
 bool BaseStationHandle_ShouldWriteCode(BaseStationHandle *handle, uint32_t code);
 int32_t BaseStationHandle_GetChoiceList(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outList);
+int32_t BaseStationHandle_CopyChanges(BaseStationHandle *handle, KVTypeRef *outChanges);
+// Deep copy of the device values with the edits laid over them.
+int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTypeRef *outSettings);
+int32_t BaseStationHandle_DiscardChanges(BaseStationHandle *handle);
+int32_t BaseStationHandle_GetValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outValue);
+int32_t BaseStationHandle_GetValue(BaseStationHandle *handle, uint32_t code, KVTypeRef *outValue);
+int32_t BaseStationHandle_SetDeviceValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef value);
+bool BaseStationHandle_HasChangeGroup(BaseStationHandle *handle, const char *name);
+int32_t BaseStationHandle_BeginChangeGroup(BaseStationHandle *handle, const char *name);
+int32_t BaseStationHandle_RevertChangeGroup(BaseStationHandle *handle, const char *name);
+bool BaseStationHandle_IsRadioProperty(uint32_t code);
+int32_t BaseStationHandle_GetRadioCount(BaseStationHandle *handle);
+int32_t BaseStationHandle_Get2GHzRadioIndex(BaseStationHandle *handle);
+int32_t BaseStationHandle_Get5GHzRadioIndex(BaseStationHandle *handle);
+int32_t BaseStationHandle_List5GHzRadioIndexes(BaseStationHandle *handle, KVTypeRef array);
+// maPr, 0 when absent.
+int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle);
+// A drop-down setting whose value is not among its choices takes the first
+// choice, in the mode where the value was found.
+int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath);
+// The same for a code, for radio codes once per radio and then the code.
+int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code);
 bool Catalog_HasProblemRemedy(uint32_t code);
 bool Catalog_IsSecurityWarning(uint32_t code);
 bool Catalog_IsKnownProblem(uint32_t code);

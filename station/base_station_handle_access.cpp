@@ -1,9 +1,16 @@
 // Forwarders of the handle to its model and to the property catalogue.
+#include <string>
+#include <vector>
+
+#include "core/kv.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/choice_lists.h"
 #include "station/code_classes.h"
+#include "station/key_paths.h"
+#include "station/wcp_codes.h"
 #include "station/station_errors.h"
 
 namespace {
@@ -83,4 +90,159 @@ bool RadioModeHas5GHz(uint32_t mode) { return mode >= 0x10000 || mode == 4 || mo
 bool RadioModeHas2GHz(uint32_t mode) {
   if (mode >= 0x10000) return (mode & 0xFFFF) != 0;
   return mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 7;
+}
+
+int32_t BaseStationHandle_CopyChanges(BaseStationHandle *handle, KVTypeRef *outChanges) {
+  if (outChanges == nullptr) return kParamErr;
+  *outChanges = nullptr;
+  if (!Valid(handle)) return kBadArgumentErr;
+  *outChanges = KVCreateDeepCopy(nullptr, handle->model->changedValues);
+  return *outChanges != nullptr ? 0 : kNoMemoryErr;
+}
+
+int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTypeRef *outSettings) {
+  if (outSettings == nullptr) return kParamErr;
+  *outSettings = nullptr;
+  if (!Valid(handle)) return kBadArgumentErr;
+  OwnedObject settings(KVCreateDeepCopy(nullptr, handle->model->deviceValues));
+  OwnedObject changes(KVCreateDeepCopy(nullptr, handle->model->changedValues));
+  if (settings.get() == nullptr || changes.get() == nullptr) return kNoMemoryErr;
+  int32_t count = KVDictionaryGetCount(changes.get());
+  std::vector<KVTypeRef> keys(static_cast<size_t>(count > 0 ? count : 0));
+  std::vector<KVTypeRef> values(keys.size());
+  if (count > 0) KVDictionaryGetKeysAndValues(changes.get(), keys.data(), values.data());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    int32_t err = KVDictionarySetValue(settings.get(), keys[i], values[i]);
+    if (err != 0) return err;
+  }
+  *outSettings = settings.release();
+  return 0;
+}
+
+int32_t BaseStationHandle_DiscardChanges(BaseStationHandle *handle) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  KVDictionaryRemoveAllValues(handle->model->changedValues);
+  if (handle->model->HasCapability(FourCharCode("Prof"))) handle->model->ClearProfileFlags();
+  return 0;
+}
+
+int32_t BaseStationHandle_GetValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef *outValue) {
+  if (!Valid(handle) || keyPath == nullptr || outValue == nullptr) return kBadArgumentErr;
+  return handle->model->GetPropertyAtPath(keyPath, outValue, kModeCurrent);
+}
+
+int32_t BaseStationHandle_GetValue(BaseStationHandle *handle, uint32_t code, KVTypeRef *outValue) {
+  if (!Valid(handle) || outValue == nullptr) return kBadArgumentErr;
+  return handle->model->GetProperty(code, outValue, kModeCurrent);
+}
+
+int32_t BaseStationHandle_SetDeviceValueAtPath(BaseStationHandle *handle, const char *keyPath, KVTypeRef value) {
+  if (!Valid(handle) || keyPath == nullptr) return kBadArgumentErr;
+  return handle->model->SetPropertyAtPath(keyPath, value, kModeDevice);
+}
+
+bool BaseStationHandle_HasChangeGroup(BaseStationHandle *handle, const char *name) {
+  return Valid(handle) && name != nullptr && handle->model->HasChangeGroup(name);
+}
+
+int32_t BaseStationHandle_BeginChangeGroup(BaseStationHandle *handle, const char *name) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  return handle->model->BeginChangeGroup(name);
+}
+
+int32_t BaseStationHandle_RevertChangeGroup(BaseStationHandle *handle, const char *name) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  return handle->model->RevertChangeGroup(name);
+}
+
+bool BaseStationHandle_IsRadioProperty(uint32_t code) { return IsRadioProperty(code); }
+
+int32_t BaseStationHandle_GetRadioCount(BaseStationHandle *handle) {
+  return Valid(handle) ? handle->model->GetRadioCount() : 0;
+}
+
+int32_t BaseStationHandle_Get2GHzRadioIndex(BaseStationHandle *handle) {
+  return Valid(handle) ? handle->model->Get2GHzRadioIndex() : 0;
+}
+
+int32_t BaseStationHandle_Get5GHzRadioIndex(BaseStationHandle *handle) {
+  return Valid(handle) ? handle->model->Get5GHzRadioIndex() : 0;
+}
+
+int32_t BaseStationHandle_List5GHzRadioIndexes(BaseStationHandle *handle, KVTypeRef array) {
+  if (!Valid(handle) || array == nullptr) return kBadArgumentErr;
+  return handle->model->List5GHzRadioIndexes(array);
+}
+
+int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle) {
+  int32_t count = 0;
+  if (!Valid(handle) || handle->model->GetIntProperty(FourCharCode("maPr"), &count, kModeCurrent) != 0) return 0;
+  return count;
+}
+
+int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath) {
+  if (!Valid(handle) || keyPath == nullptr) return kBadArgumentErr;
+  BaseStation *model = handle->model;
+  uint32_t code = KeyPathGetCode(keyPath);
+  EditorKind editor = EditorKind::None;
+  if (Catalog_GetEditorKind(code, &editor) != 0 || editor != EditorKind::PopupList) return 0;
+  if (code == FourCharCode("bsTZ") || code == FourCharCode("syWD")) return 0;
+  KVTypeRef list = nullptr;
+  int32_t err = Catalog_GetChoiceList(*model, keyPath, &list, true);
+  if (err != 0 || list == nullptr) return err;
+  OwnedObject owned(list);
+  int32_t count = KVArrayGetCount(list);
+  if (count <= 0) return 0;
+  int32_t mode = kModeChanged;
+  KVTypeRef current = nullptr;
+  if (model->GetPropertyAtPath(keyPath, &current, kModeChanged) != 0 || current == nullptr) {
+    mode = kModeDevice;
+    if (model->GetPropertyAtPath(keyPath, &current, kModeDevice) != 0 || current == nullptr) return 0;
+  }
+  int32_t value = 0;
+  if (KVGetTypeID(current) != KVNumberGetTypeID() || !KVNumberGetValue(current, kKVNumberSInt32Type, &value)) {
+    return 0;
+  }
+  ValueKind kind = ValueKind::None;
+  Catalog_GetValueKind(code, &kind);
+  auto narrow = [kind](int32_t number) {
+    if (kind == ValueKind::Byte) return static_cast<int32_t>(static_cast<uint8_t>(number));
+    if (kind == ValueKind::UInt16) return static_cast<int32_t>(static_cast<uint16_t>(number));
+    return number;
+  };
+  int32_t first = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t choice = 0;
+    KVTypeRef item = KVArrayGetValueAtIndex(list, i);
+    if (KVGetTypeID(item) != KVNumberGetTypeID() || !KVNumberGetValue(item, kKVNumberSInt32Type, &choice)) continue;
+    if (i == 0) first = choice;
+    if (narrow(choice) == narrow(value)) return 0;
+  }
+  if (code == FourCharCode("bs8M") && value == 9) return 0;
+  if (first == ChoiceListSeparator) return 0;
+  int32_t replacement = first;
+  if (code == FourCharCode("SUFq")) {
+    if (value == 0) replacement = 604800;
+    if (value == 2678400) replacement = 2592000;
+  }
+  err = model->SetIntAtPath(keyPath, replacement, mode);
+  if (err == 0 && mode == kModeDevice) model->SetPropertyAtPath(keyPath, nullptr, kModeChanged);
+  return err;
+}
+
+int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  if (IsMulticastRateProperty(code) && handle->model->IsSettingsOnlyCode(code)) return 0;
+  char text[kWCPCodeTextSize];
+  WCP_CodeToString(code, text);
+  if (IsRadioProperty(code)) {
+    int32_t radios = handle->model->GetRadioCount();
+    for (int32_t i = 0; i < radios; ++i) {
+      std::string path;
+      MakeRadioKeyPath(&path, i, code);
+      int32_t err = BaseStationHandle_CoerceToChoice(handle, path.c_str());
+      if (err != 0) return err;
+    }
+  }
+  return BaseStationHandle_CoerceToChoice(handle, text);
 }

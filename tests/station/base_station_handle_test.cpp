@@ -110,3 +110,37 @@ TEST(BaseStationURL, EntriesStartAtEachAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BaseStationHandleModel, EffectiveSettingsDiscardAndCoercion) {
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, "127.0.0.1", "pw"), 0);
+  BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+  ASSERT_EQ(model->SetIntProperty(C("syWD"), 114, kModeDevice), 0);
+  ASSERT_EQ(model->SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
+  ASSERT_EQ(model->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
+  KVTypeRef settings = nullptr;
+  ASSERT_EQ(BaseStationHandle_CopyEffectiveSettings(handle, &settings), 0);
+  EXPECT_EQ(Member(settings, "syNm"), "Den");
+  KVRelease(settings);
+  EXPECT_EQ(BaseStationHandle_CopyEffectiveSettings(handle, nullptr), kParamErr);
+  ASSERT_EQ(BaseStationHandle_DiscardChanges(handle), 0);
+  KVTypeRef edit = nullptr;
+  EXPECT_NE(model->GetProperty(C("syNm"), &edit, kModeChanged), 0);
+
+  // The WAN interface: a value outside its choices takes the first one, in
+  // the mode where it was found; a listed value stays.
+  ASSERT_EQ(model->SetIntProperty(C("waIn"), 99, kModeDevice), 0);
+  ASSERT_EQ(BaseStationHandle_CoerceSettingToChoices(handle, C("waIn")), 0);
+  int32_t wan = 0;
+  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeDevice), 0);
+  EXPECT_EQ(wan, 16);
+  ASSERT_EQ(model->SetIntProperty(C("waIn"), 77, kModeCurrent), 0);
+  ASSERT_EQ(BaseStationHandle_CoerceToChoice(handle, "waIn"), 0);
+  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeCurrent), 0);
+  EXPECT_EQ(wan, 16);
+  BaseStationHandle_Close(handle);
+}
+
+}  // namespace
