@@ -56,27 +56,66 @@ int32_t ReadExportValue(BaseStation &station, uint32_t code, int32_t mode, int32
   return err;
 }
 
-// A WiFi value as written to disk without its radio secrets: a new object.
-int32_t CopyWithoutRadioSecrets(KVTypeRef wifi, KVTypeRef *outCopy) {
-  OwnedObject copy;
-  if (KVLCreateDeepCopy(wifi, copy.out()) != 0) return kNoMemoryErr;
-  int32_t err = ConfigRemoveRadioSecrets(copy.get());
-  if (err != 0) return err;
-  *outCopy = copy.release();
-  return 0;
-}
-
 int32_t SetCodeMember(KVTypeRef dictionary, uint32_t code, KVTypeRef value) {
   return ConfigSetMember(dictionary, PropertyCodeToString(code).c_str(), value);
 }
 
-// Sets the value, or for WiFi its copy without radio secrets.
-int32_t SetReportMember(KVTypeRef dictionary, const char *key, uint32_t code, KVTypeRef value) {
-  if (code != C("WiFi")) return ConfigSetMember(dictionary, key, value);
-  OwnedObject stripped;
-  int32_t err = CopyWithoutRadioSecrets(value, stripped.out());
+// Removes the secret codes and the radio secrets of WiFi from one profile.
+int32_t RemoveProfileSecrets(KVTypeRef profile) {
+  if (KVGetTypeID(profile) != kKVDictionaryTypeID) return 0;
+  KVDictionaryIterator *iterator = nullptr;
+  int32_t err = KVDictionaryIteratorCreate(profile, &iterator);
   if (err != 0) return err;
-  return ConfigSetMember(dictionary, key, stripped.get());
+  std::vector<KVTypeRef> secretKeys;
+  KVTypeRef key = nullptr;
+  while (KVDictionaryIteratorNext(iterator, &key, nullptr)) {
+    if (IsSecretProperty(KeyPathGetCode(key))) secretKeys.push_back(KVRetain(key));
+  }
+  free(iterator);
+  for (KVTypeRef secretKey : secretKeys) {
+    if (err == 0) err = KVDictionaryRemoveValue(profile, secretKey);
+    KVRelease(secretKey);
+  }
+  if (err != 0) return err;
+  KVTypeRef wifi = ConfigMember(profile, "WiFi");
+  return wifi != nullptr ? ConfigRemoveRadioSecrets(wifi) : 0;
+}
+
+int32_t RemoveProfileListSecrets(KVTypeRef profileList) {
+  KVTypeRef profiles = ConfigMember(profileList, "profiles");
+  for (int32_t i = 0; i < KVArrayGetCount(profiles); ++i) {
+    int32_t err = RemoveProfileSecrets(KVArrayGetValueAtIndex(profiles, i));
+    if (err != 0) return err;
+  }
+  return RemoveProfileSecrets(ConfigMember(profileList, "restoreProfile"));
+}
+
+// A value of the change report: the code's device form without any secret.
+// The code is read at the top level, or from the radio of the index when that
+// is not negative and the code is a radio property.
+int32_t ReadReportValue(BaseStation &station, uint32_t code, int32_t mode, int32_t radioIndex, ExportValue *out) {
+  if (code == C("Prof")) {
+    KVTypeRef profileList = nullptr;
+    int32_t err = station.GetProperty(code, &profileList, mode);
+    if (err != 0) return err;
+    OwnedObject copy;
+    if (KVLCreateDeepCopy(profileList, copy.out()) != 0) return kNoMemoryErr;
+    err = RemoveProfileListSecrets(copy.get());
+    if (err == 0) err = EncodeTableProperty(station, code, copy.get(), &out->value);
+    out->owned = err == 0;
+    return err;
+  }
+  int32_t err = radioIndex >= 0 ? ReadExportValue(station, code, mode, radioIndex, out)
+                                : station.GetWireValue(code, &out->value, &out->owned, mode);
+  if (err != 0 || code != C("WiFi")) return err;
+  OwnedObject stripped;
+  if (KVLCreateDeepCopy(out->value, stripped.out()) != 0) return kNoMemoryErr;
+  err = ConfigRemoveRadioSecrets(stripped.get());
+  if (err != 0) return err;
+  if (out->owned) KVRelease(out->value);
+  out->value = stripped.release();
+  out->owned = true;
+  return 0;
 }
 
 int32_t EncryptProtectedPart(BaseStation &station, KVTypeRef secure, KVTypeRef configuration) {
@@ -144,7 +183,10 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
     if (err != 0) return err;
     KVTypeRef wifi = ConfigMember(configuration.get(), "WiFi");
     if (wifi != nullptr) {
-      err = SetReportMember(configuration.get(), "WiFi", C("WiFi"), wifi);
+      OwnedObject stripped;
+      if (KVLCreateDeepCopy(wifi, stripped.out()) != 0) return kNoMemoryErr;
+      err = ConfigRemoveRadioSecrets(stripped.get());
+      if (err == 0) err = ConfigSetMember(configuration.get(), "WiFi", stripped.get());
       if (err != 0) return err;
     }
   }
@@ -153,7 +195,7 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
 }
 
 // {"Changed": {code: {"Current", "Previous"}}, "Unchanged": {code: value}}.
-// Secret codes show no value; WiFi shows no radio secrets.
+// Secret codes show no value; WiFi and the profiles show no secrets.
 int32_t ExportChangeReport(BaseStation &station, KVTypeRef *outDictionary) {
   OwnedObject report(CreateStandardDictionary());
   OwnedObject changed(CreateStandardDictionary());
@@ -168,16 +210,16 @@ int32_t ExportChangeReport(BaseStation &station, KVTypeRef *outDictionary) {
     if (!IsSecretProperty(code)) {
       ExportValue current;
       int32_t err = 0;
-      if (station.GetWireValue(code, &current.value, &current.owned, kModeChanged) == 0) {
-        err = SetReportMember(entry.get(), "Current", code, current.value);
+      if (ReadReportValue(station, code, kModeChanged, -1, &current) == 0) {
+        err = ConfigSetMember(entry.get(), "Current", current.value);
         if (err != 0) return err;
       }
       OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
       if (key.get() == nullptr) return kNoMemoryErr;
       ExportValue previous;
       if (KVDictionaryContainsKey(station.deviceValues, key.get()) &&
-          station.GetWireValue(code, &previous.value, &previous.owned, kModeDevice) == 0) {
-        err = SetReportMember(entry.get(), "Previous", code, previous.value);
+          ReadReportValue(station, code, kModeDevice, -1, &previous) == 0) {
+        err = ConfigSetMember(entry.get(), "Previous", previous.value);
       } else {
         OwnedObject empty(CreateStandardDictionary());
         err = empty.get() == nullptr ? kNoMemoryErr : ConfigSetMember(entry.get(), "Previous", empty.get());
@@ -197,8 +239,8 @@ int32_t ExportChangeReport(BaseStation &station, KVTypeRef *outDictionary) {
     if (!IsExportedProperty(code) || IsSecretProperty(code)) continue;
     if (std::find(changedCodes.begin(), changedCodes.end(), code) != changedCodes.end()) continue;
     ExportValue value;
-    if (ReadExportValue(station, code, kModeCurrent, radioIndex, &value) != 0) continue;
-    err = SetReportMember(unchanged.get(), PropertyCodeToString(code).c_str(), code, value.value);
+    if (ReadReportValue(station, code, kModeCurrent, radioIndex, &value) != 0) continue;
+    err = SetCodeMember(unchanged.get(), code, value.value);
     if (err != 0) return err;
   }
 

@@ -16,6 +16,7 @@
 #include "core/kv_xml.h"
 #include "station/base_station.h"
 #include "station/prepare_upload.h"
+#include "station/table_properties.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"
@@ -358,6 +359,34 @@ TEST(ConfigFileChangeReport, ListsChangesWithoutSecrets) {
   KVTypeRef plainWiFi = Member(Member(plain.object, "Unchanged"), "WiFi");
   ASSERT_NE(plainWiFi, nullptr);
   EXPECT_EQ(RadioSecretsIn(plainWiFi), "");
+}
+
+// Archive copies hold the change report: the profiles in it carry no secret.
+TEST(ConfigFileChangeReport, ProfilesWithoutSecrets) {
+  auto station = LoadConfigStation();
+  ASSERT_EQ(station->AddCapability(C("Prof")), 0);
+  ASSERT_EQ(station->AddCapability(C("bpli")), 0);
+  Owned profiles(ParseCompactXML(
+      "<dict><key>currentProfile</key><integer>0</integer><key>profiles</key><array><dict>"
+      "<key>name</key><string>Home</string><key>syNm</key><string>Office</string>"
+      "<key>syPW</key><string>walnut-admin</string><key>snRW</key><string>community-rw</string>"
+      "<key>WiFi</key><dict><key>radios</key><array><dict><key>raNm</key><string>Office</string>"
+      "<key>raCr</key><data>cmFkaW8tcGFzc3dvcmQ=</data><key>raSe</key><string>radius-one</string>"
+      "</dict></array></dict></dict></array></dict>"));
+  ASSERT_EQ(station->SetProperty(C("Prof"), profiles.object, kModeDevice), 0);
+  station->profilesChanged = true;
+
+  Owned report;
+  ASSERT_EQ(station->ExportConfiguration(&report.object, kExportChangeReport, false, kNow), 0);
+  KVTypeRef encoded = Member(Member(report.object, "Unchanged"), "Prof");
+  ASSERT_EQ(KVGetTypeID(encoded), kKVDataTypeID);
+  Owned decoded;
+  ASSERT_EQ(DecodeTableProperty(*station, C("Prof"), encoded, &decoded.object), 0);
+  EXPECT_EQ(CompactXML(decoded.object),
+            "<dict><key>currentProfile</key><integer>0</integer><key>profiles</key><array><dict>"
+            "<key>WiFi</key><dict><key>radios</key><array><dict><key>raNm</key><string>Office</string>"
+            "</dict></array></dict><key>name</key><string>Home</string><key>syNm</key><string>Office</string>"
+            "</dict></array></dict>");
 }
 
 TEST(ConfigFileChangeReport, ConvertsToSettings) {
