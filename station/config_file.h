@@ -1,8 +1,9 @@
 // Configuration files: an XML property list holding one station's exported
 // properties in their device form, a 32-byte header under "CORVA-CONFIG" and,
-// when passwords are protected, the secret properties encrypted under
-// "secureProperties". The export and import themselves are members of
-// BaseStation (base_station.h):
+// when passwords are protected, "secureProperties": the secret properties and
+// whole copies of WiFi and Prof as XML text, encrypted. The clear WiFi and
+// Prof of such a file hold no secrets; neither does a change report. The
+// export and import themselves are members of BaseStation (base_station.h):
 //
 //   ExportConfiguration(out dictionary, mode, protect, now)
 //   ExportConfigurationXML(out data, mode, protect, now)

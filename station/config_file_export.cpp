@@ -90,21 +90,24 @@ int32_t RemoveProfileListSecrets(KVTypeRef profileList) {
   return RemoveProfileSecrets(ConfigMember(profileList, "restoreProfile"));
 }
 
+// The device form of Prof without any secret in its profiles.
+int32_t ReadProfilesWithoutSecrets(BaseStation &station, int32_t mode, ExportValue *out) {
+  KVTypeRef profileList = nullptr;
+  int32_t err = station.GetProperty(C("Prof"), &profileList, mode);
+  if (err != 0) return err;
+  OwnedObject copy;
+  if (KVLCreateDeepCopy(profileList, copy.out()) != 0) return kNoMemoryErr;
+  err = RemoveProfileListSecrets(copy.get());
+  if (err == 0) err = EncodeTableProperty(station, C("Prof"), copy.get(), &out->value);
+  out->owned = err == 0;
+  return err;
+}
+
 // A value of the change report: the code's device form without any secret.
 // The code is read at the top level, or from the radio of the index when that
 // is not negative and the code is a radio property.
 int32_t ReadReportValue(BaseStation &station, uint32_t code, int32_t mode, int32_t radioIndex, ExportValue *out) {
-  if (code == C("Prof")) {
-    KVTypeRef profileList = nullptr;
-    int32_t err = station.GetProperty(code, &profileList, mode);
-    if (err != 0) return err;
-    OwnedObject copy;
-    if (KVLCreateDeepCopy(profileList, copy.out()) != 0) return kNoMemoryErr;
-    err = RemoveProfileListSecrets(copy.get());
-    if (err == 0) err = EncodeTableProperty(station, code, copy.get(), &out->value);
-    out->owned = err == 0;
-    return err;
-  }
+  if (code == C("Prof")) return ReadProfilesWithoutSecrets(station, mode, out);
   int32_t err = radioIndex >= 0 ? ReadExportValue(station, code, mode, radioIndex, out)
                                 : station.GetWireValue(code, &out->value, &out->owned, mode);
   if (err != 0 || code != C("WiFi")) return err;
@@ -168,7 +171,9 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
     ExportValue value;
     if (ReadExportValue(station, code, mode, radioIndex, &value) != 0) continue;
     bool secret = IsSecretProperty(code);
-    if (protect && (secret || code == C("WiFi"))) {
+    // WiFi and the profiles hold secrets of their own: the protected part
+    // keeps them whole, the clear part gets them without secrets below.
+    if (protect && (secret || code == C("WiFi") || code == C("Prof"))) {
       err = SetCodeMember(secure.get(), code, value.value);
       if (err != 0) return err;
     }
@@ -187,6 +192,15 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
       if (KVLCreateDeepCopy(wifi, stripped.out()) != 0) return kNoMemoryErr;
       err = ConfigRemoveRadioSecrets(stripped.get());
       if (err == 0) err = ConfigSetMember(configuration.get(), "WiFi", stripped.get());
+      if (err != 0) return err;
+    }
+    if (ConfigMember(configuration.get(), "Prof") != nullptr) {
+      ExportValue profiles;
+      err = ReadProfilesWithoutSecrets(station, mode, &profiles);
+      OwnedObject key(CreateKeyString("Prof"));
+      if (key.get() == nullptr) return kNoMemoryErr;
+      err = err == 0 ? KVDictionarySetValue(configuration.get(), key.get(), profiles.value)
+                     : KVDictionaryRemoveValue(configuration.get(), key.get());
       if (err != 0) return err;
     }
   }

@@ -123,7 +123,8 @@ int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes,
       continue;
     }
     std::string name = PropertyCodeToString(code);
-    KVTypeRef value = IsSecretProperty(code) ? ConfigMember(secure.get(), name.c_str()) : nullptr;
+    bool protectedCode = IsSecretProperty(code) || code == C("Prof");
+    KVTypeRef value = protectedCode ? ConfigMember(secure.get(), name.c_str()) : nullptr;
     if (value == nullptr) value = ConfigMember(configuration, name.c_str());
     if (value == nullptr) continue;
     err = radio ? StoreInEveryRadio(*this, code, value) : StoreConverted(code, value, kModeDevice);

@@ -192,6 +192,39 @@ TEST(ConfigFileRoundTrip, ExportImportExportGivesTheSameBytes) {
   }
 }
 
+// Profiles hold the secrets too: whole in the protected part, without them in
+// the clear. (Only a protected file carries the administration password the
+// preparation builds them from, so only it round-trips byte for byte.)
+TEST(ConfigFileRoundTrip, ProtectedProfiles) {
+  auto station = LoadConfigStation();
+  ASSERT_EQ(station->AddCapability(C("Prof")), 0);
+  ASSERT_EQ(station->AddCapability(C("rsPr")), 0);
+  ASSERT_EQ(station->DeriveCapabilities(true), 0);
+  ASSERT_EQ(station->GetProfileCount(), 1);
+  std::string first = ExportXML(*station, kModeCurrent, true);
+
+  Owned configuration;
+  ASSERT_EQ(ParseConfigurationData(first.data(), first.size(), &configuration.object, nullptr), 0);
+  Owned clearProfiles;
+  ASSERT_EQ(DecodeTableProperty(*station, C("Prof"), Member(configuration.object, "Prof"), &clearProfiles.object), 0);
+  KVTypeRef profile = KVArrayGetValueAtIndex(Member(clearProfiles.object, "profiles"), 0);
+  EXPECT_EQ(Text(Member(profile, "syNm")), "Office");
+  ASSERT_NE(Member(clearProfiles.object, "restoreProfile"), nullptr);
+  for (KVTypeRef snapshot : {profile, Member(clearProfiles.object, "restoreProfile")}) {
+    EXPECT_EQ(Member(snapshot, "syPW"), nullptr);
+    EXPECT_EQ(Member(snapshot, "snRW"), nullptr);
+    EXPECT_EQ(RadioSecretsIn(Member(snapshot, "WiFi")), "");
+  }
+
+  BaseStation imported;
+  ASSERT_EQ(imported.ImportConfigurationData(first.data(), first.size(), true, kAdminPassword), 0);
+  EXPECT_EQ(imported.GetProfileCount(), 1);
+  KVTypeRef value = nullptr;
+  ASSERT_EQ(imported.GetPropertyAtPath("Prof.profiles.[0].syPW", &value, kModeDevice), 0);
+  EXPECT_EQ(Text(value), kAdminPassword);
+  EXPECT_EQ(ExportXML(imported, kModeCurrent, true), first);
+}
+
 TEST(ConfigFileImport, PasswordOfTheProtectedPart) {
   auto station = LoadConfigStation();
   std::string bytes = ExportXML(*station, kModeCurrent, true);
