@@ -222,7 +222,9 @@ class BaseStation {
   // The export as XML property-list text in a new data object.
   int32_t ExportConfigurationXML(KVDataRef *outData, int32_t mode, bool protect, const UploadTime &now);
   // Resets the model and fills its device values from a configuration file's
-  // dictionary. A null password ignores the protected part.
+  // dictionary, then sets loadedFromFile. A null password ignores the
+  // protected part; an empty or wrong one gives -16. -6705 without a
+  // dictionary, -6727 without the header, syWD, fe01 or syFl.
   int32_t ImportConfiguration(KVTypeRef configuration, bool allCodes, const char *password);
   int32_t ImportConfigurationData(const void *bytes, size_t length, bool allCodes, const char *password);
   // The changed codes a change report lists, in changedValues order.

@@ -28,9 +28,6 @@ inline constexpr uint32_t kConfigFormatVersion = 2;
 // {"Changed": {code: {"Current", "Previous"}}, "Unchanged": {code: value}}.
 inline constexpr int32_t kExportChangeReport = 3;
 
-// Wrong or missing password of the protected part.
-inline constexpr int32_t kConfigPasswordErr = -16;
-
 // The 32-byte header: the characters "CORVA-CONFIG", four zero bytes, the
 // product id and the format version as big-endian words, eight zero bytes.
 void ConfigExportHeader(uint32_t productId, uint8_t header[kConfigHeaderSize]);

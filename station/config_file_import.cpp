@@ -34,10 +34,10 @@ int32_t StoreRequired(BaseStation &station, KVTypeRef configuration, uint32_t co
   return station.StoreConverted(code, value, kModeDevice);
 }
 
-// The dictionary of the protected part; kConfigPasswordErr when the password
-// does not open it.
+// The dictionary of the protected part; kWrongPasswordErr when the password
+// is empty or does not open it.
 int32_t OpenProtectedPart(KVTypeRef secure, const char *password, KVTypeRef *outDictionary) {
-  if (password[0] == '\0' || KVGetTypeID(secure) != kKVDataTypeID) return kConfigPasswordErr;
+  if (password[0] == '\0' || KVGetTypeID(secure) != kKVDataTypeID) return kWrongPasswordErr;
   KVDataRef text = nullptr;
   int32_t err = ConfigCryptProtectedPart(password, strlen(password), KVDataGetBytePtr(secure),
                                          static_cast<size_t>(KVDataGetLength(secure)), &text);
@@ -47,7 +47,7 @@ int32_t OpenProtectedPart(KVTypeRef secure, const char *password, KVTypeRef *out
                         dictionary.out());
   OPENSSL_cleanse(KVDataGetBytePtr(text), static_cast<size_t>(KVDataGetLength(text)));
   KVRelease(text);
-  if (err != 0 || KVGetTypeID(dictionary.get()) != kKVDictionaryTypeID) return kConfigPasswordErr;
+  if (err != 0 || KVGetTypeID(dictionary.get()) != kKVDictionaryTypeID) return kWrongPasswordErr;
   *outDictionary = dictionary.release();
   return 0;
 }

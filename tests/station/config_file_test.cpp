@@ -16,6 +16,7 @@
 #include "core/kv_xml.h"
 #include "station/base_station.h"
 #include "station/prepare_upload.h"
+#include "station/station_errors.h"
 #include "station/table_properties.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
@@ -231,7 +232,7 @@ TEST(ConfigFileImport, PasswordOfTheProtectedPart) {
   struct Case {
     const char *password;
     int32_t expected;
-  } cases[] = {{"", kConfigPasswordErr}, {"walnut", kConfigPasswordErr}, {"walnut-admiN", kConfigPasswordErr},
+  } cases[] = {{"", kWrongPasswordErr}, {"walnut", kWrongPasswordErr}, {"walnut-admiN", kWrongPasswordErr},
                {kAdminPassword, 0}, {nullptr, 0}};
   for (const Case &c : cases) {
     BaseStation imported;
