@@ -56,8 +56,8 @@ int32_t ConfigSetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) 
   return KVDictionarySetValue(dictionary, keyString.get(), value);
 }
 
-int32_t ConfigCryptProtectedPart(const char *password, size_t passwordLength, const uint8_t *bytes, size_t length,
-                                 KVDataRef *outData) {
+int32_t ConfigCryptProtectedPart(const char *password, size_t passwordLength, const uint8_t *bytes,
+                                 size_t length, KVDataRef *outData) {
   if (length > INT32_MAX) return kSizeErr;
   uint8_t digest[20];
   SHA1Digest(passwordLength, digest, password);
@@ -125,7 +125,8 @@ KVTypeRef ConvertChangeReportToSettings(KVTypeRef report) {
   OwnedObject settings(CreateStandardDictionary());
   if (settings.get() == nullptr) return nullptr;
   KVTypeRef unchanged = ConfigMember(report, "Unchanged");
-  if (KVGetTypeID(unchanged) == kKVDictionaryTypeID && KVDictionaryMergeFrom(settings.get(), unchanged) != 0) {
+  if (KVGetTypeID(unchanged) == kKVDictionaryTypeID &&
+      KVDictionaryMergeFrom(settings.get(), unchanged) != 0) {
     return nullptr;
   }
   if (ConfigSetMember(settings.get(), kConfigHeaderKey, KVSTR("")) != 0) return nullptr;

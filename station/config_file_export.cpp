@@ -39,7 +39,8 @@ struct ExportValue {
 
 // The code's value in device form: radio codes from the radio of the index,
 // table properties encoded.
-int32_t ReadExportValue(BaseStation &station, uint32_t code, int32_t mode, int32_t radioIndex, ExportValue *out) {
+int32_t ReadExportValue(BaseStation &station, uint32_t code, int32_t mode, int32_t radioIndex,
+                        ExportValue *out) {
   if (!IsRadioProperty(code)) return station.GetWireValue(code, &out->value, &out->owned, mode);
   std::string path;
   MakeRadioKeyPath(&path, radioIndex, code);
@@ -106,7 +107,8 @@ int32_t ReadProfilesWithoutSecrets(BaseStation &station, int32_t mode, ExportVal
 // A value of the change report: the code's device form without any secret.
 // The code is read at the top level, or from the radio of the index when that
 // is not negative and the code is a radio property.
-int32_t ReadReportValue(BaseStation &station, uint32_t code, int32_t mode, int32_t radioIndex, ExportValue *out) {
+int32_t ReadReportValue(BaseStation &station, uint32_t code, int32_t mode, int32_t radioIndex,
+                        ExportValue *out) {
   if (code == C("Prof")) return ReadProfilesWithoutSecrets(station, mode, out);
   int32_t err = radioIndex >= 0 ? ReadExportValue(station, code, mode, radioIndex, out)
                                 : station.GetWireValue(code, &out->value, &out->owned, mode);
@@ -129,8 +131,8 @@ int32_t EncryptProtectedPart(BaseStation &station, KVTypeRef secure, KVTypeRef c
   err = KVLXMLWriteData(nullptr, secure, &text);
   if (err == 0) {
     KVDataRef encrypted = nullptr;
-    err = ConfigCryptProtectedPart(password.data(), password.size(), KVDataGetBytePtr(text), static_cast<size_t>(KVDataGetLength(text)),
-                                   &encrypted);
+    err = ConfigCryptProtectedPart(password.data(), password.size(), KVDataGetBytePtr(text),
+                                   static_cast<size_t>(KVDataGetLength(text)), &encrypted);
     OPENSSL_cleanse(KVDataGetBytePtr(text), static_cast<size_t>(KVDataGetLength(text)));
     KVRelease(text);
     if (err == 0) {
@@ -282,7 +284,8 @@ int32_t BaseStation::ExportConfiguration(KVTypeRef *outDictionary, int32_t mode,
   }
 }
 
-int32_t BaseStation::ExportConfigurationXML(KVDataRef *outData, int32_t mode, bool protect, const UploadTime &now) {
+int32_t BaseStation::ExportConfigurationXML(KVDataRef *outData, int32_t mode, bool protect,
+                                            const UploadTime &now) {
   if (outData == nullptr) return kParamErr;
   *outData = nullptr;
   OwnedObject configuration;

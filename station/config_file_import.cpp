@@ -94,7 +94,8 @@ int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes,
     if (err != 0) return err;
   }
   KVTypeRef features = ConfigMember(configuration, "feat");
-  int32_t err = features != nullptr ? StoreConverted(C("feat"), features, kModeDevice) : DeriveCapabilities(true);
+  int32_t err =
+      features != nullptr ? StoreConverted(C("feat"), features, kModeDevice) : DeriveCapabilities(true);
   if (err != 0) return err;
 
   OwnedObject secure;
@@ -138,7 +139,8 @@ int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes,
   return DeriveCapabilities(true);
 }
 
-int32_t BaseStation::ImportConfigurationData(const void *bytes, size_t length, bool allCodes, const char *password) {
+int32_t BaseStation::ImportConfigurationData(const void *bytes, size_t length, bool allCodes,
+                                             const char *password) {
   OwnedObject configuration;
   int32_t err = ParseConfigurationData(bytes, length, configuration.out(), nullptr);
   if (err != 0) return err;

@@ -16,8 +16,8 @@ int32_t ConfigSetMember(KVTypeRef dictionary, const char *key, KVTypeRef value);
 // SHA-1 digest of the administration password (UTF-8), counter block zero.
 // Encryption and decryption are one operation. *outData gets a new data
 // object; -6728 when it cannot be made, the cipher's error.
-int32_t ConfigCryptProtectedPart(const char *password, size_t passwordLength, const uint8_t *bytes, size_t length,
-                                 KVDataRef *outData);
+int32_t ConfigCryptProtectedPart(const char *password, size_t passwordLength, const uint8_t *bytes,
+                                 size_t length, KVDataRef *outData);
 
 // Removes raCr, raWE, raSe and raS2 from every radio of a WiFi dictionary and
 // from every virtual access point of those radios. -5 without a "radios"

@@ -1,7 +1,6 @@
 #include "station/config_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -47,7 +46,8 @@ std::string ExportXML(BaseStation &station, int32_t mode, bool protect) {
   int32_t err = station.ExportConfigurationXML(&data, mode, protect, kNow);
   EXPECT_EQ(err, 0) << "mode " << mode << " protect " << protect;
   if (err != 0) return {};
-  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)), static_cast<size_t>(KVDataGetLength(data)));
+  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                    static_cast<size_t>(KVDataGetLength(data)));
   KVRelease(data);
   return bytes;
 }
@@ -125,7 +125,8 @@ TEST(ConfigFileExport, ProtectedSecretsLeaveTheClearPart) {
   Owned configuration;
   ASSERT_EQ(station->ExportConfiguration(&configuration.object, kModeCurrent, true, kNow), 0);
   EXPECT_EQ(KVGetTypeID(Member(configuration.object, "secureProperties")), kKVDataTypeID);
-  for (const char *secret : {"syPW", "syPR", "snRW"}) EXPECT_EQ(Member(configuration.object, secret), nullptr) << secret;
+  for (const char *secret : {"syPW", "syPR", "snRW"})
+    EXPECT_EQ(Member(configuration.object, secret), nullptr) << secret;
   EXPECT_EQ(Text(Member(configuration.object, "syNm")), "Office");
   EXPECT_EQ(RadioSecretsIn(Member(configuration.object, "WiFi")), "");
 }
@@ -187,7 +188,8 @@ TEST(ConfigFileRoundTrip, ExportImportExportGivesTheSameBytes) {
     auto station = LoadConfigStation();
     std::string first = ExportXML(*station, kModeCurrent, protect);
     BaseStation imported;
-    ASSERT_EQ(imported.ImportConfigurationData(first.data(), first.size(), true, kAdminPassword), 0) << protect;
+    ASSERT_EQ(imported.ImportConfigurationData(first.data(), first.size(), true, kAdminPassword), 0)
+        << protect;
     std::string second = ExportXML(imported, kModeCurrent, protect);
     EXPECT_EQ(first, second) << "protect " << protect;
   }
@@ -207,7 +209,9 @@ TEST(ConfigFileRoundTrip, ProtectedProfiles) {
   Owned configuration;
   ASSERT_EQ(ParseConfigurationData(first.data(), first.size(), &configuration.object, nullptr), 0);
   Owned clearProfiles;
-  ASSERT_EQ(DecodeTableProperty(*station, C("Prof"), Member(configuration.object, "Prof"), &clearProfiles.object), 0);
+  ASSERT_EQ(
+      DecodeTableProperty(*station, C("Prof"), Member(configuration.object, "Prof"), &clearProfiles.object),
+      0);
   KVTypeRef profile = KVArrayGetValueAtIndex(Member(clearProfiles.object, "profiles"), 0);
   EXPECT_EQ(Text(Member(profile, "syNm")), "Office");
   ASSERT_NE(Member(clearProfiles.object, "restoreProfile"), nullptr);
@@ -232,8 +236,11 @@ TEST(ConfigFileImport, PasswordOfTheProtectedPart) {
   struct Case {
     const char *password;
     int32_t expected;
-  } cases[] = {{"", kWrongPasswordErr}, {"walnut", kWrongPasswordErr}, {"walnut-admiN", kWrongPasswordErr},
-               {kAdminPassword, 0}, {nullptr, 0}};
+  } cases[] = {{"", kWrongPasswordErr},
+               {"walnut", kWrongPasswordErr},
+               {"walnut-admiN", kWrongPasswordErr},
+               {kAdminPassword, 0},
+               {nullptr, 0}};
   for (const Case &c : cases) {
     BaseStation imported;
     EXPECT_EQ(imported.ImportConfigurationData(bytes.data(), bytes.size(), true, c.password), c.expected)
@@ -281,7 +288,8 @@ TEST(ConfigFileImport, FilesThatAreNotConfigurations) {
       {"<plist version=\"1.0\"><dict><key>syNm</key><string>x</string></dict></plist>", kNotFoundErr},
       // The product id, feature word and flags are required.
       {"<plist version=\"1.0\"><dict><key>CORVA-CONFIG</key><data></data></dict></plist>", kNotFoundErr},
-      {"<plist version=\"1.0\"><dict><key>CORVA-CONFIG</key><data></data><key>syWD</key><integer>104</integer>"
+      {"<plist "
+       "version=\"1.0\"><dict><key>CORVA-CONFIG</key><data></data><key>syWD</key><integer>104</integer>"
        "<key>fe01</key><integer>0</integer></dict></plist>",
        kNotFoundErr},
   };
@@ -299,7 +307,8 @@ TEST(ConfigFileImport, ParseTellsOfTheProtectedPart) {
     std::string bytes = ExportXML(*station, kModeCurrent, protect);
     Owned configuration;
     bool hasProtectedPart = !protect;
-    ASSERT_EQ(ParseConfigurationData(bytes.data(), bytes.size(), &configuration.object, &hasProtectedPart), 0);
+    ASSERT_EQ(ParseConfigurationData(bytes.data(), bytes.size(), &configuration.object, &hasProtectedPart),
+              0);
     EXPECT_EQ(hasProtectedPart, protect);
   }
   EXPECT_EQ(ParseConfigurationData("x", 1, nullptr, nullptr), kParamErr);
@@ -329,7 +338,8 @@ TEST(ConfigFileProtection, OpenSSLDecryptsTheProtectedPart) {
   ASSERT_EQ(KVLXMLReadBytes(nullptr, text.data(), text.size(), &secrets.object), 0) << text;
   EXPECT_EQ(Text(Member(secrets.object, "syPW")), kAdminPassword);
   EXPECT_EQ(Text(Member(secrets.object, "snRW")), "community-rw");
-  EXPECT_EQ(RadioSecretsIn(Member(secrets.object, "WiFi")), "raCr raWE raSe raS2 raCr raWE raSe raS2 raCr raWE raSe");
+  EXPECT_EQ(RadioSecretsIn(Member(secrets.object, "WiFi")),
+            "raCr raWE raSe raS2 raCr raWE raSe raS2 raCr raWE raSe");
 }
 
 TEST(ConfigFileProtection, PythonPlistlibReadsEveryExport) {
@@ -338,7 +348,8 @@ TEST(ConfigFileProtection, PythonPlistlibReadsEveryExport) {
   TempUserFolders folders;
   std::string paths;
   int index = 0;
-  for (int32_t mode : {int32_t{kModeCurrent}, int32_t{kModeChanged}, int32_t{kModeDevice}, kExportChangeReport}) {
+  for (int32_t mode :
+       {int32_t{kModeCurrent}, int32_t{kModeChanged}, int32_t{kModeDevice}, kExportChangeReport}) {
     for (bool protect : {false, true}) {
       std::string path = folders.root() + "/export-" + std::to_string(index++) + ".xml";
       WriteFile(path, ExportXML(*station, mode, protect));
@@ -368,8 +379,9 @@ TEST(ConfigFileChangeReport, ListsChangesWithoutSecrets) {
   KVTypeRef changed = Member(report.object, "Changed");
   KVTypeRef unchanged = Member(report.object, "Unchanged");
   EXPECT_EQ(KVDictionaryGetCount(changed), 4) << CompactXML(changed);
-  EXPECT_EQ(CompactXML(Member(changed, "syNm")),
-            "<dict><key>Current</key><string>Attic</string><key>Previous</key><string>Office</string></dict>");
+  EXPECT_EQ(
+      CompactXML(Member(changed, "syNm")),
+      "<dict><key>Current</key><string>Attic</string><key>Previous</key><string>Office</string></dict>");
   EXPECT_EQ(CompactXML(Member(changed, "syLo")),
             "<dict><key>Current</key><string>Loft</string><key>Previous</key><dict/></dict>");
   EXPECT_EQ(CompactXML(Member(changed, "syPR")), "<dict/>");
@@ -424,11 +436,13 @@ TEST(ConfigFileChangeReport, ProfilesWithoutSecrets) {
 }
 
 TEST(ConfigFileChangeReport, ConvertsToSettings) {
-  Owned report(ParseCompactXML(
-      "<dict><key>Changed</key><dict>"
-      "<key>syNm</key><dict><key>Current</key><string>Attic</string><key>Previous</key><string>Den</string></dict>"
-      "<key>syPR</key><dict/>"
-      "</dict><key>Unchanged</key><dict><key>raNA</key><true/><key>syNm</key><string>Old</string></dict></dict>"));
+  Owned report(
+      ParseCompactXML("<dict><key>Changed</key><dict>"
+                      "<key>syNm</key><dict><key>Current</key><string>Attic</string><key>Previous</"
+                      "key><string>Den</string></dict>"
+                      "<key>syPR</key><dict/>"
+                      "</dict><key>Unchanged</key><dict><key>raNA</key><true/><key>syNm</key><string>Old</"
+                      "string></dict></dict>"));
   Owned settings(ConvertChangeReportToSettings(report.object));
   EXPECT_EQ(CompactXML(settings.object),
             "<dict><key>CORVA-CONFIG</key><string></string><key>raNA</key><true/>"
