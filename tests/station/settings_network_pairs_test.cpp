@@ -466,7 +466,7 @@ TEST_F(SettingsPairs, InternetConnection) {
   // PPPoE without an address takes the placeholder; with one only raWB changes.
   BaseStation pppoe(*single);
   ASSERT_EQ(SetInt(pppoe, "waCV", 0x200, kModeDevice), 0);
-  ASSERT_EQ(SetInt(pppoe, "raWB", 1), 0);
+  ASSERT_EQ(pppoe.SetBoolProperty(FourCharCode("raWB"), true, kModeCurrent), 0);
   ASSERT_EQ(SetInt(pppoe, "bsIC", 2), 0);
   EXPECT_EQ(Text(pppoe, "waIP"), "169.254.255.1");
   EXPECT_EQ(Text(pppoe, "waSM"), "255.255.255.0");
