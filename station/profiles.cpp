@@ -353,9 +353,9 @@ int32_t BaseStation::RestorePreviousProfile() {
 
 int32_t BaseStation::NormaliseProfiles(bool markChanged) {
   KVTypeRef stored = nullptr;
-  if (GetProperty(kCodeProf, &stored, kModeCurrent) == 0 && KVGetTypeID(stored) == kKVDataTypeID &&
-      !profilesDecoded) {
-    // Still the device form: decoded first, so that its profiles are kept.
+  if (GetProperty(kCodeProf, &stored, kModeCurrent) == 0 && KVGetTypeID(stored) == kKVDataTypeID) {
+    // Still the device form (as read): decoded first, so that its profiles
+    // are kept.
     OwnedObject data(KVRetain(stored));
     int32_t err = StoreConverted(kCodeProf, data.get(), kModeCurrent);
     if (err != 0) return err;
