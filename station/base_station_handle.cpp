@@ -13,6 +13,7 @@
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/key_paths.h"
+#include "station/prepare_upload.h"
 #include "station/station_constants.h"
 #include "station/station_errors.h"
 #include "station/table_properties.h"
@@ -232,17 +233,7 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
 int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
   if (handle->session == nullptr) return kBadArgumentErr;
   BaseStation *model = handle->model;
-  std::vector<uint32_t> codes;
-  int32_t count = KVDictionaryGetCount(model->changedValues);
-  if (count > 0) {
-    std::vector<KVTypeRef> keys(static_cast<size_t>(count));
-    KVDictionaryGetKeysAndValues(model->changedValues, keys.data(), nullptr);
-    for (KVTypeRef key : keys) {
-      const char *text = KVStringGetCStringPtr(key, kKVStringEncodingUTF8);
-      uint32_t code = 0;
-      if (text != nullptr && WCP_StringToCode(text, -1, &code) == 0) codes.push_back(code);
-    }
-  }
+  std::vector<uint32_t> codes = model->ListChangedCodes();
   codes.push_back(C("ctim"));
   codes.push_back(C("lcVs"));
   OwnedObject settings(CreateStandardDictionary());
@@ -297,6 +288,70 @@ int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const c
   return 0;
 }
 
+namespace {
+
+// The UTF-8 text of a password string object; empty for none.
+int32_t PasswordText(KVTypeRef password, std::string *text) {
+  text->clear();
+  if (password == nullptr || KVGetTypeID(password) != KVStringGetTypeID() || KVStringGetLength(password) == 0) {
+    return 0;
+  }
+  const char *bytes = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
+  if (bytes != nullptr) {
+    *text = bytes;
+    return 0;
+  }
+  int64_t size = KVStringGetMaximumSizeForEncoding(KVStringGetLength(password), kKVStringEncodingUTF8) + 1;
+  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 1));
+  if (!KVStringGetCString(password, buffer.data(), buffer.size(), kKVStringEncodingUTF8)) return kNoMemoryErr;
+  *text = buffer.data();
+  return 0;
+}
+
+}  // namespace
+
+int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password) {
+  if (outHandle == nullptr || settings == nullptr) return kBadArgumentErr;
+  *outHandle = nullptr;
+  std::string text;
+  int32_t err = PasswordText(password, &text);
+  if (err != 0) return err;
+  BaseStationHandle *handle = nullptr;
+  err = NewHandle(kHandleOwnsModel, &handle);
+  if (err != 0) return err;
+  err = handle->model->ImportConfiguration(settings, true, text.c_str());
+  if (err != 0) {
+    BaseStationHandle_Close(handle);
+    return err;
+  }
+  *outHandle = handle;
+  return 0;
+}
+
+int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
+                                               KVTypeRef password) {
+  if (outHandle == nullptr || data == nullptr) return kBadArgumentErr;
+  *outHandle = nullptr;
+  std::string text;
+  int32_t err = PasswordText(password, &text);
+  if (err != 0) return err;
+  BaseStationHandle *handle = nullptr;
+  err = NewHandle(kHandleOwnsModel, &handle);
+  if (err != 0) return err;
+  err = handle->model->ImportConfigurationData(data, size, true, text.c_str());
+  if (err != 0) {
+    BaseStationHandle_Close(handle);
+    return err;
+  }
+  *outHandle = handle;
+  return 0;
+}
+
+int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
+                                                         size_t size) {
+  return BaseStationHandle_OpenWithExportedData(outHandle, data, size, nullptr);
+}
+
 int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second) {
   if (!Valid(handle) || (first == nullptr && second == nullptr)) return kBadArgumentErr;
   for (const char *address : {first, second}) {
@@ -333,9 +388,7 @@ int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refu
   if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
   int32_t err = BaseStationHandle_CopyFirstRadioToFlat(handle);
   if (err != 0) return err;
-  // The rest of the preparation (time zone, profiles, clock) belongs to the
-  // model's PrepareForUpload.
-  err = handle->model->SetStringProperty(C("lcVs"), kConfiguringUtilityVersion, kModeCurrent);
+  err = handle->model->PrepareForUpload(UploadTime_Now());
   if (err != 0) return err;
   if (handle->model->HasCapability(C("drTY"))) {
     err = WriteSettingsDictionary(handle);

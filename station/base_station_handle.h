@@ -33,9 +33,6 @@ struct BaseStationHandle {
   WCPMonitor *monitor;  // the running event monitor, or null
 };
 
-// The version text of this program that a write puts into lcVs.
-inline constexpr char kConfiguringUtilityVersion[] = "551.10";
-
 // The flat radio codes of a station without wiPL, in radio-list order.
 inline constexpr size_t kRadioListCodeCount = 31;
 extern const uint32_t kRadioListCodes[kRadioListCodeCount];
@@ -46,6 +43,14 @@ void BaseStationHandle_Terminate();
 
 // password null: the factory password of the station constants.
 int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const char *address, const char *password);
+// Handles without a session (flags 1) whose model imported a configuration
+// dictionary or its exported bytes; -16 when the password does not open
+// the protected part. A null or empty password string is the empty text.
+int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password);
+int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
+                                               KVTypeRef password);
+int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
+                                                         size_t size);
 int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second);
 // Stops a running monitor, frees what the ownership flags say, then the
 // handle. Null is ignored.

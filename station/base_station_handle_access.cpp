@@ -121,7 +121,7 @@ int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTyp
 
 int32_t BaseStationHandle_DiscardChanges(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
-  KVDictionaryRemoveAllValues(handle->model->changedValues);
+  handle->model->DiscardChanges();
   if (handle->model->HasCapability(FourCharCode("Prof"))) handle->model->ClearProfileFlags();
   return 0;
 }

@@ -136,7 +136,11 @@ TEST_F(HandleSimTest, WritesOnlyTheEditThenRestarts) {
     std::vector<SimSetRequest> sets = station.Script().Sets();
     ASSERT_EQ(sets.size(), 1u);
     std::vector<uint32_t> expected = {C("syNm"), C("raNm")};
-    if (model->IsSupportedCode(C("lcVs"))) expected.push_back(C("lcVs"));
+    // The preparation's own edits go out with the user's.
+    for (uint32_t code : {C("lcVs"), C("ctim"), C("WAU "), C("time")}) {
+      KVTypeRef edit = nullptr;
+      if (model->IsSupportedCode(code) && model->GetProperty(code, &edit, kModeChanged) == 0) expected.push_back(code);
+    }
     std::vector<uint32_t> codes = sets[0].codes;
     ASSERT_GE(codes.size(), 2u);
     std::vector<uint32_t> tail(codes.end() - 2, codes.end());

@@ -10,6 +10,7 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/prepare_upload.h"
 #include "station/problem_lists.h"
 #include "station/station_errors.h"
 
@@ -141,6 +142,36 @@ TEST(BaseStationHandleModel, EffectiveSettingsDiscardAndCoercion) {
   ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeCurrent), 0);
   EXPECT_EQ(wan, 16);
   BaseStationHandle_Close(handle);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BaseStationHandleOpen, FromExportedData) {
+  BaseStationHandle *source = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&source, "127.0.0.1", "pw"), 0);
+  BaseStation *model = BaseStationHandle_GetBaseStation(source);
+  ASSERT_EQ(model->SetIntProperty(C("syWD"), 114, kModeDevice), 0);
+  ASSERT_EQ(model->SetIntProperty(C("fe01"), 0, kModeDevice), 0);
+  ASSERT_EQ(model->SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+  ASSERT_EQ(model->SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
+  KVDataRef data = nullptr;
+  ASSERT_EQ(model->ExportConfigurationXML(&data, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithExportedDataNoPassword(&handle, KVDataGetBytePtr(data),
+                                                              static_cast<size_t>(KVDataGetLength(data))),
+            0);
+  EXPECT_EQ(handle->ownership, 1u);
+  EXPECT_EQ(handle->session, nullptr);
+  std::string name;
+  EXPECT_EQ(BaseStationHandle_GetBaseStation(handle)->GetStringProperty(C("syNm"), &name, kModeCurrent), 0);
+  EXPECT_EQ(name, "Attic");
+  EXPECT_EQ(BaseStationHandle_ReadSettings(handle, false), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_OpenWithExportedData(&handle, nullptr, 0, nullptr), kBadArgumentErr);
+  KVRelease(data);
+  BaseStationHandle_Close(handle);
+  BaseStationHandle_Close(source);
 }
 
 }  // namespace
