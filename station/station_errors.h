@@ -15,4 +15,5 @@ enum StationError : int32_t {
   kTooShortErr = -15,    // a firmware image or printer table under its announced size
   kForeignValueErr = -19,  // a value for another product or of an unexpected form
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
+  kInvalidValueErr = -26,  // a value a validator or check refuses
 };
