@@ -13,6 +13,7 @@ enum StationError : int32_t {
   kNotTableErr = -10,    // not a table property
   kNoKeyErr = -12,       // no key can be derived from a wireless password
   kTooShortErr = -15,    // a firmware image or printer table under its announced size
+  kTooLongErr = -15,     // a text over its limit (dial strings)
   kForeignValueErr = -19,  // a value for another product or of an unexpected form
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
   kInvalidValueErr = -26,  // a value a validator or check refuses
