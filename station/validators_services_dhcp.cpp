@@ -20,6 +20,8 @@ using P = ProblemCode;
 constexpr uint32_t kRangeMask = 0xFFFFFF00;  // 255.255.255.0
 constexpr int32_t kMinLeaseSeconds = 600;
 constexpr size_t kMaxOptionTextLength = 255;
+// The guest network setting of the station (its 2.4 GHz radio's).
+constexpr char kGuestEnabledPath[] = "WiFi.radios.[*].bsGE";
 
 uint32_t NetworkPart(uint32_t address) {
   return address >> 8;
@@ -96,16 +98,13 @@ int32_t ValidateRangeEnd(BaseStation &station, const char *keyPath, bool validat
 }
 
 // 0 and whether the guest DHCP rules apply: NAT on, the capability GstN and
-// the guest network setting readable.
+// the guest network on.
 int32_t GuestDHCPApplies(BaseStation &station, const char *keyPath, bool *applies) {
   *applies = false;
   bool nat = false;
   int32_t err = ReadSiblingBool(station, keyPath, "raNA", &nat);
   if (err != 0 || !nat || !StationHas(station, "GstN")) return err;
-  bool guest = false;
-  err = ReadPathBool(station, "WiFi.radios.[*].bsGE", &guest);
-  if (err == 0) *applies = true;
-  return err;
+  return ReadPathBool(station, kGuestEnabledPath, applies);
 }
 
 // A guest DHCP text: 256 bytes or more is too long.
