@@ -167,15 +167,10 @@ int32_t Validate_bsGD(BaseStation &station, const char *keyPath, size_t *count, 
   if (err == 0) err = ReadAddressOr(station, keyPath, "dhBg", kFallbackRangeBegin, false, &mainBegin);
   if (err == 0) err = ReadAddress(station, keyPath, "waIP", true, &wan);
   if (err != 0) return err;
-  if (FailsRangeCheck(end)) {
-    err = AddProblem(count, array, "bsGD", P::gErE);
-    if (err != 0) return err;
-  }
+  // As for the main range, an invalid end or a bad range is the only problem.
+  if (FailsRangeCheck(end)) return AddProblem(count, array, "bsGD", P::gErE);
   if (FailsRangeCheck(begin)) return 0;
-  if (IsBadRange(begin, end, end)) {
-    err = AddProblem(count, array, "bsGD", P::dhRa);
-    if (err != 0) return err;
-  }
+  if (IsBadRange(begin, end, end)) return AddProblem(count, array, "bsGD", P::dhRa);
   if (NetworkPart(begin) == NetworkPart(mainBegin)) {
     err = AddProblem(count, array, "bsGD", P::gnDh);
     if (err != 0) return err;

@@ -1,5 +1,5 @@
-// Table cases of the WAN and service validators: a station with the
-// catalogue defaults, one radio in WiFi (or none: flat radio values), the
+// Table cases of the WAN and service validators: a station whose unset
+// values read as the catalogue defaults, with one radio in WiFi (or none: flat radio values), the
 // capabilities and values a case names; the problems of validating codes.
 #pragma once
 
@@ -75,7 +75,6 @@ inline constexpr char kOneRadio[] =
 
 inline std::unique_ptr<BaseStation> MakeCaseStation(const ValidatorCase &c) {
   auto station = std::make_unique<BaseStation>();
-  EXPECT_EQ(station->Reset(), 0);
   if (!c.flatRadio) SetValue(*station, {"WiFi", kOneRadio});
   SetCapabilities(*station, c.capabilities);
   for (const CaseValue &value : c.values) SetValue(*station, value);
