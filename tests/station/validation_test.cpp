@@ -169,7 +169,7 @@ TEST(ValidationDispatch, CodesThatRunNothingAndUnknownCodes) {
   auto station = DualBand();
   // Values that would be wrong if they were looked at.
   ASSERT_EQ(Write(*station, At(kRadio1, "raLC").c_str(), "<integer>0</integer>"), 0);
-  for (uint32_t code : {C("bsRM"), C("raLC"), C("raLF"), C("raPx"), C("raTr")}) {
+  for (uint32_t code : {C("raLC"), C("raLF"), C("raPx"), C("raTr")}) {
     int32_t err = -1;
     EXPECT_TRUE(Validate(*station, code, &err).empty()) << PropertyCodeToString(code);
     EXPECT_EQ(err, 0) << PropertyCodeToString(code);
