@@ -110,6 +110,8 @@ TEST(ServiceValidatorsTest, RulesOfThePart) {
       {"access list over the maximum", "", {Number("maAl", 2), {"acTa", Rows(3)}}, {"acTa"}, {"acTa gErH"}},
       {"access control on, empty list", "", {Number("maAl", 2), {"acTa", Rows(0)}, Flag(R("acEn"), true)},
        {"acTa"}, {"acTa acEm"}},
+      {"access list kept by the radio", "", {Number("maAl", 2), {"acTa", Rows(0)}, {R("acTa"), Rows(3)}},
+       {"acTa"}, {"acTa gErH"}},
       {"timed access control, empty list", "tACL", {Number("maAl", 2), {"acTa", Rows(0)}, Flag(R("acEn"), true)},
        {"acTa"}, {}},
       // RADIUS.
