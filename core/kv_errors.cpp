@@ -44,6 +44,8 @@ const char *KnownErrorString(KVError code) {
     case kAuthenticationErr: return "authentication failed";
     case kInternalErr: return "internal failure";
     case kSecureLoginUnavailableErr: return "only the less secure login is offered";
+    case kWrongQueueErr: return "wrong queue";
+    case kNotInitializedErr: return "not initialized";
   }
   return nullptr;
 }

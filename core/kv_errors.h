@@ -45,6 +45,8 @@ enum KVError : int32_t {
   kAuthenticationErr = -6754,    // the peer's proof did not match
   kInternalErr = -6762,          // an internal computation failed
   kSecureLoginUnavailableErr = -6768,  // only the less secure login is offered
+  kWrongQueueErr = -6703,        // called off the queue or thread it must run on
+  kNotInitializedErr = -6718,    // library set-up not done or failed
 };
 
 // Small positive codes of the operating-system wrappers and text converters.

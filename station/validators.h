@@ -10,7 +10,8 @@
 int32_t Validate_AcceptAll(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);
 
 // System, logging, wide-area discovery, radios, wireless security, WDS and guest
-// network (validators_system.cpp, validators_wireless.cpp).
+// network (validators_system.cpp, validators_wireless.cpp,
+// validators_wireless_wds.cpp).
 int32_t Validate_syNm(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);
 int32_t Validate_syPW(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);
 int32_t Validate_syCt(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);

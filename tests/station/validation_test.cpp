@@ -201,4 +201,24 @@ TEST(ValidationDispatch, AReadErrorStopsTheRadioLoop) {
   EXPECT_EQ(err, kTypeErr);
 }
 
+// Every code of the catalogue's order, each code's result ignored: what a
+// validation of all settings reports.
+std::vector<std::string> ValidateAll(BaseStation &station) {
+  Problems problems;
+  for (uint32_t code : kCatalogIterationOrder) Catalog_ValidateCode(station, code, &problems.count, &problems.array);
+  return problems.Keys();
+}
+
+// The fixture's problems, in the catalogue's order. Validators registered
+// later add theirs here.
+TEST(FullValidation, DualBandFixtureGivesExactlyItsProblems) {
+  auto station = DualBand();
+  EXPECT_EQ(ValidateAll(*station), (std::vector<std::string>{
+                                       "slvl.slLI",   // level 9
+                                       "raKT.ktTS",   // 300 seconds on the 5 GHz radio
+                                       "wdLs.w1Nd",   // WDS on the 2.4 GHz radio without peers
+                                       "bsGN.gnRn",   // the 2.4 GHz guest network named like the radio
+                                   }));
+}
+
 }  // namespace
