@@ -21,6 +21,6 @@ enum StationError : int32_t {
   kForeignValueErr = -19,  // a value for another product or of an unexpected form
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
   kNoCapabilityErr = -22,  // the station lacks the capability the operation needs
-  kInvalidValueErr = -26,  // a value a validator or check refuses
   kNoTextErr = -26,        // a property that must hold text holds none
+  kInvalidValueErr = -26,  // a value a validator or check refuses
 };

@@ -9,17 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "core/four_char_code.h"
 #include "station/catalog_descriptors.h"
+#include "station/problem_lists.h"
 
 class BaseStation;
-
-struct ProblemRecord {
-  uint32_t propertyCode;
-  uint32_t problemCode;
-};
 
 // Problem codes. The generic ones (gErA to gErH) are shown with the label of
 // the property; the others have texts of their own.
@@ -84,11 +79,6 @@ extern const ProblemCodeInfo kProblemCodes[kProblemCodeCount];
 
 // The row of a problem code, or null.
 const ProblemCodeInfo *ProblemCode_Find(uint32_t code);
-
-// The text key of a problem: the property code, a dot, then the letter A to H
-// of a generic code or the four characters of another ("syNm.C",
-// "bsSK.iWPA").
-std::string ProblemRecord_TextKey(const ProblemRecord &record);
 
 // Appends the pair unless the list already holds it (0 either way). The list
 // is a count and a malloc'ed array (null while empty); the caller frees the

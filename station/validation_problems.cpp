@@ -1,7 +1,4 @@
 // The problem codes and the keys of their display texts.
-#include <string>
-
-#include "station/key_paths.h"
 #include "station/validation.h"
 
 namespace {
@@ -59,16 +56,4 @@ const ProblemCodeInfo *ProblemCode_Find(uint32_t code) {
     if (static_cast<uint32_t>(info.code) == code) return &info;
   }
   return nullptr;
-}
-
-std::string ProblemRecord_TextKey(const ProblemRecord &record) {
-  std::string key = PropertyCodeToString(record.propertyCode);
-  key += '.';
-  const ProblemCodeInfo *info = ProblemCode_Find(record.problemCode);
-  if (info != nullptr && info->generic) {
-    key += static_cast<char>(record.problemCode & 0xFF);
-  } else {
-    key += PropertyCodeToString(record.problemCode);
-  }
-  return key;
 }

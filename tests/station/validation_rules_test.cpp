@@ -7,10 +7,18 @@
 
 #include "core/kv_errors.h"
 #include "station/key_paths.h"
+#include "station/problem_lists.h"
 #include "station/validation.h"
 #include "tests/station/settings_station_fixture.h"
 
 namespace {
+
+// The problem's text key as text.
+std::string TextKey(const ProblemRecord &record) {
+  Owned key(Catalog_ProblemTextKey(record));
+  const char *text = key.object != nullptr ? KVStringGetCStringPtr(key.object, kKVStringEncodingUTF8) : nullptr;
+  return text != nullptr ? text : "<none>";
+}
 
 struct Setting {
   std::string path;
@@ -80,7 +88,7 @@ void Check(const std::vector<Case> &cases) {
     uint32_t code = KeyPathGetCode(c.code);
     EXPECT_EQ(Catalog_ValidateCode(*station, code, &count, &array), c.result) << c.name;
     std::vector<std::string> keys;
-    for (size_t i = 0; i < count; ++i) keys.push_back(ProblemRecord_TextKey(array[i]));
+    for (size_t i = 0; i < count; ++i) keys.push_back(TextKey(array[i]));
     free(array);
     EXPECT_EQ(keys, c.problems) << c.name;
   }

@@ -15,11 +15,19 @@
 #include "core/kv_xml.h"
 #include "station/catalog_descriptors.h"
 #include "station/key_paths.h"
+#include "station/problem_lists.h"
 #include "station/station_constants.h"
 #include "station/station_errors.h"
 #include "tests/station/settings_station_fixture.h"
 
 namespace {
+
+// The problem's text key as text.
+std::string TextKey(const ProblemRecord &record) {
+  Owned key(Catalog_ProblemTextKey(record));
+  const char *text = key.object != nullptr ? KVStringGetCStringPtr(key.object, kKVStringEncodingUTF8) : nullptr;
+  return text != nullptr ? text : "<none>";
+}
 
 constexpr uint32_t C(const char (&text)[5]) {
   return FourCharCode(text);
@@ -32,7 +40,7 @@ struct Problems {
   ~Problems() { free(array); }
   std::vector<std::string> Keys() const {
     std::vector<std::string> keys;
-    for (size_t i = 0; i < count; ++i) keys.push_back(ProblemRecord_TextKey(array[i]));
+    for (size_t i = 0; i < count; ++i) keys.push_back(TextKey(array[i]));
     return keys;
   }
 };
@@ -67,10 +75,10 @@ TEST(ProblemRecords, AddingKeepsOrderAndRefusesDuplicatePairs) {
 }
 
 TEST(ProblemRecords, TextKeys) {
-  EXPECT_EQ(ProblemRecord_TextKey({C("syNm"), C("gErC")}), "syNm.C");
-  EXPECT_EQ(ProblemRecord_TextKey({C("bsSK"), C("iWPA")}), "bsSK.iWPA");
-  EXPECT_EQ(ProblemRecord_TextKey({C("syPW"), C("pubP")}), "syPW.pubP");
-  EXPECT_EQ(ProblemRecord_TextKey({C("raNm"), C("gErH")}), "raNm.H");
+  EXPECT_EQ(TextKey({C("syNm"), C("gErC")}), "syNm.C");
+  EXPECT_EQ(TextKey({C("bsSK"), C("iWPA")}), "bsSK.iWPA");
+  EXPECT_EQ(TextKey({C("syPW"), C("pubP")}), "syPW.pubP");
+  EXPECT_EQ(TextKey({C("raNm"), C("gErH")}), "raNm.H");
 }
 
 std::string ReadResource(const char *relative) {
