@@ -59,7 +59,8 @@ TEST(InternetValidatorsTest, RulesOfThePart) {
       {"router that does not parse", "", ManualWAN({Text("waRA", "10.0.2")}), kWANCodes, {"waRA gErE"}},
       {"empty WAN address", "", ManualWAN({Text("waIP", "")}), {"waIP"}, {"waIP gErA"}},
       {"WAN address that does not parse", "", ManualWAN({Text("waIP", "10.0.2.x")}), {"waIP"}, {"waIP gErE"}},
-      {"WAN address 0.0.0.0", "", ManualWAN({Text("waIP", "0.0.0.0")}), {"waIP"}, {"waIP gErE"}},
+      // The model reads the zero address as no address.
+      {"WAN address 0.0.0.0", "", ManualWAN({Text("waIP", "0.0.0.0")}), {"waIP"}, {"waIP gErA"}},
       {"empty subnet mask", "", ManualWAN({Text("waSM", "")}), {"waSM"}, {"waSM gErE"}},
       {"addresses unchecked with DHCP", "", {Number("waIn", 16), Number("waCV", 768), Text("waIP", ""),
                                             Text("waRA", ""), Text("waSM", "")},

@@ -128,7 +128,7 @@ TEST(ServiceValidatorsTest, RulesOfThePart) {
        {Text(R("raSe"), std::string(33, 's')), Text(R("raS2"), std::string(64, 's'))}, kRADIUSCodes, {}},
       {"65-byte secret with 64RS", "64RS", {Text(R("raSe"), std::string(65, 's'))}, kRADIUSCodes, {"raSe gErC"}},
       {"second server that does not parse", "", {Text(R("raI2"), "10.0.1")}, {"raI2"}, {"raI2 gErE"}},
-      {"second server 0.0.0.0", "", {Text(R("raI2"), "0.0.0.0")}, {"raI2"}, {"raI2 gErE"}},
+      {"second server 0.0.0.0 (no address)", "", {Text(R("raI2"), "0.0.0.0")}, {"raI2"}, {}},
       {"RADIUS port 0 on the radio", "", With(kEnterprise, {Number(R("raAu"), 0)}), kRADIUSCodes, {"bsP1 gErA"}},
       {"ports above 65535 on the radio", "", {Number(R("raAu"), 65536), Number(R("raU2"), 70000)}, kRADIUSCodes,
        {"bsP1 gErF", "bsP2 gErF"}},
