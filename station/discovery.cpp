@@ -134,12 +134,20 @@ TallyhoServiceDiscovery::TallyhoServiceDiscovery() {
 }
 
 TallyhoServiceDiscovery::~TallyhoServiceDiscovery() {
-  // A worker still running uses this object: wait for it.
-  if (jobsIdleEvent) {
-    WaitForSingleObject(jobsIdleEvent, INFINITE);
-    CloseHandle(jobsIdleEvent);
-  }
+  WaitForJobs();
+  if (jobsIdleEvent) CloseHandle(jobsIdleEvent);
   DeleteCriticalSection(&lock);
+}
+
+void TallyhoServiceDiscovery::WaitForJobs() {
+  if (!jobsIdleEvent) return;
+  // The event changes only under the lock; taking the lock after the wait
+  // also lets the last worker leave it before the object goes away.
+  for (;;) {
+    WaitForSingleObject(jobsIdleEvent, INFINITE);
+    SectionLock hold(&lock);
+    if (runningJobs == 0) return;
+  }
 }
 
 void TallyhoServiceDiscovery::Stop() {
@@ -230,7 +238,7 @@ BaseDiscovery *Discovery_GetProgramDiscovery() { return gProgramDiscovery; }
 BaseDiscovery::BaseDiscovery() { gProgramDiscovery = this; }
 
 BaseDiscovery::~BaseDiscovery() {
-  if (jobsIdleEvent) WaitForSingleObject(jobsIdleEvent, INFINITE);
+  WaitForJobs();
   {
     SectionLock hold(&lock);
     for (BaseStation *station : devices) delete station;

@@ -87,13 +87,15 @@ class TallyhoServiceDiscovery {
 
  protected:
   friend void TallyhoServiceDiscovery_RestartBrowsing(void *context);
+  // Returns when no device job runs; workers use this object until then.
+  void WaitForJobs();
   // The callbacks every new manager gets (set by the subclass before Start).
   int32_t InstallCallbacks();
 
   TallyhoManagerRef manager = nullptr;
   bool started = false;
   CRITICAL_SECTION lock;
-  // Manual-reset: signalled while no device job runs.
+  // Manual-reset, changed under the lock: signalled while no device job runs.
   HANDLE jobsIdleEvent = nullptr;
   int32_t runningJobs = 0;
   const char *serviceType = nullptr;
