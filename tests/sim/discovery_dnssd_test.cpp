@@ -95,15 +95,19 @@ class DiscoveryDNSSDTest : public ::testing::Test {
     for (const RecordedMessage &message : window.Messages()) delete reinterpret_cast<BaseStation *>(message.lParam);
   }
 
-  // The first message of that kind from index `from` on whose station has the name.
-  BaseStation *WaitFor(UINT kind, const std::string &name, size_t from = 0) {
+  // The first message of that kind from index `from` on whose station has
+  // the name (and the syVs, when given).
+  BaseStation *WaitFor(UINT kind, const std::string &name, size_t from = 0, const std::string &version = "") {
     BaseStation *found = nullptr;
     PumpMainQueueUntil(
         [&] {
           std::vector<RecordedMessage> messages = window.Messages();
           for (size_t i = from; i < messages.size() && !found; ++i) {
             auto *station = reinterpret_cast<BaseStation *>(messages[i].lParam);
-            if (messages[i].message == kind && station && Text(station, "syNm") == name) found = station;
+            if (messages[i].message == kind && station && Text(station, "syNm") == name &&
+                (version.empty() || Text(station, "syVs") == version)) {
+              found = station;
+            }
           }
           return found != nullptr;
         },
@@ -135,15 +139,7 @@ TEST_F(DiscoveryDNSSDTest, AdvertisedStationIsAddedUpdatedAndRemoved) {
 
   size_t before = window.Messages().size();
   ASSERT_EQ(advertiser.UpdateTXT(StationPairs("Lab", "7.9.2")), 0);
-  BaseStation *updated = nullptr;
-  PumpMainQueueUntil(
-      [&] {
-        updated = WaitFor(WM_WD_DEVICE_UPDATED, "Lab", before);
-        return updated && Text(updated, "syVs") == "7.9.2";
-      },
-      kStepMs);
-  ASSERT_NE(updated, nullptr);
-  EXPECT_EQ(Text(updated, "syVs"), "7.9.2");
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_UPDATED, "Lab", before, "7.9.2"), nullptr);
 
   before = window.Messages().size();
   advertiser.Withdraw();
