@@ -14,6 +14,7 @@
 #include "station/key_paths.h"
 #include "station/settings_dispatch.h"
 #include "station/station_errors.h"
+#include "station/value_coercion.h"
 #include "station/wcp_codes.h"
 
 namespace {
@@ -290,7 +291,10 @@ int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
   OwnedObject key(CreateKeyString(codeText));
   if (key.get() == nullptr) return kNoMemoryErr;
   if (value == nullptr && mode == kModeDevice) return kParamErr;
-  int32_t err = 0;
+  bool created = false;
+  int32_t err = CoerceValueForKeyPath(codeText.c_str(), value, &value, &created);
+  if (err != 0) return err;
+  OwnedObject coerced(created ? value : nullptr);
   if (mode == kModeDevice) return KVDictionarySetValue(deviceValues, key.get(), value);
   if (value != nullptr) {
     // Codes the station does not support are never sent: not kept as changes.
@@ -371,6 +375,10 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
   }
 
   if (value == nullptr && mode == kModeDevice) return kParamErr;
+  bool created = false;
+  err = CoerceValueForKeyPath(keyPath, value, &value, &created);
+  if (err != 0) return err;
+  OwnedObject coerced(created ? value : nullptr);
   OwnedObject madeContainer;
   KVTypeRef container = nullptr;
   if (mode == kModeDevice) {

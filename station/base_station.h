@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kv_data.h"
 #include "core/kv_object.h"
 #include "station/supported_codes.h"
 
@@ -33,6 +34,8 @@ struct BaseStationAddress {
   sockaddr_storage address;  // kNumeric
   std::string hostName;      // kHostName
 };
+
+struct UploadTime;
 
 class BaseStation {
  public:
@@ -154,9 +157,78 @@ class BaseStation {
   // counts as success.
   int32_t StoreConverted(uint32_t code, KVTypeRef deviceValue, int32_t mode);
 
+  // Applicability and defaults of settings (value_coercion.h).
+  // True when the setting at the key path (a bare code means every radio)
+  // applies in the station's current radio and network mode.
+  bool IsSettingApplicable(const char *keyPath);
+  // The number a page shows for a missing setting; -4 for a path without a
+  // code or a null output, the read error of raMd for raMu.
+  int32_t GetDefaultIntValue(const char *keyPath, int32_t *outValue);
+  bool IsValueInChoiceList(const char *keyPath, int32_t value, int32_t mode);
+
+  // Applies a dictionary of settings (an imported file, factory defaults) as
+  // changes in mode 0; with importableOnly set, codes IsImportableCode
+  // refuses are skipped. The first error ends it; earlier writes stay.
+  int32_t ApplySettings(KVTypeRef settings, bool importableOnly);
+  // Takes every change back (profile list normalised again); 0.
+  int32_t DiscardChanges();
+
+  // Profiles (profiles.h): the list in Prof, the active index mirrored in
+  // currentProfileIndex.
+  int32_t GetProfileCount();
+  int32_t GetProfileName(int32_t index, std::string *outName);
+  bool FindProfile(const char *name, int32_t *outIndex);
+  // A new copy of the restore profile in *outProfile.
+  int32_t GetRestoreProfile(KVTypeRef *outProfile);
+  bool HasRestoreProfile();
+  int32_t MakeUniqueProfileName(const char *base, const char *suffix, std::string *outName);
+  int32_t AddProfileFromSettings(const char *name, int32_t *outIndex);
+  int32_t DeleteProfile(int32_t index);
+  int32_t RenameProfile(int32_t index, const char *name);
+  int32_t DuplicateProfile(int32_t index, const char *newName, int32_t *outIndex);
+  int32_t SavePreviousConfigAsProfile(const char *name, int32_t *outIndex);
+  int32_t UpdateCurrentProfile();
+  int32_t SwitchToProfile(int32_t index, bool skipSave);
+  int32_t RestorePreviousProfile();
+  // Makes the profile list whole (at least one profile, the first one named,
+  // currentProfile read); markChanged sets profilesChanged for a list that
+  // was not empty.
+  int32_t NormaliseProfiles(bool markChanged);
+
+  // Radio settings of another station (radio_transfer.h).
+  int32_t ApplyRadioSettings(KVTypeRef settings, KVTypeRef sourceRadios);
+  int32_t ValidateRadioModes();
+  // The value of key in the syLR region entry of the station's region syRe;
+  // borrowed, null when either is missing.
+  KVTypeRef GetRegionValue(const char *key);
+  bool GetRegionBool(const char *key);
+  bool IsGuestNetworkEnabled();
+  bool IsClockUnset();
+
+  // The edits made just before the changes are written to the device
+  // (prepare_upload.h): change groups closed, the current profile updated,
+  // WAU , ctim, time and lcVs set from now. The first error.
+  int32_t PrepareForUpload(const UploadTime &now);
+
   // Keeps a computed value under the key path and hands out the kept one
   // (borrowed). Takes over the caller's reference to value.
   int32_t KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue);
+
+  // Configuration files (config_file.h). Modes 0 to 2 export the supported
+  // codes as read in that mode, after the preparation before writing has run
+  // on a copy at the moment now (this station is left as it was); mode 3 is
+  // the change report. *outDictionary gets a new dictionary.
+  int32_t ExportConfiguration(KVTypeRef *outDictionary, int32_t mode, bool protect, const UploadTime &now);
+  // The export as XML property-list text in a new data object.
+  int32_t ExportConfigurationXML(KVDataRef *outData, int32_t mode, bool protect, const UploadTime &now);
+  // Resets the model and fills its device values from a configuration file's
+  // dictionary, then sets loadedFromFile. A null password ignores the
+  // protected part; an empty or wrong one gives -16. -6705 without a
+  // dictionary, -6727 without the header, syWD, fe01 or syFl.
+  int32_t ImportConfiguration(KVTypeRef configuration, bool allCodes, const char *password);
+  int32_t ImportConfigurationData(const void *bytes, size_t length, bool allCodes, const char *password);
+  // The changed codes a change report lists, in changedValues order.
+  std::vector<uint32_t> ListChangedCodes();
 
   std::string identifier;
   int64_t creationTime = 0;

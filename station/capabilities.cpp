@@ -166,5 +166,6 @@ int32_t BaseStation::DeriveCapabilities(bool derive) {
       if (err != 0) return err;
     }
   }
+  if (HasCapability(C("Prof"))) return NormaliseProfiles(false);
   return 0;
 }

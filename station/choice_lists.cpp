@@ -75,7 +75,7 @@ const ChoiceListBuilder kChoiceListBuilders[kChoiceListBuilderCount] = {
     Catalog_SecurityModeChoices,
     Catalog_ChannelChoices,
     Catalog_RADIUSTypeChoices,
-    nullptr,  // WANConnectionType
+    Catalog_WANConnectionTypeChoices,
     Catalog_ModemCountryChoices,
     Catalog_TimeServerChoices,
     Catalog_RADIUSPortPresetChoices,

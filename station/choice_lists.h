@@ -79,6 +79,10 @@ int32_t Catalog_SecurityModeChoices(BaseStation &station, const char *keyPath, K
 int32_t Catalog_ChannelChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
 int32_t Catalog_RADIUSTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                   bool showAll);
+// 5 while a radio joins a network, 4 in a WDS relay, else 1, then 2 and 3
+// (3 not on hardware without a modem) where bsRM applies.
+int32_t Catalog_WANConnectionTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
+                                         bool showAll);
 int32_t Catalog_ModemCountryChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                     bool showAll);
 int32_t Catalog_TimeServerChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,

@@ -1,10 +1,12 @@
 // Choice lists of fixed values and of values under simple conditions.
 #include <array>
+#include <string>
 
 #include "core/kv.h"
 #include "station/base_station.h"
 #include "station/choice_lists.h"
 #include "station/choice_lists_internal.h"
+#include "station/key_paths.h"
 #include "station/wcp_products.h"
 
 using namespace choice_lists;
@@ -226,6 +228,36 @@ int32_t Catalog_WANInterfaceChoices(BaseStation &station, const char *keyPath, K
   if (err != 0) return list.Finish(err);
   list.Add(16);
   if (!noModem) list.Add(4);
+  return list.Finish();
+}
+
+int32_t Catalog_WANConnectionTypeChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool) {
+  ListWriter list;
+  int32_t err = list.Start(outArray);
+  if (err != 0) return err;
+  if (keyPath == nullptr) return list.Finish(kBadArgumentErr);
+  bool joining = false, wds = false, relay = false;
+  if ((err = station.IsClientMode(&joining, kModeCurrent)) != 0 ||
+      (err = station.IsWDSEnabled(&wds, &relay, kModeCurrent)) != 0) {
+    return list.Finish(err);
+  }
+  if (joining) {
+    list.Add(5);
+    return list.Finish();
+  }
+  if (wds && relay) {
+    list.Add(4);
+    return list.Finish();
+  }
+  std::string modemPath;
+  KeyPathReplaceLastWithCode(keyPath, C("bsRM"), &modemPath);
+  list.Add(1);
+  if (!station.IsSettingApplicable(modemPath.c_str())) return list.Finish();
+  int32_t hardware = 0;
+  err = ReadIntAtLevel(station, keyPath, C("hw01"), &hardware);
+  if (err != 0) return list.Finish(err);
+  list.Add(2);
+  if ((hardware & 1) == 0) list.Add(3);
   return list.Finish();
 }
 

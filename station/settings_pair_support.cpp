@@ -3,14 +3,13 @@
 #include "core/kv.h"
 #include "core/kv_utilities.h"
 #include "station/base_station_internal.h"
+#include "station/choice_lists.h"
 #include "station/key_paths.h"
 #include "station/station_errors.h"
 
-SettingsModelServices gSettingsModelServices = {nullptr, nullptr, nullptr};
 
 namespace {
 
-constexpr int64_t kChoiceSeparator = 8888;
 
 }  // namespace
 
@@ -68,9 +67,8 @@ bool SettingsHasCapability(BaseStation &station, uint32_t code) {
 
 int32_t SettingsIsInChoiceList(BaseStation &station, const char *keyPath, int32_t number, bool *inList) {
   *inList = false;
-  if (gSettingsModelServices.getChoiceList == nullptr) return kObjectErr;
   KVTypeRef list = nullptr;
-  int32_t err = gSettingsModelServices.getChoiceList(station, keyPath, &list, false);
+  int32_t err = Catalog_GetChoiceList(station, keyPath, &list, false);
   if (err != 0) return err;
   if (list == nullptr) return kObjectErr;
   OwnedObject owned(list);
@@ -78,7 +76,7 @@ int32_t SettingsIsInChoiceList(BaseStation &station, const char *keyPath, int32_
   for (int32_t i = 0; i < count && !*inList; ++i) {
     int64_t entry = 0;
     if (!KVNumberGetValue(KVArrayGetValueAtIndex(list, i), kKVNumberSInt64Type, &entry)) continue;
-    *inList = entry == number && entry != kChoiceSeparator;
+    *inList = entry == number && entry != ChoiceListSeparator;
   }
   return 0;
 }

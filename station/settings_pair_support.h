@@ -44,19 +44,8 @@ int32_t SettingsSetBool(BaseStation &station, const char *keyPath, uint32_t code
 // Capabilities of the station (feat).
 bool SettingsHasCapability(BaseStation &station, uint32_t code);
 
-// Services of the model that the pairs call but that live with the choice
-// lists and the applicability rules. Null members answer -3 (no list).
-struct SettingsModelServices {
-  // A new array of the values the key path may take (8888 separates groups).
-  int32_t (*getChoiceList)(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
-  bool (*isSettingApplicable)(BaseStation &station, const char *keyPath);
-  int32_t (*getDefaultIntValue)(BaseStation &station, const char *keyPath, int32_t *outNumber);
-};
-// Set once at start-up, before any station is used.
-extern SettingsModelServices gSettingsModelServices;
-
-// 0 and whether the number is a value of the key path's choice list (8888
-// never is); -3 without a list, or the list's error.
+// 0 and whether the number is a value of the key path's choice list (the
+// separator never is); -3 without a list, or the list's error.
 int32_t SettingsIsInChoiceList(BaseStation &station, const char *keyPath, int32_t number, bool *inList);
 
 // Row templates.

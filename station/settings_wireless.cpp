@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/kv.h"
 #include "station/base_station_internal.h"
+#include "station/choice_lists.h"
 #include "station/key_paths.h"
 #include "station/settings_network_pairs.h"
 #include "station/station_errors.h"
@@ -21,7 +22,6 @@ constexpr uint32_t C(const char (&text)[5]) {
 
 constexpr int32_t kChannelAutomatic = 1000;
 constexpr int32_t kChannelManual = 2000;
-constexpr int64_t kChoiceSeparator = 8888;
 constexpr int32_t kDefaultGroupKeyTimeout = 3600;
 
 // Wire security kinds (raWM).
@@ -113,7 +113,7 @@ int32_t PickChannel(KVTypeRef list, bool keepAutomatic) {
   for (int32_t i = 0; i < count; ++i) {
     int64_t entry = 0;
     if (!KVNumberGetValue(KVArrayGetValueAtIndex(list, i), kKVNumberSInt64Type, &entry)) continue;
-    if (entry != kChoiceSeparator && entry != kChannelAutomatic) return static_cast<int32_t>(entry);
+    if (entry != ChoiceListSeparator && entry != kChannelAutomatic) return static_cast<int32_t>(entry);
   }
   return kChannelAutomatic;
 }
@@ -132,9 +132,8 @@ int32_t SetManualChannel(BaseStation &station, int32_t mode) {
     int32_t channel = 0;
     int32_t err = station.GetIntAtPath(path.c_str(), &channel, kModeCurrent);
     if (err != 0) return err;
-    if (gSettingsModelServices.getChoiceList == nullptr) return kObjectErr;
     KVTypeRef list = nullptr;
-    err = gSettingsModelServices.getChoiceList(station, path.c_str(), &list, false);
+    err = Catalog_GetChoiceList(station, path.c_str(), &list, false);
     if (err != 0) return err;
     if (list == nullptr) return kObjectErr;
     OwnedObject owned(list);
@@ -143,7 +142,7 @@ int32_t SetManualChannel(BaseStation &station, int32_t mode) {
     for (int32_t j = 0; j < count && !inList; ++j) {
       int64_t entry = 0;
       inList = KVNumberGetValue(KVArrayGetValueAtIndex(list, j), kKVNumberSInt64Type, &entry) &&
-               entry == channel && entry != kChoiceSeparator;
+               entry == channel && entry != ChoiceListSeparator;
     }
     if (inList) continue;
     err = station.SetIntAtPath(path.c_str(), PickChannel(list, keepAutomatic), kModeCurrent);
@@ -415,10 +414,8 @@ int32_t SetRadioMode(BaseStation &station, const char *keyPath, KVTypeRef value,
   if (err != 0) return err;
 
   if (Is5GHzMode(written)) {
-    if (gSettingsModelServices.isSettingApplicable == nullptr) return kObjectErr;
     std::string widePath = SettingsWirePath(keyPath, C("raWC"));
-    err = station.SetBoolAtPath(widePath.c_str(), gSettingsModelServices.isSettingApplicable(station, widePath.c_str()),
-                                mode);
+    err = station.SetBoolAtPath(widePath.c_str(), station.IsSettingApplicable(widePath.c_str()), mode);
     if (err == 0 && !SettingsHasCapability(station, C("RRFG"))) {
       err = SettingsSetBool(station, keyPath, C("raRo"), false, mode);
     }
@@ -434,8 +431,7 @@ int32_t SetRadioMode(BaseStation &station, const char *keyPath, KVTypeRef value,
   bool inList = false;
   err = SettingsIsInChoiceList(station, ratePath.c_str(), rate, &inList);
   if (err != 0 || inList) return err;
-  if (gSettingsModelServices.getDefaultIntValue == nullptr) return kObjectErr;
-  err = gSettingsModelServices.getDefaultIntValue(station, ratePath.c_str(), &rate);
+  err = station.GetDefaultIntValue(ratePath.c_str(), &rate);
   if (err != 0) return err;
   return station.SetIntAtPath(ratePath.c_str(), rate, mode);
 }

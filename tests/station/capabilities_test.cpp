@@ -83,8 +83,12 @@ TEST(Capabilities, AddAndRemove) {
   ASSERT_EQ(station.RemoveCapability(C("FrWl")), 0);
   EXPECT_EQ(Capabilities(station), "tACL");
   EXPECT_FALSE(station.HasCapability(C("FrWl")));
-  // feat holding something else than data.
-  ASSERT_EQ(station.SetStringProperty(C("feat"), "FrWl", kModeDevice), 0);
+  // feat holding something else than data (stored as read, past coercion).
+  KVTypeRef featKey = KVStringCreateWithCString(nullptr, "feat", kKVStringEncodingUTF8);
+  KVTypeRef text = KVStringCreateWithCString(nullptr, "FrWl", kKVStringEncodingUTF8);
+  ASSERT_EQ(KVDictionarySetValue(station.deviceValues, featKey, text), 0);
+  KVRelease(featKey);
+  KVRelease(text);
   EXPECT_EQ(station.AddCapability(C("FrWl")), kTypeErr);
   EXPECT_FALSE(station.HasCapability(C("FrWl")));
 }

@@ -23,52 +23,7 @@ constexpr char kSingle[] = "settings_single_radio.plist";
 constexpr char kDual[] = "settings_dual_band.plist";
 constexpr char kLegacy[] = "settings_legacy.plist";
 
-KVTypeRef NewArray(std::initializer_list<int32_t> numbers) {
-  KVTypeRef array = CreateStandardArray();
-  for (int32_t number : numbers) {
-    KVNumberRef object = nullptr;
-    KVLNumberCreate(nullptr, number, &object);
-    KVArrayAppendValue(array, object);
-    KVRelease(object);
-  }
-  return array;
-}
-
-bool IsFiveGHz(BaseStation &station, const char *keyPath) {
-  int32_t mode = 0;
-  station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raMd")).c_str(), &mode, kModeCurrent);
-  return mode == 4 || mode == 5 || mode == 8;
-}
-
-// Channel and multicast-rate lists of the two bands.
-int32_t TestChoiceList(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool) {
-  uint32_t code = KeyPathGetCode(keyPath);
-  bool fiveGHz = IsFiveGHz(station, keyPath);
-  if (code == FourCharCode("bsRC")) {
-    *outArray = fiveGHz ? NewArray({1000, 8888, 36, 40, 44, 48})
-                        : NewArray({1000, 8888, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-  } else if (code == FourCharCode("raMu")) {
-    *outArray = fiveGHz ? NewArray({6, 9, 18, 24, 36}) : NewArray({1, 2, 85, 6, 9, 17, 18, 24, 36});
-  } else {
-    *outArray = nullptr;
-  }
-  return 0;
-}
-
-bool TestApplicable(BaseStation &, const char *) {
-  return true;
-}
-
-int32_t TestDefaultInt(BaseStation &station, const char *keyPath, int32_t *outNumber) {
-  *outNumber = IsFiveGHz(station, keyPath) ? 6 : 2;
-  return 0;
-}
-
-class SettingsPairs : public testing::Test {
- protected:
-  SettingsPairs() { gSettingsModelServices = {TestChoiceList, TestApplicable, TestDefaultInt}; }
-  ~SettingsPairs() override { gSettingsModelServices = {nullptr, nullptr, nullptr}; }
-};
+class SettingsPairs : public testing::Test {};
 
 int32_t Int(BaseStation &station, const std::string &path, int32_t mode = kModeCurrent) {
   int32_t value = 0;
@@ -350,11 +305,6 @@ TEST_F(SettingsPairs, ManualChannelKeepsValidChannelsAndPicksTheFirstOtherwise) 
   ASSERT_EQ(SetInt(invalid, radio + "bsRC", 2000), 0);
   EXPECT_EQ(Int(invalid, radio + "raCh"), 1);
   EXPECT_EQ(Int(invalid, radio + "bsRC"), 1);
-
-  // Without choice lists the pick cannot be made.
-  gSettingsModelServices = {nullptr, nullptr, nullptr};
-  EXPECT_EQ(SetInt(*single, radio + "bsRC", 2000), kObjectErr);
-  EXPECT_EQ(SetInt(*single, radio + "bsRC", 0), 0);
 }
 
 TEST_F(SettingsPairs, RatesModesAndGroupKey) {
@@ -371,14 +321,16 @@ TEST_F(SettingsPairs, RatesModesAndGroupKey) {
   EXPECT_EQ(Int(*dual, "WiFi.radios.[1].raMu"), 2);
   EXPECT_EQ(dual->SetPropertyAtPath("WiFi.radios.[1].bsMu", KVSTR("x"), kModeCurrent), kObjectErr);
 
-  // A radio mode outside the rate list sets the rate to the default.
-  ASSERT_EQ(SetInt(*dual, "WiFi.radios.[1].raMu", 85), 0);
+  // A rate outside the new mode's list is set to the default; one inside
+  // stays. The fixture's region does not allow wide 5 GHz channels.
+  ASSERT_EQ(SetInt(*dual, "WiFi.radios.[0].raMu", 85), 0);
+  ASSERT_EQ(SetInt(*dual, "WiFi.radios.[1].raMu", 24), 0);
   ASSERT_EQ(SetInt(*dual, "WiFi.radios.[*].bs8M", (5 << 16) | 7), 0);
   EXPECT_EQ(Int(*dual, "WiFi.radios.[0].raMd"), 5);
   EXPECT_EQ(Int(*dual, "WiFi.radios.[1].raMd"), 7);
   EXPECT_EQ(Int(*dual, "WiFi.radios.[0].raMu"), 6);
-  EXPECT_EQ(Int(*dual, "WiFi.radios.[1].raMu"), 85);
-  EXPECT_EQ(Bool(*dual, "WiFi.radios.[0].raWC"), "true");
+  EXPECT_EQ(Int(*dual, "WiFi.radios.[1].raMu"), 24);
+  EXPECT_EQ(Bool(*dual, "WiFi.radios.[0].raWC"), "false");
   EXPECT_EQ(Bool(*dual, "WiFi.radios.[0].raRo"), "false");
   EXPECT_EQ(Bool(*dual, "WiFi.radios.[1].raWC"), "false");
   EXPECT_EQ(SetInt(*dual, "WiFi.radios.[0].bs8M", 0), kNoKeyErr);
@@ -466,7 +418,7 @@ TEST_F(SettingsPairs, InternetConnection) {
   // PPPoE without an address takes the placeholder; with one only raWB changes.
   BaseStation pppoe(*single);
   ASSERT_EQ(SetInt(pppoe, "waCV", 0x200, kModeDevice), 0);
-  ASSERT_EQ(SetInt(pppoe, "raWB", 1), 0);
+  ASSERT_EQ(pppoe.SetBoolProperty(FourCharCode("raWB"), true, kModeCurrent), 0);
   ASSERT_EQ(SetInt(pppoe, "bsIC", 2), 0);
   EXPECT_EQ(Text(pppoe, "waIP"), "169.254.255.1");
   EXPECT_EQ(Text(pppoe, "waSM"), "255.255.255.0");
