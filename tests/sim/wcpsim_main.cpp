@@ -1,7 +1,9 @@
 // wcpsim: the simulated base station as a program.
 //   wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]
-//          [--login srp|exchange|plain[,...]]
+//          [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]
 // --login names the logins the station offers (all three when not given).
+// --advertise registers the station as "_wendock._tcp" in DNS-SD under its
+// syNm (sim_advertise.h names the knobs).
 // Prints "listening on HOST:PORT" (the real port) once it accepts
 // connections; SIGTERM or SIGINT end it.
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/sim/sim_advertise.h"
 #include "tests/sim/sim_constants.h"
 #include "tests/sim/sim_station.h"
 #include "tests/sim/sim_store.h"
@@ -21,7 +24,7 @@ namespace {
 int Usage(const char *problem) {
   fprintf(stderr,
           "wcpsim: %s\nusage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
-          " [--login srp|exchange|plain[,...]]\n",
+          " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]\n",
           problem);
   return 2;
 }
@@ -76,6 +79,7 @@ int main(int argc, char **argv) {
   std::string listen, stationFile, constantsFile;
   std::optional<std::string> password;
   uint32_t logins = kSimLoginAll;
+  std::optional<SimAdvertiseKnobs> advertise;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (i + 1 >= argc) return Usage(("missing value of " + option).c_str());
@@ -91,6 +95,9 @@ int main(int argc, char **argv) {
     } else if (option == "--login") {
       logins = ParseLogins(value);
       if (!logins) return Usage("--login takes srp, exchange or plain, separated by commas");
+    } else if (option == "--advertise") {
+      advertise.emplace();
+      if (!SimAdvertise_ParseKnobs(value, &*advertise)) return Usage("--advertise takes on or knobs");
     } else {
       return Usage(("unknown option " + option).c_str());
     }
@@ -124,6 +131,7 @@ int main(int argc, char **argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  SimTXTPairs pairs = SimAdvertise_PairsFromStore(store);
   SimStation station(constants);
   station.SetPassword(password);
   station.SetLogins(logins);
@@ -132,6 +140,19 @@ int main(int argc, char **argv) {
   if (err) {
     fprintf(stderr, "wcpsim: cannot listen on %s: error %d\n", listen.c_str(), err);
     return 1;
+  }
+  SimAdvertiser advertiser;
+  if (advertise) {
+    std::string name;
+    for (const auto &pair : pairs) {
+      if (pair.first == "syNm") name = pair.second;
+    }
+    err = advertiser.Advertise(name.empty() ? "wcpsim" : name, station.port(),
+                               SimAdvertise_ApplyKnobs(pairs, *advertise));
+    if (err) {
+      fprintf(stderr, "wcpsim: cannot advertise: error %d\n", err);
+      return 1;
+    }
   }
   printf("listening on %s\n", station.Entry().c_str());
   fflush(stdout);

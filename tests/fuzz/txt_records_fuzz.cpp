@@ -1,0 +1,18 @@
+// TXT data of advertised stations: the device key and the typed dictionary
+// are made without a crash or an overrun, whatever the bytes.
+#include <cstdlib>
+
+#include "core/kv_dictionary.h"
+#include "station/txt_records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
+  char *key = nullptr;
+  if (WCP_MakeDeviceKeyFromTXT(bytes, length, "Fuzz", &key) == 0 && !key) abort();
+  free(key);
+  KVDictionaryRef txt =
+      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  if (!txt) return 0;
+  WCP_ParseTXTData(bytes, length, txt);
+  KVRelease(txt);
+  return 0;
+}

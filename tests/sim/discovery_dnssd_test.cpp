@@ -1,0 +1,183 @@
+// Discovery of simulated stations advertised in the private DNS-SD test
+// network (scripts/dnssd-netns).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "station/discovery.h"
+#include "tests/sim/sim_advertise.h"
+#include "tests/support/fake_dnssd.h"
+#include "tests/support/msg_recorder.h"
+
+namespace {
+
+constexpr int kStepMs = 30000;
+
+SimTXTPairs StationPairs(const std::string &name, const std::string &version) {
+  return {{"syNm", name},         {"waMA", "00:11:24:0A:0B:0C"}, {"raMA", "00:11:24:0A:0B:0D"},
+          {"syWD", "113"},        {"syFl", "9"},                 {"syVs", version},
+          {"syDs", "Corva Base Station V" + version}};
+}
+
+std::string Text(BaseStation *station, const char (&code)[5]) {
+  std::string text;
+  station->GetStringProperty(FourCharCode(code), &text, kModeDevice);
+  return text;
+}
+
+// wcpsim as a child process, ended by SIGTERM (its advertisement goes with it).
+class WcpsimProcess {
+ public:
+  explicit WcpsimProcess(const std::string &advertise) {
+    std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_advertised_station.plist";
+    std::ofstream(path, std::ios::binary)
+        << "<plist version=\"1.0\"><dict><key>syNm</key><string>Porch</string>"
+           "<key>waMA</key><string>00:11:24:0C:0D:0E</string><key>raMA</key><string>00:11:24:0C:0D:0F</string>"
+           "<key>syWD</key><integer>113</integer><key>syFl</key><integer>9</integer>"
+           "<key>syVs</key><string>7.9.1</string></dict></plist>";
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<std::string> arguments{WD_WCPSIM_PATH, "--listen", "127.0.0.1:0", "--station", path,
+                                         "--advertise", advertise};
+      std::vector<char *> argv;
+      for (std::string &argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(WD_WCPSIM_PATH, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    output_ = fdopen(fds[0], "r");
+    char line[128] = {};
+    listening_ = output_ && fgets(line, sizeof line, output_) && std::string(line).starts_with("listening on ");
+  }
+  ~WcpsimProcess() { End(); }
+  void End() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+    if (output_) fclose(output_);
+    output_ = nullptr;
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  pid_t pid_ = 0;
+  FILE *output_ = nullptr;
+  bool listening_ = false;
+};
+
+class DiscoveryDNSSDTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
+    if (!inNetwork || std::string(inNetwork) != "1") GTEST_SKIP() << "needs scripts/dnssd-netns";
+    ASSERT_EQ(discovery.StartBrowsing(), 0);
+    discovery.AddObserver(window.hwnd(), kAll, 0xF);
+    ASSERT_EQ(discovery.Start(), 0);
+  }
+  void TearDown() override {
+    discovery.Stop();
+    PumpPending();
+    for (const RecordedMessage &message : window.Messages()) delete reinterpret_cast<BaseStation *>(message.lParam);
+  }
+
+  // The first message of that kind from index `from` on whose station has
+  // the name (and the syVs, when given).
+  BaseStation *WaitFor(UINT kind, const std::string &name, size_t from = 0, const std::string &version = "") {
+    BaseStation *found = nullptr;
+    PumpMainQueueUntil(
+        [&] {
+          std::vector<RecordedMessage> messages = window.Messages();
+          for (size_t i = from; i < messages.size() && !found; ++i) {
+            auto *station = reinterpret_cast<BaseStation *>(messages[i].lParam);
+            if (messages[i].message == kind && station && Text(station, "syNm") == name &&
+                (version.empty() || Text(station, "syVs") == version)) {
+              found = station;
+            }
+          }
+          return found != nullptr;
+        },
+        kStepMs);
+    return found;
+  }
+
+  static constexpr uint8_t kAll[6] = {};
+  BaseDiscovery discovery;
+  RecordingWindow window;
+};
+
+TEST_F(DiscoveryDNSSDTest, AdvertisedStationIsAddedUpdatedAndRemoved) {
+  SimAdvertiser advertiser;
+  ASSERT_EQ(advertiser.Advertise("Lab", 5009, StationPairs("Lab", "7.9.1")), 0);
+  BaseStation *added = WaitFor(WM_WD_DEVICE_ADDED, "Lab");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->sourceFlags, kStationSourceDiscovery);
+  EXPECT_EQ(Text(added, "waMA"), "00:11:24:0A:0B:0C");
+  EXPECT_EQ(added->identifier, "00:11:24:0A:0B:0D");
+  EXPECT_EQ(Text(added, "syVs"), "7.9.1");
+  int32_t value = 0;
+  EXPECT_EQ(added->GetIntProperty(FourCharCode("syWD"), &value, kModeDevice), 0);
+  EXPECT_EQ(value, 113);
+  EXPECT_EQ(added->GetIntProperty(FourCharCode("syFl"), &value, kModeDevice), 0);
+  EXPECT_EQ(value, 9);
+  EXPECT_NE(added->AddressText().find("192.0.2."), std::string::npos) << added->AddressText();
+  EXPECT_NE(added->interfaceIndex, 0u);
+
+  size_t before = window.Messages().size();
+  ASSERT_EQ(advertiser.UpdateTXT(StationPairs("Lab", "7.9.2")), 0);
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_UPDATED, "Lab", before, "7.9.2"), nullptr);
+
+  before = window.Messages().size();
+  advertiser.Withdraw();
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_REMOVED, "Lab", before), nullptr);
+  EXPECT_TRUE(discovery.ListedNames().empty());
+}
+
+TEST_F(DiscoveryDNSSDTest, WcpsimStationAppearsAndLeaves) {
+  WcpsimProcess station("on");
+  ASSERT_TRUE(station.listening());
+  BaseStation *added = WaitFor(WM_WD_DEVICE_ADDED, "Porch");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(Text(added, "waMA"), "00:11:24:0C:0D:0E");
+  EXPECT_EQ(added->identifier, "00:11:24:0C:0D:0F");
+  EXPECT_EQ(Text(added, "syVs"), "7.9.1");
+  EXPECT_NE(added->AddressText().find("192.0.2."), std::string::npos) << added->AddressText();
+
+  // Browsing restarted with a fresh manager reports the station again.
+  size_t before = window.Messages().size();
+  ASSERT_EQ(discovery.Start(), 0);
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_UPDATED, "Porch", before), nullptr);
+
+  before = window.Messages().size();
+  station.End();
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_REMOVED, "Porch", before), nullptr);
+}
+
+TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
+  SimAdvertiser complete;
+  SimAdvertiser incomplete;
+  SimAdvertiseKnobs knobs;
+  knobs.omitFlags = true;
+  knobs.reverseKeys = true;
+  ASSERT_EQ(incomplete.Advertise("NoFlags", 5009, SimAdvertise_ApplyKnobs(StationPairs("NoFlags", "7.9.1"), knobs)),
+            0);
+  ASSERT_EQ(complete.Advertise("Full", 5010, StationPairs("Full", "7.9.1")), 0);
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Full"), nullptr);
+  EXPECT_EQ(discovery.ListedNames(), std::vector<std::string>{"Full"});
+}
+
+}  // namespace
