@@ -40,6 +40,12 @@ const char *KnownErrorString(KVError code) {
     case kTypeErr: return "wrong type";
     case kCountMismatchErr: return "lists do not correspond";
     case kNoValueErr: return "carries no value";
+    case kKeyMissingErr: return "key missing";
+    case kAuthenticationErr: return "authentication failed";
+    case kInternalErr: return "internal failure";
+    case kSecureLoginUnavailableErr: return "only the less secure login is offered";
+    case kWrongQueueErr: return "wrong queue";
+    case kNotInitializedErr: return "not initialized";
   }
   return nullptr;
 }

@@ -41,6 +41,12 @@ enum KVError : int32_t {
   kTypeErr = -6756,              // object of another class than required
   kCountMismatchErr = -6764,     // two lists that must correspond do not
   kNoValueErr = -6734,           // the item carries no value (a command code)
+  kKeyMissingErr = -6712,        // a required key is missing
+  kAuthenticationErr = -6754,    // the peer's proof did not match
+  kInternalErr = -6762,          // an internal computation failed
+  kSecureLoginUnavailableErr = -6768,  // only the less secure login is offered
+  kWrongQueueErr = -6703,        // called off the queue or thread it must run on
+  kNotInitializedErr = -6718,    // library set-up not done or failed
 };
 
 // Small positive codes of the operating-system wrappers and text converters.

@@ -10,9 +10,11 @@ enum StationError : int32_t {
   kBadArgumentErr = -4,  // null or zero argument; no such settings pair or change group
   kAbsentErr = -5,       // unknown code, or a value that is not there
   kChecksumErr = -6,     // a header, body or image checksum does not match
+  kRefusedErr = -7,      // the station refused the request
   kNotTableErr = -10,    // not a table property
   kNoKeyErr = -12,       // no key can be derived from a wireless password
   kTooShortErr = -15,    // a firmware image or printer table under its announced size
+  kWrongPasswordErr = -16,  // the station did not accept the password
   kForeignValueErr = -19,  // a value for another product or of an unexpected form
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
 };

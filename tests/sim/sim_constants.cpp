@@ -1,5 +1,7 @@
 #include "tests/sim/sim_constants.h"
 
+#include <openssl/bn.h>
+
 #include <cstring>
 
 #include "core/kv.h"
@@ -11,6 +13,11 @@ SimConstants SimConstants_Defaults() {
   memcpy(constants.scrambleTable, "PLACEHOLDER-WCP1", sizeof(constants.scrambleTable));
   constants.scrambleAddend = 0x5A;
   constants.factoryPassword = "walnut";
+  memcpy(constants.sendSalt, "PLACEHOLDER-SLT1", sizeof(constants.sendSalt));
+  memcpy(constants.receiveSalt, "PLACEHOLDER-SLT2", sizeof(constants.receiveSalt));
+  BIGNUM *prime = BN_get_rfc2409_prime_1024(nullptr);
+  if (prime) BN_bn2binpad(prime, constants.exchangePrime, sizeof(constants.exchangePrime));
+  BN_free(prime);
   return constants;
 }
 
@@ -29,6 +36,26 @@ int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
       err = kRangeErr;
     } else {
       memcpy(loaded.scrambleTable, KVDataGetBytePtr(table), sizeof(loaded.scrambleTable));
+    }
+  }
+  const struct {
+    const char *key;
+    uint8_t *out;
+    size_t size;
+  } fixed[] = {{kSimKeySendSalt, loaded.sendSalt, sizeof(loaded.sendSalt)},
+               {kSimKeyReceiveSalt, loaded.receiveSalt, sizeof(loaded.receiveSalt)},
+               {kSimKeyExchangePrime, loaded.exchangePrime, sizeof(loaded.exchangePrime)}};
+  for (const auto &field : fixed) {
+    KVStringRef key = KVStringCreateWithCString(nullptr, field.key, kKVStringEncodingUTF8);
+    KVTypeRef value = err || !key ? nullptr : KVDictionaryGetValue(root, key);
+    KVRelease(key);
+    if (!value) continue;
+    if (KVGetTypeID(value) != kKVDataTypeID) {
+      err = kTypeErr;
+    } else if (static_cast<size_t>(KVDataGetLength(value)) != field.size) {
+      err = kRangeErr;
+    } else {
+      memcpy(field.out, KVDataGetBytePtr(value), field.size);
     }
   }
   KVTypeRef addend = err ? nullptr : KVDictionaryGetValue(root, KVSTR(kSimKeyScrambleAddend));

@@ -10,19 +10,26 @@
 inline constexpr char kSimKeyScrambleTable[] = "wcpScrambleTable";    // data, 16 bytes
 inline constexpr char kSimKeyScrambleAddend[] = "wcpScrambleAddend";  // integer 0..255
 inline constexpr char kSimKeyFactoryPassword[] = "factoryPassword";   // string
+inline constexpr char kSimKeySendSalt[] = "srpSendKeySalt";           // data, 16 bytes
+inline constexpr char kSimKeyReceiveSalt[] = "srpReceiveKeySalt";     // data, 16 bytes
+inline constexpr char kSimKeyExchangePrime[] = "keyExchangePrime";    // data, 128 bytes
 
 struct SimConstants {
   uint8_t scrambleTable[16];
   uint8_t scrambleAddend;
   std::string factoryPassword;
+  uint8_t sendSalt[16];        // salt of the client-to-station session key
+  uint8_t receiveSalt[16];     // salt of the station-to-client session key
+  uint8_t exchangePrime[128];  // prime of the older key exchange
 };
 
-// The code defaults (placeholders for the scramble table and addend).
+// The code defaults (placeholders for the scramble table, the addend and
+// the salts; the 1024-bit prime of RFC 2409).
 SimConstants SimConstants_Defaults();
 
 // Starts from the defaults and replaces what the file at path holds. -6755
 // when the file cannot be read, the reader's error for a bad document, -6756
 // when the root is not a dictionary or a known key has a value of another
-// class, -6710 for a scramble table that is not 16 bytes or an addend outside
-// 0..255. On failure *constants is unchanged.
+// class, -6710 for a scramble table, salt or prime of another length or an
+// addend outside 0..255. On failure *constants is unchanged.
 int32_t SimConstants_Load(const std::string &path, SimConstants *constants);

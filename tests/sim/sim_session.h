@@ -5,17 +5,32 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/sim/sim_login.h"
 #include "tests/sim/sim_station.h"
 #include "tests/sim/sim_wire.h"
 
 struct SimSession {
   SimStation *station;
   int socket;
+  SimLink link;  // login state and ciphers
 
   // Exactly length bytes: 0, -6753 when the peer closed, -6723 when the
-  // station stops, or the socket error.
+  // station stops, or the socket error. Once logged in, the bytes are
+  // decrypted (Read) or encrypted (Write) as one piece of the session cipher.
   int32_t Read(void *buffer, size_t length);
   int32_t Write(const void *bytes, size_t length);
+  int32_t WriteRaw(const void *bytes, size_t length);
+
+  // The login commands (sim_login.cpp). ParseLogin keeps the request body;
+  // 0, or -7 for a login the station does not offer. ServeLogin makes the
+  // whole reply and gives its status. Authorize checks the password field of any other request: 0, -16,
+  // or -7 for a plain request the station does not accept. WriteReply
+  // writes a reply in the pieces the client reads and switches on the keys
+  // of a completed login.
+  int32_t ParseLogin(const SimHeader &header, const std::vector<uint8_t> &body);
+  int32_t ServeLogin(const SimHeader &header, std::vector<uint8_t> *reply);
+  int32_t Authorize(const SimHeader &header) const;
+  int32_t WriteReply(const std::vector<uint8_t> &reply);
 
   const SimConstants &constants() const { return station->constants_; }
   // A copy of the stored value bytes; *found false when there is none.

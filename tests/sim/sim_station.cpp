@@ -61,6 +61,7 @@ void ResetClose(int socket) {
 
 int32_t SimSession::Read(void *buffer, size_t length) {
   auto *bytes = static_cast<uint8_t *>(buffer);
+  const size_t total = length;
   while (length) {
     int32_t err = WaitReady(socket, POLLIN, station->stopEvent_);
     if (err) return err;
@@ -73,10 +74,19 @@ int32_t SimSession::Read(void *buffer, size_t length) {
     bytes += got;
     length -= static_cast<size_t>(got);
   }
+  if (link.receive.active() && !link.receive.Apply(static_cast<uint8_t *>(buffer), total)) return kGenericErr;
   return 0;
 }
 
 int32_t SimSession::Write(const void *buffer, size_t length) {
+  if (!link.send.active()) return WriteRaw(buffer, length);
+  const auto *start = static_cast<const uint8_t *>(buffer);
+  std::vector<uint8_t> bytes(start, start + length);
+  if (!link.send.Apply(bytes.data(), bytes.size())) return kGenericErr;
+  return WriteRaw(bytes.data(), bytes.size());
+}
+
+int32_t SimSession::WriteRaw(const void *buffer, size_t length) {
   auto *bytes = static_cast<const uint8_t *>(buffer);
   while (length) {
     int32_t err = WaitReady(socket, POLLOUT, station->stopEvent_);
@@ -342,8 +352,9 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   After afterRefusal = header.bodySize == kSimUncounted ? After::kClose : after;
 
   const SimCommand *command = SimCommand_Find(header.command);
-  if (!command) return refuse(kSimStatusRefused, afterRefusal);
-  int32_t status = command->parse(header, body, &request);
+  bool login = SimLogin_IsLoginCommand(header.command);
+  if (!command && !login) return refuse(kSimStatusRefused, afterRefusal);
+  int32_t status = login ? session->ParseLogin(header, body) : command->parse(header, body, &request);
   if (status) return refuse(status, After::kClose);
 
   uint64_t stallMark = 0;
@@ -367,10 +378,11 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
       break;
   }
 
-  if (PasswordMatches(header.password)) {
+  if (login) {
+    status = session->ServeLogin(header, &reply);
+  } else if ((status = session->Authorize(header)) == 0) {
     status = command->serve(session, header, request, &reply);
   } else {
-    status = kSimStatusWrongPassword;
     after = afterRefusal;
     reply.resize(kSimHeaderSize);
     SimWire_BuildHeader(constants_, header.command, header.flags & kSimFlagKeepOpen, status, 0, nullptr,
@@ -385,11 +397,11 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
     session->Write(reply.data(), kSimHeaderSize / 2);
     return After::kClose;
   }
-  return session->Write(reply.data(), reply.size()) == 0 ? after : After::kDrop;
+  return session->WriteReply(reply) == 0 ? after : After::kDrop;
 }
 
 void SimStation::Serve(Connection *connection) {
-  SimSession session{this, connection->socket};
+  SimSession session{this, connection->socket, {}};
   After after = After::kKeepOpen;
   while (after == After::kKeepOpen) after = ServeOne(&session);
   switch (after) {

@@ -15,6 +15,7 @@
 
 #include "core/kv_object.h"
 #include "tests/sim/sim_constants.h"
+#include "tests/sim/sim_login.h"
 #include "tests/sim/sim_store.h"
 
 struct SimSession;
@@ -87,6 +88,12 @@ class SimStation {
   void SetFault(const SimFault &fault);
   void ReleaseStall();
 
+  // The logins offered (SimLogin bits; all of them by default), the SRP
+  // group (1024 or 2048 bits) and a login fault.
+  void SetLogins(uint32_t offered);
+  void SetSRPGroup(int bits);
+  void SetLoginFault(const SimLoginFault &fault);
+
   std::vector<SimRequest> Requests() const;
   void ClearRequests();
   // Waits until at least count requests are logged or the station stops (30 s
@@ -130,4 +137,5 @@ class SimStation {
   SimFault fault_;
   uint64_t stallReleases_ = 0;
   std::vector<SimRequest> requests_;
+  SimLoginSettings login_;
 };

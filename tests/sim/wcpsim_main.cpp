@@ -1,5 +1,7 @@
 // wcpsim: the simulated base station as a program.
 //   wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]
+//          [--login srp|exchange|plain[,...]]
+// --login names the logins the station offers (all three when not given).
 // Prints "listening on HOST:PORT" (the real port) once it accepts
 // connections; SIGTERM or SIGINT end it.
 #include <signal.h>
@@ -17,7 +19,9 @@
 namespace {
 
 int Usage(const char *problem) {
-  fprintf(stderr, "wcpsim: %s\nusage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]\n",
+  fprintf(stderr,
+          "wcpsim: %s\nusage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
+          " [--login srp|exchange|plain[,...]]\n",
           problem);
   return 2;
 }
@@ -45,11 +49,33 @@ bool ParseListen(const std::string &text, std::string *host, uint16_t *port) {
   return true;
 }
 
+// "srp,exchange" to the SimLogin bits; 0 for an unknown or empty name.
+uint32_t ParseLogins(const std::string &text) {
+  uint32_t offered = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name == "srp") {
+      offered |= kSimLoginSRP;
+    } else if (name == "exchange") {
+      offered |= kSimLoginExchange;
+    } else if (name == "plain") {
+      offered |= kSimLoginPlain;
+    } else {
+      return 0;
+    }
+    if (comma == std::string::npos) return offered;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   std::string listen, stationFile, constantsFile;
   std::optional<std::string> password;
+  uint32_t logins = kSimLoginAll;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (i + 1 >= argc) return Usage(("missing value of " + option).c_str());
@@ -62,6 +88,9 @@ int main(int argc, char **argv) {
       password = value;
     } else if (option == "--constants") {
       constantsFile = value;
+    } else if (option == "--login") {
+      logins = ParseLogins(value);
+      if (!logins) return Usage("--login takes srp, exchange or plain, separated by commas");
     } else {
       return Usage(("unknown option " + option).c_str());
     }
@@ -97,6 +126,7 @@ int main(int argc, char **argv) {
 
   SimStation station(constants);
   station.SetPassword(password);
+  station.SetLogins(logins);
   station.SetStore(std::move(store));
   err = station.Start(host, port);
   if (err) {

@@ -1,9 +1,10 @@
-// wcpget --address HOST:PORT [--password TEXT] [--constants FILE] CODE...
+// wcpget --address HOST:PORT [--password TEXT] [--constants FILE] [--allow-less-secure] CODE...
 //
-// Gets the named properties from a station over a plain session (the
-// password goes scrambled in every header; no login) and prints them as an
-// XML property list dictionary keyed by code. On failure it prints the error
-// code on standard error and exits with status 1; bad arguments exit with 2.
+// Logs in (SRP; with --allow-less-secure also the older key exchange or the
+// plain session when the station offers no SRP), gets the named properties
+// and prints them as an XML property list dictionary keyed by code. On
+// failure it prints the error code on standard error and exits with status 1;
+// bad arguments exit with 2.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/kv_xml.h"
 #include "station/station_constants.h"
 #include "station/wcp_codes.h"
+#include "station/wcp_login.h"
 #include "station/wcp_message.h"
 #include "station/wcp_session.h"
 #include "station/wcp_value_codec.h"
@@ -27,12 +29,17 @@ struct Arguments {
   const char *address = nullptr;
   const char *password = nullptr;
   const char *constants = nullptr;
+  bool allowLessSecure = false;
   std::vector<uint32_t> codes;
 };
 
 bool Parse(int argc, char **argv, Arguments *arguments) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
+    if (option == "--allow-less-secure") {
+      arguments->allowLessSecure = true;
+      continue;
+    }
     if ((option == "--address" || option == "--password" || option == "--constants") && i + 1 < argc) {
       const char *value = argv[++i];
       if (option == "--address") arguments->address = value;
@@ -90,15 +97,16 @@ int32_t Get(const Arguments &arguments, KVTypeRef values) {
   int32_t err = WCPSession_Create(kWCPSessionKind, 0, &session);
   if (err != 0) return err;
   std::unique_ptr<WCPSession, int32_t (*)(WCPSession *)> owner(session, WCPSession_Free);
-  err = WCPSession_Connect(session, arguments.address);
+  const char *password =
+      arguments.password != nullptr ? arguments.password : StationConstants_Get()->factoryPassword;
+  err = WCPSession_Open(session, arguments.address, password,
+                        arguments.allowLessSecure ? uint16_t{0} : uint16_t{kWCPSessionSecureOnly});
   if (err != 0) return err;
   std::vector<uint8_t> body(arguments.codes.size() * kWCPElementHeaderSize);
   for (size_t i = 0; i < arguments.codes.size(); ++i) {
     WCPPropertyElement element = {arguments.codes[i], 0, 0};
     WCP_BuildElementHeader(&element, body.data() + i * kWCPElementHeaderSize);
   }
-  const char *password =
-      arguments.password != nullptr ? arguments.password : StationConstants_Get()->factoryPassword;
   err = WCPSession_SendMessage(session, 0, password, kWCPCommandGetProperties, static_cast<int32_t>(body.size()),
                                body.data());
   bool stationStatus = false;
@@ -115,7 +123,9 @@ int32_t Get(const Arguments &arguments, KVTypeRef values) {
 int main(int argc, char **argv) {
   Arguments arguments;
   if (!Parse(argc, argv, &arguments)) {
-    fprintf(stderr, "usage: wcpget --address HOST:PORT [--password TEXT] [--constants FILE] CODE...\n");
+    fprintf(stderr,
+            "usage: wcpget --address HOST:PORT [--password TEXT] [--constants FILE] [--allow-less-secure] "
+            "CODE...\n");
     return 2;
   }
   int32_t err = arguments.constants != nullptr ? StationConstants_Load(arguments.constants) : 0;

@@ -1,0 +1,85 @@
+// A whole SRP session over loopback (connect, login, one property get) next
+// to the modular exponentiations of the same login alone, both sides', on the
+// 2048-bit group. Their ratio is what the rest of the login costs.
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+
+#include <string>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "station/wcp_login.h"
+#include "tests/sim/sim_station.h"
+
+namespace {
+
+const char kGroup2048[] =
+    "AC6BDB41324A9A9BF166DE5E1389582FAF72B6651987EE07FC3192943DB56050A37329CBB4A099ED8193E0757767A13D"
+    "D52312AB4B03310DCD7F48A9DA04FD50E8083969EDB767B0CF6095179A163AB3661A05FBD5FAAAE82918A9962F0B93B8"
+    "55F97993EC975EEAA80D740ADBF4FF747359D041D5C33EA71D281E446B14773BCA97B43A23FB801676BD207A436C6481"
+    "F1D2B9078717461A5B9D32E688F87748544523B524B0D57D5EA77A2775D2ECFA032CFBDBF52FB3786160279004E57AE6"
+    "AF874E7303CE53299CCC041C7BC308D82A5698F3A8D0C38271AE35F8E9DBFBB694B5C803D89F7AE435DE236D525F5475"
+    "9B65E372FCD68EF20FA7111F9E4AFF73";
+
+void BM_ConnectSRPLoginAndGet(benchmark::State &state) {
+  SimStation station;
+  station.SetPassword(std::string("pw"));
+  station.SetSRPGroup(2048);
+  KVStringRef name = KVStringCreateWithCString(nullptr, "Base", kKVStringEncodingUTF8);
+  station.SetProperty(FourCharCode("raNm"), name);
+  KVRelease(name);
+  if (station.Start("127.0.0.1", 0) != 0) {
+    state.SkipWithError("station did not start");
+    return;
+  }
+  std::string entry = station.Entry();
+  uint8_t body[kWCPElementHeaderSize];
+  WCPPropertyElement element = {FourCharCode("raNm"), 0, 0};
+  WCP_BuildElementHeader(&element, body);
+  for (auto _ : state) {
+    WCPSession *session = nullptr;
+    WCPSession_Create(kWCPSessionKind, 0, &session);
+    int32_t err = WCPSession_Open(session, entry.c_str(), "pw", kWCPSessionSecureOnly);
+    if (err == 0) {
+      err = WCPSession_SendMessage(session, 0, "pw", kWCPCommandGetProperties, sizeof(body), body);
+    }
+    if (err == 0) err = WCPSession_ReceiveHeader(session, 5000, nullptr);
+    uint8_t reply[12 + 4 + 12 + 4];
+    if (err == 0) err = WCPSession_Receive(session, 5000, sizeof(reply), reply);
+    WCPSession_Free(session);
+    if (err != 0) {
+      state.SkipWithError("login or get failed");
+      break;
+    }
+    station.ClearRequests();
+  }
+}
+BENCHMARK(BM_ConnectSRPLoginAndGet)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Exponents of the sizes one login uses: the client's g^a (a of 256 bits),
+// g^x (160) and the base to a + u*x (320); the station's g^b (256), v^u
+// (160) and the base to b (256).
+void BM_SRPExponentiationsAlone(benchmark::State &state) {
+  BN_CTX *context = BN_CTX_new();
+  BIGNUM *n = nullptr;
+  BN_hex2bn(&n, kGroup2048);
+  BIGNUM *base = BN_new(), *exponent = BN_new(), *result = BN_new();
+  BN_rand_range(base, n);
+  const int kBits[] = {256, 160, 320, 256, 160, 256};
+  for (auto _ : state) {
+    for (int bits : kBits) {
+      BN_rand(exponent, bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+      BN_set_flags(exponent, BN_FLG_CONSTTIME);
+      BN_mod_exp(result, base, exponent, n, context);
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  BN_free(base);
+  BN_free(exponent);
+  BN_free(result);
+  BN_free(n);
+  BN_CTX_free(context);
+}
+BENCHMARK(BM_SRPExponentiationsAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

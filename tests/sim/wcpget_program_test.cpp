@@ -1,0 +1,168 @@
+// The wcpget tool against the wcpsim program: the client library and the
+// simulated station as separate processes over loopback.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string WriteFile(const std::string &name, const std::string &text) {
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs wcpget to its end.
+Result RunWcpget(const std::vector<std::string> &arguments) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    std::vector<char *> argv{const_cast<char *>(WD_WCPGET_PATH)};
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(WD_WCPGET_PATH, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Result result;
+  result.out = ReadAll(out[0]);
+  result.err = ReadAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// A running wcpsim; terminated when it goes out of scope.
+class Wcpsim {
+ public:
+  explicit Wcpsim(const std::vector<std::string> &arguments) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char *> argv{const_cast<char *>(WD_WCPSIM_PATH)};
+      for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(WD_WCPSIM_PATH, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    output_ = fdopen(fds[0], "r");
+    char line[128] = {};
+    if (output_ && fgets(line, sizeof(line), output_)) {
+      std::string text = line;
+      std::string prefix = "listening on ";
+      if (text.rfind(prefix, 0) == 0) entry_ = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    }
+  }
+  ~Wcpsim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_) fclose(output_);
+  }
+  const std::string &entry() const { return entry_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE *output_ = nullptr;
+  std::string entry_;
+};
+
+const char kStation[] =
+    "<plist version=\"1.0\"><dict><key>raNm</key><string>Base</string>"
+    "<key>raCl</key><true/></dict></plist>";
+
+struct Case {
+  const char *login;     // what wcpsim offers
+  bool allowLessSecure;  // wcpget's consent
+  const char *password;  // given to wcpget
+  int exitCode;
+  const char *error;  // standard error on failure
+};
+
+const Case kCases[] = {
+    {"srp", false, "pw", 0, ""},
+    {"srp", false, "wrong", 1, "-16\n"},
+    {"exchange", false, "pw", 1, "-6768\n"},
+    {"exchange", true, "pw", 0, ""},
+    {"plain", false, "pw", 1, "-6768\n"},
+    {"plain", true, "pw", 0, ""},
+    {"plain", true, "wrong", 1, "-16\n"},
+    {"srp,exchange,plain", true, "pw", 0, ""},
+};
+
+class WcpgetProgram : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WcpgetProgram, LogsInAsTheStationOffersAndPrintsTheProperties) {
+  const Case &c = GetParam();
+  std::string station = WriteFile("wcpget_station.plist", kStation);
+  std::string constants = WriteFile("wcpget_constants.plist",
+                                    "<plist version=\"1.0\"><dict><key>srpSendKeySalt</key>"
+                                    "<data>AAECAwQFBgcICQoLDA0ODw==</data><key>wcpScrambleAddend</key>"
+                                    "<integer>3</integer></dict></plist>");
+  Wcpsim sim({"--listen", "127.0.0.1:0", "--station", station, "--password", "pw", "--constants", constants,
+              "--login", c.login});
+  ASSERT_FALSE(sim.entry().empty());
+  std::vector<std::string> arguments = {"--address", sim.entry(),   "--password",
+                                        c.password,  "--constants", constants};
+  if (c.allowLessSecure) arguments.push_back("--allow-less-secure");
+  arguments.insert(arguments.end(), {"raNm", "raCl"});
+  Result result = RunWcpget(arguments);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  EXPECT_EQ(result.err, c.error);
+  if (c.exitCode == 0) {
+    EXPECT_NE(result.out.find("<key>raNm</key>\n\t<string>Base</string>"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("<key>raCl</key>\n\t<true/>"), std::string::npos) << result.out;
+  } else {
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, WcpgetProgram, ::testing::ValuesIn(kCases));
+
+TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
+  Result usage = RunWcpget({"--address", "127.0.0.1:1"});
+  EXPECT_EQ(usage.exitCode, 2);
+  Result bad = RunWcpget({"--address", "127.0.0.1:1", "no such code"});
+  EXPECT_EQ(bad.exitCode, 2);
+  Result closed = RunWcpget({"--address", "127.0.0.1:1", "raNm"});
+  EXPECT_EQ(closed.exitCode, 1);
+  EXPECT_FALSE(closed.err.empty());
+}
+
+}  // namespace
