@@ -40,6 +40,7 @@ const char *KnownErrorString(KVError code) {
     case kTypeErr: return "wrong type";
     case kCountMismatchErr: return "lists do not correspond";
     case kNoValueErr: return "carries no value";
+    case kStoppedErr: return "already stopped";
     case kKeyMissingErr: return "key missing";
     case kAuthenticationErr: return "authentication failed";
     case kInternalErr: return "internal failure";

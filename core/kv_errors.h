@@ -41,6 +41,7 @@ enum KVError : int32_t {
   kTypeErr = -6756,              // object of another class than required
   kCountMismatchErr = -6764,     // two lists that must correspond do not
   kNoValueErr = -6734,           // the item carries no value (a command code)
+  kStoppedErr = -6724,           // already stopped
   kKeyMissingErr = -6712,        // a required key is missing
   kAuthenticationErr = -6754,    // the peer's proof did not match
   kInternalErr = -6762,          // an internal computation failed

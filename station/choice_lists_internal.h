@@ -17,8 +17,6 @@ constexpr uint32_t C(const char (&text)[5]) {
   return FourCharCode(text);
 }
 
-inline constexpr int32_t kNoCapabilityErr = -22;
-
 // Fills one list. A separator asked for is written only when a value follows
 // it, so no list starts or ends with one or holds two in a row.
 class ListWriter {

@@ -13,8 +13,12 @@ enum StationError : int32_t {
   kRefusedErr = -7,      // the station refused the request
   kNotTableErr = -10,    // not a table property
   kNoKeyErr = -12,       // no key can be derived from a wireless password
+  kNoFreeAddressErr = -13,  // no free address left in a range
   kTooShortErr = -15,    // a firmware image or printer table under its announced size
+  kCommandValueErr = -15,  // a command element that carries a value
   kWrongPasswordErr = -16,  // the station did not accept the password
   kForeignValueErr = -19,  // a value for another product or of an unexpected form
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
+  kNoCapabilityErr = -22,  // the station lacks the capability the operation needs
+  kNoTextErr = -26,        // a property that must hold text holds none
 };

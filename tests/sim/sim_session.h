@@ -35,6 +35,19 @@ struct SimSession {
   const SimConstants &constants() const { return station->constants_; }
   // A copy of the stored value bytes; *found false when there is none.
   std::vector<uint8_t> Value(uint32_t code, bool *found) const { return station->CopyValue(code, found); }
+
+  SimScript &script() { return station->script_; }
+  // Stores value bytes as they came; syPW is kept for the next restart.
+  void StoreValue(uint32_t code, const std::vector<uint8_t> &value);
+  // The product id of the store's syWD; false when there is none.
+  bool ProductId(uint32_t *productId) const;
+  // True once the station stops or the peer closed or sent more bytes,
+  // waiting up to waitMs for either.
+  bool Ending(int waitMs = 0) const;
+
+  // Set by the command being served.
+  const std::vector<uint8_t> *body = nullptr;  // the counted body of the request served
+  bool restartAfterReply = false;  // the station restarts once the reply is out
 };
 
 // A command the station serves. parse checks the request body (already read

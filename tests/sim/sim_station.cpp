@@ -104,7 +104,10 @@ int32_t SimSession::WriteRaw(const void *buffer, size_t length) {
 
 SimStation::SimStation(const SimConstants &constants) : constants_(constants) {}
 
-SimStation::~SimStation() { Stop(); }
+SimStation::~SimStation() {
+  EndRestarts();
+  Stop();
+}
 
 int32_t SimStation::Start(const std::string &address, uint16_t port) {
   if (listener_ >= 0 || acceptThread_.joinable()) return kAlreadyErr;
@@ -143,6 +146,7 @@ int32_t SimStation::Start(const std::string &address, uint16_t port) {
   }
   listener_ = listener;
   stopEvent_ = stopEvent;
+  address_ = address;
   bool ipv6 = storage.ss_family == AF_INET6;
   char host[INET6_ADDRSTRLEN] = {};
   inet_ntop(storage.ss_family, ipv6 ? static_cast<void *>(&v6->sin6_addr) : static_cast<void *>(&v4->sin_addr), host,
@@ -378,6 +382,7 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
       break;
   }
 
+  session->body = &body;
   if (login) {
     status = session->ServeLogin(header, &reply);
   } else if ((status = session->Authorize(header)) == 0) {
@@ -397,7 +402,12 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
     session->Write(reply.data(), kSimHeaderSize / 2);
     return After::kClose;
   }
-  return session->WriteReply(reply) == 0 ? after : After::kDrop;
+  if (session->WriteReply(reply) != 0) return After::kDrop;
+  if (session->restartAfterReply) {
+    RequestRestart();
+    return After::kClose;
+  }
+  return after;
 }
 
 void SimStation::Serve(Connection *connection) {

@@ -15,6 +15,7 @@
 
 #include "core/kv_object.h"
 #include "tests/sim/sim_constants.h"
+#include "tests/sim/sim_script.h"
 #include "tests/sim/sim_login.h"
 #include "tests/sim/sim_store.h"
 
@@ -100,6 +101,20 @@ class SimStation {
   // real-time bound); true when they are.
   bool WaitForRequests(size_t count) const;
 
+  // Statuses, events, functions and logs of the commands beyond get.
+  SimScript &Script() { return script_; }
+
+  // A restart (acRB or acRI received) closes the listener and every
+  // connection, refuses connections for the downtime (or until
+  // EndDowntime), then listens on the same port with the password a set of
+  // syPW gave. Take Entry() before a restart. Stop only when no restart runs.
+  void SetRestartDowntime(int32_t ms);
+  void EndDowntime();
+  // Wait (30 s real-time bound) until a restart has closed everything, or
+  // until count restarts have completed; true when so.
+  bool WaitForDown() const;
+  bool WaitForRestarts(size_t count) const;
+
  private:
   struct Connection;
   friend struct SimSession;
@@ -119,6 +134,10 @@ class SimStation {
   // Waits for a ReleaseStall after the mark, or Stop; false when stopping.
   bool WaitStallRelease(uint64_t stallMark);
   bool PasswordMatches(const uint8_t field[32]) const;
+  // From a connection thread once its reply is written.
+  void RequestRestart();
+  void RestartMain();
+  void EndRestarts();
   std::vector<uint8_t> CopyValue(uint32_t code, bool *found) const;
 
   const SimConstants constants_;
@@ -137,5 +156,16 @@ class SimStation {
   SimFault fault_;
   uint64_t stallReleases_ = 0;
   std::vector<SimRequest> requests_;
+
+  SimScript script_;
+  std::string address_;
+  std::thread restartThread_;
+  bool restarting_ = false;
+  bool down_ = false;
+  bool quitting_ = false;
+  bool downtimeEnded_ = false;
+  int32_t restartDowntimeMs_ = 0;
+  size_t restarts_ = 0;
+  std::optional<std::string> pendingPassword_;
   SimLoginSettings login_;
 };
