@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kv_data.h"
 #include "core/kv_object.h"
 #include "station/supported_codes.h"
 
@@ -212,6 +213,22 @@ class BaseStation {
   // Keeps a computed value under the key path and hands out the kept one
   // (borrowed). Takes over the caller's reference to value.
   int32_t KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue);
+
+  // Configuration files (config_file.h). Modes 0 to 2 export the supported
+  // codes as read in that mode, after the preparation before writing has run
+  // on a copy at the moment now (this station is left as it was); mode 3 is
+  // the change report. *outDictionary gets a new dictionary.
+  int32_t ExportConfiguration(KVTypeRef *outDictionary, int32_t mode, bool protect, const UploadTime &now);
+  // The export as XML property-list text in a new data object.
+  int32_t ExportConfigurationXML(KVDataRef *outData, int32_t mode, bool protect, const UploadTime &now);
+  // Resets the model and fills its device values from a configuration file's
+  // dictionary, then sets loadedFromFile. A null password ignores the
+  // protected part; an empty or wrong one gives -16. -6705 without a
+  // dictionary, -6727 without the header, syWD, fe01 or syFl.
+  int32_t ImportConfiguration(KVTypeRef configuration, bool allCodes, const char *password);
+  int32_t ImportConfigurationData(const void *bytes, size_t length, bool allCodes, const char *password);
+  // The changed codes a change report lists, in changedValues order.
+  std::vector<uint32_t> ListChangedCodes();
 
   std::string identifier;
   int64_t creationTime = 0;

@@ -40,6 +40,10 @@ int32_t Catalog_GetChoiceList(BaseStation &station, const char *keyPath, KVTypeR
 // False when the list holds none.
 bool ChoiceList_FirstAllowedValue(KVTypeRef list, int32_t *outValue);
 
+// A radio mode that operates at 5 GHz: 4, 5, 8, or a dual-band value (the
+// 5 GHz mode in the upper 16 bits).
+bool Is5GHzMode(int32_t mode);
+
 int32_t Catalog_UpdateCheckIntervalChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                            bool showAll);
 int32_t Catalog_ProductIdChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,

@@ -21,4 +21,5 @@ enum StationError : int32_t {
   kImageRefusedErr = -20,  // not a firmware image, or one that must not be uploaded
   kNoCapabilityErr = -22,  // the station lacks the capability the operation needs
   kNoTextErr = -26,        // a property that must hold text holds none
+  kInvalidValueErr = -26,  // a value a validator or check refuses
 };

@@ -49,9 +49,9 @@ TEST(DistributedCenterThreads, PostsFromManyThreadsWhileTheRunLoopReceivesAndThe
       running--;
     });
   }
-  // The run loop receives until half the posts went out, then the module
-  // shuts down under the posters.
-  while (running.load() > 0 && received.load() < kPosters * kRounds / 2) {
+  // The run loop receives until half the posts arrived (or the posters are
+  // done and something arrived), then the module shuts down under the posters.
+  while (received.load() < kPosters * kRounds / 2 && (running.load() > 0 || received.load() == 0)) {
     struct pollfd wake = {GetMessageWakeFd(), POLLIN, 0};
     if (poll(&wake, 1, 10000) <= 0) break;
     ProcessPendingMessages(nullptr);
