@@ -44,6 +44,10 @@ bool ChoiceList_FirstAllowedValue(KVTypeRef list, int32_t *outValue);
 // 5 GHz mode in the upper 16 bits).
 bool Is5GHzMode(int32_t mode);
 
+// A radio mode that operates at 2.4 GHz: 1, 2, 3, 6, 7, or a dual-band value
+// with a 2.4 GHz mode in the lower 16 bits.
+bool Is24GHzMode(int32_t mode);
+
 int32_t Catalog_UpdateCheckIntervalChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                            bool showAll);
 int32_t Catalog_ProductIdChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray,

@@ -38,11 +38,6 @@ bool IsDualBandMode(int32_t mode) {
   return (static_cast<uint32_t>(mode) >> 16) != 0;
 }
 
-bool Is24GHzMode(int32_t mode) {
-  if (IsDualBandMode(mode)) return (mode & 0xffff) != 0;
-  return mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 7;
-}
-
 // What the regulatory entry of the station's region allows.
 struct RegionAllows {
   bool n24 = false;        // 802.11n at 2.4 GHz
@@ -132,6 +127,11 @@ int32_t AddDualBandModes(ListWriter &list, const RegionAllows &allows, bool wds,
 
 bool Is5GHzMode(int32_t mode) {
   return IsDualBandMode(mode) || mode == 4 || mode == 5 || mode == 8;
+}
+
+bool Is24GHzMode(int32_t mode) {
+  if (IsDualBandMode(mode)) return (mode & 0xffff) != 0;
+  return mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 7;
 }
 
 int32_t Catalog_MulticastRateChoices(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool) {

@@ -35,11 +35,6 @@ bool IsPassphraseKind(int32_t kind) {
   return kind >= kKindWPA && kind <= kKindLastPassphrase;
 }
 
-bool Is24GHzMode(int32_t mode) {
-  int32_t low = mode & 0xFFFF;
-  return (mode >= 0x10000 && low != 0) || low == 1 || low == 2 || low == 3 || low == 6 || low == 7;
-}
-
 bool IsDualBand(BaseStation &station) {
   return SettingsHasCapability(station, C("sbDB"));
 }

@@ -15,6 +15,7 @@ enum StationError : int32_t {
   kNoKeyErr = -12,       // no key can be derived from a wireless password
   kNoFreeAddressErr = -13,  // no free address left in a range
   kTooShortErr = -15,    // a firmware image or printer table under its announced size
+  kTooLongErr = -15,     // a text over its limit (dial strings)
   kCommandValueErr = -15,  // a command element that carries a value
   kWrongPasswordErr = -16,  // the station did not accept the password
   kForeignValueErr = -19,  // a value for another product or of an unexpected form

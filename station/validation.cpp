@@ -24,7 +24,7 @@ bool IsPerRadioValidatedCode(uint32_t code) {
 
 // Per-radio values that are not validated one radio at a time.
 bool IsSkippedCode(uint32_t code) {
-  return code == C("bsRM") || code == C("raLC") || code == C("raLF") || code == C("raPx") || code == C("raTr");
+  return code == C("raLC") || code == C("raLF") || code == C("raPx") || code == C("raTr");
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *
 
 // Validates a code: per-radio codes (and acTa, bsWM) once per radio with the
 // radio's key path, wdLs and bsWM only for the 2.4 GHz radio, the first
-// non-zero result ending the loop; bsRM, raLC, raLF, raPx and raTr not at
-// all; any other code once with its four characters as key path.
+// non-zero result ending the loop; raLC, raLF, raPx and raTr not at all; any
+// other code (bsRM included) once with its four characters as key path.
 int32_t Catalog_ValidateCode(BaseStation &station, uint32_t code, size_t *count, ProblemRecord **array);
 
 // For family 2 (AF_INET) only; other families pass. Addresses in host byte
