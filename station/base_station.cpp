@@ -109,6 +109,7 @@ BaseStation::BaseStation(const BaseStation &other)
       suppressChangeRecording(other.suppressChangeRecording) {
   changeGroups = CreateStandardDictionary();
   CopyFrom(other);
+  NormaliseCopiedProfiles();
 }
 
 BaseStation &BaseStation::operator=(const BaseStation &other) {
@@ -119,7 +120,12 @@ BaseStation &BaseStation::operator=(const BaseStation &other) {
   supportedProperties.clear();
   changeGroups = CreateStandardDictionary();
   CopyFrom(other);
+  NormaliseCopiedProfiles();
   return *this;
+}
+
+void BaseStation::NormaliseCopiedProfiles() {
+  if (HasCapability(kCodeProf) && NormaliseProfiles(false) != 0) throw static_cast<int32_t>(kGenericErr);
 }
 
 // Addresses merged one by one, the three value dictionaries deep-copied.

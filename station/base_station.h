@@ -264,6 +264,9 @@ class BaseStation {
   void CreateDictionaries();
   void ReleaseDictionaries();
   void CopyFrom(const BaseStation &other);
+  // Throws -6700 when the profile list of a station with Prof cannot be
+  // normalised.
+  void NormaliseCopiedProfiles();
   int32_t RecordChange(const char *keyPath, KVTypeRef value);
   // The stored value of the code in the mode's dictionaries (no default), or null.
   KVTypeRef FindStoredValue(uint32_t code, int32_t mode) const;

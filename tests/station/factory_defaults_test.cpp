@@ -61,7 +61,13 @@ TEST_F(FactoryDefaults, DWDSFlagsLoseTheRelayBit) {
 TEST_F(FactoryDefaults, Errors) {
   ASSERT_EQ(station.SetStringProperty(C("raMA"), "02:00:00:AB:CD:E", kModeDevice), 0);
   EXPECT_EQ(Defaults(kTooShortErr), "<none>");
-  ASSERT_EQ(station.SetIntProperty(C("raMA"), 5, kModeDevice), 0);
+  // A number where a MAC text belongs, stored past coercion.
+  KVTypeRef macKey = KVStringCreateWithCString(nullptr, "raMA", kKVStringEncodingUTF8);
+  KVNumberRef number = nullptr;
+  ASSERT_EQ(KVLNumberCreate(nullptr, 5, &number), 0);
+  ASSERT_EQ(KVDictionarySetValue(station.deviceValues, macKey, number), 0);
+  KVRelease(macKey);
+  KVRelease(number);
   EXPECT_EQ(Defaults(kNoTextErr), "<none>");
   ASSERT_EQ(station.SetStringProperty(C("raMA"), "02:00:00:ab:cd:ef", kModeDevice), 0);
   ASSERT_EQ(station.SetStringProperty(C("dhBg"), "10.0.1", kModeDevice), 0);

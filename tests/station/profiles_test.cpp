@@ -168,6 +168,22 @@ TEST(Profiles, RestoreProfile) {
   EXPECT_EQ(ValueAt(*station, "syNm"), "<string>Before</string>");
 }
 
+TEST(Profiles, CopiesAreNormalised) {
+  auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
+  Owned profiles(ParseCompactXML(kThreeProfiles));
+  KVDataRef data = nullptr;
+  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
+  Owned owned(data);
+  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), data, kModeDevice), 0);
+  BaseStation copy(*station);
+  EXPECT_EQ(Names(copy), "A,B,C");
+  EXPECT_EQ(copy.currentProfileIndex, 2u);
+  BaseStation assigned;
+  assigned = *station;
+  EXPECT_EQ(Names(assigned), "A,B,C");
+  EXPECT_FALSE(assigned.HasUnsavedChanges());
+}
+
 TEST(Profiles, WithoutAListEditsFail) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
   Owned text(ParseCompactXML("<string>x</string>"));

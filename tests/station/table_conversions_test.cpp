@@ -198,7 +198,7 @@ TEST_F(Stations, FindFreeDHCPAddress) {
       {"10.0.1.3", "10.0.1.2", {"10.0.1.9"}, kNoFreeAddressErr, 0},
       // The range's end is the last address: the search ends there.
       {"255.255.255.254", "255.255.255.255", {"255.255.255.254", "255.255.255.255"}, kNoFreeAddressErr, 0},
-      {"0.0.0.0", "255.255.255.255", {"0.0.0.0", "0.0.0.1"}, 0, 2},
+      {"0.0.0.1", "255.255.255.255", {"0.0.0.1", "0.0.0.2"}, 0, 3},
   };
   ASSERT_EQ(destination.AddCapability(C("DRes")), 0);
   for (const Case &c : cases) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/kv.h"
+#include "core/kv_utilities.h"
 #include "core/kv_errors.h"
 #include "core/kv_xml.h"
 #include "station/catalog_descriptors.h"
@@ -199,7 +200,11 @@ TEST(ValidationDispatch, CodesThatRunNothingAndUnknownCodes) {
 TEST(ValidationDispatch, AReadErrorStopsTheRadioLoop) {
   auto station = DualBand();
   // Radio 0 cannot be read; radio 1 would give ktTS.
-  ASSERT_EQ(Write(*station, At(kRadio0, "raWM").c_str(), "<dict/>"), 0);
+  // Written into the radios in place, past coercion.
+  KVTypeRef wifi = nullptr;
+  ASSERT_EQ(station->GetProperty(C("WiFi"), &wifi, kModeCurrent), 0);
+  Owned wrong(ParseCompactXML("<dict/>"));
+  ASSERT_EQ(KVSetValueAtKeyPath(wifi, "radios.[0].raWM", wrong.object), 0);
   ASSERT_EQ(Write(*station, At(kRadio1, "raKT").c_str(), "<integer>300</integer>"), 0);
   int32_t err = 0;
   EXPECT_TRUE(Validate(*station, C("raKT"), &err).empty());
