@@ -12,8 +12,14 @@
 #include <vector>
 
 #include "core/four_char_code.h"
+#include "core/kv_string.h"
+#include "core/notify_center.h"
 #include "station/discovery.h"
+#include "station/wcp_commands.h"
+#include "station/wcp_session.h"
 #include "tests/sim/sim_advertise.h"
+#include "tests/sim/sim_station.h"
+#include "tests/support/kv_owned.h"
 #include "tests/support/fake_dnssd.h"
 #include "tests/support/msg_recorder.h"
 
@@ -178,6 +184,55 @@ TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
   ASSERT_EQ(complete.Advertise("Full", 5010, StationPairs("Full", "7.9.1")), 0);
   ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Full"), nullptr);
   EXPECT_EQ(discovery.ListedNames(), std::vector<std::string>{"Full"});
+}
+
+TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
+  static int added = 0;
+  added = 0;
+  Owned addedName(KVStringCreateWithCString(nullptr, "com.corva.discovery.baseadded", kKVStringEncodingUTF8));
+  NotifyCenter_AddObserver(
+      NotifyCenter_GetLocalCenter(), nullptr,
+      [](NotifyCenterRef, void *, KVStringRef, KVTypeRef, KVTypeRef) { ++added; },
+      static_cast<KVStringRef>(addedName.object), nullptr);
+
+  SimAdvertiser advertiser;
+  SimStation station;
+  station.SetPassword(std::string("secret"));
+  for (const auto &[key, value] : StationPairs("Shed", "7.9.1")) {
+    uint32_t code = FourCharCode({key[0], key[1], key[2], key[3], 0});
+    int32_t number = key == "syWD" || key == "syFl" ? std::stoi(value) : 0;
+    Owned object(number ? static_cast<KVTypeRef>(KVNumberCreate(nullptr, kKVNumberSInt32Type, &number))
+                        : KVStringCreateWithCString(nullptr, value.c_str(), kKVStringEncodingUTF8));
+    ASSERT_EQ(station.SetProperty(code, object.object), 0) << key;
+  }
+  SimAdvertise_FollowRestarts(&station, &advertiser, SimAdvertiseKnobs());
+  ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
+  ASSERT_EQ(advertiser.Advertise("Shed", station.port(), StationPairs("Shed", "7.9.1")), 0);
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Shed"), nullptr);
+  PumpPending();
+  int addedBefore = added;
+  EXPECT_GE(addedBefore, 1);
+
+  // The new name is applied by the restart.
+  station.SetRestartDowntime(60000);
+  WCPSession *session = nullptr;
+  ASSERT_EQ(WCPSession_Create(kWCPSessionKind, 0, &session), 0);
+  std::string entry = station.Entry();
+  ASSERT_EQ(WCPSession_SetProperty(session, 0, kStepMs, entry.c_str(), "secret", FourCharCode("syNm"), "Barn", 4), 0);
+  size_t before = window.Messages().size();
+  WCPPropertyElement restart{FourCharCode("acRB"), 0, 0};
+  ASSERT_EQ(WCPSession_SendCommands(session, 0, kStepMs, entry.c_str(), "secret", 1, &restart), 0);
+  EXPECT_EQ(WCPSession_Free(session), 0);
+  ASSERT_TRUE(station.WaitForDown());
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_REMOVED, "Shed", before), nullptr);
+
+  before = window.Messages().size();
+  station.EndDowntime();
+  ASSERT_TRUE(station.WaitForRestarts(1));
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Barn", before), nullptr);
+  EXPECT_EQ(discovery.ListedNames(), std::vector<std::string>{"Barn"});
+  PumpPending();
+  EXPECT_GT(added, addedBefore);
 }
 
 }  // namespace

@@ -122,3 +122,23 @@ void SimAdvertiser::Withdraw() {
   DNSServiceRefDeallocate(registration_);
   registration_ = nullptr;
 }
+
+int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uint16_t port,
+                           const SimAdvertiseKnobs &knobs) {
+  SimTXTPairs pairs = SimAdvertise_PairsFromStore(store);
+  std::string name = "wcpsim";
+  for (const auto &pair : pairs) {
+    if (pair.first == "syNm") name = pair.second;
+  }
+  return advertiser->Advertise(name, port, SimAdvertise_ApplyKnobs(pairs, knobs));
+}
+
+void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs) {
+  station->SetRestartObserver([station, advertiser, knobs](bool listening, const SimStore &store) {
+    if (listening) {
+      SimAdvertise_Store(advertiser, store, station->port(), knobs);
+    } else {
+      advertiser->Withdraw();
+    }
+  });
+}

@@ -12,6 +12,7 @@
 
 #include <dns_sd.h>
 
+#include "tests/sim/sim_station.h"
 #include "tests/sim/sim_store.h"
 
 using SimTXTPairs = std::vector<std::pair<std::string, std::string>>;
@@ -56,3 +57,12 @@ class SimAdvertiser {
  private:
   DNSServiceRef registration_ = nullptr;
 };
+
+// Advertises the store's station under its syNm ("wcpsim" when it has
+// none) with the knobs applied.
+int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uint16_t port,
+                           const SimAdvertiseKnobs &knobs);
+// Makes the advertisement follow the station's restarts: withdrawn once the
+// station is down, advertised again from its store once it listens. Set
+// before the station starts; the advertiser must outlive the station.
+void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs);

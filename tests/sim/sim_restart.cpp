@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <utility>
 
 #include "core/four_char_code.h"
 #include "tests/sim/sim_session.h"
@@ -44,6 +45,11 @@ void SimStation::SetRestartDowntime(int32_t ms) {
   restartDowntimeMs_ = ms;
 }
 
+void SimStation::SetRestartObserver(RestartObserver observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  restartObserver_ = std::move(observer);
+}
+
 void SimStation::EndDowntime() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -75,6 +81,12 @@ void SimStation::RequestRestart() {
 void SimStation::RestartMain() {
   Stop();
   std::unique_lock<std::mutex> lock(mutex_);
+  if (restartObserver_) {
+    SimStore store = store_;
+    lock.unlock();
+    restartObserver_(false, store);
+    lock.lock();
+  }
   down_ = true;
   changed_.notify_all();
   changed_.wait_for(lock, std::chrono::milliseconds(restartDowntimeMs_), [&] { return quitting_ || downtimeEnded_; });
@@ -86,6 +98,12 @@ void SimStation::RestartMain() {
   lock.unlock();
   Start(address, port);
   lock.lock();
+  if (restartObserver_) {
+    SimStore store = store_;
+    lock.unlock();
+    restartObserver_(true, store);
+    lock.lock();
+  }
   down_ = false;
   restarting_ = false;
   ++restarts_;

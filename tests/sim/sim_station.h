@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,12 @@ class SimStation {
   // until count restarts have completed; true when so.
   bool WaitForDown() const;
   bool WaitForRestarts(size_t count) const;
+  // Called on the restart thread, without the station's lock, once a
+  // restart has closed everything (false) and once the station listens
+  // again (true), with the store as it then is. Set before the station
+  // starts.
+  using RestartObserver = std::function<void(bool listening, const SimStore &store)>;
+  void SetRestartObserver(RestartObserver observer);
 
  private:
   struct Connection;
@@ -166,6 +173,7 @@ class SimStation {
   bool downtimeEnded_ = false;
   int32_t restartDowntimeMs_ = 0;
   size_t restarts_ = 0;
+  RestartObserver restartObserver_;
   std::optional<std::string> pendingPassword_;
   SimLoginSettings login_;
 };

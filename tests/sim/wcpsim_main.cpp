@@ -3,7 +3,8 @@
 //          [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]
 // --login names the logins the station offers (all three when not given).
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
-// syNm (sim_advertise.h names the knobs).
+// syNm (sim_advertise.h names the knobs), withdrawn while a restart keeps
+// the station down.
 // Prints "listening on HOST:PORT" (the real port) once it accepts
 // connections; SIGTERM or SIGINT end it.
 #include <signal.h>
@@ -131,24 +132,20 @@ int main(int argc, char **argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  SimTXTPairs pairs = SimAdvertise_PairsFromStore(store);
+  // Declared first so that it outlives the station's restart thread.
+  SimAdvertiser advertiser;
   SimStation station(constants);
   station.SetPassword(password);
   station.SetLogins(logins);
-  station.SetStore(std::move(store));
+  station.SetStore(store);
+  if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
   err = station.Start(host, port);
   if (err) {
     fprintf(stderr, "wcpsim: cannot listen on %s: error %d\n", listen.c_str(), err);
     return 1;
   }
-  SimAdvertiser advertiser;
   if (advertise) {
-    std::string name;
-    for (const auto &pair : pairs) {
-      if (pair.first == "syNm") name = pair.second;
-    }
-    err = advertiser.Advertise(name.empty() ? "wcpsim" : name, station.port(),
-                               SimAdvertise_ApplyKnobs(pairs, *advertise));
+    err = SimAdvertise_Store(&advertiser, store, station.port(), *advertise);
     if (err) {
       fprintf(stderr, "wcpsim: cannot advertise: error %d\n", err);
       return 1;
