@@ -48,12 +48,13 @@ KVRunLoop *AsRunLoop(KVTypeRef object) {
   return Ready() ? KVLCast<KVRunLoop>(object, gModule.runLoopType) : nullptr;
 }
 
-// Milliseconds for SetTimer: 10 .. INT_MAX.
+// Milliseconds for SetTimer: 10 .. INT_MAX, rounded to the nearest so that a
+// fire date's floating-point error (69999.9999 for 70 s) costs no millisecond.
 UINT TimerMs(double seconds) {
   double ms = seconds * 1000.0;
   if (!(ms >= 10.0)) return 10;
   if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<UINT>(ms);
+  return static_cast<UINT>(std::llround(ms));
 }
 
 bool IsListed(KVRunLoop *runLoop, KVRunLoopTimer *timer) {

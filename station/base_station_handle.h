@@ -11,9 +11,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include "core/four_char_code.h"
 #include "core/kv_object.h"
 #include "station/base_station.h"
+#include "station/problem_lists.h"
 #include "station/wcp_monitor.h"
 #include "station/wcp_session.h"
 
@@ -133,6 +135,36 @@ int32_t BaseStationHandle_Get5GHzRadioIndex(BaseStationHandle *handle);
 int32_t BaseStationHandle_List5GHzRadioIndexes(BaseStationHandle *handle, KVTypeRef array);
 // maPr, 0 when absent.
 int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle);
+// Profiles; AddProfile, UpdateCurrentProfile, SelectProfile and
+// RestoreSavedProfile copy the first radio back to the flat codes first, the
+// last two build the radio list again. The Copy/Make texts are new strings.
+int32_t BaseStationHandle_GetProfileCount(BaseStationHandle *handle);
+int32_t BaseStationHandle_GetCurrentProfileIndex(BaseStationHandle *handle);
+int32_t BaseStationHandle_RenameProfile(BaseStationHandle *handle, int32_t index, const char *name);
+int32_t BaseStationHandle_SavePreviousConfigAsProfile(BaseStationHandle *handle, const char *name,
+                                                      int32_t *outIndex);
+int32_t BaseStationHandle_CopyProfileName(BaseStationHandle *handle, int32_t index, KVTypeRef *outName);
+int32_t BaseStationHandle_MakeUniqueProfileName(BaseStationHandle *handle, const char *base, const char *suffix,
+                                                KVTypeRef *outName);
+int32_t BaseStationHandle_AddProfile(BaseStationHandle *handle, const char *name, int32_t *outIndex);
+int32_t BaseStationHandle_UpdateCurrentProfile(BaseStationHandle *handle);
+int32_t BaseStationHandle_SelectProfile(BaseStationHandle *handle, int32_t index);
+int32_t BaseStationHandle_RestoreSavedProfile(BaseStationHandle *handle);
+// Applies a settings dictionary as edits.
+int32_t BaseStationHandle_ImportSettings(BaseStationHandle *handle, KVTypeRef settings, bool importableOnly);
+bool BaseStationHandle_IsSettingApplicable(BaseStationHandle *handle, const char *keyPath);
+int32_t BaseStationHandle_GetDefaultIntValue(BaseStationHandle *handle, const char *keyPath, int32_t *outValue);
+std::string BaseStationHandle_MakeRadioKeyPrefix(int32_t radioIndex);
+// The change report without protected part as XML; *outBytes is malloc'd and
+// the caller's.
+int32_t BaseStationHandle_ExportConfiguration(BaseStationHandle *handle, uint8_t **outBytes, size_t *outSize);
+// From syWD and raMA; -26 when the MAC text gives no name.
+int32_t BaseStationHandle_CopyDefaultDeviceName(BaseStationHandle *handle, KVTypeRef *outName);
+// Validates codes (null: the catalogue's iteration order) into the caller's
+// problem list (freed with free()). Continues past a code whose values cannot
+// be read and returns the first such error; -3 ends it at once.
+int32_t BaseStationHandle_Validate(BaseStationHandle *handle, const uint32_t *codes, size_t codeCount,
+                                   size_t *count, ProblemRecord **array);
 // A drop-down setting whose value is not among its choices takes the first
 // choice, in the mode where the value was found.
 int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath);

@@ -175,3 +175,104 @@ TEST(BaseStationHandleOpen, FromExportedData) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Text(KVTypeRef text) {
+  const char *chars = text != nullptr ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
+  std::string copy = chars != nullptr ? chars : "<none>";
+  KVRelease(text);
+  return copy;
+}
+
+// Every model forwarder on a handle opened from an exported settings
+// dictionary, then each one with a null handle.
+TEST(BaseStationHandleForwarders, OnAHandleFromSettings) {
+  BaseStationHandle *source = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&source, "127.0.0.1", "pw"), 0);
+  BaseStation *sourceModel = BaseStationHandle_GetBaseStation(source);
+  ASSERT_EQ(sourceModel->SetIntProperty(C("syWD"), 114, kModeDevice), 0);
+  ASSERT_EQ(sourceModel->SetIntProperty(C("fe01"), 0, kModeDevice), 0);
+  ASSERT_EQ(sourceModel->SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+  ASSERT_EQ(sourceModel->SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
+  ASSERT_EQ(sourceModel->SetStringProperty(C("raMA"), "02:00:00:ab:cd:ef", kModeDevice), 0);
+  KVTypeRef exported = nullptr;
+  ASSERT_EQ(sourceModel->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithSettings(&handle, exported, nullptr), 0);
+  KVRelease(exported);
+  BaseStationHandle_Close(source);
+  BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+  BaseStationHandle_AddCapability(handle, C("Prof"));
+  ASSERT_EQ(model->NormaliseProfiles(false), 0);
+
+  // Profiles.
+  int32_t index = -1;
+  int32_t before = BaseStationHandle_GetProfileCount(handle);
+  ASSERT_EQ(BaseStationHandle_AddProfile(handle, "Home", &index), 0);
+  EXPECT_EQ(BaseStationHandle_GetProfileCount(handle), before + 1);
+  KVTypeRef profileName = nullptr;
+  ASSERT_EQ(BaseStationHandle_CopyProfileName(handle, index, &profileName), 0);
+  EXPECT_EQ(Text(profileName), "Home");
+  ASSERT_EQ(BaseStationHandle_RenameProfile(handle, index, "Away"), 0);
+  KVTypeRef unique = nullptr;
+  ASSERT_EQ(BaseStationHandle_MakeUniqueProfileName(handle, "Away", nullptr, &unique), 0);
+  EXPECT_EQ(Text(unique), "Away 2");
+  ASSERT_EQ(BaseStationHandle_SelectProfile(handle, index), 0);
+  EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(handle), index);
+  EXPECT_EQ(BaseStationHandle_UpdateCurrentProfile(handle), 0);
+
+  // Settings import, defaults, export and names.
+  KVTypeRef settings =
+      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef key = KVStringCreateWithCString(nullptr, "syNm", kKVStringEncodingUTF8);
+  KVTypeRef value = KVStringCreateWithCString(nullptr, "Den", kKVStringEncodingUTF8);
+  ASSERT_EQ(KVDictionarySetValue(settings, key, value), 0);
+  KVRelease(key);
+  KVRelease(value);
+  ASSERT_EQ(BaseStationHandle_ImportSettings(handle, settings, true), 0);
+  KVRelease(settings);
+  std::string name;
+  ASSERT_EQ(model->GetStringProperty(C("syNm"), &name, kModeChanged), 0);
+  EXPECT_EQ(name, "Den");
+  EXPECT_TRUE(BaseStationHandle_IsSettingApplicable(handle, "syNm"));
+  EXPECT_FALSE(BaseStationHandle_IsSettingApplicable(handle, "bsGN"));
+  int32_t number = 0;
+  EXPECT_EQ(BaseStationHandle_GetDefaultIntValue(handle, "SUFq", &number), 0);
+  EXPECT_EQ(BaseStationHandle_MakeRadioKeyPrefix(1), "WiFi.radios.[1].");
+  uint8_t *bytes = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(BaseStationHandle_ExportConfiguration(handle, &bytes, &size), 0);
+  std::string xml(reinterpret_cast<const char *>(bytes), size);
+  free(bytes);
+  EXPECT_NE(xml.find("Changed"), std::string::npos);
+  EXPECT_NE(xml.find("Den"), std::string::npos);
+  KVTypeRef deviceName = nullptr;
+  ASSERT_EQ(BaseStationHandle_CopyDefaultDeviceName(handle, &deviceName), 0);
+  EXPECT_EQ(Text(deviceName), "Base Station abcdef");
+
+  // Validation of one code and of the whole catalogue order.
+  size_t count = 0;
+  ProblemRecord *problems = nullptr;
+  const uint32_t one[] = {C("syNm")};
+  EXPECT_EQ(BaseStationHandle_Validate(handle, one, 1, &count, &problems), 0);
+  // Settings this file lacks give a read error, but do not hide the
+  // problems of the rest.
+  EXPECT_NE(BaseStationHandle_Validate(handle, nullptr, 0, &count, &problems), 0);
+  EXPECT_GT(count, 0u);
+  free(problems);
+
+  // A null handle.
+  EXPECT_EQ(BaseStationHandle_GetProfileCount(nullptr), 0);
+  EXPECT_EQ(BaseStationHandle_AddProfile(nullptr, "x", &index), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_SelectProfile(nullptr, 0), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_RestoreSavedProfile(nullptr), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_ImportSettings(nullptr, nullptr, true), kBadArgumentErr);
+  EXPECT_FALSE(BaseStationHandle_IsSettingApplicable(nullptr, "syNm"));
+  EXPECT_EQ(BaseStationHandle_ExportConfiguration(nullptr, &bytes, &size), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_CopyDefaultDeviceName(nullptr, &deviceName), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_Validate(nullptr, nullptr, 0, &count, &problems), kBadArgumentErr);
+  BaseStationHandle_Close(handle);
+}
+
+}  // namespace
