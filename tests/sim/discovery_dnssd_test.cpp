@@ -19,6 +19,7 @@
 #include "station/wcp_session.h"
 #include "tests/sim/sim_advertise.h"
 #include "tests/sim/sim_station.h"
+#include "tests/sim/wcpsim_launch.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/fake_dnssd.h"
 #include "tests/support/msg_recorder.h"
@@ -49,23 +50,7 @@ class WcpsimProcess {
            "<key>waMA</key><string>00:11:24:0C:0D:0E</string><key>raMA</key><string>00:11:24:0C:0D:0F</string>"
            "<key>syWD</key><integer>113</integer><key>syFl</key><integer>9</integer>"
            "<key>syVs</key><string>7.9.1</string></dict></plist>";
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<std::string> arguments{WD_WCPSIM_PATH, "--listen", "127.0.0.1:0", "--station", path,
-                                         "--advertise", advertise};
-      std::vector<char *> argv;
-      for (std::string &argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(WD_WCPSIM_PATH, argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    output_ = fdopen(fds[0], "r");
+    pid_ = LaunchWcpsim({"--listen", "127.0.0.1:0", "--station", path, "--advertise", advertise}, &output_);
     char line[128] = {};
     listening_ = output_ && fgets(line, sizeof line, output_) && std::string(line).starts_with("listening on ");
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/wcpsim_launch.h"
+
 namespace {
 
 std::string WriteFile(const std::string &name, const std::string &text) {
@@ -66,21 +68,7 @@ Result RunWcpget(const std::vector<std::string> &arguments) {
 class Wcpsim {
  public:
   explicit Wcpsim(const std::vector<std::string> &arguments) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char *> argv{const_cast<char *>(WD_WCPSIM_PATH)};
-      for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(WD_WCPSIM_PATH, argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    output_ = fdopen(fds[0], "r");
+    pid_ = LaunchWcpsim(arguments, &output_);
     char line[128] = {};
     if (output_ && fgets(line, sizeof(line), output_)) {
       std::string text = line;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/four_char_code.h"
+#include "tests/sim/wcpsim_launch.h"
 #include "tests/support/wcp_golden.h"
 
 namespace {
@@ -25,21 +26,9 @@ struct Program {
 };
 
 Program Start(const std::vector<std::string> &arguments) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char *> argv{const_cast<char *>(WD_WCPSIM_PATH)};
-    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(WD_WCPSIM_PATH, argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  return {pid, fdopen(fds[0], "r")};
+  Program program;
+  program.pid = LaunchWcpsim(arguments, &program.output);
+  return program;
 }
 
 int Wait(pid_t pid) {
