@@ -1,0 +1,116 @@
+// The event monitor of the session controller against the simulated station:
+// events reach the window flattened, the settings they name are read again
+// without the GUI thread waiting on the idle gate, and a station without the
+// capability is never asked for events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/task_queue.h"
+#include "platform/sync/sync_wait.h"
+#include "station/station_errors.h"
+#include "tests/sim/session_sim_fixture.h"
+
+namespace {
+
+class SessionMonitorTest : public SessionSimTest {
+ protected:
+  void SetUp() override {
+    SessionSimTest::SetUp();
+    ASSERT_EQ(TaskQueue_Initialize(), 0);
+  }
+
+  void Push(const char *format) {
+    KVTypeRef event = nullptr;
+    ASSERT_EQ(KVCreateFormatted(nullptr, &event, format), 0);
+    station_.Script().PushEvent(SimEvent_Object(event));
+    KVRelease(event);
+  }
+
+  void StartMonitoring() {
+    session_->SetDefaultMonitorFilters();
+    ASSERT_EQ(session_->StartMonitoring(Window()), 0);
+    ASSERT_TRUE(session_->monitoring);
+    ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
+  }
+
+  // The event payload of the index-th 1247.
+  KVTypeRef Event(size_t index) const {
+    size_t seen = 0;
+    for (const RecordedMessage &posted : window_->Messages()) {
+      if (posted.message == WM_WD_MONITOR_EVENT && seen++ == index) return reinterpret_cast<KVTypeRef>(posted.wParam);
+    }
+    return nullptr;
+  }
+
+  size_t MonitorRequests() const {
+    size_t count = 0;
+    for (const SimRequest &request : station_.Requests()) count += request.command == kWCPCommandMonitor ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain) {
+  Open({C("AMon")});
+  // Without filters nothing starts.
+  EXPECT_EQ(session_->StartMonitoring(Window()), 0);
+  EXPECT_FALSE(session_->monitoring);
+  EXPECT_EQ(MonitorRequests(), 0u);
+  StartMonitoring();
+
+  // A running operation holds the gate: the event still reaches the window.
+  ASSERT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  Push("{drTY={waIP=10.0.9.9}}");
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_MONITOR_EVENT) == 1; }));
+  KVTypeRef event = Event(0);
+  EXPECT_NE(KVDictionaryGetValue(event, KVSTR("waIP")), nullptr);
+  EXPECT_EQ(KVDictionaryGetValue(event, KVSTR("drTY")), nullptr);
+  EXPECT_NE(KVDictionaryGetValue(session_->lastMonitorEvent, KVSTR("drTY")), nullptr);
+  EXPECT_EQ(Requested(C("waIP")), 0u);
+
+  ASSERT_TRUE(SetEvent(session_->idleGate));
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_SETTING_REFRESHED) == 1; }));
+  EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESHED), std::vector<std::string>{"waIP"});
+  EXPECT_EQ(Requested(C("waIP")), 1u);
+
+  // The status is read as a status; settings the station lacks fail by
+  // name; other keys are only forwarded.
+  Push("{sySt=1;prnR=1;deSt=1}");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Count(WM_WD_MONITOR_EVENT) == 2 && Count(WM_WD_STATUS_READY) == 1 &&
+           Count(WM_WD_SETTING_REFRESH_FAILED) == 1;
+  }));
+  EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESH_FAILED), std::vector<std::string>{"prnR"});
+  EXPECT_EQ(Requested(C("sySt")), 1u);
+  EXPECT_EQ(Requested(C("deSt")), 0u);
+  EXPECT_EQ(session_->StopMonitoring(), 0);
+  EXPECT_FALSE(session_->monitoring);
+}
+
+TEST_F(SessionMonitorTest, StopEndsAReReadStillWaitingForTheGate) {
+  Open({C("AMon")});
+  StartMonitoring();
+  ASSERT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  Push("{waIP=10.0.9.9}");
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_MONITOR_EVENT) == 1; }));
+  EXPECT_EQ(session_->StopMonitoring(), 0);
+  ASSERT_TRUE(SetEvent(session_->idleGate));
+  PumpPending();
+  EXPECT_EQ(Requested(C("waIP")), 0u);
+  EXPECT_EQ(Count(WM_WD_SETTING_REFRESHED) + Count(WM_WD_SETTING_REFRESH_FAILED), 0u);
+  // The gate is free again for the next operation.
+  EXPECT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  SetEvent(session_->idleGate);
+}
+
+TEST_F(SessionMonitorTest, StationWithoutTheCapabilityIsNeverAskedForEvents) {
+  Open();
+  session_->SetDefaultMonitorFilters();
+  EXPECT_EQ(session_->StartMonitoring(Window()), kNoCapabilityErr);
+  EXPECT_FALSE(session_->monitoring);
+  EXPECT_EQ(MonitorRequests(), 0u);
+  EXPECT_EQ(station_.Script().MonitorStarts(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The status poller of the session controller against the simulated station,
+// on virtual time: rounds at their intervals, requests made while a round
+// runs, a busy idle gate and a held poller.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sync/sync_clock.h"
+#include "platform/sync/sync_wait.h"
+#include "station/station_errors.h"
+#include "tests/sim/session_sim_fixture.h"
+
+namespace {
+
+class SessionPollerTest : public SessionSimTest {
+ protected:
+  size_t Named(UINT message, const std::string &setting) const {
+    size_t count = 0;
+    for (const std::string &each : Refreshed(message)) count += each == setting ? 1 : 0;
+    return count;
+  }
+
+  std::vector<uint32_t> PolledCodes() {
+    std::vector<uint32_t> codes;
+    EnterCriticalSection(&session_->lock);
+    for (const PollEntry *entry : session_->pollList) codes.push_back(entry->code);
+    LeaveCriticalSection(&session_->lock);
+    return codes;
+  }
+};
+
+TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
+  Open();
+  struct Case {
+    uint32_t code;
+    int64_t interval;
+    const char *name;
+    std::function<size_t()> polls;  // what the window saw of its polls
+  };
+  const Case cases[] = {
+      {C("bsSS"), 5, "bsSS", [&] { return Count(WM_WD_STATUS_READY); }},
+      {C("logm"), 2, "logm", [&] { return Count(WM_WD_LOGS_READY); }},
+      {C("waIP"), 3, "waIP", [&] { return Named(WM_WD_SETTING_REFRESHED, "waIP"); }},
+      {C("raCh"), 4, "raCh", [&] { return Named(WM_WD_SETTING_REFRESHED, "raCh"); }},
+  };
+  for (const Case &test : cases) session_->AddPollRequest(test.code, Window(), test.interval);
+
+  // Polled at once, then each time more than the interval has passed in
+  // whole seconds; the poller wakes once a second.
+  auto expected = [](const Case &test, int elapsed) { return static_cast<size_t>(elapsed / (test.interval + 1) + 1); };
+  for (int elapsed = 0; elapsed <= 12; ++elapsed) {
+    SCOPED_TRACE(elapsed);
+    if (elapsed > 0) AdvanceWhenWaiting(1, 1000);
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const Case &test : cases) {
+        if (test.polls() < expected(test, elapsed)) return false;
+      }
+      return true;
+    }));
+    for (const Case &test : cases) EXPECT_EQ(test.polls(), expected(test, elapsed)) << test.name;
+  }
+  EXPECT_EQ(Requested(C("sySt")), expected(cases[0], 12));
+  EXPECT_EQ(Count(WM_WD_STATUS_FAILED) + Count(WM_WD_LOGS_FAILED) + Count(WM_WD_SETTING_REFRESH_FAILED), 0u);
+}
+
+TEST_F(SessionPollerTest, TwiceAddedRequestPollsOnceWhenTheGateFrees) {
+  Open();
+  // The test plays a long operation that holds the gate.
+  ASSERT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  session_->AddPollRequest(C("bsSS"), Window(), 5);
+  session_->AddPollRequest(C("bsSS"), Window(), 5);
+  EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("bsSS")});
+  SyncClock_Advance(30000);
+  PumpPending();
+  EXPECT_EQ(Requested(C("sySt")), 0u);
+
+  ASSERT_TRUE(SetEvent(session_->idleGate));
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
+  EXPECT_TRUE(session_->pollerRunning);
+  for (int second = 1; second <= 6; ++second) {
+    AdvanceWhenWaiting(1, 1000);
+    PumpPending();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
+  EXPECT_EQ(Requested(C("sySt")), 2u);
+}
+
+TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
+  Open();
+  station_.SetFault({SimFaultKind::kStall, 0, kWCPCommandGetProperties, 1});
+  session_->AddPollRequest(C("bsSS"), Window(), 60);
+  // The round's status request is stalled at the station: the round holds
+  // the list until it is released.
+  ASSERT_TRUE(station_.WaitForRequests(1));
+  session_->AddPollRequest(C("raCh"), Window(), 60);
+  session_->RemovePollRequest(C("bsSS"), Window());
+  EXPECT_EQ(session_->PollDueRequests(), kPollListBusyErr);
+
+  station_.ReleaseStall();
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1 && !Refreshed(WM_WD_SETTING_REFRESHED).empty(); }));
+  EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESHED), std::vector<std::string>{"raCh"});
+  EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("raCh")});
+}
+
+TEST_F(SessionPollerTest, HeldPollerPollsAgainOnlyAfterARead) {
+  Open();
+  session_->AddPollRequest(C("bsSS"), Window(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
+
+  // An operation that changes the station takes the gate and holds the
+  // poller; asking for a poll meanwhile changes nothing.
+  ASSERT_EQ(WaitForSingleObject(session_->idleGate, INFINITE), WAIT_OBJECT_0);
+  session_->HoldPoller();
+  ASSERT_TRUE(SetEvent(session_->idleGate));
+  session_->PollNow();
+  for (int second = 1; second <= 5; ++second) {
+    SyncClock_Advance(1000);
+    PumpPending();
+  }
+  EXPECT_EQ(Count(WM_WD_STATUS_READY), 1u);
+  EXPECT_EQ(Requested(C("sySt")), 1u);
+
+  // A successful read grants the permit and clears the hold.
+  ResetEvent(session_->pollerHold);
+  ASSERT_TRUE(SetEvent(session_->pollPermit));
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
+  EXPECT_EQ(Requested(C("sySt")), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// A session controller opened on the simulated station, on virtual time, with
+// a window that records what the session posts and owns the payloads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "core/kv_format_builder.h"
+#include "station/base_station_config_win.h"
+#include "station/session_messages.h"
+#include "station/wcp_message.h"
+#include "tests/sim/sim_profiles.h"
+#include "tests/sim/sim_station.h"
+#include "tests/support/msg_recorder.h"
+#include "tests/support/virtual_clock.h"
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+
+class SessionSimTest : public VirtualClockTest {
+ protected:
+  static constexpr char kPassword[] = "secret";
+
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    window_ = std::make_unique<RecordingWindow>();
+    window_->onMessage = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+      if (message == WM_WD_LOGS_READY || message == WM_WD_SETTING_REFRESHED ||
+          message == WM_WD_SETTING_REFRESH_FAILED || message == WM_WD_MONITOR_EVENT) {
+        payloads_.push_back(reinterpret_cast<KVTypeRef>(wParam));
+      }
+      return 0;
+    };
+  }
+
+  void TearDown() override {
+    // The session's threads wait on virtual time; they end before it goes.
+    session_.reset();
+    window_.reset();
+    for (KVTypeRef payload : payloads_) KVRelease(payload);
+    VirtualClockTest::TearDown();
+  }
+
+  // Starts a station that serves status, WAN addresses and a log (extra
+  // capabilities besides those of its product), and reads it into a session.
+  void Open(const std::vector<uint32_t> &extraCapabilities = {}) {
+    ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+    std::vector<uint32_t> features = {C("RsIN"), C("afup"), C("SySt")};
+    features.insert(features.end(), extraCapabilities.begin(), extraCapabilities.end());
+    std::vector<uint8_t> featureBytes;
+    for (uint32_t code : features) {
+      for (int shift = 24; shift >= 0; shift -= 8) featureBytes.push_back(static_cast<uint8_t>(code >> shift));
+    }
+    SetObject(C("feat"), KVDataCreate(nullptr, featureBytes.data(), static_cast<int32_t>(featureBytes.size())));
+    SetFormatted(C("sySt"), "{problems=[]}");
+    for (uint32_t code : {C("waIP"), C("waSM"), C("waRA"), C("waC1"), C("waC2")}) {
+      SetObject(code, KVStringCreateWithCString(nullptr, "10.0.1.2", kKVStringEncodingUTF8));
+    }
+    SetObject(C("waCD"), KVStringCreateWithCString(nullptr, "example.net", kKVStringEncodingUTF8));
+    const char log[] = "<13>Jan 12 10:20:30 host prog: Link up";
+    SetObject(C("logm"), KVDataCreate(nullptr, log, sizeof(log)));
+    ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+
+    session_ = std::make_unique<BaseStationConfigWin>();
+    session_->SetPassword(kPassword);
+    ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), {}), 0);
+    ASSERT_EQ(BaseStationHandle_ReadSettings(session_->handle, false), 0);
+    station_.ClearRequests();
+  }
+
+  void SetObject(uint32_t code, KVTypeRef object) {
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(station_.SetProperty(code, object), 0);
+    KVRelease(object);
+  }
+  void SetFormatted(uint32_t code, const char *format) {
+    KVTypeRef object = nullptr;
+    ASSERT_EQ(KVCreateFormatted(nullptr, &object, format), 0);
+    SetObject(code, object);
+  }
+
+  // Property requests (command 20) the station received that name code.
+  size_t Requested(uint32_t code) const {
+    size_t count = 0;
+    for (const SimRequest &request : station_.Requests()) {
+      if (request.command != kWCPCommandGetProperties) continue;
+      for (uint32_t each : request.codes) count += each == code ? 1 : 0;
+    }
+    return count;
+  }
+
+  size_t Count(UINT message) const { return window_->Count(message); }
+  HWND Window() const { return window_->hwnd(); }
+
+  // The setting texts of the 1245 / 1246 results in the order they came.
+  std::vector<std::string> Refreshed(UINT message) const {
+    std::vector<std::string> settings;
+    for (const RecordedMessage &posted : window_->Messages()) {
+      if (posted.message != message) continue;
+      auto result = reinterpret_cast<KVTypeRef>(posted.wParam);
+      KVTypeRef setting = KVDictionaryGetValue(result, KVSTR("setting"));
+      const char *text = setting != nullptr ? KVStringGetCStringPtr(setting, kKVStringEncodingUTF8) : nullptr;
+      settings.push_back(text != nullptr ? text : "");
+    }
+    return settings;
+  }
+
+  SimStation station_;
+  std::unique_ptr<BaseStationConfigWin> session_;
+  std::unique_ptr<RecordingWindow> window_;
+  std::vector<KVTypeRef> payloads_;
+};

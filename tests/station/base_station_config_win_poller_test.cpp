@@ -1,0 +1,60 @@
+// Status and setting fetches of the session controller that end before the
+// station is asked: bad codes, no open station, a station that restarts.
+#include <gtest/gtest.h>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "core/kv_format_builder.h"
+#include "station/base_station_config_win.h"
+#include "station/session_messages.h"
+#include "station/station_errors.h"
+#include "tests/support/msg_recorder.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+
+TEST(SessionFetchTest, SettingsThatCannotBeFetched) {
+  BaseStationConfigWin session;
+  struct Case {
+    const char *what;
+    uint32_t code;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"no code", 0, kBadArgumentErr},
+      {"not in the catalogue", C("zzzz"), kAbsentErr},
+      {"settings-only code", C("bsSS"), kAbsentErr},
+      {"no station open", C("waIP"), kBadArgumentErr},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(session.FetchSetting(test.code, 5000), test.error);
+  }
+}
+
+TEST(SessionFetchTest, PollsWithoutStationOrWhileRestartingReportTheirError) {
+  RecordingWindow window;
+  BaseStationConfigWin session;
+  EXPECT_EQ(session.FetchStatus(window.hwnd()), kNoStationErr);
+  EXPECT_EQ(session.FetchNewLogLines(window.hwnd()), kNoStationErr);
+  EXPECT_EQ(session.FetchStatus(nullptr), kNoStationErr);
+
+  KVTypeRef settings = nullptr;
+  ASSERT_EQ(KVCreateFormatted(nullptr, &settings, "{syNm=Attic}"), 0);
+  ASSERT_EQ(session.OpenWithSettings(settings), 0);
+  KVRelease(settings);
+  session.restarting = true;
+  EXPECT_EQ(session.FetchStatus(window.hwnd()), kRestartingErr);
+
+  PumpPending();
+  std::vector<std::pair<UINT, intptr_t>> posted;
+  for (const RecordedMessage &message : window.Messages()) {
+    posted.emplace_back(message.message, static_cast<intptr_t>(message.wParam));
+  }
+  const std::vector<std::pair<UINT, intptr_t>> expected = {
+      {WM_WD_STATUS_FAILED, kNoStationErr}, {WM_WD_LOGS_FAILED, kNoStationErr}, {WM_WD_STATUS_FAILED, kRestartingErr}};
+  EXPECT_EQ(posted, expected);
+}
+
+}  // namespace
