@@ -142,9 +142,11 @@ void BaseStationConfigWin::RunPoller() {
     if (taken == WAIT_OBJECT_0 + 1) continue;
     if (taken != WAIT_OBJECT_0 + 2) break;
     PollDueRequests();
-    SetEvent(idleGate);
+    // Permit granted before the gate is given back, so that an operation
+    // that takes the gate and holds the poller has the last word.
     ResetEvent(pollNow);
     SetEvent(pollPermit);
+    SetEvent(idleGate);
   }
   pollerRunning = false;
 }

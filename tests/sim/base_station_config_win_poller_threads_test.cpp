@@ -67,23 +67,29 @@ TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
 
 TEST_F(SessionPollerTest, TwiceAddedRequestPollsOnceWhenTheGateFrees) {
   Open();
-  // The test plays a long operation that holds the gate.
-  ASSERT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  session_->AddPollRequest(C("bsSS"), Window(), 5);
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
+
+  // The test plays a long operation that holds the gate. The poller waits
+  // for it without a time limit: once its second has passed, nothing waits
+  // on the clock, and time passing does not end it.
+  ASSERT_EQ(WaitForSingleObject(session_->idleGate, INFINITE), WAIT_OBJECT_0);
+  AdvanceWhenWaiting(1, 1000);
+  EXPECT_FALSE(SyncClock_WaitForWaiters(1, 200));
   session_->AddPollRequest(C("bsSS"), Window(), 5);
   session_->AddPollRequest(C("bsSS"), Window(), 5);
   EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("bsSS")});
   SyncClock_Advance(30000);
   PumpPending();
-  EXPECT_EQ(Requested(C("sySt")), 0u);
+  EXPECT_EQ(Requested(C("sySt")), 1u);
 
   ASSERT_TRUE(SetEvent(session_->idleGate));
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
-  EXPECT_TRUE(session_->pollerRunning);
-  for (int second = 1; second <= 6; ++second) {
-    AdvanceWhenWaiting(1, 1000);
-    PumpPending();
-  }
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
+  EXPECT_TRUE(session_->pollerRunning);
+  AdvanceWhenWaiting(1, 1000);
+  AdvanceWhenWaiting(1, 1000);
+  PumpPending();
+  EXPECT_EQ(Count(WM_WD_STATUS_READY), 2u);
   EXPECT_EQ(Requested(C("sySt")), 2u);
 }
 
@@ -93,7 +99,7 @@ TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
   session_->AddPollRequest(C("bsSS"), Window(), 60);
   // The round's status request is stalled at the station: the round holds
   // the list until it is released.
-  ASSERT_TRUE(station_.WaitForRequests(1));
+  for (size_t logged = 1; Requested(C("sySt")) == 0; ++logged) ASSERT_TRUE(station_.WaitForRequests(logged));
   session_->AddPollRequest(C("raCh"), Window(), 60);
   session_->RemovePollRequest(C("bsSS"), Window());
   EXPECT_EQ(session_->PollDueRequests(), kPollListBusyErr);

@@ -4,7 +4,6 @@
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
-#include "core/kv_format_builder.h"
 #include "station/base_station_config_win.h"
 #include "station/session_messages.h"
 #include "station/station_errors.h"
@@ -40,10 +39,9 @@ TEST(SessionFetchTest, PollsWithoutStationOrWhileRestartingReportTheirError) {
   EXPECT_EQ(session.FetchNewLogLines(window.hwnd()), kNoStationErr);
   EXPECT_EQ(session.FetchStatus(nullptr), kNoStationErr);
 
-  KVTypeRef settings = nullptr;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &settings, "{syNm=Attic}"), 0);
-  ASSERT_EQ(session.OpenWithSettings(settings), 0);
-  KVRelease(settings);
+  // Opening by address asks the station nothing yet.
+  session.SetPassword("pw");
+  ASSERT_EQ(session.ConnectToAddress("127.0.0.1", {}), 0);
   session.restarting = true;
   EXPECT_EQ(session.FetchStatus(window.hwnd()), kRestartingErr);
 
