@@ -138,6 +138,7 @@ int main(int argc, char **argv) {
   station.SetPassword(password);
   station.SetLogins(logins);
   station.SetStore(store);
+  station.SaveFactoryDefaults();
   if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
   err = station.Start(host, port);
   if (err) {
