@@ -187,6 +187,9 @@ TEST_F(HandleSimTest, WritesOnlyTheEditThenRestarts) {
     ASSERT_EQ(BaseStationHandle_ReadSettings(handle, false), 0);
     ASSERT_EQ(model->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
     ASSERT_EQ(model->SetStringAtPath("WiFi.radios.[0].raNm", "Meadow", kModeCurrent), 0);
+    // An edit of a read-only code stays home.
+    ASSERT_TRUE(model->IsSupportedCode(C("syVs")));
+    ASSERT_EQ(model->SetStringProperty(C("syVs"), "9.9.9", kModeCurrent), 0);
     int32_t refused = -1;
     ASSERT_EQ(BaseStationHandle_WriteSettings(handle, &refused), 0);
     EXPECT_EQ(refused, 0);
