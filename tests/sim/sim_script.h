@@ -1,7 +1,8 @@
 // What tests script into the simulated station beyond its store: statuses of
-// set and get elements, events of the monitor stream, the remote functions' knobs,
-// and the logs of what commands 3, 21, 25 and 29 received. Every function
-// may be called from any thread.
+// set and get elements, events of the monitor stream, the remote functions'
+// knobs, and the logs of what commands 3, 21, 25 and 29 received (firmware
+// sent as fuup is logged as an upload too). Every function may be called
+// from any thread.
 #pragma once
 
 #include <condition_variable>
