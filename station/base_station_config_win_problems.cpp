@@ -39,17 +39,13 @@ int32_t BaseStationConfigWin::UpdateProblemsFromStatus(KVTypeRef *outProblems) {
 }
 
 int32_t BaseStationConfigWin::SetProblemIgnored(uint32_t code, bool ignore) {
+  // A station without its own list reads as the empty default dictionary.
   KVTypeRef ignored = GetValue(FourCharCode("syIg"), kModeCurrent);
-  if (ignored == nullptr || KVGetTypeID(ignored) != kKVDictionaryTypeID) return kNotFoundErr;
+  if (ProblemsOf(ignored) == nullptr) return kNotFoundErr;
   KVTypeRef copy = nullptr;
   if (KVLCreateDeepCopy(ignored, &copy) != 0) return kNoMemoryErr;
   KVTypeRef list = ProblemsOf(copy);
-  int32_t err = 0;
-  if (list == nullptr) {
-    list = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
-    err = list != nullptr ? KVDictionarySetValue(copy, KVSTR("problems"), list) : kNoMemoryErr;
-    if (list != nullptr) KVRelease(list);
-  }
+  int32_t err = list != nullptr ? 0 : kNotFoundErr;
   if (err == 0) err = ignore ? Settings_AddProblem(list, code) : Settings_RemoveProblem(list, code);
   if (err == 0) err = SetValue(FourCharCode("syIg"), copy, kModeCurrent);
   KVRelease(copy);
