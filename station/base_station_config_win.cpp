@@ -40,7 +40,7 @@ std::string FirstNumericAddress(const std::vector<BaseStationAddress> &records, 
   for (const BaseStationAddress &record : records) {
     if (record.kind != BaseStationAddress::kNumeric || record.address.ss_family != family) continue;
     char text[kSockAddrTextSize];
-    if (SockAddrToText(reinterpret_cast<const sockaddr *>(&record.address), kSockAddrTextNoPort, text) == 0) {
+    if (SockAddrToText(reinterpret_cast<const sockaddr *>(&record.address), 0, text) == 0) {
       return text;
     }
   }
