@@ -193,8 +193,9 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
     // its worker still uses the handle freed below.
     cancelRequested = true;
     WaitForSingleObject(idleGate, INFINITE);
+    SetEvent(idleGate);
   }
-  SetEvent(idleGate);
+  // Otherwise the calling worker gives the gate back when it returns.
   ResetEvent(pollPermit);
   SetEvent(pollerHold);
   ResetEvent(pollNow);
