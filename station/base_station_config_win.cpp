@@ -195,7 +195,6 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
     WaitForSingleObject(idleGate, INFINITE);
     SetEvent(idleGate);
   }
-  // Otherwise the calling worker gives the gate back when it returns.
   ResetEvent(pollPermit);
   SetEvent(pollerHold);
   ResetEvent(pollNow);
