@@ -26,4 +26,5 @@ enum StationError : int32_t {
   kPollListBusyErr = -23,  // the poll list was busy; the round is skipped
   kNoTextErr = -26,        // a property that must hold text holds none
   kInvalidValueErr = -26,  // a value a validator or check refuses
+  kBusyErr = -30,          // another operation of the session did not finish in time
 };

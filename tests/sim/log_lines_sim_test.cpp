@@ -1,5 +1,5 @@
-// Settings functions over a handle whose session talks to the simulated
-// station on loopback: the log buffer and the whole-station checks.
+// The station's log read through a handle whose session talks to the
+// simulated station on loopback.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,6 @@
 #include "core/kv.h"
 #include "station/base_station_handle.h"
 #include "station/log_lines.h"
-#include "station/settings_handle.h"
 #include "station/station_errors.h"
 #include "tests/sim/sim_profiles.h"
 #include "tests/sim/sim_station.h"
@@ -85,7 +84,7 @@ TEST_F(SettingsSimTest, LogReadErrors) {
   // A station that has no log buffer: its answer reaches the caller, and
   // nothing is handed out.
   station_.RemoveProperty(C("logm"));
-  EXPECT_NE(Settings_ReadNewLogLines(handle_, seen.object, &lines), 0);
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, &lines), kAbsentErr);
   EXPECT_EQ(lines, nullptr);
 }
 

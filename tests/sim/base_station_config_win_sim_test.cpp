@@ -1,0 +1,105 @@
+// The session controller against the simulated station over loopback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "platform/sync/sync_wait.h"
+#include "station/base_station_config_win.h"
+#include "station/station_constants.h"
+#include "station/station_errors.h"
+#include "station/wcp_codes.h"
+#include "tests/sim/sim_profiles.h"
+#include "tests/sim/sim_station.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+
+// A station as discovery reports it: identity, address, no password.
+void Discovered(BaseStation *station, const std::string &entry) {
+  ASSERT_EQ(station->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
+  ASSERT_EQ(station->SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
+  ASSERT_EQ(station->AddAddress(entry.c_str(), 0), 0);
+  station->interfaceName = "veth0";
+}
+
+class SessionSimTest : public ::testing::Test {
+ protected:
+  // A station that still has its factory password.
+  void Start() {
+    ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, StationConstants_Get()->factoryPassword));
+    ASSERT_EQ(station_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
+    ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+    Discovered(&discovered_, station_.Entry());
+  }
+  void TearDown() override { session_.Close(); }
+
+  SimStation station_;
+  BaseStation discovered_;
+  BaseStationConfigWin session_;
+};
+
+TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPassword) {
+  Start();
+  ASSERT_EQ(session_.SetDevice(&discovered_), 0);
+  EXPECT_EQ(session_.password, StationConstants_Get()->factoryPassword);
+  EXPECT_EQ(session_.productId, static_cast<int32_t>(kSimProductSRP));
+  EXPECT_EQ(session_.name, "Attic");
+  EXPECT_EQ(session_.firmwareVersion, "7.6.1");
+  EXPECT_EQ(session_.wanMAC[5], 0xF0);
+  EXPECT_EQ(session_.cachedFlags, 0x40u);
+  EXPECT_EQ(session_.interfaceName, "veth0");
+  EXPECT_TRUE(session_.IsUnconfigured());
+
+  ASSERT_EQ(session_.Connect(), 0);
+  ASSERT_NE(session_.handle, nullptr);
+  EXPECT_EQ(session_.handle->model->sessionPassword, StationConstants_Get()->factoryPassword);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(session_.handle, true), 0);
+  ASSERT_EQ(session_.CacheDeviceIdentity(), 0);
+  std::string name;
+  EXPECT_EQ(session_.GetString(C("syNm"), name), 0);
+  EXPECT_STREQ(session_.GetPagePathForCode(C("syNm")), "Wendock.BaseStation");
+
+  // A new password reaches the open model too.
+  session_.SetPassword("changed");
+  EXPECT_EQ(session_.handle->model->sessionPassword, "changed");
+}
+
+TEST_F(SessionSimTest, ConnectNeedsAnAddress) {
+  EXPECT_EQ(session_.Connect(), kBadArgumentErr);
+  EXPECT_EQ(session_.ConnectToAddress("", {}), kBadArgumentErr);
+  EXPECT_EQ(session_.handle, nullptr);
+}
+
+TEST_F(SessionSimTest, RestartSendsTheCommandAndHoldsThePoller) {
+  Start();
+  ASSERT_EQ(session_.SetDevice(&discovered_), 0);
+  ASSERT_EQ(session_.ConnectToAddress(station_.Entry().c_str(), discovered_.AddressRecords()), 0);
+  station_.ClearRequests();
+  ASSERT_EQ(session_.RestartDevice(), 0);
+  EXPECT_TRUE(session_.restarting);
+  EXPECT_EQ(WaitForSingleObject(session_.pollPermit, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(session_.pollerHold, 0), WAIT_OBJECT_0);
+  // The gate was given back.
+  EXPECT_EQ(WaitForSingleObject(session_.idleGate, 0), WAIT_OBJECT_0);
+  SetEvent(session_.idleGate);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+}
+
+TEST_F(SessionSimTest, FailedRestartIsNotLeftRestarting) {
+  Start();
+  ASSERT_EQ(session_.SetDevice(&discovered_), 0);
+  session_.SetPassword("wrong");
+  ASSERT_EQ(session_.Connect(), 0);
+  EXPECT_EQ(session_.RestartDevice(), kWrongPasswordErr);
+  EXPECT_FALSE(session_.restarting);
+}
+
+}  // namespace

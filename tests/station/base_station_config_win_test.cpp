@@ -1,0 +1,200 @@
+#include "station/base_station_config_win.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "platform/sync/sync_wait.h"
+#include "station/page_paths.h"
+#include "station/prepare_upload.h"
+#include "station/station_errors.h"
+#include "tests/station/settings_station_fixture.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+
+constexpr char kIgnoredNone[] = "<dict><key>problems</key><array/></dict>";
+constexpr char kIgnoredOne[] =
+    "<dict><key>problems</key><array><dict><key>code</key><string>gErA</string></dict></array></dict>";
+
+// A session opened from the settings of a dual-band fixture, as the program
+// opens a saved configuration.
+class SessionSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Open([](BaseStation &) {}); }
+
+  template <typename Edit>
+  void Open(Edit edit) {
+    std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+    ASSERT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+    edit(*station);
+    KVTypeRef exported = nullptr;
+    ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+    Owned owned(exported);
+    ASSERT_EQ(session_.OpenWithSettings(exported), 0);
+  }
+
+  BaseStationConfigWin session_;
+};
+
+TEST(BaseStationConfigWinTest, ConstructedIdleWithoutStation) {
+  BaseStationConfigWin session;
+  EXPECT_EQ(session.handle, nullptr);
+  EXPECT_EQ(WaitForSingleObject(session.idleGate, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(session.pollPermit, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(session.pollNow, 0), WAIT_TIMEOUT);
+  SetEvent(session.idleGate);
+}
+
+TEST(BaseStationConfigWinTest, AccessWithoutStation) {
+  BaseStationConfigWin session;
+  int32_t number = 7;
+  std::string text = "left over";
+  bool flag = false;
+  EXPECT_EQ(session.GetIntAtPath("syWD", &number), kBadArgumentErr);
+  EXPECT_EQ(session.GetStringAtPath("syNm", &text), 0);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(session.GetBool(C("dhEn"), flag), kBadArgumentErr);
+  EXPECT_EQ(session.SetValueAtPath("syNm", KVSTR("x")), kBadArgumentErr);
+  EXPECT_EQ(session.GetValue(C("syNm")), nullptr);
+  EXPECT_FALSE(session.HasUnsavedChanges());
+  EXPECT_EQ(session.GetPagePathForCode(C("syNm")), nullptr);
+  EXPECT_EQ(session.RestartDevice(), kBadArgumentErr);
+  session.cachedFlags = 0x40;
+  EXPECT_TRUE(session.IsUnconfigured());
+}
+
+TEST_F(SessionSettingsTest, TypedReadsReportTypeAbsenceAndWidth) {
+  ASSERT_EQ(session_.SetIntAtPath("dhLe", 70000), 0);
+  ASSERT_EQ(session_.SetValue(C("syCt"), KVSTR("basement")), 0);
+  int32_t number = 0;
+  int16_t small = 0;
+  EXPECT_EQ(session_.GetIntAtPath("syCt", &number), kBadArgumentErr);
+  EXPECT_EQ(session_.GetIntAtPath("dhLe.none", &number), kAbsentErr);
+  EXPECT_EQ(session_.GetInt16AtPath("dhLe", &small), kTooLongErr);
+  EXPECT_EQ(session_.GetIntAtPath("dhLe", &number), 0);
+  EXPECT_EQ(number, 70000);
+  EXPECT_EQ(session_.GetInt(C("dhLe"), &number, kModeChanged), 0);
+
+  std::string text;
+  EXPECT_EQ(session_.GetString(C("dhLe"), text), 0);
+  EXPECT_EQ(text, "70000");
+
+  // A number counts by its low byte; 256 reads as false.
+  bool flag = true;
+  ASSERT_EQ(session_.SetInt(C("dhLe"), 256), 0);
+  EXPECT_EQ(session_.GetBool(C("dhLe"), flag), 0);
+  EXPECT_FALSE(flag);
+  ASSERT_EQ(session_.SetBool(C("wbEn"), true), 0);
+  EXPECT_EQ(session_.GetValue(C("wbEn")), kKVBooleanTrue);
+  EXPECT_EQ(session_.GetBool(C("wbEn"), flag), 0);
+  EXPECT_TRUE(flag);
+  // Another type leaves the flag as it was.
+  flag = true;
+  EXPECT_EQ(session_.GetBool(C("syCt"), flag), 0);
+  EXPECT_TRUE(flag);
+}
+
+TEST_F(SessionSettingsTest, PagePathsAfterOpeningAndNoneAfterClose) {
+  EXPECT_EQ(KVDictionaryGetCount(session_.pagePaths), static_cast<int32_t>(kPagePathCount));
+  struct Case {
+    uint32_t code;
+    const char *path;
+  } cases[] = {
+      {C("syVs"), "Wendock.Summary"},
+      {C("bsSK"), "Wendock.Wireless"},
+      {C("6NSb"), "Internet.TCPIP"},
+      {C("usrd"), "Drives.Accounts"},
+      {C("upAv"), "Wendock.Summary.Version"},
+  };
+  for (const Case &c : cases) {
+    const char *path = session_.GetPagePathForCode(c.code);
+    ASSERT_NE(path, nullptr) << c.path;
+    EXPECT_STREQ(path, c.path);
+  }
+  EXPECT_EQ(session_.GetPagePathForCode(C("zzzz")), nullptr);
+  session_.Close();
+  EXPECT_EQ(session_.GetPagePathForCode(C("syVs")), nullptr);
+}
+
+TEST_F(SessionSettingsTest, CloseTwiceDoesTheWorkOnce) {
+  session_.Close();
+  EXPECT_TRUE(session_.closed);
+  EXPECT_EQ(session_.handle, nullptr);
+  // The first Close gave the gate back; a second one must not take it.
+  session_.Close();
+  EXPECT_EQ(WaitForSingleObject(session_.idleGate, 0), WAIT_OBJECT_0);
+  SetEvent(session_.idleGate);
+  // Opening again clears closed, so the next Close works again.
+  Open([](BaseStation &) {});
+  EXPECT_FALSE(session_.closed);
+  session_.Close();
+  EXPECT_EQ(session_.handle, nullptr);
+}
+
+TEST_F(SessionSettingsTest, IgnoredProblemsNeedTheList) {
+  // An ignore list without its problems array.
+  Open([](BaseStation &station) {
+    Owned empty(ParseCompactXML("<dict/>"));
+    ASSERT_EQ(station.SetProperty(C("syIg"), empty.object, kModeDevice), 0);
+  });
+  EXPECT_EQ(session_.SetProblemIgnored(C("ktTS"), true), kNotFoundErr);
+  EXPECT_FALSE(session_.IsProblemIgnored(C("ktTS")));
+
+  Open([](BaseStation &station) {
+    Owned list(ParseCompactXML(kIgnoredOne));
+    ASSERT_EQ(station.SetProperty(C("syIg"), list.object, kModeDevice), 0);
+  });
+  ASSERT_EQ(session_.SetProblemIgnored(C("ktTS"), true), 0);
+  ASSERT_EQ(session_.SetProblemIgnored(C("ktTS"), true), 0);
+  EXPECT_TRUE(session_.IsProblemIgnored(C("ktTS")));
+  EXPECT_TRUE(session_.HasUnsavedChanges());
+  EXPECT_EQ(CompactXML(session_.GetValue(C("syIg"), kModeChanged)),
+            "<dict><key>problems</key><array><dict><key>code</key><string>gErA</string></dict>"
+            "<dict><key>code</key><string>ktTS</string></dict></array></dict>");
+  ASSERT_EQ(session_.SetProblemIgnored(C("gErA"), false), 0);
+  EXPECT_FALSE(session_.IsProblemIgnored(C("gErA")));
+  // The device's list is untouched.
+  EXPECT_EQ(CompactXML(session_.GetValue(C("syIg"), kModeDevice)), kIgnoredOne);
+}
+
+TEST_F(SessionSettingsTest, SnapshotSeesLaterEditsOnce) {
+  EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
+  session_.SaveEditsSnapshot();
+  EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
+  session_.SaveEditsSnapshot();
+  ASSERT_EQ(session_.SetString(C("syCt"), "attic"), 0);
+  EXPECT_TRUE(session_.EditsChangedSinceSnapshot());
+  // The snapshot went with the answer.
+  EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
+  session_.profilePromptDone = true;
+  EXPECT_EQ(session_.DiscardChanges(), 0);
+  EXPECT_FALSE(session_.profilePromptDone);
+  EXPECT_FALSE(session_.HasUnsavedChanges());
+}
+
+TEST_F(SessionSettingsTest, ValueInDictionaryEditsACopy) {
+  EXPECT_EQ(session_.SetValueInDictionary(C("zzzz"), "problems", KVSTR("x")), kAbsentErr);
+  Open([](BaseStation &station) {
+    Owned list(ParseCompactXML(kIgnoredNone));
+    ASSERT_EQ(station.SetProperty(C("syIg"), list.object, kModeDevice), 0);
+  });
+  ASSERT_EQ(session_.SetValueInDictionary(C("syIg"), "note", KVSTR("kept")), 0);
+  EXPECT_EQ(CompactXML(session_.GetValue(C("syIg"), kModeChanged)),
+            "<dict><key>note</key><string>kept</string><key>problems</key><array/></dict>");
+  EXPECT_EQ(CompactXML(session_.GetValue(C("syIg"), kModeDevice)), kIgnoredNone);
+}
+
+TEST_F(SessionSettingsTest, IdentityAndDefaultNetworkName) {
+  EXPECT_EQ(session_.radioMAC[3], 0xAB);
+  EXPECT_EQ(session_.radioMAC[5], 0xEF);
+  EXPECT_NE(session_.productId, 0);
+  std::string name;
+  session_.GetDefaultNetworkName(name);
+  EXPECT_EQ(name, "Corva Network abcdef");
+}
+
+}  // namespace
