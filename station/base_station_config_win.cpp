@@ -65,6 +65,8 @@ BaseStationConfigWin::BaseStationConfigWin() {
 
 BaseStationConfigWin::~BaseStationConfigWin() {
   Close();
+  // A poller started after the last Close still runs.
+  StopPoller();
   ReleaseAndClear(editsSnapshot);
   ReleaseAndClear(validationErrors);
   ReleaseAndClear(pagePaths);
@@ -187,7 +189,7 @@ void BaseStationConfigWin::CloseFromWorker() { CloseSession(false); }
 
 void BaseStationConfigWin::CloseSession(bool waitForWorker) {
   if (closed.exchange(true)) return;
-  SetEvent(pollerStop);
+  StopPoller();
   if (waitForWorker) {
     // A running read ends early; any other operation is waited for, since
     // its worker still uses the handle freed below.
@@ -220,12 +222,4 @@ void BaseStationConfigWin::ClearPollRequests() {
   for (PollEntry *entry : pollList) delete entry;
   pollList.clear();
   LeaveCriticalSection(&lock);
-}
-
-int32_t BaseStationConfigWin::StopMonitoring() {
-  if (monitoring) {
-    BaseStationHandle_StopMonitor(handle);
-    monitoring = false;
-  }
-  return 0;
 }

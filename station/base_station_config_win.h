@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,7 @@ class BaseStationConfigWin {
   // End of asynchronous operations.
 
   // Status poller and event monitor.
-  // HoldPoller, ClearPollRequests and StopMonitoring are defined with Close
+  // HoldPoller and ClearPollRequests are defined with Close
   // (base_station_config_win.cpp).
   void AddPollRequest(uint32_t code, HWND window, int64_t intervalSeconds);
   void RemovePollRequest(uint32_t code, HWND window);
@@ -202,6 +203,39 @@ class BaseStationConfigWin {
   int32_t AddMonitorFilter(const char *filterName);
   void SetDefaultMonitorFilters();
   static void OnMonitorEvent(int32_t error, KVTypeRef event, void *context);
+  // Poller thread and monitor fetch worker.
+  // A poll-list change asked for while a round held the list.
+  struct PollChange {
+    bool add;  // else remove
+    uint32_t code;
+    HWND window;
+    int64_t intervalSeconds;
+  };
+  void RunPoller();
+  // Ends the poller thread and waits for it; any thread but the poller's.
+  void StopPoller();
+  void QueuePollChange(const PollChange &change);
+  // Applies the queued changes in order; `lock` held. True when there were
+  // any.
+  bool ApplyPendingPollChanges();
+  bool HasPendingPollChanges();
+  // One pass over the poll list; `lock` held.
+  void PollDueEntries();
+  void HandleMonitorEvent(KVTypeRef event);
+  void QueueMonitorFetches(const std::vector<uint32_t> &codes);
+  void RunMonitorFetches();
+  // Posts a new object to the window; releases it when it cannot be posted.
+  static void PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam);
+  std::mutex pollerThreadLock;  // pollerThread; held by StartPoller and StopPoller
+  HANDLE pollerThread = nullptr;
+  std::atomic<bool> pollerStopping{false};  // a round ends early
+  std::mutex pendingPollLock;               // pendingPollChanges
+  std::vector<PollChange> pendingPollChanges;
+  std::mutex monitorFetchLock;  // the three below
+  std::vector<uint32_t> monitorFetchCodes;
+  HANDLE monitorFetchThread = nullptr;
+  bool monitorFetchActive = false;
+  HANDLE monitorFetchStop = nullptr;  // manual-reset; exists while monitoring
   // End of status poller and event monitor.
 
   // Configuration files.

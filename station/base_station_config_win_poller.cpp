@@ -122,11 +122,6 @@ void BaseStationConfigWin::StopPoller() {
   pollerStopping = false;
 }
 
-void BaseStationConfigWin::HoldPoller() {
-  SetEvent(pollerHold);
-  ResetEvent(pollPermit);
-}
-
 void BaseStationConfigWin::RunPoller() {
   for (;;) {
     HANDLE permitted[] = {pollerStop, pollPermit};

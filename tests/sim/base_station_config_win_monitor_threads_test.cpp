@@ -14,10 +14,10 @@
 
 namespace {
 
-class SessionMonitorTest : public SessionSimTest {
+class SessionMonitorTest : public OpenSessionTest {
  protected:
   void SetUp() override {
-    SessionSimTest::SetUp();
+    OpenSessionTest::SetUp();
     ASSERT_EQ(TaskQueue_Initialize(), 0);
   }
 
@@ -52,15 +52,15 @@ class SessionMonitorTest : public SessionSimTest {
 };
 
 TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain) {
-  Open({C("AMon")});
+  ASSERT_NO_FATAL_FAILURE(Open({C("AMon")}));
   // Without filters nothing starts.
   EXPECT_EQ(session_->StartMonitoring(Window()), 0);
   EXPECT_FALSE(session_->monitoring);
   EXPECT_EQ(MonitorRequests(), 0u);
-  StartMonitoring();
+  ASSERT_NO_FATAL_FAILURE(StartMonitoring());
 
   // A running operation holds the gate: the event still reaches the window.
-  ASSERT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  ASSERT_NO_FATAL_FAILURE(TakeGate());
   Push("{drTY={waIP=10.0.9.9}}");
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_MONITOR_EVENT) == 1; }));
   KVTypeRef event = Event(0);
@@ -69,7 +69,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
   EXPECT_NE(KVDictionaryGetValue(session_->lastMonitorEvent, KVSTR("drTY")), nullptr);
   EXPECT_EQ(Requested(C("waIP")), 0u);
 
-  ASSERT_TRUE(SetEvent(session_->idleGate));
+  GiveGate();
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_SETTING_REFRESHED) == 1; }));
   EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESHED), std::vector<std::string>{"waIP"});
   EXPECT_EQ(Requested(C("waIP")), 1u);
@@ -89,13 +89,13 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
 }
 
 TEST_F(SessionMonitorTest, StopEndsAReReadStillWaitingForTheGate) {
-  Open({C("AMon")});
-  StartMonitoring();
-  ASSERT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
+  ASSERT_NO_FATAL_FAILURE(Open({C("AMon")}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitoring());
+  ASSERT_NO_FATAL_FAILURE(TakeGate());
   Push("{waIP=10.0.9.9}");
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_MONITOR_EVENT) == 1; }));
   EXPECT_EQ(session_->StopMonitoring(), 0);
-  ASSERT_TRUE(SetEvent(session_->idleGate));
+  GiveGate();
   PumpPending();
   EXPECT_EQ(Requested(C("waIP")), 0u);
   EXPECT_EQ(Count(WM_WD_SETTING_REFRESHED) + Count(WM_WD_SETTING_REFRESH_FAILED), 0u);
@@ -105,7 +105,7 @@ TEST_F(SessionMonitorTest, StopEndsAReReadStillWaitingForTheGate) {
 }
 
 TEST_F(SessionMonitorTest, StationWithoutTheCapabilityIsNeverAskedForEvents) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   session_->SetDefaultMonitorFilters();
   EXPECT_EQ(session_->StartMonitoring(Window()), kNoCapabilityErr);
   EXPECT_FALSE(session_->monitoring);

@@ -14,7 +14,7 @@
 
 namespace {
 
-class SessionPollerTest : public SessionSimTest {
+class SessionPollerTest : public OpenSessionTest {
  protected:
   size_t Named(UINT message, const std::string &setting) const {
     size_t count = 0;
@@ -32,7 +32,7 @@ class SessionPollerTest : public SessionSimTest {
 };
 
 TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   struct Case {
     uint32_t code;
     int64_t interval;
@@ -66,14 +66,14 @@ TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
 }
 
 TEST_F(SessionPollerTest, TwiceAddedRequestPollsOnceWhenTheGateFrees) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   session_->AddPollRequest(C("bsSS"), Window(), 5);
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
 
   // The test plays a long operation that holds the gate. The poller waits
   // for it without a time limit: once its second has passed, nothing waits
   // on the clock, and time passing does not end it.
-  ASSERT_EQ(WaitForSingleObject(session_->idleGate, INFINITE), WAIT_OBJECT_0);
+  ASSERT_NO_FATAL_FAILURE(TakeGate());
   AdvanceWhenWaiting(1, 1000);
   EXPECT_FALSE(SyncClock_WaitForWaiters(1, 200));
   session_->AddPollRequest(C("bsSS"), Window(), 5);
@@ -83,7 +83,7 @@ TEST_F(SessionPollerTest, TwiceAddedRequestPollsOnceWhenTheGateFrees) {
   PumpPending();
   EXPECT_EQ(Requested(C("sySt")), 1u);
 
-  ASSERT_TRUE(SetEvent(session_->idleGate));
+  GiveGate();
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
   EXPECT_TRUE(session_->pollerRunning);
   AdvanceWhenWaiting(1, 1000);
@@ -94,7 +94,7 @@ TEST_F(SessionPollerTest, TwiceAddedRequestPollsOnceWhenTheGateFrees) {
 }
 
 TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   station_.SetFault({SimFaultKind::kStall, 0, kWCPCommandGetProperties, 1});
   session_->AddPollRequest(C("bsSS"), Window(), 60);
   // The round's status request is stalled at the station: the round holds
@@ -111,15 +111,15 @@ TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
 }
 
 TEST_F(SessionPollerTest, HeldPollerPollsAgainOnlyAfterARead) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   session_->AddPollRequest(C("bsSS"), Window(), 1);
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
 
   // An operation that changes the station takes the gate and holds the
   // poller; asking for a poll meanwhile changes nothing.
-  ASSERT_EQ(WaitForSingleObject(session_->idleGate, INFINITE), WAIT_OBJECT_0);
+  ASSERT_NO_FATAL_FAILURE(TakeGate());
   session_->HoldPoller();
-  ASSERT_TRUE(SetEvent(session_->idleGate));
+  GiveGate();
   session_->PollNow();
   for (int second = 1; second <= 5; ++second) {
     SyncClock_Advance(1000);

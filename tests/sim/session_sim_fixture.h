@@ -11,6 +11,7 @@
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_format_builder.h"
+#include "platform/sync/sync_wait.h"
 #include "station/base_station_config_win.h"
 #include "station/session_messages.h"
 #include "station/wcp_message.h"
@@ -21,7 +22,7 @@
 
 constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
 
-class SessionSimTest : public VirtualClockTest {
+class OpenSessionTest : public VirtualClockTest {
  protected:
   static constexpr char kPassword[] = "secret";
 
@@ -38,6 +39,7 @@ class SessionSimTest : public VirtualClockTest {
   }
 
   void TearDown() override {
+    if (gateHeld_) GiveGate();
     // The session's threads wait on virtual time; they end before it goes.
     session_.reset();
     window_.reset();
@@ -67,7 +69,9 @@ class SessionSimTest : public VirtualClockTest {
 
     session_ = std::make_unique<BaseStationConfigWin>();
     session_->SetPassword(kPassword);
-    ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), {}), 0);
+    BaseStation discovered;
+    ASSERT_EQ(discovered.AddAddress(station_.Entry().c_str(), 0), 0);
+    ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), discovered.AddressRecords()), 0);
     ASSERT_EQ(BaseStationHandle_ReadSettings(session_->handle, false), 0);
     station_.ClearRequests();
   }
@@ -93,6 +97,16 @@ class SessionSimTest : public VirtualClockTest {
     return count;
   }
 
+  // The test plays an operation that holds the idle gate.
+  void TakeGate() {
+    ASSERT_EQ(WaitForSingleObject(session_->idleGate, INFINITE), WAIT_OBJECT_0);
+    gateHeld_ = true;
+  }
+  void GiveGate() {
+    gateHeld_ = false;
+    SetEvent(session_->idleGate);
+  }
+
   size_t Count(UINT message) const { return window_->Count(message); }
   HWND Window() const { return window_->hwnd(); }
 
@@ -113,4 +127,5 @@ class SessionSimTest : public VirtualClockTest {
   std::unique_ptr<BaseStationConfigWin> session_;
   std::unique_ptr<RecordingWindow> window_;
   std::vector<KVTypeRef> payloads_;
+  bool gateHeld_ = false;
 };

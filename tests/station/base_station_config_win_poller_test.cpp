@@ -40,8 +40,10 @@ TEST(SessionFetchTest, PollsWithoutStationOrWhileRestartingReportTheirError) {
   EXPECT_EQ(session.FetchStatus(nullptr), kNoStationErr);
 
   // Opening by address asks the station nothing yet.
+  BaseStation discovered;
+  ASSERT_EQ(discovered.AddAddress("127.0.0.1", 0), 0);
   session.SetPassword("pw");
-  ASSERT_EQ(session.ConnectToAddress("127.0.0.1", {}), 0);
+  ASSERT_EQ(session.ConnectToAddress("127.0.0.1", discovered.AddressRecords()), 0);
   session.restarting = true;
   EXPECT_EQ(session.FetchStatus(window.hwnd()), kRestartingErr);
 
