@@ -41,21 +41,6 @@ bool IsForbiddenNameCharacter(unsigned char c) {
   }
 }
 
-std::string ConfigurationFolderText() {
-  std::u16string wide;
-  GetConfigurationFolder(&wide);
-  if (wide.empty()) return std::string();
-  constexpr uint32_t kHostUTF16 = std::endian::native == std::endian::big ? uint32_t{kUnicodeBigEndian} : 0u;
-  char *text = nullptr;
-  size_t length = 0;
-  if (UTF16ToUTF8Alloc(wide.data(), wide.size() * sizeof(char16_t), &text, &length, '/', kHostUTF16) != 0) {
-    return std::string();
-  }
-  std::string folder(text, length);
-  free(text);
-  return folder;
-}
-
 int64_t FileTimeValue(const FILETIME &time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
@@ -135,6 +120,21 @@ std::string ConfigurationFileName(const std::string &stationName, const uint8_t 
   return fileName + suffix;
 }
 
+std::string ConfigurationFolderPath() {
+  std::u16string wide;
+  GetConfigurationFolder(&wide);
+  if (wide.empty()) return std::string();
+  constexpr uint32_t kHostUTF16 = std::endian::native == std::endian::big ? uint32_t{kUnicodeBigEndian} : 0u;
+  char *text = nullptr;
+  size_t length = 0;
+  if (UTF16ToUTF8Alloc(wide.data(), wide.size() * sizeof(char16_t), &text, &length, '/', kHostUTF16) != 0) {
+    return std::string();
+  }
+  std::string folder(text, length);
+  free(text);
+  return folder;
+}
+
 int32_t ParseConfigurationFileName(const char *fileName, std::string *name, std::string *macText) {
   if (fileName == nullptr || name == nullptr || macText == nullptr) return kParamErr;
   std::string_view text(fileName);
@@ -171,7 +171,7 @@ int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, 
 KVTypeRef ListSavedConfigurations(bool withContents) {
   KVTypeRef listing = CreateStandardDictionary();
   if (listing == nullptr) return nullptr;
-  std::string folder = ConfigurationFolderText();
+  std::string folder = ConfigurationFolderPath();
   std::vector<FoundFile> files;
   if (folder.empty() || FindFiles(folder, "*(*).xml", &files) != ERROR_SUCCESS) return listing;
   for (const FoundFile &file : files) {

@@ -15,6 +15,10 @@ inline constexpr char kSavedFileNameKey[] = "filename";
 inline constexpr char kSavedFileModDateKey[] = "fileModDate";
 inline constexpr char kSavedConfigDictKey[] = "configDict";
 
+// The configuration folder (".../Configuration/", created when missing) as
+// UTF-8; empty when it is unknown or cannot be made.
+std::string ConfigurationFolderPath();
+
 // "<name> (001124ABCDEF).xml": the station name with each of " * / : < > ? \ |
 // and every control character replaced by '_', then the MAC as six
 // upper-case hex pairs. An empty name becomes "_", so that the name still

@@ -147,12 +147,14 @@ TEST_F(SavedConfigurations, AnEmptyOrUnusableFolderGivesAnEmptyListing) {
   Owned empty(ListSavedConfigurations(true));
   ASSERT_NE(empty.object, nullptr);
   EXPECT_EQ(KVDictionaryGetCount(empty.object), 0);
+  EXPECT_EQ(ConfigurationFolderPath(), Folder());
 
   ASSERT_EQ(rmdir(Folder().c_str()), 0);
   WriteFileText(folders_.data() + "/Corva/Wendock/Configuration", "a file where the folder belongs");
   Owned unusable(ListSavedConfigurations(false));
   ASSERT_NE(unusable.object, nullptr);
   EXPECT_EQ(KVDictionaryGetCount(unusable.object), 0);
+  EXPECT_EQ(ConfigurationFolderPath(), "");
 }
 
 TEST_F(SavedConfigurations, LoadingAFile) {
