@@ -12,6 +12,7 @@
 #include "core/kv_errors.h"
 #include "core/kv_format_builder.h"
 #include "core/kv_utilities.h"
+#include "core/text_utf8.h"
 #include "station/base_station_internal.h"
 #include "station/station_errors.h"
 
@@ -100,7 +101,8 @@ KVTypeRef Settings_ParseLogLine(const char *line) {
   if (rest.size() < kMessageSearchOffset) return nullptr;
   size_t separator = rest.find(": ", kMessageSearchOffset);
   if (separator == std::string_view::npos) return nullptr;
-  std::string_view message = rest.substr(separator + 2, kLogMessageLimit);
+  std::string_view message = rest.substr(separator + 2);
+  message = message.substr(0, UTF8TruncatedLength(message.data(), message.size(), kLogMessageLimit));
   if (message.empty()) return nullptr;
 
   std::string date(rest.substr(0, kDateLength));
@@ -134,4 +136,17 @@ int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *
   if (err != 0) return err;
   *outLines = lines.release();
   return 0;
+}
+
+int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines) {
+  if (handle == nullptr || seenLines == nullptr || outLines == nullptr) return kBadArgumentErr;
+  uint8_t *bytes = nullptr;
+  size_t size = 0;
+  int32_t err = BaseStationHandle_FetchLogData(handle, &bytes, &size);
+  if (err != 0) return err;
+  // Replies are bounded far below 2 GiB, so the length fits.
+  OwnedObject buffer(KVDataCreate(nullptr, bytes, static_cast<int32_t>(size)));
+  free(bytes);
+  if (buffer.get() == nullptr) return kObjectErr;
+  return CollectNewLogLines(buffer.get(), seenLines, outLines);
 }
