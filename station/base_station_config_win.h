@@ -50,6 +50,9 @@ struct ReadRetryInfo {
 
 class BaseStationConfigWin {
  public:
+  // How long a start waits for the idle gate before giving up with -30.
+  static constexpr DWORD kIdleGateWaitMs = 10000;
+
   BaseStationConfigWin();
   // Closes the session (Close) and frees what it owns.
   virtual ~BaseStationConfigWin();
@@ -107,9 +110,9 @@ class BaseStationConfigWin {
   int32_t BeginChangeGroup(const char *groupName);
   int32_t RevertChangeGroup(const char *groupName);
   bool ValidateSettings();
-  // The problem code of the setting's validator for the value, 0 when it
-  // passes.
-  int32_t ValidateSetting(uint32_t code, KVTypeRef value);
+  // True when the code passes its validator; otherwise *outKey (may be null)
+  // gets a new string naming the first problem.
+  bool ValidateSetting(uint32_t code, KVTypeRef *outKey = nullptr);
   // *outArray gets a new array (the caller releases it).
   int32_t GetChoiceList(const char *key, bool includeHidden, KVTypeRef *outArray);
   bool IsValueInChoiceList(const char *keyPath, int32_t value);
@@ -179,7 +182,7 @@ class BaseStationConfigWin {
   // End of asynchronous operations.
 
   // Status poller and event monitor.
-  // ClearPollRequests and StopMonitoring are defined with Close
+  // HoldPoller, ClearPollRequests and StopMonitoring are defined with Close
   // (base_station_config_win.cpp).
   void AddPollRequest(uint32_t code, HWND window, int64_t intervalSeconds);
   void RemovePollRequest(uint32_t code, HWND window);
@@ -248,6 +251,8 @@ class BaseStationConfigWin {
 
  private:
   void CloseSession(bool waitForWorker);
+  // Frees the open station (stopping its monitor) for a newly opened one.
+  void ReplaceHandle(BaseStationHandle *opened);
 };
 
 // Free helpers of the session controller are in session_addresses.h.
