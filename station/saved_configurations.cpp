@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "core/kv_xml.h"
-#include "core/text_hex.h"
 #include "core/unicode_convert.h"
 #include "platform/files/find_files.h"
 #include "station/base_station_internal.h"
@@ -63,7 +61,8 @@ int32_t AddSavedConfiguration(const std::string &folder, const FoundFile &file, 
   int64_t modDate = FileTimeValue(file.lastWriteTime);
   KVTypeRef known = ConfigMember(listing, macText.c_str());
   int64_t knownDate = 0;
-  if (known != nullptr && KVNumberGetValue(ConfigMember(known, kSavedFileModDateKey), kKVNumberSInt64Type, &knownDate) &&
+  if (known != nullptr &&
+      KVNumberGetValue(ConfigMember(known, kSavedFileModDateKey), kKVNumberSInt64Type, &knownDate) &&
       knownDate >= modDate) {
     return 0;
   }
@@ -155,8 +154,10 @@ int32_t ParseConfigurationFileName(const char *fileName, std::string *name, std:
   return 0;
 }
 
-int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, const void *bytes, size_t size) {
-  if (folder == nullptr || folder[0] == '\0' || fileName.empty() || (bytes == nullptr && size > 0)) return kParamErr;
+int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, const void *bytes,
+                               size_t size) {
+  if (folder == nullptr || folder[0] == '\0' || fileName.empty() || (bytes == nullptr && size > 0))
+    return kParamErr;
   std::string path = folder;
   if (path.back() != '/') path += '/';
   path += fileName;

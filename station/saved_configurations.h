@@ -33,7 +33,8 @@ int32_t ParseConfigurationFileName(const char *fileName, std::string *name, std:
 // Writes the bytes as `folder`/`fileName`, replacing a file of that name.
 // -6705 for an empty folder or file name, -6755 when the file cannot be
 // created, -6747 when not every byte is written.
-int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, const void *bytes, size_t size);
+int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, const void *bytes,
+                               size_t size);
 
 // A new dictionary {MAC text: {deviceName, filename, fileModDate (a Windows
 // file time), configDict when `withContents`}} of the files "*(*).xml" in the

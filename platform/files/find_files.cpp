@@ -21,7 +21,8 @@ FILETIME FileTimeFromUnixTime(int64_t seconds, int64_t nanoseconds) {
   constexpr int64_t kLast = (INT64_MAX - kFileTimeTo1970) / kTicksPerSecond - 1;
   seconds = std::clamp(seconds, kFirst, kLast);
   int64_t ticks = std::max<int64_t>(0, seconds * kTicksPerSecond + nanoseconds / 100 + kFileTimeTo1970);
-  return FILETIME{static_cast<DWORD>(static_cast<uint64_t>(ticks)), static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32)};
+  return FILETIME{static_cast<DWORD>(static_cast<uint64_t>(ticks)),
+                  static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32)};
 }
 
 DWORD FindFiles(const std::string &folder, const char *pattern, std::vector<FoundFile> *files) {
@@ -37,6 +38,7 @@ DWORD FindFiles(const std::string &folder, const char *pattern, std::vector<Foun
     files->push_back({entry->d_name, FileTimeFromUnixTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)});
   }
   closedir(dir);
-  std::sort(files->begin(), files->end(), [](const FoundFile &a, const FoundFile &b) { return a.name < b.name; });
+  std::sort(files->begin(), files->end(),
+            [](const FoundFile &a, const FoundFile &b) { return a.name < b.name; });
   return ERROR_SUCCESS;
 }

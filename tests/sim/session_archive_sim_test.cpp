@@ -26,12 +26,13 @@ TEST(SessionArchiveSim, CopyAfterAWriteIsNamedAfterTheNewNameAndHoldsNoRadioPass
   ASSERT_TRUE(SimProfile_AddDualBand(&station));
   const char radioPassword[] = "sim-radio-password";
   // The 2.4 GHz radio's raCr holds the password (in Base64).
-  Owned wifi(ParseCompactXML("<dict><key>radios</key><array>"
-                             "<dict><key>raNm</key><string>Orchard</string><key>raCh</key><integer>6</integer>"
-                             "<key>raMd</key><integer>3</integer>"
-                             "<key>raCr</key><data>c2ltLXJhZGlvLXBhc3N3b3Jk</data></dict>"
-                             "<dict><key>raNm</key><string>Orchard-5</string><key>raCh</key><integer>36</integer>"
-                             "<key>raMd</key><integer>4</integer></dict></array></dict>"));
+  Owned wifi(
+      ParseCompactXML("<dict><key>radios</key><array>"
+                      "<dict><key>raNm</key><string>Orchard</string><key>raCh</key><integer>6</integer>"
+                      "<key>raMd</key><integer>3</integer>"
+                      "<key>raCr</key><data>c2ltLXJhZGlvLXBhc3N3b3Jk</data></dict>"
+                      "<dict><key>raNm</key><string>Orchard-5</string><key>raCh</key><integer>36</integer>"
+                      "<key>raMd</key><integer>4</integer></dict></array></dict>"));
   ASSERT_EQ(station.SetProperty(FourCharCode("WiFi"), wifi.object), 0);
   ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
 
@@ -47,7 +48,8 @@ TEST(SessionArchiveSim, CopyAfterAWriteIsNamedAfterTheNewNameAndHoldsNoRadioPass
   ASSERT_EQ(BaseStationHandle_WriteSettings(session.handle), 0);
   ASSERT_EQ(session.SaveExportCopy(), 0);
 
-  std::string copy = ReadFileText(folders.data() + "/Corva/Wendock/Configuration/Office_Den (001124ABCDEF).xml");
+  std::string copy =
+      ReadFileText(folders.data() + "/Corva/Wendock/Configuration/Office_Den (001124ABCDEF).xml");
   ASSERT_NE(copy.find("<string>Office/Den</string>"), std::string::npos) << copy;
   EXPECT_EQ(copy.find(radioPassword), std::string::npos);
   // The password's Base64 form, as data.

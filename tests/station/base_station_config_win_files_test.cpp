@@ -24,9 +24,9 @@ namespace {
 
 // Texts of the fixture's secrets: the administration and reader passwords,
 // the SNMP community and the radios' and the guest network's secrets.
-const char *const kSecretTexts[] = {"walnut-admin", "reader-secret", "community-rw", "radio-password",
-                                    "radius-one",   "radius-two",    "guest-password", "guest-radius",
-                                    "AQIDBAU="};
+const char *const kSecretTexts[] = {"walnut-admin",   "reader-secret", "community-rw",
+                                    "radio-password", "radius-one",    "radius-two",
+                                    "guest-password", "guest-radius",  "AQIDBAU="};
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
   Owned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
@@ -39,7 +39,8 @@ std::string FixtureFile() {
   EXPECT_EQ(station->DeriveCapabilities(true), 0);
   KVDataRef data = nullptr;
   EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, false, UploadTime_At(1772366400, 0)), 0);
-  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)), static_cast<size_t>(KVDataGetLength(data)));
+  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                    static_cast<size_t>(KVDataGetLength(data)));
   KVRelease(data);
   return bytes;
 }

@@ -170,7 +170,8 @@ TEST_F(SavedConfigurations, LoadingAFile) {
       {kReport, 0,
        "<dict><key>CORVA-CONFIG</key><string></string><key>syCt</key><string>Ann</string>"
        "<key>syNm</key><string>Attic</string></dict>"},
-      {kSavedConfiguration, 0, "<dict><key>CORVA-CONFIG</key><data>AAAA</data><key>syNm</key><string>Den</string></dict>"},
+      {kSavedConfiguration, 0,
+       "<dict><key>CORVA-CONFIG</key><data>AAAA</data><key>syNm</key><string>Den</string></dict>"},
       {nullptr, kOpenErr, nullptr},
       {"", kSizeErr, nullptr},
       {"<plist", kMalformedErr, nullptr},
@@ -181,7 +182,8 @@ TEST_F(SavedConfigurations, LoadingAFile) {
     unlink(path.c_str());
     if (c.content != nullptr) WriteFileText(path, c.content);
     KVTypeRef settings = KVSTR("untouched");
-    EXPECT_EQ(LoadConfigurationFile(path.c_str(), &settings), c.result) << (c.content ? c.content : "missing");
+    EXPECT_EQ(LoadConfigurationFile(path.c_str(), &settings), c.result)
+        << (c.content ? c.content : "missing");
     if (c.settings != nullptr) {
       EXPECT_EQ(CompactXML(settings), c.settings);
       KVRelease(settings);
