@@ -15,17 +15,13 @@
 #include "core/kv_object.h"
 #include "platform/msg/msg_types.h"
 #include "platform/sync/sync_critical_section.h"
-
-class BaseStationConfigWin;
-struct ConfigJob;
+#include "station/base_station_config_win.h"
 
 constexpr uint32_t kConfigJobMagic = FourCharCode("cjob");
 constexpr uint32_t kConfigJobFreed = FourCharCode("CJOB");
 
 // Runs on the worker thread; the result is stored in the job.
 using ConfigJobOperation = int32_t (*)(BaseStationConfigWin *owner, ConfigJob *job);
-// Called on the worker thread when a read or write ends.
-using ConfigCompletionProc = void (*)(BaseStationConfigWin *session, int32_t error, void *userData);
 
 struct ConfigJob {
   uint32_t magic;
@@ -43,7 +39,7 @@ struct ConfigJob {
   bool start;
   bool skip;
   KVTypeRef request;  // the job's own deep copy, or null
-  ConfigCompletionProc completion;
+  ConfigCompletionFunc completion;
   void *userData;
 };
 
@@ -64,3 +60,25 @@ bool ConfigJob_IsDone(ConfigJob *job);
 // Closes the event, deletes the lock, releases the copies and frees the job.
 // Null is ignored.
 void ConfigJob_Free(ConfigJob *job);
+
+// The idle gate: starting takes it (waiting up to 10000 ms), the worker gives
+// it back once its operation has returned. A cancel requested before the
+// start belonged to the operation that ran before and is cleared; with
+// holdPoller the status poller is held. On success the worker owns the job;
+// otherwise it is freed here: -30 when the gate did not come, -6736 when no
+// thread could be started (the gate is given back).
+int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller);
+
+// Posts to the job's window, when it has one. The payload variants release
+// (or delete) their payload when it cannot be posted: it is the receiver's
+// only once the post succeeded.
+void ConfigJob_Post(ConfigJob *job, UINT message, WPARAM wParam, LPARAM lParam);
+void ConfigJob_PostObjectW(ConfigJob *job, UINT message, KVTypeRef object, LPARAM lParam);
+void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRef object);
+
+// Worker side: opens the station when none is open; *opened (may be null)
+// tells whether this call opened it.
+int32_t ConfigJob_ConnectWhenNeeded(BaseStationConfigWin *owner, bool *opened);
+// Lets a held poller poll again, for operations that do not change the
+// station.
+void ConfigJob_ReleasePollerHold(BaseStationConfigWin *owner);
