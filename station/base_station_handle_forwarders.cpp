@@ -149,7 +149,7 @@ int32_t BaseStationHandle_Validate(BaseStationHandle *handle, const uint32_t *co
   int32_t first = 0;
   for (size_t i = 0; i < codeCount; ++i) {
     int32_t err = Catalog_ValidateCode(*handle->model, codes[i], count, array);
-    if (err == kNoMemoryErr) return err;
+    if (err == kObjectErr || err == kNoMemoryErr) return err;
     if (err != 0 && first == 0) first = err;
   }
   return first;

@@ -135,3 +135,16 @@ int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *
   *outLines = lines.release();
   return 0;
 }
+
+int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines) {
+  if (handle == nullptr || seenLines == nullptr || outLines == nullptr) return kBadArgumentErr;
+  uint8_t *bytes = nullptr;
+  size_t size = 0;
+  int32_t err = BaseStationHandle_FetchLogData(handle, &bytes, &size);
+  if (err != 0) return err;
+  // Replies are bounded far below 2 GiB, so the length fits.
+  OwnedObject buffer(KVDataCreate(nullptr, bytes, static_cast<int32_t>(size)));
+  free(bytes);
+  if (buffer.get() == nullptr) return kObjectErr;
+  return CollectNewLogLines(buffer.get(), seenLines, outLines);
+}

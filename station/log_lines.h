@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/kv_object.h"
+#include "station/base_station_handle.h"
 
 // Above this many entries, the seen-lines dictionary forgets the lines that
 // are no longer in the station's buffer.
@@ -26,3 +27,8 @@ KVTypeRef Settings_ParseLogLine(const char *line);
 // null argument, -3 when an object cannot be made, -6756 for a buffer of
 // another class; on error nothing is handed out.
 int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *outLines);
+
+// Reads the station's log buffer through the handle's session and hands out
+// its new lines as CollectNewLogLines does. -4 for a null argument or a
+// handle without a session; the read's error.
+int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines);

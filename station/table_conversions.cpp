@@ -105,12 +105,15 @@ int32_t AppendTableCodes(BaseStation &destination, BaseStation &source, KVTypeRe
   return 0;
 }
 
+// The model keeps "0.0.0.0" as empty text: both read as 0, no address.
 int32_t ReadAddress(BaseStation &station, uint32_t code, uint32_t *address) {
   KVTypeRef value = nullptr;
   int32_t err = station.GetProperty(code, &value, kModeCurrent);
   if (err != 0) return err;
   const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
   if (text == nullptr) return kNoTextErr;
+  *address = 0;
+  if (text[0] == '\0') return 0;
   return TextToIPv4Address(text, 0, address, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -208,6 +211,8 @@ int32_t Settings_FindFreeDHCPAddress(BaseStation *station, uint32_t *outAddress)
   uint32_t first = 0;
   int32_t err = ReadAddress(*station, FourCharCode("dhBg"), &first);
   if (err != 0) return err;
+  // A station without a DHCP range has no address to offer.
+  if (first == 0) return kNoFreeAddressErr;
   std::unordered_set<std::string> reserved = ReservedAddresses(ReadOrNull(*station, FourCharCode("DRes")));
   if (reserved.empty()) {
     *outAddress = first;

@@ -33,8 +33,9 @@ bool Settings_IsAddressReserved(const char *address, KVTypeRef reservations);
 
 // The first address from dhBg to dhEn (host order, inclusive) not reserved in
 // DRes; dhBg when nothing is reserved. -4 for a null argument, -22 without
-// capability DRes, -13 when every address of the range is reserved; read and
-// parse errors of dhBg and dhEn.
+// capability DRes, -13 when every address of the range is reserved or the
+// station has no range (dhBg empty or 0.0.0.0); read and parse errors of dhBg
+// and dhEn.
 int32_t Settings_FindFreeDHCPAddress(BaseStation *station, uint32_t *outAddress);
 
 // A new array of the 15 built-in services, all disabled and not advertised;

@@ -7,6 +7,7 @@
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
+#include "core/kv_errors.h"
 #include "station/station_errors.h"
 #include "station/table_records.h"
 #include "tests/support/kv_compact_xml.h"
@@ -199,6 +200,12 @@ TEST_F(Stations, FindFreeDHCPAddress) {
       // The range's end is the last address: the search ends there.
       {"255.255.255.254", "255.255.255.255", {"255.255.255.254", "255.255.255.255"}, kNoFreeAddressErr, 0},
       {"0.0.0.1", "255.255.255.255", {"0.0.0.1", "0.0.0.2"}, 0, 3},
+      // No range: the model keeps 0.0.0.0 as empty text.
+      {"", "10.0.1.200", {}, kNoFreeAddressErr, 0},
+      {"", "10.0.1.200", {"10.0.1.2"}, kNoFreeAddressErr, 0},
+      {"0.0.0.0", "10.0.1.200", {}, kNoFreeAddressErr, 0},
+      {"10.0.1.2", "", {"10.0.1.2"}, kNoFreeAddressErr, 0},
+      {"10.0.1", "10.0.1.200", {}, kUnderrunErr, 0},
   };
   ASSERT_EQ(destination.AddCapability(C("DRes")), 0);
   for (const Case &c : cases) {

@@ -1,0 +1,91 @@
+// The station's log read through a handle whose session talks to the
+// simulated station on loopback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "station/base_station_handle.h"
+#include "station/log_lines.h"
+#include "station/station_errors.h"
+#include "tests/sim/sim_profiles.h"
+#include "tests/sim/sim_station.h"
+#include "tests/support/kv_owned.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+constexpr char kPassword[] = "secret";
+
+std::string Text(KVTypeRef dictionary, const char *key) {
+  KVTypeRef keyText = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
+  KVTypeRef value = KVDictionaryGetValue(dictionary, keyText);
+  KVRelease(keyText);
+  const char *chars = value != nullptr ? KVStringGetCStringPtr(value, kKVStringEncodingUTF8) : nullptr;
+  return chars != nullptr ? chars : "<none>";
+}
+
+class SettingsSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+    ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+    ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+    ASSERT_EQ(BaseStationHandle_GetBaseStation(handle_)->SetIntProperty(C("syWD"), kSimProductSRP, kModeDevice),
+              0);
+  }
+  void TearDown() override { BaseStationHandle_Close(handle_); }
+
+  // The station's log buffer: the lines, each ended by a NUL but the last.
+  void SetLog(const std::vector<std::string> &lines) {
+    std::string buffer;
+    for (const std::string &line : lines) buffer += line + '\0';
+    if (!buffer.empty()) buffer.pop_back();
+    Owned data(KVDataCreate(nullptr, buffer.data(), static_cast<int32_t>(buffer.size())));
+    ASSERT_EQ(station_.SetProperty(C("logm"), data.object), 0);
+  }
+  // The messages of the lines a read hands out.
+  std::vector<std::string> ReadNew(KVTypeRef seen) {
+    KVTypeRef lines = nullptr;
+    EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen, &lines), 0);
+    Owned owned(lines);
+    std::vector<std::string> messages;
+    for (int32_t i = 0; lines != nullptr && i < KVArrayGetCount(lines); ++i) {
+      messages.push_back(Text(KVArrayGetValueAtIndex(lines, i), "LOGS_MESSAGE_COL"));
+    }
+    return messages;
+  }
+
+  SimStation station_;
+  BaseStationHandle *handle_ = nullptr;
+};
+
+TEST_F(SettingsSimTest, ReadingTheLogTwiceGivesOnlyNewLines) {
+  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                       &kKVTypeDictionaryValueCallBacks));
+  SetLog({"<13>Jan 12 10:20:30 host prog: Link up", "not a log line", "<14>Jan 12 10:20:31 host prog: Lease"});
+  EXPECT_EQ(ReadNew(seen.object), (std::vector<std::string>{"Link up", "Lease"}));
+  EXPECT_EQ(ReadNew(seen.object), std::vector<std::string>{});
+  SetLog({"<13>Jan 12 10:20:30 host prog: Link up", "<14>Jan 12 10:20:31 host prog: Lease",
+          "<11>Jan 12 10:21:00 host prog: Link down"});
+  EXPECT_EQ(ReadNew(seen.object), std::vector<std::string>{"Link down"});
+  EXPECT_EQ(KVDictionaryGetCount(seen.object), 3);
+}
+
+TEST_F(SettingsSimTest, LogReadErrors) {
+  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                       &kKVTypeDictionaryValueCallBacks));
+  KVTypeRef lines = nullptr;
+  EXPECT_EQ(Settings_ReadNewLogLines(nullptr, seen.object, &lines), kBadArgumentErr);
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, nullptr, &lines), kBadArgumentErr);
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, nullptr), kBadArgumentErr);
+  // A station that has no log buffer: its answer reaches the caller, and
+  // nothing is handed out.
+  station_.RemoveProperty(C("logm"));
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, &lines), kAbsentErr);
+  EXPECT_EQ(lines, nullptr);
+}
+
+}  // namespace
