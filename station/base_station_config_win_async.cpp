@@ -4,11 +4,15 @@
 // job's window, or for reads and writes to the completion function.
 #include <strings.h>
 
+#include <cstdlib>
 #include <new>
+#include <string>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_errors.h"
+#include "core/kv_utilities.h"
+#include "platform/msg/msg_queue.h"
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_wait.h"
 #include "station/base_station_config_win.h"

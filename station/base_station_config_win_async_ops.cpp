@@ -1,10 +1,12 @@
 // Asynchronous operations of the session controller on disks, WPS, the DHCP
 // lease and enrollees, and the merge of the access list after WPS.
+#include <cstdlib>
 #include <string>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_errors.h"
+#include "core/kv_utilities.h"
 #include "station/base_station_config_win.h"
 #include "station/base_station_internal.h"
 #include "station/config_job.h"

@@ -92,14 +92,6 @@ int32_t ConfigJob_Run(ConfigJob *job) {
   return result;
 }
 
-bool ConfigJob_IsDone(ConfigJob *job) {
-  if (!Valid(job)) return false;
-  EnterCriticalSection(&job->lock);
-  bool done = job->done;
-  LeaveCriticalSection(&job->lock);
-  return done;
-}
-
 void ConfigJob_Free(ConfigJob *job) {
   if (!Valid(job)) return;
   if (job->finished != nullptr) CloseHandle(job->finished);

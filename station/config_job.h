@@ -56,7 +56,6 @@ void ConfigJob_FreeImage(ConfigJob *job);
 // Runs the operation and records its result: done is set under the lock and
 // the finished event signalled. Worker thread.
 int32_t ConfigJob_Run(ConfigJob *job);
-bool ConfigJob_IsDone(ConfigJob *job);
 // Closes the event, deletes the lock, releases the copies and frees the job.
 // Null is ignored.
 void ConfigJob_Free(ConfigJob *job);
