@@ -79,7 +79,7 @@ class ReadFailureTest : public SessionAsyncTest, public ::testing::WithParamInte
 TEST_P(ReadFailureTest, ReachesTheRightReceiver) {
   const ReadFailureCase &c = GetParam();
   StartStation();
-  if (!c.wrongPassword) station_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandGetProperties, 1});
+  if (!c.wrongPassword) station_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandGetProperties, -1});
   Connect(c.wrongPassword ? "wrong" : kSessionPassword);
   Completion completion;
   ASSERT_EQ(session_->ReadConfigurationAsync(c.window ? Window() : nullptr,
@@ -117,7 +117,7 @@ struct WriteCase {
   int32_t refusedStatus;  // the station's status for syNm, 0 to take it
   UINT message;
   int32_t error;
-  size_t setRequests;
+  size_t tries;
 };
 
 class WriteTest : public SessionAsyncTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -133,7 +133,12 @@ TEST_P(WriteTest, ReportsAfterItsTries) {
   SessionMessage reported = sink_->Last(c.message);
   EXPECT_EQ(reported.wParam, c.error);
   EXPECT_EQ(reported.lParam, Self());
-  EXPECT_EQ(Requests(kWCPCommandSetProperties), c.setRequests);
+  // Refused tries are logged as they come; a served one once it is read.
+  size_t tries = station_.Script().Sets().size();
+  for (const SimRequest &request : station_.Requests()) {
+    tries += request.command == kWCPCommandSetProperties && request.faulted ? 1 : 0;
+  }
+  EXPECT_EQ(tries, c.tries);
   EXPECT_EQ(session_->restarting.load(), c.error == 0);
   // A write the station served ends in its restart.
   if (!station_.Script().Sets().empty()) {
@@ -175,7 +180,7 @@ TEST_P(TimeZoneWriteTest, RewritesOnlyForANewerTable) {
   KVTypeRef value = KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size()));
   ASSERT_EQ(station_.SetProperty(C("feat"), value), 0);
   KVRelease(value);
-  ASSERT_EQ(KVCreateFormatted(nullptr, &value, "{zoneName=%s,zoneFile=%s,zoneVersion=%s}", "Europe/Paris",
+  ASSERT_EQ(KVCreateFormatted(nullptr, &value, "{zoneName=%szoneFile=%szoneVersion=%s}", "Europe/Paris",
                               "Europe/Paris", GetParam().stationVersion),
             0);
   ASSERT_EQ(station_.SetProperty(C("timz"), value), 0);
@@ -264,9 +269,9 @@ TEST_F(SessionAsyncTest, FirmwareArgumentsAndForeignImage) {
 
 TEST_F(SessionAsyncTest, RefreshStopsAtTheFirstFailingCodeAndNamesIt) {
   OpenAndRead();
-  station_.RemoveProperty(C("syDN"));
+  // The station has syNm and raCh, but no syDN.
   KVTypeRef codes = nullptr;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C%C%C]", C("syNm"), C("syDN"), C("syLo")), 0);
+  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C%C%C]", C("syNm"), C("syDN"), C("raCh")), 0);
   ASSERT_EQ(session_->RefreshSettingsAsync(codes, Window()), 0);
   KVRelease(codes);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESH_FAILED));
@@ -277,11 +282,11 @@ TEST_F(SessionAsyncTest, RefreshStopsAtTheFirstFailingCodeAndNamesIt) {
   EXPECT_EQ(Requests(kWCPCommandGetProperties), 2u);
   EXPECT_EQ(sink_->Count(WM_WD_SETTING_REFRESHED), 0u);
 
-  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C%C]", C("syNm"), C("syLo")), 0);
+  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C%C]", C("syNm"), C("raCh")), 0);
   ASSERT_EQ(session_->RefreshSettingsAsync(codes, Window()), 0);
   KVRelease(codes);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED));
-  EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESHED).setting, "syLo");
+  EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESHED).setting, "raCh");
   EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESHED).result, 0);
 }
 
@@ -332,7 +337,7 @@ TEST_F(SessionAsyncTest, ObjectPayloadsReachTheWindow) {
   EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESH_FAILED).setting, "zzzz");
 
   KVTypeRef status = nullptr;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &status, "{state=%i,pin=%s}", 2, "12345670"), 0);
+  ASSERT_EQ(KVCreateFormatted(nullptr, &status, "{state=%ipin=%s}", 2, "12345670"), 0);
   EXPECT_EQ(station_.SetProperty(C("wsci"), status), 0);
   KVRelease(status);
   ASSERT_EQ(session_->GetWPSStatusAsync(Window()), 0);

@@ -7,7 +7,6 @@
 
 #include "core/kv.h"
 #include "core/kv_errors.h"
-#include "core/kv_format_builder.h"
 #include "platform/sync/sync_wait.h"
 #include "station/station_errors.h"
 
@@ -18,13 +17,18 @@ int32_t Refuse(BaseStationConfigWin *, ConfigJob *job) { return job->argument; }
 TEST(ConfigJobTest, KeepsItsOwnCopiesOfRequestAndImage) {
   ConfigJob *job = nullptr;
   ASSERT_EQ(ConfigJob_Create(nullptr, Refuse, nullptr, &job), 0);
-  KVTypeRef request = nullptr;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &request, "{message=%s,list=[%i]}", "Bye", 1), 0);
+  KVTypeRef request =
+      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef list = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVTypeRef key = KVStringCreateWithCString(nullptr, "list", kKVStringEncodingUTF8);
+  ASSERT_EQ(KVDictionarySetValue(request, key, list), 0);
   ASSERT_EQ(ConfigJob_SetRequest(job, request), 0);
-  KVTypeRef list = KVDictionaryGetValue(request, KVSTR("list"));
-  ASSERT_EQ(KVArrayAppendValue(list, KVSTR("more")), 0);
+  // The caller changes its request deep inside once the job has it.
+  ASSERT_EQ(KVArrayAppendValue(list, key), 0);
+  KVRelease(key);
+  KVRelease(list);
   KVRelease(request);
-  EXPECT_EQ(KVArrayGetCount(KVDictionaryGetValue(job->request, KVSTR("list"))), 1);
+  EXPECT_EQ(KVArrayGetCount(KVDictionaryGetValue(job->request, KVSTR("list"))), 0);
 
   uint8_t image[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(ConfigJob_SetImage(job, nullptr, 8), kBadArgumentErr);

@@ -1,6 +1,9 @@
 #include "tests/support/session_message_sink.h"
 
+#include <cstdlib>
+
 #include "core/kv.h"
+#include "core/kv_utilities.h"
 #include "platform/msg/msg_window.h"
 #include "station/session_message_payloads.h"
 #include "station/session_messages.h"
@@ -12,8 +15,12 @@ void DropPayload(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 std::string Text(KVTypeRef value) {
-  const char *text = value != nullptr ? KVStringGetCStringPtr(value, kKVStringEncodingUTF8) : nullptr;
-  return text != nullptr ? text : "";
+  const char *text = nullptr;
+  char *toFree = nullptr;
+  if (value == nullptr || KVStringGetUTF8Text(value, &text, &toFree) != 0) return "";
+  std::string copy(text);
+  free(toFree);
+  return copy;
 }
 
 }  // namespace
