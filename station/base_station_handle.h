@@ -148,7 +148,8 @@ int32_t BaseStationHandle_MakeUniqueProfileName(BaseStationHandle *handle, const
                                                 KVTypeRef *outName);
 int32_t BaseStationHandle_AddProfile(BaseStationHandle *handle, const char *name, int32_t *outIndex);
 int32_t BaseStationHandle_UpdateCurrentProfile(BaseStationHandle *handle);
-int32_t BaseStationHandle_SelectProfile(BaseStationHandle *handle, int32_t index);
+// force applies the profile even when it is the active one.
+int32_t BaseStationHandle_SelectProfile(BaseStationHandle *handle, int32_t index, bool force = false);
 int32_t BaseStationHandle_RestoreSavedProfile(BaseStationHandle *handle);
 // Applies a settings dictionary as edits.
 int32_t BaseStationHandle_ImportSettings(BaseStationHandle *handle, KVTypeRef settings, bool importableOnly);

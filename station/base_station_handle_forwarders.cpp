@@ -77,10 +77,10 @@ int32_t BaseStationHandle_UpdateCurrentProfile(BaseStationHandle *handle) {
   return err != 0 ? err : handle->model->UpdateCurrentProfile();
 }
 
-int32_t BaseStationHandle_SelectProfile(BaseStationHandle *handle, int32_t index) {
+int32_t BaseStationHandle_SelectProfile(BaseStationHandle *handle, int32_t index, bool force) {
   if (!Valid(handle)) return kBadArgumentErr;
   int32_t err = BaseStationHandle_CopyFirstRadioToFlat(handle);
-  if (err == 0) err = handle->model->SwitchToProfile(index, false);
+  if (err == 0) err = handle->model->SwitchToProfile(index, force);
   return err != 0 ? err : BaseStationHandle_BuildRadioList(handle);
 }
 

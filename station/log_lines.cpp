@@ -12,6 +12,7 @@
 #include "core/kv_errors.h"
 #include "core/kv_format_builder.h"
 #include "core/kv_utilities.h"
+#include "core/text_utf8.h"
 #include "station/base_station_internal.h"
 #include "station/station_errors.h"
 
@@ -100,7 +101,8 @@ KVTypeRef Settings_ParseLogLine(const char *line) {
   if (rest.size() < kMessageSearchOffset) return nullptr;
   size_t separator = rest.find(": ", kMessageSearchOffset);
   if (separator == std::string_view::npos) return nullptr;
-  std::string_view message = rest.substr(separator + 2, kLogMessageLimit);
+  std::string_view message = rest.substr(separator + 2);
+  message = message.substr(0, UTF8TruncatedLength(message.data(), message.size(), kLogMessageLimit));
   if (message.empty()) return nullptr;
 
   std::string date(rest.substr(0, kDateLength));

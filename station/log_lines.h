@@ -12,7 +12,7 @@
 // Above this many entries, the seen-lines dictionary forgets the lines that
 // are no longer in the station's buffer.
 inline constexpr int32_t kSeenLogLinesLimit = 2048;
-// Messages are cut to this many bytes.
+// Messages are cut to at most this many bytes, on a character boundary.
 inline constexpr size_t kLogMessageLimit = 1023;
 
 // A new parsed log line of "<priority>Mmm dd hh:mm:ss host prog: message":

@@ -1,6 +1,6 @@
 #include "station/settings_handle.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,8 +11,8 @@
 #include "station/catalog_lookup.h"
 #include "station/choice_lists.h"
 #include "station/key_paths.h"
+#include "station/problem_lists.h"
 #include "station/station_errors.h"
-#include "station/validation.h"
 
 namespace {
 

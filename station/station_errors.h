@@ -23,5 +23,5 @@ enum StationError : int32_t {
   kNoCapabilityErr = -22,  // the station lacks the capability the operation needs
   kNoTextErr = -26,        // a property that must hold text holds none
   kInvalidValueErr = -26,  // a value a validator or check refuses
-  kSessionBusyErr = -30,   // another operation of the session did not finish in time
+  kBusyErr = -30,          // another operation of the session did not finish in time
 };

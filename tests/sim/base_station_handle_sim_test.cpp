@@ -11,8 +11,10 @@
 #include "core/kv_binary.h"
 #include "core/kv_callbacks.h"
 #include "station/base_station_handle.h"
+#include "station/problem_lists.h"
 #include "station/station_constants.h"
 #include "station/station_errors.h"
+#include "station/wcp_codes.h"
 #include "station/wcp_firmware.h"
 #include "station/wcp_message.h"
 #include "tests/sim/sim_profiles.h"
@@ -117,6 +119,61 @@ TEST_F(HandleSimTest, FeatRefusedWithWrongPasswordEndsTheRead) {
   }
 }
 
+// Identity codes the station answers with an error element: only feat's
+// -16 and any status of syFl end the read.
+TEST(HandleReadStatusTest, IdentityCodesAnsweredWithAStatus) {
+  const struct {
+    uint32_t code;
+    int32_t status;
+    int32_t result;
+  } cases[] = {
+      {C("feat"), kWrongPasswordErr, kWrongPasswordErr},
+      {C("feat"), kRefusedErr, 0},
+      {C("fe01"), kRefusedErr, 0},
+      {C("hw01"), kRefusedErr, 0},
+      {C("syFl"), kRefusedErr, kRefusedErr},
+  };
+  for (const auto &c : cases) {
+    char text[kWCPCodeTextSize];
+    SCOPED_TRACE(std::string(WCP_CodeToString(c.code, text)) + " " + std::to_string(c.status));
+    SimStation station;
+    ASSERT_TRUE(SimProfile_Apply(&station, kSimProductSRP, kPassword));
+    station.Script().SetReadStatus(c.code, c.status);
+    ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
+    BaseStationHandle *handle = nullptr;
+    ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, station.Entry().c_str(), kPassword), 0);
+    EXPECT_EQ(BaseStationHandle_ReadSettings(handle, true), c.result);
+    // The bulk read of the supported list follows only when the identity
+    // codes allowed it.
+    bool readName = false;
+    for (const SimRequest &request : station.Requests()) {
+      readName = readName || std::find(request.codes.begin(), request.codes.end(), C("syNm")) != request.codes.end();
+    }
+    EXPECT_EQ(readName, c.result == 0);
+    BaseStationHandle_Close(handle);
+  }
+}
+
+TEST_F(HandleSimTest, FetchStatusReadsTheStationsProblems) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  ASSERT_TRUE(SimProfile_SetProblems(&station_, {C("waNL"), C("soft")}));
+  bool changed = false;
+  ASSERT_EQ(BaseStationHandle_FetchStatus(handle_, &changed), 0);
+  EXPECT_TRUE(changed);
+  KVTypeRef problems = nullptr;
+  ASSERT_EQ(Model()->GetPropertyAtPath("sySt.problems", &problems, kModeDevice), 0);
+  EXPECT_GE(Settings_FindProblem(problems, C("waNL")), 0);
+  EXPECT_GE(Settings_FindProblem(problems, C("soft")), 0);
+  ASSERT_EQ(BaseStationHandle_FetchStatus(handle_, &changed), 0);
+  EXPECT_FALSE(changed);
+  // A status the station refuses to give leaves the one held.
+  station_.Script().SetReadStatus(C("sySt"), kRefusedErr);
+  EXPECT_EQ(BaseStationHandle_FetchStatus(handle_, &changed), kRefusedErr);
+  ASSERT_EQ(Model()->GetPropertyAtPath("sySt.problems", &problems, kModeDevice), 0);
+  EXPECT_EQ(KVArrayGetCount(problems), 2);
+}
+
 TEST_F(HandleSimTest, WritesOnlyTheEditThenRestarts) {
   for (uint32_t product : {kSimProductSRP, kSimProductExchange}) {
     SCOPED_TRACE(product);
@@ -130,6 +187,9 @@ TEST_F(HandleSimTest, WritesOnlyTheEditThenRestarts) {
     ASSERT_EQ(BaseStationHandle_ReadSettings(handle, false), 0);
     ASSERT_EQ(model->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
     ASSERT_EQ(model->SetStringAtPath("WiFi.radios.[0].raNm", "Meadow", kModeCurrent), 0);
+    // An edit of a read-only code stays home.
+    ASSERT_TRUE(model->IsSupportedCode(C("syVs")));
+    ASSERT_EQ(model->SetStringProperty(C("syVs"), "9.9.9", kModeCurrent), 0);
     int32_t refused = -1;
     ASSERT_EQ(BaseStationHandle_WriteSettings(handle, &refused), 0);
     EXPECT_EQ(refused, 0);
@@ -223,7 +283,7 @@ TEST_F(HandleSimTest, FirmwareByCommandThenRestart) {
   EXPECT_TRUE(station_.WaitForRestarts(1));
 }
 
-TEST_F(HandleSimTest, FirmwareByPropertyWithProgress) {
+TEST_F(HandleSimTest, FirmwareByPropertyWithRisingProgress) {
   Open(kSimProductSRP);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
   ASSERT_TRUE(Model()->HasCapability(C("afup")));
@@ -233,20 +293,89 @@ TEST_F(HandleSimTest, FirmwareByPropertyWithProgress) {
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].codes, std::vector<uint32_t>{C("fuup")});
   EXPECT_EQ(sets[1].codes, std::vector<uint32_t>{C("fust")});
+  std::vector<SimFirmwareUpload> uploads = station_.Script().Uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].size, image.size());
+  EXPECT_EQ(uploads[0].status, 0);
 
+  // The session controller's loop: read until done equals total and is not 0.
+  std::vector<uint32_t> seen;
+  for (int read = 0; read < 20; ++read) {
+    uint32_t done = 0;
+    uint32_t total = 0;
+    ASSERT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, kWCPOptionKeepOpen), 0);
+    EXPECT_EQ(total, image.size());
+    seen.push_back(done);
+    if (done == total && done != 0) break;
+  }
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), 0u);
+  EXPECT_EQ(seen.back(), image.size());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  // Then the controller restarts the station.
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle_, C("acRB")), 0);
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+}
+
+TEST_F(HandleSimTest, FirmwareImageRefusedByTheStationIsNotInstalled) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  station_.Script().SetElementStatus(C("fuup"), kRefusedErr);
+  std::vector<uint8_t> image = Image(kSimProductSRP, 0);
+  EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, image.data(), image.size()), kRefusedErr);
+  EXPECT_EQ(LastSet(), std::vector<uint32_t>{C("fuup")});
   uint32_t done = 0;
   uint32_t total = 0;
-  for (uint32_t step : {12u, 57u, 100u}) {
-    ASSERT_TRUE(SimProfile_SetProgress(&station_, step, 100));
-    ASSERT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, kWCPOptionKeepOpen), 0);
-    EXPECT_EQ(done, step);
-    EXPECT_EQ(total, 100u);
+  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, 0), kAbsentErr);
+}
+
+TEST_F(HandleSimTest, ProgressTextForms) {
+  Open(kSimProductSRP);
+  const struct {
+    std::string text;
+    int32_t result;
+  } cases[] = {
+      {"12/100", 0},
+      {"12", kNoTextErr},
+      {"", kNoTextErr},
+      {"12/100" + std::string(80, ' '), 0},          // cut after 63 characters
+      {std::string(60, '0') + "12/100", kNoTextErr},  // the second number lies past the cut
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    KVTypeRef text = KVStringCreateWithCString(nullptr, c.text.c_str(), kKVStringEncodingUTF8);
+    ASSERT_EQ(station_.SetProperty(C("fugp"), text), 0);
+    KVRelease(text);
+    uint32_t done = 0;
+    uint32_t total = 0;
+    ASSERT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, 0), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(done, 12u);
+      EXPECT_EQ(total, 100u);
+    }
   }
-  KVTypeRef text = KVStringCreateWithCString(nullptr, "12", kKVStringEncodingUTF8);
-  ASSERT_EQ(station_.SetProperty(C("fugp"), text), 0);
-  KVRelease(text);
-  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, 0), kNoTextErr);
-  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, nullptr, &total, 0), kBadArgumentErr);
+  uint32_t done = 0;
+  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(handle_, &done, nullptr, 0), kBadArgumentErr);
+  EXPECT_EQ(BaseStationHandle_GetFirmwareProgress(nullptr, &done, &done, 0), kBadArgumentErr);
+}
+
+TEST_F(HandleSimTest, FactoryResetRestoresTheProfileAndTheFactoryPassword) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  KVTypeRef name = KVStringCreateWithCString(nullptr, "Loft", kKVStringEncodingUTF8);
+  ASSERT_EQ(station_.SetProperty(C("syNm"), name), 0);
+  KVRelease(name);
+  ASSERT_EQ(BaseStationHandle_SendCommand(handle_, C("acRF")), 0);
+  // The user's password no longer opens the station; the factory one does,
+  // and the controller restarts the station with it.
+  EXPECT_EQ(BaseStationHandle_ReadSettings(handle_, false), kWrongPasswordErr);
+  Model()->sessionPassword = StationConstants_Get()->factoryPassword;
+  ASSERT_EQ(BaseStationHandle_SendCommand(handle_, C("acRB")), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  EXPECT_EQ(Text(C("syNm")), "Attic");
 }
 
 TEST_F(HandleSimTest, CommandsAndFetchStatus) {

@@ -19,15 +19,22 @@ int32_t ParseGet(const SimHeader &header, const std::vector<uint8_t> &body, SimR
 }
 
 // A header with an uncounted body, then per code a value element or an error
-// element, then the terminator.
+// element (a scripted status, or absent), then the terminator.
 int32_t ServeGet(SimSession *session, const SimHeader &header, const SimRequest &request,
                  std::vector<uint8_t> *reply) {
   reply->resize(kSimHeaderSize);
   SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, 0, kSimUncounted,
                       nullptr, reply->data());
   for (uint32_t code : request.codes) {
-    bool found = false;
-    std::vector<uint8_t> value = session->Value(code, &found);
+    bool scripted = false;
+    int32_t status = session->script().ReadStatus(code, &scripted);
+    if (scripted) {
+      SimWire_AppendStatusElement(reply, code, kSimElementError, status);
+      continue;
+    }
+    std::vector<uint8_t> value;
+    bool found = session->InstallProgress(code, &value);
+    if (!found) value = session->Value(code, &found);
     if (found) {
       SimWire_AppendElement(reply, code, 0, value.data(), static_cast<uint32_t>(value.size()));
     } else {

@@ -45,15 +45,19 @@ bool SimProfile_Apply(SimStation *station, uint32_t productId, const std::string
   switch (productId) {
     case kSimProductSRP:
       station->SetLogins(kSimLoginSRP);
-      return SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt")}) && SetNumber(station, C("fe01"), 0) &&
-             SetNumber(station, C("hw01"), 0);
+      ok = SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt")}) && SetNumber(station, C("fe01"), 0) &&
+           SetNumber(station, C("hw01"), 0) && SimProfile_SetProblems(station, {});
+      break;
     case kSimProductExchange:
       station->SetLogins(kSimLoginExchange);
       // An older product has no feat; its capabilities come from fe01.
-      return SetNumber(station, C("fe01"), 0x3);
+      ok = SetNumber(station, C("fe01"), 0x3);
+      break;
     default:
       return false;
   }
+  if (ok) station->SaveFactoryDefaults();
+  return ok;
 }
 
 bool SimProfile_AddDualBand(SimStation *station) {
@@ -62,8 +66,23 @@ bool SimProfile_AddDualBand(SimStation *station) {
                         36, 4) != 0) {
     return false;
   }
-  return SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt"), C("wiPL")}) &&
-         SetObject(station, C("WiFi"), wifi);
+  bool ok = SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt"), C("wiPL")}) &&
+            SetObject(station, C("WiFi"), wifi);
+  if (ok) station->SaveFactoryDefaults();
+  return ok;
+}
+
+bool SimProfile_SetProblems(SimStation *station, const std::vector<uint32_t> &codes) {
+  KVTypeRef status = nullptr;
+  KVTypeRef problems = nullptr;
+  if (KVCreateFormatted(nullptr, &status, "{problems=[%@]}", &problems) != 0) return false;
+  for (uint32_t code : codes) {
+    if (KVAppendFormatted(nullptr, problems, "{code=%i}", static_cast<int32_t>(code)) != 0) {
+      KVRelease(status);
+      return false;
+    }
+  }
+  return SetObject(station, C("sySt"), status);
 }
 
 bool SimProfile_SetProgress(SimStation *station, uint32_t done, uint32_t total) {

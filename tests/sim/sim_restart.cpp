@@ -27,6 +27,14 @@ void SimSession::StoreValue(uint32_t code, const std::vector<uint8_t> &value) {
   station->store_[code] = value;
 }
 
+void SimSession::ResetToFactory() {
+  std::lock_guard<std::mutex> lock(station->mutex_);
+  station->store_ = station->factoryStore_;
+  station->password_.reset();
+  station->pendingPassword_.reset();
+  station->install_ = SimStation::Install();
+}
+
 bool SimSession::ProductId(uint32_t *productId) const {
   bool found = false;
   std::vector<uint8_t> value = Value(kCodeProduct, &found);
@@ -38,6 +46,11 @@ bool SimSession::ProductId(uint32_t *productId) const {
 bool SimSession::Ending(int waitMs) const {
   pollfd fds[2] = {{socket, POLLIN | POLLRDHUP, 0}, {station->stopEvent_, POLLIN, 0}};
   return poll(fds, 2, waitMs) != 0;
+}
+
+void SimStation::SaveFactoryDefaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  factoryStore_ = store_;
 }
 
 void SimStation::SetRestartDowntime(int32_t ms) {
@@ -93,6 +106,7 @@ void SimStation::RestartMain() {
   if (quitting_) return;
   if (pendingPassword_) password_ = pendingPassword_;
   pendingPassword_.reset();
+  install_ = Install();
   std::string address = address_;
   uint16_t port = port_;
   lock.unlock();

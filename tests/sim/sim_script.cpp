@@ -40,6 +40,18 @@ int32_t SimScript::ElementStatus(uint32_t code, bool *scripted) const {
   return *scripted ? entry->second : 0;
 }
 
+void SimScript::SetReadStatus(uint32_t code, int32_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  readStatuses_[code] = status;
+}
+
+int32_t SimScript::ReadStatus(uint32_t code, bool *scripted) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto entry = readStatuses_.find(code);
+  *scripted = entry != readStatuses_.end();
+  return *scripted ? entry->second : 0;
+}
+
 void SimScript::PushEvent(const SimEvent &event) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

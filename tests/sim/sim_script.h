@@ -1,7 +1,8 @@
 // What tests script into the simulated station beyond its store: statuses of
-// set elements, events of the monitor stream, the remote functions' knobs,
-// and the logs of what commands 3, 21, 25 and 29 received. Every function
-// may be called from any thread.
+// set and get elements, events of the monitor stream, the remote functions'
+// knobs, and the logs of what commands 3, 21, 25 and 29 received (firmware
+// sent as fuup is logged as an upload too). Every function may be called
+// from any thread.
 #pragma once
 
 #include <condition_variable>
@@ -62,6 +63,10 @@ class SimScript {
   // The status every element of this code gets (nothing is applied).
   void SetElementStatus(uint32_t code, int32_t status);
   int32_t ElementStatus(uint32_t code, bool *scripted) const;
+  // The status of the error element a get request receives for this code in
+  // place of its value.
+  void SetReadStatus(uint32_t code, int32_t status);
+  int32_t ReadStatus(uint32_t code, bool *scripted) const;
 
   // Appended to every open monitor stream (and those started later read
   // only what is pushed after they started).
@@ -91,6 +96,7 @@ class SimScript {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<uint32_t, int32_t> elementStatuses_;
+  std::map<uint32_t, int32_t> readStatuses_;
   std::vector<SimEvent> events_;
   size_t monitorStarts_ = 0;
   std::map<std::string, SimFunctionKnobs> functions_;

@@ -41,6 +41,21 @@ struct SimSession {
   void StoreValue(uint32_t code, const std::vector<uint8_t> &value);
   // The product id of the store's syWD; false when there is none.
   bool ProductId(uint32_t *productId) const;
+  // acRF: the factory store and the factory password, at once; the client
+  // restarts the station afterwards.
+  void ResetToFactory();
+
+  // Firmware (sim_firmware.cpp). CheckImage tests magic, trailing checksum
+  // and product, filling *upload. By property: fuup stages a checked image
+  // (its status), fust starts installing the staged image (nothing without one),
+  // and while it installs each read of fugp answers the next step of its
+  // progress ("0/size" up to "size/size"); InstallProgress gives that text for
+  // fugp and false for anything else or when no install runs.
+  int32_t CheckImage(const std::vector<uint8_t> &image, SimFirmwareUpload *upload) const;
+  int32_t StageFirmware(const std::vector<uint8_t> &image);
+  int32_t StartInstall();
+  bool InstallProgress(uint32_t code, std::vector<uint8_t> *text);
+
   // True once the station stops or the peer closed or sent more bytes,
   // waiting up to waitMs for either.
   bool Ending(int waitMs = 0) const;

@@ -1,7 +1,9 @@
 // Command 21: after the go-ahead header the client streams elements and a
 // terminator; values are applied to the store (drTY only as a KVB0
-// dictionary, syPW at the next restart), value-less commands are logged,
-// acRB and acRI restart the station once the statuses are written.
+// dictionary, syPW at the next restart, fuup as a firmware image), value-less
+// commands are logged, acRB and acRI restart the station once the statuses
+// are written, acRF resets it to its factory defaults, fust installs the
+// firmware sent as fuup.
 #include <sys/socket.h>
 
 #include "core/four_char_code.h"
@@ -15,6 +17,9 @@ namespace {
 constexpr uint32_t kCodeDictionary = FourCharCode("drTY");
 constexpr uint32_t kCodeRestart = FourCharCode("acRB");
 constexpr uint32_t kCodeRestartInstall = FourCharCode("acRI");
+constexpr uint32_t kCodeFactoryReset = FourCharCode("acRF");
+constexpr uint32_t kCodeFirmwareImage = FourCharCode("fuup");
+constexpr uint32_t kCodeFirmwareInstall = FourCharCode("fust");
 
 bool IsDictionary(const std::vector<uint8_t> &value) {
   KVTypeRef object = nullptr;
@@ -28,8 +33,11 @@ int32_t Apply(SimSession *session, uint32_t code, const std::vector<uint8_t> &va
   bool scripted = false;
   int32_t status = session->script().ElementStatus(code, &scripted);
   if (scripted) return status;
+  if (code == kCodeFirmwareImage) return session->StageFirmware(value);
   if (value.empty()) {
     if (code == kCodeRestart || code == kCodeRestartInstall) session->restartAfterReply = true;
+    if (code == kCodeFactoryReset) session->ResetToFactory();
+    if (code == kCodeFirmwareInstall) return session->StartInstall();
     return 0;
   }
   if (code == kCodeDictionary && !IsDictionary(value)) return kSimStatusMalformed;

@@ -83,6 +83,9 @@ class SimStation {
   // The administration password; unset, the constants' factory password.
   void SetPassword(const std::optional<std::string> &password);
   void SetStore(SimStore store);
+  // The store as it is now becomes what a factory reset (acRF) returns to;
+  // until then that is an empty store.
+  void SaveFactoryDefaults();
   // 0, or SimStore_Encode's error and the store unchanged.
   int32_t SetProperty(uint32_t code, KVTypeRef value);
   void RemoveProperty(uint32_t code);
@@ -175,5 +178,15 @@ class SimStation {
   size_t restarts_ = 0;
   RestartObserver restartObserver_;
   std::optional<std::string> pendingPassword_;
+  SimStore factoryStore_;
+
+  // Firmware sent as fuup, installed after fust; a restart forgets it.
+  struct Install {
+    bool staged = false;
+    bool running = false;
+    uint32_t size = 0;
+    uint32_t step = 0;  // progress reads answered
+  };
+  Install install_;
   SimLoginSettings login_;
 };

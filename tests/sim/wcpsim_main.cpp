@@ -4,7 +4,8 @@
 // --login names the logins the station offers (all three when not given).
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
 // syNm (sim_advertise.h names the knobs), withdrawn while a restart keeps
-// the station down.
+// the station down. A factory reset (acRF) returns the store to FILE and the
+// password to the factory one.
 // Prints "listening on HOST:PORT" (the real port) once it accepts
 // connections; SIGTERM or SIGINT end it.
 #include <signal.h>
@@ -138,6 +139,7 @@ int main(int argc, char **argv) {
   station.SetPassword(password);
   station.SetLogins(logins);
   station.SetStore(store);
+  station.SaveFactoryDefaults();
   if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
   err = station.Start(host, port);
   if (err) {

@@ -30,6 +30,10 @@ TEST(BaseStationHandleStatus, BuildStatusProblemsMatrix) {
       {16, 0xF, 0, 0, 0, 0, false, true, {}},            // port switched off
       {16, 0xF, 0, 0, 0, 0, false, false, {C("waNL")}},  // waSD counts only with DisE
       {16, 0, 0, 1, 0, 0, false, false, {}},  // network mode 1
+      {16, 0, 2, 0, 0, 0, false, false, {}},  // WDS modes 2 and 3
+      {16, 0, 3, 0, 0, 0, false, false, {}},
+      {16, 0, 1, 2, 0, 0, false, false, {C("waNL")}},
+      {16, 0x7, 0, 0, 0, 0, false, true, {C("waNL")}},  // only all four bits switch the port off
       {4, 0, 0, 0, 0, 0x40 | 0x2000, true, false, {C("waRj"), C("ctim"), C("soft")}},
   };
   for (const Case &c : cases) {
@@ -43,8 +47,13 @@ TEST(BaseStationHandleStatus, BuildStatusProblemsMatrix) {
     const std::pair<uint32_t, int32_t> numbers[] = {{C("waIn"), c.waIn}, {C("waSD"), c.waSD}, {C("WLnk"), c.WLnk},
                                                     {C("syFl"), c.syFl}};
     for (const auto &[code, value] : numbers) ASSERT_EQ(model->SetIntProperty(code, value, kModeDevice), 0);
-    ASSERT_EQ(model->SetIntAtPath("bsWM", c.bsWM, kModeDevice), 0);
+    // Both settings live in the WDS flags; the network mode goes first, as
+    // it rewrites them.
     ASSERT_EQ(model->SetIntAtPath("bsNM", c.bsNM, kModeDevice), 0);
+    ASSERT_EQ(model->SetIntAtPath("bsWM", c.bsWM, kModeDevice), 0);
+    int32_t wdsMode = -1;
+    ASSERT_EQ(model->GetIntAtPath("bsWM", &wdsMode, kModeCurrent), 0);
+    ASSERT_EQ(wdsMode, c.bsWM);
     ASSERT_EQ(model->SetBoolProperty(C("waRO"), c.waRO, kModeDevice), 0);
     ASSERT_EQ(BaseStationHandle_BuildStatusProblems(handle), 0);
     KVTypeRef status = nullptr;

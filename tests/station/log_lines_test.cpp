@@ -46,12 +46,25 @@ TEST(LogLines, Parse) {
   EXPECT_EQ(Parsed(nullptr), "null");
 }
 
-TEST(LogLines, MessageIsCut) {
-  std::string line = "<13>Jan 12 10:20:30 host prog: " + std::string(2000, 'x');
-  Owned parsed(Settings_ParseLogLine(line.c_str()));
-  ASSERT_NE(parsed.object, nullptr);
-  EXPECT_EQ(KVStringGetLength(KVDictionaryGetValue(parsed.object, KVSTR("LOGS_MESSAGE_COL"))),
-            static_cast<int32_t>(kLogMessageLimit));
+TEST(LogLines, MessageIsCutOnACharacterBoundary) {
+  struct Case {
+    std::string message;
+    size_t kept;
+  } cases[] = {
+      {std::string(2000, 'x'), kLogMessageLimit},
+      // A two-byte character across the limit is left out whole.
+      {std::string(kLogMessageLimit - 1, 'x') + "\xC3\xA9tail", kLogMessageLimit - 1},
+      {std::string(kLogMessageLimit - 2, 'x') + "\xC3\xA9tail", kLogMessageLimit},
+  };
+  for (const Case &c : cases) {
+    std::string line = "<13>Jan 12 10:20:30 host prog: " + c.message;
+    Owned parsed(Settings_ParseLogLine(line.c_str()));
+    ASSERT_NE(parsed.object, nullptr);
+    const char *message =
+        KVStringGetCStringPtr(KVDictionaryGetValue(parsed.object, KVSTR("LOGS_MESSAGE_COL")), kKVStringEncodingUTF8);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(std::string(message), c.message.substr(0, c.kept));
+  }
 }
 
 KVTypeRef Buffer(const std::string &bytes) {

@@ -10,6 +10,7 @@
 #include "core/kv_xml.h"
 #include "station/choice_lists.h"
 #include "station/factory_defaults.h"
+#include "station/log_lines.h"
 #include "station/prepare_upload.h"
 #include "station/station_errors.h"
 #include "tests/station/settings_station_fixture.h"
@@ -166,6 +167,14 @@ TEST_F(SettingsHandle, ExportedDataIsThePropertyListOfTheChanges) {
   data = reinterpret_cast<KVTypeRef>(1);
   EXPECT_EQ(Settings_ExportConfigurationData(nullptr, &data), kBadArgumentErr);
   EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(SettingsHandle, NoLogWithoutASession) {
+  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                       &kKVTypeDictionaryValueCallBacks));
+  KVTypeRef lines = nullptr;
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, &lines), kBadArgumentErr);
+  EXPECT_EQ(lines, nullptr);
 }
 
 }  // namespace
