@@ -193,8 +193,8 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
     // its worker still uses the handle freed below.
     cancelRequested = true;
     WaitForSingleObject(idleGate, INFINITE);
+    SetEvent(idleGate);
   }
-  SetEvent(idleGate);
   ResetEvent(pollPermit);
   SetEvent(pollerHold);
   ResetEvent(pollNow);
