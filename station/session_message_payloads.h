@@ -1,0 +1,10 @@
+// What the receiver of a session controller's message owns, and how it is
+// freed. A window calls this once it has handled such a message, and its
+// drop hook (platform/msg) calls it for the messages it never got.
+#pragma once
+
+#include "platform/msg/msg_types.h"
+
+// Deletes the ReadRetryInfo of 1225 and releases the objects of 1228, 1240,
+// 1245, 1246 and 1247; other messages carry nothing to free.
+void SessionMessage_ReleasePayload(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,58 @@
+// A session controller on the simulated station, on virtual time, reporting
+// to a headless message sink on the test thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "station/base_station_config_win.h"
+#include "station/session_messages.h"
+#include "station/station_errors.h"
+#include "station/wcp_message.h"
+#include "tests/sim/sim_profiles.h"
+#include "tests/sim/sim_station.h"
+#include "tests/support/session_message_sink.h"
+#include "tests/support/virtual_clock.h"
+
+inline constexpr char kSessionPassword[] = "secret";
+
+class SessionAsyncTest : public VirtualClockTest {
+ protected:
+  void TearDown() override {
+    session_.reset();
+    sink_.reset();
+    VirtualClockTest::TearDown();
+  }
+
+  void StartStation() {
+    ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
+    ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  }
+  // A session on the station's address, not yet read.
+  void Connect(const char *password = kSessionPassword) {
+    session_ = std::make_unique<BaseStationConfigWin>();
+    session_->SetPassword(password);
+    ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), {}), 0);
+  }
+  void OpenAndRead() {
+    StartStation();
+    Connect();
+    ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE));
+    station_.ClearRequests();
+  }
+
+  HWND Window() const { return sink_->hwnd(); }
+  LPARAM Self() const { return reinterpret_cast<LPARAM>(session_.get()); }
+  size_t Requests(uint32_t command) const {
+    size_t count = 0;
+    for (const SimRequest &request : station_.Requests()) count += request.command == command ? 1 : 0;
+    return count;
+  }
+
+  SimStation station_;
+  std::unique_ptr<SessionMessageSink> sink_ = std::make_unique<SessionMessageSink>();
+  std::unique_ptr<BaseStationConfigWin> session_;
+};
+

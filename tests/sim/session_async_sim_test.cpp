@@ -1,0 +1,377 @@
+// The session controller's asynchronous operations against the simulated
+// station, on virtual time, reporting to a headless message sink.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "core/kv_errors.h"
+#include "platform/sync/sync_clock.h"
+#include "platform/sync/sync_wait.h"
+#include "station/base_station_config_win.h"
+#include "station/session_messages.h"
+#include "station/station_errors.h"
+#include "station/time_zones.h"
+#include "station/wcp_firmware.h"
+#include "station/wcp_message.h"
+#include "core/kv_format_builder.h"
+#include "platform/net/net_errors.h"
+#include "tests/sim/session_async_fixture.h"
+#include "tests/station/settings_station_fixture.h"
+
+namespace {
+
+constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+
+std::vector<uint8_t> FirmwareImage(uint32_t product) {
+  std::vector<uint8_t> image(32 + 64 + 4);
+  memcpy(image.data(), "CORVA-FIRMWARE", 15);
+  WCP_WriteBig32(product, image.data() + 16);
+  WCP_WriteBig32(0x07060500, image.data() + 20);
+  for (size_t i = 0; i < 64; ++i) image[32 + i] = static_cast<uint8_t>(i * 5);
+  WCP_WriteBig32(WCP_Adler32(1, 5000, image.data(), image.size() - 4), image.data() + image.size() - 4);
+  return image;
+}
+
+// What a completion function was called with; signalled once it was.
+struct Completion {
+  HANDLE called = CreateEvent(TRUE, FALSE);
+  BaseStationConfigWin *session = nullptr;
+  int32_t error = 1;
+  ~Completion() { CloseHandle(called); }
+  static void Record(BaseStationConfigWin *session, int32_t error, void *userData) {
+    auto *completion = static_cast<Completion *>(userData);
+    completion->session = session;
+    completion->error = error;
+    SetEvent(completion->called);
+  }
+  bool Wait() { return WaitForSingleObject(called, INFINITE) == WAIT_OBJECT_0; }
+};
+
+TEST_F(SessionAsyncTest, ReadPostsDoneAndCachesTheIdentity) {
+  OpenAndRead();
+  SessionMessage done = sink_->Last(WM_WD_CONFIG_READ_DONE);
+  EXPECT_EQ(done.wParam, 0);
+  EXPECT_EQ(done.lParam, Self());
+  EXPECT_EQ(session_->productId, static_cast<int32_t>(kSimProductSRP));
+  EXPECT_FALSE(session_->restarting.load());
+}
+
+// Where a failed read is reported: a wrong password always reaches the
+// window; other errors go to the completion function when there is one.
+struct ReadFailureCase {
+  const char *name;
+  bool wrongPassword;  // else the station refuses the property request
+  bool window;
+  bool completion;
+  bool posted;  // 1225, else the completion function
+  int32_t error;
+};
+
+class ReadFailureTest : public SessionAsyncTest, public ::testing::WithParamInterface<ReadFailureCase> {};
+
+TEST_P(ReadFailureTest, ReachesTheRightReceiver) {
+  const ReadFailureCase &c = GetParam();
+  StartStation();
+  if (!c.wrongPassword) station_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandGetProperties, -1});
+  Connect(c.wrongPassword ? "wrong" : kSessionPassword);
+  Completion completion;
+  ASSERT_EQ(session_->ReadConfigurationAsync(c.window ? Window() : nullptr,
+                                             c.completion ? Completion::Record : nullptr, &completion),
+            0);
+  if (c.posted) {
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_FAILED));
+    SessionMessage failed = sink_->Last(WM_WD_CONFIG_READ_FAILED);
+    EXPECT_EQ(failed.wParam, c.error);
+    EXPECT_EQ(failed.retry.session, session_.get());
+    EXPECT_EQ(failed.retry.completion, c.completion ? Completion::Record : nullptr);
+    EXPECT_EQ(failed.retry.userData, &completion);
+    EXPECT_EQ(WaitForSingleObject(completion.called, 0), WAIT_TIMEOUT);
+  } else {
+    ASSERT_TRUE(completion.Wait());
+    EXPECT_EQ(completion.session, session_.get());
+    EXPECT_EQ(completion.error, c.error);
+    PumpPending();
+    EXPECT_EQ(sink_->Count(WM_WD_CONFIG_READ_FAILED), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadFailureTest,
+    ::testing::Values(ReadFailureCase{"WrongPasswordWithCompletion", true, true, true, true, kWrongPasswordErr},
+                      ReadFailureCase{"WrongPasswordWithoutWindow", true, false, true, false, kWrongPasswordErr},
+                      ReadFailureCase{"RefusedWithCompletion", false, true, true, false, kRefusedErr},
+                      ReadFailureCase{"RefusedWithoutCompletion", false, true, false, true, kRefusedErr}),
+    [](const ::testing::TestParamInfo<ReadFailureCase> &info) { return std::string(info.param.name); });
+
+// A write is tried up to five times, and only where another try can help.
+struct WriteCase {
+  const char *name;
+  SimFault fault;
+  int32_t refusedStatus;  // the station's status for syNm, 0 to take it
+  UINT message;
+  int32_t error;
+  size_t tries;
+};
+
+class WriteTest : public SessionAsyncTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteTest, ReportsAfterItsTries) {
+  const WriteCase &c = GetParam();
+  OpenAndRead();
+  station_.SetFault(c.fault);
+  if (c.refusedStatus != 0) station_.Script().SetElementStatus(C("syNm"), c.refusedStatus);
+  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(c.message));
+  SessionMessage reported = sink_->Last(c.message);
+  EXPECT_EQ(reported.wParam, c.error);
+  EXPECT_EQ(reported.lParam, Self());
+  // Refused tries are logged as they come; a served one once it is read.
+  size_t tries = station_.Script().Sets().size();
+  for (const SimRequest &request : station_.Requests()) {
+    tries += request.command == kWCPCommandSetProperties && request.faulted ? 1 : 0;
+  }
+  EXPECT_EQ(tries, c.tries);
+  EXPECT_EQ(session_->restarting.load(), c.error == 0);
+  // A write the station served ends in its restart.
+  if (!station_.Script().Sets().empty()) {
+    EXPECT_TRUE(station_.WaitForRestarts(1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteTest,
+    ::testing::Values(
+        WriteCase{"RefusedFourTimesThenTaken", {SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, 4},
+                  0, WM_WD_CONFIG_WRITE_DONE, 0, 5},
+        WriteCase{"RefusedFiveTimes", {SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, 5},
+                  0, WM_WD_CONFIG_WRITE_FAILED, kRefusedErr, 5},
+        WriteCase{"WrongPasswordIsNotRetried",
+                  {SimFaultKind::kHeaderStatus, kWrongPasswordErr, kWCPCommandSetProperties, 5}, 0,
+                  WM_WD_CONFIG_WRITE_FAILED, kWrongPasswordErr, 1},
+        WriteCase{"BrokenConnectionIsNotRetried", {SimFaultKind::kReset, 0, kWCPCommandSetProperties, 5}, 0,
+                  WM_WD_CONFIG_WRITE_FAILED, WSAECONNRESET, 1},
+        WriteCase{"SettingRefusedIsNoPlainSuccess", {}, -6, WM_WD_CONFIG_WRITE_FAILED, kRefusedErr, 1}),
+    [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+
+// Before writing, a station whose timz comes from an older time-zone table
+// gets a timz built from the current one.
+struct TimeZoneCase {
+  const char *stationVersion;
+  bool rewritten;
+};
+
+class TimeZoneWriteTest : public SessionAsyncTest, public ::testing::WithParamInterface<TimeZoneCase> {};
+
+TEST_P(TimeZoneWriteTest, RewritesOnlyForANewerTable) {
+  ASSERT_EQ(LoadTimeZoneTable(FixturePath("resources/timezones.kvb0").c_str()), 0);  // version 2025b
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
+  std::vector<uint8_t> features;
+  for (uint32_t code : {C("RsIN"), C("afup"), C("SySt"), C("RTCl")}) {
+    for (int shift = 24; shift >= 0; shift -= 8) features.push_back(static_cast<uint8_t>(code >> shift));
+  }
+  KVTypeRef value = KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size()));
+  ASSERT_EQ(station_.SetProperty(C("feat"), value), 0);
+  KVRelease(value);
+  ASSERT_EQ(KVCreateFormatted(nullptr, &value, "{zoneName=%szoneFile=%szoneVersion=%s}", "Europe/Paris",
+                              "Europe/Paris", GetParam().stationVersion),
+            0);
+  ASSERT_EQ(station_.SetProperty(C("timz"), value), 0);
+  KVRelease(value);
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  Connect();
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE));
+
+  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  std::vector<SimSetRequest> sets = station_.Script().Sets();
+  ASSERT_EQ(sets.size(), 1u);
+  bool sent = std::find(sets[0].codes.begin(), sets[0].codes.end(), C("timz")) != sets[0].codes.end();
+  EXPECT_EQ(sent, GetParam().rewritten);
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+  ReleaseTimeZoneTable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TimeZoneWriteTest,
+                         ::testing::Values(TimeZoneCase{"2019a", true}, TimeZoneCase{"2025B", false},
+                                           TimeZoneCase{"2030a", false}));
+
+TEST_F(SessionAsyncTest, WriteWithCompletionCallsItInsteadOfPosting) {
+  OpenAndRead();
+  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+  Completion completion;
+  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), Completion::Record, &completion), 0);
+  ASSERT_TRUE(completion.Wait());
+  EXPECT_EQ(completion.error, 0);
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+  PumpPending();
+  EXPECT_EQ(sink_->Count(WM_WD_CONFIG_WRITE_DONE), 0u);
+}
+
+// Advances virtual time by a second whenever the worker waits, until done()
+// holds. Between two advances the worker gets real time to answer, so a
+// socket wait (seconds long) is never pushed past its time-out.
+bool AdvanceUntil(const std::function<bool()> &done) {
+  for (int round = 0; round < 100; ++round) {
+    if (PumpUntil(done, 20)) return true;
+    if (SyncClock_WaitForWaiters(1, 1000)) SyncClock_Advance(1000);
+  }
+  return false;
+}
+
+TEST_F(SessionAsyncTest, FirmwareWithProgressPostsItUntilDoneThenRestarts) {
+  OpenAndRead();
+  ASSERT_TRUE(SimProfile_SetProgress(&station_, 40, 100));
+  std::vector<uint8_t> image = FirmwareImage(kSimProductSRP);
+  ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), image.data(), image.size()), 0);
+  // The caller's image is its own at once.
+  std::fill(image.begin(), image.end(), 0);
+  ASSERT_TRUE(AdvanceUntil([&] { return sink_->Count(WM_WD_FIRMWARE_UPLOAD_PROGRESS) == 1; }));
+  EXPECT_TRUE(session_->restarting.load());
+  ASSERT_TRUE(SimProfile_SetProgress(&station_, 100, 100));
+  ASSERT_TRUE(AdvanceUntil([&] { return sink_->Count(WM_WD_FIRMWARE_UPLOAD_DONE) == 1; }));
+
+  std::vector<SessionMessage> progress;
+  for (const SessionMessage &message : sink_->Messages()) {
+    if (message.message == WM_WD_FIRMWARE_UPLOAD_PROGRESS) progress.push_back(message);
+  }
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0].wParam, 40);
+  EXPECT_EQ(progress[1].wParam, 100);
+  EXPECT_EQ(progress[1].lParam, 100);
+  EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_DONE).lParam, Self());
+  std::vector<SimSetRequest> sets = station_.Script().Sets();
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets.back().codes, std::vector<uint32_t>{C("acRB")});
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+}
+
+TEST_F(SessionAsyncTest, FirmwareArgumentsAndForeignImage) {
+  OpenAndRead();
+  uint8_t byte = 0;
+  EXPECT_EQ(session_->UploadFirmwareDataAsync(Window(), nullptr, 10), kBadArgumentErr);
+  EXPECT_EQ(session_->UploadFirmwareDataAsync(Window(), &byte, 0), kBadArgumentErr);
+  std::vector<uint8_t> foreign = FirmwareImage(104);
+  ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), foreign.data(), foreign.size()), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_FIRMWARE_UPLOAD_FAILED));
+  EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_FAILED).wParam, kForeignValueErr);
+  EXPECT_FALSE(session_->restarting.load());
+  EXPECT_TRUE(station_.Script().Uploads().empty());
+}
+
+TEST_F(SessionAsyncTest, RefreshStopsAtTheFirstFailingCodeAndNamesIt) {
+  OpenAndRead();
+  // The station has syNm and raCh, but no syDN.
+  KVTypeRef codes = nullptr;
+  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C%C%C]", C("syNm"), C("syDN"), C("raCh")), 0);
+  ASSERT_EQ(session_->RefreshSettingsAsync(codes, Window()), 0);
+  KVRelease(codes);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESH_FAILED));
+  SessionMessage failed = sink_->Last(WM_WD_SETTING_REFRESH_FAILED);
+  EXPECT_EQ(failed.setting, "syDN");
+  EXPECT_NE(failed.result, 0);
+  EXPECT_EQ(failed.lParam, Self());
+  EXPECT_EQ(Requests(kWCPCommandGetProperties), 2u);
+  EXPECT_EQ(sink_->Count(WM_WD_SETTING_REFRESHED), 0u);
+
+  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C%C]", C("syNm"), C("raCh")), 0);
+  ASSERT_EQ(session_->RefreshSettingsAsync(codes, Window()), 0);
+  KVRelease(codes);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED));
+  EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESHED).setting, "raCh");
+  EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESHED).result, 0);
+}
+
+TEST_F(SessionAsyncTest, CancelDiskOperationCallsTheFunctionOfItsCode) {
+  OpenAndRead();
+  station_.Script().SetFunction("diskd.cancelArchiveDisk", SimFunctionKnobs{});
+  ASSERT_EQ(session_->CancelDiskOperationAsync(Window(), C("ArcI")), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_DISK_CANCEL_DONE));
+  EXPECT_EQ(sink_->Last(WM_WD_DISK_CANCEL_DONE).lParam, static_cast<LPARAM>(C("ArcI")));
+  std::vector<SimFunctionCall> calls = station_.Script().Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, "diskd.cancelArchiveDisk");
+
+  ASSERT_EQ(session_->CancelDiskOperationAsync(Window(), C("Xxxx")), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_DISK_CANCEL_FAILED));
+  SessionMessage failed = sink_->Last(WM_WD_DISK_CANCEL_FAILED);
+  EXPECT_EQ(failed.wParam, kParamErr);
+  EXPECT_EQ(failed.lParam, static_cast<LPARAM>(C("Xxxx")));
+  EXPECT_EQ(station_.Script().Calls().size(), 1u);
+}
+
+TEST_F(SessionAsyncTest, CommandOnAStationNotOpenOpensAndClosesItAndFreesTheGate) {
+  StartStation();
+  session_ = std::make_unique<BaseStationConfigWin>();
+  session_->SetPassword(kSessionPassword);
+  session_->address = station_.Entry();
+  station_.Script().SetElementStatus(C("acRF"), 0);
+  ASSERT_EQ(session_->SendCommandAsync(Window(), C("acRF")), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_COMMAND_DONE));
+  EXPECT_EQ(sink_->Last(WM_WD_COMMAND_DONE).lParam, static_cast<LPARAM>(C("acRF")));
+  EXPECT_EQ(session_->handle, nullptr);
+  // The gate is free again without any time passing.
+  ASSERT_EQ(session_->SendCommandAsync(Window(), 0), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_COMMAND_FAILED));
+  EXPECT_EQ(sink_->Last(WM_WD_COMMAND_FAILED).wParam, kBadArgumentErr);
+}
+
+// Operations whose results carry objects: each message arrives and its
+// payload is freed by the sink (the leak checker watches).
+TEST_F(SessionAsyncTest, ObjectPayloadsReachTheWindow) {
+  OpenAndRead();
+  ASSERT_EQ(session_->FetchSettingAsync(Window(), C("syNm")), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED));
+  EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESHED).setting, "syNm");
+
+  ASSERT_EQ(session_->FetchSettingAsync(Window(), C("zzzz")), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESH_FAILED));
+  EXPECT_EQ(sink_->Last(WM_WD_SETTING_REFRESH_FAILED).setting, "zzzz");
+
+  KVTypeRef status = nullptr;
+  ASSERT_EQ(KVCreateFormatted(nullptr, &status, "{state=%ipin=%s}", 2, "12345670"), 0);
+  EXPECT_EQ(station_.SetProperty(C("wsci"), status), 0);
+  KVRelease(status);
+  ASSERT_EQ(session_->GetWPSStatusAsync(Window()), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_WPS_STATUS_READY));
+  EXPECT_EQ(sink_->Last(WM_WD_WPS_STATUS_READY).count, 2);
+}
+
+// Messages a window never got are freed when it goes.
+TEST_F(SessionAsyncTest, UndeliveredPayloadsAreFreedWithTheWindow) {
+  OpenAndRead();
+  KVTypeRef codes = nullptr;
+  ASSERT_EQ(KVCreateFormatted(nullptr, &codes, "[%C]", C("syNm")), 0);
+  ASSERT_EQ(session_->RefreshSettingsAsync(codes, Window()), 0);
+  KVRelease(codes);
+  ASSERT_TRUE(WaitQueued(WM_WD_SETTING_REFRESHED));
+  session_->SetPassword("wrong");
+  session_->Close();
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(WaitQueued(WM_WD_CONFIG_READ_FAILED));
+  sink_.reset();
+}
+
+TEST_F(SessionAsyncTest, WPSRequestsAreCheckedBeforeTheStationIsAsked) {
+  OpenAndRead();
+  ASSERT_EQ(session_->RunWPSAsync(Window(), nullptr, true, false), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_WPS_START_FAILED));
+  EXPECT_EQ(sink_->Last(WM_WD_WPS_START_FAILED).wParam, kBadArgumentErr);
+  KVTypeRef request = nullptr;
+  ASSERT_EQ(KVCreateFormatted(nullptr, &request, "{pin=%s}", ""), 0);
+  ASSERT_EQ(session_->AuthorizeWPSClientAsync(Window(), request), 0);
+  KVRelease(request);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_WPS_AUTHORIZE_FAILED));
+  EXPECT_EQ(sink_->Last(WM_WD_WPS_AUTHORIZE_FAILED).wParam, kBadArgumentErr);
+  EXPECT_TRUE(station_.Script().Calls().empty());
+}
+
+}  // namespace
