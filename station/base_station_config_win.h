@@ -224,7 +224,7 @@ class BaseStationConfigWin {
   void HandleMonitorEvent(KVTypeRef event);
   void QueueMonitorFetches(const std::vector<uint32_t> &codes);
   void RunMonitorFetches();
-  // Posts a new object to the window; releases it when it cannot be posted.
+  // Posts a new object as wParam; releases it when it cannot be posted.
   static void PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam);
   std::mutex pollerThreadLock;  // pollerThread; held by StartPoller and StopPoller
   HANDLE pollerThread = nullptr;

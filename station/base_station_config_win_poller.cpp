@@ -211,7 +211,10 @@ int32_t BaseStationConfigWin::FetchNewLogLines(HWND window) {
   KVTypeRef lines = nullptr;
   int32_t err = handle == nullptr ? kNoStationErr : Settings_ReadNewLogLines(handle, seenLogLines, &lines);
   if (err == 0) {
-    PostObject(window, WM_WD_LOGS_READY, lines, 0);
+    // The array travels in lParam; it stays the poster's when not posted.
+    if (window == nullptr || !PostMessageW(window, WM_WD_LOGS_READY, 0, reinterpret_cast<LPARAM>(lines))) {
+      KVRelease(lines);
+    }
   } else if (window != nullptr) {
     PostMessageW(window, WM_WD_LOGS_FAILED, static_cast<WPARAM>(static_cast<intptr_t>(err)), 0);
   }

@@ -35,14 +35,8 @@ class SessionMonitorTest : public OpenSessionTest {
     ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
   }
 
-  // The event payload of the index-th 1247.
-  KVTypeRef Event(size_t index) const {
-    size_t seen = 0;
-    for (const RecordedMessage &posted : window_->Messages()) {
-      if (posted.message == WM_WD_MONITOR_EVENT && seen++ == index) return reinterpret_cast<KVTypeRef>(posted.wParam);
-    }
-    return nullptr;
-  }
+  // The keys of the last event forwarded.
+  std::vector<std::string> EventKeys() const { return sink_->Last(WM_WD_MONITOR_EVENT).keys; }
 
   size_t MonitorRequests() const {
     size_t count = 0;
@@ -63,9 +57,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
   ASSERT_NO_FATAL_FAILURE(TakeGate());
   Push("{drTY={waIP=10.0.9.9}}");
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_MONITOR_EVENT) == 1; }));
-  KVTypeRef event = Event(0);
-  EXPECT_NE(KVDictionaryGetValue(event, KVSTR("waIP")), nullptr);
-  EXPECT_EQ(KVDictionaryGetValue(event, KVSTR("drTY")), nullptr);
+  EXPECT_EQ(EventKeys(), std::vector<std::string>{"waIP"});
   EXPECT_NE(KVDictionaryGetValue(session_->lastMonitorEvent, KVSTR("drTY")), nullptr);
   EXPECT_EQ(Requested(C("waIP")), 0u);
 

@@ -1,5 +1,5 @@
 // A session controller opened on the simulated station, on virtual time, with
-// a window that records what the session posts and owns the payloads.
+// a window that records what the session posts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "tests/sim/sim_profiles.h"
 #include "tests/sim/sim_station.h"
 #include "tests/support/msg_recorder.h"
+#include "tests/support/session_message_sink.h"
 #include "tests/support/virtual_clock.h"
 
 constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
@@ -28,22 +29,14 @@ class OpenSessionTest : public VirtualClockTest {
 
   void SetUp() override {
     VirtualClockTest::SetUp();
-    window_ = std::make_unique<RecordingWindow>();
-    window_->onMessage = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-      if (message == WM_WD_LOGS_READY || message == WM_WD_SETTING_REFRESHED ||
-          message == WM_WD_SETTING_REFRESH_FAILED || message == WM_WD_MONITOR_EVENT) {
-        payloads_.push_back(reinterpret_cast<KVTypeRef>(wParam));
-      }
-      return 0;
-    };
+    sink_ = std::make_unique<SessionMessageSink>();
   }
 
   void TearDown() override {
     if (gateHeld_) GiveGate();
     // The session's threads wait on virtual time; they end before it goes.
     session_.reset();
-    window_.reset();
-    for (KVTypeRef payload : payloads_) KVRelease(payload);
+    sink_.reset();
     VirtualClockTest::TearDown();
   }
 
@@ -107,25 +100,20 @@ class OpenSessionTest : public VirtualClockTest {
     SetEvent(session_->idleGate);
   }
 
-  size_t Count(UINT message) const { return window_->Count(message); }
-  HWND Window() const { return window_->hwnd(); }
+  size_t Count(UINT message) const { return sink_->Count(message); }
+  HWND Window() const { return sink_->hwnd(); }
 
   // The setting texts of the 1245 / 1246 results in the order they came.
   std::vector<std::string> Refreshed(UINT message) const {
     std::vector<std::string> settings;
-    for (const RecordedMessage &posted : window_->Messages()) {
-      if (posted.message != message) continue;
-      auto result = reinterpret_cast<KVTypeRef>(posted.wParam);
-      KVTypeRef setting = KVDictionaryGetValue(result, KVSTR("setting"));
-      const char *text = setting != nullptr ? KVStringGetCStringPtr(setting, kKVStringEncodingUTF8) : nullptr;
-      settings.push_back(text != nullptr ? text : "");
+    for (const SessionMessage &posted : sink_->Messages()) {
+      if (posted.message == message) settings.push_back(posted.setting);
     }
     return settings;
   }
 
   SimStation station_;
   std::unique_ptr<BaseStationConfigWin> session_;
-  std::unique_ptr<RecordingWindow> window_;
-  std::vector<KVTypeRef> payloads_;
+  std::unique_ptr<SessionMessageSink> sink_;
   bool gateHeld_ = false;
 };

@@ -1,5 +1,6 @@
 #include "tests/support/session_message_sink.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/kv.h"
@@ -60,10 +61,17 @@ void SessionMessageSink::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
       received.wParam = 0;
       break;
     }
-    case WM_WD_MONITOR_EVENT:
-      received.count = KVDictionaryGetCount(reinterpret_cast<KVTypeRef>(wParam));
+    case WM_WD_MONITOR_EVENT: {
+      auto event = reinterpret_cast<KVTypeRef>(wParam);
+      received.count = KVDictionaryGetCount(event);
+      KVDictionaryApplyFunction(
+          event,
+          [](KVTypeRef key, KVTypeRef, void *keys) { static_cast<std::vector<std::string> *>(keys)->push_back(Text(key)); },
+          &received.keys);
+      std::sort(received.keys.begin(), received.keys.end());
       received.wParam = 0;
       break;
+    }
     default:
       break;
   }
