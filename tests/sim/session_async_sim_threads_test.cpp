@@ -45,7 +45,7 @@ TEST_F(SessionAsyncTest, SecondReadGetsBusyAfterTheGateWait) {
   EXPECT_EQ(second.load(), 1);
   SyncClock_Advance(1);
   starter.join();
-  EXPECT_EQ(second.load(), kSessionBusyErr);
+  EXPECT_EQ(second.load(), kBusyErr);
 
   station_.ReleaseStall();
   ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
