@@ -110,7 +110,7 @@ int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
   BaseStationConfigWin *owner = job->owner;
   if (WaitForSingleObject(owner->idleGate, kIdleGateWaitMs) != WAIT_OBJECT_0) {
     ConfigJob_Free(job);
-    return kSessionBusyErr;
+    return kBusyErr;
   }
   owner->cancelRequested = false;
   if (holdPoller) owner->HoldPoller();
