@@ -129,6 +129,8 @@ int32_t BaseStationConfigWin::Connect() {
     err = handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
     if (err != 0) return err;
   }
+  // A station given by address alone has no records to add.
+  if (v4.empty() && v6.empty()) return 0;
   return BaseStationHandle_AddAddresses(handle, v4.empty() ? nullptr : v4.c_str(), v6.empty() ? nullptr : v6.c_str());
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "core/four_char_code.h"
+#include "core/kv.h"
 #include "station/base_station_config_win.h"
 #include "station/session_messages.h"
 #include "station/station_errors.h"
@@ -25,8 +27,15 @@ class SessionAsyncTest : public VirtualClockTest {
     VirtualClockTest::TearDown();
   }
 
-  void StartStation() {
+  // The product's store, with the radio MAC a read caches.
+  void ApplyProfile() {
     ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
+    KVTypeRef mac = KVStringCreateWithCString(nullptr, "00:11:24:0A:0B:0D", kKVStringEncodingUTF8);
+    EXPECT_EQ(station_.SetProperty(FourCharCode("raMA"), mac), 0);
+    KVRelease(mac);
+  }
+  void StartStation() {
+    ApplyProfile();
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
   }
   // A session on the station's address, not yet read.

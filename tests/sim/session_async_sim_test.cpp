@@ -172,7 +172,7 @@ class TimeZoneWriteTest : public SessionAsyncTest, public ::testing::WithParamIn
 
 TEST_P(TimeZoneWriteTest, RewritesOnlyForANewerTable) {
   ASSERT_EQ(LoadTimeZoneTable(FixturePath("resources/timezones.kvb0").c_str()), 0);  // version 2025b
-  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
+  ApplyProfile();
   std::vector<uint8_t> features;
   for (uint32_t code : {C("RsIN"), C("afup"), C("SySt"), C("RTCl")}) {
     for (int shift = 24; shift >= 0; shift -= 8) features.push_back(static_cast<uint8_t>(code >> shift));
@@ -229,25 +229,27 @@ bool AdvanceUntil(const std::function<bool()> &done) {
 
 TEST_F(SessionAsyncTest, FirmwareWithProgressPostsItUntilDoneThenRestarts) {
   OpenAndRead();
-  ASSERT_TRUE(SimProfile_SetProgress(&station_, 40, 100));
   std::vector<uint8_t> image = FirmwareImage(kSimProductSRP);
   ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), image.data(), image.size()), 0);
   // The caller's image is its own at once.
   std::fill(image.begin(), image.end(), 0);
+  // The station installs in four steps, one read of its progress each.
   ASSERT_TRUE(AdvanceUntil([&] { return sink_->Count(WM_WD_FIRMWARE_UPLOAD_PROGRESS) == 1; }));
   EXPECT_TRUE(session_->restarting.load());
-  ASSERT_TRUE(SimProfile_SetProgress(&station_, 100, 100));
+  EXPECT_EQ(sink_->Count(WM_WD_FIRMWARE_UPLOAD_DONE), 0u);
   ASSERT_TRUE(AdvanceUntil([&] { return sink_->Count(WM_WD_FIRMWARE_UPLOAD_DONE) == 1; }));
 
-  std::vector<SessionMessage> progress;
+  std::vector<intptr_t> done;
   for (const SessionMessage &message : sink_->Messages()) {
-    if (message.message == WM_WD_FIRMWARE_UPLOAD_PROGRESS) progress.push_back(message);
+    if (message.message != WM_WD_FIRMWARE_UPLOAD_PROGRESS) continue;
+    done.push_back(message.wParam);
+    EXPECT_EQ(message.lParam, static_cast<intptr_t>(image.size()));
   }
-  ASSERT_EQ(progress.size(), 2u);
-  EXPECT_EQ(progress[0].wParam, 40);
-  EXPECT_EQ(progress[1].wParam, 100);
-  EXPECT_EQ(progress[1].lParam, 100);
+  EXPECT_EQ(done, (std::vector<intptr_t>{25, 50, 75, 100}));
+  EXPECT_EQ(sink_->Messages().back().message, WM_WD_FIRMWARE_UPLOAD_DONE);
   EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_DONE).lParam, Self());
+  ASSERT_EQ(station_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(station_.Script().Uploads()[0].status, 0);
   std::vector<SimSetRequest> sets = station_.Script().Sets();
   ASSERT_FALSE(sets.empty());
   EXPECT_EQ(sets.back().codes, std::vector<uint32_t>{C("acRB")});
