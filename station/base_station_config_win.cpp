@@ -67,6 +67,9 @@ BaseStationConfigWin::~BaseStationConfigWin() {
   Close();
   // A poller started after the last Close still runs.
   StopPoller();
+  // So may a worker that closed the station itself: it gives the gate back
+  // last.
+  WaitForSingleObject(idleGate, INFINITE);
   ReleaseAndClear(editsSnapshot);
   ReleaseAndClear(validationErrors);
   ReleaseAndClear(pagePaths);
