@@ -15,6 +15,7 @@
 #include "tests/sim/sim_profiles.h"
 #include "tests/sim/sim_station.h"
 #include "tests/support/session_message_sink.h"
+#include "tests/support/temp_user_folders.h"
 #include "tests/support/virtual_clock.h"
 
 inline constexpr char kSessionPassword[] = "secret";
@@ -60,6 +61,8 @@ class SessionAsyncTest : public VirtualClockTest {
     return count;
   }
 
+  // Archive copies written after a write land here.
+  TempUserFolders folders_;
   SimStation station_;
   std::unique_ptr<SessionMessageSink> sink_ = std::make_unique<SessionMessageSink>();
   std::unique_ptr<BaseStationConfigWin> session_;

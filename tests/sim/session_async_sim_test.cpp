@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, TimeZoneWriteTest,
                          ::testing::Values(TimeZoneCase{"2019a", true}, TimeZoneCase{"2025B", false},
                                            TimeZoneCase{"2030a", false}));
 
-TEST_F(SessionAsyncTest, WriteWithCompletionCallsItInsteadOfPosting) {
+TEST_F(SessionAsyncTest, WriteWithCompletionCallsItAndLeavesAnArchiveCopy) {
   OpenAndRead();
   ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
   Completion completion;
@@ -214,6 +215,12 @@ TEST_F(SessionAsyncTest, WriteWithCompletionCallsItInsteadOfPosting) {
   EXPECT_TRUE(station_.WaitForRestarts(1));
   PumpPending();
   EXPECT_EQ(sink_->Count(WM_WD_CONFIG_WRITE_DONE), 0u);
+
+  std::vector<std::string> copies;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(folders_.root())) {
+    if (entry.is_regular_file() && entry.path().extension() == ".xml") copies.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(copies, std::vector<std::string>{"Den (0011240A0B0D).xml"});
 }
 
 // Advances virtual time by a second whenever the worker waits, until done()
