@@ -88,14 +88,9 @@ int32_t RewriteTimeZoneIfNewer(BaseStationHandle *handle) {
   return model->SetIntProperty(C("bsTZ"), zone, kModeCurrent);
 }
 
-// The four-character code of an element of a code list: a four-character
-// string, or a number; 0 for anything else.
+// The code of an element of a code list (a four-character string, as "%C"
+// of the formatted builder makes it); 0 for anything else.
 uint32_t CodeOfElement(KVTypeRef element) {
-  if (element == nullptr) return 0;
-  if (KVGetTypeID(element) == KVNumberGetTypeID()) {
-    uint32_t code = 0;
-    return KVNumberGetValue(element, kKVNumberSInt32Type, &code) ? code : 0;
-  }
   std::string text = Text(element);
   if (text.size() != 4) return 0;
   return FourCharCode({text[0], text[1], text[2], text[3], '\0'});

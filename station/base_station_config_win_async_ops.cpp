@@ -242,20 +242,23 @@ int32_t BaseStationConfigWin::SetEnrolleeIgnoredAsync(KVTypeRef enrolleeInfo, bo
 }
 
 int32_t BaseStationConfigWin::MergeAccessListAfterWPS() {
+  if (handle == nullptr) return kBadArgumentErr;
+  BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+  // The re-read drops the edit of tACL, so the edited list is taken first.
+  KVTypeRef current = nullptr;
+  OwnedObject edited;
+  if (model->GetProperty(C("tACL"), &current, kModeCurrent) == 0 && current != nullptr) {
+    *edited.out() = KVCreateDeepCopy(nullptr, current);
+    if (edited.get() == nullptr) return kObjectErr;
+  }
   int32_t err = BaseStationHandle_RefreshAccessList(handle);
   if (err != 0) return err;
-  BaseStation *model = BaseStationHandle_GetBaseStation(handle);
   KVTypeRef device = nullptr;
   if (model->GetProperty(C("tACL"), &device, kModeDevice) != 0 || !IsDictionary(device)) return 0;
   KVTypeRef deviceEntries = KVDictionaryGetValue(device, KVSTR("entries"));
   int32_t deviceCount = IsArray(deviceEntries) ? KVArrayGetCount(deviceEntries) : 0;
-  if (deviceCount == 0) return 0;
+  if (deviceCount == 0 || !IsDictionary(edited.get())) return 0;
 
-  KVTypeRef current = nullptr;
-  err = model->GetProperty(C("tACL"), &current, kModeCurrent);
-  if (err != 0) return err;
-  OwnedObject edited(KVCreateDeepCopy(nullptr, current));
-  if (!IsDictionary(edited.get())) return kObjectErr;
   KVTypeRef entries = KVDictionaryGetValue(edited.get(), KVSTR("entries"));
   OwnedObject madeEntries;
   if (!IsArray(entries)) {

@@ -369,6 +369,73 @@ TEST_F(SessionAsyncTest, UndeliveredPayloadsAreFreedWithTheWindow) {
   sink_.reset();
 }
 
+// After WPS stops, the station's full-access entry and its newest client
+// are merged into the edited access list.
+struct AccessMergeCase {
+  const char *name;
+  const char *editedClient;  // MAC of the edited list's second entry
+  bool skip;
+  std::vector<std::string> descriptions;
+};
+
+class AccessMergeTest : public SessionAsyncTest, public ::testing::WithParamInterface<AccessMergeCase> {
+ protected:
+  static KVTypeRef List(const char *firstDescription, const char *clientAddress, const char *clientDescription) {
+    KVTypeRef list = nullptr;
+    EXPECT_EQ(KVCreateFormatted(nullptr, &list,
+                                "{entries=[{macAddress=00:00:00:00:00:00;description=%s}"
+                                "{macAddress=%sdescription=%s}]}",
+                                firstDescription, clientAddress, clientDescription),
+              0);
+    return list;
+  }
+};
+
+TEST_P(AccessMergeTest, KeepsTheEditsAroundTheStationsEntries) {
+  const AccessMergeCase &c = GetParam();
+  // A station with WPS keeps its radios (and so acEn) in WiFi.
+  ApplyProfile();
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  std::vector<uint8_t> features;
+  for (uint32_t code : {C("RsIN"), C("afup"), C("SySt"), C("wiPL"), C("WSC-"), C("tACL")}) {
+    for (int shift = 24; shift >= 0; shift -= 8) features.push_back(static_cast<uint8_t>(code >> shift));
+  }
+  KVTypeRef value = KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size()));
+  ASSERT_EQ(station_.SetProperty(C("feat"), value), 0);
+  KVRelease(value);
+  value = List("FullAccess", "11:22:33:44:55:66", "Phone");
+  ASSERT_EQ(station_.SetProperty(C("tACL"), value), 0);
+  KVRelease(value);
+  station_.Script().SetFunction("wsc.stop", SimFunctionKnobs{});
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  Connect();
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE));
+
+  value = List("Changed", c.editedClient, "Edited");
+  ASSERT_EQ(session_->SetValue(C("tACL"), value), 0);
+  KVRelease(value);
+  ASSERT_EQ(session_->RunWPSAsync(Window(), nullptr, false, c.skip), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_WPS_STOP_DONE));
+
+  std::vector<std::string> descriptions;
+  KVTypeRef entries = KVDictionaryGetValue(session_->GetValue(C("tACL")), KVSTR("entries"));
+  for (int32_t i = 0; i < KVArrayGetCount(entries); ++i) {
+    KVTypeRef text = KVDictionaryGetValue(KVArrayGetValueAtIndex(entries, i), KVSTR("description"));
+    const char *utf8 = text != nullptr ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
+    descriptions.push_back(utf8 != nullptr ? utf8 : "?");
+  }
+  EXPECT_EQ(descriptions, c.descriptions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccessMergeTest,
+    ::testing::Values(
+        AccessMergeCase{"NewClientIsAppended", "AA:BB:CC:DD:EE:FF", false, {"FullAccess", "Edited", "Phone"}},
+        AccessMergeCase{"KnownClientIsReplaced", "11:22:33:44:55:66", false, {"FullAccess", "Phone"}},
+        AccessMergeCase{"SkippedLeavesTheEdits", "AA:BB:CC:DD:EE:FF", true, {"Changed", "Edited"}}),
+    [](const ::testing::TestParamInfo<AccessMergeCase> &info) { return std::string(info.param.name); });
+
 TEST_F(SessionAsyncTest, WPSRequestsAreCheckedBeforeTheStationIsAsked) {
   OpenAndRead();
   ASSERT_EQ(session_->RunWPSAsync(Window(), nullptr, true, false), 0);
