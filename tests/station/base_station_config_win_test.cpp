@@ -197,4 +197,39 @@ TEST_F(SessionSettingsTest, IdentityAndDefaultNetworkName) {
   EXPECT_EQ(name, "Corva Network abcdef");
 }
 
+TEST(SessionDataTest, ProtectedConfigurationDataNeedsItsPassword) {
+  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+  ASSERT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("syPW"), "hedgehog", kModeDevice), 0);
+  KVDataRef data = nullptr;
+  ASSERT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, true, UploadTime_At(1700000000, 0)), 0);
+  Owned owned(data);
+  const uint8_t *bytes = KVDataGetBytePtr(data);
+  size_t size = static_cast<size_t>(KVDataGetLength(data));
+
+  BaseStationConfigWin session;
+  EXPECT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("badger")), kWrongPasswordErr);
+  EXPECT_EQ(session.OpenConfigurationData(bytes, size, nullptr), kWrongPasswordErr);
+  EXPECT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("")), kWrongPasswordErr);
+  EXPECT_EQ(session.handle, nullptr);
+  ASSERT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("hedgehog")), 0);
+  EXPECT_TRUE(session.IsFromConfigurationFile());
+  EXPECT_EQ(session.radioMAC[5], 0xEF);
+  std::string password;
+  EXPECT_EQ(session.GetString(C("syPW"), password), 0);
+  EXPECT_EQ(password, "hedgehog");
+}
+
+TEST_F(SessionSettingsTest, FactoryDefaultsBecomeEdits) {
+  Open([](BaseStation &station) {
+    ASSERT_EQ(station.SetStringProperty(C("dhBg"), "10.0.1.2", kModeDevice), 0);
+  });
+  ASSERT_FALSE(session_.HasUnsavedChanges());
+  ASSERT_EQ(session_.ApplyFactoryDefaults(), 0);
+  EXPECT_TRUE(session_.HasUnsavedChanges());
+  std::string name;
+  EXPECT_EQ(session_.GetStringAtPath("WiFi.radios.[0].raNm", &name), 0);
+  EXPECT_EQ(name, "Corva Network abcdef");
+}
+
 }  // namespace
