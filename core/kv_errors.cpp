@@ -31,6 +31,7 @@ const char *KnownErrorString(KVError code) {
     case kSizeErr: return "too small";
     case kNameErr: return "missing name";
     case kNotPreparedErr: return "not prepared";
+    case kWriteErr: return "short write";
     case kMismatchErr: return "mismatch";
     case kDateErr: return "bad date";
     case kUnderrunErr: return "input ends too early";

@@ -32,6 +32,7 @@ enum KVError : int32_t {
   kSizeErr = -6743,              // too small
   kNameErr = -6744,              // missing name
   kNotPreparedErr = -6745,       // not prepared (no socket)
+  kWriteErr = -6747,             // fewer bytes written than given
   kMismatchErr = -6748,          // mismatch
   kDateErr = -6749,              // bad date text
   kUnderrunErr = -6750,          // input ends too early
