@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cstring>
 #include <string>
@@ -16,13 +17,15 @@ uint32_t HostOrder(const char *text) {
 }
 
 // A veth pair whose far end, with 10.79.0.2, lives in a namespace of its
-// own, so that its address is reached over the link and answers ARP.
+// own, so that its address is reached over the link and answers ARP. The
+// named namespace goes to a private /run, so nothing of it stays on the
+// machine.
 class NeighbourProbe : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string reason;
     if (!EnterPrivateNetwork(&reason)) GTEST_SKIP() << reason;
-    static bool ready = RunIp("netns add wdarp") && RunIp("link add wda0 type veth peer name wda1") &&
+    static bool ready = mount("none", "/run", "tmpfs", 0, nullptr) == 0 && RunIp("netns add wdarp") && RunIp("link add wda0 type veth peer name wda1") &&
                         RunIp("link set wda1 netns wdarp") && RunIp("addr add 10.79.0.1/24 dev wda0") &&
                         RunIp("-n wdarp addr add 10.79.0.2/24 dev wda1") && RunIp("-n wdarp link set wda1 up") &&
                         RunIp("link set wda0 up") && WaitForLinkRunning("wda0", true);
