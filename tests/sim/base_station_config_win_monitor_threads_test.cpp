@@ -73,6 +73,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
     return Count(WM_WD_MONITOR_EVENT) == 2 && Count(WM_WD_STATUS_READY) == 1 &&
            Count(WM_WD_SETTING_REFRESH_FAILED) == 1;
   }));
+  EXPECT_EQ(EventKeys(), (std::vector<std::string>{"deSt", "prnR", "sySt"}));
   EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESH_FAILED), std::vector<std::string>{"prnR"});
   EXPECT_EQ(Requested(C("sySt")), 1u);
   EXPECT_EQ(Requested(C("deSt")), 0u);

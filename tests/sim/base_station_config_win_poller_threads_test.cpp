@@ -11,6 +11,7 @@
 #include "platform/sync/sync_wait.h"
 #include "station/station_errors.h"
 #include "tests/sim/session_sim_fixture.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
     for (const Case &test : cases) EXPECT_EQ(test.polls(), expected(test, elapsed)) << test.name;
   }
   EXPECT_EQ(Requested(C("sySt")), expected(cases[0], 12));
+  // The log line is new only the first time.
+  std::vector<int32_t> lines;
+  for (const SessionMessage &posted : sink_->Messages()) {
+    if (posted.message == WM_WD_LOGS_READY) lines.push_back(posted.count);
+  }
+  EXPECT_EQ(lines, (std::vector<int32_t>{1, 0, 0, 0, 0}));
   EXPECT_EQ(Count(WM_WD_STATUS_FAILED) + Count(WM_WD_LOGS_FAILED) + Count(WM_WD_SETTING_REFRESH_FAILED), 0u);
 }
 
@@ -110,29 +117,30 @@ TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
   EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("raCh")});
 }
 
-TEST_F(SessionPollerTest, HeldPollerPollsAgainOnlyAfterARead) {
+TEST_F(SessionPollerTest, AfterAWriteTheStatusIsNotPolledUntilTheNextRead) {
+  TempUserFolders folders;  // the write leaves an archive copy there
   ASSERT_NO_FATAL_FAILURE(Open());
   session_->AddPollRequest(C("bsSS"), Window(), 1);
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
 
-  // An operation that changes the station takes the gate and holds the
-  // poller; asking for a poll meanwhile changes nothing.
-  ASSERT_NO_FATAL_FAILURE(TakeGate());
-  session_->HoldPoller();
-  GiveGate();
+  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  size_t requested = Requested(C("sySt"));
+  // Asking for a poll and letting time pass change nothing.
   session_->PollNow();
   for (int second = 1; second <= 5; ++second) {
     SyncClock_Advance(1000);
     PumpPending();
   }
+  EXPECT_EQ(Requested(C("sySt")), requested);
   EXPECT_EQ(Count(WM_WD_STATUS_READY), 1u);
-  EXPECT_EQ(Requested(C("sySt")), 1u);
+  EXPECT_EQ(Count(WM_WD_STATUS_FAILED), 0u);
 
-  // A successful read grants the permit and clears the hold.
-  ResetEvent(session_->pollerHold);
-  ASSERT_TRUE(SetEvent(session_->pollPermit));
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
-  EXPECT_EQ(Requested(C("sySt")), 2u);
 }
 
 }  // namespace
