@@ -124,6 +124,8 @@ int32_t BaseStationConfigWin::Connect() {
   int32_t err = BaseStationHandle_OpenWithAddress(&opened, address.c_str(), password.c_str());
   if (err != 0) return err;
   handle = opened;
+  // Whatever opened it, the next Close frees this handle.
+  closed = false;
   int32_t modelProduct = 0;
   if (handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice) != 0 || modelProduct == 0) {
     err = handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
@@ -197,7 +199,6 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
     // its worker still uses the handle freed below.
     cancelRequested = true;
     WaitForSingleObject(idleGate, INFINITE);
-    SetEvent(idleGate);
   }
   ResetEvent(pollPermit);
   SetEvent(pollerHold);
@@ -212,6 +213,9 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
   EmptyDictionary(validationErrors);
   EmptyDictionary(pagePaths);
   EmptyDictionary(seenLogLines);
+  // Given back only now, so that no poll round or worker starts on the
+  // handle while it is freed.
+  if (waitForWorker) SetEvent(idleGate);
 }
 
 void BaseStationConfigWin::HoldPoller() {

@@ -309,9 +309,12 @@ int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTyp
     if (err == 0) err = from->AddCapability(kTimedAccess);
     if (err == 0) err = from->SetProperty(kTimedAccess, table, kModeCurrent);
     if (table != nullptr) KVRelease(table);
+    // The access kind is a radio setting; a write reaches every radio.
+    std::string kindPath;
+    MakeRadioKeyPath(&kindPath, -1, FourCharCode("bsAT"));
     int32_t accessKind = 0;
-    if (err == 0 && from->GetIntProperty(FourCharCode("bsAT"), &accessKind, kModeCurrent) == 0 && accessKind == 1) {
-      err = from->SetIntProperty(FourCharCode("bsAT"), 3, kModeCurrent);
+    if (err == 0 && from->GetIntAtPath(kindPath.c_str(), &accessKind, kModeCurrent) == 0 && accessKind == 1) {
+      err = from->SetIntAtPath(kindPath.c_str(), 3, kModeCurrent);
     }
     if (err != 0) return err;
   }

@@ -197,4 +197,71 @@ TEST_F(SessionSettingsTest, IdentityAndDefaultNetworkName) {
   EXPECT_EQ(name, "Corva Network abcdef");
 }
 
+TEST(SessionDataTest, ProtectedConfigurationDataNeedsItsPassword) {
+  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+  ASSERT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("syPW"), "hedgehog", kModeDevice), 0);
+  KVDataRef data = nullptr;
+  ASSERT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, true, UploadTime_At(1700000000, 0)), 0);
+  Owned owned(data);
+  const uint8_t *bytes = KVDataGetBytePtr(data);
+  size_t size = static_cast<size_t>(KVDataGetLength(data));
+
+  BaseStationConfigWin session;
+  EXPECT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("badger")), kWrongPasswordErr);
+  EXPECT_EQ(session.OpenConfigurationData(bytes, size, nullptr), kWrongPasswordErr);
+  EXPECT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("")), kWrongPasswordErr);
+  EXPECT_EQ(session.handle, nullptr);
+  ASSERT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("hedgehog")), 0);
+  EXPECT_TRUE(session.IsFromConfigurationFile());
+  EXPECT_EQ(session.radioMAC[5], 0xEF);
+  std::string password;
+  EXPECT_EQ(session.GetString(C("syPW"), password), 0);
+  EXPECT_EQ(password, "hedgehog");
+}
+
+TEST_F(SessionSettingsTest, FactoryDefaultsBecomeEdits) {
+  Open([](BaseStation &station) {
+    ASSERT_EQ(station.SetStringProperty(C("dhBg"), "10.0.1.2", kModeDevice), 0);
+  });
+  ASSERT_FALSE(session_.HasUnsavedChanges());
+  ASSERT_EQ(session_.ApplyFactoryDefaults(), 0);
+  EXPECT_TRUE(session_.HasUnsavedChanges());
+  std::string name;
+  EXPECT_EQ(session_.GetStringAtPath("WiFi.radios.[0].raNm", &name), 0);
+  EXPECT_EQ(name, "Corva Network abcdef");
+}
+
+TEST_F(SessionSettingsTest, OlderAccessListIsCarriedAsATimedAccessTable) {
+  BaseStationConfigWin source;
+  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+  ASSERT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:12:34:56", kModeDevice), 0);
+  KVTypeRef exported = nullptr;
+  ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+  Owned owned(exported);
+  ASSERT_EQ(source.OpenWithSettings(exported), 0);
+  BaseStation &from = *source.handle->model;
+  ASSERT_EQ(from.RemoveCapability(C("tACL")), 0);
+  ASSERT_EQ(session_.handle->model->AddCapability(C("tACL")), 0);
+  Owned macList(ParseCompactXML(
+      "<array><dict><key>PeerMAC</key><data>AhEiM0RV</data><key>Description</key><string>Den</string></dict>"
+      "</array>"));
+  ASSERT_EQ(from.SetProperty(C("acTa"), macList.object, kModeCurrent), 0);
+  ASSERT_EQ(from.SetIntAtPath("WiFi.radios.[*].bsAT", 1, kModeCurrent), 0);
+
+  KVTypeRef codes = nullptr;
+  ASSERT_EQ(session_.CopyTablesFrom(&source, &codes), 0);
+  Owned ownedCodes(codes);
+  ASSERT_GT(KVArrayGetCount(codes), 0);
+  EXPECT_STREQ(KVStringGetCStringPtr(KVArrayGetValueAtIndex(codes, 0), kKVStringEncodingUTF8), "tACL");
+  EXPECT_TRUE(from.HasCapability(C("tACL")));
+  int32_t kind = 0;
+  EXPECT_EQ(from.GetIntAtPath("WiFi.radios.[*].bsAT", &kind, kModeCurrent), 0);
+  EXPECT_EQ(kind, 3);
+  // The catch-all entry, then the one station of the list.
+  std::string description;
+  EXPECT_EQ(from.GetStringAtPath("tACL.entries.[1].description", &description, kModeCurrent), 0);
+  EXPECT_EQ(description, "Den");
+}
+
 }  // namespace
