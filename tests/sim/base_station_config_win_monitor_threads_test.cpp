@@ -40,7 +40,8 @@ class SessionMonitorTest : public OpenSessionTest {
 
   size_t MonitorRequests() const {
     size_t count = 0;
-    for (const SimRequest &request : station_.Requests()) count += request.command == kWCPCommandMonitor ? 1 : 0;
+    for (const SimRequest &request : station_.Requests())
+      count += request.command == kWCPCommandMonitor ? 1 : 0;
     return count;
   }
 };

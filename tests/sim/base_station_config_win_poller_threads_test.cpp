@@ -50,7 +50,9 @@ TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
 
   // Polled at once, then each time more than the interval has passed in
   // whole seconds; the poller wakes once a second.
-  auto expected = [](const Case &test, int elapsed) { return static_cast<size_t>(elapsed / (test.interval + 1) + 1); };
+  auto expected = [](const Case &test, int elapsed) {
+    return static_cast<size_t>(elapsed / (test.interval + 1) + 1);
+  };
   for (int elapsed = 0; elapsed <= 12; ++elapsed) {
     SCOPED_TRACE(elapsed);
     if (elapsed > 0) AdvanceWhenWaiting(1, 1000);
@@ -112,7 +114,8 @@ TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
   EXPECT_EQ(session_->PollDueRequests(), kPollListBusyErr);
 
   station_.ReleaseStall();
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1 && !Refreshed(WM_WD_SETTING_REFRESHED).empty(); }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Count(WM_WD_STATUS_READY) == 1 && !Refreshed(WM_WD_SETTING_REFRESHED).empty(); }));
   EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESHED), std::vector<std::string>{"raCh"});
   EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("raCh")});
 }

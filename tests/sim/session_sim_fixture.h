@@ -13,7 +13,9 @@
 #include "platform/sync/sync_wait.h"
 #include "tests/sim/session_async_fixture.h"
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+constexpr uint32_t C(const char (&text)[5]) {
+  return FourCharCode(text);
+}
 
 class OpenSessionTest : public SessionAsyncTest {
  protected:
@@ -29,9 +31,11 @@ class OpenSessionTest : public SessionAsyncTest {
     features.insert(features.end(), extraCapabilities.begin(), extraCapabilities.end());
     std::vector<uint8_t> featureBytes;
     for (uint32_t code : features) {
-      for (int shift = 24; shift >= 0; shift -= 8) featureBytes.push_back(static_cast<uint8_t>(code >> shift));
+      for (int shift = 24; shift >= 0; shift -= 8)
+        featureBytes.push_back(static_cast<uint8_t>(code >> shift));
     }
-    SetObject(C("feat"), KVDataCreate(nullptr, featureBytes.data(), static_cast<int32_t>(featureBytes.size())));
+    SetObject(C("feat"),
+              KVDataCreate(nullptr, featureBytes.data(), static_cast<int32_t>(featureBytes.size())));
     KVTypeRef status = nullptr;
     ASSERT_EQ(KVCreateFormatted(nullptr, &status, "{problems=[]}"), 0);
     SetObject(C("sySt"), status);
