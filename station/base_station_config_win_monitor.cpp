@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+constexpr uint32_t C(const char (&text)[5]) {
+  return FourCharCode(text);
+}
 
 // Settings an event names that are read again; sySt re-reads the status.
 constexpr uint32_t kRefetchedCodes[] = {C("MaSt"), C("prnR"), C("raCh"), C("waC1"), C("waC2"),
@@ -33,7 +35,9 @@ constexpr const char *kDefaultMonitorFilters[] = {"logm", "sySt", "MaSt", "deSt"
                                                   "dmSt", "prnR", "waIP", "waSM", "waRA",
                                                   "waC1", "waC2", "waCD", "raCh", "WCPRemoteTallyho"};
 
-bool IsDictionary(KVTypeRef object) { return object != nullptr && KVGetTypeID(object) == kKVDictionaryTypeID; }
+bool IsDictionary(KVTypeRef object) {
+  return object != nullptr && KVGetTypeID(object) == kKVDictionaryTypeID;
+}
 
 DWORD MonitorFetchMain(void *parameter) {
   static_cast<BaseStationConfigWin *>(parameter)->RunMonitorFetches();
@@ -65,14 +69,16 @@ int32_t BaseStationConfigWin::AddMonitorFilter(const char *filterName) {
   KVTypeRef filters = KVDictionaryGetValue(monitorRequest, KVSTR("filters"));
   if (!IsDictionary(filters)) {
     OwnedObject created(CreateStandardDictionary());
-    if (created.get() == nullptr || KVDictionarySetValue(monitorRequest, KVSTR("filters"), created.get()) != 0) {
+    if (created.get() == nullptr ||
+        KVDictionarySetValue(monitorRequest, KVSTR("filters"), created.get()) != 0) {
       return kObjectErr;
     }
     filters = created.get();
   }
   OwnedObject name(CreateKeyString(filterName));
   OwnedObject empty(CreateStandardDictionary());
-  if (name.get() == nullptr || empty.get() == nullptr || KVDictionarySetValue(filters, name.get(), empty.get()) != 0) {
+  if (name.get() == nullptr || empty.get() == nullptr ||
+      KVDictionarySetValue(filters, name.get(), empty.get()) != 0) {
     return kObjectErr;
   }
   return 0;
@@ -158,7 +164,8 @@ void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
     const char *text = KVStringGetCStringPtr(key, kKVStringEncodingUTF8);
     uint32_t code = 0;
     if (text == nullptr || strlen(text) != 4 || WCP_StringToCode(text, 4, &code) != 0) continue;
-    if (std::find(std::begin(kRefetchedCodes), std::end(kRefetchedCodes), code) != std::end(kRefetchedCodes)) {
+    if (std::find(std::begin(kRefetchedCodes), std::end(kRefetchedCodes), code) !=
+        std::end(kRefetchedCodes)) {
       codes.push_back(code);
     }
   }

@@ -23,14 +23,18 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+constexpr uint32_t C(const char (&text)[5]) {
+  return FourCharCode(text);
+}
 
 // How long the poller sleeps between rounds when nobody asks for one.
 constexpr DWORD kPollPeriodMs = 1000;
 constexpr int32_t kFetchTimeoutMs = 5000;
 constexpr uint32_t kWANStatusCodes[] = {C("waIP"), C("waSM"), C("waRA"), C("waC1"), C("waC2"), C("waCD")};
 
-int64_t NowSeconds() { return SyncClock_WallTime() / 1000000; }
+int64_t NowSeconds() {
+  return SyncClock_WallTime() / 1000000;
+}
 
 DWORD PollerMain(void *parameter) {
   static_cast<BaseStationConfigWin *>(parameter)->RunPoller();
@@ -228,7 +232,7 @@ int32_t BaseStationConfigWin::FetchWANStatus(HWND window) {
     if (err != 0) break;
   }
   PostObject(window, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
-                    MakeSettingResult(err, C("waIP")), reinterpret_cast<LPARAM>(this));
+             MakeSettingResult(err, C("waIP")), reinterpret_cast<LPARAM>(this));
   return err;
 }
 

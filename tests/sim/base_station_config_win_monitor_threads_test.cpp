@@ -40,7 +40,8 @@ class SessionMonitorTest : public OpenSessionTest {
 
   size_t MonitorRequests() const {
     size_t count = 0;
-    for (const SimRequest &request : station_.Requests()) count += request.command == kWCPCommandMonitor ? 1 : 0;
+    for (const SimRequest &request : station_.Requests())
+      count += request.command == kWCPCommandMonitor ? 1 : 0;
     return count;
   }
 };
@@ -73,6 +74,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
     return Count(WM_WD_MONITOR_EVENT) == 2 && Count(WM_WD_STATUS_READY) == 1 &&
            Count(WM_WD_SETTING_REFRESH_FAILED) == 1;
   }));
+  EXPECT_EQ(EventKeys(), (std::vector<std::string>{"deSt", "prnR", "sySt"}));
   EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESH_FAILED), std::vector<std::string>{"prnR"});
   EXPECT_EQ(Requested(C("sySt")), 1u);
   EXPECT_EQ(Requested(C("deSt")), 0u);

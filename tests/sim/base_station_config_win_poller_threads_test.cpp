@@ -11,6 +11,7 @@
 #include "platform/sync/sync_wait.h"
 #include "station/station_errors.h"
 #include "tests/sim/session_sim_fixture.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
 
   // Polled at once, then each time more than the interval has passed in
   // whole seconds; the poller wakes once a second.
-  auto expected = [](const Case &test, int elapsed) { return static_cast<size_t>(elapsed / (test.interval + 1) + 1); };
+  auto expected = [](const Case &test, int elapsed) {
+    return static_cast<size_t>(elapsed / (test.interval + 1) + 1);
+  };
   for (int elapsed = 0; elapsed <= 12; ++elapsed) {
     SCOPED_TRACE(elapsed);
     if (elapsed > 0) AdvanceWhenWaiting(1, 1000);
@@ -62,6 +65,12 @@ TEST_F(SessionPollerTest, PollsEachRequestAtItsInterval) {
     for (const Case &test : cases) EXPECT_EQ(test.polls(), expected(test, elapsed)) << test.name;
   }
   EXPECT_EQ(Requested(C("sySt")), expected(cases[0], 12));
+  // The log line is new only the first time.
+  std::vector<int32_t> lines;
+  for (const SessionMessage &posted : sink_->Messages()) {
+    if (posted.message == WM_WD_LOGS_READY) lines.push_back(posted.count);
+  }
+  EXPECT_EQ(lines, (std::vector<int32_t>{1, 0, 0, 0, 0}));
   EXPECT_EQ(Count(WM_WD_STATUS_FAILED) + Count(WM_WD_LOGS_FAILED) + Count(WM_WD_SETTING_REFRESH_FAILED), 0u);
 }
 
@@ -105,34 +114,36 @@ TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
   EXPECT_EQ(session_->PollDueRequests(), kPollListBusyErr);
 
   station_.ReleaseStall();
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1 && !Refreshed(WM_WD_SETTING_REFRESHED).empty(); }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Count(WM_WD_STATUS_READY) == 1 && !Refreshed(WM_WD_SETTING_REFRESHED).empty(); }));
   EXPECT_EQ(Refreshed(WM_WD_SETTING_REFRESHED), std::vector<std::string>{"raCh"});
   EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("raCh")});
 }
 
-TEST_F(SessionPollerTest, HeldPollerPollsAgainOnlyAfterARead) {
+TEST_F(SessionPollerTest, AfterAWriteTheStatusIsNotPolledUntilTheNextRead) {
+  TempUserFolders folders;  // the write leaves an archive copy there
   ASSERT_NO_FATAL_FAILURE(Open());
   session_->AddPollRequest(C("bsSS"), Window(), 1);
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
 
-  // An operation that changes the station takes the gate and holds the
-  // poller; asking for a poll meanwhile changes nothing.
-  ASSERT_NO_FATAL_FAILURE(TakeGate());
-  session_->HoldPoller();
-  GiveGate();
+  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  size_t requested = Requested(C("sySt"));
+  // Asking for a poll and letting time pass change nothing.
   session_->PollNow();
   for (int second = 1; second <= 5; ++second) {
     SyncClock_Advance(1000);
     PumpPending();
   }
+  EXPECT_EQ(Requested(C("sySt")), requested);
   EXPECT_EQ(Count(WM_WD_STATUS_READY), 1u);
-  EXPECT_EQ(Requested(C("sySt")), 1u);
+  EXPECT_EQ(Count(WM_WD_STATUS_FAILED), 0u);
 
-  // A successful read grants the permit and clears the hold.
-  ResetEvent(session_->pollerHold);
-  ASSERT_TRUE(SetEvent(session_->pollPermit));
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
-  EXPECT_EQ(Requested(C("sySt")), 2u);
 }
 
 }  // namespace

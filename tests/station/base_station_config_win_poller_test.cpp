@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+constexpr uint32_t C(const char (&text)[5]) {
+  return FourCharCode(text);
+}
 
 TEST(SessionFetchTest, SettingsThatCannotBeFetched) {
   BaseStationConfigWin session;
@@ -52,8 +54,9 @@ TEST(SessionFetchTest, PollsWithoutStationOrWhileRestartingReportTheirError) {
   for (const RecordedMessage &message : window.Messages()) {
     posted.emplace_back(message.message, static_cast<intptr_t>(message.wParam));
   }
-  const std::vector<std::pair<UINT, intptr_t>> expected = {
-      {WM_WD_STATUS_FAILED, kNoStationErr}, {WM_WD_LOGS_FAILED, kNoStationErr}, {WM_WD_STATUS_FAILED, kRestartingErr}};
+  const std::vector<std::pair<UINT, intptr_t>> expected = {{WM_WD_STATUS_FAILED, kNoStationErr},
+                                                           {WM_WD_LOGS_FAILED, kNoStationErr},
+                                                           {WM_WD_STATUS_FAILED, kRestartingErr}};
   EXPECT_EQ(posted, expected);
 }
 

@@ -24,6 +24,10 @@ std::string Text(KVTypeRef value) {
   return copy;
 }
 
+void AppendKeyText(KVTypeRef key, KVTypeRef, void *keys) {
+  static_cast<std::vector<std::string> *>(keys)->push_back(Text(key));
+}
+
 }  // namespace
 
 SessionMessageSink::SessionMessageSink() {
@@ -64,10 +68,7 @@ void SessionMessageSink::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WD_MONITOR_EVENT: {
       auto event = reinterpret_cast<KVTypeRef>(wParam);
       received.count = KVDictionaryGetCount(event);
-      KVDictionaryApplyFunction(
-          event,
-          [](KVTypeRef key, KVTypeRef, void *keys) { static_cast<std::vector<std::string> *>(keys)->push_back(Text(key)); },
-          &received.keys);
+      KVDictionaryApplyFunction(event, AppendKeyText, &received.keys);
       std::sort(received.keys.begin(), received.keys.end());
       received.wParam = 0;
       break;
