@@ -147,10 +147,9 @@ void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRe
 int32_t ConfigJob_ConnectWhenNeeded(BaseStationConfigWin *owner, bool *opened) {
   if (opened != nullptr) *opened = false;
   if (owner->handle != nullptr) return 0;
-  // A new open, which Close must end again.
-  owner->closed = false;
   int32_t err = owner->Connect();
-  if (err == 0 && opened != nullptr) *opened = true;
+  // Connect may fail after it opened the handle.
+  if (opened != nullptr) *opened = owner->handle != nullptr;
   return err;
 }
 
