@@ -33,11 +33,11 @@ struct ConfigJob {
   int32_t result;
   ConfigJobOperation operation;
   HWND window;  // receiver of the messages, may be null
-  int32_t argument;
-  uint8_t *image;  // the job's own copy
+  int32_t argument;  // a command, setting or disk-operation code
+  uint8_t *image;    // the job's own copy
   size_t imageSize;
-  bool start;
-  bool skip;
+  bool start;  // WPS: start, else stop
+  bool skip;   // WPS stop: no access-list merge; enrollee: the ignore flag
   KVTypeRef request;  // the job's own deep copy, or null
   ConfigCompletionFunc completion;
   void *userData;
