@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/kv_xml.h"
 #include "core/unicode_convert.h"
 #include "platform/files/find_files.h"
+#include "platform/files/whole_file.h"
 #include "station/base_station_internal.h"
 #include "station/config_file.h"
 #include "station/config_file_internal.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr size_t kMACSuffixLength = 18;
 // Far above any station's configuration; keeps a stray file from being read
 // into memory whole.
-constexpr long kMaxConfigurationFileSize = 64L * 1024 * 1024;
+constexpr size_t kMaxConfigurationFileSize = 64u * 1024 * 1024;
 
 bool IsForbiddenNameCharacter(unsigned char c) {
   switch (c) {
@@ -86,24 +88,18 @@ int32_t AddSavedConfiguration(const std::string &folder, const FoundFile &file, 
   return ConfigSetMember(listing, macText.c_str(), entry.get());
 }
 
-int32_t ReadWholeFile(const char *path, std::vector<uint8_t> *bytes) {
-  FILE *file = fopen(path, "rbe");
-  if (file == nullptr) return kOpenErr;
-  int32_t err = 0;
-  long size = -1;
-  if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-  if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
-    err = kUnderrunErr;
-  } else if (size == 0) {
-    err = kSizeErr;
-  } else if (size > kMaxConfigurationFileSize) {
-    err = kOverflowErr;
-  } else {
-    bytes->resize(static_cast<size_t>(size));
-    if (fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) err = kUnderrunErr;
+// The bytes of a configuration file, with this module's error codes.
+int32_t ReadConfigurationBytes(const char *path, std::vector<uint8_t> *bytes) {
+  switch (ReadWholeFile(path, kMaxConfigurationFileSize, bytes)) {
+    case 0:
+      return bytes->empty() ? kSizeErr : 0;
+    case EFBIG:
+      return kOverflowErr;
+    case EIO:
+      return kUnderrunErr;
+    default:
+      return kOpenErr;
   }
-  fclose(file);
-  return err;
 }
 
 }  // namespace
@@ -186,7 +182,7 @@ int32_t LoadConfigurationFile(const char *path, KVTypeRef *outSettings) {
   *outSettings = nullptr;
   if (path == nullptr || path[0] == '\0') return kParamErr;
   std::vector<uint8_t> bytes;
-  int32_t err = ReadWholeFile(path, &bytes);
+  int32_t err = ReadConfigurationBytes(path, &bytes);
   if (err != 0) return err;
   OwnedObject content;
   err = KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), content.out());

@@ -1,7 +1,6 @@
 #include "station/station_constants.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,11 +9,12 @@
 #include "core/kv.h"
 #include "core/kv_xml.h"
 #include "platform/files/user_folders.h"
+#include "platform/files/whole_file.h"
 
 namespace {
 
 // A settings file is a few hundred bytes; anything far larger is not one.
-constexpr long kMaxFileSize = 1 << 20;
+constexpr size_t kMaxFileSize = 1u << 20;
 
 constexpr StationConstants kDefaults = {
     // PLACEHOLDER: the stations' scramble table.
@@ -48,22 +48,17 @@ std::string DefaultPath() {
   return folder.empty() ? folder : folder + "/wendock/" + kStationConstantsFileName;
 }
 
-int32_t ReadFile(const char *path, std::vector<uint8_t> *bytes) {
-  FILE *file = fopen(path, "rb");
-  if (file == nullptr) return errno != 0 ? errno : kGenericErr;
-  int32_t err = 0;
-  long size = -1;
-  if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-  if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
-    err = errno != 0 ? errno : kGenericErr;
-  } else if (size > kMaxFileSize) {
-    err = kOverflowErr;
-  } else {
-    bytes->resize(static_cast<size_t>(size));
-    if (fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) err = kUnderrunErr;
+// The bytes of the constants file; errno values but for a file too large or
+// cut short.
+int32_t ReadConstantsFile(const char *path, std::vector<uint8_t> *bytes) {
+  switch (int err = ReadWholeFile(path, kMaxFileSize, bytes)) {
+    case EFBIG:
+      return kOverflowErr;
+    case EIO:
+      return kUnderrunErr;
+    default:
+      return err;
   }
-  fclose(file);
-  return err;
 }
 
 int32_t TakeData(KVTypeRef dictionary, KVTypeRef key, uint8_t *out, size_t size) {
@@ -123,7 +118,7 @@ int32_t StationConstants_Load(const char *path) {
     return 0;
   }
   std::vector<uint8_t> bytes;
-  int32_t err = ReadFile(file.c_str(), &bytes);
+  int32_t err = ReadConstantsFile(file.c_str(), &bytes);
   if (err == ENOENT && path == nullptr) {
     gConstants = kDefaults;
     return 0;

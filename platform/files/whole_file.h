@@ -1,0 +1,12 @@
+// Reading a whole file into memory. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The bytes of the file at path, of at most maxSize bytes; nothing is
+// allocated for a larger file. Returns 0 or an errno value: the cause when
+// the file cannot be opened (ENOENT, EACCES, ...), EFBIG when it is larger
+// than maxSize, EIO when it could not be read whole.
+int ReadWholeFile(const char *path, size_t maxSize, std::vector<uint8_t> *bytes);
