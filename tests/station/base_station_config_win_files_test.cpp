@@ -16,6 +16,7 @@
 #include "station/saved_configurations.h"
 #include "station/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
+#include "tests/support/kv_members.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
@@ -27,11 +28,6 @@ namespace {
 const char *const kSecretTexts[] = {"walnut-admin",   "reader-secret", "community-rw",
                                     "radio-password", "radius-one",    "radius-two",
                                     "guest-password", "guest-radius",  "AQIDBAU="};
-
-KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  Owned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  return KVDictionaryGetValue(dictionary, keyString.object);
-}
 
 // The fixture saved as a configuration file with every secret in the clear.
 std::string FixtureFile() {

@@ -19,6 +19,7 @@
 #include "station/table_properties.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
+#include "tests/support/kv_members.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
@@ -50,16 +51,6 @@ std::string ExportXML(BaseStation &station, int32_t mode, bool protect) {
                     static_cast<size_t>(KVDataGetLength(data)));
   KVRelease(data);
   return bytes;
-}
-
-KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  Owned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  return KVDictionaryGetValue(dictionary, keyString.object);
-}
-
-std::string Text(KVTypeRef value) {
-  const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
-  return text != nullptr ? text : "<not text>";
 }
 
 // Member names of the radios and of their virtual access points that hold

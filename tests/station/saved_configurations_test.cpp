@@ -10,6 +10,7 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "tests/support/kv_compact_xml.h"
+#include "tests/support/kv_members.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/temp_user_folders.h"
 
@@ -23,16 +24,6 @@ constexpr char kReport[] =
     "<key>Changed</key><dict><key>syNm</key><dict><key>Current</key><string>Attic</string>"
     "<key>Previous</key><string>Den</string></dict></dict>"
     "<key>Unchanged</key><dict><key>syCt</key><string>Ann</string></dict></dict></plist>\n";
-
-KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  Owned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  return KVDictionaryGetValue(dictionary, keyString.object);
-}
-
-std::string Text(KVTypeRef value) {
-  const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
-  return text != nullptr ? text : "<not text>";
-}
 
 int64_t Number(KVTypeRef value) {
   int64_t number = -1;

@@ -1,0 +1,14 @@
+#include "tests/support/kv_members.h"
+
+#include "core/kv.h"
+#include "tests/support/kv_owned.h"
+
+KVTypeRef Member(KVTypeRef dictionary, const char *key) {
+  Owned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, keyString.object);
+}
+
+std::string Text(KVTypeRef value) {
+  const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
+  return text != nullptr ? text : "<not text>";
+}
