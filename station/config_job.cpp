@@ -129,11 +129,7 @@ void ConfigJob_Post(ConfigJob *job, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void ConfigJob_PostObjectW(ConfigJob *job, UINT message, KVTypeRef object, LPARAM lParam) {
-  if (object == nullptr) return;
-  if (!Valid(job) || job->window == nullptr ||
-      !PostMessageW(job->window, message, reinterpret_cast<WPARAM>(object), lParam)) {
-    KVRelease(object);
-  }
+  BaseStationConfigWin::PostObject(Valid(job) ? job->window : nullptr, message, object, lParam);
 }
 
 void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRef object) {
