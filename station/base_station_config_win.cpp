@@ -70,6 +70,10 @@ BaseStationConfigWin::~BaseStationConfigWin() {
   // So may a worker that closed the station itself: it gives the gate back
   // last.
   WaitForSingleObject(idleGate, INFINITE);
+  // Requests added after the last Close, or left by a Close that found the
+  // list busy.
+  for (PollEntry *entry : pollList) delete entry;
+  pollList.clear();
   ReleaseAndClear(editsSnapshot);
   ReleaseAndClear(validationErrors);
   ReleaseAndClear(pagePaths);

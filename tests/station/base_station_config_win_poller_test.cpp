@@ -60,4 +60,15 @@ TEST(SessionFetchTest, PollsWithoutStationOrWhileRestartingReportTheirError) {
   EXPECT_EQ(posted, expected);
 }
 
+// The entries are freed with the session (the leak check of the address
+// sanitizer sees any left).
+TEST(SessionFetchTest, PollRequestsAddedAfterCloseGoWithTheSession) {
+  RecordingWindow window;
+  BaseStationConfigWin session;
+  session.Close();
+  session.AddPollRequest(C("bsSS"), window.hwnd(), 60);
+  session.AddPollRequest(C("waIP"), window.hwnd(), 60);
+  EXPECT_EQ(session.pollList.size(), 2u);
+}
+
 }  // namespace
