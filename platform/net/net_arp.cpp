@@ -2,6 +2,9 @@
 #include "platform/net/net_arp.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +54,31 @@ bool FindCompleteNeighbour(IPAddr destination, uint8_t mac[6]) {
   return found;
 }
 
+// The kernel lists no neighbour entry for the computer's own addresses, yet
+// they are taken: true with the owning interface's MAC (zeros when it has
+// none) when destination is one of them.
+bool FindOwnAddress(IPAddr destination, uint8_t mac[6]) {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  const char *owner = nullptr;
+  for (ifaddrs *entry = list; entry != nullptr && owner == nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if (reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr == destination) owner = entry->ifa_name;
+  }
+  if (owner != nullptr) {
+    memset(mac, 0, 6);
+    for (ifaddrs *entry = list; entry != nullptr; entry = entry->ifa_next) {
+      if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) continue;
+      if (strcmp(entry->ifa_name, owner) != 0) continue;
+      const auto *link = reinterpret_cast<const sockaddr_ll *>(entry->ifa_addr);
+      if (link->sll_halen == 6) memcpy(mac, link->sll_addr, 6);
+      break;
+    }
+  }
+  freeifaddrs(list);
+  return owner != nullptr;
+}
+
 // An empty datagram to the discard port makes the kernel resolve the address
 // when it is on a local link.
 void PokeAddress(IPAddr destination) {
@@ -69,7 +97,7 @@ void PokeAddress(IPAddr destination) {
 DWORD SendARP(IPAddr destination, IPAddr, void *mac, ULONG *length) {
   if (destination == 0 || destination == 0xFFFFFFFF) return ERROR_INVALID_PARAMETER;
   uint8_t found[6];
-  bool answered = FindCompleteNeighbour(destination, found);
+  bool answered = FindOwnAddress(destination, found) || FindCompleteNeighbour(destination, found);
   if (!answered) {
     PokeAddress(destination);
     uint64_t deadline = SyncClock_Deadline(kAnswerWaitMs);

@@ -14,7 +14,8 @@ constexpr DWORD ERROR_BAD_NET_NAME = 67;
 // NO_ERROR (0) when the kernel's neighbour table holds a complete entry for
 // destination, at once or within a second after a datagram to it made the
 // kernel ask; the hardware address then goes to mac when *length allows 6
-// bytes (*length becomes 6). ERROR_BAD_NET_NAME when nobody answered,
+// bytes (*length becomes 6). The computer's own addresses answer with their
+// interface's MAC. ERROR_BAD_NET_NAME when nobody answered,
 // ERROR_INVALID_PARAMETER for 0.0.0.0 and 255.255.255.255. source is ignored.
 DWORD SendARP(IPAddr destination, IPAddr source, void *mac, ULONG *length);
 

@@ -50,4 +50,13 @@ TEST_F(NeighbourProbe, SilentAddressIsPicked) {
   EXPECT_EQ(PickUnusedIPv4Address(HostOrder("10.79.0.2"), HostOrder("10.79.0.3")), HostOrder("10.79.0.3"));
 }
 
+TEST_F(NeighbourProbe, OwnAddressIsTaken) {
+  uint8_t mac[6] = {};
+  ULONG length = sizeof mac;
+  ASSERT_EQ(SendARP(htonl(HostOrder("10.79.0.1")), 0, mac, &length), ERROR_SUCCESS);
+  const uint8_t zero[6] = {};
+  EXPECT_NE(memcmp(mac, zero, 6), 0);
+  EXPECT_EQ(PickUnusedIPv4Address(HostOrder("10.79.0.1"), HostOrder("10.79.0.1")), 0u);
+}
+
 }  // namespace
