@@ -43,7 +43,8 @@ bool FindCompleteNeighbour(IPAddr destination, uint8_t mac[6]) {
       if (inet_pton(AF_INET, address, &parsed) != 1 || parsed.s_addr != destination) continue;
       if ((flags & kCompleteFlag) == 0) continue;
       unsigned bytes[6];
-      if (sscanf(hardware, "%x:%x:%x:%x:%x:%x", &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5]) != 6) {
+      if (sscanf(hardware, "%x:%x:%x:%x:%x:%x", &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
+                 &bytes[5]) != 6) {
         continue;
       }
       for (int i = 0; i < 6; ++i) mac[i] = static_cast<uint8_t>(bytes[i]);
@@ -63,7 +64,8 @@ bool FindOwnAddress(IPAddr destination, uint8_t mac[6]) {
   const char *owner = nullptr;
   for (ifaddrs *entry = list; entry != nullptr && owner == nullptr; entry = entry->ifa_next) {
     if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    if (reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr == destination) owner = entry->ifa_name;
+    if (reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr == destination)
+      owner = entry->ifa_name;
   }
   if (owner != nullptr) {
     memset(mac, 0, 6);
@@ -114,7 +116,9 @@ DWORD SendARP(IPAddr destination, IPAddr, void *mac, ULONG *length) {
   return ERROR_SUCCESS;
 }
 
-SendARPFunction SetSendARPFunction(SendARPFunction probe) { return gProbe.exchange(probe); }
+SendARPFunction SetSendARPFunction(SendARPFunction probe) {
+  return gProbe.exchange(probe);
+}
 
 uint32_t PickUnusedIPv4Address(uint32_t first, uint32_t last) {
   if (first > last) std::swap(first, last);

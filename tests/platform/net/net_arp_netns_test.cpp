@@ -25,10 +25,11 @@ class NeighbourProbe : public ::testing::Test {
   void SetUp() override {
     std::string reason;
     if (!EnterPrivateNetwork(&reason)) GTEST_SKIP() << reason;
-    static bool ready = mount("none", "/run", "tmpfs", 0, nullptr) == 0 && RunIp("netns add wdarp") && RunIp("link add wda0 type veth peer name wda1") &&
-                        RunIp("link set wda1 netns wdarp") && RunIp("addr add 10.79.0.1/24 dev wda0") &&
-                        RunIp("-n wdarp addr add 10.79.0.2/24 dev wda1") && RunIp("-n wdarp link set wda1 up") &&
-                        RunIp("link set wda0 up") && WaitForLinkRunning("wda0", true);
+    static bool ready =
+        mount("none", "/run", "tmpfs", 0, nullptr) == 0 && RunIp("netns add wdarp") &&
+        RunIp("link add wda0 type veth peer name wda1") && RunIp("link set wda1 netns wdarp") &&
+        RunIp("addr add 10.79.0.1/24 dev wda0") && RunIp("-n wdarp addr add 10.79.0.2/24 dev wda1") &&
+        RunIp("-n wdarp link set wda1 up") && RunIp("link set wda0 up") && WaitForLinkRunning("wda0", true);
     ASSERT_TRUE(ready);
   }
 };
