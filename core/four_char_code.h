@@ -9,3 +9,10 @@ constexpr uint32_t FourCharCode(const char (&text)[5]) {
   return (uint32_t{static_cast<uint8_t>(text[0])} << 24) | (uint32_t{static_cast<uint8_t>(text[1])} << 16) |
          (uint32_t{static_cast<uint8_t>(text[2])} << 8) | uint32_t{static_cast<uint8_t>(text[3])};
 }
+
+// The short form tables of codes use: `using four_char_codes::C;` then C("raNm").
+namespace four_char_codes {
+constexpr uint32_t C(const char (&text)[5]) {
+  return FourCharCode(text);
+}
+}  // namespace four_char_codes

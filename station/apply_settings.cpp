@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 constexpr uint32_t kCodeWiFi = C("WiFi");
 

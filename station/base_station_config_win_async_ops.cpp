@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 WPARAM ErrorParam(int32_t err) { return static_cast<WPARAM>(static_cast<intptr_t>(err)); }
 

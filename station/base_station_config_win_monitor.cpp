@@ -23,9 +23,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // Settings an event names that are read again; sySt re-reads the status.
 constexpr uint32_t kRefetchedCodes[] = {C("MaSt"), C("prnR"), C("raCh"), C("waC1"), C("waC2"),

@@ -23,9 +23,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // How long the poller sleeps between rounds when nobody asks for one.
 constexpr DWORD kPollPeriodMs = 1000;

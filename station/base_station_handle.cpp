@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 constexpr int32_t kReplyTimeoutMs = 60000;
 constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;

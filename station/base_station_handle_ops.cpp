@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 constexpr int32_t kShortTimeoutMs = 5000;
 constexpr int32_t kLongTimeoutMs = 60000;

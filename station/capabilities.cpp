@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 constexpr uint32_t kCodefeat = C("feat");
 constexpr char kModemVersionMarker[] = "CORVA VERSION ";

@@ -13,9 +13,7 @@ using L = ChoiceListId;
 constexpr uint32_t kReadOnly = kPropertyReadOnly;
 constexpr uint32_t kSettingsOnly = kPropertySettingsOnly;
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // A property of the device, sent under its own code.
 constexpr PropertyDescriptor Device(const char (&code)[5], T type, E editor, int32_t minimum, int32_t maximum,

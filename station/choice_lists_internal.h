@@ -13,9 +13,7 @@ class BaseStation;
 
 namespace choice_lists {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // Fills one list. A separator asked for is written only when a value follows
 // it, so no list starts or ends with one or holds two in a row.

@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 bool Contains(std::span<const uint32_t> codes, uint32_t code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();

@@ -21,9 +21,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // A value read for a file, with the reference the caller may have to drop.
 struct ExportValue {

@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // Stores the file's value of a code that every import needs.
 int32_t StoreRequired(BaseStation &station, KVTypeRef configuration, uint32_t code) {

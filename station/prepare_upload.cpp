@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // 2001-01-01 00:00 in seconds since 1970.
 constexpr int64_t kSecondsFrom1970To2001 = 978307200;

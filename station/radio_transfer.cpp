@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 constexpr int64_t k2GHzModes = 0x0e;
 

@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 constexpr char kZeroMACText[] = "00:00:00:00:00:00";
 

@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // WAN interfaces (waIn).
 constexpr int32_t kWANEthernet = 16;

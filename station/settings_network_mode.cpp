@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // Radio states (raSt) and the wireless modes beyond them.
 constexpr int32_t kCreateNetwork = 0;

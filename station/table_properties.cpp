@@ -21,9 +21,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 constexpr char kUnsetIPv4Text[] = "0.0.0.0";
 constexpr size_t kPrinterNumberOffsets[] = {0, 2, 718};

@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 bool IsPerRadioValidatedCode(uint32_t code) {
   return IsRadioProperty(code) || code == C("acTa") || code == C("bsWM");

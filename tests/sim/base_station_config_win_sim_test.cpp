@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 // A station as discovery reports it: identity, address, no password.
 void Discovered(BaseStation *station, const std::string &entry) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 constexpr char kPassword[] = "secret";
 
 std::vector<uint8_t> Image(uint32_t product, uint8_t flags) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 constexpr char kPassword[] = "secret";
 
 std::string Text(KVTypeRef dictionary, const char *key) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 std::vector<uint8_t> FirmwareImage(uint32_t product) {
   std::vector<uint8_t> image(32 + 64 + 4);

@@ -13,9 +13,7 @@
 #include "platform/sync/sync_wait.h"
 #include "tests/sim/session_async_fixture.h"
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 class OpenSessionTest : public SessionAsyncTest {
  protected:

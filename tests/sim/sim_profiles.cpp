@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 bool SetObject(SimStation *station, uint32_t code, KVTypeRef object) {
   if (object == nullptr) return false;

@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 TEST(SessionFetchTest, SettingsThatCannotBeFetched) {
   BaseStationConfigWin session;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 constexpr char kIgnoredNone[] = "<dict><key>problems</key><array/></dict>";
 constexpr char kIgnoredOne[] =

@@ -21,9 +21,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // A station whose device values are the pairs of a device-form property list.
 std::unique_ptr<BaseStation> LoadStation(const char *name) {

@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // The codes of feat as text, in their order.
 std::string Capabilities(BaseStation &station) {

@@ -26,9 +26,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 constexpr char kAdminPassword[] = "walnut-admin";
 // 2026-03-01 12:00:00 UTC, one hour east of UTC.

@@ -12,9 +12,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // A station whose file sharing is on or off (switchable with DisF, else
 // fixed by MSto) and whose SNMP is on or off.

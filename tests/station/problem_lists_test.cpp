@@ -12,9 +12,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 TEST(ProblemLists, AddFindRemove) {
   Owned problems(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));

@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // The value the record holds under the code key, as compact XML.
 std::string At(KVTypeRef record, const char (&code)[5]) {

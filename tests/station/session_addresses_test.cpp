@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) { return FourCharCode(text); }
+using four_char_codes::C;
 
 std::string Text(KVTypeRef text) {
   const char *chars = text != nullptr ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;

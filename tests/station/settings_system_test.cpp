@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 void SetFeatures(BaseStation &station, const char *codes) {
   Owned features(KVDataCreate(nullptr, codes, static_cast<int32_t>(strlen(codes))));

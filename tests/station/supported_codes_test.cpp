@@ -18,9 +18,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 uint32_t Code(const std::string &text) {
   return uint32_t{static_cast<uint8_t>(text[0])} << 24 | uint32_t{static_cast<uint8_t>(text[1])} << 16 |

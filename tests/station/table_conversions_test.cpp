@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // The compact form of the converter's result, or its error.
 template <typename Converter>

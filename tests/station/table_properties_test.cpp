@@ -27,9 +27,7 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 KVTypeRef ReadFixture(const char *name) {
   const char *root = getenv("WD_SOURCE_DIR");

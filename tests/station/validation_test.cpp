@@ -30,9 +30,7 @@ std::string TextKey(const ProblemRecord &record) {
   return text != nullptr ? text : "<none>";
 }
 
-constexpr uint32_t C(const char (&text)[5]) {
-  return FourCharCode(text);
-}
+using four_char_codes::C;
 
 // A problem list freed when the test scope ends.
 struct Problems {
