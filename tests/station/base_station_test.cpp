@@ -2,47 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_utilities.h"
-#include "core/kv_xml.h"
 #include "station/catalog_descriptors.h"
 #include "station/key_paths.h"
 #include "station/settings_dispatch.h"
 #include "station/station_errors.h"
 #include "station/value_conversion.h"
 #include "station/wcp_codes.h"
+#include "tests/support/settings_roundtrip.h"
 
 namespace {
 
 using four_char_codes::C;
 
-// A station whose device values are the pairs of a device-form property list.
 std::unique_ptr<BaseStation> LoadStation(const char *name) {
-  const char *root = getenv("WD_SOURCE_DIR");
-  std::string path = std::string(root != nullptr ? root : ".") + "/tests/station/fixtures/" + name;
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  KVTypeRef plist = nullptr;
-  EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &plist), 0) << path;
-  auto station = std::make_unique<BaseStation>();
-  KVDictionaryIterator *iterator = nullptr;
-  EXPECT_EQ(KVDictionaryIteratorCreate(plist, &iterator), 0);
-  KVTypeRef key = nullptr, value = nullptr;
-  while (iterator != nullptr && KVDictionaryIteratorNext(iterator, &key, &value)) {
-    uint32_t code = 0;
-    EXPECT_EQ(WCP_StringToCode(KVStringGetCStringPtr(key, kKVStringEncodingUTF8), -1, &code), 0);
-    EXPECT_EQ(station->SetProperty(code, value, kModeDevice), 0);
-  }
-  free(iterator);
-  KVRelease(plist);
-  return station;
+  return LoadStationFixture(name, FixtureStore::kThroughSettings);
 }
 
 std::string Text(BaseStation &station, const char *path, int32_t mode, int32_t *err = nullptr) {

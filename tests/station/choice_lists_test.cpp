@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,13 +12,13 @@
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_utilities.h"
-#include "core/kv_xml.h"
 #include "station/base_station.h"
 #include "station/catalog_descriptors.h"
 #include "station/key_paths.h"
 #include "station/time_zones.h"
 #include "station/wcp_codes.h"
 #include "tests/support/kv_owned.h"
+#include "tests/support/settings_roundtrip.h"
 
 namespace {
 
@@ -44,24 +42,7 @@ std::vector<int32_t> Join(std::initializer_list<std::vector<int32_t>> parts) {
 
 // A station whose device values are the pairs of a fixture property list.
 std::unique_ptr<BaseStation> LoadStation(const std::string &name) {
-  const char *root = getenv("WD_SOURCE_DIR");
-  std::string path = std::string(root != nullptr ? root : ".") + "/tests/station/fixtures/choices/" + name;
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  KVTypeRef plist = nullptr;
-  EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &plist), 0) << path;
-  Owned owned(plist);
-  auto station = std::make_unique<BaseStation>();
-  KVDictionaryIterator *iterator = nullptr;
-  EXPECT_EQ(KVDictionaryIteratorCreate(plist, &iterator), 0);
-  KVTypeRef key = nullptr, value = nullptr;
-  while (iterator != nullptr && KVDictionaryIteratorNext(iterator, &key, &value)) {
-    uint32_t code = 0;
-    EXPECT_EQ(WCP_StringToCode(KVStringGetCStringPtr(key, kKVStringEncodingUTF8), -1, &code), 0);
-    EXPECT_EQ(station->SetProperty(code, value, kModeDevice), 0);
-  }
-  free(iterator);
-  return station;
+  return LoadStationFixture(("choices/" + name).c_str(), FixtureStore::kThroughSettings);
 }
 
 // feat: the capability codes as big-endian words, separated by spaces.

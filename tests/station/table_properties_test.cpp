@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +11,6 @@
 #include "core/kv_binary.h"
 #include "core/kv_compress.h"
 #include "core/kv_utilities.h"
-#include "core/kv_xml.h"
 #include "station/base_station.h"
 #include "station/code_classes.h"
 #include "station/key_paths.h"
@@ -24,20 +20,11 @@
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"
+#include "tests/support/settings_roundtrip.h"
 
 namespace {
 
 using four_char_codes::C;
-
-KVTypeRef ReadFixture(const char *name) {
-  const char *root = getenv("WD_SOURCE_DIR");
-  std::string path = std::string(root != nullptr ? root : ".") + "/tests/station/fixtures/" + name;
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  KVTypeRef plist = nullptr;
-  EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &plist), 0) << path;
-  return plist;
-}
 
 KVTypeRef Data(const std::vector<uint8_t> &bytes) {
   return KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -81,7 +68,7 @@ std::vector<uint8_t> Packed(uint32_t format, uint32_t count, const std::string &
 class DeviceFormStation : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture_ = ReadFixture("device_form_tables.plist");
+    fixture_ = ReadStationFixture("device_form_tables.plist");
     ASSERT_NE(fixture_, nullptr);
     station_.bypassSettingsDispatch = true;  // raCr as the plain code
     KVDictionaryIterator *iterator = nullptr;

@@ -27,19 +27,23 @@ std::string Describe(KVTypeRef value) {
 
 }  // namespace
 
-std::unique_ptr<BaseStation> LoadStationFixture(const char *name) {
+KVTypeRef ReadStationFixture(const char *name) {
   const char *root = getenv("WD_SOURCE_DIR");
   std::string path = std::string(root != nullptr ? root : ".") + "/tests/station/fixtures/" + name;
   std::ifstream file(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   KVTypeRef plist = nullptr;
   EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &plist), 0) << path;
+  return plist;
+}
+
+std::unique_ptr<BaseStation> LoadStationFixture(const char *name, FixtureStore store) {
+  KVTypeRef plist = ReadStationFixture(name);
   auto station = std::make_unique<BaseStation>();
   KVDictionaryIterator *iterator = nullptr;
-  EXPECT_EQ(KVDictionaryIteratorCreate(plist, &iterator), 0) << path;
+  EXPECT_EQ(KVDictionaryIteratorCreate(plist, &iterator), 0) << name;
   KVTypeRef key = nullptr, value = nullptr;
-  // Device values are stored as they came, raNm and raCr included.
-  station->bypassSettingsDispatch = true;
+  station->bypassSettingsDispatch = store == FixtureStore::kAsTheyCame;
   while (iterator != nullptr && KVDictionaryIteratorNext(iterator, &key, &value)) {
     uint32_t code = 0;
     EXPECT_EQ(WCP_StringToCode(KVStringGetCStringPtr(key, kKVStringEncodingUTF8), -1, &code), 0);
@@ -54,28 +58,35 @@ std::unique_ptr<BaseStation> LoadStationFixture(const char *name) {
 testing::AssertionResult SettingRoundTrip(const BaseStation &station, const char *path, KVTypeRef value) {
   BaseStation current(station);
   int32_t err = current.SetPropertyAtPath(path, value, kModeCurrent);
-  if (err != 0) return testing::AssertionFailure() << path << " = " << Describe(value) << ": set gave " << err;
+  if (err != 0)
+    return testing::AssertionFailure() << path << " = " << Describe(value) << ": set gave " << err;
   KVTypeRef read = nullptr;
   err = current.GetPropertyAtPath(path, &read, kModeCurrent);
-  if (err != 0) return testing::AssertionFailure() << path << " after " << Describe(value) << ": get gave " << err;
+  if (err != 0)
+    return testing::AssertionFailure() << path << " after " << Describe(value) << ": get gave " << err;
   if (!KVEqual(read, value)) {
-    return testing::AssertionFailure() << path << ": wrote " << Describe(value) << ", read " << Describe(read);
+    return testing::AssertionFailure()
+           << path << ": wrote " << Describe(value) << ", read " << Describe(read);
   }
 
   BaseStation device(station);
   device.BeginChangeGroup("round trip");
   err = device.SetPropertyAtPath(path, value, kModeDevice);
-  if (err != 0) return testing::AssertionFailure() << path << " = " << Describe(value) << ": mode 2 set gave " << err;
+  if (err != 0)
+    return testing::AssertionFailure() << path << " = " << Describe(value) << ": mode 2 set gave " << err;
   if (KVDictionaryGetCount(device.changedValues) != 0 || device.HasUnsavedChanges()) {
     return testing::AssertionFailure() << path << " = " << Describe(value) << ": mode 2 write kept a change";
   }
   if (device.HasChangeGroup("round trip")) {
-    return testing::AssertionFailure() << path << " = " << Describe(value) << ": mode 2 write recorded in the group";
+    return testing::AssertionFailure()
+           << path << " = " << Describe(value) << ": mode 2 write recorded in the group";
   }
   err = device.GetPropertyAtPath(path, &read, kModeDevice);
-  if (err != 0) return testing::AssertionFailure() << path << " after mode 2 " << Describe(value) << ": get gave " << err;
+  if (err != 0)
+    return testing::AssertionFailure() << path << " after mode 2 " << Describe(value) << ": get gave " << err;
   if (!KVEqual(read, value)) {
-    return testing::AssertionFailure() << path << ": wrote " << Describe(value) << " in mode 2, read " << Describe(read);
+    return testing::AssertionFailure()
+           << path << ": wrote " << Describe(value) << " in mode 2, read " << Describe(read);
   }
   return testing::AssertionSuccess();
 }
