@@ -308,10 +308,10 @@ int32_t PasswordText(KVTypeRef password, std::string *text) {
   return 0;
 }
 
-}  // namespace
-
-int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password) {
-  if (outHandle == nullptr || settings == nullptr) return kBadArgumentErr;
+// A handle without a session whose model imported a configuration with the
+// password text; the handle is freed again when the import fails.
+template <typename Import>
+int32_t OpenImported(BaseStationHandle **outHandle, KVTypeRef password, Import import) {
   *outHandle = nullptr;
   std::string text;
   int32_t err = PasswordText(password, &text);
@@ -319,7 +319,7 @@ int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVType
   BaseStationHandle *handle = nullptr;
   err = NewHandle(kHandleOwnsModel, &handle);
   if (err != 0) return err;
-  err = handle->model->ImportConfiguration(settings, true, text.c_str());
+  err = import(handle->model, text.c_str());
   if (err != 0) {
     BaseStationHandle_Close(handle);
     return err;
@@ -328,23 +328,21 @@ int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVType
   return 0;
 }
 
+}  // namespace
+
+int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password) {
+  if (outHandle == nullptr || settings == nullptr) return kBadArgumentErr;
+  return OpenImported(outHandle, password, [settings](BaseStation *model, const char *text) {
+    return model->ImportConfiguration(settings, true, text);
+  });
+}
+
 int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
                                                KVTypeRef password) {
   if (outHandle == nullptr || data == nullptr) return kBadArgumentErr;
-  *outHandle = nullptr;
-  std::string text;
-  int32_t err = PasswordText(password, &text);
-  if (err != 0) return err;
-  BaseStationHandle *handle = nullptr;
-  err = NewHandle(kHandleOwnsModel, &handle);
-  if (err != 0) return err;
-  err = handle->model->ImportConfigurationData(data, size, true, text.c_str());
-  if (err != 0) {
-    BaseStationHandle_Close(handle);
-    return err;
-  }
-  *outHandle = handle;
-  return 0;
+  return OpenImported(outHandle, password, [data, size](BaseStation *model, const char *text) {
+    return model->ImportConfigurationData(data, size, true, text);
+  });
 }
 
 int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
