@@ -30,10 +30,6 @@ constexpr int kWriteAttempts = 5;
 constexpr DWORD kProgressPeriodMs = 1000;
 constexpr int32_t kRefreshTimeoutMs = 10000;
 
-int32_t MakeJob(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window, ConfigJob **job) {
-  return ConfigJob_Create(owner, operation, window, job) == 0 ? 0 : kBadArgumentErr;
-}
-
 // A write is tried again only when the station cannot have taken it: it could
 // not be reached, or (element writes) it answered the request before any
 // setting was sent. A dictionary write is answered only after the station has
@@ -102,7 +98,7 @@ uint32_t CodeOfElement(KVTypeRef element) {
 
 int32_t BaseStationConfigWin::ReadConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData) {
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoReadConfiguration, window, &job);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoReadConfiguration, window, nullptr, &job);
   if (err != 0) return err;
   job->completion = completion;
   job->userData = userData;
@@ -142,7 +138,7 @@ int32_t BaseStationConfigWin::DoReadConfiguration(BaseStationConfigWin *owner, C
   }
   auto *retry = new (std::nothrow) ReadRetryInfo{owner, job->completion, job->userData};
   if (retry == nullptr) return err;
-  if (!PostMessageW(job->window, WM_WD_CONFIG_READ_FAILED, static_cast<WPARAM>(static_cast<intptr_t>(err)),
+  if (!PostMessageW(job->window, WM_WD_CONFIG_READ_FAILED, ErrorParam(err),
                     reinterpret_cast<LPARAM>(retry))) {
     delete retry;
   }
@@ -153,7 +149,7 @@ int32_t BaseStationConfigWin::DoReadConfiguration(BaseStationConfigWin *owner, C
 
 int32_t BaseStationConfigWin::WriteConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData) {
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoWriteConfiguration, window, &job);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoWriteConfiguration, window, nullptr, &job);
   if (err != 0) return err;
   job->completion = completion;
   job->userData = userData;
@@ -184,8 +180,8 @@ int32_t BaseStationConfigWin::DoWriteConfiguration(BaseStationConfigWin *owner, 
   if (job->completion != nullptr || job->window == nullptr) {
     if (job->completion != nullptr) job->completion(owner, err, job->userData);
   } else {
-    ConfigJob_Post(job, err == 0 ? WM_WD_CONFIG_WRITE_DONE : WM_WD_CONFIG_WRITE_FAILED,
-                   static_cast<WPARAM>(static_cast<intptr_t>(err)), reinterpret_cast<LPARAM>(owner));
+    ConfigJob_Post(job, err == 0 ? WM_WD_CONFIG_WRITE_DONE : WM_WD_CONFIG_WRITE_FAILED, ErrorParam(err),
+                   reinterpret_cast<LPARAM>(owner));
   }
   return err;
 }
@@ -195,7 +191,7 @@ int32_t BaseStationConfigWin::DoWriteConfiguration(BaseStationConfigWin *owner, 
 int32_t BaseStationConfigWin::UploadFirmwareDataAsync(HWND window, const void *image, size_t size) {
   if (image == nullptr || size == 0) return kBadArgumentErr;
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoUploadFirmware, window, &job);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoUploadFirmware, window, nullptr, &job);
   if (err != 0) return err;
   err = ConfigJob_SetImage(job, image, size);
   if (err != 0) {
@@ -231,8 +227,8 @@ int32_t BaseStationConfigWin::DoUploadFirmware(BaseStationConfigWin *owner, Conf
   int32_t err = owner->UploadFirmware(job);
   ConfigJob_FreeImage(job);
   if (err != 0) owner->restarting = false;
-  ConfigJob_Post(job, err == 0 ? WM_WD_FIRMWARE_UPLOAD_DONE : WM_WD_FIRMWARE_UPLOAD_FAILED,
-                 static_cast<WPARAM>(static_cast<intptr_t>(err)), reinterpret_cast<LPARAM>(owner));
+  ConfigJob_Post(job, err == 0 ? WM_WD_FIRMWARE_UPLOAD_DONE : WM_WD_FIRMWARE_UPLOAD_FAILED, ErrorParam(err),
+                 reinterpret_cast<LPARAM>(owner));
   return err;
 }
 
@@ -247,8 +243,8 @@ int32_t DoSendCommand(BaseStationConfigWin *owner, ConfigJob *job) {
   if (err == 0) err = BaseStationHandle_SendCommand(owner->handle, code);
   // This worker holds the idle gate, so the close must not wait for it.
   if (opened) owner->CloseFromWorker();
-  ConfigJob_Post(job, err == 0 ? WM_WD_COMMAND_DONE : WM_WD_COMMAND_FAILED,
-                 static_cast<WPARAM>(static_cast<intptr_t>(err)), static_cast<LPARAM>(code));
+  ConfigJob_Post(job, err == 0 ? WM_WD_COMMAND_DONE : WM_WD_COMMAND_FAILED, ErrorParam(err),
+                 static_cast<LPARAM>(code));
   return err;
 }
 
@@ -285,7 +281,7 @@ int32_t DoFetchStatus(BaseStationConfigWin *owner, ConfigJob *job) { return owne
 
 int32_t BaseStationConfigWin::SendCommandAsync(HWND window, uint32_t code) {
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoSendCommand, window, &job);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoSendCommand, window, nullptr, &job);
   if (err != 0) return err;
   job->argument = static_cast<int32_t>(code);
   return ConfigJob_Start(job, false);
@@ -296,19 +292,13 @@ int32_t BaseStationConfigWin::RefreshSettingsAsync(KVTypeRef codes, HWND window)
     return kBadArgumentErr;
   }
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoRefreshSettings, window, &job);
-  if (err != 0) return err;
-  err = ConfigJob_SetRequest(job, codes);
-  if (err != 0) {
-    ConfigJob_Free(job);
-    return err;
-  }
-  return ConfigJob_Start(job, true);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoRefreshSettings, window, codes, &job);
+  return err != 0 ? err : ConfigJob_Start(job, true);
 }
 
 int32_t BaseStationConfigWin::FetchSettingAsync(HWND window, uint32_t code) {
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoFetchSetting, window, &job);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoFetchSetting, window, nullptr, &job);
   if (err != 0) return err;
   job->argument = static_cast<int32_t>(code);
   return ConfigJob_Start(job, true);
@@ -316,7 +306,7 @@ int32_t BaseStationConfigWin::FetchSettingAsync(HWND window, uint32_t code) {
 
 int32_t BaseStationConfigWin::FetchStatusAsync(HWND window) {
   ConfigJob *job = nullptr;
-  int32_t err = MakeJob(this, DoFetchStatus, window, &job);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoFetchStatus, window, nullptr, &job);
   if (err != 0) return err;
   return ConfigJob_Start(job, false);
 }

@@ -17,19 +17,12 @@ namespace {
 
 using four_char_codes::C;
 
-WPARAM ErrorParam(int32_t err) { return static_cast<WPARAM>(static_cast<intptr_t>(err)); }
-
 // Starts operation with a deep copy of request.
 int32_t StartWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window, KVTypeRef request,
                          bool holdPoller) {
   ConfigJob *job = nullptr;
-  if (ConfigJob_Create(owner, operation, window, &job) != 0) return kBadArgumentErr;
-  int32_t err = ConfigJob_SetRequest(job, request);
-  if (err != 0) {
-    ConfigJob_Free(job);
-    return err;
-  }
-  return ConfigJob_Start(job, holdPoller);
+  int32_t err = ConfigJob_CreateWithRequest(owner, operation, window, request, &job);
+  return err != 0 ? err : ConfigJob_Start(job, holdPoller);
 }
 
 // A 32-bit number under key, -1 when absent or not a number.
@@ -183,7 +176,8 @@ int32_t BaseStationConfigWin::DisconnectDiskUsersAsync(KVTypeRef request, HWND w
 
 int32_t BaseStationConfigWin::CancelDiskOperationAsync(HWND window, uint32_t operationCode) {
   ConfigJob *job = nullptr;
-  if (ConfigJob_Create(this, DoCancelDiskOperation, window, &job) != 0) return kBadArgumentErr;
+  int32_t err = ConfigJob_CreateWithRequest(this, DoCancelDiskOperation, window, nullptr, &job);
+  if (err != 0) return err;
   job->argument = static_cast<int32_t>(operationCode);
   return ConfigJob_Start(job, false);
 }
@@ -198,18 +192,14 @@ int32_t BaseStationConfigWin::ArchiveDiskAsync(HWND window, KVTypeRef request) {
 
 int32_t BaseStationConfigWin::RenewDHCPAsync(HWND window) {
   ConfigJob *job = nullptr;
-  if (ConfigJob_Create(this, DoRenewDHCP, window, &job) != 0) return kBadArgumentErr;
-  return ConfigJob_Start(job, true);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoRenewDHCP, window, nullptr, &job);
+  return err != 0 ? err : ConfigJob_Start(job, true);
 }
 
 int32_t BaseStationConfigWin::RunWPSAsync(HWND window, KVTypeRef options, bool start, bool skipAccessListUpdate) {
   ConfigJob *job = nullptr;
-  if (ConfigJob_Create(this, DoRunWPS, window, &job) != 0) return kBadArgumentErr;
-  int32_t err = ConfigJob_SetRequest(job, options);
-  if (err != 0) {
-    ConfigJob_Free(job);
-    return err;
-  }
+  int32_t err = ConfigJob_CreateWithRequest(this, DoRunWPS, window, options, &job);
+  if (err != 0) return err;
   job->start = start;
   job->skip = skipAccessListUpdate;
   return ConfigJob_Start(job, false);
@@ -221,8 +211,8 @@ int32_t BaseStationConfigWin::AuthorizeWPSClientAsync(HWND window, KVTypeRef req
 
 int32_t BaseStationConfigWin::GetWPSStatusAsync(HWND window) {
   ConfigJob *job = nullptr;
-  if (ConfigJob_Create(this, DoGetWPSStatus, window, &job) != 0) return kBadArgumentErr;
-  return ConfigJob_Start(job, false);
+  int32_t err = ConfigJob_CreateWithRequest(this, DoGetWPSStatus, window, nullptr, &job);
+  return err != 0 ? err : ConfigJob_Start(job, false);
 }
 
 int32_t BaseStationConfigWin::SendEnrolleeAuthorizationAsync(KVTypeRef request, HWND window) {
@@ -231,12 +221,8 @@ int32_t BaseStationConfigWin::SendEnrolleeAuthorizationAsync(KVTypeRef request, 
 
 int32_t BaseStationConfigWin::SetEnrolleeIgnoredAsync(KVTypeRef enrolleeInfo, bool ignore, HWND window) {
   ConfigJob *job = nullptr;
-  if (ConfigJob_Create(this, DoSetEnrolleeIgnored, window, &job) != 0) return kBadArgumentErr;
-  int32_t err = ConfigJob_SetRequest(job, enrolleeInfo);
-  if (err != 0) {
-    ConfigJob_Free(job);
-    return err;
-  }
+  int32_t err = ConfigJob_CreateWithRequest(this, DoSetEnrolleeIgnored, window, enrolleeInfo, &job);
+  if (err != 0) return err;
   job->skip = ignore;
   return ConfigJob_Start(job, false);
 }

@@ -203,7 +203,7 @@ int32_t BaseStationConfigWin::FetchStatus(HWND window) {
     if (err == 0) {
       PostMessageW(window, WM_WD_STATUS_READY, changed ? 1 : 0, 0);
     } else {
-      PostMessageW(window, WM_WD_STATUS_FAILED, static_cast<WPARAM>(static_cast<intptr_t>(err)), 0);
+      PostMessageW(window, WM_WD_STATUS_FAILED, ErrorParam(err), 0);
     }
   }
   return err;
@@ -218,7 +218,7 @@ int32_t BaseStationConfigWin::FetchNewLogLines(HWND window) {
       KVRelease(lines);
     }
   } else if (window != nullptr) {
-    PostMessageW(window, WM_WD_LOGS_FAILED, static_cast<WPARAM>(static_cast<intptr_t>(err)), 0);
+    PostMessageW(window, WM_WD_LOGS_FAILED, ErrorParam(err), 0);
   }
   return err;
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr DWORD kIdleGateWaitMs = 10000;
-
 bool Valid(const ConfigJob *job) { return job != nullptr && job->magic == kConfigJobMagic; }
 
 DWORD WorkerMain(void *parameter) {
@@ -47,6 +45,20 @@ int32_t ConfigJob_Create(BaseStationConfigWin *owner, ConfigJobOperation operati
   job->owner = owner;
   job->operation = operation;
   job->window = window;
+  *outJob = job;
+  return 0;
+}
+
+int32_t ConfigJob_CreateWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
+                                    KVTypeRef request, ConfigJob **outJob) {
+  if (outJob == nullptr) return kBadArgumentErr;
+  ConfigJob *job = nullptr;
+  if (ConfigJob_Create(owner, operation, window, &job) != 0) return kBadArgumentErr;
+  int32_t err = ConfigJob_SetRequest(job, request);
+  if (err != 0) {
+    ConfigJob_Free(job);
+    return err;
+  }
   *outJob = job;
   return 0;
 }
@@ -108,7 +120,7 @@ int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
     return kBadArgumentErr;
   }
   BaseStationConfigWin *owner = job->owner;
-  if (WaitForSingleObject(owner->idleGate, kIdleGateWaitMs) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(owner->idleGate, BaseStationConfigWin::kIdleGateWaitMs) != WAIT_OBJECT_0) {
     ConfigJob_Free(job);
     return kBusyErr;
   }

@@ -47,6 +47,11 @@ struct ConfigJob {
 // its event cannot be made.
 int32_t ConfigJob_Create(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
                          ConfigJob **outJob);
+// The job of a session's start: ConfigJob_Create, then a deep copy of
+// request (null for none). -4 when the job cannot be made, -3 when request
+// cannot be copied; nothing is left on failure.
+int32_t ConfigJob_CreateWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
+                                    KVTypeRef request, ConfigJob **outJob);
 // Keeps a deep copy of request (null clears it); -3 when it cannot be copied.
 int32_t ConfigJob_SetRequest(ConfigJob *job, KVTypeRef request);
 // Keeps a copy of the image; -4 for none or size 0, -3 without memory.

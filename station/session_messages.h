@@ -4,7 +4,15 @@
 // the session itself.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/msg/msg_types.h"
+
+// The error of a failure message as its wParam; the receiver reads it back
+// as a signed number.
+inline WPARAM ErrorParam(int32_t err) {
+  return static_cast<WPARAM>(static_cast<intptr_t>(err));
+}
 
 constexpr UINT WM_WD_CONFIG_READ_DONE = 1224;           // 0, session
 constexpr UINT WM_WD_CONFIG_READ_FAILED = 1225;         // error, new ReadRetryInfo (receiver deletes)
