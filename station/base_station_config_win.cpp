@@ -8,16 +8,13 @@
 #include "core/sock_addr.h"
 #include "core/text_hex.h"
 #include "platform/sync/sync_wait.h"
+#include "station/base_station_internal.h"
 #include "station/page_paths.h"
 #include "station/settings_handle.h"
 #include "station/station_constants.h"
 #include "station/station_errors.h"
 
 namespace {
-
-KVTypeRef NewMutableDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
-}
 
 void ReleaseAndClear(KVTypeRef &object) {
   if (object != nullptr) KVRelease(object);
@@ -50,11 +47,11 @@ std::string FirstNumericAddress(const std::vector<BaseStationAddress> &records, 
 }  // namespace
 
 BaseStationConfigWin::BaseStationConfigWin() {
-  validationErrors = NewMutableDictionary();
-  pagePaths = NewMutableDictionary();
-  seenLogLines = NewMutableDictionary();
-  monitorRequest = NewMutableDictionary();
-  problems = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  validationErrors = CreateStandardDictionary();
+  pagePaths = CreateStandardDictionary();
+  seenLogLines = CreateStandardDictionary();
+  monitorRequest = CreateStandardDictionary();
+  problems = CreateStandardArray();
   idleGate = CreateEvent(FALSE, TRUE);
   pollerStop = CreateEvent(FALSE, FALSE);
   pollNow = CreateEvent(FALSE, FALSE);
