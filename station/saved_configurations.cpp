@@ -45,6 +45,12 @@ int64_t FileTimeValue(const FILETIME &time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
+// `folder` must not be empty.
+std::string PathInFolder(std::string folder, const std::string &fileName) {
+  if (folder.back() != '/') folder += '/';
+  return folder + fileName;
+}
+
 int32_t SetTextMember(KVTypeRef dictionary, const char *key, const std::string &text) {
   OwnedObject value(CreateKeyString(text));
   if (value.get() == nullptr) return kNoMemoryErr;
@@ -69,9 +75,7 @@ int32_t AddSavedConfiguration(const std::string &folder, const FoundFile &file, 
     return 0;
   }
 
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  path += file.name;
+  std::string path = PathInFolder(folder, file.name);
   OwnedObject entry(CreateStandardDictionary());
   OwnedObject date(KVNumberCreate(nullptr, kKVNumberSInt64Type, &modDate));
   if (entry.get() == nullptr || date.get() == nullptr) return kNoMemoryErr;
@@ -154,9 +158,7 @@ int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, 
                                size_t size) {
   if (folder == nullptr || folder[0] == '\0' || fileName.empty() || (bytes == nullptr && size > 0))
     return kParamErr;
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  path += fileName;
+  std::string path = PathInFolder(folder, fileName);
   FILE *file = fopen(path.c_str(), "wbe");
   if (file == nullptr) return kOpenErr;
   size_t written = size > 0 ? fwrite(bytes, 1, size, file) : 0;
