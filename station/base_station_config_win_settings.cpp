@@ -29,6 +29,18 @@ int32_t GetNumberAtPath(BaseStationHandle *handle, const char *keyPath, int32_t 
   return 0;
 }
 
+// GetNumberAtPath for a number that must fit T; -15 when it does not.
+template <typename T>
+int32_t GetIntegerAtPath(BaseStationHandle *handle, const char *keyPath, int32_t mode, T *value) {
+  if (value == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  int64_t number = 0;
+  int32_t err = GetNumberAtPath(handle, keyPath, mode, &number);
+  if (err != 0) return err;
+  if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) return kTooLongErr;
+  *value = static_cast<T>(number);
+  return 0;
+}
+
 // The typed setters give -6728 when the new number or string cannot be made.
 int32_t NoMemoryAsObjectErr(int32_t err) { return err == kNoMemoryErr ? kObjectErr : err; }
 
@@ -50,27 +62,11 @@ int32_t BaseStationConfigWin::SetValueAtPath(const char *keyPath, KVTypeRef valu
 }
 
 int32_t BaseStationConfigWin::GetIntAtPath(const char *keyPath, int32_t *value, int32_t mode) {
-  if (value == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  int64_t number = 0;
-  int32_t err = GetNumberAtPath(handle, keyPath, mode, &number);
-  if (err != 0) return err;
-  if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
-    return kTooLongErr;
-  }
-  *value = static_cast<int32_t>(number);
-  return 0;
+  return GetIntegerAtPath(handle, keyPath, mode, value);
 }
 
 int32_t BaseStationConfigWin::GetInt16AtPath(const char *keyPath, int16_t *value, int32_t mode) {
-  if (value == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  int64_t number = 0;
-  int32_t err = GetNumberAtPath(handle, keyPath, mode, &number);
-  if (err != 0) return err;
-  if (number < std::numeric_limits<int16_t>::min() || number > std::numeric_limits<int16_t>::max()) {
-    return kTooLongErr;
-  }
-  *value = static_cast<int16_t>(number);
-  return 0;
+  return GetIntegerAtPath(handle, keyPath, mode, value);
 }
 
 int32_t BaseStationConfigWin::SetIntAtPath(const char *keyPath, int32_t value, int32_t mode) {
