@@ -10,18 +10,6 @@ namespace {
 
 constexpr uint32_t kHostUTF16 = std::endian::native == std::endian::big ? uint32_t{kUnicodeBigEndian} : 0u;
 
-bool ToUTF8(const WCHAR *text, std::string *out) {
-  out->clear();
-  if (!text || !text[0]) return true;
-  size_t units = std::u16string_view(text).size();
-  char *utf8 = nullptr;
-  size_t length = 0;
-  if (UTF16ToUTF8Alloc(text, units * sizeof(WCHAR), &utf8, &length, '/', kHostUTF16) != 0) return false;
-  out->assign(utf8, length);
-  free(utf8);
-  return true;
-}
-
 bool ToUTF16(const std::string &text, std::u16string *out) {
   char16_t *utf16 = nullptr;
   size_t bytes = 0;
@@ -46,7 +34,7 @@ void DataFolder(const std::string &levels, std::u16string *path) {
 void GetDataFolder(const WCHAR *, const WCHAR *subFolder, std::u16string *path) {
   if (!path) return;
   std::string levels;
-  if (!ToUTF8(subFolder, &levels)) {
+  if (!FolderPathToUTF8(subFolder, &levels)) {
     path->clear();
     return;
   }
@@ -59,4 +47,16 @@ void GetConfigurationFolder(std::u16string *path) {
 
 void GetFirmwareFolder(std::u16string *path) {
   if (path) DataFolder("Firmware", path);
+}
+
+bool FolderPathToUTF8(const WCHAR *text, std::string *out) {
+  out->clear();
+  if (!text || !text[0]) return true;
+  size_t units = std::u16string_view(text).size();
+  char *utf8 = nullptr;
+  size_t length = 0;
+  if (UTF16ToUTF8Alloc(text, units * sizeof(WCHAR), &utf8, &length, '/', kHostUTF16) != 0) return false;
+  out->assign(utf8, length);
+  free(utf8);
+  return true;
 }

@@ -18,5 +18,9 @@ void GetDataFolder(const WCHAR *valueName, const WCHAR *subFolder, std::u16strin
 // ".../Corva/Wendock/Configuration/", created when missing.
 void GetConfigurationFolder(std::u16string *path);
 
+// A folder path as UTF-8 text (empty for a null or empty path); false when
+// it does not convert.
+bool FolderPathToUTF8(const WCHAR *path, std::string *out);
+
 // ".../Corva/Wendock/Firmware/", created when missing.
 void GetFirmwareFolder(std::u16string *path);

@@ -2,7 +2,6 @@
 // one, so a file output it names must lie inside the program's log folder;
 // otherwise a sender could make the program append to and rename any file
 // the user can write.
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,7 +12,6 @@
 #include "core/log_internal.h"
 #include "core/prefs.h"
 #include "core/text_utils.h"
-#include "core/unicode_convert.h"
 
 namespace {
 
@@ -54,15 +52,10 @@ int32_t CheckOutput(const char *text, size_t length, const char *folder, size_t 
 size_t LogUtils_GetLogFolder(char *buffer, size_t size) {
   std::u16string wide;
   GetDataFolder(nullptr, u"Logs", &wide);
-  char *folder = nullptr;
-  size_t length = 0;
-  constexpr uint32_t kHostUTF16 = std::endian::native == std::endian::big ? uint32_t{kUnicodeBigEndian} : 0u;
-  if (!wide.empty() &&
-      UTF16ToUTF8Alloc(wide.data(), wide.size() * sizeof(char16_t), &folder, &length, '/', kHostUTF16) != 0) {
-    length = 0;
-  }
-  if (buffer && size > 0) StrLCopy(buffer, length ? folder : "", size);
-  free(folder);
+  std::string folder;
+  if (!FolderPathToUTF8(wide.c_str(), &folder)) folder.clear();
+  if (buffer && size > 0) StrLCopy(buffer, folder.c_str(), size);
+  size_t length = folder.size();
   return length;
 }
 

@@ -1,6 +1,5 @@
 #include "station/saved_configurations.h"
 
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "core/kv_xml.h"
-#include "core/unicode_convert.h"
 #include "platform/files/find_files.h"
 #include "platform/files/whole_file.h"
 #include "station/base_station_internal.h"
@@ -122,15 +120,8 @@ std::string ConfigurationFileName(const std::string &stationName, const uint8_t 
 std::string ConfigurationFolderPath() {
   std::u16string wide;
   GetConfigurationFolder(&wide);
-  if (wide.empty()) return std::string();
-  constexpr uint32_t kHostUTF16 = std::endian::native == std::endian::big ? uint32_t{kUnicodeBigEndian} : 0u;
-  char *text = nullptr;
-  size_t length = 0;
-  if (UTF16ToUTF8Alloc(wide.data(), wide.size() * sizeof(char16_t), &text, &length, '/', kHostUTF16) != 0) {
-    return std::string();
-  }
-  std::string folder(text, length);
-  free(text);
+  std::string folder;
+  if (!FolderPathToUTF8(wide.c_str(), &folder)) folder.clear();
   return folder;
 }
 
