@@ -10,6 +10,7 @@
 #include "core/kv_binary.h"
 #include "core/kv_errors.h"
 #include "core/perform_queue.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/key_paths.h"
@@ -29,12 +30,9 @@ using four_char_codes::C;
 constexpr int32_t kReplyTimeoutMs = 60000;
 constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic;
-}
-
-const char *Address(const BaseStationHandle *handle) { return handle->model->AddressText().c_str(); }
-const char *Password(const BaseStationHandle *handle) { return handle->model->sessionPassword.c_str(); }
+using base_station_handle::Address;
+using base_station_handle::Password;
+using base_station_handle::Valid;
 
 // The name of a radio list code inside the radio dictionary.
 std::string RadioMemberName(uint32_t code) {
@@ -171,7 +169,7 @@ int32_t WireBytesForCode(BaseStation *model, uint32_t code, KVDataRef *outData, 
 }
 
 int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) {
-  if (handle->model == nullptr || handle->session == nullptr) return kBadArgumentErr;
+  if (handle->session == nullptr) return kBadArgumentErr;
   BaseStation *model = handle->model;
   WCPSession *session = handle->session;
   constexpr uint32_t kQueued = kKeepOpen | kWCPOptionQueue;
@@ -361,7 +359,8 @@ int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *fi
 }
 
 void BaseStationHandle_Close(BaseStationHandle *handle) {
-  if (!Valid(handle)) return;
+  // A handle whose model failed to allocate is closed too.
+  if (handle == nullptr || handle->magic != kBaseStationHandleMagic) return;
   if (handle->monitor != nullptr) WCPMonitor_Stop(handle->monitor);
   if ((handle->ownership & kHandleOwnsModel) != 0) delete handle->model;
   if ((handle->ownership & kHandleOwnsSession) != 0 && handle->session != nullptr) WCPSession_Free(handle->session);
@@ -374,7 +373,7 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly) {
-  if (!Valid(handle) || handle->model == nullptr || handle->session == nullptr) return kBadArgumentErr;
+  if (!Valid(handle) || handle->session == nullptr) return kBadArgumentErr;
   int32_t err = ReadAllProperties(handle, secureOnly);
   WCPSession_Disconnect(handle->session);
   if (err != 0) return err;
@@ -383,7 +382,7 @@ int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnl
 
 int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refusedCount) {
   if (refusedCount != nullptr) *refusedCount = 0;
-  if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
+  if (!Valid(handle)) return kBadArgumentErr;
   int32_t err = BaseStationHandle_CopyFirstRadioToFlat(handle);
   if (err != 0) return err;
   err = handle->model->PrepareForUpload(UploadTime_Now());
@@ -398,7 +397,7 @@ int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refu
 }
 
 int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
-  if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
+  if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   if (model->HasCapability(C("wiPL"))) return 0;
   OwnedObject radio(CreateStandardDictionary());
@@ -437,7 +436,7 @@ int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_CopyFirstRadioToFlat(BaseStationHandle *handle) {
-  if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
+  if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   if (model->HasCapability(C("wiPL"))) return 0;
   for (uint32_t code : kRadioListCodes) {

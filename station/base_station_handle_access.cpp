@@ -5,6 +5,7 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/choice_lists.h"
@@ -15,9 +16,8 @@
 
 namespace {
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic && handle->model != nullptr;
-}
+using base_station_handle::Valid;
+using four_char_codes::C;
 
 bool IsRadioListCode(uint32_t code) {
   for (uint32_t each : kRadioListCodes) {

@@ -10,6 +10,7 @@
 #include "core/kv_binary.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/code_classes.h"
@@ -31,14 +32,11 @@ constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 // The progress text holds two decimal numbers and a slash.
 constexpr size_t kProgressTextLimit = 63;
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic && handle->model != nullptr;
-}
+using base_station_handle::Address;
+using base_station_handle::Password;
+using base_station_handle::Valid;
 
 bool Connectable(const BaseStationHandle *handle) { return Valid(handle) && handle->session != nullptr; }
-
-const char *Address(const BaseStationHandle *handle) { return handle->model->AddressText().c_str(); }
-const char *Password(const BaseStationHandle *handle) { return handle->model->sessionPassword.c_str(); }
 
 int32_t CallFunction(BaseStationHandle *handle, int32_t timeoutMs, const char *function, const char *format, ...) {
   if (!Connectable(handle)) return kBadArgumentErr;
