@@ -81,10 +81,8 @@ int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTy
   return value;
 }
 
-int32_t ReadInt(BaseStation *model, const char *code, int32_t *value) {
-  uint32_t number = 0;
-  WCP_StringToCode(code, -1, &number);
-  return model->GetIntProperty(number, value, kModeCurrent);
+int32_t ReadInt(BaseStation *model, uint32_t code, int32_t *value) {
+  return model->GetIntProperty(code, value, kModeCurrent);
 }
 
 }  // namespace
@@ -241,18 +239,18 @@ int32_t BaseStationHandle_BuildStatusProblems(BaseStationHandle *handle) {
   int32_t link = 0;
   int32_t systemFlags = 0;
   bool rejected = false;
-  err = ReadInt(model, "waIn", &wanInterface);
+  err = ReadInt(model, C("waIn"), &wanInterface);
   bool portOff = false;
   if (err == 0 && model->HasCapability(C("DisE"))) {
     int32_t portSetting = 0;
-    err = ReadInt(model, "waSD", &portSetting);
+    err = ReadInt(model, C("waSD"), &portSetting);
     portOff = (portSetting & 0xF) == 0xF;
   }
-  if (err == 0) err = ReadInt(model, "bsWM", &wdsMode);
-  if (err == 0) err = ReadInt(model, "bsNM", &networkMode);
-  if (err == 0) err = ReadInt(model, "WLnk", &link);
+  if (err == 0) err = ReadInt(model, C("bsWM"), &wdsMode);
+  if (err == 0) err = ReadInt(model, C("bsNM"), &networkMode);
+  if (err == 0) err = ReadInt(model, C("WLnk"), &link);
   if (err == 0) err = model->GetBoolProperty(C("waRO"), &rejected, kModeCurrent);
-  if (err == 0) err = ReadInt(model, "syFl", &systemFlags);
+  if (err == 0) err = ReadInt(model, C("syFl"), &systemFlags);
   if (err != 0) return err;
 
   if (wanInterface == 16 && !portOff && wdsMode != 2 && wdsMode != 3 && networkMode != 1 && link == 0) {
