@@ -289,21 +289,9 @@ int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const c
 namespace {
 
 // The UTF-8 text of a password string object; empty for none.
-int32_t PasswordText(KVTypeRef password, std::string *text) {
-  text->clear();
-  if (password == nullptr || KVGetTypeID(password) != KVStringGetTypeID() || KVStringGetLength(password) == 0) {
-    return 0;
-  }
-  const char *bytes = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
-  if (bytes != nullptr) {
-    *text = bytes;
-    return 0;
-  }
-  int64_t size = KVStringGetMaximumSizeForEncoding(KVStringGetLength(password), kKVStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 1));
-  if (!KVStringGetCString(password, buffer.data(), buffer.size(), kKVStringEncodingUTF8)) return kNoMemoryErr;
-  *text = buffer.data();
-  return 0;
+std::string PasswordText(KVTypeRef password) {
+  const char *text = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
+  return text != nullptr ? text : "";
 }
 
 // A handle without a session whose model imported a configuration with the
@@ -311,13 +299,10 @@ int32_t PasswordText(KVTypeRef password, std::string *text) {
 template <typename Import>
 int32_t OpenImported(BaseStationHandle **outHandle, KVTypeRef password, Import import) {
   *outHandle = nullptr;
-  std::string text;
-  int32_t err = PasswordText(password, &text);
-  if (err != 0) return err;
   BaseStationHandle *handle = nullptr;
-  err = NewHandle(kHandleOwnsModel, &handle);
+  int32_t err = NewHandle(kHandleOwnsModel, &handle);
   if (err != 0) return err;
-  err = import(handle->model, text.c_str());
+  err = import(handle->model, PasswordText(password).c_str());
   if (err != 0) {
     BaseStationHandle_Close(handle);
     return err;
