@@ -10,6 +10,7 @@
 #include "core/kv_binary.h"
 #include "core/kv_errors.h"
 #include "core/perform_queue.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/key_paths.h"
@@ -29,12 +30,9 @@ using four_char_codes::C;
 constexpr int32_t kReplyTimeoutMs = 60000;
 constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic;
-}
-
-const char *Address(const BaseStationHandle *handle) { return handle->model->AddressText().c_str(); }
-const char *Password(const BaseStationHandle *handle) { return handle->model->sessionPassword.c_str(); }
+using base_station_handle::Address;
+using base_station_handle::Password;
+using base_station_handle::Valid;
 
 // The name of a radio list code inside the radio dictionary.
 std::string RadioMemberName(uint32_t code) {
@@ -171,7 +169,7 @@ int32_t WireBytesForCode(BaseStation *model, uint32_t code, KVDataRef *outData, 
 }
 
 int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) {
-  if (handle->model == nullptr || handle->session == nullptr) return kBadArgumentErr;
+  if (handle->session == nullptr) return kBadArgumentErr;
   BaseStation *model = handle->model;
   WCPSession *session = handle->session;
   constexpr uint32_t kQueued = kKeepOpen | kWCPOptionQueue;
@@ -291,21 +289,9 @@ int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const c
 namespace {
 
 // The UTF-8 text of a password string object; empty for none.
-int32_t PasswordText(KVTypeRef password, std::string *text) {
-  text->clear();
-  if (password == nullptr || KVGetTypeID(password) != KVStringGetTypeID() || KVStringGetLength(password) == 0) {
-    return 0;
-  }
-  const char *bytes = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
-  if (bytes != nullptr) {
-    *text = bytes;
-    return 0;
-  }
-  int64_t size = KVStringGetMaximumSizeForEncoding(KVStringGetLength(password), kKVStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 1));
-  if (!KVStringGetCString(password, buffer.data(), buffer.size(), kKVStringEncodingUTF8)) return kNoMemoryErr;
-  *text = buffer.data();
-  return 0;
+std::string PasswordText(KVTypeRef password) {
+  const char *text = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
+  return text != nullptr ? text : "";
 }
 
 // A handle without a session whose model imported a configuration with the
@@ -313,13 +299,10 @@ int32_t PasswordText(KVTypeRef password, std::string *text) {
 template <typename Import>
 int32_t OpenImported(BaseStationHandle **outHandle, KVTypeRef password, Import import) {
   *outHandle = nullptr;
-  std::string text;
-  int32_t err = PasswordText(password, &text);
-  if (err != 0) return err;
   BaseStationHandle *handle = nullptr;
-  err = NewHandle(kHandleOwnsModel, &handle);
+  int32_t err = NewHandle(kHandleOwnsModel, &handle);
   if (err != 0) return err;
-  err = import(handle->model, text.c_str());
+  err = import(handle->model, PasswordText(password).c_str());
   if (err != 0) {
     BaseStationHandle_Close(handle);
     return err;
@@ -361,7 +344,8 @@ int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *fi
 }
 
 void BaseStationHandle_Close(BaseStationHandle *handle) {
-  if (!Valid(handle)) return;
+  // A handle whose model failed to allocate is closed too.
+  if (handle == nullptr || handle->magic != kBaseStationHandleMagic) return;
   if (handle->monitor != nullptr) WCPMonitor_Stop(handle->monitor);
   if ((handle->ownership & kHandleOwnsModel) != 0) delete handle->model;
   if ((handle->ownership & kHandleOwnsSession) != 0 && handle->session != nullptr) WCPSession_Free(handle->session);
@@ -374,7 +358,7 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly) {
-  if (!Valid(handle) || handle->model == nullptr || handle->session == nullptr) return kBadArgumentErr;
+  if (!Valid(handle) || handle->session == nullptr) return kBadArgumentErr;
   int32_t err = ReadAllProperties(handle, secureOnly);
   WCPSession_Disconnect(handle->session);
   if (err != 0) return err;
@@ -383,7 +367,7 @@ int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnl
 
 int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refusedCount) {
   if (refusedCount != nullptr) *refusedCount = 0;
-  if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
+  if (!Valid(handle)) return kBadArgumentErr;
   int32_t err = BaseStationHandle_CopyFirstRadioToFlat(handle);
   if (err != 0) return err;
   err = handle->model->PrepareForUpload(UploadTime_Now());
@@ -398,7 +382,7 @@ int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refu
 }
 
 int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
-  if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
+  if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   if (model->HasCapability(C("wiPL"))) return 0;
   OwnedObject radio(CreateStandardDictionary());
@@ -437,7 +421,7 @@ int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_CopyFirstRadioToFlat(BaseStationHandle *handle) {
-  if (!Valid(handle) || handle->model == nullptr) return kBadArgumentErr;
+  if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   if (model->HasCapability(C("wiPL"))) return 0;
   for (uint32_t code : kRadioListCodes) {

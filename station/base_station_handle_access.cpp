@@ -5,6 +5,7 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/choice_lists.h"
@@ -15,9 +16,8 @@
 
 namespace {
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic && handle->model != nullptr;
-}
+using base_station_handle::Valid;
+using four_char_codes::C;
 
 bool IsRadioListCode(uint32_t code) {
   for (uint32_t each : kRadioListCodes) {
@@ -26,12 +26,9 @@ bool IsRadioListCode(uint32_t code) {
   return false;
 }
 
-bool InList(uint32_t code, std::initializer_list<const char *> texts) {
-  for (const char *text : texts) {
-    uint32_t listed = static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-                      static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-                      static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 | static_cast<uint8_t>(text[3]);
-    if (listed == code) return true;
+bool InList(uint32_t code, std::initializer_list<uint32_t> listed) {
+  for (uint32_t each : listed) {
+    if (each == code) return true;
   }
   return false;
 }
@@ -69,20 +66,25 @@ int32_t BaseStationHandle_GetChoiceList(BaseStationHandle *handle, const char *k
 }
 
 bool Catalog_HasProblemRemedy(uint32_t code) {
-  return InList(code, {"waRj", "waSN", "wbAu", "wdsP", "rdNS", "upAv", "waCF", "waRg", "waNI", "raNN",
-                       "opNW", "ppBP", "ppNS", "pubP", "6gdn", "6rdn", "DubN", "bsWD", "nDNS", "dDCR"});
+  return InList(code, {C("waRj"), C("waSN"), C("wbAu"), C("wdsP"), C("rdNS"), C("upAv"), C("waCF"),
+                       C("waRg"), C("waNI"), C("raNN"), C("opNW"), C("ppBP"), C("ppNS"), C("pubP"),
+                       C("6gdn"), C("6rdn"), C("DubN"), C("bsWD"), C("nDNS"), C("dDCR")});
 }
 
-bool Catalog_IsSecurityWarning(uint32_t code) { return InList(code, {"opNW", "pubP", "waCF", "waSN"}); }
+bool Catalog_IsSecurityWarning(uint32_t code) {
+  return InList(code, {C("opNW"), C("pubP"), C("waCF"), C("waSN")});
+}
 
 bool Catalog_IsKnownProblem(uint32_t code) {
-  return InList(code, {"waNL", "waRg", "waRj", "waSN", "wbAu", "wdsP", "wscJ", "soft", "timz", "unkn", "unsD",
-                       "upAv", "usbp", "waNI", "waCF", "rdNS", "fslo", "nDNS", "opNW", "ppBP", "ppNS", "pubP",
-                       "raNN", "fsck", "bsWD", "ctim", "dDCR", "6gdn", "6rdn", "DubN", "Ifsl", "Ifsc"});
+  return InList(code,
+                {C("waNL"), C("waRg"), C("waRj"), C("waSN"), C("wbAu"), C("wdsP"), C("wscJ"), C("soft"),
+                 C("timz"), C("unkn"), C("unsD"), C("upAv"), C("usbp"), C("waNI"), C("waCF"), C("rdNS"),
+                 C("fslo"), C("nDNS"), C("opNW"), C("ppBP"), C("ppNS"), C("pubP"), C("raNN"), C("fsck"),
+                 C("bsWD"), C("ctim"), C("dDCR"), C("6gdn"), C("6rdn"), C("DubN"), C("Ifsl"), C("Ifsc")});
 }
 
 uint32_t Catalog_GetDescribedProblemCode(uint32_t code) {
-  return InList(code, {"nDNS", "opNW", "pubP", "waCF", "waSN"}) ? code : 0;
+  return InList(code, {C("nDNS"), C("opNW"), C("pubP"), C("waCF"), C("waSN")}) ? code : 0;
 }
 
 bool RadioModeHas5GHz(uint32_t mode) { return mode >= 0x10000 || mode == 4 || mode == 5 || mode == 8; }

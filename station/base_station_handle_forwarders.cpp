@@ -7,6 +7,7 @@
 #include "core/kv.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_descriptors.h"
 #include "station/config_file.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic && handle->model != nullptr;
-}
+using base_station_handle::Valid;
 
 int32_t NewString(const std::string &text, KVTypeRef *outText) {
   *outText = KVStringCreateWithCString(nullptr, text.c_str(), kKVStringEncodingUTF8);

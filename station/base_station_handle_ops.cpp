@@ -10,6 +10,7 @@
 #include "core/kv_binary.h"
 #include "core/kv_errors.h"
 #include "station/base_station_handle.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/code_classes.h"
@@ -31,14 +32,11 @@ constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 // The progress text holds two decimal numbers and a slash.
 constexpr size_t kProgressTextLimit = 63;
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic && handle->model != nullptr;
-}
+using base_station_handle::Address;
+using base_station_handle::Password;
+using base_station_handle::Valid;
 
 bool Connectable(const BaseStationHandle *handle) { return Valid(handle) && handle->session != nullptr; }
-
-const char *Address(const BaseStationHandle *handle) { return handle->model->AddressText().c_str(); }
-const char *Password(const BaseStationHandle *handle) { return handle->model->sessionPassword.c_str(); }
 
 int32_t CallFunction(BaseStationHandle *handle, int32_t timeoutMs, const char *function, const char *format, ...) {
   if (!Connectable(handle)) return kBadArgumentErr;
@@ -83,10 +81,8 @@ int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTy
   return value;
 }
 
-int32_t ReadInt(BaseStation *model, const char *code, int32_t *value) {
-  uint32_t number = 0;
-  WCP_StringToCode(code, -1, &number);
-  return model->GetIntProperty(number, value, kModeCurrent);
+int32_t ReadInt(BaseStation *model, uint32_t code, int32_t *value) {
+  return model->GetIntProperty(code, value, kModeCurrent);
 }
 
 }  // namespace
@@ -243,18 +239,18 @@ int32_t BaseStationHandle_BuildStatusProblems(BaseStationHandle *handle) {
   int32_t link = 0;
   int32_t systemFlags = 0;
   bool rejected = false;
-  err = ReadInt(model, "waIn", &wanInterface);
+  err = ReadInt(model, C("waIn"), &wanInterface);
   bool portOff = false;
   if (err == 0 && model->HasCapability(C("DisE"))) {
     int32_t portSetting = 0;
-    err = ReadInt(model, "waSD", &portSetting);
+    err = ReadInt(model, C("waSD"), &portSetting);
     portOff = (portSetting & 0xF) == 0xF;
   }
-  if (err == 0) err = ReadInt(model, "bsWM", &wdsMode);
-  if (err == 0) err = ReadInt(model, "bsNM", &networkMode);
-  if (err == 0) err = ReadInt(model, "WLnk", &link);
+  if (err == 0) err = ReadInt(model, C("bsWM"), &wdsMode);
+  if (err == 0) err = ReadInt(model, C("bsNM"), &networkMode);
+  if (err == 0) err = ReadInt(model, C("WLnk"), &link);
   if (err == 0) err = model->GetBoolProperty(C("waRO"), &rejected, kModeCurrent);
-  if (err == 0) err = ReadInt(model, "syFl", &systemFlags);
+  if (err == 0) err = ReadInt(model, C("syFl"), &systemFlags);
   if (err != 0) return err;
 
   if (wanInterface == 16 && !portOff && wdsMode != 2 && wdsMode != 3 && networkMode != 1 && link == 0) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/kv.h"
+#include "station/base_station_handle_internal.h"
 #include "station/base_station_internal.h"
 #include "station/catalog_descriptors.h"
 #include "station/catalog_lookup.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-bool Valid(const BaseStationHandle *handle) {
-  return handle != nullptr && handle->magic == kBaseStationHandleMagic && handle->model != nullptr;
-}
+using base_station_handle::Valid;
 
 // The problems the validators find for the codes (null: all of them); false
 // when they cannot all be collected.

@@ -12,20 +12,13 @@
 #include "station/station_errors.h"
 #include "tests/sim/sim_profiles.h"
 #include "tests/sim/sim_station.h"
+#include "tests/support/kv_members.h"
 #include "tests/support/kv_owned.h"
 
 namespace {
 
 using four_char_codes::C;
 constexpr char kPassword[] = "secret";
-
-std::string Text(KVTypeRef dictionary, const char *key) {
-  KVTypeRef keyText = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
-  KVTypeRef value = KVDictionaryGetValue(dictionary, keyText);
-  KVRelease(keyText);
-  const char *chars = value != nullptr ? KVStringGetCStringPtr(value, kKVStringEncodingUTF8) : nullptr;
-  return chars != nullptr ? chars : "<none>";
-}
 
 class SettingsSimTest : public ::testing::Test {
  protected:
@@ -53,7 +46,7 @@ class SettingsSimTest : public ::testing::Test {
     Owned owned(lines);
     std::vector<std::string> messages;
     for (int32_t i = 0; lines != nullptr && i < KVArrayGetCount(lines); ++i) {
-      messages.push_back(Text(KVArrayGetValueAtIndex(lines, i), "LOGS_MESSAGE_COL"));
+      messages.push_back(Text(Member(KVArrayGetValueAtIndex(lines, i), "LOGS_MESSAGE_COL")));
     }
     return messages;
   }

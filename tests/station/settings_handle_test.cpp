@@ -14,15 +14,11 @@
 #include "station/prepare_upload.h"
 #include "station/station_errors.h"
 #include "tests/station/settings_station_fixture.h"
+#include "tests/support/kv_members.h"
 
 namespace {
 
 using four_char_codes::C;
-
-std::string Text(KVTypeRef text) {
-  const char *chars = text != nullptr ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
-  return chars != nullptr ? chars : "<none>";
-}
 
 // A handle opened with the settings exported from a device-form fixture, as
 // the program opens a saved configuration. The fixture's station has four
@@ -92,7 +88,7 @@ TEST_F(SettingsHandle, ValidatePropertyNamesTheFirstProblem) {
     bool passes;
     const char *key;
   } cases[] = {
-      {C("syNm"), true, "<none>"},
+      {C("syNm"), true, "<not text>"},
       {C("slvl"), false, "slvl.slLI"},
       {C("raKT"), false, "raKT.ktTS"},  // the 5 GHz radio, found through the per-radio loop
   };
