@@ -9,6 +9,7 @@
 #include "core/text_hex.h"
 #include "platform/sync/sync_wait.h"
 #include "station/base_station_internal.h"
+#include "station/login_consent.h"
 #include "station/page_paths.h"
 #include "station/settings_handle.h"
 #include "station/station_constants.h"
@@ -58,6 +59,7 @@ BaseStationConfigWin::BaseStationConfigWin() {
   pollerHold = CreateEvent(FALSE, FALSE);
   pollPermit = CreateEvent(FALSE, TRUE);
   InitializeCriticalSectionAndSpinCount(&lock, 1000);
+  secureLoginOnly = !LoginConsent_IsStored();
 }
 
 BaseStationConfigWin::~BaseStationConfigWin() {
@@ -128,40 +130,38 @@ int32_t BaseStationConfigWin::Connect() {
   int32_t err = BaseStationHandle_OpenWithAddress(&opened, address.c_str(), password.c_str());
   if (err != 0) return err;
   handle = opened;
+  PassLoginConsent();
   // Whatever opened it, the next Close frees this handle.
   closed = false;
-  int32_t modelProduct = 0;
-  if (handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice) != 0 || modelProduct == 0) {
-    err = handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
-    if (err != 0) return err;
-  }
+  err = SeedProductId();
+  if (err != 0) return err;
   // A station given by address alone has no records to add.
   if (v4.empty() && v6.empty()) return 0;
   return BaseStationHandle_AddAddresses(handle, v4.empty() ? nullptr : v4.c_str(), v6.empty() ? nullptr : v6.c_str());
 }
 
-void BaseStationConfigWin::ReplaceHandle(BaseStationHandle *opened) {
-  StopMonitoring();
-  BaseStationHandle_Close(handle);
-  handle = opened;
+int32_t BaseStationConfigWin::SeedProductId() {
+  int32_t modelProduct = 0;
+  if (handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice) == 0 && modelProduct != 0) {
+    return 0;
+  }
+  return handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
 }
 
 int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
-  closed = false;
   BaseStationHandle *opened = nullptr;
   int32_t err = BaseStationHandle_OpenWithSettings(&opened, settings, nullptr);
   if (err != 0) return err;
-  ReplaceHandle(opened);
+  CloseSession(true, opened);
   err = Settings_CoerceAllToChoices(handle);
   return err != 0 ? err : CacheDeviceIdentity();
 }
 
 int32_t BaseStationConfigWin::OpenConfigurationData(const void *data, size_t size, KVTypeRef dataPassword) {
-  closed = false;
   BaseStationHandle *opened = nullptr;
   int32_t err = BaseStationHandle_OpenWithExportedData(&opened, data, size, dataPassword);
   if (err != 0) return err;
-  ReplaceHandle(opened);
+  CloseSession(true, opened);
   err = Settings_CoerceAllToChoices(handle);
   return err != 0 ? err : CacheDeviceIdentity();
 }
@@ -178,6 +178,10 @@ int32_t BaseStationConfigWin::CacheDeviceIdentity() {
 
 void BaseStationConfigWin::RequestCancel() { cancelRequested = true; }
 
+void BaseStationConfigWin::PassLoginConsent() {
+  if (handle != nullptr) BaseStationHandle_SetLessSecureConsent(handle, !secureLoginOnly);
+}
+
 int32_t BaseStationConfigWin::RestartDevice() {
   if (handle == nullptr) return kBadArgumentErr;
   // The restart waits for a running operation instead of sharing its
@@ -185,6 +189,7 @@ int32_t BaseStationConfigWin::RestartDevice() {
   if (WaitForSingleObject(idleGate, kIdleGateWaitMs) != WAIT_OBJECT_0) return kBusyErr;
   restarting = true;
   HoldPoller();
+  PassLoginConsent();
   int32_t err = BaseStationHandle_SendCommand(handle, FourCharCode("acRB"));
   if (err != 0) restarting = false;
   SetEvent(idleGate);
@@ -195,8 +200,9 @@ void BaseStationConfigWin::Close() { CloseSession(true); }
 
 void BaseStationConfigWin::CloseFromWorker() { CloseSession(false); }
 
-void BaseStationConfigWin::CloseSession(bool waitForWorker) {
-  if (closed.exchange(true)) return;
+void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *replacement) {
+  // At most once per open; a replacement is always installed.
+  if (closed.exchange(true) && replacement == nullptr) return;
   StopPoller();
   if (waitForWorker) {
     // A running read ends early; any other operation is waited for, since
@@ -212,7 +218,8 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
   StopMonitoring();
 
   BaseStationHandle_Close(handle);
-  handle = nullptr;
+  handle = replacement;
+  closed = replacement == nullptr;
   profilePromptDone = false;
   EmptyDictionary(validationErrors);
   EmptyDictionary(pagePaths);

@@ -66,6 +66,8 @@ class BaseStationConfigWin {
   void SetPassword(const char *text);
   int32_t ConnectToAddress(const char *addressText, const std::vector<BaseStationAddress> &records);
   int32_t Connect();
+  // Both replace an open station as Close frees it: a running operation is
+  // cancelled and waited for, the poller and the monitor stop.
   int32_t OpenWithSettings(KVTypeRef settings);
   // password: a string object or null.
   int32_t OpenConfigurationData(const void *data, size_t size, KVTypeRef password);
@@ -146,6 +148,10 @@ class BaseStationConfigWin {
   void MigrateTimeZone();
   void SetTimeZoneFromComputer();
   void RequestCancel();
+  // Gives the open station the consent of secureLoginOnly; called where an
+  // operation is about to reach the station, with the idle gate held or
+  // from the GUI thread.
+  void PassLoginConsent();
   // Synchronous restart on the calling thread; waits for the idle gate.
   int32_t RestartDevice();
   // -6718 while no firmware source is installed (firmware_source.h).
@@ -274,7 +280,11 @@ class BaseStationConfigWin {
   std::atomic<bool> cancelRequested{false};
   std::atomic<bool> pollerRunning{false};
   std::atomic<bool> closed{false};
-  bool secureLoginOnly = false;
+  // Only the secure login unless the user consented to the less secure ones:
+  // from the stored preference at construction (login_consent.h), later set
+  // by the windows from the warning. Every session of the controller carries
+  // it (PassLoginConsent).
+  std::atomic<bool> secureLoginOnly{true};
   KVTypeRef monitorRequest = nullptr;  // {filters: {name: {}}}
   KVTypeRef lastMonitorEvent = nullptr;
   std::atomic<bool> monitoring{false};
@@ -284,9 +294,12 @@ class BaseStationConfigWin {
   bool remote = false;  // reached over the WAN
 
  private:
-  void CloseSession(bool waitForWorker);
-  // Frees the open station (stopping its monitor) for a newly opened one.
-  void ReplaceHandle(BaseStationHandle *opened);
+  // A model that does not know its product id (a new one, or one emptied by
+  // a failed read) gets the cached one, which its login follows.
+  int32_t SeedProductId();
+  // Close, or with a replacement the same steps ending with the replacement
+  // as the open station (the poller stays held until a read succeeds).
+  void CloseSession(bool waitForWorker, BaseStationHandle *replacement = nullptr);
 };
 
 // Free helpers of the session controller are in session_addresses.h.

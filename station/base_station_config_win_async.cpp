@@ -110,7 +110,8 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
   if (err != 0) return err;
   if (cancelRequested) return kCanceledErr;
   restarting = false;
-  err = BaseStationHandle_ReadSettings(handle, secureLoginOnly);
+  err = SeedProductId();
+  if (err == 0) err = BaseStationHandle_ReadSettings(handle, secureLoginOnly);
   if (err == 0 && cancelRequested) err = kCanceledErr;
   if (err != 0) return err;
   err = Settings_CoerceAllToChoices(handle);
@@ -260,7 +261,6 @@ int32_t DoRefreshSettings(BaseStationConfigWin *owner, ConfigJob *job) {
     code = CodeOfElement(KVArrayGetValueAtIndex(job->request, i));
     err = owner->FetchSetting(code, kRefreshTimeoutMs);
   }
-  ConfigJob_ReleasePollerHold(owner);
   ConfigJob_PostObjectW(job, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
                         BaseStationConfigWin::MakeSettingResult(err, code), reinterpret_cast<LPARAM>(owner));
   return err;
@@ -269,13 +269,16 @@ int32_t DoRefreshSettings(BaseStationConfigWin *owner, ConfigJob *job) {
 int32_t DoFetchSetting(BaseStationConfigWin *owner, ConfigJob *job) {
   uint32_t code = static_cast<uint32_t>(job->argument);
   int32_t err = BaseStationHandle_RefreshSetting(owner->handle, code);
-  ConfigJob_ReleasePollerHold(owner);
   ConfigJob_PostObjectW(job, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
                         BaseStationConfigWin::MakeSettingResult(err, code), reinterpret_cast<LPARAM>(owner));
   return err;
 }
 
 int32_t DoFetchStatus(BaseStationConfigWin *owner, ConfigJob *job) { return owner->FetchStatus(job->window); }
+
+// Commands that change the station: the restarts and the reset to factory
+// defaults.
+bool CommandChangesStation(uint32_t code) { return code == C("acRB") || code == C("acRI") || code == C("acRF"); }
 
 }  // namespace
 
@@ -284,7 +287,7 @@ int32_t BaseStationConfigWin::SendCommandAsync(HWND window, uint32_t code) {
   int32_t err = ConfigJob_CreateWithRequest(this, DoSendCommand, window, nullptr, &job);
   if (err != 0) return err;
   job->argument = static_cast<int32_t>(code);
-  return ConfigJob_Start(job, false);
+  return ConfigJob_Start(job, CommandChangesStation(code));
 }
 
 int32_t BaseStationConfigWin::RefreshSettingsAsync(KVTypeRef codes, HWND window) {
@@ -293,7 +296,7 @@ int32_t BaseStationConfigWin::RefreshSettingsAsync(KVTypeRef codes, HWND window)
   }
   ConfigJob *job = nullptr;
   int32_t err = ConfigJob_CreateWithRequest(this, DoRefreshSettings, window, codes, &job);
-  return err != 0 ? err : ConfigJob_Start(job, true);
+  return err != 0 ? err : ConfigJob_Start(job, false);
 }
 
 int32_t BaseStationConfigWin::FetchSettingAsync(HWND window, uint32_t code) {
@@ -301,7 +304,7 @@ int32_t BaseStationConfigWin::FetchSettingAsync(HWND window, uint32_t code) {
   int32_t err = ConfigJob_CreateWithRequest(this, DoFetchSetting, window, nullptr, &job);
   if (err != 0) return err;
   job->argument = static_cast<int32_t>(code);
-  return ConfigJob_Start(job, true);
+  return ConfigJob_Start(job, false);
 }
 
 int32_t BaseStationConfigWin::FetchStatusAsync(HWND window) {

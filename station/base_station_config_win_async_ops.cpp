@@ -17,12 +17,12 @@ namespace {
 
 using four_char_codes::C;
 
-// Starts operation with a deep copy of request.
-int32_t StartWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window, KVTypeRef request,
-                         bool holdPoller) {
+// Starts operation with a deep copy of request; none of these operations
+// holds the poller.
+int32_t StartWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window, KVTypeRef request) {
   ConfigJob *job = nullptr;
   int32_t err = ConfigJob_CreateWithRequest(owner, operation, window, request, &job);
-  return err != 0 ? err : ConfigJob_Start(job, holdPoller);
+  return err != 0 ? err : ConfigJob_Start(job, false);
 }
 
 // A 32-bit number under key, -1 when absent or not a number.
@@ -43,7 +43,6 @@ bool IsArray(KVTypeRef value) { return value != nullptr && KVGetTypeID(value) ==
 
 int32_t DoDisconnectDiskUsers(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = BaseStationHandle_DisconnectDiskUsers(owner->handle, job->request);
-  ConfigJob_ReleasePollerHold(owner);
   ConfigJob_Post(job, err == 0 ? WM_WD_DISK_DISCONNECT_DONE : WM_WD_DISK_DISCONNECT_FAILED, ErrorParam(err), 0);
   return err;
 }
@@ -80,7 +79,6 @@ int32_t DoArchiveDisk(BaseStationConfigWin *owner, ConfigJob *job) {
 
 int32_t DoRenewDHCP(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = BaseStationHandle_RenewDHCPLease(owner->handle);
-  ConfigJob_ReleasePollerHold(owner);
   ConfigJob_Post(job, err == 0 ? WM_WD_DHCP_RENEW_DONE : WM_WD_DHCP_RENEW_FAILED, ErrorParam(err), 0);
   return err;
 }
@@ -171,7 +169,7 @@ int32_t FindEntryByAddress(KVTypeRef entries, KVTypeRef entry) {
 }  // namespace
 
 int32_t BaseStationConfigWin::DisconnectDiskUsersAsync(KVTypeRef request, HWND window) {
-  return StartWithRequest(this, DoDisconnectDiskUsers, window, request, true);
+  return StartWithRequest(this, DoDisconnectDiskUsers, window, request);
 }
 
 int32_t BaseStationConfigWin::CancelDiskOperationAsync(HWND window, uint32_t operationCode) {
@@ -183,17 +181,17 @@ int32_t BaseStationConfigWin::CancelDiskOperationAsync(HWND window, uint32_t ope
 }
 
 int32_t BaseStationConfigWin::EraseDiskAsync(HWND window, KVTypeRef request) {
-  return StartWithRequest(this, DoEraseDisk, window, request, false);
+  return StartWithRequest(this, DoEraseDisk, window, request);
 }
 
 int32_t BaseStationConfigWin::ArchiveDiskAsync(HWND window, KVTypeRef request) {
-  return StartWithRequest(this, DoArchiveDisk, window, request, false);
+  return StartWithRequest(this, DoArchiveDisk, window, request);
 }
 
 int32_t BaseStationConfigWin::RenewDHCPAsync(HWND window) {
   ConfigJob *job = nullptr;
   int32_t err = ConfigJob_CreateWithRequest(this, DoRenewDHCP, window, nullptr, &job);
-  return err != 0 ? err : ConfigJob_Start(job, true);
+  return err != 0 ? err : ConfigJob_Start(job, false);
 }
 
 int32_t BaseStationConfigWin::RunWPSAsync(HWND window, KVTypeRef options, bool start, bool skipAccessListUpdate) {
@@ -206,7 +204,7 @@ int32_t BaseStationConfigWin::RunWPSAsync(HWND window, KVTypeRef options, bool s
 }
 
 int32_t BaseStationConfigWin::AuthorizeWPSClientAsync(HWND window, KVTypeRef request) {
-  return StartWithRequest(this, DoAuthorizeWPSClient, window, request, false);
+  return StartWithRequest(this, DoAuthorizeWPSClient, window, request);
 }
 
 int32_t BaseStationConfigWin::GetWPSStatusAsync(HWND window) {
@@ -216,7 +214,7 @@ int32_t BaseStationConfigWin::GetWPSStatusAsync(HWND window) {
 }
 
 int32_t BaseStationConfigWin::SendEnrolleeAuthorizationAsync(KVTypeRef request, HWND window) {
-  return StartWithRequest(this, DoSendEnrolleeAuthorization, window, request, false);
+  return StartWithRequest(this, DoSendEnrolleeAuthorization, window, request);
 }
 
 int32_t BaseStationConfigWin::SetEnrolleeIgnoredAsync(KVTypeRef enrolleeInfo, bool ignore, HWND window) {

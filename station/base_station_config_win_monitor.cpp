@@ -99,6 +99,7 @@ int32_t BaseStationConfigWin::StartMonitoring(HWND window) {
   monitorWindow = window;
   monitorFetchStop = CreateEvent(TRUE, FALSE);
   if (monitorFetchStop == nullptr) return kNoMemoryErr;
+  PassLoginConsent();
   int32_t err = BaseStationHandle_StartMonitor(handle, request.get(), OnMonitorEvent, this);
   if (err != 0) {
     CloseHandle(monitorFetchStop);
@@ -190,6 +191,7 @@ void BaseStationConfigWin::RunMonitorFetches() {
   for (;;) {
     HANDLE gate[] = {monitorFetchStop, idleGate};
     if (WaitForMultipleObjects(2, gate, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
+    PassLoginConsent();
     std::vector<uint32_t> codes;
     {
       std::lock_guard<std::mutex> guard(monitorFetchLock);

@@ -138,6 +138,7 @@ void BaseStationConfigWin::RunPoller() {
     DWORD taken = WaitForMultipleObjects(3, gate, FALSE, INFINITE);
     if (taken == WAIT_OBJECT_0 + 1) continue;
     if (taken != WAIT_OBJECT_0 + 2) break;
+    PassLoginConsent();
     PollDueRequests();
     // Permit granted before the gate is given back, so that an operation
     // that takes the gate and holds the poller has the last word.

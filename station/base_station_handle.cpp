@@ -14,6 +14,7 @@
 #include "station/base_station_internal.h"
 #include "station/catalog_lookup.h"
 #include "station/key_paths.h"
+#include "station/login_consent.h"
 #include "station/prepare_upload.h"
 #include "station/station_constants.h"
 #include "station/station_errors.h"
@@ -32,6 +33,7 @@ constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 
 using base_station_handle::Address;
 using base_station_handle::Password;
+using base_station_handle::PrepareLogin;
 using base_station_handle::Valid;
 
 // The name of a radio list code inside the radio dictionary.
@@ -117,19 +119,10 @@ int32_t ReadSupportedProperties(BaseStationHandle *handle) {
   return err;
 }
 
-int32_t ReadAllProperties(BaseStationHandle *handle, bool secureOnly) {
+int32_t ReadAllProperties(BaseStationHandle *handle) {
   BaseStation *model = handle->model;
-  uint32_t options = WCPSession_GetOptions(handle->session);
-  int32_t productId = 0;
-  model->GetIntProperty(C("syWD"), &productId, kModeCurrent);
-  if (productId == 3 || productId == 102) {
-    options = (options | kWCPSessionOlderOnly) & ~uint32_t{kWCPSessionSecureOnly};
-  } else if (secureOnly) {
-    options = (options | kWCPSessionSecureOnly) & ~uint32_t{kWCPSessionOlderOnly};
-  } else {
-    options &= ~uint32_t{kWCPSessionSecureOnly};
-  }
-  WCPSession_SetOptions(handle->session, options);
+  // The login follows the product id as known before the reset below.
+  PrepareLogin(handle);
   // Reset ends early at the first settings-only code, by design of the
   // model; the defaults it stored up to there are all a read needs.
   model->Reset();
@@ -169,7 +162,7 @@ int32_t WireBytesForCode(BaseStation *model, uint32_t code, KVDataRef *outData, 
 }
 
 int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) {
-  if (handle->session == nullptr) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   WCPSession *session = handle->session;
   constexpr uint32_t kQueued = kKeepOpen | kWCPOptionQueue;
@@ -229,7 +222,7 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
 }
 
 int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
-  if (handle->session == nullptr) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   std::vector<uint32_t> codes = model->ListChangedCodes();
   codes.push_back(C("ctim"));
@@ -258,6 +251,22 @@ int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
 }
 
 }  // namespace
+
+namespace base_station_handle {
+
+uint32_t LoginOptions(BaseStationHandle *handle, uint32_t options) {
+  int32_t productId = 0;
+  handle->model->GetIntProperty(C("syWD"), &productId, kModeCurrent);
+  return LoginConsent_SessionOptions(options, productId, handle->lessSecureConsent);
+}
+
+bool PrepareLogin(BaseStationHandle *handle) {
+  if (!Valid(handle) || handle->session == nullptr) return false;
+  WCPSession_SetOptions(handle->session, LoginOptions(handle, WCPSession_GetOptions(handle->session)));
+  return true;
+}
+
+}  // namespace base_station_handle
 
 const uint32_t kRadioListCodes[kRadioListCodeCount] = {
     C("raNm"), C("raCl"), C("raSk"), C("raWM"), C("raEA"), C("raCr"), C("raWE"), C("raKT"),
@@ -357,9 +366,14 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {
   return Valid(handle) ? handle->model : nullptr;
 }
 
+void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool consent) {
+  if (Valid(handle)) handle->lessSecureConsent = consent;
+}
+
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly) {
   if (!Valid(handle) || handle->session == nullptr) return kBadArgumentErr;
-  int32_t err = ReadAllProperties(handle, secureOnly);
+  handle->lessSecureConsent = !secureOnly;
+  int32_t err = ReadAllProperties(handle);
   WCPSession_Disconnect(handle->session);
   if (err != 0) return err;
   return BaseStationHandle_BuildRadioList(handle);

@@ -9,6 +9,7 @@
 // operation passes the model's address text and session password; a null
 // handle gives -4.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,8 @@ struct BaseStationHandle {
   BaseStation *model;
   WCPSession *session;  // null for a handle made from settings or data
   WCPMonitor *monitor;  // the running event monitor, or null
+  // The user's consent to the less secure logins; read at each login.
+  std::atomic<bool> lessSecureConsent{false};
 };
 
 // The flat radio codes of a station without wiPL, in radio-list order.
@@ -59,10 +62,16 @@ int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *fi
 void BaseStationHandle_Close(BaseStationHandle *handle);
 BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
 
-// Reads every property (login by product: older exchange for products 3 and
-// 102; secureOnly asks for option 0x400 on the others), then builds the
-// radio list. -16 and -6768 reach the caller unchanged. The session is left
-// disconnected.
+// The consent to the less secure logins for every later login of the
+// handle: reads, writes, commands, firmware and the monitor. A new handle has
+// none, so only the secure login is tried (login_consent.h). Any thread; a
+// session already logged in stays so until it disconnects.
+void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool consent);
+
+// Reads every property, then builds the radio list. secureOnly false gives
+// the consent to the less secure logins (as SetLessSecureConsent does), true
+// withdraws it. -16 and -6768 reach the caller unchanged. The session is
+// left disconnected.
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly);
 // Writes the edits back and restarts the station: elements ending in acFN
 // and acRI (RsIN) or acRB, or with drTY one dictionary. *refusedCount (may be
@@ -103,7 +112,7 @@ int32_t BaseStationHandle_SetEnrolleeIgnored(BaseStationHandle *handle, KVTypeRe
 int32_t BaseStationHandle_CallFunction(BaseStationHandle *handle, const char *function);
 int32_t BaseStationHandle_SendEnrolleeAuthorization(BaseStationHandle *handle, KVTypeRef dictionary);
 
-// The monitor follows the login policy of the session options (no silent
+// The monitor's own session logs in as the handle's do (no silent
 // fall-back to a less secure login).
 int32_t BaseStationHandle_StartMonitor(BaseStationHandle *handle, KVTypeRef request, WCPMonitorCallback callback,
                                        void *context);

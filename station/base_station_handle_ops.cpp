@@ -33,13 +33,13 @@ constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 constexpr size_t kProgressTextLimit = 63;
 
 using base_station_handle::Address;
+using base_station_handle::LoginOptions;
 using base_station_handle::Password;
+using base_station_handle::PrepareLogin;
 using base_station_handle::Valid;
 
-bool Connectable(const BaseStationHandle *handle) { return Valid(handle) && handle->session != nullptr; }
-
 int32_t CallFunction(BaseStationHandle *handle, int32_t timeoutMs, const char *function, const char *format, ...) {
-  if (!Connectable(handle)) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   va_list arguments;
   va_start(arguments, format);
   int32_t err = WCPSession_CallFunctionV(handle->session, kKeepOpen, timeoutMs, Address(handle), Password(handle),
@@ -54,7 +54,7 @@ bool IsNonEmptyDictionary(KVTypeRef dictionary) {
 }
 
 int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTypeRef request) {
-  if (!Connectable(handle) || !IsNonEmptyDictionary(request)) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || !IsNonEmptyDictionary(request)) return kBadArgumentErr;
   OwnedObject call(CreateStandardDictionary());
   OwnedObject functionKey(CreateKeyString("function"));
   OwnedObject name(CreateKeyString(function));
@@ -88,7 +88,7 @@ int32_t ReadInt(BaseStation *model, uint32_t code, int32_t *value) {
 }  // namespace
 
 int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code, int32_t timeoutMs, bool *changed) {
-  if (!Connectable(handle)) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   uint8_t *bytes = nullptr;
   size_t size = 0;
   int32_t err = WCPSession_GetProperty(handle->session, kKeepOpen, timeoutMs, Address(handle), Password(handle), code,
@@ -119,14 +119,14 @@ int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code
 }
 
 int32_t BaseStationHandle_FetchStatus(BaseStationHandle *handle, bool *changed) {
-  if (!Connectable(handle)) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   if (changed != nullptr) *changed = false;
   if (!handle->model->HasCapability(C("SySt"))) return 0;
   return BaseStationHandle_FetchProperty(handle, C("sySt"), kShortTimeoutMs, changed);
 }
 
 int32_t BaseStationHandle_RefreshSettingByKey(BaseStationHandle *handle, const char *keyPath) {
-  if (!Connectable(handle) || keyPath == nullptr) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || keyPath == nullptr) return kBadArgumentErr;
   uint32_t code = KeyPathGetCode(keyPath);
   if (IsRadioProperty(code)) code = C("WiFi");
   const PropertyDescriptor *descriptor = nullptr;
@@ -140,7 +140,7 @@ int32_t BaseStationHandle_RefreshSetting(BaseStationHandle *handle, uint32_t cod
 }
 
 int32_t BaseStationHandle_RefreshAccessList(BaseStationHandle *handle) {
-  if (!Connectable(handle)) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   if (!handle->model->HasCapability(C("WSC-"))) return 0;
   int32_t err = BaseStationHandle_RefreshSetting(handle, C("acEn"));
   if (err != 0) return err;
@@ -148,13 +148,13 @@ int32_t BaseStationHandle_RefreshAccessList(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_FetchLogData(BaseStationHandle *handle, uint8_t **bytes, size_t *size) {
-  if (!Connectable(handle) || bytes == nullptr || size == nullptr) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || bytes == nullptr || size == nullptr) return kBadArgumentErr;
   return WCPSession_GetProperty(handle->session, kKeepOpen, kLongTimeoutMs, Address(handle), Password(handle),
                                 C("logm"), bytes, size);
 }
 
 int32_t BaseStationHandle_GetWPSStatus(BaseStationHandle *handle, KVTypeRef *status) {
-  if (!Connectable(handle) || status == nullptr) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || status == nullptr) return kBadArgumentErr;
   *status = nullptr;
   uint8_t *bytes = nullptr;
   size_t size = 0;
@@ -168,7 +168,7 @@ int32_t BaseStationHandle_GetWPSStatus(BaseStationHandle *handle, KVTypeRef *sta
 }
 
 int32_t BaseStationHandle_SendCommand(BaseStationHandle *handle, uint32_t code) {
-  if (!Connectable(handle) || code == 0) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || code == 0) return kBadArgumentErr;
   WCPPropertyElement element = {code, 0, 0};
   int32_t err = WCPSession_SendCommands(handle->session, 0, kLongTimeoutMs, Address(handle), Password(handle), 1,
                                         &element);
@@ -180,7 +180,7 @@ int32_t BaseStationHandle_SendCommand(BaseStationHandle *handle, uint32_t code) 
 }
 
 int32_t BaseStationHandle_UploadFirmware(BaseStationHandle *handle, const void *image, size_t size) {
-  if (!Connectable(handle) || image == nullptr || size == 0) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || image == nullptr || size == 0) return kBadArgumentErr;
   if (handle->model->AddressText().empty() || handle->model->sessionPassword.empty()) return kBadArgumentErr;
   uint32_t productId = 0;
   uint8_t flags = 0;
@@ -205,7 +205,7 @@ int32_t BaseStationHandle_UploadFirmware(BaseStationHandle *handle, const void *
 
 int32_t BaseStationHandle_GetFirmwareProgress(BaseStationHandle *handle, uint32_t *done, uint32_t *total,
                                               uint32_t options) {
-  if (!Connectable(handle) || done == nullptr || total == nullptr) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || done == nullptr || total == nullptr) return kBadArgumentErr;
   uint8_t *bytes = nullptr;
   size_t size = 0;
   int32_t err = WCPSession_GetProperty(handle->session, options, kLongTimeoutMs, Address(handle), Password(handle),
@@ -297,7 +297,7 @@ int32_t BaseStationHandle_RenewDHCPLease(BaseStationHandle *handle) {
 }
 
 int32_t BaseStationHandle_SetEnrolleeIgnored(BaseStationHandle *handle, KVTypeRef enrolleeInfo, bool ignore) {
-  if (!Connectable(handle)) return kBadArgumentErr;
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
   return WCPSession_SetEnrolleeIgnored(handle->session, kKeepOpen, kLongTimeoutMs, Address(handle), Password(handle),
                                        enrolleeInfo, ignore);
 }
@@ -308,7 +308,7 @@ int32_t BaseStationHandle_CallFunction(BaseStationHandle *handle, const char *fu
 }
 
 int32_t BaseStationHandle_SendEnrolleeAuthorization(BaseStationHandle *handle, KVTypeRef dictionary) {
-  if (!Connectable(handle) || !IsNonEmptyDictionary(dictionary)) return kBadArgumentErr;
+  if (!PrepareLogin(handle) || !IsNonEmptyDictionary(dictionary)) return kBadArgumentErr;
   return WCPSession_SendDictionary(handle->session, kKeepOpen, kLongTimeoutMs, Address(handle), Password(handle),
                                    dictionary);
 }
@@ -317,10 +317,7 @@ int32_t BaseStationHandle_StartMonitor(BaseStationHandle *handle, KVTypeRef requ
                                        void *context) {
   if (!Valid(handle) || callback == nullptr) return kBadArgumentErr;
   BaseStationHandle_StopMonitor(handle);
-  // The monitor's own session takes the login policy of the handle's.
-  uint32_t options = handle->session != nullptr
-                         ? WCPSession_GetOptions(handle->session) & (kWCPSessionSecureOnly | kWCPSessionOlderOnly)
-                         : kWCPSessionSecureOnly;
+  uint32_t options = LoginOptions(handle, 0);
   return WCPMonitor_Create(&handle->monitor, Address(handle), Password(handle), options, request, callback, context);
 }
 

@@ -126,6 +126,7 @@ int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
   }
   owner->cancelRequested = false;
   if (holdPoller) owner->HoldPoller();
+  owner->PassLoginConsent();
   HANDLE thread = CreateThread(WorkerMain, job, nullptr);
   if (thread == nullptr) {
     ConfigJob_Free(job);

@@ -83,6 +83,7 @@ void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRe
 // Worker side: opens the station when none is open; *opened (may be null)
 // tells whether this call opened it.
 int32_t ConfigJob_ConnectWhenNeeded(BaseStationConfigWin *owner, bool *opened);
-// Lets a held poller poll again, for operations that do not change the
-// station.
+// Lets a held poller poll again; only a successful read does, so a hold
+// taken by an operation that changes the station lasts until the station
+// has been read again.
 void ConfigJob_ReleasePollerHold(BaseStationConfigWin *owner);

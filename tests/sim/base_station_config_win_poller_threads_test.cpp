@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/sync/sync_clock.h"
 #include "platform/sync/sync_wait.h"
 #include "station/station_errors.h"
+#include "tests/sim/sim_profiles.h"
 #include "tests/sim/session_sim_fixture.h"
+#include "tests/support/kv_owned.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -120,30 +123,82 @@ TEST_F(SessionPollerTest, ChangesMadeWhileARoundHoldsTheListAreApplied) {
   EXPECT_EQ(PolledCodes(), std::vector<uint32_t>{C("raCh")});
 }
 
-TEST_F(SessionPollerTest, AfterAWriteTheStatusIsNotPolledUntilTheNextRead) {
-  TempUserFolders folders;  // the write leaves an archive copy there
-  ASSERT_NO_FATAL_FAILURE(Open());
-  session_->AddPollRequest(C("bsSS"), Window(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1; }));
+// An operation that changes the station holds the poller until the next
+// successful read; operations that only read, or ask the station for a
+// service, in between neither release the hold nor take one.
+class PollerHoldTest;
+struct HoldCase {
+  const char *name;
+  void (PollerHoldTest::*change)();
+};
 
-  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
-  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
-  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+void PrintTo(const HoldCase &c, std::ostream *out) { *out << c.name; }
+
+class PollerHoldTest : public SessionPollerTest, public ::testing::WithParamInterface<HoldCase> {
+ public:
+  void Write() {
+    ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+    ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  }
+  void Restart() { ASSERT_EQ(session_->RestartDevice(), 0); }
+  void RestartCommand() {
+    ASSERT_EQ(session_->SendCommandAsync(Window(), C("acRB")), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_COMMAND_DONE));
+  }
+  void UploadFirmware() {
+    std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP);
+    ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), image.data(), image.size()), 0);
+    ASSERT_TRUE(AdvanceUntil([&] { return Count(WM_WD_FIRMWARE_UPLOAD_DONE) == 1; }));
+  }
+};
+
+TEST_P(PollerHoldTest, LastsUntilTheNextRead) {
+  TempUserFolders folders;  // a write leaves an archive copy there
+  ASSERT_NO_FATAL_FAILURE(Open());
+  station_.Script().SetFunction("dhcp.client.lease.action", SimFunctionKnobs{});
+  station_.Script().SetFunction("diskd.disconnectAll", SimFunctionKnobs{});
+  session_->AddPollRequest(C("bsSS"), Window(), 1);
+  session_->AddPollRequest(C("raCh"), Window(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1 && Named(WM_WD_SETTING_REFRESHED, "raCh") == 1; }));
+
+  ASSERT_NO_FATAL_FAILURE((this->*GetParam().change)());
   ASSERT_TRUE(station_.WaitForRestarts(1));
-  size_t requested = Requested(C("sySt"));
-  // Asking for a poll and letting time pass change nothing.
+  Owned codes;
+  ASSERT_EQ(KVCreateFormatted(nullptr, &codes.object, "[%C]", C("syNm")), 0);
+  ASSERT_EQ(session_->RefreshSettingsAsync(codes.object, Window()), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED, 1));
+  ASSERT_EQ(session_->FetchSettingAsync(Window(), C("syNm")), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED, 2));
+  ASSERT_EQ(session_->RenewDHCPAsync(Window()), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_DHCP_RENEW_DONE));
+  ASSERT_EQ(session_->DisconnectDiskUsersAsync(KVSTR("Closing shares"), Window()), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_DISK_DISCONNECT_DONE));
+  EXPECT_EQ(station_.Script().Calls().size(), 2u);
+
+  // Asking for a poll and letting time pass change nothing: the held poller
+  // waits for its permit, not for the clock as a poller let go does.
+  size_t requested = Requested(C("sySt")) + Requested(C("raCh"));
   session_->PollNow();
+  EXPECT_FALSE(SyncClock_WaitForWaiters(1, 1000));
   for (int second = 1; second <= 5; ++second) {
     SyncClock_Advance(1000);
     PumpPending();
   }
-  EXPECT_EQ(Requested(C("sySt")), requested);
-  EXPECT_EQ(Count(WM_WD_STATUS_READY), 1u);
-  EXPECT_EQ(Count(WM_WD_STATUS_FAILED), 0u);
+  EXPECT_EQ(Requested(C("sySt")) + Requested(C("raCh")), requested);
+  EXPECT_EQ(Count(WM_WD_STATUS_READY) + Count(WM_WD_STATUS_FAILED), 1u);
+  EXPECT_EQ(Named(WM_WD_SETTING_REFRESHED, "raCh") + Named(WM_WD_SETTING_REFRESH_FAILED, "raCh"), 1u);
 
   ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2 && Named(WM_WD_SETTING_REFRESHED, "raCh") == 2; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, PollerHoldTest,
+                         ::testing::Values(HoldCase{"Write", &PollerHoldTest::Write},
+                                           HoldCase{"Restart", &PollerHoldTest::Restart},
+                                           HoldCase{"RestartCommand", &PollerHoldTest::RestartCommand},
+                                           HoldCase{"Firmware", &PollerHoldTest::UploadFirmware}),
+                         [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -101,20 +101,22 @@ TEST_F(HandleMonitorTest, ClosingTheHandleStopsItsMonitor) {
   EXPECT_TRUE(received_.values.empty());
 }
 
-// The monitor logs in as the last read did: the older exchange for product
-// 102, never silently for a newer product read with secure login only.
+// The monitor logs in as the last read did: with consent the older exchange
+// for product 102; without it, never less securely, whatever the product.
 TEST(HandleMonitorLoginTest, FollowsTheReadsLoginPolicy) {
   ASSERT_EQ(TaskQueue_Initialize(), 0);
   const struct {
     uint32_t product;
+    bool secureOnly;
     int32_t read;
     int32_t monitor;
   } cases[] = {
-      {kSimProductExchange, 0, 0},
-      {kSimProductSRP, kSecureLoginUnavailableErr, kSecureLoginUnavailableErr},
+      {kSimProductExchange, false, 0, 0},
+      {kSimProductExchange, true, kSecureLoginUnavailableErr, kSecureLoginUnavailableErr},
+      {kSimProductSRP, true, kSecureLoginUnavailableErr, kSecureLoginUnavailableErr},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.product);
+    SCOPED_TRACE(std::to_string(c.product) + (c.secureOnly ? " secure only" : " with consent"));
     SimStation station;
     ASSERT_TRUE(SimProfile_Apply(&station, c.product, kPassword));
     station.SetLogins(kSimLoginExchange);
@@ -123,7 +125,7 @@ TEST(HandleMonitorLoginTest, FollowsTheReadsLoginPolicy) {
     ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, station.Entry().c_str(), kPassword), 0);
     BaseStation *model = BaseStationHandle_GetBaseStation(handle);
     ASSERT_EQ(model->SetIntProperty(FourCharCode("syWD"), static_cast<int32_t>(c.product), kModeDevice), 0);
-    EXPECT_EQ(BaseStationHandle_ReadSettings(handle, true), c.read);
+    EXPECT_EQ(BaseStationHandle_ReadSettings(handle, c.secureOnly), c.read);
     Received received;
     EXPECT_EQ(BaseStationHandle_StartMonitor(handle, nullptr, Record, &received), c.monitor);
     EXPECT_EQ(handle->monitor != nullptr, c.monitor == 0);
@@ -131,6 +133,9 @@ TEST(HandleMonitorLoginTest, FollowsTheReadsLoginPolicy) {
       station.Script().PushEvent(StatusEvent(7));
       ASSERT_TRUE(PumpUntil([&] { return received.values.size() == 1; }));
       EXPECT_EQ(received.values[0], 7);
+    }
+    if (c.secureOnly) {
+      for (const SimRequest &request : station.Requests()) EXPECT_FALSE(SimRequest_IsLessSecure(request));
     }
     BaseStationHandle_Close(handle);
   }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,17 +23,6 @@ namespace {
 
 using four_char_codes::C;
 constexpr char kPassword[] = "secret";
-
-std::vector<uint8_t> Image(uint32_t product, uint8_t flags) {
-  std::vector<uint8_t> image(32 + 64 + 4);
-  memcpy(image.data(), "CORVA-FIRMWARE", 15);
-  WCP_WriteBig32(product, image.data() + 16);
-  WCP_WriteBig32(0x07060500, image.data() + 20);
-  image[27] = flags;
-  for (size_t i = 0; i < 64; ++i) image[32 + i] = static_cast<uint8_t>(i * 7);
-  WCP_WriteBig32(WCP_Adler32(1, 5000, image.data(), image.size() - 4), image.data() + image.size() - 4);
-  return image;
-}
 
 class HandleSimTest : public ::testing::Test {
  protected:
@@ -93,11 +81,70 @@ TEST_F(HandleSimTest, ReadsSRPStation) {
   EXPECT_EQ(name, "Orchard");
 }
 
-TEST_F(HandleSimTest, ReadsExchangeStationEvenWhenSecureOnlyIsAsked) {
+size_t LessSecureRequests(const SimStation &station) {
+  std::vector<SimRequest> requests = station.Requests();
+  return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), SimRequest_IsLessSecure));
+}
+
+size_t CommandCount(const SimStation &station, uint32_t command) {
+  std::vector<SimRequest> requests = station.Requests();
+  return static_cast<size_t>(
+      std::count_if(requests.begin(), requests.end(), [&](const SimRequest &r) { return r.command == command; }));
+}
+
+// The product id of an advertisement proves nothing: without consent an
+// older product is asked for the secure login only and refused.
+TEST_F(HandleSimTest, SecureOnlyReadOfAnExchangeProductSendsNothingLessSecure) {
   Open(kSimProductExchange);
-  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, true), 0);
+  EXPECT_EQ(BaseStationHandle_ReadSettings(handle_, true), kSecureLoginUnavailableErr);
+  EXPECT_EQ(LessSecureRequests(station_), 0u);
+  // With consent the older product, as discovery knows it, goes straight to
+  // the older exchange.
+  ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductExchange), kModeDevice), 0);
+  station_.ClearRequests();
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
   EXPECT_EQ(Text(C("syNm")), "Attic");
   EXPECT_EQ(Text(C("raNm")), "Orchard");
+  EXPECT_EQ(CommandCount(station_, kSimCommandSRP), 0u);
+  EXPECT_EQ(CommandCount(station_, kSimCommandExchange), 1u);
+}
+
+// A station advertised as an older product that offers the secure login
+// gets it when only that is allowed.
+TEST_F(HandleSimTest, SecureOnlyReadOfAnAdvertisedOlderProductLogsInSecurely) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+  ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductExchange), kModeDevice), 0);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, true), 0);
+  EXPECT_EQ(LessSecureRequests(station_), 0u);
+}
+
+// The login follows the product id known at each open: a station first
+// advertised as an older product and then read as a newer one is not led to
+// the older exchange again.
+TEST_F(HandleSimTest, LoginFollowsTheProductIdKnownAtEachOpen) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+  station_.SetLogins(kSimLoginAll);
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+  ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductExchange), kModeDevice), 0);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  EXPECT_EQ(CommandCount(station_, kSimCommandExchange), 1u);
+  int32_t product = 0;
+  ASSERT_EQ(Model()->GetIntProperty(C("syWD"), &product, kModeDevice), 0);
+  ASSERT_EQ(product, static_cast<int32_t>(kSimProductSRP));
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    station_.ClearRequests();
+    if (open == 0) {
+      ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+    } else {
+      ASSERT_EQ(BaseStationHandle_SendCommand(handle_, C("lebl")), 0);
+    }
+    EXPECT_GT(CommandCount(station_, kSimCommandSRP), 0u);
+    EXPECT_EQ(LessSecureRequests(station_), 0u);
+  }
 }
 
 TEST_F(HandleSimTest, SecureOnlyRefusesExchangeOnlyStationOfNewerProduct) {
@@ -262,9 +309,9 @@ TEST_F(HandleSimTest, FirmwareChecksComeBeforeAnyByte) {
   Open(kSimProductExchange);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
   station_.ClearRequests();
-  std::vector<uint8_t> other = Image(104, 0);
+  std::vector<uint8_t> other = SimProfile_FirmwareImage(104, 0);
   EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, other.data(), other.size()), kForeignValueErr);
-  std::vector<uint8_t> flagged = Image(kSimProductExchange, kWCPFirmwareNoUpload);
+  std::vector<uint8_t> flagged = SimProfile_FirmwareImage(kSimProductExchange, kWCPFirmwareNoUpload);
   EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, flagged.data(), flagged.size()), kImageRefusedErr);
   ASSERT_EQ(Model()->AddCapability(C("afup")), 0);
   EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, flagged.data(), flagged.size()), kImageRefusedErr);
@@ -274,7 +321,7 @@ TEST_F(HandleSimTest, FirmwareChecksComeBeforeAnyByte) {
 TEST_F(HandleSimTest, FirmwareByCommandThenRestart) {
   Open(kSimProductExchange);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
-  std::vector<uint8_t> image = Image(kSimProductExchange, 0);
+  std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductExchange, 0);
   ASSERT_EQ(BaseStationHandle_UploadFirmware(handle_, image.data(), image.size()), 0);
   std::vector<SimFirmwareUpload> uploads = station_.Script().Uploads();
   ASSERT_EQ(uploads.size(), 1u);
@@ -287,7 +334,7 @@ TEST_F(HandleSimTest, FirmwareByPropertyWithRisingProgress) {
   Open(kSimProductSRP);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
   ASSERT_TRUE(Model()->HasCapability(C("afup")));
-  std::vector<uint8_t> image = Image(kSimProductSRP, 0);
+  std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0);
   ASSERT_EQ(BaseStationHandle_UploadFirmware(handle_, image.data(), image.size()), 0);
   std::vector<SimSetRequest> sets = station_.Script().Sets();
   ASSERT_EQ(sets.size(), 2u);
@@ -322,7 +369,7 @@ TEST_F(HandleSimTest, FirmwareImageRefusedByTheStationIsNotInstalled) {
   Open(kSimProductSRP);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
   station_.Script().SetElementStatus(C("fuup"), kRefusedErr);
-  std::vector<uint8_t> image = Image(kSimProductSRP, 0);
+  std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0);
   EXPECT_EQ(BaseStationHandle_UploadFirmware(handle_, image.data(), image.size()), kRefusedErr);
   EXPECT_EQ(LastSet(), std::vector<uint32_t>{C("fuup")});
   uint32_t done = 0;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
+#include "platform/sync/sync_clock.h"
 #include "station/base_station_config_win.h"
 #include "station/session_messages.h"
 #include "station/station_errors.h"
@@ -51,6 +53,17 @@ class SessionAsyncTest : public VirtualClockTest {
     ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE));
     station_.ClearRequests();
+  }
+
+  // Advances virtual time by a second whenever a thread waits on it, until
+  // done() holds. Between two advances the worker gets real time to answer,
+  // so a socket wait (seconds long) is never pushed past its time-out.
+  static bool AdvanceUntil(const std::function<bool()> &done) {
+    for (int round = 0; round < 100; ++round) {
+      if (PumpUntil(done, 20)) return true;
+      if (SyncClock_WaitForWaiters(1, 1000)) SyncClock_Advance(1000);
+    }
+    return false;
   }
 
   HWND Window() const { return sink_->hwnd(); }

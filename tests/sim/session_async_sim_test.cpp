@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,7 +18,6 @@
 #include "station/session_messages.h"
 #include "station/station_errors.h"
 #include "station/time_zones.h"
-#include "station/wcp_firmware.h"
 #include "station/wcp_message.h"
 #include "core/kv_format_builder.h"
 #include "platform/net/net_errors.h"
@@ -29,16 +27,6 @@
 namespace {
 
 using four_char_codes::C;
-
-std::vector<uint8_t> FirmwareImage(uint32_t product) {
-  std::vector<uint8_t> image(32 + 64 + 4);
-  memcpy(image.data(), "CORVA-FIRMWARE", 15);
-  WCP_WriteBig32(product, image.data() + 16);
-  WCP_WriteBig32(0x07060500, image.data() + 20);
-  for (size_t i = 0; i < 64; ++i) image[32 + i] = static_cast<uint8_t>(i * 5);
-  WCP_WriteBig32(WCP_Adler32(1, 5000, image.data(), image.size() - 4), image.data() + image.size() - 4);
-  return image;
-}
 
 // What a completion function was called with; signalled once it was.
 struct Completion {
@@ -223,20 +211,9 @@ TEST_F(SessionAsyncTest, WriteWithCompletionCallsItAndLeavesAnArchiveCopy) {
   EXPECT_EQ(copies, std::vector<std::string>{"Den (0011240A0B0D).xml"});
 }
 
-// Advances virtual time by a second whenever the worker waits, until done()
-// holds. Between two advances the worker gets real time to answer, so a
-// socket wait (seconds long) is never pushed past its time-out.
-bool AdvanceUntil(const std::function<bool()> &done) {
-  for (int round = 0; round < 100; ++round) {
-    if (PumpUntil(done, 20)) return true;
-    if (SyncClock_WaitForWaiters(1, 1000)) SyncClock_Advance(1000);
-  }
-  return false;
-}
-
 TEST_F(SessionAsyncTest, FirmwareWithProgressPostsItUntilDoneThenRestarts) {
   OpenAndRead();
-  std::vector<uint8_t> image = FirmwareImage(kSimProductSRP);
+  std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP);
   ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), image.data(), image.size()), 0);
   // The caller's image is its own at once.
   std::fill(image.begin(), image.end(), 0);
@@ -268,7 +245,7 @@ TEST_F(SessionAsyncTest, FirmwareArgumentsAndForeignImage) {
   uint8_t byte = 0;
   EXPECT_EQ(session_->UploadFirmwareDataAsync(Window(), nullptr, 10), kBadArgumentErr);
   EXPECT_EQ(session_->UploadFirmwareDataAsync(Window(), &byte, 0), kBadArgumentErr);
-  std::vector<uint8_t> foreign = FirmwareImage(104);
+  std::vector<uint8_t> foreign = SimProfile_FirmwareImage(104);
   ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), foreign.data(), foreign.size()), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_FIRMWARE_UPLOAD_FAILED));
   EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_FAILED).wParam, kForeignValueErr);

@@ -11,7 +11,9 @@
 #include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
+#include "station/prepare_upload.h"
 #include "tests/sim/session_async_fixture.h"
+#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -77,6 +79,59 @@ TEST_F(SessionAsyncTest, CloseCancelsARunningReadAndWaitsForItsWorker) {
   DispatchMessageW(&msg);
   EXPECT_EQ(sink_->Last(WM_WD_CONFIG_READ_FAILED).wParam, kCanceledErr);
 }
+
+// Opening settings or configuration data in place of the station while a
+// read runs: the read is cancelled, its worker is waited for before the
+// station it uses is freed, and the poller stops, as with Close.
+class ReplaceWhileReadingTest : public SessionAsyncTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
+  bool fromData = GetParam();
+  OpenAndRead();
+  // What replaces the station: the configuration just read.
+  BaseStation *model = BaseStationHandle_GetBaseStation(session_->handle);
+  UploadTime now = UploadTime_At(1700000000, 0);
+  Owned settings;
+  ASSERT_EQ(model->ExportConfiguration(&settings.object, kModeCurrent, false, now), 0);
+  KVDataRef data = nullptr;
+  ASSERT_EQ(model->ExportConfigurationXML(&data, kModeCurrent, false, now), 0);
+  Owned ownedData(data);
+  session_->AddPollRequest(FourCharCode("bsSS"), Window(), 60);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_STATUS_READY));
+  ASSERT_TRUE(session_->pollerRunning);
+
+  StallNextRead(&station_);
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(WaitForStall(station_));
+  std::atomic<bool> opened{false};
+  std::atomic<int32_t> result{1};
+  std::thread opener([&] {
+    result = fromData ? session_->OpenConfigurationData(KVDataGetBytePtr(data),
+                                                        static_cast<size_t>(KVDataGetLength(data)), nullptr)
+                      : session_->OpenWithSettings(settings.object);
+    opened = true;
+  });
+  while (!session_->cancelRequested && !opened) SwitchToThread();
+  EXPECT_FALSE(opened.load());
+  station_.ReleaseStall();
+  opener.join();
+  ASSERT_EQ(result.load(), 0);
+  // The new station is one without a session, and nothing polls it.
+  ASSERT_NE(session_->handle, nullptr);
+  EXPECT_EQ(session_->handle->session, nullptr);
+  EXPECT_FALSE(session_->pollerRunning);
+  EXPECT_FALSE(session_->closed);
+  MSG msg;
+  ASSERT_TRUE(NextMessage(&msg, 0));
+  EXPECT_EQ(msg.message, WM_WD_CONFIG_READ_FAILED);
+  DispatchMessageW(&msg);
+  EXPECT_EQ(sink_->Last(WM_WD_CONFIG_READ_FAILED).wParam, kCanceledErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, ReplaceWhileReadingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "ConfigurationData" : "Settings");
+                         });
 
 // Starters on several threads while time stands still: each waits its turn
 // at the gate, so every one runs, one worker at a time on the one handle.

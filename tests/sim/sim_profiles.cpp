@@ -1,11 +1,13 @@
 #include "tests/sim/sim_profiles.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/four_char_code.h"
 #include "core/kv.h"
 #include "core/kv_format_builder.h"
+#include "tests/sim/sim_wire.h"
 
 namespace {
 
@@ -89,4 +91,17 @@ bool SimProfile_SetProgress(SimStation *station, uint32_t done, uint32_t total) 
   char text[32];
   snprintf(text, sizeof(text), "%u/%u", done, total);
   return SetText(station, C("fugp"), text);
+}
+
+std::vector<uint8_t> SimProfile_FirmwareImage(uint32_t productId, uint8_t flags, size_t payloadSize) {
+  constexpr char kMagic[15] = "CORVA-FIRMWARE";
+  constexpr size_t kHeaderSize = 32;
+  std::vector<uint8_t> image(kHeaderSize + payloadSize + 4);
+  memcpy(image.data(), kMagic, sizeof(kMagic));
+  SimWire_PutUInt32(image.data() + 16, productId);
+  SimWire_PutUInt32(image.data() + 20, 0x07060500);
+  image[27] = flags;
+  for (size_t i = 0; i < payloadSize; ++i) image[kHeaderSize + i] = static_cast<uint8_t>(i * 7);
+  SimWire_PutUInt32(image.data() + image.size() - 4, SimWire_Adler32(image.data(), image.size() - 4));
+  return image;
 }

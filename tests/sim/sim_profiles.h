@@ -29,5 +29,10 @@ bool SimProfile_AddDualBand(SimStation *station);
 // The firmware progress the station reports: fugp as "done/total".
 bool SimProfile_SetProgress(SimStation *station, uint32_t done, uint32_t total);
 
+// A firmware image of the product that a station accepts: the header with
+// the product, version 7.6.5 and the flags, a patterned payload and the
+// trailing checksum.
+std::vector<uint8_t> SimProfile_FirmwareImage(uint32_t productId, uint8_t flags = 0, size_t payloadSize = 64);
+
 // The station's status sySt: {problems: [{code: number} ...]}.
 bool SimProfile_SetProblems(SimStation *station, const std::vector<uint32_t> &codes);

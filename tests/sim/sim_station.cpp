@@ -228,6 +228,11 @@ std::vector<SimRequest> SimStation::Requests() const {
   return requests_;
 }
 
+bool SimRequest_IsLessSecure(const SimRequest &request) {
+  if (request.command == kSimCommandExchange) return true;
+  return !SimLogin_IsLoginCommand(request.command) && request.link == kSimLoginPlain;
+}
+
 void SimStation::ClearRequests() {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.clear();
@@ -326,6 +331,7 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   request.command = header.command;
   request.flags = header.flags;
   request.bodySize = header.bodySize;
+  request.link = session->link.srp ? kSimLoginSRP : session->link.exchange ? kSimLoginExchange : kSimLoginPlain;
 
   auto refuse = [&](int32_t status, After after) {
     request.status = status;

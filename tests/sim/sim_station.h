@@ -60,7 +60,15 @@ struct SimRequest {
   std::vector<uint32_t> codes;  // requested property codes (command 20)
   int32_t status = 0;           // the reply status, or the refusal
   bool faulted = false;         // a fault replaced the normal reply
+  // The login of the connection when the request came: kSimLoginSRP,
+  // kSimLoginExchange, or kSimLoginPlain before any (a plain request carries
+  // the password in its header).
+  uint32_t link = kSimLoginPlain;
 };
+
+// True for what a client may send only with the user's consent to the less
+// secure logins: the older key exchange, or a request of a plain session.
+bool SimRequest_IsLessSecure(const SimRequest &request);
 
 class SimStation {
  public:

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "station/wcp_commands.h"
 #include "station/wcp_firmware.h"
 #include "station/wcp_message.h"
+#include "tests/sim/sim_profiles.h"
 #include "tests/sim/sim_station.h"
 #include "tests/support/kv_owned.h"
 
@@ -23,17 +23,6 @@ constexpr char kPassword[] = "secret";
 constexpr int32_t kTimeoutMs = 30000;
 constexpr uint32_t kProduct = 120;
 const uint32_t kName = FourCharCode("syNm");
-
-std::vector<uint8_t> Image(uint32_t product, uint8_t flags, size_t payloadSize = 64) {
-  std::vector<uint8_t> image(32 + payloadSize + 4);
-  memcpy(image.data(), "CORVA-FIRMWARE", 15);
-  WCP_WriteBig32(product, image.data() + 16);
-  WCP_WriteBig32(0x07060500, image.data() + 20);
-  image[27] = flags;
-  for (size_t i = 0; i < payloadSize; ++i) image[32 + i] = static_cast<uint8_t>(i * 7);
-  WCP_WriteBig32(WCP_Adler32(1, 5000, image.data(), image.size() - 4), image.data() + image.size() - 4);
-  return image;
-}
 
 KVTypeRef Decode(const std::vector<uint8_t> &bytes) {
   KVTypeRef object = nullptr;
@@ -204,11 +193,11 @@ TEST_P(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
     std::vector<uint8_t> image;
     int32_t expected;
   };
-  std::vector<uint8_t> corrupted = Image(kProduct, 0);
+  std::vector<uint8_t> corrupted = SimProfile_FirmwareImage(kProduct, 0);
   corrupted[40] ^= 1;
   const Case refused[] = {
-      {Image(kProduct, kWCPFirmwareNoUpload), kImageRefusedErr},
-      {Image(kProduct, 0xFE | kWCPFirmwareNoUpload), kImageRefusedErr},
+      {SimProfile_FirmwareImage(kProduct, kWCPFirmwareNoUpload), kImageRefusedErr},
+      {SimProfile_FirmwareImage(kProduct, 0xFE | kWCPFirmwareNoUpload), kImageRefusedErr},
       {corrupted, kChecksumErr},
       {std::vector<uint8_t>(35, 0), kTooShortErr},
   };
@@ -220,13 +209,13 @@ TEST_P(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
   EXPECT_TRUE(station_.Requests().empty());
   EXPECT_EQ(WCPSession_UploadFirmware(session_, 2, kTimeoutMs, address_.c_str(), kPassword, 0, "x"), kParamErr);
 
-  std::vector<uint8_t> other = Image(kProduct + 1, 0);
+  std::vector<uint8_t> other = SimProfile_FirmwareImage(kProduct + 1, 0);
   EXPECT_EQ(WCPSession_UploadFirmware(session_, 2, kTimeoutMs, address_.c_str(), kPassword, other.size(),
                                       other.data()),
             kSimStatusImageProduct);
   EXPECT_TRUE(station_.Script().Sets().empty());
 
-  std::vector<uint8_t> image = Image(kProduct, 0x80);
+  std::vector<uint8_t> image = SimProfile_FirmwareImage(kProduct, 0x80);
   EXPECT_EQ(WCPSession_UploadFirmware(session_, 0, kTimeoutMs, address_.c_str(), kPassword, image.size(),
                                       image.data()),
             0);

@@ -1,0 +1,23 @@
+// Consent to the less secure logins: the older key exchange, which proves
+// nothing, and the plain session, which sends the password in every header.
+// Only the user gives it, through the less-secure-login warning or the
+// preference its check box stores; an advertised product id or firmware
+// version never does. Every session of a controller or handle takes its
+// login options from here.
+#pragma once
+
+#include <cstdint>
+
+// The preference domain of the administration program.
+inline constexpr char kProgramPreferencesDomain[] = "com.corva.wendock.wdutil";
+
+// True when the stored preference "dont-warn-user-less-secure-config" is
+// true. Any thread.
+bool LoginConsent_IsStored();
+
+// The session options for the next login: options with the login bits set
+// from the consent and the product id the station is known by now. Without
+// consent only the secure login is tried (kWCPSessionSecureOnly), whatever the
+// product; with it, products 3 and 102 log in by the older exchange only
+// (kWCPSessionOlderOnly) and any other product falls back as far as needed.
+uint32_t LoginConsent_SessionOptions(uint32_t options, int32_t productId, bool consent);

@@ -1,0 +1,233 @@
+// Consent to the less secure logins through the session controller: every
+// operation, before and after the first read, logs in less securely only
+// when the user consented (the stored preference of the warning's check
+// box), and otherwise fails with -6768 and sends nothing less secure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/four_char_code.h"
+#include "core/kv.h"
+#include "core/kv_format_builder.h"
+#include "core/prefs.h"
+#include "core/task_queue.h"
+#include "station/base_station_handle.h"
+#include "tests/sim/session_async_fixture.h"
+#include "tests/support/kv_owned.h"
+
+namespace {
+
+using four_char_codes::C;
+
+KVStringRef const kConsentKey = KVSTR("dont-warn-user-less-secure-config");
+KVStringRef const kProgramDomain = KVSTR("com.corva.wendock.wdutil");
+
+class SessionConsentTest : public SessionAsyncTest {
+ public:
+  void SetUp() override {
+    SessionAsyncTest::SetUp();
+    ASSERT_EQ(TaskQueue_Initialize(), 0);
+  }
+
+  void StoreConsent(bool consent) {
+    ASSERT_EQ(Prefs_SetAppValue(kConsentKey, consent ? kKVBooleanTrue : kKVBooleanFalse, kProgramDomain), 0);
+  }
+
+  // A station of the product known from its advertisement (with the radio
+  // MAC a read caches), opened by a new controller.
+  void OpenStation(uint32_t product, uint32_t logins) {
+    ASSERT_TRUE(SimProfile_Apply(&station_, product, kSessionPassword));
+    Owned mac(KVStringCreateWithCString(nullptr, "00:11:24:0A:0B:0D", kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(C("raMA"), mac.object), 0);
+    station_.SetLogins(logins);
+    ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+    session_ = std::make_unique<BaseStationConfigWin>();
+    session_->productId = static_cast<int32_t>(product);
+    session_->SetPassword(kSessionPassword);
+    ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), {}), 0);
+  }
+
+  // The result of an operation just started: its start error, or what its
+  // next done or failed message reports (messages are counted as they are
+  // dispatched, so the ones of earlier operations are already in).
+  int32_t Await(int32_t started, UINT done, UINT failed) {
+    if (started != 0) return started;
+    size_t doneBefore = sink_->Count(done);
+    size_t failedBefore = sink_->Count(failed);
+    if (!PumpUntil([&] { return sink_->Count(done) > doneBefore || sink_->Count(failed) > failedBefore; })) return 1;
+    if (sink_->Count(done) > doneBefore) return 0;
+    SessionMessage message = sink_->Last(failed);
+    return message.setting.empty() ? static_cast<int32_t>(message.wParam) : message.result;
+  }
+
+  size_t LessSecureRequests() const {
+    std::vector<SimRequest> requests = station_.Requests();
+    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), SimRequest_IsLessSecure));
+  }
+};
+
+TEST_F(SessionConsentTest, ANewControllerConsentsOnlyByTheStoredPreference) {
+  EXPECT_TRUE(BaseStationConfigWin().secureLoginOnly.load());
+  StoreConsent(false);
+  EXPECT_TRUE(BaseStationConfigWin().secureLoginOnly.load());
+  StoreConsent(true);
+  EXPECT_FALSE(BaseStationConfigWin().secureLoginOnly.load());
+}
+
+// A read refused for want of consent and started again with it, as the
+// main window does after the warning: the older product, as advertised,
+// logs in by the older exchange without being asked for the secure login.
+TEST_F(SessionConsentTest, ReadAgainWithConsentLogsInAsTheAdvertisedProduct) {
+  ASSERT_NO_FATAL_FAILURE(OpenStation(kSimProductExchange, kSimLoginExchange));
+  ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            kSecureLoginUnavailableErr);
+  EXPECT_EQ(LessSecureRequests(), 0u);
+  station_.ClearRequests();
+  session_->secureLoginOnly = false;
+  ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            0);
+  std::vector<SimRequest> requests = station_.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().command, kSimCommandExchange);
+  for (const SimRequest &request : requests) EXPECT_NE(request.command, kSimCommandSRP);
+}
+
+struct Operation {
+  const char *name;
+  bool readFirst;  // runs on a station read before (by the secure login)
+  std::function<int32_t(SessionConsentTest *, BaseStationConfigWin *, HWND, uint32_t product)> run;
+};
+
+const Operation kOperations[] = {
+    {"Read", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       return test->Await(session->ReadConfigurationAsync(window, nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                          WM_WD_CONFIG_READ_FAILED);
+     }},
+    {"Write", true,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       EXPECT_EQ(session->SetString(C("syNm"), "Den"), 0);
+       return test->Await(session->WriteConfigurationAsync(window, nullptr, nullptr), WM_WD_CONFIG_WRITE_DONE,
+                          WM_WD_CONFIG_WRITE_FAILED);
+     }},
+    {"Command", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       return test->Await(session->SendCommandAsync(window, C("lebl")), WM_WD_COMMAND_DONE, WM_WD_COMMAND_FAILED);
+     }},
+    {"Restart", false,
+     [](SessionConsentTest *, BaseStationConfigWin *session, HWND, uint32_t) { return session->RestartDevice(); }},
+    {"Refresh", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       Owned codes;
+       EXPECT_EQ(KVCreateFormatted(nullptr, &codes.object, "[%C]", C("syNm")), 0);
+       return test->Await(session->RefreshSettingsAsync(codes.object, window), WM_WD_SETTING_REFRESHED,
+                          WM_WD_SETTING_REFRESH_FAILED);
+     }},
+    {"FetchSetting", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       return test->Await(session->FetchSettingAsync(window, C("syNm")), WM_WD_SETTING_REFRESHED,
+                          WM_WD_SETTING_REFRESH_FAILED);
+     }},
+    {"StatusPoll", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       BaseStationHandle_AddCapability(session->handle, C("SySt"));
+       session->AddPollRequest(C("bsSS"), window, 60);
+       return test->Await(0, WM_WD_STATUS_READY, WM_WD_STATUS_FAILED);
+     }},
+    {"Monitor", false,
+     [](SessionConsentTest *, BaseStationConfigWin *session, HWND window, uint32_t) {
+       BaseStationHandle_AddCapability(session->handle, C("AMon"));
+       session->SetDefaultMonitorFilters();
+       return session->StartMonitoring(window);
+     }},
+    {"Firmware", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t product) {
+       std::vector<uint8_t> image = SimProfile_FirmwareImage(product);
+       return test->Await(session->UploadFirmwareDataAsync(window, image.data(), image.size()),
+                          WM_WD_FIRMWARE_UPLOAD_DONE, WM_WD_FIRMWARE_UPLOAD_FAILED);
+     }},
+    {"EnrolleeAuthorization", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       Owned request;
+       EXPECT_EQ(KVCreateFormatted(nullptr, &request.object, "{pin=12345670}"), 0);
+       return test->Await(session->SendEnrolleeAuthorizationAsync(request.object, window),
+                          WM_WD_ENROLLEE_AUTHORIZE_DONE, WM_WD_ENROLLEE_AUTHORIZE_FAILED);
+     }},
+    {"EnrolleeIgnored", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       Owned info;
+       EXPECT_EQ(KVCreateFormatted(nullptr, &info.object, "{name=Printer}"), 0);
+       return test->Await(session->SetEnrolleeIgnoredAsync(info.object, true, window), WM_WD_ENROLLEE_IGNORE_DONE,
+                          WM_WD_ENROLLEE_IGNORE_FAILED);
+     }},
+    {"RenewDHCP", false,
+     [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
+       return test->Await(session->RenewDHCPAsync(window), WM_WD_DHCP_RENEW_DONE, WM_WD_DHCP_RENEW_FAILED);
+     }},
+};
+
+// The station offers only the less secure logins at the time of the
+// operation; it is known as a newer product or as an older one (102) whose
+// advertisement names it.
+struct ConsentCase {
+  const Operation *operation;
+  uint32_t product;
+  bool consent;
+};
+
+void PrintTo(const ConsentCase &c, std::ostream *out) {
+  *out << c.operation->name << " of product " << c.product << (c.consent ? " with consent" : " without consent");
+}
+
+class OperationConsentTest : public SessionConsentTest, public ::testing::WithParamInterface<ConsentCase> {};
+
+TEST_P(OperationConsentTest, LogsInLessSecurelyOnlyWithConsent) {
+  const ConsentCase &c = GetParam();
+  StoreConsent(c.consent);
+  constexpr uint32_t kLessSecure = kSimLoginExchange | kSimLoginPlain;
+  ASSERT_NO_FATAL_FAILURE(OpenStation(c.product, c.operation->readFirst ? kSimLoginAll : kLessSecure));
+  if (c.operation->readFirst) {
+    // Read by the secure login, even with consent; then the station stops
+    // offering it.
+    session_->secureLoginOnly = true;
+    ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                    WM_WD_CONFIG_READ_FAILED),
+              0);
+    session_->secureLoginOnly = !c.consent;
+    station_.SetLogins(kLessSecure);
+    station_.ClearRequests();
+  }
+  int32_t result = c.operation->run(this, session_.get(), Window(), c.product);
+  if (c.consent) {
+    EXPECT_NE(result, kSecureLoginUnavailableErr);
+    EXPECT_GT(LessSecureRequests(), 0u);
+  } else {
+    EXPECT_EQ(result, kSecureLoginUnavailableErr);
+    EXPECT_EQ(LessSecureRequests(), 0u);
+  }
+}
+
+std::vector<ConsentCase> AllCases() {
+  std::vector<ConsentCase> cases;
+  for (const Operation &operation : kOperations) {
+    for (uint32_t product : {kSimProductSRP, kSimProductExchange}) {
+      for (bool consent : {false, true}) cases.push_back({&operation, product, consent});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, OperationConsentTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<ConsentCase> &info) {
+                           return std::string(info.param.operation->name) +
+                                  (info.param.product == kSimProductSRP ? "Newer" : "Older") +
+                                  (info.param.consent ? "WithConsent" : "WithoutConsent");
+                         });
+
+}  // namespace
