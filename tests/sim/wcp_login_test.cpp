@@ -67,6 +67,12 @@ class WCPLogin : public ::testing::Test {
     for (const SimRequest &request : station_->Requests()) commands.push_back(request.command);
     return commands;
   }
+  // For each logged request: whether the station counts it as less secure.
+  std::vector<bool> LessSecure() const {
+    std::vector<bool> flags;
+    for (const SimRequest &request : station_->Requests()) flags.push_back(SimRequest_IsLessSecure(request));
+    return flags;
+  }
 
   // One get of one code on the open session, kept open; the value's bytes.
   std::string Get(uint32_t code) {
@@ -108,6 +114,7 @@ TEST_F(WCPLogin, SRPSessionCarriesSeveralCommandsAndIsNotOpenedTwice) {
   EXPECT_EQ(Open(kWCPSessionSecureOnly), 0);
   EXPECT_EQ(Get(kName), "Base");
   EXPECT_EQ(Commands(), (std::vector<uint32_t>{26, 26, 20, 20, 20, 20, 20, 20, 20}));
+  EXPECT_EQ(LessSecure(), std::vector<bool>(9, false));
 }
 
 TEST_F(WCPLogin, RefusedSRPWithConsentGivesAnExchangeSession) {
@@ -117,6 +124,7 @@ TEST_F(WCPLogin, RefusedSRPWithConsentGivesAnExchangeSession) {
   EXPECT_EQ(session_->exchangeEncrypted, kWCPExchangeVersion);
   ExpectCommandsWork();
   EXPECT_EQ(Commands(), (std::vector<uint32_t>{26, 23, 20, 20, 20, 20, 20, 20}));
+  EXPECT_EQ(LessSecure(), (std::vector<bool>{false, true, false, false, false, false, false, false}));
   EXPECT_EQ(station_->Requests()[0].status, kRefusedErr);
 }
 
@@ -126,6 +134,8 @@ TEST_F(WCPLogin, BothLoginsRefusedWithConsentGivesAPlainSession) {
   EXPECT_FALSE(WCPSession_IsEncrypted(session_));
   ExpectCommandsWork();
   EXPECT_EQ(Commands(), (std::vector<uint32_t>{26, 23, 20, 20, 20, 20, 20, 20}));
+  // Every plain request carries the password.
+  EXPECT_EQ(LessSecure(), (std::vector<bool>{false, true, true, true, true, true, true, true}));
 }
 
 TEST_F(WCPLogin, WithoutConsentNothingLessSecureIsTried) {
