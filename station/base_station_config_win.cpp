@@ -142,9 +142,8 @@ int32_t BaseStationConfigWin::Connect() {
 
 int32_t BaseStationConfigWin::SeedProductId() {
   int32_t modelProduct = 0;
-  if (handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice) == 0 && modelProduct != 0) {
-    return 0;
-  }
+  int32_t err = handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice);
+  if (err == 0 && modelProduct != 0) return 0;
   return handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
 }
 

@@ -278,7 +278,9 @@ int32_t DoFetchStatus(BaseStationConfigWin *owner, ConfigJob *job) { return owne
 
 // Commands that change the station: the restarts and the reset to factory
 // defaults.
-bool CommandChangesStation(uint32_t code) { return code == C("acRB") || code == C("acRI") || code == C("acRF"); }
+bool CommandChangesStation(uint32_t code) {
+  return code == C("acRB") || code == C("acRI") || code == C("acRF");
+}
 
 }  // namespace
 

@@ -19,7 +19,8 @@ using four_char_codes::C;
 
 // Starts operation with a deep copy of request; none of these operations
 // holds the poller.
-int32_t StartWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window, KVTypeRef request) {
+int32_t StartWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
+                         KVTypeRef request) {
   ConfigJob *job = nullptr;
   int32_t err = ConfigJob_CreateWithRequest(owner, operation, window, request, &job);
   return err != 0 ? err : ConfigJob_Start(job, false);

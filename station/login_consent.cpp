@@ -7,14 +7,16 @@
 namespace {
 
 // Products that offer the older exchange only.
-bool LogsInByExchangeOnly(int32_t productId) { return productId == 3 || productId == 102; }
+bool LogsInByExchangeOnly(int32_t productId) {
+  return productId == 3 || productId == 102;
+}
 
 }  // namespace
 
 bool LoginConsent_IsStored() {
   bool valid = false;
-  bool consent =
-      Prefs_GetAppBooleanValue(KVSTR("dont-warn-user-less-secure-config"), KVSTR(kProgramPreferencesDomain), &valid);
+  bool consent = Prefs_GetAppBooleanValue(KVSTR("dont-warn-user-less-secure-config"),
+                                          KVSTR(kProgramPreferencesDomain), &valid);
   return valid && consent;
 }
 

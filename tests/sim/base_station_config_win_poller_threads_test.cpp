@@ -160,7 +160,8 @@ TEST_P(PollerHoldTest, LastsUntilTheNextRead) {
   station_.Script().SetFunction("diskd.disconnectAll", SimFunctionKnobs{});
   session_->AddPollRequest(C("bsSS"), Window(), 1);
   session_->AddPollRequest(C("raCh"), Window(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 1 && Named(WM_WD_SETTING_REFRESHED, "raCh") == 1; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Count(WM_WD_STATUS_READY) == 1 && Named(WM_WD_SETTING_REFRESHED, "raCh") == 1; }));
 
   ASSERT_NO_FATAL_FAILURE((this->*GetParam().change)());
   ASSERT_TRUE(station_.WaitForRestarts(1));
@@ -191,7 +192,8 @@ TEST_P(PollerHoldTest, LastsUntilTheNextRead) {
 
   ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2 && Named(WM_WD_SETTING_REFRESHED, "raCh") == 2; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Count(WM_WD_STATUS_READY) == 2 && Named(WM_WD_SETTING_REFRESHED, "raCh") == 2; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, PollerHoldTest,
@@ -199,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, PollerHoldTest,
                                            HoldCase{"Restart", &PollerHoldTest::Restart},
                                            HoldCase{"RestartCommand", &PollerHoldTest::RestartCommand},
                                            HoldCase{"Firmware", &PollerHoldTest::UploadFirmware}),
-                         [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HoldCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

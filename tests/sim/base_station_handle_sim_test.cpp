@@ -88,8 +88,8 @@ size_t LessSecureRequests(const SimStation &station) {
 
 size_t CommandCount(const SimStation &station, uint32_t command) {
   std::vector<SimRequest> requests = station.Requests();
-  return static_cast<size_t>(
-      std::count_if(requests.begin(), requests.end(), [&](const SimRequest &r) { return r.command == command; }));
+  auto sent = [&](const SimRequest &request) { return request.command == command; };
+  return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), sent));
 }
 
 // The product id of an advertisement proves nothing: without consent an

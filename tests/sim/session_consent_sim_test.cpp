@@ -58,7 +58,8 @@ class SessionConsentTest : public SessionAsyncTest {
     if (started != 0) return started;
     size_t doneBefore = sink_->Count(done);
     size_t failedBefore = sink_->Count(failed);
-    if (!PumpUntil([&] { return sink_->Count(done) > doneBefore || sink_->Count(failed) > failedBefore; })) return 1;
+    if (!PumpUntil([&] { return sink_->Count(done) > doneBefore || sink_->Count(failed) > failedBefore; }))
+      return 1;
     if (sink_->Count(done) > doneBefore) return 0;
     SessionMessage message = sink_->Last(failed);
     return message.setting.empty() ? static_cast<int32_t>(message.wParam) : message.result;
@@ -118,10 +119,13 @@ const Operation kOperations[] = {
      }},
     {"Command", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
-       return test->Await(session->SendCommandAsync(window, C("lebl")), WM_WD_COMMAND_DONE, WM_WD_COMMAND_FAILED);
+       return test->Await(session->SendCommandAsync(window, C("lebl")), WM_WD_COMMAND_DONE,
+                          WM_WD_COMMAND_FAILED);
      }},
     {"Restart", false,
-     [](SessionConsentTest *, BaseStationConfigWin *session, HWND, uint32_t) { return session->RestartDevice(); }},
+     [](SessionConsentTest *, BaseStationConfigWin *session, HWND, uint32_t) {
+       return session->RestartDevice();
+     }},
     {"Refresh", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
        Owned codes;
@@ -163,8 +167,8 @@ const Operation kOperations[] = {
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
        Owned info;
        EXPECT_EQ(KVCreateFormatted(nullptr, &info.object, "{name=Printer}"), 0);
-       return test->Await(session->SetEnrolleeIgnoredAsync(info.object, true, window), WM_WD_ENROLLEE_IGNORE_DONE,
-                          WM_WD_ENROLLEE_IGNORE_FAILED);
+       return test->Await(session->SetEnrolleeIgnoredAsync(info.object, true, window),
+                          WM_WD_ENROLLEE_IGNORE_DONE, WM_WD_ENROLLEE_IGNORE_FAILED);
      }},
     {"RenewDHCP", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
@@ -182,7 +186,8 @@ struct ConsentCase {
 };
 
 void PrintTo(const ConsentCase &c, std::ostream *out) {
-  *out << c.operation->name << " of product " << c.product << (c.consent ? " with consent" : " without consent");
+  *out << c.operation->name << " of product " << c.product
+       << (c.consent ? " with consent" : " without consent");
 }
 
 class OperationConsentTest : public SessionConsentTest, public ::testing::WithParamInterface<ConsentCase> {};

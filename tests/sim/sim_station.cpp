@@ -331,7 +331,9 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   request.command = header.command;
   request.flags = header.flags;
   request.bodySize = header.bodySize;
-  request.link = session->link.srp ? kSimLoginSRP : session->link.exchange ? kSimLoginExchange : kSimLoginPlain;
+  request.link = session->link.srp        ? kSimLoginSRP
+                 : session->link.exchange ? kSimLoginExchange
+                                          : kSimLoginPlain;
 
   auto refuse = [&](int32_t status, After after) {
     request.status = status;
