@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_format_builder.h"
-#include "core/prefs.h"
-#include "core/task_queue.h"
-#include "station/base_station_handle.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/stores/prefs.h"
+#include "core/loop/task_queue.h"
+#include "station/handle/base_station_handle.h"
 #include "tests/sim/session_async_fixture.h"
 #include "tests/support/kv_owned.h"
 
