@@ -383,6 +383,8 @@ TEST(KVXMLRead, Errors) {
       {"space separator", "<plist><date>2009-01-01 00:00:00Z</date></plist>", kDateErr},
       {"missing number", "<plist><date>2009--01T00:00:00Z</date></plist>", kDateErr},
       {"year past 32 bits", "<plist><date>4294967296-01-01T00:00:00Z</date></plist>", kDateErr},
+      {"integer past 64 bits", "<plist><integer>99999999999999999999</integer></plist>", kRangeErr},
+      {"integer below 64 bits", "<plist><array><integer>-9223372036854775809</integer></array></plist>", kRangeErr},
       {"leading space", "<plist><date> 2009-01-01T00:00:00Z</date></plist>", kDateErr},
       {"padding first in a group", "<plist><data>YWJj=</data></plist>", kMalformedErr},
       {"only padding", "<plist><data>==</data></plist>", kMalformedErr},

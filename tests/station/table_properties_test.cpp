@@ -171,6 +171,14 @@ TEST(PackedTables, PortMapEncodingIsBigEndian) {
   Owned owned2(encoded);
   EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
 
+  // Port texts out of range are not read either: no other port instead.
+  Owned wideRows(ParseCompactXML(
+      "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
+      "<string>65616</string><key>PORT_MAP_PUB_PORT</key><string>-1</string></dict></array>"));
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), wideRows.object, &encoded), 0);
+  Owned owned4(encoded);
+  EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
+
   Owned badRow(ParseCompactXML("<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1</string></dict></array>"));
   EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), badRow.object, &encoded), kNullValueErr);
   Owned notDictionary(ParseCompactXML("<array><string>x</string></array>"));
