@@ -112,13 +112,16 @@ void FreeRDataList(TallyhoManagerService *service) {
 
 void StopTXTQuery(TallyhoManagerService *service) {
   StopQuery(&service->txtQuery);
-  // What a stopped query announced is no longer known.
+  // What a stopped query announced is no longer known, so the first answer of
+  // a restarted query is a change and gets reported.
   FreeRDataList(service);
+  free(service->txt);
+  service->txt = nullptr;
+  service->txtLength = 0;
 }
 
 void FreeService(TallyhoManagerService *service) {
   StopTXTQuery(service);
-  free(service->txt);
   free(service->srv);
   free(service->deviceKey);
   free(service->name);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/kv/kv_errors.h"
 #include "core/text/text_chars.h"
 
 namespace {
@@ -29,7 +30,7 @@ class Scanner {
         break;
       }
     }
-    return stored_;
+    return outOfRange_ ? kRangeErr : stored_;
   }
 
  private:
@@ -148,13 +149,20 @@ class Scanner {
         break;
     }
     uint64_t value = 0;
+    bool past64Bits = false;
     const char *digits = q;
     for (; q < limit; q++) {
       int digit = HexDigitValue(*q);
       if (digit < 0 || digit >= base) break;
+      if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) past64Bits = true;
       value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     }
     if (q == digits) return false;
+    int bits = conversion == 'p' ? 64 : spec.bits;
+    if (past64Bits || !FitsWidth(value, negative, bits)) {
+      outOfRange_ = true;
+      return false;
+    }
     p_ = q;
     if (negative) value = 0 - value;
     if (spec.suppress) return true;
@@ -165,6 +173,14 @@ class Scanner {
     }
     stored_++;
     return true;
+  }
+
+  // A number fits a width when it fits read as signed or as unsigned, since
+  // the scanner does not know which the caller's variable is.
+  static bool FitsWidth(uint64_t magnitude, bool negative, int bits) {
+    uint64_t unsignedMax = bits == 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
+    uint64_t signedMin = uint64_t{1} << (bits - 1);  // magnitude of the most negative value
+    return negative ? magnitude <= signedMin : magnitude <= unsignedMax;
   }
 
   void StoreInteger(int bits, uint64_t value) {
@@ -231,6 +247,7 @@ class Scanner {
   const char *end_;
   va_list args_;
   int32_t stored_ = 0;
+  bool outOfRange_ = false;
 };
 
 }  // namespace

@@ -15,7 +15,9 @@
 // without one the scan ends there.
 //
 // Returns the number of stored conversions; the scan ends at the first
-// mismatch.
+// mismatch. A number that does not fit its width read as signed or as
+// unsigned (for 32 bits: below INT32_MIN or above UINT32_MAX) ends the scan
+// with -6710 instead, whatever was stored before it.
 #pragma once
 
 #include <cstdarg>

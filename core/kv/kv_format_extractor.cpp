@@ -209,10 +209,18 @@ int32_t ReadMAC(KVTypeRef object, uint8_t mac[6]) {
   return err != kNoErr ? err : TextToMACAddress(text, length, 6, mac);
 }
 
+// Whether a value fits `bits` bits read as signed or as unsigned.
+bool FitsBits(int64_t value, int bits) {
+  return value >= -(int64_t{1} << (bits - 1)) && value <= (int64_t{1} << bits) - 1;
+}
+
 int32_t ConvertInteger(KVTypeRef object, const char *type, void *result) {
   int64_t value = 0;
   int32_t err = KVObjectGetInt64(object, &value);
-  if (err != kNoErr || result == nullptr) return err;
+  if (err != kNoErr) return err;
+  int bits = Is(type, "int8") ? 8 : Is(type, "int16") ? 16 : Is(type, "int64") ? 64 : 32;
+  if (bits < 64 && !FitsBits(value, bits)) return kRangeErr;
+  if (result == nullptr) return kNoErr;
   if (Is(type, "int8")) {
     *static_cast<int8_t *>(result) = static_cast<int8_t>(value);
   } else if (Is(type, "int16")) {
@@ -447,7 +455,9 @@ int32_t KVObjectGetInt64(KVTypeRef object, int64_t *outValue) {
       int32_t err = ParsedText(object, kOverflowErr, &text, &length);
       if (err != kNoErr) return err;
       long long value = 0;
-      if (ScanFormat(text, length, "%lli", &value) != 1) return kTypeErr;
+      int32_t scanned = ScanFormat(text, length, "%lli", &value);
+      if (scanned == kRangeErr) return kRangeErr;
+      if (scanned != 1) return kTypeErr;
       *outValue = value;
       return kNoErr;
     }

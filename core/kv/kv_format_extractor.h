@@ -23,7 +23,8 @@
 // it is required: -6705):
 //   none             KVTypeRef, not retained
 //   err int          int32_t   from a number, string or boolean (as
-//   int8 int16 int64 int8_t, int16_t, int64_t  KVObjectGetInt64)
+//   int8 int16 int64 int8_t, int16_t, int64_t  KVObjectGetInt64); a value
+//                    the width holds neither signed nor unsigned: -6710
 //   utf8             char *: a new malloc'ed copy of a string's text
 //   *utf8            char[size]: the text and NUL; size is a size_t argument
 //                    after the path's arguments; too small: -6743
@@ -62,7 +63,8 @@ int32_t KVExtractFormatted(KVTypeRef object, void *result, const char *path, ...
 int32_t KVExtractFormattedV(KVTypeRef object, void *result, const char *path, va_list args);
 
 // A number, a boolean (1 or 0), or a string whose text (63 bytes at most,
-// else -6751) scans as one "%lli" (so "4x" is 4); else -6756.
+// else -6751) scans as one "%lli" (so "4x" is 4; past 64 bits -6710, as the
+// scanner gives); else -6756.
 int32_t KVObjectGetInt64(KVTypeRef object, int64_t *outValue);
 
 // A new array (standard callbacks) of the array's elements ordered by the

@@ -17,9 +17,11 @@
 inline constexpr char kKVXMLPropertyListDTD[] = "http://www.corva.com/DTDs/PropertyList-1.0.dtd";
 
 // allocator must be null (-6705). -6732 for an object of a class without an
-// XML form, or a string or key that XML 1.0 cannot carry (invalid UTF-8, a
+// XML form, a string or key that XML 1.0 cannot carry (invalid UTF-8, a
 // control character other than tab, line feed and carriage return, U+FFFE,
-// U+FFFF); -6740 for a dictionary key that is not a string.
+// U+FFFF), or a date with a field the reader refuses (month 1 to 12, day 1 to
+// 31, hour 0 to 23, minute and second 0 to 59); -6740 for a dictionary key
+// that is not a string. What it writes, the reader reads back equal.
 int32_t KVLXMLWriteData(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *outData);
 // The document in a new data object, or null.
 KVDataRef KVXMLWrite(KVAllocatorRef allocator, KVTypeRef object);

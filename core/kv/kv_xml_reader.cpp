@@ -71,11 +71,13 @@ bool KindOfName(const char *name, Kind *outKind) {
   return true;
 }
 
-// The integer "%lli" scans from the text; 0 when it scans none.
-int64_t ScanInteger(const std::string &text) {
+// The integer "%lli" scans from the text; 0 when it scans none, -6710 when
+// it does not fit 64 bits.
+int32_t ScanInteger(const std::string &text, int64_t *outValue) {
   long long value = 0;
-  ScanFormat(text.data(), text.size(), "%lli", &value);
-  return value;
+  if (ScanFormat(text.data(), text.size(), "%lli", &value) == kRangeErr) return kRangeErr;
+  *outValue = value;
+  return kNoErr;
 }
 
 // Decimal floating point in the C locale whatever the process' locale,
@@ -436,8 +438,11 @@ class PlistBuilder {
       *outObject = KVRetain(found->second);
       return kNoErr;
     }
+    int64_t value = 0;
+    int32_t err = ScanInteger(text_, &value);
+    if (err != kNoErr) return err;
     KVNumberRef number = nullptr;
-    int32_t err = KVLNumberCreate(nullptr, ScanInteger(text_), &number);
+    err = KVLNumberCreate(nullptr, value, &number);
     if (err != kNoErr) return err;
     try {
       integers_.emplace(text_, number);

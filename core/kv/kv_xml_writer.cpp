@@ -16,6 +16,12 @@ namespace {
 constexpr size_t kBase64LineLimit = 71;  // a line is full past this many characters
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The fields the reader takes in a date's text; the year takes any 32 bits.
+bool HasDateText(const KVDate &date) {
+  return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31 && date.hour >= 0 &&
+         date.hour <= 23 && date.minute >= 0 && date.minute <= 59 && date.second >= 0 && date.second <= 59;
+}
+
 // Failures to grow the output are kept in it; the results of the writing
 // functions are about the objects.
 class XMLWriter {
@@ -167,6 +173,8 @@ class XMLWriter {
       case kKVBooleanTypeID: Line(depth, object == kKVBooleanTrue ? "<true/>" : "<false/>"); return kNoErr;
       case kKVDateTypeID: {
         auto *date = static_cast<KVDate *>(object);
+        // A date is stored as given; a text the reader refuses is never written.
+        if (!HasDateText(*date)) return kNotWritableErr;
         char text[96];
         int length = snprintf(text, sizeof text, "<date>%04u-%02u-%02uT%02u:%02u:%02uZ</date>",
                               static_cast<unsigned>(date->year), static_cast<unsigned>(date->month),

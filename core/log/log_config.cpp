@@ -18,7 +18,7 @@ struct StoredAction {
   char *value;
 };
 
-// In the order first given.
+// In the order first given; at most kLogMaxStoredActions.
 StoredAction *gActions = nullptr;
 size_t gActionCount = 0;
 size_t gActionCapacity = 0;
@@ -65,6 +65,11 @@ int32_t StoreAction(const LogActionText &text) {
       action.value = value;
       return kNoErr;
     }
+  }
+  if (gActionCount == kLogMaxStoredActions) {
+    FreeAction(&gActions[0]);
+    memmove(gActions, gActions + 1, (gActionCount - 1) * sizeof(StoredAction));
+    gActionCount--;
   }
   if (gActionCount == gActionCapacity) {
     size_t capacity = gActionCapacity ? gActionCapacity * 2 : 8;

@@ -101,12 +101,17 @@ int32_t LogUtils_Log(LogUtilsCategory *category, const char *function, int32_t l
 int32_t LogUtils_LogV(LogUtilsCategory *category, const char *function, int32_t levelAndOptions,
                       const char *format, va_list args);
 
+// Any local process may post a configuration, so the stored actions are
+// bounded: past this many, appending one drops the oldest.
+constexpr size_t kLogMaxStoredActions = 256;
+
 // Stores the actions of the text (an action of the same pattern and name,
-// ignoring case, gets the new value; others are appended) and applies all
-// stored actions to every active category. A text is taken whole or not at
-// all: -6742 when an action lacks its ':' or '=' or has nothing after the
-// ':', or the error of an output that cannot be made (-6704, -6705, -6735,
-// -6755, -6756; -6728 when memory runs out), and then nothing of it is stored.
+// ignoring case, gets the new value; others are appended, within
+// kLogMaxStoredActions) and applies all stored actions to every active
+// category. A text is taken whole or not at all: -6742 when an action lacks
+// its ':' or '=' or has nothing after the ':', or the error of an output that
+// cannot be made (-6704, -6705, -6735, -6755, -6756; -6728 when memory runs
+// out), and then nothing of it is stored.
 // Null deletes every stored action without changing the categories.
 int32_t LogUtils_ApplyConfig(const char *config);
 // The string's text through LogUtils_ApplyConfig; an empty text does nothing.

@@ -25,9 +25,18 @@ int DigitValue(char c, int base) {
   return v >= 0 && v < base ? v : -1;
 }
 
-}  // namespace
+// What TextToInteger reads: the magnitude modulo 2^32, whether it passed 32
+// bits, and its sign.
+struct ReadInteger {
+  bool valid = false;  // a base it knows
+  bool anyDigit = false;
+  bool negative = false;
+  bool past32Bits = false;
+  uint32_t magnitude = 0;
+};
 
-int32_t TextToInteger(const char *text, size_t length, int base) {
+ReadInteger ReadIntegerText(const char *text, size_t length, int base) {
+  ReadInteger read;
   length = ResolveTextLength(text, length);
   const char *p = text, *end = text + length;
   while (p < end && IsAsciiSpace(*p)) p++;
@@ -40,20 +49,40 @@ int32_t TextToInteger(const char *text, size_t length, int base) {
   } else if (base == 0) {
     base = end - p >= 2 && p[0] == '0' && p[1] >= '0' && p[1] <= '7' ? 8 : 10;
   }
-  if (base != 2 && base != 8 && base != 10 && base != 16) return 0;
-
-  bool negative = false;
-  if (base == 10 && p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  uint32_t value = 0;
-  bool anyDigit = false;
+  if (base != 2 && base != 8 && base != 10 && base != 16) return read;
+  read.valid = true;
+  if (base == 10 && p < end && (*p == '-' || *p == '+')) read.negative = *p++ == '-';
   for (; p < end; p++) {
-    if (base == 10 && *p == ',' && anyDigit) continue;
+    if (base == 10 && *p == ',' && read.anyDigit) continue;
     int digit = DigitValue(*p, base);
     if (digit < 0) break;
-    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
-    anyDigit = true;
+    uint64_t next = uint64_t{read.magnitude} * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    if (next > UINT32_MAX) read.past32Bits = true;
+    read.magnitude = static_cast<uint32_t>(next);
+    read.anyDigit = true;
   }
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  return read;
+}
+
+int32_t Wrapped(const ReadInteger &read) {
+  return static_cast<int32_t>(read.negative ? 0u - read.magnitude : read.magnitude);
+}
+
+}  // namespace
+
+int32_t TextToInteger(const char *text, size_t length, int base) {
+  ReadInteger read = ReadIntegerText(text, length, base);
+  return read.valid ? Wrapped(read) : 0;
+}
+
+int32_t TextToIntegerChecked(const char *text, size_t length, int base, int32_t *value) {
+  if (!value || (!text && length)) return kParamErr;
+  ReadInteger read = ReadIntegerText(text, length, base);
+  if (!read.valid) return kParamErr;
+  if (!read.anyDigit) return kMalformedErr;
+  if (read.past32Bits || (read.negative && read.magnitude > uint32_t{1} << 31)) return kRangeErr;
+  *value = Wrapped(read);
+  return kNoErr;
 }
 
 uint32_t TextToFourCharCode(const char *text, size_t length) {

@@ -25,6 +25,12 @@ constexpr size_t kVersionTextSize = 16;     // decimal versions
 // 8, 10 and 16 give 0. Reading stops at the first character that does not
 // belong; the value wraps modulo 2^32.
 int32_t TextToInteger(const char *text, size_t length, int base);
+// The same reading for text from outside (station values, files): -6710 when
+// the number does not fit 32 bits (below INT32_MIN or above UINT32_MAX; a
+// value above INT32_MAX is stored as its 32-bit pattern), -6742 without a
+// digit, -6705 for an unsupported base or a null value; *value is set only
+// on success.
+int32_t TextToIntegerChecked(const char *text, size_t length, int base, int32_t *value);
 
 // The first four characters, big-endian; missing characters (and all from a
 // NUL on) are spaces.

@@ -60,7 +60,8 @@ size_t UTF8TruncatedLength(const char *text, size_t length, size_t maximum) {
     if (IsContinuation(t[start])) return n;
     size_t needed = SequenceLength(t[start]);
     bool cut = start + needed > n;
-    bool surrogate = needed == 3 && t[start] == 0xED && t[start + 1] >= 0xA0;
+    // A cut sequence is dropped anyway; only a whole one has a second byte to look at.
+    bool surrogate = !cut && needed == 3 && t[start] == 0xED && t[start + 1] >= 0xA0;
     if (!cut && !surrogate) return n;
     n = start;
   }

@@ -1,7 +1,6 @@
 // Station operations of an open handle: single properties, status, logs,
 // commands, firmware, named functions and the monitor.
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
+#include "core/format/scan_format.h"
 #include "station/handle/base_station_handle.h"
 #include "station/handle/base_station_handle_internal.h"
 #include "station/model/base_station_internal.h"
@@ -217,7 +217,7 @@ int32_t BaseStationHandle_GetFirmwareProgress(BaseStationHandle *handle, uint32_
   free(bytes);
   unsigned first = 0;
   unsigned second = 0;
-  if (sscanf(text.c_str(), "%u/%u", &first, &second) != 2) return kNoTextErr;
+  if (ScanFormat(text.c_str(), text.size(), "%u/%u", &first, &second) != 2) return kNoTextErr;
   *done = first;
   *total = second;
   return 0;

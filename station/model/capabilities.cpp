@@ -1,10 +1,10 @@
 #include "station/model/capabilities.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/text/text_numbers.h"
 #include "station/model/base_station_internal.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/model/code_classes.h"
@@ -154,9 +154,10 @@ int32_t BaseStation::DeriveCapabilities(bool derive) {
       size_t marker = version.find(kModemVersionMarker);
       if (marker != std::string::npos) {
         const char *digits = version.c_str() + marker + strlen(kModemVersionMarker);
-        char *end = nullptr;
-        unsigned long number = strtoul(digits, &end, 10);
-        if (end != digits && digits[0] != '-') modemVersion = static_cast<uint32_t>(number);
+        int32_t number = 0;
+        if (TextToIntegerChecked(digits, kSizeCString, 10, &number) == 0 && number >= 0) {
+          modemVersion = static_cast<uint32_t>(number);
+        }
       }
     }
     if (!HasCapability(C("POE-"))) {

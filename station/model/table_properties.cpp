@@ -296,6 +296,17 @@ int32_t ConvertWiFi(BaseStation *station, KVTypeRef value, bool toModel, KVTypeR
 
 // ---- Prof ----
 
+// The profile list goes to stations without bpli and into configuration files
+// as XML, so one without an XML form (a date outside the calendar, a text XML
+// cannot carry, a key that is not a string) is refused when it arrives rather
+// than when it is written: the XML writer's error.
+int32_t CheckXMLForm(KVTypeRef object) {
+  KVDataRef text = nullptr;
+  int32_t err = KVLXMLWriteData(nullptr, object, &text);
+  if (text != nullptr) KVRelease(text);
+  return err;
+}
+
 int32_t DecodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValue) {
   if (KVGetTypeID(value) == kKVDictionaryTypeID) {
     *outValue = KVRetain(value);
@@ -314,8 +325,12 @@ int32_t DecodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValu
     if (DecompressBytes(bytes, length, &unpacked, &unpackedLength) == 0) {
       KVLXMLReadBytes(nullptr, unpacked, unpackedLength, &object);
       free(unpacked);
-    } else {
-      KVBinaryRead(nullptr, bytes, length, &object);
+    } else if (KVBinaryRead(nullptr, bytes, length, &object) == 0) {
+      int32_t err = CheckXMLForm(object);
+      if (err != 0) {
+        KVRelease(object);
+        return err;
+      }
     }
   }
   if (object == nullptr) return kNoMemoryErr;

@@ -26,8 +26,10 @@ inline constexpr size_t kPortMapRecordSize = 8;
 // value or output, -10 for a code that is not a table property, -19 for a
 // packed table with another format word (nothing to store), -4 (-15 for prnR)
 // for data shorter than its header announces, -1 for a record that cannot be
-// converted, -6743 for a waCV that is not a number, -6728. Decoding WiFi may
-// set station.refreshRadioAddress; decoding Prof sets
+// converted, -6743 for a waCV that is not a number, -6728 (also for a Prof
+// that reads neither as kvlz XML nor as KVB0); -6732 or -6740 for a KVB0 Prof
+// without an XML form (KVLXMLWriteData). Decoding WiFi may set
+// station.refreshRadioAddress; a successful decode of Prof sets
 // station.profilesDecoded.
 int32_t DecodeTableProperty(BaseStation &station, uint32_t code, KVTypeRef deviceValue, KVTypeRef *outValue);
 

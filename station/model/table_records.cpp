@@ -1,6 +1,5 @@
 #include "station/model/table_records.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_utilities.h"
 #include "core/text/text_hex.h"
+#include "core/text/text_numbers.h"
 #include "core/text/text_utf8.h"
 #include "station/model/base_station_internal.h"
 
@@ -72,10 +72,10 @@ std::string FieldText(const uint8_t *field, size_t size) {
 }
 
 bool ParsePort(const std::string &text, uint16_t *port) {
-  errno = 0;
-  char *end = nullptr;
-  long value = strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || errno != 0) return false;
+  int32_t value = 0;
+  if (TextToIntegerChecked(text.c_str(), text.size(), 10, &value) != 0 || value < 0 || value > UINT16_MAX) {
+    return false;
+  }
   *port = static_cast<uint16_t>(value);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_utilities.h"
+#include "core/text/text_numbers.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/settings/settings_fields.h"
@@ -222,7 +223,7 @@ int32_t GetProductClass(BaseStation &station, const char *keyPath, KVTypeRef *ou
       productClass = 6;
     } else if (at != std::string::npos) {
       std::string digits = model.substr(at + 7, model.find(',', at + 7) - (at + 7));
-      productClass = static_cast<int32_t>(strtol(digits.c_str(), nullptr, 10));
+      if (TextToIntegerChecked(digits.c_str(), digits.size(), 10, &productClass) != 0) productClass = 0;
     }
   }
   if (productClass == 0) {

@@ -169,7 +169,8 @@ int32_t Validate_bsRC(BaseStation &station, const char *keyPath, size_t *count, 
   err = ReadSiblingUInt(station, keyPath, "raCh", &channel);
   if (err != 0) return err;
   bool legal = false;
-  if (Is5GHzMode(static_cast<int32_t>(radioMode & 0xFFFF))) {
+  // A dual-band mode counts as a 5 GHz mode, as its choice lists read it.
+  if (Is5GHzMode(static_cast<int32_t>(radioMode))) {
     legal = channel >= kLowest5GHzChannel && channel <= kHighest5GHzChannel;
   } else {
     uint32_t mask = 0;

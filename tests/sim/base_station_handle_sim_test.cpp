@@ -385,6 +385,7 @@ TEST_F(HandleSimTest, ProgressTextForms) {
   } cases[] = {
       {"12/100", 0},
       {"12", kNoTextErr},
+      {"12/4294967296", kNoTextErr},  // out of range
       {"", kNoTextErr},
       {"12/100" + std::string(80, ' '), 0},          // cut after 63 characters
       {std::string(60, '0') + "12/100", kNoTextErr},  // the second number lies past the cut

@@ -224,6 +224,28 @@ TEST_F(TallyhoManagerTest, OneDeviceOnTwoInterfacesFollowsOneTXTRecord) {
   EXPECT_EQ(events_[3].record, events_[2].record);
 }
 
+TEST_F(TallyhoManagerTest, SurvivingServiceWithAnUnchangedTXTRecordIsReported) {
+  const std::string full = FullName("Base A");
+  const auto txt = FakeDNSSD::TXT({"v=1"});
+  Browse("Base A", true, 1);
+  Browse("Base A", true, 2);
+  TXT("Base A", txt, true, 1);
+  TXT("Base A", txt, true, 2);
+  ASSERT_EQ(events_.size(), 2u);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake_.CountLive(full, kTXT) == 1; }));
+
+  // The preferred service goes; the survivor's new query answers with the
+  // TXT record it had before, and the device's record drops the gone service.
+  Browse("Base A", false, 1);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake_.CountLive(full, kTXT) == 1; }));
+  TXT("Base A", txt, true, 2);
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[2].name, kTallyhoManagerEvent_DeviceUpdated);
+  EXPECT_EQ(Text(events_[2].record, "txt.v:utf8"), "1");
+  EXPECT_EQ(KVArrayGetCount(KVDictionaryGetValue(events_[2].record, KVSTR("services"))), 1);
+  EXPECT_EQ(Int(events_[2].record, "services.[0].ifindex:int"), 2);
+}
+
 TEST_F(TallyhoManagerTest, ALocalServiceIsPreferred) {
   Browse("Base A", true, 1, "example.com.");
   TXT("Base A", FakeDNSSD::TXT({"v=wide"}), true, 1, "example.com.");

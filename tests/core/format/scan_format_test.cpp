@@ -4,21 +4,23 @@
 
 #include <string>
 
+#include "core/kv/kv_errors.h"
+
 TEST(ScanFormat, Integers) {
   int32_t d = 0;
   uint32_t u = 0, x = 0;
   uint64_t big = 0;
   uint8_t small = 0;
   uint16_t half = 0;
-  EXPECT_EQ(ScanFormat("-12 34 0x1f 123456789012 300 70000", kSizeCString, "%d %u %x %llu %hhu %hu", &d, &u,
+  EXPECT_EQ(ScanFormat("-12 34 0x1f 123456789012 200 60000", kSizeCString, "%d %u %x %llu %hhu %hu", &d, &u,
                        &x, &big, &small, &half),
             6);
   EXPECT_EQ(d, -12);
   EXPECT_EQ(u, 34u);
   EXPECT_EQ(x, 0x1Fu);
   EXPECT_EQ(big, 123456789012u);
-  EXPECT_EQ(small, 300 & 0xFF);  // stored in 8 bits
-  EXPECT_EQ(half, 70000 & 0xFFFF);
+  EXPECT_EQ(small, 200);  // stored in 8 bits
+  EXPECT_EQ(half, 60000);
 
   struct Case {
     const char *text;
@@ -44,6 +46,45 @@ TEST(ScanFormat, Integers) {
   EXPECT_EQ(first, 12u);
   EXPECT_EQ(second, 345u);
   EXPECT_EQ(ScanFormat("123", kSizeCString, "%.u", -1, &first), 0);  // a negative width ends the scan
+}
+
+// A number fits its width when it fits read as signed or as unsigned; any
+// other ends the scan with kRangeErr and stores nothing for it.
+TEST(ScanFormat, NumbersOutOfRangeFail) {
+  struct Case {
+    const char *text;
+    const char *format;
+    int32_t result;
+    uint64_t stored;  // the bits written, when the conversion is stored
+  } cases[] = {
+      {"99999999999999999999", "%lli", kRangeErr, 0},
+      {"18446744073709551616", "%llu", kRangeErr, 0},
+      {"0x10000000000000000", "%llx", kRangeErr, 0},
+      {"-9223372036854775809", "%lld", kRangeErr, 0},
+      {"18446744073709551615", "%lli", 1, UINT64_MAX},
+      {"-9223372036854775808", "%lld", 1, uint64_t{1} << 63},
+      {"99999999999", "%d", kRangeErr, 0},
+      {"4294967295", "%d", 1, 0xFFFFFFFF},
+      {"-2147483648", "%i", 1, 0x80000000},
+      {"-2147483649", "%i", kRangeErr, 0},
+      {"0x100000000", "%x", kRangeErr, 0},
+      {"256", "%hhu", kRangeErr, 0},
+      {"-128", "%hhd", 1, 0x80},
+      {"-129", "%hhd", kRangeErr, 0},
+      {"65536", "%hu", kRangeErr, 0},
+      {"1000000000000000000000", "%*d", kRangeErr, 0},
+  };
+  for (const Case &c : cases) {
+    uint64_t stored = 0;
+    EXPECT_EQ(ScanFormat(c.text, kSizeCString, c.format, &stored), c.result) << c.text << " " << c.format;
+    EXPECT_EQ(stored, c.result == 1 ? c.stored : 0) << c.text << " " << c.format;
+  }
+  // Conversions before the one out of range are stored; the scan ends there.
+  uint32_t first = 0, second = 0, third = 0;
+  EXPECT_EQ(ScanFormat("1 99999999999 3", kSizeCString, "%u %u %u", &first, &second, &third), kRangeErr);
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(second, 0u);
+  EXPECT_EQ(third, 0u);
 }
 
 TEST(ScanFormat, TextsAndSets) {

@@ -118,11 +118,21 @@ TEST_F(KVFormatExtractor, Integers) {
       {"<string></string>", ":int", kTypeErr, 0},
       {"<true/>", ":int", kNoErr, 1},
       {"<false/>", ":int", kNoErr, 0},
-      {"<integer>300</integer>", ":int8", kNoErr, 44},
-      {"<integer>70000</integer>", ":int16", kNoErr, 4464},
-      {"<integer>4294967297</integer>", ":int", kNoErr, 1},
+      {"<integer>200</integer>", ":int8", kNoErr, 200},
+      {"<integer>-128</integer>", ":int8", kNoErr, -128},
+      {"<integer>60000</integer>", ":int16", kNoErr, 60000},
+      {"<integer>4294967295</integer>", ":int", kNoErr, 4294967295},
       {"<integer>-9223372036854775807</integer>", ":int64", kNoErr, -9223372036854775807},
       {"<string>9223372036854775806</string>", ":int64", kNoErr, 9223372036854775806},
+      // A value its type cannot hold, signed or unsigned, is out of range.
+      {"<integer>256</integer>", ":int8", kRangeErr, 0},
+      {"<integer>-129</integer>", ":int8", kRangeErr, 0},
+      {"<integer>65536</integer>", ":int16", kRangeErr, 0},
+      {"<integer>4294967297</integer>", ":int", kRangeErr, 0},
+      {"<integer>-2147483649</integer>", ":err", kRangeErr, 0},
+      {"<string>99999999999</string>", ":int", kRangeErr, 0},
+      {"<string>99999999999999999999</string>", ":int64", kRangeErr, 0},
+      {"<string>-99999999999999999999</string>", ":int64", kRangeErr, 0},
       {"<data>AQ==</data>", ":int", kTypeErr, 0},
       {"<array/>", ":int64", kTypeErr, 0},
   };
@@ -153,6 +163,7 @@ TEST_F(KVFormatExtractor, Integers) {
   EXPECT_EQ(KVExtractFormatted(tooLong.object, &value, ":int"), kOverflowErr);
   int64_t wide = 0;
   EXPECT_EQ(KVObjectGetInt64(tooLong.object, &wide), kOverflowErr);
+  EXPECT_EQ(KVObjectGetInt64(KVSTR("99999999999999999999"), &wide), kRangeErr);
   EXPECT_EQ(KVObjectGetInt64(KVSTR("12"), nullptr), kParamErr);
   EXPECT_EQ(KVExtractFormatted(KVSTR("12"), static_cast<void *>(nullptr), ":int"), kNoErr);
 }

@@ -208,6 +208,17 @@ TEST(KVXMLWrite, RefusesWhatXMLCannotCarry) {
       {"number key", nullptr, kBadReferenceErr},
       {"class without a form", KVRetain(counted.object), kNotWritableErr},
       {"inside an array", Array({KVRetain(counted.object)}), kNotWritableErr},
+      // Dates whose text the reader would refuse.
+      {"month 13", KVDateCreate(nullptr, 3284, 13, 29, 0, 0, 0), kNotWritableErr},
+      {"month 0", KVDateCreate(nullptr, 2009, 0, 1, 0, 0, 0), kNotWritableErr},
+      {"day 0", KVDateCreate(nullptr, 2009, 1, 0, 0, 0, 0), kNotWritableErr},
+      {"day 32", KVDateCreate(nullptr, 2009, 1, 32, 0, 0, 0), kNotWritableErr},
+      {"hour 24", KVDateCreate(nullptr, 2009, 1, 1, 24, 0, 0), kNotWritableErr},
+      {"minute 60", KVDateCreate(nullptr, 2009, 1, 1, 0, 60, 0), kNotWritableErr},
+      {"second 60", KVDateCreate(nullptr, 2009, 1, 1, 0, 0, 60), kNotWritableErr},
+      {"negative second", KVDateCreate(nullptr, 2009, 1, 1, 0, 0, -1), kNotWritableErr},
+      {"bad date deep inside", Dictionary({{"d", Array({KVDateCreate(nullptr, 2009, 12, 31, 23, 59, 63)})}}),
+       kNotWritableErr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,6 +239,12 @@ TEST(KVXMLWrite, RefusesWhatXMLCannotCarry) {
   Owned read;
   ASSERT_EQ(Read(Write(unusual.object), &read.object), kNoErr);
   EXPECT_TRUE(KVEqual(read.object, unusual.object));
+  // So is every date at the edges of its fields, and it reads back the same.
+  Owned edges(Array({KVDateCreate(nullptr, 0, 1, 1, 0, 0, 0), KVDateCreate(nullptr, -1, 12, 31, 23, 59, 59),
+                     KVDateCreate(nullptr, INT32_MAX, 2, 31, 12, 30, 30)}));
+  Owned edgesRead;
+  ASSERT_EQ(Read(Write(edges.object), &edgesRead.object), kNoErr);
+  EXPECT_TRUE(KVEqual(edgesRead.object, edges.object));
 
   int other = 0;
   KVDataRef data = nullptr;
@@ -383,6 +400,8 @@ TEST(KVXMLRead, Errors) {
       {"space separator", "<plist><date>2009-01-01 00:00:00Z</date></plist>", kDateErr},
       {"missing number", "<plist><date>2009--01T00:00:00Z</date></plist>", kDateErr},
       {"year past 32 bits", "<plist><date>4294967296-01-01T00:00:00Z</date></plist>", kDateErr},
+      {"integer past 64 bits", "<plist><integer>99999999999999999999</integer></plist>", kRangeErr},
+      {"integer below 64 bits", "<plist><array><integer>-9223372036854775809</integer></array></plist>", kRangeErr},
       {"leading space", "<plist><date> 2009-01-01T00:00:00Z</date></plist>", kDateErr},
       {"padding first in a group", "<plist><data>YWJj=</data></plist>", kMalformedErr},
       {"only padding", "<plist><data>==</data></plist>", kMalformedErr},

@@ -499,4 +499,31 @@ TEST_F(LogUtilsTest, ConfigChangeFromOutside) {
   EXPECT_EQ(CountOf(ReadFile(show), "=== LogUtils (pid"), shown + 1);
 }
 
+TEST_F(LogUtilsTest, StoredActionsAreBoundedDroppingTheOldest) {
+  // Posts from outside with ever new patterns.
+  constexpr int kPosts = 40;
+  constexpr int kActionsPerPost = 64;
+  for (int post = 0; post < kPosts; post++) {
+    std::string config;
+    for (int i = 0; i < kActionsPerPost; i++) {
+      if (i > 0) config += ",";
+      config += "^Post" + std::to_string(post) + "_" + std::to_string(i) + "$:level=error";
+    }
+    Change(config, nullptr);
+  }
+  std::string path = LogToFile("^LogUtils$", "bounded.log");
+  ASSERT_EQ(LogUtils_ApplyConfig("^LogUtils$:level=info"), 0);
+  __LogUtils_Show();
+  std::string text = ReadFile(path);
+  EXPECT_EQ(CountOf(text, "  *** Action "), kLogMaxStoredActions);
+  EXPECT_EQ(CountOf(text, "  *** Action ^Post0_0$:level=error\n"), 0u);
+  EXPECT_EQ(CountOf(text, "  *** Action ^Post39_63$:level=error\n"), 1u);
+  EXPECT_EQ(CountOf(text, "  *** Action ^LogUtils$:level=info\n"), 1u);
+
+  static LogUtilsCategory dropped{.initLevel = kLogLevelInfo, .name = "Post0_0"};
+  static LogUtilsCategory kept{.initLevel = kLogLevelInfo, .name = "Post39_63"};
+  EXPECT_TRUE(LogUtils_IsEnabled(&dropped, kLogLevelInfo));
+  EXPECT_FALSE(LogUtils_IsEnabled(&kept, kLogLevelInfo));
+}
+
 }  // namespace

@@ -31,6 +31,45 @@ TEST(TextToInteger, BasesPrefixesAndSeparators) {
   EXPECT_EQ(TextToInteger("12345", 3, 10), 123);  // the length bounds the text
 }
 
+TEST(TextToInteger, CheckedFormRefusesNumbersThatDoNotFit32Bits) {
+  struct Case {
+    const char *text;
+    int base;
+    int32_t err;
+    int32_t expected;
+  } cases[] = {
+      {"99999999999", 10, kRangeErr, 0},
+      {"4294967296", 10, kRangeErr, 0},
+      {"4294967295", 10, kNoErr, -1},  // the 32-bit pattern, as the plain form gives
+      {"-2147483648", 10, kNoErr, INT32_MIN},
+      {"-2147483649", 10, kRangeErr, 0},
+      {"-99999999999999999999999", 10, kRangeErr, 0},
+      {"4,294,967,296", 10, kRangeErr, 0},
+      {"0xFFFFFFFF", 0, kNoErr, -1},
+      {"0x100000000", 0, kRangeErr, 0},
+      {"0b111111111111111111111111111111111", 0, kRangeErr, 0},
+      {"040000000000", 0, kRangeErr, 0},
+      {"  +42abc", 10, kNoErr, 42},
+      {"-1,234", 10, kNoErr, -1234},
+      {"0", 0, kNoErr, 0},
+      {"abc", 10, kMalformedErr, 0},
+      {"", 10, kMalformedErr, 0},
+      {"-", 10, kMalformedErr, 0},
+      {"12", 7, kParamErr, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t value = 77;
+    EXPECT_EQ(TextToIntegerChecked(c.text, kSizeCString, c.base, &value), c.err) << c.text;
+    EXPECT_EQ(value, c.err == kNoErr ? c.expected : 77) << c.text;
+  }
+  // The plain form keeps its value whatever the text: it wraps.
+  EXPECT_EQ(TextToInteger("99999999999", kSizeCString, 10), 1215752191);
+  int32_t value = 0;
+  EXPECT_EQ(TextToIntegerChecked("99999", 2, 10, &value), kNoErr);  // the length bounds the text
+  EXPECT_EQ(value, 99);
+  EXPECT_EQ(TextToIntegerChecked("1", kSizeCString, 10, nullptr), kParamErr);
+}
+
 TEST(TextToFourCharCode, PadsWithSpaces) {
   EXPECT_EQ(TextToFourCharCode("syNm", kSizeCString), 0x73794E6Du);
   EXPECT_EQ(TextToFourCharCode("ab", kSizeCString), 0x61622020u);

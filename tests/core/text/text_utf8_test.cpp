@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/kv/kv_errors.h"
@@ -50,6 +52,23 @@ TEST(TextUTF8, TruncatedLength) {
   // Stray continuation bytes are not a sequence to keep whole.
   EXPECT_EQ(UTF8TruncatedLength("ab\x80\x80", kSizeCString, 4), 4u);
   EXPECT_EQ(UTF8TruncatedLength("\xC3\xA9", kSizeCString, 100), 2u);
+}
+
+TEST(TextUTF8, TruncatedLengthReadsNothingPastTheText) {
+  // Texts cut inside a sequence, in buffers of exactly their size, so that
+  // the address sanitizer sees any read past the end.
+  struct Case {
+    std::string text;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"\xED", 0}, {"ab\xED", 2}, {"ab\xE2", 2}, {"ab\xF0\x9F", 2}, {"ab\xED\xA0", 2}, {"ab\xED\x9F", 2},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<char[]> exact(new char[c.text.size()]);
+    memcpy(exact.get(), c.text.data(), c.text.size());
+    EXPECT_EQ(UTF8TruncatedLength(exact.get(), c.text.size(), c.text.size()), c.expected) << c.text.size();
+  }
 }
 
 TEST(TextUtils, PrintableCopyCompare) {

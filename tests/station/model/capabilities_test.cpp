@@ -97,6 +97,7 @@ TEST(Capabilities, ModemVersionAndPowerLine) {
     uint32_t version;
   } cases[] = {
       {"CORVA VERSION 4", 4}, {"modem CORVA VERSION 12 rev b", 12}, {"CORVA VERSION x", 7}, {"v1", 7}, {"", 7},
+      {"CORVA VERSION 99999999999", 7}, {"CORVA VERSION -3", 7},  // out of range: no version known
   };
   for (const Case &c : cases) {
     BaseStation station;

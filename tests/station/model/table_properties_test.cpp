@@ -171,6 +171,14 @@ TEST(PackedTables, PortMapEncodingIsBigEndian) {
   Owned owned2(encoded);
   EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
 
+  // Port texts out of range are not read either: no other port instead.
+  Owned wideRows(ParseCompactXML(
+      "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
+      "<string>65616</string><key>PORT_MAP_PUB_PORT</key><string>-1</string></dict></array>"));
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), wideRows.object, &encoded), 0);
+  Owned owned4(encoded);
+  EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
+
   Owned badRow(ParseCompactXML("<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1</string></dict></array>"));
   EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), badRow.object, &encoded), kNullValueErr);
   Owned notDictionary(ParseCompactXML("<array><string>x</string></array>"));
@@ -363,6 +371,65 @@ TEST(TableProperties, ProfilesInBothContainerForms) {
   EXPECT_EQ(CompactXML(decoded), "<dict/>");
   Owned junk(Data({1, 2, 3}));
   EXPECT_EQ(DecodeTableProperty(station, C("Prof"), junk.object, &decoded), kNoMemoryErr);
+}
+
+// A binary profile list is taken only when it has an XML form too: stations
+// without bpli and configuration files carry it as XML.
+TEST(TableProperties, BinaryProfilesWithoutAnXMLFormAreRefused) {
+  auto binary = [](KVTypeRef value) {
+    Owned profiles(ParseCompactXML("<dict><key>profiles</key><array><dict/></array></dict>"));
+    KVTypeRef profile = KVArrayGetValueAtIndex(KVDictionaryGetValue(profiles.object, KVSTR("profiles")), 0);
+    EXPECT_EQ(KVDictionarySetValue(profile, KVSTR("value"), value), 0);
+    KVRelease(value);
+    KVDataRef data = nullptr;
+    EXPECT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
+    return data;
+  };
+  Owned numberKey(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                            &kKVTypeDictionaryValueCallBacks));
+  const int64_t kOne = 1;
+  Owned one(KVNumberCreate(nullptr, kKVNumberSInt64Type, &kOne));
+  ASSERT_EQ(KVDictionarySetValue(numberKey.object, one.object, kKVBooleanTrue), 0);
+  struct Case {
+    const char *name;
+    KVTypeRef value;
+    int32_t err;
+  } cases[] = {
+      {"month 13", KVDateCreate(nullptr, 3284, 13, 29, 0, 0, 0), kNotWritableErr},
+      {"minute 63", KVDateCreate(nullptr, 2009, 10, 31, 23, 63, 58), kNotWritableErr},
+      {"control character", KVStringCreateWithCString(nullptr, "a\x01", kKVStringEncodingUTF8), kNotWritableErr},
+      {"number key", KVRetain(numberKey.object), kBadReferenceErr},
+      {"a calendar date", KVDateCreate(nullptr, 2009, 10, 31, 23, 59, 58), kNoErr},
+  };
+  for (bool bpli : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (bpli ? " with bpli" : ""));
+      BaseStation station;
+      station.ClearProfileFlags();
+      station.profilesChanged = true;
+      if (bpli) {
+        ASSERT_EQ(station.AddCapability(C("bpli")), 0);
+      }
+      Owned device(binary(KVRetain(c.value)));
+      KVTypeRef decoded = nullptr;
+      ASSERT_EQ(DecodeTableProperty(station, C("Prof"), device.object, &decoded), c.err);
+      EXPECT_EQ(station.profilesDecoded, c.err == kNoErr);
+      if (c.err != kNoErr) {
+        EXPECT_EQ(decoded, nullptr);
+        continue;
+      }
+      // What is taken survives the station's own form.
+      Owned model(decoded);
+      KVTypeRef encoded = nullptr;
+      ASSERT_EQ(EncodeTableProperty(station, C("Prof"), model.object, &encoded), 0);
+      Owned ownedEncoded(encoded);
+      KVTypeRef again = nullptr;
+      ASSERT_EQ(DecodeTableProperty(station, C("Prof"), encoded, &again), 0);
+      Owned ownedAgain(again);
+      EXPECT_TRUE(KVEqual(again, model.object));
+    }
+  }
+  for (const Case &c : cases) KVRelease(c.value);
 }
 
 TEST(TableProperties, WireValuesOfEmptyAddresses) {

@@ -112,6 +112,7 @@ TEST(SystemSettings, ProductClass) {
       {"Wendock5,104", 104, "<integer>5</integer>"}, {"Hoardbox Wendock4,102", 102, "<integer>6</integer>"},
       {"Wendock7", 3, "<integer>7</integer>"},       {"Router", 106, "<integer>6</integer>"},
       {"Wendock0,1", 102, "<integer>4</integer>"},   {"Router", 999, "<integer>0</integer>"},
+      {"Wendock99999999999,1", 106, "<integer>6</integer>"},  // out of range: the product id decides
   };
   for (const Case &c : cases) {
     auto station = LoadStationFixture("settings_station.plist");

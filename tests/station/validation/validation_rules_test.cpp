@@ -49,6 +49,8 @@ constexpr char kKey5[] = "<data>AQIDBAU=</data>";
 constexpr char kKey13[] = "<data>AQIDBAUGBwgJCgsMDQ==</data>";
 constexpr char kKey32[] = "<data>AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=</data>";
 constexpr char kNoKey[] = "<data></data>";
+// A dual-band radio mode: 5 GHz mode 5 in the high half, 2.4 GHz mode 6 in the low half.
+constexpr int64_t kDualBand = 0x50006;
 
 // Radio 0 is the 5 GHz radio, radio 1 the 2.4 GHz radio (WPA2 Personal,
 // 802.11n b/g, channel 11 of the legal channels 1 to 11, WDS on).
@@ -155,6 +157,8 @@ TEST(ValidatorRules, Radios) {
       {"channel 33 in 802.11a", "bsRC", {{R0("raMd"), Number(4)}, {R0("raCh"), Number(33)}}, {}, V{"bsRC.E"}},
       {"channel 165 at 5 GHz", "bsRC", {{R0("raCh"), Number(165)}}, {}, {}},
       {"channel 166 at 5 GHz", "bsRC", {{R0("raCh"), Number(166)}}, {}, V{"bsRC.E"}},
+      {"channel 36 in dual band", "bsRC", {{R1("raMd"), Number(kDualBand)}, {R1("raCh"), Number(36)}}, {}, {}},
+      {"channel 6 in dual band", "bsRC", {{R1("raMd"), Number(kDualBand)}, {R1("raCh"), Number(6)}}, {}, V{"bsRC.E"}},
       {"automatic channel with AChS", "bsRC", {{R1("raCA"), kTrue}, {R1("raCh"), Number(0)}}, {}, {}},
       {"automatic channel without AChS", "bsRC", {{R1("raCA"), kTrue}}, {"AChS"}, V{"bsRC.acNS"}},
       {"802.11g only without RaMS", "bs8M", {{R0("raMd"), Number(3)}, {R1("raMd"), Number(3)}}, {"sbDB", "RaMS"},
