@@ -451,6 +451,12 @@ int32_t SimSession::Authorize(const SimHeader &header) const {
 }
 
 int32_t SimSession::WriteReply(const std::vector<uint8_t> &reply) {
+  std::vector<uint8_t> bytes = reply;
+  if (!ShapeReply(&bytes)) {
+    // Cut: whatever is left goes out as one piece, and the reply fails.
+    if (!bytes.empty()) WritePiece(&bytes);
+    return kConnectionClosedErr;
+  }
   // After the older key exchange every read call of the client starts on a
   // fresh counter block, so the reply is encrypted in the pieces the client
   // reads: the header, a counted body, or each element header and value.
@@ -475,7 +481,6 @@ int32_t SimSession::WriteReply(const std::vector<uint8_t> &reply) {
   } else if (!reply.empty()) {
     units.push_back(reply.size());
   }
-  std::vector<uint8_t> bytes = reply;
   if (link.send.active()) {
     size_t offset = 0;
     for (size_t unit : units) {
