@@ -127,7 +127,7 @@ int32_t BaseStationConfigWin::Connect() {
   BaseStationHandle *opened = nullptr;
   int32_t err = BaseStationHandle_OpenWithAddress(&opened, address.c_str(), password.c_str());
   if (err != 0) return err;
-  handle = opened;
+  SetHandle(opened);
   // Whatever opened it, the next Close frees this handle.
   closed = false;
   int32_t modelProduct = 0;
@@ -138,6 +138,12 @@ int32_t BaseStationConfigWin::Connect() {
   // A station given by address alone has no records to add.
   if (v4.empty() && v6.empty()) return 0;
   return BaseStationHandle_AddAddresses(handle, v4.empty() ? nullptr : v4.c_str(), v6.empty() ? nullptr : v6.c_str());
+}
+
+void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
+  std::lock_guard<std::mutex> guard(handleLock);
+  handle = opened;
+  if (closing) BaseStationHandle_Cancel(handle);
 }
 
 void BaseStationConfigWin::ReplaceHandle(BaseStationHandle *opened) {
@@ -197,13 +203,17 @@ void BaseStationConfigWin::CloseFromWorker() { CloseSession(false); }
 
 void BaseStationConfigWin::CloseSession(bool waitForWorker) {
   if (closed.exchange(true)) return;
-  StopPoller();
   if (waitForWorker) {
-    // A running read ends early; any other operation is waited for, since
-    // its worker still uses the handle freed below.
+    // The operation, poll round or monitor fetch running on the station ends
+    // at once: its waits for the station are cancelled. It is still waited
+    // for, since it uses the handle freed below.
     cancelRequested = true;
-    WaitForSingleObject(idleGate, INFINITE);
+    std::lock_guard<std::mutex> guard(handleLock);
+    closing = true;
+    if (handle != nullptr) BaseStationHandle_Cancel(handle);
   }
+  StopPoller();
+  if (waitForWorker) WaitForSingleObject(idleGate, INFINITE);
   ResetEvent(pollPermit);
   SetEvent(pollerHold);
   ResetEvent(pollNow);
@@ -211,8 +221,12 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker) {
   ClearPollRequests();
   StopMonitoring();
 
-  BaseStationHandle_Close(handle);
-  handle = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(handleLock);
+    BaseStationHandle_Close(handle);
+    handle = nullptr;
+    closing = false;
+  }
   profilePromptDone = false;
   EmptyDictionary(validationErrors);
   EmptyDictionary(pagePaths);

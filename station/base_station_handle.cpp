@@ -345,6 +345,11 @@ void BaseStationHandle_Close(BaseStationHandle *handle) {
   delete handle;
 }
 
+int32_t BaseStationHandle_Cancel(BaseStationHandle *handle) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  return handle->session != nullptr ? WCPSession_Cancel(handle->session) : 0;
+}
+
 BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {
   return Valid(handle) ? handle->model : nullptr;
 }
