@@ -357,8 +357,17 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     if (strcmp(KVStringGetCStringPtr(user, kKVStringEncodingUTF8), kUser) != 0) {
       return headerOnly(kSimStatusWrongPassword, 0);
     }
-    link.N = Hex(groupBits == 1024 ? kGroup1024 : kGroup2048);
-    link.g = {2};
+    const std::vector<SimSRPGroup> &listed = constants().srpGroups;
+    if (groupBits == 0 && !listed.empty()) {
+      link.N = listed.front().modulus;
+      link.g.clear();
+      for (uint32_t g = listed.front().generator; g != 0; g >>= 8) {
+        link.g.insert(link.g.begin(), static_cast<uint8_t>(g));
+      }
+    } else {
+      link.N = Hex(groupBits == 1024 ? kGroup1024 : kGroup2048);
+      link.g = {2};
+    }
     {
       std::lock_guard<std::mutex> lock(station->mutex_);
       SimLoginSettings &settings = station->login_;

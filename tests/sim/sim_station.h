@@ -100,7 +100,8 @@ class SimStation {
   void ReleaseStall();
 
   // The logins offered (SimLogin bits; all of them by default), the SRP
-  // group (1024 or 2048 bits) and a login fault.
+  // group (1024 or 2048 bits of RFC 5054, or 0 for the first group the
+  // constants list) and a login fault.
   void SetLogins(uint32_t offered);
   void SetSRPGroup(int bits);
   void SetLoginFault(const SimLoginFault &fault);
