@@ -172,7 +172,7 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
     err = WCPSession_SendMessage(session, kKeepOpen, Password(handle), kWCPCommandSetProperties, kWCPStreamedBody,
                                  nullptr);
   }
-  if (err == 0) err = WCPSession_ReceiveHeader(session, kReplyTimeoutMs, nullptr);
+  if (err == 0) err = WCPSession_ReceiveBoundedHeader(session, kReplyTimeoutMs, nullptr);
   std::vector<SupportedCodeRow> rows;
   uint32_t sent = 0;  // elements queued, each answered by one status
   if (err == 0) {

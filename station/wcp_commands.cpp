@@ -57,7 +57,7 @@ int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, co
   int32_t err = WCPSession_SendMessage(session, sendOptions, password, kWCPCommandSetProperties, kWCPStreamedBody,
                                        nullptr);
   if (err != 0) return err;
-  err = WCPSession_ReceiveHeader(session, timeoutMs, nullptr);
+  err = WCPSession_ReceiveBoundedHeader(session, timeoutMs, nullptr);
   if (err != 0) {
     *stationStatus = IsStationStatus(session, err);
     return err;

@@ -9,12 +9,14 @@
 #include "station/station_errors.h"
 #include "station/wcp_commands.h"
 #include "station/wcp_login.h"
+#include "station/wcp_replies.h"
 
 namespace {
 
 bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
 
 int32_t ReceiveReply(WCPSession *session, int32_t timeoutMs, KVTypeRef *reply, bool *stationStatus) {
+  WCPReplyDeadline deadline(session);
   WCPMessageHeader header;
   int32_t err = WCPSession_ReceiveHeader(session, timeoutMs, &header);
   if (err != 0) {

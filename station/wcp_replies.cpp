@@ -4,24 +4,9 @@
 #include <vector>
 
 #include "core/kv_errors.h"
-#include "platform/sync/sync_clock.h"
 #include "station/wcp_message.h"
 
 namespace {
-
-// Takes the deadline of the whole reply away however the read ends.
-class ReplyDeadline {
- public:
-  explicit ReplyDeadline(WCPSession *session) : session_(session) {
-    WCPSession_SetReceiveDeadline(session, SyncClock_Deadline(kWCPReplyTimeLimitMs));
-  }
-  ~ReplyDeadline() { WCPSession_SetReceiveDeadline(session_, kSyncForever); }
-  ReplyDeadline(const ReplyDeadline &) = delete;
-  ReplyDeadline &operator=(const ReplyDeadline &) = delete;
-
- private:
-  WCPSession *session_;
-};
 
 // What the elements read so far have used of the reply's bounds.
 struct ReplyBudget {
@@ -57,11 +42,23 @@ int32_t ReceiveValue(WCPSession *session, int32_t timeoutMs, const WCPPropertyEl
 
 }  // namespace
 
+WCPReplyDeadline::WCPReplyDeadline(WCPSession *session) : session_(session) {
+  WCPSession_SetReceiveDeadline(session, SyncClock_Deadline(kWCPReplyTimeLimitMs));
+}
+
+WCPReplyDeadline::~WCPReplyDeadline() { WCPSession_SetReceiveDeadline(session_, kSyncForever); }
+
+int32_t WCPSession_ReceiveBoundedHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header) {
+  if (session == nullptr) return kParamErr;
+  WCPReplyDeadline deadline(session);
+  return WCPSession_ReceiveHeader(session, timeoutMs, header);
+}
+
 int32_t WCPSession_ReceiveGetReply(WCPSession *session, int32_t timeoutMs, uint32_t count, WCPGetValueFunc onValue,
                                    void *context, bool *terminated) {
   if (terminated != nullptr) *terminated = false;
   if (session == nullptr || onValue == nullptr) return kParamErr;
-  ReplyDeadline deadline(session);
+  WCPReplyDeadline deadline(session);
   int32_t err = WCPSession_ReceiveHeader(session, timeoutMs, nullptr);
   if (err != 0) return err;
   ReplyBudget budget;
@@ -96,7 +93,7 @@ int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, ui
   if (session == nullptr || firstStatus == nullptr) return kParamErr;
   *firstStatus = 0;
   if (refusedCount != nullptr) *refusedCount = 0;
-  ReplyDeadline deadline(session);
+  WCPReplyDeadline deadline(session);
   for (uint32_t received = 0;; ++received) {
     WCPPropertyElement element;
     int32_t status = 0;

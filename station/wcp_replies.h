@@ -1,6 +1,7 @@
-// The element replies of the get (command 20) and set (command 21) requests,
-// each bounded as a whole, so that a station that streams without end, or one
-// byte at a time, cannot hold the reader.
+// Replies bounded as a whole, so that a station that streams without end, or
+// one byte at a time, cannot hold the reader: the element replies of the get
+// (command 20) and set (command 21) requests, and (through WCPReplyDeadline)
+// the counted replies of the logins and remote calls.
 //
 // Bounds: the elements (headers and values) come to at most kWCPMaxBodySize
 // bytes in all; a get reply holds at most one value element and one error
@@ -19,6 +20,24 @@
 #include "station/wcp_session.h"
 
 inline constexpr int32_t kWCPReplyTimeLimitMs = 120000;
+
+// A reply header (header may be null) as WCPSession_ReceiveHeader reads it,
+// within kWCPReplyTimeLimitMs however slowly it comes: the go-ahead of a set
+// request.
+int32_t WCPSession_ReceiveBoundedHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header);
+
+// Inside a function that reads a reply: every receive on the session from
+// construction to destruction comes within kWCPReplyTimeLimitMs.
+class WCPReplyDeadline {
+ public:
+  explicit WCPReplyDeadline(WCPSession *session);
+  ~WCPReplyDeadline();
+  WCPReplyDeadline(const WCPReplyDeadline &) = delete;
+  WCPReplyDeadline &operator=(const WCPReplyDeadline &) = delete;
+
+ private:
+  WCPSession *session_;
+};
 
 // Gets each value, de-scrambled; the bytes are the reader's and wiped after
 // the call. A non-zero result ends the read with it.

@@ -83,7 +83,13 @@ int32_t StartCommand(BaseStationConfigWin *session, HWND window) {
   return session->SendCommandAsync(window, FourCharCode("lebl"));
 }
 
+int32_t StartPolling(BaseStationConfigWin *session, HWND window) {
+  session->AddPollRequest(FourCharCode("bsSS"), window, 1);
+  return 0;
+}
+
 const CloseCase kCloseCases[] = {
+    {"PollRoundStalled", kWCPCommandGetProperties, -1, StartPolling, false},
     {"ReadOneStalled", kWCPCommandGetProperties, 1, StartRead, false},
     {"ReadAllStalled", 0, -1, StartRead, false},
     {"WriteStalled", kWCPCommandSetProperties, 1, StartWrite, false},
