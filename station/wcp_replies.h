@@ -27,7 +27,8 @@ inline constexpr int32_t kWCPReplyTimeLimitMs = 120000;
 int32_t WCPSession_ReceiveBoundedHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header);
 
 // Inside a function that reads a reply: every receive on the session from
-// construction to destruction comes within kWCPReplyTimeLimitMs.
+// construction to destruction comes within kWCPReplyTimeLimitMs. Not nested:
+// the destructor takes any deadline away.
 class WCPReplyDeadline {
  public:
   explicit WCPReplyDeadline(WCPSession *session);

@@ -212,9 +212,8 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
     got += count;
     if (err != 0) return Broken(session, err);
   }
-  int32_t err = 0;
   if (WCPSession_IsEncrypted(session)) {
-    err = AESCTR_Crypt(&session->receiveCipher, buffer, length, buffer);
+    int32_t err = AESCTR_Crypt(&session->receiveCipher, buffer, length, buffer);
     if (err != 0) return Broken(session, err);
   }
   return 0;

@@ -1,6 +1,7 @@
 // Replies of hostile stations end: an endless stream of valid elements, a
 // reply past its bytes, or one dripped a byte at a time cannot hold a get,
-// a set or a read of the whole station.
+// a set or a read of the whole station, and a cancel ends any of them at
+// once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,6 +129,24 @@ TEST_F(RepliesTest, ADrippedReplyEndsAtTheTimeLimit) {
   EXPECT_EQ(err, kTimeoutErr);
   EXPECT_GE(elapsedMs, static_cast<uint64_t>(kWCPReplyTimeLimitMs));
   EXPECT_LE(elapsedMs, static_cast<uint64_t>(kWCPReplyTimeLimitMs) + 2000);
+}
+
+TEST_F(RepliesTest, CancelEndsADrippedReplyAtOnce) {
+  station_.SetFault({SimFaultKind::kDrip, 0, kWCPCommandGetProperties, 1, 0, 4000});
+  std::atomic<bool> done{false};
+  int32_t err = 0;
+  uint64_t start = SyncClock_Now();
+  std::thread client([&] {
+    err = Get(kName);
+    done = true;
+  });
+  // The client's read and the station's pause, with time standing still.
+  ASSERT_TRUE(SyncClock_WaitForWaiters(2, 30000));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(WCPSession_Cancel(session_), 0);
+  client.join();
+  EXPECT_EQ(err, kCanceledErr);
+  EXPECT_EQ(SyncClock_Now(), start);
 }
 
 TEST_F(RepliesTest, ReadingAStationThatStreamsWithoutEndFails) {
