@@ -29,6 +29,8 @@ namespace {
 using four_char_codes::C;
 
 constexpr int32_t kReplyTimeoutMs = 60000;
+// Everything a read of the station receives, however slowly it comes.
+constexpr int32_t kWholeReadLimitMs = kWCPReplyTimeLimitMs;
 constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 
 using base_station_handle::Address;
@@ -124,6 +126,8 @@ int32_t ReadAllProperties(BaseStationHandle *handle, bool secureOnly) {
     options &= ~uint32_t{kWCPSessionSecureOnly};
   }
   WCPSession_SetOptions(handle->session, options);
+  // The logins and the replies of the whole read come within one limit.
+  WCPReplyDeadline deadline(handle->session, kWholeReadLimitMs);
   // Reset ends early at the first settings-only code, by design of the
   // model; the defaults it stored up to there are all a read needs.
   model->Reset();

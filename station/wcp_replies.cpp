@@ -42,11 +42,13 @@ int32_t ReceiveValue(WCPSession *session, int32_t timeoutMs, const WCPPropertyEl
 
 }  // namespace
 
-WCPReplyDeadline::WCPReplyDeadline(WCPSession *session) : session_(session) {
-  WCPSession_SetReceiveDeadline(session, SyncClock_Deadline(kWCPReplyTimeLimitMs));
+WCPReplyDeadline::WCPReplyDeadline(WCPSession *session, int32_t limitMs)
+    : session_(session), previous_(session->receiveDeadline) {
+  uint64_t deadline = SyncClock_Deadline(static_cast<DWORD>(limitMs));
+  WCPSession_SetReceiveDeadline(session, deadline < previous_ ? deadline : previous_);
 }
 
-WCPReplyDeadline::~WCPReplyDeadline() { WCPSession_SetReceiveDeadline(session_, kSyncForever); }
+WCPReplyDeadline::~WCPReplyDeadline() { WCPSession_SetReceiveDeadline(session_, previous_); }
 
 int32_t WCPSession_ReceiveBoundedHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header) {
   if (session == nullptr) return kParamErr;

@@ -26,18 +26,19 @@ inline constexpr int32_t kWCPReplyTimeLimitMs = 120000;
 // request.
 int32_t WCPSession_ReceiveBoundedHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header);
 
-// Inside a function that reads a reply: every receive on the session from
-// construction to destruction comes within kWCPReplyTimeLimitMs. Not nested:
-// the destructor takes any deadline away.
+// Inside a function that reads a reply (or several): every receive on the
+// session from construction to destruction comes within limitMs, and within
+// any deadline already set, which the destructor puts back.
 class WCPReplyDeadline {
  public:
-  explicit WCPReplyDeadline(WCPSession *session);
+  explicit WCPReplyDeadline(WCPSession *session, int32_t limitMs = kWCPReplyTimeLimitMs);
   ~WCPReplyDeadline();
   WCPReplyDeadline(const WCPReplyDeadline &) = delete;
   WCPReplyDeadline &operator=(const WCPReplyDeadline &) = delete;
 
  private:
   WCPSession *session_;
+  uint64_t previous_;
 };
 
 // Gets each value, de-scrambled; the bytes are the reader's and wiped after

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,27 +109,50 @@ TEST_F(RepliesTest, ElementsPastTheBytesOfOneBodyAreRefused) {
   }
 }
 
-TEST_F(RepliesTest, ADrippedReplyEndsAtTheTimeLimit) {
-  // One byte every 4 s: each wait of 60 s is met, the whole reply is not.
-  station_.SetFault({SimFaultKind::kDrip, 0, kWCPCommandGetProperties, 1, 0, 4000});
+// Runs work on a thread while virtual time moves a second at a time whenever
+// both the work and the station's pause wait; gives the virtual
+// milliseconds the work took (at most 400 s: then the station is stopped).
+uint64_t RunDripped(SimStation *station, const std::function<void()> &work) {
   std::atomic<bool> done{false};
-  int32_t err = 0;
   uint64_t start = SyncClock_Now();
-  std::thread client([&] {
-    err = Get(kName);
+  std::thread worker([&] {
+    work();
     done = true;
   });
   constexpr uint64_t kGiveUpNs = uint64_t{400} * 1000000000;
   while (!done && SyncClock_Now() - start < kGiveUpNs) {
-    // The client's read and the station's pause.
     if (SyncClock_WaitForWaiters(2, 20)) SyncClock_Advance(1000);
   }
   uint64_t elapsedMs = (SyncClock_Now() - start) / 1000000;
-  if (!done) station_.Stop();
-  client.join();
+  if (!done) station->Stop();
+  worker.join();
+  return elapsedMs;
+}
+
+TEST_F(RepliesTest, ADrippedReplyEndsAtTheTimeLimit) {
+  // One byte every 4 s: each wait of 60 s is met, the whole reply is not.
+  station_.SetFault({SimFaultKind::kDrip, 0, kWCPCommandGetProperties, 1, 0, 4000});
+  int32_t err = 0;
+  uint64_t elapsedMs = RunDripped(&station_, [&] { err = Get(kName); });
   EXPECT_EQ(err, kTimeoutErr);
   EXPECT_GE(elapsedMs, static_cast<uint64_t>(kWCPReplyTimeLimitMs));
   EXPECT_LE(elapsedMs, static_cast<uint64_t>(kWCPReplyTimeLimitMs) + 2000);
+}
+
+TEST_F(RepliesTest, AReadOfADrippingStationEndsAtOneTimeLimit) {
+  // Every reply of the read dripped: the read as a whole has one limit, not
+  // one per reply.
+  station_.SetFault({SimFaultKind::kDrip, 0, kWCPCommandGetProperties, -1, 0, 4000});
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, address_.c_str(), kPassword), 0);
+  int32_t err = 0;
+  uint64_t elapsedMs = RunDripped(&station_, [&] { err = BaseStationHandle_ReadSettings(handle, true); });
+  BaseStationHandle_Close(handle);
+  EXPECT_EQ(err, kTimeoutErr);
+  // One limit and the moments the station's pauses outlive the read; a limit
+  // per reply would be five of them.
+  EXPECT_GE(elapsedMs, static_cast<uint64_t>(kWCPReplyTimeLimitMs));
+  EXPECT_LT(elapsedMs, 2 * static_cast<uint64_t>(kWCPReplyTimeLimitMs));
 }
 
 TEST_F(RepliesTest, CancelEndsADrippedReplyAtOnce) {
