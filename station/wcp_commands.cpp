@@ -10,8 +10,8 @@
 #include "core/kv_errors.h"
 #include "station/station_errors.h"
 #include "station/wcp_firmware.h"
-#include "station/wcp_replies.h"
 #include "station/wcp_login.h"
+#include "station/wcp_replies.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 // status is the result as it is (-16 wrong password, -7 refused, ...).
 //
 // Thread rules: those of the session (one thread at a time; only
-// WCPSession_Cancel from another). Operations block up to their time-outs.
+// WCPSession_Cancel from another). Operations block up to their time-outs;
+// element replies and go-aheads are bounded as a whole (wcp_replies.h).
 #pragma once
 
 #include <cstdarg>
