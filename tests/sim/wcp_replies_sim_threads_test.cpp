@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
 #include "platform/sync/sync_clock.h"
-#include "station/base_station_handle.h"
-#include "station/station_errors.h"
-#include "station/wcp_commands.h"
-#include "station/wcp_login.h"
-#include "station/wcp_replies.h"
-#include "tests/sim/sim_station.h"
+#include "station/handle/base_station_handle.h"
+#include "station/common/station_errors.h"
+#include "station/wcp/wcp_commands.h"
+#include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_replies.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/virtual_clock.h"
 

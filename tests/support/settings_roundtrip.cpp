@@ -5,10 +5,10 @@
 #include <iterator>
 #include <string>
 
-#include "core/kv.h"
-#include "core/kv_utilities.h"
-#include "core/kv_xml.h"
-#include "station/wcp_codes.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_utilities.h"
+#include "core/kv/kv_xml.h"
+#include "station/wcp/wcp_codes.h"
 
 namespace {
 
