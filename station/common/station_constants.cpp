@@ -1,6 +1,7 @@
 #include "station/common/station_constants.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ constexpr StationConstants kDefaults = {
     {'P', 'L', 'A', 'C', 'E', 'H', 'O', 'L', 'D', 'E', 'R', '-', 'W', 'E', 'P', '0'},
     "walnut",
     "walnut",
+    // No SRP groups besides those of RFC 5054.
+    {},
+    0,
 };
 
 StationConstants gConstants = kDefaults;
@@ -78,6 +82,39 @@ int32_t TakeText(KVTypeRef dictionary, KVTypeRef key, char *out) {
   return 0;
 }
 
+// One entry of "srpGroups".
+int32_t TakeSRPGroup(KVTypeRef entry, StationSRPGroup *group) {
+  if (KVGetTypeID(entry) != kKVDictionaryTypeID) return kTypeErr;
+  KVTypeRef modulus = KVDictionaryGetValue(entry, KVSTR("modulus"));
+  KVTypeRef generator = KVDictionaryGetValue(entry, KVSTR("generator"));
+  if (modulus == nullptr || KVGetTypeID(modulus) != kKVDataTypeID || generator == nullptr ||
+      KVGetTypeID(generator) != kKVNumberTypeID) {
+    return kTypeErr;
+  }
+  auto length = static_cast<size_t>(KVDataGetLength(modulus));
+  if (length > sizeof(group->modulus)) return kSizeErr;
+  int64_t g = 0;
+  if (!KVNumberGetValue(generator, kKVNumberSInt64Type, &g) || g < 2 || g > UINT32_MAX) return kRangeErr;
+  memcpy(group->modulus, KVDataGetBytePtr(modulus), length);
+  group->modulusLength = length;
+  group->generator = static_cast<uint32_t>(g);
+  return WCPSRP_CheckGroup({group->modulus, length}, group->generator);
+}
+
+int32_t TakeSRPGroups(KVTypeRef dictionary, StationConstants *values) {
+  KVTypeRef groups = KVDictionaryGetValue(dictionary, KVSTR("srpGroups"));
+  if (groups == nullptr) return 0;
+  if (KVGetTypeID(groups) != kKVArrayTypeID) return kTypeErr;
+  auto count = static_cast<size_t>(KVArrayGetCount(groups));
+  if (count > kStationConstantsMaxSRPGroups) return kSizeErr;
+  for (size_t i = 0; i < count; ++i) {
+    int32_t err = TakeSRPGroup(KVArrayGetValueAtIndex(groups, static_cast<int32_t>(i)), &values->srpGroups[i]);
+    if (err != 0) return err;
+  }
+  values->srpGroupCount = count;
+  return 0;
+}
+
 }  // namespace
 
 const StationConstants *StationConstants_Defaults() { return &kDefaults; }
@@ -106,6 +143,7 @@ int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *
   if (err == 0) err = TakeData(dictionary, KVSTR("wepPassphraseConstant"), values.wepConstant, 16);
   if (err == 0) err = TakeText(dictionary, KVSTR("factoryPassword"), values.factoryPassword);
   if (err == 0) err = TakeText(dictionary, KVSTR("snmpCommunity"), values.snmpCommunity);
+  if (err == 0) err = TakeSRPGroups(dictionary, &values);
   if (err == 0) *out = values;
   return err;
 }

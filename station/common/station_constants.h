@@ -1,7 +1,8 @@
 // Constants the stations define and this program must match: the scramble of
 // the WCP password field, the salts of the session keys, the prime of the
 // older key exchange, the WEP passphrase constant, the factory password and
-// the default SNMP community.
+// the default SNMP community; and the SRP groups accepted besides those of
+// RFC 5054.
 //
 // The code holds defaults; a property-list file overrides them key by key.
 // Values marked as placeholders in station_constants.cpp must be replaced by
@@ -17,10 +18,20 @@
 #include <cstdint>
 
 #include "core/kv/kv_object.h"
+#include "station/wcp/wcp_srp.h"
 
 inline constexpr char kStationConstantsFileName[] = "station-constants.plist";
 // Longest factory password and SNMP community, in bytes.
 inline constexpr size_t kStationConstantsMaxText = 64;
+// Most SRP groups a file may add.
+inline constexpr size_t kStationConstantsMaxSRPGroups = 4;
+
+// An SRP group a station may send: a safe prime N and its generator g.
+struct StationSRPGroup {
+  uint8_t modulus[kWCPSRPMaxModulusBytes];  // N, big-endian, modulusLength bytes
+  size_t modulusLength;
+  uint32_t generator;
+};
 
 struct StationConstants {
   uint8_t scrambleTable[16];  // K of the password-field scramble
@@ -31,6 +42,8 @@ struct StationConstants {
   uint8_t wepConstant[16];     // constant of the WEP passphrase derivation
   char factoryPassword[kStationConstantsMaxText + 1];
   char snmpCommunity[kStationConstantsMaxText + 1];
+  StationSRPGroup srpGroups[kStationConstantsMaxSRPGroups];  // none by default
+  size_t srpGroupCount;
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -42,6 +55,12 @@ struct StationConstants {
 //   "wepPassphraseConstant"   data, 16 bytes
 //   "factoryPassword"         string, at most kStationConstantsMaxText bytes
 //   "snmpCommunity"           string, at most kStationConstantsMaxText bytes
+//   "srpGroups"               array of at most kStationConstantsMaxSRPGroups
+//                             dictionaries {"modulus": data, N big-endian,
+//                             kWCPSRPMinModulusBits to kWCPSRPMaxModulusBytes
+//                             long; "generator": integer}, each a safe prime
+//                             (N and (N-1)/2 prime) with 1 < g < N-1: the SRP
+//                             login then accepts these groups too
 // Other keys are ignored.
 
 // The code defaults.
@@ -56,8 +75,10 @@ const StationConstants *StationConstants_Get();
 // An explicit path must exist. 0; the errno of a file that cannot be read;
 // -6742 for a file that is not a property list, -6756 for a root that is not
 // a dictionary or a value of the wrong class, -6743 for data of the wrong
-// length or a text too long, -6710 for an addend outside 0..255. On failure
-// the values in use do not change.
+// length, a text too long, or too many groups or a modulus of a size out of
+// bounds, -6710 for an addend outside 0..255 or a generator outside its
+// range, -6737 for a modulus that is not a safe prime. On failure the values
+// in use do not change.
 int32_t StationConstants_Load(const char *path);
 
 // Builds the values of a file's dictionary over the defaults without putting

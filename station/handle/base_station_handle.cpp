@@ -22,6 +22,7 @@
 #include "station/wcp/wcp_codes.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_replies.h"
 #include "station/wcp/wcp_value_codec.h"
 
 namespace {
@@ -29,6 +30,8 @@ namespace {
 using four_char_codes::C;
 
 constexpr int32_t kReplyTimeoutMs = 60000;
+// Everything a read of the station receives, however slowly it comes.
+constexpr int32_t kWholeReadLimitMs = kWCPReplyTimeLimitMs;
 constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
 
 using base_station_handle::Address;
@@ -83,46 +86,41 @@ int32_t ReadIdentityCode(BaseStationHandle *handle, uint32_t code, bool *readFai
   return handle->model->SetProperty(code, value, kModeDevice);
 }
 
+// Converts a value of the supported list and stores it as a device value.
+int32_t StoreSupportedValue(void *context, uint32_t code, const uint8_t *bytes, size_t size) {
+  auto *model = static_cast<BaseStation *>(context);
+  KVTypeRef value = nullptr;
+  int32_t err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &value);
+  if (err != 0) return err;
+  OwnedObject owned(value);
+  return model->StoreConverted(code, value, kModeDevice);
+}
+
 // The supported list in one command-20 exchange; values are stored through
-// StoreConverted, error elements are passed over.
+// StoreConverted, the statuses of error elements and of the terminator are
+// passed over.
 int32_t ReadSupportedProperties(BaseStationHandle *handle) {
   BaseStation *model = handle->model;
   std::vector<WCPPropertyElement> records;
   for (const SupportedCodeRow &row : model->SupportedProperties()) records.push_back({row.code, 0, 0});
   if (records.empty()) return 0;
   WCPSession *session = handle->session;
-  int32_t err = WCPSession_SendGetRequest(session, kKeepOpen, Password(handle),
-                                          static_cast<uint32_t>(records.size()), records.data());
-  if (err == 0) err = WCPSession_ReceiveHeader(session, kReplyTimeoutMs, nullptr);
-  while (err == 0) {
-    WCPPropertyElement element;
-    err = WCPSession_ReceiveElementHeader(session, kReplyTimeoutMs, &element);
-    if (err != 0) break;
-    if (element.code == 0 || (element.flags & kWCPElementError) != 0) {
-      if (element.size != 4) return kSizeErr;
-      uint8_t status[4];
-      err = WCPSession_Receive(session, kReplyTimeoutMs, sizeof(status), status);
-      if (err != 0 || element.code != 0) continue;
-      return model->DeriveCapabilities(true);
-    }
-    std::vector<uint8_t> bytes(element.size);
-    err = WCPSession_Receive(session, kReplyTimeoutMs, bytes.size(), bytes.data());
-    if (err != 0) break;
-    if ((element.flags & kWCPElementScrambled) != 0) WCP_Descramble(bytes.data(), bytes.size());
-    KVTypeRef value = nullptr;
-    err = WCP_CreateValueFromWire(element.code, bytes.data(), bytes.size(), kWCPBigEndian, &value);
-    if (!bytes.empty()) memset(bytes.data(), 0, bytes.size());
-    if (err != 0) break;
-    OwnedObject owned(value);
-    err = model->StoreConverted(element.code, value, kModeDevice);
+  auto count = static_cast<uint32_t>(records.size());
+  int32_t err = WCPSession_SendGetRequest(session, kKeepOpen, Password(handle), count, records.data());
+  bool terminated = false;
+  if (err == 0) {
+    err = WCPSession_ReceiveGetReply(session, kReplyTimeoutMs, count, StoreSupportedValue, model, &terminated);
   }
-  return err;
+  if (err != 0 && !terminated) return err;
+  return model->DeriveCapabilities(true);
 }
 
 int32_t ReadAllProperties(BaseStationHandle *handle) {
   BaseStation *model = handle->model;
   // The login follows the product id as known before the reset below.
   PrepareLogin(handle);
+  // The logins and the replies of the whole read come within one limit.
+  WCPReplyDeadline deadline(handle->session, kWholeReadLimitMs);
   // Reset ends early at the first settings-only code, by design of the
   // model; the defaults it stored up to there are all a read needs.
   model->Reset();
@@ -171,8 +169,9 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
     err = WCPSession_SendMessage(session, kKeepOpen, Password(handle), kWCPCommandSetProperties, kWCPStreamedBody,
                                  nullptr);
   }
-  if (err == 0) err = WCPSession_ReceiveHeader(session, kReplyTimeoutMs, nullptr);
+  if (err == 0) err = WCPSession_ReceiveBoundedHeader(session, kReplyTimeoutMs, nullptr);
   std::vector<SupportedCodeRow> rows;
+  uint32_t sent = 0;  // elements queued, each answered by one status
   if (err == 0) {
     model->RebuildSupportedProperties(false);
     rows = model->SupportedProperties();
@@ -197,6 +196,7 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
     WCPPropertyElement element = {row.code, row.reserved1, static_cast<uint32_t>(length)};
     err = WCPSession_SendElement(session, kQueued, &element, KVDataGetBytePtr(data));
     if (err != 0) break;
+    ++sent;
   }
   if (err == 0) {
     uint32_t restart = model->HasCapability(C("RsIN")) ? C("acRI") : C("acRB");
@@ -204,19 +204,15 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
       WCPPropertyElement element = {code, 0, 0};
       err = WCPSession_SendElement(session, kQueued, &element, nullptr);
       if (err != 0) break;
+      ++sent;
     }
   }
   if (err == 0) err = WCPSession_SendTerminator(session, kQueued, 0);
   if (err == 0) err = WCPSession_Flush(session, kWCPNoTimeLimit);
-  int32_t refused = 0;
-  while (err == 0) {
-    WCPPropertyElement element;
-    int32_t status = 0;
-    err = WCPSession_ReceiveStatusElement(session, kReplyTimeoutMs, &element, &status);
-    if (err != 0 || element.code == 0) break;
-    if (status != 0) ++refused;
-  }
-  if (refusedCount != nullptr) *refusedCount = refused;
+  uint32_t refused = 0;
+  int32_t firstStatus = 0;
+  if (err == 0) err = WCPSession_ReceiveSetStatuses(session, kReplyTimeoutMs, sent, &firstStatus, &refused);
+  if (refusedCount != nullptr) *refusedCount = static_cast<int32_t>(refused);
   WCPSession_Disconnect(session);
   return err;
 }
@@ -360,6 +356,11 @@ void BaseStationHandle_Close(BaseStationHandle *handle) {
   if ((handle->ownership & kHandleOwnsSession) != 0 && handle->session != nullptr) WCPSession_Free(handle->session);
   handle->magic = kBaseStationHandleFreed;
   delete handle;
+}
+
+int32_t BaseStationHandle_Cancel(BaseStationHandle *handle) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  return handle->session != nullptr ? WCPSession_Cancel(handle->session) : 0;
 }
 
 BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {

@@ -60,6 +60,10 @@ int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *fi
 // Stops a running monitor, frees what the ownership flags say, then the
 // handle. Null is ignored.
 void BaseStationHandle_Close(BaseStationHandle *handle);
+// Any thread, for a handle about to be closed: the station operation in
+// progress ends at once and every later one fails, all with -6723 (the
+// session is cancelled). 0 also for a handle without session.
+int32_t BaseStationHandle_Cancel(BaseStationHandle *handle);
 BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
 
 // The consent to the less secure logins for every later login of the

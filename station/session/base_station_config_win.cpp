@@ -129,7 +129,7 @@ int32_t BaseStationConfigWin::Connect() {
   BaseStationHandle *opened = nullptr;
   int32_t err = BaseStationHandle_OpenWithAddress(&opened, address.c_str(), password.c_str());
   if (err != 0) return err;
-  handle = opened;
+  SetHandle(opened);
   PassLoginConsent();
   // Whatever opened it, the next Close frees this handle.
   closed = false;
@@ -145,6 +145,12 @@ int32_t BaseStationConfigWin::SeedProductId() {
   int32_t err = handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice);
   if (err == 0 && modelProduct != 0) return 0;
   return handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
+}
+
+void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
+  std::lock_guard<std::mutex> guard(handleLock);
+  handle = opened;
+  if (closing) BaseStationHandle_Cancel(handle);
 }
 
 int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
@@ -202,13 +208,17 @@ void BaseStationConfigWin::CloseFromWorker() { CloseSession(false); }
 void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *replacement) {
   // At most once per open; a replacement is always installed.
   if (closed.exchange(true) && replacement == nullptr) return;
-  StopPoller();
   if (waitForWorker) {
-    // A running read ends early; any other operation is waited for, since
-    // its worker still uses the handle freed below.
+    // The operation, poll round or monitor fetch running on the station ends
+    // at once: its waits for the station are cancelled. It is still waited
+    // for, since it uses the handle freed below.
     cancelRequested = true;
-    WaitForSingleObject(idleGate, INFINITE);
+    std::lock_guard<std::mutex> guard(handleLock);
+    closing = true;
+    if (handle != nullptr) BaseStationHandle_Cancel(handle);
   }
+  StopPoller();
+  if (waitForWorker) WaitForSingleObject(idleGate, INFINITE);
   ResetEvent(pollPermit);
   SetEvent(pollerHold);
   ResetEvent(pollNow);
@@ -216,8 +226,12 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
   ClearPollRequests();
   StopMonitoring();
 
-  BaseStationHandle_Close(handle);
-  handle = replacement;
+  {
+    std::lock_guard<std::mutex> guard(handleLock);
+    BaseStationHandle_Close(handle);
+    handle = replacement;
+    closing = false;
+  }
   closed = replacement == nullptr;
   profilePromptDone = false;
   EmptyDictionary(validationErrors);

@@ -71,7 +71,8 @@ class BaseStationConfigWin {
   int32_t OpenWithSettings(KVTypeRef settings);
   // password: a string object or null.
   int32_t OpenConfigurationData(const void *data, size_t size, KVTypeRef password);
-  // Cancels a running operation and waits for its worker before the handle
+  // Cancels a running operation down to its socket, so that its worker ends
+  // at once whatever the station does, and waits for it before the handle
   // is freed. At most once per open.
   void Close();
   // Close for a worker that opened the station itself: the same steps
@@ -257,7 +258,7 @@ class BaseStationConfigWin {
   std::string interfaceName;
   std::string firmwareVersion;
   uint32_t cachedFlags = 0;
-  BaseStationHandle *handle = nullptr;
+  BaseStationHandle *handle = nullptr;  // set under handleLock
   KVTypeRef editsSnapshot = nullptr;     // null until SaveEditsSnapshot
   KVTypeRef validationErrors = nullptr;  // code text -> problem text key
   KVTypeRef pagePaths = nullptr;         // code text -> page path
@@ -280,6 +281,10 @@ class BaseStationConfigWin {
   std::atomic<bool> cancelRequested{false};
   std::atomic<bool> pollerRunning{false};
   std::atomic<bool> closed{false};
+  // Between a Close and the worker that opens the station meanwhile: a
+  // handle opened while closing is cancelled at once.
+  std::mutex handleLock;
+  bool closing = false;  // guarded by handleLock
   // Only the secure login unless the user consented to the less secure ones:
   // from the stored preference at construction (login_consent.h), later set
   // by the windows from the warning. Every session of the controller carries
@@ -300,6 +305,8 @@ class BaseStationConfigWin {
   // Close, or with a replacement the same steps ending with the replacement
   // as the open station (the poller stays held until a read succeeds).
   void CloseSession(bool waitForWorker, BaseStationHandle *replacement = nullptr);
+  // Makes handle the open station, cancelled at once when a Close runs.
+  void SetHandle(BaseStationHandle *opened);
 };
 
 // Free helpers of the session controller are in session_addresses.h.

@@ -11,6 +11,7 @@
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_firmware.h"
 #include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_replies.h"
 
 namespace {
 
@@ -27,48 +28,36 @@ uint32_t SendOptions(uint32_t options) { return options & kWCPOptionKeepOpen; }
 // is the station's own status.
 bool IsStationStatus(const WCPSession *session, int32_t err) { return err != 0 && session->connected; }
 
-// Reads a 4-byte status value after an element header already read. -6743
-// (and the connection dropped) unless the element's size is 4.
-int32_t ReceiveStatusValue(WCPSession *session, int32_t timeoutMs, const WCPPropertyElement &element,
-                           int32_t *status) {
-  if (element.size != 4) {
-    WCPSession_Disconnect(session);
-    return kSizeErr;
-  }
-  uint8_t bytes[4];
-  int32_t err = WCPSession_Receive(session, timeoutMs, sizeof(bytes), bytes);
-  if (err == 0) *status = static_cast<int32_t>(WCP_ReadBig32(bytes));
-  return err;
+// The value of a one-code get: malloc'd, NUL-terminated after size bytes.
+struct ReceivedValue {
+  uint8_t *bytes = nullptr;
+  size_t size = 0;
+};
+
+int32_t KeepValue(void *context, uint32_t, const uint8_t *bytes, size_t size) {
+  auto *received = static_cast<ReceivedValue *>(context);
+  // size is at most kWCPMaxBodySize, so the terminating byte cannot wrap.
+  auto *copy = static_cast<uint8_t *>(malloc(size + 1));
+  if (copy == nullptr) return kObjectErr;
+  if (size > 0) memcpy(copy, bytes, size);
+  copy[size] = 0;
+  if (received->bytes != nullptr) memset(received->bytes, 0, received->size);
+  free(received->bytes);
+  received->bytes = copy;
+  received->size = size;
+  return 0;
 }
 
-// Status elements of a set reply up to the one with code 0; the first
-// non-zero status among them, else 0. The whole reply is read, so that the
-// connection stays aligned for the next command.
-int32_t ReceiveStatuses(WCPSession *session, int32_t timeoutMs, bool *stationStatus) {
-  int32_t first = 0;
-  for (;;) {
-    WCPPropertyElement element;
-    int32_t status = 0;
-    int32_t err = WCPSession_ReceiveStatusElement(session, timeoutMs, &element, &status);
-    if (err != 0) return err;
-    if (first == 0 && status != 0) first = status;
-    if (element.code == 0) {
-      *stationStatus = first != 0;
-      return first;
-    }
-  }
-}
-
-// Header of a streamed set request, the go-ahead, the elements, the
-// terminator and the statuses.
-int32_t StreamElements(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *password,
-                       uint32_t count, const WCPPropertyElement *elements, const void *const *values,
-                       bool *stationStatus) {
-  uint32_t sendOptions = SendOptions(options);
+// Header of a streamed set request (keepOpen: flags 0x4 in it), the
+// go-ahead, the elements, the terminator and the statuses; the first
+// non-zero status is the result.
+int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, const char *password, uint32_t count,
+                       const WCPPropertyElement *elements, const void *const *values, bool *stationStatus) {
+  uint32_t sendOptions = keepOpen ? uint32_t{kWCPOptionKeepOpen} : 0;
   int32_t err = WCPSession_SendMessage(session, sendOptions, password, kWCPCommandSetProperties, kWCPStreamedBody,
                                        nullptr);
   if (err != 0) return err;
-  err = WCPSession_ReceiveHeader(session, timeoutMs, nullptr);
+  err = WCPSession_ReceiveBoundedHeader(session, timeoutMs, nullptr);
   if (err != 0) {
     *stationStatus = IsStationStatus(session, err);
     return err;
@@ -77,8 +66,11 @@ int32_t StreamElements(WCPSession *session, uint32_t options, int32_t timeoutMs,
     err = WCPSession_SendElement(session, sendOptions, &elements[i], values != nullptr ? values[i] : nullptr);
   }
   if (err == 0) err = WCPSession_SendTerminator(session, sendOptions, 0);
-  if (err == 0) err = ReceiveStatuses(session, timeoutMs, stationStatus);
-  return err;
+  int32_t first = 0;
+  if (err == 0) err = WCPSession_ReceiveSetStatuses(session, timeoutMs, count, &first, nullptr);
+  if (err != 0) return err;
+  *stationStatus = first != 0;
+  return first;
 }
 
 }  // namespace
@@ -108,57 +100,16 @@ int32_t WCPSession_GetProperty(WCPSession *session, uint32_t options, int32_t ti
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
   WCPPropertyElement request = {code, 0, 0};
   err = WCPSession_SendGetRequest(session, SendOptions(options), password, 1, &request);
-  bool stationStatus = false;
+  ReceivedValue received;
+  if (err == 0) err = WCPSession_ReceiveGetReply(session, timeoutMs, 1, KeepValue, &received, nullptr);
   if (err == 0) {
-    err = WCPSession_ReceiveHeader(session, timeoutMs, nullptr);
-    stationStatus = IsStationStatus(session, err);
-  }
-  uint8_t *bytes = nullptr;
-  size_t length = 0;
-  int32_t remembered = 0;
-  while (err == 0) {
-    WCPPropertyElement element;
-    err = WCPSession_ReceiveElementHeader(session, timeoutMs, &element);
-    if (err != 0) break;
-    if (element.code != 0 && (element.flags & kWCPElementError) == 0) {
-      // element.size is at most kWCPMaxBodySize, so the terminating byte
-      // cannot wrap the allocation size.
-      auto *fresh = static_cast<uint8_t *>(malloc(uint64_t{element.size} + 1));
-      if (fresh == nullptr) {
-        err = kObjectErr;
-        break;
-      }
-      err = WCPSession_Receive(session, timeoutMs, element.size, fresh);
-      if (err != 0) {
-        free(fresh);
-        break;
-      }
-      fresh[element.size] = 0;
-      if ((element.flags & kWCPElementScrambled) != 0) WCP_Descramble(fresh, element.size);
-      free(bytes);
-      bytes = fresh;
-      length = element.size;
-      continue;
-    }
-    int32_t status = 0;
-    err = ReceiveStatusValue(session, timeoutMs, element, &status);
-    if (err != 0) break;
-    if ((element.flags & kWCPElementError) != 0 && remembered == 0) remembered = status;
-    if (element.code == 0) {
-      // A terminator that carries a failure is not taken for success.
-      err = remembered != 0 ? remembered : status;
-      stationStatus = err != 0;
-      break;
-    }
-  }
-  if (err == 0) {
-    *value = bytes;
-    *size = length;
+    *value = received.bytes;
+    *size = received.size;
   } else {
-    if (bytes != nullptr) memset(bytes, 0, length);
-    free(bytes);
+    if (received.bytes != nullptr) memset(received.bytes, 0, received.size);
+    free(received.bytes);
   }
-  return WCPSession_EndCommand(session, options, err, stationStatus);
+  return WCPSession_EndCommand(session, options, err, IsStationStatus(session, err));
 }
 
 int32_t WCPSession_SetProperty(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
@@ -170,7 +121,8 @@ int32_t WCPSession_SetProperty(WCPSession *session, uint32_t options, int32_t ti
   WCPPropertyElement element = {code, 0, size};
   const void *values[1] = {value};
   bool stationStatus = false;
-  err = StreamElements(session, options, timeoutMs, password, 1, &element, values, &stationStatus);
+  err = StreamElements(session, (options & kWCPOptionKeepOpen) != 0, timeoutMs, password, 1, &element, values,
+                       &stationStatus);
   return WCPSession_EndCommand(session, options, err, stationStatus);
 }
 
@@ -184,8 +136,10 @@ int32_t WCPSession_SendCommands(WCPSession *session, uint32_t options, int32_t t
   int32_t err = WCPSession_Open(session, address, password, options);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
   bool stationStatus = false;
-  err = StreamElements(session, options, timeoutMs, password, count, elements, nullptr, &stationStatus);
-  return WCPSession_EndCommand(session, options, err, stationStatus);
+  // The header's flags are 0: the station closes the connection after the
+  // commands, and so does the client.
+  err = StreamElements(session, false, timeoutMs, password, count, elements, nullptr, &stationStatus);
+  return WCPSession_EndCommand(session, 0, err, stationStatus);
 }
 
 int32_t WCPSession_SendRaw(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,

@@ -9,7 +9,8 @@
 // status is the result as it is (-16 wrong password, -7 refused, ...).
 //
 // Thread rules: those of the session (one thread at a time; only
-// WCPSession_Cancel from another). Operations block up to their time-outs.
+// WCPSession_Cancel from another). Operations block up to their time-outs;
+// element replies and go-aheads are bounded as a whole (wcp_replies.h).
 #pragma once
 
 #include <cstdarg>
@@ -37,8 +38,10 @@ int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const c
 
 // The value bytes of one code: *value is malloc'd, NUL-terminated after *size
 // bytes and the caller's (null and 0 when the reply carries no value). The
-// status of an error element for the code when the station has none. -6705
-// without address, password or out-pointers; -3 no memory.
+// status of an error element for the code when the station has none; a
+// terminator's status only for a reply without value. The reply is bounded
+// as wcp_replies.h says. -6705 without address, password or out-pointers; -3
+// no memory.
 int32_t WCPSession_GetProperty(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                const char *password, uint32_t code, uint8_t **value, size_t *size);
 
@@ -49,7 +52,8 @@ int32_t WCPSession_SetProperty(WCPSession *session, uint32_t options, int32_t ti
 
 // Sends value-less elements (commands such as acRB) in one request. -6705
 // without address, password or elements; -15 (nothing sent) when one has a
-// value; else the first non-zero status of the station, or 0.
+// value; else the first non-zero status of the station, or 0. The request's
+// header flags are 0 whatever the options, so the connection ends with it.
 int32_t WCPSession_SendCommands(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                 const char *password, uint32_t count, const WCPPropertyElement *elements);
 

@@ -9,12 +9,14 @@
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_replies.h"
 
 namespace {
 
 bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
 
 int32_t ReceiveReply(WCPSession *session, int32_t timeoutMs, KVTypeRef *reply, bool *stationStatus) {
+  WCPReplyDeadline deadline(session);
   WCPMessageHeader header;
   int32_t err = WCPSession_ReceiveHeader(session, timeoutMs, &header);
   if (err != 0) {

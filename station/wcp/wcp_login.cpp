@@ -13,6 +13,7 @@
 #include "core/crypto/sha1.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
+#include "station/wcp/wcp_replies.h"
 #include "station/wcp/wcp_srp.h"
 
 namespace {
@@ -124,6 +125,7 @@ int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef req
   err = WCPSession_SendMessage(session, kWCPOptionKeepOpen, "", command, KVDataGetLength(encoded.object),
                                KVDataGetBytePtr(encoded.object));
   if (err != 0) return err;
+  WCPReplyDeadline deadline(session);
   WCPMessageHeader header;
   err = WCPSession_ReceiveHeader(session, kWCPLoginReplyTimeoutMs, &header);
   if (err != 0) return err;
@@ -310,6 +312,7 @@ int32_t WCPSession_KeyExchange(WCPSession *session) {
   err = WCPSession_SendMessage(session, kWCPOptionKeepOpen, "", kWCPCommandKeyExchange, kWCPExchangeSize,
                                request);
   if (err != 0) return err;
+  WCPReplyDeadline deadline(session);
   WCPMessageHeader header;
   err = WCPSession_ReceiveHeader(session, kWCPLoginReplyTimeoutMs, &header);
   if (err != 0) return err;

@@ -20,6 +20,16 @@ bool Valid(const WCPSession *session) { return session != nullptr && session->ma
 
 int32_t ToSeconds(int32_t timeoutMs) { return timeoutMs < 0 ? -1 : timeoutMs / 1000; }
 
+// The seconds of one wait: the time-out, cut to what is left before the
+// receive deadline (rounded up).
+int32_t WaitSeconds(const WCPSession *session, int32_t timeoutMs) {
+  int32_t seconds = ToSeconds(timeoutMs);
+  if (session->receiveDeadline == kSyncForever) return seconds;
+  DWORD leftMs = SyncClock_RemainingMs(session->receiveDeadline);
+  auto left = static_cast<int32_t>(leftMs / 1000 + (leftMs % 1000 != 0 ? 1 : 0));
+  return seconds < 0 || left < seconds ? left : seconds;
+}
+
 void Forget(WCPSession *session) {
   TCPConnection *connection;
   {
@@ -59,6 +69,7 @@ int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session) 
   created->magic = kWCPSessionMagic;
   created->connectTimeout = kWCPConnectTimeoutSeconds;
   created->options = options | kWCPSessionCreated;
+  created->receiveDeadline = kSyncForever;
   ByteBuffer_Init(&created->output, nullptr, 0, SIZE_MAX);
   *session = created;
   return 0;
@@ -87,6 +98,12 @@ uint32_t WCPSession_GetOptions(WCPSession *session) { return Valid(session) ? se
 int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options) {
   if (!Valid(session)) return kParamErr;
   session->options = options;
+  return 0;
+}
+
+int32_t WCPSession_SetReceiveDeadline(WCPSession *session, uint64_t deadline) {
+  if (!Valid(session)) return kParamErr;
+  session->receiveDeadline = deadline;
   return 0;
 }
 
@@ -182,12 +199,21 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
   if (!Valid(session) || (length > 0 && buffer == nullptr)) return kParamErr;
   if (length == 0) return 0;
   if (session->connection == nullptr) return kConnectionClosedErr;
-  size_t count = 0;
-  int32_t err =
-      TCPConnection_Read(session->connection, length, length, buffer, &count, 0, ToSeconds(timeoutMs));
-  if (err != 0) return Broken(session, err);
+  // Read in pieces, so that each wait is cut to what is left before the
+  // deadline.
+  auto *bytes = static_cast<uint8_t *>(buffer);
+  for (size_t got = 0; got < length;) {
+    if (session->receiveDeadline != kSyncForever && SyncClock_Now() >= session->receiveDeadline) {
+      return Broken(session, kTimeoutErr);
+    }
+    int32_t seconds = WaitSeconds(session, timeoutMs);
+    size_t count = 0;
+    int32_t err = TCPConnection_Read(session->connection, 1, length - got, bytes + got, &count, 0, seconds);
+    got += count;
+    if (err != 0) return Broken(session, err);
+  }
   if (WCPSession_IsEncrypted(session)) {
-    err = AESCTR_Crypt(&session->receiveCipher, buffer, length, buffer);
+    int32_t err = AESCTR_Crypt(&session->receiveCipher, buffer, length, buffer);
     if (err != 0) return Broken(session, err);
   }
   return 0;

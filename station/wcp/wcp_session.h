@@ -27,6 +27,7 @@
 #include "core/base/byte_buffer.h"
 #include "core/base/four_char_code.h"
 #include "core/net/tcp_connection.h"
+#include "platform/sync/sync_clock.h"
 #include "station/wcp/wcp_message.h"
 
 constexpr uint32_t kWCPSessionMagic = FourCharCode("wcps");
@@ -66,6 +67,7 @@ struct WCPSession {
   bool srpEncrypted;
   uint8_t exchangeEncrypted;  // version byte of the older key exchange, else 0
   std::mutex lock;            // the connection pointer, between Cancel and the user
+  uint64_t receiveDeadline;   // process-clock time no receive waits past; kSyncForever for none
 };
 
 // kind must be kWCPSessionKind. -6705 for another kind or a null out-pointer,
@@ -78,6 +80,10 @@ int32_t WCPSession_Free(WCPSession *session);
 int32_t WCPSession_Cancel(WCPSession *session);
 uint32_t WCPSession_GetOptions(WCPSession *session);
 int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options);
+// Bounds every later receive, however slowly its bytes come: once the
+// deadline (a time of the process clock, platform/sync) has passed, a
+// receive ends with -6722. kSyncForever takes the bound away.
+int32_t WCPSession_SetReceiveDeadline(WCPSession *session, uint64_t deadline);
 // Deletes the connection, drops queued bytes and forgets open state and keys.
 int32_t WCPSession_Disconnect(WCPSession *session);
 // Disconnects, then connects to the first entry of the comma-separated list
@@ -101,6 +107,8 @@ int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs);
 // Reads exactly length bytes, decrypted when encrypted. -6722, -6723, -6753
 // (closed by the station), 10054 and other connection errors pass through.
+// Each wait for the socket gets the whole time-out, but none goes past the
+// receive deadline.
 int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length, void *buffer);
 
 // A header (flags 0x4 when the options hold kWCPOptionKeepOpen) and the

@@ -9,6 +9,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/crypto/pbkdf2.h"
 #include "core/crypto/sha1.h"
+#include "station/common/station_constants.h"
 
 namespace {
 
@@ -146,12 +147,23 @@ struct CTXFree {
 };
 using Number = std::unique_ptr<BIGNUM, BNFree>;
 
+Number FromBytes(const uint8_t *bytes, size_t length) {
+  return Number(BN_bin2bn(bytes, static_cast<int>(length), nullptr));
+}
+
+// One of the groups of RFC 5054 or of those the station constants list.
 bool IsAcceptedGroup(const BIGNUM *N, const BIGNUM *g) {
   for (const Group &group : kGroups) {
     BIGNUM *modulus = nullptr;
     if (BN_hex2bn(&modulus, group.modulus) == 0) return false;
     Number owner(modulus);
     if (BN_cmp(modulus, N) == 0) return BN_is_word(g, group.generator);
+  }
+  const StationConstants *constants = StationConstants_Get();
+  for (size_t i = 0; i < constants->srpGroupCount; ++i) {
+    const StationSRPGroup &group = constants->srpGroups[i];
+    Number modulus = FromBytes(group.modulus, group.modulusLength);
+    if (modulus && BN_cmp(modulus.get(), N) == 0 && BN_is_word(g, group.generator)) return true;
   }
   return false;
 }
@@ -176,11 +188,27 @@ bool Pad(const BIGNUM *number, uint8_t *out, size_t length) {
   return BN_bn2binpad(number, out, static_cast<int>(length)) == static_cast<int>(length);
 }
 
-Number FromBytes(const uint8_t *bytes, size_t length) {
-  return Number(BN_bin2bn(bytes, static_cast<int>(length), nullptr));
-}
-
 }  // namespace
+
+int32_t WCPSRP_CheckGroup(WCPSRPBytes N, uint32_t g) {
+  if (N.bytes == nullptr || N.length > kWCPSRPMaxModulusBytes) return kSizeErr;
+  std::unique_ptr<BN_CTX, CTXFree> context(BN_CTX_new());
+  Number n = FromBytes(N.bytes, N.length);
+  Number half(BN_new());
+  Number generator(BN_new());
+  if (!context || !n || !half || !generator || BN_set_word(generator.get(), g) != 1) return kInternalErr;
+  if (BN_num_bits(n.get()) < kWCPSRPMinModulusBits) return kSizeErr;
+  // 1 < g < N-1; N-1 and (N-1)/2 are taken on the way.
+  if (BN_sub(half.get(), n.get(), BN_value_one()) != 1) return kInternalErr;
+  if (g < 2 || BN_cmp(generator.get(), half.get()) >= 0) return kRangeErr;
+  if (BN_rshift1(half.get(), half.get()) != 1) return kInternalErr;
+  for (const BIGNUM *number : {static_cast<const BIGNUM *>(n.get()), static_cast<const BIGNUM *>(half.get())}) {
+    int prime = BN_check_prime(number, context.get(), nullptr);
+    if (prime < 0) return kInternalErr;
+    if (prime == 0) return kValueErr;
+  }
+  return 0;
+}
 
 int32_t WCPSRP_ComputeClient(WCPSRPBytes N, WCPSRPBytes g, WCPSRPBytes salt, WCPSRPBytes B, const char *user,
                              const void *password, size_t passwordLength,

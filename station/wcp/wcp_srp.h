@@ -1,5 +1,6 @@
-// The arithmetic of the SRP-6a client of the WCP login (SHA-1, the groups of
-// RFC 5054), on OpenSSL big numbers. Pure functions; any thread.
+// The arithmetic of the SRP-6a client of the WCP login (SHA-1), on OpenSSL
+// big numbers. The groups accepted are those of RFC 5054 and those the
+// station constants list (station_constants.h). Any thread.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,13 @@ struct WCPSRPClientValues {
   uint8_t M1[20];  // the client's proof
   uint8_t M2[20];  // the proof the station must send back
 };
+
+// 0 when N (big-endian) is a safe prime (N and (N-1)/2 prime) of
+// kWCPSRPMinModulusBits to kWCPSRPMaxModulusBytes and 1 < g < N-1: a group
+// fit to be listed. -6743 for a modulus of a size out of bounds, -6710 for a
+// generator out of range, -6737 for a modulus that is not a safe prime,
+// -6762 when the test cannot run.
+int32_t WCPSRP_CheckGroup(WCPSRPBytes N, uint32_t g);
 
 // N, g, salt and B as the station sent them, the user name, the password
 // bytes and the random bytes of a. -6737 when N and g are not one of the

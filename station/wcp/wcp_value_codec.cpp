@@ -10,6 +10,7 @@
 #include "core/kv/kv_callbacks.h"
 #include "core/format/scan_format.h"
 #include "core/text/text_hex.h"
+#include "core/text/text_utf8.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_message.h"
 #include "station/wcp/wcp_property_types.h"
@@ -109,6 +110,7 @@ int32_t WCP_CreateValueFromWire(uint32_t code, const void *bytes, size_t size, i
   bool bigEndian = byteOrder > 0;
   switch (TypeOf(code)) {
     case T::String: {
+      if (size > 0 && ValidateUTF8(static_cast<const char *>(bytes), size) != 0) return kMalformedErr;
       KVStringRef string = nullptr;
       int32_t err = KVLStringCreateWithBytes(nullptr, bytes, static_cast<int32_t>(size), kKVStringEncodingUTF8,
                                              &string);

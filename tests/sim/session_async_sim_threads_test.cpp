@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,29 +60,89 @@ TEST_F(SessionAsyncTest, SecondReadGetsBusyAfterTheGateWait) {
   ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 3));
 }
 
-TEST_F(SessionAsyncTest, CloseCancelsARunningReadAndWaitsForItsWorker) {
+// Close (or the destructor) while an operation waits on a station that does
+// not answer: the cancel reaches the operation's socket, so Close returns
+// without waiting out any time-out, and the worker is done before the handle
+// goes.
+struct CloseCase {
+  const char *name;
+  uint32_t stalledCommand;  // 0: every command
+  int32_t stalledCount;     // -1: every request
+  int32_t (*start)(BaseStationConfigWin *session, HWND window);
+  bool destroy;
+};
+
+int32_t StartRead(BaseStationConfigWin *session, HWND window) {
+  return session->ReadConfigurationAsync(window, nullptr, nullptr);
+}
+int32_t StartWrite(BaseStationConfigWin *session, HWND window) {
+  return session->WriteConfigurationAsync(window, nullptr, nullptr);
+}
+int32_t StartFetch(BaseStationConfigWin *session, HWND window) {
+  return session->FetchSettingAsync(window, FourCharCode("syNm"));
+}
+int32_t StartCommand(BaseStationConfigWin *session, HWND window) {
+  return session->SendCommandAsync(window, FourCharCode("lebl"));
+}
+
+int32_t StartPolling(BaseStationConfigWin *session, HWND window) {
+  session->AddPollRequest(FourCharCode("bsSS"), window, 1);
+  return 0;
+}
+
+const CloseCase kCloseCases[] = {
+    {"PollRoundStalled", kWCPCommandGetProperties, -1, StartPolling, false},
+    {"ReadOneStalled", kWCPCommandGetProperties, 1, StartRead, false},
+    {"ReadAllStalled", 0, -1, StartRead, false},
+    {"WriteStalled", kWCPCommandSetProperties, 1, StartWrite, false},
+    {"FetchAllStalled", 0, -1, StartFetch, false},
+    {"CommandStalled", kWCPCommandSetProperties, -1, StartCommand, false},
+    {"ReadOneStalledDestroyed", kWCPCommandGetProperties, 1, StartRead, true},
+    {"WriteAllStalledDestroyed", 0, -1, StartWrite, true},
+};
+
+class CloseWhileStalledTest : public SessionAsyncTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseWhileStalledTest, ReturnsAtOnce) {
+  const CloseCase &c = GetParam();
   OpenAndRead();
-  StallNextRead(&station_);
-  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  station_.SetFault({SimFaultKind::kStall, 0, c.stalledCommand, c.stalledCount});
+  ASSERT_EQ(c.start(session_.get(), Window()), 0);
   ASSERT_TRUE(WaitForStall(station_));
 
-  std::atomic<bool> closed{false};
+  uint64_t start = SyncClock_Now();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool closed = false;
   std::thread closer([&] {
-    session_->Close();
+    if (c.destroy) {
+      session_.reset();
+    } else {
+      session_->Close();
+    }
+    std::lock_guard<std::mutex> guard(lock);
     closed = true;
+    changed.notify_all();
   });
-  while (!session_->cancelRequested) SwitchToThread();
-  EXPECT_FALSE(closed.load());
-  station_.ReleaseStall();
+  bool returned = false;
+  {
+    // Virtual time stands still: only the cancel can end the wait. The
+    // real-time bound makes a Close that waits for time-outs fail.
+    std::unique_lock<std::mutex> guard(lock);
+    returned = changed.wait_for(guard, std::chrono::seconds(20), [&] { return closed; });
+  }
+  // A Close that did wait is let go: the stopped station ends every stall.
+  if (!returned) station_.Stop();
   closer.join();
-  // The worker had reported before Close freed the handle.
-  EXPECT_EQ(session_->handle, nullptr);
-  MSG msg;
-  ASSERT_TRUE(NextMessage(&msg, 0));
-  EXPECT_EQ(msg.message, WM_WD_CONFIG_READ_FAILED);
-  DispatchMessageW(&msg);
-  EXPECT_EQ(sink_->Last(WM_WD_CONFIG_READ_FAILED).wParam, kCanceledErr);
+  EXPECT_TRUE(returned);
+  EXPECT_LE(SyncClock_Now() - start, uint64_t{10} * 1000000000);
+  if (!c.destroy) {
+    EXPECT_EQ(session_->handle, nullptr);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, CloseWhileStalledTest, ::testing::ValuesIn(kCloseCases),
+                         [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
 // Opening settings or configuration data in place of the station while a
 // read runs: the read is cancelled, its worker is waited for before the
@@ -111,9 +175,8 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
                       : session_->OpenWithSettings(settings.object);
     opened = true;
   });
-  while (!session_->cancelRequested && !opened) SwitchToThread();
-  EXPECT_FALSE(opened.load());
-  station_.ReleaseStall();
+  // The cancel reaches the stalled read, so the replacement needs no
+  // release of the stall.
   opener.join();
   ASSERT_EQ(result.load(), 0);
   // The new station is one without a session, and nothing polls it.

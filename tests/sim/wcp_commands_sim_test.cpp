@@ -101,6 +101,21 @@ TEST_P(WCPCommandsTest, GetGivesTheValueOrTheErrorElementsStatus) {
             kParamErr);
 }
 
+TEST_P(WCPCommandsTest, TerminatorStatusCountsOnlyWhenNoValueCame) {
+  station_.Script().SetReadEndStatus(-7);
+  int32_t err = 0;
+  // The value is kept; an error element's status comes before the terminator's.
+  EXPECT_EQ(Get(kName, &err), "Attic");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Get(FourCharCode("zzzz"), &err), "<none>");
+  EXPECT_EQ(err, kSimStatusAbsent);
+  // An error element without status and no value: the failure is the
+  // terminator's, not a success.
+  station_.Script().SetReadStatus(FourCharCode("zzzy"), 0);
+  EXPECT_EQ(Get(FourCharCode("zzzy"), &err), "<none>");
+  EXPECT_EQ(err, -7);
+}
+
 TEST_P(WCPCommandsTest, KeepOpenCarriesSeveralCommandsOnOneConnection) {
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err, kWCPOptionKeepOpen), "Attic");
@@ -164,6 +179,19 @@ TEST_P(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
 
   EXPECT_EQ(Commands({{FourCharCode("lebs"), 0, 0}}, "wrong"), kSimStatusWrongPassword);
   EXPECT_EQ(Commands({}), kParamErr);
+}
+
+TEST_P(WCPCommandsTest, CommandsGoOutWithHeaderFlagsZero) {
+  WCPPropertyElement blink = {FourCharCode("lebl"), 0, 0};
+  ASSERT_EQ(WCPSession_SendCommands(session_, kWCPOptionKeepOpen, kTimeoutMs, address_.c_str(), kPassword, 1,
+                                    &blink),
+            0);
+  // The station was told to close, so the client does not keep the connection.
+  EXPECT_FALSE(session_->connected);
+  std::vector<SimRequest> requests = CommandRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].command, kWCPCommandSetProperties);
+  EXPECT_EQ(requests[0].flags, 0u);
 }
 
 TEST_P(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {

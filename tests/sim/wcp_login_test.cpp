@@ -22,17 +22,26 @@ constexpr char kPassword[] = "pw";
 const uint32_t kName = FourCharCode("raNm");
 const uint32_t kClock = FourCharCode("raCl");
 
-// Salts and scramble unlike the defaults, read by both sides from one file.
-std::string ConstantsFile() {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_login_constants.plist";
+// Salts and scramble unlike the defaults, read by both sides from one file;
+// extra keys may be added.
+std::string ConstantsFile(const std::string &name = "login_constants", const std::string &extra = "") {
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name + ".plist";
   std::ofstream(path) << "<plist version=\"1.0\"><dict>"
                          "<key>wcpScrambleTable</key><data>AAECAwQFBgcICQoLDA0ODw==</data>"
                          "<key>wcpScrambleAddend</key><integer>77</integer>"
                          "<key>srpSendKeySalt</key><data>EBESExQVFhcYGRobHB0eHw==</data>"
                          "<key>srpReceiveKeySalt</key><data>oKGio6SlpqeoqaqrrK2urw==</data>"
-                         "</dict></plist>";
+                      << extra << "</dict></plist>";
   return path;
 }
+
+// The 1024-bit MODP prime of RFC 2409: a safe prime that RFC 5054 does not
+// list, with generator 2.
+const char kListedGroup[] =
+    "<key>srpGroups</key><array><dict><key>modulus</key><data>"
+    "///////////JD9qiIWjCNMTGYouA3BzRKQJOCIpnzHQCC76mOxObIlFKCHmONATd75UZs806QxswKwpt8l8UN0/hNW1tUcJF5IW1dmJe"
+    "fsb0TELppjftawv/XLb0Brft7jhr+1qJn6WunyQRfEsf5kkoZlHs5lOB//////////8="
+    "</data><key>generator</key><integer>2</integer></dict></array>";
 
 class WCPLogin : public ::testing::Test {
  protected:
@@ -183,6 +192,30 @@ TEST_F(WCPLogin, UnusualButValidGroupFormsLogIn) {
       WCPSession_Disconnect(session_);
     }
   }
+}
+
+TEST_F(WCPLogin, AGroupOutsideRFC5054LogsInOnlyWhenTheConstantsListIt) {
+  std::string listedPath = ConstantsFile("login_constants_groups", kListedGroup);
+  SimConstants constants = SimConstants_Defaults();
+  ASSERT_EQ(SimConstants_Load(listedPath, &constants), 0);
+  ASSERT_EQ(constants.srpGroups.size(), 1u);
+  station_->Stop();
+  station_ = std::make_unique<SimStation>(constants);
+  station_->SetPassword(std::string(kPassword));
+  KVStringRef name = KVStringCreateWithCString(nullptr, "Base", kKVStringEncodingUTF8);
+  ASSERT_EQ(station_->SetProperty(kName, name), 0);
+  KVRelease(name);
+  station_->SetSRPGroup(0);
+  ASSERT_EQ(station_->Start("127.0.0.1", 0), 0);
+
+  // Not listed by this side: refused as a group a station could push.
+  EXPECT_EQ(Open(kWCPSessionSecureOnly), kValueErr);
+  WCPSession_Disconnect(session_);
+
+  ASSERT_EQ(StationConstants_Load(listedPath.c_str()), 0);
+  ASSERT_EQ(Open(kWCPSessionSecureOnly), 0);
+  EXPECT_TRUE(session_->srpEncrypted);
+  EXPECT_EQ(Get(kName), "Base");
 }
 
 struct Broken {

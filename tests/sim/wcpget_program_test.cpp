@@ -143,6 +143,36 @@ TEST_P(WcpgetProgram, LogsInAsTheStationOffersAndPrintsTheProperties) {
 
 INSTANTIATE_TEST_SUITE_P(Logins, WcpgetProgram, ::testing::ValuesIn(kCases));
 
+class WcpgetReplies : public ::testing::Test {
+ protected:
+  Result Run(const std::vector<std::string> &simOptions, const std::vector<std::string> &codes) {
+    std::string station = WriteFile("wcpget_station.plist", kStation);
+    std::vector<std::string> arguments = {"--listen", "127.0.0.1:0", "--station", station, "--password", "pw"};
+    arguments.insert(arguments.end(), simOptions.begin(), simOptions.end());
+    Wcpsim sim(arguments);
+    EXPECT_FALSE(sim.entry().empty());
+    std::vector<std::string> get = {"--address", sim.entry(), "--password", "pw"};
+    get.insert(get.end(), codes.begin(), codes.end());
+    return RunWcpget(get);
+  }
+};
+
+TEST_F(WcpgetReplies, AFailedTerminatorKeepsTheValues) {
+  Result result = Run({"--read-end-status", "-7"}, {"raNm", "raCl"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("<key>raNm</key>\n\t<string>Base</string>"), std::string::npos) << result.out;
+  // Without a value the terminator's status is the failure.
+  Result absent = Run({"--read-end-status", "-7"}, {"zzzz"});
+  EXPECT_EQ(absent.exitCode, 1);
+  EXPECT_EQ(absent.err, "-5\n");
+}
+
+TEST_F(WcpgetReplies, AnEndlessReplyEndsAtTheCodesAsked) {
+  Result result = Run({"--endless-reads", "on"}, {"raNm", "raCl"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "-6743\n");
+}
+
 TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
   Result usage = RunWcpget({"--address", "127.0.0.1:1"});
   EXPECT_EQ(usage.exitCode, 2);

@@ -3,8 +3,9 @@
 // Logs in (SRP; with --allow-less-secure also the older key exchange or the
 // plain session when the station offers no SRP), gets the named properties
 // and prints them as an XML property list dictionary keyed by code. On
-// failure it prints the error code on standard error and exits with status 1;
-// bad arguments exit with 2.
+// failure it prints the error code on standard error and exits with status 1
+// (after printing the values that came, if any); bad arguments exit with 2.
+// The reply is bounded in size, element count and time (wcp_replies.h).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "station/wcp/wcp_codes.h"
 #include "station/wcp/wcp_login.h"
 #include "station/wcp/wcp_message.h"
+#include "station/wcp/wcp_replies.h"
 #include "station/wcp/wcp_session.h"
 #include "station/wcp/wcp_value_codec.h"
 
@@ -54,42 +56,18 @@ bool Parse(int argc, char **argv, Arguments *arguments) {
   return arguments->address != nullptr && !arguments->codes.empty();
 }
 
-// Reads the value elements of a get reply into the dictionary, up to the
-// terminator. The first error a code or the terminator carries is the result.
-int32_t ReadValues(WCPSession *session, KVTypeRef values, bool *stationStatus) {
-  int32_t firstError = 0;
-  for (;;) {
-    WCPPropertyElement element;
-    int32_t err = WCPSession_ReceiveElementHeader(session, kReplyTimeoutMs, &element);
-    if (err != 0) return err;
-    if (element.code != 0 && (element.flags & kWCPElementError) == 0) {
-      std::vector<uint8_t> value(element.size);
-      err = WCPSession_Receive(session, kReplyTimeoutMs, value.size(), value.data());
-      if (err != 0) return err;
-      if ((element.flags & kWCPElementScrambled) != 0) WCP_Descramble(value.data(), value.size());
-      KVTypeRef object = nullptr;
-      err = WCP_CreateValueFromWire(element.code, value.data(), value.size(), kWCPBigEndian, &object);
-      if (err != 0) return err;
-      char key[kWCPCodeTextSize];
-      KVStringRef keyString =
-          KVStringCreateWithCString(nullptr, WCP_CodeToString(element.code, key), kKVStringEncodingUTF8);
-      err = keyString != nullptr ? KVDictionarySetValue(values, keyString, object) : kNoMemoryErr;
-      if (keyString != nullptr) KVRelease(keyString);
-      KVRelease(object);
-      if (err != 0) return err;
-      continue;
-    }
-    if (element.size != 4) return kSizeErr;
-    uint8_t bytes[4];
-    err = WCPSession_Receive(session, kReplyTimeoutMs, sizeof(bytes), bytes);
-    if (err != 0) return err;
-    int32_t status = static_cast<int32_t>(WCP_ReadBig32(bytes));
-    if (firstError == 0 && status != 0) {
-      firstError = status;
-      *stationStatus = true;
-    }
-    if (element.code == 0) return firstError;
-  }
+// Adds one value of the reply to the dictionary under its code.
+int32_t AddValue(void *context, uint32_t code, const uint8_t *bytes, size_t size) {
+  KVTypeRef object = nullptr;
+  int32_t err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &object);
+  if (err != 0) return err;
+  char key[kWCPCodeTextSize];
+  KVStringRef keyString = KVStringCreateWithCString(nullptr, WCP_CodeToString(code, key), kKVStringEncodingUTF8);
+  err = keyString != nullptr ? KVDictionarySetValue(static_cast<KVTypeRef>(context), keyString, object)
+                             : kNoMemoryErr;
+  if (keyString != nullptr) KVRelease(keyString);
+  KVRelease(object);
+  return err;
 }
 
 int32_t Get(const Arguments &arguments, KVTypeRef values) {
@@ -109,13 +87,11 @@ int32_t Get(const Arguments &arguments, KVTypeRef values) {
   }
   err = WCPSession_SendMessage(session, 0, password, kWCPCommandGetProperties, static_cast<int32_t>(body.size()),
                                body.data());
-  bool stationStatus = false;
   if (err == 0) {
-    err = WCPSession_ReceiveHeader(session, kReplyTimeoutMs, nullptr);
-    stationStatus = err != 0 && session->connected;
+    err = WCPSession_ReceiveGetReply(session, kReplyTimeoutMs, static_cast<uint32_t>(arguments.codes.size()),
+                                     AddValue, values, nullptr);
   }
-  if (err == 0) err = ReadValues(session, values, &stationStatus);
-  return WCPSession_EndCommand(session, 0, err, stationStatus);
+  return WCPSession_EndCommand(session, 0, err, err != 0 && session->connected);
 }
 
 }  // namespace
@@ -132,9 +108,13 @@ int main(int argc, char **argv) {
   KVTypeRef values = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
                                                &kKVTypeDictionaryValueCallBacks);
   if (err == 0) err = values != nullptr ? Get(arguments, values) : kNoMemoryErr;
+  // The values that came are printed even when a code or the station failed.
   KVDataRef text = nullptr;
-  if (err == 0) err = KVLXMLWriteData(nullptr, values, &text);
-  if (err == 0) fwrite(KVDataGetBytePtr(text), 1, static_cast<size_t>(KVDataGetLength(text)), stdout);
+  if (values != nullptr && (err == 0 || KVDictionaryGetCount(values) > 0)) {
+    int32_t writeErr = KVLXMLWriteData(nullptr, values, &text);
+    if (err == 0) err = writeErr;
+  }
+  if (text != nullptr) fwrite(KVDataGetBytePtr(text), 1, static_cast<size_t>(KVDataGetLength(text)), stdout);
   if (text != nullptr) KVRelease(text);
   if (values != nullptr) KVRelease(values);
   WCP_Cleanup();

@@ -19,7 +19,8 @@ int32_t ParseGet(const SimHeader &header, const std::vector<uint8_t> &body, SimR
 }
 
 // A header with an uncounted body, then per code a value element or an error
-// element (a scripted status, or absent), then the terminator.
+// element (a scripted status, or absent), then the terminator (with the
+// scripted end status).
 int32_t ServeGet(SimSession *session, const SimHeader &header, const SimRequest &request,
                  std::vector<uint8_t> *reply) {
   reply->resize(kSimHeaderSize);
@@ -41,7 +42,7 @@ int32_t ServeGet(SimSession *session, const SimHeader &header, const SimRequest 
       SimWire_AppendStatusElement(reply, code, kSimElementError, kSimStatusAbsent);
     }
   }
-  SimWire_AppendStatusElement(reply, 0, 0, 0);
+  SimWire_AppendStatusElement(reply, 0, 0, session->script().ReadEndStatus());
   return 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include <openssl/bn.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/kv/kv.h"
 #include "tests/sim/station/sim_file.h"
@@ -20,6 +22,31 @@ SimConstants SimConstants_Defaults() {
   BN_free(prime);
   return constants;
 }
+
+namespace {
+
+int32_t LoadSRPGroups(KVTypeRef groups, std::vector<SimSRPGroup> *out) {
+  if (KVGetTypeID(groups) != kKVArrayTypeID) return kTypeErr;
+  std::vector<SimSRPGroup> loaded;
+  for (int32_t i = 0; i < KVArrayGetCount(groups); ++i) {
+    KVTypeRef entry = KVArrayGetValueAtIndex(groups, i);
+    if (KVGetTypeID(entry) != kKVDictionaryTypeID) return kTypeErr;
+    KVTypeRef modulus = KVDictionaryGetValue(entry, KVSTR("modulus"));
+    KVTypeRef generator = KVDictionaryGetValue(entry, KVSTR("generator"));
+    int64_t g = 0;
+    if (!modulus || KVGetTypeID(modulus) != kKVDataTypeID || !generator ||
+        KVGetTypeID(generator) != kKVNumberTypeID || !KVNumberGetValue(generator, kKVNumberSInt64Type, &g)) {
+      return kTypeErr;
+    }
+    if (KVDataGetLength(modulus) == 0 || g < 2 || g > UINT32_MAX) return kRangeErr;
+    const uint8_t *bytes = KVDataGetBytePtr(modulus);
+    loaded.push_back({std::vector<uint8_t>(bytes, bytes + KVDataGetLength(modulus)), static_cast<uint32_t>(g)});
+  }
+  *out = std::move(loaded);
+  return 0;
+}
+
+}  // namespace
 
 int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
   KVTypeRef root = nullptr;
@@ -77,6 +104,8 @@ int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
       loaded.factoryPassword = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
     }
   }
+  KVTypeRef groups = err ? nullptr : KVDictionaryGetValue(root, KVSTR(kSimKeySRPGroups));
+  if (groups) err = LoadSRPGroups(groups, &loaded.srpGroups);
   KVRelease(root);
   if (!err) *constants = loaded;
   return err;

@@ -357,8 +357,17 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     if (strcmp(KVStringGetCStringPtr(user, kKVStringEncodingUTF8), kUser) != 0) {
       return headerOnly(kSimStatusWrongPassword, 0);
     }
-    link.N = Hex(groupBits == 1024 ? kGroup1024 : kGroup2048);
-    link.g = {2};
+    const std::vector<SimSRPGroup> &listed = constants().srpGroups;
+    if (groupBits == 0 && !listed.empty()) {
+      link.N = listed.front().modulus;
+      link.g.clear();
+      for (uint32_t g = listed.front().generator; g != 0; g >>= 8) {
+        link.g.insert(link.g.begin(), static_cast<uint8_t>(g));
+      }
+    } else {
+      link.N = Hex(groupBits == 1024 ? kGroup1024 : kGroup2048);
+      link.g = {2};
+    }
     {
       std::lock_guard<std::mutex> lock(station->mutex_);
       SimLoginSettings &settings = station->login_;
@@ -451,6 +460,12 @@ int32_t SimSession::Authorize(const SimHeader &header) const {
 }
 
 int32_t SimSession::WriteReply(const std::vector<uint8_t> &reply) {
+  std::vector<uint8_t> bytes = reply;
+  if (!ShapeReply(&bytes)) {
+    // Cut: whatever is left goes out as one piece, and the reply fails.
+    if (!bytes.empty()) WritePiece(&bytes);
+    return kConnectionClosedErr;
+  }
   // After the older key exchange every read call of the client starts on a
   // fresh counter block, so the reply is encrypted in the pieces the client
   // reads: the header, a counted body, or each element header and value.
@@ -475,7 +490,6 @@ int32_t SimSession::WriteReply(const std::vector<uint8_t> &reply) {
   } else if (!reply.empty()) {
     units.push_back(reply.size());
   }
-  std::vector<uint8_t> bytes = reply;
   if (link.send.active()) {
     size_t offset = 0;
     for (size_t unit : units) {

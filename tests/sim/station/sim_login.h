@@ -56,7 +56,7 @@ struct SimLoginFault {
 // Station-wide login settings, guarded by the station's mutex.
 struct SimLoginSettings {
   uint32_t offered = kSimLoginAll;
-  int groupBits = 2048;  // the RFC 5054 group sent: 1024 or 2048
+  int groupBits = 2048;  // the RFC 5054 group sent: 1024 or 2048; 0: the constants' first group
   SimLoginFault fault;
   // The verifier, remade when the password or the group changes.
   bool verifierValid = false;

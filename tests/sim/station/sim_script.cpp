@@ -52,6 +52,16 @@ int32_t SimScript::ReadStatus(uint32_t code, bool *scripted) const {
   return *scripted ? entry->second : 0;
 }
 
+void SimScript::SetReadEndStatus(int32_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  readEndStatus_ = status;
+}
+
+int32_t SimScript::ReadEndStatus() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return readEndStatus_;
+}
+
 void SimScript::PushEvent(const SimEvent &event) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

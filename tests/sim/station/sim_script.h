@@ -67,6 +67,9 @@ class SimScript {
   // place of its value.
   void SetReadStatus(uint32_t code, int32_t status);
   int32_t ReadStatus(uint32_t code, bool *scripted) const;
+  // The status in the terminator of every get reply (0 unless set).
+  void SetReadEndStatus(int32_t status);
+  int32_t ReadEndStatus() const;
 
   // Appended to every open monitor stream (and those started later read
   // only what is pushed after they started).
@@ -97,6 +100,7 @@ class SimScript {
   mutable std::condition_variable changed_;
   std::map<uint32_t, int32_t> elementStatuses_;
   std::map<uint32_t, int32_t> readStatuses_;
+  int32_t readEndStatus_ = 0;
   std::vector<SimEvent> events_;
   size_t monitorStarts_ = 0;
   std::map<std::string, SimFunctionKnobs> functions_;

@@ -20,6 +20,11 @@ struct SimSession {
   int32_t Read(void *buffer, size_t length);
   int32_t Write(const void *bytes, size_t length);
   int32_t WriteRaw(const void *bytes, size_t length);
+  // The bytes encrypted as one piece (once logged in), then written.
+  int32_t WritePiece(std::vector<uint8_t> *bytes);
+  // kEndless: a header announcing elements, then value elements until the
+  // peer or the station ends it.
+  void WriteEndless(const SimHeader &header, uint32_t code);
 
   // The login commands (sim_login.cpp). ParseLogin keeps the request body;
   // 0, or -7 for a login the station does not offer. ServeLogin makes the
@@ -63,6 +68,17 @@ struct SimSession {
   // Set by the command being served.
   const std::vector<uint8_t> *body = nullptr;  // the counted body of the request served
   bool restartAfterReply = false;  // the station restarts once the reply is out
+
+  // The fault on the reply being served (kWrongChecksum, kShortClose or
+  // kDrip), applied by the writes: the first header written gets a bad
+  // checksum or is cut in half (every later write then fails and
+  // `shortClosed` is set); with kDrip every byte waits `dripMs`.
+  SimFaultKind replyFault = SimFaultKind::kNone;
+  int32_t dripMs = 0;
+  bool shortClosed = false;
+  // Applies a checksum or short-close fault to the plain bytes about to be
+  // written; false when they were cut (write them, then fail).
+  bool ShapeReply(std::vector<uint8_t> *bytes);
 };
 
 // A command the station serves. parse checks the request body (already read

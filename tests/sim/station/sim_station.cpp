@@ -8,12 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "core/kv/kv_errors.h"
 #include "platform/net/net_errors.h"
+#include "platform/sync/sync_clock.h"
 #include "tests/sim/station/sim_session.h"
 
 struct SimStation::Connection {
@@ -23,6 +25,9 @@ struct SimStation::Connection {
 };
 
 namespace {
+
+// The first code of the elements of kEndless that get a new code each.
+constexpr uint32_t kSimEndlessCodes = 0x7A000000;
 
 // Waits until the socket is ready for events or the stop event fires.
 int32_t WaitReady(int socket, short events, int stopEvent) {
@@ -78,20 +83,47 @@ int32_t SimSession::Read(void *buffer, size_t length) {
   return 0;
 }
 
+bool SimSession::ShapeReply(std::vector<uint8_t> *bytes) {
+  if (shortClosed) {
+    bytes->clear();
+    return false;
+  }
+  if (replyFault == SimFaultKind::kWrongChecksum && bytes->size() >= kSimHeaderSize) {
+    (*bytes)[kSimOffsetHeaderChecksum + 3] ^= 0x01;
+    replyFault = SimFaultKind::kNone;
+  } else if (replyFault == SimFaultKind::kShortClose && !bytes->empty()) {
+    bytes->resize(std::min(bytes->size(), kSimHeaderSize / 2));
+    replyFault = SimFaultKind::kNone;
+    shortClosed = true;
+    return false;
+  }
+  return true;
+}
+
 int32_t SimSession::Write(const void *buffer, size_t length) {
-  if (!link.send.active()) return WriteRaw(buffer, length);
   const auto *start = static_cast<const uint8_t *>(buffer);
   std::vector<uint8_t> bytes(start, start + length);
-  if (!link.send.Apply(bytes.data(), bytes.size())) return kGenericErr;
-  return WriteRaw(bytes.data(), bytes.size());
+  bool whole = ShapeReply(&bytes);
+  int32_t err = WritePiece(&bytes);
+  return err != 0 ? err : whole ? 0 : kConnectionClosedErr;
+}
+
+int32_t SimSession::WritePiece(std::vector<uint8_t> *bytes) {
+  if (link.send.active() && !link.send.Apply(bytes->data(), bytes->size())) return kGenericErr;
+  return WriteRaw(bytes->data(), bytes->size());
 }
 
 int32_t SimSession::WriteRaw(const void *buffer, size_t length) {
   auto *bytes = static_cast<const uint8_t *>(buffer);
   while (length) {
+    if (dripMs > 0) {
+      pollfd stop = {station->stopEvent_, POLLIN, 0};
+      int ready = SyncClock_Poll(&stop, 1, SyncClock_Deadline(static_cast<DWORD>(dripMs)));
+      if (ready != 0) return ready > 0 ? kCanceledErr : NetErrorFromErrno(errno);
+    }
     int32_t err = WaitReady(socket, POLLOUT, station->stopEvent_);
     if (err) return err;
-    ssize_t sent = send(socket, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t sent = send(socket, bytes, dripMs > 0 ? 1 : length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       return NetErrorFromErrno(errno);
@@ -100,6 +132,24 @@ int32_t SimSession::WriteRaw(const void *buffer, size_t length) {
     length -= static_cast<size_t>(sent);
   }
   return 0;
+}
+
+void SimSession::WriteEndless(const SimHeader &header, uint32_t code) {
+  uint8_t reply[kSimHeaderSize];
+  SimWire_BuildHeader(constants(), header.command, header.flags & kSimFlagKeepOpen, 0, kSimUncounted, nullptr,
+                      reply);
+  if (Write(reply, sizeof(reply)) != 0) return;
+  // Each element header and value in its own piece, as the client reads them.
+  for (uint32_t n = 0;; ++n) {
+    std::vector<uint8_t> element;
+    uint8_t value[4];
+    SimWire_PutUInt32(value, n);
+    SimWire_AppendElement(&element, code != 0 ? code : kSimEndlessCodes + n, 0, value, sizeof(value));
+    if (Write(element.data(), kSimElementHeaderSize) != 0 ||
+        Write(element.data() + kSimElementHeaderSize, sizeof(value)) != 0) {
+      return;
+    }
+  }
 }
 
 SimStation::SimStation(const SimConstants &constants) : constants_(constants) {}
@@ -384,12 +434,21 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
     case SimFaultKind::kStall:
       if (!WaitStallRelease(stallMark)) return After::kDrop;
       break;
+    case SimFaultKind::kEndless:
+      session->WriteEndless(header, fault.code);
+      return After::kDrop;
     case SimFaultKind::kNone:
     case SimFaultKind::kWrongChecksum:
     case SimFaultKind::kShortClose:
+    case SimFaultKind::kDrip:
       break;
   }
 
+  // The writes of the reply, wherever the command makes them, carry the
+  // remaining faults.
+  session->replyFault = fault.kind;
+  session->dripMs = fault.kind == SimFaultKind::kDrip ? fault.intervalMs : 0;
+  session->shortClosed = false;
   session->body = &body;
   if (login) {
     status = session->ServeLogin(header, &reply);
@@ -405,12 +464,13 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
     request.status = status;
     Log(request);
   }
-  if (fault.kind == SimFaultKind::kWrongChecksum) reply[kSimOffsetHeaderChecksum + 3] ^= 0x01;
-  if (fault.kind == SimFaultKind::kShortClose) {
-    session->Write(reply.data(), kSimHeaderSize / 2);
-    return After::kClose;
-  }
-  if (session->WriteReply(reply) != 0) return After::kDrop;
+  int32_t err = session->WriteReply(reply);
+  bool cut = session->shortClosed;
+  session->replyFault = SimFaultKind::kNone;
+  session->dripMs = 0;
+  session->shortClosed = false;
+  if (cut) return After::kClose;
+  if (err != 0) return After::kDrop;
   if (session->restartAfterReply) {
     RequestRestart();
     return After::kClose;

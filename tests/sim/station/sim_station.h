@@ -35,7 +35,9 @@ enum SimStatus : int32_t {
 
 // Faults a test can ask for. Each applies to a well-formed request (after
 // its body is read and logged, before the password check) in place of the
-// normal reply.
+// normal reply, whatever the command; where a command writes several pieces
+// (the go-ahead of 21, the events of 24), a fault on "the reply" applies to
+// the first header the station writes and to what follows it.
 enum class SimFaultKind {
   kNone,
   kHeaderStatus,   // reply header carrying `status`, no body
@@ -43,6 +45,8 @@ enum class SimFaultKind {
   kShortClose,     // the first half of the reply header, then a normal close
   kReset,          // no reply; the connection is reset
   kStall,          // no reply until SimStation::ReleaseStall or Stop
+  kEndless,        // a header announcing elements, then value elements without end
+  kDrip,           // the normal reply, one byte every `intervalMs` of the process clock
 };
 
 struct SimFault {
@@ -50,6 +54,8 @@ struct SimFault {
   int32_t status = 0;    // for kHeaderStatus
   uint32_t command = 0;  // the command it applies to; 0 for any
   int32_t count = 1;     // requests it applies to; -1 for every one
+  uint32_t code = 0;     // kEndless: the code of every element; 0 for a new code each time
+  int32_t intervalMs = 0;  // kDrip
 };
 
 // One received request, logged once it is read (refused ones included).
@@ -102,7 +108,8 @@ class SimStation {
   void ReleaseStall();
 
   // The logins offered (SimLogin bits; all of them by default), the SRP
-  // group (1024 or 2048 bits) and a login fault.
+  // group (1024 or 2048 bits of RFC 5054, or 0 for the first group the
+  // constants list) and a login fault.
   void SetLogins(uint32_t offered);
   void SetSRPGroup(int bits);
   void SetLoginFault(const SimLoginFault &fault);

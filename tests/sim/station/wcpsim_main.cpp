@@ -1,7 +1,10 @@
 // wcpsim: the simulated base station as a program.
 //   wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]
 //          [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]
+//          [--read-end-status STATUS] [--endless-reads on]
 // --login names the logins the station offers (all three when not given).
+// --read-end-status puts STATUS in the terminator of every get reply;
+// --endless-reads answers every get with value elements without end.
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
 // syNm (sim_advertise.h names the knobs), withdrawn while a restart keeps
 // the station down. A factory reset (acRF) returns the store to FILE and the
@@ -10,6 +13,7 @@
 // connections; SIGTERM or SIGINT end it.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +30,8 @@ namespace {
 int Usage(const char *problem) {
   fprintf(stderr,
           "wcpsim: %s\nusage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
-          " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]\n",
+          " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]] [--read-end-status STATUS]"
+          " [--endless-reads on]\n",
           problem);
   return 2;
 }
@@ -82,6 +87,8 @@ int main(int argc, char **argv) {
   std::optional<std::string> password;
   uint32_t logins = kSimLoginAll;
   std::optional<SimAdvertiseKnobs> advertise;
+  int32_t readEndStatus = 0;
+  bool endlessReads = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (i + 1 >= argc) return Usage(("missing value of " + option).c_str());
@@ -97,6 +104,16 @@ int main(int argc, char **argv) {
     } else if (option == "--login") {
       logins = ParseLogins(value);
       if (!logins) return Usage("--login takes srp, exchange or plain, separated by commas");
+    } else if (option == "--read-end-status") {
+      char *end = nullptr;
+      long status = strtol(value, &end, 10);
+      if (*value == '\0' || *end != '\0' || status < INT32_MIN || status > INT32_MAX) {
+        return Usage("--read-end-status takes a status number");
+      }
+      readEndStatus = static_cast<int32_t>(status);
+    } else if (option == "--endless-reads") {
+      if (strcmp(value, "on") != 0) return Usage("--endless-reads takes on");
+      endlessReads = true;
     } else if (option == "--advertise") {
       advertise.emplace();
       if (!SimAdvertise_ParseKnobs(value, &*advertise)) return Usage("--advertise takes on or knobs");
@@ -140,6 +157,8 @@ int main(int argc, char **argv) {
   station.SetLogins(logins);
   station.SetStore(store);
   station.SaveFactoryDefaults();
+  station.Script().SetReadEndStatus(readEndStatus);
+  if (endlessReads) station.SetFault({SimFaultKind::kEndless, 0, 20, -1});
   if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
   err = station.Start(host, port);
   if (err) {

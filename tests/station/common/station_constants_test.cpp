@@ -82,6 +82,53 @@ TEST_F(StationConstantsTest, FileOverridesKeyByKey) {
   EXPECT_STREQ(reinterpret_cast<char *>(header.password), "public");
 }
 
+// The 1024-bit MODP prime of RFC 2409, a safe prime outside RFC 5054, and
+// that prime minus 2.
+constexpr char kSafePrime[] =
+    "///////////JD9qiIWjCNMTGYouA3BzRKQJOCIpnzHQCC76mOxObIlFKCHmONATd75UZs806QxswKwpt8l8UN0/hNW1tUcJF5IW1dmJe"
+    "fsb0TELppjftawv/XLb0Brft7jhr+1qJn6WunyQRfEsf5kkoZlHs5lOB//////////8=";
+constexpr char kNotAPrime[] =
+    "///////////JD9qiIWjCNMTGYouA3BzRKQJOCIpnzHQCC76mOxObIlFKCHmONATd75UZs806QxswKwpt8l8UN0/hNW1tUcJF5IW1dmJe"
+    "fsb0TELppjftawv/XLb0Brft7jhr+1qJn6WunyQRfEsf5kkoZlHs5lOB//////////0=";
+
+std::string Group(const std::string &modulus, const std::string &generator) {
+  return "<dict><key>modulus</key><data>" + modulus + "</data><key>generator</key>" + generator + "</dict>";
+}
+
+TEST_F(StationConstantsTest, ListedSRPGroupsMustBeSafePrimes) {
+  std::string path = Write("groups.plist", Plist("<key>srpGroups</key><array>" +
+                                                 Group(kSafePrime, "<integer>2</integer>") + "</array>"));
+  ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
+  const StationConstants *constants = StationConstants_Get();
+  ASSERT_EQ(constants->srpGroupCount, 1u);
+  EXPECT_EQ(constants->srpGroups[0].generator, 2u);
+  ASSERT_EQ(constants->srpGroups[0].modulusLength, 128u);
+  EXPECT_EQ(memcmp(constants->srpGroups[0].modulus, StationConstants_Defaults()->exchangePrime, 128), 0);
+  EXPECT_EQ(StationConstants_Defaults()->srpGroupCount, 0u);
+
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += Group(kSafePrime, "<integer>2</integer>");
+  struct Case {
+    std::string groups;
+    int32_t err;
+  } cases[] = {
+      {"<array>" + Group(kNotAPrime, "<integer>2</integer>") + "</array>", kValueErr},
+      {"<array>" + Group("AAECAwQFBgcICQoLDA0ODw==", "<integer>2</integer>") + "</array>", kSizeErr},
+      {"<array>" + Group(kSafePrime, "<integer>1</integer>") + "</array>", kRangeErr},
+      {"<array>" + Group(kSafePrime, "<integer>4294967296</integer>") + "</array>", kRangeErr},
+      {"<array>" + Group(kSafePrime, "<string>2</string>") + "</array>", kTypeErr},
+      {"<array><dict><key>generator</key><integer>2</integer></dict></array>", kTypeErr},
+      {"<array>" + five + "</array>", kSizeErr},
+      {"<dict/>", kTypeErr},
+  };
+  int i = 0;
+  for (const Case &c : cases) {
+    std::string bad = Write("bad-group" + std::to_string(i++) + ".plist", Plist("<key>srpGroups</key>" + c.groups));
+    EXPECT_EQ(StationConstants_Load(bad.c_str()), c.err) << c.groups;
+    EXPECT_EQ(StationConstants_Get()->srpGroupCount, 1u);
+  }
+}
+
 TEST_F(StationConstantsTest, BadFilesChangeNothing) {
   std::string good = Write("good.plist", Plist("<key>snmpCommunity</key><string>private</string>"));
   ASSERT_EQ(StationConstants_Load(good.c_str()), 0);

@@ -60,6 +60,30 @@ TEST(WCPValueFromWire, StringRoundTrip) {
   EXPECT_EQ(std::string(wire.begin(), wire.end()), "Home");
 }
 
+TEST(WCPValueFromWire, TextThatIsNotUTF8IsRefused) {
+  struct Case {
+    const char *bytes;
+    size_t size;
+  };
+  const Case kCases[] = {
+      {"\xC3\x28", 2},          // a lead byte without its continuation
+      {"ab\x80", 3},             // a continuation byte alone
+      {"\xC0\xAF", 2},          // an overlong form
+      {"\xE2\x82", 2},          // a sequence cut at the end
+      {"\xFF\xFEname", 6},      // bytes that never occur
+  };
+  for (const Case &c : kCases) {
+    Held value;
+    EXPECT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), c.bytes, c.size, kWCPBigEndian, &value.object),
+              kMalformedErr)
+        << c.bytes;
+    EXPECT_EQ(value.object, nullptr);
+  }
+  Held accented;
+  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), "Caf\xC3\xA9", 5, kWCPBigEndian, &accented.object), 0);
+  EXPECT_EQ(TextOf(accented.object), "Caf\xC3\xA9");
+}
+
 TEST(WCPValueFromWire, IntegersOnlyFromTheirOwnSize) {
   const uint8_t bytes[4] = {0xFF, 0xFE, 0x01, 0x02};
   struct Case {
