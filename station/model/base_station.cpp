@@ -107,9 +107,15 @@ BaseStation::BaseStation(const BaseStation &other)
       profilesDecoded(other.profilesDecoded),
       refreshRadioAddress(other.refreshRadioAddress),
       suppressChangeRecording(other.suppressChangeRecording) {
-  changeGroups = CreateStandardDictionary();
-  CopyFrom(other);
-  NormaliseCopiedProfiles();
+  try {
+    changeGroups = CreateStandardDictionary();
+    CopyFrom(other);
+    NormaliseCopiedProfiles();
+  } catch (...) {
+    // No destructor runs for an object that was never made.
+    ReleaseDictionaries();
+    throw;
+  }
 }
 
 BaseStation &BaseStation::operator=(const BaseStation &other) {
@@ -143,6 +149,14 @@ void BaseStation::CopyFrom(const BaseStation &other) {
   }
 }
 
+BaseStation *NewBaseStationCopy(const BaseStation &station) {
+  try {
+    return new BaseStation(station);
+  } catch (int32_t) {
+    return nullptr;
+  }
+}
+
 BaseStation::~BaseStation() {
   ReleaseDictionaries();
 }
@@ -154,7 +168,7 @@ void BaseStation::CreateDictionaries() {
   computedValues = CreateStandardDictionary();
   if (deviceValues == nullptr || changedValues == nullptr || changeGroups == nullptr || computedValues == nullptr) {
     ReleaseDictionaries();
-    throw static_cast<int32_t>(kNoMemoryErr);
+    throw static_cast<int32_t>(kGenericErr);
   }
 }
 

@@ -39,6 +39,9 @@ struct UploadTime;
 
 class BaseStation {
  public:
+  // Construction, copy and assignment throw the int32_t kGenericErr when the
+  // station cannot be made (dictionaries not made, values not copied, the
+  // profile list of a copy not normalised).
   BaseStation();
   BaseStation(const BaseStation &other);
   BaseStation &operator=(const BaseStation &other);
@@ -283,6 +286,10 @@ class BaseStation {
   std::string primaryAddressText;
   std::string displayAddressText;
 };
+
+// A new copy of the station (the caller deletes it), or null when the copy
+// constructor throws.
+BaseStation *NewBaseStationCopy(const BaseStation &station);
 
 // The object at a dotted sub-path of root ("radios.[1].raNm"): keys are
 // dictionary keys, "[n]" array elements. Borrowed. -6727 for a missing key,
