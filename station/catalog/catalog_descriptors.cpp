@@ -12,20 +12,24 @@ using L = ChoiceListId;
 
 constexpr uint32_t kReadOnly = kPropertyReadOnly;
 constexpr uint32_t kSettingsOnly = kPropertySettingsOnly;
+constexpr uint32_t kProtected = kPropertyProtectedInFiles;
+constexpr uint32_t kRadioKey = kPropertyProtectedInFiles | kPropertyRadioKey;
+constexpr uint32_t kNotExported = kPropertyNotExported;
 
 using four_char_codes::C;
 
 // A property of the device, sent under its own code.
 constexpr PropertyDescriptor Device(const char (&code)[5], T type, E editor, int32_t minimum, int32_t maximum,
-                                    uint32_t flags, F format, uint32_t capability, V validator, L choices) {
-  return {C(code), C(code), type, editor, minimum, maximum, flags, format, capability, validator, choices};
+                                    uint32_t flags, F format, uint32_t capability, V validator, L choices,
+                                    uint32_t attributes = 0) {
+  return {C(code), C(code), type, editor, minimum, maximum, flags, format, capability, validator, choices, attributes};
 }
 
 // A settings-only property of the program, never on the wire.
 constexpr PropertyDescriptor Setting(const char (&code)[5], T type, E editor, int32_t minimum,
                                      int32_t maximum, uint32_t flags, F format, uint32_t capability,
-                                     V validator, L choices) {
-  return {C(code), 0, type, editor, minimum, maximum, flags, format, capability, validator, choices};
+                                     V validator, L choices, uint32_t attributes = 0) {
+  return {C(code), 0, type, editor, minimum, maximum, flags, format, capability, validator, choices, attributes};
 }
 
 }  // namespace
@@ -41,22 +45,22 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("waMA", T::MACAddress, E::DisplayOnly, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
     Device("syNm", T::String, E::TextField, 0, 63, 0, F::FreeText, 0, V::syNm, L::None),
     Device("syDN", T::String, E::TextField, 0, 63, 0, F::LocalHostName, 0, V::None, L::None),
-    Device("syPW", T::String, E::SecretField, 0, 32, 0, F::Secret, 0, V::syPW, L::None),
-    Device("syPR", T::String, E::None, 0, 32, 0, F::None, 0, V::None, L::None),
+    Device("syPW", T::String, E::SecretField, 0, 32, 0, F::Secret, 0, V::syPW, L::None, kProtected),
+    Device("syPR", T::String, E::None, 0, 32, 0, F::None, 0, V::None, L::None, kProtected),
     Device("syCt", T::String, E::TextField, 0, 64, 0, F::FreeText, 0, V::syCt, L::None),
     Device("syLo", T::String, E::TextField, 0, 128, 0, F::FreeText, 0, V::syLo, L::None),
     Device("sySt", T::PropertyList, E::Compound, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
     Device("syIg", T::PropertyList, E::Compound, 0, 0, 0, F::None, C("SySt"), V::None, L::None),
     Device("time", T::UInt32, E::DateTime, 0, 0, 0, F::None, C("RTCl"), V::None, L::None),
     Device("timz", T::PropertyList, E::Compound, 0, 0, 0, F::None, C("RTCl"), V::None, L::None),
-    Device("usrd", T::PropertyList, E::TableList, 0, 0, 0, F::None, C("UsDb"), V::None, L::None),
+    Device("usrd", T::PropertyList, E::TableList, 0, 0, 0, F::None, C("UsDb"), V::None, L::None, kProtected),
     Device("wbEn", T::Boolean, E::CheckBox, 0, 1, 0, F::None, C("wTHO"), V::None, L::None),
     Device("wbHN", T::String, E::TextField, 0, 0, 0, F::LocalHostName, C("wTHO"), V::wbHN, L::None),
     Device("wbHU", T::String, E::TextField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None),
-    Device("wbHP", T::String, E::SecretField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None),
+    Device("wbHP", T::String, E::SecretField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None, kProtected),
     Device("wbRD", T::String, E::TextField, 0, 0, 0, F::DomainName, C("wTHO"), V::None, L::None),
     Device("wbRU", T::String, E::TextField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None),
-    Device("wbRP", T::String, E::SecretField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None),
+    Device("wbRP", T::String, E::SecretField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None, kProtected),
     Device("wbAC", T::Boolean, E::CheckBox, 0, 1, 0, F::None, C("wTHO"), V::wbAC, L::None),
     Device("syVs", T::String, E::DisplayOnly, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
     Device("syVr", T::String, E::DisplayOnly, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
@@ -72,15 +76,15 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("sySK", T::UInt32, E::DisplayOnly, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
     Device("syRe", T::UInt32, E::PopupList, 0, 0, 0, F::None, C("802n"), V::None, L::Region),
     Device("syLR", T::PropertyList, E::None, 0, 0, kReadOnly, F::None, C("802n"), V::None, L::None),
-    Device("syAR", T::PropertyList, E::None, 0, 0, kReadOnly, F::None, C("802n"), V::None, L::None),
+    Device("syAR", T::PropertyList, E::None, 0, 0, kReadOnly, F::None, C("802n"), V::None, L::None, kNotExported),
     Device("slCl", T::IPv4Address, E::TextField, 0, -1, 0, F::IPv4Address, C("SysL"), V::slCl, L::None),
     Device("slvl", T::UInt32, E::PopupList, 0, 7, 0, F::None, C("SysL"), V::slvl, L::SyslogLevel),
     Device("raNm", T::String, E::TextField, 0, 32, kSettingsOnly, F::FreeText, 0, V::raNm_bsRN, L::None),
     Device("raCl", T::Boolean, E::CheckBox, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("raWM", T::UInt32, E::None, 0, 5, 0, F::None, 0, V::None, L::None),
     Device("raEA", T::Boolean, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
-    Device("raWE", T::Data, E::None, 0, 0, 0, F::None, 0, V::None, L::None),
-    Device("raCr", T::String, E::None, 0, 64, kSettingsOnly, F::None, 0, V::None, L::None),
+    Device("raWE", T::Data, E::None, 0, 0, 0, F::None, 0, V::None, L::None, kRadioKey),
+    Device("raCr", T::String, E::None, 0, 64, kSettingsOnly, F::None, 0, V::None, L::None, kRadioKey),
     Device("raSk", T::Boolean, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("raKT", T::UInt32, E::Duration, 600, 599999940, 0, F::Decimal, 0, V::raKT, L::None),
     Device("rTSN", T::Boolean, E::CheckBox, 0, 1, 0, F::None, C("TSN-"), V::None, L::None),
@@ -157,7 +161,7 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("moAP", T::String, E::TextField, 0, 32, 0, F::PhoneNumber, 0, V::moAP, L::None),
     Device("moPD", T::Boolean, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("moUN", T::String, E::TextField, 0, 63, 0, F::Secret, 0, V::moUN, L::None),
-    Device("moPW", T::String, E::SecretField, 0, 63, 0, F::Secret, 0, V::moPW, L::None),
+    Device("moPW", T::String, E::SecretField, 0, 63, 0, F::Secret, 0, V::moPW, L::None, kProtected),
     Device("moID", T::UInt32, E::PopupList, 0, -1, 0, F::None, 0, V::moID, L::IdleDisconnect),
     Device("moCC", T::UInt32, E::None, 22, 47, 0, F::None, 0, V::None, L::None),
     Device("moCI", T::UInt32, E::None, 0, -1, 0, F::None, 0, V::None, L::None),
@@ -168,13 +172,13 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("moMF", T::UInt32, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("pdFl", T::UInt32, E::None, 0, 1, 0, F::None, C("ReDI"), V::None, L::None),
     Device("pdUN", T::String, E::TextField, 0, 63, 0, F::Secret, C("ReDI"), V::pdUN_pdPW, L::None),
-    Device("pdPW", T::String, E::SecretField, 0, 63, 0, F::Secret, C("ReDI"), V::pdUN_pdPW, L::None),
+    Device("pdPW", T::String, E::SecretField, 0, 63, 0, F::Secret, C("ReDI"), V::pdUN_pdPW, L::None, kProtected),
     Device("pdAR", T::UInt32, E::TextField, 0, -1, 0, F::Decimal, C("ReDI"), V::pdAR, L::None),
     Device("pdID", T::UInt32, E::PopupList, 0, -1, 0, F::None, C("ReDI"), V::pdID, L::IdleDisconnect),
     Device("pdMC", T::UInt32, E::PopupList, 0, -1, 0, F::None, C("ReDI"), V::pdMC, L::DialInDisconnect),
     Device("peSN", T::String, E::TextField, 0, 255, 0, F::FreeText, 0, V::peSN, L::None),
     Device("peUN", T::String, E::TextField, 0, 63, 0, F::FreeText, 0, V::peUN_pePW, L::None),
-    Device("pePW", T::String, E::SecretField, 0, 63, 0, F::FreeText, 0, V::peUN_pePW, L::None),
+    Device("pePW", T::String, E::SecretField, 0, 63, 0, F::FreeText, 0, V::peUN_pePW, L::None, kProtected),
     Device("peSC", T::Boolean, E::CheckBox, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("peAC", T::Boolean, E::CheckBox, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("peID", T::UInt32, E::PopupList, 0, -256, 0, F::None, 0, V::peID, L::IdleDisconnect),
@@ -206,19 +210,19 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("raFl", T::UInt32, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("raI1", T::IPv4Address, E::TextField, 0, -1, 0, F::IPv4Address, 0, V::raI1, L::None),
     Device("raAu", T::UInt32, E::None, 0, 65535, 0, F::None, 0, V::None, L::RADIUSPort),
-    Device("raSe", T::String, E::SecretField, 0, 64, 0, F::Secret, 0, V::raSe, L::None),
+    Device("raSe", T::String, E::SecretField, 0, 64, 0, F::Secret, 0, V::raSe, L::None, kProtected),
     Device("raF2", T::UInt32, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("raI2", T::IPv4Address, E::TextField, 0, -1, 0, F::IPv4Address, 0, V::raI2, L::None),
     Device("raU2", T::UInt32, E::None, 0, 65535, 0, F::None, 0, V::None, L::RADIUSPort),
-    Device("raS2", T::String, E::SecretField, 0, 64, 0, F::Secret, 0, V::raS2, L::None),
+    Device("raS2", T::String, E::SecretField, 0, 64, 0, F::Secret, 0, V::raS2, L::None, kProtected),
     Device("raCi", T::Boolean, E::None, 0, 1, 0, F::None, 0, V::None, L::None),
     Device("ntSV", T::String, E::None, 0, 256, 0, F::None, C("NTP-"), V::None, L::None),
     Device("snAF", T::UInt32, E::None, 0, 0, 0, F::None, 0, V::None, L::None),
-    Device("snRW", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None),
-    Device("snWW", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None),
-    Device("snRL", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None),
-    Device("snWL", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None),
-    Device("snCS", T::String, E::TextField, 0, 255, 0, F::Secret, C("snCS"), V::None, L::None),
+    Device("snRW", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None, kProtected),
+    Device("snWW", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None, kProtected),
+    Device("snRL", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None, kProtected),
+    Device("snWL", T::String, E::None, 0, 255, 0, F::None, 0, V::None, L::None, kProtected),
+    Device("snCS", T::String, E::TextField, 0, 255, 0, F::Secret, C("snCS"), V::None, L::None, kProtected),
     Device("usbF", T::UInt32, E::None, 0, 0, 0, F::None, 0, V::usbF, L::None),
     Device("prnI", T::String, E::DisplayOnly, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
     Device("prnR", T::Table, E::Compound, 0, 0, 0, F::None, 0, V::None, L::None),
@@ -226,7 +230,7 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("MaSt", T::PropertyList, E::Compound, 0, 0, kReadOnly, F::None, C("MSto"), V::None, L::None),
     Device("SMBw", T::String, E::TextField, 0, 0, 0, F::None, C("MSto"), V::None, L::None),
     Device("SMBs", T::String, E::TextField, 0, 0, 0, F::None, C("MSto"), V::None, L::None),
-    Device("fssp", T::String, E::SecretField, 0, 64, 0, F::Secret, C("MSto"), V::None, L::None),
+    Device("fssp", T::String, E::SecretField, 0, 64, 0, F::Secret, C("MSto"), V::None, L::None, kProtected),
     Device("ctim", T::UInt32, E::None, 0, -1, 0, F::None, 0, V::None, L::None),
     Device("lcVs", T::String, E::None, 0, 0, 0, F::None, 0, V::None, L::None),
     Device("LLnk", T::UInt32, E::None, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
@@ -239,18 +243,18 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("auPr", T::Boolean, E::None, 0, 1, kReadOnly, F::None, 0, V::None, L::None),
     Device("auJD", T::UInt32, E::None, 0, 2, kReadOnly, F::None, 0, V::None, L::None),
     Device("auNN", T::String, E::TextField, 0, 50, 0, F::FreeText, C("mDft"), V::auNN, L::None),
-    Device("auNP", T::String, E::SecretField, 0, 32, 0, F::FreeText, C("mDft"), V::auNP, L::None),
+    Device("auNP", T::String, E::SecretField, 0, 32, 0, F::FreeText, C("mDft"), V::auNP, L::None, kProtected),
     Device("aWan", T::Boolean, E::CheckBox, 0, 1, 0, F::None, C("mDft"), V::AcceptAll, L::None),
     Device("auRR", T::UInt16, E::CheckBox, 0, 0, 0, F::None, C("mDft"), V::AcceptAll, L::None),
     Device("wsci", T::PropertyList, E::TableList, 0, 0, kReadOnly, F::None, C("WSC-"), V::None, L::None),
     Device("seFl", T::UInt32, E::None, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
-    Device("dDsk", T::PropertyList, E::None, 0, 0, 0, F::None, C("HrMM"), V::None, L::None),
+    Device("dDsk", T::PropertyList, E::None, 0, 0, 0, F::None, C("HrMM"), V::None, L::None, kProtected),
     Device("trCo", T::PropertyList, E::None, 0, 0, 0, F::None, C("GstN"), V::None, L::None),
-    Device("IDNm", T::String, E::TextField, 0, 27, 0, F::DiskName, C("IntD"), V::None, L::None),
-    Device("deSt", T::PropertyList, E::None, 0, 0, 0, F::None, C("EraI"), V::None, L::None),
-    Device("daSt", T::PropertyList, E::None, 0, 0, 0, F::None, C("ArcI"), V::None, L::None),
-    Device("dmSt", T::PropertyList, E::None, 0, 0, 0, F::None, C("MgRt"), V::None, L::None),
-    Device("raSR", T::PropertyList, E::None, 0, 0, kReadOnly, F::None, 0, V::None, L::None),
+    Device("IDNm", T::String, E::TextField, 0, 27, 0, F::DiskName, C("IntD"), V::None, L::None, kNotExported),
+    Device("deSt", T::PropertyList, E::None, 0, 0, 0, F::None, C("EraI"), V::None, L::None, kNotExported),
+    Device("daSt", T::PropertyList, E::None, 0, 0, 0, F::None, C("ArcI"), V::None, L::None, kNotExported),
+    Device("dmSt", T::PropertyList, E::None, 0, 0, 0, F::None, C("MgRt"), V::None, L::None, kNotExported),
+    Device("raSR", T::PropertyList, E::None, 0, 0, kReadOnly, F::None, 0, V::None, L::None, kNotExported),
     Device("Prof", T::Table, E::None, 0, 0, 0, F::None, 0, V::None, L::None),
     Device("SJCF", T::UInt32, E::None, 0, 0, 0, F::None, C("SJCR"), V::None, L::None),
     Device("sjcf", T::PropertyList, E::None, 0, 0, 0, F::None, C("SJCR"), V::None, L::None),

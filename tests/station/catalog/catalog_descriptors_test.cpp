@@ -84,6 +84,37 @@ TEST(CatalogDescriptors, Flags) {
                                    "bsAI", "bsPF"}));
 }
 
+// Every row's attributes against each other and against its editing, and
+// the sets they make: what a configuration file protects, the radio keys,
+// what it never holds, and what the screen masks.
+TEST(CatalogDescriptors, AttributesOfEveryRow) {
+  constexpr uint32_t kKnown = kPropertyProtectedInFiles | kPropertyRadioKey | kPropertyNotExported;
+  std::set<std::string> protectedInFiles, radioKeys, notExported, masked;
+  for (const PropertyDescriptor &d : kPropertyDescriptors) {
+    SCOPED_TRACE(Text(d.code));
+    bool isProtected = (d.attributes & kPropertyProtectedInFiles) != 0;
+    bool isMasked = d.editorKind == EditorKind::SecretField;
+    EXPECT_EQ(d.attributes & ~kKnown, 0u);
+    // Files hold device values only.
+    EXPECT_TRUE(!isProtected || d.wireCode != 0);
+    EXPECT_TRUE((d.attributes & kPropertyRadioKey) == 0 || isProtected);
+    EXPECT_TRUE((d.attributes & kPropertyNotExported) == 0 || !isProtected);
+    // What the screen masks, a file protects, unless it never reaches a file.
+    EXPECT_TRUE(!isMasked || isProtected || d.wireCode == 0);
+    if (isProtected) protectedInFiles.insert(Text(d.code));
+    if ((d.attributes & kPropertyRadioKey) != 0) radioKeys.insert(Text(d.code));
+    if ((d.attributes & kPropertyNotExported) != 0) notExported.insert(Text(d.code));
+    if (isMasked) masked.insert(Text(d.code));
+  }
+  EXPECT_EQ(protectedInFiles,
+            (std::set<std::string>{"snCS", "pePW", "auNP", "dDsk", "fssp", "moPW", "pdPW", "raCr", "raS2", "raSe",
+                                   "raWE", "syPR", "snRL", "snRW", "snWL", "snWW", "syPW", "usrd", "wbHP", "wbRP"}));
+  EXPECT_EQ(radioKeys, (std::set<std::string>{"raCr", "raWE"}));
+  EXPECT_EQ(notExported, (std::set<std::string>{"IDNm", "daSt", "deSt", "dmSt", "raSR", "syAR"}));
+  EXPECT_EQ(masked, (std::set<std::string>{"syPW", "wbHP", "wbRP", "moPW", "pdPW", "pePW", "raSe", "raS2", "fssp",
+                                           "auNP", "bsSK", "bsGP"}));
+}
+
 TEST(CatalogDescriptors, EditorKinds) {
   std::vector<int> histogram(14, 0);
   for (const PropertyDescriptor &d : kPropertyDescriptors) {
@@ -186,15 +217,15 @@ TEST(CatalogDescriptors, ValidatorsAndChoiceLists) {
 TEST(CatalogDescriptors, SampleRows) {
   const PropertyDescriptor expected[] = {
       {FourCharCode("raKT"), FourCharCode("raKT"), WCPValueType::UInt32, EditorKind::Duration, 600, 599999940,
-       0, TextFormat::Decimal, 0, ValidatorId::raKT, ChoiceListId::None},
+       0, TextFormat::Decimal, 0, ValidatorId::raKT, ChoiceListId::None, 0},
       {FourCharCode("waSM"), FourCharCode("waSM"), WCPValueType::IPv4Address, EditorKind::TextField, 0, -256,
-       0, TextFormat::IPv4Address, 0, ValidatorId::waSM, ChoiceListId::None},
+       0, TextFormat::IPv4Address, 0, ValidatorId::waSM, ChoiceListId::None, 0},
       {FourCharCode("bs8M"), 0, WCPValueType::UInt32, EditorKind::PopupList, 262145, 524295, 256,
-       TextFormat::None, 0, ValidatorId::bs8M, ChoiceListId::RadioMode},
+       TextFormat::None, 0, ValidatorId::bs8M, ChoiceListId::RadioMode, 0},
       {FourCharCode("bsDN"), 0, WCPValueType::String, EditorKind::TextField, 0, 27, 256, TextFormat::DiskName,
-       FourCharCode("IntD"), ValidatorId::None, ChoiceListId::None},
+       FourCharCode("IntD"), ValidatorId::None, ChoiceListId::None, 0},
       {FourCharCode("leAc"), FourCharCode("leAc"), WCPValueType::UInt32, EditorKind::PopupList, 0, 3, 0,
-       TextFormat::None, FourCharCode("LEDC"), ValidatorId::AcceptAll, ChoiceListId::StatusLight},
+       TextFormat::None, FourCharCode("LEDC"), ValidatorId::AcceptAll, ChoiceListId::StatusLight, 0},
   };
   for (const PropertyDescriptor &e : expected) {
     const PropertyDescriptor *row = nullptr;
