@@ -12,9 +12,9 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/settings/settings_dispatch.h"
 #include "station/common/station_errors.h"
 #include "station/model/value_coercion.h"
+#include "station/model/virtual_properties.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
@@ -23,6 +23,9 @@ constexpr uint32_t kCodeProf = FourCharCode("Prof");
 constexpr uint32_t kCode6sfw = FourCharCode("6sfw");
 constexpr uint32_t kCodewdLs = FourCharCode("wdLs");
 constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
+
+// Installed by the settings layer before main.
+VirtualPropertyDispatch virtualPropertyDispatch{};
 
 // The code of the path's first component, which must be four characters.
 int32_t TopLevelCode(const char *keyPath, uint32_t *code, const char **subPath) {
@@ -438,12 +441,18 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
   return err;
 }
 
+void BaseStation_InstallVirtualPropertyDispatch(const VirtualPropertyDispatch &dispatch) {
+  virtualPropertyDispatch = dispatch;
+}
+
 int32_t BaseStation::GetVirtualProperty(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return Settings_DispatchGet(kSettingsRows, *this, keyPath, outValue, mode);
+  if (virtualPropertyDispatch.get == nullptr) return kBadArgumentErr;
+  return virtualPropertyDispatch.get(*this, keyPath, outValue, mode);
 }
 
 int32_t BaseStation::SetVirtualProperty(const char *keyPath, KVTypeRef value, int32_t mode) {
-  return Settings_DispatchSet(kSettingsRows, *this, keyPath, value, mode);
+  if (virtualPropertyDispatch.set == nullptr) return kBadArgumentErr;
+  return virtualPropertyDispatch.set(*this, keyPath, value, mode);
 }
 
 int32_t BaseStation::RecordChange(const char *keyPath, KVTypeRef value) {

@@ -191,21 +191,6 @@ int32_t BaseStation::ValidateRadioModes() {
   return 0;
 }
 
-KVTypeRef BaseStation::GetRegionValue(const char *key) {
-  if (key == nullptr) return nullptr;
-  KVTypeRef regulatory = choice_lists::RegulatoryData(*this);
-  int32_t region = 0;
-  if (regulatory == nullptr || GetIntProperty(C("syRe"), &region, kModeCurrent) != 0) return nullptr;
-  return Member(choice_lists::RegulatoryEntry(regulatory, region), key);
-}
-
-bool BaseStation::GetRegionBool(const char *key) {
-  KVTypeRef value = GetRegionValue(key);
-  if (KVGetTypeID(value) == kKVBooleanTypeID) return KVBooleanGetValue(value);
-  int32_t number = 0;
-  return KVNumberGetValue(value, kKVNumberSInt32Type, &number) && number != 0;
-}
-
 bool BaseStation::IsGuestNetworkEnabled() {
   if (!HasCapability(C("GstN"))) return false;
   bool enabled = true;
