@@ -8,7 +8,6 @@
 #include "station/model/base_station_internal.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
-#include "station/catalog/choice_lists_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
