@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/kv/kv_object.h"
+#include "core/wireless/maker_ouis.h"
 
 inline constexpr char kStationConstantsFileName[] = "station-constants.plist";
 // Longest factory password and SNMP community, in bytes.
@@ -31,6 +32,7 @@ struct StationConstants {
   uint8_t wepConstant[16];     // constant of the WEP passphrase derivation
   char factoryPassword[kStationConstantsMaxText + 1];
   char snmpCommunity[kStationConstantsMaxText + 1];
+  MakerOUIs makerOUIs;  // put in use in core (MakerOUIs_Set) with the rest
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -42,6 +44,8 @@ struct StationConstants {
 //   "wepPassphraseConstant"   data, 16 bytes
 //   "factoryPassword"         string, at most kStationConstantsMaxText bytes
 //   "snmpCommunity"           string, at most kStationConstantsMaxText bytes
+//   "makerFirstOUI"           integer 0..0xFFFFFF (general element)
+//   "makerSecondOUI"          integer 0..0xFFFFFF (DWDS and SnapJoin elements)
 // Other keys are ignored.
 
 // The code defaults.
@@ -56,8 +60,8 @@ const StationConstants *StationConstants_Get();
 // An explicit path must exist. 0; the errno of a file that cannot be read;
 // -6742 for a file that is not a property list, -6756 for a root that is not
 // a dictionary or a value of the wrong class, -6743 for data of the wrong
-// length or a text too long, -6710 for an addend outside 0..255. On failure
-// the values in use do not change.
+// length or a text too long, -6710 for an addend outside 0..255 or an OUI
+// outside 0..0xFFFFFF. On failure the values in use do not change.
 int32_t StationConstants_Load(const char *path);
 
 // Builds the values of a file's dictionary over the defaults without putting
