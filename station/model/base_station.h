@@ -36,6 +36,8 @@ struct BaseStationAddress {
 };
 
 struct UploadTime;
+struct ParsedKeyPath;
+struct PropertyDescriptor;
 
 class BaseStation {
  public:
@@ -273,8 +275,13 @@ class BaseStation {
   int32_t RecordChange(const char *keyPath, KVTypeRef value);
   // The stored value of the code in the mode's dictionaries (no default), or null.
   KVTypeRef FindStoredValue(uint32_t code, int32_t mode) const;
-  int32_t GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode, bool *topLevelFailed);
-  int32_t WriteAtSubPath(KVTypeRef container, uint32_t code, const std::string &keyPath, KVTypeRef value);
+  int32_t GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRef *outValue, int32_t mode,
+                                bool *topLevelFailed);
+  int32_t WriteAtSubPath(KVTypeRef container, const ParsedKeyPath &parsed, KVTypeRef value);
+  // SetProperty with the code's descriptor (null: none) already looked up.
+  int32_t SetTopLevelValue(uint32_t code, const PropertyDescriptor *descriptor, KVTypeRef value, int32_t mode);
+  // IsSettingsOnlyCode for a descriptor already looked up.
+  bool IsSettingsOnly(const PropertyDescriptor *descriptor) const;
   void RebuildAddressTexts();
   KVTypeRef RadioAt(int32_t index, int32_t mode);
   int32_t RadioIndexWithModes(uint32_t bits, int32_t mode);

@@ -49,13 +49,21 @@ bool RadioModeIncludes5GHz(int32_t mode) {
 }
 
 int32_t CoerceValueForKeyPath(const char *keyPath, KVTypeRef value, KVTypeRef *outValue, bool *created) {
-  if (keyPath == nullptr || outValue == nullptr || created == nullptr) return kBadArgumentErr;
+  if (keyPath == nullptr) return kBadArgumentErr;
+  uint32_t code = KeyPathGetCode(keyPath);
+  const PropertyDescriptor *descriptor = nullptr;
+  if (code != 0) Catalog_GetDescriptor(code, &descriptor);
+  return CoerceValueForCode(code, descriptor, value, outValue, created);
+}
+
+int32_t CoerceValueForCode(uint32_t code, const PropertyDescriptor *descriptor, KVTypeRef value,
+                           KVTypeRef *outValue, bool *created) {
+  if (outValue == nullptr || created == nullptr) return kBadArgumentErr;
   *outValue = nullptr;
   *created = false;
   if (value == nullptr) return 0;
-  WCPValueType valueType = WCPValueType::Table;
-  GetKeyPathValueType(keyPath, &valueType, nullptr);
-  EditorKind editor = Catalog_EditorKindOf(KeyPathGetCode(keyPath));
+  WCPValueType valueType = ValueTypeOfCode(code, descriptor);
+  EditorKind editor = descriptor != nullptr ? descriptor->editorKind : EditorKind::None;
   KVTypeID type = KVGetTypeID(value);
   bool accepted = false;
   switch (valueType) {
