@@ -174,7 +174,8 @@ enum class ChoiceListId : uint32_t {
 inline constexpr uint32_t kPropertyReadOnly = 1;
 inline constexpr uint32_t kPropertySettingsOnly = 256;  // never sent to or read from the device
 
-// Attributes of a property in configuration files (the attributes field).
+// Attributes of a property in files, imports and profiles (the attributes
+// field).
 //
 // Protected in files: kept only in the encrypted part of a configuration file
 // and listed without its value in change reports (IsSecretProperty). This is
@@ -188,6 +189,14 @@ inline constexpr uint32_t kPropertyProtectedInFiles = 1;
 inline constexpr uint32_t kPropertyRadioKey = 2;
 // Never written to a configuration file (state and reports of the station).
 inline constexpr uint32_t kPropertyNotExported = 4;
+// Never set from an imported file (IsImportableCode; read-only codes are not
+// importable whatever their attributes).
+inline constexpr uint32_t kPropertyNotImportable = 8;
+// Applying settings writes the default in place of an empty value
+// (BaseStation::ApplySettings).
+inline constexpr uint32_t kPropertyEmptyMeansDefault = 16;
+// Never kept in a profile (IsProfileProperty).
+inline constexpr uint32_t kPropertyNotInProfile = 32;
 
 struct PropertyDescriptor {
   uint32_t code;
@@ -205,7 +214,7 @@ struct PropertyDescriptor {
   uint32_t requiredCapability;  // capability code, 0 for none
   ValidatorId validator;
   ChoiceListId choiceList;
-  uint32_t attributes;  // kPropertyProtectedInFiles, kPropertyRadioKey, kPropertyNotExported
+  uint32_t attributes;  // kPropertyProtectedInFiles and the other kProperty attributes below it
 };
 
 static_assert(sizeof(PropertyDescriptor) == 12 * sizeof(uint32_t));

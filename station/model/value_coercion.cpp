@@ -121,12 +121,7 @@ bool IsImportableCode(BaseStation &station, uint32_t code) {
   if (Catalog_GetDescriptor(code, &descriptor) != 0) return false;
   if (Catalog_IsReadOnly(code)) return false;
   if ((descriptor->flags & kPropertySettingsOnly) != 0) return true;
-  if (AnyOf(code, {C("seFl"), C("syAR"), C("syLR"), C("syPR"), C("feat"), C("hw01"), C("maAl"), C("prnI"),
-                   C("prnR"), C("prni"), C("raSR"), C("syPW"), C("raSL"), C("fe01"), C("WLnk"), C("auPr"),
-                   C("daSt"), C("deSt"), C("dhSL"), C("dmSt"), C("WdSR"), C("Adet"), C("IDNm"), C("LLnk"),
-                   C("MaSt"), C("PHYS"), C("RUdv"), C("Prof")})) {
-    return false;
-  }
+  if ((descriptor->attributes & kPropertyNotImportable) != 0) return false;
   if (code == C("syWD")) {
     int32_t watchdog = 0;
     return station.GetIntProperty(code, &watchdog, kModeCurrent) == 0 && watchdog == 0;
