@@ -1,7 +1,7 @@
 // %{ie}: 802.11 information elements, one per line; vendor elements of the
 // maker and of Wi-Fi Protected Setup with their TLVs.
 #include "core/format/format_internal.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/wireless/vendor_elements.h"
 
 namespace {

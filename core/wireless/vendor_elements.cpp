@@ -1,7 +1,7 @@
 #include "core/wireless/vendor_elements.h"
 
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 
 int32_t FindVendorIE(const uint8_t *begin, const uint8_t *end, uint32_t ouiAndType, const uint8_t **body,
                      size_t *bodyLength, const uint8_t **next) {

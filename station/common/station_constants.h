@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/kv/kv_object.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 
 inline constexpr char kStationConstantsFileName[] = "station-constants.plist";
 // Longest factory password and SNMP community, in bytes.

@@ -289,4 +289,4 @@ class BaseStationConfigWin {
   void ReplaceHandle(BaseStationHandle *opened);
 };
 
-// Free helpers of the session controller are in session_addresses.h.
+// Free helpers of the session controller are in addresses_security_names.h.

@@ -12,7 +12,7 @@
 #include "core/kv/kv_utilities.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/settings/settings_fields.h"
+#include "station/settings/setting_members.h"
 #include "station/settings/settings_pair_support.h"
 #include "station/common/station_errors.h"
 #include "station/files/time_zones.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/format/format.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/text/text_length.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/wireless/wps_pin.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/wireless/vendor_elements.h"
 #include "station/wcp/wcp_message.h"
 

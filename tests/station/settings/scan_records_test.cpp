@@ -8,7 +8,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "station/common/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"

@@ -1,4 +1,4 @@
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 
 #include <atomic>
 
