@@ -1,6 +1,6 @@
-// Deep copy and reset of a full dual-band station: a device value for every
-// code of the property-type table and a WiFi with two radios, each with its
-// radio properties, a guest access point and WDS peers.
+// Deep copy, reset and key-path writes of a full dual-band station: a device
+// value for every code of the property-type table and a WiFi with two radios,
+// each with its radio properties, a guest access point and WDS peers.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -70,5 +70,25 @@ void BM_ResetDualBandStation(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ResetDualBandStation);
+
+// Writes into a radio as a page does: alternately two values, so that every
+// write is a change (mode 0) or a new device value (mode 2, every radio).
+void BM_SetPropertyAtPath(benchmark::State &state, const char *keyPath, int32_t mode) {
+  BaseStation station;
+  FillDualBandStation(station);
+  KVNumberRef values[2] = {};
+  for (int32_t i = 0; i < 2; ++i) KVLNumberCreate(nullptr, 3 + 3 * i, &values[i]);
+  size_t turn = 0;
+  for (auto _ : state) {
+    if (station.SetPropertyAtPath(keyPath, values[turn], mode) != 0) {
+      state.SkipWithError("the write failed");
+      break;
+    }
+    turn ^= 1;
+  }
+  for (KVNumberRef value : values) KVRelease(value);
+}
+BENCHMARK_CAPTURE(BM_SetPropertyAtPath, oneRadioChanged, "WiFi.radios.[0].raCh", kModeCurrent);
+BENCHMARK_CAPTURE(BM_SetPropertyAtPath, allRadiosDevice, "WiFi.radios.[*].raCh", kModeDevice);
 
 }  // namespace

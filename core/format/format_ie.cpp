@@ -1,7 +1,7 @@
 // %{ie}: 802.11 information elements, one per line; vendor elements of the
 // maker and of Wi-Fi Protected Setup with their TLVs.
 #include "core/format/format_internal.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/wireless/vendor_elements.h"
 
 namespace {
@@ -9,9 +9,6 @@ namespace {
 constexpr int kNameColumn = 27;
 constexpr uint8_t kVendorElement = kVendorSpecificElementID;
 constexpr uint8_t kSnapJoinIEType = 3;  // second OUI
-constexpr uint32_t kGeneralElement = kMakerFirstOUI << 8 | kMakerGeneralIEType;
-constexpr uint32_t kDWDSElement = kMakerSecondOUI << 8 | kMakerDWDSIEType;
-constexpr uint32_t kSnapJoinElement = kMakerSecondOUI << 8 | kSnapJoinIEType;
 constexpr uint32_t kWPSElement = 0x0050F204;
 constexpr uint16_t kWPSConfigMethods = 0x1008;
 
@@ -80,29 +77,33 @@ class ElementPrinter {
     uint32_t ouiType = uint32_t{body[0]} << 24 | uint32_t{body[1]} << 16 | uint32_t{body[2]} << 8 | body[3];
     const uint8_t *content = body + 4;
     const uint8_t *contentEnd = body + length;
-    switch (ouiType) {
-      case kGeneralElement:
-        Line(level_, kVendorElement, "Corva General IE");
-        if (length < 7) {
-          out_.Printf("### bad Corva General IE:\n%2.1H", body, length, length);
-        } else {
-          out_.Printf("product ID %d flags 0x%x\n", content[0], ReadBigEndian16(content + 1));
-        }
-        return true;
-      case kDWDSElement:
-        Line(level_, kVendorElement, "DWDS");
-        Hex(content, length - 4);
-        return true;
-      case kSnapJoinElement:
-        Line(level_, kVendorElement, "SnapJoin");
-        out_.Char('\n');
-        return SnapJoin(content, contentEnd);
-      case kWPSElement:
-        Line(level_, kVendorElement, "WPS");
-        out_.Char('\n');
-        return WPS(content, contentEnd);
-      default: HexLine(kVendorElement, "<<UNKNOWN VENDOR>", body, length); return true;
+    const MakerOUIs ouis = MakerOUIs_Get();
+    if (ouiType == MakerElementKey(ouis.first, kMakerGeneralIEType)) {
+      Line(level_, kVendorElement, "Corva General IE");
+      if (length < 7) {
+        out_.Printf("### bad Corva General IE:\n%2.1H", body, length, length);
+      } else {
+        out_.Printf("product ID %d flags 0x%x\n", content[0], ReadBigEndian16(content + 1));
+      }
+      return true;
     }
+    if (ouiType == MakerElementKey(ouis.second, kMakerDWDSIEType)) {
+      Line(level_, kVendorElement, "DWDS");
+      Hex(content, length - 4);
+      return true;
+    }
+    if (ouiType == MakerElementKey(ouis.second, kSnapJoinIEType)) {
+      Line(level_, kVendorElement, "SnapJoin");
+      out_.Char('\n');
+      return SnapJoin(content, contentEnd);
+    }
+    if (ouiType == kWPSElement) {
+      Line(level_, kVendorElement, "WPS");
+      out_.Char('\n');
+      return WPS(content, contentEnd);
+    }
+    HexLine(kVendorElement, "<<UNKNOWN VENDOR>", body, length);
+    return true;
   }
 
   bool SnapJoin(const uint8_t *p, const uint8_t *end) {

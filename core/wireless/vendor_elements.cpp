@@ -1,7 +1,7 @@
 #include "core/wireless/vendor_elements.h"
 
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 
 int32_t FindVendorIE(const uint8_t *begin, const uint8_t *end, uint32_t ouiAndType, const uint8_t **body,
                      size_t *bodyLength, const uint8_t **next) {
@@ -33,7 +33,7 @@ int32_t FindVendorIE(const uint8_t *begin, const uint8_t *end, uint32_t ouiAndTy
 int32_t ParseGeneralIE(const uint8_t *begin, const uint8_t *end, uint8_t *productID, uint16_t *flags) {
   const uint8_t *body;
   size_t length;
-  int32_t err = FindVendorIE(begin, end, kMakerFirstOUI << 8 | kMakerGeneralIEType, &body, &length, nullptr);
+  int32_t err = FindVendorIE(begin, end, MakerElementKey(MakerOUIs_Get().first, kMakerGeneralIEType), &body, &length, nullptr);
   if (err) return err;
   if (length < 3) return kSizeErr;
   if (productID) *productID = body[0];
@@ -44,7 +44,7 @@ int32_t ParseGeneralIE(const uint8_t *begin, const uint8_t *end, uint8_t *produc
 int32_t ParseDWDSIE(const uint8_t *begin, const uint8_t *end, uint8_t *role, uint32_t *capabilities) {
   const uint8_t *body;
   size_t length;
-  int32_t err = FindVendorIE(begin, end, kMakerSecondOUI << 8 | kMakerDWDSIEType, &body, &length, nullptr);
+  int32_t err = FindVendorIE(begin, end, MakerElementKey(MakerOUIs_Get().second, kMakerDWDSIEType), &body, &length, nullptr);
   if (err) return err;
   if (length < 7) return kSizeErr;
   if (body[0] != 0) return kTypeErr;

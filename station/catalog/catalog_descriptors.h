@@ -174,6 +174,30 @@ enum class ChoiceListId : uint32_t {
 inline constexpr uint32_t kPropertyReadOnly = 1;
 inline constexpr uint32_t kPropertySettingsOnly = 256;  // never sent to or read from the device
 
+// Attributes of a property in files, imports and profiles (the attributes
+// field).
+//
+// Protected in files: kept only in the encrypted part of a configuration file
+// and listed without its value in change reports (IsSecretProperty). This is
+// not being masked on screen, which is the editor kind SecretField: the SNMP
+// communities, the user and disk databases and the radio keys are protected
+// without a field of their own, and the settings-only bsSK and bsGP are masked
+// but never reach a file.
+inline constexpr uint32_t kPropertyProtectedInFiles = 1;
+// A radio key (raCr, raWE), also protected: taken from the protected part
+// into every radio when a file's WiFi comes from its clear part.
+inline constexpr uint32_t kPropertyRadioKey = 2;
+// Never written to a configuration file (state and reports of the station).
+inline constexpr uint32_t kPropertyNotExported = 4;
+// Never set from an imported file (IsImportableCode; read-only codes are not
+// importable whatever their attributes).
+inline constexpr uint32_t kPropertyNotImportable = 8;
+// Applying settings writes the default in place of an empty value
+// (BaseStation::ApplySettings).
+inline constexpr uint32_t kPropertyEmptyMeansDefault = 16;
+// Never kept in a profile (IsProfileProperty).
+inline constexpr uint32_t kPropertyNotInProfile = 32;
+
 struct PropertyDescriptor {
   uint32_t code;
   uint32_t wireCode;  // 0 exactly for the settings-only codes beginning "bs"
@@ -190,9 +214,10 @@ struct PropertyDescriptor {
   uint32_t requiredCapability;  // capability code, 0 for none
   ValidatorId validator;
   ChoiceListId choiceList;
+  uint32_t attributes;  // kPropertyProtectedInFiles and the other kProperty attributes below it
 };
 
-static_assert(sizeof(PropertyDescriptor) == 11 * sizeof(uint32_t));
+static_assert(sizeof(PropertyDescriptor) == 12 * sizeof(uint32_t));
 
 // The table in its order; bsDN is the last record.
 inline constexpr size_t kPropertyDescriptorCount = 289;

@@ -88,6 +88,11 @@ bool Catalog_IsReadOnly(uint32_t code) {
   return descriptor != nullptr && (descriptor->flags & 0xFF) != 0;
 }
 
+bool Catalog_HasAttributes(uint32_t code, uint32_t attributes) {
+  const PropertyDescriptor *descriptor = FindDescriptor(code);
+  return descriptor != nullptr && (descriptor->attributes & attributes) == attributes;
+}
+
 uint32_t Catalog_GetRequiredCapability(uint32_t code) {
   const PropertyDescriptor *descriptor = FindDescriptor(code);
   return descriptor != nullptr ? descriptor->requiredCapability : 0;

@@ -32,6 +32,10 @@ EditorKind Catalog_EditorKindOf(uint32_t code);
 // counts as writable.
 bool Catalog_IsReadOnly(uint32_t code);
 
+// True when the code's descriptor has every bit of the attributes; false for
+// an unknown code.
+bool Catalog_HasAttributes(uint32_t code, uint32_t attributes);
+
 // The capability the station must list for the property to apply; 0 for none
 // or an unknown code.
 uint32_t Catalog_GetRequiredCapability(uint32_t code);

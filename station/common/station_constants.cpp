@@ -41,6 +41,7 @@ constexpr StationConstants kDefaults = {
     // No SRP groups besides those of RFC 5054.
     {},
     0,
+    kDefaultMakerOUIs,
 };
 
 StationConstants gConstants = kDefaults;
@@ -115,6 +116,24 @@ int32_t TakeSRPGroups(KVTypeRef dictionary, StationConstants *values) {
   return 0;
 }
 
+// A number in 0..maximum.
+int32_t TakeNumber(KVTypeRef dictionary, KVTypeRef key, uint32_t maximum, uint32_t *out) {
+  KVTypeRef value = KVDictionaryGetValue(dictionary, key);
+  if (value == nullptr) return 0;
+  int64_t number = 0;
+  if (KVGetTypeID(value) != kKVNumberTypeID || !KVNumberGetValue(value, kKVNumberSInt64Type, &number)) {
+    return kTypeErr;
+  }
+  if (number < 0 || number > maximum) return kRangeErr;
+  *out = static_cast<uint32_t>(number);
+  return 0;
+}
+
+void PutInUse(const StationConstants &values) {
+  gConstants = values;
+  MakerOUIs_Set(values.makerOUIs);
+}
+
 }  // namespace
 
 const StationConstants *StationConstants_Defaults() { return &kDefaults; }
@@ -124,19 +143,9 @@ int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *
   if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return kTypeErr;
   StationConstants values = kDefaults;
   int32_t err = TakeData(dictionary, KVSTR("wcpScrambleTable"), values.scrambleTable, 16);
-  if (err == 0) {
-    KVTypeRef addend = KVDictionaryGetValue(dictionary, KVSTR("wcpScrambleAddend"));
-    if (addend != nullptr) {
-      int64_t number = 0;
-      if (KVGetTypeID(addend) != kKVNumberTypeID || !KVNumberGetValue(addend, kKVNumberSInt64Type, &number)) {
-        err = kTypeErr;
-      } else if (number < 0 || number > 255) {
-        err = kRangeErr;
-      } else {
-        values.scrambleAddend = static_cast<uint8_t>(number);
-      }
-    }
-  }
+  uint32_t addend = values.scrambleAddend;
+  if (err == 0) err = TakeNumber(dictionary, KVSTR("wcpScrambleAddend"), UINT8_MAX, &addend);
+  values.scrambleAddend = static_cast<uint8_t>(addend);
   if (err == 0) err = TakeData(dictionary, KVSTR("srpSendKeySalt"), values.sendKeySalt, 16);
   if (err == 0) err = TakeData(dictionary, KVSTR("srpReceiveKeySalt"), values.receiveKeySalt, 16);
   if (err == 0) err = TakeData(dictionary, KVSTR("keyExchangePrime"), values.exchangePrime, 128);
@@ -144,6 +153,8 @@ int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *
   if (err == 0) err = TakeText(dictionary, KVSTR("factoryPassword"), values.factoryPassword);
   if (err == 0) err = TakeText(dictionary, KVSTR("snmpCommunity"), values.snmpCommunity);
   if (err == 0) err = TakeSRPGroups(dictionary, &values);
+  if (err == 0) err = TakeNumber(dictionary, KVSTR("makerFirstOUI"), kMaxOUI, &values.makerOUIs.first);
+  if (err == 0) err = TakeNumber(dictionary, KVSTR("makerSecondOUI"), kMaxOUI, &values.makerOUIs.second);
   if (err == 0) *out = values;
   return err;
 }
@@ -152,13 +163,13 @@ int32_t StationConstants_Load(const char *path) {
   std::string file = path != nullptr ? std::string(path) : DefaultPath();
   gLoaded = true;
   if (file.empty()) {
-    gConstants = kDefaults;
+    PutInUse(kDefaults);
     return 0;
   }
   std::vector<uint8_t> bytes;
   int32_t err = ReadConstantsFile(file.c_str(), &bytes);
   if (err == ENOENT && path == nullptr) {
-    gConstants = kDefaults;
+    PutInUse(kDefaults);
     return 0;
   }
   if (err != 0) return err;
@@ -168,7 +179,7 @@ int32_t StationConstants_Load(const char *path) {
   StationConstants values;
   err = StationConstants_FromDictionary(root, &values);
   KVRelease(root);
-  if (err == 0) gConstants = values;
+  if (err == 0) PutInUse(values);
   return err;
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/kv/kv_object.h"
 #include "station/wcp/wcp_srp.h"
+#include "core/wireless/vendor_element_ouis.h"
 
 inline constexpr char kStationConstantsFileName[] = "station-constants.plist";
 // Longest factory password and SNMP community, in bytes.
@@ -44,6 +45,7 @@ struct StationConstants {
   char snmpCommunity[kStationConstantsMaxText + 1];
   StationSRPGroup srpGroups[kStationConstantsMaxSRPGroups];  // none by default
   size_t srpGroupCount;
+  MakerOUIs makerOUIs;  // put in use in core (MakerOUIs_Set) with the rest
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -61,6 +63,8 @@ struct StationConstants {
 //                             long; "generator": integer}, each a safe prime
 //                             (N and (N-1)/2 prime) with 1 < g < N-1: the SRP
 //                             login then accepts these groups too
+//   "makerFirstOUI"           integer 0..0xFFFFFF (general element)
+//   "makerSecondOUI"          integer 0..0xFFFFFF (DWDS and SnapJoin elements)
 // Other keys are ignored.
 
 // The code defaults.
@@ -76,9 +80,9 @@ const StationConstants *StationConstants_Get();
 // -6742 for a file that is not a property list, -6756 for a root that is not
 // a dictionary or a value of the wrong class, -6743 for data of the wrong
 // length, a text too long, or too many groups or a modulus of a size out of
-// bounds, -6710 for an addend outside 0..255 or a generator outside its
-// range, -6737 for a modulus that is not a safe prime. On failure the values
-// in use do not change.
+// bounds, -6710 for an addend outside 0..255, a generator outside its range
+// or an OUI outside 0..0xFFFFFF, -6737 for a modulus that is not a safe prime.
+// On failure the values in use do not change.
 int32_t StationConstants_Load(const char *path);
 
 // Builds the values of a file's dictionary over the defaults without putting

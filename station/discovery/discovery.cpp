@@ -424,15 +424,17 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
         rawRecords[index] = record;
         RemoveDuplicates(station);
         message = WM_WD_DEVICE_UPDATED;
-      } else {
-        auto *copy = new BaseStation(*station);
+      } else if (BaseStation *copy = NewBaseStationCopy(*station); copy != nullptr) {
         int32_t position = FindInsertPosition(copy);
         devices.insert(devices.begin() + position, copy);
         rawRecords.insert(rawRecords.begin() + position, KVRetain(record));
         message = WM_WD_DEVICE_ADDED;
       }
-      NotifyObservers(message, station);
-      PostLocalNotification("com.corva.discovery.baseadded", record);
+      // A station that could not be copied is neither listed nor announced.
+      if (message != 0) {
+        NotifyObservers(message, station);
+        PostLocalNotification("com.corva.discovery.baseadded", record);
+      }
     }
   }
   if (ownsStation) delete station;
@@ -481,7 +483,8 @@ bool BaseDiscovery::NotifyObservers(UINT message, BaseStation *station) {
       continue;
     }
     if ((observer.eventMask & bit) == 0) continue;
-    BaseStation *copy = station ? new BaseStation(*station) : nullptr;
+    BaseStation *copy = nullptr;
+    if (station != nullptr && (copy = NewBaseStationCopy(*station)) == nullptr) continue;
     if (PostMessageW(observer.window, message, 1, reinterpret_cast<LPARAM>(copy))) {
       posted = true;
     } else {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 #include "platform/msg/msg_types.h"
 #include "platform/sync/sync_critical_section.h"
 #include "station/model/base_station.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 
 // Key callback: a new malloc'ed "%llx.%s" text of the station's WAN MAC
 // (else its first radio's MAC) and the service instance name. -6743 empty

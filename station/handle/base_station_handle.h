@@ -16,6 +16,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_object.h"
 #include "station/model/base_station.h"
+#include "station/model/base_station_url.h"
 #include "station/validation/problem_lists.h"
 #include "station/wcp/wcp_monitor.h"
 #include "station/wcp/wcp_session.h"
@@ -191,9 +192,3 @@ uint32_t Catalog_GetDescribedProblemCode(uint32_t code);
 bool RadioModeHas5GHz(uint32_t mode);
 bool RadioModeHas2GHz(uint32_t mode);
 
-// {scheme, host, baseStations: [...]} from a station URL: each query
-// parameter goes into the current entry of baseStations, and a key that
-// begins "address" (or the first parameter) starts a new entry. Values are
-// percent-decoded into at most 256 bytes. -6705 for a null or empty text;
-// a decoding error drops the dictionary.
-int32_t ParseBaseStationURL(const char *text, KVTypeRef *outDictionary);

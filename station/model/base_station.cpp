@@ -1,7 +1,6 @@
 #include "station/model/base_station.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -12,10 +11,9 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/settings/settings_dispatch.h"
 #include "station/common/station_errors.h"
 #include "station/model/value_coercion.h"
-#include "station/wcp/wcp_codes.h"
+#include "station/model/virtual_properties.h"
 
 namespace {
 
@@ -24,22 +22,21 @@ constexpr uint32_t kCode6sfw = FourCharCode("6sfw");
 constexpr uint32_t kCodewdLs = FourCharCode("wdLs");
 constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
 
-// The code of the path's first component, which must be four characters.
-int32_t TopLevelCode(const char *keyPath, uint32_t *code, const char **subPath) {
-  const char *dot = strchr(keyPath, '.');
-  size_t length = dot == nullptr ? strlen(keyPath) : static_cast<size_t>(dot - keyPath);
-  int32_t err = WCP_StringToCode(keyPath, static_cast<ptrdiff_t>(length), code);
-  if (err != 0) return err;
-  *subPath = dot == nullptr ? nullptr : dot + 1;
-  return 0;
-}
+// Installed by the settings layer before main.
+VirtualPropertyDispatch virtualPropertyDispatch{};
 
-// "legacywds" in place of a last component wdLs.
-std::string WithLegacyWDSName(const std::string &path) {
-  if (KeyPathGetCode(path.c_str()) != kCodewdLs) return path;
+// "legacywds" in place of a last component wdLs (the parsed path's code).
+std::string WithLegacyWDSName(const std::string &path, uint32_t lastCode) {
+  if (lastCode != kCodewdLs) return path;
   std::string out;
   KeyPathReplaceLast(path.c_str(), "legacywds", &out);
   return out;
+}
+
+const PropertyDescriptor *DescriptorOf(uint32_t code) {
+  const PropertyDescriptor *descriptor = nullptr;
+  Catalog_GetDescriptor(code, &descriptor);
+  return descriptor;
 }
 
 bool ParseIndexSegment(const std::string &segment, int32_t *index) {
@@ -107,9 +104,15 @@ BaseStation::BaseStation(const BaseStation &other)
       profilesDecoded(other.profilesDecoded),
       refreshRadioAddress(other.refreshRadioAddress),
       suppressChangeRecording(other.suppressChangeRecording) {
-  changeGroups = CreateStandardDictionary();
-  CopyFrom(other);
-  NormaliseCopiedProfiles();
+  try {
+    changeGroups = CreateStandardDictionary();
+    CopyFrom(other);
+    NormaliseCopiedProfiles();
+  } catch (...) {
+    // No destructor runs for an object that was never made.
+    ReleaseDictionaries();
+    throw;
+  }
 }
 
 BaseStation &BaseStation::operator=(const BaseStation &other) {
@@ -143,6 +146,14 @@ void BaseStation::CopyFrom(const BaseStation &other) {
   }
 }
 
+BaseStation *NewBaseStationCopy(const BaseStation &station) {
+  try {
+    return new BaseStation(station);
+  } catch (int32_t) {
+    return nullptr;
+  }
+}
+
 BaseStation::~BaseStation() {
   ReleaseDictionaries();
 }
@@ -154,7 +165,7 @@ void BaseStation::CreateDictionaries() {
   computedValues = CreateStandardDictionary();
   if (deviceValues == nullptr || changedValues == nullptr || changeGroups == nullptr || computedValues == nullptr) {
     ReleaseDictionaries();
-    throw static_cast<int32_t>(kNoMemoryErr);
+    throw static_cast<int32_t>(kGenericErr);
   }
 }
 
@@ -190,9 +201,11 @@ int32_t BaseStation::Reset() {
 }
 
 bool BaseStation::IsSettingsOnlyCode(uint32_t code) const {
-  if (bypassSettingsDispatch) return false;
-  const PropertyDescriptor *descriptor = nullptr;
-  return Catalog_GetDescriptor(code, &descriptor) == 0 && (descriptor->flags & kPropertySettingsOnly) != 0;
+  return !bypassSettingsDispatch && IsSettingsOnly(DescriptorOf(code));
+}
+
+bool BaseStation::IsSettingsOnly(const PropertyDescriptor *descriptor) const {
+  return !bypassSettingsDispatch && descriptor != nullptr && (descriptor->flags & kPropertySettingsOnly) != 0;
 }
 
 KVTypeRef BaseStation::FindStoredValue(uint32_t code, int32_t mode) const {
@@ -244,30 +257,25 @@ int32_t BaseStation::GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mod
   return KeepComputedValue(codeText.c_str(), value, outValue);
 }
 
-int32_t BaseStation::GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode,
+int32_t BaseStation::GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRef *outValue, int32_t mode,
                                            bool *topLevelFailed) {
-  uint32_t code = 0;
-  const char *subPathText = nullptr;
-  int32_t err = TopLevelCode(keyPath, &code, &subPathText);
-  if (err != 0) return err;
   KVTypeRef top = nullptr;
-  err = GetProperty(code, &top, mode);
+  int32_t err = GetProperty(parsed.topCode, &top, mode);
   if (err != 0) {
     *topLevelFailed = true;
     return err;
   }
-  if (subPathText == nullptr) {
+  if (parsed.rest == nullptr) {
     *outValue = top;
     return 0;
   }
   if (!IsContainer(top)) return kTypeErr;
 
-  std::string path = keyPath;
-  if (IsAllRadiosKeyPath(keyPath)) path = PinRadioKeyPath(path, Get2GHzRadioIndex());
-  uint32_t lastCode = KeyPathGetCode(keyPath);
-  if (lastCode != 0 && IsSettingsOnlyCode(lastCode)) return GetVirtualProperty(path.c_str(), outValue, mode);
+  std::string path = parsed.text;
+  if (parsed.allRadios) path = PinRadioKeyPath(path, Get2GHzRadioIndex());
+  if (IsSettingsOnly(parsed.descriptor)) return GetVirtualProperty(path.c_str(), outValue, mode);
 
-  path = WithLegacyWDSName(path);
+  path = WithLegacyWDSName(path, parsed.code);
   std::string subPath = path.substr(5);
   if (path.find(kGuestVapSegment) != std::string::npos) {
     err = ResolveGuestVapPath(top, path.c_str(), false, &subPath);
@@ -279,12 +287,17 @@ int32_t BaseStation::GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outVa
 
 int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   if (outValue == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  ParsedKeyPath parsed;
+  int32_t err = ParseKeyPath(keyPath, &parsed);
+  if (err != 0) return err;
   bool topLevelFailed = false;
-  int32_t err = GetPropertyAtPathOnce(keyPath, outValue, mode, &topLevelFailed);
+  err = GetPropertyAtPathOnce(parsed, outValue, mode, &topLevelFailed);
+  if (err == kAbsentErr && !topLevelFailed && mode != kModeDevice) {
+    err = GetPropertyAtPathOnce(parsed, outValue, kModeDevice, &topLevelFailed);
+  }
   if (err != kAbsentErr || topLevelFailed) return err;
-  if (mode != kModeDevice) return GetPropertyAtPath(keyPath, outValue, kModeDevice);
   // Defaults of paths inside a value are kept under the whole key path.
-  if (strchr(keyPath, '.') == nullptr) return err;
+  if (parsed.rest == nullptr) return err;
   KVTypeRef value = nullptr;
   err = CreateDefaultValue(keyPath, &value);
   if (err != 0) return err;
@@ -292,13 +305,18 @@ int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue,
 }
 
 int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
+  return SetTopLevelValue(code, DescriptorOf(code), value, mode);
+}
+
+int32_t BaseStation::SetTopLevelValue(uint32_t code, const PropertyDescriptor *descriptor, KVTypeRef value,
+                                      int32_t mode) {
   std::string codeText = PropertyCodeToString(code);
-  if (IsSettingsOnlyCode(code)) return SetVirtualProperty(codeText.c_str(), value, mode);
+  if (IsSettingsOnly(descriptor)) return SetVirtualProperty(codeText.c_str(), value, mode);
   OwnedObject key(CreateKeyString(codeText));
   if (key.get() == nullptr) return kNoMemoryErr;
   if (value == nullptr && mode == kModeDevice) return kParamErr;
   bool created = false;
-  int32_t err = CoerceValueForKeyPath(codeText.c_str(), value, &value, &created);
+  int32_t err = CoerceValueForCode(code, descriptor, value, &value, &created);
   if (err != 0) return err;
   OwnedObject coerced(created ? value : nullptr);
   if (mode == kModeDevice) return KVDictionarySetValue(deviceValues, key.get(), value);
@@ -323,10 +341,10 @@ int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
 
 // Writes value (null: the device value at the same path, or removal) at the
 // key path inside container, the top-level value of code.
-int32_t BaseStation::WriteAtSubPath(KVTypeRef container, uint32_t code, const std::string &keyPath,
-                                    KVTypeRef value) {
+int32_t BaseStation::WriteAtSubPath(KVTypeRef container, const ParsedKeyPath &parsed, KVTypeRef value) {
+  std::string keyPath = parsed.text;
   std::vector<std::string> paths;
-  if (IsAllRadiosKeyPath(keyPath.c_str())) {
+  if (parsed.allRadios) {
     KVTypeRef radios = nullptr;
     int32_t count = 0;
     if (GetValueAtSubPath(container, "radios", &radios) == 0) count = KVArrayGetCount(radios);
@@ -335,9 +353,9 @@ int32_t BaseStation::WriteAtSubPath(KVTypeRef container, uint32_t code, const st
   } else {
     paths.push_back(keyPath);
   }
-  KVTypeRef device = value == nullptr ? FindStoredValue(code, kModeDevice) : nullptr;
+  KVTypeRef device = value == nullptr ? FindStoredValue(parsed.topCode, kModeDevice) : nullptr;
   for (std::string &path : paths) {
-    path = WithLegacyWDSName(path);
+    path = WithLegacyWDSName(path, parsed.code);
     std::string subPath = path.substr(5);
     if (path.find(kGuestVapSegment) != std::string::npos) {
       int32_t err = ResolveGuestVapPath(container, path.c_str(), true, &subPath);
@@ -362,15 +380,14 @@ int32_t BaseStation::WriteAtSubPath(KVTypeRef container, uint32_t code, const st
 
 int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int32_t mode) {
   if (keyPath == nullptr) return kBadArgumentErr;
-  uint32_t code = 0;
-  const char *subPathText = nullptr;
-  int32_t err = TopLevelCode(keyPath, &code, &subPathText);
+  ParsedKeyPath parsed;
+  int32_t err = ParseKeyPath(keyPath, &parsed);
   if (err != 0) return err;
-  if (subPathText == nullptr) return SetProperty(code, value, mode);
+  uint32_t code = parsed.topCode;
+  if (parsed.rest == nullptr) return SetTopLevelValue(code, parsed.descriptor, value, mode);
 
-  uint32_t lastCode = KeyPathGetCode(keyPath);
-  if (lastCode != 0 && IsSettingsOnlyCode(lastCode)) {
-    if (!IsAllRadiosKeyPath(keyPath)) return SetVirtualProperty(keyPath, value, mode);
+  if (IsSettingsOnly(parsed.descriptor)) {
+    if (!parsed.allRadios) return SetVirtualProperty(keyPath, value, mode);
     int32_t count = GetRadioCount();
     if (count <= 0) return kAbsentErr;
     for (int32_t i = 0; i < count; ++i) {
@@ -382,7 +399,7 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
 
   if (value == nullptr && mode == kModeDevice) return kParamErr;
   bool created = false;
-  err = CoerceValueForKeyPath(keyPath, value, &value, &created);
+  err = CoerceValueForCode(parsed.code, parsed.descriptor, value, &value, &created);
   if (err != 0) return err;
   OwnedObject coerced(created ? value : nullptr);
   OwnedObject madeContainer;
@@ -401,7 +418,7 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
       if (err != 0) return err;
     }
     if (!IsContainer(container)) return kTypeErr;
-    return WriteAtSubPath(container, code, keyPath, value);
+    return WriteAtSubPath(container, parsed, value);
   }
 
   err = RecordChange(keyPath, value);
@@ -415,21 +432,27 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
     container = madeContainer.get();
   }
   if (!IsContainer(container)) return kTypeErr;
-  err = WriteAtSubPath(container, code, keyPath, value);
+  err = WriteAtSubPath(container, parsed, value);
   if (err != 0 || madeContainer.get() == nullptr) return err;
   bool suppressed = suppressChangeRecording;
   suppressChangeRecording = true;
-  err = SetProperty(code, container, kModeChanged);
+  err = SetTopLevelValue(code, DescriptorOf(code), container, kModeChanged);
   suppressChangeRecording = suppressed;
   return err;
 }
 
+void BaseStation_InstallVirtualPropertyDispatch(const VirtualPropertyDispatch &dispatch) {
+  virtualPropertyDispatch = dispatch;
+}
+
 int32_t BaseStation::GetVirtualProperty(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  return Settings_DispatchGet(kSettingsRows, *this, keyPath, outValue, mode);
+  if (virtualPropertyDispatch.get == nullptr) return kBadArgumentErr;
+  return virtualPropertyDispatch.get(*this, keyPath, outValue, mode);
 }
 
 int32_t BaseStation::SetVirtualProperty(const char *keyPath, KVTypeRef value, int32_t mode) {
-  return Settings_DispatchSet(kSettingsRows, *this, keyPath, value, mode);
+  if (virtualPropertyDispatch.set == nullptr) return kBadArgumentErr;
+  return virtualPropertyDispatch.set(*this, keyPath, value, mode);
 }
 
 int32_t BaseStation::RecordChange(const char *keyPath, KVTypeRef value) {

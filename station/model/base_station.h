@@ -36,9 +36,14 @@ struct BaseStationAddress {
 };
 
 struct UploadTime;
+struct ParsedKeyPath;
+struct PropertyDescriptor;
 
 class BaseStation {
  public:
+  // Construction, copy and assignment throw the int32_t kGenericErr when the
+  // station cannot be made (dictionaries not made, values not copied, the
+  // profile list of a copy not normalised).
   BaseStation();
   BaseStation(const BaseStation &other);
   BaseStation &operator=(const BaseStation &other);
@@ -270,8 +275,13 @@ class BaseStation {
   int32_t RecordChange(const char *keyPath, KVTypeRef value);
   // The stored value of the code in the mode's dictionaries (no default), or null.
   KVTypeRef FindStoredValue(uint32_t code, int32_t mode) const;
-  int32_t GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode, bool *topLevelFailed);
-  int32_t WriteAtSubPath(KVTypeRef container, uint32_t code, const std::string &keyPath, KVTypeRef value);
+  int32_t GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRef *outValue, int32_t mode,
+                                bool *topLevelFailed);
+  int32_t WriteAtSubPath(KVTypeRef container, const ParsedKeyPath &parsed, KVTypeRef value);
+  // SetProperty with the code's descriptor (null: none) already looked up.
+  int32_t SetTopLevelValue(uint32_t code, const PropertyDescriptor *descriptor, KVTypeRef value, int32_t mode);
+  // IsSettingsOnlyCode for a descriptor already looked up.
+  bool IsSettingsOnly(const PropertyDescriptor *descriptor) const;
   void RebuildAddressTexts();
   KVTypeRef RadioAt(int32_t index, int32_t mode);
   int32_t RadioIndexWithModes(uint32_t bits, int32_t mode);
@@ -283,6 +293,10 @@ class BaseStation {
   std::string primaryAddressText;
   std::string displayAddressText;
 };
+
+// A new copy of the station (the caller deletes it), or null when the copy
+// constructor throws.
+BaseStation *NewBaseStationCopy(const BaseStation &station);
 
 // The object at a dotted sub-path of root ("radios.[1].raNm"): keys are
 // dictionary keys, "[n]" array elements. Borrowed. -6727 for a missing key,

@@ -5,6 +5,7 @@
 #include "core/base/four_char_code.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
+#include "station/catalog/choice_lists_internal.h"
 #include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
 
@@ -201,4 +202,19 @@ int32_t BaseStation::ResolveGuestVapPath(KVTypeRef topValue, const char *keyPath
   if (star == std::string::npos) return kBadArgumentErr;
   subPath->replace(star, sizeof kGuestVapSegment - 1, "vaps.[" + std::to_string(index) + "]");
   return 0;
+}
+
+KVTypeRef BaseStation::GetRegionValue(const char *key) {
+  if (key == nullptr) return nullptr;
+  KVTypeRef regulatory = choice_lists::RegulatoryData(*this);
+  int32_t region = 0;
+  if (regulatory == nullptr || GetIntProperty(FourCharCode("syRe"), &region, kModeCurrent) != 0) return nullptr;
+  return Member(choice_lists::RegulatoryEntry(regulatory, region), key);
+}
+
+bool BaseStation::GetRegionBool(const char *key) {
+  KVTypeRef value = GetRegionValue(key);
+  if (KVGetTypeID(value) == kKVBooleanTypeID) return KVBooleanGetValue(value);
+  int32_t number = 0;
+  return KVNumberGetValue(value, kKVNumberSInt32Type, &number) && number != 0;
 }

@@ -1,11 +1,12 @@
 // Station URLs: {scheme, host, baseStations: [{address, ...}, ...]}.
+#include "station/model/base_station_url.h"
+
 #include <cstring>
 #include <string>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
 #include "core/text/url_text.h"
-#include "station/handle/base_station_handle.h"
 #include "station/model/base_station_internal.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "station/catalog/catalog_lookup.h"
 
 namespace {
 
@@ -45,15 +46,6 @@ constexpr uint32_t kTableCodes[] = {
     C("6aut"), C("Prof"), C("WiFi"), C("pmTa"), C("acTa"), C("prnR"), C("raCr"), C("waCV"), C("wdLs"),
 };
 
-constexpr uint32_t kSecretCodes[] = {
-    C("snCS"), C("pePW"), C("auNP"), C("dDsk"), C("fssp"), C("moPW"), C("pdPW"), C("raCr"), C("raS2"), C("raSe"),
-    C("raWE"), C("syPR"), C("snRL"), C("snRW"), C("snWL"), C("snWW"), C("syPW"), C("usrd"), C("wbHP"), C("wbRP"),
-};
-
-constexpr uint32_t kRadioSecretCodes[] = {C("raCr"), C("raWE")};
-
-constexpr uint32_t kUnexportedCodes[] = {C("IDNm"), C("daSt"), C("deSt"), C("dmSt"), C("raSR"), C("syAR")};
-
 }  // namespace
 
 bool IsRadioProperty(uint32_t code) {
@@ -89,15 +81,15 @@ bool IsTableProperty(uint32_t code) {
 }
 
 bool IsSecretProperty(uint32_t code) {
-  return Contains(kSecretCodes, code);
+  return Catalog_HasAttributes(code, kPropertyProtectedInFiles);
 }
 
 bool IsRadioSecretProperty(uint32_t code) {
-  return Contains(kRadioSecretCodes, code);
+  return Catalog_HasAttributes(code, kPropertyRadioKey);
 }
 
 bool IsExportedProperty(uint32_t code) {
-  return !Contains(kUnexportedCodes, code);
+  return !Catalog_HasAttributes(code, kPropertyNotExported);
 }
 
 bool FindCodeInList(KVTypeRef list, uint32_t code) {

@@ -19,7 +19,9 @@ bool IsWDSChannelProperty(uint32_t code);
 bool IsWDSProperty(uint32_t code);
 // Codes whose device form and model form differ (see table_properties.h).
 bool IsTableProperty(uint32_t code);
-// Codes kept in the protected part of configuration files.
+// The attributes of the codes' descriptors (catalog_descriptors.h): kept in
+// the protected part of configuration files, radio keys, and every code but
+// those never written to a file (unknown codes included).
 bool IsSecretProperty(uint32_t code);
 bool IsRadioSecretProperty(uint32_t code);
 bool IsExportedProperty(uint32_t code);

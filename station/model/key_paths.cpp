@@ -73,20 +73,34 @@ std::string PropertyCodeToString(uint32_t code) {
   return std::string(text, 4);
 }
 
+int32_t ParseKeyPath(const char *text, ParsedKeyPath *out) {
+  const char *dot = strchr(text, '.');
+  size_t length = dot == nullptr ? strlen(text) : static_cast<size_t>(dot - text);
+  ParsedKeyPath parsed;
+  int32_t err = WCP_StringToCode(text, static_cast<ptrdiff_t>(length), &parsed.topCode);
+  if (err != 0) return err;
+  parsed.text = text;
+  parsed.rest = dot == nullptr ? nullptr : dot + 1;
+  parsed.code = dot == nullptr ? parsed.topCode : KeyPathGetCode(text);
+  if (parsed.code != 0) Catalog_GetDescriptor(parsed.code, &parsed.descriptor);
+  parsed.allRadios = IsAllRadiosKeyPath(text);
+  *out = parsed;
+  return 0;
+}
+
+WCPValueType ValueTypeOfCode(uint32_t code, const PropertyDescriptor *descriptor) {
+  if (descriptor != nullptr) return descriptor->valueType;
+  const WCPPropertyType *row = nullptr;
+  if (code != 0 && WCP_FindPropertyType(code, &row) == 0) return row->type;
+  return WCPValueType::Table;
+}
+
 void GetKeyPathValueType(const char *path, WCPValueType *valueType, uint32_t *flags) {
   uint32_t code = KeyPathGetCode(path);
-  WCPValueType type = WCPValueType::Table;
-  uint32_t catalogueFlags = 0;
   const PropertyDescriptor *descriptor = nullptr;
-  const WCPPropertyType *row = nullptr;
-  if (code != 0 && Catalog_GetDescriptor(code, &descriptor) == 0) {
-    type = descriptor->valueType;
-    catalogueFlags = descriptor->flags;
-  } else if (code != 0 && WCP_FindPropertyType(code, &row) == 0) {
-    type = row->type;
-  }
-  if (valueType != nullptr) *valueType = type;
-  if (flags != nullptr) *flags = catalogueFlags;
+  if (code != 0) Catalog_GetDescriptor(code, &descriptor);
+  if (valueType != nullptr) *valueType = ValueTypeOfCode(code, descriptor);
+  if (flags != nullptr) *flags = descriptor != nullptr ? descriptor->flags : 0;
 }
 
 std::string PinRadioKeyPath(const std::string &path, int32_t radioIndex) {

@@ -10,6 +10,8 @@
 #include "core/kv/kv_object.h"
 #include "station/wcp/wcp_property_types.h"
 
+struct PropertyDescriptor;
+
 // The radio prefix whose "*" stands for a radio index.
 inline constexpr char kRadioKeyPrefix[] = "WiFi.radios.[*].";
 // The guest access point inside a radio path.
@@ -41,6 +43,27 @@ void MakeRadioKeyPath(std::string *out, int32_t radioIndex, uint32_t code);
 
 // The four characters of the code.
 std::string PropertyCodeToString(uint32_t code);
+
+// A key path taken apart once, for the model's reads and writes on their way
+// down: the stored property (first component), the property the catalogue
+// describes (last component), the radio part and the rest.
+struct ParsedKeyPath {
+  const char *text = nullptr;  // the whole path, borrowed
+  uint32_t topCode = 0;        // the first component's code
+  const char *rest = nullptr;  // the text after the first '.', null for a bare code
+  uint32_t code = 0;           // the last component's code as KeyPathGetCode gives it
+  const PropertyDescriptor *descriptor = nullptr;  // code's, null when it has none
+  bool allRadios = false;      // begins "WiFi.radios.[*]."
+};
+
+// 0 and the parts of text; the error of WCP_StringToCode when the first
+// component is not four bytes.
+int32_t ParseKeyPath(const char *text, ParsedKeyPath *out);
+
+// The value type of a code whose descriptor is given (null: none): the
+// catalogue's, else the WCP table's; WCPValueType::Table when the code is 0
+// or unknown to both.
+WCPValueType ValueTypeOfCode(uint32_t code, const PropertyDescriptor *descriptor);
 
 // The value type of the path's last code: the catalogue's, else the WCP
 // table's; WCPValueType::Table (9) when the code is 0 or unknown to both.

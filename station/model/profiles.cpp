@@ -8,6 +8,7 @@
 #include "core/kv/kv_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
+#include "station/catalog/catalog_lookup.h"
 #include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
 
@@ -17,14 +18,9 @@ using four_char_codes::C;
 
 constexpr uint32_t kCodeProf = C("Prof");
 
-constexpr uint32_t kNonProfileCodes[] = {
-    C("fe01"), C("feat"), C("PHYS"), C("hw01"), C("raMA"), C("laMA"), C("waMA"), C("sySt"), C("time"),
-    C("syVs"), C("syVr"), C("srcv"), C("syUT"), C("sySN"), C("sySK"), C("syLR"), C("syAR"), C("raLC"),
-    C("raLF"), C("raPx"), C("raSL"), C("waC1"), C("waC2"), C("waC3"), C("waRO"), C("moVs"), C("dhSL"),
-    C("prnI"), C("MaSt"), C("ctim"), C("lcVs"), C("LLnk"), C("WLnk"), C("isAC"), C("maAl"), C("maPr"),
-    C("auPr"), C("auJD"), C("wsci"), C("seFl"), C("deSt"), C("daSt"), C("dmSt"), C("raSR"), C("Prof"),
-    C("paFR"), C("cver"), C("WAU "),
-};
+// The codes never kept in a profile that the catalogue does not describe; the
+// others carry kPropertyNotInProfile.
+constexpr uint32_t kUndescribedNonProfileCodes[] = {C("paFR"), C("cver"), C("WAU ")};
 
 std::string &DefaultName() {
   static std::string name = "untitled";
@@ -161,7 +157,8 @@ const std::string &DefaultProfileName() {
 }
 
 bool IsProfileProperty(uint32_t code) {
-  for (uint32_t excluded : kNonProfileCodes) {
+  if (Catalog_HasAttributes(code, kPropertyNotInProfile)) return false;
+  for (uint32_t excluded : kUndescribedNonProfileCodes) {
     if (excluded == code) return false;
   }
   return true;

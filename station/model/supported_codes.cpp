@@ -3,10 +3,10 @@
 #include "station/model/supported_codes.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
 #include "core/base/four_char_code.h"
-#include "station/model/base_station.h"
 
 namespace {
 
@@ -203,35 +203,17 @@ CapabilityRule RuleOf(uint32_t code) {
 
 }  // namespace
 
-int32_t BaseStation::RebuildSupportedProperties(bool force) {
-  if (!force && !supportedProperties.empty()) return static_cast<int32_t>(supportedProperties.size());
-  int32_t hardware = 0;
-  int32_t err = GetIntProperty(C("hw01"), &hardware, kModeCurrent);
-  if (err != 0) return err;
-  bool hasModem = (hardware & 1) == 0;
-  bool hasWiFiList = HasCapability(C("wiPL"));
-
-  supportedProperties.clear();
-  supportedProperties.reserve(kSupportableCodeCount);
-  for (const SupportedCodeRow &row : kSupportableCodes) {
-    CapabilityRule rule = RuleOf(row.code);
-    bool supported = false;
-    switch (rule.rule) {
-      case Rule::Always: supported = true; break;
-      case Rule::WithoutWiFiList: supported = !hasWiFiList; break;
-      case Rule::WithoutWiFiListAndCapability: supported = !hasWiFiList && HasCapability(rule.capability); break;
-      case Rule::Modem: supported = hasModem; break;
-      case Rule::DialIn: supported = hasModem && HasCapability(rule.capability); break;
-      case Rule::Capability: supported = rule.capability != 0 && HasCapability(rule.capability); break;
-      case Rule::CapabilityAbsent: supported = !HasCapability(rule.capability); break;
-    }
-    if (supported) supportedProperties.push_back(row);
+bool SupportedCodes_IsSupported(uint32_t code, bool hasModem, bool hasWiFiList,
+                                const std::function<bool(uint32_t)> &hasCapability) {
+  CapabilityRule rule = RuleOf(code);
+  switch (rule.rule) {
+    case Rule::Always: return true;
+    case Rule::WithoutWiFiList: return !hasWiFiList;
+    case Rule::WithoutWiFiListAndCapability: return !hasWiFiList && hasCapability(rule.capability);
+    case Rule::Modem: return hasModem;
+    case Rule::DialIn: return hasModem && hasCapability(rule.capability);
+    case Rule::Capability: return rule.capability != 0 && hasCapability(rule.capability);
+    case Rule::CapabilityAbsent: return !hasCapability(rule.capability);
   }
-  return static_cast<int32_t>(supportedProperties.size());
-}
-
-bool BaseStation::IsSupportedCode(uint32_t code) {
-  if (RebuildSupportedProperties(false) <= 0) return false;
-  return std::any_of(supportedProperties.begin(), supportedProperties.end(),
-                     [code](const SupportedCodeRow &row) { return row.code == code; });
+  return false;
 }

@@ -49,13 +49,21 @@ bool RadioModeIncludes5GHz(int32_t mode) {
 }
 
 int32_t CoerceValueForKeyPath(const char *keyPath, KVTypeRef value, KVTypeRef *outValue, bool *created) {
-  if (keyPath == nullptr || outValue == nullptr || created == nullptr) return kBadArgumentErr;
+  if (keyPath == nullptr) return kBadArgumentErr;
+  uint32_t code = KeyPathGetCode(keyPath);
+  const PropertyDescriptor *descriptor = nullptr;
+  if (code != 0) Catalog_GetDescriptor(code, &descriptor);
+  return CoerceValueForCode(code, descriptor, value, outValue, created);
+}
+
+int32_t CoerceValueForCode(uint32_t code, const PropertyDescriptor *descriptor, KVTypeRef value,
+                           KVTypeRef *outValue, bool *created) {
+  if (outValue == nullptr || created == nullptr) return kBadArgumentErr;
   *outValue = nullptr;
   *created = false;
   if (value == nullptr) return 0;
-  WCPValueType valueType = WCPValueType::Table;
-  GetKeyPathValueType(keyPath, &valueType, nullptr);
-  EditorKind editor = Catalog_EditorKindOf(KeyPathGetCode(keyPath));
+  WCPValueType valueType = ValueTypeOfCode(code, descriptor);
+  EditorKind editor = descriptor != nullptr ? descriptor->editorKind : EditorKind::None;
   KVTypeID type = KVGetTypeID(value);
   bool accepted = false;
   switch (valueType) {
@@ -113,12 +121,7 @@ bool IsImportableCode(BaseStation &station, uint32_t code) {
   if (Catalog_GetDescriptor(code, &descriptor) != 0) return false;
   if (Catalog_IsReadOnly(code)) return false;
   if ((descriptor->flags & kPropertySettingsOnly) != 0) return true;
-  if (AnyOf(code, {C("seFl"), C("syAR"), C("syLR"), C("syPR"), C("feat"), C("hw01"), C("maAl"), C("prnI"),
-                   C("prnR"), C("prni"), C("raSR"), C("syPW"), C("raSL"), C("fe01"), C("WLnk"), C("auPr"),
-                   C("daSt"), C("deSt"), C("dhSL"), C("dmSt"), C("WdSR"), C("Adet"), C("IDNm"), C("LLnk"),
-                   C("MaSt"), C("PHYS"), C("RUdv"), C("Prof")})) {
-    return false;
-  }
+  if ((descriptor->attributes & kPropertyNotImportable) != 0) return false;
   if (code == C("syWD")) {
     int32_t watchdog = 0;
     return station.GetIntProperty(code, &watchdog, kModeCurrent) == 0 && watchdog == 0;

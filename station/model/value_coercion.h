@@ -10,6 +10,7 @@
 #include "core/kv/kv_object.h"
 
 class BaseStation;
+struct PropertyDescriptor;
 
 // *outValue gets the value to store for the key path's last code: the value
 // itself (borrowed) or, with *created set, a new object the caller releases.
@@ -17,6 +18,10 @@ class BaseStation;
 // output, -3 when a number cannot be made, -10 for a code of a value type
 // that is never stored.
 int32_t CoerceValueForKeyPath(const char *keyPath, KVTypeRef value, KVTypeRef *outValue, bool *created);
+// The same for the last code of a path already parsed and its descriptor
+// (null: none).
+int32_t CoerceValueForCode(uint32_t code, const PropertyDescriptor *descriptor, KVTypeRef value,
+                           KVTypeRef *outValue, bool *created);
 
 // True when a configuration file may set the code on this station.
 bool IsImportableCode(BaseStation &station, uint32_t code);

@@ -11,7 +11,7 @@
 #include "station/model/base_station_internal.h"
 #include "station/handle/login_consent.h"
 #include "station/validation/page_paths.h"
-#include "station/settings/settings_handle.h"
+#include "station/settings/settings_on_handle.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 

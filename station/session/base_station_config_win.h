@@ -309,4 +309,4 @@ class BaseStationConfigWin {
   void SetHandle(BaseStationHandle *opened);
 };
 
-// Free helpers of the session controller are in session_addresses.h.
+// Free helpers of the session controller are in addresses_security_names.h.

@@ -18,7 +18,7 @@
 #include "station/session/base_station_config_win.h"
 #include "station/session/config_job.h"
 #include "station/session/session_messages.h"
-#include "station/settings/settings_handle.h"
+#include "station/settings/settings_on_handle.h"
 #include "station/common/station_errors.h"
 #include "station/files/time_zones.h"
 

@@ -10,7 +10,7 @@
 #include "station/settings/factory_defaults.h"
 #include "station/model/key_paths.h"
 #include "station/settings/regions.h"
-#include "station/settings/settings_handle.h"
+#include "station/settings/settings_on_handle.h"
 #include "station/common/station_errors.h"
 #include "station/model/table_conversions.h"
 #include "station/files/time_zones.h"

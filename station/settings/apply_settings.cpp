@@ -20,25 +20,9 @@ using four_char_codes::C;
 
 constexpr uint32_t kCodeWiFi = C("WiFi");
 
-// ntSV and usbF are named with the emptiness they have.
-constexpr uint32_t kEmptyMeansDefaultCodes[] = {
-    C("ntSV"), C("usbF"), C("syCt"), C("syLo"), C("wbEn"), C("wbHN"), C("wbHU"), C("wbHP"), C("wbRD"),
-    C("wbRU"), C("wbRP"), C("SUEn"), C("SUFq"), C("slvl"), C("raCl"), C("raWM"), C("raEA"), C("raWE"),
-    C("raCr"), C("raKT"), C("rTSN"), C("raRo"), C("raCA"), C("raCh"), C("raWC"), C("raDe"), C("raMu"),
-    C("raDS"), C("raNA"), C("raWB"), C("raMd"), C("raPo"), C("raSt"), C("waCV"), C("waIn"), C("waD1"),
-    C("waD2"), C("waD3"), C("waDC"), C("waDN"), C("waCD"), C("waNM"), C("waSD"), C("laIP"), C("laSM"),
-    C("6cfg"), C("6aut"), C("6Wad"), C("6Wfx"), C("6Wgw"), C("6Wte"), C("6Lfw"), C("6Lad"), C("6sfw"),
-    C("6pmp"), C("6trd"), C("6sec"), C("6fwl"), C("6NS1"), C("6NS2"), C("6NS3"), C("6dhs"), C("6dso"),
-    C("6PDa"), C("6PDl"), C("moPN"), C("moAP"), C("moPD"), C("moUN"), C("moPW"), C("moID"), C("moCC"),
-    C("moCI"), C("moDT"), C("moAD"), C("moMP"), C("moMF"), C("pdFl"), C("pdUN"), C("pdPW"), C("pdAR"),
-    C("pdID"), C("pdMC"), C("peSN"), C("peUN"), C("pePW"), C("peSC"), C("peAC"), C("peID"), C("peAO"),
-    C("dhBg"), C("dhEn"), C("dhLe"), C("dhMg"), C("dh95"), C("DRes"), C("gnBg"), C("gnEn"), C("gnLe"),
-    C("gnMg"), C("gn95"), C("naFl"), C("naAF"), C("nDMZ"), C("pmTa"), C("fire"), C("acEn"), C("acTa"),
-    C("tACL"), C("wdFl"), C("wdLs"), C("dWDS"), C("dwFl"), C("raFl"), C("raI1"), C("raAu"), C("raSe"),
-    C("raF2"), C("raI2"), C("raU2"), C("raS2"), C("raCi"), C("snAF"), C("SMBw"), C("SMBs"), C("fssp"),
-    C("auNN"), C("auNP"), C("aWan"), C("auRR"), C("dDsk"), C("trCo"), C("SJCF"), C("6Lfx"), C("gnRo"),
-    C("gnSN"), C("suPR"),
-};
+// The codes of the empty-means-default set that the catalogue does not
+// describe; the others carry kPropertyEmptyMeansDefault.
+constexpr uint32_t kUndescribedEmptyMeansDefaultCodes[] = {C("6Lfx"), C("gnRo"), C("gnSN"), C("suPR")};
 
 constexpr const char *kWiFiMembers[] = {"radios", "crawl_scan", "band_pref", "join_timeout",
                                         "chan_switch_timeout", "guestnet_intrabss"};
@@ -122,7 +106,8 @@ int32_t ApplyOne(BaseStation &station, KVTypeRef settings, uint32_t code, KVType
 }  // namespace
 
 bool IsEmptyMeansDefaultCode(uint32_t code) {
-  for (uint32_t candidate : kEmptyMeansDefaultCodes) {
+  if (Catalog_HasAttributes(code, kPropertyEmptyMeansDefault)) return true;
+  for (uint32_t candidate : kUndescribedEmptyMeansDefaultCodes) {
     if (candidate == code) return true;
   }
   return false;

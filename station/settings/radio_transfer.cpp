@@ -8,7 +8,6 @@
 #include "station/model/base_station_internal.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
-#include "station/catalog/choice_lists_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
@@ -189,21 +188,6 @@ int32_t BaseStation::ValidateRadioModes() {
     }
   }
   return 0;
-}
-
-KVTypeRef BaseStation::GetRegionValue(const char *key) {
-  if (key == nullptr) return nullptr;
-  KVTypeRef regulatory = choice_lists::RegulatoryData(*this);
-  int32_t region = 0;
-  if (regulatory == nullptr || GetIntProperty(C("syRe"), &region, kModeCurrent) != 0) return nullptr;
-  return Member(choice_lists::RegulatoryEntry(regulatory, region), key);
-}
-
-bool BaseStation::GetRegionBool(const char *key) {
-  KVTypeRef value = GetRegionValue(key);
-  if (KVGetTypeID(value) == kKVBooleanTypeID) return KVBooleanGetValue(value);
-  int32_t number = 0;
-  return KVNumberGetValue(value, kKVNumberSInt32Type, &number) && number != 0;
 }
 
 bool BaseStation::IsGuestNetworkEnabled() {

@@ -163,6 +163,21 @@ constexpr SettingsRow kSettingsRows[kSettingsRowCount] = {
     {C("bsDN"), GetInternalDiskName, SetInternalDiskName},
 };
 
+namespace {
+
+int32_t GetFromStationRows(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  return Settings_DispatchGet(kSettingsRows, station, keyPath, outValue, mode);
+}
+
+int32_t SetThroughStationRows(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
+  return Settings_DispatchSet(kSettingsRows, station, keyPath, value, mode);
+}
+
+[[maybe_unused]] const bool kStationRowsInstalled =
+    (BaseStation_InstallVirtualPropertyDispatch({GetFromStationRows, SetThroughStationRows}), true);
+
+}  // namespace
+
 uint32_t Settings_PairCode(uint32_t code) {
   if (code == C("raNm")) return C("bsRN");
   if (code == C("raCr")) return C("bsSK");

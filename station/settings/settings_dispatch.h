@@ -8,16 +8,7 @@
 #include <span>
 
 #include "core/kv/kv_object.h"
-
-class BaseStation;
-
-// A getter hands back a new reference in *outValue; the dispatcher keeps it
-// in the station's computed values and hands out the kept one. -5 means no
-// value: the dispatcher then gives the default in modes 0 and 2.
-typedef int32_t (*SettingsGetter)(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
-// A setter takes a borrowed value (null in modes 0 and 1: back to the device
-// value).
-typedef int32_t (*SettingsSetter)(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
+#include "station/model/virtual_properties.h"
 
 struct SettingsRow {
   uint32_t code;
@@ -25,6 +16,9 @@ struct SettingsRow {
   SettingsSetter set;
 };
 
+// The station's own rows, served to every BaseStation: the file that holds
+// them installs their dispatch in the model before main, and the station
+// library is linked so that every program loads that file.
 inline constexpr size_t kSettingsRowCount = 64;
 extern const SettingsRow kSettingsRows[kSettingsRowCount];
 

@@ -15,7 +15,7 @@
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/settings/settings_dispatch.h"
-#include "station/settings/settings_fields.h"
+#include "station/settings/setting_members.h"
 #include "station/settings/settings_pair_support.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_value_codec.h"

@@ -6,7 +6,7 @@
 #include "core/kv/kv.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/settings/settings_fields.h"
+#include "station/settings/setting_members.h"
 #include "station/settings/settings_pair_support.h"
 #include "station/common/station_errors.h"
 

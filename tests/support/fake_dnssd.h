@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dnssd/tallyho_dnssd.h"
+#include "core/dnssd/dns_sd_calls.h"
 
 struct FakeDNSSDReply {
   DNSServiceFlags flags = kDNSServiceFlagsAdd;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/format/format.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/text/text_length.h"
 
 namespace {
@@ -418,18 +418,18 @@ std::string MakerElement(uint32_t oui, uint8_t type, const std::string &body) {
 }
 
 TEST(Format, MakerInformationElements) {
-  std::string general = MakerElement(kMakerFirstOUI, kMakerGeneralIEType, "\x78\x01\x02");
-  std::string shortGeneral = MakerElement(kMakerFirstOUI, kMakerGeneralIEType, "\x78\x01");
-  std::string dwds = MakerElement(kMakerSecondOUI, kMakerDWDSIEType, "\x00\x01\x02"s);
-  std::string snapJoin = MakerElement(kMakerSecondOUI, 3, "\x00\x02" "ab" "\x02\x01\x05" "\x09\x01\x07"s);
-  std::string snapJoinShort = MakerElement(kMakerSecondOUI, 3, "\x01\x01" "m" "\x05"s);
-  std::string snapJoinLong = MakerElement(kMakerSecondOUI, 3, "\x01\x03" "m"s);
+  std::string general = MakerElement(kDefaultMakerOUIs.first, kMakerGeneralIEType, "\x78\x01\x02");
+  std::string shortGeneral = MakerElement(kDefaultMakerOUIs.first, kMakerGeneralIEType, "\x78\x01");
+  std::string dwds = MakerElement(kDefaultMakerOUIs.second, kMakerDWDSIEType, "\x00\x01\x02"s);
+  std::string snapJoin = MakerElement(kDefaultMakerOUIs.second, 3, "\x00\x02" "ab" "\x02\x01\x05" "\x09\x01\x07"s);
+  std::string snapJoinShort = MakerElement(kDefaultMakerOUIs.second, 3, "\x01\x01" "m" "\x05"s);
+  std::string snapJoinLong = MakerElement(kDefaultMakerOUIs.second, 3, "\x01\x03" "m"s);
   // The dump of the short general element's body: OUI, type, 78 01.
   char dumpHex[16];
-  snprintf(dumpHex, sizeof dumpHex, "%06x01 7801", kMakerFirstOUI);
+  snprintf(dumpHex, sizeof dumpHex, "%06x01 7801", kDefaultMakerOUIs.first);
   std::string dumpCharacters;
   for (int shift : {16, 8, 0}) {
-    char c = static_cast<char>(kMakerFirstOUI >> shift);
+    char c = static_cast<char>(kDefaultMakerOUIs.first >> shift);
     dumpCharacters += c >= 0x20 && c <= 0x7E ? c : '^';
   }
   dumpCharacters += "^x^";

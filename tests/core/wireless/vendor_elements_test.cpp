@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "core/wireless/wps_pin.h"
 
 namespace {
@@ -32,8 +32,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 const Bytes kSSID = Element(0, {'n', 'e', 't'});
-const Bytes kGeneral = Vendor(kMakerFirstOUI, kMakerGeneralIEType, {0x77, 0x12, 0x34});
-const Bytes kDWDS = Vendor(kMakerSecondOUI, kMakerDWDSIEType, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF});
+const Bytes kGeneral = Vendor(kDefaultMakerOUIs.first, kMakerGeneralIEType, {0x77, 0x12, 0x34});
+const Bytes kDWDS = Vendor(kDefaultMakerOUIs.second, kMakerDWDSIEType, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF});
 
 }  // namespace
 
@@ -93,17 +93,17 @@ TEST(VendorElements, GeneralAndDWDS) {
     Bytes element;
     int32_t err;
   } dwds[] = {
-      {Vendor(kMakerSecondOUI, kMakerDWDSIEType, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE}), kSizeErr},
-      {Vendor(kMakerSecondOUI, kMakerDWDSIEType, {0x01, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kTypeErr},
-      {Vendor(kMakerSecondOUI, kMakerDWDSIEType, {0x00, 0x02, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kVersionErr},
-      {Vendor(kMakerSecondOUI, 3, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kNotFoundErr},
-      {Vendor(kMakerFirstOUI, kMakerDWDSIEType, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kNotFoundErr},
+      {Vendor(kDefaultMakerOUIs.second, kMakerDWDSIEType, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE}), kSizeErr},
+      {Vendor(kDefaultMakerOUIs.second, kMakerDWDSIEType, {0x01, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kTypeErr},
+      {Vendor(kDefaultMakerOUIs.second, kMakerDWDSIEType, {0x00, 0x02, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kVersionErr},
+      {Vendor(kDefaultMakerOUIs.second, 3, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kNotFoundErr},
+      {Vendor(kDefaultMakerOUIs.first, kMakerDWDSIEType, {0x00, 0x01, 0x02, 0xDE, 0xAD, 0xBE, 0xEF}), kNotFoundErr},
   };
   for (const Case &c : dwds) {
     EXPECT_EQ(ParseDWDSIE(c.element.data(), c.element.data() + c.element.size(), &role, &capabilities),
               c.err);
   }
-  const Bytes shortGeneral = Vendor(kMakerFirstOUI, kMakerGeneralIEType, {0x77, 0x12});
+  const Bytes shortGeneral = Vendor(kDefaultMakerOUIs.first, kMakerGeneralIEType, {0x77, 0x12});
   EXPECT_EQ(ParseGeneralIE(shortGeneral.data(), shortGeneral.data() + shortGeneral.size(), &product, &flags),
             kSizeErr);
 }

@@ -84,6 +84,67 @@ TEST(CatalogDescriptors, Flags) {
                                    "bsAI", "bsPF"}));
 }
 
+// Every row's attributes against each other and against its editing, and
+// the sets they make: what a configuration file protects, the radio keys,
+// what a file never holds, what an import never sets, what applying settings
+// fills with the default, what a profile never keeps, and what the screen
+// masks.
+TEST(CatalogDescriptors, AttributesOfEveryRow) {
+  constexpr uint32_t kKnown = kPropertyProtectedInFiles | kPropertyRadioKey | kPropertyNotExported |
+                              kPropertyNotImportable | kPropertyEmptyMeansDefault | kPropertyNotInProfile;
+  std::map<uint32_t, std::set<std::string>> byAttribute;
+  std::set<std::string> masked;
+  for (const PropertyDescriptor &d : kPropertyDescriptors) {
+    SCOPED_TRACE(Text(d.code));
+    auto has = [&d](uint32_t attribute) { return (d.attributes & attribute) != 0; };
+    bool isProtected = has(kPropertyProtectedInFiles);
+    bool isMasked = d.editorKind == EditorKind::SecretField;
+    bool settingsOnlyCode = d.wireCode == 0;
+    EXPECT_EQ(d.attributes & ~kKnown, 0u);
+    // Files hold device values only, and keep what they protect.
+    EXPECT_TRUE(!isProtected || !settingsOnlyCode);
+    EXPECT_TRUE(!has(kPropertyRadioKey) || isProtected);
+    EXPECT_TRUE(!has(kPropertyNotExported) || !isProtected);
+    // What the screen masks, a file protects, unless it never reaches a file.
+    EXPECT_TRUE(!isMasked || isProtected || settingsOnlyCode);
+    // Settings-only codes are always importable and never have a device
+    // default or a place in a profile of their own.
+    EXPECT_TRUE(!settingsOnlyCode || (d.attributes & (kPropertyNotImportable | kPropertyEmptyMeansDefault |
+                                                      kPropertyNotInProfile)) == 0);
+    // What a file never holds, an import never sets.
+    EXPECT_TRUE(!has(kPropertyNotExported) || has(kPropertyNotImportable));
+    for (uint32_t attribute = 1; attribute <= kKnown; attribute <<= 1) {
+      if (has(attribute)) byAttribute[attribute].insert(Text(d.code));
+    }
+    if (isMasked) masked.insert(Text(d.code));
+  }
+  EXPECT_EQ(byAttribute[kPropertyProtectedInFiles],
+            (std::set<std::string>{"snCS", "pePW", "auNP", "dDsk", "fssp", "moPW", "pdPW", "raCr", "raS2", "raSe",
+                                   "raWE", "syPR", "snRL", "snRW", "snWL", "snWW", "syPW", "usrd", "wbHP", "wbRP"}));
+  EXPECT_EQ(byAttribute[kPropertyRadioKey], (std::set<std::string>{"raCr", "raWE"}));
+  EXPECT_EQ(byAttribute[kPropertyNotExported],
+            (std::set<std::string>{"IDNm", "daSt", "deSt", "dmSt", "raSR", "syAR"}));
+  EXPECT_EQ(byAttribute[kPropertyNotImportable],
+            (std::set<std::string>{"seFl", "syAR", "syLR", "syPR", "feat", "hw01", "maAl", "prnI", "prnR",
+                                   "prni", "raSR", "syPW", "raSL", "fe01", "WLnk", "auPr", "daSt", "deSt",
+                                   "dhSL", "dmSt", "IDNm", "LLnk", "MaSt", "PHYS", "RUdv", "Prof"}));
+  EXPECT_EQ(byAttribute[kPropertyEmptyMeansDefault].size(), 133u);
+  for (const char *code : {"ntSV", "usbF", "syCt", "raWE", "raCr", "waCD", "dDsk", "SJCF"}) {
+    EXPECT_TRUE(byAttribute[kPropertyEmptyMeansDefault].count(code)) << code;
+  }
+  for (const char *code : {"syNm", "syPW", "raNm", "bsSK", "hw01", "Prof"}) {
+    EXPECT_FALSE(byAttribute[kPropertyEmptyMeansDefault].count(code)) << code;
+  }
+  EXPECT_EQ(byAttribute[kPropertyNotInProfile],
+            (std::set<std::string>{"fe01", "feat", "PHYS", "hw01", "raMA", "laMA", "waMA", "sySt", "time",
+                                   "syVs", "syVr", "srcv", "syUT", "sySN", "sySK", "syLR", "syAR", "raLC",
+                                   "raLF", "raPx", "raSL", "waC1", "waC2", "waC3", "waRO", "moVs", "dhSL",
+                                   "prnI", "MaSt", "ctim", "lcVs", "LLnk", "WLnk", "isAC", "maAl", "maPr",
+                                   "auPr", "auJD", "wsci", "seFl", "deSt", "daSt", "dmSt", "raSR", "Prof"}));
+  EXPECT_EQ(masked, (std::set<std::string>{"syPW", "wbHP", "wbRP", "moPW", "pdPW", "pePW", "raSe", "raS2", "fssp",
+                                           "auNP", "bsSK", "bsGP"}));
+}
+
 TEST(CatalogDescriptors, EditorKinds) {
   std::vector<int> histogram(14, 0);
   for (const PropertyDescriptor &d : kPropertyDescriptors) {
@@ -186,15 +247,15 @@ TEST(CatalogDescriptors, ValidatorsAndChoiceLists) {
 TEST(CatalogDescriptors, SampleRows) {
   const PropertyDescriptor expected[] = {
       {FourCharCode("raKT"), FourCharCode("raKT"), WCPValueType::UInt32, EditorKind::Duration, 600, 599999940,
-       0, TextFormat::Decimal, 0, ValidatorId::raKT, ChoiceListId::None},
+       0, TextFormat::Decimal, 0, ValidatorId::raKT, ChoiceListId::None, kPropertyEmptyMeansDefault},
       {FourCharCode("waSM"), FourCharCode("waSM"), WCPValueType::IPv4Address, EditorKind::TextField, 0, -256,
-       0, TextFormat::IPv4Address, 0, ValidatorId::waSM, ChoiceListId::None},
+       0, TextFormat::IPv4Address, 0, ValidatorId::waSM, ChoiceListId::None, 0},
       {FourCharCode("bs8M"), 0, WCPValueType::UInt32, EditorKind::PopupList, 262145, 524295, 256,
-       TextFormat::None, 0, ValidatorId::bs8M, ChoiceListId::RadioMode},
+       TextFormat::None, 0, ValidatorId::bs8M, ChoiceListId::RadioMode, 0},
       {FourCharCode("bsDN"), 0, WCPValueType::String, EditorKind::TextField, 0, 27, 256, TextFormat::DiskName,
-       FourCharCode("IntD"), ValidatorId::None, ChoiceListId::None},
+       FourCharCode("IntD"), ValidatorId::None, ChoiceListId::None, 0},
       {FourCharCode("leAc"), FourCharCode("leAc"), WCPValueType::UInt32, EditorKind::PopupList, 0, 3, 0,
-       TextFormat::None, FourCharCode("LEDC"), ValidatorId::AcceptAll, ChoiceListId::StatusLight},
+       TextFormat::None, FourCharCode("LEDC"), ValidatorId::AcceptAll, ChoiceListId::StatusLight, 0},
   };
   for (const PropertyDescriptor &e : expected) {
     const PropertyDescriptor *row = nullptr;

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "core/kv/kv_errors.h"
+#include "core/wireless/vendor_element_ouis.h"
+#include "core/wireless/vendor_elements.h"
 #include "station/wcp/wcp_message.h"
 
 namespace {
@@ -129,6 +131,31 @@ TEST_F(StationConstantsTest, ListedSRPGroupsMustBeSafePrimes) {
   }
 }
 
+// The file's OUIs reach core's element parsers; the defaults come back with
+// a file that has none.
+TEST_F(StationConstantsTest, MakerOUIsOverrideCoresDefaults) {
+  std::string path = Write("ouis.plist", Plist("<key>makerFirstOUI</key><integer>1122867</integer>"
+                                              "<key>makerSecondOUI</key><integer>4478310</integer>"));
+  ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
+  EXPECT_EQ(StationConstants_Get()->makerOUIs.first, 0x112233u);
+  EXPECT_EQ(MakerOUIs_Get().first, 0x112233u);
+  EXPECT_EQ(MakerOUIs_Get().second, 0x445566u);
+
+  auto general = [](uint32_t oui) {
+    const uint8_t element[] = {kVendorSpecificElementID, 7, uint8_t(oui >> 16), uint8_t(oui >> 8), uint8_t(oui),
+                               kMakerGeneralIEType, 0x78, 0x01, 0x02};
+    uint8_t product = 0;
+    return ParseGeneralIE(element, element + sizeof element, &product, nullptr) == 0 ? product : -1;
+  };
+  EXPECT_EQ(general(0x112233), 0x78);
+  EXPECT_EQ(general(kDefaultMakerOUIs.first), -1);
+
+  std::string none = Write("none.plist", Plist(""));
+  ASSERT_EQ(StationConstants_Load(none.c_str()), 0);
+  EXPECT_EQ(general(kDefaultMakerOUIs.first), 0x78);
+  EXPECT_EQ(MakerOUIs_Get().second, kDefaultMakerOUIs.second);
+}
+
 TEST_F(StationConstantsTest, BadFilesChangeNothing) {
   std::string good = Write("good.plist", Plist("<key>snmpCommunity</key><string>private</string>"));
   ASSERT_EQ(StationConstants_Load(good.c_str()), 0);
@@ -139,6 +166,9 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
       {Plist("<key>wcpScrambleTable</key><data>AAAA</data>"), kSizeErr},
       {Plist("<key>keyExchangePrime</key><string>x</string>"), kTypeErr},
       {Plist("<key>wcpScrambleAddend</key><integer>256</integer>"), kRangeErr},
+      {Plist("<key>makerFirstOUI</key><integer>16777216</integer>"), kRangeErr},
+      {Plist("<key>makerSecondOUI</key><integer>-1</integer>"), kRangeErr},
+      {Plist("<key>makerSecondOUI</key><string>1</string>"), kTypeErr},
       {Plist("<key>snmpCommunity</key><string>" + std::string(65, 'x') + "</string>"), kSizeErr},
       {"<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", kTypeErr},
       {"not xml", kMalformedErr},
@@ -148,6 +178,7 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
     std::string path = Write("bad" + std::to_string(i++) + ".plist", c.text);
     EXPECT_EQ(StationConstants_Load(path.c_str()), c.err) << c.text;
     EXPECT_STREQ(StationConstants_Get()->snmpCommunity, "private");
+    EXPECT_EQ(MakerOUIs_Get().first, kDefaultMakerOUIs.first);
   }
   std::string missing = folder_ + "/missing.plist";
   EXPECT_EQ(StationConstants_Load(missing.c_str()), ENOENT);

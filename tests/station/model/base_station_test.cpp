@@ -408,4 +408,37 @@ TEST(KeyPaths, TextOperations) {
   EXPECT_EQ(type, WCPValueType::Table);
 }
 
+TEST(KeyPaths, ParsedOnceIntoItsParts) {
+  struct Case {
+    const char *path;
+    int32_t err;
+    const char *top;
+    const char *rest;  // null: a bare code
+    uint32_t code;     // 0: no code
+    bool described;
+    bool allRadios;
+  } cases[] = {
+      {"syNm", 0, "syNm", nullptr, C("syNm"), true, false},
+      {"WiFi.radios.[*].raCh", 0, "WiFi", "radios.[*].raCh", C("raCh"), true, true},
+      {"WiFi.radios.[1].bsSK", 0, "WiFi", "radios.[1].bsSK", C("bsSK"), true, false},
+      {"WiFi.radios.[0].phymodes", 0, "WiFi", "radios.[0].phymodes", 0, false, false},
+      {"WiFi.radios.[0].xyzw", 0, "WiFi", "radios.[0].xyzw", C("xyzw"), false, false},
+      {"Wi.radios", kSizeErr, nullptr, nullptr, 0, false, false},
+      {"", kSizeErr, nullptr, nullptr, 0, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ParsedKeyPath parsed;
+    ASSERT_EQ(ParseKeyPath(c.path, &parsed), c.err);
+    if (c.err != 0) continue;
+    EXPECT_EQ(parsed.text, c.path);
+    EXPECT_EQ(PropertyCodeToString(parsed.topCode), c.top);
+    EXPECT_STREQ(parsed.rest, c.rest);
+    EXPECT_EQ(parsed.code, c.code);
+    EXPECT_EQ(parsed.descriptor != nullptr, c.described);
+    EXPECT_TRUE(parsed.descriptor == nullptr || parsed.descriptor->code == parsed.code);
+    EXPECT_EQ(parsed.allRadios, c.allRadios);
+  }
+}
+
 }  // namespace

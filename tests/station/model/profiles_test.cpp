@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/kv/kv.h"
@@ -182,6 +183,28 @@ TEST(Profiles, CopiesAreNormalised) {
   assigned = *station;
   EXPECT_EQ(Names(assigned), "A,B,C");
   EXPECT_FALSE(assigned.HasUnsavedChanges());
+}
+
+// A profile list that cannot be normalised (its current index is text)
+// fails every way of copying with -6700; the factory gives null instead.
+TEST(Profiles, CopyOfUnnormalisableListThrowsGenericError) {
+  auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
+  Owned profiles(ParseCompactXML("<dict><key>profiles</key><array/><key>currentProfile</key><string>x</string></dict>"));
+  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), profiles.object, kModeDevice), 0);
+  auto thrown = [](auto copy) {
+    try {
+      copy();
+    } catch (int32_t err) {
+      return err;
+    }
+    return int32_t{0};
+  };
+  EXPECT_EQ(thrown([&] { BaseStation copy(*station); }), kGenericErr);
+  BaseStation assigned;
+  EXPECT_EQ(thrown([&] { assigned = *station; }), kGenericErr);
+  EXPECT_EQ(NewBaseStationCopy(*station), nullptr);
+  std::unique_ptr<BaseStation> fine(NewBaseStationCopy(*BuildStation({"wiPL"}, kSingleRadio)));
+  EXPECT_NE(fine, nullptr);
 }
 
 TEST(Profiles, WithoutAListEditsFail) {

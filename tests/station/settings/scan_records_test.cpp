@@ -8,7 +8,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
-#include "core/wireless/maker_ouis.h"
+#include "core/wireless/vendor_element_ouis.h"
 #include "station/common/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"
@@ -140,9 +140,9 @@ TEST(ScanRecords, VendorElementFlag) {
                                   'e',
                                   221,
                                   length,
-                                  static_cast<uint8_t>(kMakerFirstOUI >> 16),
-                                  static_cast<uint8_t>(kMakerFirstOUI >> 8),
-                                  static_cast<uint8_t>(kMakerFirstOUI),
+                                  static_cast<uint8_t>(kDefaultMakerOUIs.first >> 16),
+                                  static_cast<uint8_t>(kDefaultMakerOUIs.first >> 8),
+                                  static_cast<uint8_t>(kDefaultMakerOUIs.first),
                                   kMakerGeneralIEType,
                                   104,
                                   0,

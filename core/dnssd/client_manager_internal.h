@@ -10,7 +10,7 @@
 #include "core/base/four_char_code.h"
 #include "core/log/log_utils.h"
 #include "core/base/os_primitives.h"
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 #include "core/loop/task_queue.h"
 
 constexpr uint32_t kTallyhoManagerMagic = FourCharCode("gmjb");

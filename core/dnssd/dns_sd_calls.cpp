@@ -1,4 +1,4 @@
-#include "core/dnssd/tallyho_dnssd.h"
+#include "core/dnssd/dns_sd_calls.h"
 
 #include <atomic>
 

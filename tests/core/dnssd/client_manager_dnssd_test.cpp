@@ -15,7 +15,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_scalars.h"
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 #include "tests/support/fake_dnssd.h"
 
 extern char **environ;

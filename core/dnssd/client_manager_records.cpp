@@ -5,7 +5,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
-#include "core/dnssd/tallyho_internal.h"
+#include "core/dnssd/client_manager_internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Address tests, free-address choice and default device names.
-#include "station/session/session_addresses.h"
+#include "station/session/addresses_security_names.h"
 
 #include <arpa/inet.h>
 

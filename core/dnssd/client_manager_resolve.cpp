@@ -12,8 +12,8 @@
 #include "core/format/format.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"
-#include "core/dnssd/tallyho_dnssd.h"
-#include "core/dnssd/tallyho_internal.h"
+#include "core/dnssd/dns_sd_calls.h"
+#include "core/dnssd/client_manager_internal.h"
 #include "platform/sync/sync_clock.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "station/settings/settings_fields.h"
+#include "station/settings/setting_members.h"
 
 #include "core/kv/kv.h"
 #include "station/model/base_station.h"

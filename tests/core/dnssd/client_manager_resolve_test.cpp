@@ -9,8 +9,8 @@
 
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
-#include "core/dnssd/tallyho_internal.h"
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager_internal.h"
+#include "core/dnssd/client_manager.h"
 #include "core/loop/task_queue.h"
 #include "tests/support/fake_dnssd.h"
 #include "platform/sync/sync_clock.h"

@@ -1,4 +1,4 @@
-#include "station/session/session_addresses.h"
+#include "station/session/addresses_security_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 
 #include <net/if.h>
 #include <strings.h>
@@ -10,8 +10,8 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_scalars.h"
-#include "core/dnssd/tallyho_dnssd.h"
-#include "core/dnssd/tallyho_internal.h"
+#include "core/dnssd/dns_sd_calls.h"
+#include "core/dnssd/client_manager_internal.h"
 #include "core/text/text_hex.h"
 
 LogUtilsCategory gTallyhoManagerLog{.initLevel = kLogLevelVerbose, .name = "TallyhoManager"};

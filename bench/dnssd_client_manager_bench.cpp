@@ -2,7 +2,7 @@
 // and timed until the DNS-SD client manager has reported every one
 // (DeviceUpdated with "add"), and until every one is resolved into its
 // address list. Needs the private test network:
-//   scripts/dnssd-netns build/bench/bench_tallyho
+//   scripts/dnssd-netns build/bench/bench_dnssd_client_manager
 // Elsewhere the benchmarks skip themselves.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/kv/kv_format_extractor.h"
-#include "core/dnssd/tallyho_manager.h"
+#include "core/dnssd/client_manager.h"
 #include "platform/msg/msg_queue.h"
 
 namespace {

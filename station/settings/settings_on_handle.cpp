@@ -1,4 +1,4 @@
-#include "station/settings/settings_handle.h"
+#include "station/settings/settings_on_handle.h"
 
 #include <cstdint>
 #include <cstdlib>
