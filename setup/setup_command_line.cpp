@@ -25,7 +25,8 @@ char *CutToken(char *cursor) {
   if (*cursor == '"') {
     char *closing = cursor + 1;
     while (*closing && *closing != '"') closing++;
-    if (!*closing || !closing[1]) return closing;
+    if (!*closing) return closing;
+    if (!closing[1]) return closing + 1;
     closing[1] = '\0';
     return closing + 2;
   }
