@@ -112,19 +112,28 @@ int32_t UnpackFile(mscab_decompressor *cabd, mscabd_file *file, const std::strin
   return kSetupExitSuccess;
 }
 
-int32_t UnpackFiles(mscab_decompressor *cabd, mscabd_cabinet *cab, const std::string &folder, FILE *log,
-                    std::vector<std::string> *extracted) {
-  int32_t result = kSetupExitSuccess;
+// Whether the whole cabinet stays within the bounds, checked before anything
+// is unpacked.
+bool WithinBounds(const mscabd_cabinet *cab) {
   size_t files = 0;
   uint64_t unpacked = 0;
-  for (mscabd_file *file = cab->files; file; file = file->next) {
+  for (const mscabd_file *file = cab->files; file; file = file->next) {
     files++;
     unpacked += file->length;
-    if (files > kMaxCabinetFiles || unpacked > kMaxCabinetUnpacked) {
-      SetupLogf(log, "Cabinet is too large: more than %zu files or %llu bytes unpacked\n", kMaxCabinetFiles,
-                static_cast<unsigned long long>(kMaxCabinetUnpacked));
-      return kSetupExitCabinetTooLarge;
-    }
+    if (files > kMaxCabinetFiles || unpacked > kMaxCabinetUnpacked) return false;
+  }
+  return true;
+}
+
+int32_t UnpackFiles(mscab_decompressor *cabd, mscabd_cabinet *cab, const std::string &folder, FILE *log,
+                    std::vector<std::string> *extracted) {
+  if (!WithinBounds(cab)) {
+    SetupLogf(log, "Cabinet is too large: more than %zu files or %llu bytes unpacked\n", kMaxCabinetFiles,
+              static_cast<unsigned long long>(kMaxCabinetUnpacked));
+    return kSetupExitCabinetTooLarge;
+  }
+  int32_t result = kSetupExitSuccess;
+  for (mscabd_file *file = cab->files; file; file = file->next) {
     SetupLogf(log, "fdintCOPY_FILE\n  file name in cabinet = %s\n  uncompressed file size = %d\n\n",
               file->filename, static_cast<int>(file->length));
     if (!CabinetNameIsSafe(file->filename)) {

@@ -11,7 +11,7 @@
 
 // Files recorded for deletion; later ones are unpacked but not recorded.
 constexpr size_t kMaxExtractedFiles = 1024;
-// A cabinet as a whole: beyond either bound nothing more is unpacked.
+// A cabinet as a whole: beyond either bound nothing is unpacked.
 constexpr size_t kMaxCabinetFiles = 4096;
 constexpr uint64_t kMaxCabinetUnpacked = uint64_t{1} << 30;
 
@@ -21,7 +21,7 @@ constexpr uint64_t kMaxCabinetUnpacked = uint64_t{1} << 30;
 // modification time comes from its cabinet date and time (local time) and a
 // read-only file loses its write permissions. A name with '/' or '\', "."
 // or ".." is refused and skipped. Stops at the first failure of the cabinet
-// library or at a bound. Returns kSetupExitSuccess or the exit code of the
+// library; a cabinet beyond a bound is not unpacked at all. Returns kSetupExitSuccess or the exit code of the
 // failure (setup_errors.h); every step and failure is logged to `log`
 // (may be null).
 int32_t UnpackCabinet(CabinetSystem *system, const char *cabinetPath, const std::string &folder, FILE *log,
