@@ -1,6 +1,7 @@
 #include "platform/msi/msi_package.h"
 
 #include <libmsi.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,10 @@
 #include <string>
 
 namespace {
+
+// Packages are compound files; anything else is refused before libmsi,
+// which would complain on standard error.
+constexpr unsigned char kCompoundFileMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 std::atomic<INSTALLUILEVEL> gUILevel{INSTALLUILEVEL_DEFAULT};
 
@@ -32,6 +37,19 @@ LibmsiDatabase *Lookup(MSIHANDLE handle) {
 }
 
 // The property's value, or false when the Property table cannot be read.
+// ERROR_SUCCESS for a readable compound file.
+UINT CheckCompoundFile(const char *path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ERROR_INSTALL_PACKAGE_OPEN_FAILED;
+  unsigned char magic[sizeof kCompoundFileMagic] = {};
+  ssize_t got = read(fd, magic, sizeof magic);
+  close(fd);
+  if (got != static_cast<ssize_t>(sizeof magic) || memcmp(magic, kCompoundFileMagic, sizeof magic) != 0) {
+    return ERROR_INSTALL_PACKAGE_INVALID;
+  }
+  return ERROR_SUCCESS;
+}
+
 bool ReadProperty(LibmsiDatabase *database, const char *name, std::string *value) {
   GError *error = nullptr;
   LibmsiQuery *query =
@@ -69,7 +87,7 @@ INSTALLUILEVEL MsiSetInternalUI(INSTALLUILEVEL level, void **) {
 UINT MsiOpenPackageA(const char *packagePath, MSIHANDLE *handle) {
   if (!packagePath || !handle) return ERROR_INVALID_PARAMETER;
   *handle = 0;
-  if (access(packagePath, R_OK) != 0) return ERROR_INSTALL_PACKAGE_OPEN_FAILED;
+  if (UINT error = CheckCompoundFile(packagePath)) return error;
   GError *error = nullptr;
   LibmsiDatabase *database = libmsi_database_new(packagePath, LIBMSI_DB_FLAGS_READONLY, nullptr, &error);
   g_clear_error(&error);
