@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +60,32 @@ std::vector<uint8_t> FileBytes(const std::string &path) {
 
 std::vector<uint8_t> TextBytes(const std::string &text) {
   return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Whether path is "<temp>/IXPnnn.TMP/<name>".
+bool IsExtractionPath(const std::string &path, const std::string &temp, const std::string &name) {
+  std::string head = temp + "/IXP";
+  std::string tail = ".TMP/" + name;
+  if (path.size() != head.size() + 3 + tail.size() || path.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < head.size() + 3; i++) {
+    if (!isdigit(static_cast<unsigned char>(path[i]))) return false;
+  }
+  return path.compare(head.size() + 3, tail.size(), tail) == 0;
+}
+
+// The length of the log's first line when it is the start line with a
+// plausible local date and time, else 0.
+size_t StartLineLength(const std::string &log) {
+  int month, day, year, hour, minute, second;
+  if (sscanf(log.c_str(), "=== Logging started: %d/%d/%d %d:%d:%d ===", &month, &day, &year, &hour, &minute,
+             &second) != 6) {
+    return 0;
+  }
+  char line[96];
+  snprintf(line, sizeof line, "=== Logging started: %d/%d/%d %2d:%02d:%02d ===\n", month, day, year, hour, minute,
+           second);
+  bool plausible = month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 2000 && hour < 24;
+  return plausible && log.compare(0, strlen(line), line) == 0 ? strlen(line) : 0;
 }
 
 class WendockSetupRun : public ::testing::Test {
@@ -168,7 +196,7 @@ TEST_F(WendockSetupRun, InstallRunsTheFirstPackageWithTheFurtherArgumentsAndClea
   std::vector<std::string> recorded = Recorded();
   ASSERT_EQ(recorded.size(), 10u);
   EXPECT_EQ(recorded[0], "/i");
-  EXPECT_TRUE(std::regex_match(recorded[1], std::regex(temp + "/IXP[0-9]{3}\\.TMP/Wendock\\.msi"))) << recorded[1];
+  EXPECT_TRUE(IsExtractionPath(recorded[1], temp, "Wendock.msi")) << recorded[1];
   EXPECT_EQ(std::vector<std::string>(recorded.begin() + 2, recorded.end()),
             (std::vector<std::string>{"ALLUSERS=1", "/qn", "TARGETDIR=/opt/a b", "/L*v", "install.log",
                                       "package present", "folder mode 700", "extraction folders: 1"}));
@@ -253,10 +281,8 @@ TEST_F(WendockSetupRun, TheLogHoldsEveryStepAndStaysAfterAFailure) {
   MakeProgram();
   EXPECT_EQ(Run({"ALLUSERS=1"}, {"WD_STANDIN_EXIT=3"}), 3);
   std::string log = LogText();
-  std::smatch start;
-  ASSERT_TRUE(std::regex_search(log, start, std::regex("^=== Logging started: ([0-9]{1,2})/([0-9]{1,2})/([0-9]{4}) "
-                                                       "[ 0-9][0-9]:[0-9]{2}:[0-9]{2} ===\n")))
-      << log;
+  size_t start = StartLineLength(log);
+  ASSERT_NE(start, 0u) << log;
   std::string folder = Recorded()[1].substr(0, Recorded()[1].rfind('/') + 1);
   std::string expected = "Command Line: " + program + " ALLUSERS=1\n" +
                          "\nUsing single-platform PRODUCTCODE.\n"
@@ -282,7 +308,7 @@ TEST_F(WendockSetupRun, TheLogHoldsEveryStepAndStaysAfterAFailure) {
     expected += "fdintCLOSE_FILE_INFO\n   file name in cabinet = " + name + "\n\n";
   }
   expected += "Executing: \"" + bin + "/msiexec\" /i \"" + folder + "Wendock.msi\" ALLUSERS=1" + "\nReturning: 3\n";
-  EXPECT_EQ(log.substr(start.length()), expected);
+  EXPECT_EQ(log.substr(start), expected);
   EXPECT_EQ(Listing(temp).size(), 1u) << "only the log is left";
 }
 
@@ -291,8 +317,13 @@ TEST_F(WendockSetupRun, WithoutAnInstallerTheStartErrorIsTheExitCode) {
   std::filesystem::remove(bin + "/msiexec");
   EXPECT_EQ(Run({"/qn"}), 2);
   std::string log = LogText();
-  EXPECT_TRUE(std::regex_search(log, std::regex("Executing: \"msiexec\" /i \"" + temp +
-                                                "/IXP[0-9]{3}\\.TMP/Wendock\\.msi\" /qn\nReturning: 2\n$")))
+  std::string head = "Executing: \"msiexec\" /i \"";
+  std::string tail = "\" /qn\nReturning: 2\n";
+  size_t at = log.find(head);
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_TRUE(log.ends_with(tail)) << log;
+  EXPECT_TRUE(IsExtractionPath(log.substr(at + head.size(), log.size() - tail.size() - at - head.size()), temp,
+                               "Wendock.msi"))
       << log;
   EXPECT_EQ(Listing(temp).size(), 1u) << "the folder is removed, the log kept";
 
