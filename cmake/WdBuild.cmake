@@ -27,12 +27,14 @@ if(WD_FUZZ)
 endif()
 
 # wd_library(name folder DEPS ...): every .cpp under the folder, headers included
-# from the project root ("core/kv/kv_object.h"). A folder without sources yet is an
-# interface target, so that others can already link against it.
+# from the project root ("core/kv/kv_object.h"); a program's *_main.cpp is left to
+# its executable. A folder without sources yet is an interface target, so that
+# others can already link against it.
 function(wd_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
