@@ -1,0 +1,169 @@
+#include <cstring>
+#include <initializer_list>
+
+#include "core/mdns/mdns_message.h"
+#include "core/mdns/mdns_names.h"
+#include "core/mdns/mdns_wire_bytes.h"
+
+namespace {
+
+constexpr size_t kRecordFixedFields = 10;  // type, class, ttl, rdata length
+constexpr size_t kQuestionFixedFields = 4;  // type, class
+constexpr size_t kSRVFixedFields = 6;
+constexpr size_t kSOAFixedFields = 20;
+
+bool Fits(const uint8_t *ptr, size_t length, const uint8_t *limit) {
+  return ptr != nullptr && ptr <= limit && static_cast<size_t>(limit - ptr) >= length;
+}
+
+const uint8_t *MessageBase(const DNSMessage *msg) {
+  return reinterpret_cast<const uint8_t *>(msg);
+}
+
+// Offset from the message start of an earlier name (before searchEnd) whose
+// labels are those of suffix, or 0 when there is none within reach.
+size_t FindCompressionPointer(const DNSMessage *msg, const uint8_t *searchEnd, const domainname *suffix) {
+  const uint8_t *base = MessageBase(msg);
+  for (const uint8_t *pos = msg->data; pos < searchEnd; ++pos) {
+    size_t offset = static_cast<size_t>(pos - base);
+    if (offset > kMaxCompressionOffset) break;
+    if (*pos != suffix->c[0] || static_cast<size_t>(searchEnd - pos) < 1u + *pos) continue;
+    if (!SameDomainLabel(pos, suffix->c)) continue;
+    domainname earlier;
+    if (getDomainName(msg, pos, searchEnd, &earlier) != nullptr && SameDomainName(&earlier, suffix)) return offset;
+  }
+  return 0;
+}
+
+uint8_t *PutBytes(uint8_t *ptr, const uint8_t *limit, const void *bytes, size_t length) {
+  if (!Fits(ptr, length, limit)) return nullptr;
+  memcpy(ptr, bytes, length);
+  return ptr + length;
+}
+
+uint8_t *PutSRV(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSRV &srv) {
+  if (!Fits(ptr, kSRVFixedFields, limit)) return nullptr;
+  ptr = PutWire16(ptr, srv.priority);
+  ptr = PutWire16(ptr, srv.weight);
+  ptr = PutWire16(ptr, srv.port);
+  return putDomainNameAsLabels(msg, ptr, limit, &srv.target);
+}
+
+uint8_t *PutSOA(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSOA &soa) {
+  ptr = putDomainNameAsLabels(msg, ptr, limit, &soa.mname);
+  if (ptr != nullptr) ptr = putDomainNameAsLabels(msg, ptr, limit, &soa.rname);
+  if (!Fits(ptr, kSOAFixedFields, limit)) return nullptr;
+  for (uint32_t value : {soa.serial, soa.refresh, soa.retry, soa.expire, soa.min}) ptr = PutWire32(ptr, value);
+  return ptr;
+}
+
+}  // namespace
+
+void InitializeDNSMessage(DNSMessageHeader *h, uint16_t id, uint8_t flags0, uint8_t flags1) {
+  PutWire16(h->id, id);
+  h->flags[0] = flags0;
+  h->flags[1] = flags1;
+  h->numQuestions = 0;
+  h->numAnswers = 0;
+  h->numAuthorities = 0;
+  h->numAdditionals = 0;
+}
+
+void DNSMessage_CountsToHost(DNSMessageHeader *h) {
+  for (uint16_t *count : {&h->numQuestions, &h->numAnswers, &h->numAuthorities, &h->numAdditionals}) {
+    *count = GetWire16(reinterpret_cast<const uint8_t *>(count));
+  }
+}
+
+void DNSMessage_CountsToNetwork(DNSMessageHeader *h) {
+  for (uint16_t *count : {&h->numQuestions, &h->numAnswers, &h->numAuthorities, &h->numAdditionals}) {
+    uint16_t value = *count;
+    PutWire16(reinterpret_cast<uint8_t *>(count), value);
+  }
+}
+
+uint8_t *putDomainNameAsLabels(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name) {
+  if (DomainNameLength(name) == kInvalidDomainNameLength) return nullptr;
+  const uint8_t *searchEnd = ptr;
+  const uint8_t *label = name->c;
+  while (*label != 0) {
+    size_t offset = msg == nullptr ? 0 : FindCompressionPointer(msg, searchEnd, reinterpret_cast<const domainname *>(label));
+    if (offset != 0) {
+      if (!Fits(ptr, 2, limit)) return nullptr;
+      return PutWire16(ptr, static_cast<uint16_t>(kCompressionPointerBits << 8 | offset));
+    }
+    ptr = PutBytes(ptr, limit, label, 1u + *label);
+    if (ptr == nullptr) return nullptr;
+    label += 1 + *label;
+  }
+  return PutBytes(ptr, limit, label, 1);
+}
+
+uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
+  size_t written = 0;
+  for (const rdataOPT *opt = rr->rdata->u.opt; written < rr->rdlength && opt < rr->rdata->u.opt + kMaxOptions; ++opt) {
+    uint16_t length = opt->opt == kDNSOpt_LLQ ? kDNSOpt_LLQData_Length : kDNSOpt_LeaseData_Length;
+    if (opt->opt != kDNSOpt_LLQ && opt->opt != kDNSOpt_Lease) break;
+    if (!Fits(ptr, kDNSOpt_Header_Length + length, limit)) return nullptr;
+    ptr = PutWire16(ptr, opt->opt);
+    ptr = PutWire16(ptr, length);
+    if (opt->opt == kDNSOpt_LLQ) {
+      ptr = PutWire16(ptr, opt->u.llq.vers);
+      ptr = PutWire16(ptr, opt->u.llq.llqOp);
+      ptr = PutWire16(ptr, opt->u.llq.err);
+      memcpy(ptr, opt->u.llq.id, sizeof opt->u.llq.id);
+      ptr = PutWire32(ptr + sizeof opt->u.llq.id, opt->u.llq.llqlease);
+    } else {
+      ptr = PutWire32(ptr, opt->u.updatelease);
+    }
+    written += kDNSOpt_Header_Length + length;
+  }
+  return ptr;
+}
+
+uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
+  const RDataBody &u = rr->rdata->u;
+  switch (rr->rrtype) {
+    case kDNSType_A: return PutBytes(ptr, limit, u.ipv4, sizeof u.ipv4);
+    case kDNSType_AAAA: return PutBytes(ptr, limit, u.ipv6, sizeof u.ipv6);
+    case kDNSType_NS:
+    case kDNSType_CNAME:
+    case kDNSType_PTR: return putDomainNameAsLabels(msg, ptr, limit, &u.name);
+    case kDNSType_SRV: return PutSRV(msg, ptr, limit, u.srv);
+    case kDNSType_SOA: return PutSOA(msg, ptr, limit, u.soa);
+    case kDNSType_OPT: return putOptRData(ptr, limit, rr);
+    default:
+      if (rr->rdlength > kMaximumRDSize) return nullptr;
+      return PutBytes(ptr, limit, u.data, rr->rdlength);
+  }
+}
+
+uint8_t *putQuestion(DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name, uint16_t rrtype,
+                     uint16_t rrclass) {
+  const uint8_t *bufferEnd = msg->data + sizeof msg->data;
+  if (limit > bufferEnd) limit = bufferEnd;
+  ptr = putDomainNameAsLabels(msg, ptr, limit, name);
+  if (!Fits(ptr, kQuestionFixedFields, limit)) return nullptr;
+  ptr = PutWire16(ptr, rrtype);
+  ptr = PutWire16(ptr, rrclass);
+  msg->h.numQuestions++;
+  return ptr;
+}
+
+uint8_t *PutResourceRecordTTL(DNSMessage *msg, uint8_t *ptr, uint16_t *count, const ResourceRecord *rr, uint16_t rrclass,
+                              uint32_t ttl, const uint8_t *limit) {
+  const uint8_t *bufferEnd = msg->data + sizeof msg->data;
+  if (limit > bufferEnd) limit = bufferEnd;
+  ptr = putDomainNameAsLabels(msg, ptr, limit, &rr->name);
+  if (!Fits(ptr, kRecordFixedFields, limit)) return nullptr;
+  uint8_t *fields = ptr;
+  ptr = PutWire16(ptr, rr->rrtype);
+  ptr = PutWire16(ptr, rrclass);
+  ptr = PutWire32(ptr, ttl);
+  uint8_t *rdata = ptr + 2;
+  uint8_t *end = putRData(msg, rdata, limit, rr);
+  if (end == nullptr) return nullptr;
+  PutWire16(fields + 8, static_cast<uint16_t>(end - rdata));
+  (*count)++;
+  return end;
+}
