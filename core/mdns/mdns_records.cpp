@@ -54,11 +54,17 @@ uint32_t OptionsLength(const ResourceRecord *rr) {
   return total;
 }
 
-// Hash of rdata kept in a form other than its wire bytes.
-uint32_t WireFormHash(const ResourceRecord *rr) {
+// Hash of the uncompressed wire form of rdata kept in another form; names
+// compare without case, so SOA folds it.
+uint32_t WireFormHash(const ResourceRecord *rr, bool foldCase) {
   uint8_t wire[kMaximumRDSize];
   const uint8_t *end = putRData(nullptr, wire, wire + sizeof wire, rr);
-  return end == nullptr ? 0 : HashBytes(wire, static_cast<size_t>(end - wire), false);
+  return end == nullptr ? 0 : HashBytes(wire, static_cast<size_t>(end - wire), foldCase);
+}
+
+bool SameSOA(const rdataSOA &a, const rdataSOA &b) {
+  return SameDomainName(&a.mname, &b.mname) && SameDomainName(&a.rname, &b.rname) && a.serial == b.serial &&
+         a.refresh == b.refresh && a.retry == b.retry && a.expire == b.expire && a.min == b.min;
 }
 
 }  // namespace
@@ -94,8 +100,8 @@ uint32_t RDataHashValue(const ResourceRecord *rr) {
     case kDNSType_CNAME:
     case kDNSType_PTR: return DomainNameHashValue(&rr->rdata->u.name);
     case kDNSType_SRV: return DomainNameHashValue(&rr->rdata->u.srv.target);
-    case kDNSType_SOA:
-    case kDNSType_OPT: return WireFormHash(rr);
+    case kDNSType_SOA: return WireFormHash(rr, true);
+    case kDNSType_OPT: return WireFormHash(rr, false);
     default: return HashBytes(rr->rdata->u.data, rr->rdlength, false);
   }
 }
@@ -163,7 +169,7 @@ bool SameRData(const ResourceRecord *a, const ResourceRecord *b) {
     case kDNSType_SRV:
       return x.srv.priority == y.srv.priority && x.srv.weight == y.srv.weight && x.srv.port == y.srv.port &&
              SameDomainName(&x.srv.target, &y.srv.target);
-    case kDNSType_SOA:
+    case kDNSType_SOA: return SameSOA(x.soa, y.soa);
     case kDNSType_OPT: {
       uint8_t wireA[kMaximumRDSize];
       uint8_t wireB[kMaximumRDSize];

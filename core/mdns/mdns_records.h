@@ -120,7 +120,8 @@ void SetNewRData(ResourceRecord *rr, RData *rdata, uint16_t rdlength);
 // length-prefixed strings filling the length, not empty; others accepted.
 bool ValidateRData(uint16_t rrtype, uint16_t rdlength, const RData *rdata);
 
-// Same type, length and rdata hash, then equal names (ASCII case ignored),
+// Same type, length and rdata hash, then equal names (ASCII case ignored;
+// for SOA both names and the five numbers),
 // equal SRV numbers and target, or equal bytes.
 bool SameRData(const ResourceRecord *a, const ResourceRecord *b);
 

@@ -99,6 +99,23 @@ TEST(MDNSRecords, SameRData) {
   EXPECT_TRUE(SameRData(&RawRecord("a.", kDNSType_TXT, "")->r, &RawRecord("a.", kDNSType_TXT, std::string(1, '\0'))->r));
 }
 
+TestRecord SOARecord(const char *mname, const char *rname, uint32_t serial) {
+  TestRecord soa = NewRecord("example.com.", kDNSType_SOA);
+  soa->rdatastorage.u.soa = {NameFromText(mname), NameFromText(rname), serial, 7200, 900, 1209600, 300};
+  SetNewRData(&soa->r, &soa->rdatastorage, 0);
+  return soa;
+}
+
+// Found by fuzzing: an SOA read back from a message whose compression
+// matched a name in other case compared unequal.
+TEST(MDNSRecords, SOANamesCompareWithoutCase) {
+  TestRecord a = SOARecord("ns1.example.com.", "admin.example.com.", 2024);
+  EXPECT_EQ(a->r.rdlength, 17 + 19 + 20);
+  EXPECT_TRUE(SameRData(&a->r, &SOARecord("NS1.Example.COM.", "admin.EXAMPLE.com.", 2024)->r));
+  EXPECT_FALSE(SameRData(&a->r, &SOARecord("ns2.example.com.", "admin.example.com.", 2024)->r));
+  EXPECT_FALSE(SameRData(&a->r, &SOARecord("ns1.example.com.", "admin.example.com.", 2025)->r));
+}
+
 TEST(MDNSRecords, TypeNames) {
   const struct {
     uint16_t rrtype;
