@@ -34,7 +34,7 @@ struct Output {
 
 // One conversion of the format: "%" flags width precision length conversion.
 struct Conversion {
-  char spec[kMaxSpec];  // the standard part, rebuilt for the engine
+  char spec[kMaxSpec];  // rebuilt for the engine; '#' removed for s and a
   int altCount;         // '#' flags
   bool havePrecision;
   int precision;
@@ -65,6 +65,16 @@ void SpecAppendNumber(Conversion *c, size_t *length, int value) {
 
 // Parses the conversion after '%'; widths and precisions given by '*' are
 // taken from args. Gives the position after the conversion character.
+// The spec without its '#' flags, which select the stack's own forms of %s
+// and %a.
+void RemoveAltFlags(Conversion *c) {
+  char *out = c->spec;
+  for (const char *in = c->spec; *in != 0; ++in) {
+    if (*in != '#') *out++ = *in;
+  }
+  *out = 0;
+}
+
 const char *ParseConversion(const char *format, Conversion *c, va_list *args) {
   size_t length = 0;
   c->altCount = 0;
@@ -72,11 +82,8 @@ const char *ParseConversion(const char *format, Conversion *c, va_list *args) {
   c->precision = 0;
   SpecAppend(c, &length, '%');
   for (; *format != 0 && strchr(kFlagCharacters, *format) != nullptr; ++format) {
-    if (*format == '#') {
-      c->altCount++;
-    } else {
-      SpecAppend(c, &length, *format);
-    }
+    if (*format == '#') c->altCount++;
+    SpecAppend(c, &length, *format);
   }
   if (*format == '*') {
     SpecAppendNumber(c, &length, va_arg(*args, int));
@@ -101,6 +108,7 @@ const char *ParseConversion(const char *format, Conversion *c, va_list *args) {
     SpecAppend(c, &length, *format);
     ++format;
   }
+  if (c->conversion == 's' || c->conversion == 'a') RemoveAltFlags(c);
   return format;
 }
 

@@ -69,11 +69,6 @@ bool SameSOA(const rdataSOA &a, const rdataSOA &b) {
 
 }  // namespace
 
-bool RRTypeIsNameType(uint16_t rrtype) {
-  return (rrtype >= kDNSType_NS && rrtype <= kDNSType_CNAME) || (rrtype >= kDNSType_MB && rrtype <= kDNSType_MR) ||
-         rrtype == kDNSType_PTR;
-}
-
 bool RRTypeIsStructured(uint16_t rrtype) {
   switch (rrtype) {
     case kDNSType_A:

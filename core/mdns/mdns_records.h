@@ -92,8 +92,6 @@ struct LargeResourceRecord {
   RData rdatastorage;
 };
 
-// The types whose rdata is one name.
-bool RRTypeIsNameType(uint16_t rrtype);
 // Kept in structured form rather than raw.
 bool RRTypeIsStructured(uint16_t rrtype);
 
