@@ -24,12 +24,9 @@ struct Output {
 
   char *Cursor() { return buffer + used; }
   size_t Room() const { return size - used; }
-  // After FormatToBuffer wrote at the cursor and reported its full length.
-  void Advance(int32_t length) {
-    if (length <= 0) return;
-    size_t written = strlen(buffer + used);
-    used += written;
-  }
+  // Past what FormatToBuffer wrote (and NUL-terminated) at the cursor; its
+  // result is the length it wanted, not what fitted.
+  void Advance() { used += strlen(buffer + used); }
 };
 
 // One conversion of the format: "%" flags width precision length conversion.
@@ -227,13 +224,15 @@ size_t mDNSCore_FormatTextV(char *buffer, size_t size, const char *format, va_li
     const char *percent = strchr(format, '%');
     size_t literal = percent == nullptr ? strlen(format) : static_cast<size_t>(percent - format);
     if (literal > 0) {
-      out.Advance(FormatToBuffer(out.Cursor(), out.Room(), "%.*s", static_cast<int>(literal), format));
+      FormatToBuffer(out.Cursor(), out.Room(), "%.*s", static_cast<int>(literal), format);
+      out.Advance();
       format += literal;
       continue;
     }
     Conversion c;
     format = ParseConversion(format + 1, &c, &copy);
-    out.Advance(ConversionText(&out, c, &copy));
+    ConversionText(&out, c, &copy);
+    out.Advance();
   }
   va_end(copy);
   return out.used;
