@@ -79,7 +79,9 @@ void DNSMessage_CountsToNetwork(DNSMessageHeader *h);
 // kMaxCompressionOffset). Without msg the name is written whole.
 uint8_t *putDomainNameAsLabels(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name);
 // The rdata in wire form: names (PTR, CNAME, NS, the SRV target, SOA names)
-// compressed against msg when given, OPT by option, others raw.
+// compressed against msg before ptr when given, OPT by option, others raw.
+// Within a record, PutResourceRecordTTL compresses them only against what
+// precedes the record's rdata length field, which it fills in last.
 uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr);
 // Options up to the record's rdlength; an unknown option ends the writing.
 uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr);

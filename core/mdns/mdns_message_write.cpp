@@ -35,23 +35,47 @@ size_t FindCompressionPointer(const DNSMessage *msg, const uint8_t *searchEnd, c
   return 0;
 }
 
+// The name compressed against names that end before searchEnd.
+uint8_t *PutName(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name,
+                 const uint8_t *searchEnd) {
+  if (DomainNameLength(name) == kInvalidDomainNameLength) return nullptr;
+  const uint8_t *label = name->c;
+  while (*label != 0) {
+    const domainname *suffix = reinterpret_cast<const domainname *>(label);
+    size_t offset = msg == nullptr ? 0 : FindCompressionPointer(msg, searchEnd, suffix);
+    if (offset != 0) {
+      if (!Fits(ptr, 2, limit)) return nullptr;
+      return PutWire16(ptr, static_cast<uint16_t>(kCompressionPointerBits << 8 | offset));
+    }
+    if (!Fits(ptr, 1u + *label, limit)) return nullptr;
+    memcpy(ptr, label, 1u + *label);
+    ptr += 1 + *label;
+    label += 1 + *label;
+  }
+  if (!Fits(ptr, 1, limit)) return nullptr;
+  *ptr = 0;
+  return ptr + 1;
+}
+
 uint8_t *PutBytes(uint8_t *ptr, const uint8_t *limit, const void *bytes, size_t length) {
   if (!Fits(ptr, length, limit)) return nullptr;
   memcpy(ptr, bytes, length);
   return ptr + length;
 }
 
-uint8_t *PutSRV(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSRV &srv) {
+uint8_t *PutSRV(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSRV &srv,
+               const uint8_t *searchEnd) {
   if (!Fits(ptr, kSRVFixedFields, limit)) return nullptr;
   ptr = PutWire16(ptr, srv.priority);
   ptr = PutWire16(ptr, srv.weight);
   ptr = PutWire16(ptr, srv.port);
-  return putDomainNameAsLabels(msg, ptr, limit, &srv.target);
+  return PutName(msg, ptr, limit, &srv.target, searchEnd);
 }
 
-uint8_t *PutSOA(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSOA &soa) {
-  ptr = putDomainNameAsLabels(msg, ptr, limit, &soa.mname);
-  if (ptr != nullptr) ptr = putDomainNameAsLabels(msg, ptr, limit, &soa.rname);
+uint8_t *PutSOA(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSOA &soa,
+               const uint8_t *searchEnd) {
+  ptr = PutName(msg, ptr, limit, &soa.mname, searchEnd);
+  if (ptr != nullptr) ptr = PutName(msg, ptr, limit, &soa.rname, searchEnd);
   if (!Fits(ptr, kSOAFixedFields, limit)) return nullptr;
   for (uint32_t value : {soa.serial, soa.refresh, soa.retry, soa.expire, soa.min}) ptr = PutWire32(ptr, value);
   return ptr;
@@ -83,20 +107,7 @@ void DNSMessage_CountsToNetwork(DNSMessageHeader *h) {
 }
 
 uint8_t *putDomainNameAsLabels(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name) {
-  if (DomainNameLength(name) == kInvalidDomainNameLength) return nullptr;
-  const uint8_t *searchEnd = ptr;
-  const uint8_t *label = name->c;
-  while (*label != 0) {
-    size_t offset = msg == nullptr ? 0 : FindCompressionPointer(msg, searchEnd, reinterpret_cast<const domainname *>(label));
-    if (offset != 0) {
-      if (!Fits(ptr, 2, limit)) return nullptr;
-      return PutWire16(ptr, static_cast<uint16_t>(kCompressionPointerBits << 8 | offset));
-    }
-    ptr = PutBytes(ptr, limit, label, 1u + *label);
-    if (ptr == nullptr) return nullptr;
-    label += 1 + *label;
-  }
-  return PutBytes(ptr, limit, label, 1);
+  return PutName(msg, ptr, limit, name, ptr);
 }
 
 uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
@@ -121,21 +132,32 @@ uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *r
   return ptr;
 }
 
-uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
+namespace {
+
+// Names in the rdata compress only against names that end before
+// searchEnd: a record's own length field is written after its rdata.
+uint8_t *PutRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr,
+                  const uint8_t *searchEnd) {
   const RDataBody &u = rr->rdata->u;
   switch (rr->rrtype) {
     case kDNSType_A: return PutBytes(ptr, limit, u.ipv4, sizeof u.ipv4);
     case kDNSType_AAAA: return PutBytes(ptr, limit, u.ipv6, sizeof u.ipv6);
     case kDNSType_NS:
     case kDNSType_CNAME:
-    case kDNSType_PTR: return putDomainNameAsLabels(msg, ptr, limit, &u.name);
-    case kDNSType_SRV: return PutSRV(msg, ptr, limit, u.srv);
-    case kDNSType_SOA: return PutSOA(msg, ptr, limit, u.soa);
+    case kDNSType_PTR: return PutName(msg, ptr, limit, &u.name, searchEnd);
+    case kDNSType_SRV: return PutSRV(msg, ptr, limit, u.srv, searchEnd);
+    case kDNSType_SOA: return PutSOA(msg, ptr, limit, u.soa, searchEnd);
     case kDNSType_OPT: return putOptRData(ptr, limit, rr);
     default:
       if (rr->rdlength > kMaximumRDSize) return nullptr;
       return PutBytes(ptr, limit, u.data, rr->rdlength);
   }
+}
+
+}  // namespace
+
+uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
+  return PutRData(msg, ptr, limit, rr, ptr);
 }
 
 uint8_t *putQuestion(DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name, uint16_t rrtype,
@@ -161,7 +183,7 @@ uint8_t *PutResourceRecordTTL(DNSMessage *msg, uint8_t *ptr, uint16_t *count, co
   ptr = PutWire16(ptr, rrclass);
   ptr = PutWire32(ptr, ttl);
   uint8_t *rdata = ptr + 2;
-  uint8_t *end = putRData(msg, rdata, limit, rr);
+  uint8_t *end = PutRData(msg, rdata, limit, rr, ptr);
   if (end == nullptr) return nullptr;
   PutWire16(fields + 8, static_cast<uint16_t>(end - rdata));
   (*count)++;

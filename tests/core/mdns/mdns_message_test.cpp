@@ -108,6 +108,15 @@ TEST_F(MDNSMessage, RecordThatDoesNotFitWritesNothing) {
             "AN 056f74686572056c6f63616c00 1 1 120 192.0.2.10\n");
 }
 
+// Found by fuzzing: the rdata length is written after the rdata, so a name in
+// the rdata must not be compressed against the bytes a reused buffer still
+// holds there.
+TEST_F(MDNSMessage, RDataNamesDoNotPointIntoTheirOwnLengthField) {
+  memset(msg_->data, 0x02, sizeof msg_->data);
+  Put(SRVRecord("x.", 0, 0, 0x0278, "\\000\\000."), &msg_->h.numAnswers);
+  EXPECT_EQ(Dump(), "H 0000 8400\nAN 017800 33 1 120 0 0 632 02000000\n");
+}
+
 TEST_F(MDNSMessage, FirstRecordMayUseTheLargeLimit) {
   TestRecord big = RawRecord("big.local.", kDNSType_NULL, std::string(4000, 'n'));
   EXPECT_EQ(PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.numAnswers, &big->r, kDNSClass_IN, 120, Limit()), nullptr);
