@@ -14,6 +14,7 @@ constexpr const char kNameTooLong[] = "<<NAME TOO LONG>>";
 constexpr const char kAddressSizeMissing[] = "<<ERROR: Must specify address size (i.e. %.4a=IPv4, %.6a=Enet, %.16a=IPv6)>>";
 constexpr const char kFlagCharacters[] = "-+ #0";
 constexpr size_t kMaxSpec = 32;
+// A name in text form and room for the fault text that may end it.
 constexpr size_t kMaxDisplayName = kMaxEscapedDomainName + 48;
 
 // Output into the caller's buffer, always NUL-terminated.

@@ -81,6 +81,32 @@ uint8_t *PutSOA(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const
   return ptr;
 }
 
+// A limit past the message buffer is held to it.
+const uint8_t *HeldToBuffer(const DNSMessage *msg, const uint8_t *limit) {
+  const uint8_t *bufferEnd = msg->data + sizeof msg->data;
+  return limit > bufferEnd ? bufferEnd : limit;
+}
+
+// Names in the rdata compress only against names that end before
+// searchEnd: a record's own length field is written after its rdata.
+uint8_t *PutRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr,
+                  const uint8_t *searchEnd) {
+  const RDataBody &u = rr->rdata->u;
+  switch (rr->rrtype) {
+    case kDNSType_A: return PutBytes(ptr, limit, u.ipv4, sizeof u.ipv4);
+    case kDNSType_AAAA: return PutBytes(ptr, limit, u.ipv6, sizeof u.ipv6);
+    case kDNSType_NS:
+    case kDNSType_CNAME:
+    case kDNSType_PTR: return PutName(msg, ptr, limit, &u.name, searchEnd);
+    case kDNSType_SRV: return PutSRV(msg, ptr, limit, u.srv, searchEnd);
+    case kDNSType_SOA: return PutSOA(msg, ptr, limit, u.soa, searchEnd);
+    case kDNSType_OPT: return putOptRData(ptr, limit, rr);
+    default:
+      if (rr->rdlength > kMaximumRDSize) return nullptr;
+      return PutBytes(ptr, limit, u.data, rr->rdlength);
+  }
+}
+
 }  // namespace
 
 void InitializeDNSMessage(DNSMessageHeader *h, uint16_t id, uint8_t flags0, uint8_t flags1) {
@@ -132,29 +158,6 @@ uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *r
   return ptr;
 }
 
-namespace {
-
-// Names in the rdata compress only against names that end before
-// searchEnd: a record's own length field is written after its rdata.
-uint8_t *PutRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr,
-                  const uint8_t *searchEnd) {
-  const RDataBody &u = rr->rdata->u;
-  switch (rr->rrtype) {
-    case kDNSType_A: return PutBytes(ptr, limit, u.ipv4, sizeof u.ipv4);
-    case kDNSType_AAAA: return PutBytes(ptr, limit, u.ipv6, sizeof u.ipv6);
-    case kDNSType_NS:
-    case kDNSType_CNAME:
-    case kDNSType_PTR: return PutName(msg, ptr, limit, &u.name, searchEnd);
-    case kDNSType_SRV: return PutSRV(msg, ptr, limit, u.srv, searchEnd);
-    case kDNSType_SOA: return PutSOA(msg, ptr, limit, u.soa, searchEnd);
-    case kDNSType_OPT: return putOptRData(ptr, limit, rr);
-    default:
-      if (rr->rdlength > kMaximumRDSize) return nullptr;
-      return PutBytes(ptr, limit, u.data, rr->rdlength);
-  }
-}
-
-}  // namespace
 
 uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
   return PutRData(msg, ptr, limit, rr, ptr);
@@ -162,8 +165,7 @@ uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, con
 
 uint8_t *putQuestion(DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name, uint16_t rrtype,
                      uint16_t rrclass) {
-  const uint8_t *bufferEnd = msg->data + sizeof msg->data;
-  if (limit > bufferEnd) limit = bufferEnd;
+  limit = HeldToBuffer(msg, limit);
   ptr = putDomainNameAsLabels(msg, ptr, limit, name);
   if (!Fits(ptr, kQuestionFixedFields, limit)) return nullptr;
   ptr = PutWire16(ptr, rrtype);
@@ -174,8 +176,7 @@ uint8_t *putQuestion(DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const 
 
 uint8_t *PutResourceRecordTTL(DNSMessage *msg, uint8_t *ptr, uint16_t *count, const ResourceRecord *rr, uint16_t rrclass,
                               uint32_t ttl, const uint8_t *limit) {
-  const uint8_t *bufferEnd = msg->data + sizeof msg->data;
-  if (limit > bufferEnd) limit = bufferEnd;
+  limit = HeldToBuffer(msg, limit);
   ptr = putDomainNameAsLabels(msg, ptr, limit, &rr->name);
   if (!Fits(ptr, kRecordFixedFields, limit)) return nullptr;
   uint8_t *fields = ptr;
