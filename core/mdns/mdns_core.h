@@ -3,7 +3,7 @@
 // the platform's send. The core and the platform layer own the rest of it.
 //
 // Core time is the platform tick count (GetTickCount of the process clock, in
-// milliseconds) plus timenow_adjust, compared only by signed 32-bit
+// milliseconds) plus timeAdjust, compared only by signed 32-bit
 // differences so that it wraps harmlessly; it never goes back, even when the
 // tick count does.
 //
@@ -21,37 +21,36 @@ struct mDNS;
 struct CoreQuestion;
 struct AuthRecord;
 
-typedef int32_t mStatus;
-constexpr mStatus mStatus_NoError = 0;
-constexpr mStatus mStatus_UnknownErr = -65537;
+constexpr int32_t kMDNSNoErr = 0;
+constexpr int32_t kMDNSNotSupportedErr = -65537;
 
 // Sends end - msg bytes of a message whose counts are in network order.
-typedef mStatus (*mDNSSendUDPFunction)(mDNS *m, const DNSMessage *msg, const uint8_t *end, mDNSInterfaceID interfaceID,
-                                       const mDNSAddr *destination, mDNSIPPort port);
+typedef int32_t (*MDNSSendFunction)(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID,
+                                       const MDNSAddress *destination, MDNSPort port);
 
 // Time to the next event when nothing is scheduled (about 23 days).
 constexpr int32_t kNextEventWhenIdle = 0x78000000;
 
 struct mDNS {
   CRITICAL_SECTION platformLock;
-  mDNSSendUDPFunction sendUDP;  // set by the platform layer
+  MDNSSendFunction sendUDP;  // set by the platform layer
 
-  uint32_t mDNS_busy;  // nesting of mDNS_Lock
-  int32_t timenow;  // core time while locked, else 0
-  int32_t timenow_last;  // the latest core time handed out
-  int32_t timenow_adjust;
+  uint32_t lockNesting;  // nesting of mDNS_Lock
+  int32_t timeNow;  // core time while locked, else 0
+  int32_t lastTime;  // the latest core time handed out
+  int32_t timeAdjust;
 
   // Work waiting for the scheduler; any of them makes the next event now.
-  CoreQuestion *NewQuestions;
-  CoreQuestion *NewLocalOnlyQuestions;
-  AuthRecord *NewLocalRecords;
+  CoreQuestion *newQuestions;
+  CoreQuestion *newLocalOnlyQuestions;
+  AuthRecord *newLocalRecords;
   // 0 when sending is not suppressed.
-  int32_t SuppressSending;
-  int32_t NextCacheCheck;
-  int32_t NextScheduledQuery;
-  int32_t NextScheduledProbe;
-  int32_t NextScheduledResponse;
-  int32_t NextScheduledEvent;  // computed by mDNS_Unlock
+  int32_t suppressSendingUntil;
+  int32_t nextCacheCheck;
+  int32_t nextQuery;
+  int32_t nextProbe;
+  int32_t nextResponse;
+  int32_t nextEvent;  // computed by mDNS_Unlock
 };
 
 // Creates the lock and sets the clock's adjustment to a random value. The
@@ -59,10 +58,10 @@ struct mDNS {
 void mDNS_InitClock(mDNS *m);
 void mDNS_CloseClock(mDNS *m);
 
-// Takes the lock; the outermost entry sets timenow (never 0, never earlier
+// Takes the lock; the outermost entry sets timeNow (never 0, never earlier
 // than any time handed out before).
 void mDNS_Lock(mDNS *m);
-// The outermost exit computes NextScheduledEvent and clears timenow; then the
+// The outermost exit computes nextEvent and clears timeNow; then the
 // lock is released.
 void mDNS_Unlock(mDNS *m);
 // The core time, taken under the lock (the lock's own time when held).
@@ -74,6 +73,6 @@ inline bool mDNS_TimeIsAfter(int32_t a, int32_t b) {
 }
 
 // The counts go out in network order and are back in host order afterwards.
-// useTCP: sending over TCP is not supported (mStatus_UnknownErr).
-mStatus mDNSSendDNSMessage(mDNS *m, DNSMessage *msg, const uint8_t *end, mDNSInterfaceID interfaceID,
-                           const mDNSAddr *destination, mDNSIPPort port, bool useTCP);
+// useTCP: sending over TCP is not supported (kMDNSNotSupportedErr).
+int32_t mDNSSendDNSMessage(mDNS *m, MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID,
+                           const MDNSAddress *destination, MDNSPort port, bool useTCP);

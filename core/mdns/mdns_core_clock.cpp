@@ -21,13 +21,13 @@ int32_t Subtract(int32_t a, int32_t b) {
 // The core time from the tick count; raises the adjustment when the ticks
 // went back so that the time handed out never decreases.
 int32_t CoreTime(mDNS *m) {
-  int32_t now = Add(RawTime(), m->timenow_adjust);
-  if (m->timenow_last != 0 && mDNS_TimeIsAfter(m->timenow_last, now)) {
-    m->timenow_adjust = Add(m->timenow_adjust, Subtract(m->timenow_last, now));
-    now = m->timenow_last;
+  int32_t now = Add(RawTime(), m->timeAdjust);
+  if (m->lastTime != 0 && mDNS_TimeIsAfter(m->lastTime, now)) {
+    m->timeAdjust = Add(m->timeAdjust, Subtract(m->lastTime, now));
+    now = m->lastTime;
   }
   if (now == 0) now = 1;
-  m->timenow_last = now;
+  m->lastTime = now;
   return now;
 }
 
@@ -36,13 +36,13 @@ int32_t Earliest(int32_t a, int32_t b) {
   return mDNS_TimeIsAfter(a, b) ? b : a;
 }
 
-int32_t NextScheduledEvent(const mDNS *m) {
-  if (m->NewQuestions != nullptr || m->NewLocalOnlyQuestions != nullptr || m->NewLocalRecords != nullptr) {
-    return m->timenow;
+int32_t ComputeNextEvent(const mDNS *m) {
+  if (m->newQuestions != nullptr || m->newLocalOnlyQuestions != nullptr || m->newLocalRecords != nullptr) {
+    return m->timeNow;
   }
-  if (m->SuppressSending != 0) return m->SuppressSending;
-  int32_t next = Add(m->timenow, kNextEventWhenIdle);
-  for (int32_t event : {m->NextCacheCheck, m->NextScheduledQuery, m->NextScheduledProbe, m->NextScheduledResponse}) {
+  if (m->suppressSendingUntil != 0) return m->suppressSendingUntil;
+  int32_t next = Add(m->timeNow, kNextEventWhenIdle);
+  for (int32_t event : {m->nextCacheCheck, m->nextQuery, m->nextProbe, m->nextResponse}) {
     next = Earliest(next, event);
   }
   return next;
@@ -52,10 +52,10 @@ int32_t NextScheduledEvent(const mDNS *m) {
 
 void mDNS_InitClock(mDNS *m) {
   InitializeCriticalSection(&m->platformLock);
-  m->timenow_adjust = static_cast<int32_t>(mDNSCore_Random(UINT32_MAX));
-  m->timenow_last = 0;
-  m->timenow = 0;
-  m->mDNS_busy = 0;
+  m->timeAdjust = static_cast<int32_t>(mDNSCore_Random(UINT32_MAX));
+  m->lastTime = 0;
+  m->timeNow = 0;
+  m->lockNesting = 0;
 }
 
 void mDNS_CloseClock(mDNS *m) {
@@ -64,20 +64,20 @@ void mDNS_CloseClock(mDNS *m) {
 
 void mDNS_Lock(mDNS *m) {
   EnterCriticalSection(&m->platformLock);
-  if (m->mDNS_busy++ == 0) m->timenow = CoreTime(m);
+  if (m->lockNesting++ == 0) m->timeNow = CoreTime(m);
 }
 
 void mDNS_Unlock(mDNS *m) {
-  if (--m->mDNS_busy == 0) {
-    m->NextScheduledEvent = NextScheduledEvent(m);
-    m->timenow = 0;
+  if (--m->lockNesting == 0) {
+    m->nextEvent = ComputeNextEvent(m);
+    m->timeNow = 0;
   }
   LeaveCriticalSection(&m->platformLock);
 }
 
 int32_t mDNS_TimeNow(mDNS *m) {
   EnterCriticalSection(&m->platformLock);
-  int32_t now = m->mDNS_busy > 0 ? m->timenow : CoreTime(m);
+  int32_t now = m->lockNesting > 0 ? m->timeNow : CoreTime(m);
   LeaveCriticalSection(&m->platformLock);
   return now;
 }

@@ -15,7 +15,7 @@ constexpr const char kAddressSizeMissing[] = "<<ERROR: Must specify address size
 constexpr const char kFlagCharacters[] = "-+ #0";
 constexpr size_t kMaxSpec = 32;
 // A name in text form and room for the fault text that may end it.
-constexpr size_t kMaxDisplayName = kMaxEscapedDomainName + 48;
+constexpr size_t kMaxDisplayName = kMaxNameText + 48;
 
 // Output into the caller's buffer, always NUL-terminated.
 struct Output {
@@ -112,28 +112,28 @@ const char *ParseConversion(const char *format, Conversion *c, va_list *args) {
 
 // A label as text, or its fault.
 void LabelText(const uint8_t *label, char *text, size_t size) {
-  if (label[0] > kMaxDomainLabel) {
+  if (label[0] > kMaxLabelLength) {
     FormatToBuffer(text, size, "<<INVALID LABEL LENGTH %u>>", static_cast<unsigned>(label[0]));
     return;
   }
-  domainlabel copy;
-  memcpy(copy.c, label, 1u + label[0]);
-  ConvertDomainLabelToCString_withescape(&copy, text, kDNSNameEscape);
+  MDNSLabel copy;
+  memcpy(copy.bytes, label, 1u + label[0]);
+  MDNSLabelToText(&copy, text, kNameEscape);
 }
 
 // A name in text form; a fault ends the text with its description.
-void NameText(const domainname *name, char *text, size_t size) {
+void NameText(const MDNSName *name, char *text, size_t size) {
   size_t used = 0;
-  const uint8_t *label = name->c;
+  const uint8_t *label = name->bytes;
   if (*label == 0) FormatToBuffer(text, size, ".");
   while (*label != 0) {
-    if (*label <= kMaxDomainLabel && static_cast<size_t>(label - name->c) + 1 + *label >= kMaxDomainName) {
+    if (*label <= kMaxLabelLength && static_cast<size_t>(label - name->bytes) + 1 + *label >= kMaxNameLength) {
       FormatToBuffer(text + used, size - used, "%s", kNameTooLong);
       return;
     }
     LabelText(label, text + used, size - used);
     used += strlen(text + used);
-    if (*label > kMaxDomainLabel) return;
+    if (*label > kMaxLabelLength) return;
     FormatToBuffer(text + used, size - used, ".");
     used += 1;
     label += 1 + *label;
@@ -145,10 +145,10 @@ int32_t AddressText(Output *out, const Conversion &c, va_list *args) {
   const void *address = va_arg(*args, const void *);
   if (address == nullptr) return FormatToBuffer(out->Cursor(), out->Room(), kNullText);
   if (c.altCount > 0) {
-    const mDNSAddr *stackAddress = static_cast<const mDNSAddr *>(address);
+    const MDNSAddress *stackAddress = static_cast<const MDNSAddress *>(address);
     switch (stackAddress->type) {
-      case kmDNSAddrType_IPv4: return FormatToBuffer(out->Cursor(), out->Room(), "%.4a", stackAddress->ip);
-      case kmDNSAddrType_IPv6: return FormatToBuffer(out->Cursor(), out->Room(), "%.16a", stackAddress->ip);
+      case kMDNSAddressIPv4: return FormatToBuffer(out->Cursor(), out->Room(), "%.4a", stackAddress->ip);
+      case kMDNSAddressIPv6: return FormatToBuffer(out->Cursor(), out->Room(), "%.16a", stackAddress->ip);
       default:
         return FormatToBuffer(out->Cursor(), out->Room(), "<<UNKNOWN ADDRESS TYPE %d>>",
                               static_cast<int>(stackAddress->type));
@@ -171,7 +171,7 @@ int32_t StringText(Output *out, Conversion &c, va_list *args) {
   if (c.altCount == 1) {
     LabelText(static_cast<const uint8_t *>(value), text, sizeof text);
   } else {
-    NameText(static_cast<const domainname *>(value), text, sizeof text);
+    NameText(static_cast<const MDNSName *>(value), text, sizeof text);
   }
   return FormatToBuffer(out->Cursor(), out->Room(), c.spec, text);
 }

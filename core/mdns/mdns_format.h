@@ -1,9 +1,9 @@
 // The stack's small printf into a fixed buffer, for its log and display
 // texts. The usual conversions (d i u x X o c s p, flags, widths, precisions,
 // h, l, ll) go through the program's printf engine; the stack adds:
-//   %##s  a domainname * in text form     %#s  a domainlabel * as text
+//   %##s  a MDNSName * in text form     %#s  a MDNSLabel * as text
 //   %.4a %.6a %.16a  an IPv4, Ethernet or IPv6 address (bytes)
-//   %#a   a mDNSAddr *
+//   %#a   a MDNSAddress *
 // Faults are written into the text: "<<NULL>>", "<<NAME TOO LONG>>",
 // "<<INVALID LABEL LENGTH n>>", "<<UNKNOWN FORMAT CONVERSION CODE %c>>", and a
 // fixed text for %a without a size. A format is always a literal of the

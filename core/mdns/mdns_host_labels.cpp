@@ -33,9 +33,9 @@ bool StartsLowSurrogate(const uint8_t *text, size_t length, size_t at) {
 
 // Digits of a suffix at the end of the label, and where the suffix starts;
 // 0 digits when the label has none.
-size_t FindSuffix(const domainlabel *label, bool richText, size_t *suffixStart) {
-  const uint8_t *c = label->c + 1;
-  size_t length = label->c[0];
+size_t FindSuffix(const MDNSLabel *label, bool richText, size_t *suffixStart) {
+  const uint8_t *c = label->bytes + 1;
+  size_t length = label->bytes[0];
   size_t end = length;
   if (richText) {
     if (end == 0 || c[end - 1] != ')') return 0;
@@ -55,37 +55,37 @@ size_t FindSuffix(const domainlabel *label, bool richText, size_t *suffixStart) 
   return digits;
 }
 
-uint32_t RemoveLabelSuffix(domainlabel *label, bool richText) {
+uint32_t RemoveLabelSuffix(MDNSLabel *label, bool richText) {
   size_t start = 0;
   size_t digits = FindSuffix(label, richText, &start);
   if (digits == 0) return 0;
-  const uint8_t *number = label->c + 1 + label->c[0] - digits - (richText ? 1 : 0);
+  const uint8_t *number = label->bytes + 1 + label->bytes[0] - digits - (richText ? 1 : 0);
   uint32_t value = 0;
   for (size_t i = 0; i < digits; ++i) value = value * 10 + (number[i] - '0');
-  label->c[0] = static_cast<uint8_t>(start);
+  label->bytes[0] = static_cast<uint8_t>(start);
   return value;
 }
 
-void AppendLabelSuffix(domainlabel *label, uint32_t value, bool richText) {
+void AppendLabelSuffix(MDNSLabel *label, uint32_t value, bool richText) {
   char suffix[24];
   int suffixLength = snprintf(suffix, sizeof suffix, richText ? " (%u)" : "-%u", value);
-  size_t length = label->c[0];
+  size_t length = label->bytes[0];
   if (richText) {
-    while (length > 0 && label->c[length] == ' ') --length;
+    while (length > 0 && label->bytes[length] == ' ') --length;
   }
-  length = TruncateUTF8ToLength(label->c + 1, length, kMaxDomainLabel - static_cast<size_t>(suffixLength));
-  memcpy(label->c + 1 + length, suffix, static_cast<size_t>(suffixLength));
-  label->c[0] = static_cast<uint8_t>(length + static_cast<size_t>(suffixLength));
+  length = MDNSCutUTF8(label->bytes + 1, length, kMaxLabelLength - static_cast<size_t>(suffixLength));
+  memcpy(label->bytes + 1 + length, suffix, static_cast<size_t>(suffixLength));
+  label->bytes[0] = static_cast<uint8_t>(length + static_cast<size_t>(suffixLength));
 }
 
 }  // namespace
 
-void ConvertUTF8PstringToRFC1034HostLabel(const domainlabel *source, domainlabel *hostLabel) {
-  const uint8_t *in = source->c + 1;
-  size_t length = source->c[0];
-  uint8_t *out = hostLabel->c + 1;
+void MDNSHostLabelFromUTF8(const MDNSLabel *source, MDNSLabel *hostLabel) {
+  const uint8_t *in = source->bytes + 1;
+  size_t length = source->bytes[0];
+  uint8_t *out = hostLabel->bytes + 1;
   size_t used = 0;
-  for (size_t i = 0; i < length && used < kMaxDomainLabel; ++i) {
+  for (size_t i = 0; i < length && used < kMaxLabelLength; ++i) {
     uint8_t c = in[i];
     if (i + 2 < length && memcmp(in + i, kRightSingleQuote, sizeof kRightSingleQuote) == 0) {
       i += sizeof kRightSingleQuote - 1;
@@ -98,10 +98,10 @@ void ConvertUTF8PstringToRFC1034HostLabel(const domainlabel *source, domainlabel
     }
   }
   while (used > 0 && out[used - 1] == '-') --used;
-  hostLabel->c[0] = static_cast<uint8_t>(used);
+  hostLabel->bytes[0] = static_cast<uint8_t>(used);
 }
 
-size_t TruncateUTF8ToLength(const uint8_t *text, size_t length, size_t maximum) {
+size_t MDNSCutUTF8(const uint8_t *text, size_t length, size_t maximum) {
   if (length > maximum) {
     size_t full = length;
     length = maximum;
@@ -112,7 +112,7 @@ size_t TruncateUTF8ToLength(const uint8_t *text, size_t length, size_t maximum) 
   return length;
 }
 
-void IncrementLabelSuffix(domainlabel *label, bool richText) {
+void MDNSIncrementSuffix(MDNSLabel *label, bool richText) {
   uint32_t value = RemoveLabelSuffix(label, richText);
   if (value == 0) {
     value = kFirstSuffix;

@@ -4,7 +4,7 @@
 //
 // A message being built keeps its four counts in host order; mDNSSendDNSMessage
 // puts them in network order only for the send. A received message is read
-// with its counts in host order too (DNSMessage_CountsToHost).
+// with its counts in host order too (MDNSMessage_CountsToHost).
 //
 // Received messages come from any host on the link. Every read is bounded by
 // the given end: a name that loops, points forward or to itself, runs past
@@ -24,17 +24,17 @@
 #include "core/mdns/mdns_types.h"
 
 // Header flags, first byte.
-constexpr uint8_t kDNSFlag0_QR_Response = 0x80;
-constexpr uint8_t kDNSFlag0_OP_Mask = 0x78;
-constexpr uint8_t kDNSFlag0_AA = 0x04;
-constexpr uint8_t kDNSFlag0_TC = 0x02;
+constexpr uint8_t kMDNSFlagsResponse = 0x80;
+constexpr uint8_t kMDNSFlagsOpcodeMask = 0x78;
+constexpr uint8_t kMDNSFlagsAuthoritative = 0x04;
+constexpr uint8_t kMDNSFlagsTruncated = 0x02;
 
-constexpr size_t kDNSMessageHeaderSize = 12;
-// Room of the outgoing buffer; a message is kept within kNormalMaxDNSMessageData
+constexpr size_t kMDNSHeaderSize = 12;
+// Room of the outgoing buffer; a message is kept within kMDNSNormalMessageData
 // unless its first record does not fit there.
-constexpr size_t kAbsoluteMaxDNSMessageData = 8952;
-constexpr size_t kNormalMaxDNSMessageData = 1440;
-constexpr size_t kMaxFirstRecordData = 8940;
+constexpr size_t kMDNSMessageBufferSize = 8952;
+constexpr size_t kMDNSNormalMessageData = 1440;
+constexpr size_t kMDNSFirstRecordMaxData = 8940;
 // Compression pointers: the top two bits of a length byte, and the largest
 // offset one can hold.
 constexpr uint8_t kCompressionPointerBits = 0xC0;
@@ -44,73 +44,73 @@ constexpr uint32_t kMaxTTLTicks = 0x70000000;
 constexpr uint32_t kTicksPerSecond = 1000;
 constexpr uint32_t kTTLInfinite = 0xFFFFFFFF;
 
-struct DNSMessageHeader {
+struct MDNSMessageHeader {
   uint8_t id[2];
   uint8_t flags[2];
-  uint16_t numQuestions;
-  uint16_t numAnswers;
-  uint16_t numAuthorities;
-  uint16_t numAdditionals;
+  uint16_t questionCount;
+  uint16_t answerCount;
+  uint16_t authorityCount;
+  uint16_t additionalCount;
 };
-static_assert(sizeof(DNSMessageHeader) == kDNSMessageHeaderSize);
+static_assert(sizeof(MDNSMessageHeader) == kMDNSHeaderSize);
 
-struct DNSMessage {
-  DNSMessageHeader h;
-  uint8_t data[kAbsoluteMaxDNSMessageData];
+struct MDNSMessage {
+  MDNSMessageHeader h;
+  uint8_t data[kMDNSMessageBufferSize];
 };
 
 // A question as read from a message.
-struct DNSQuestionFields {
-  domainname qname;
+struct MDNSQuestionFields {
+  MDNSName qname;
   uint16_t qtype;
   uint16_t qclass;
 };
 
 // Clears the counts and sets id and flags.
-void InitializeDNSMessage(DNSMessageHeader *h, uint16_t id, uint8_t flags0, uint8_t flags1);
+void MDNSMessage_Init(MDNSMessageHeader *h, uint16_t id, uint8_t flags0, uint8_t flags1);
 // The counts from network to host order (received) and back (sending).
-void DNSMessage_CountsToHost(DNSMessageHeader *h);
-void DNSMessage_CountsToNetwork(DNSMessageHeader *h);
+void MDNSMessage_CountsToHost(MDNSMessageHeader *h);
+void MDNSMessage_CountsToNetwork(MDNSMessageHeader *h);
 
 // ---- Writing ----
 
 // The name, ending in a compression pointer to an earlier occurrence of its
 // remaining labels in msg (ASCII case ignored, offsets up to
 // kMaxCompressionOffset). Without msg the name is written whole.
-uint8_t *putDomainNameAsLabels(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name);
+uint8_t *MDNSPutName(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSName *name);
 // The rdata in wire form: names (PTR, CNAME, NS, the SRV target, SOA names)
 // compressed against msg before ptr when given, OPT by option, others raw.
 // Within a record, PutResourceRecordTTL compresses them only against what
 // precedes the record's rdata length field, which it fills in last.
-uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr);
+uint8_t *MDNSPutRData(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSRecord *rr);
 // Options up to the record's rdlength; an unknown option ends the writing.
-uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr);
+uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const MDNSRecord *rr);
 // Name, type, class; counts one question.
-uint8_t *putQuestion(DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name, uint16_t rrtype,
+uint8_t *MDNSPutQuestion(MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSName *name, uint16_t rrtype,
                      uint16_t rrclass);
-// Name, type, class (the caller adds kDNSClass_UniqueRRSet for unique
+// Name, type, class (the caller adds kRRClassCacheFlush for unique
 // records), ttl, rdata length and rdata. *count (one of msg's counts) is
 // incremented only when the whole record fits.
-uint8_t *PutResourceRecordTTL(DNSMessage *msg, uint8_t *ptr, uint16_t *count, const ResourceRecord *rr, uint16_t rrclass,
+uint8_t *PutResourceRecordTTL(MDNSMessage *msg, uint8_t *ptr, uint16_t *count, const MDNSRecord *rr, uint16_t rrclass,
                               uint32_t ttl, const uint8_t *limit);
 
 // ---- Reading ----
 
 // The name at ptr, following compression pointers; gives the position after
 // the name where it starts.
-const uint8_t *getDomainName(const DNSMessage *msg, const uint8_t *ptr, const uint8_t *end, domainname *name);
-const uint8_t *skipDomainName(const DNSMessage *msg, const uint8_t *ptr, const uint8_t *end);
-const uint8_t *getQuestion(const DNSMessage *msg, const uint8_t *ptr, const uint8_t *end, DNSQuestionFields *question);
+const uint8_t *MDNSGetName(const MDNSMessage *msg, const uint8_t *ptr, const uint8_t *end, MDNSName *name);
+const uint8_t *MDNSSkipName(const MDNSMessage *msg, const uint8_t *ptr, const uint8_t *end);
+const uint8_t *MDNSGetQuestion(const MDNSMessage *msg, const uint8_t *ptr, const uint8_t *end, MDNSQuestionFields *question);
 // Options of rdlength bytes into rr's rdata; an unknown option ends the
 // reading (rr->rdlength then covers the options read). Leases are capped.
-const uint8_t *getOptRdata(const uint8_t *ptr, const uint8_t *end, ResourceRecord *rr, uint16_t rdlength);
-// One record into large (rdata up to kMaximumRDSize). The cache-flush bit
-// of the class gives the kind kDNSRecordTypeVerified (kDNSRecordTypeShared
+const uint8_t *getOptRdata(const uint8_t *ptr, const uint8_t *end, MDNSRecord *rr, uint16_t rdlength);
+// One record into large (rdata up to kMaxRDataSize). The cache-flush bit
+// of the class gives the kind kRecordKindVerified (kRecordKindShared
 // without it) and is removed; a TTL is capped at kMaxTTLTicks in seconds
 // unless it is kTTLInfinite. Gives the position after the record.
-const uint8_t *GetLargeResourceRecord(const DNSMessage *msg, const uint8_t *ptr, const uint8_t *end,
-                                      mDNSInterfaceID interfaceID, LargeResourceRecord *large);
-const uint8_t *skipResourceRecord(const DNSMessage *msg, const uint8_t *ptr, const uint8_t *end);
+const uint8_t *GetLargeResourceRecord(const MDNSMessage *msg, const uint8_t *ptr, const uint8_t *end,
+                                      MDNSInterfaceID interfaceID, MDNSLargeRecord *large);
+const uint8_t *MDNSSkipRecord(const MDNSMessage *msg, const uint8_t *ptr, const uint8_t *end);
 
 // A received TTL or lease in seconds as the stack keeps it.
-uint32_t CapReceivedTTL(uint32_t seconds);
+uint32_t MDNSCapReceivedTTL(uint32_t seconds);

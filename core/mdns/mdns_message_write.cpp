@@ -16,32 +16,32 @@ bool Fits(const uint8_t *ptr, size_t length, const uint8_t *limit) {
   return ptr != nullptr && ptr <= limit && static_cast<size_t>(limit - ptr) >= length;
 }
 
-const uint8_t *MessageBase(const DNSMessage *msg) {
+const uint8_t *MessageBase(const MDNSMessage *msg) {
   return reinterpret_cast<const uint8_t *>(msg);
 }
 
 // Offset from the message start of an earlier name (before searchEnd) whose
 // labels are those of suffix, or 0 when there is none within reach.
-size_t FindCompressionPointer(const DNSMessage *msg, const uint8_t *searchEnd, const domainname *suffix) {
+size_t FindCompressionPointer(const MDNSMessage *msg, const uint8_t *searchEnd, const MDNSName *suffix) {
   const uint8_t *base = MessageBase(msg);
   for (const uint8_t *pos = msg->data; pos < searchEnd; ++pos) {
     size_t offset = static_cast<size_t>(pos - base);
     if (offset > kMaxCompressionOffset) break;
-    if (*pos != suffix->c[0] || static_cast<size_t>(searchEnd - pos) < 1u + *pos) continue;
-    if (!SameDomainLabel(pos, suffix->c)) continue;
-    domainname earlier;
-    if (getDomainName(msg, pos, searchEnd, &earlier) != nullptr && SameDomainName(&earlier, suffix)) return offset;
+    if (*pos != suffix->bytes[0] || static_cast<size_t>(searchEnd - pos) < 1u + *pos) continue;
+    if (!MDNSSameLabel(pos, suffix->bytes)) continue;
+    MDNSName earlier;
+    if (MDNSGetName(msg, pos, searchEnd, &earlier) != nullptr && MDNSSameName(&earlier, suffix)) return offset;
   }
   return 0;
 }
 
 // The name compressed against names that end before searchEnd.
-uint8_t *PutName(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name,
+uint8_t *PutName(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSName *name,
                  const uint8_t *searchEnd) {
-  if (DomainNameLength(name) == kInvalidDomainNameLength) return nullptr;
-  const uint8_t *label = name->c;
+  if (MDNSNameLength(name) == kInvalidNameLength) return nullptr;
+  const uint8_t *label = name->bytes;
   while (*label != 0) {
-    const domainname *suffix = reinterpret_cast<const domainname *>(label);
+    const MDNSName *suffix = reinterpret_cast<const MDNSName *>(label);
     size_t offset = msg == nullptr ? 0 : FindCompressionPointer(msg, searchEnd, suffix);
     if (offset != 0) {
       if (!Fits(ptr, 2, limit)) return nullptr;
@@ -63,7 +63,7 @@ uint8_t *PutBytes(uint8_t *ptr, const uint8_t *limit, const void *bytes, size_t 
   return ptr + length;
 }
 
-uint8_t *PutSRV(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSRV &srv,
+uint8_t *PutSRV(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const RDataSRV &srv,
                const uint8_t *searchEnd) {
   if (!Fits(ptr, kSRVFixedFields, limit)) return nullptr;
   ptr = PutWire16(ptr, srv.priority);
@@ -72,7 +72,7 @@ uint8_t *PutSRV(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const
   return PutName(msg, ptr, limit, &srv.target, searchEnd);
 }
 
-uint8_t *PutSOA(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const rdataSOA &soa,
+uint8_t *PutSOA(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const RDataSOA &soa,
                const uint8_t *searchEnd) {
   ptr = PutName(msg, ptr, limit, &soa.mname, searchEnd);
   if (ptr != nullptr) ptr = PutName(msg, ptr, limit, &soa.rname, searchEnd);
@@ -82,102 +82,102 @@ uint8_t *PutSOA(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const
 }
 
 // A limit past the message buffer is held to it.
-const uint8_t *HeldToBuffer(const DNSMessage *msg, const uint8_t *limit) {
+const uint8_t *HeldToBuffer(const MDNSMessage *msg, const uint8_t *limit) {
   const uint8_t *bufferEnd = msg->data + sizeof msg->data;
   return limit > bufferEnd ? bufferEnd : limit;
 }
 
 // Names in the rdata compress only against names that end before
 // searchEnd: a record's own length field is written after its rdata.
-uint8_t *PutRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr,
+uint8_t *PutRData(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSRecord *rr,
                   const uint8_t *searchEnd) {
-  const RDataBody &u = rr->rdata->u;
+  const RDataForms &u = rr->rdata->u;
   switch (rr->rrtype) {
-    case kDNSType_A: return PutBytes(ptr, limit, u.ipv4, sizeof u.ipv4);
-    case kDNSType_AAAA: return PutBytes(ptr, limit, u.ipv6, sizeof u.ipv6);
-    case kDNSType_NS:
-    case kDNSType_CNAME:
-    case kDNSType_PTR: return PutName(msg, ptr, limit, &u.name, searchEnd);
-    case kDNSType_SRV: return PutSRV(msg, ptr, limit, u.srv, searchEnd);
-    case kDNSType_SOA: return PutSOA(msg, ptr, limit, u.soa, searchEnd);
-    case kDNSType_OPT: return putOptRData(ptr, limit, rr);
+    case kRRTypeA: return PutBytes(ptr, limit, u.ipv4, sizeof u.ipv4);
+    case kRRTypeAAAA: return PutBytes(ptr, limit, u.ipv6, sizeof u.ipv6);
+    case kRRTypeNS:
+    case kRRTypeCNAME:
+    case kRRTypePTR: return PutName(msg, ptr, limit, &u.name, searchEnd);
+    case kRRTypeSRV: return PutSRV(msg, ptr, limit, u.srv, searchEnd);
+    case kRRTypeSOA: return PutSOA(msg, ptr, limit, u.soa, searchEnd);
+    case kRRTypeOPT: return putOptRData(ptr, limit, rr);
     default:
-      if (rr->rdlength > kMaximumRDSize) return nullptr;
+      if (rr->rdlength > kMaxRDataSize) return nullptr;
       return PutBytes(ptr, limit, u.data, rr->rdlength);
   }
 }
 
 }  // namespace
 
-void InitializeDNSMessage(DNSMessageHeader *h, uint16_t id, uint8_t flags0, uint8_t flags1) {
+void MDNSMessage_Init(MDNSMessageHeader *h, uint16_t id, uint8_t flags0, uint8_t flags1) {
   PutWire16(h->id, id);
   h->flags[0] = flags0;
   h->flags[1] = flags1;
-  h->numQuestions = 0;
-  h->numAnswers = 0;
-  h->numAuthorities = 0;
-  h->numAdditionals = 0;
+  h->questionCount = 0;
+  h->answerCount = 0;
+  h->authorityCount = 0;
+  h->additionalCount = 0;
 }
 
-void DNSMessage_CountsToHost(DNSMessageHeader *h) {
-  for (uint16_t *count : {&h->numQuestions, &h->numAnswers, &h->numAuthorities, &h->numAdditionals}) {
+void MDNSMessage_CountsToHost(MDNSMessageHeader *h) {
+  for (uint16_t *count : {&h->questionCount, &h->answerCount, &h->authorityCount, &h->additionalCount}) {
     *count = GetWire16(reinterpret_cast<const uint8_t *>(count));
   }
 }
 
-void DNSMessage_CountsToNetwork(DNSMessageHeader *h) {
-  for (uint16_t *count : {&h->numQuestions, &h->numAnswers, &h->numAuthorities, &h->numAdditionals}) {
+void MDNSMessage_CountsToNetwork(MDNSMessageHeader *h) {
+  for (uint16_t *count : {&h->questionCount, &h->answerCount, &h->authorityCount, &h->additionalCount}) {
     uint16_t value = *count;
     PutWire16(reinterpret_cast<uint8_t *>(count), value);
   }
 }
 
-uint8_t *putDomainNameAsLabels(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name) {
+uint8_t *MDNSPutName(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSName *name) {
   return PutName(msg, ptr, limit, name, ptr);
 }
 
-uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
+uint8_t *putOptRData(uint8_t *ptr, const uint8_t *limit, const MDNSRecord *rr) {
   size_t written = 0;
-  for (const rdataOPT *opt = rr->rdata->u.opt; written < rr->rdlength && opt < rr->rdata->u.opt + kMaxOptions; ++opt) {
-    uint16_t length = opt->opt == kDNSOpt_LLQ ? kDNSOpt_LLQData_Length : kDNSOpt_LeaseData_Length;
-    if (opt->opt != kDNSOpt_LLQ && opt->opt != kDNSOpt_Lease) break;
-    if (!Fits(ptr, kDNSOpt_Header_Length + length, limit)) return nullptr;
-    ptr = PutWire16(ptr, opt->opt);
+  for (const RDataOption *opt = rr->rdata->u.options; written < rr->rdlength && opt < rr->rdata->u.options + kMaxOptions; ++opt) {
+    uint16_t length = opt->code == kOptionLongLivedQuery ? kOptionLongLivedQueryLength : kOptionUpdateLeaseLength;
+    if (opt->code != kOptionLongLivedQuery && opt->code != kOptionUpdateLease) break;
+    if (!Fits(ptr, kOptionHeaderLength + length, limit)) return nullptr;
+    ptr = PutWire16(ptr, opt->code);
     ptr = PutWire16(ptr, length);
-    if (opt->opt == kDNSOpt_LLQ) {
-      ptr = PutWire16(ptr, opt->u.llq.vers);
-      ptr = PutWire16(ptr, opt->u.llq.llqOp);
-      ptr = PutWire16(ptr, opt->u.llq.err);
+    if (opt->code == kOptionLongLivedQuery) {
+      ptr = PutWire16(ptr, opt->u.llq.version);
+      ptr = PutWire16(ptr, opt->u.llq.opcode);
+      ptr = PutWire16(ptr, opt->u.llq.error);
       memcpy(ptr, opt->u.llq.id, sizeof opt->u.llq.id);
-      ptr = PutWire32(ptr + sizeof opt->u.llq.id, opt->u.llq.llqlease);
+      ptr = PutWire32(ptr + sizeof opt->u.llq.id, opt->u.llq.lease);
     } else {
-      ptr = PutWire32(ptr, opt->u.updatelease);
+      ptr = PutWire32(ptr, opt->u.updateLease);
     }
-    written += kDNSOpt_Header_Length + length;
+    written += kOptionHeaderLength + length;
   }
   return ptr;
 }
 
 
-uint8_t *putRData(const DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const ResourceRecord *rr) {
+uint8_t *MDNSPutRData(const MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSRecord *rr) {
   return PutRData(msg, ptr, limit, rr, ptr);
 }
 
-uint8_t *putQuestion(DNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const domainname *name, uint16_t rrtype,
+uint8_t *MDNSPutQuestion(MDNSMessage *msg, uint8_t *ptr, const uint8_t *limit, const MDNSName *name, uint16_t rrtype,
                      uint16_t rrclass) {
   limit = HeldToBuffer(msg, limit);
-  ptr = putDomainNameAsLabels(msg, ptr, limit, name);
+  ptr = MDNSPutName(msg, ptr, limit, name);
   if (!Fits(ptr, kQuestionFixedFields, limit)) return nullptr;
   ptr = PutWire16(ptr, rrtype);
   ptr = PutWire16(ptr, rrclass);
-  msg->h.numQuestions++;
+  msg->h.questionCount++;
   return ptr;
 }
 
-uint8_t *PutResourceRecordTTL(DNSMessage *msg, uint8_t *ptr, uint16_t *count, const ResourceRecord *rr, uint16_t rrclass,
+uint8_t *PutResourceRecordTTL(MDNSMessage *msg, uint8_t *ptr, uint16_t *count, const MDNSRecord *rr, uint16_t rrclass,
                               uint32_t ttl, const uint8_t *limit) {
   limit = HeldToBuffer(msg, limit);
-  ptr = putDomainNameAsLabels(msg, ptr, limit, &rr->name);
+  ptr = MDNSPutName(msg, ptr, limit, &rr->name);
   if (!Fits(ptr, kRecordFixedFields, limit)) return nullptr;
   uint8_t *fields = ptr;
   ptr = PutWire16(ptr, rr->rrtype);

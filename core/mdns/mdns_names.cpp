@@ -9,16 +9,16 @@ uint8_t LowerASCII(uint8_t c) {
 }
 
 // Position of the final zero of a valid name, or null.
-uint8_t *NameEnd(domainname *name) {
-  uint16_t length = DomainNameLength(name);
-  return length == kInvalidDomainNameLength ? nullptr : name->c + length - 1;
+uint8_t *NameEnd(MDNSName *name) {
+  uint16_t length = MDNSNameLength(name);
+  return length == kInvalidNameLength ? nullptr : name->bytes + length - 1;
 }
 
 // Appends length bytes as one label when the name stays within its limit.
-uint8_t *AppendLabelBytes(domainname *name, const uint8_t *bytes, size_t length) {
+uint8_t *AppendLabelBytes(MDNSName *name, const uint8_t *bytes, size_t length) {
   uint8_t *end = NameEnd(name);
-  if (end == nullptr || length == 0 || length > kMaxDomainLabel) return nullptr;
-  if (static_cast<size_t>(end - name->c) + 1 + length + 1 > kMaxDomainName) return nullptr;
+  if (end == nullptr || length == 0 || length > kMaxLabelLength) return nullptr;
+  if (static_cast<size_t>(end - name->bytes) + 1 + length + 1 > kMaxNameLength) return nullptr;
   *end = static_cast<uint8_t>(length);
   memcpy(end + 1, bytes, length);
   end[1 + length] = 0;
@@ -36,7 +36,7 @@ const char *ParseTextLabel(const char *text, uint8_t *label, size_t *length) {
   size_t used = 0;
   while (*text != 0 && *text != '.') {
     uint8_t c = static_cast<uint8_t>(*text++);
-    if (c == kDNSNameEscape) {
+    if (c == kNameEscape) {
       if (*text == 0) return nullptr;
       c = static_cast<uint8_t>(*text++);
       if (IsDigit(static_cast<char>(c)) && IsDigit(text[0]) && IsDigit(text[1])) {
@@ -47,7 +47,7 @@ const char *ParseTextLabel(const char *text, uint8_t *label, size_t *length) {
         }
       }
     }
-    if (used == kMaxDomainLabel) return nullptr;
+    if (used == kMaxLabelLength) return nullptr;
     label[used++] = c;
   }
   *length = used;
@@ -75,7 +75,7 @@ char *EscapeLabelBytes(const uint8_t *bytes, size_t length, char *text, char esc
 
 }  // namespace
 
-bool SameDomainLabel(const uint8_t *a, const uint8_t *b) {
+bool MDNSSameLabel(const uint8_t *a, const uint8_t *b) {
   if (a[0] != b[0]) return false;
   for (int i = 1; i <= a[0]; ++i) {
     if (LowerASCII(a[i]) != LowerASCII(b[i])) return false;
@@ -83,67 +83,67 @@ bool SameDomainLabel(const uint8_t *a, const uint8_t *b) {
   return true;
 }
 
-bool SameDomainName(const domainname *a, const domainname *b) {
-  uint16_t length = DomainNameLength(a);
-  if (length == kInvalidDomainNameLength || length != DomainNameLength(b)) return false;
-  const uint8_t *x = a->c;
-  const uint8_t *y = b->c;
+bool MDNSSameName(const MDNSName *a, const MDNSName *b) {
+  uint16_t length = MDNSNameLength(a);
+  if (length == kInvalidNameLength || length != MDNSNameLength(b)) return false;
+  const uint8_t *x = a->bytes;
+  const uint8_t *y = b->bytes;
   while (*x != 0) {
-    if (!SameDomainLabel(x, y)) return false;
+    if (!MDNSSameLabel(x, y)) return false;
     x += 1 + *x;
     y += 1 + *y;
   }
   return *y == 0;
 }
 
-uint16_t DomainNameLength(const domainname *name) {
+uint16_t MDNSNameLength(const MDNSName *name) {
   size_t at = 0;
-  while (name->c[at] != 0) {
-    if (name->c[at] > kMaxDomainLabel) return kInvalidDomainNameLength;
-    at += 1 + name->c[at];
-    if (at >= kMaxDomainName) return kInvalidDomainNameLength;
+  while (name->bytes[at] != 0) {
+    if (name->bytes[at] > kMaxLabelLength) return kInvalidNameLength;
+    at += 1 + name->bytes[at];
+    if (at >= kMaxNameLength) return kInvalidNameLength;
   }
   return static_cast<uint16_t>(at + 1);
 }
 
-uint16_t CompressedDomainNameLength(const domainname *name, const domainname *parent) {
-  uint16_t full = DomainNameLength(name);
-  if (full == kInvalidDomainNameLength || parent == nullptr || parent->c[0] == 0) return full;
-  const uint8_t *label = name->c;
+uint16_t MDNSCompressedNameLength(const MDNSName *name, const MDNSName *parent) {
+  uint16_t full = MDNSNameLength(name);
+  if (full == kInvalidNameLength || parent == nullptr || parent->bytes[0] == 0) return full;
+  const uint8_t *label = name->bytes;
   while (*label != 0) {
-    if (SameDomainName(reinterpret_cast<const domainname *>(label), parent)) {
-      return static_cast<uint16_t>(label - name->c + 2);
+    if (MDNSSameName(reinterpret_cast<const MDNSName *>(label), parent)) {
+      return static_cast<uint16_t>(label - name->bytes + 2);
     }
     label += 1 + *label;
   }
   return full;
 }
 
-uint8_t *AppendDomainLabel(domainname *name, const domainlabel *label) {
-  return AppendLabelBytes(name, label->c + 1, label->c[0]);
+uint8_t *MDNSAppendLabel(MDNSName *name, const MDNSLabel *label) {
+  return AppendLabelBytes(name, label->bytes + 1, label->bytes[0]);
 }
 
-uint8_t *AppendDomainName(domainname *name, const domainname *append) {
+uint8_t *MDNSAppendName(MDNSName *name, const MDNSName *append) {
   uint8_t *end = NameEnd(name);
-  uint16_t length = DomainNameLength(append);
-  if (end == nullptr || length == kInvalidDomainNameLength) return nullptr;
-  if (static_cast<size_t>(end - name->c) + length > kMaxDomainName) return nullptr;
-  memcpy(end, append->c, length);
+  uint16_t length = MDNSNameLength(append);
+  if (end == nullptr || length == kInvalidNameLength) return nullptr;
+  if (static_cast<size_t>(end - name->bytes) + length > kMaxNameLength) return nullptr;
+  memcpy(end, append->bytes, length);
   return end + length - 1;
 }
 
-uint8_t *AppendLiteralLabelString(domainname *name, const char *text) {
-  size_t length = strnlen(text, kMaxDomainLabel);
+uint8_t *MDNSAppendTextAsLabel(MDNSName *name, const char *text) {
+  size_t length = strnlen(text, kMaxLabelLength);
   return AppendLabelBytes(name, reinterpret_cast<const uint8_t *>(text), length);
 }
 
-uint8_t *AppendDNSNameString(domainname *name, const char *text) {
+uint8_t *AppendDNSNameString(MDNSName *name, const char *text) {
   uint8_t *start = NameEnd(name);
   if (start == nullptr) return nullptr;
   if (text[0] == '.' && text[1] == 0) return start;
   uint8_t *end = start;
   while (*text != 0) {
-    uint8_t label[kMaxDomainLabel];
+    uint8_t label[kMaxLabelLength];
     size_t length = 0;
     text = ParseTextLabel(text, label, &length);
     end = (text == nullptr) ? nullptr : AppendLabelBytes(name, label, length);
@@ -156,28 +156,28 @@ uint8_t *AppendDNSNameString(domainname *name, const char *text) {
   return end;
 }
 
-void MakeDomainLabelFromLiteralString(domainlabel *label, const char *text) {
-  size_t length = strnlen(text, kMaxDomainLabel);
-  label->c[0] = static_cast<uint8_t>(length);
-  memcpy(label->c + 1, text, length);
+void MDNSLabelFromText(MDNSLabel *label, const char *text) {
+  size_t length = strnlen(text, kMaxLabelLength);
+  label->bytes[0] = static_cast<uint8_t>(length);
+  memcpy(label->bytes + 1, text, length);
 }
 
-uint8_t *MakeDomainNameFromDNSNameString(domainname *name, const char *text) {
-  name->c[0] = 0;
+uint8_t *MDNSNameFromText(MDNSName *name, const char *text) {
+  name->bytes[0] = 0;
   return AppendDNSNameString(name, text);
 }
 
-char *ConvertDomainLabelToCString_withescape(const domainlabel *label, char *text, char escape) {
+char *MDNSLabelToText(const MDNSLabel *label, char *text, char escape) {
   *text = 0;
-  if (label->c[0] > kMaxDomainLabel) return nullptr;
-  return EscapeLabelBytes(label->c + 1, label->c[0], text, escape);
+  if (label->bytes[0] > kMaxLabelLength) return nullptr;
+  return EscapeLabelBytes(label->bytes + 1, label->bytes[0], text, escape);
 }
 
-char *ConvertDomainNameToCString_withescape(const domainname *name, char *text, char escape) {
+char *MDNSNameToText(const MDNSName *name, char *text, char escape) {
   *text = 0;
-  if (DomainNameLength(name) == kInvalidDomainNameLength) return nullptr;
+  if (MDNSNameLength(name) == kInvalidNameLength) return nullptr;
   char *out = text;
-  const uint8_t *label = name->c;
+  const uint8_t *label = name->bytes;
   if (*label == 0) *out++ = '.';
   while (*label != 0) {
     out = EscapeLabelBytes(label + 1, *label, out, escape);
@@ -188,18 +188,18 @@ char *ConvertDomainNameToCString_withescape(const domainname *name, char *text, 
   return out;
 }
 
-int CountLabels(const domainname *name) {
+int MDNSCountLabels(const MDNSName *name) {
   int count = 0;
   size_t at = 0;
-  while (name->c[at] != 0 && name->c[at] <= kMaxDomainLabel && at + 1 + name->c[at] < kMaxDomainName) {
-    at += 1 + name->c[at];
+  while (name->bytes[at] != 0 && name->bytes[at] <= kMaxLabelLength && at + 1 + name->bytes[at] < kMaxNameLength) {
+    at += 1 + name->bytes[at];
     ++count;
   }
   return count;
 }
 
-const domainname *SkipLeadingLabels(const domainname *name, int skip) {
-  const uint8_t *label = name->c;
+const MDNSName *MDNSSkipLabels(const MDNSName *name, int skip) {
+  const uint8_t *label = name->bytes;
   for (int i = 0; i < skip && *label != 0; ++i) label += 1 + *label;
-  return reinterpret_cast<const domainname *>(label);
+  return reinterpret_cast<const MDNSName *>(label);
 }

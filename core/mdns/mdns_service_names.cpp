@@ -17,8 +17,8 @@ const uint8_t kLocalArpaDomain[] = "\x05local\x04" "arpa";
 const uint8_t kMetaTypeDNSSD[] = "\x09_services\x07_dns-sd\x04_udp";
 const uint8_t kMetaTypeMDNS[] = "\x09_services\x05_mdns\x04_udp";
 
-const domainname *AsName(const uint8_t *bytes) {
-  return reinterpret_cast<const domainname *>(bytes);
+const MDNSName *AsName(const uint8_t *bytes) {
+  return reinterpret_cast<const MDNSName *>(bytes);
 }
 
 bool IsApplicationCharacter(uint8_t c) {
@@ -27,7 +27,7 @@ bool IsApplicationCharacter(uint8_t c) {
 
 bool ValidApplicationLabel(const uint8_t *label, bool localDomain) {
   uint8_t length = label[0];
-  uint8_t maximum = localDomain ? kMaxDomainLabel : kMaxApplicationLabel;
+  uint8_t maximum = localDomain ? kMaxLabelLength : kMaxApplicationLabel;
   if (length < kMinApplicationLabel || length > maximum || label[1] != '_') return false;
   for (uint8_t i = 1; i <= length; ++i) {
     if (!IsApplicationCharacter(label[i])) return false;
@@ -36,40 +36,40 @@ bool ValidApplicationLabel(const uint8_t *label, bool localDomain) {
 }
 
 bool ValidTransportLabel(const uint8_t *label) {
-  return SameDomainLabel(label, reinterpret_cast<const uint8_t *>("\x04_udp")) ||
-         SameDomainLabel(label, reinterpret_cast<const uint8_t *>("\x04_tcp"));
+  return MDNSSameLabel(label, reinterpret_cast<const uint8_t *>("\x04_udp")) ||
+         MDNSSameLabel(label, reinterpret_cast<const uint8_t *>("\x04_tcp"));
 }
 
-bool ValidDomain(const domainname *domain) {
-  return domain->c[0] != 0 && !SameDomainName(domain, AsName(kLocalArpaDomain));
+bool ValidDomain(const MDNSName *domain) {
+  return domain->bytes[0] != 0 && !MDNSSameName(domain, AsName(kLocalArpaDomain));
 }
 
 // Appends the labels of the type after the instance or subtype prefix;
 // gives the two labels still to validate (application, transport).
-const uint8_t *AppendTypePrefix(domainname *fqdn, const domainlabel *instance, const domainname *type) {
-  int labels = CountLabels(type);
-  bool hasInstance = instance != nullptr && instance->c[0] != 0;
+const uint8_t *AppendTypePrefix(MDNSName *fqdn, const MDNSLabel *instance, const MDNSName *type) {
+  int labels = MDNSCountLabels(type);
+  bool hasInstance = instance != nullptr && instance->bytes[0] != 0;
   if (hasInstance) {
-    if (labels != kTypeLabels || AppendDomainLabel(fqdn, instance) == nullptr) return nullptr;
-    return type->c;
+    if (labels != kTypeLabels || MDNSAppendLabel(fqdn, instance) == nullptr) return nullptr;
+    return type->bytes;
   }
-  if (labels == kTypeLabels) return type->c;
+  if (labels == kTypeLabels) return type->bytes;
   if (labels != kSubtypeLabels) return nullptr;
-  const uint8_t *rest = SkipLeadingLabels(type, 1)->c;
-  domainlabel first;
-  memcpy(first.c, type->c, 1u + type->c[0]);
-  if (AppendDomainLabel(fqdn, &first) == nullptr) return nullptr;
-  bool meta = SameDomainName(type, AsName(kMetaTypeDNSSD)) || SameDomainName(type, AsName(kMetaTypeMDNS));
-  if (!meta && AppendDomainName(fqdn, AsName(kSubLabel)) == nullptr) return nullptr;
+  const uint8_t *rest = MDNSSkipLabels(type, 1)->bytes;
+  MDNSLabel first;
+  memcpy(first.bytes, type->bytes, 1u + type->bytes[0]);
+  if (MDNSAppendLabel(fqdn, &first) == nullptr) return nullptr;
+  bool meta = MDNSSameName(type, AsName(kMetaTypeDNSSD)) || MDNSSameName(type, AsName(kMetaTypeMDNS));
+  if (!meta && MDNSAppendName(fqdn, AsName(kSubLabel)) == nullptr) return nullptr;
   return rest;
 }
 
 }  // namespace
 
-uint8_t *ConstructServiceName(domainname *fqdn, const domainlabel *instance, const domainname *type,
-                              const domainname *domain) {
-  fqdn->c[0] = 0;
-  if (DomainNameLength(type) == kInvalidDomainNameLength || DomainNameLength(domain) == kInvalidDomainNameLength ||
+uint8_t *ConstructServiceName(MDNSName *fqdn, const MDNSLabel *instance, const MDNSName *type,
+                              const MDNSName *domain) {
+  fqdn->bytes[0] = 0;
+  if (MDNSNameLength(type) == kInvalidNameLength || MDNSNameLength(domain) == kInvalidNameLength ||
       !ValidDomain(domain)) {
     return nullptr;
   }
@@ -77,24 +77,24 @@ uint8_t *ConstructServiceName(domainname *fqdn, const domainlabel *instance, con
   uint8_t *end = nullptr;
   if (application != nullptr) {
     const uint8_t *transport = application + 1 + application[0];
-    bool local = SameDomainName(domain, AsName(kLocalDomain));
+    bool local = MDNSSameName(domain, AsName(kLocalDomain));
     if (ValidApplicationLabel(application, local) && ValidTransportLabel(transport)) {
-      end = AppendDomainName(fqdn, AsName(application));
-      if (end != nullptr) end = AppendDomainName(fqdn, domain);
+      end = MDNSAppendName(fqdn, AsName(application));
+      if (end != nullptr) end = MDNSAppendName(fqdn, domain);
     }
   }
-  if (end == nullptr) fqdn->c[0] = 0;
+  if (end == nullptr) fqdn->bytes[0] = 0;
   return end;
 }
 
-bool SplitServiceName(const domainname *fqdn, domainlabel *instance, domainname *type, domainname *domain) {
-  if (DomainNameLength(fqdn) == kInvalidDomainNameLength || CountLabels(fqdn) < 1 + kTypeLabels) return false;
-  memcpy(instance->c, fqdn->c, 1u + fqdn->c[0]);
-  const domainname *typeStart = SkipLeadingLabels(fqdn, 1);
-  const domainname *domainStart = SkipLeadingLabels(typeStart, kTypeLabels);
-  size_t typeLength = static_cast<size_t>(domainStart->c - typeStart->c);
-  memcpy(type->c, typeStart->c, typeLength);
-  type->c[typeLength] = 0;
-  memcpy(domain->c, domainStart->c, DomainNameLength(domainStart));
+bool SplitServiceName(const MDNSName *fqdn, MDNSLabel *instance, MDNSName *type, MDNSName *domain) {
+  if (MDNSNameLength(fqdn) == kInvalidNameLength || MDNSCountLabels(fqdn) < 1 + kTypeLabels) return false;
+  memcpy(instance->bytes, fqdn->bytes, 1u + fqdn->bytes[0]);
+  const MDNSName *typeStart = MDNSSkipLabels(fqdn, 1);
+  const MDNSName *domainStart = MDNSSkipLabels(typeStart, kTypeLabels);
+  size_t typeLength = static_cast<size_t>(domainStart->bytes - typeStart->bytes);
+  memcpy(type->bytes, typeStart->bytes, typeLength);
+  type->bytes[typeLength] = 0;
+  memcpy(domain->bytes, domainStart->bytes, MDNSNameLength(domainStart));
   return true;
 }

@@ -27,8 +27,8 @@ class MDNSCoreClock : public VirtualClockTest {
 
   // Core time that reads `time` at the current tick count.
   void SetCoreTime(int32_t time) {
-    m_.timenow_last = 0;
-    m_.timenow_adjust = static_cast<int32_t>(static_cast<uint32_t>(time) - GetTickCount());
+    m_.lastTime = 0;
+    m_.timeAdjust = static_cast<int32_t>(static_cast<uint32_t>(time) - GetTickCount());
   }
   static int32_t Elapsed(int32_t later, int32_t earlier) {
     return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
@@ -38,20 +38,20 @@ class MDNSCoreClock : public VirtualClockTest {
 };
 
 TEST_F(MDNSCoreClock, LockSetsTheTimeOnceAndNests) {
-  EXPECT_EQ(m_.timenow, 0);
+  EXPECT_EQ(m_.timeNow, 0);
   mDNS_Lock(&m_);
-  int32_t locked = m_.timenow;
+  int32_t locked = m_.timeNow;
   EXPECT_NE(locked, 0);
   SyncClock_Advance(250);
   mDNS_Lock(&m_);
-  EXPECT_EQ(m_.mDNS_busy, 2u);
-  EXPECT_EQ(m_.timenow, locked);
+  EXPECT_EQ(m_.lockNesting, 2u);
+  EXPECT_EQ(m_.timeNow, locked);
   EXPECT_EQ(mDNS_TimeNow(&m_), locked);
   mDNS_Unlock(&m_);
-  EXPECT_EQ(m_.timenow, locked);
+  EXPECT_EQ(m_.timeNow, locked);
   mDNS_Unlock(&m_);
-  EXPECT_EQ(m_.timenow, 0);
-  EXPECT_EQ(m_.mDNS_busy, 0u);
+  EXPECT_EQ(m_.timeNow, 0);
+  EXPECT_EQ(m_.lockNesting, 0u);
   EXPECT_EQ(Elapsed(mDNS_TimeNow(&m_), locked), 250);
 }
 
@@ -63,7 +63,7 @@ TEST_F(MDNSCoreClock, FollowsTheTicksAcrossTheSignWrap) {
   for (int step = 0; step < 4; ++step) {
     SyncClock_Advance(700);
     mDNS_Lock(&m_);
-    int32_t now = m_.timenow;
+    int32_t now = m_.timeNow;
     mDNS_Unlock(&m_);
     EXPECT_TRUE(mDNS_TimeIsAfter(now, previous)) << step;
     EXPECT_EQ(Elapsed(now, previous), 700) << step;
@@ -84,12 +84,12 @@ TEST_F(MDNSCoreClock, FollowsTheTicksAcrossTheSignWrap) {
 TEST_F(MDNSCoreClock, NeverGoesBackWhenTheTicksDo) {
   SetCoreTime(INT32_MAX - 100);
   int32_t first = mDNS_TimeNow(&m_);
-  int32_t adjust = m_.timenow_adjust;
-  m_.timenow_adjust = adjust - 5000;
+  int32_t adjust = m_.timeAdjust;
+  m_.timeAdjust = adjust - 5000;
   mDNS_Lock(&m_);
-  EXPECT_EQ(m_.timenow, first);
+  EXPECT_EQ(m_.timeNow, first);
   mDNS_Unlock(&m_);
-  EXPECT_EQ(m_.timenow_adjust, adjust);
+  EXPECT_EQ(m_.timeAdjust, adjust);
   SyncClock_Advance(300);
   EXPECT_EQ(Elapsed(mDNS_TimeNow(&m_), first), 300);
 }
@@ -107,7 +107,7 @@ TEST_F(MDNSCoreClock, StartsAtARandomTime) {
   mDNS_CloseClock(&other);
 }
 
-TEST_F(MDNSCoreClock, NextScheduledEvent) {
+TEST_F(MDNSCoreClock, nextEvent) {
   int waiting = 0;
   auto *question = reinterpret_cast<CoreQuestion *>(&waiting);
   auto *record = reinterpret_cast<AuthRecord *>(&waiting);
@@ -132,18 +132,18 @@ TEST_F(MDNSCoreClock, NextScheduledEvent) {
       {"new local record", nullptr, nullptr, record, 0, {at(5000), at(300), at(9000), at(20)}, now},
   };
   for (const auto &c : cases) {
-    m_.NewQuestions = c.newQuestions;
-    m_.NewLocalOnlyQuestions = c.newLocalOnly;
-    m_.NewLocalRecords = c.newRecords;
-    m_.SuppressSending = c.suppress;
-    m_.NextCacheCheck = c.events[0];
-    m_.NextScheduledQuery = c.events[1];
-    m_.NextScheduledProbe = c.events[2];
-    m_.NextScheduledResponse = c.events[3];
+    m_.newQuestions = c.newQuestions;
+    m_.newLocalOnlyQuestions = c.newLocalOnly;
+    m_.newLocalRecords = c.newRecords;
+    m_.suppressSendingUntil = c.suppress;
+    m_.nextCacheCheck = c.events[0];
+    m_.nextQuery = c.events[1];
+    m_.nextProbe = c.events[2];
+    m_.nextResponse = c.events[3];
     SetCoreTime(now);
     mDNS_Lock(&m_);
     mDNS_Unlock(&m_);
-    EXPECT_EQ(m_.NextScheduledEvent, c.expected) << c.what;
+    EXPECT_EQ(m_.nextEvent, c.expected) << c.what;
   }
 }
 
@@ -154,29 +154,29 @@ struct SentMessage {
 };
 SentMessage gSent;
 
-mStatus RecordingSend(mDNS *, const DNSMessage *msg, const uint8_t *end, mDNSInterfaceID, const mDNSAddr *, mDNSIPPort) {
+int32_t RecordingSend(mDNS *, const MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID, const MDNSAddress *, MDNSPort) {
   gSent.bytes.assign(reinterpret_cast<const char *>(msg), static_cast<size_t>(end - reinterpret_cast<const uint8_t *>(msg)));
   gSent.calls++;
-  return mStatus_NoError;
+  return kMDNSNoErr;
 }
 
 TEST_F(MDNSCoreClock, SendPutsCountsInNetworkOrderOnlyForTheSend) {
   gSent = SentMessage();
   m_.sendUDP = RecordingSend;
-  auto msg = std::make_unique<DNSMessage>();
-  InitializeDNSMessage(&msg->h, 0, 0, 0);
-  domainname name = NameFromText("_ipp._tcp.local.");
-  uint8_t *end = putQuestion(msg.get(), msg->data, msg->data + kNormalMaxDNSMessageData, &name, kDNSType_PTR, kDNSClass_IN);
-  msg->h.numAdditionals = 0x0102;
-  mDNSAddr group = {kmDNSAddrType_IPv4, {224, 0, 0, 251}};
-  mDNSIPPort port = {{kmDNSPort >> 8, kmDNSPort & 0xFF}};
-  EXPECT_EQ(mDNSSendDNSMessage(&m_, msg.get(), end, nullptr, &group, port, true), mStatus_UnknownErr);
+  auto msg = std::make_unique<MDNSMessage>();
+  MDNSMessage_Init(&msg->h, 0, 0, 0);
+  MDNSName name = NameFromText("_ipp._tcp.local.");
+  uint8_t *end = MDNSPutQuestion(msg.get(), msg->data, msg->data + kMDNSNormalMessageData, &name, kRRTypePTR, kRRClassIN);
+  msg->h.additionalCount = 0x0102;
+  MDNSAddress group = {kMDNSAddressIPv4, {224, 0, 0, 251}};
+  MDNSPort port = {{kMDNSPort >> 8, kMDNSPort & 0xFF}};
+  EXPECT_EQ(mDNSSendDNSMessage(&m_, msg.get(), end, nullptr, &group, port, true), kMDNSNotSupportedErr);
   EXPECT_EQ(gSent.calls, 0);
-  EXPECT_EQ(mDNSSendDNSMessage(&m_, msg.get(), end, nullptr, &group, port, false), mStatus_NoError);
+  EXPECT_EQ(mDNSSendDNSMessage(&m_, msg.get(), end, nullptr, &group, port, false), kMDNSNoErr);
   EXPECT_EQ(gSent.calls, 1);
   EXPECT_EQ(BytesToHex(reinterpret_cast<const uint8_t *>(gSent.bytes.data()), 12), "000000000001000000000102");
-  EXPECT_EQ(msg->h.numQuestions, 1);
-  EXPECT_EQ(msg->h.numAdditionals, 0x0102);
+  EXPECT_EQ(msg->h.questionCount, 1);
+  EXPECT_EQ(msg->h.additionalCount, 0x0102);
 }
 
 }  // namespace

@@ -88,31 +88,31 @@ std::vector<fs::path> FilesIn(const fs::path &dir, const std::string &prefix) {
 // stack's writer (names compressed); "" when reading fails.
 std::string Rewrite(const std::string &wire) {
   std::string copy = wire;
-  DNSMessage *in = reinterpret_cast<DNSMessage *>(copy.data());
-  DNSMessage_CountsToHost(&in->h);
+  MDNSMessage *in = reinterpret_cast<MDNSMessage *>(copy.data());
+  MDNSMessage_CountsToHost(&in->h);
   const uint8_t *end = reinterpret_cast<const uint8_t *>(copy.data()) + copy.size();
-  auto out = std::make_unique<DNSMessage>();
+  auto out = std::make_unique<MDNSMessage>();
   out->h = in->h;
-  out->h.numQuestions = out->h.numAnswers = out->h.numAuthorities = out->h.numAdditionals = 0;
+  out->h.questionCount = out->h.answerCount = out->h.authorityCount = out->h.additionalCount = 0;
   uint8_t *ptr = out->data;
-  const uint8_t *limit = out->data + kAbsoluteMaxDNSMessageData;
+  const uint8_t *limit = out->data + kMDNSMessageBufferSize;
   const uint8_t *read = in->data;
-  for (uint16_t i = 0; i < in->h.numQuestions; ++i) {
-    DNSQuestionFields q;
-    read = getQuestion(in, read, end, &q);
+  for (uint16_t i = 0; i < in->h.questionCount; ++i) {
+    MDNSQuestionFields q;
+    read = MDNSGetQuestion(in, read, end, &q);
     if (read == nullptr) return "";
-    ptr = putQuestion(out.get(), ptr, limit, &q.qname, q.qtype, q.qclass);
+    ptr = MDNSPutQuestion(out.get(), ptr, limit, &q.qname, q.qtype, q.qclass);
   }
-  auto large = std::make_unique<LargeResourceRecord>();
-  uint16_t *counts[] = {&out->h.numAnswers, &out->h.numAuthorities, &out->h.numAdditionals};
-  const uint16_t wanted[] = {in->h.numAnswers, in->h.numAuthorities, in->h.numAdditionals};
+  auto large = std::make_unique<MDNSLargeRecord>();
+  uint16_t *counts[] = {&out->h.answerCount, &out->h.authorityCount, &out->h.additionalCount};
+  const uint16_t wanted[] = {in->h.answerCount, in->h.authorityCount, in->h.additionalCount};
   for (int section = 0; section < 3; ++section) {
     for (uint16_t i = 0; i < wanted[section]; ++i) {
       read = GetLargeResourceRecord(in, read, end, nullptr, large.get());
       if (read == nullptr) return "";
-      const ResourceRecord &rr = large->r;
-      uint16_t rrclass = rr.rrclass | (rr.RecordType == kDNSRecordTypeVerified ? kDNSClass_UniqueRRSet : 0);
-      ptr = PutResourceRecordTTL(out.get(), ptr, counts[section], &rr, rrclass, rr.rroriginalttl, limit);
+      const MDNSRecord &rr = large->r;
+      uint16_t rrclass = rr.rrclass | (rr.kind == kRecordKindVerified ? kRRClassCacheFlush : 0);
+      ptr = PutResourceRecordTTL(out.get(), ptr, counts[section], &rr, rrclass, rr.ttl, limit);
       if (ptr == nullptr) return "";
     }
   }
@@ -168,40 +168,40 @@ TEST_F(MDNSDnspython, MessagesDnspythonBuilds) {
 }
 
 TEST_F(MDNSDnspython, MessagesThisStackBuilds) {
-  auto msg = std::make_unique<DNSMessage>();
-  InitializeDNSMessage(&msg->h, 0x4242, kDNSFlag0_QR_Response | kDNSFlag0_AA, 0);
+  auto msg = std::make_unique<MDNSMessage>();
+  MDNSMessage_Init(&msg->h, 0x4242, kMDNSFlagsResponse | kMDNSFlagsAuthoritative, 0);
   uint8_t *ptr = msg->data;
-  const uint8_t *limit = msg->data + kNormalMaxDNSMessageData;
-  domainname browse = NameFromText("_http._tcp.local.");
-  ptr = putQuestion(msg.get(), ptr, limit, &browse, kDNSType_PTR, kDNSClass_IN | kDNSClass_UniqueRRSet);
+  const uint8_t *limit = msg->data + kMDNSNormalMessageData;
+  MDNSName browse = NameFromText("_http._tcp.local.");
+  ptr = MDNSPutQuestion(msg.get(), ptr, limit, &browse, kRRTypePTR, kRRClassIN | kRRClassCacheFlush);
   const TestRecord answers[] = {
-      NameRecord("_http._tcp.local.", kDNSType_PTR, "B\xC3\xBCro\\.Drucker._http._tcp.local."),
-      NameRecord("_http._tcp.local.", kDNSType_PTR, "Web\\032Server._HTTP._TCP.local."),
+      NameRecord("_http._tcp.local.", kRRTypePTR, "B\xC3\xBCro\\.Drucker._http._tcp.local."),
+      NameRecord("_http._tcp.local.", kRRTypePTR, "Web\\032Server._HTTP._TCP.local."),
   };
   const TestRecord authorities[] = {
-      NameRecord("www.example.com.", kDNSType_CNAME, "host.example.com."),
-      NameRecord("example.com.", kDNSType_NS, "ns1.example.com."),
+      NameRecord("www.example.com.", kRRTypeCNAME, "host.example.com."),
+      NameRecord("example.com.", kRRTypeNS, "ns1.example.com."),
   };
   const TestRecord additionals[] = {
       SRVRecord("B\xC3\xBCro\\.Drucker._http._tcp.local.", 0, 0, 80, "host-a.local."),
-      RawRecord("B\xC3\xBCro\\.Drucker._http._tcp.local.", kDNSType_TXT, "\x06path=/"),
-      RawRecord("Web\\032Server._http._tcp.local.", kDNSType_TXT, ""),
+      RawRecord("B\xC3\xBCro\\.Drucker._http._tcp.local.", kRRTypeTXT, "\x06path=/"),
+      RawRecord("Web\\032Server._http._tcp.local.", kRRTypeTXT, ""),
       AddressRecord("host-a.local.", {192, 0, 2, 1}),
       AddressRecord("HOST-A.local.", {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0x90, 0x11, 0xcd, 0xff, 0xfe, 0x87, 0x12, 0xa1}),
-      RawRecord("host-a.local.", kDNSType_HINFO, "\x03" "cpu\x02os"),
+      RawRecord("host-a.local.", kRRTypeHINFO, "\x03" "cpu\x02os"),
   };
   for (const TestRecord &r : answers) {
-    ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.numAnswers, &r->r, kDNSClass_IN, 4500, limit);
+    ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.answerCount, &r->r, kRRClassIN, 4500, limit);
   }
   for (const TestRecord &r : authorities) {
-    ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.numAuthorities, &r->r, kDNSClass_IN, 0, limit);
+    ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.authorityCount, &r->r, kRRClassIN, 0, limit);
   }
   for (const TestRecord &r : additionals) {
-    ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.numAdditionals, &r->r, kDNSClass_IN | kDNSClass_UniqueRRSet, 120,
+    ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.additionalCount, &r->r, kRRClassIN | kRRClassCacheFlush, 120,
                                limit);
   }
   ASSERT_NE(ptr, nullptr);
-  EXPECT_EQ(msg->h.numAdditionals, 6);
+  EXPECT_EQ(msg->h.additionalCount, 6);
   fs::path file = dir_ / "stack.bin";
   WriteFile(file, WireBytes(msg.get(), ptr));
   std::map<std::string, std::string> theirs = DnspythonDumps({file});

@@ -31,19 +31,19 @@ TEST(MDNSFormat, UsualConversions) {
 }
 
 TEST(MDNSFormat, NamesAndLabels) {
-  domainname service = NameFromText("My Printer._ipp._tcp.local.");
+  MDNSName service = NameFromText("My Printer._ipp._tcp.local.");
   EXPECT_EQ(Text("%##s", &service), "My\\032Printer._ipp._tcp.local.");
-  domainname root = NameFromText(".");
+  MDNSName root = NameFromText(".");
   EXPECT_EQ(Text("[%##s]", &root), "[.]");
   EXPECT_EQ(Text("[%-##12s]", &root), "[.           ]");
-  domainlabel label = LabelFromText("a.b");
+  MDNSLabel label = LabelFromText("a.b");
   EXPECT_EQ(Text("%#s", &label), "a\\.b");
-  EXPECT_EQ(Text("%##s %#s", static_cast<domainname *>(nullptr), static_cast<domainlabel *>(nullptr)), "<<NULL>> <<NULL>>");
+  EXPECT_EQ(Text("%##s %#s", static_cast<MDNSName *>(nullptr), static_cast<MDNSLabel *>(nullptr)), "<<NULL>> <<NULL>>");
 
-  domainname bad = NameFromWire("\x01" "a\x40" + std::string(64, 'x'));
+  MDNSName bad = NameFromWire("\x01" "a\x40" + std::string(64, 'x'));
   EXPECT_EQ(Text("%##s", &bad), "a.<<INVALID LABEL LENGTH 64>>");
-  domainlabel badLabel = LabelFromText(std::string(63, 'x'));
-  badLabel.c[0] = 200;
+  MDNSLabel badLabel = LabelFromText(std::string(63, 'x'));
+  badLabel.bytes[0] = 200;
   EXPECT_EQ(Text("%#s", &badLabel), "<<INVALID LABEL LENGTH 200>>");
 
   // Five labels of 63 bytes run past 255 bytes.
@@ -52,7 +52,7 @@ TEST(MDNSFormat, NamesAndLabels) {
     tooLong[i * 64] = 63;
     memset(tooLong + i * 64 + 1, 'n', 63);
   }
-  std::string text = Text("%##s", reinterpret_cast<domainname *>(tooLong));
+  std::string text = Text("%##s", reinterpret_cast<MDNSName *>(tooLong));
   std::string label63(63, 'n');
   EXPECT_EQ(text, label63 + "." + label63 + "." + label63 + ".<<NAME TOO LONG>>");
 }
@@ -64,10 +64,10 @@ TEST(MDNSFormat, Addresses) {
   EXPECT_EQ(Text("%.4a", ipv4), "192.0.2.9");
   EXPECT_EQ(Text("%.6a", ethernet), "00:11:22:AA:BB:CC");
   EXPECT_EQ(Text("%.16a", ipv6), "fe80::9011:cdff:fe87:12a1");
-  mDNSAddr v4 = {kmDNSAddrType_IPv4, {192, 0, 2, 9}};
-  mDNSAddr v6 = {kmDNSAddrType_IPv6, {}};
+  MDNSAddress v4 = {kMDNSAddressIPv4, {192, 0, 2, 9}};
+  MDNSAddress v6 = {kMDNSAddressIPv6, {}};
   memcpy(v6.ip, ipv6, sizeof ipv6);
-  mDNSAddr none = {kmDNSAddrType_None, {}};
+  MDNSAddress none = {kMDNSAddressNone, {}};
   EXPECT_EQ(Text("%#a %#a", &v4, &v6), "192.0.2.9 fe80::9011:cdff:fe87:12a1");
   EXPECT_EQ(Text("%#a", &none), "<<UNKNOWN ADDRESS TYPE 0>>");
   EXPECT_EQ(Text("%a", ipv4), "<<ERROR: Must specify address size (i.e. %.4a=IPv4, %.6a=Enet, %.16a=IPv6)>>");

@@ -10,16 +10,16 @@
 
 namespace {
 
-class MDNSMessage : public ::testing::Test {
+class MDNSMessageWriting : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeDNSMessage(&msg_->h, 0, kDNSFlag0_QR_Response | kDNSFlag0_AA, 0);
+    MDNSMessage_Init(&msg_->h, 0, kMDNSFlagsResponse | kMDNSFlagsAuthoritative, 0);
     ptr_ = msg_->data;
   }
 
-  const uint8_t *Limit() const { return msg_->data + kNormalMaxDNSMessageData; }
-  void Put(const TestRecord &record, uint16_t *count, uint16_t rrclass = kDNSClass_IN) {
-    uint8_t *end = PutResourceRecordTTL(msg_.get(), ptr_, count, &record->r, rrclass, record->r.rroriginalttl, Limit());
+  const uint8_t *Limit() const { return msg_->data + kMDNSNormalMessageData; }
+  void Put(const TestRecord &record, uint16_t *count, uint16_t rrclass = kRRClassIN) {
+    uint8_t *end = PutResourceRecordTTL(msg_.get(), ptr_, count, &record->r, rrclass, record->r.ttl, Limit());
     ASSERT_NE(end, nullptr);
     ptr_ = end;
   }
@@ -30,18 +30,18 @@ class MDNSMessage : public ::testing::Test {
   }
   std::string Dump() const { return DumpWire(WireBytes(msg_.get(), ptr_)); }
 
-  std::unique_ptr<DNSMessage> msg_ = std::make_unique<DNSMessage>();
+  std::unique_ptr<MDNSMessage> msg_ = std::make_unique<MDNSMessage>();
   uint8_t *ptr_ = nullptr;
 };
 
-TEST_F(MDNSMessage, NamesCompressAgainstEarlierNames) {
-  domainname type = NameFromText("_ipp._tcp.local.");
-  ptr_ = putQuestion(msg_.get(), ptr_, Limit(), &type, kDNSType_PTR, kDNSClass_IN);
+TEST_F(MDNSMessageWriting, NamesCompressAgainstEarlierNames) {
+  MDNSName type = NameFromText("_ipp._tcp.local.");
+  ptr_ = MDNSPutQuestion(msg_.get(), ptr_, Limit(), &type, kRRTypePTR, kRRClassIN);
   ASSERT_NE(ptr_, nullptr);
-  Put(NameRecord("_IPP._TCP.LOCAL.", kDNSType_PTR, "Ab._ipp._tcp.local."), &msg_->h.numAnswers);
-  Put(AddressRecord("host.local.", {192, 0, 2, 9}), &msg_->h.numAdditionals);
-  Put(SRVRecord("Ab._ipp._tcp.local.", 0, 0, 631, "host.local."), &msg_->h.numAdditionals,
-      kDNSClass_IN | kDNSClass_UniqueRRSet);
+  Put(NameRecord("_IPP._TCP.LOCAL.", kRRTypePTR, "Ab._ipp._tcp.local."), &msg_->h.answerCount);
+  Put(AddressRecord("host.local.", {192, 0, 2, 9}), &msg_->h.additionalCount);
+  Put(SRVRecord("Ab._ipp._tcp.local.", 0, 0, 631, "host.local."), &msg_->h.additionalCount,
+      kRRClassIN | kRRClassCacheFlush);
   EXPECT_EQ(Hex(), Packed(
             // question at offset 12: _ipp._tcp.local. PTR IN
             "045f697070045f746370056c6f63616c00 000c 0001"
@@ -51,24 +51,24 @@ TEST_F(MDNSMessage, NamesCompressAgainstEarlierNames) {
             "04686f7374c016 0001 0001 00000078 0004 c0000209"
             // SRV: the name is the PTR's target (offset 45), the target host.local. (offset 50)
             "c02d 0021 8001 00000078 0008 00000000 0277 c032"));
-  EXPECT_EQ(msg_->h.numQuestions, 1);
-  EXPECT_EQ(msg_->h.numAnswers, 1);
-  EXPECT_EQ(msg_->h.numAdditionals, 2);
+  EXPECT_EQ(msg_->h.questionCount, 1);
+  EXPECT_EQ(msg_->h.answerCount, 1);
+  EXPECT_EQ(msg_->h.additionalCount, 2);
 }
 
-TEST_F(MDNSMessage, RecordsReadBackAsWritten) {
-  Put(NameRecord("_ipp._tcp.local.", kDNSType_PTR, "My Printer._ipp._tcp.local."), &msg_->h.numAnswers);
-  Put(NameRecord("alias.local.", kDNSType_CNAME, "host.local."), &msg_->h.numAuthorities);
-  TestRecord soa = NewRecord("local.", kDNSType_SOA);
-  soa->rdatastorage.u.soa = {NameFromText("ns.local."), NameFromText("admin.host.local."), 1, 2, 3, 4, 5};
-  SetNewRData(&soa->r, &soa->rdatastorage, 0);
-  Put(soa, &msg_->h.numAuthorities);
-  Put(RawRecord("host.local.", kDNSType_HINFO, "\x03" "cpu\x02os"), &msg_->h.numAuthorities);
-  Put(SRVRecord("My Printer._ipp._tcp.local.", 1, 2, 631, "host.local."), &msg_->h.numAdditionals,
-      kDNSClass_IN | kDNSClass_UniqueRRSet);
-  Put(RawRecord("My Printer._ipp._tcp.local.", kDNSType_TXT, "\x09txtvers=1"), &msg_->h.numAdditionals);
-  Put(AddressRecord("host.local.", {192, 0, 2, 9}), &msg_->h.numAdditionals);
-  Put(AddressRecord("host.local.", {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), &msg_->h.numAdditionals);
+TEST_F(MDNSMessageWriting, RecordsReadBackAsWritten) {
+  Put(NameRecord("_ipp._tcp.local.", kRRTypePTR, "My Printer._ipp._tcp.local."), &msg_->h.answerCount);
+  Put(NameRecord("alias.local.", kRRTypeCNAME, "host.local."), &msg_->h.authorityCount);
+  TestRecord soa = NewRecord("local.", kRRTypeSOA);
+  soa->storage.u.soa = {NameFromText("ns.local."), NameFromText("admin.host.local."), 1, 2, 3, 4, 5};
+  MDNSSetRData(&soa->r, &soa->storage, 0);
+  Put(soa, &msg_->h.authorityCount);
+  Put(RawRecord("host.local.", kRRTypeHINFO, "\x03" "cpu\x02os"), &msg_->h.authorityCount);
+  Put(SRVRecord("My Printer._ipp._tcp.local.", 1, 2, 631, "host.local."), &msg_->h.additionalCount,
+      kRRClassIN | kRRClassCacheFlush);
+  Put(RawRecord("My Printer._ipp._tcp.local.", kRRTypeTXT, "\x09txtvers=1"), &msg_->h.additionalCount);
+  Put(AddressRecord("host.local.", {192, 0, 2, 9}), &msg_->h.additionalCount);
+  Put(AddressRecord("host.local.", {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), &msg_->h.additionalCount);
   const std::string myPrinter = "0a4d79205072696e746572045f697070045f746370056c6f63616c00";
   const std::string host = "04686f7374056c6f63616c00";
   EXPECT_EQ(Dump(),
@@ -83,27 +83,27 @@ TEST_F(MDNSMessage, RecordsReadBackAsWritten) {
             "AD " + myPrinter + " 33 32769 120 1 2 631 " + host + "\n");
 }
 
-TEST_F(MDNSMessage, RecordThatDoesNotFitWritesNothing) {
-  Put(AddressRecord("host.local.", {192, 0, 2, 9}), &msg_->h.numAnswers);
+TEST_F(MDNSMessageWriting, RecordThatDoesNotFitWritesNothing) {
+  Put(AddressRecord("host.local.", {192, 0, 2, 9}), &msg_->h.answerCount);
   uint8_t *before = ptr_;
-  TestRecord txt = RawRecord("big.local.", kDNSType_TXT, "\x20" + std::string(32, 't'));
+  TestRecord txt = RawRecord("big.local.", kRRTypeTXT, "\x20" + std::string(32, 't'));
   // "big" and a pointer to "local", the fixed fields, 33 bytes of rdata.
   const size_t needed = 6 + 10 + 33;
   for (size_t room = 0; room < needed; ++room) {
-    EXPECT_EQ(PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.numAnswers, &txt->r, kDNSClass_IN, 120, ptr_ + room),
+    EXPECT_EQ(PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.answerCount, &txt->r, kRRClassIN, 120, ptr_ + room),
               nullptr)
         << room;
-    EXPECT_EQ(msg_->h.numAnswers, 1);
+    EXPECT_EQ(msg_->h.answerCount, 1);
   }
-  Put(AddressRecord("other.local.", {192, 0, 2, 10}), &msg_->h.numAnswers);
-  EXPECT_EQ(msg_->h.numAnswers, 2);
-  uint8_t *end = PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.numAnswers, &txt->r, kDNSClass_IN, 120, ptr_ + needed);
+  Put(AddressRecord("other.local.", {192, 0, 2, 10}), &msg_->h.answerCount);
+  EXPECT_EQ(msg_->h.answerCount, 2);
+  uint8_t *end = PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.answerCount, &txt->r, kRRClassIN, 120, ptr_ + needed);
   ASSERT_EQ(end, ptr_ + needed);
   ptr_ = end;
   EXPECT_EQ(BytesToHex(before, 6), "056f74686572");  // "other" right after the first record
   EXPECT_EQ(Dump(),
             "H 0000 8400\n"
-            "AN 03626967056c6f63616c00 16 1 120 " + BytesToHex(txt->rdatastorage.u.data, 33) + "\n"
+            "AN 03626967056c6f63616c00 16 1 120 " + BytesToHex(txt->storage.u.data, 33) + "\n"
             "AN 04686f7374056c6f63616c00 1 1 120 192.0.2.9\n"
             "AN 056f74686572056c6f63616c00 1 1 120 192.0.2.10\n");
 }
@@ -111,64 +111,64 @@ TEST_F(MDNSMessage, RecordThatDoesNotFitWritesNothing) {
 // Found by fuzzing: the rdata length is written after the rdata, so a name in
 // the rdata must not be compressed against the bytes a reused buffer still
 // holds there.
-TEST_F(MDNSMessage, RDataNamesDoNotPointIntoTheirOwnLengthField) {
+TEST_F(MDNSMessageWriting, RDataNamesDoNotPointIntoTheirOwnLengthField) {
   memset(msg_->data, 0x02, sizeof msg_->data);
-  Put(SRVRecord("x.", 0, 0, 0x0278, "\\000\\000."), &msg_->h.numAnswers);
+  Put(SRVRecord("x.", 0, 0, 0x0278, "\\000\\000."), &msg_->h.answerCount);
   EXPECT_EQ(Dump(), "H 0000 8400\nAN 017800 33 1 120 0 0 632 02000000\n");
 }
 
-TEST_F(MDNSMessage, FirstRecordMayUseTheLargeLimit) {
-  TestRecord big = RawRecord("big.local.", kDNSType_NULL, std::string(4000, 'n'));
-  EXPECT_EQ(PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.numAnswers, &big->r, kDNSClass_IN, 120, Limit()), nullptr);
-  uint8_t *end = PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.numAnswers, &big->r, kDNSClass_IN, 120,
-                                      msg_->data + kMaxFirstRecordData);
+TEST_F(MDNSMessageWriting, FirstRecordMayUseTheLargeLimit) {
+  TestRecord big = RawRecord("big.local.", kRRTypeNULL, std::string(4000, 'n'));
+  EXPECT_EQ(PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.answerCount, &big->r, kRRClassIN, 120, Limit()), nullptr);
+  uint8_t *end = PutResourceRecordTTL(msg_.get(), ptr_, &msg_->h.answerCount, &big->r, kRRClassIN, 120,
+                                      msg_->data + kMDNSFirstRecordMaxData);
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end - msg_->data, 11 + 10 + 4000);
   // A limit past the buffer is held to the buffer.
-  TestRecord huge = RawRecord("huge.local.", kDNSType_NULL, std::string(8000, 'n'));
-  EXPECT_EQ(PutResourceRecordTTL(msg_.get(), end, &msg_->h.numAnswers, &huge->r, kDNSClass_IN, 120, end + 9000),
+  TestRecord huge = RawRecord("huge.local.", kRRTypeNULL, std::string(8000, 'n'));
+  EXPECT_EQ(PutResourceRecordTTL(msg_.get(), end, &msg_->h.answerCount, &huge->r, kRRClassIN, 120, end + 9000),
             nullptr);
-  EXPECT_EQ(msg_->h.numAnswers, 1);
+  EXPECT_EQ(msg_->h.answerCount, 1);
 }
 
-TEST_F(MDNSMessage, OptionsRoundTrip) {
-  TestRecord opt = NewRecord(".", kDNSType_OPT);
-  rdataOPT *options = opt->rdatastorage.u.opt;
-  options[0].opt = kDNSOpt_LLQ;
-  options[0].optlen = kDNSOpt_LLQData_Length;
+TEST_F(MDNSMessageWriting, OptionsRoundTrip) {
+  TestRecord opt = NewRecord(".", kRRTypeOPT);
+  RDataOption *options = opt->storage.u.options;
+  options[0].code = kOptionLongLivedQuery;
+  options[0].length = kOptionLongLivedQueryLength;
   options[0].u.llq = {1, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 3600};
-  options[1].opt = kDNSOpt_Lease;
-  options[1].optlen = kDNSOpt_LeaseData_Length;
-  options[1].u.updatelease = 3000000;  // above the cap: kept as written, capped when read
-  SetNewRData(&opt->r, &opt->rdatastorage, 22 + 8);
-  Put(opt, &msg_->h.numAdditionals);
+  options[1].code = kOptionUpdateLease;
+  options[1].length = kOptionUpdateLeaseLength;
+  options[1].u.updateLease = 3000000;  // above the cap: kept as written, capped when read
+  MDNSSetRData(&opt->r, &opt->storage, 22 + 8);
+  Put(opt, &msg_->h.additionalCount);
   EXPECT_EQ(Hex(), Packed("00 0029 0001 00000078 001e 0001 0012 0001 0002 0000 0102030405060708 00000e10 0002 0004 002dc6c0"));
 
   std::string wire = WireBytes(msg_.get(), ptr_);
-  DNSMessage *received = reinterpret_cast<DNSMessage *>(wire.data());
-  DNSMessage_CountsToHost(&received->h);
-  auto large = std::make_unique<LargeResourceRecord>();
+  MDNSMessage *received = reinterpret_cast<MDNSMessage *>(wire.data());
+  MDNSMessage_CountsToHost(&received->h);
+  auto large = std::make_unique<MDNSLargeRecord>();
   const uint8_t *end = reinterpret_cast<const uint8_t *>(wire.data()) + wire.size();
   ASSERT_EQ(GetLargeResourceRecord(received, received->data, end, nullptr, large.get()), end);
   EXPECT_EQ(large->r.rdlength, 30);
-  const rdataOPT *read = large->rdatastorage.u.opt;
-  EXPECT_EQ(read[0].u.llq.llqOp, 2);
+  const RDataOption *read = large->storage.u.options;
+  EXPECT_EQ(read[0].u.llq.opcode, 2);
   EXPECT_EQ(read[0].u.llq.id[7], 8);
-  EXPECT_EQ(read[0].u.llq.llqlease, 3600u);
-  EXPECT_EQ(read[1].u.updatelease, 1879048u);
-  EXPECT_TRUE(SameRData(&large->r, &large->r));
+  EXPECT_EQ(read[0].u.llq.lease, 3600u);
+  EXPECT_EQ(read[1].u.updateLease, 1879048u);
+  EXPECT_TRUE(MDNSSameRData(&large->r, &large->r));
 }
 
 TEST(MDNSMessageReading, UnknownOptionEndsTheOptions) {
   std::string wire = WireFromHex("0000 8400 0000 0000 0000 0001"
                                       "00 0029 0001 00000000 0018 0002 0004 00000078 0009 0004 00000000 0002 0004 00000001");
-  DNSMessage *msg = reinterpret_cast<DNSMessage *>(wire.data());
-  DNSMessage_CountsToHost(&msg->h);
-  auto large = std::make_unique<LargeResourceRecord>();
+  MDNSMessage *msg = reinterpret_cast<MDNSMessage *>(wire.data());
+  MDNSMessage_CountsToHost(&msg->h);
+  auto large = std::make_unique<MDNSLargeRecord>();
   const uint8_t *end = reinterpret_cast<const uint8_t *>(wire.data()) + wire.size();
   EXPECT_EQ(GetLargeResourceRecord(msg, msg->data, end, nullptr, large.get()), end);
   EXPECT_EQ(large->r.rdlength, 8);
-  EXPECT_EQ(large->rdatastorage.u.opt[0].u.updatelease, 120u);
+  EXPECT_EQ(large->storage.u.options[0].u.updateLease, 120u);
 }
 
 TEST(MDNSMessageReading, TTLsAreCapped) {

@@ -12,8 +12,8 @@ std::string Label(size_t length, char c = 'x') {
 }
 
 uint16_t WireNameLength(const std::string &wire) {
-  domainname name = NameFromWire(wire);
-  return DomainNameLength(&name);
+  MDNSName name = NameFromWire(wire);
+  return MDNSNameLength(&name);
 }
 
 struct TextCase {
@@ -41,11 +41,11 @@ TEST(MDNSNames, TextToWire) {
       {"caf\xC3\xA9.local.", true, "\x05" "caf\xC3\xA9\x05" "local"},
   };
   for (const TextCase &c : cases) {
-    domainname name;
-    uint8_t *end = MakeDomainNameFromDNSNameString(&name, c.text.c_str());
+    MDNSName name;
+    uint8_t *end = MDNSNameFromText(&name, c.text.c_str());
     EXPECT_EQ(end != nullptr, c.accepted) << c.text;
     if (!c.accepted) continue;
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(name.c), DomainNameLength(&name) - 1u), c.wire) << c.text;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(name.bytes), MDNSNameLength(&name) - 1u), c.wire) << c.text;
     EXPECT_EQ(*end, 0) << c.text;
   }
 }
@@ -64,18 +64,18 @@ TEST(MDNSNames, WireToTextEscapesAndRoundTrips) {
       {"\x05" "caf\xC3\xA9", "caf\xC3\xA9."},
   };
   for (const auto &c : cases) {
-    domainname name = NameFromWire(c.wire);
+    MDNSName name = NameFromWire(c.wire);
     EXPECT_EQ(NameToText(name), c.text);
-    domainname back = NameFromText(c.text.c_str());
-    EXPECT_TRUE(SameDomainName(&name, &back)) << c.text;
-    EXPECT_EQ(DomainNameLength(&back), c.wire.size() + 1) << c.text;
+    MDNSName back = NameFromText(c.text.c_str());
+    EXPECT_TRUE(MDNSSameName(&name, &back)) << c.text;
+    EXPECT_EQ(MDNSNameLength(&back), c.wire.size() + 1) << c.text;
   }
 }
 
 TEST(MDNSNames, NoEscapeCopiesBytes) {
-  domainname name = NameFromWire("\x03" "a.b");
-  char text[kMaxEscapedDomainName];
-  ConvertDomainNameToCString_withescape(&name, text, 0);
+  MDNSName name = NameFromWire("\x03" "a.b");
+  char text[kMaxNameText];
+  MDNSNameToText(&name, text, 0);
   EXPECT_STREQ(text, "a.b.");
 }
 
@@ -85,23 +85,23 @@ TEST(MDNSNames, LengthsAndInvalidNames) {
   longest += std::string(1, static_cast<char>(254 - longest.size() - 1)) + Label(254 - longest.size() - 1);
   ASSERT_EQ(longest.size(), 254u);
   EXPECT_EQ(WireNameLength((longest)), 255);
-  EXPECT_EQ(WireNameLength((longest + "\x01x")), kInvalidDomainNameLength);
-  EXPECT_EQ(WireNameLength(("\x40" + Label(64))), kInvalidDomainNameLength);
-  EXPECT_EQ(WireNameLength(("\xc0\x0c")), kInvalidDomainNameLength);
+  EXPECT_EQ(WireNameLength((longest + "\x01x")), kInvalidNameLength);
+  EXPECT_EQ(WireNameLength(("\x40" + Label(64))), kInvalidNameLength);
+  EXPECT_EQ(WireNameLength(("\xc0\x0c")), kInvalidNameLength);
   EXPECT_EQ(WireNameLength(("")), 1);
 
-  char text[kMaxEscapedDomainName];
-  domainname bad = NameFromWire("\x40" + Label(64));
-  EXPECT_EQ(ConvertDomainNameToCString_withescape(&bad, text, kDNSNameEscape), nullptr);
+  char text[kMaxNameText];
+  MDNSName bad = NameFromWire("\x40" + Label(64));
+  EXPECT_EQ(MDNSNameToText(&bad, text, kNameEscape), nullptr);
   EXPECT_STREQ(text, "");
   // The longest text form fits its buffer.
   std::string oneByteLabels;
   while (oneByteLabels.size() + 2 <= 254) oneByteLabels += std::string("\x01\x01", 2);
-  domainname dense = NameFromWire(oneByteLabels);
-  char *end = ConvertDomainNameToCString_withescape(&dense, text, kDNSNameEscape);
+  MDNSName dense = NameFromWire(oneByteLabels);
+  char *end = MDNSNameToText(&dense, text, kNameEscape);
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(static_cast<size_t>(end - text), oneByteLabels.size() / 2 * 5);
-  EXPECT_LT(static_cast<size_t>(end - text), kMaxEscapedDomainName);
+  EXPECT_LT(static_cast<size_t>(end - text), kMaxNameText);
 }
 
 TEST(MDNSNames, ComparisonFoldsASCIIOnly) {
@@ -120,17 +120,17 @@ TEST(MDNSNames, ComparisonFoldsASCIIOnly) {
       {".", ".", true},
   };
   for (const auto &c : cases) {
-    domainname a = NameFromText(c.a);
-    domainname b = NameFromText(c.b);
-    EXPECT_EQ(SameDomainName(&a, &b), c.same) << c.a << " " << c.b;
+    MDNSName a = NameFromText(c.a);
+    MDNSName b = NameFromText(c.b);
+    EXPECT_EQ(MDNSSameName(&a, &b), c.same) << c.a << " " << c.b;
   }
-  EXPECT_FALSE(SameDomainLabel(reinterpret_cast<const uint8_t *>("\x02" "ab"), reinterpret_cast<const uint8_t *>("\x03" "abc")));
-  domainname bad = NameFromWire("\x40" + Label(64));
-  EXPECT_FALSE(SameDomainName(&bad, &bad));
+  EXPECT_FALSE(MDNSSameLabel(reinterpret_cast<const uint8_t *>("\x02" "ab"), reinterpret_cast<const uint8_t *>("\x03" "abc")));
+  MDNSName bad = NameFromWire("\x40" + Label(64));
+  EXPECT_FALSE(MDNSSameName(&bad, &bad));
 }
 
 TEST(MDNSNames, CompressedLength) {
-  domainname parent = NameFromText("_ipp._tcp.local.");
+  MDNSName parent = NameFromText("_ipp._tcp.local.");
   const struct {
     const char *name;
     uint16_t length;
@@ -141,65 +141,65 @@ TEST(MDNSNames, CompressedLength) {
       {"x._IPP._TCP.LOCAL.", 2 + 2},
   };
   for (const auto &c : cases) {
-    domainname name = NameFromText(c.name);
-    EXPECT_EQ(CompressedDomainNameLength(&name, &parent), c.length) << c.name;
+    MDNSName name = NameFromText(c.name);
+    EXPECT_EQ(MDNSCompressedNameLength(&name, &parent), c.length) << c.name;
   }
-  domainname root = NameFromText(".");
-  domainname name = NameFromText("a.b.");
-  EXPECT_EQ(CompressedDomainNameLength(&name, &root), 5);
-  EXPECT_EQ(CompressedDomainNameLength(&name, nullptr), 5);
+  MDNSName root = NameFromText(".");
+  MDNSName name = NameFromText("a.b.");
+  EXPECT_EQ(MDNSCompressedNameLength(&name, &root), 5);
+  EXPECT_EQ(MDNSCompressedNameLength(&name, nullptr), 5);
 }
 
 TEST(MDNSNames, AppendingStaysWithinLimits) {
-  domainname name = NameFromText("a.");
-  domainlabel label = LabelFromText("b");
-  ASSERT_NE(AppendDomainLabel(&name, &label), nullptr);
-  domainname tail = NameFromText("c.d.");
-  uint8_t *end = AppendDomainName(&name, &tail);
+  MDNSName name = NameFromText("a.");
+  MDNSLabel label = LabelFromText("b");
+  ASSERT_NE(MDNSAppendLabel(&name, &label), nullptr);
+  MDNSName tail = NameFromText("c.d.");
+  uint8_t *end = MDNSAppendName(&name, &tail);
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(end, name.c + 8);
+  EXPECT_EQ(end, name.bytes + 8);
   EXPECT_EQ(NameToText(name), "a.b.c.d.");
-  EXPECT_NE(AppendLiteralLabelString(&name, "e.f"), nullptr);
+  EXPECT_NE(MDNSAppendTextAsLabel(&name, "e.f"), nullptr);
   EXPECT_EQ(NameToText(name), "a.b.c.d.e\\.f.");
-  EXPECT_EQ(AppendLiteralLabelString(&name, ""), nullptr);
+  EXPECT_EQ(MDNSAppendTextAsLabel(&name, ""), nullptr);
 
-  domainname cut = NameFromText(".");
-  ASSERT_NE(AppendLiteralLabelString(&cut, Label(70).c_str()), nullptr);
-  EXPECT_EQ(cut.c[0], kMaxDomainLabel);
+  MDNSName cut = NameFromText(".");
+  ASSERT_NE(MDNSAppendTextAsLabel(&cut, Label(70).c_str()), nullptr);
+  EXPECT_EQ(cut.bytes[0], kMaxLabelLength);
 
   // Filling up to 255 bytes: the label that would pass it fails and the name stays.
-  domainname full = NameFromText(".");
-  for (int i = 0; i < 3; ++i) ASSERT_NE(AppendLiteralLabelString(&full, Label(63).c_str()), nullptr);
-  ASSERT_NE(AppendLiteralLabelString(&full, Label(61).c_str()), nullptr);
-  EXPECT_EQ(DomainNameLength(&full), 255);
-  EXPECT_EQ(AppendLiteralLabelString(&full, "x"), nullptr);
+  MDNSName full = NameFromText(".");
+  for (int i = 0; i < 3; ++i) ASSERT_NE(MDNSAppendTextAsLabel(&full, Label(63).c_str()), nullptr);
+  ASSERT_NE(MDNSAppendTextAsLabel(&full, Label(61).c_str()), nullptr);
+  EXPECT_EQ(MDNSNameLength(&full), 255);
+  EXPECT_EQ(MDNSAppendTextAsLabel(&full, "x"), nullptr);
   EXPECT_EQ(AppendDNSNameString(&full, "x"), nullptr);
-  EXPECT_EQ(AppendDomainName(&full, &tail), nullptr);
-  EXPECT_EQ(DomainNameLength(&full), 255);
+  EXPECT_EQ(MDNSAppendName(&full, &tail), nullptr);
+  EXPECT_EQ(MDNSNameLength(&full), 255);
 
-  domainname partial = NameFromText("a.");
+  MDNSName partial = NameFromText("a.");
   EXPECT_EQ(AppendDNSNameString(&partial, "b..c"), nullptr);
   EXPECT_EQ(NameToText(partial), "a.");
 }
 
 TEST(MDNSNames, LabelText) {
-  domainlabel label;
-  MakeDomainLabelFromLiteralString(&label, "My.Printer");
-  char text[kMaxEscapedDomainLabel];
-  char *end = ConvertDomainLabelToCString_withescape(&label, text, kDNSNameEscape);
+  MDNSLabel label;
+  MDNSLabelFromText(&label, "My.Printer");
+  char text[kMaxLabelText];
+  char *end = MDNSLabelToText(&label, text, kNameEscape);
   EXPECT_STREQ(text, "My\\.Printer");
   EXPECT_EQ(end, text + 11);
-  label.c[0] = 64;
-  EXPECT_EQ(ConvertDomainLabelToCString_withescape(&label, text, kDNSNameEscape), nullptr);
+  label.bytes[0] = 64;
+  EXPECT_EQ(MDNSLabelToText(&label, text, kNameEscape), nullptr);
 }
 
 TEST(MDNSNames, CountAndSkipLabels) {
-  domainname name = NameFromText("a.bc.d.");
-  EXPECT_EQ(CountLabels(&name), 3);
-  EXPECT_EQ(NameToText(*SkipLeadingLabels(&name, 1)), "bc.d.");
-  EXPECT_EQ(NameToText(*SkipLeadingLabels(&name, 5)), ".");
-  domainname root = NameFromText(".");
-  EXPECT_EQ(CountLabels(&root), 0);
+  MDNSName name = NameFromText("a.bc.d.");
+  EXPECT_EQ(MDNSCountLabels(&name), 3);
+  EXPECT_EQ(NameToText(*MDNSSkipLabels(&name, 1)), "bc.d.");
+  EXPECT_EQ(NameToText(*MDNSSkipLabels(&name, 5)), ".");
+  MDNSName root = NameFromText(".");
+  EXPECT_EQ(MDNSCountLabels(&root), 0);
 }
 
 }  // namespace

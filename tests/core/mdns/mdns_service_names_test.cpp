@@ -44,11 +44,11 @@ TEST(MDNSServiceNames, ConstructAcceptsAndRefuses) {
       {nullptr, "_ipp.", "local.", nullptr},
   };
   for (const ServiceCase &c : cases) {
-    domainlabel instance;
+    MDNSLabel instance;
     if (c.instance != nullptr) instance = LabelFromText(c.instance);
-    domainname type = NameFromText(c.type);
-    domainname domain = NameFromText(c.domain);
-    domainname fqdn;
+    MDNSName type = NameFromText(c.type);
+    MDNSName domain = NameFromText(c.domain);
+    MDNSName fqdn;
     uint8_t *end = ConstructServiceName(&fqdn, c.instance != nullptr ? &instance : nullptr, &type, &domain);
     std::string where = std::string(c.instance ? c.instance : "(none)") + " | " + c.type + " | " + c.domain;
     if (c.expected == nullptr) {
@@ -57,42 +57,42 @@ TEST(MDNSServiceNames, ConstructAcceptsAndRefuses) {
     }
     ASSERT_NE(end, nullptr) << where;
     EXPECT_EQ(NameToText(fqdn), c.expected) << where;
-    EXPECT_EQ(end, fqdn.c + DomainNameLength(&fqdn) - 1) << where;
+    EXPECT_EQ(end, fqdn.bytes + MDNSNameLength(&fqdn) - 1) << where;
   }
 }
 
 TEST(MDNSServiceNames, InstanceBytesCopiedAsTheyAre) {
-  domainlabel instance = LabelFromText(std::string("a.b\\c\x01\xC3\xA9", 8));
-  domainname type = NameFromText("_http._tcp.");
-  domainname domain = NameFromText("local.");
-  domainname fqdn;
+  MDNSLabel instance = LabelFromText(std::string("a.b\\c\x01\xC3\xA9", 8));
+  MDNSName type = NameFromText("_http._tcp.");
+  MDNSName domain = NameFromText("local.");
+  MDNSName fqdn;
   ASSERT_NE(ConstructServiceName(&fqdn, &instance, &type, &domain), nullptr);
   EXPECT_EQ(NameToText(fqdn), "a\\.b\\\\c\\001\xC3\xA9._http._tcp.local.");
 }
 
 TEST(MDNSServiceNames, WholeNameMustFit) {
-  domainlabel instance = LabelFromText(std::string(63, 'i'));
-  domainname type = NameFromText("_http._tcp.");
-  domainname domain = NameFromText((std::string(63, 'd') + "." + std::string(63, 'd') + "." + std::string(60, 'd')).c_str());
-  domainname fqdn;
+  MDNSLabel instance = LabelFromText(std::string(63, 'i'));
+  MDNSName type = NameFromText("_http._tcp.");
+  MDNSName domain = NameFromText((std::string(63, 'd') + "." + std::string(63, 'd') + "." + std::string(60, 'd')).c_str());
+  MDNSName fqdn;
   EXPECT_EQ(ConstructServiceName(&fqdn, &instance, &type, &domain), nullptr);
-  EXPECT_EQ(fqdn.c[0], 0);
+  EXPECT_EQ(fqdn.bytes[0], 0);
 }
 
 TEST(MDNSServiceNames, SplitIsTheInverse) {
-  domainlabel instance = LabelFromText("Living Room.1");
-  domainname type = NameFromText("_airplay._tcp.");
-  domainname domain = NameFromText("example.com.");
-  domainname fqdn;
+  MDNSLabel instance = LabelFromText("Living Room.1");
+  MDNSName type = NameFromText("_airplay._tcp.");
+  MDNSName domain = NameFromText("example.com.");
+  MDNSName fqdn;
   ASSERT_NE(ConstructServiceName(&fqdn, &instance, &type, &domain), nullptr);
-  domainlabel splitInstance;
-  domainname splitType;
-  domainname splitDomain;
+  MDNSLabel splitInstance;
+  MDNSName splitType;
+  MDNSName splitDomain;
   ASSERT_TRUE(SplitServiceName(&fqdn, &splitInstance, &splitType, &splitDomain));
   EXPECT_EQ(LabelToString(splitInstance), "Living Room.1");
   EXPECT_EQ(NameToText(splitType), "_airplay._tcp.");
   EXPECT_EQ(NameToText(splitDomain), "example.com.");
-  domainname shortName = NameFromText("a.b.");
+  MDNSName shortName = NameFromText("a.b.");
   EXPECT_FALSE(SplitServiceName(&shortName, &splitInstance, &splitType, &splitDomain));
 }
 
@@ -117,9 +117,9 @@ TEST(MDNSHostLabels, FromUTF8) {
       {std::string(70, 'h'), std::string(63, 'h')},
   };
   for (const auto &c : cases) {
-    domainlabel source = LabelFromText(c.source.substr(0, kMaxDomainLabel));
-    domainlabel host;
-    ConvertUTF8PstringToRFC1034HostLabel(&source, &host);
+    MDNSLabel source = LabelFromText(c.source.substr(0, kMaxLabelLength));
+    MDNSLabel host;
+    MDNSHostLabelFromUTF8(&source, &host);
     EXPECT_EQ(LabelToString(host), c.label) << c.source;
   }
 }
@@ -141,7 +141,7 @@ TEST(MDNSHostLabels, TruncateUTF8) {
       {"a\xED\xA0\x80\xED\xB0\x80z", 7, 7},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(TruncateUTF8ToLength(reinterpret_cast<const uint8_t *>(c.text.data()), c.text.size(), c.maximum),
+    EXPECT_EQ(MDNSCutUTF8(reinterpret_cast<const uint8_t *>(c.text.data()), c.text.size(), c.maximum),
               c.length)
         << c.text << " " << c.maximum;
   }
@@ -151,7 +151,7 @@ TEST(MDNSHostLabels, CutAt63NeverSplitsACharacter) {
   for (size_t prefix = 0; prefix < 4; ++prefix) {
     std::string text = std::string(prefix, 'a');
     while (text.size() < 80) text += "\xE2\x82\xAC";  // euro sign, 3 bytes
-    size_t length = TruncateUTF8ToLength(reinterpret_cast<const uint8_t *>(text.data()), text.size(), kMaxDomainLabel);
+    size_t length = MDNSCutUTF8(reinterpret_cast<const uint8_t *>(text.data()), text.size(), kMaxLabelLength);
     EXPECT_LE(length, 63u);
     EXPECT_GE(length, 61u);
     EXPECT_EQ((length - prefix) % 3, 0u) << prefix;
@@ -183,20 +183,20 @@ TEST(MDNSHostLabels, ConflictSuffixes) {
       {std::string(58, 'p') + "    x", true, std::string(58, 'p') + " (2)"},
   };
   for (const SuffixCase &c : cases) {
-    domainlabel label = LabelFromText(c.label);
-    IncrementLabelSuffix(&label, c.richText);
+    MDNSLabel label = LabelFromText(c.label);
+    MDNSIncrementSuffix(&label, c.richText);
     EXPECT_EQ(LabelToString(label), c.next) << c.label;
   }
-  domainlabel twice = LabelFromText("Printer");
-  IncrementLabelSuffix(&twice, true);
-  IncrementLabelSuffix(&twice, true);
+  MDNSLabel twice = LabelFromText("Printer");
+  MDNSIncrementSuffix(&twice, true);
+  MDNSIncrementSuffix(&twice, true);
   EXPECT_EQ(LabelToString(twice), "Printer (3)");
 }
 
 TEST(MDNSHostLabels, SuffixFromTenStepsRandomly) {
   for (int i = 0; i < 200; ++i) {
-    domainlabel label = LabelFromText("host-10");
-    IncrementLabelSuffix(&label, false);
+    MDNSLabel label = LabelFromText("host-10");
+    MDNSIncrementSuffix(&label, false);
     std::string text = LabelToString(label);
     ASSERT_EQ(text.substr(0, 5), "host-");
     int value = std::stoi(text.substr(5));
@@ -209,8 +209,8 @@ TEST(MDNSHostLabels, UTF8CutBeforeSuffix) {
   std::string text;
   while (text.size() < 63) text += "\xC3\xA9";
   text.resize(62);  // 31 two-byte characters
-  domainlabel label = LabelFromText(text);
-  IncrementLabelSuffix(&label, true);
+  MDNSLabel label = LabelFromText(text);
+  MDNSIncrementSuffix(&label, true);
   std::string result = LabelToString(label);
   EXPECT_EQ(result, text.substr(0, 58) + " (2)");
 }

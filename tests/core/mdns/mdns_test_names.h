@@ -8,33 +8,33 @@
 
 #include "core/mdns/mdns_names.h"
 
-inline domainname NameFromText(const char *text) {
-  domainname name;
-  EXPECT_NE(MakeDomainNameFromDNSNameString(&name, text), nullptr) << text;
+inline MDNSName NameFromText(const char *text) {
+  MDNSName name;
+  EXPECT_NE(MDNSNameFromText(&name, text), nullptr) << text;
   return name;
 }
 
-inline std::string NameToText(const domainname &name) {
-  char text[kMaxEscapedDomainName];
-  if (ConvertDomainNameToCString_withescape(&name, text, kDNSNameEscape) == nullptr) return "<invalid>";
+inline std::string NameToText(const MDNSName &name) {
+  char text[kMaxNameText];
+  if (MDNSNameToText(&name, text, kNameEscape) == nullptr) return "<invalid>";
   return text;
 }
 
-inline domainlabel LabelFromText(const std::string &text) {
-  domainlabel label;
-  label.c[0] = static_cast<uint8_t>(text.size());
-  memcpy(label.c + 1, text.data(), text.size());
+inline MDNSLabel LabelFromText(const std::string &text) {
+  MDNSLabel label;
+  label.bytes[0] = static_cast<uint8_t>(text.size());
+  memcpy(label.bytes + 1, text.data(), text.size());
   return label;
 }
 
-inline std::string LabelToString(const domainlabel &label) {
-  return std::string(reinterpret_cast<const char *>(label.c + 1), label.c[0]);
+inline std::string LabelToString(const MDNSLabel &label) {
+  return std::string(reinterpret_cast<const char *>(label.bytes + 1), label.bytes[0]);
 }
 
 // Wire form from length-prefixed bytes given as a string.
-inline domainname NameFromWire(const std::string &wire) {
-  domainname name;
-  memset(name.c, 0, sizeof name.c);
-  memcpy(name.c, wire.data(), wire.size() < sizeof name.c ? wire.size() : sizeof name.c);
+inline MDNSName NameFromWire(const std::string &wire) {
+  MDNSName name;
+  memset(name.bytes, 0, sizeof name.bytes);
+  memcpy(name.bytes, wire.data(), wire.size() < sizeof name.bytes ? wire.size() : sizeof name.bytes);
   return name;
 }
