@@ -1,0 +1,78 @@
+// The core instance of the multicast DNS stack as far as the wire layer needs
+// it: the lock and the core clock, the times of the next scheduled events, and
+// the platform's send. The core and the platform layer own the rest of it.
+//
+// Core time is the platform tick count (GetTickCount of the process clock, in
+// milliseconds) plus timeAdjust, compared only by signed 32-bit
+// differences so that it wraps harmlessly; it never goes back, even when the
+// tick count does.
+//
+// Lock rules: every field below is read and written with the lock held
+// (mDNS_Lock), except platformLock itself. mDNS_Lock may nest on one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "core/mdns/mdns_message.h"
+#include "core/mdns/mdns_types.h"
+#include "platform/sync/sync_critical_section.h"
+
+struct mDNS;
+struct CoreQuestion;
+struct AuthRecord;
+
+constexpr int32_t kMDNSNoErr = 0;
+constexpr int32_t kMDNSNotSupportedErr = -65537;
+
+// Sends end - msg bytes of a message whose counts are in network order.
+typedef int32_t (*MDNSSendFunction)(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID,
+                                       const MDNSAddress *destination, MDNSPort port);
+
+// Time to the next event when nothing is scheduled (about 23 days).
+constexpr int32_t kNextEventWhenIdle = 0x78000000;
+
+struct mDNS {
+  CRITICAL_SECTION platformLock;
+  MDNSSendFunction sendUDP;  // set by the platform layer
+
+  uint32_t lockNesting;  // nesting of mDNS_Lock
+  int32_t timeNow;  // core time while locked, else 0
+  int32_t lastTime;  // the latest core time handed out
+  int32_t timeAdjust;
+
+  // Work waiting for the scheduler; any of them makes the next event now.
+  CoreQuestion *newQuestions;
+  CoreQuestion *newLocalOnlyQuestions;
+  AuthRecord *newLocalRecords;
+  // 0 when sending is not suppressed.
+  int32_t suppressSendingUntil;
+  int32_t nextCacheCheck;
+  int32_t nextQuery;
+  int32_t nextProbe;
+  int32_t nextResponse;
+  int32_t nextEvent;  // computed by mDNS_Unlock
+};
+
+// Creates the lock and sets the clock's adjustment to a random value. The
+// other fields start zeroed by the caller.
+void mDNS_InitClock(mDNS *m);
+void mDNS_CloseClock(mDNS *m);
+
+// Takes the lock; the outermost entry sets timeNow (never 0, never earlier
+// than any time handed out before).
+void mDNS_Lock(mDNS *m);
+// The outermost exit computes nextEvent and clears timeNow; then the
+// lock is released.
+void mDNS_Unlock(mDNS *m);
+// The core time, taken under the lock (the lock's own time when held).
+int32_t mDNS_TimeNow(mDNS *m);
+
+// a - b > 0 in core time.
+inline bool mDNS_TimeIsAfter(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
+}
+
+// The counts go out in network order and are back in host order afterwards.
+// useTCP: sending over TCP is not supported (kMDNSNotSupportedErr).
+int32_t mDNSSendDNSMessage(mDNS *m, MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID,
+                           const MDNSAddress *destination, MDNSPort port, bool useTCP);
