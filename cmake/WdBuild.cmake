@@ -27,6 +27,16 @@ if(WD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# wd_test_code(target): the suites, their helpers, the simulator, the tools and
+# the benchmarks compile at -O0 in the sanitizer builds, where they are most of
+# the build time (a third of it at -O2). The libraries keep the build type's
+# optimisation: they are tested as shipped.
+function(wd_test_code target)
+  if(NOT WD_SANITIZE STREQUAL "OFF")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # wd_library(name folder DEPS ...): every .cpp under the folder, headers included
 # from the project root ("core/kv_object.h"). A folder without sources yet is an
 # interface target, so that others can already link against it.
