@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/kv.h"
@@ -202,10 +203,12 @@ void ScanResults(const uint8_t *bytes, size_t length) {
 
 }  // namespace
 
-// Protect keys and broadcast sockets go to folders of this run only.
+// Protect keys and broadcast sockets go to a folder of this run only,
+// removed at exit.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char folder[] = "/tmp/wd-fuzz-XXXXXX";
+  static char folder[] = "/tmp/wd-fuzz-XXXXXX";
   if (mkdtemp(folder) == nullptr) abort();
+  atexit([] { std::filesystem::remove_all(folder); });
   setenv("XDG_CONFIG_HOME", folder, 1);
   setenv("XDG_RUNTIME_DIR", folder, 1);
   RegisterWindowMessageW(u"WDFuzzBroadcast");
