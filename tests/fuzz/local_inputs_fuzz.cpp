@@ -120,7 +120,8 @@ void PasswordItem(const uint8_t *bytes, size_t length) {
   KVTypeRef item = nullptr;
   if (KVBinaryRead(nullptr, bytes, length, &item) != 0) return;
   if (KVGetTypeID(item) == kKVDictionaryTypeID) {
-    PasswordStoreAttribute wanted[] = {{FourCharCode("acct"), 0, nullptr}, {FourCharCode("svce"), 0, nullptr}};
+    PasswordStoreAttribute wanted[] = {{FourCharCode("acct"), 0, nullptr},
+                                       {FourCharCode("svce"), 0, nullptr}};
     PasswordStoreAttributeList attributes = {2, wanted};
     uint32_t itemClass = 0, secretLength = 0;
     void *secret = nullptr;
@@ -170,12 +171,13 @@ void ScheduleText(const uint8_t *bytes, size_t length) {
   uint32_t days = 0;
   int window[6];
   if (ParseScheduleDays(text.c_str(), &days) != 0) return;
-  if (ParseScheduleTimes(text.c_str(), &window[0], &window[1], &window[2], &window[3], &window[4], &window[5]) !=
-      0) {
+  if (ParseScheduleTimes(text.c_str(), &window[0], &window[1], &window[2], &window[3], &window[4],
+                         &window[5]) != 0) {
     return;
   }
   char written[kScheduleTextSize];
-  if (ScheduleToText(days, window[0], window[1], window[2], window[3], window[4], window[5], written) != 0) return;
+  if (ScheduleToText(days, window[0], window[1], window[2], window[3], window[4], window[5], written) != 0)
+    return;
   uint32_t daysAgain = 0;
   int again[6];
   Check(ParseScheduleDays(written, &daysAgain) == 0 && daysAgain == days);

@@ -95,12 +95,8 @@ bool Attach(WCPSession *session, const std::vector<uint8_t> &wire, bool open, in
 
 void Run(Exchange exchange, WCPSession *session) {
   switch (exchange) {
-    case kLoginSRP:
-      WCPSession_LoginSRP(session, kPassword);
-      return;
-    case kKeyExchange:
-      WCPSession_KeyExchange(session);
-      return;
+    case kLoginSRP: WCPSession_LoginSRP(session, kPassword); return;
+    case kKeyExchange: WCPSession_KeyExchange(session); return;
     case kMonitor: {
       uint32_t value = 0;
       if (WCPSession_StartMonitor(session, kWCPOptionKeepOpen, kTimeoutMs, kAddress, kPassword, 0, nullptr,
@@ -133,8 +129,7 @@ void Run(Exchange exchange, WCPSession *session) {
       return;
     }
     case kFirmwareProgress:
-    case kExchangeCount:
-      return;
+    case kExchangeCount: return;
   }
 }
 
@@ -144,7 +139,8 @@ void FirmwareProgress(const std::vector<uint8_t> &wire) {
   if (BaseStationHandle_OpenWithAddress(&handle, kAddress, kPassword) != 0) return;
   uint32_t done = 0, total = 0;
   int station = -1;
-  if (Attach(handle->session, wire, true, &station)) BaseStationHandle_GetFirmwareProgress(handle, &done, &total, 0);
+  if (Attach(handle->session, wire, true, &station))
+    BaseStationHandle_GetFirmwareProgress(handle, &done, &total, 0);
   BaseStationHandle_Close(handle);
   if (station >= 0) close(station);
 }
@@ -162,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   WCPSession *session = nullptr;
   if (WCPSession_Create(kWCPSessionKind, 0, &session) != 0) return 0;
   int station = -1;
-  if (Attach(session, wire, exchange != kLoginSRP && exchange != kKeyExchange, &station)) Run(exchange, session);
+  if (Attach(session, wire, exchange != kLoginSRP && exchange != kKeyExchange, &station))
+    Run(exchange, session);
   WCPSession_Free(session);
   if (station >= 0) close(station);
   return 0;

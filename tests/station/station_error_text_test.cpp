@@ -9,10 +9,11 @@
 #include "station/station_errors.h"
 
 TEST(StationErrorText, EveryValueHasItsOwnTextAndOtherCodesNone) {
-  const int32_t codes[] = {kNullValueErr,     kObjectErr,       kBadArgumentErr,  kAbsentErr,      kChecksumErr,
-                           kRefusedErr,       kNotTableErr,     kNoKeyErr,        kNoFreeAddressErr, kTooShortErr,
-                           kWrongPasswordErr, kNoStationErr,    kForeignValueErr, kImageRefusedErr, kNoCapabilityErr,
-                           kPollListBusyErr,  kNoTextErr,       kBusyErr};
+  const int32_t codes[] = {kNullValueErr,     kObjectErr,       kBadArgumentErr,   kAbsentErr,
+                           kChecksumErr,      kRefusedErr,      kNotTableErr,      kNoKeyErr,
+                           kNoFreeAddressErr, kTooShortErr,     kWrongPasswordErr, kNoStationErr,
+                           kForeignValueErr,  kImageRefusedErr, kNoCapabilityErr,  kPollListBusyErr,
+                           kNoTextErr,        kBusyErr};
   std::set<std::string> texts;
   for (int32_t code : codes) {
     const char *text = StationErrorText(code);
@@ -21,5 +22,6 @@ TEST(StationErrorText, EveryValueHasItsOwnTextAndOtherCodesNone) {
   }
   EXPECT_STREQ(StationErrorText(kWrongPasswordErr), "wrong password");
   EXPECT_EQ(StationErrorText(kRestartingErr), StationErrorText(kRefusedErr));
-  for (int32_t other : {0, -2, -31, int32_t{kConnectionClosedErr}, 2}) EXPECT_EQ(StationErrorText(other), nullptr) << other;
+  for (int32_t other : {0, -2, -31, int32_t{kConnectionClosedErr}, 2})
+    EXPECT_EQ(StationErrorText(other), nullptr) << other;
 }
