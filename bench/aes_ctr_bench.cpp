@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/aes_ctr.h"
+#include "core/crypto/aes_ctr.h"
 
 namespace {
 

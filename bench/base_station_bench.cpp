@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "station/base_station.h"
-#include "station/key_paths.h"
-#include "station/wcp_property_types.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
+#include "station/wcp/wcp_property_types.h"
 
 namespace {
 

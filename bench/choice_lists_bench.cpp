@@ -7,14 +7,14 @@
 #include <iterator>
 #include <string>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_utilities.h"
-#include "core/kv_xml.h"
-#include "station/base_station.h"
-#include "station/choice_lists.h"
-#include "station/time_zones.h"
-#include "station/wcp_codes.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_utilities.h"
+#include "core/kv/kv_xml.h"
+#include "station/model/base_station.h"
+#include "station/catalog/choice_lists.h"
+#include "station/files/time_zones.h"
+#include "station/wcp/wcp_codes.h"
 
 namespace {
 

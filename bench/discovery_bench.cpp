@@ -16,7 +16,7 @@
 
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
-#include "station/discovery.h"
+#include "station/discovery/discovery.h"
 
 namespace {
 

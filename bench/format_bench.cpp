@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/format.h"
-#include "core/kv.h"
+#include "core/format/format.h"
+#include "core/kv/kv.h"
 
 namespace {
 

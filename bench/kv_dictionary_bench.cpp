@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kv.h"
+#include "core/kv/kv.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/kv.h"
-#include "core/kv_binary.h"
-#include "core/kv_xml.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_xml.h"
 
 #ifdef WD_HAVE_LIBPLIST
 #include <plist/plist.h>

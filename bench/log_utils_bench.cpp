@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/kv.h"
-#include "core/log_utils.h"
+#include "core/kv/kv.h"
+#include "core/log/log_utils.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/kv_format_extractor.h"
-#include "core/tallyho_manager.h"
+#include "core/kv/kv_format_extractor.h"
+#include "core/dnssd/tallyho_manager.h"
 #include "platform/msg/msg_queue.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <iterator>
 #include <string>
 
-#include "core/kv.h"
-#include "core/kv_utilities.h"
-#include "core/kv_xml.h"
-#include "station/base_station.h"
-#include "station/catalog_descriptors.h"
-#include "station/validation.h"
-#include "station/wcp_codes.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_utilities.h"
+#include "core/kv/kv_xml.h"
+#include "station/model/base_station.h"
+#include "station/catalog/catalog_descriptors.h"
+#include "station/validation/validation.h"
+#include "station/wcp/wcp_codes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "station/wcp_commands.h"
-#include "station/wcp_message.h"
-#include "tests/sim/sim_station.h"
+#include "station/wcp/wcp_commands.h"
+#include "station/wcp/wcp_message.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

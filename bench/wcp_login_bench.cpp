@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "station/wcp_login.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "station/wcp/wcp_login.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "station/base_station_handle.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "station/handle/base_station_handle.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

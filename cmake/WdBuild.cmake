@@ -38,7 +38,7 @@ function(wd_test_code target)
 endfunction()
 
 # wd_library(name folder DEPS ...): every .cpp under the folder, headers included
-# from the project root ("core/kv_object.h"). A folder without sources yet is an
+# from the project root ("core/kv/kv_object.h"). A folder without sources yet is an
 # interface target, so that others can already link against it.
 function(wd_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -4,11 +4,11 @@
 // and any property list must turn into settings as a change report would.
 #include <cstdlib>
 
-#include "core/kv.h"
-#include "core/kv_xml.h"
-#include "station/base_station.h"
-#include "station/config_file.h"
-#include "station/prepare_upload.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_xml.h"
+#include "station/model/base_station.h"
+#include "station/files/config_file.h"
+#include "station/handle/prepare_upload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   if (length < 1 || length > (1u << 20)) return 0;

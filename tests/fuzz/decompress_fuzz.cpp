@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/kv_compress.h"
-#include "core/kv_errors.h"
+#include "core/kv/kv_compress.h"
+#include "core/kv/kv_errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   uint8_t *plain = nullptr;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/format.h"
+#include "core/format/format.h"
 
 namespace {
 

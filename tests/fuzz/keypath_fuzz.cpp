@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/kv.h"
-#include "core/kv_format_builder.h"
-#include "core/kv_format_extractor.h"
-#include "core/range_list.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_format_extractor.h"
+#include "core/text/range_list.h"
 
 namespace {
 

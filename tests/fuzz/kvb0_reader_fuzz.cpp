@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/kv.h"
-#include "core/kv_binary.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   KVTypeRef object = nullptr;

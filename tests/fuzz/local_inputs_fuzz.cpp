@@ -14,22 +14,22 @@
 #include <filesystem>
 #include <string>
 
-#include "core/kv.h"
-#include "core/kv_binary.h"
-#include "core/password_store.h"
-#include "core/schedule_text.h"
-#include "core/tallyho_internal.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/stores/password_store.h"
+#include "core/text/schedule_text.h"
+#include "core/dnssd/tallyho_internal.h"
 #include "platform/msg/msg_broadcast.h"
 #include "platform/msg/msg_internal.h"
 #include "platform/protect/protect.h"
 #include "platform/sync/win_base.h"
-#include "station/base_station.h"
-#include "station/base_station_handle.h"
-#include "station/saved_configurations.h"
-#include "station/scan_records.h"
-#include "station/station_constants.h"
-#include "station/time_zones.h"
-#include "station/wcp_firmware.h"
+#include "station/model/base_station.h"
+#include "station/handle/base_station_handle.h"
+#include "station/files/saved_configurations.h"
+#include "station/settings/scan_records.h"
+#include "station/common/station_constants.h"
+#include "station/files/time_zones.h"
+#include "station/wcp/wcp_firmware.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/log_internal.h"
-#include "core/log_utils.h"
+#include "core/log/log_internal.h"
+#include "core/log/log_utils.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // bytes. The same buffer read twice gives nothing new.
 #include <cstdlib>
 
-#include "core/kv.h"
-#include "station/log_lines.h"
+#include "core/kv/kv.h"
+#include "station/settings/log_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   if (length > (1u << 20)) return 0;

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/kv.h"
-#include "core/tcp_connection.h"
-#include "station/base_station_handle.h"
-#include "station/wcp_commands.h"
-#include "station/wcp_login.h"
-#include "station/wcp_message.h"
-#include "station/wcp_monitor.h"
-#include "station/wcp_session.h"
+#include "core/kv/kv.h"
+#include "core/net/tcp_connection.h"
+#include "station/handle/base_station_handle.h"
+#include "station/wcp/wcp_commands.h"
+#include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_message.h"
+#include "station/wcp/wcp_monitor.h"
+#include "station/wcp/wcp_session.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // encoding must decode, and encode once more to the same device value.
 #include <cstdlib>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_xml.h"
-#include "station/base_station.h"
-#include "station/table_properties.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_xml.h"
+#include "station/model/base_station.h"
+#include "station/model/table_properties.h"
 
 namespace {
 

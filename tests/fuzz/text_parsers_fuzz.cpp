@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/ip_text.h"
-#include "core/scan_format.h"
-#include "core/sock_addr.h"
-#include "core/text_tokens.h"
-#include "core/text_utf8.h"
-#include "core/unicode_convert.h"
-#include "core/url_text.h"
-#include "core/vendor_elements.h"
+#include "core/text/ip_text.h"
+#include "core/format/scan_format.h"
+#include "core/net/sock_addr.h"
+#include "core/text/text_tokens.h"
+#include "core/text/text_utf8.h"
+#include "core/text/unicode_convert.h"
+#include "core/text/url_text.h"
+#include "core/wireless/vendor_elements.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // are made without a crash or an overrun, whatever the bytes.
 #include <cstdlib>
 
-#include "core/kv_dictionary.h"
-#include "station/txt_records.h"
+#include "core/kv/kv_dictionary.h"
+#include "station/discovery/txt_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   char *key = nullptr;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/kv.h"
-#include "station/wcp_message.h"
-#include "station/wcp_value_codec.h"
+#include "core/kv/kv.h"
+#include "station/wcp/wcp_message.h"
+#include "station/wcp/wcp_value_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   if (length < kWCPHeaderSize) return 0;

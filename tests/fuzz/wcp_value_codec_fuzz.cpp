@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/kv.h"
-#include "station/wcp_message.h"
-#include "station/wcp_property_types.h"
-#include "station/wcp_value_codec.h"
+#include "core/kv/kv.h"
+#include "station/wcp/wcp_message.h"
+#include "station/wcp/wcp_property_types.h"
+#include "station/wcp/wcp_value_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   if (length < 4) return 0;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/kv.h"
-#include "core/kv_binary.h"
-#include "core/kv_xml.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   KVTypeRef object = nullptr;

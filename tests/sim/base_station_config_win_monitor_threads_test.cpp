@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/task_queue.h"
+#include "core/loop/task_queue.h"
 #include "platform/sync/sync_wait.h"
-#include "station/station_errors.h"
+#include "station/common/station_errors.h"
 #include "tests/sim/session_sim_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/sync/sync_clock.h"
 #include "platform/sync/sync_wait.h"
-#include "station/station_errors.h"
+#include "station/common/station_errors.h"
 #include "tests/sim/session_sim_fixture.h"
 #include "tests/support/temp_user_folders.h"
 

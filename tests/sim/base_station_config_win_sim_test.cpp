@@ -4,15 +4,15 @@
 #include <string>
 #include <thread>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
 #include "platform/sync/sync_wait.h"
-#include "station/base_station_config_win.h"
-#include "station/station_constants.h"
-#include "station/station_errors.h"
-#include "station/wcp_codes.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "station/session/base_station_config_win.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "station/wcp/wcp_codes.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

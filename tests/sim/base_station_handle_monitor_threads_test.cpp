@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_format_builder.h"
-#include "core/task_queue.h"
-#include "station/base_station_handle.h"
-#include "station/station_errors.h"
-#include "station/wcp_session.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/loop/task_queue.h"
+#include "station/handle/base_station_handle.h"
+#include "station/common/station_errors.h"
+#include "station/wcp/wcp_session.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/msg_recorder.h"
 

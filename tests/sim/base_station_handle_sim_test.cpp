@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_binary.h"
-#include "core/kv_callbacks.h"
-#include "station/base_station_handle.h"
-#include "station/problem_lists.h"
-#include "station/station_constants.h"
-#include "station/station_errors.h"
-#include "station/wcp_codes.h"
-#include "station/wcp_firmware.h"
-#include "station/wcp_message.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_callbacks.h"
+#include "station/handle/base_station_handle.h"
+#include "station/validation/problem_lists.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "station/wcp/wcp_codes.h"
+#include "station/wcp/wcp_firmware.h"
+#include "station/wcp/wcp_message.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv_string.h"
-#include "core/notify_center.h"
-#include "station/discovery.h"
-#include "station/wcp_commands.h"
-#include "station/wcp_session.h"
-#include "tests/sim/sim_advertise.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_string.h"
+#include "core/loop/notify_center.h"
+#include "station/discovery/discovery.h"
+#include "station/wcp/wcp_commands.h"
+#include "station/wcp/wcp_session.h"
+#include "tests/sim/station/sim_advertise.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/fake_dnssd.h"

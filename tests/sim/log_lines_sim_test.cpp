@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "station/base_station_handle.h"
-#include "station/log_lines.h"
-#include "station/station_errors.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "station/handle/base_station_handle.h"
+#include "station/settings/log_lines.h"
+#include "station/common/station_errors.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_members.h"
 #include "tests/support/kv_owned.h"
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "station/base_station_config_win.h"
-#include "station/base_station_handle.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "station/session/base_station_config_win.h"
+#include "station/handle/base_station_handle.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/temp_user_folders.h"

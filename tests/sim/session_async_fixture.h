@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "station/base_station_config_win.h"
-#include "station/session_messages.h"
-#include "station/station_errors.h"
-#include "station/wcp_message.h"
-#include "tests/sim/sim_profiles.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "station/session/base_station_config_win.h"
+#include "station/session/session_messages.h"
+#include "station/common/station_errors.h"
+#include "station/wcp/wcp_message.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/session_message_sink.h"
 #include "tests/support/temp_user_folders.h"
 #include "tests/support/virtual_clock.h"

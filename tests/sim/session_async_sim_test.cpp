@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_errors.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
 #include "platform/sync/sync_clock.h"
 #include "platform/sync/sync_wait.h"
-#include "station/base_station_config_win.h"
-#include "station/session_messages.h"
-#include "station/station_errors.h"
-#include "station/time_zones.h"
-#include "station/wcp_firmware.h"
-#include "station/wcp_message.h"
-#include "core/kv_format_builder.h"
+#include "station/session/base_station_config_win.h"
+#include "station/session/session_messages.h"
+#include "station/common/station_errors.h"
+#include "station/files/time_zones.h"
+#include "station/wcp/wcp_firmware.h"
+#include "station/wcp/wcp_message.h"
+#include "core/kv/kv_format_builder.h"
 #include "platform/net/net_errors.h"
 #include "tests/sim/session_async_fixture.h"
-#include "tests/station/settings_station_fixture.h"
+#include "tests/station/settings/settings_station_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/sync/sync_clock.h"
-#include "core/kv_errors.h"
+#include "core/kv/kv_errors.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_format_builder.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
 #include "platform/sync/sync_wait.h"
 #include "tests/sim/session_async_fixture.h"
 

@@ -1,5 +1,5 @@
 // The station's SRP-6a arithmetic against the independent script's answers.
-#include "tests/sim/sim_login.h"
+#include "tests/sim/station/sim_login.h"
 
 #include <gtest/gtest.h>
 

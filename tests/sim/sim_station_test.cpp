@@ -1,12 +1,12 @@
-#include "tests/sim/sim_station.h"
+#include "tests/sim/station/sim_station.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
 #include "tests/support/wcp_golden.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/wcp_golden.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/sim/sim_store.h"
+#include "tests/sim/station/sim_store.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include <fstream>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "tests/sim/sim_constants.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "tests/sim/station/sim_constants.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_binary.h"
-#include "core/kv_format_builder.h"
-#include "station/station_errors.h"
-#include "station/wcp_commands.h"
-#include "station/wcp_firmware.h"
-#include "station/wcp_message.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_format_builder.h"
+#include "station/common/station_errors.h"
+#include "station/wcp/wcp_commands.h"
+#include "station/wcp/wcp_firmware.h"
+#include "station/wcp/wcp_message.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_owned.h"
 
 namespace {

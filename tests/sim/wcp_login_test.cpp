@@ -1,6 +1,6 @@
 // The client's login policy and session ciphers against the simulated
 // station: two independent implementations over loopback.
-#include "station/wcp_login.h"
+#include "station/wcp/wcp_login.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "core/four_char_code.h"
-#include "core/kv.h"
-#include "core/kv_errors.h"
-#include "station/station_constants.h"
-#include "station/station_errors.h"
-#include "tests/sim/sim_station.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

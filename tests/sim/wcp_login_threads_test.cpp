@@ -4,9 +4,9 @@
 #include <string>
 #include <thread>
 
-#include "core/kv_errors.h"
-#include "station/wcp_login.h"
-#include "tests/sim/sim_station.h"
+#include "core/kv/kv_errors.h"
+#include "station/wcp/wcp_login.h"
+#include "tests/sim/station/sim_station.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/kv.h"
-#include "core/kv_format_builder.h"
-#include "core/task_queue.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/loop/task_queue.h"
 #include "platform/sync/sync_thread.h"
-#include "station/wcp_monitor.h"
-#include "tests/sim/sim_station.h"
+#include "station/wcp/wcp_monitor.h"
+#include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/msg_recorder.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/four_char_code.h"
+#include "core/base/four_char_code.h"
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/wcp_golden.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tallyho_dnssd.h"
+#include "core/dnssd/tallyho_dnssd.h"
 
 struct FakeDNSSDReply {
   DNSServiceFlags flags = kDNSServiceFlagsAdd;

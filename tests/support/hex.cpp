@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/text_hex.h"
+#include "core/text/text_hex.h"
 
 std::vector<uint8_t> HexToBytes(std::string_view text) {
   std::string digits;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/kv.h"
-#include "core/kv_xml.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_xml.h"
 
 std::string CompactXML(KVTypeRef object) {
   KVDataRef data = KVXMLWrite(nullptr, object);

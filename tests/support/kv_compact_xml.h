@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/kv_object.h"
+#include "core/kv/kv_object.h"
 
 // "<unwritable>" for a tree the XML writer refuses.
 std::string CompactXML(KVTypeRef object);

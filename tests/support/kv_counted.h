@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/kv_object.h"
+#include "core/kv/kv_object.h"
 
 struct CountedObject {
   KVObjectHeader header;

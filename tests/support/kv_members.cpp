@@ -1,6 +1,6 @@
 #include "tests/support/kv_members.h"
 
-#include "core/kv.h"
+#include "core/kv/kv.h"
 #include "tests/support/kv_owned.h"
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/kv_object.h"
+#include "core/kv/kv_object.h"
 
 // The value under a UTF-8 key, borrowed; null when absent.
 KVTypeRef Member(KVTypeRef dictionary, const char *key);

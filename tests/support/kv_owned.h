@@ -1,7 +1,7 @@
 // Releases a property-list object when the test scope ends.
 #pragma once
 
-#include "core/kv.h"
+#include "core/kv/kv.h"
 
 struct Owned {
   KVTypeRef object;

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "core/kv.h"
+#include "core/kv/kv.h"
 
 namespace {
 

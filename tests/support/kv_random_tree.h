@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/kv_object.h"
+#include "core/kv/kv_object.h"
 
 struct RandomTreeOptions {
   int32_t maxDepth = 4;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/kv.h"
-#include "core/kv_utilities.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_utilities.h"
 #include "platform/msg/msg_window.h"
-#include "station/session_message_payloads.h"
-#include "station/session_messages.h"
+#include "station/session/session_message_payloads.h"
+#include "station/session/session_messages.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/kv.h"
-#include "core/kv_utilities.h"
-#include "core/kv_xml.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_utilities.h"
+#include "core/kv/kv_xml.h"
 #include "platform/files/whole_file.h"
-#include "station/wcp_codes.h"
+#include "station/wcp/wcp_codes.h"
 
 namespace {
 

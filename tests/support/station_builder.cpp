@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/kv.h"
-#include "station/key_paths.h"
+#include "core/kv/kv.h"
+#include "station/model/key_paths.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_owned.h"
 

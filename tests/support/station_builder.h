@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "station/base_station.h"
+#include "station/model/base_station.h"
 
 // A station of product id 120 whose device values hold the capabilities
 // (feat), hw01 and the WiFi value of its compact XML form (none when empty).

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/kv_errors.h"
-#include "station/station_error_text.h"
+#include "core/kv/kv_errors.h"
+#include "station/common/station_error_text.h"
 
 // "text (code)": errno values of the file readers, the station's codes, the
 // core's.

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "core/kv.h"
-#include "core/kv_callbacks.h"
-#include "core/kv_xml.h"
-#include "core/sock_addr.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_callbacks.h"
+#include "core/kv/kv_xml.h"
+#include "core/net/sock_addr.h"
 #include "platform/net/net_resolve.h"
 #include "platform/sync/sync_clock.h"
-#include "station/station_constants.h"
-#include "station/wcp_codes.h"
-#include "station/wcp_login.h"
-#include "station/wcp_message.h"
-#include "station/wcp_session.h"
-#include "station/wcp_value_codec.h"
+#include "station/common/station_constants.h"
+#include "station/wcp/wcp_codes.h"
+#include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_message.h"
+#include "station/wcp/wcp_session.h"
+#include "station/wcp/wcp_value_codec.h"
 #include "tests/tools/tool_error_text.h"
 
 namespace {

@@ -1,0 +1,662 @@
+#include "core/dnssd/tallyho_manager.h"
+
+#include <net/if.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/format/format.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_scalars.h"
+#include "core/dnssd/tallyho_dnssd.h"
+#include "core/dnssd/tallyho_internal.h"
+#include "core/text/text_hex.h"
+
+LogUtilsCategory gTallyhoManagerLog{.initLevel = kLogLevelVerbose, .name = "TallyhoManager"};
+LogUtilsCategory gTallyhoManagerBrowsesLog{.initLevel = kLogLevelOff, .name = "TallyhoManager_Browses"};
+LogUtilsCategory gTallyhoManagerEventsLog{.initLevel = kLogLevelNotice, .name = "TallyhoManager_Events"};
+LogUtilsCategory gTallyhoManagerQueriesLog{.initLevel = kLogLevelOff, .name = "TallyhoManager_Queries"};
+LogUtilsCategory gTallyhoManagerResolvesLog{.initLevel = kLogLevelNotice, .name = "TallyhoManager_Resolves"};
+
+const KVStringRef kTallyhoManagerEvent_DeviceUpdated = KVSTR("com.corva.TallyhoManager.DeviceUpdated");
+const KVStringRef kTallyhoManagerEvent_DeviceRemoved = KVSTR("com.corva.TallyhoManager.DeviceRemoved");
+const KVStringRef kTallyhoManagerEvent_BrowseFailed = KVSTR("com.corva.TallyhoManager.BrowseFailed");
+
+namespace {
+
+// Set up by the first TallyhoManager_Create.
+int32_t gLibraryOnce = 0;
+int32_t gLibraryError = kNotInitializedErr;
+
+void SetUpLibrary(void *) {
+  LogUtils_Initialize();
+  gLibraryError = TaskQueue_Initialize();
+}
+
+// What a query's read source works with; freed by its cancel handler.
+struct QuerySourceContext {
+  DNSServiceRef ref;
+  TaskQueueSourceRef source;
+  // Called on the main queue when the reference fails (its source is then
+  // cancelled); null to only log.
+  void (*failed)(TallyhoManager *manager, TaskQueueSourceRef source, int32_t error);
+  TallyhoManager *manager;
+};
+
+struct TallyhoDeviceEvent {
+  TallyhoManager *manager;
+  KVStringRef managerID;
+  KVStringRef eventName;
+  KVDictionaryRef record;
+  TallyhoManagerEventCallback callback;
+  void *context;
+  uint32_t generation;
+};
+
+void QuerySourceEvent(void *context) {
+  auto *query = static_cast<QuerySourceContext *>(context);
+  int32_t error = TallyhoDNSSD()->processResult(query->ref);
+  if (error == kDNSServiceErr_NoError) return;
+  LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### DNSServiceProcessResult failed: %d\n", error);
+  TaskQueue_CancelSource(query->source);
+  if (query->failed) query->failed(query->manager, query->source, error);
+}
+
+void QuerySourceCancel(void *context) {
+  auto *query = static_cast<QuerySourceContext *>(context);
+  TallyhoDNSSD()->refDeallocate(query->ref);
+  free(query);
+}
+
+// Watches ref's socket from the main queue. On failure ref is deallocated
+// and -6700 returned.
+int32_t StartQuerySource(DNSServiceRef ref, TallyhoQuery *query,
+                         void (*failed)(TallyhoManager *, TaskQueueSourceRef, int32_t), TallyhoManager *manager) {
+  int fd = TallyhoDNSSD()->refSockFD(ref);
+  auto *context = static_cast<QuerySourceContext *>(calloc(1, sizeof(QuerySourceContext)));
+  TaskQueueSourceRef source = nullptr;
+  if (fd >= 0 && context) {
+    source = TaskQueue_CreateSource(&kTaskQueueSourceRead, static_cast<uintptr_t>(fd), 0, TaskQueue_GetMain());
+  }
+  if (!source) {
+    free(context);
+    TallyhoDNSSD()->refDeallocate(ref);
+    return kGenericErr;
+  }
+  *context = {ref, source, failed, manager};
+  TaskQueue_SetSourceContext(source, context);
+  TaskQueue_SetSourceEventHandler(source, QuerySourceEvent);
+  TaskQueue_SetSourceCancelHandler(source, QuerySourceCancel);
+  TaskQueue_Resume(source);
+  *query = {ref, source};
+  return kNoErr;
+}
+
+void StopQuery(TallyhoQuery *query) {
+  if (query->source) {
+    TaskQueue_CancelSource(query->source);
+    TaskQueue_Release(query->source);
+  }
+  *query = {nullptr, nullptr};
+}
+
+void FreeRDataList(TallyhoManagerService *service) {
+  while (service->rdataList) {
+    TallyhoRData *next = service->rdataList->next;
+    free(service->rdataList);
+    service->rdataList = next;
+  }
+}
+
+void StopTXTQuery(TallyhoManagerService *service) {
+  StopQuery(&service->txtQuery);
+  // What a stopped query announced is no longer known.
+  FreeRDataList(service);
+}
+
+void FreeService(TallyhoManagerService *service) {
+  StopTXTQuery(service);
+  free(service->txt);
+  free(service->srv);
+  free(service->deviceKey);
+  free(service->name);
+  free(service->type);
+  free(service->domain);
+  service->magic = kTallyhoServiceFreedMagic;
+  free(service);
+}
+
+void FreeDevice(TallyhoManagerDevice *device) {
+  if (device->record) KVRelease(device->record);
+  device->magic = kTallyhoDeviceFreedMagic;
+  free(device);
+}
+
+// Main queue, manager locked.
+void DropServicesAndDevices(TallyhoManager *manager) {
+  while (manager->devices) {
+    TallyhoManagerDevice *next = manager->devices->next;
+    FreeDevice(manager->devices);
+    manager->devices = next;
+  }
+  while (manager->services) {
+    TallyhoManagerService *next = manager->services->next;
+    FreeService(manager->services);
+    manager->services = next;
+  }
+}
+
+void StopAll(TallyhoManager *manager) {
+  StopQuery(&manager->browse);
+  DropServicesAndDevices(manager);
+}
+
+void FreeManager(void *context) {
+  auto *manager = static_cast<TallyhoManager *>(context);
+  Mutex_Lock(&manager->lock);
+  StopAll(manager);
+  Mutex_Unlock(&manager->lock);
+  if (manager->id) KVRelease(manager->id);
+  Mutex_Destroy(&manager->lock);
+  manager->magic.store(kTallyhoManagerFreedMagic, std::memory_order_release);
+  free(manager);
+}
+
+// Queued by TallyhoManager_Stop off the main queue; a browse started since
+// has not delivered anything yet, as its replies are queued after this item.
+void StopOnMainQueue(void *context) {
+  auto *manager = static_cast<TallyhoManager *>(context);
+  Mutex_Lock(&manager->lock);
+  DropServicesAndDevices(manager);
+  Mutex_Unlock(&manager->lock);
+  TallyhoManager_Release(manager);
+}
+
+void DeliverEvent(void *context) {
+  auto *event = static_cast<TallyhoDeviceEvent *>(context);
+  TallyhoManager *manager = event->manager;
+  Mutex_Lock(&manager->lock);
+  bool deliver = !manager->deleted && event->generation == manager->generation &&
+                 (manager->browsing || event->eventName == kTallyhoManagerEvent_BrowseFailed);
+  Mutex_Unlock(&manager->lock);
+  if (deliver && event->callback) event->callback(manager, event->eventName, event->record, event->context);
+  KVRelease(event->managerID);
+  KVRelease(event->eventName);
+  KVRelease(event->record);
+  free(event);
+  Mutex_Lock(&manager->lock);
+  --manager->pendingEvents;
+  Mutex_Unlock(&manager->lock);
+  TallyhoManager_Release(manager);
+}
+
+// Manager locked.
+int32_t QueueEvent(TallyhoManager *manager, KVStringRef eventName, KVDictionaryRef record) {
+  auto *event = static_cast<TallyhoDeviceEvent *>(malloc(sizeof(TallyhoDeviceEvent)));
+  if (!event) return kNoMemoryErr;
+  *event = {manager,
+            static_cast<KVStringRef>(KVRetain(manager->id)),
+            static_cast<KVStringRef>(KVRetain(eventName)),
+            static_cast<KVDictionaryRef>(KVRetain(record)),
+            manager->eventCallback,
+            manager->eventContext,
+            manager->generation};
+  ++manager->pendingEvents;
+  manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+  TaskQueue_Async(TaskQueue_GetMain(), event, DeliverEvent);
+  return kNoErr;
+}
+
+bool SameKey(const KVDictionaryRef a, const KVDictionaryRef b, KVStringRef key) {
+  KVTypeRef first = KVDictionaryGetValue(a, key);
+  KVTypeRef second = KVDictionaryGetValue(b, key);
+  if (!first || !second) return first == second;
+  return KVEqual(first, second);
+}
+
+// __TallyhoManagerDevice_Notify; main queue, manager locked.
+int32_t NotifyDevice(TallyhoManager *manager, TallyhoManagerDevice *device, KVStringRef eventName) {
+  if (manager->deleted) return kNoErr;
+  if (eventName == kTallyhoManagerEvent_DeviceUpdated) {
+    KVDictionaryRef record = nullptr;
+    int32_t error = __TallyhoManagerDevice_CreateRecord(device, &record);
+    if (error != kNoErr) return error;
+    KVDictionaryRef old = device->record;
+    if (old) {
+      if (SameKey(old, record, KVSTR("name")) && SameKey(old, record, KVSTR("key")) &&
+          SameKey(old, record, KVSTR("txt"))) {
+        error = KVDictionarySetValue(record, KVSTR("equiv"), kKVBooleanTrue);
+      }
+    } else {
+      error = KVDictionarySetValue(record, KVSTR("add"), kKVBooleanTrue);
+    }
+    if (error != kNoErr) {
+      KVRelease(record);
+      return error;
+    }
+    if (old) KVRelease(old);
+    device->record = record;
+  } else if (!device->record) {
+    return kInternalErr;
+  }
+  LogUtils_Log(&gTallyhoManagerEventsLog, __func__, kLogLevelChatty, "Event %@:\n%1@\n", eventName,
+               device->record);
+  return QueueEvent(manager, eventName, device->record);
+}
+
+// __TallyhoManagerDevice_UpdateTXTQuery; main queue, manager locked.
+int32_t UpdateTXTQuery(TallyhoManagerDevice *device);
+
+int32_t StartTXTQuery(TallyhoManagerService *service);
+
+// __TallyhoManager_RemoveServiceFromDevice; main queue, manager locked.
+void RemoveServiceFromDevice(TallyhoManager *manager, TallyhoManagerService *service) {
+  TallyhoManagerDevice *device = service->device;
+  if (!device) return;
+  for (TallyhoManagerService **link = &device->services; *link; link = &(*link)->deviceNext) {
+    if (*link == service) {
+      *link = service->deviceNext;
+      break;
+    }
+  }
+  service->deviceNext = nullptr;
+  service->device = nullptr;
+  if (device->services) {
+    UpdateTXTQuery(device);
+    return;
+  }
+  for (TallyhoManagerDevice **link = &manager->devices; *link; link = &(*link)->next) {
+    if (*link == device) {
+      *link = device->next;
+      break;
+    }
+  }
+  NotifyDevice(manager, device, kTallyhoManagerEvent_DeviceRemoved);
+  FreeDevice(device);
+}
+
+int32_t UpdateTXTQuery(TallyhoManagerDevice *device) {
+  if (!TallyhoManager_OnMainQueue()) return kWrongQueueErr;
+  TallyhoManagerService *preferred = __TallyhoManagerDevice_PreferredService(device);
+  for (TallyhoManagerService *service = device->services; service; service = service->deviceNext) {
+    if (service != preferred) StopTXTQuery(service);
+  }
+  if (preferred && !preferred->txtQuery.ref) return StartTXTQuery(preferred);
+  return kNoErr;
+}
+
+// __TallyhoManager_ServiceTXTChanged; main queue, manager locked.
+int32_t ServiceTXTChanged(TallyhoManager *manager, TallyhoManagerService *service) {
+  if (!TallyhoManager_OnMainQueue()) return kWrongQueueErr;
+  if (!service->deviceKey) {
+    char *key = nullptr;
+    int32_t error = manager->keyCallback(manager, service, &key, manager->callbackContext);
+    if (error != kNoErr) return error;
+    if (!key) return kNotFoundErr;
+    service->deviceKey = key;
+  }
+  TallyhoManagerDevice *device = manager->devices;
+  for (; device; device = device->next) {
+    const TallyhoManagerService *first = device->services;
+    if (first && first->deviceKey && strcasecmp(first->deviceKey, service->deviceKey) == 0) break;
+  }
+  if (!device) {
+    device = static_cast<TallyhoManagerDevice *>(calloc(1, sizeof(TallyhoManagerDevice)));
+    if (!device) return kNoMemoryErr;
+    device->magic = kTallyhoDeviceMagic;
+    TallyhoManagerDevice **link = &manager->devices;
+    while (*link) link = &(*link)->next;
+    *link = device;
+  }
+  if (service->device && service->device != device) return kInUseErr;
+  if (!service->device) {
+    TallyhoManagerService **link = &device->services;
+    while (*link) link = &(*link)->deviceNext;
+    *link = service;
+    service->device = device;
+  }
+  int32_t error = UpdateTXTQuery(device);
+  if (error != kNoErr) return error;
+  return NotifyDevice(manager, device, kTallyhoManagerEvent_DeviceUpdated);
+}
+
+bool ManagerIsLive(TallyhoManager *manager) {
+  return TallyhoManager_OnMainQueue() && !manager->deleted && manager->browsing;
+}
+
+void TXTCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                 const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata, uint32_t,
+                 void *context) {
+  auto *service = static_cast<TallyhoManagerService *>(context);
+  if (errorCode != kDNSServiceErr_NoError || rrtype != kTallyhoTypeTXT || rrclass != kTallyhoClassIN) return;
+  if (service->magic != kTallyhoServiceMagic) return;
+  TallyhoManager *manager = service->manager;
+  Mutex_Lock(&manager->lock);
+  if (!ManagerIsLive(manager)) {
+    Mutex_Unlock(&manager->lock);
+    return;
+  }
+  LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "TXT  response for %s%%%u\n%1{txt}\n",
+               fullname, interfaceIndex, rdata, static_cast<size_t>(rdlen));
+  const auto *bytes = static_cast<const uint8_t *>(rdata);
+  TallyhoRData **link = &service->rdataList;
+  while (*link && !((*link)->length == rdlen && memcmp((*link)->bytes, bytes, rdlen) == 0)) link = &(*link)->next;
+  if (flags & kDNSServiceFlagsAdd) {
+    if (*link) {
+      LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelNotice, "### duplicate RData for %s.%s%s %%%u\n",
+                   service->name, service->type, service->domain, service->interfaceIndex);
+    } else {
+      auto *entry = static_cast<TallyhoRData *>(malloc(sizeof(TallyhoRData) + rdlen));
+      if (entry) {
+        entry->next = nullptr;
+        entry->length = rdlen;
+        if (rdlen) memcpy(entry->bytes, bytes, rdlen);
+        *link = entry;
+      }
+    }
+  } else if (*link) {
+    TallyhoRData *gone = *link;
+    *link = gone->next;
+    free(gone);
+  }
+  TallyhoRData *first = service->rdataList;
+  if (first && !(first->length == service->txtLength && service->txt &&
+                 memcmp(first->bytes, service->txt, first->length) == 0)) {
+    auto *copy = static_cast<uint8_t *>(malloc(first->length ? first->length : 1));
+    if (copy) {
+      memcpy(copy, first->bytes, first->length);
+      free(service->txt);
+      service->txt = copy;
+      service->txtLength = first->length;
+      ServiceTXTChanged(manager, service);
+    }
+  }
+  Mutex_Unlock(&manager->lock);
+}
+
+int32_t StartTXTQuery(TallyhoManagerService *service) {
+  char fullName[kDNSServiceMaxDomainName];
+  if (DNSServiceConstructFullName(fullName, service->name, service->type, service->domain) != 0) {
+    return kDNSServiceErr_BadParam;
+  }
+  LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "TXT  query    for %s%%%u\n", fullName,
+               service->interfaceIndex);
+  DNSServiceRef ref = nullptr;
+  int32_t error = TallyhoDNSSD()->queryRecord(&ref, 0, service->interfaceIndex, fullName, kTallyhoTypeTXT,
+                                              kTallyhoClassIN, TXTCallBack, service);
+  if (error != kDNSServiceErr_NoError) return error;
+  return StartQuerySource(ref, &service->txtQuery, nullptr, nullptr);
+}
+
+// __TallyhoManager_InterfaceIndexToInfo: the interface's name; on Linux an
+// interface has one index for both address families.
+int32_t InterfaceIndexToInfo(uint32_t index, uint32_t *ipv6Index, char *name) {
+  char buffer[IF_NAMESIZE];
+  if (!if_indextoname(index, buffer)) {
+    LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelNotice, "### interface %u not found (possibly disabled)\n",
+                 index);
+    return kNotFoundErr;
+  }
+  *ipv6Index = index;
+  snprintf(name, kTallyhoInterfaceNameMax + 1, "%s", buffer);
+  return kNoErr;
+}
+
+char *CopyText(const char *text) {
+  return text ? strdup(text) : strdup("");
+}
+
+TallyhoManagerService *CreateService(TallyhoManager *manager, const char *name, const char *type, const char *domain,
+                                     uint32_t interfaceIndex, int32_t *error) {
+  auto *service = static_cast<TallyhoManagerService *>(calloc(1, sizeof(TallyhoManagerService)));
+  if (!service) {
+    *error = kDNSServiceErr_NoMemory;
+    return nullptr;
+  }
+  service->magic = kTallyhoServiceMagic;
+  service->manager = manager;
+  service->count = 1;
+  service->name = CopyText(name);
+  service->type = CopyText(type);
+  service->domain = CopyText(domain);
+  if (!service->name || !service->type || !service->domain) {
+    FreeService(service);
+    *error = kDNSServiceErr_NoMemory;
+    return nullptr;
+  }
+  service->interfaceIndex = interfaceIndex;
+  service->interfaceIndexV6 = interfaceIndex;
+  if (interfaceIndex != 0) {
+    InterfaceIndexToInfo(interfaceIndex, &service->interfaceIndexV6, service->interfaceName);
+  }
+  *error = kNoErr;
+  return service;
+}
+
+void ReportBrowseFailure(TallyhoManager *manager, TaskQueueSourceRef source, int32_t error) {
+  Mutex_Lock(&manager->lock);
+  if (!manager->deleted && manager->browsing && (!source || manager->browse.source == source)) {
+    LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelError, "### browse failed: %d; browsing stopped\n", error);
+    manager->browsing = false;
+    ++manager->generation;
+    StopAll(manager);
+    KVDictionaryRef record = nullptr;
+    if (KVCreateFormatted(nullptr, reinterpret_cast<KVTypeRef *>(&record), "{error=%i}", error) == kNoErr) {
+      QueueEvent(manager, kTallyhoManagerEvent_BrowseFailed, record);
+      KVRelease(record);
+    }
+  }
+  Mutex_Unlock(&manager->lock);
+}
+
+void BrowseCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                    const char *serviceName, const char *regtype, const char *replyDomain, void *context) {
+  auto *manager = static_cast<TallyhoManager *>(context);
+  const bool add = (flags & kDNSServiceFlagsAdd) != 0;
+  LogUtils_Log(&gTallyhoManagerBrowsesLog, __func__, kLogLevelInfo, "browse %s (0x%X) for %s.%s%s%%%u (%d)\n",
+               add ? "add" : "rmv", flags, serviceName, regtype, replyDomain, interfaceIndex, errorCode);
+  if (!TallyhoManager_OnMainQueue()) return;
+  if (errorCode == kTallyhoConfigChanged) return;
+  if (errorCode != kDNSServiceErr_NoError) {
+    ReportBrowseFailure(manager, nullptr, errorCode);
+    return;
+  }
+  Mutex_Lock(&manager->lock);
+  if (!ManagerIsLive(manager)) {
+    Mutex_Unlock(&manager->lock);
+    return;
+  }
+  TallyhoManagerService **link = &manager->services;
+  for (; *link; link = &(*link)->next) {
+    TallyhoManagerService *s = *link;
+    if (s->interfaceIndex == interfaceIndex && strcasecmp(s->name, serviceName) == 0 &&
+        strcasecmp(s->type, regtype) == 0 && strcasecmp(s->domain, replyDomain) == 0) {
+      break;
+    }
+  }
+  TallyhoManagerService *service = *link;
+  if (add && !service) {
+    int32_t error;
+    service = CreateService(manager, serviceName, regtype, replyDomain, interfaceIndex, &error);
+    if (service) {
+      *link = service;
+      error = StartTXTQuery(service);
+      if (error != kNoErr) {
+        LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### TXT query for %s.%s%s%%%u failed: %d\n",
+                     serviceName, regtype, replyDomain, interfaceIndex, error);
+      }
+    }
+  } else if (add) {
+    ++service->count;
+    LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### duplicate add of %s.%s%s%%%u (%d total) @ %N\n",
+                 serviceName, regtype, replyDomain, interfaceIndex, service->count);
+  } else if (service && --service->count <= 0) {
+    *link = service->next;
+    RemoveServiceFromDevice(manager, service);
+    FreeService(service);
+  } else if (service) {
+    LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### non-last remove of %s.%s%s%%%u (%d total) @ %N\n",
+                 serviceName, regtype, replyDomain, interfaceIndex, service->count);
+  }
+  Mutex_Unlock(&manager->lock);
+}
+
+int32_t DefaultKeyCallBack(TallyhoManagerRef, TallyhoManagerService *service, char **key, void *) {
+  return FormatAlloc(key, "%s.%s", service->name, service->type) < 0 ? kNoMemoryErr : kNoErr;
+}
+
+}  // namespace
+
+TallyhoManager *TallyhoManager_Valid(TallyhoManagerRef manager) {
+  if (!manager || manager->magic.load(std::memory_order_acquire) != kTallyhoManagerMagic) return nullptr;
+  return manager;
+}
+
+bool TallyhoManager_OnMainQueue() {
+  TaskQueueRef main = TaskQueue_GetMain();
+  return main && TaskQueue_GetCurrent() == main;
+}
+
+int32_t TallyhoManager_Create(TallyhoManagerRef *outManager) {
+  if (!outManager) return kParamErr;
+  TaskQueue_Once(&gLibraryOnce, nullptr, SetUpLibrary);
+  if (gLibraryError != kNoErr) return gLibraryError;
+  auto *manager = static_cast<TallyhoManager *>(calloc(1, sizeof(TallyhoManager)));
+  if (!manager) return kNoMemoryErr;
+  int32_t error = Mutex_Init(&manager->lock, nullptr);
+  if (error != 0) {
+    free(manager);
+    return error;
+  }
+  uint8_t uuid[16];
+  UUIDCreate(uuid);
+  char uuidText[kUUIDTextSize];
+  UUIDToText(uuid, false, uuidText);
+  char *id = nullptr;
+  if (FormatAlloc(&id, "com.corva.TallyhoManager.%s.%p", uuidText, static_cast<void *>(manager)) >= 0) {
+    manager->id = KVStringCreateWithCString(nullptr, id, kKVStringEncodingUTF8);
+    free(id);
+  }
+  if (!manager->id) {
+    Mutex_Destroy(&manager->lock);
+    free(manager);
+    return kNoMemoryErr;
+  }
+  manager->refCount.store(1, std::memory_order_relaxed);
+  manager->txtCallback = __TallyhoManager_DefaultTXTCallBack;
+  manager->keyCallback = DefaultKeyCallBack;
+  manager->magic.store(kTallyhoManagerMagic, std::memory_order_release);
+  *outManager = manager;
+  return kNoErr;
+}
+
+int32_t TallyhoManager_SetEventCallback(TallyhoManagerRef managerRef, TallyhoManagerEventCallback callback,
+                                        void *context) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager) return kBadReferenceErr;
+  Mutex_Lock(&manager->lock);
+  manager->eventCallback = callback;
+  manager->eventContext = context;
+  Mutex_Unlock(&manager->lock);
+  return kNoErr;
+}
+
+int32_t TallyhoManager_SetDeviceCallbacks(TallyhoManagerRef managerRef, TallyhoManagerTXTCallback txtCallback,
+                                          TallyhoManagerKeyCallback keyCallback, void *context) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager) return kBadReferenceErr;
+  Mutex_Lock(&manager->lock);
+  int32_t error = kInUseErr;
+  if (!manager->browsing) {
+    manager->txtCallback = txtCallback ? txtCallback : __TallyhoManager_DefaultTXTCallBack;
+    manager->keyCallback = keyCallback ? keyCallback : DefaultKeyCallBack;
+    manager->callbackContext = context;
+    error = kNoErr;
+  }
+  Mutex_Unlock(&manager->lock);
+  return error;
+}
+
+int32_t TallyhoManager_StartBrowse(TallyhoManagerRef managerRef, const char *serviceType, const char *domain) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager) return kBadReferenceErr;
+  Mutex_Lock(&manager->lock);
+  int32_t error = kInUseErr;
+  if (!manager->browsing && !manager->deleted) {
+    DNSServiceRef ref = nullptr;
+    error = TallyhoDNSSD()->browse(&ref, 0, 0, serviceType, domain, BrowseCallBack, manager);
+    if (error == kDNSServiceErr_NoError) error = StartQuerySource(ref, &manager->browse, ReportBrowseFailure, manager);
+    if (error == kNoErr) {
+      manager->browsing = true;
+      ++manager->generation;
+    }
+  }
+  Mutex_Unlock(&manager->lock);
+  return error;
+}
+
+int32_t TallyhoManager_Stop(TallyhoManagerRef managerRef) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager) return kBadReferenceErr;
+  Mutex_Lock(&manager->lock);
+  manager->browsing = false;
+  ++manager->generation;
+  // The browse's source is cancelled at once, so a later browse cannot be
+  // caught by the queued stop; services and devices belong to the main queue.
+  StopQuery(&manager->browse);
+  if (TallyhoManager_OnMainQueue()) {
+    StopAll(manager);
+  } else {
+    manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+    TaskQueue_Async(TaskQueue_GetMain(), manager, StopOnMainQueue);
+  }
+  Mutex_Unlock(&manager->lock);
+  return kNoErr;
+}
+
+int32_t TallyhoManager_Delete(TallyhoManagerRef managerRef) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager) return kBadReferenceErr;
+  TallyhoManager_Stop(manager);
+  Mutex_Lock(&manager->lock);
+  manager->deleted = true;
+  Mutex_Unlock(&manager->lock);
+  TallyhoManager_Release(manager);
+  return kNoErr;
+}
+
+int32_t TallyhoManager_Retain(TallyhoManagerRef managerRef) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager) return kBadReferenceErr;
+  manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+  return kNoErr;
+}
+
+void TallyhoManager_Release(TallyhoManagerRef managerRef) {
+  TallyhoManager *manager = TallyhoManager_Valid(managerRef);
+  if (!manager || manager->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (TallyhoManager_OnMainQueue()) {
+    FreeManager(manager);
+  } else {
+    TaskQueue_Async(TaskQueue_GetMain(), manager, FreeManager);
+  }
+}
+
+const uint8_t *TallyhoManagerService_GetTXT(TallyhoManagerService *service, size_t *length) {
+  *length = service->txtLength;
+  return service->txt;
+}
+
+const char *TallyhoManagerService_GetName(TallyhoManagerService *service) {
+  return service->name;
+}
+
+const char *TallyhoManagerService_GetType(TallyhoManagerService *service) {
+  return service->type;
+}
+
+const char *TallyhoManagerService_GetDomain(TallyhoManagerService *service) {
+  return service->domain;
+}

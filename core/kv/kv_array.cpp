@@ -1,0 +1,210 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "core/kv/kv_internal.h"
+
+namespace {
+
+KVArray *NewArray(const KVArrayCallBacks *callbacks) {
+  auto *array = static_cast<KVArray *>(KVLAllocateObject(kKVArrayTypeID, sizeof(KVArray)));
+  if (array != nullptr && callbacks != nullptr) array->callbacks = *callbacks;
+  return array;
+}
+
+void RetainValue(KVArray *array, KVTypeRef value) {
+  if (array->callbacks.retain != nullptr) array->callbacks.retain(nullptr, value);
+}
+
+void ReleaseValue(KVArray *array, KVTypeRef value) {
+  if (array->callbacks.release != nullptr) array->callbacks.release(nullptr, value);
+}
+
+bool RangeInside(const KVArray *array, int32_t location, int32_t length) {
+  return location >= 0 && length >= 0 && static_cast<int64_t>(location) + length <= array->count;
+}
+
+}  // namespace
+
+KVTypeID KVArrayGetTypeID() {
+  return kKVArrayTypeID;
+}
+
+int32_t KVLArrayCreate(KVAllocatorRef allocator, const KVTypeRef *values, int32_t count,
+                       const KVArrayCallBacks *callbacks, KVArrayRef *outArray) {
+  if (allocator != nullptr || outArray == nullptr || count < 0 || (values == nullptr && count > 0)) {
+    return kParamErr;
+  }
+  KVArray *array = NewArray(callbacks);
+  if (array == nullptr) return kNoMemoryErr;
+  if (count > 0) {
+    array->values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * static_cast<size_t>(count)));
+    if (array->values == nullptr) {
+      free(array);
+      return kNoMemoryErr;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      RetainValue(array, values[i]);
+      array->values[i] = values[i];
+    }
+    array->count = count;
+  }
+  *outArray = array;
+  return kNoErr;
+}
+
+KVArrayRef KVArrayCreate(KVAllocatorRef allocator, const KVTypeRef *values, int32_t count,
+                         const KVArrayCallBacks *callbacks) {
+  KVArrayRef array = nullptr;
+  return KVLArrayCreate(allocator, values, count, callbacks, &array) == kNoErr ? array : nullptr;
+}
+
+KVArrayRef KVArrayCreateMutable(KVAllocatorRef allocator, int32_t, const KVArrayCallBacks *callbacks) {
+  return KVArrayCreate(allocator, nullptr, 0, callbacks);
+}
+
+int32_t KVArrayGetCount(KVTypeRef object) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  return array != nullptr ? array->count : 0;
+}
+
+KVTypeRef KVArrayGetValueAtIndex(KVTypeRef object, int32_t index) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr || index < 0 || index >= array->count) return nullptr;
+  return array->values[index];
+}
+
+int32_t KVArrayGetValues(KVTypeRef object, int32_t location, int32_t length, KVTypeRef *values) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr) return kBadReferenceErr;
+  if (!RangeInside(array, location, length)) return kRangeErr;
+  if (length == 0) return kNoErr;
+  if (values == nullptr) return kParamErr;
+  memcpy(values, array->values + location, sizeof(KVTypeRef) * static_cast<size_t>(length));
+  return kNoErr;
+}
+
+bool KVArrayContainsValue(KVTypeRef object, int32_t location, int32_t length, KVTypeRef value) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr || !RangeInside(array, location, length)) return false;
+  for (int32_t i = location; i < location + length; ++i) {
+    KVTypeRef element = array->values[i];
+    if (element == value || (array->callbacks.equal != nullptr && array->callbacks.equal(element, value))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t KVArraySetValueAtIndex(KVTypeRef object, int32_t index, KVTypeRef value) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr) return kBadReferenceErr;
+  if (index < 0 || index >= array->count) return kRangeErr;
+  RetainValue(array, value);
+  KVTypeRef old = array->values[index];
+  array->values[index] = value;
+  ReleaseValue(array, old);
+  return kNoErr;
+}
+
+int32_t KVArrayInsertValueAtIndex(KVTypeRef object, int32_t index, KVTypeRef value) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr) return kBadReferenceErr;
+  if (index == -1) index = array->count;
+  if (index < 0 || index > array->count) return kRangeErr;
+  if (array->count == INT32_MAX) return kOverflowErr;
+  size_t count = static_cast<size_t>(array->count);
+  auto *values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * (count + 1)));
+  if (values == nullptr) return kNoMemoryErr;
+  size_t at = static_cast<size_t>(index);
+  if (at > 0) memcpy(values, array->values, sizeof(KVTypeRef) * at);
+  if (at < count) memcpy(values + at + 1, array->values + at, sizeof(KVTypeRef) * (count - at));
+  free(array->values);
+  RetainValue(array, value);
+  values[at] = value;
+  array->values = values;
+  array->count += 1;
+  return kNoErr;
+}
+
+int32_t KVArrayAppendValue(KVTypeRef array, KVTypeRef value) {
+  return KVArrayInsertValueAtIndex(array, -1, value);
+}
+
+int32_t KVArrayRemoveValueAtIndex(KVTypeRef object, int32_t index) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr) return kBadReferenceErr;
+  if (index < 0 || index >= array->count) return kRangeErr;
+  size_t count = static_cast<size_t>(array->count) - 1;
+  KVTypeRef *values = nullptr;
+  if (count > 0) {
+    values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * count));
+    if (values == nullptr) return kNoMemoryErr;
+    size_t at = static_cast<size_t>(index);
+    if (at > 0) memcpy(values, array->values, sizeof(KVTypeRef) * at);
+    if (at < count) memcpy(values + at, array->values + at + 1, sizeof(KVTypeRef) * (count - at));
+  }
+  KVTypeRef removed = array->values[index];
+  free(array->values);
+  array->values = values;
+  array->count -= 1;
+  ReleaseValue(array, removed);
+  return kNoErr;
+}
+
+int32_t KVArrayRemoveAllValues(KVTypeRef object) {
+  auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
+  if (array == nullptr) return kBadReferenceErr;
+  // Detached first, so that a release that reaches this array finds it empty.
+  KVTypeRef *values = array->values;
+  int32_t count = array->count;
+  array->values = nullptr;
+  array->count = 0;
+  for (int32_t i = 0; i < count; ++i) ReleaseValue(array, values[i]);
+  free(values);
+  return kNoErr;
+}
+
+void KVLArrayFinalize(KVTypeRef array) {
+  KVArrayRemoveAllValues(array);
+}
+
+bool KVLArrayEqual(KVTypeRef array1, KVTypeRef array2) {
+  auto *a = static_cast<KVArray *>(array1);
+  auto *b = static_cast<KVArray *>(array2);
+  if (a->count != b->count || a->callbacks.equal != b->callbacks.equal) return false;
+  // Without an equal callback only the same pointers are equal.
+  for (int32_t i = 0; i < a->count; ++i) {
+    KVTypeRef x = a->values[i];
+    KVTypeRef y = b->values[i];
+    if (x != y && (a->callbacks.equal == nullptr || !a->callbacks.equal(x, y))) return false;
+  }
+  return true;
+}
+
+uint32_t KVLArrayHash(KVTypeRef array) {
+  return static_cast<uint32_t>(static_cast<KVArray *>(array)->count);
+}
+
+int32_t KVLArrayCreateDeepCopy(KVArray *array, KVTypeRef *outCopy) {
+  KVArray *copy = NewArray(&kKVTypeArrayCallBacks);
+  if (copy == nullptr) return kNoMemoryErr;
+  int32_t count = array->count;
+  if (count > 0) {
+    copy->values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * static_cast<size_t>(count)));
+    if (copy->values == nullptr) {
+      KVRelease(copy);
+      return kNoMemoryErr;
+    }
+    // Each element copy is born with the one reference the new array holds.
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t err = KVLCreateDeepCopy(array->values[i], &copy->values[i]);
+      if (err != kNoErr) {
+        KVRelease(copy);
+        return err;
+      }
+      copy->count = i + 1;
+    }
+  }
+  *outCopy = copy;
+  return kNoErr;
+}

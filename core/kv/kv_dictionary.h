@@ -1,0 +1,52 @@
+// Dictionaries: a hash table with separate chaining whose bucket count is
+// fixed at creation (the smallest prime not below the capacity, 101 for a
+// capacity <= 0). Enumeration order is bucket order, then chain order
+// (insertion order of the keys sharing a bucket). Callers that know the size
+// pass it as the capacity: there is no rehashing.
+#pragma once
+
+#include "core/kv/kv_callbacks.h"
+
+struct KVDictionary;
+typedef KVDictionary *KVDictionaryRef;
+
+typedef void (*KVDictionaryApplierFunction)(KVTypeRef key, KVTypeRef value, void *context);
+
+KVTypeID KVDictionaryGetTypeID();
+
+KVDictionaryRef KVDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
+                                          const KVDictionaryKeyCallBacks *keyCallbacks,
+                                          const KVDictionaryValueCallBacks *valueCallbacks);
+int32_t KVLDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
+                                   const KVDictionaryKeyCallBacks *keyCallbacks,
+                                   const KVDictionaryValueCallBacks *valueCallbacks,
+                                   KVDictionaryRef *outDictionary);
+// Capacity count, holding the count pairs; null on any failure.
+KVDictionaryRef KVDictionaryCreate(KVAllocatorRef allocator, const KVTypeRef *keys, const KVTypeRef *values,
+                                   int32_t count, const KVDictionaryKeyCallBacks *keyCallbacks,
+                                   const KVDictionaryValueCallBacks *valueCallbacks);
+
+int32_t KVDictionaryGetCount(KVTypeRef dictionary);
+// Not retained; null when missing or not a dictionary.
+KVTypeRef KVDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key);
+// -6740 not a dictionary, -6727 key missing.
+int32_t KVLDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef *outValue);
+bool KVDictionaryContainsKey(KVTypeRef dictionary, KVTypeRef key);
+
+// Adds the pair, or replaces the value of an existing key (whose first key
+// object is kept). The new value is retained before the old one is released.
+// Null key: -6705.
+int32_t KVDictionarySetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef value);
+int32_t KVLDictionarySetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef value);
+// A missing key is no error. Null key: -6705.
+int32_t KVDictionaryRemoveValue(KVTypeRef dictionary, KVTypeRef key);
+int32_t KVDictionaryRemoveAllValues(KVTypeRef dictionary);
+
+// Fills caller arrays of pair-count size (either may be null), not retained.
+int32_t KVDictionaryGetKeysAndValues(KVTypeRef dictionary, KVTypeRef *keys, KVTypeRef *values);
+// New malloc'ed arrays (the caller frees them; null when empty), not
+// retained. Any out-pointer may be null.
+int32_t KVLDictionaryCopyKeysAndValues(KVTypeRef dictionary, KVTypeRef **outKeys, KVTypeRef **outValues,
+                                       int32_t *outCount);
+// The function must not change the dictionary.
+void KVDictionaryApplyFunction(KVTypeRef dictionary, KVDictionaryApplierFunction function, void *context);

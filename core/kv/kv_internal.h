@@ -1,0 +1,108 @@
+// Layouts of the built-in classes and helpers shared by the object runtime's
+// source files. Not for use outside core/.
+#pragma once
+
+#include <atomic>
+
+#include "core/kv/kv_array.h"
+#include "core/kv/kv_data.h"
+#include "core/kv/kv_dictionary.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_object.h"
+#include "core/kv/kv_scalars.h"
+#include "core/kv/kv_string.h"
+
+struct KVBoolean {
+  KVObjectHeader header;
+};
+
+struct KVNumber {
+  KVObjectHeader header;
+  int64_t value;
+};
+
+struct KVDate {
+  KVObjectHeader header;
+  int32_t year, month, day, hour, minute, second;
+};
+
+struct KVData {
+  KVObjectHeader header;
+  uint8_t *bytes;  // always allocated
+  uint32_t length;
+  uint32_t capacity;
+};
+
+struct KVArray {
+  KVObjectHeader header;
+  KVArrayCallBacks callbacks;
+  int32_t count;
+  KVTypeRef *values;  // exactly count pointers; null when empty
+};
+
+struct KVDictionaryNode {
+  KVDictionaryNode *next;
+  KVTypeRef key;
+  KVTypeRef value;
+};
+
+struct KVDictionary {
+  KVObjectHeader header;
+  KVDictionaryKeyCallBacks keyCallbacks;
+  KVDictionaryValueCallBacks valueCallbacks;
+  int32_t count;
+  int32_t bucketCount;
+  KVDictionaryNode **buckets;
+};
+
+// Containers nested deeper than this are refused by the readers (-6742), which
+// keeps every recursion over a tree they built within a small stack.
+constexpr int32_t kKVLMaxNestingDepth = 256;
+
+inline std::atomic_ref<int32_t> KVLCount(KVObjectHeader *header) {
+  return std::atomic_ref<int32_t>(header->count);
+}
+
+// True for a non-null pointer with a live marker and a registered class id.
+bool KVLIsValid(KVTypeRef object);
+
+// The object as its class layout, or null when invalid or of another class.
+template <class T>
+T *KVLCast(KVTypeRef object, KVTypeID typeID) {
+  if (!KVLIsValid(object)) return nullptr;
+  T *typed = static_cast<T *>(object);
+  return typed->header.typeID == typeID ? typed : nullptr;
+}
+
+// A zero-filled heap block of size bytes with the header of a new object.
+void *KVLAllocateObject(KVTypeID typeID, size_t size);
+
+// FNV-1, 32 bits (multiply, then exclusive-or).
+uint32_t KVLHashBytes(const void *bytes, size_t length);
+// 64-bit to 32-bit integer hash over the value taken as unsigned.
+uint32_t KVLHashInteger64(uint64_t value);
+
+// Class functions of the built-in classes, entered in the class table.
+void KVLArrayFinalize(KVTypeRef array);
+bool KVLArrayEqual(KVTypeRef array1, KVTypeRef array2);
+uint32_t KVLArrayHash(KVTypeRef array);
+int32_t KVLArrayCreateDeepCopy(KVArray *array, KVTypeRef *outCopy);
+
+void KVLDataFinalize(KVTypeRef data);
+bool KVLDataEqual(KVTypeRef data1, KVTypeRef data2);
+uint32_t KVLDataHash(KVTypeRef data);
+
+bool KVLDateEqual(KVTypeRef date1, KVTypeRef date2);
+uint32_t KVLDateHash(KVTypeRef date);
+
+void KVLDictionaryFinalize(KVTypeRef dictionary);
+bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2);
+uint32_t KVLDictionaryHash(KVTypeRef dictionary);
+int32_t KVLDictionaryCreateDeepCopy(KVDictionary *dictionary, KVTypeRef *outCopy);
+
+bool KVLNumberEqual(KVTypeRef number1, KVTypeRef number2);
+uint32_t KVLNumberHash(KVTypeRef number);
+
+void KVLStringFinalize(KVTypeRef string);
+bool KVLStringEqual(KVTypeRef string1, KVTypeRef string2);
+uint32_t KVLStringHash(KVTypeRef string);

@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "core/kv/kv_internal.h"
+#include "core/kv/kv_output.h"
+#include "core/kv/kv_xml.h"
+#include "core/text/utf8_sequence.h"
+
+namespace {
+
+constexpr size_t kBase64LineLimit = 71;  // a line is full past this many characters
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Failures to grow the output are kept in it; the results of the writing
+// functions are about the objects.
+class XMLWriter {
+ public:
+  int32_t WriteDocument(KVTypeRef root, KVDataRef *outData) {
+    Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"");
+    Text(kKVXMLPropertyListDTD);
+    Text("\">\n<plist version=\"1.0\">\n");
+    int32_t err = WriteObject(root, 0);
+    if (err != kNoErr) return err;
+    Text("</plist>\n");
+    return out_.CreateData(outData);
+  }
+
+ private:
+  void Bytes(const void *bytes, size_t length) { out_.Append(bytes, length); }
+  void Text(std::string_view text) { Bytes(text.data(), text.size()); }
+  void Put(char c) { Bytes(&c, 1); }
+
+  void Tabs(int32_t depth) {
+    static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int32_t kRun = sizeof kTabs - 1;
+    for (; depth > kRun; depth -= kRun) Bytes(kTabs, kRun);
+    Bytes(kTabs, static_cast<size_t>(depth));
+  }
+
+  void Line(int32_t depth, std::string_view text) {
+    Tabs(depth);
+    Text(text);
+    Put('\n');
+  }
+
+  // Text as element content: '&', '<' and '>' as entities, carriage returns
+  // as a character reference (a parser would turn a bare one into a line
+  // feed); refuses what XML 1.0 cannot carry.
+  int32_t WriteEscaped(const uint8_t *text, size_t length) {
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < length) {
+      uint8_t c = text[i];
+      if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>') {
+        ++i;
+        continue;
+      }
+      if (c >= 0x80) {
+        uint32_t codePoint;
+        size_t sequence;
+        if (!DecodeUTF8(text + i, length - i, &codePoint, &sequence)) return kNotWritableErr;
+        i += sequence;
+        continue;
+      }
+      if (c == '\t' || c == '\n') {
+        ++i;
+        continue;
+      }
+      std::string_view entity;
+      switch (c) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\r': entity = "&#13;"; break;
+        default: return kNotWritableErr;
+      }
+      Bytes(text + runStart, i - runStart);
+      Text(entity);
+      runStart = ++i;
+    }
+    Bytes(text + runStart, length - runStart);
+    return kNoErr;
+  }
+
+  int32_t WriteTextElement(int32_t depth, std::string_view open, const KVString *string,
+                           std::string_view close) {
+    Tabs(depth);
+    Text(open);
+    int32_t err =
+        WriteEscaped(reinterpret_cast<const uint8_t *>(string->text), static_cast<size_t>(string->length));
+    Text(close);
+    Put('\n');
+    return err;
+  }
+
+  void WriteBase64(const uint8_t *bytes, size_t length, int32_t depth) {
+    Tabs(depth);
+    size_t lineCharacters = 0;
+    for (size_t i = 0; i < length; i += 3) {
+      if (lineCharacters > kBase64LineLimit) {
+        Put('\n');
+        Tabs(depth);
+        lineCharacters = 0;
+      }
+      size_t left = length - i;
+      uint32_t group = uint32_t{bytes[i]} << 16 | (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                       (left > 2 ? uint32_t{bytes[i + 2]} : 0);
+      char characters[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[group >> 12 & 0x3F],
+                            left > 1 ? kBase64Alphabet[group >> 6 & 0x3F] : '=',
+                            left > 2 ? kBase64Alphabet[group & 0x3F] : '='};
+      Bytes(characters, sizeof characters);
+      lineCharacters += sizeof characters;
+    }
+    Put('\n');
+  }
+
+  int32_t WriteDictionary(KVDictionary *dictionary, int32_t depth) {
+    if (dictionary->count == 0) {
+      Line(depth, "<dict/>");
+      return kNoErr;
+    }
+    std::vector<const KVDictionaryNode *> pairs;
+    pairs.reserve(static_cast<size_t>(dictionary->count));
+    for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
+      for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
+        if (KVGetTypeID(node->key) != kKVStringTypeID) return kBadReferenceErr;
+        pairs.push_back(node);
+      }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const KVDictionaryNode *a, const KVDictionaryNode *b) {
+      auto *ka = static_cast<const KVString *>(a->key);
+      auto *kb = static_cast<const KVString *>(b->key);
+      int32_t shorter = std::min(ka->length, kb->length);
+      int order = memcmp(ka->text, kb->text, static_cast<size_t>(shorter));
+      return order != 0 ? order < 0 : ka->length < kb->length;
+    });
+    Line(depth, "<dict>");
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (i > 0) Put('\n');
+      int32_t err =
+          WriteTextElement(depth + 1, "<key>", static_cast<const KVString *>(pairs[i]->key), "</key>");
+      if (err == kNoErr) err = WriteObject(pairs[i]->value, depth + 1);
+      if (err != kNoErr) return err;
+    }
+    Line(depth, "</dict>");
+    return kNoErr;
+  }
+
+  int32_t WriteObject(KVTypeRef object, int32_t depth) {
+    switch (KVGetTypeID(object)) {
+      case kKVStringTypeID:
+        return WriteTextElement(depth, "<string>", static_cast<const KVString *>(object), "</string>");
+      case kKVNumberTypeID: {
+        char digits[24];
+        auto result = std::to_chars(digits, digits + sizeof digits, static_cast<KVNumber *>(object)->value);
+        Tabs(depth);
+        Text("<integer>");
+        Bytes(digits, static_cast<size_t>(result.ptr - digits));
+        Text("</integer>\n");
+        return kNoErr;
+      }
+      case kKVBooleanTypeID: Line(depth, object == kKVBooleanTrue ? "<true/>" : "<false/>"); return kNoErr;
+      case kKVDateTypeID: {
+        auto *date = static_cast<KVDate *>(object);
+        char text[96];
+        int length = snprintf(text, sizeof text, "<date>%04u-%02u-%02uT%02u:%02u:%02uZ</date>",
+                              static_cast<unsigned>(date->year), static_cast<unsigned>(date->month),
+                              static_cast<unsigned>(date->day), static_cast<unsigned>(date->hour),
+                              static_cast<unsigned>(date->minute), static_cast<unsigned>(date->second));
+        Line(depth, {text, static_cast<size_t>(length)});
+        return kNoErr;
+      }
+      case kKVDataTypeID: {
+        auto *data = static_cast<KVData *>(object);
+        Line(depth, "<data>");
+        WriteBase64(data->bytes, data->length, depth);
+        Line(depth, "</data>");
+        return kNoErr;
+      }
+      case kKVArrayTypeID: {
+        auto *array = static_cast<KVArray *>(object);
+        if (array->count == 0) {
+          Line(depth, "<array/>");
+          return kNoErr;
+        }
+        Line(depth, "<array>");
+        for (int32_t i = 0; i < array->count; ++i) {
+          int32_t err = WriteObject(array->values[i], depth + 1);
+          if (err != kNoErr) return err;
+        }
+        Line(depth, "</array>");
+        return kNoErr;
+      }
+      case kKVDictionaryTypeID: return WriteDictionary(static_cast<KVDictionary *>(object), depth);
+      default: return kNotWritableErr;
+    }
+  }
+
+  KVLOutput out_;
+};
+
+}  // namespace
+
+int32_t KVLXMLWriteData(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *outData) {
+  if (allocator != nullptr || outData == nullptr) return kParamErr;
+  try {
+    XMLWriter writer;
+    return writer.WriteDocument(object, outData);
+  } catch (const std::bad_alloc &) {
+    return kNoMemoryErr;
+  }
+}
+
+KVDataRef KVXMLWrite(KVAllocatorRef allocator, KVTypeRef object) {
+  KVDataRef data = nullptr;
+  return KVLXMLWriteData(allocator, object, &data) == kNoErr ? data : nullptr;
+}

@@ -1,0 +1,65 @@
+// Constants the stations define and this program must match: the scramble of
+// the WCP password field, the salts of the session keys, the prime of the
+// older key exchange, the WEP passphrase constant, the factory password and
+// the default SNMP community.
+//
+// The code holds defaults; a property-list file overrides them key by key.
+// Values marked as placeholders in station_constants.cpp must be replaced by
+// the stations' own (in that file) to talk to real stations.
+//
+// Threads: StationConstants_Load replaces the values and is meant for
+// start-up, before other threads use them. StationConstants_Get is safe from
+// any thread once the values are loaded; its first call loads the file of the
+// user's configuration folder when nothing was loaded before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/kv/kv_object.h"
+
+inline constexpr char kStationConstantsFileName[] = "station-constants.plist";
+// Longest factory password and SNMP community, in bytes.
+inline constexpr size_t kStationConstantsMaxText = 64;
+
+struct StationConstants {
+  uint8_t scrambleTable[16];  // K of the password-field scramble
+  uint8_t scrambleAddend;     // A of the password-field scramble
+  uint8_t sendKeySalt[16];    // PBKDF2 salt of the client-to-station key
+  uint8_t receiveKeySalt[16];  // PBKDF2 salt of the station-to-client key
+  uint8_t exchangePrime[128];  // prime of the older key exchange, big-endian
+  uint8_t wepConstant[16];     // constant of the WEP passphrase derivation
+  char factoryPassword[kStationConstantsMaxText + 1];
+  char snmpCommunity[kStationConstantsMaxText + 1];
+};
+
+// Keys of the file (a dictionary; every key optional):
+//   "wcpScrambleTable"        data, 16 bytes
+//   "wcpScrambleAddend"       integer 0..255
+//   "srpSendKeySalt"          data, 16 bytes
+//   "srpReceiveKeySalt"       data, 16 bytes
+//   "keyExchangePrime"        data, 128 bytes
+//   "wepPassphraseConstant"   data, 16 bytes
+//   "factoryPassword"         string, at most kStationConstantsMaxText bytes
+//   "snmpCommunity"           string, at most kStationConstantsMaxText bytes
+// Other keys are ignored.
+
+// The code defaults.
+const StationConstants *StationConstants_Defaults();
+
+// The values in use.
+const StationConstants *StationConstants_Get();
+
+// Reads the defaults, then the file over them, and puts the result in use.
+// path null: $XDG_CONFIG_HOME/wendock/station-constants.plist (or
+// $HOME/.config/wendock/...), where a missing file just leaves the defaults.
+// An explicit path must exist. 0; the errno of a file that cannot be read;
+// -6742 for a file that is not a property list, -6756 for a root that is not
+// a dictionary or a value of the wrong class, -6743 for data of the wrong
+// length or a text too long, -6710 for an addend outside 0..255. On failure
+// the values in use do not change.
+int32_t StationConstants_Load(const char *path);
+
+// Builds the values of a file's dictionary over the defaults without putting
+// them in use; results as StationConstants_Load.
+int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *out);

@@ -1,0 +1,724 @@
+// Base-station discovery: the device list, its observers and the workers
+// that turn DeviceUpdated reports into stations.
+#include "station/discovery/discovery.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_scalars.h"
+#include "core/kv/kv_utilities.h"
+#include "core/loop/notify_center.h"
+#include "core/loop/perform_queue.h"
+#include "core/text/text_hex.h"
+#include "core/text/text_utf8.h"
+#include "platform/msg/msg_queue.h"
+#include "platform/msg/msg_window.h"
+#include "platform/sync/sync_thread.h"
+#include "platform/sync/sync_wait.h"
+#include "station/discovery/address_texts.h"
+#include "station/discovery/txt_records.h"
+
+namespace {
+
+constexpr const char *kStationServiceType = "_wendock._tcp";
+
+BaseDiscovery *gProgramDiscovery = nullptr;
+
+// Holds a recursive critical section for one scope.
+class SectionLock {
+ public:
+  explicit SectionLock(CRITICAL_SECTION *section) : section_(section) { EnterCriticalSection(section_); }
+  ~SectionLock() { LeaveCriticalSection(section_); }
+  SectionLock(const SectionLock &) = delete;
+  SectionLock &operator=(const SectionLock &) = delete;
+
+ private:
+  CRITICAL_SECTION *section_;
+};
+
+std::string StringValue(BaseStation *station, const char *code) {
+  std::string text;
+  if (station->GetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), &text, kModeDevice) !=
+      kNoErr) {
+    text.clear();
+  }
+  return text;
+}
+
+bool ValidMAC(const std::string &text) { return !text.empty() && text != "00:00:00:00:00:00"; }
+
+bool IsDiscovered(const BaseStation *station) { return (station->sourceFlags & kStationSourceDiscovery) != 0; }
+
+bool SameValidMAC(const std::string &a, const std::string &b) { return ValidMAC(a) && ValidMAC(b) && a == b; }
+
+// Copies the device value of code from one station to another when present.
+void CopyDeviceValue(BaseStation *from, BaseStation *to, uint32_t code) {
+  KVTypeRef value = nullptr;
+  if (from->GetProperty(code, &value, kModeDevice) == kNoErr && value) to->SetProperty(code, value, kModeDevice);
+}
+
+void ParseMAC(BaseStation *station, const char *code, uint8_t mac[6]) {
+  memset(mac, 0, 6);
+  std::string text = StringValue(station, code);
+  if (text.empty() || TextToMACAddress(text.c_str(), text.size(), 6, mac) != kNoErr) memset(mac, 0, 6);
+}
+
+bool AllZero(const uint8_t mac[6]) {
+  static const uint8_t kZero[6] = {};
+  return memcmp(mac, kZero, 6) == 0;
+}
+
+uint32_t EventBit(UINT message) {
+  switch (message) {
+    case WM_WD_DEVICE_ADDED:
+      return kDiscoveryEventAdded;
+    case WM_WD_DEVICE_UPDATED:
+      return kDiscoveryEventUpdated;
+    case WM_WD_DEVICE_REMOVED:
+      return kDiscoveryEventRemoved;
+    case WM_WD_DEVICES_CLEARED:
+      return kDiscoveryEventCleared;
+    default:
+      return 0;
+  }
+}
+
+// The interface index of the record's first service: 0 when "services" is
+// empty; -6727 without "services", -6756 for an index that is no number.
+int32_t FirstServiceIndex(KVTypeRef record, KVTypeRef *firstService, uint32_t *index) {
+  KVTypeRef services = KVDictionaryGetValue(record, KVSTR("services"));
+  *firstService = nullptr;
+  *index = 0;
+  if (!services || KVGetTypeID(services) != KVArrayGetTypeID()) return kNotFoundErr;
+  if (KVArrayGetCount(services) == 0) return kNoErr;
+  KVTypeRef service = KVArrayGetValueAtIndex(services, 0);
+  KVTypeRef number = service ? KVDictionaryGetValue(service, KVSTR("ifindex")) : nullptr;
+  int32_t value = 0;
+  if (!number || KVGetTypeID(number) != KVNumberGetTypeID() ||
+      !KVNumberGetValue(number, kKVNumberSInt32Type, &value)) {
+    return kTypeErr;
+  }
+  *firstService = service;
+  *index = static_cast<uint32_t>(value);
+  return kNoErr;
+}
+
+void PostLocalNotification(const char *name, KVTypeRef record) {
+  KVStringRef string = KVStringCreateWithCString(nullptr, name, kKVStringEncodingUTF8);
+  if (!string) return;
+  NotifyCenter_PostNotification(NotifyCenter_GetLocalCenter(), string, nullptr, record);
+  KVRelease(string);
+}
+
+DWORD JobThread(void *parameter) {
+  TallyhoServiceDiscovery::RunJob(static_cast<DiscoveryJob *>(parameter));
+  return 0;
+}
+
+// Name key of the report sequences: the name as a station stores it.
+std::string SequenceKey(KVTypeRef record) {
+  std::string name;
+  Discovery_StationNameFromRecord(record, &name);
+  return name;
+}
+
+}  // namespace
+
+// ---- TallyhoServiceDiscovery ----
+
+TallyhoServiceDiscovery::TallyhoServiceDiscovery() {
+  InitializeCriticalSection(&lock);
+  jobsIdleEvent = CreateEvent(TRUE, TRUE);
+}
+
+TallyhoServiceDiscovery::~TallyhoServiceDiscovery() {
+  WaitForJobs();
+  if (jobsIdleEvent) CloseHandle(jobsIdleEvent);
+  DeleteCriticalSection(&lock);
+}
+
+void TallyhoServiceDiscovery::WaitForJobs() {
+  if (!jobsIdleEvent) return;
+  // The event changes only under the lock; taking the lock after the wait
+  // also lets the last worker leave it before the object goes away.
+  for (;;) {
+    WaitForSingleObject(jobsIdleEvent, INFINITE);
+    SectionLock hold(&lock);
+    if (runningJobs == 0) return;
+  }
+}
+
+void TallyhoServiceDiscovery::Stop() {
+  {
+    SectionLock hold(&lock);
+    observers.clear();
+  }
+  TallyhoManagerRef old = nullptr;
+  {
+    SectionLock hold(&lock);
+    old = manager;
+    manager = nullptr;
+  }
+  if (old) TallyhoManager_Delete(old);
+  NotifyCenter_Shutdown();
+}
+
+int32_t TallyhoServiceDiscovery::Start() {
+  if (!serviceType) return kNotPreparedErr;
+  return RunLoop_PerformOnMainThread(TallyhoServiceDiscovery_RestartBrowsing, this);
+}
+
+int32_t TallyhoServiceDiscovery::SetServiceType(const char *type, const char *browseDomain) {
+  serviceType = type;
+  domain = browseDomain;
+  if (manager) return kNoErr;
+  TallyhoManagerRef created = nullptr;
+  int32_t error = TallyhoManager_Create(&created);
+  if (error != kNoErr) return error;
+  EnterCriticalSection(&lock);
+  manager = created;
+  LeaveCriticalSection(&lock);
+  return kNoErr;
+}
+
+int32_t TallyhoServiceDiscovery::InstallCallbacks() {
+  if (strcmp(serviceType, kStationServiceType) == 0) {
+    int32_t error = TallyhoManager_SetDeviceCallbacks(manager, WCP_ParseTXTRecord, WCP_MakeDeviceKey, this);
+    if (error != kNoErr) return error;
+  }
+  return TallyhoManager_SetEventCallback(manager, eventCallback, this);
+}
+
+void TallyhoServiceDiscovery_RestartBrowsing(void *context) {
+  auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
+  TallyhoManagerRef old = nullptr;
+  {
+    EnterCriticalSection(&discovery->lock);
+    old = discovery->manager;
+    discovery->manager = nullptr;
+    LeaveCriticalSection(&discovery->lock);
+  }
+  if (old) {
+    TallyhoManager_Stop(old);
+    TallyhoManager_Delete(old);
+  }
+  if (discovery->SetServiceType(discovery->serviceType, discovery->domain) != kNoErr) return;
+  if (discovery->InstallCallbacks() != kNoErr) return;
+  TallyhoManager_StartBrowse(discovery->manager, discovery->serviceType, discovery->domain);
+}
+
+int32_t TallyhoServiceDiscovery::HandleResolvedDevice(DiscoveryJob *job) {
+  if (job->record) {
+    OnDeviceUpdated(job->record, job->sequence);
+    KVRelease(job->record);
+    job->record = nullptr;
+  }
+  return kNoErr;
+}
+
+void TallyhoServiceDiscovery::RunJob(DiscoveryJob *job) {
+  TallyhoServiceDiscovery *owner = job->owner;
+  owner->HandleResolvedDevice(job);
+  delete job;
+  SectionLock hold(&owner->lock);
+  if (--owner->runningJobs == 0) SetEvent(owner->jobsIdleEvent);
+}
+
+int32_t TallyhoServiceDiscovery::RunningJobCount() {
+  SectionLock hold(&lock);
+  return runningJobs;
+}
+
+// ---- BaseDiscovery ----
+
+BaseDiscovery *Discovery_GetProgramDiscovery() { return gProgramDiscovery; }
+
+BaseDiscovery::BaseDiscovery() { gProgramDiscovery = this; }
+
+BaseDiscovery::~BaseDiscovery() {
+  WaitForJobs();
+  {
+    SectionLock hold(&lock);
+    for (BaseStation *station : devices) delete station;
+    devices.clear();
+    for (KVTypeRef record : rawRecords) KVRelease(record);
+    rawRecords.clear();
+  }
+  if (gProgramDiscovery == this) gProgramDiscovery = nullptr;
+}
+
+int32_t BaseDiscovery::StartBrowsing() {
+  if (started) return kNoErr;
+  int32_t error = SetServiceType(kStationServiceType, nullptr);
+  if (error != kNoErr) return error;
+  eventCallback = OnManagerEvent;
+  error = InstallCallbacks();
+  if (error == kNoErr) started = true;
+  return error;
+}
+
+void BaseDiscovery::OnManagerEvent(TallyhoManagerRef, KVStringRef eventName, KVDictionaryRef record, void *context) {
+  if (!context || !eventName || KVStringGetLength(eventName) == 0) return;
+  auto *discovery = static_cast<BaseDiscovery *>(context);
+  if (KVEqual(eventName, kTallyhoManagerEvent_DeviceUpdated)) {
+    discovery->StartDeviceJob(record);
+  } else if (KVEqual(eventName, kTallyhoManagerEvent_DeviceRemoved)) {
+    discovery->OnDeviceRemoved(record);
+  }
+}
+
+uint64_t BaseDiscovery::NextSequence() {
+  SectionLock hold(&lock);
+  return ++lastSequence;
+}
+
+int32_t BaseDiscovery::StartDeviceJob(KVTypeRef record) {
+  KVTypeRef copy = KVCreateDeepCopy(nullptr, record);
+  if (!copy) return kNoMemoryErr;
+  auto *job = new DiscoveryJob{this, copy, NextSequence()};
+  {
+    SectionLock hold(&lock);
+    if (runningJobs++ == 0) ResetEvent(jobsIdleEvent);
+  }
+  HANDLE thread = CreateThread(JobThread, job, nullptr);
+  if (!thread) {
+    KVRelease(copy);
+    delete job;
+    SectionLock hold(&lock);
+    if (--runningJobs == 0) SetEvent(jobsIdleEvent);
+    return kUnexpectedErr;
+  }
+  CloseHandle(thread);
+  return kNoErr;
+}
+
+void BaseDiscovery::OnDeviceUpdated(KVTypeRef record, uint64_t sequence) {
+  KVTypeRef copy = KVCreateDeepCopy(nullptr, record);
+  if (!copy) return;
+  // The manager may be replaced by a restart while this worker resolves.
+  TallyhoManagerRef resolver = nullptr;
+  {
+    SectionLock hold(&lock);
+    if (manager && TallyhoManager_Retain(manager) == kNoErr) resolver = manager;
+  }
+  TallyhoAddressEntry *addresses = nullptr;
+  int32_t error = resolver ? TallyhoManager_Resolve(resolver, copy, kTallyhoResolveAllDomains, &addresses)
+                           : kNotPreparedErr;
+  if (resolver) TallyhoManager_Release(resolver);
+  if (error != kNoErr) {
+    KVRelease(copy);
+    return;
+  }
+  std::string ipv4;
+  std::string ipv6;
+  GetAddressTextsNoPort(addresses, &ipv4, &ipv6);
+  TallyhoManager_FreeAddressList(addresses);
+  if (!ipv4.empty()) {
+    KVStringRef text = KVStringCreateWithCString(nullptr, ipv4.c_str(), kKVStringEncodingUTF8);
+    if (text) KVDictionarySetValue(copy, KVSTR("addr"), text);
+    KVRelease(text);
+  }
+  if (!ipv6.empty()) {
+    KVStringRef text = KVStringCreateWithCString(nullptr, ipv6.c_str(), kKVStringEncodingUTF8);
+    if (text) KVDictionarySetValue(copy, KVSTR("addr6"), text);
+    KVRelease(text);
+  }
+  BaseStation *station = nullptr;
+  if (ParseDeviceRecord(copy, &station) == kNoErr) AddOrUpdateDevice(station, true, copy, sequence);
+  KVRelease(copy);
+}
+
+int32_t Discovery_StationNameFromRecord(KVTypeRef record, std::string *name) {
+  KVTypeRef nameObject = KVDictionaryGetValue(record, KVSTR("name"));
+  if (!nameObject) return kNotFoundErr;
+  char *text = nullptr;
+  int32_t error = KVStringCopyUTF8(nameObject, &text);
+  if (error != kNoErr) return error;
+  size_t length = strlen(text);
+  if (ValidateUTF8(text, length) != kNoErr) {
+    length = length > 0 ? UTF8TruncatedLength(text, length, length - 1) : 0;
+    if (ValidateUTF8(text, length) != kNoErr) length = 0;
+  }
+  name->assign(text, length);
+  free(text);
+  return kNoErr;
+}
+
+int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStation) {
+  *outStation = nullptr;
+  KVTypeRef txt = KVDictionaryGetValue(record, KVSTR("txt"));
+  if (!txt) return kNotFoundErr;
+  auto *station = new BaseStation();
+  auto fail = [station](int32_t error) {
+    delete station;
+    return error;
+  };
+  for (KVTypeRef key : {static_cast<KVTypeRef>(KVSTR("addr")), static_cast<KVTypeRef>(KVSTR("addr6"))}) {
+    KVTypeRef address = KVDictionaryGetValue(record, key);
+    if (address) station->AddAddressFromObject(address);
+  }
+  std::string name;
+  int32_t error = Discovery_StationNameFromRecord(record, &name);
+  if (error != kNoErr) return fail(error);
+  station->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  station->sourceFlags = kStationSourceDiscovery;
+  KVTypeRef firstService = nullptr;
+  error = FirstServiceIndex(record, &firstService, &station->interfaceIndex);
+  if (error != kNoErr) return fail(error);
+  if (firstService) {
+    KVTypeRef interfaceName = KVDictionaryGetValue(firstService, KVSTR("ifname"));
+    if (interfaceName) {
+      char *text = nullptr;
+      error = KVStringCopyUTF8(interfaceName, &text);
+      if (error != kNoErr) return fail(error);
+      station->interfaceName = text;
+      free(text);
+    }
+  }
+  static const struct {
+    const char *code;
+    bool required;
+  } kValues[] = {{"syWD", true}, {"syDs", false}, {"syVs", true}, {"srcv", false}, {"syFl", true},
+                 {"raMA", false}, {"raM2", false}, {"waMA", false}, {"laMA", false}};
+  for (const auto &entry : kValues) {
+    KVStringRef key = KVStringCreateWithCString(nullptr, entry.code, kKVStringEncodingUTF8);
+    KVTypeRef value = key ? KVDictionaryGetValue(txt, key) : nullptr;
+    KVRelease(key);
+    if (!value) {
+      if (entry.required) return fail(kNotFoundErr);
+      continue;
+    }
+    uint32_t code = FourCharCode({entry.code[0], entry.code[1], entry.code[2], entry.code[3], 0});
+    error = station->SetProperty(code, value, kModeDevice);
+    if (error != kNoErr) return fail(error);
+  }
+  std::string radioMAC = StringValue(station, "raMA");
+  station->identifier = radioMAC.empty() ? StringValue(station, "waMA") : radioMAC;
+  station->DeriveCapabilities(false);
+  *outStation = station;
+  return kNoErr;
+}
+
+void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KVTypeRef record, uint64_t sequence) {
+  {
+    SectionLock hold(&lock);
+    bool current = true;
+    if (sequence != 0) {
+      uint64_t &applied = appliedSequence[SequenceKey(record)];
+      if (sequence < applied) {
+        current = false;
+      } else {
+        applied = sequence;
+      }
+    }
+    if (current) {
+      UINT message = 0;
+      size_t index = 0;
+      while (index < devices.size() && !Discovery_IsSameAdvertisement(devices[index], station, false)) ++index;
+      if (index < devices.size()) {
+        Discovery_MergeAdvertisedProperties(station, devices[index]);
+        KVRetain(record);
+        KVRelease(rawRecords[index]);
+        rawRecords[index] = record;
+        RemoveDuplicates(station);
+        message = WM_WD_DEVICE_UPDATED;
+      } else {
+        auto *copy = new BaseStation(*station);
+        int32_t position = FindInsertPosition(copy);
+        devices.insert(devices.begin() + position, copy);
+        rawRecords.insert(rawRecords.begin() + position, KVRetain(record));
+        message = WM_WD_DEVICE_ADDED;
+      }
+      NotifyObservers(message, station);
+      PostLocalNotification("com.corva.discovery.baseadded", record);
+    }
+  }
+  if (ownsStation) delete station;
+}
+
+int32_t BaseDiscovery::FindInsertPosition(BaseStation *station) {
+  if (devices.empty()) return 0;
+  std::string name = StringValue(station, "syNm");
+  int32_t low = 0;
+  int32_t high = static_cast<int32_t>(devices.size()) - 1;
+  int32_t probe = 0;
+  int comparison = 0;
+  while (low <= high) {
+    probe = (low + high) / 2;
+    std::string other = StringValue(devices[static_cast<size_t>(probe)], "syNm");
+    comparison = name.compare(other);
+    if (comparison == 0) {
+      int64_t difference = static_cast<int64_t>(station->interfaceIndex) -
+                           static_cast<int64_t>(devices[static_cast<size_t>(probe)]->interfaceIndex);
+      if (difference == 0) return probe + 1;
+      comparison = difference < 0 ? -1 : 1;
+    }
+    if (comparison < 0) {
+      high = probe - 1;
+    } else {
+      low = probe + 1;
+    }
+  }
+  return comparison < 0 ? probe : probe + 1;
+}
+
+bool BaseDiscovery::NotifyObservers(UINT message, BaseStation *station) {
+  uint8_t macA[6] = {};
+  uint8_t macB[6] = {};
+  if (station) {
+    ParseMAC(station, "raMA", macA);
+    ParseMAC(station, "raM2", macB);
+  }
+  uint32_t bit = EventBit(message);
+  if (bit == 0) return false;
+  bool posted = false;
+  SectionLock hold(&lock);
+  for (const DiscoveryObserver &observer : observers) {
+    if (message != WM_WD_DEVICES_CLEARED && !AllZero(observer.macFilter) &&
+        memcmp(observer.macFilter, macA, 6) != 0 && (AllZero(macB) || memcmp(observer.macFilter, macB, 6) != 0)) {
+      continue;
+    }
+    if ((observer.eventMask & bit) == 0) continue;
+    BaseStation *copy = station ? new BaseStation(*station) : nullptr;
+    if (PostMessageW(observer.window, message, 1, reinterpret_cast<LPARAM>(copy))) {
+      posted = true;
+    } else {
+      delete copy;
+    }
+  }
+  return posted;
+}
+
+void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
+  if (!record || !KVDictionaryGetValue(record, KVSTR("txt"))) return;
+  std::string name;
+  if (Discovery_StationNameFromRecord(record, &name) != kNoErr) return;
+  auto *station = new BaseStation();
+  station->sourceFlags = kStationSourceDiscovery;
+  station->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  KVTypeRef firstService = nullptr;
+  if (FirstServiceIndex(record, &firstService, &station->interfaceIndex) != kNoErr) {
+    delete station;
+    return;
+  }
+  {
+    // Workers of reports issued before this removal must not list it again.
+    SectionLock hold(&lock);
+    appliedSequence[name] = NextSequence();
+  }
+  RemoveDevice(station);
+  PostLocalNotification("com.corva.discovery.baseremoved", record);
+}
+
+void BaseDiscovery::RemoveDevice(BaseStation *station) {
+  {
+    SectionLock hold(&lock);
+    size_t index = 0;
+    while (index < devices.size()) {
+      BaseStation *entry = devices[index];
+      if (!Discovery_IsSameAdvertisement(entry, station, true)) {
+        ++index;
+        continue;
+      }
+      devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
+      KVRelease(rawRecords[index]);
+      rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
+      std::string radioMAC = StringValue(entry, "raMA");
+      CopyDeviceValue(entry, station, FourCharCode("raMA"));
+      station->identifier = radioMAC;
+      CopyDeviceValue(entry, station, FourCharCode("raM2"));
+      CopyDeviceValue(entry, station, FourCharCode("laMA"));
+      CopyDeviceValue(entry, station, FourCharCode("waMA"));
+      delete entry;
+    }
+  }
+  NotifyObservers(WM_WD_DEVICE_REMOVED, station);
+  RemoveDuplicates(station);
+  delete station;
+}
+
+void BaseDiscovery::RemoveAllDevices() {
+  {
+    SectionLock hold(&lock);
+    for (BaseStation *station : devices) delete station;
+    devices.clear();
+    for (KVTypeRef record : rawRecords) KVRelease(record);
+    rawRecords.clear();
+  }
+  NotifyObservers(WM_WD_DEVICES_CLEARED, nullptr);
+}
+
+void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
+  SectionLock hold(&lock);
+  std::string wanMAC = StringValue(station, "waMA");
+  bool condition = false;
+  if (IsDiscovered(station)) {
+    condition = !station->AddressText().empty();
+  } else {
+    for (BaseStation *entry : devices) {
+      if (IsDiscovered(entry) && StringValue(entry, "waMA") == wanMAC) condition = true;
+    }
+  }
+  if (!condition) return;
+  size_t index = 0;
+  while (index < devices.size()) {
+    BaseStation *entry = devices[index];
+    if (IsDiscovered(entry) || StringValue(entry, "waMA") != wanMAC) {
+      ++index;
+      continue;
+    }
+    NotifyObservers(WM_WD_DEVICE_REMOVED, entry);
+    devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
+    KVRelease(rawRecords[index]);
+    rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
+    delete entry;
+  }
+}
+
+void BaseDiscovery::AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask) {
+  SectionLock hold(&lock);
+  for (const DiscoveryObserver &observer : observers) {
+    if (observer.window == window && memcmp(observer.macFilter, macFilter, 6) == 0) return;
+  }
+  DiscoveryObserver observer{window, eventMask, {}};
+  memcpy(observer.macFilter, macFilter, 6);
+  observers.push_back(observer);
+  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    SetMessageDropHook(window, Discovery_FreeDroppedMessage);
+  }
+}
+
+void BaseDiscovery::RemoveObserver(HWND window, const uint8_t macFilter[6], bool allFilters) {
+  SectionLock hold(&lock);
+  std::erase_if(observers, [&](const DiscoveryObserver &observer) {
+    return observer.window == window && (allFilters || memcmp(observer.macFilter, macFilter, 6) == 0);
+  });
+}
+
+int32_t BaseDiscovery::FindDeviceIndex(BaseStation *station) {
+  if (!TryEnterCriticalSection(&lock)) return -1;
+  int32_t found = -1;
+  for (size_t index = 0; index < devices.size(); ++index) {
+    if (Discovery_IsSameAdvertisement(devices[index], station, false) ||
+        Discovery_IsSameDevice(devices[index], station, false)) {
+      found = static_cast<int32_t>(index);
+      break;
+    }
+  }
+  LeaveCriticalSection(&lock);
+  return found;
+}
+
+BaseStation *BaseDiscovery::FindListedDevice(BaseStation *station) {
+  if (!TryEnterCriticalSection(&lock)) return nullptr;
+  int32_t index = FindDeviceIndex(station);
+  BaseStation *entry = index >= 0 ? devices[static_cast<size_t>(index)] : nullptr;
+  LeaveCriticalSection(&lock);
+  return entry;
+}
+
+KVTypeRef BaseDiscovery::GetDeviceRecord(BaseStation *station) {
+  if (!TryEnterCriticalSection(&lock)) return nullptr;
+  int32_t index = FindDeviceIndex(station);
+  KVTypeRef record = nullptr;
+  if (index >= 0 && static_cast<size_t>(index) < rawRecords.size()) record = KVRetain(rawRecords[index]);
+  LeaveCriticalSection(&lock);
+  return record;
+}
+
+bool BaseDiscovery::MergeDiscoveredInto(BaseStation *station) {
+  if (!TryEnterCriticalSection(&lock)) return false;
+  BaseStation *entry = FindListedDevice(station);
+  bool merged = false;
+  if (entry && IsDiscovered(entry)) {
+    Discovery_MergeAdvertisedProperties(entry, station);
+    merged = true;
+  }
+  LeaveCriticalSection(&lock);
+  return merged;
+}
+
+std::vector<std::string> BaseDiscovery::ListedNames() {
+  SectionLock hold(&lock);
+  std::vector<std::string> names;
+  for (BaseStation *station : devices) names.push_back(StringValue(station, "syNm"));
+  return names;
+}
+
+// ---- Comparisons and merging ----
+
+bool Discovery_IsSameAdvertisement(BaseStation *a, BaseStation *b, bool nameOnly) {
+  bool discoveredA = IsDiscovered(a);
+  if (discoveredA != IsDiscovered(b)) return false;
+  if (discoveredA) {
+    if (a->interfaceIndex != b->interfaceIndex && a->interfaceIndex != 0 && b->interfaceIndex != 0) return false;
+    if (StringValue(a, "syNm") != StringValue(b, "syNm")) return false;
+    return nameOnly || SameValidMAC(StringValue(a, "waMA"), StringValue(b, "waMA"));
+  }
+  return SameValidMAC(StringValue(a, "waMA"), StringValue(b, "waMA")) && a->AddressText() == b->AddressText();
+}
+
+bool Discovery_IsSameRadio(BaseStation *a, BaseStation *b) {
+  std::string radioA = StringValue(a, "raMA");
+  std::string radioB = StringValue(b, "raMA");
+  std::string secondA = StringValue(a, "raM2");
+  std::string secondB = StringValue(b, "raM2");
+  return SameValidMAC(radioA, radioB) || SameValidMAC(secondA, radioB) || SameValidMAC(secondA, secondB) ||
+         SameValidMAC(secondB, radioA);
+}
+
+bool Discovery_IsSameDevice(BaseStation *a, BaseStation *b, bool) {
+  return Discovery_IsSameRadio(a, b) || SameValidMAC(StringValue(a, "waMA"), StringValue(b, "waMA")) ||
+         SameValidMAC(StringValue(a, "laMA"), StringValue(b, "laMA"));
+}
+
+void Discovery_FillVersionFromDescription(BaseStation *station) {
+  if (!StringValue(station, "syVs").empty()) return;
+  std::string description = StringValue(station, "syDs");
+  if (description.empty()) return;
+  for (const char *prefix : {"Corva Base Station V", "Corva Hoardbox V"}) {
+    size_t length = strlen(prefix);
+    if (description.compare(0, length, prefix) == 0) {
+      station->SetStringProperty(FourCharCode("syVs"), description.c_str() + length, kModeDevice);
+      return;
+    }
+  }
+}
+
+void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to) {
+  std::string version = StringValue(from, "syVs");
+  if (!version.empty()) {
+    to->SetStringProperty(FourCharCode("syVs"), version.c_str(), kModeDevice);
+  } else {
+    std::string description = StringValue(from, "syDs");
+    if (!description.empty()) {
+      to->SetStringProperty(FourCharCode("syDs"), description.c_str(), kModeDevice);
+      Discovery_FillVersionFromDescription(to);
+    }
+  }
+  CopyDeviceValue(from, to, FourCharCode("srcv"));
+  for (const BaseStationAddress &record : from->AddressRecords()) to->AddAddressRecord(record);
+  CopyDeviceValue(from, to, FourCharCode("syFl"));
+  to->sourceFlags = from->sourceFlags;
+  to->interfaceIndex = from->interfaceIndex;
+  to->interfaceName = from->interfaceName;
+  std::string name = StringValue(from, "syNm");
+  to->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  CopyDeviceValue(from, to, FourCharCode("syWD"));
+  for (const char *code : {"waMA", "laMA", "raMA"}) {
+    std::string text = StringValue(from, code);
+    to->SetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), text.c_str(), kModeDevice);
+  }
+  to->identifier = StringValue(from, "raMA");
+  CopyDeviceValue(from, to, FourCharCode("raM2"));
+}
+
+KVArrayRef Discovery_CopyRecordsWithSameWANMAC(KVTypeRef) { return nullptr; }
+
+void Discovery_FreeDroppedMessage(HWND, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_WD_DEVICE_ADDED || message == WM_WD_DEVICE_UPDATED || message == WM_WD_DEVICE_REMOVED) {
+    delete reinterpret_cast<BaseStation *>(lParam);
+  }
+}

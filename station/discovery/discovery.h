@@ -1,0 +1,182 @@
+// Base-station discovery: browses "_wendock._tcp", keeps the advertised
+// stations as a sorted list of BaseStation entries and posts every addition
+// (1324), update (1327), removal (1325) and clearing (1326) to the observer
+// windows whose event mask and MAC filter match.
+//
+// Threads: the manager's events, removals, the restart, observer
+// registration and the queries run on the GUI thread (the one serving the
+// dispatch main queue and the run loop's perform queue). Every DeviceUpdated
+// report runs on a worker thread of its own, which blocks in the resolve of
+// the station's addresses. The recursive lock guards the device list, the
+// raw records, the observer list and the report sequence numbers; the
+// queries only try it and answer "not found" when a worker holds it.
+//
+// Ownership: each posted message carries a new BaseStation (lParam) that the
+// receiving window owns and deletes. A message whose window is destroyed
+// before it is delivered is freed by Discovery_FreeDroppedMessage, which
+// AddObserver installs as the window's drop hook.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/dnssd/tallyho_manager.h"
+#include "platform/msg/msg_types.h"
+#include "platform/sync/sync_critical_section.h"
+#include "station/model/base_station.h"
+
+constexpr UINT WM_WD_DEVICE_ADDED = 1324;
+constexpr UINT WM_WD_DEVICE_REMOVED = 1325;
+constexpr UINT WM_WD_DEVICES_CLEARED = 1326;
+constexpr UINT WM_WD_DEVICE_UPDATED = 1327;
+
+// Event mask bits of an observer.
+constexpr uint32_t kDiscoveryEventAdded = 1;
+constexpr uint32_t kDiscoveryEventUpdated = 2;
+constexpr uint32_t kDiscoveryEventRemoved = 4;
+constexpr uint32_t kDiscoveryEventCleared = 8;
+
+// Bit of BaseStation::sourceFlags marking a station built from a discovery record.
+constexpr uint32_t kStationSourceDiscovery = 2;
+
+struct DiscoveryObserver {
+  HWND window;
+  uint32_t eventMask;
+  uint8_t macFilter[6];  // all zero: every station
+};
+
+class TallyhoServiceDiscovery;
+
+// One DeviceUpdated report handed to a worker. Owns a retained record.
+struct DiscoveryJob {
+  TallyhoServiceDiscovery *owner;
+  KVTypeRef record;
+  uint64_t sequence;
+};
+
+class TallyhoServiceDiscovery {
+ public:
+  TallyhoServiceDiscovery();
+  // Waits for the running device jobs; the owner calls Stop first.
+  virtual ~TallyhoServiceDiscovery();
+  TallyhoServiceDiscovery(const TallyhoServiceDiscovery &) = delete;
+  TallyhoServiceDiscovery &operator=(const TallyhoServiceDiscovery &) = delete;
+
+  // Empties the observer list, deletes the manager, then shuts the
+  // notification centers down. GUI thread.
+  virtual void Stop();
+  // Queues a restart of browsing with a fresh manager on the perform queue;
+  // the error of queueing, -6745 before a service type was set.
+  virtual int32_t Start();
+  // Worker: OnDeviceUpdated for the job's record.
+  virtual int32_t HandleResolvedDevice(DiscoveryJob *job);
+  virtual void OnDeviceUpdated(KVTypeRef record, uint64_t sequence) = 0;
+  virtual void OnDeviceRemoved(KVTypeRef record) = 0;
+  virtual bool NotifyObservers(UINT message, BaseStation *station) = 0;
+
+  // Remembers type and domain (not copied) and creates the manager when
+  // there is none; the creation error.
+  int32_t SetServiceType(const char *serviceType, const char *domain);
+  // Worker body: runs the job, frees it and marks it finished.
+  static void RunJob(DiscoveryJob *job);
+  // Number of device jobs running now (any thread).
+  int32_t RunningJobCount();
+  TallyhoManagerRef Manager() const { return manager; }
+
+ protected:
+  friend void TallyhoServiceDiscovery_RestartBrowsing(void *context);
+  // Returns when no device job runs; workers use this object until then.
+  void WaitForJobs();
+  // The callbacks every new manager gets (set by the subclass before Start).
+  int32_t InstallCallbacks();
+
+  TallyhoManagerRef manager = nullptr;
+  bool started = false;
+  CRITICAL_SECTION lock;
+  // Manual-reset, changed under the lock: signalled while no device job runs.
+  HANDLE jobsIdleEvent = nullptr;
+  int32_t runningJobs = 0;
+  const char *serviceType = nullptr;
+  const char *domain = nullptr;
+  std::vector<DiscoveryObserver> observers;
+  TallyhoManagerEventCallback eventCallback = nullptr;
+};
+
+// Perform-queue function: stops and deletes the manager, creates a new one
+// and starts browsing the remembered type. GUI thread.
+void TallyhoServiceDiscovery_RestartBrowsing(void *context);
+
+class BaseDiscovery : public TallyhoServiceDiscovery {
+ public:
+  // Registers the object as the program's discovery object.
+  BaseDiscovery();
+  ~BaseDiscovery() override;
+
+  void OnDeviceUpdated(KVTypeRef record, uint64_t sequence) override;
+  void OnDeviceRemoved(KVTypeRef record) override;
+  bool NotifyObservers(UINT message, BaseStation *station) override;
+
+  // Prepares browsing once (manager and callbacks); 0 at once afterwards.
+  int32_t StartBrowsing();
+  // Lists the station or merges it into its listed entry and notifies. The
+  // report is dropped when a newer report (update or removal) of the same
+  // name was applied already; sequence 0 is never dropped. Deletes the
+  // station when ownsStation is true. Any thread.
+  void AddOrUpdateDevice(BaseStation *station, bool ownsStation, KVTypeRef record, uint64_t sequence = 0);
+  // Takes the station over: removes its listed entries, notifies 1325 with
+  // it, then deletes it.
+  void RemoveDevice(BaseStation *station);
+  void RemoveAllDevices();
+  void RemoveDuplicates(BaseStation *station);
+
+  // 0 and a new station; -6727 for a missing required item, or the error
+  // of reading one.
+  static int32_t ParseDeviceRecord(KVTypeRef record, BaseStation **outStation);
+  // Called by the manager on the GUI thread.
+  static void OnManagerEvent(TallyhoManagerRef manager, KVStringRef eventName, KVDictionaryRef record,
+                             void *context);
+  // Starts a worker for a DeviceUpdated report; -6736 when the thread cannot start.
+  int32_t StartDeviceJob(KVTypeRef record);
+
+  void AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask);
+  void RemoveObserver(HWND window, const uint8_t macFilter[6], bool allFilters);
+
+  // Queries: they only try the lock.
+  int32_t FindDeviceIndex(BaseStation *station);
+  BaseStation *FindListedDevice(BaseStation *station);
+  // A retained record (the caller releases it), or null.
+  KVTypeRef GetDeviceRecord(BaseStation *station);
+  bool MergeDiscoveredInto(BaseStation *station);
+  int32_t FindInsertPosition(BaseStation *station);
+
+  // A new report sequence number, above every one issued before (any thread).
+  uint64_t NextSequence();
+
+  // Snapshot of the listed stations' syNm texts, in list order (any thread).
+  std::vector<std::string> ListedNames();
+
+ private:
+  std::vector<BaseStation *> devices;
+  std::vector<KVTypeRef> rawRecords;
+  uint64_t lastSequence = 0;
+  // Per station name: the sequence of the newest report applied.
+  std::map<std::string, uint64_t> appliedSequence;
+};
+
+// The program's discovery object, or null.
+BaseDiscovery *Discovery_GetProgramDiscovery();
+
+bool Discovery_IsSameAdvertisement(BaseStation *a, BaseStation *b, bool nameOnly);
+bool Discovery_IsSameRadio(BaseStation *a, BaseStation *b);
+bool Discovery_IsSameDevice(BaseStation *a, BaseStation *b, bool nameOnly);
+void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to);
+void Discovery_FillVersionFromDescription(BaseStation *station);
+// Always null: no manager is registered for this query.
+KVArrayRef Discovery_CopyRecordsWithSameWANMAC(KVTypeRef record);
+// The station name a record gives: "name" as UTF-8, cut before a broken
+// last sequence, empty when still malformed. The error of reading "name".
+int32_t Discovery_StationNameFromRecord(KVTypeRef record, std::string *name);
+// Drop hook of observer windows: deletes the station of 1324, 1325 and 1327.
+void Discovery_FreeDroppedMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,34 @@
+// The device-key and TXT callbacks of the DNS-SD client manager for base
+// stations: the TXT data is one text of comma-separated key=value pairs
+// (a backslash takes the next character literally) after the first length
+// byte. Called on the manager's main queue; the helpers are pure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/dnssd/tallyho_manager.h"
+
+// Key callback: a new malloc'ed "%llx.%s" text of the station's WAN MAC
+// (else its first radio's MAC) and the service instance name. -6743 empty
+// TXT data, -6727 neither waMA nor raMA, the MAC parser's error, -6728.
+int32_t WCP_MakeDeviceKey(TallyhoManagerRef manager, TallyhoManagerService *service, char **key, void *context);
+
+// TXT callback: stores every four-character key whose value can be typed in
+// the record's "txt" dictionary, the problem list of prob and syVs from syDs.
+// -6762 without "txt", -6743 empty TXT data, else 0.
+int32_t WCP_ParseTXTRecord(TallyhoManagerRef manager, TallyhoManagerDevice *device, TallyhoManagerService *service,
+                           KVDictionaryRef record, void *context);
+
+// Replaces "problemArray" in txt by the ';'-separated items of the value
+// (each cut to 15 bytes) and sets "hasMoreProblems" when an item is "+".
+int32_t WCP_ParseProblemList(const char *value, size_t length, KVTypeRef txt);
+
+// Stores syVs from the version after the first " V" of syDs when syVs is
+// absent. 0; -6727 without syDs; the version parser's error; -6742.
+int32_t WCP_FillVersionFromDescription(KVTypeRef txt);
+
+// The walks over TXT data as the callbacks do them, for callers that hold
+// the bytes rather than a manager's service.
+int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key);
+int32_t WCP_ParseTXTData(const uint8_t *txt, size_t length, KVTypeRef txtDictionary);

@@ -1,0 +1,444 @@
+#include "station/handle/base_station_handle.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_errors.h"
+#include "core/loop/perform_queue.h"
+#include "station/handle/base_station_handle_internal.h"
+#include "station/model/base_station_internal.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/model/key_paths.h"
+#include "station/handle/prepare_upload.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "station/model/table_properties.h"
+#include "station/wcp/wcp_codes.h"
+#include "station/wcp/wcp_commands.h"
+#include "station/wcp/wcp_login.h"
+#include "station/wcp/wcp_value_codec.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kReplyTimeoutMs = 60000;
+constexpr uint32_t kKeepOpen = kWCPOptionKeepOpen;
+
+using base_station_handle::Address;
+using base_station_handle::Password;
+using base_station_handle::Valid;
+
+// The name of a radio list code inside the radio dictionary.
+std::string RadioMemberName(uint32_t code) {
+  if (code == C("wdLs")) return "legacywds";
+  char text[kWCPCodeTextSize];
+  return WCP_CodeToString(code, text);
+}
+
+int32_t NewHandle(uint32_t ownership, BaseStationHandle **outHandle) {
+  Catalog_BuildDescriptorMap();
+  auto *handle = new (std::nothrow) BaseStationHandle{kBaseStationHandleMagic, ownership, nullptr, nullptr, nullptr};
+  if (handle == nullptr) return kObjectErr;
+  if ((ownership & kHandleOwnsModel) != 0) {
+    handle->model = new (std::nothrow) BaseStation();
+    if (handle->model == nullptr) {
+      BaseStationHandle_Close(handle);
+      return kObjectErr;
+    }
+  }
+  if ((ownership & kHandleOwnsSession) != 0) {
+    int32_t err = WCPSession_Create(kWCPSessionKind, 0, &handle->session);
+    if (err != 0) {
+      BaseStationHandle_Close(handle);
+      return err;
+    }
+  }
+  *outHandle = handle;
+  return 0;
+}
+
+// One identity code by its own command-20 exchange, stored as a device
+// value. A reply without value stores nothing.
+int32_t ReadIdentityCode(BaseStationHandle *handle, uint32_t code, bool *readFailed) {
+  uint8_t *bytes = nullptr;
+  size_t size = 0;
+  int32_t err = WCPSession_GetProperty(handle->session, kKeepOpen, kReplyTimeoutMs, Address(handle),
+                                       Password(handle), code, &bytes, &size);
+  *readFailed = err != 0;
+  if (err != 0) return err;
+  if (bytes == nullptr) return 0;
+  KVTypeRef value = nullptr;
+  err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &value);
+  free(bytes);
+  if (err != 0) return err;
+  OwnedObject owned(value);
+  return handle->model->SetProperty(code, value, kModeDevice);
+}
+
+// The supported list in one command-20 exchange; values are stored through
+// StoreConverted, error elements are passed over.
+int32_t ReadSupportedProperties(BaseStationHandle *handle) {
+  BaseStation *model = handle->model;
+  std::vector<WCPPropertyElement> records;
+  for (const SupportedCodeRow &row : model->SupportedProperties()) records.push_back({row.code, 0, 0});
+  if (records.empty()) return 0;
+  WCPSession *session = handle->session;
+  int32_t err = WCPSession_SendGetRequest(session, kKeepOpen, Password(handle),
+                                          static_cast<uint32_t>(records.size()), records.data());
+  if (err == 0) err = WCPSession_ReceiveHeader(session, kReplyTimeoutMs, nullptr);
+  while (err == 0) {
+    WCPPropertyElement element;
+    err = WCPSession_ReceiveElementHeader(session, kReplyTimeoutMs, &element);
+    if (err != 0) break;
+    if (element.code == 0 || (element.flags & kWCPElementError) != 0) {
+      if (element.size != 4) return kSizeErr;
+      uint8_t status[4];
+      err = WCPSession_Receive(session, kReplyTimeoutMs, sizeof(status), status);
+      if (err != 0 || element.code != 0) continue;
+      return model->DeriveCapabilities(true);
+    }
+    std::vector<uint8_t> bytes(element.size);
+    err = WCPSession_Receive(session, kReplyTimeoutMs, bytes.size(), bytes.data());
+    if (err != 0) break;
+    if ((element.flags & kWCPElementScrambled) != 0) WCP_Descramble(bytes.data(), bytes.size());
+    KVTypeRef value = nullptr;
+    err = WCP_CreateValueFromWire(element.code, bytes.data(), bytes.size(), kWCPBigEndian, &value);
+    if (!bytes.empty()) memset(bytes.data(), 0, bytes.size());
+    if (err != 0) break;
+    OwnedObject owned(value);
+    err = model->StoreConverted(element.code, value, kModeDevice);
+  }
+  return err;
+}
+
+int32_t ReadAllProperties(BaseStationHandle *handle, bool secureOnly) {
+  BaseStation *model = handle->model;
+  uint32_t options = WCPSession_GetOptions(handle->session);
+  int32_t productId = 0;
+  model->GetIntProperty(C("syWD"), &productId, kModeCurrent);
+  if (productId == 3 || productId == 102) {
+    options = (options | kWCPSessionOlderOnly) & ~uint32_t{kWCPSessionSecureOnly};
+  } else if (secureOnly) {
+    options = (options | kWCPSessionSecureOnly) & ~uint32_t{kWCPSessionOlderOnly};
+  } else {
+    options &= ~uint32_t{kWCPSessionSecureOnly};
+  }
+  WCPSession_SetOptions(handle->session, options);
+  // Reset ends early at the first settings-only code, by design of the
+  // model; the defaults it stored up to there are all a read needs.
+  model->Reset();
+  int32_t err = WCPSession_Open(handle->session, Address(handle), Password(handle), 0);
+  if (err != 0) return err;
+
+  bool failed = false;
+  err = ReadIdentityCode(handle, C("feat"), &failed);
+  if (failed && err == kWrongPasswordErr) return err;
+  if (!failed && err != 0) return err;
+  for (uint32_t code : {C("fe01"), C("hw01"), C("syWD")}) {
+    err = ReadIdentityCode(handle, code, &failed);
+    if (!failed && err != 0) return err;
+  }
+  err = ReadIdentityCode(handle, C("syFl"), &failed);
+  if (err != 0) return err;
+
+  err = model->DeriveCapabilities(true);
+  if (err != 0) return err;
+  return ReadSupportedProperties(handle);
+}
+
+// The value to send for a code as wire bytes. *skip is set when the model
+// cannot give one (the code is passed over).
+int32_t WireBytesForCode(BaseStation *model, uint32_t code, KVDataRef *outData, bool *skip) {
+  KVTypeRef value = nullptr;
+  bool converted = false;
+  *skip = false;
+  if (model->GetWireValue(code, &value, &converted, kModeCurrent) != 0) {
+    *skip = true;
+    return 0;
+  }
+  if (value == nullptr) return kValueErr;
+  int32_t err = WCP_CreateWireFromValue(code, value, kWCPBigEndian, outData);
+  if (converted) KVRelease(value);
+  return err;
+}
+
+int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) {
+  if (handle->session == nullptr) return kBadArgumentErr;
+  BaseStation *model = handle->model;
+  WCPSession *session = handle->session;
+  constexpr uint32_t kQueued = kKeepOpen | kWCPOptionQueue;
+  int32_t err = WCPSession_Open(session, Address(handle), Password(handle), 0);
+  if (err == 0) {
+    err = WCPSession_SendMessage(session, kKeepOpen, Password(handle), kWCPCommandSetProperties, kWCPStreamedBody,
+                                 nullptr);
+  }
+  if (err == 0) err = WCPSession_ReceiveHeader(session, kReplyTimeoutMs, nullptr);
+  std::vector<SupportedCodeRow> rows;
+  if (err == 0) {
+    model->RebuildSupportedProperties(false);
+    rows = model->SupportedProperties();
+  }
+  for (const SupportedCodeRow &row : rows) {
+    if (Catalog_IsReadOnly(row.code)) continue;
+    if (!BaseStationHandle_ShouldWriteCode(handle, row.code)) continue;
+    KVTypeRef edit = nullptr;
+    if (model->GetProperty(row.code, &edit, kModeChanged) != 0) continue;
+    KVDataRef data = nullptr;
+    bool skip = false;
+    err = WireBytesForCode(model, row.code, &data, &skip);
+    if (err != 0) break;
+    if (skip) continue;
+    OwnedObject owned(data);
+    WCPValueType type{};
+    uint32_t typeFlags = 0;
+    char text[kWCPCodeTextSize];
+    GetKeyPathValueType(WCP_CodeToString(row.code, text), &type, &typeFlags);
+    int32_t length = KVDataGetLength(data);
+    if (length == 0 && static_cast<int32_t>(type) == 13) continue;
+    WCPPropertyElement element = {row.code, row.reserved1, static_cast<uint32_t>(length)};
+    err = WCPSession_SendElement(session, kQueued, &element, KVDataGetBytePtr(data));
+    if (err != 0) break;
+  }
+  if (err == 0) {
+    uint32_t restart = model->HasCapability(C("RsIN")) ? C("acRI") : C("acRB");
+    for (uint32_t code : {C("acFN"), restart}) {
+      WCPPropertyElement element = {code, 0, 0};
+      err = WCPSession_SendElement(session, kQueued, &element, nullptr);
+      if (err != 0) break;
+    }
+  }
+  if (err == 0) err = WCPSession_SendTerminator(session, kQueued, 0);
+  if (err == 0) err = WCPSession_Flush(session, kWCPNoTimeLimit);
+  int32_t refused = 0;
+  while (err == 0) {
+    WCPPropertyElement element;
+    int32_t status = 0;
+    err = WCPSession_ReceiveStatusElement(session, kReplyTimeoutMs, &element, &status);
+    if (err != 0 || element.code == 0) break;
+    if (status != 0) ++refused;
+  }
+  if (refusedCount != nullptr) *refusedCount = refused;
+  WCPSession_Disconnect(session);
+  return err;
+}
+
+int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
+  if (handle->session == nullptr) return kBadArgumentErr;
+  BaseStation *model = handle->model;
+  std::vector<uint32_t> codes = model->ListChangedCodes();
+  codes.push_back(C("ctim"));
+  codes.push_back(C("lcVs"));
+  OwnedObject settings(CreateStandardDictionary());
+  if (settings.get() == nullptr) return kNoMemoryErr;
+  for (uint32_t code : codes) {
+    if (code == 0 || !model->IsSupportedCode(code)) continue;
+    KVTypeRef value = nullptr;
+    bool converted = false;
+    int32_t err = model->GetWireValue(code, &value, &converted, kModeCurrent);
+    if (err == kNotPermittedErr && code == C("Prof")) continue;
+    if (err != 0) return err;
+    char text[kWCPCodeTextSize];
+    OwnedObject key(CreateKeyString(WCP_CodeToString(code, text)));
+    err = key.get() == nullptr ? kNoMemoryErr : KVDictionarySetValue(settings.get(), key.get(), value);
+    if (converted) KVRelease(value);
+    if (err != 0) return err;
+  }
+  KVDataRef data = nullptr;
+  int32_t err = KVBinaryWrite(nullptr, settings.get(), &data);
+  if (err != 0) return err;
+  OwnedObject owned(data);
+  return WCPSession_SetProperty(handle->session, 0, kReplyTimeoutMs, Address(handle), Password(handle), C("drTY"),
+                                KVDataGetBytePtr(data), static_cast<uint32_t>(KVDataGetLength(data)));
+}
+
+}  // namespace
+
+const uint32_t kRadioListCodes[kRadioListCodeCount] = {
+    C("raNm"), C("raCl"), C("raSk"), C("raWM"), C("raEA"), C("raCr"), C("raWE"), C("raKT"),
+    C("raRo"), C("raCA"), C("raCh"), C("raWC"), C("raMu"), C("raMd"), C("raPo"), C("raSt"),
+    C("rTSN"), C("acEn"), C("wdFl"), C("wdLs"), C("dWDS"), C("dwFl"), C("raFl"), C("raI1"),
+    C("raAu"), C("raSe"), C("raF2"), C("raI2"), C("raU2"), C("raS2"), C("raCi"),
+};
+
+int32_t BaseStationHandle_Initialize() { return RunLoop_InitPerformQueue(); }
+
+void BaseStationHandle_Terminate() { RunLoop_ShutdownPerformQueue(); }
+
+int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const char *address, const char *password) {
+  if (outHandle == nullptr || address == nullptr) return kBadArgumentErr;
+  *outHandle = nullptr;
+  BaseStationHandle *handle = nullptr;
+  int32_t err = NewHandle(kHandleOwnsModel | kHandleOwnsSession, &handle);
+  if (err != 0) return err;
+  err = handle->model->AddAddress(address, -1);
+  if (err != 0) {
+    BaseStationHandle_Close(handle);
+    return err;
+  }
+  handle->model->sessionPassword = password != nullptr ? password : StationConstants_Get()->factoryPassword;
+  *outHandle = handle;
+  return 0;
+}
+
+namespace {
+
+// The UTF-8 text of a password string object; empty for none.
+std::string PasswordText(KVTypeRef password) {
+  const char *text = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
+  return text != nullptr ? text : "";
+}
+
+// A handle without a session whose model imported a configuration with the
+// password text; the handle is freed again when the import fails.
+template <typename Import>
+int32_t OpenImported(BaseStationHandle **outHandle, KVTypeRef password, Import import) {
+  *outHandle = nullptr;
+  BaseStationHandle *handle = nullptr;
+  int32_t err = NewHandle(kHandleOwnsModel, &handle);
+  if (err != 0) return err;
+  err = import(handle->model, PasswordText(password).c_str());
+  if (err != 0) {
+    BaseStationHandle_Close(handle);
+    return err;
+  }
+  *outHandle = handle;
+  return 0;
+}
+
+}  // namespace
+
+int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password) {
+  if (outHandle == nullptr || settings == nullptr) return kBadArgumentErr;
+  return OpenImported(outHandle, password, [settings](BaseStation *model, const char *text) {
+    return model->ImportConfiguration(settings, true, text);
+  });
+}
+
+int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
+                                               KVTypeRef password) {
+  if (outHandle == nullptr || data == nullptr) return kBadArgumentErr;
+  return OpenImported(outHandle, password, [data, size](BaseStation *model, const char *text) {
+    return model->ImportConfigurationData(data, size, true, text);
+  });
+}
+
+int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
+                                                         size_t size) {
+  return BaseStationHandle_OpenWithExportedData(outHandle, data, size, nullptr);
+}
+
+int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second) {
+  if (!Valid(handle) || (first == nullptr && second == nullptr)) return kBadArgumentErr;
+  for (const char *address : {first, second}) {
+    if (address == nullptr) continue;
+    int32_t err = handle->model->AddAddress(address, -1);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+void BaseStationHandle_Close(BaseStationHandle *handle) {
+  // A handle whose model failed to allocate is closed too.
+  if (handle == nullptr || handle->magic != kBaseStationHandleMagic) return;
+  if (handle->monitor != nullptr) WCPMonitor_Stop(handle->monitor);
+  if ((handle->ownership & kHandleOwnsModel) != 0) delete handle->model;
+  if ((handle->ownership & kHandleOwnsSession) != 0 && handle->session != nullptr) WCPSession_Free(handle->session);
+  handle->magic = kBaseStationHandleFreed;
+  delete handle;
+}
+
+BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {
+  return Valid(handle) ? handle->model : nullptr;
+}
+
+int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly) {
+  if (!Valid(handle) || handle->session == nullptr) return kBadArgumentErr;
+  int32_t err = ReadAllProperties(handle, secureOnly);
+  WCPSession_Disconnect(handle->session);
+  if (err != 0) return err;
+  return BaseStationHandle_BuildRadioList(handle);
+}
+
+int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refusedCount) {
+  if (refusedCount != nullptr) *refusedCount = 0;
+  if (!Valid(handle)) return kBadArgumentErr;
+  int32_t err = BaseStationHandle_CopyFirstRadioToFlat(handle);
+  if (err != 0) return err;
+  err = handle->model->PrepareForUpload(UploadTime_Now());
+  if (err != 0) return err;
+  if (handle->model->HasCapability(C("drTY"))) {
+    err = WriteSettingsDictionary(handle);
+    // The one status of the dictionary is the station's verdict on it.
+    if (err > -100 && err < 0 && handle->session != nullptr && refusedCount != nullptr) *refusedCount = 1;
+    return err;
+  }
+  return WriteSettingsElements(handle, refusedCount);
+}
+
+int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  BaseStation *model = handle->model;
+  if (model->HasCapability(C("wiPL"))) return 0;
+  OwnedObject radio(CreateStandardDictionary());
+  OwnedObject radios(CreateStandardArray());
+  OwnedObject wifi(CreateStandardDictionary());
+  if (radio.get() == nullptr || radios.get() == nullptr || wifi.get() == nullptr) return kNoMemoryErr;
+  for (uint32_t code : kRadioListCodes) {
+    KVTypeRef value = nullptr;
+    OwnedObject made;
+    if (model->GetProperty(code, &value, kModeCurrent) != 0 || value == nullptr) {
+      if (code == C("wdLs")) {
+        OwnedObject empty(KVDataCreate(nullptr, nullptr, 0));
+        int32_t err = DecodeTableProperty(*model, code, empty.get(), made.out());
+        if (err != 0) return err;
+      } else if (code == C("rTSN")) {
+        *made.out() = KVRetain(kKVBooleanFalse);
+      } else if (code == C("raF2") || code == C("raSt")) {
+        int32_t zero = 0;
+        *made.out() = KVNumberCreate(nullptr, kKVNumberSInt32Type, &zero);
+      } else {
+        continue;
+      }
+      if (made.get() == nullptr) return kNoMemoryErr;
+      value = made.get();
+    }
+    OwnedObject key(CreateKeyString(RadioMemberName(code)));
+    if (key.get() == nullptr) return kNoMemoryErr;
+    int32_t err = KVDictionarySetValue(radio.get(), key.get(), value);
+    if (err != 0) return err;
+  }
+  int32_t err = KVArrayAppendValue(radios.get(), radio.get());
+  OwnedObject radiosKey(CreateKeyString("radios"));
+  if (err == 0) err = radiosKey.get() == nullptr ? kNoMemoryErr : KVDictionarySetValue(wifi.get(), radiosKey.get(), radios.get());
+  if (err != 0) return err;
+  return model->SetProperty(C("WiFi"), wifi.get(), kModeDevice);
+}
+
+int32_t BaseStationHandle_CopyFirstRadioToFlat(BaseStationHandle *handle) {
+  if (!Valid(handle)) return kBadArgumentErr;
+  BaseStation *model = handle->model;
+  if (model->HasCapability(C("wiPL"))) return 0;
+  for (uint32_t code : kRadioListCodes) {
+    KVTypeRef value = nullptr;
+    char text[kWCPCodeTextSize];
+    std::string path = std::string("WiFi.radios.[0].") + WCP_CodeToString(code, text);
+    int32_t err = model->GetPropertyAtPath(path.c_str(), &value, kModeCurrent);
+    if (err == kAbsentErr || err == kNotFoundErr) continue;
+    if (err != 0) return err;
+    // A value the flat code already has (a default the radio list filled
+    // in) is no edit, so it is never sent.
+    KVTypeRef current = nullptr;
+    if (model->GetProperty(code, &current, kModeCurrent) == 0 && current != nullptr && KVEqual(current, value)) {
+      continue;
+    }
+    err = model->SetProperty(code, value, kModeCurrent);
+    if (err != 0) return err;
+  }
+  return 0;
+}

@@ -1,0 +1,503 @@
+#include "station/model/base_station.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_utilities.h"
+#include "station/model/base_station_internal.h"
+#include "station/catalog/catalog_descriptors.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/model/code_classes.h"
+#include "station/model/key_paths.h"
+#include "station/settings/settings_dispatch.h"
+#include "station/common/station_errors.h"
+#include "station/model/value_coercion.h"
+#include "station/wcp/wcp_codes.h"
+
+namespace {
+
+constexpr uint32_t kCodeProf = FourCharCode("Prof");
+constexpr uint32_t kCode6sfw = FourCharCode("6sfw");
+constexpr uint32_t kCodewdLs = FourCharCode("wdLs");
+constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
+
+// The code of the path's first component, which must be four characters.
+int32_t TopLevelCode(const char *keyPath, uint32_t *code, const char **subPath) {
+  const char *dot = strchr(keyPath, '.');
+  size_t length = dot == nullptr ? strlen(keyPath) : static_cast<size_t>(dot - keyPath);
+  int32_t err = WCP_StringToCode(keyPath, static_cast<ptrdiff_t>(length), code);
+  if (err != 0) return err;
+  *subPath = dot == nullptr ? nullptr : dot + 1;
+  return 0;
+}
+
+// "legacywds" in place of a last component wdLs.
+std::string WithLegacyWDSName(const std::string &path) {
+  if (KeyPathGetCode(path.c_str()) != kCodewdLs) return path;
+  std::string out;
+  KeyPathReplaceLast(path.c_str(), "legacywds", &out);
+  return out;
+}
+
+bool ParseIndexSegment(const std::string &segment, int32_t *index) {
+  if (segment.size() < 3 || segment.front() != '[' || segment.back() != ']') return false;
+  int64_t value = 0;
+  for (size_t i = 1; i + 1 < segment.size(); ++i) {
+    char c = segment[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return false;
+  }
+  *index = static_cast<int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef *outValue) {
+  KVTypeRef current = root;
+  size_t start = 0;
+  while (true) {
+    size_t dot = subPath.find('.', start);
+    std::string segment = subPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (!segment.empty() && segment.front() == '[') {
+      int32_t index = 0;
+      if (!ParseIndexSegment(segment, &index)) return kFormatErr;
+      if (KVGetTypeID(current) != kKVArrayTypeID) return kTypeErr;
+      if (index >= KVArrayGetCount(current)) return kRangeErr;
+      current = KVArrayGetValueAtIndex(current, index);
+    } else {
+      if (KVGetTypeID(current) != kKVDictionaryTypeID) return kTypeErr;
+      OwnedObject key(CreateKeyString(segment));
+      if (key.get() == nullptr) return kNoMemoryErr;
+      KVTypeRef next = nullptr;
+      if (KVLDictionaryGetValue(current, key.get(), &next) != 0) return kNotFoundErr;
+      current = next;
+    }
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  *outValue = current;
+  return 0;
+}
+
+BaseStation::BaseStation() : creationTime(static_cast<int64_t>(time(nullptr))) {
+  CreateDictionaries();
+  Reset();
+}
+
+BaseStation::BaseStation(const BaseStation &other)
+    : identifier(other.identifier),
+      creationTime(other.creationTime),
+      sourceFlags(other.sourceFlags),
+      reservedWord1(other.reservedWord1),
+      reservedWord2(other.reservedWord2),
+      interfaceIndex(other.interfaceIndex),
+      interfaceName(other.interfaceName),
+      reservedFlag(other.reservedFlag),
+      loadedFromFile(other.loadedFromFile),
+      stationFlags(other.stationFlags),
+      productGeneration(other.productGeneration),
+      modemVersion(other.modemVersion),
+      currentProfileIndex(other.currentProfileIndex),
+      profilesChanged(other.profilesChanged),
+      profilesDecoded(other.profilesDecoded),
+      refreshRadioAddress(other.refreshRadioAddress),
+      suppressChangeRecording(other.suppressChangeRecording) {
+  changeGroups = CreateStandardDictionary();
+  CopyFrom(other);
+  NormaliseCopiedProfiles();
+}
+
+BaseStation &BaseStation::operator=(const BaseStation &other) {
+  if (this == &other) return *this;
+  identifier = other.identifier;
+  ReleaseDictionaries();
+  currentChangeGroup.clear();
+  supportedProperties.clear();
+  changeGroups = CreateStandardDictionary();
+  CopyFrom(other);
+  NormaliseCopiedProfiles();
+  return *this;
+}
+
+void BaseStation::NormaliseCopiedProfiles() {
+  if (HasCapability(kCodeProf) && NormaliseProfiles(false) != 0) throw static_cast<int32_t>(kGenericErr);
+}
+
+// Addresses merged one by one, the three value dictionaries deep-copied.
+void BaseStation::CopyFrom(const BaseStation &other) {
+  if (changeGroups == nullptr) throw static_cast<int32_t>(kGenericErr);
+  for (const BaseStationAddress &record : other.addressRecords) AddAddressRecord(record);
+  KVTypeRef *mine[] = {&deviceValues, &changedValues, &computedValues};
+  KVTypeRef theirs[] = {other.deviceValues, other.changedValues, other.computedValues};
+  for (size_t i = 0; i < 3; ++i) {
+    if (theirs[i] == nullptr) continue;
+    if (KVLCreateDeepCopy(theirs[i], mine[i]) != 0) {
+      ReleaseDictionaries();
+      throw static_cast<int32_t>(kGenericErr);
+    }
+  }
+}
+
+BaseStation::~BaseStation() {
+  ReleaseDictionaries();
+}
+
+void BaseStation::CreateDictionaries() {
+  deviceValues = CreateStandardDictionary();
+  changedValues = CreateStandardDictionary();
+  changeGroups = CreateStandardDictionary();
+  computedValues = CreateStandardDictionary();
+  if (deviceValues == nullptr || changedValues == nullptr || changeGroups == nullptr || computedValues == nullptr) {
+    ReleaseDictionaries();
+    throw static_cast<int32_t>(kNoMemoryErr);
+  }
+}
+
+void BaseStation::ReleaseDictionaries() {
+  for (KVTypeRef *dictionary : {&deviceValues, &changedValues, &changeGroups, &computedValues}) {
+    if (*dictionary != nullptr) KVRelease(*dictionary);
+    *dictionary = nullptr;
+  }
+}
+
+int32_t BaseStation::Reset() {
+  refreshRadioAddress = false;
+  KVDictionaryRemoveAllValues(deviceValues);
+  KVDictionaryRemoveAllValues(changedValues);
+  KVDictionaryRemoveAllValues(computedValues);
+  ClearChangeGroups();
+  // Built again from the new values on first use.
+  supportedProperties.clear();
+
+  std::vector<uint32_t> codes;
+  codes.reserve(kPropertyDescriptorCount);
+  for (const PropertyDescriptor &descriptor : kPropertyDescriptors) codes.push_back(descriptor.code);
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  for (uint32_t code : codes) {
+    if (code == 0 || code == kCode6sfw || IsRadioSetupProperty(code)) continue;
+    OwnedObject value;
+    int32_t err = CreateDefaultValue(PropertyCodeToString(code).c_str(), value.out());
+    if (err == 0) err = StoreConverted(code, value.get(), kModeDevice);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+bool BaseStation::IsSettingsOnlyCode(uint32_t code) const {
+  if (bypassSettingsDispatch) return false;
+  const PropertyDescriptor *descriptor = nullptr;
+  return Catalog_GetDescriptor(code, &descriptor) == 0 && (descriptor->flags & kPropertySettingsOnly) != 0;
+}
+
+KVTypeRef BaseStation::FindStoredValue(uint32_t code, int32_t mode) const {
+  OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
+  if (key.get() == nullptr) return nullptr;
+  if (mode != kModeDevice) {
+    KVTypeRef value = KVDictionaryGetValue(changedValues, key.get());
+    if (value != nullptr || mode == kModeChanged) return value;
+  }
+  return KVDictionaryGetValue(deviceValues, key.get());
+}
+
+int32_t BaseStation::KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue) {
+  OwnedObject owned(value);
+  OwnedObject key(CreateKeyString(keyPath));
+  if (key.get() == nullptr) return kNoMemoryErr;
+  // An equal value already kept stays, so that what was handed out before
+  // remains valid.
+  KVTypeRef kept = KVDictionaryGetValue(computedValues, key.get());
+  if (kept == nullptr || !KVEqual(kept, value)) {
+    int32_t err = KVDictionarySetValue(computedValues, key.get(), value);
+    if (err != 0) return err;
+    kept = value;
+  }
+  *outValue = kept;
+  return 0;
+}
+
+int32_t BaseStation::GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mode) {
+  if (outValue == nullptr) return kParamErr;
+  std::string codeText = PropertyCodeToString(code);
+  if (IsSettingsOnlyCode(code)) return GetVirtualProperty(codeText.c_str(), outValue, mode);
+  OwnedObject key(CreateKeyString(codeText));
+  if (key.get() == nullptr) return kNoMemoryErr;
+  KVTypeRef dictionaries[2] = {changedValues, deviceValues};
+  size_t first = mode == kModeDevice ? 1 : 0;
+  size_t last = mode == kModeChanged ? 0 : 1;
+  for (size_t i = first; i <= last; ++i) {
+    if (!KVDictionaryContainsKey(dictionaries[i], key.get())) continue;
+    KVTypeRef value = KVDictionaryGetValue(dictionaries[i], key.get());
+    if (value == nullptr) return kNullValueErr;
+    *outValue = value;
+    return 0;
+  }
+  if (mode == kModeChanged) return kAbsentErr;
+  KVTypeRef value = nullptr;
+  int32_t err = CreateDefaultValue(codeText.c_str(), &value);
+  if (err != 0) return err;
+  return KeepComputedValue(codeText.c_str(), value, outValue);
+}
+
+int32_t BaseStation::GetPropertyAtPathOnce(const char *keyPath, KVTypeRef *outValue, int32_t mode,
+                                           bool *topLevelFailed) {
+  uint32_t code = 0;
+  const char *subPathText = nullptr;
+  int32_t err = TopLevelCode(keyPath, &code, &subPathText);
+  if (err != 0) return err;
+  KVTypeRef top = nullptr;
+  err = GetProperty(code, &top, mode);
+  if (err != 0) {
+    *topLevelFailed = true;
+    return err;
+  }
+  if (subPathText == nullptr) {
+    *outValue = top;
+    return 0;
+  }
+  if (!IsContainer(top)) return kTypeErr;
+
+  std::string path = keyPath;
+  if (IsAllRadiosKeyPath(keyPath)) path = PinRadioKeyPath(path, Get2GHzRadioIndex());
+  uint32_t lastCode = KeyPathGetCode(keyPath);
+  if (lastCode != 0 && IsSettingsOnlyCode(lastCode)) return GetVirtualProperty(path.c_str(), outValue, mode);
+
+  path = WithLegacyWDSName(path);
+  std::string subPath = path.substr(5);
+  if (path.find(kGuestVapSegment) != std::string::npos) {
+    err = ResolveGuestVapPath(top, path.c_str(), false, &subPath);
+    if (err != 0) return err == kNotFoundErr ? kAbsentErr : err;
+  }
+  err = GetValueAtSubPath(top, subPath, outValue);
+  return err == kNotFoundErr ? kAbsentErr : err;
+}
+
+int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  if (outValue == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  bool topLevelFailed = false;
+  int32_t err = GetPropertyAtPathOnce(keyPath, outValue, mode, &topLevelFailed);
+  if (err != kAbsentErr || topLevelFailed) return err;
+  if (mode != kModeDevice) return GetPropertyAtPath(keyPath, outValue, kModeDevice);
+  // Defaults of paths inside a value are kept under the whole key path.
+  if (strchr(keyPath, '.') == nullptr) return err;
+  KVTypeRef value = nullptr;
+  err = CreateDefaultValue(keyPath, &value);
+  if (err != 0) return err;
+  return KeepComputedValue(keyPath, value, outValue);
+}
+
+int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
+  std::string codeText = PropertyCodeToString(code);
+  if (IsSettingsOnlyCode(code)) return SetVirtualProperty(codeText.c_str(), value, mode);
+  OwnedObject key(CreateKeyString(codeText));
+  if (key.get() == nullptr) return kNoMemoryErr;
+  if (value == nullptr && mode == kModeDevice) return kParamErr;
+  bool created = false;
+  int32_t err = CoerceValueForKeyPath(codeText.c_str(), value, &value, &created);
+  if (err != 0) return err;
+  OwnedObject coerced(created ? value : nullptr);
+  if (mode == kModeDevice) return KVDictionarySetValue(deviceValues, key.get(), value);
+  if (value != nullptr) {
+    // Codes the station does not support are never sent: not kept as changes.
+    if (code != kCodeWiFi && !IsSupportedCode(code)) return RecordChange(codeText.c_str(), value);
+    KVTypeRef changed = KVDictionaryGetValue(changedValues, key.get());
+    KVTypeRef device = KVDictionaryGetValue(deviceValues, key.get());
+    if ((changed != nullptr && !KVEqual(changed, value)) || device == nullptr || !KVEqual(device, value)) {
+      err = KVDictionarySetValue(changedValues, key.get(), value);
+      if (err != 0) return err;
+    }
+    changed = KVDictionaryGetValue(changedValues, key.get());
+    if (changed != nullptr && device != nullptr && KVEqual(changed, device)) {
+      KVDictionaryRemoveValue(changedValues, key.get());
+    }
+  } else {
+    KVDictionaryRemoveValue(changedValues, key.get());
+  }
+  return RecordChange(codeText.c_str(), value);
+}
+
+// Writes value (null: the device value at the same path, or removal) at the
+// key path inside container, the top-level value of code.
+int32_t BaseStation::WriteAtSubPath(KVTypeRef container, uint32_t code, const std::string &keyPath,
+                                    KVTypeRef value) {
+  std::vector<std::string> paths;
+  if (IsAllRadiosKeyPath(keyPath.c_str())) {
+    KVTypeRef radios = nullptr;
+    int32_t count = 0;
+    if (GetValueAtSubPath(container, "radios", &radios) == 0) count = KVArrayGetCount(radios);
+    if (count <= 0) return kAbsentErr;
+    for (int32_t i = 0; i < count; ++i) paths.push_back(PinRadioKeyPath(keyPath, i));
+  } else {
+    paths.push_back(keyPath);
+  }
+  KVTypeRef device = value == nullptr ? FindStoredValue(code, kModeDevice) : nullptr;
+  for (std::string &path : paths) {
+    path = WithLegacyWDSName(path);
+    std::string subPath = path.substr(5);
+    if (path.find(kGuestVapSegment) != std::string::npos) {
+      int32_t err = ResolveGuestVapPath(container, path.c_str(), true, &subPath);
+      if (err != 0) return err;
+    }
+    OwnedObject restored;
+    KVTypeRef written = value;
+    if (value == nullptr) {
+      // Back to the device value at the path; removed when it has none.
+      KVTypeRef original = nullptr;
+      if (device != nullptr && GetValueAtSubPath(device, subPath, &original) == 0 && original != nullptr) {
+        int32_t err = KVLCreateDeepCopy(original, restored.out());
+        if (err != 0) return kNoMemoryErr;
+        written = restored.get();
+      }
+    }
+    int32_t err = KVSetValueAtKeyPath(container, subPath.c_str(), written);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int32_t mode) {
+  if (keyPath == nullptr) return kBadArgumentErr;
+  uint32_t code = 0;
+  const char *subPathText = nullptr;
+  int32_t err = TopLevelCode(keyPath, &code, &subPathText);
+  if (err != 0) return err;
+  if (subPathText == nullptr) return SetProperty(code, value, mode);
+
+  uint32_t lastCode = KeyPathGetCode(keyPath);
+  if (lastCode != 0 && IsSettingsOnlyCode(lastCode)) {
+    if (!IsAllRadiosKeyPath(keyPath)) return SetVirtualProperty(keyPath, value, mode);
+    int32_t count = GetRadioCount();
+    if (count <= 0) return kAbsentErr;
+    for (int32_t i = 0; i < count; ++i) {
+      err = SetVirtualProperty(PinRadioKeyPath(keyPath, i).c_str(), value, mode);
+      if (err != 0) return err;
+    }
+    return 0;
+  }
+
+  if (value == nullptr && mode == kModeDevice) return kParamErr;
+  bool created = false;
+  err = CoerceValueForKeyPath(keyPath, value, &value, &created);
+  if (err != 0) return err;
+  OwnedObject coerced(created ? value : nullptr);
+  OwnedObject madeContainer;
+  KVTypeRef container = nullptr;
+  if (mode == kModeDevice) {
+    container = FindStoredValue(code, kModeDevice);
+    if (container == nullptr) {
+      // Kept as the device value, so that the write is not lost.
+      err = CreateDefaultContainer(code, madeContainer.out());
+      if (err != 0) return err;
+      container = madeContainer.get();
+      if (!IsContainer(container)) return kTypeErr;
+      OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
+      if (key.get() == nullptr) return kNoMemoryErr;
+      err = KVDictionarySetValue(deviceValues, key.get(), container);
+      if (err != 0) return err;
+    }
+    if (!IsContainer(container)) return kTypeErr;
+    return WriteAtSubPath(container, code, keyPath, value);
+  }
+
+  err = RecordChange(keyPath, value);
+  if (err != 0) return err;
+  container = FindStoredValue(code, kModeChanged);
+  if (container == nullptr) {
+    KVTypeRef device = FindStoredValue(code, kModeDevice);
+    err = device != nullptr ? KVLCreateDeepCopy(device, madeContainer.out())
+                            : CreateDefaultContainer(code, madeContainer.out());
+    if (err != 0) return device != nullptr ? kNoMemoryErr : err;
+    container = madeContainer.get();
+  }
+  if (!IsContainer(container)) return kTypeErr;
+  err = WriteAtSubPath(container, code, keyPath, value);
+  if (err != 0 || madeContainer.get() == nullptr) return err;
+  bool suppressed = suppressChangeRecording;
+  suppressChangeRecording = true;
+  err = SetProperty(code, container, kModeChanged);
+  suppressChangeRecording = suppressed;
+  return err;
+}
+
+int32_t BaseStation::GetVirtualProperty(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  return Settings_DispatchGet(kSettingsRows, *this, keyPath, outValue, mode);
+}
+
+int32_t BaseStation::SetVirtualProperty(const char *keyPath, KVTypeRef value, int32_t mode) {
+  return Settings_DispatchSet(kSettingsRows, *this, keyPath, value, mode);
+}
+
+int32_t BaseStation::RecordChange(const char *keyPath, KVTypeRef value) {
+  if (currentChangeGroup.empty() || suppressChangeRecording) return 0;
+  OwnedObject name(CreateKeyString(currentChangeGroup));
+  OwnedObject key(CreateKeyString(keyPath));
+  if (name.get() == nullptr || key.get() == nullptr) return kObjectErr;
+  KVTypeRef group = KVDictionaryGetValue(changeGroups, name.get());
+  if (group == nullptr) return kBadArgumentErr;
+  if (value == nullptr) return KVDictionaryRemoveValue(group, key.get());
+  return KVDictionarySetValue(group, key.get(), value);
+}
+
+int32_t BaseStation::BeginChangeGroup(const char *name) {
+  if (name == nullptr || name[0] == '\0') return kBadArgumentErr;
+  OwnedObject key(CreateKeyString(name));
+  if (key.get() == nullptr) return kObjectErr;
+  if (!KVDictionaryContainsKey(changeGroups, key.get())) {
+    OwnedObject group(CreateStandardDictionary());
+    if (group.get() == nullptr) return kNoMemoryErr;
+    int32_t err = KVDictionarySetValue(changeGroups, key.get(), group.get());
+    if (err != 0) return err;
+  }
+  currentChangeGroup = name;
+  return 0;
+}
+
+bool BaseStation::HasChangeGroup(const char *name) const {
+  if (name == nullptr) return false;
+  OwnedObject key(CreateKeyString(name));
+  KVTypeRef group = key.get() == nullptr ? nullptr : KVDictionaryGetValue(changeGroups, key.get());
+  return group != nullptr && KVDictionaryGetCount(group) > 0;
+}
+
+int32_t BaseStation::RevertChangeGroup(const char *name) {
+  if (name == nullptr || changeGroups == nullptr) return kBadArgumentErr;
+  OwnedObject key(CreateKeyString(name));
+  if (key.get() == nullptr) return kObjectErr;
+  OwnedObject group(KVRetain(KVDictionaryGetValue(changeGroups, key.get())));
+  if (group.get() == nullptr) return kBadArgumentErr;
+  if (currentChangeGroup == name) currentChangeGroup.clear();
+  KVDictionaryRemoveValue(changeGroups, key.get());
+  KVTypeRef *paths = nullptr;
+  int32_t count = 0;
+  int32_t err = KVLDictionaryCopyKeysAndValues(group.get(), &paths, nullptr, &count);
+  if (err != 0) return err;
+  for (int32_t i = 0; i < count && err == 0; ++i) {
+    const char *path = KVStringGetCStringPtr(paths[i], kKVStringEncodingUTF8);
+    err = path == nullptr ? kAbsentErr : SetPropertyAtPath(path, nullptr, kModeChanged);
+  }
+  free(paths);
+  return err;
+}
+
+void BaseStation::ClearChangeGroups() {
+  KVDictionaryRemoveAllValues(changeGroups);
+  currentChangeGroup.clear();
+}
+
+bool BaseStation::HasUnsavedChanges() const {
+  int32_t count = KVDictionaryGetCount(changedValues);
+  if (count == 0) return false;
+  if (profilesChanged || count > 1) return true;
+  OwnedObject key(CreateKeyString(PropertyCodeToString(kCodeProf)));
+  return !KVDictionaryContainsKey(changedValues, key.get());
+}
+
+void BaseStation::ClearProfileFlags() {
+  profilesChanged = false;
+  profilesDecoded = false;
+}

@@ -1,0 +1,99 @@
+#include "station/model/key_paths.h"
+
+#include <cstring>
+
+#include "core/format/format.h"
+#include "core/kv/kv_string.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/wcp/wcp_codes.h"
+
+namespace {
+
+const char *LastComponent(const char *path) {
+  const char *dot = strrchr(path, '.');
+  return dot == nullptr ? path : dot + 1;
+}
+
+uint32_t CodeOfComponent(const char *component) {
+  uint32_t code = 0;
+  if (WCP_StringToCode(component, -1, &code) != 0) return 0;
+  return code;
+}
+
+}  // namespace
+
+void KeyPathReplaceLast(const char *path, const char *component, std::string *out) {
+  const char *last = LastComponent(path);
+  out->assign(path, static_cast<size_t>(last - path));
+  out->append(component);
+}
+
+void KeyPathReplaceLastWithCode(const char *path, uint32_t code, std::string *out) {
+  KeyPathReplaceLast(path, PropertyCodeToString(code).c_str(), out);
+}
+
+uint32_t KeyPathGetCode(const char *path) {
+  if (path == nullptr) return 0;
+  return CodeOfComponent(LastComponent(path));
+}
+
+uint32_t KeyPathGetCode(KVTypeRef path) {
+  const char *text = KVStringGetCStringPtr(path, kKVStringEncodingUTF8);
+  return text == nullptr ? 0 : KeyPathGetCode(text);
+}
+
+void SplitKeyPath(const char *path, uint32_t *code, std::string *lastComponent) {
+  const char *last = LastComponent(path);
+  if (code != nullptr) *code = CodeOfComponent(last);
+  if (lastComponent != nullptr) lastComponent->assign(last);
+}
+
+std::string MakeRadioKeyPrefix(int32_t radioIndex) {
+  char buffer[kRadioKeyPrefixSize];
+  return MakeRadioKeyPrefix(radioIndex, buffer);
+}
+
+char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer) {
+  if (radioIndex == -1) {
+    FormatToBuffer(buffer, kRadioKeyPrefixSize, "%s", kRadioKeyPrefix);
+  } else {
+    FormatToBuffer(buffer, kRadioKeyPrefixSize, "WiFi.radios.[%ld].", static_cast<long>(radioIndex));
+  }
+  return buffer;
+}
+
+void MakeRadioKeyPath(std::string *out, int32_t radioIndex, uint32_t code) {
+  *out = MakeRadioKeyPrefix(radioIndex) + PropertyCodeToString(code);
+}
+
+std::string PropertyCodeToString(uint32_t code) {
+  char text[kWCPCodeTextSize];
+  WCP_CodeToString(code, text);
+  // Four bytes even when one of them is zero.
+  return std::string(text, 4);
+}
+
+void GetKeyPathValueType(const char *path, WCPValueType *valueType, uint32_t *flags) {
+  uint32_t code = KeyPathGetCode(path);
+  WCPValueType type = WCPValueType::Table;
+  uint32_t catalogueFlags = 0;
+  const PropertyDescriptor *descriptor = nullptr;
+  const WCPPropertyType *row = nullptr;
+  if (code != 0 && Catalog_GetDescriptor(code, &descriptor) == 0) {
+    type = descriptor->valueType;
+    catalogueFlags = descriptor->flags;
+  } else if (code != 0 && WCP_FindPropertyType(code, &row) == 0) {
+    type = row->type;
+  }
+  if (valueType != nullptr) *valueType = type;
+  if (flags != nullptr) *flags = catalogueFlags;
+}
+
+std::string PinRadioKeyPath(const std::string &path, int32_t radioIndex) {
+  if (!IsAllRadiosKeyPath(path.c_str())) return path;
+  return MakeRadioKeyPrefix(radioIndex) + path.substr(sizeof kRadioKeyPrefix - 1);
+}
+
+bool IsAllRadiosKeyPath(const char *path) {
+  return path != nullptr && strncmp(path, kRadioKeyPrefix, sizeof kRadioKeyPrefix - 1) == 0;
+}

@@ -1,0 +1,292 @@
+// The session controller of one base station: the station's identity as
+// discovery or the user gave it, the base-station handle once the station is
+// open, typed reads and writes of settings, and the device operations that
+// run on worker threads and report to windows by message
+// (session_messages.h).
+//
+// Thread rules: the settings accessors and the identity and opening calls run
+// on the GUI thread. Device operations run on a worker; at most one worker or
+// poll round runs per session at a time (the idle gate). Workers use the
+// handle, the cached identity and the flags while they run and never touch a
+// window; the GUI-thread accessors do not take the gate and must not be used
+// while a worker writes the station. The poll list is touched only under
+// `lock`, always taken without waiting.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/kv/kv_object.h"
+#include "platform/msg/msg_types.h"
+#include "platform/sync/sync_critical_section.h"
+#include "platform/sync/win_base.h"
+#include "station/model/base_station.h"
+#include "station/handle/base_station_handle.h"
+
+struct ConfigJob;
+class BaseStationConfigWin;
+
+// One registered poll request; a (code, window) pair occurs at most once in
+// a session's poll list.
+struct PollEntry {
+  uint32_t code;
+  HWND window;
+  int64_t intervalSeconds;
+  int64_t lastPoll;  // seconds since 1970, 0 before the first poll
+};
+// Completion of a read or write; runs on the worker thread.
+using ConfigCompletionFunc = void (*)(BaseStationConfigWin *session, int32_t error, void *userData);
+
+// Posted with WM_WD_CONFIG_READ_FAILED so that the receiver can start the
+// read again; the receiver deletes it.
+struct ReadRetryInfo {
+  BaseStationConfigWin *session;
+  ConfigCompletionFunc completion;
+  void *userData;
+};
+
+class BaseStationConfigWin {
+ public:
+  // How long a start waits for the idle gate before giving up with -30.
+  static constexpr DWORD kIdleGateWaitMs = 10000;
+
+  BaseStationConfigWin();
+  // Closes the session (Close) and frees what it owns.
+  virtual ~BaseStationConfigWin();
+  BaseStationConfigWin(const BaseStationConfigWin &) = delete;
+  BaseStationConfigWin &operator=(const BaseStationConfigWin &) = delete;
+
+  // ---- Identity and opening (GUI thread) ----
+  // The first value that cannot be read ends the copy; its error.
+  int32_t SetDevice(BaseStation *station);
+  void SetPassword(const char *text);
+  int32_t ConnectToAddress(const char *addressText, const std::vector<BaseStationAddress> &records);
+  int32_t Connect();
+  int32_t OpenWithSettings(KVTypeRef settings);
+  // password: a string object or null.
+  int32_t OpenConfigurationData(const void *data, size_t size, KVTypeRef password);
+  // Cancels a running operation and waits for its worker before the handle
+  // is freed. At most once per open.
+  void Close();
+  // Close for a worker that opened the station itself: the same steps
+  // without waiting for the idle gate the calling worker holds.
+  void CloseFromWorker();
+  int32_t CacheDeviceIdentity();
+
+  // ---- Settings (GUI thread; modes of BaseStationMode) ----
+  // Values handed out are borrowed from the model.
+  KVTypeRef GetValueAtPath(const char *keyPath, int32_t mode = kModeCurrent);
+  int32_t SetValueAtPath(const char *keyPath, KVTypeRef value, int32_t mode = kModeCurrent);
+  int32_t GetIntAtPath(const char *keyPath, int32_t *value, int32_t mode = kModeCurrent);
+  int32_t GetInt16AtPath(const char *keyPath, int16_t *value, int32_t mode = kModeCurrent);
+  int32_t SetIntAtPath(const char *keyPath, int32_t value, int32_t mode = kModeCurrent);
+  int32_t SetInt16AtPath(const char *keyPath, int16_t value, int32_t mode = kModeCurrent);
+  int32_t GetBoolAtPath(const char *keyPath, bool &flag, int32_t mode = kModeCurrent);
+  int32_t SetBoolAtPath(const char *keyPath, bool flag, int32_t mode = kModeCurrent);
+  int32_t GetStringAtPath(const char *keyPath, std::string *text, int32_t mode = kModeCurrent);
+  int32_t SetStringAtPath(const char *keyPath, const char *text, int32_t mode = kModeCurrent);
+  KVTypeRef GetValue(uint32_t code, int32_t mode = kModeCurrent);
+  int32_t SetValue(uint32_t code, KVTypeRef value, int32_t mode = kModeCurrent);
+  int32_t GetString(uint32_t code, std::string &text, int32_t mode = kModeCurrent);
+  int32_t SetString(uint32_t code, const char *text, int32_t mode = kModeCurrent);
+  int32_t GetInt(uint32_t code, int32_t *value, int32_t mode = kModeCurrent);
+  int32_t SetInt(uint32_t code, int32_t value, int32_t mode = kModeCurrent);
+  int32_t GetBool(uint32_t code, bool &flag, int32_t mode = kModeCurrent);
+  int32_t SetBool(uint32_t code, bool flag, int32_t mode = kModeCurrent);
+  int32_t SetValueInDictionary(uint32_t code, const char *key, KVTypeRef value);
+  // A new dictionary (the caller releases it), null on failure.
+  KVTypeRef CopyEffectiveSettings();
+  int32_t ImportSettings(KVTypeRef settings, bool onlyImportable);
+  int32_t ApplyFactoryDefaults();
+  int32_t DiscardChanges();
+  bool HasUnsavedChanges();
+  bool IsFromConfigurationFile();
+  void SaveEditsSnapshot();
+  bool EditsChangedSinceSnapshot();
+  bool HasChangeGroup(const char *groupName);
+  int32_t BeginChangeGroup(const char *groupName);
+  int32_t RevertChangeGroup(const char *groupName);
+  bool ValidateSettings();
+  // True when the code passes its validator; otherwise *outKey (may be null)
+  // gets a new string naming the first problem.
+  bool ValidateSetting(uint32_t code, KVTypeRef *outKey = nullptr);
+  // *outArray gets a new array (the caller releases it).
+  int32_t GetChoiceList(const char *key, bool includeHidden, KVTypeRef *outArray);
+  bool IsValueInChoiceList(const char *keyPath, int32_t value);
+  int32_t CoerceSettingToChoices(uint32_t code);
+  int32_t GetDefaultIntValue(const char *key, int32_t *value);
+  bool HasCapability(uint32_t code);
+  bool SupportsSetting(uint32_t code);
+  bool SupportsSystemStatus();
+  bool HasSettingKey(const char *key);
+  bool HasSetting(uint32_t code);
+  // Not owned; null when the code has no page.
+  const char *GetPagePathForCode(uint32_t code);
+  int32_t AddProfile(const char *profileName, int32_t &index);
+  // *outName gets a new string.
+  int32_t CopyProfileName(int32_t index, KVTypeRef *outName);
+  int32_t SelectProfile(int32_t index, bool force);
+  int32_t RestoreSavedProfile();
+  // *outCodes gets a new array of the table codes to copy.
+  int32_t CopyTablesFrom(BaseStationConfigWin *source, KVTypeRef *outCodes);
+  bool IsUnconfigured();
+  int32_t GetProblemCount();
+  bool HasProblem(uint32_t code);
+  // *outProblems (may be null) gets the cached problem list, borrowed.
+  int32_t UpdateProblemsFromStatus(KVTypeRef *outProblems);
+  int32_t SetProblemIgnored(uint32_t code, bool ignore);
+  bool IsProblemIgnored(uint32_t code);
+  void GetDefaultNetworkName(std::string &networkName);
+  int32_t MakeHostName(const char *deviceName, std::string *hostName);
+  bool FindComputerRegion(int32_t *region);
+  void MigrateTimeZone();
+  void SetTimeZoneFromComputer();
+  void RequestCancel();
+  // Synchronous restart on the calling thread; waits for the idle gate.
+  int32_t RestartDevice();
+  // -6718 while no firmware source is installed (firmware_source.h).
+  int32_t CheckFirmwareUpdate(bool *available, bool cacheOnly, std::string *versionText);
+
+  // Asynchronous operations (workers).
+  // Each start gives 0 when its worker runs, -30 when the session stayed
+  // busy, -6736 when no thread could be started, -4 or -3 for bad arguments.
+  // Requests, options and images are copied; the caller keeps its own.
+  int32_t ReadConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData);
+  int32_t WriteConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData);
+  int32_t UploadFirmwareDataAsync(HWND window, const void *image, size_t size);
+  int32_t SendCommandAsync(HWND window, uint32_t code);
+  int32_t RefreshSettingsAsync(KVTypeRef codes, HWND window);
+  int32_t FetchSettingAsync(HWND window, uint32_t code);
+  int32_t FetchStatusAsync(HWND window);
+  int32_t RenewDHCPAsync(HWND window);
+  int32_t DisconnectDiskUsersAsync(KVTypeRef request, HWND window);
+  int32_t CancelDiskOperationAsync(HWND window, uint32_t operationCode);
+  int32_t EraseDiskAsync(HWND window, KVTypeRef request);
+  int32_t ArchiveDiskAsync(HWND window, KVTypeRef request);
+  int32_t RunWPSAsync(HWND window, KVTypeRef options, bool start, bool skipAccessListUpdate);
+  int32_t AuthorizeWPSClientAsync(HWND window, KVTypeRef request);
+  int32_t GetWPSStatusAsync(HWND window);
+  int32_t SendEnrolleeAuthorizationAsync(KVTypeRef request, HWND window);
+  int32_t SetEnrolleeIgnoredAsync(KVTypeRef enrolleeInfo, bool ignore, HWND window);
+  int32_t ReadConfiguration();
+  // Synchronous on the calling thread.
+  int32_t WriteConfiguration();
+  int32_t UploadFirmware(ConfigJob *job);
+  int32_t MergeAccessListAfterWPS();
+  static int32_t DoReadConfiguration(BaseStationConfigWin *owner, ConfigJob *job);
+  static int32_t DoWriteConfiguration(BaseStationConfigWin *owner, ConfigJob *job);
+  static int32_t DoUploadFirmware(BaseStationConfigWin *owner, ConfigJob *job);
+  // End of asynchronous operations.
+
+  // Status poller and event monitor.
+  // HoldPoller and ClearPollRequests are defined with Close
+  // (base_station_config_win.cpp).
+  void AddPollRequest(uint32_t code, HWND window, int64_t intervalSeconds);
+  void RemovePollRequest(uint32_t code, HWND window);
+  void ClearPollRequests();
+  void PollNow();
+  int32_t StartPoller();
+  void HoldPoller();
+  int32_t PollDueRequests();
+  int32_t FetchStatus(HWND window);
+  int32_t FetchNewLogLines(HWND window);
+  int32_t FetchWANStatus(HWND window);
+  int32_t FetchSetting(uint32_t code, int32_t timeoutMs);
+  // A new dictionary {result, setting}.
+  static KVTypeRef MakeSettingResult(int32_t error, uint32_t code);
+  int32_t StartMonitoring(HWND window);
+  int32_t StopMonitoring();
+  int32_t AddMonitorFilter(const char *filterName);
+  void SetDefaultMonitorFilters();
+  static void OnMonitorEvent(int32_t error, KVTypeRef event, void *context);
+  // Poller thread and monitor fetch worker.
+  // A poll-list change asked for while a round held the list.
+  struct PollChange {
+    bool add;  // else remove
+    uint32_t code;
+    HWND window;
+    int64_t intervalSeconds;
+  };
+  void RunPoller();
+  // Ends the poller thread and waits for it; any thread but the poller's.
+  void StopPoller();
+  void QueuePollChange(const PollChange &change);
+  // Applies the queued changes in order; `lock` held. True when there were
+  // any.
+  bool ApplyPendingPollChanges();
+  bool HasPendingPollChanges();
+  // One pass over the poll list; `lock` held.
+  void PollDueEntries();
+  void HandleMonitorEvent(KVTypeRef event);
+  void QueueMonitorFetches(const std::vector<uint32_t> &codes);
+  void RunMonitorFetches();
+  // Posts a new object as wParam; releases it when it cannot be posted.
+  static void PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam);
+  std::mutex pollerThreadLock;  // pollerThread; held by StartPoller and StopPoller
+  HANDLE pollerThread = nullptr;
+  std::atomic<bool> pollerStopping{false};  // a round ends early
+  std::mutex pendingPollLock;               // pendingPollChanges
+  std::vector<PollChange> pendingPollChanges;
+  std::mutex monitorFetchLock;  // the three below
+  std::vector<uint32_t> monitorFetchCodes;
+  HANDLE monitorFetchThread = nullptr;
+  bool monitorFetchActive = false;
+  HANDLE monitorFetchStop = nullptr;  // manual-reset; exists while monitoring
+  // End of status poller and event monitor.
+
+  // Configuration files.
+  int32_t ExportConfigurationToFolder(const char *folder);
+  int32_t SaveExportCopy();
+  // End of configuration files.
+
+  // ---- State ----
+  std::string password;
+  std::string address;
+  std::vector<BaseStationAddress> addressRecords;
+  std::string name;
+  std::string interfaceName;
+  std::string firmwareVersion;
+  uint32_t cachedFlags = 0;
+  BaseStationHandle *handle = nullptr;
+  KVTypeRef editsSnapshot = nullptr;     // null until SaveEditsSnapshot
+  KVTypeRef validationErrors = nullptr;  // code text -> problem text key
+  KVTypeRef pagePaths = nullptr;         // code text -> page path
+  KVTypeRef seenLogLines = nullptr;
+  KVTypeRef problems = nullptr;          // array of problem codes
+  // Auto-reset events.
+  HANDLE idleGate = nullptr;
+  HANDLE pollerStop = nullptr;
+  HANDLE pollNow = nullptr;
+  HANDLE pollerHold = nullptr;
+  HANDLE pollPermit = nullptr;
+  std::vector<PollEntry *> pollList;  // guarded by lock
+  CRITICAL_SECTION lock;
+  int32_t productId = 0;
+  uint8_t radioMAC[6] = {};
+  uint8_t wanMAC[6] = {};
+  // Read and written by workers, the poller and the GUI thread.
+  std::atomic<bool> restarting{false};
+  bool profilePromptDone = false;
+  std::atomic<bool> cancelRequested{false};
+  std::atomic<bool> pollerRunning{false};
+  std::atomic<bool> closed{false};
+  bool secureLoginOnly = false;
+  KVTypeRef monitorRequest = nullptr;  // {filters: {name: {}}}
+  KVTypeRef lastMonitorEvent = nullptr;
+  std::atomic<bool> monitoring{false};
+  HWND monitorWindow = nullptr;
+  // Set by the windows that use the session.
+  bool resetOptionsOffered = false;
+  bool remote = false;  // reached over the WAN
+
+ private:
+  void CloseSession(bool waitForWorker);
+  // Frees the open station (stopping its monitor) for a newly opened one.
+  void ReplaceHandle(BaseStationHandle *opened);
+};
+
+// Free helpers of the session controller are in session_addresses.h.

@@ -1,0 +1,252 @@
+// The status poller of the session controller: poll requests, the poller
+// thread and its rounds, and the status, log and setting fetches they run.
+//
+// The poller thread takes the idle gate for each round, so a round never
+// overlaps a worker. The poll list is touched only under `lock`, taken
+// without waiting; a change asked for while a round holds it is queued and
+// applied by the next holder, never dropped.
+#include <mutex>
+
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_format_builder.h"
+#include "platform/msg/msg_queue.h"
+#include "platform/sync/sync_clock.h"
+#include "platform/sync/sync_thread.h"
+#include "platform/sync/sync_wait.h"
+#include "station/session/base_station_config_win.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/settings/log_lines.h"
+#include "station/session/session_messages.h"
+#include "station/common/station_errors.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// How long the poller sleeps between rounds when nobody asks for one.
+constexpr DWORD kPollPeriodMs = 1000;
+constexpr int32_t kFetchTimeoutMs = 5000;
+constexpr uint32_t kWANStatusCodes[] = {C("waIP"), C("waSM"), C("waRA"), C("waC1"), C("waC2"), C("waCD")};
+
+int64_t NowSeconds() {
+  return SyncClock_WallTime() / 1000000;
+}
+
+DWORD PollerMain(void *parameter) {
+  static_cast<BaseStationConfigWin *>(parameter)->RunPoller();
+  return 0;
+}
+
+}  // namespace
+
+void BaseStationConfigWin::PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam) {
+  if (object == nullptr) return;
+  if (window == nullptr || !PostMessageW(window, message, reinterpret_cast<WPARAM>(object), lParam)) {
+    KVRelease(object);
+  }
+}
+
+void BaseStationConfigWin::AddPollRequest(uint32_t code, HWND window, int64_t intervalSeconds) {
+  QueuePollChange({true, code, window, intervalSeconds});
+  PollNow();
+}
+
+void BaseStationConfigWin::RemovePollRequest(uint32_t code, HWND window) {
+  QueuePollChange({false, code, window, 0});
+}
+
+void BaseStationConfigWin::QueuePollChange(const PollChange &change) {
+  {
+    std::lock_guard<std::mutex> guard(pendingPollLock);
+    pendingPollChanges.push_back(change);
+  }
+  if (!TryEnterCriticalSection(&lock)) return;
+  ApplyPendingPollChanges();
+  LeaveCriticalSection(&lock);
+}
+
+bool BaseStationConfigWin::ApplyPendingPollChanges() {
+  std::vector<PollChange> changes;
+  {
+    std::lock_guard<std::mutex> guard(pendingPollLock);
+    changes.swap(pendingPollChanges);
+  }
+  for (const PollChange &change : changes) {
+    for (auto it = pollList.begin(); it != pollList.end(); ++it) {
+      if ((*it)->code == change.code && (*it)->window == change.window) {
+        delete *it;
+        pollList.erase(it);
+        break;
+      }
+    }
+    if (change.add) {
+      pollList.push_back(new PollEntry{change.code, change.window, change.intervalSeconds, 0});
+    }
+  }
+  return !changes.empty();
+}
+
+void BaseStationConfigWin::PollNow() {
+  StartPoller();
+  SetEvent(pollNow);
+}
+
+int32_t BaseStationConfigWin::StartPoller() {
+  std::lock_guard<std::mutex> guard(pollerThreadLock);
+  if (pollerRunning) return 0;
+  // A poller that ended on a failed wait leaves its handle behind.
+  if (pollerThread != nullptr) {
+    WaitForSingleObject(pollerThread, INFINITE);
+    CloseHandle(pollerThread);
+  }
+  pollerRunning = true;
+  pollerThread = CreateThread(PollerMain, this, nullptr);
+  if (pollerThread == nullptr) {
+    pollerRunning = false;
+    return kUnexpectedErr;
+  }
+  return 0;
+}
+
+void BaseStationConfigWin::StopPoller() {
+  std::lock_guard<std::mutex> guard(pollerThreadLock);
+  pollerStopping = true;
+  SetEvent(pollerStop);
+  if (pollerThread != nullptr) {
+    WaitForSingleObject(pollerThread, INFINITE);
+    CloseHandle(pollerThread);
+    pollerThread = nullptr;
+  }
+  // The stop of a poller that was not running would end the next one at once.
+  ResetEvent(pollerStop);
+  pollerStopping = false;
+}
+
+void BaseStationConfigWin::RunPoller() {
+  for (;;) {
+    HANDLE permitted[] = {pollerStop, pollPermit};
+    if (WaitForMultipleObjects(2, permitted, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
+    HANDLE wake[] = {pollerStop, pollerHold, pollNow};
+    DWORD woken = WaitForMultipleObjects(3, wake, FALSE, kPollPeriodMs);
+    if (woken == WAIT_OBJECT_0 + 1) continue;
+    if (woken != WAIT_OBJECT_0 + 2 && woken != WAIT_TIMEOUT) break;
+    // A busy gate is waited out however long the operation takes; a hold
+    // while waiting sends the poller back to wait for the next permit.
+    HANDLE gate[] = {pollerStop, pollerHold, idleGate};
+    DWORD taken = WaitForMultipleObjects(3, gate, FALSE, INFINITE);
+    if (taken == WAIT_OBJECT_0 + 1) continue;
+    if (taken != WAIT_OBJECT_0 + 2) break;
+    PollDueRequests();
+    // Permit granted before the gate is given back, so that an operation
+    // that takes the gate and holds the poller has the last word.
+    ResetEvent(pollNow);
+    SetEvent(pollPermit);
+    SetEvent(idleGate);
+  }
+  pollerRunning = false;
+}
+
+int32_t BaseStationConfigWin::PollDueRequests() {
+  if (!TryEnterCriticalSection(&lock)) return kPollListBusyErr;
+  // Changes queued during the pass are applied, and requests they add are
+  // polled, before the list is let go. One queued just as the list is let
+  // go is seen by the check after leaving (or applied by its own caller,
+  // should that one hold the list by then).
+  do {
+    ApplyPendingPollChanges();
+    do {
+      PollDueEntries();
+    } while (!pollerStopping && ApplyPendingPollChanges());
+    LeaveCriticalSection(&lock);
+  } while (!pollerStopping && HasPendingPollChanges() && TryEnterCriticalSection(&lock));
+  return 0;
+}
+
+void BaseStationConfigWin::PollDueEntries() {
+  for (PollEntry *entry : pollList) {
+    if (pollerStopping) return;
+    int64_t now = NowSeconds();
+    if (now <= entry->lastPoll + entry->intervalSeconds) continue;
+    if (entry->code == C("bsSS")) {
+      FetchStatus(entry->window);
+    } else if (entry->code == C("logm")) {
+      FetchNewLogLines(entry->window);
+    } else if (entry->code == C("waIP")) {
+      FetchWANStatus(entry->window);
+    } else if (entry->code != 0) {
+      int32_t err = FetchSetting(entry->code, kFetchTimeoutMs);
+      PostObject(entry->window, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
+                 MakeSettingResult(err, entry->code), reinterpret_cast<LPARAM>(this));
+    }
+    entry->lastPoll = now;
+  }
+}
+
+bool BaseStationConfigWin::HasPendingPollChanges() {
+  std::lock_guard<std::mutex> guard(pendingPollLock);
+  return !pendingPollChanges.empty();
+}
+
+int32_t BaseStationConfigWin::FetchStatus(HWND window) {
+  int32_t err = 0;
+  bool changed = false;
+  if (handle == nullptr) {
+    err = kNoStationErr;
+  } else if (restarting) {
+    err = kRestartingErr;
+  } else {
+    err = BaseStationHandle_FetchStatus(handle, &changed);
+  }
+  if (window != nullptr) {
+    if (err == 0) {
+      PostMessageW(window, WM_WD_STATUS_READY, changed ? 1 : 0, 0);
+    } else {
+      PostMessageW(window, WM_WD_STATUS_FAILED, ErrorParam(err), 0);
+    }
+  }
+  return err;
+}
+
+int32_t BaseStationConfigWin::FetchNewLogLines(HWND window) {
+  KVTypeRef lines = nullptr;
+  int32_t err = handle == nullptr ? kNoStationErr : Settings_ReadNewLogLines(handle, seenLogLines, &lines);
+  if (err == 0) {
+    // The array travels in lParam; it stays the poster's when not posted.
+    if (window == nullptr || !PostMessageW(window, WM_WD_LOGS_READY, 0, reinterpret_cast<LPARAM>(lines))) {
+      KVRelease(lines);
+    }
+  } else if (window != nullptr) {
+    PostMessageW(window, WM_WD_LOGS_FAILED, ErrorParam(err), 0);
+  }
+  return err;
+}
+
+int32_t BaseStationConfigWin::FetchWANStatus(HWND window) {
+  int32_t err = 0;
+  for (uint32_t code : kWANStatusCodes) {
+    err = FetchSetting(code, kFetchTimeoutMs);
+    if (err != 0) break;
+  }
+  PostObject(window, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
+             MakeSettingResult(err, C("waIP")), reinterpret_cast<LPARAM>(this));
+  return err;
+}
+
+int32_t BaseStationConfigWin::FetchSetting(uint32_t code, int32_t timeoutMs) {
+  if (code == 0) return kBadArgumentErr;
+  const PropertyDescriptor *descriptor = nullptr;
+  int32_t err = Catalog_GetDescriptor(code, &descriptor);
+  if (err != 0) return err;
+  if (descriptor->wireCode == 0) return kAbsentErr;
+  return BaseStationHandle_FetchProperty(handle, descriptor->wireCode, timeoutMs, nullptr);
+}
+
+KVTypeRef BaseStationConfigWin::MakeSettingResult(int32_t error, uint32_t code) {
+  KVTypeRef result = nullptr;
+  if (KVCreateFormatted(nullptr, &result, "{result=%isetting=%C}", static_cast<int>(error), code) != 0) {
+    return nullptr;
+  }
+  return result;
+}

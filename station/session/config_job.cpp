@@ -1,0 +1,167 @@
+#include "station/session/config_job.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/kv/kv_errors.h"
+#include "platform/msg/msg_queue.h"
+#include "platform/sync/sync_thread.h"
+#include "platform/sync/sync_wait.h"
+#include "station/common/station_errors.h"
+
+namespace {
+
+bool Valid(const ConfigJob *job) { return job != nullptr && job->magic == kConfigJobMagic; }
+
+DWORD WorkerMain(void *parameter) {
+  auto *job = static_cast<ConfigJob *>(parameter);
+  // The owner may be destroyed as soon as the gate is given back, so the gate
+  // is the last thing the worker touches.
+  HANDLE idleGate = job->owner->idleGate;
+  ResetEvent(idleGate);
+  ConfigJob_Run(job);
+  ConfigJob_Free(job);
+  SetEvent(idleGate);
+  return 0;
+}
+
+}  // namespace
+
+int32_t ConfigJob_Create(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
+                         ConfigJob **outJob) {
+  if (outJob == nullptr || operation == nullptr) return kParamErr;
+  *outJob = nullptr;
+  auto *job = static_cast<ConfigJob *>(calloc(1, sizeof(ConfigJob)));
+  if (job == nullptr) return kNoMemoryErr;
+  job->finished = CreateEvent(TRUE, FALSE);
+  if (job->finished == nullptr) {
+    free(job);
+    return kGenericErr;
+  }
+  InitializeCriticalSection(&job->lock);
+  job->initialised = true;
+  job->magic = kConfigJobMagic;
+  job->owner = owner;
+  job->operation = operation;
+  job->window = window;
+  *outJob = job;
+  return 0;
+}
+
+int32_t ConfigJob_CreateWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
+                                    KVTypeRef request, ConfigJob **outJob) {
+  if (outJob == nullptr) return kBadArgumentErr;
+  ConfigJob *job = nullptr;
+  if (ConfigJob_Create(owner, operation, window, &job) != 0) return kBadArgumentErr;
+  int32_t err = ConfigJob_SetRequest(job, request);
+  if (err != 0) {
+    ConfigJob_Free(job);
+    return err;
+  }
+  *outJob = job;
+  return 0;
+}
+
+int32_t ConfigJob_SetRequest(ConfigJob *job, KVTypeRef request) {
+  if (!Valid(job)) return kBadArgumentErr;
+  KVTypeRef copy = nullptr;
+  if (request != nullptr) {
+    copy = KVCreateDeepCopy(nullptr, request);
+    if (copy == nullptr) return kObjectErr;
+  }
+  if (job->request != nullptr) KVRelease(job->request);
+  job->request = copy;
+  return 0;
+}
+
+int32_t ConfigJob_SetImage(ConfigJob *job, const void *image, size_t size) {
+  if (!Valid(job) || image == nullptr || size == 0) return kBadArgumentErr;
+  auto *copy = static_cast<uint8_t *>(malloc(size));
+  if (copy == nullptr) return kObjectErr;
+  memcpy(copy, image, size);
+  ConfigJob_FreeImage(job);
+  job->image = copy;
+  job->imageSize = size;
+  return 0;
+}
+
+void ConfigJob_FreeImage(ConfigJob *job) {
+  if (!Valid(job)) return;
+  free(job->image);
+  job->image = nullptr;
+  job->imageSize = 0;
+}
+
+int32_t ConfigJob_Run(ConfigJob *job) {
+  if (!Valid(job)) return kBadArgumentErr;
+  int32_t result = job->operation(job->owner, job);
+  EnterCriticalSection(&job->lock);
+  job->result = result;
+  job->done = true;
+  LeaveCriticalSection(&job->lock);
+  SetEvent(job->finished);
+  return result;
+}
+
+void ConfigJob_Free(ConfigJob *job) {
+  if (!Valid(job)) return;
+  if (job->finished != nullptr) CloseHandle(job->finished);
+  if (job->initialised) DeleteCriticalSection(&job->lock);
+  if (job->request != nullptr) KVRelease(job->request);
+  free(job->image);
+  job->magic = kConfigJobFreed;
+  free(job);
+}
+
+int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
+  if (!Valid(job) || job->owner == nullptr) {
+    ConfigJob_Free(job);
+    return kBadArgumentErr;
+  }
+  BaseStationConfigWin *owner = job->owner;
+  if (WaitForSingleObject(owner->idleGate, BaseStationConfigWin::kIdleGateWaitMs) != WAIT_OBJECT_0) {
+    ConfigJob_Free(job);
+    return kBusyErr;
+  }
+  owner->cancelRequested = false;
+  if (holdPoller) owner->HoldPoller();
+  HANDLE thread = CreateThread(WorkerMain, job, nullptr);
+  if (thread == nullptr) {
+    ConfigJob_Free(job);
+    SetEvent(owner->idleGate);
+    return kUnexpectedErr;
+  }
+  CloseHandle(thread);
+  return 0;
+}
+
+void ConfigJob_Post(ConfigJob *job, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Valid(job) && job->window != nullptr) PostMessageW(job->window, message, wParam, lParam);
+}
+
+void ConfigJob_PostObjectW(ConfigJob *job, UINT message, KVTypeRef object, LPARAM lParam) {
+  BaseStationConfigWin::PostObject(Valid(job) ? job->window : nullptr, message, object, lParam);
+}
+
+void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRef object) {
+  if (object == nullptr) return;
+  if (!Valid(job) || job->window == nullptr ||
+      !PostMessageW(job->window, message, wParam, reinterpret_cast<LPARAM>(object))) {
+    KVRelease(object);
+  }
+}
+
+int32_t ConfigJob_ConnectWhenNeeded(BaseStationConfigWin *owner, bool *opened) {
+  if (opened != nullptr) *opened = false;
+  if (owner->handle != nullptr) return 0;
+  int32_t err = owner->Connect();
+  // Connect may fail after it opened the handle.
+  if (opened != nullptr) *opened = owner->handle != nullptr;
+  return err;
+}
+
+void ConfigJob_ReleasePollerHold(BaseStationConfigWin *owner) {
+  ResetEvent(owner->pollerHold);
+  SetEvent(owner->pollPermit);
+}

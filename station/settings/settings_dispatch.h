@@ -1,0 +1,52 @@
+// The settings-only pairs of the device model: one getter and one setter per
+// code beginning "bs", found by the code of a setting path's last component.
+// The wire codes raNm and raCr are served by the pairs of bsRN and bsSK.
+// Same thread rules as the BaseStation they act on.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/kv/kv_object.h"
+
+class BaseStation;
+
+// A getter hands back a new reference in *outValue; the dispatcher keeps it
+// in the station's computed values and hands out the kept one. -5 means no
+// value: the dispatcher then gives the default in modes 0 and 2.
+typedef int32_t (*SettingsGetter)(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
+// A setter takes a borrowed value (null in modes 0 and 1: back to the device
+// value).
+typedef int32_t (*SettingsSetter)(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
+
+struct SettingsRow {
+  uint32_t code;
+  SettingsGetter get;  // null: not yet available (-4)
+  SettingsSetter set;
+};
+
+inline constexpr size_t kSettingsRowCount = 64;
+extern const SettingsRow kSettingsRows[kSettingsRowCount];
+
+// The code whose pair serves the given code: bsRN for raNm, bsSK for raCr,
+// else the code itself.
+uint32_t Settings_PairCode(uint32_t code);
+
+// Calls the getter of the path's last code. -4 for a null argument, a code
+// without a row or a row without the function; the getter's error otherwise,
+// -5 in mode 1 only.
+int32_t Settings_DispatchGet(std::span<const SettingsRow> rows, BaseStation &station, const char *keyPath,
+                             KVTypeRef *outValue, int32_t mode);
+// Calls the setter of the path's last code; -4 as for the getter.
+int32_t Settings_DispatchSet(std::span<const SettingsRow> rows, BaseStation &station, const char *keyPath,
+                             KVTypeRef value, int32_t mode);
+
+// Reads and writes of a code as a plain key of the model, with the
+// settings-only dispatch bypassed for the call: how a pair reaches the stored
+// raNm and raCr it presents.
+int32_t Settings_GetStored(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
+int32_t Settings_SetStored(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
+
+// The shared setter of read-only settings (and of bsPP and bsPU): nothing to
+// store, 0.
+int32_t SetReadOnlySetting(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);

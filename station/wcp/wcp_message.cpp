@@ -1,0 +1,109 @@
+#include "station/wcp/wcp_message.h"
+
+#include <cstring>
+
+#include "core/kv/kv_errors.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+
+namespace {
+
+constexpr uint32_t kAdlerModulus = 65521;
+constexpr size_t kAdlerLargestBlock = 5552;
+constexpr size_t kHeaderChecksumOffset = 8;
+constexpr size_t kStatusEnd = 36;
+
+}  // namespace
+
+uint32_t WCP_Adler32(uint32_t start, size_t blockSize, const void *bytes, size_t length) {
+  if (blockSize == 0 || blockSize > kAdlerLargestBlock) blockSize = kAdlerLargestBlock;
+  uint32_t a = start & 0xFFFF;
+  uint32_t b = start >> 16;
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  while (length > 0) {
+    size_t block = length < blockSize ? length : blockSize;
+    length -= block;
+    while (block-- > 0) {
+      a += *p++;
+      b += a;
+    }
+    a %= kAdlerModulus;
+    b %= kAdlerModulus;
+  }
+  return (b << 16) | a;
+}
+
+void WCP_Scramble(const void *in, size_t length, void *out) {
+  const StationConstants *constants = StationConstants_Get();
+  const auto *source = static_cast<const uint8_t *>(in);
+  auto *destination = static_cast<uint8_t *>(out);
+  for (size_t j = 0; j < length; ++j) {
+    destination[j] = static_cast<uint8_t>(source[j] ^ constants->scrambleTable[j % 16] ^
+                                          ((j + constants->scrambleAddend) & 0xFF));
+  }
+}
+
+void WCP_Descramble(void *bytes, size_t length) { WCP_Scramble(bytes, length, bytes); }
+
+int32_t WCP_BuildHeader(uint32_t flags, uint32_t reserved, uint32_t command, int32_t bodySize, const void *body,
+                        const char *password, WCPMessageHeader *header) {
+  if (header == nullptr) return kParamErr;
+  if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
+  memset(header, 0, sizeof(*header));
+  auto *bytes = reinterpret_cast<uint8_t *>(header);
+  WCP_WriteBig32(kWCPMagic, bytes + 0);
+  WCP_WriteBig32(kWCPVersion, bytes + 4);
+  WCP_WriteBig32(static_cast<uint32_t>(bodySize), bytes + 16);
+  WCP_WriteBig32(flags, bytes + 20);
+  WCP_WriteBig32(reserved, bytes + 24);
+  WCP_WriteBig32(command, bytes + 28);
+  if (password == nullptr) password = StationConstants_Get()->factoryPassword;
+  memcpy(header->password, password, strnlen(password, kWCPPasswordSize));
+  WCP_Scramble(header->password, kWCPPasswordSize, header->password);
+  WCP_SetHeaderChecksums(header, bodySize, body);
+  return 0;
+}
+
+void WCP_SetHeaderChecksums(WCPMessageHeader *header, int32_t bodySize, const void *body) {
+  auto *bytes = reinterpret_cast<uint8_t *>(header);
+  size_t bodyLength = bodySize > 0 && body != nullptr ? static_cast<size_t>(bodySize) : 0;
+  WCP_WriteBig32(WCP_Adler32(1, 5000, body, bodyLength), bytes + 12);
+  WCP_WriteBig32(0, bytes + kHeaderChecksumOffset);
+  WCP_WriteBig32(WCP_Adler32(1, 5000, bytes, kWCPHeaderSize), bytes + kHeaderChecksumOffset);
+}
+
+bool WCP_VerifyHeaderChecksum(const WCPMessageHeader *header) {
+  uint8_t copy[kWCPHeaderSize];
+  memcpy(copy, header, kWCPHeaderSize);
+  uint32_t stored = WCP_ReadBig32(copy + kHeaderChecksumOffset);
+  WCP_WriteBig32(0, copy + kHeaderChecksumOffset);
+  return WCP_Adler32(1, 5000, copy, kWCPHeaderSize) == stored;
+}
+
+int32_t WCP_ParseHeader(const uint8_t bytes[kWCPHeaderSize], WCPMessageHeader *header) {
+  if (bytes == nullptr || header == nullptr) return kParamErr;
+  WCPMessageHeader parsed;
+  memcpy(&parsed, bytes, kWCPHeaderSize);
+  if (!WCP_VerifyHeaderChecksum(&parsed)) return kChecksumErr;
+  auto *words = reinterpret_cast<uint32_t *>(&parsed);
+  for (size_t i = 0; i < kStatusEnd / 4; ++i) words[i] = WCP_ReadBig32(bytes + 4 * i);
+  if (parsed.bodySize < kWCPStreamedBody || parsed.bodySize > kWCPMaxBodySize) return kSizeErr;
+  *header = parsed;
+  return 0;
+}
+
+int32_t WCP_ParseElementHeader(const uint8_t bytes[kWCPElementHeaderSize], WCPPropertyElement *element) {
+  if (bytes == nullptr || element == nullptr) return kParamErr;
+  uint32_t size = WCP_ReadBig32(bytes + 8);
+  if (size > kWCPMaxBodySize) return kSizeErr;
+  element->code = WCP_ReadBig32(bytes);
+  element->flags = WCP_ReadBig32(bytes + 4);
+  element->size = size;
+  return 0;
+}
+
+void WCP_BuildElementHeader(const WCPPropertyElement *element, uint8_t bytes[kWCPElementHeaderSize]) {
+  WCP_WriteBig32(element->code, bytes);
+  WCP_WriteBig32(element->flags & ~kWCPElementScrambled, bytes + 4);
+  WCP_WriteBig32(element->size, bytes + 8);
+}

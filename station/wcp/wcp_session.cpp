@@ -1,0 +1,270 @@
+#include "station/wcp/wcp_session.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/crypto.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/kv/kv_errors.h"
+#include "station/common/station_errors.h"
+
+namespace {
+
+constexpr int32_t kWSAConnectionReset = 10054;
+
+bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
+
+int32_t ToSeconds(int32_t timeoutMs) { return timeoutMs < 0 ? -1 : timeoutMs / 1000; }
+
+void Forget(WCPSession *session) {
+  TCPConnection *connection;
+  {
+    std::lock_guard<std::mutex> hold(session->lock);
+    connection = session->connection;
+    session->connection = nullptr;
+  }
+  if (connection != nullptr) TCPConnection_Delete(connection);
+  session->connected = false;
+  session->open = false;
+  session->srpEncrypted = false;
+  session->exchangeEncrypted = 0;
+  AESCTR_Clear(&session->sendCipher);
+  AESCTR_Clear(&session->receiveCipher);
+  if (session->output.length > 0) memset(session->output.data, 0, session->output.length);
+  ByteBuffer_Free(&session->output);
+}
+
+// A transport or framing failure: the stream can no longer be trusted.
+int32_t Broken(WCPSession *session, int32_t err) {
+  Forget(session);
+  return err;
+}
+
+int32_t Write(WCPSession *session, int32_t timeoutMs, size_t length, const void *bytes) {
+  if (session->connection == nullptr) return kConnectionClosedErr;
+  int32_t err = TCPConnection_Write(session->connection, bytes, length, ToSeconds(timeoutMs));
+  return err == 0 ? 0 : Broken(session, err);
+}
+
+}  // namespace
+
+int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session) {
+  if (kind != kWCPSessionKind || session == nullptr) return kParamErr;
+  auto *created = new (std::nothrow) WCPSession{};
+  if (created == nullptr) return kNoMemoryErr;
+  created->magic = kWCPSessionMagic;
+  created->connectTimeout = kWCPConnectTimeoutSeconds;
+  created->options = options | kWCPSessionCreated;
+  ByteBuffer_Init(&created->output, nullptr, 0, SIZE_MAX);
+  *session = created;
+  return 0;
+}
+
+int32_t WCPSession_Free(WCPSession *session) {
+  if (!Valid(session)) return kParamErr;
+  Forget(session);
+  session->magic = kWCPSessionFreed;
+  session->options = 0;
+  memset(&session->peerAddress, 0, sizeof(session->peerAddress));
+  delete session;
+  return 0;
+}
+
+int32_t WCPSession_Cancel(WCPSession *session) {
+  if (!Valid(session)) return kParamErr;
+  std::lock_guard<std::mutex> hold(session->lock);
+  session->cancelled = true;
+  if (session->connection != nullptr) TCPConnection_Cancel(session->connection);
+  return 0;
+}
+
+uint32_t WCPSession_GetOptions(WCPSession *session) { return Valid(session) ? session->options : 0; }
+
+int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options) {
+  if (!Valid(session)) return kParamErr;
+  session->options = options;
+  return 0;
+}
+
+int32_t WCPSession_Disconnect(WCPSession *session) {
+  if (!Valid(session)) return kParamErr;
+  Forget(session);
+  return 0;
+}
+
+int32_t WCPSession_Connect(WCPSession *session, const char *addressList) {
+  if (!Valid(session) || addressList == nullptr) return kParamErr;
+  Forget(session);
+  TCPConnection *connection = nullptr;
+  int32_t err = TCPConnection_Create(&connection);
+  if (err != 0) return err;
+  {
+    std::lock_guard<std::mutex> hold(session->lock);
+    if (session->cancelled) {
+      TCPConnection_Delete(connection);
+      return kCanceledErr;
+    }
+    session->connection = connection;
+  }
+  err = TCPConnection_Connect(connection, addressList, kWCPPort, session->connectTimeout);
+  if (err != 0) return Broken(session, err);
+  session->connected = true;
+  SOCKET socket = TCPConnection_GetSocket(connection);
+  int on = 1;
+  (void)setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  socklen_t length = sizeof(session->peerAddress);
+  if (getpeername(socket, reinterpret_cast<struct sockaddr *>(&session->peerAddress), &length) != 0) {
+    memset(&session->peerAddress, 0, sizeof(session->peerAddress));
+  }
+  return 0;
+}
+
+int32_t WCPSession_SetKeys(WCPSession *session, uint8_t exchangeVersion, const uint8_t sendKey[16],
+                           const uint8_t sendCounter[16], const uint8_t receiveKey[16],
+                           const uint8_t receiveCounter[16]) {
+  if (!Valid(session)) return kParamErr;
+  AESCTR_Clear(&session->sendCipher);
+  AESCTR_Clear(&session->receiveCipher);
+  session->srpEncrypted = false;
+  session->exchangeEncrypted = 0;
+  int32_t err = AESCTR_Init(&session->sendCipher, sendKey, sendCounter);
+  if (err == 0) err = AESCTR_Init(&session->receiveCipher, receiveKey, receiveCounter);
+  if (err != 0) {
+    AESCTR_Clear(&session->sendCipher);
+    AESCTR_Clear(&session->receiveCipher);
+    return err;
+  }
+  session->sendCipher.discard = exchangeVersion != 0;
+  session->receiveCipher.discard = exchangeVersion != 0;
+  session->srpEncrypted = exchangeVersion == 0;
+  session->exchangeEncrypted = exchangeVersion;
+  return 0;
+}
+
+bool WCPSession_IsEncrypted(const WCPSession *session) {
+  return Valid(session) && (session->srpEncrypted || session->exchangeEncrypted != 0);
+}
+
+int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t length,
+                        const void *bytes) {
+  if (!Valid(session) || (length > 0 && bytes == nullptr)) return kParamErr;
+  if (length == 0) return 0;
+  std::unique_ptr<uint8_t[]> encrypted;
+  if (WCPSession_IsEncrypted(session)) {
+    encrypted.reset(new (std::nothrow) uint8_t[length]);
+    if (!encrypted) return kNoMemoryErr;
+    int32_t err = AESCTR_Crypt(&session->sendCipher, bytes, length, encrypted.get());
+    if (err != 0) return Broken(session, err);
+    bytes = encrypted.get();
+  }
+  if ((options & kWCPOptionQueue) != 0) {
+    // A failed append leaves part of the keystream spent: the queue is lost.
+    int32_t err = ByteBuffer_Append(&session->output, bytes, length);
+    return err == 0 ? 0 : Broken(session, err);
+  }
+  return Write(session, timeoutMs, length, bytes);
+}
+
+int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs) {
+  if (!Valid(session)) return kParamErr;
+  if (session->output.error != 0) return Broken(session, session->output.error);
+  if (session->output.length == 0) return 0;
+  int32_t err = Write(session, timeoutMs, session->output.length, session->output.data);
+  if (err == 0) ByteBuffer_Free(&session->output);
+  return err;
+}
+
+int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length, void *buffer) {
+  if (!Valid(session) || (length > 0 && buffer == nullptr)) return kParamErr;
+  if (length == 0) return 0;
+  if (session->connection == nullptr) return kConnectionClosedErr;
+  size_t count = 0;
+  int32_t err =
+      TCPConnection_Read(session->connection, length, length, buffer, &count, 0, ToSeconds(timeoutMs));
+  if (err != 0) return Broken(session, err);
+  if (WCPSession_IsEncrypted(session)) {
+    err = AESCTR_Crypt(&session->receiveCipher, buffer, length, buffer);
+    if (err != 0) return Broken(session, err);
+  }
+  return 0;
+}
+
+int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char *password, uint32_t command,
+                               int32_t bodySize, const void *body) {
+  if (!Valid(session) || password == nullptr) return kParamErr;
+  if (session->srpEncrypted) password = "";
+  if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
+  WCPMessageHeader header;
+  uint32_t flags = (options & kWCPOptionKeepOpen) != 0 ? kWCPFlagKeepOpen : 0;
+  int32_t err = WCP_BuildHeader(flags, 0, command, bodySize, body, password, &header);
+  if (err == 0) err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(header), &header);
+  if (err == 0 && bodySize > 0) {
+    err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, static_cast<size_t>(bodySize), body);
+  }
+  memset(header.password, 0, sizeof(header.password));
+  return err;
+}
+
+int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPPropertyElement *element,
+                               const void *value) {
+  if (!Valid(session) || element == nullptr || (element->size != 0 && value == nullptr)) return kParamErr;
+  uint8_t bytes[kWCPElementHeaderSize];
+  WCP_BuildElementHeader(element, bytes);
+  int32_t err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(bytes), bytes);
+  if (err == 0 && element->size != 0) err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, element->size, value);
+  return err;
+}
+
+int32_t WCPSession_SendTerminator(WCPSession *session, uint32_t options, int32_t status) {
+  WCPPropertyElement terminator = {0, 0, 4};
+  uint8_t value[4];
+  WCP_WriteBig32(static_cast<uint32_t>(status), value);
+  return WCPSession_SendElement(session, options, &terminator, value);
+}
+
+int32_t WCPSession_ReceiveHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header) {
+  if (!Valid(session)) return kParamErr;
+  uint8_t bytes[kWCPHeaderSize];
+  int32_t err = WCPSession_Receive(session, timeoutMs, sizeof(bytes), bytes);
+  if (err != 0) return err;
+  WCPMessageHeader scratch;
+  if (header == nullptr) header = &scratch;
+  err = WCP_ParseHeader(bytes, header);
+  if (err != 0) return Broken(session, err);
+  return header->status;
+}
+
+int32_t WCPSession_ReceiveElementHeader(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element) {
+  if (!Valid(session) || element == nullptr) return kParamErr;
+  uint8_t bytes[kWCPElementHeaderSize];
+  int32_t err = WCPSession_Receive(session, timeoutMs, sizeof(bytes), bytes);
+  if (err == 0) err = WCP_ParseElementHeader(bytes, element);
+  return err == 0 ? 0 : Broken(session, err);
+}
+
+int32_t WCPSession_ReceiveStatusElement(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element,
+                                        int32_t *status) {
+  if (!Valid(session) || element == nullptr || status == nullptr) return kParamErr;
+  int32_t err = WCPSession_ReceiveElementHeader(session, timeoutMs, element);
+  if (err != 0) return err;
+  if (element->size != 4) return Broken(session, kSizeErr);
+  uint8_t bytes[4];
+  err = WCPSession_Receive(session, timeoutMs, sizeof(bytes), bytes);
+  if (err != 0) return err;
+  *status = static_cast<int32_t>(WCP_ReadBig32(bytes));
+  return 0;
+}
+
+int32_t WCPSession_EndCommand(WCPSession *session, uint32_t options, int32_t result, bool stationStatus) {
+  if (!Valid(session)) return result;
+  bool keep = (options & kWCPOptionKeepOpen) != 0 && result != kWSAConnectionReset &&
+              result != kConnectionClosedErr && (result == 0 || stationStatus);
+  if (!keep) Forget(session);
+  return result;
+}
+
+void WCP_Cleanup() { OPENSSL_thread_stop(); }

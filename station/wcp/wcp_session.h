@@ -1,0 +1,134 @@
+// One WCP connection to a station with its ciphers: connect, send (or queue)
+// and receive bytes, messages and elements.
+//
+// Thread rules: a session is used by one thread at a time; only
+// WCPSession_Cancel may be called from another thread meanwhile, and it wakes
+// any wait in progress. Free a session only when no thread can still cancel.
+//
+// Time-outs are milliseconds, handed to the connection as whole seconds
+// (rounded down); kWCPNoTimeLimit means no practical limit, a negative value
+// none at all.
+//
+// Any failure of the transport or of the framing (time-out, cancel, short
+// read, reset, checksum, size) disconnects the session, so that no later
+// exchange reads stale bytes or runs on a misaligned keystream. A status sent
+// by the station leaves the connection standing: a non-zero result with the
+// session still connected is the station's.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "core/crypto/aes_ctr.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/four_char_code.h"
+#include "core/net/tcp_connection.h"
+#include "station/wcp/wcp_message.h"
+
+constexpr uint32_t kWCPSessionMagic = FourCharCode("wcps");
+constexpr uint32_t kWCPSessionFreed = FourCharCode("WCPS");
+
+inline constexpr int32_t kWCPSessionKind = 2;
+inline constexpr int32_t kWCPNoTimeLimit = 0x7FFFFFFF;
+// Every write of a message or element waits at most this long for the socket.
+inline constexpr int32_t kWCPWriteTimeoutMs = 60000;
+inline constexpr int32_t kWCPConnectTimeoutSeconds = 5;
+
+// Per-call options.
+enum WCPCallOption : uint32_t {
+  kWCPOptionKeepOpen = 0x4,  // keep the connection after the exchange
+  kWCPOptionQueue = 0x10,    // queue the bytes until WCPSession_Flush
+};
+
+// Session options (login policy).
+enum WCPSessionOption : uint32_t {
+  kWCPSessionCreated = 0x20,
+  kWCPSessionSecureOnly = 0x400,
+  kWCPSessionOlderOnly = 0x800,
+};
+
+struct WCPSession {
+  uint32_t magic;
+  TCPConnection *connection;  // null when disconnected; guarded by lock against Cancel
+  std::atomic<bool> cancelled;
+  int32_t connectTimeout;  // seconds
+  bool connected;
+  bool open;  // the login policy has run on this connection
+  struct sockaddr_storage peerAddress;
+  ByteBuffer output;  // bytes queued with kWCPOptionQueue
+  uint32_t options;
+  AESCTRContext sendCipher;
+  AESCTRContext receiveCipher;
+  bool srpEncrypted;
+  uint8_t exchangeEncrypted;  // version byte of the older key exchange, else 0
+  std::mutex lock;            // the connection pointer, between Cancel and the user
+};
+
+// kind must be kWCPSessionKind. -6705 for another kind or a null out-pointer,
+// -6728.
+int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session);
+// Deletes the connection, wipes the ciphers and the queue, frees the session.
+int32_t WCPSession_Free(WCPSession *session);
+// Any thread. Every later connect fails with -6723, and a wait in progress
+// ends with -6723.
+int32_t WCPSession_Cancel(WCPSession *session);
+uint32_t WCPSession_GetOptions(WCPSession *session);
+int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options);
+// Deletes the connection, drops queued bytes and forgets open state and keys.
+int32_t WCPSession_Disconnect(WCPSession *session);
+// Disconnects, then connects to the first entry of the comma-separated list
+// (host or address, optional ":port", 5009 by default) that answers within
+// the connect time-out. The connection's error as it is.
+int32_t WCPSession_Connect(WCPSession *session, const char *addressList);
+
+// Switches the encryption on; called by the login once it has the keys. A
+// non-zero exchangeVersion marks the older key exchange (each call starts on
+// a fresh counter block); 0 marks the SRP login (one continuous keystream per
+// direction). An error of the cipher set-up leaves the session unencrypted.
+int32_t WCPSession_SetKeys(WCPSession *session, uint8_t exchangeVersion, const uint8_t sendKey[16],
+                           const uint8_t sendCounter[16], const uint8_t receiveKey[16],
+                           const uint8_t receiveCounter[16]);
+bool WCPSession_IsEncrypted(const WCPSession *session);
+
+// Encrypts a copy when encrypted; queues it (kWCPOptionQueue) or writes it all.
+int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t length,
+                        const void *bytes);
+// Writes the queued bytes and empties the queue.
+int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs);
+// Reads exactly length bytes, decrypted when encrypted. -6722, -6723, -6753
+// (closed by the station), 10054 and other connection errors pass through.
+int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length, void *buffer);
+
+// A header (flags 0x4 when the options hold kWCPOptionKeepOpen) and the
+// counted body. The empty password replaces the given one once the SRP login
+// ran. -6705 for a null session or password, -6743 for a size without body.
+int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char *password, uint32_t command,
+                               int32_t bodySize, const void *body);
+// The element header (flag 0x2 cleared), then its value. -6705 for a null
+// element, or a size without value.
+int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPPropertyElement *element,
+                               const void *value);
+// The element {0, 0, 4} and the status.
+int32_t WCPSession_SendTerminator(WCPSession *session, uint32_t options, int32_t status);
+
+// Reads and checks a reply header (header may be null); the result is its
+// status, or -6 for a checksum mismatch, -6743 for a bad body size, or a
+// connection error.
+int32_t WCPSession_ReceiveHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header);
+// -6743 for a size above kWCPMaxBodySize.
+int32_t WCPSession_ReceiveElementHeader(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element);
+// An element header whose size must be 4 (-6743), then its status.
+int32_t WCPSession_ReceiveStatusElement(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element,
+                                        int32_t *status);
+
+// The closing rule after a command: disconnects when the options lack
+// kWCPOptionKeepOpen, for 10054 and -6753, and for any other failure that is
+// not a status sent by the station (stationStatus). Returns result.
+int32_t WCPSession_EndCommand(WCPSession *session, uint32_t options, int32_t result, bool stationStatus);
+
+// Once at program exit: releases the cryptographic library's thread state.
+void WCP_Cleanup();

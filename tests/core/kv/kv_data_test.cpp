@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/kv/kv.h"
+#include "core/kv/kv_internal.h"
+#include "tests/support/kv_owned.h"
+
+namespace {
+
+uint32_t CapacityOf(KVTypeRef data) {
+  return static_cast<KVData *>(data)->capacity;
+}
+
+TEST(KVData, CapacityFollowsTheGrowthSteps) {
+  struct Case {
+    int32_t length;
+    uint32_t capacity;
+  };
+  const Case cases[] = {{0, 256},      {1, 256},      {255, 256},     {256, 4096},    {4095, 4096},
+                        {4096, 32768}, {5000, 32768}, {32768, 32768}, {32769, 65536}, {100000, 131072}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    Owned data(KVDataCreate(nullptr, nullptr, c.length));
+    ASSERT_NE(data.object, nullptr);
+    EXPECT_EQ(KVDataGetLength(data.object), c.length);
+    EXPECT_EQ(CapacityOf(data.object), c.capacity);
+    const uint8_t *bytes = KVDataGetBytePtr(data.object);
+    for (int32_t i = 0; i < c.length; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  }
+}
+
+TEST(KVData, AppendReallocatesWhenTheLengthReachesTheCapacity) {
+  struct Case {
+    int32_t start, append;
+    uint32_t capacity;
+  };
+  const Case cases[] = {{200, 55, 256},    {200, 56, 4096},     {0, 256, 4096},      {4000, 95, 4096},
+                        {4000, 96, 32768}, {32000, 768, 32768}, {32000, 769, 65536}, {10, 0, 256}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.append);
+    std::vector<uint8_t> start(static_cast<size_t>(c.start));
+    std::vector<uint8_t> tail(static_cast<size_t>(c.append));
+    for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<uint8_t>(i * 3 + 1);
+    Owned data(KVDataCreate(nullptr, start.data(), c.start));
+    ASSERT_EQ(KVDataAppendBytes(data.object, tail.data(), c.append), kNoErr);
+    EXPECT_EQ(KVDataGetLength(data.object), c.start + c.append);
+    EXPECT_EQ(CapacityOf(data.object), c.capacity);
+    const uint8_t *bytes = KVDataGetBytePtr(data.object);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + c.start), start);
+    EXPECT_EQ(std::vector<uint8_t>(bytes + c.start, bytes + c.start + c.append), tail);
+  }
+}
+
+TEST(KVData, AppendForms) {
+  Owned data(KVDataCreateMutable(nullptr, 1000));
+  EXPECT_EQ(KVDataGetLength(data.object), 0);
+  EXPECT_EQ(KVDataAppendBytes(data.object, "abc\0def", -1), kNoErr);
+  EXPECT_EQ(KVDataGetLength(data.object), 3);
+  // Null bytes lengthen the data for the caller to fill.
+  EXPECT_EQ(KVDataAppendBytes(data.object, nullptr, 2), kNoErr);
+  KVDataGetBytePtr(data.object)[3] = 'x';
+  KVDataGetBytePtr(data.object)[4] = 'y';
+  EXPECT_EQ(memcmp(KVDataGetBytePtr(data.object), "abcxy", 5), 0);
+  EXPECT_EQ(KVDataAppendBytes(data.object, nullptr, -1), kParamErr);
+  EXPECT_EQ(KVDataAppendBytes(data.object, "a", -2), kParamErr);
+  EXPECT_EQ(KVDataAppendBytes(KVSTR("text"), "a", 1), kBadReferenceErr);
+  EXPECT_EQ(KVDataGetLength(data.object), 5);
+}
+
+TEST(KVData, AppendingItsOwnBytesAcrossAReallocation) {
+  std::vector<uint8_t> start(250);
+  for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i);
+  Owned data(KVDataCreate(nullptr, start.data(), 250));
+  ASSERT_EQ(KVDataAppendBytes(data.object, KVDataGetBytePtr(data.object), 250), kNoErr);
+  ASSERT_EQ(KVDataGetLength(data.object), 500);
+  const uint8_t *bytes = KVDataGetBytePtr(data.object);
+  EXPECT_EQ(memcmp(bytes, start.data(), 250), 0);
+  EXPECT_EQ(memcmp(bytes + 250, start.data(), 250), 0);
+}
+
+TEST(KVData, LengthLimitIsCheckedBeforeAnyAllocation) {
+  Owned data(KVDataCreate(nullptr, "x", 1));
+  EXPECT_EQ(KVDataAppendBytes(data.object, "y", INT32_MAX), kOverflowErr);
+  EXPECT_EQ(KVDataGetLength(data.object), 1);
+}
+
+TEST(KVData, GetBytesCopiesOnlyWholeRangesInside) {
+  Owned data(KVDataCreate(nullptr, "0123456789", 10));
+  struct Case {
+    int32_t location, length;
+    const char *expected;  // null: nothing copied
+  };
+  const Case cases[] = {{0, 10, "0123456789"},
+                        {3, 4, "3456"},
+                        {10, 0, ""},
+                        {9, 1, "9"},
+                        {9, 2, nullptr},
+                        {-1, 2, nullptr},
+                        {2, -1, nullptr},
+                        {11, 0, nullptr},
+                        {INT32_MAX, INT32_MAX, nullptr},
+                        {1, INT32_MAX, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.location << ", " << c.length);
+    char buffer[16];
+    memset(buffer, '#', sizeof buffer);
+    KVDataGetBytes(data.object, c.location, c.length, buffer);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(buffer[0], '#');
+    } else {
+      EXPECT_EQ(memcmp(buffer, c.expected, strlen(c.expected)), 0);
+      EXPECT_EQ(buffer[strlen(c.expected)], '#');
+    }
+  }
+}
+
+TEST(KVData, CopiesAreIndependentAndEqual) {
+  Owned data(KVDataCreate(nullptr, "abc", 3));
+  Owned copy(KVDataCreateMutableCopy(nullptr, 0, data.object));
+  Owned deep(KVCreateDeepCopy(nullptr, data.object));
+  EXPECT_TRUE(KVEqual(data.object, copy.object));
+  EXPECT_TRUE(KVEqual(data.object, deep.object));
+  EXPECT_NE(KVDataGetBytePtr(copy.object), KVDataGetBytePtr(data.object));
+  KVDataAppendBytes(copy.object, "d", 1);
+  KVDataGetBytePtr(deep.object)[0] = 'x';
+  EXPECT_FALSE(KVEqual(data.object, copy.object));
+  EXPECT_FALSE(KVEqual(data.object, deep.object));
+  EXPECT_EQ(memcmp(KVDataGetBytePtr(data.object), "abc", 3), 0);
+  EXPECT_EQ(KVDataCreateMutableCopy(nullptr, 0, KVSTR("abc")), nullptr);
+}
+
+TEST(KVData, AccessorsOnOtherObjects) {
+  uint8_t *bytes = reinterpret_cast<uint8_t *>(1);
+  int32_t length = 7;
+  EXPECT_EQ(KVDataGetLength(KVSTR("abc")), 0);
+  EXPECT_EQ(KVDataGetBytePtr(KVSTR("abc")), nullptr);
+  EXPECT_EQ(KVLDataGetBytesAndLength(KVSTR("abc"), &bytes, &length), kBadReferenceErr);
+  EXPECT_EQ(length, 7);
+
+  Owned data(KVDataCreate(nullptr, "ab", 2));
+  EXPECT_EQ(KVLDataGetBytesAndLength(data.object, &bytes, &length), kNoErr);
+  EXPECT_EQ(bytes, KVDataGetBytePtr(data.object));
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(KVLDataGetBytesAndLength(data.object, nullptr, nullptr), kNoErr);
+
+  int allocator = 0;
+  KVDataRef out = nullptr;
+  EXPECT_EQ(KVLDataCreate(reinterpret_cast<KVAllocatorRef>(&allocator), "a", 1, &out), kParamErr);
+  EXPECT_EQ(KVLDataCreate(nullptr, "a", -1, &out), kParamErr);
+  EXPECT_EQ(KVLDataCreate(nullptr, "a", 1, nullptr), kParamErr);
+  EXPECT_EQ(KVDataCreate(nullptr, "a", -1), nullptr);
+}
+
+}  // namespace

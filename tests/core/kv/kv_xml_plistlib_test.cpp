@@ -1,0 +1,123 @@
+// Python's plistlib (tests/core/kv/plistlib_peer.py) reads what the writer
+// writes, and writes what the reader must accept.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/kv/kv.h"
+#include "core/kv/kv_xml.h"
+#include "tests/support/kv_random_tree.h"
+#include "tests/support/kv_owned.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTrees = 200;
+
+fs::path PeerScript() {
+  const char *root = getenv("WD_SOURCE_DIR");
+  fs::path folder = root != nullptr ? fs::path(root) / "tests" / "core" / "kv" : fs::path(__FILE__).parent_path();
+  return folder / "plistlib_peer.py";
+}
+
+// Runs the peer with the arguments; its exit status.
+int RunPeer(const std::vector<std::string> &arguments) {
+  std::vector<std::string> words = {"python3", PeerScript().string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "plistlib-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path &Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path &path, KVDataRef data) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char *>(KVDataGetBytePtr(data)), KVDataGetLength(data));
+}
+
+// plistlib turns a carriage return into a line feed and reads only four-digit years.
+RandomTreeOptions PeerTrees() {
+  RandomTreeOptions options;
+  options.maxDepth = 5;
+  options.carriageReturns = false;
+  options.fourDigitYears = true;
+  return options;
+}
+
+TEST(KVXMLPlistlib, PlistlibReadsOurDocuments) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  for (int n = 0; n < kTrees; ++n) {
+    Owned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
+    Owned data(KVXMLWrite(nullptr, tree.object));
+    ASSERT_NE(data.object, nullptr);
+    WriteFile(folder.Path() / (std::to_string(n) + ".ours.plist"), static_cast<KVDataRef>(data.object));
+  }
+  ASSERT_EQ(RunPeer({"reload", folder.Path().string()}), 0);
+
+  // What plistlib wrote back from them is the same tree.
+  for (int n = 0; n < kTrees; ++n) {
+    SCOPED_TRACE(n);
+    Owned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
+    std::string theirs = ReadFile(folder.Path() / (std::to_string(n) + ".theirs.plist"));
+    Owned read;
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, theirs.data(), theirs.size(), &read.object), kNoErr);
+    EXPECT_TRUE(KVEqual(read.object, tree.object));
+  }
+}
+
+TEST(KVXMLPlistlib, WeReadPlistlibDocuments) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  ASSERT_EQ(RunPeer({"generate", folder.Path().string(), std::to_string(kTrees)}), 0);
+  for (int n = 0; n < kTrees; ++n) {
+    SCOPED_TRACE(n);
+    std::string generated = ReadFile(folder.Path() / (std::to_string(n) + ".generated.plist"));
+    Owned read;
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, generated.data(), generated.size(), &read.object), kNoErr);
+    Owned data(KVXMLWrite(nullptr, read.object));
+    ASSERT_NE(data.object, nullptr);
+    WriteFile(folder.Path() / (std::to_string(n) + ".rewritten.plist"), static_cast<KVDataRef>(data.object));
+  }
+  // plistlib finds its own trees in what we wrote.
+  EXPECT_EQ(RunPeer({"compare", folder.Path().string(), std::to_string(kTrees)}), 0);
+}
+
+}  // namespace

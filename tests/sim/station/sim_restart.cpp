@@ -1,0 +1,134 @@
+// The station's restart, and the store access of the commands that apply
+// values.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <utility>
+
+#include "core/base/four_char_code.h"
+#include "tests/sim/station/sim_session.h"
+#include "tests/sim/station/sim_station.h"
+#include "tests/sim/station/sim_wire.h"
+
+namespace {
+
+constexpr uint32_t kCodePassword = FourCharCode("syPW");
+constexpr uint32_t kCodeProduct = FourCharCode("syWD");
+
+}  // namespace
+
+void SimSession::StoreValue(uint32_t code, const std::vector<uint8_t> &value) {
+  std::lock_guard<std::mutex> lock(station->mutex_);
+  if (code == kCodePassword) {
+    station->pendingPassword_ = std::string(value.begin(), value.end());
+    return;
+  }
+  station->store_[code] = value;
+}
+
+void SimSession::ResetToFactory() {
+  std::lock_guard<std::mutex> lock(station->mutex_);
+  station->store_ = station->factoryStore_;
+  station->password_.reset();
+  station->pendingPassword_.reset();
+  station->install_ = SimStation::Install();
+}
+
+bool SimSession::ProductId(uint32_t *productId) const {
+  bool found = false;
+  std::vector<uint8_t> value = Value(kCodeProduct, &found);
+  if (!found || value.size() != 4) return false;
+  *productId = SimWire_GetUInt32(value.data());
+  return true;
+}
+
+bool SimSession::Ending(int waitMs) const {
+  pollfd fds[2] = {{socket, POLLIN | POLLRDHUP, 0}, {station->stopEvent_, POLLIN, 0}};
+  return poll(fds, 2, waitMs) != 0;
+}
+
+void SimStation::SaveFactoryDefaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  factoryStore_ = store_;
+}
+
+void SimStation::SetRestartDowntime(int32_t ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  restartDowntimeMs_ = ms;
+}
+
+void SimStation::SetRestartObserver(RestartObserver observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  restartObserver_ = std::move(observer);
+}
+
+void SimStation::EndDowntime() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    downtimeEnded_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool SimStation::WaitForDown() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return down_; });
+}
+
+bool SimStation::WaitForRestarts(size_t count) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return restarts_ >= count; });
+}
+
+void SimStation::RequestRestart() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (quitting_ || restarting_) return;
+  restarting_ = true;
+  downtimeEnded_ = false;
+  // A finished restart's thread only has to return.
+  if (restartThread_.joinable()) restartThread_.join();
+  restartThread_ = std::thread(&SimStation::RestartMain, this);
+}
+
+void SimStation::RestartMain() {
+  Stop();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (restartObserver_) {
+    SimStore store = store_;
+    lock.unlock();
+    restartObserver_(false, store);
+    lock.lock();
+  }
+  down_ = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, std::chrono::milliseconds(restartDowntimeMs_), [&] { return quitting_ || downtimeEnded_; });
+  if (quitting_) return;
+  if (pendingPassword_) password_ = pendingPassword_;
+  pendingPassword_.reset();
+  install_ = Install();
+  std::string address = address_;
+  uint16_t port = port_;
+  lock.unlock();
+  Start(address, port);
+  lock.lock();
+  if (restartObserver_) {
+    SimStore store = store_;
+    lock.unlock();
+    restartObserver_(true, store);
+    lock.lock();
+  }
+  down_ = false;
+  restarting_ = false;
+  ++restarts_;
+  changed_.notify_all();
+}
+
+void SimStation::EndRestarts() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quitting_ = true;
+  }
+  changed_.notify_all();
+  if (restartThread_.joinable()) restartThread_.join();
+}

@@ -1,0 +1,99 @@
+// Command 21: after the go-ahead header the client streams elements and a
+// terminator; values are applied to the store (drTY only as a KVB0
+// dictionary, syPW at the next restart, fuup as a firmware image), value-less
+// commands are logged, acRB and acRI restart the station once the statuses
+// are written, acRF resets it to its factory defaults, fust installs the
+// firmware sent as fuup.
+#include <sys/socket.h>
+
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_errors.h"
+#include "tests/sim/station/sim_command_handlers.h"
+
+namespace {
+
+constexpr uint32_t kCodeDictionary = FourCharCode("drTY");
+constexpr uint32_t kCodeRestart = FourCharCode("acRB");
+constexpr uint32_t kCodeRestartInstall = FourCharCode("acRI");
+constexpr uint32_t kCodeFactoryReset = FourCharCode("acRF");
+constexpr uint32_t kCodeFirmwareImage = FourCharCode("fuup");
+constexpr uint32_t kCodeFirmwareInstall = FourCharCode("fust");
+
+bool IsDictionary(const std::vector<uint8_t> &value) {
+  KVTypeRef object = nullptr;
+  if (KVBinaryRead(nullptr, value.data(), value.size(), &object) != 0) return false;
+  bool dictionary = KVGetTypeID(object) == KVDictionaryGetTypeID();
+  KVRelease(object);
+  return dictionary;
+}
+
+int32_t Apply(SimSession *session, uint32_t code, const std::vector<uint8_t> &value) {
+  bool scripted = false;
+  int32_t status = session->script().ElementStatus(code, &scripted);
+  if (scripted) return status;
+  if (code == kCodeFirmwareImage) return session->StageFirmware(value);
+  if (value.empty()) {
+    if (code == kCodeRestart || code == kCodeRestartInstall) session->restartAfterReply = true;
+    if (code == kCodeFactoryReset) session->ResetToFactory();
+    if (code == kCodeFirmwareInstall) return session->StartInstall();
+    return 0;
+  }
+  if (code == kCodeDictionary && !IsDictionary(value)) return kSimStatusMalformed;
+  session->StoreValue(code, value);
+  return 0;
+}
+
+// The stream cannot be followed any further: no reply, the connection ends.
+int32_t Abandon(SimSession *session, int32_t status) {
+  shutdown(session->socket, SHUT_RDWR);
+  return status;
+}
+
+}  // namespace
+
+int32_t SimSet_Parse(const SimHeader &header, const std::vector<uint8_t> &, SimRequest *) {
+  return header.bodySize == kSimUncounted ? 0 : kSimStatusMalformed;
+}
+
+int32_t SimSet_Serve(SimSession *session, const SimHeader &header, const SimRequest &, std::vector<uint8_t> *) {
+  uint8_t goAhead[kSimHeaderSize];
+  SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, 0, 0, nullptr,
+                      goAhead);
+  int32_t err = session->Write(goAhead, sizeof(goAhead));
+  if (err) return Abandon(session, err);
+  SimSetRequest logged;
+  for (;;) {
+    uint8_t bytes[kSimElementHeaderSize];
+    err = session->Read(bytes, sizeof(bytes));
+    if (err) return Abandon(session, err);
+    uint32_t code = SimWire_GetUInt32(bytes);
+    uint32_t flags = SimWire_GetUInt32(bytes + 4);
+    uint32_t size = SimWire_GetUInt32(bytes + 8);
+    if (flags != 0 || size > kSimMaxBodySize || (code == 0 && size != 4)) {
+      return Abandon(session, kSimStatusMalformed);
+    }
+    std::vector<uint8_t> value(size);
+    err = session->Read(value.data(), value.size());
+    if (err) return Abandon(session, err);
+    if (code == 0) break;
+    int32_t status = Apply(session, code, value);
+    logged.codes.push_back(code);
+    logged.statuses.push_back(status);
+  }
+  session->script().LogSet(logged);
+  // The statuses go out in the pieces the client reads (element header,
+  // status), as a cipher that starts each piece on a new counter block needs.
+  logged.codes.push_back(0);
+  logged.statuses.push_back(0);
+  for (size_t i = 0; i < logged.codes.size(); ++i) {
+    std::vector<uint8_t> element;
+    SimWire_AppendStatusElement(&element, logged.codes[i], 0, logged.statuses[i]);
+    if (session->Write(element.data(), kSimElementHeaderSize) != 0 ||
+        session->Write(element.data() + kSimElementHeaderSize, 4) != 0) {
+      return Abandon(session, kConnectionClosedErr);
+    }
+  }
+  return 0;
+}

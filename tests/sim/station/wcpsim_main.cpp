@@ -1,0 +1,169 @@
+// wcpsim: the simulated base station as a program.
+//   wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]
+//          [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]
+// --login names the logins the station offers (all three when not given).
+// --advertise registers the station as "_wendock._tcp" in DNS-SD under its
+// syNm (sim_advertise.h names the knobs), withdrawn while a restart keeps
+// the station down. A factory reset (acRF) returns the store to FILE and the
+// password to the factory one.
+// Prints "listening on HOST:PORT" (the real port) once it accepts
+// connections; SIGTERM or SIGINT end it. --help prints the usage.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "tests/sim/station/sim_advertise.h"
+#include "tests/sim/station/sim_constants.h"
+#include "tests/sim/station/sim_station.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/tools/tool_error_text.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
+    " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]\n";
+
+int Usage(const char *problem) {
+  fprintf(stderr, "wcpsim: %s\n%s", problem, kUsage);
+  return 2;
+}
+
+// "127.0.0.1:5009", "[::1]:0" or "localhost:0".
+bool ParseListen(const std::string &text, std::string *host, uint16_t *port) {
+  size_t colon;
+  if (!text.empty() && text[0] == '[') {
+    size_t close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+    *host = text.substr(1, close - 1);
+    colon = close + 1;
+  } else {
+    colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    *host = text.substr(0, colon);
+    if (host->find(':') != std::string::npos) return false;
+  }
+  if (*host == "localhost") *host = "127.0.0.1";
+  std::string digits = text.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long value = strtoul(digits.c_str(), nullptr, 10);
+  if (value > 65535) return false;
+  *port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// "srp,exchange" to the SimLogin bits; 0 for an unknown or empty name.
+uint32_t ParseLogins(const std::string &text) {
+  uint32_t offered = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name == "srp") {
+      offered |= kSimLoginSRP;
+    } else if (name == "exchange") {
+      offered |= kSimLoginExchange;
+    } else if (name == "plain") {
+      offered |= kSimLoginPlain;
+    } else {
+      return 0;
+    }
+    if (comma == std::string::npos) return offered;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string listen, stationFile, constantsFile;
+  std::optional<std::string> password;
+  uint32_t logins = kSimLoginAll;
+  std::optional<SimAdvertiseKnobs> advertise;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) return Usage(("missing value of " + option).c_str());
+    const char *value = argv[++i];
+    if (option == "--listen") {
+      listen = value;
+    } else if (option == "--station") {
+      stationFile = value;
+    } else if (option == "--password") {
+      password = value;
+    } else if (option == "--constants") {
+      constantsFile = value;
+    } else if (option == "--login") {
+      logins = ParseLogins(value);
+      if (!logins) return Usage("--login takes srp, exchange or plain, separated by commas");
+    } else if (option == "--advertise") {
+      advertise.emplace();
+      if (!SimAdvertise_ParseKnobs(value, &*advertise)) return Usage("--advertise takes on or knobs");
+    } else {
+      return Usage(("unknown option " + option).c_str());
+    }
+  }
+  if (listen.empty() || stationFile.empty()) return Usage("--listen and --station are required");
+  std::string host;
+  uint16_t port = 0;
+  if (!ParseListen(listen, &host, &port)) return Usage("--listen needs HOST:PORT");
+
+  SimConstants constants = SimConstants_Defaults();
+  if (!constantsFile.empty()) {
+    int32_t err = SimConstants_Load(constantsFile, &constants);
+    if (err) {
+      fprintf(stderr, "wcpsim: cannot load constants %s: %s\n", constantsFile.c_str(), ToolErrorText(err).c_str());
+      return 1;
+    }
+  }
+  SimStore store;
+  std::string failedCode;
+  int32_t err = SimStore_Load(stationFile, &store, &failedCode);
+  if (err) {
+    fprintf(stderr, "wcpsim: cannot load station %s: %s%s%s\n", stationFile.c_str(), ToolErrorText(err).c_str(),
+            failedCode.empty() ? "" : " at ", failedCode.c_str());
+    return 1;
+  }
+
+  // Blocked before any thread starts, so that only sigwait receives them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  // Declared first so that it outlives the station's restart thread.
+  SimAdvertiser advertiser;
+  SimStation station(constants);
+  station.SetPassword(password);
+  station.SetLogins(logins);
+  station.SetStore(store);
+  station.SaveFactoryDefaults();
+  if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
+  err = station.Start(host, port);
+  if (err) {
+    fprintf(stderr, "wcpsim: cannot listen on %s: %s\n", listen.c_str(), ToolErrorText(err).c_str());
+    return 1;
+  }
+  if (advertise) {
+    err = SimAdvertise_Store(&advertiser, store, station.port(), *advertise);
+    if (err) {
+      fprintf(stderr, "wcpsim: cannot advertise: %s\n", ToolErrorText(err).c_str());
+      return 1;
+    }
+  }
+  printf("listening on %s\n", station.Entry().c_str());
+  fflush(stdout);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  station.Stop();
+  return 0;
+}

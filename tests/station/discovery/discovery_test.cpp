@@ -1,0 +1,303 @@
+#include "station/discovery/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_scalars.h"
+#include "core/loop/notify_center.h"
+#include "platform/msg/msg_window.h"
+#include "station/discovery/txt_records.h"
+#include "tests/support/msg_recorder.h"
+
+namespace {
+
+struct RecordSpec {
+  std::string name;
+  std::string txt;  // pair text of the TXT record
+  int32_t ifindex = 2;
+  const char *addr = "10.0.0.7";
+};
+
+KVStringRef NewString(const std::string &text) {
+  return KVStringCreateWithBytes(nullptr, text.data(), static_cast<int32_t>(text.size()), kKVStringEncodingUTF8,
+                                 false);
+}
+
+void Set(KVTypeRef dictionary, const char *key, KVTypeRef value) {
+  KVStringRef name = NewString(key);
+  KVDictionarySetValue(dictionary, name, value);
+  KVRelease(name);
+  KVRelease(value);
+}
+
+KVDictionaryRef NewDictionary() {
+  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+}
+
+// A device record as the manager reports it, after discovery's resolve.
+KVTypeRef MakeRecord(const RecordSpec &spec) {
+  KVDictionaryRef record = NewDictionary();
+  Set(record, "name", NewString(spec.name));
+  KVDictionaryRef txt = NewDictionary();
+  std::vector<uint8_t> bytes(spec.txt.size() + 1);
+  bytes[0] = static_cast<uint8_t>(spec.txt.size() > 255 ? 255 : spec.txt.size());
+  std::copy(spec.txt.begin(), spec.txt.end(), bytes.begin() + 1);
+  if (!spec.txt.empty()) {
+    EXPECT_EQ(WCP_ParseTXTData(bytes.data(), bytes.size(), txt), kNoErr);
+  }
+  Set(record, "txt", txt);
+  KVArrayRef services = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVDictionaryRef service = NewDictionary();
+  KVNumberRef index = nullptr;
+  KVLNumberCreate(nullptr, spec.ifindex, &index);
+  Set(service, "ifindex", index);
+  Set(service, "ifname", NewString("veth1"));
+  KVArrayAppendValue(services, service);
+  KVRelease(service);
+  Set(record, "services", services);
+  if (spec.addr) Set(record, "addr", NewString(spec.addr));
+  return record;
+}
+
+std::string Pairs(const std::string &name, const std::string &wan, const std::string &extra = "") {
+  return "syNm=" + name + ",waMA=" + wan + ",raMA=02" + wan.substr(2) + ",syWD=113,syFl=9,syVs=7.9.1" + extra;
+}
+
+std::string NameOf(BaseStation *station) {
+  std::string text;
+  station->GetStringProperty(FourCharCode("syNm"), &text, kModeDevice);
+  return text;
+}
+
+class DiscoveryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    PumpPending();
+    for (BaseStation *station : received) delete station;
+  }
+
+  // Parses and reports the record as a worker would, without a resolve.
+  void Report(const RecordSpec &spec, uint64_t sequence = 0) {
+    KVTypeRef record = MakeRecord(spec);
+    BaseStation *station = nullptr;
+    if (BaseDiscovery::ParseDeviceRecord(record, &station) == kNoErr) {
+      discovery.AddOrUpdateDevice(station, true, record, sequence);
+    }
+    KVRelease(record);
+  }
+
+  void Remove(const RecordSpec &spec) {
+    KVTypeRef record = MakeRecord(spec);
+    discovery.OnDeviceRemoved(record);
+    KVRelease(record);
+  }
+
+  // Dispatches the queued messages and takes over their stations.
+  std::vector<RecordedMessage> Take(RecordingWindow &window) {
+    PumpPending();
+    std::vector<RecordedMessage> messages = window.Messages();
+    window.Clear();
+    for (const RecordedMessage &message : messages) {
+      if (message.lParam) received.push_back(reinterpret_cast<BaseStation *>(message.lParam));
+    }
+    return messages;
+  }
+
+  static constexpr uint8_t kAll[6] = {};
+  BaseDiscovery discovery;
+  std::vector<BaseStation *> received;
+};
+
+TEST_F(DiscoveryTest, ListOrderByNameThenInterface) {
+  Report({"Beta", Pairs("Beta", "00:11:24:00:00:01")});
+  Report({"Alpha", Pairs("Alpha", "00:11:24:00:00:02")});
+  Report({"beta", Pairs("beta", "00:11:24:00:00:03")});
+  Report({"Beta", Pairs("Beta", "00:11:24:00:00:04"), 1});
+  Report({"Beta", Pairs("Beta", "00:11:24:00:00:05"), 2});
+  EXPECT_EQ(discovery.ListedNames(), (std::vector<std::string>{"Alpha", "Beta", "Beta", "Beta", "beta"}));
+  // Same name, same interface, other waMA: listed right after the earlier one.
+  RecordSpec probe{"Beta", Pairs("Beta", "00:11:24:00:00:05"), 2};
+  BaseStation station;
+  KVTypeRef record = MakeRecord(probe);
+  BaseStation *parsed = nullptr;
+  ASSERT_EQ(BaseDiscovery::ParseDeviceRecord(record, &parsed), kNoErr);
+  EXPECT_EQ(discovery.FindDeviceIndex(parsed), 3);
+  KVTypeRef stored = discovery.GetDeviceRecord(parsed);
+  ASSERT_NE(stored, nullptr);
+  KVRelease(stored);
+  delete parsed;
+  KVRelease(record);
+}
+
+TEST_F(DiscoveryTest, AddedStationCarriesTheAdvertisedValues) {
+  RecordingWindow window;
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  Report({"Office", "syNm=Office,waMA=00:11:24:ab:cd:ef,raMA=00:11:24:ab:cd:f0,syWD=113,syFl=9,syVs=7.9.1"});
+  std::vector<RecordedMessage> messages = Take(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, WM_WD_DEVICE_ADDED);
+  EXPECT_EQ(messages[0].wParam, 1u);
+  BaseStation *station = reinterpret_cast<BaseStation *>(messages[0].lParam);
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(NameOf(station), "Office");
+  EXPECT_EQ(station->sourceFlags, kStationSourceDiscovery);
+  EXPECT_EQ(station->interfaceIndex, 2u);
+  EXPECT_EQ(station->interfaceName, "veth1");
+  EXPECT_EQ(station->identifier, "00:11:24:AB:CD:F0");
+  int32_t value = 0;
+  EXPECT_EQ(station->GetIntProperty(FourCharCode("syWD"), &value, kModeDevice), kNoErr);
+  EXPECT_EQ(value, 113);
+  EXPECT_EQ(station->GetIntProperty(FourCharCode("syFl"), &value, kModeDevice), kNoErr);
+  EXPECT_EQ(value, 9);
+  std::string text;
+  EXPECT_EQ(station->GetStringProperty(FourCharCode("syVs"), &text, kModeDevice), kNoErr);
+  EXPECT_EQ(text, "7.9.1");
+  EXPECT_NE(station->AddressText().find("10.0.0.7"), std::string::npos);
+}
+
+TEST_F(DiscoveryTest, RequiredValuesAndIdentifier) {
+  RecordingWindow window;
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  Report({"NoFlags", "syNm=NoFlags,waMA=00:11:24:00:00:01,syWD=113,syVs=7.9.1"});
+  Report({"NoWD", "syNm=NoWD,waMA=00:11:24:00:00:02,syFl=1,syVs=7.9.1"});
+  Report({"NoVs", "syNm=NoVs,waMA=00:11:24:00:00:03,syFl=1,syWD=1"});
+  EXPECT_TRUE(Take(window).empty());
+  EXPECT_TRUE(discovery.ListedNames().empty());
+  Report({"WanOnly", "syNm=WanOnly,waMA=00:11:24:00:00:04,syWD=1,syFl=1,syVs=7.9.1"});
+  std::vector<RecordedMessage> messages = Take(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<BaseStation *>(messages[0].lParam)->identifier, "00:11:24:00:00:04");
+}
+
+TEST_F(DiscoveryTest, SecondReportIsAnUpdateWithNotification) {
+  RecordingWindow window;
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  int notified = 0;
+  NotifyCenter_AddObserver(
+      NotifyCenter_GetLocalCenter(), &notified,
+      [](NotifyCenterRef, void *observer, KVStringRef, KVTypeRef, KVTypeRef) { ++*static_cast<int *>(observer); },
+      KVSTR("com.corva.discovery.baseadded"), nullptr);
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")});
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01", ",srcv=new"), 0});
+  std::vector<RecordedMessage> messages = Take(window);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].message, WM_WD_DEVICE_UPDATED);
+  std::string text;
+  reinterpret_cast<BaseStation *>(messages[1].lParam)->GetStringProperty(FourCharCode("srcv"), &text, kModeDevice);
+  EXPECT_EQ(text, "new");
+  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(discovery.ListedNames().size(), 1u);
+  NotifyCenter_Shutdown();  // drops the observer of this frame
+}
+
+TEST_F(DiscoveryTest, MasksAndFilters) {
+  RecordingWindow addedOnly;
+  RecordingWindow bySecondRadio;
+  RecordingWindow otherStation;
+  RecordingWindow clearedOnly;
+  const uint8_t secondRadio[6] = {0x00, 0x11, 0x24, 0x00, 0x00, 0x99};
+  const uint8_t other[6] = {0x00, 0x11, 0x24, 0x77, 0x77, 0x77};
+  discovery.AddObserver(addedOnly.hwnd(), kAll, kDiscoveryEventAdded);
+  discovery.AddObserver(addedOnly.hwnd(), kAll, 0xF);  // same registration: the first mask stays
+  discovery.AddObserver(bySecondRadio.hwnd(), secondRadio, 0xF);
+  discovery.AddObserver(otherStation.hwnd(), other, 0xF);
+  discovery.AddObserver(clearedOnly.hwnd(), other, kDiscoveryEventCleared);
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01", ",raM2=00:11:24:00:00:99")});
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01", ",raM2=00:11:24:00:00:99")});
+  discovery.RemoveAllDevices();
+  auto kinds = [&](RecordingWindow &window) {
+    std::vector<UINT> result;
+    for (const RecordedMessage &message : Take(window)) result.push_back(message.message);
+    return result;
+  };
+  EXPECT_EQ(kinds(addedOnly), (std::vector<UINT>{WM_WD_DEVICE_ADDED}));
+  EXPECT_EQ(kinds(bySecondRadio),
+            (std::vector<UINT>{WM_WD_DEVICE_ADDED, WM_WD_DEVICE_UPDATED, WM_WD_DEVICES_CLEARED}));
+  EXPECT_EQ(kinds(otherStation), (std::vector<UINT>{WM_WD_DEVICES_CLEARED}));
+  EXPECT_EQ(kinds(clearedOnly), (std::vector<UINT>{WM_WD_DEVICES_CLEARED}));
+  EXPECT_TRUE(discovery.ListedNames().empty());
+}
+
+TEST_F(DiscoveryTest, RemovalOfListedAndUnlistedNames) {
+  RecordingWindow window;
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")});
+  Take(window);
+  Remove({"Office", "", 2});
+  Remove({"Nowhere", "", 3});
+  std::vector<RecordedMessage> messages = Take(window);
+  ASSERT_EQ(messages.size(), 2u);
+  auto *removed = reinterpret_cast<BaseStation *>(messages[0].lParam);
+  EXPECT_EQ(messages[0].message, WM_WD_DEVICE_REMOVED);
+  std::string wan;
+  removed->GetStringProperty(FourCharCode("waMA"), &wan, kModeDevice);
+  EXPECT_EQ(wan, "00:11:24:00:00:01");
+  auto *unlisted = reinterpret_cast<BaseStation *>(messages[1].lParam);
+  EXPECT_EQ(NameOf(unlisted), "Nowhere");
+  EXPECT_EQ(unlisted->interfaceIndex, 3u);
+  EXPECT_TRUE(discovery.ListedNames().empty());
+}
+
+TEST_F(DiscoveryTest, BrokenUTF8NameIsListedCutAndCanBeRemoved) {
+  std::string name = "Caf\xC3";
+  Report({name, Pairs("Cafe", "00:11:24:00:00:01")});
+  std::vector<std::string> names = discovery.ListedNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "Caf");
+  Remove({name, "", 2});
+  EXPECT_TRUE(discovery.ListedNames().empty());
+}
+
+TEST_F(DiscoveryTest, OlderReportsDoNotOverwriteNewerOnesNorUndoARemoval) {
+  RecordingWindow window;
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  uint64_t older = discovery.NextSequence();
+  uint64_t newer = discovery.NextSequence();
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01", ",srcv=new")}, newer);
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01", ",srcv=old")}, older);
+  ASSERT_EQ(Take(window).size(), 1u);
+  uint64_t beforeRemoval = discovery.NextSequence();
+  Remove({"Office", "", 2});
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01", ",srcv=old")}, beforeRemoval);
+  std::vector<RecordedMessage> messages = Take(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, WM_WD_DEVICE_REMOVED);
+  EXPECT_TRUE(discovery.ListedNames().empty());
+  // Advertised again after the removal: listed again.
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")}, discovery.NextSequence());
+  messages = Take(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, WM_WD_DEVICE_ADDED);
+}
+
+TEST_F(DiscoveryTest, MessagesOfADestroyedWindowAreFreed) {
+  auto window = std::make_unique<RecordingWindow>();
+  discovery.AddObserver(window->hwnd(), kAll, 0xF);
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")});
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")});
+  Remove({"Office", "", 2});
+  window.reset();  // three stations queued: the drop hook frees them (LSan checks)
+  discovery.RemoveObserver(nullptr, kAll, true);
+}
+
+TEST(DiscoveryMerge, VersionFromHoardboxDescription) {
+  BaseStation from;
+  BaseStation to;
+  from.sourceFlags = kStationSourceDiscovery;
+  from.SetStringProperty(FourCharCode("syDs"), "Corva Hoardbox V7.6.1", kModeDevice);
+  from.SetStringProperty(FourCharCode("syNm"), "Box", kModeDevice);
+  Discovery_MergeAdvertisedProperties(&from, &to);
+  std::string version;
+  to.GetStringProperty(FourCharCode("syVs"), &version, kModeDevice);
+  EXPECT_EQ(version, "7.6.1");
+  EXPECT_EQ(to.sourceFlags, kStationSourceDiscovery);
+  EXPECT_EQ(Discovery_CopyRecordsWithSameWANMAC(nullptr), nullptr);
+}
+
+}  // namespace

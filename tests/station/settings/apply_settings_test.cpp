@@ -1,0 +1,116 @@
+#include "station/settings/apply_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/kv/kv.h"
+#include "station/model/base_station.h"
+#include "station/common/station_errors.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/kv_owned.h"
+#include "tests/support/station_builder.h"
+
+namespace {
+
+int32_t Apply(BaseStation &station, const std::string &compact, bool importableOnly) {
+  Owned settings(ParseCompactXML(compact));
+  return station.ApplySettings(settings.object, importableOnly);
+}
+
+TEST(ApplySettings, ImportableOnlyNeverTouchesProtectedCodes) {
+  auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
+  ASSERT_EQ(Apply(*station,
+                  "<dict><key>syPW</key><string>secret</string>"
+                  "<key>Prof</key><dict><key>profiles</key><array/></dict>"
+                  "<key>hw01</key><integer>1</integer>"
+                  "<key>syNm</key><string>Imported</string></dict>",
+                  true),
+            0);
+  EXPECT_EQ(ValueAt(*station, "syNm", kModeChanged), "<string>Imported</string>");
+  for (const char *code : {"syPW", "Prof", "hw01"}) {
+    EXPECT_EQ(ValueAt(*station, code, kModeChanged), "<error -5>") << code;
+  }
+  // Without the flag the password is an ordinary setting.
+  ASSERT_EQ(Apply(*station, "<dict><key>syPW</key><string>secret</string></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "syPW", kModeChanged), "<string>secret</string>");
+}
+
+TEST(ApplySettings, DropDownValuesMustBeInTheirList) {
+  auto station = BuildStation({"wiPL"}, kSingleRadio);
+  // The station's own bits 0x18000 are not part of the choice.
+  ASSERT_EQ(Apply(*station, "<dict><key>waCV</key><integer>33536</integer></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "waCV"), "<integer>768</integer>");
+  ASSERT_EQ(station->DiscardChanges(), 0);
+  // 0x500 is not a configuration method: skipped.
+  ASSERT_EQ(Apply(*station, "<dict><key>waCV</key><integer>1280</integer></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "waCV", kModeChanged), "<error -5>");
+  EXPECT_EQ(Apply(*station, "<dict><key>waCV</key><string>768</string></dict>", false), kBadArgumentErr);
+}
+
+TEST(ApplySettings, DefaultsAndEmptyValues) {
+  auto station = BuildStation({"wiPL"}, kSingleRadio);
+  Owned laDefault;
+  ASSERT_EQ(station->CreateDefaultValue("laIP", &laDefault.object), 0);
+  ASSERT_EQ(station->SetStringProperty(CodeOf("laIP"), "10.0.9.1", kModeDevice), 0);
+  // An empty address stands for the default.
+  ASSERT_EQ(Apply(*station, "<dict><key>laIP</key><string></string></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "laIP", kModeChanged), CompactXML(laDefault.object));
+
+  // A value equal to its default is not applied.
+  Owned nameDefault;
+  ASSERT_EQ(station->CreateDefaultValue("syNm", &nameDefault.object), 0);
+  ASSERT_EQ(station->SetStringProperty(CodeOf("syNm"), "Office", kModeDevice), 0);
+  Owned settings(ParseCompactXML("<dict/>"));
+  Owned key(KVStringCreateWithCString(nullptr, "syNm", kKVStringEncodingUTF8));
+  ASSERT_EQ(KVDictionarySetValue(settings.object, key.object, nameDefault.object), 0);
+  ASSERT_EQ(station->ApplySettings(settings.object, false), 0);
+  EXPECT_EQ(ValueAt(*station, "syNm", kModeChanged), "<error -5>");
+  // An empty contact is in the empty-means-default set: its default is written.
+  ASSERT_EQ(station->SetStringProperty(CodeOf("syCt"), "someone", kModeDevice), 0);
+  ASSERT_EQ(Apply(*station, "<dict><key>syCt</key><string></string></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "syCt", kModeChanged), "<string></string>");
+}
+
+TEST(ApplySettings, RadioPropertiesReachEveryRadio) {
+  auto station = BuildStation({}, kDualRadios);
+  ASSERT_EQ(Apply(*station, "<dict><key>raNm</key><string>Same</string></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "WiFi.radios.[0].raNm"), "<string>Same</string>");
+  EXPECT_EQ(ValueAt(*station, "WiFi.radios.[1].raNm"), "<string>Same</string>");
+}
+
+TEST(ApplySettings, OrderErrorsAndTheEndOfTheKeys) {
+  auto station = BuildStation({"wiPL"}, kSingleRadio);
+  Owned text(ParseCompactXML("<string>x</string>"));
+  EXPECT_EQ(station->ApplySettings(text.object, false), kBadArgumentErr);
+  EXPECT_EQ(station->ApplySettings(nullptr, false), kBadArgumentErr);
+  // A key without a code ends the loop.
+  ASSERT_EQ(Apply(*station, "<dict><key>radios</key><integer>1</integer></dict>", false), 0);
+  EXPECT_FALSE(station->HasUnsavedChanges());
+  // A value of the wrong class is the error.
+  EXPECT_EQ(Apply(*station, "<dict><key>syCt</key><integer>4</integer></dict>", false), kBadArgumentErr);
+}
+
+TEST(ApplySettings, PortSpeedClearedWithoutNAT) {
+  auto station = BuildStation({"wiPL", "SDuW"}, kSingleRadio);
+  ASSERT_EQ(station->SetBoolProperty(CodeOf("raNA"), false, kModeDevice), 0);
+  ASSERT_EQ(station->SetIntProperty(CodeOf("waSD"), 3, kModeDevice), 0);
+  ASSERT_EQ(Apply(*station, "<dict><key>syNm</key><string>x</string></dict>", false), 0);
+  EXPECT_EQ(ValueAt(*station, "waSD"), "<integer>0</integer>");
+  ASSERT_EQ(station->SetBoolProperty(CodeOf("raNA"), true, kModeCurrent), 0);
+  ASSERT_EQ(station->SetIntProperty(CodeOf("waSD"), 3, kModeCurrent), 0);
+  ASSERT_EQ(ClearWANPortSpeedWithoutNAT(*station), 0);
+  EXPECT_EQ(ValueAt(*station, "waSD"), "<integer>3</integer>");
+}
+
+TEST(ApplySettings, DiscardChangesEmptiesTheChanges) {
+  auto station = BuildStation({"wiPL"}, kSingleRadio);
+  station->refreshRadioAddress = true;
+  ASSERT_EQ(Apply(*station, "<dict><key>syNm</key><string>x</string></dict>", false), 0);
+  EXPECT_TRUE(station->HasUnsavedChanges());
+  EXPECT_EQ(station->DiscardChanges(), 0);
+  EXPECT_FALSE(station->HasUnsavedChanges());
+  EXPECT_FALSE(station->refreshRadioAddress);
+}
+
+}  // namespace
