@@ -22,9 +22,20 @@ if(WD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "WD_FUZZ needs clang")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
+
+# wd_test_code(target): the suites, their helpers, the simulator, the tools and
+# the benchmarks compile at -O0 in the sanitizer builds, where they are most of
+# the build time (a third of it at -O2). The libraries keep the build type's
+# optimisation: they are tested as shipped.
+function(wd_test_code target)
+  if(NOT WD_SANITIZE STREQUAL "OFF")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
 
 # wd_library(name folder DEPS ...): every .cpp under the folder, headers included
 # from the project root ("core/kv/kv_object.h"); a program's *_main.cpp is left to

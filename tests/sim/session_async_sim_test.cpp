@@ -191,7 +191,10 @@ TEST_P(TimeZoneWriteTest, RewritesOnlyForANewerTable) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, TimeZoneWriteTest,
                          ::testing::Values(TimeZoneCase{"2019a", true}, TimeZoneCase{"2025B", false},
-                                           TimeZoneCase{"2030a", false}));
+                                           TimeZoneCase{"2030a", false}),
+                         [](const ::testing::TestParamInfo<TimeZoneCase> &info) {
+                           return std::string("Station") + info.param.stationVersion;
+                         });
 
 TEST_F(SessionAsyncTest, WriteWithCompletionCallsItAndLeavesAnArchiveCopy) {
   OpenAndRead();

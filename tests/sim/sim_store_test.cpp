@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -89,7 +90,8 @@ TEST(SimStore, RefusesValuesThatDoNotFitTheirType) {
     EXPECT_EQ(store.size(), 1u);
   }
   SimStore store;
-  EXPECT_EQ(SimStore_Load(::testing::TempDir() + "/sim_store_missing.plist", &store, nullptr), kOpenErr);
+  EXPECT_EQ(SimStore_Load(::testing::TempDir() + "/sim_store_missing.plist", &store, nullptr), ENOENT);
+  EXPECT_EQ(SimStore_Load(::testing::TempDir(), &store, nullptr), EIO);
   EXPECT_EQ(SimStore_Load(WriteFile("sim_store_array.plist", "<plist version=\"1.0\"><array/></plist>"), &store,
                           nullptr),
             kTypeErr);

@@ -33,8 +33,8 @@ struct Result {
   std::string out, err;
 };
 
-// Runs wcpget to its end.
-Result RunWcpget(const std::vector<std::string> &arguments) {
+// Runs the program to its end.
+Result RunProgram(const char *program, const std::vector<std::string> &arguments) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
@@ -45,10 +45,10 @@ Result RunWcpget(const std::vector<std::string> &arguments) {
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    std::vector<char *> argv{const_cast<char *>(WD_WCPGET_PATH)};
+    std::vector<char *> argv{const_cast<char *>(program)};
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(WD_WCPGET_PATH, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -63,6 +63,8 @@ Result RunWcpget(const std::vector<std::string> &arguments) {
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+Result RunWcpget(const std::vector<std::string> &arguments) { return RunProgram(WD_WCPGET_PATH, arguments); }
 
 // A running wcpsim; terminated when it goes out of scope.
 class Wcpsim {
@@ -96,22 +98,23 @@ const char kStation[] =
     "<key>raCl</key><true/></dict></plist>";
 
 struct Case {
+  const char *name;
   const char *login;     // what wcpsim offers
   bool allowLessSecure;  // wcpget's consent
   const char *password;  // given to wcpget
   int exitCode;
-  const char *error;  // standard error on failure
+  const char *error;  // standard error on failure, after "wcpget: cannot read from ADDRESS: "
 };
 
 const Case kCases[] = {
-    {"srp", false, "pw", 0, ""},
-    {"srp", false, "wrong", 1, "-16\n"},
-    {"exchange", false, "pw", 1, "-6768\n"},
-    {"exchange", true, "pw", 0, ""},
-    {"plain", false, "pw", 1, "-6768\n"},
-    {"plain", true, "pw", 0, ""},
-    {"plain", true, "wrong", 1, "-16\n"},
-    {"srp,exchange,plain", true, "pw", 0, ""},
+    {"SRP", "srp", false, "pw", 0, ""},
+    {"SRPWrongPassword", "srp", false, "wrong", 1, "wrong password (-16)\n"},
+    {"ExchangeWithoutConsent", "exchange", false, "pw", 1, "only the less secure login is offered (-6768)\n"},
+    {"Exchange", "exchange", true, "pw", 0, ""},
+    {"PlainWithoutConsent", "plain", false, "pw", 1, "only the less secure login is offered (-6768)\n"},
+    {"Plain", "plain", true, "pw", 0, ""},
+    {"PlainWrongPassword", "plain", true, "wrong", 1, "wrong password (-16)\n"},
+    {"AllOffered", "srp,exchange,plain", true, "pw", 0, ""},
 };
 
 class WcpgetProgram : public ::testing::TestWithParam<Case> {};
@@ -132,7 +135,7 @@ TEST_P(WcpgetProgram, LogsInAsTheStationOffersAndPrintsTheProperties) {
   arguments.insert(arguments.end(), {"raNm", "raCl"});
   Result result = RunWcpget(arguments);
   EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-  EXPECT_EQ(result.err, c.error);
+  EXPECT_EQ(result.err, c.exitCode == 0 ? "" : "wcpget: cannot read from " + sim.entry() + ": " + c.error);
   if (c.exitCode == 0) {
     EXPECT_NE(result.out.find("<key>raNm</key>\n\t<string>Base</string>"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("<key>raCl</key>\n\t<true/>"), std::string::npos) << result.out;
@@ -141,7 +144,8 @@ TEST_P(WcpgetProgram, LogsInAsTheStationOffersAndPrintsTheProperties) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logins, WcpgetProgram, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Logins, WcpgetProgram, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });
 
 class WcpgetReplies : public ::testing::Test {
  protected:
@@ -180,7 +184,45 @@ TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
   EXPECT_EQ(bad.exitCode, 2);
   Result closed = RunWcpget({"--address", "127.0.0.1:1", "raNm"});
   EXPECT_EQ(closed.exitCode, 1);
-  EXPECT_FALSE(closed.err.empty());
+  EXPECT_EQ(closed.err, "wcpget: cannot connect to 127.0.0.1:1: connection refused or host unreachable (-6753)\n");
+}
+
+// Both tools: --help, and what they print for files they cannot read.
+TEST(ToolMessages, UsageOnHelpAndTheFileAndTheCauseOnFailure) {
+  std::string station = WriteFile("tools_station.plist", kStation);
+  std::string missing = ::testing::TempDir() + "/tools_missing.plist";
+  std::string folder = ::testing::TempDir();
+  const struct {
+    const char *program;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out, err;  // prefixes
+  } cases[] = {
+      {WD_WCPGET_PATH, {"--help"}, 0, "usage: wcpget --address HOST:PORT", ""},
+      {WD_WCPSIM_PATH, {"--help"}, 0, "usage: wcpsim --listen HOST:PORT", ""},
+      {WD_WCPGET_PATH,
+       {"--address", "127.0.0.1:1", "--constants", missing, "raNm"},
+       1,
+       "",
+       "wcpget: cannot load constants " + missing + ": No such file or directory (2)\n"},
+      {WD_WCPSIM_PATH,
+       {"--listen", "127.0.0.1:0", "--station", station, "--constants", missing},
+       1,
+       "",
+       "wcpsim: cannot load constants " + missing + ": No such file or directory (2)\n"},
+      {WD_WCPSIM_PATH,
+       {"--listen", "127.0.0.1:0", "--station", folder},
+       1,
+       "",
+       "wcpsim: cannot load station " + folder + ": Input/output error (5)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments[0] + " ... " + c.arguments.back());
+    Result result = RunProgram(c.program, c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
 }  // namespace

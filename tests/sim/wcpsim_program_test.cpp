@@ -81,7 +81,10 @@ TEST_P(WcpsimProgram, ListensAnswersAndEndsOnSigterm) {
   fclose(program.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, WcpsimProgram, ::testing::Values("127.0.0.1", "[::1]"));
+INSTANTIATE_TEST_SUITE_P(Loopback, WcpsimProgram, ::testing::Values("127.0.0.1", "[::1]"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param) == "[::1]" ? "IPv6" : "IPv4";
+                         });
 
 TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
   std::string station = WriteFile("wcpsim_bad_station.plist",

@@ -1,16 +1,18 @@
 #include "tests/support/settings_roundtrip.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_utilities.h"
 #include "core/kv/kv_xml.h"
+#include "platform/files/whole_file.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
+
+constexpr size_t kMaxFixtureSize = 1 << 20;
 
 std::string Describe(KVTypeRef value) {
   if (value == nullptr) return "null";
@@ -30,9 +32,9 @@ std::string Describe(KVTypeRef value) {
 KVTypeRef ReadStationFixture(const char *name) {
   const char *root = getenv("WD_SOURCE_DIR");
   std::string path = std::string(root != nullptr ? root : ".") + "/tests/station/fixtures/" + name;
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
   KVTypeRef plist = nullptr;
+  EXPECT_EQ(ReadWholeFile(path.c_str(), kMaxFixtureSize, &bytes), 0) << path;
   EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &plist), 0) << path;
   return plist;
 }

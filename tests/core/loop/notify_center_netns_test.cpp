@@ -143,7 +143,6 @@ bool SendRaw(const std::string &bytes, const char *source = "127.0.0.1",
 class DistributedCenterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (getenv(kHelperVariable)) GTEST_SKIP() << "helper process";
     std::string reason;
     if (!EnterPrivateNetwork(&reason)) GTEST_SKIP() << reason;
     static bool linkReady = RunIp("link set lo up multicast on");
@@ -311,8 +310,7 @@ TEST_F(DistributedCenterTest, LogUtilsAppliesAConfigurationChangeItReceives) {
 
 TEST_F(DistributedCenterTest, ANotificationPassesBetweenTwoProcesses) {
   std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=NotifyHelper.Echo";
-  char *argv[] = {self.data(), filter.data(), nullptr};
+  char *argv[] = {self.data(), nullptr};
   std::vector<std::string> environment;
   for (char **e = environ; *e; e++) environment.emplace_back(*e);
   environment.push_back(std::string(kHelperVariable) + "=1");
@@ -338,25 +336,35 @@ TEST_F(DistributedCenterTest, ANotificationPassesBetweenTwoProcesses) {
   KVRelease(info);
 }
 
-// The second process: announces itself, answers one "helper.ping" with a
-// "helper.pong" carrying its object and user info, and ends. It runs in the
-// parent's private network.
-TEST(NotifyHelper, Echo) {
-  if (!getenv(kHelperVariable)) GTEST_SKIP() << "runs as the second process of a test";
-  ASSERT_EQ(RunLoop_Initialize(), kNoErr);
+// The second process, started by the test above in its private network:
+// announces itself, answers one "helper.ping" with a "helper.pong" carrying its
+// object and user info, and ends. It runs from main, so it is no test of its own.
+int RunEchoHelper() {
+  if (RunLoop_Initialize() != kNoErr) return 1;
   NotifyCenterRef center = NotifyCenter_GetDistributedCenter();
-  ASSERT_NE(center, nullptr);
-  bool answered = false;
+  if (center == nullptr) return 1;
+  struct Echo {
+    bool answered = false;
+    int32_t err = kNoErr;
+  } echo;
   NotifyCenter_AddObserver(
-      center, &answered,
+      center, &echo,
       [](NotifyCenterRef center, void *context, KVStringRef, KVTypeRef object, KVTypeRef userInfo) {
-        EXPECT_EQ(NotifyCenter_PostNotification(center, KVSTR("helper.pong"), object, userInfo), kNoErr);
-        *static_cast<bool *>(context) = true;
+        auto *echo = static_cast<Echo *>(context);
+        echo->err = NotifyCenter_PostNotification(center, KVSTR("helper.pong"), object, userInfo);
+        echo->answered = true;
       },
       KVSTR("helper.ping"), nullptr);
-  ASSERT_EQ(NotifyCenter_PostNotification(center, KVSTR("helper.ready"), nullptr, nullptr), kNoErr);
-  EXPECT_TRUE(PumpUntil([&answered] { return answered; }));
+  bool done = NotifyCenter_PostNotification(center, KVSTR("helper.ready"), nullptr, nullptr) == kNoErr &&
+              PumpUntil([&echo] { return echo.answered; }) && echo.err == kNoErr;
   NotifyCenter_Shutdown();
+  return done ? 0 : 1;
 }
 
 }  // namespace
+
+int main(int argc, char **argv) {
+  if (getenv(kHelperVariable)) return RunEchoHelper();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -36,8 +36,8 @@ struct SimConstants {
 // the salts; the 1024-bit prime of RFC 2409).
 SimConstants SimConstants_Defaults();
 
-// Starts from the defaults and replaces what the file at path holds. -6755
-// when the file cannot be read, the reader's error for a bad document, -6756
+// Starts from the defaults and replaces what the file at path holds. As
+// SimFile_ReadPropertyList when the file cannot be read or parsed, -6756
 // when the root is not a dictionary or a known key has a value of another
 // class, -6710 for a scramble table, salt or prime of another length or an
 // addend outside 0..255, or an SRP group without modulus or with a generator

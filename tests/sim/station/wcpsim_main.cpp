@@ -10,7 +10,7 @@
 // the station down. A factory reset (acRF) returns the store to FILE and the
 // password to the factory one.
 // Prints "listening on HOST:PORT" (the real port) once it accepts
-// connections; SIGTERM or SIGINT end it.
+// connections; SIGTERM or SIGINT end it. --help prints the usage.
 #include <signal.h>
 
 #include <cstdint>
@@ -24,15 +24,17 @@
 #include "tests/sim/station/sim_constants.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/sim/station/sim_store.h"
+#include "tests/tools/tool_error_text.h"
 
 namespace {
 
+constexpr const char kUsage[] =
+    "usage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
+    " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]] [--read-end-status STATUS]"
+    " [--endless-reads on]\n";
+
 int Usage(const char *problem) {
-  fprintf(stderr,
-          "wcpsim: %s\nusage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
-          " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]] [--read-end-status STATUS]"
-          " [--endless-reads on]\n",
-          problem);
+  fprintf(stderr, "wcpsim: %s\n%s", problem, kUsage);
   return 2;
 }
 
@@ -91,6 +93,10 @@ int main(int argc, char **argv) {
   bool endlessReads = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      fputs(kUsage, stdout);
+      return 0;
+    }
     if (i + 1 >= argc) return Usage(("missing value of " + option).c_str());
     const char *value = argv[++i];
     if (option == "--listen") {
@@ -130,7 +136,7 @@ int main(int argc, char **argv) {
   if (!constantsFile.empty()) {
     int32_t err = SimConstants_Load(constantsFile, &constants);
     if (err) {
-      fprintf(stderr, "wcpsim: cannot load constants %s: error %d\n", constantsFile.c_str(), err);
+      fprintf(stderr, "wcpsim: cannot load constants %s: %s\n", constantsFile.c_str(), ToolErrorText(err).c_str());
       return 1;
     }
   }
@@ -138,7 +144,7 @@ int main(int argc, char **argv) {
   std::string failedCode;
   int32_t err = SimStore_Load(stationFile, &store, &failedCode);
   if (err) {
-    fprintf(stderr, "wcpsim: cannot load station %s: error %d%s%s\n", stationFile.c_str(), err,
+    fprintf(stderr, "wcpsim: cannot load station %s: %s%s%s\n", stationFile.c_str(), ToolErrorText(err).c_str(),
             failedCode.empty() ? "" : " at ", failedCode.c_str());
     return 1;
   }
@@ -162,13 +168,13 @@ int main(int argc, char **argv) {
   if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
   err = station.Start(host, port);
   if (err) {
-    fprintf(stderr, "wcpsim: cannot listen on %s: error %d\n", listen.c_str(), err);
+    fprintf(stderr, "wcpsim: cannot listen on %s: %s\n", listen.c_str(), ToolErrorText(err).c_str());
     return 1;
   }
   if (advertise) {
     err = SimAdvertise_Store(&advertiser, store, station.port(), *advertise);
     if (err) {
-      fprintf(stderr, "wcpsim: cannot advertise: error %d\n", err);
+      fprintf(stderr, "wcpsim: cannot advertise: %s\n", ToolErrorText(err).c_str());
       return 1;
     }
   }
