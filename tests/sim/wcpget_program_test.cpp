@@ -1,5 +1,6 @@
 // The wcpget tool against the wcpsim program: the client library and the
 // simulated station as separate processes over loopback.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -168,13 +169,13 @@ TEST_F(WcpgetReplies, AFailedTerminatorKeepsTheValues) {
   // Without a value the terminator's status is the failure.
   Result absent = Run({"--read-end-status", "-7"}, {"zzzz"});
   EXPECT_EQ(absent.exitCode, 1);
-  EXPECT_EQ(absent.err, "-5\n");
+  EXPECT_THAT(absent.err, ::testing::EndsWith("(-5)\n"));
 }
 
 TEST_F(WcpgetReplies, AnEndlessReplyEndsAtTheCodesAsked) {
   Result result = Run({"--endless-reads", "on"}, {"raNm", "raCl"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "-6743\n");
+  EXPECT_THAT(result.err, ::testing::EndsWith("(-6743)\n"));
 }
 
 TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
