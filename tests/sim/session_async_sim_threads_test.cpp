@@ -14,6 +14,7 @@
 #include "station/handle/prepare_upload.h"
 #include "tests/sim/session_async_fixture.h"
 #include "tests/support/kv_owned.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ TEST_F(SessionAsyncTest, CloseCancelsARunningReadAndWaitsForItsWorker) {
     session_->Close();
     closed = true;
   });
-  while (!session_->cancelRequested) SwitchToThread();
+  while (!session_->IsCancelRequested()) SwitchToThread();
   EXPECT_FALSE(closed.load());
   station_.ReleaseStall();
   closer.join();
   // The worker had reported before Close freed the handle.
-  EXPECT_EQ(session_->handle, nullptr);
+  EXPECT_EQ(session_->GetHandle(), nullptr);
   MSG msg;
   ASSERT_TRUE(NextMessage(&msg, 0));
   EXPECT_EQ(msg.message, WM_WD_CONFIG_READ_FAILED);
@@ -89,7 +90,7 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   bool fromData = GetParam();
   OpenAndRead();
   // What replaces the station: the configuration just read.
-  BaseStation *model = BaseStationHandle_GetBaseStation(session_->handle);
+  BaseStation *model = BaseStationHandle_GetBaseStation(session_->GetHandle());
   UploadTime now = UploadTime_At(1700000000, 0);
   Owned settings;
   ASSERT_EQ(model->ExportConfiguration(&settings.object, kModeCurrent, false, now), 0);
@@ -98,7 +99,7 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   Owned ownedData(data);
   session_->AddPollRequest(FourCharCode("bsSS"), Window(), 60);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_STATUS_READY));
-  ASSERT_TRUE(session_->pollerRunning);
+  ASSERT_TRUE(SessionTestPeer::IsPollerRunning(*session_));
 
   StallNextRead(&station_);
   ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
@@ -111,16 +112,16 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
                       : session_->OpenWithSettings(settings.object);
     opened = true;
   });
-  while (!session_->cancelRequested && !opened) SwitchToThread();
+  while (!session_->IsCancelRequested() && !opened) SwitchToThread();
   EXPECT_FALSE(opened.load());
   station_.ReleaseStall();
   opener.join();
   ASSERT_EQ(result.load(), 0);
   // The new station is one without a session, and nothing polls it.
-  ASSERT_NE(session_->handle, nullptr);
-  EXPECT_EQ(session_->handle->session, nullptr);
-  EXPECT_FALSE(session_->pollerRunning);
-  EXPECT_FALSE(session_->closed);
+  ASSERT_NE(session_->GetHandle(), nullptr);
+  EXPECT_EQ(session_->GetHandle()->session, nullptr);
+  EXPECT_FALSE(SessionTestPeer::IsPollerRunning(*session_));
+  EXPECT_FALSE(SessionTestPeer::IsClosed(*session_));
   MSG msg;
   ASSERT_TRUE(NextMessage(&msg, 0));
   EXPECT_EQ(msg.message, WM_WD_CONFIG_READ_FAILED);
