@@ -2,15 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <utility>
 #include <thread>
 
 #include "platform/sync/sync_wait.h"
 #include "station/session/base_station_config_win.h"
+#include "core/base/four_char_code.h"
 #include "station/common/station_errors.h"
+#include "station/session/session_messages.h"
 #include "tests/support/virtual_clock.h"
+#include "tests/support/msg_recorder.h"
+#include "tests/support/session_message_sink.h"
 #include "tests/support/session_test_peer.h"
 
 namespace {
+
+using four_char_codes::C;
 
 // A session with a handle that was never connected; nothing here reaches a
 // station.
@@ -69,6 +77,31 @@ TEST_F(SessionGateTest, WorkerClosesWithoutWaitingForItself) {
     gate_.GiveBack();
   });
   worker.join();
+}
+
+// Messages of a session that is destroyed before its window retrieved them
+// never arrive (their payloads are freed); another session's still do.
+TEST(SessionTakeBackTest, ADestroyedSessionDeliversNoneOfItsQueuedMessages) {
+  SessionMessageSink gone;
+  SessionMessageSink kept;
+  auto session = std::make_unique<BaseStationConfigWin>();
+  BaseStationConfigWin other;
+  const std::pair<BaseStationConfigWin *, HWND> posters[] = {{session.get(), gone.hwnd()}, {&other, kept.hwnd()}};
+  for (const auto &[poster, window] : posters) {
+    // Without a station each fails: a new {result, setting}, a new
+    // ReadRetryInfo naming the session, and a plain error.
+    ASSERT_EQ(poster->FetchSettingAsync(window, C("waIP")), 0);
+    ASSERT_EQ(poster->ReadConfigurationAsync(window, nullptr, nullptr), 0);
+    EXPECT_EQ(poster->FetchStatus(window), kNoStationErr);
+  }
+  // The destructor waits for the read's worker, so every message is queued.
+  session.reset();
+  for (UINT message : {WM_WD_SETTING_REFRESH_FAILED, WM_WD_CONFIG_READ_FAILED, WM_WD_STATUS_FAILED}) {
+    EXPECT_TRUE(kept.WaitFor(message)) << message;
+  }
+  PumpPending();
+  EXPECT_TRUE(gone.Messages().empty());
+  EXPECT_EQ(kept.Messages().size(), 3u);
 }
 
 }  // namespace
