@@ -153,7 +153,7 @@ class BaseStationConfigWin {
   void MigrateTimeZone();
   void SetTimeZoneFromComputer();
   void RequestCancel();
-  // Gives the open station the consent of secureLoginOnly; called where an
+  // Gives the open station the consent of SecureLoginOnly; called where an
   // operation is about to reach the station, with the idle gate held or
   // from the GUI thread.
   void PassLoginConsent();

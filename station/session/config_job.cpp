@@ -6,7 +6,6 @@
 #include <new>
 
 #include "core/kv/kv_errors.h"
-#include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
 #include "station/common/station_errors.h"
