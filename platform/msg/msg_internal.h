@@ -18,9 +18,9 @@
 
 struct MsgQueue;
 
-// A posted message. tag names the socket selection that posted a readiness
-// notification (0 for any other message), so that ending the selection can
-// take back the notification not yet retrieved.
+// A posted message. tag (NewMessageTag) names the poster of a tagged post or
+// the socket selection that posted a readiness notification, 0 for any other
+// message, so that the poster can take back what is not yet retrieved.
 struct MsgPosted {
   HWND hwnd;
   UINT message;
@@ -102,7 +102,7 @@ std::shared_ptr<MsgQueue> MsgQueue_CurrentShared();
 // is gone or its thread has ended.
 bool MsgQueue_PostToWindow(const std::shared_ptr<MsgWindow> &window, UINT message, WPARAM wParam,
                            LPARAM lParam, uint64_t tag);
-// Takes back the queued messages of a selection.
+// Takes back the queued messages of a selection (they carry no payload).
 void MsgQueue_TakeBackTagged(const std::shared_ptr<MsgWindow> &window, uint64_t tag);
 
 // Window table.

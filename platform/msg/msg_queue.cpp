@@ -1,7 +1,9 @@
 #include "platform/msg/msg_queue.h"
 
+#include <atomic>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "platform/msg/msg_internal.h"
 #include "platform/sync/sync_clock.h"
@@ -76,6 +78,22 @@ bool PostToQueue(MsgQueue &queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM
   }
   queue.wake.Signal();
   return true;
+}
+
+// Removes the queued messages of tag (of one window, or of any with hwnd
+// null) and gives them back in queue order.
+std::vector<MsgPosted> TakeTagged(MsgQueue &queue, HWND hwnd, uint64_t tag) {
+  std::vector<MsgPosted> taken;
+  std::lock_guard guard(queue.lock);
+  for (auto it = queue.posted.begin(); it != queue.posted.end();) {
+    if (it->tag != tag || (hwnd && it->hwnd != hwnd)) {
+      ++it;
+      continue;
+    }
+    taken.push_back(*it);
+    it = queue.posted.erase(it);
+  }
+  return taken;
 }
 
 // Runs the messages other threads sent to this one.
@@ -171,10 +189,33 @@ bool MsgQueue_PostToWindow(const std::shared_ptr<MsgWindow> &window, UINT messag
 }
 
 void MsgQueue_TakeBackTagged(const std::shared_ptr<MsgWindow> &window, uint64_t tag) {
-  MsgQueue &queue = *window->queue;
-  std::lock_guard guard(queue.lock);
-  for (auto it = queue.posted.begin(); it != queue.posted.end();) {
-    it = it->tag == tag ? queue.posted.erase(it) : it + 1;
+  TakeTagged(*window->queue, window->handle, tag);
+}
+
+uint64_t NewMessageTag() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+BOOL PostMessageTagged(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint64_t tag) {
+  std::shared_ptr<MsgWindow> window = hwnd != HWND_BROADCAST ? MsgWindow_Find(hwnd) : nullptr;
+  if (!window || !MsgQueue_PostToWindow(window, message, wParam, lParam, tag)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void TakeBackTaggedMessages(uint64_t tag, MSGDROPPROC taken) {
+  std::vector<std::shared_ptr<MsgQueue>> queues;
+  {
+    std::lock_guard guard(Queues().lock);
+    for (const auto &entry : Queues().queues) queues.push_back(entry.second);
+  }
+  for (const std::shared_ptr<MsgQueue> &queue : queues) {
+    for (const MsgPosted &message : TakeTagged(*queue, nullptr, tag)) {
+      if (taken) taken(message.hwnd, message.message, message.wParam, message.lParam);
+    }
   }
 }
 

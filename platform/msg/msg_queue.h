@@ -15,7 +15,10 @@
 // All waits and timers use the process clock (sync_clock.h).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/msg/msg_types.h"
+#include "platform/msg/msg_window.h"
 
 // From any thread. hwnd null posts a thread message to the calling thread.
 // FALSE with ERROR_INVALID_WINDOW_HANDLE for a destroyed window (the payload
@@ -68,3 +71,22 @@ int GetMessageWakeFd();
 // retrieved WM_QUIT (the exit code in *exitCode when not null; the rest stays
 // queued), TRUE otherwise.
 BOOL ProcessPendingMessages(int *exitCode);
+
+// ---- Tagged posts ----
+//
+// A poster that may go away before its messages are retrieved tags them, and
+// takes back what is still queued when it goes, so that no window receives a
+// message about an object that no longer exists.
+//
+// A tag never given out before (never 0); tags are never reused.
+uint64_t NewMessageTag();
+// PostMessageW to a window, with the message carrying tag. FALSE with
+// ERROR_INVALID_WINDOW_HANDLE for null, HWND_BROADCAST or a destroyed window
+// (the payload stays with the poster).
+BOOL PostMessageTagged(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint64_t tag);
+// From any thread: removes every message of tag that is still queued, on
+// every thread, and hands each to taken (may be null) once, in queue order,
+// on the calling thread and without any queue lock held, so that it can free
+// the payload the receiver would have owned. A message already retrieved is
+// not taken back.
+void TakeBackTaggedMessages(uint64_t tag, MSGDROPPROC taken);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/msg/msg_internal.h"
+#include "platform/msg/msg_queue.h"
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_wait.h"
 
@@ -32,7 +33,6 @@ struct Selection {
 struct Watcher {
   std::mutex lock;
   std::map<SOCKET, Selection> selections;
-  uint64_t nextSerial = 1;
   int wake = -1;
   bool started = false;
   int broadcastFd = -1;
@@ -228,7 +228,7 @@ int Select(SOCKET socket, Selection selection) {
     if (!StartLocked(watcher)) return SOCKET_ERROR;
     auto found = watcher.selections.find(socket);
     if (found != watcher.selections.end()) EndLocked(watcher, found);
-    selection.serial = watcher.nextSerial++;
+    selection.serial = NewMessageTag();
     try {
       watcher.selections[socket] = selection;
     } catch (const std::bad_alloc &) {

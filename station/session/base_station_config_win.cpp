@@ -7,10 +7,12 @@
 #include "core/kv/kv.h"
 #include "core/net/sock_addr.h"
 #include "core/text/text_hex.h"
+#include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_wait.h"
 #include "station/model/base_station_internal.h"
 #include "station/handle/login_consent.h"
 #include "station/validation/page_paths.h"
+#include "station/session/session_message_payloads.h"
 #include "station/settings/settings_on_handle.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
@@ -45,21 +47,25 @@ std::string FirstNumericAddress(const std::vector<BaseStationAddress> &records, 
   return std::string();
 }
 
+// A message taken back from a window's queue: its payload, freed as the
+// window would have.
+void FreeTakenBack(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  SessionMessage_ReleasePayload(message, wParam, lParam);
+}
+
 }  // namespace
 
 BaseStationConfigWin::BaseStationConfigWin() {
-  validationErrors = CreateStandardDictionary();
-  pagePaths = CreateStandardDictionary();
-  seenLogLines = CreateStandardDictionary();
-  monitorRequest = CreateStandardDictionary();
-  problems = CreateStandardArray();
-  idleGate = CreateEvent(FALSE, TRUE);
-  pollerStop = CreateEvent(FALSE, FALSE);
-  pollNow = CreateEvent(FALSE, FALSE);
-  pollerHold = CreateEvent(FALSE, FALSE);
-  pollPermit = CreateEvent(FALSE, TRUE);
-  InitializeCriticalSectionAndSpinCount(&lock, 1000);
-  secureLoginOnly = !LoginConsent_IsStored();
+  validationErrors_ = CreateStandardDictionary();
+  pagePaths_ = CreateStandardDictionary();
+  seenLogLines_ = CreateStandardDictionary();
+  monitorRequest_ = CreateStandardDictionary();
+  problems_ = CreateStandardArray();
+  messageTag_ = NewMessageTag();
+  pollerStop_ = CreateEvent(FALSE, FALSE);
+  pollNow_ = CreateEvent(FALSE, FALSE);
+  InitializeCriticalSectionAndSpinCount(&lock_, 1000);
+  secureLoginOnly_ = !LoginConsent_IsStored();
 }
 
 BaseStationConfigWin::~BaseStationConfigWin() {
@@ -67,90 +73,92 @@ BaseStationConfigWin::~BaseStationConfigWin() {
   // A poller started after the last Close still runs.
   StopPoller();
   // So may a worker that closed the station itself: it gives the gate back
-  // last.
-  WaitForSingleObject(idleGate, INFINITE);
+  // last. Kept to the end, when nothing can run any more.
+  SessionGate::Pass last = gate_.Take(INFINITE);
+  // Nothing posts any more; what no window retrieved yet is taken back.
+  TakeBackTaggedMessages(messageTag_, FreeTakenBack);
   // Requests added after the last Close, or left by a Close that found the
   // list busy.
-  for (PollEntry *entry : pollList) delete entry;
-  pollList.clear();
-  ReleaseAndClear(editsSnapshot);
-  ReleaseAndClear(validationErrors);
-  ReleaseAndClear(pagePaths);
-  ReleaseAndClear(seenLogLines);
-  ReleaseAndClear(problems);
-  ReleaseAndClear(monitorRequest);
-  ReleaseAndClear(lastMonitorEvent);
-  for (HANDLE *event : {&idleGate, &pollerStop, &pollNow, &pollerHold, &pollPermit}) {
+  for (PollEntry *entry : pollList_) delete entry;
+  pollList_.clear();
+  ReleaseAndClear(editsSnapshot_);
+  ReleaseAndClear(validationErrors_);
+  ReleaseAndClear(pagePaths_);
+  ReleaseAndClear(seenLogLines_);
+  ReleaseAndClear(problems_);
+  ReleaseAndClear(monitorRequest_);
+  ReleaseAndClear(lastMonitorEvent_);
+  for (HANDLE *event : {&pollerStop_, &pollNow_}) {
     if (*event != nullptr) CloseHandle(*event);
     *event = nullptr;
   }
-  DeleteCriticalSection(&lock);
+  DeleteCriticalSection(&lock_);
 }
 
 int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   if (station == nullptr) return kBadArgumentErr;
-  int32_t err = station->GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(FourCharCode("syVs"), &firmwareVersion, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(FourCharCode("syNm"), &name, kModeCurrent);
-  if (err == 0) err = ReadMAC(station, FourCharCode("raMA"), radioMAC);
-  if (err == 0) err = ReadMAC(station, FourCharCode("waMA"), wanMAC);
+  int32_t err = station->GetIntProperty(FourCharCode("syWD"), &productId_, kModeCurrent);
+  if (err == 0) err = station->GetStringProperty(FourCharCode("syVs"), &firmwareVersion_, kModeCurrent);
+  if (err == 0) err = station->GetStringProperty(FourCharCode("syNm"), &name_, kModeCurrent);
+  if (err == 0) err = ReadMAC(station, FourCharCode("raMA"), radioMAC_);
+  if (err == 0) err = ReadMAC(station, FourCharCode("waMA"), wanMAC_);
   if (err != 0) return err;
-  address = station->AddressText();
-  addressRecords = station->AddressRecords();
+  address_ = station->AddressText();
+  addressRecords_ = station->AddressRecords();
   SetPassword(station->sessionPassword.empty() ? StationConstants_Get()->factoryPassword
                                                : station->sessionPassword.c_str());
-  interfaceName = station->interfaceName;
+  interfaceName_ = station->interfaceName;
   int32_t flags = 0;
   err = station->GetIntProperty(FourCharCode("syFl"), &flags, kModeCurrent);
-  if (err == 0) cachedFlags = static_cast<uint32_t>(flags);
+  if (err == 0) cachedFlags_ = static_cast<uint32_t>(flags);
   return err;
 }
 
 void BaseStationConfigWin::SetPassword(const char *text) {
-  password = text != nullptr ? text : "";
-  if (handle != nullptr) handle->model->sessionPassword = password;
+  password_ = text != nullptr ? text : "";
+  if (handle_ != nullptr) handle_->model->sessionPassword = password_;
 }
 
 int32_t BaseStationConfigWin::ConnectToAddress(const char *addressText,
                                                const std::vector<BaseStationAddress> &records) {
-  address = addressText != nullptr ? addressText : "";
-  addressRecords = records;
-  if (handle != nullptr) return 0;
-  closed = false;
+  address_ = addressText != nullptr ? addressText : "";
+  addressRecords_ = records;
+  if (handle_ != nullptr) return 0;
+  closed_ = false;
   return Connect();
 }
 
 int32_t BaseStationConfigWin::Connect() {
-  if (address.empty()) return kBadArgumentErr;
+  if (address_.empty()) return kBadArgumentErr;
   // An open station stays; every caller connects only when none is open.
-  if (handle != nullptr) return 0;
-  std::string v4 = FirstNumericAddress(addressRecords, AF_INET);
-  std::string v6 = FirstNumericAddress(addressRecords, AF_INET6);
+  if (handle_ != nullptr) return 0;
+  std::string v4 = FirstNumericAddress(addressRecords_, AF_INET);
+  std::string v6 = FirstNumericAddress(addressRecords_, AF_INET6);
   BaseStationHandle *opened = nullptr;
-  int32_t err = BaseStationHandle_OpenWithAddress(&opened, address.c_str(), password.c_str());
+  int32_t err = BaseStationHandle_OpenWithAddress(&opened, address_.c_str(), password_.c_str());
   if (err != 0) return err;
   SetHandle(opened);
   PassLoginConsent();
   // Whatever opened it, the next Close frees this handle.
-  closed = false;
+  closed_ = false;
   err = SeedProductId();
   if (err != 0) return err;
   // A station given by address alone has no records to add.
   if (v4.empty() && v6.empty()) return 0;
-  return BaseStationHandle_AddAddresses(handle, v4.empty() ? nullptr : v4.c_str(), v6.empty() ? nullptr : v6.c_str());
+  return BaseStationHandle_AddAddresses(handle_, v4.empty() ? nullptr : v4.c_str(), v6.empty() ? nullptr : v6.c_str());
 }
 
 int32_t BaseStationConfigWin::SeedProductId() {
   int32_t modelProduct = 0;
-  int32_t err = handle->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice);
+  int32_t err = handle_->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice);
   if (err == 0 && modelProduct != 0) return 0;
-  return handle->model->SetIntProperty(FourCharCode("syWD"), productId, kModeDevice);
+  return handle_->model->SetIntProperty(FourCharCode("syWD"), productId_, kModeDevice);
 }
 
 void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
-  std::lock_guard<std::mutex> guard(handleLock);
-  handle = opened;
-  if (closing) BaseStationHandle_Cancel(handle);
+  std::lock_guard<std::mutex> guard(handleLock_);
+  handle_ = opened;
+  if (closing_) BaseStationHandle_Cancel(handle_);
 }
 
 int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
@@ -158,7 +166,7 @@ int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
   int32_t err = BaseStationHandle_OpenWithSettings(&opened, settings, nullptr);
   if (err != 0) return err;
   CloseSession(true, opened);
-  err = Settings_CoerceAllToChoices(handle);
+  err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
 
@@ -167,37 +175,37 @@ int32_t BaseStationConfigWin::OpenConfigurationData(const void *data, size_t siz
   int32_t err = BaseStationHandle_OpenWithExportedData(&opened, data, size, dataPassword);
   if (err != 0) return err;
   CloseSession(true, opened);
-  err = Settings_CoerceAllToChoices(handle);
+  err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
 
 int32_t BaseStationConfigWin::CacheDeviceIdentity() {
-  if (handle == nullptr) return kBadArgumentErr;
-  BaseStation *model = handle->model;
-  int32_t err = model->GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
-  if (err == 0) err = ReadMAC(model, FourCharCode("raMA"), radioMAC);
+  if (handle_ == nullptr) return kBadArgumentErr;
+  BaseStation *model = handle_->model;
+  int32_t err = model->GetIntProperty(FourCharCode("syWD"), &productId_, kModeCurrent);
+  if (err == 0) err = ReadMAC(model, FourCharCode("raMA"), radioMAC_);
   UpdateProblemsFromStatus(nullptr);
-  int32_t fillErr = FillPagePaths(pagePaths);
+  int32_t fillErr = FillPagePaths(pagePaths_);
   return err != 0 ? err : fillErr;
 }
 
-void BaseStationConfigWin::RequestCancel() { cancelRequested = true; }
+void BaseStationConfigWin::RequestCancel() { cancelRequested_ = true; }
 
 void BaseStationConfigWin::PassLoginConsent() {
-  if (handle != nullptr) BaseStationHandle_SetLessSecureConsent(handle, !secureLoginOnly);
+  if (handle_ != nullptr) BaseStationHandle_SetLessSecureConsent(handle_, !secureLoginOnly_);
 }
 
 int32_t BaseStationConfigWin::RestartDevice() {
-  if (handle == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr) return kBadArgumentErr;
   // The restart waits for a running operation instead of sharing its
   // connection.
-  if (WaitForSingleObject(idleGate, kIdleGateWaitMs) != WAIT_OBJECT_0) return kBusyErr;
-  restarting = true;
+  SessionGate::Pass pass = gate_.Take(kIdleGateWaitMs);
+  if (!pass) return kBusyErr;
+  restarting_ = true;
   HoldPoller();
   PassLoginConsent();
-  int32_t err = BaseStationHandle_SendCommand(handle, FourCharCode("acRB"));
-  if (err != 0) restarting = false;
-  SetEvent(idleGate);
+  int32_t err = BaseStationHandle_SendCommand(handle_, FourCharCode("acRB"));
+  if (err != 0) restarting_ = false;
   return err;
 }
 
@@ -207,49 +215,60 @@ void BaseStationConfigWin::CloseFromWorker() { CloseSession(false); }
 
 void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *replacement) {
   // At most once per open; a replacement is always installed.
-  if (closed.exchange(true) && replacement == nullptr) return;
+  if (closed_.exchange(true) && replacement == nullptr) return;
   if (waitForWorker) {
     // The operation, poll round or monitor fetch running on the station ends
     // at once: its waits for the station are cancelled. It is still waited
     // for, since it uses the handle freed below.
-    cancelRequested = true;
-    std::lock_guard<std::mutex> guard(handleLock);
-    closing = true;
-    if (handle != nullptr) BaseStationHandle_Cancel(handle);
+    cancelRequested_ = true;
+    std::lock_guard<std::mutex> guard(handleLock_);
+    closing_ = true;
+    if (handle_ != nullptr) BaseStationHandle_Cancel(handle_);
   }
   StopPoller();
-  if (waitForWorker) WaitForSingleObject(idleGate, INFINITE);
-  ResetEvent(pollPermit);
-  SetEvent(pollerHold);
-  ResetEvent(pollNow);
+  // Given back only when this returns, so that no poll round or worker
+  // starts on the handle while it is freed.
+  SessionGate::Pass pass;
+  if (waitForWorker) pass = gate_.Take(INFINITE);
+  HoldPoller();
+  ResetEvent(pollNow_);
 
   ClearPollRequests();
   StopMonitoring();
 
   {
-    std::lock_guard<std::mutex> guard(handleLock);
-    BaseStationHandle_Close(handle);
-    handle = replacement;
-    closing = false;
+    std::lock_guard<std::mutex> guard(handleLock_);
+    BaseStationHandle_Close(handle_);
+    handle_ = replacement;
+    closing_ = false;
   }
-  closed = replacement == nullptr;
-  profilePromptDone = false;
-  EmptyDictionary(validationErrors);
-  EmptyDictionary(pagePaths);
-  EmptyDictionary(seenLogLines);
-  // Given back only now, so that no poll round or worker starts on the
-  // handle while it is freed.
-  if (waitForWorker) SetEvent(idleGate);
+  closed_ = replacement == nullptr;
+  profilePromptDone_ = false;
+  EmptyDictionary(validationErrors_);
+  EmptyDictionary(pagePaths_);
+  EmptyDictionary(seenLogLines_);
 }
 
-void BaseStationConfigWin::HoldPoller() {
-  SetEvent(pollerHold);
-  ResetEvent(pollPermit);
+void BaseStationConfigWin::HoldPoller() { gate_.HoldPoller(); }
+
+SessionGate::Pass BaseStationConfigWin::BeginOperation(bool holdPoller) {
+  SessionGate::Pass pass = gate_.Take(kIdleGateWaitMs);
+  if (!pass) return pass;
+  cancelRequested_ = false;
+  if (holdPoller) HoldPoller();
+  PassLoginConsent();
+  return pass;
+}
+
+void BaseStationConfigWin::PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == nullptr || !PostMessageTagged(window, message, wParam, lParam, messageTag_)) {
+    SessionMessage_ReleasePayload(message, wParam, lParam);
+  }
 }
 
 void BaseStationConfigWin::ClearPollRequests() {
-  if (!TryEnterCriticalSection(&lock)) return;
-  for (PollEntry *entry : pollList) delete entry;
-  pollList.clear();
-  LeaveCriticalSection(&lock);
+  if (!TryEnterCriticalSection(&lock_)) return;
+  for (PollEntry *entry : pollList_) delete entry;
+  pollList_.clear();
+  LeaveCriticalSection(&lock_);
 }

@@ -6,11 +6,15 @@
 //
 // Thread rules: the settings accessors and the identity and opening calls run
 // on the GUI thread. Device operations run on a worker; at most one worker or
-// poll round runs per session at a time (the idle gate). Workers use the
-// handle, the cached identity and the flags while they run and never touch a
-// window; the GUI-thread accessors do not take the gate and must not be used
-// while a worker writes the station. The poll list is touched only under
-// `lock`, always taken without waiting.
+// poll round runs per session at a time (the idle gate, session_gate.h).
+// Workers use the handle, the cached identity and the flags while they run
+// and never touch a window; the GUI-thread accessors do not take the gate and
+// must not be used while a worker writes the station. The poll list is
+// touched only under `lock_`, always taken without waiting.
+//
+// Every message the session posts carries its tag; what is still queued when
+// the session is destroyed is taken back and its payload freed, so no window
+// receives a message about a session that is gone.
 #pragma once
 
 #include <atomic>
@@ -26,6 +30,7 @@
 #include "platform/sync/win_base.h"
 #include "station/model/base_station.h"
 #include "station/handle/base_station_handle.h"
+#include "station/session/session_gate.h"
 
 struct ConfigJob;
 class BaseStationConfigWin;
@@ -149,7 +154,7 @@ class BaseStationConfigWin {
   void MigrateTimeZone();
   void SetTimeZoneFromComputer();
   void RequestCancel();
-  // Gives the open station the consent of secureLoginOnly; called where an
+  // Gives the open station the consent of SecureLoginOnly; called where an
   // operation is about to reach the station, with the idle gate held or
   // from the GUI thread.
   void PassLoginConsent();
@@ -197,6 +202,8 @@ class BaseStationConfigWin {
   void ClearPollRequests();
   void PollNow();
   int32_t StartPoller();
+  // Ends the poller thread and waits for it; any thread but the poller's.
+  void StopPoller();
   void HoldPoller();
   int32_t PollDueRequests();
   int32_t FetchStatus(HWND window);
@@ -209,40 +216,6 @@ class BaseStationConfigWin {
   int32_t StopMonitoring();
   int32_t AddMonitorFilter(const char *filterName);
   void SetDefaultMonitorFilters();
-  static void OnMonitorEvent(int32_t error, KVTypeRef event, void *context);
-  // Poller thread and monitor fetch worker.
-  // A poll-list change asked for while a round held the list.
-  struct PollChange {
-    bool add;  // else remove
-    uint32_t code;
-    HWND window;
-    int64_t intervalSeconds;
-  };
-  void RunPoller();
-  // Ends the poller thread and waits for it; any thread but the poller's.
-  void StopPoller();
-  void QueuePollChange(const PollChange &change);
-  // Applies the queued changes in order; `lock` held. True when there were
-  // any.
-  bool ApplyPendingPollChanges();
-  bool HasPendingPollChanges();
-  // One pass over the poll list; `lock` held.
-  void PollDueEntries();
-  void HandleMonitorEvent(KVTypeRef event);
-  void QueueMonitorFetches(const std::vector<uint32_t> &codes);
-  void RunMonitorFetches();
-  // Posts a new object as wParam; releases it when it cannot be posted.
-  static void PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam);
-  std::mutex pollerThreadLock;  // pollerThread; held by StartPoller and StopPoller
-  HANDLE pollerThread = nullptr;
-  std::atomic<bool> pollerStopping{false};  // a round ends early
-  std::mutex pendingPollLock;               // pendingPollChanges
-  std::vector<PollChange> pendingPollChanges;
-  std::mutex monitorFetchLock;  // the three below
-  std::vector<uint32_t> monitorFetchCodes;
-  HANDLE monitorFetchThread = nullptr;
-  bool monitorFetchActive = false;
-  HANDLE monitorFetchStop = nullptr;  // manual-reset; exists while monitoring
   // End of status poller and event monitor.
 
   // Configuration files.
@@ -250,55 +223,59 @@ class BaseStationConfigWin {
   int32_t SaveExportCopy();
   // End of configuration files.
 
+  // ---- Posting (any thread) ----
+  // Posts a message of session_messages.h to window with the session's tag.
+  // A payload that is not posted (no window, or a window that is gone) is
+  // freed as its receiver would free it (session_message_payloads.h).
+  void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The start of a worker's operation: takes the idle gate (waiting up to
+  // kIdleGateWaitMs), clears a cancel that belonged to the operation before,
+  // holds the poller when asked and passes the login consent. An empty pass
+  // when the gate did not come.
+  SessionGate::Pass BeginOperation(bool holdPoller);
+
   // ---- State ----
-  std::string password;
-  std::string address;
-  std::vector<BaseStationAddress> addressRecords;
-  std::string name;
-  std::string interfaceName;
-  std::string firmwareVersion;
-  uint32_t cachedFlags = 0;
-  BaseStationHandle *handle = nullptr;  // set under handleLock
-  KVTypeRef editsSnapshot = nullptr;     // null until SaveEditsSnapshot
-  KVTypeRef validationErrors = nullptr;  // code text -> problem text key
-  KVTypeRef pagePaths = nullptr;         // code text -> page path
-  KVTypeRef seenLogLines = nullptr;
-  KVTypeRef problems = nullptr;          // array of problem codes
-  // Auto-reset events.
-  HANDLE idleGate = nullptr;
-  HANDLE pollerStop = nullptr;
-  HANDLE pollNow = nullptr;
-  HANDLE pollerHold = nullptr;
-  HANDLE pollPermit = nullptr;
-  std::vector<PollEntry *> pollList;  // guarded by lock
-  CRITICAL_SECTION lock;
-  int32_t productId = 0;
-  uint8_t radioMAC[6] = {};
-  uint8_t wanMAC[6] = {};
-  // Read and written by workers, the poller and the GUI thread.
-  std::atomic<bool> restarting{false};
-  bool profilePromptDone = false;
-  std::atomic<bool> cancelRequested{false};
-  std::atomic<bool> pollerRunning{false};
-  std::atomic<bool> closed{false};
-  // Between a Close and the worker that opens the station meanwhile: a
-  // handle opened while closing is cancelled at once.
-  std::mutex handleLock;
-  bool closing = false;  // guarded by handleLock
+  BaseStationHandle *GetHandle() const { return handle_; }
+  const std::string &Password() const { return password_; }
+  const std::string &Address() const { return address_; }
+  const std::string &Name() const { return name_; }
+  const std::string &InterfaceName() const { return interfaceName_; }
+  const std::string &FirmwareVersion() const { return firmwareVersion_; }
+  uint32_t CachedFlags() const { return cachedFlags_; }
+  int32_t ProductId() const { return productId_; }
+  // Six bytes each.
+  const uint8_t *RadioMAC() const { return radioMAC_; }
+  const uint8_t *WanMAC() const { return wanMAC_; }
+  // A write, firmware upload or restart was sent and no read followed yet.
+  bool IsRestarting() const { return restarting_; }
+  bool IsCancelRequested() const { return cancelRequested_; }
+  // The station's event monitor runs (StartMonitoring).
+  bool IsMonitoring() const { return monitoring_; }
   // Only the secure login unless the user consented to the less secure ones:
   // from the stored preference at construction (login_consent.h), later set
   // by the windows from the warning. Every session of the controller carries
   // it (PassLoginConsent).
-  std::atomic<bool> secureLoginOnly{true};
-  KVTypeRef monitorRequest = nullptr;  // {filters: {name: {}}}
-  KVTypeRef lastMonitorEvent = nullptr;
-  std::atomic<bool> monitoring{false};
-  HWND monitorWindow = nullptr;
+  bool SecureLoginOnly() const { return secureLoginOnly_; }
+  void SetSecureLoginOnly(bool only) { secureLoginOnly_ = only; }
   // Set by the windows that use the session.
-  bool resetOptionsOffered = false;
-  bool remote = false;  // reached over the WAN
+  bool ProfilePromptDone() const { return profilePromptDone_; }
+  void SetProfilePromptDone(bool done) { profilePromptDone_ = done; }
+  bool ResetOptionsOffered() const { return resetOptionsOffered_; }
+  void SetResetOptionsOffered(bool offered) { resetOptionsOffered_ = offered; }
+  bool IsRemote() const { return remote_; }  // reached over the WAN
+  void SetRemote(bool remote) { remote_ = remote; }
 
  private:
+  friend class SessionTestPeer;
+
+  // A poll-list change asked for while a round held the list.
+  struct PollChange {
+    bool add;  // else remove
+    uint32_t code;
+    HWND window;
+    int64_t intervalSeconds;
+  };
+
   // A model that does not know its product id (a new one, or one emptied by
   // a failed read) gets the cached one, which its login follows.
   int32_t SeedProductId();
@@ -307,6 +284,81 @@ class BaseStationConfigWin {
   void CloseSession(bool waitForWorker, BaseStationHandle *replacement = nullptr);
   // Makes handle the open station, cancelled at once when a Close runs.
   void SetHandle(BaseStationHandle *opened);
+  // Poller thread and monitor fetch worker; the parameter is the session.
+  static DWORD PollerMain(void *parameter);
+  static DWORD MonitorFetchMain(void *parameter);
+  void RunPoller();
+  void QueuePollChange(const PollChange &change);
+  // Applies the queued changes in order; `lock_` held. True when there were
+  // any.
+  bool ApplyPendingPollChanges();
+  bool HasPendingPollChanges();
+  // One pass over the poll list; `lock_` held.
+  void PollDueEntries();
+  static void OnMonitorEvent(int32_t error, KVTypeRef event, void *context);
+  void HandleMonitorEvent(KVTypeRef event);
+  void QueueMonitorFetches(const std::vector<uint32_t> &codes);
+  void RunMonitorFetches();
+  // Posts a new object as wParam.
+  void PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam);
+
+  // Identity.
+  std::string password_;
+  std::string address_;
+  std::vector<BaseStationAddress> addressRecords_;
+  std::string name_;
+  std::string interfaceName_;
+  std::string firmwareVersion_;
+  uint32_t cachedFlags_ = 0;
+  int32_t productId_ = 0;
+  uint8_t radioMAC_[6] = {};
+  uint8_t wanMAC_[6] = {};
+
+  BaseStationHandle *handle_ = nullptr;  // set under handleLock_
+  // Between a Close and the worker that opens the station meanwhile: a
+  // handle opened while closing is cancelled at once.
+  std::mutex handleLock_;
+  bool closing_ = false;  // guarded by handleLock_
+  KVTypeRef editsSnapshot_ = nullptr;     // null until SaveEditsSnapshot
+  KVTypeRef validationErrors_ = nullptr;  // code text -> problem text key
+  KVTypeRef pagePaths_ = nullptr;         // code text -> page path
+  KVTypeRef seenLogLines_ = nullptr;
+  KVTypeRef problems_ = nullptr;          // array of problem codes
+  // Tag of every message the session posts (msg_queue.h).
+  uint64_t messageTag_;
+
+  SessionGate gate_;
+  // Read and written by workers, the poller and the GUI thread.
+  std::atomic<bool> restarting_{false};
+  std::atomic<bool> cancelRequested_{false};
+  std::atomic<bool> closed_{false};
+  std::atomic<bool> secureLoginOnly_{true};
+  bool profilePromptDone_ = false;
+  bool resetOptionsOffered_ = false;
+  bool remote_ = false;
+
+  // Status poller. Auto-reset events.
+  HANDLE pollerStop_ = nullptr;
+  HANDLE pollNow_ = nullptr;
+  std::vector<PollEntry *> pollList_;  // guarded by lock_
+  CRITICAL_SECTION lock_;
+  std::mutex pollerThreadLock_;  // pollerThread_; held by StartPoller and StopPoller
+  HANDLE pollerThread_ = nullptr;
+  std::atomic<bool> pollerRunning_{false};
+  std::atomic<bool> pollerStopping_{false};  // a round ends early
+  std::mutex pendingPollLock_;               // pendingPollChanges_
+  std::vector<PollChange> pendingPollChanges_;
+
+  // Event monitor.
+  KVTypeRef monitorRequest_ = nullptr;  // {filters: {name: {}}}
+  KVTypeRef lastMonitorEvent_ = nullptr;
+  std::atomic<bool> monitoring_{false};
+  HWND monitorWindow_ = nullptr;
+  std::mutex monitorFetchLock_;  // the three below
+  std::vector<uint32_t> monitorFetchCodes_;
+  HANDLE monitorFetchThread_ = nullptr;
+  bool monitorFetchActive_ = false;
+  HANDLE monitorFetchStop_ = nullptr;  // manual-reset; exists while monitoring
 };
 
 // Free helpers of the session controller are in addresses_security_names.h.

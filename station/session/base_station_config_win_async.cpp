@@ -108,14 +108,14 @@ int32_t BaseStationConfigWin::ReadConfigurationAsync(HWND window, ConfigCompleti
 int32_t BaseStationConfigWin::ReadConfiguration() {
   int32_t err = ConfigJob_ConnectWhenNeeded(this, nullptr);
   if (err != 0) return err;
-  if (cancelRequested) return kCanceledErr;
-  restarting = false;
+  if (cancelRequested_) return kCanceledErr;
+  restarting_ = false;
   err = SeedProductId();
-  if (err == 0) err = BaseStationHandle_ReadSettings(handle, secureLoginOnly);
-  if (err == 0 && cancelRequested) err = kCanceledErr;
+  if (err == 0) err = BaseStationHandle_ReadSettings(handle_, secureLoginOnly_);
+  if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
-  err = Settings_CoerceAllToChoices(handle);
-  if (err == 0 && cancelRequested) err = kCanceledErr;
+  err = Settings_CoerceAllToChoices(handle_);
+  if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
   return CacheDeviceIdentity();
 }
@@ -123,7 +123,9 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
 int32_t BaseStationConfigWin::DoReadConfiguration(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = owner->ReadConfiguration();
   if (err == 0) {
-    ConfigJob_ReleasePollerHold(owner);
+    // Only a successful read lets a held poller poll again, so a hold taken
+    // by an operation that changes the station lasts until it is read again.
+    owner->gate_.ReleasePollerHold();
     if (job->completion != nullptr || job->window == nullptr) {
       if (job->completion != nullptr) job->completion(owner, 0, job->userData);
     } else {
@@ -131,18 +133,14 @@ int32_t BaseStationConfigWin::DoReadConfiguration(BaseStationConfigWin *owner, C
     }
     return 0;
   }
-  if (owner->cancelRequested) err = kCanceledErr;
+  if (owner->cancelRequested_) err = kCanceledErr;
   // A wrong password always reaches the window, which can ask for another.
   if (job->window == nullptr || (job->completion != nullptr && err != kWrongPasswordErr)) {
     if (job->completion != nullptr) job->completion(owner, err, job->userData);
     return err;
   }
   auto *retry = new (std::nothrow) ReadRetryInfo{owner, job->completion, job->userData};
-  if (retry == nullptr) return err;
-  if (!PostMessageW(job->window, WM_WD_CONFIG_READ_FAILED, ErrorParam(err),
-                    reinterpret_cast<LPARAM>(retry))) {
-    delete retry;
-  }
+  if (retry != nullptr) ConfigJob_Post(job, WM_WD_CONFIG_READ_FAILED, ErrorParam(err), reinterpret_cast<LPARAM>(retry));
   return err;
 }
 
@@ -158,15 +156,15 @@ int32_t BaseStationConfigWin::WriteConfigurationAsync(HWND window, ConfigComplet
 }
 
 int32_t BaseStationConfigWin::WriteConfiguration() {
-  if (handle == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr) return kBadArgumentErr;
   // A table without a version leaves timz as it is; the write goes on.
-  RewriteTimeZoneIfNewer(handle);
-  bool dictionaryWrite = BaseStationHandle_HasCapability(handle, C("drTY"));
+  RewriteTimeZoneIfNewer(handle_);
+  bool dictionaryWrite = BaseStationHandle_HasCapability(handle_, C("drTY"));
   int32_t err = 0;
   int32_t refused = 0;
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-    err = BaseStationHandle_WriteSettings(handle, &refused);
-    if (err == 0 || cancelRequested || !WriteRetryCanHelp(err, dictionaryWrite)) break;
+    err = BaseStationHandle_WriteSettings(handle_, &refused);
+    if (err == 0 || cancelRequested_ || !WriteRetryCanHelp(err, dictionaryWrite)) break;
   }
   if (err != 0) return err;
   SaveExportCopy();
@@ -175,9 +173,9 @@ int32_t BaseStationConfigWin::WriteConfiguration() {
 }
 
 int32_t BaseStationConfigWin::DoWriteConfiguration(BaseStationConfigWin *owner, ConfigJob *job) {
-  owner->restarting = true;
+  owner->restarting_ = true;
   int32_t err = owner->WriteConfiguration();
-  if (err != 0) owner->restarting = false;
+  if (err != 0) owner->restarting_ = false;
   if (job->completion != nullptr || job->window == nullptr) {
     if (job->completion != nullptr) job->completion(owner, err, job->userData);
   } else {
@@ -205,29 +203,29 @@ int32_t BaseStationConfigWin::UploadFirmwareDataAsync(HWND window, const void *i
 int32_t BaseStationConfigWin::UploadFirmware(ConfigJob *job) {
   int32_t err = ConfigJob_ConnectWhenNeeded(this, nullptr);
   if (err != 0) return err;
-  err = BaseStationHandle_UploadFirmware(handle, job->image, job->imageSize);
+  err = BaseStationHandle_UploadFirmware(handle_, job->image, job->imageSize);
   if (err != 0) return err;
   // Without afup the upload itself told the station to restart.
-  if (!BaseStationHandle_HasCapability(handle, C("afup"))) return 0;
+  if (!BaseStationHandle_HasCapability(handle_, C("afup"))) return 0;
   for (;;) {
     Sleep(kProgressPeriodMs);
-    if (cancelRequested) return kCanceledErr;
+    if (cancelRequested_) return kCanceledErr;
     uint32_t done = 0;
     uint32_t total = 0;
-    err = BaseStationHandle_GetFirmwareProgress(handle, &done, &total, kWCPOptionKeepOpen);
+    err = BaseStationHandle_GetFirmwareProgress(handle_, &done, &total, kWCPOptionKeepOpen);
     if (err != 0) return err;
     if (done != 0 && total != 0) ConfigJob_Post(job, WM_WD_FIRMWARE_UPLOAD_PROGRESS, done, total);
     if (done == total && done != 0) break;
   }
   Sleep(kProgressPeriodMs);
-  return BaseStationHandle_SendCommand(handle, C("acRB"));
+  return BaseStationHandle_SendCommand(handle_, C("acRB"));
 }
 
 int32_t BaseStationConfigWin::DoUploadFirmware(BaseStationConfigWin *owner, ConfigJob *job) {
-  owner->restarting = true;
+  owner->restarting_ = true;
   int32_t err = owner->UploadFirmware(job);
   ConfigJob_FreeImage(job);
-  if (err != 0) owner->restarting = false;
+  if (err != 0) owner->restarting_ = false;
   ConfigJob_Post(job, err == 0 ? WM_WD_FIRMWARE_UPLOAD_DONE : WM_WD_FIRMWARE_UPLOAD_FAILED, ErrorParam(err),
                  reinterpret_cast<LPARAM>(owner));
   return err;
@@ -241,7 +239,7 @@ int32_t DoSendCommand(BaseStationConfigWin *owner, ConfigJob *job) {
   uint32_t code = static_cast<uint32_t>(job->argument);
   bool opened = false;
   int32_t err = ConfigJob_ConnectWhenNeeded(owner, &opened);
-  if (err == 0) err = BaseStationHandle_SendCommand(owner->handle, code);
+  if (err == 0) err = BaseStationHandle_SendCommand(owner->GetHandle(), code);
   // This worker holds the idle gate, so the close must not wait for it.
   if (opened) owner->CloseFromWorker();
   ConfigJob_Post(job, err == 0 ? WM_WD_COMMAND_DONE : WM_WD_COMMAND_FAILED, ErrorParam(err),
@@ -254,7 +252,7 @@ int32_t DoRefreshSettings(BaseStationConfigWin *owner, ConfigJob *job) {
   uint32_t code = 0;
   int32_t count = KVArrayGetCount(job->request);
   for (int32_t i = 0; err == 0 && i < count; ++i) {
-    if (owner->cancelRequested) {
+    if (owner->IsCancelRequested()) {
       err = kCanceledErr;
       break;
     }
@@ -268,7 +266,7 @@ int32_t DoRefreshSettings(BaseStationConfigWin *owner, ConfigJob *job) {
 
 int32_t DoFetchSetting(BaseStationConfigWin *owner, ConfigJob *job) {
   uint32_t code = static_cast<uint32_t>(job->argument);
-  int32_t err = BaseStationHandle_RefreshSetting(owner->handle, code);
+  int32_t err = BaseStationHandle_RefreshSetting(owner->GetHandle(), code);
   ConfigJob_PostObjectW(job, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
                         BaseStationConfigWin::MakeSettingResult(err, code), reinterpret_cast<LPARAM>(owner));
   return err;

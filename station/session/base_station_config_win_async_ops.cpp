@@ -43,7 +43,7 @@ bool IsArray(KVTypeRef value) { return value != nullptr && KVGetTypeID(value) ==
 // ---- Disks ----
 
 int32_t DoDisconnectDiskUsers(BaseStationConfigWin *owner, ConfigJob *job) {
-  int32_t err = BaseStationHandle_DisconnectDiskUsers(owner->handle, job->request);
+  int32_t err = BaseStationHandle_DisconnectDiskUsers(owner->GetHandle(), job->request);
   ConfigJob_Post(job, err == 0 ? WM_WD_DISK_DISCONNECT_DONE : WM_WD_DISK_DISCONNECT_FAILED, ErrorParam(err), 0);
   return err;
 }
@@ -58,20 +58,20 @@ int32_t DoCancelDiskOperation(BaseStationConfigWin *owner, ConfigJob *job) {
   } else if (operation == C("MigI")) {
     function = "diskd.cancelMigrateDisk";
   }
-  int32_t err = function != nullptr ? BaseStationHandle_CallFunction(owner->handle, function) : kParamErr;
+  int32_t err = function != nullptr ? BaseStationHandle_CallFunction(owner->GetHandle(), function) : kParamErr;
   ConfigJob_Post(job, err == 0 ? WM_WD_DISK_CANCEL_DONE : WM_WD_DISK_CANCEL_FAILED, ErrorParam(err),
                  static_cast<LPARAM>(operation));
   return err;
 }
 
 int32_t DoEraseDisk(BaseStationConfigWin *owner, ConfigJob *job) {
-  int32_t err = BaseStationHandle_EraseDisk(owner->handle, job->request);
+  int32_t err = BaseStationHandle_EraseDisk(owner->GetHandle(), job->request);
   ConfigJob_Post(job, WM_WD_DISK_ERASE_STARTED, 0, err);
   return err;
 }
 
 int32_t DoArchiveDisk(BaseStationConfigWin *owner, ConfigJob *job) {
-  int32_t err = BaseStationHandle_ArchiveDisk(owner->handle, job->request);
+  int32_t err = BaseStationHandle_ArchiveDisk(owner->GetHandle(), job->request);
   ConfigJob_Post(job, WM_WD_DISK_ARCHIVE_STARTED, 0, err);
   return err;
 }
@@ -79,7 +79,7 @@ int32_t DoArchiveDisk(BaseStationConfigWin *owner, ConfigJob *job) {
 // ---- DHCP ----
 
 int32_t DoRenewDHCP(BaseStationConfigWin *owner, ConfigJob *job) {
-  int32_t err = BaseStationHandle_RenewDHCPLease(owner->handle);
+  int32_t err = BaseStationHandle_RenewDHCPLease(owner->GetHandle());
   ConfigJob_Post(job, err == 0 ? WM_WD_DHCP_RENEW_DONE : WM_WD_DHCP_RENEW_FAILED, ErrorParam(err), 0);
   return err;
 }
@@ -93,12 +93,12 @@ int32_t DoRunWPS(BaseStationConfigWin *owner, ConfigJob *job) {
       err = kBadArgumentErr;
     } else {
       int32_t flags = KVDictionaryContainsKey(job->request, KVSTR("pin")) ? 1 : 0;
-      err = BaseStationHandle_StartWPS(owner->handle, flags, TimeToLive(job->request, KVSTR("ttl")));
+      err = BaseStationHandle_StartWPS(owner->GetHandle(), flags, TimeToLive(job->request, KVSTR("ttl")));
     }
     ConfigJob_Post(job, err == 0 ? WM_WD_WPS_START_DONE : WM_WD_WPS_START_FAILED, ErrorParam(err), 0);
     return err;
   }
-  err = BaseStationHandle_StopWPS(owner->handle);
+  err = BaseStationHandle_StopWPS(owner->GetHandle());
   if (err == 0 && !job->skip) err = owner->MergeAccessListAfterWPS();
   ConfigJob_Post(job, err == 0 ? WM_WD_WPS_STOP_DONE : WM_WD_WPS_STOP_FAILED, ErrorParam(err), 0);
   return err;
@@ -112,7 +112,7 @@ int32_t DoAuthorizeWPSClient(BaseStationConfigWin *owner, ConfigJob *job) {
     err = KVStringCopyUTF8(pin, &text);
     if (err == 0) {
       static constexpr uint8_t kAnyClient[6] = {};
-      err = BaseStationHandle_AuthorizeWPSClient(owner->handle, kAnyClient, nullptr, text,
+      err = BaseStationHandle_AuthorizeWPSClient(owner->GetHandle(), kAnyClient, nullptr, text,
                                                  TimeToLive(job->request, KVSTR("ttl")));
     }
     free(text);
@@ -123,9 +123,9 @@ int32_t DoAuthorizeWPSClient(BaseStationConfigWin *owner, ConfigJob *job) {
 
 int32_t DoGetWPSStatus(BaseStationConfigWin *owner, ConfigJob *job) {
   KVTypeRef status = nullptr;
-  int32_t err = BaseStationHandle_GetWPSStatus(owner->handle, &status);
+  int32_t err = BaseStationHandle_GetWPSStatus(owner->GetHandle(), &status);
   if (err == 0 && status != nullptr) {
-    ConfigJob_PostObjectL(job, WM_WD_WPS_STATUS_READY, 0, status);
+    ConfigJob_Post(job, WM_WD_WPS_STATUS_READY, 0, reinterpret_cast<LPARAM>(status));
   } else {
     if (status != nullptr) KVRelease(status);
     if (err == 0) err = kAbsentErr;
@@ -138,7 +138,7 @@ int32_t DoGetWPSStatus(BaseStationConfigWin *owner, ConfigJob *job) {
 
 int32_t DoSendEnrolleeAuthorization(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = ConfigJob_ConnectWhenNeeded(owner, nullptr);
-  if (err == 0) err = BaseStationHandle_SendEnrolleeAuthorization(owner->handle, job->request);
+  if (err == 0) err = BaseStationHandle_SendEnrolleeAuthorization(owner->GetHandle(), job->request);
   ConfigJob_Post(job, err == 0 ? WM_WD_ENROLLEE_AUTHORIZE_DONE : WM_WD_ENROLLEE_AUTHORIZE_FAILED, ErrorParam(err),
                  reinterpret_cast<LPARAM>(owner));
   return err;
@@ -146,7 +146,7 @@ int32_t DoSendEnrolleeAuthorization(BaseStationConfigWin *owner, ConfigJob *job)
 
 int32_t DoSetEnrolleeIgnored(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = ConfigJob_ConnectWhenNeeded(owner, nullptr);
-  if (err == 0) err = BaseStationHandle_SetEnrolleeIgnored(owner->handle, job->request, job->skip);
+  if (err == 0) err = BaseStationHandle_SetEnrolleeIgnored(owner->GetHandle(), job->request, job->skip);
   ConfigJob_Post(job, err == 0 ? WM_WD_ENROLLEE_IGNORE_DONE : WM_WD_ENROLLEE_IGNORE_FAILED, ErrorParam(err),
                  reinterpret_cast<LPARAM>(owner));
   return err;
@@ -227,8 +227,8 @@ int32_t BaseStationConfigWin::SetEnrolleeIgnoredAsync(KVTypeRef enrolleeInfo, bo
 }
 
 int32_t BaseStationConfigWin::MergeAccessListAfterWPS() {
-  if (handle == nullptr) return kBadArgumentErr;
-  BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+  if (handle_ == nullptr) return kBadArgumentErr;
+  BaseStation *model = BaseStationHandle_GetBaseStation(handle_);
   // The re-read drops the edit of tACL, so the edited list is taken first.
   KVTypeRef current = nullptr;
   OwnedObject edited;
@@ -236,7 +236,7 @@ int32_t BaseStationConfigWin::MergeAccessListAfterWPS() {
     *edited.out() = KVCreateDeepCopy(nullptr, current);
     if (edited.get() == nullptr) return kObjectErr;
   }
-  int32_t err = BaseStationHandle_RefreshAccessList(handle);
+  int32_t err = BaseStationHandle_RefreshAccessList(handle_);
   if (err != 0) return err;
   KVTypeRef device = nullptr;
   if (model->GetProperty(C("tACL"), &device, kModeDevice) != 0 || !IsDictionary(device)) return 0;

@@ -13,16 +13,16 @@
 #include "station/common/station_errors.h"
 
 int32_t BaseStationConfigWin::ExportConfigurationToFolder(const char *folder) {
-  if (handle == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr) return kBadArgumentErr;
   if (folder == nullptr || folder[0] == '\0') return kParamErr;
   uint8_t *bytes = nullptr;
   size_t size = 0;
-  int32_t err = BaseStationHandle_ExportConfiguration(handle, &bytes, &size);
+  int32_t err = BaseStationHandle_ExportConfiguration(handle_, &bytes, &size);
   if (err != 0) return err;
   std::unique_ptr<uint8_t, decltype(&free)> owned(bytes, free);
   if (size == 0) return 0;
 
-  BaseStation *station = BaseStationHandle_GetBaseStation(handle);
+  BaseStation *station = BaseStationHandle_GetBaseStation(handle_);
   std::string stationName, macText;
   err = station->GetStringProperty(FourCharCode("syNm"), &stationName, kModeCurrent);
   if (err != 0) return err;

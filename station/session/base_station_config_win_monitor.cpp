@@ -37,11 +37,6 @@ bool IsDictionary(KVTypeRef object) {
   return object != nullptr && KVGetTypeID(object) == kKVDictionaryTypeID;
 }
 
-DWORD MonitorFetchMain(void *parameter) {
-  static_cast<BaseStationConfigWin *>(parameter)->RunMonitorFetches();
-  return 0;
-}
-
 struct PairCopy {
   KVTypeRef target;
   int32_t err;
@@ -58,17 +53,22 @@ void CollectKey(KVTypeRef key, KVTypeRef, void *context) {
 
 }  // namespace
 
+DWORD BaseStationConfigWin::MonitorFetchMain(void *parameter) {
+  static_cast<BaseStationConfigWin *>(parameter)->RunMonitorFetches();
+  return 0;
+}
+
 int32_t BaseStationConfigWin::AddMonitorFilter(const char *filterName) {
   if (filterName == nullptr) return kBadArgumentErr;
-  if (monitorRequest == nullptr) {
-    monitorRequest = CreateStandardDictionary();
-    if (monitorRequest == nullptr) return kObjectErr;
+  if (monitorRequest_ == nullptr) {
+    monitorRequest_ = CreateStandardDictionary();
+    if (monitorRequest_ == nullptr) return kObjectErr;
   }
-  KVTypeRef filters = KVDictionaryGetValue(monitorRequest, KVSTR("filters"));
+  KVTypeRef filters = KVDictionaryGetValue(monitorRequest_, KVSTR("filters"));
   if (!IsDictionary(filters)) {
     OwnedObject created(CreateStandardDictionary());
     if (created.get() == nullptr ||
-        KVDictionarySetValue(monitorRequest, KVSTR("filters"), created.get()) != 0) {
+        KVDictionarySetValue(monitorRequest_, KVSTR("filters"), created.get()) != 0) {
       return kObjectErr;
     }
     filters = created.get();
@@ -83,52 +83,52 @@ int32_t BaseStationConfigWin::AddMonitorFilter(const char *filterName) {
 }
 
 void BaseStationConfigWin::SetDefaultMonitorFilters() {
-  if (monitorRequest != nullptr) KVDictionaryRemoveAllValues(monitorRequest);
+  if (monitorRequest_ != nullptr) KVDictionaryRemoveAllValues(monitorRequest_);
   for (const char *name : kDefaultMonitorFilters) {
     if (AddMonitorFilter(name) != 0) return;
   }
 }
 
 int32_t BaseStationConfigWin::StartMonitoring(HWND window) {
-  if (!BaseStationHandle_HasCapability(handle, C("AMon"))) return kNoCapabilityErr;
-  if (monitorRequest == nullptr) return kBadArgumentErr;
-  KVTypeRef filters = KVDictionaryGetValue(monitorRequest, KVSTR("filters"));
-  if (!IsDictionary(filters) || KVDictionaryGetCount(filters) == 0 || monitoring) return 0;
-  OwnedObject request(KVCreateDeepCopy(nullptr, monitorRequest));
+  if (!BaseStationHandle_HasCapability(handle_, C("AMon"))) return kNoCapabilityErr;
+  if (monitorRequest_ == nullptr) return kBadArgumentErr;
+  KVTypeRef filters = KVDictionaryGetValue(monitorRequest_, KVSTR("filters"));
+  if (!IsDictionary(filters) || KVDictionaryGetCount(filters) == 0 || monitoring_) return 0;
+  OwnedObject request(KVCreateDeepCopy(nullptr, monitorRequest_));
   if (request.get() == nullptr) return kObjectErr;
-  monitorWindow = window;
-  monitorFetchStop = CreateEvent(TRUE, FALSE);
-  if (monitorFetchStop == nullptr) return kNoMemoryErr;
+  monitorWindow_ = window;
+  monitorFetchStop_ = CreateEvent(TRUE, FALSE);
+  if (monitorFetchStop_ == nullptr) return kNoMemoryErr;
   PassLoginConsent();
-  int32_t err = BaseStationHandle_StartMonitor(handle, request.get(), OnMonitorEvent, this);
+  int32_t err = BaseStationHandle_StartMonitor(handle_, request.get(), OnMonitorEvent, this);
   if (err != 0) {
-    CloseHandle(monitorFetchStop);
-    monitorFetchStop = nullptr;
+    CloseHandle(monitorFetchStop_);
+    monitorFetchStop_ = nullptr;
     return err;
   }
-  monitoring = true;
+  monitoring_ = true;
   return 0;
 }
 
 int32_t BaseStationConfigWin::StopMonitoring() {
-  if (!monitoring) return 0;
-  BaseStationHandle_StopMonitor(handle);
-  monitoring = false;
+  if (!monitoring_) return 0;
+  BaseStationHandle_StopMonitor(handle_);
+  monitoring_ = false;
   // No event arrives any more; end the fetch worker before the handle can go.
-  SetEvent(monitorFetchStop);
+  SetEvent(monitorFetchStop_);
   HANDLE worker = nullptr;
   {
-    std::lock_guard<std::mutex> guard(monitorFetchLock);
-    worker = monitorFetchThread;
-    monitorFetchThread = nullptr;
-    monitorFetchCodes.clear();
+    std::lock_guard<std::mutex> guard(monitorFetchLock_);
+    worker = monitorFetchThread_;
+    monitorFetchThread_ = nullptr;
+    monitorFetchCodes_.clear();
   }
   if (worker != nullptr) {
     WaitForSingleObject(worker, INFINITE);
     CloseHandle(worker);
   }
-  CloseHandle(monitorFetchStop);
-  monitorFetchStop = nullptr;
+  CloseHandle(monitorFetchStop_);
+  monitorFetchStop_ = nullptr;
   return 0;
 }
 
@@ -141,8 +141,8 @@ void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
   if (!IsDictionary(event)) return;
   KVTypeRef kept = KVCreateDeepCopy(nullptr, event);
   if (kept == nullptr) return;
-  if (lastMonitorEvent != nullptr) KVRelease(lastMonitorEvent);
-  lastMonitorEvent = kept;
+  if (lastMonitorEvent_ != nullptr) KVRelease(lastMonitorEvent_);
+  lastMonitorEvent_ = kept;
 
   // The event as the windows see it: the pairs of drTY lifted to the top.
   OwnedObject flat(KVCreateDeepCopy(nullptr, event));
@@ -168,52 +168,52 @@ void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
       codes.push_back(code);
     }
   }
-  if (monitoring && !codes.empty()) QueueMonitorFetches(codes);
-  PostObject(monitorWindow, WM_WD_MONITOR_EVENT, flat.release(), 0);
+  if (monitoring_ && !codes.empty()) QueueMonitorFetches(codes);
+  PostObject(monitorWindow_, WM_WD_MONITOR_EVENT, flat.release(), 0);
 }
 
 void BaseStationConfigWin::QueueMonitorFetches(const std::vector<uint32_t> &codes) {
-  std::lock_guard<std::mutex> guard(monitorFetchLock);
+  std::lock_guard<std::mutex> guard(monitorFetchLock_);
   for (uint32_t code : codes) {
-    if (std::find(monitorFetchCodes.begin(), monitorFetchCodes.end(), code) == monitorFetchCodes.end()) {
-      monitorFetchCodes.push_back(code);
+    if (std::find(monitorFetchCodes_.begin(), monitorFetchCodes_.end(), code) == monitorFetchCodes_.end()) {
+      monitorFetchCodes_.push_back(code);
     }
   }
-  if (monitorFetchActive) return;
+  if (monitorFetchActive_) return;
   // The previous worker has ended or is returning; its handle is done with.
-  if (monitorFetchThread != nullptr) CloseHandle(monitorFetchThread);
-  monitorFetchThread = CreateThread(MonitorFetchMain, this, nullptr);
-  monitorFetchActive = monitorFetchThread != nullptr;
-  if (!monitorFetchActive) monitorFetchCodes.clear();
+  if (monitorFetchThread_ != nullptr) CloseHandle(monitorFetchThread_);
+  monitorFetchThread_ = CreateThread(MonitorFetchMain, this, nullptr);
+  monitorFetchActive_ = monitorFetchThread_ != nullptr;
+  if (!monitorFetchActive_) monitorFetchCodes_.clear();
 }
 
 void BaseStationConfigWin::RunMonitorFetches() {
   for (;;) {
-    HANDLE gate[] = {monitorFetchStop, idleGate};
-    if (WaitForMultipleObjects(2, gate, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
+    SessionGate::Pass pass = gate_.TakeUnless(monitorFetchStop_);
+    if (!pass) break;
     PassLoginConsent();
     std::vector<uint32_t> codes;
     {
-      std::lock_guard<std::mutex> guard(monitorFetchLock);
-      codes.swap(monitorFetchCodes);
+      std::lock_guard<std::mutex> guard(monitorFetchLock_);
+      codes.swap(monitorFetchCodes_);
     }
     for (uint32_t code : codes) {
-      if (WaitForSingleObject(monitorFetchStop, 0) == WAIT_OBJECT_0) break;
+      if (WaitForSingleObject(monitorFetchStop_, 0) == WAIT_OBJECT_0) break;
       if (code == C("sySt")) {
-        FetchStatus(monitorWindow);
+        FetchStatus(monitorWindow_);
         continue;
       }
-      int32_t err = BaseStationHandle_RefreshSetting(handle, code);
-      PostObject(monitorWindow, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
+      int32_t err = BaseStationHandle_RefreshSetting(handle_, code);
+      PostObject(monitorWindow_, err == 0 ? WM_WD_SETTING_REFRESHED : WM_WD_SETTING_REFRESH_FAILED,
                  MakeSettingResult(err, code), reinterpret_cast<LPARAM>(this));
     }
-    SetEvent(idleGate);
-    std::lock_guard<std::mutex> guard(monitorFetchLock);
-    if (monitorFetchCodes.empty()) {
-      monitorFetchActive = false;
+    pass.GiveBack();
+    std::lock_guard<std::mutex> guard(monitorFetchLock_);
+    if (monitorFetchCodes_.empty()) {
+      monitorFetchActive_ = false;
       return;
     }
   }
-  std::lock_guard<std::mutex> guard(monitorFetchLock);
-  monitorFetchActive = false;
+  std::lock_guard<std::mutex> guard(monitorFetchLock_);
+  monitorFetchActive_ = false;
 }

@@ -34,18 +34,15 @@ int64_t NowSeconds() {
   return SyncClock_WallTime() / 1000000;
 }
 
-DWORD PollerMain(void *parameter) {
+}  // namespace
+
+DWORD BaseStationConfigWin::PollerMain(void *parameter) {
   static_cast<BaseStationConfigWin *>(parameter)->RunPoller();
   return 0;
 }
 
-}  // namespace
-
 void BaseStationConfigWin::PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam) {
-  if (object == nullptr) return;
-  if (window == nullptr || !PostMessageW(window, message, reinterpret_cast<WPARAM>(object), lParam)) {
-    KVRelease(object);
-  }
+  if (object != nullptr) PostToWindow(window, message, reinterpret_cast<WPARAM>(object), lParam);
 }
 
 void BaseStationConfigWin::AddPollRequest(uint32_t code, HWND window, int64_t intervalSeconds) {
@@ -59,30 +56,30 @@ void BaseStationConfigWin::RemovePollRequest(uint32_t code, HWND window) {
 
 void BaseStationConfigWin::QueuePollChange(const PollChange &change) {
   {
-    std::lock_guard<std::mutex> guard(pendingPollLock);
-    pendingPollChanges.push_back(change);
+    std::lock_guard<std::mutex> guard(pendingPollLock_);
+    pendingPollChanges_.push_back(change);
   }
-  if (!TryEnterCriticalSection(&lock)) return;
+  if (!TryEnterCriticalSection(&lock_)) return;
   ApplyPendingPollChanges();
-  LeaveCriticalSection(&lock);
+  LeaveCriticalSection(&lock_);
 }
 
 bool BaseStationConfigWin::ApplyPendingPollChanges() {
   std::vector<PollChange> changes;
   {
-    std::lock_guard<std::mutex> guard(pendingPollLock);
-    changes.swap(pendingPollChanges);
+    std::lock_guard<std::mutex> guard(pendingPollLock_);
+    changes.swap(pendingPollChanges_);
   }
   for (const PollChange &change : changes) {
-    for (auto it = pollList.begin(); it != pollList.end(); ++it) {
+    for (auto it = pollList_.begin(); it != pollList_.end(); ++it) {
       if ((*it)->code == change.code && (*it)->window == change.window) {
         delete *it;
-        pollList.erase(it);
+        pollList_.erase(it);
         break;
       }
     }
     if (change.add) {
-      pollList.push_back(new PollEntry{change.code, change.window, change.intervalSeconds, 0});
+      pollList_.push_back(new PollEntry{change.code, change.window, change.intervalSeconds, 0});
     }
   }
   return !changes.empty();
@@ -90,67 +87,56 @@ bool BaseStationConfigWin::ApplyPendingPollChanges() {
 
 void BaseStationConfigWin::PollNow() {
   StartPoller();
-  SetEvent(pollNow);
+  SetEvent(pollNow_);
 }
 
 int32_t BaseStationConfigWin::StartPoller() {
-  std::lock_guard<std::mutex> guard(pollerThreadLock);
-  if (pollerRunning) return 0;
+  std::lock_guard<std::mutex> guard(pollerThreadLock_);
+  if (pollerRunning_) return 0;
   // A poller that ended on a failed wait leaves its handle behind.
-  if (pollerThread != nullptr) {
-    WaitForSingleObject(pollerThread, INFINITE);
-    CloseHandle(pollerThread);
+  if (pollerThread_ != nullptr) {
+    WaitForSingleObject(pollerThread_, INFINITE);
+    CloseHandle(pollerThread_);
   }
-  pollerRunning = true;
-  pollerThread = CreateThread(PollerMain, this, nullptr);
-  if (pollerThread == nullptr) {
-    pollerRunning = false;
+  pollerRunning_ = true;
+  pollerThread_ = CreateThread(PollerMain, this, nullptr);
+  if (pollerThread_ == nullptr) {
+    pollerRunning_ = false;
     return kUnexpectedErr;
   }
   return 0;
 }
 
 void BaseStationConfigWin::StopPoller() {
-  std::lock_guard<std::mutex> guard(pollerThreadLock);
-  pollerStopping = true;
-  SetEvent(pollerStop);
-  if (pollerThread != nullptr) {
-    WaitForSingleObject(pollerThread, INFINITE);
-    CloseHandle(pollerThread);
-    pollerThread = nullptr;
+  std::lock_guard<std::mutex> guard(pollerThreadLock_);
+  pollerStopping_ = true;
+  SetEvent(pollerStop_);
+  if (pollerThread_ != nullptr) {
+    WaitForSingleObject(pollerThread_, INFINITE);
+    CloseHandle(pollerThread_);
+    pollerThread_ = nullptr;
   }
   // The stop of a poller that was not running would end the next one at once.
-  ResetEvent(pollerStop);
-  pollerStopping = false;
+  ResetEvent(pollerStop_);
+  pollerStopping_ = false;
 }
 
 void BaseStationConfigWin::RunPoller() {
   for (;;) {
-    HANDLE permitted[] = {pollerStop, pollPermit};
-    if (WaitForMultipleObjects(2, permitted, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
-    HANDLE wake[] = {pollerStop, pollerHold, pollNow};
-    DWORD woken = WaitForMultipleObjects(3, wake, FALSE, kPollPeriodMs);
-    if (woken == WAIT_OBJECT_0 + 1) continue;
-    if (woken != WAIT_OBJECT_0 + 2 && woken != WAIT_TIMEOUT) break;
-    // A busy gate is waited out however long the operation takes; a hold
-    // while waiting sends the poller back to wait for the next permit.
-    HANDLE gate[] = {pollerStop, pollerHold, idleGate};
-    DWORD taken = WaitForMultipleObjects(3, gate, FALSE, INFINITE);
-    if (taken == WAIT_OBJECT_0 + 1) continue;
-    if (taken != WAIT_OBJECT_0 + 2) break;
+    // The round's pass grants the permit again, then gives the gate back.
+    SessionGate::Pass round;
+    SessionGate::Round next = gate_.WaitForPollRound(pollerStop_, pollNow_, kPollPeriodMs, &round);
+    if (next == SessionGate::Round::kHeld) continue;
+    if (next == SessionGate::Round::kStopped) break;
     PassLoginConsent();
     PollDueRequests();
-    // Permit granted before the gate is given back, so that an operation
-    // that takes the gate and holds the poller has the last word.
-    ResetEvent(pollNow);
-    SetEvent(pollPermit);
-    SetEvent(idleGate);
+    ResetEvent(pollNow_);
   }
-  pollerRunning = false;
+  pollerRunning_ = false;
 }
 
 int32_t BaseStationConfigWin::PollDueRequests() {
-  if (!TryEnterCriticalSection(&lock)) return kPollListBusyErr;
+  if (!TryEnterCriticalSection(&lock_)) return kPollListBusyErr;
   // Changes queued during the pass are applied, and requests they add are
   // polled, before the list is let go. One queued just as the list is let
   // go is seen by the check after leaving (or applied by its own caller,
@@ -159,15 +145,15 @@ int32_t BaseStationConfigWin::PollDueRequests() {
     ApplyPendingPollChanges();
     do {
       PollDueEntries();
-    } while (!pollerStopping && ApplyPendingPollChanges());
-    LeaveCriticalSection(&lock);
-  } while (!pollerStopping && HasPendingPollChanges() && TryEnterCriticalSection(&lock));
+    } while (!pollerStopping_ && ApplyPendingPollChanges());
+    LeaveCriticalSection(&lock_);
+  } while (!pollerStopping_ && HasPendingPollChanges() && TryEnterCriticalSection(&lock_));
   return 0;
 }
 
 void BaseStationConfigWin::PollDueEntries() {
-  for (PollEntry *entry : pollList) {
-    if (pollerStopping) return;
+  for (PollEntry *entry : pollList_) {
+    if (pollerStopping_) return;
     int64_t now = NowSeconds();
     if (now <= entry->lastPoll + entry->intervalSeconds) continue;
     if (entry->code == C("bsSS")) {
@@ -186,40 +172,36 @@ void BaseStationConfigWin::PollDueEntries() {
 }
 
 bool BaseStationConfigWin::HasPendingPollChanges() {
-  std::lock_guard<std::mutex> guard(pendingPollLock);
-  return !pendingPollChanges.empty();
+  std::lock_guard<std::mutex> guard(pendingPollLock_);
+  return !pendingPollChanges_.empty();
 }
 
 int32_t BaseStationConfigWin::FetchStatus(HWND window) {
   int32_t err = 0;
   bool changed = false;
-  if (handle == nullptr) {
+  if (handle_ == nullptr) {
     err = kNoStationErr;
-  } else if (restarting) {
+  } else if (restarting_) {
     err = kRestartingErr;
   } else {
-    err = BaseStationHandle_FetchStatus(handle, &changed);
+    err = BaseStationHandle_FetchStatus(handle_, &changed);
   }
-  if (window != nullptr) {
-    if (err == 0) {
-      PostMessageW(window, WM_WD_STATUS_READY, changed ? 1 : 0, 0);
-    } else {
-      PostMessageW(window, WM_WD_STATUS_FAILED, ErrorParam(err), 0);
-    }
+  if (err == 0) {
+    PostToWindow(window, WM_WD_STATUS_READY, changed ? 1 : 0, 0);
+  } else {
+    PostToWindow(window, WM_WD_STATUS_FAILED, ErrorParam(err), 0);
   }
   return err;
 }
 
 int32_t BaseStationConfigWin::FetchNewLogLines(HWND window) {
   KVTypeRef lines = nullptr;
-  int32_t err = handle == nullptr ? kNoStationErr : Settings_ReadNewLogLines(handle, seenLogLines, &lines);
+  int32_t err = handle_ == nullptr ? kNoStationErr : Settings_ReadNewLogLines(handle_, seenLogLines_, &lines);
   if (err == 0) {
-    // The array travels in lParam; it stays the poster's when not posted.
-    if (window == nullptr || !PostMessageW(window, WM_WD_LOGS_READY, 0, reinterpret_cast<LPARAM>(lines))) {
-      KVRelease(lines);
-    }
-  } else if (window != nullptr) {
-    PostMessageW(window, WM_WD_LOGS_FAILED, ErrorParam(err), 0);
+    // The array travels in lParam.
+    PostToWindow(window, WM_WD_LOGS_READY, 0, reinterpret_cast<LPARAM>(lines));
+  } else {
+    PostToWindow(window, WM_WD_LOGS_FAILED, ErrorParam(err), 0);
   }
   return err;
 }
@@ -241,7 +223,7 @@ int32_t BaseStationConfigWin::FetchSetting(uint32_t code, int32_t timeoutMs) {
   int32_t err = Catalog_GetDescriptor(code, &descriptor);
   if (err != 0) return err;
   if (descriptor->wireCode == 0) return kAbsentErr;
-  return BaseStationHandle_FetchProperty(handle, descriptor->wireCode, timeoutMs, nullptr);
+  return BaseStationHandle_FetchProperty(handle_, descriptor->wireCode, timeoutMs, nullptr);
 }
 
 KVTypeRef BaseStationConfigWin::MakeSettingResult(int32_t error, uint32_t code) {

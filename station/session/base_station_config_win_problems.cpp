@@ -17,21 +17,21 @@ KVTypeRef ProblemsOf(KVTypeRef dictionary) {
 
 }  // namespace
 
-int32_t BaseStationConfigWin::GetProblemCount() { return problems != nullptr ? KVArrayGetCount(problems) : 0; }
+int32_t BaseStationConfigWin::GetProblemCount() { return problems_ != nullptr ? KVArrayGetCount(problems_) : 0; }
 
-bool BaseStationConfigWin::HasProblem(uint32_t code) { return Settings_FindProblem(problems, code) >= 0; }
+bool BaseStationConfigWin::HasProblem(uint32_t code) { return Settings_FindProblem(problems_, code) >= 0; }
 
 int32_t BaseStationConfigWin::UpdateProblemsFromStatus(KVTypeRef *outProblems) {
-  if (outProblems != nullptr) *outProblems = problems;
+  if (outProblems != nullptr) *outProblems = problems_;
   // A station without a readable status has no problems.
-  KVArrayRemoveAllValues(problems);
+  KVArrayRemoveAllValues(problems_);
   KVTypeRef status = GetValue(FourCharCode("bsSS"), kModeCurrent);
-  if (status == nullptr) return handle == nullptr ? kBadArgumentErr : kAbsentErr;
+  if (status == nullptr) return handle_ == nullptr ? kBadArgumentErr : kAbsentErr;
   KVTypeRef list = ProblemsOf(status);
   for (int32_t i = 0; list != nullptr && i < KVArrayGetCount(list); ++i) {
     KVTypeRef copy = nullptr;
     int32_t err = KVLCreateDeepCopy(KVArrayGetValueAtIndex(list, i), &copy);
-    if (err == 0) err = KVArrayAppendValue(problems, copy);
+    if (err == 0) err = KVArrayAppendValue(problems_, copy);
     if (copy != nullptr) KVRelease(copy);
     if (err != 0) return err;
   }

@@ -51,38 +51,38 @@ bool HasArrayEntries(KVTypeRef value) {
 }  // namespace
 
 KVTypeRef BaseStationConfigWin::GetValueAtPath(const char *keyPath, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr) return nullptr;
+  if (handle_ == nullptr || keyPath == nullptr) return nullptr;
   KVTypeRef value = nullptr;
-  return handle->model->GetPropertyAtPath(keyPath, &value, mode) == 0 ? value : nullptr;
+  return handle_->model->GetPropertyAtPath(keyPath, &value, mode) == 0 ? value : nullptr;
 }
 
 int32_t BaseStationConfigWin::SetValueAtPath(const char *keyPath, KVTypeRef value, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  return handle->model->SetPropertyAtPath(keyPath, value, mode);
+  if (handle_ == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  return handle_->model->SetPropertyAtPath(keyPath, value, mode);
 }
 
 int32_t BaseStationConfigWin::GetIntAtPath(const char *keyPath, int32_t *value, int32_t mode) {
-  return GetIntegerAtPath(handle, keyPath, mode, value);
+  return GetIntegerAtPath(handle_, keyPath, mode, value);
 }
 
 int32_t BaseStationConfigWin::GetInt16AtPath(const char *keyPath, int16_t *value, int32_t mode) {
-  return GetIntegerAtPath(handle, keyPath, mode, value);
+  return GetIntegerAtPath(handle_, keyPath, mode, value);
 }
 
 int32_t BaseStationConfigWin::SetIntAtPath(const char *keyPath, int32_t value, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  return NoMemoryAsObjectErr(handle->model->SetIntAtPath(keyPath, value, mode));
+  if (handle_ == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  return NoMemoryAsObjectErr(handle_->model->SetIntAtPath(keyPath, value, mode));
 }
 
 int32_t BaseStationConfigWin::SetInt16AtPath(const char *keyPath, int16_t value, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  return NoMemoryAsObjectErr(handle->model->SetInt16AtPath(keyPath, value, mode));
+  if (handle_ == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  return NoMemoryAsObjectErr(handle_->model->SetInt16AtPath(keyPath, value, mode));
 }
 
 int32_t BaseStationConfigWin::GetBoolAtPath(const char *keyPath, bool &flag, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr || keyPath == nullptr) return kBadArgumentErr;
   KVTypeRef value = nullptr;
-  if (handle->model->GetPropertyAtPath(keyPath, &value, mode) != 0 || value == nullptr) return kAbsentErr;
+  if (handle_->model->GetPropertyAtPath(keyPath, &value, mode) != 0 || value == nullptr) return kAbsentErr;
   KVTypeID type = KVGetTypeID(value);
   if (type == kKVNumberTypeID) {
     int8_t low = 0;
@@ -95,20 +95,20 @@ int32_t BaseStationConfigWin::GetBoolAtPath(const char *keyPath, bool &flag, int
 }
 
 int32_t BaseStationConfigWin::SetBoolAtPath(const char *keyPath, bool flag, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr) return kBadArgumentErr;
-  return handle->model->SetBoolAtPath(keyPath, flag, mode);
+  if (handle_ == nullptr || keyPath == nullptr) return kBadArgumentErr;
+  return handle_->model->SetBoolAtPath(keyPath, flag, mode);
 }
 
 int32_t BaseStationConfigWin::GetStringAtPath(const char *keyPath, std::string *text, int32_t mode) {
   if (text == nullptr || keyPath == nullptr) return kBadArgumentErr;
   text->clear();
-  if (handle == nullptr) return 0;
-  return handle->model->GetStringAtPath(keyPath, text, mode);
+  if (handle_ == nullptr) return 0;
+  return handle_->model->GetStringAtPath(keyPath, text, mode);
 }
 
 int32_t BaseStationConfigWin::SetStringAtPath(const char *keyPath, const char *text, int32_t mode) {
-  if (handle == nullptr || keyPath == nullptr || text == nullptr) return kBadArgumentErr;
-  return NoMemoryAsObjectErr(handle->model->SetStringAtPath(keyPath, text, mode));
+  if (handle_ == nullptr || keyPath == nullptr || text == nullptr) return kBadArgumentErr;
+  return NoMemoryAsObjectErr(handle_->model->SetStringAtPath(keyPath, text, mode));
 }
 
 KVTypeRef BaseStationConfigWin::GetValue(uint32_t code, int32_t mode) {
@@ -144,7 +144,7 @@ int32_t BaseStationConfigWin::SetBool(uint32_t code, bool flag, int32_t mode) {
 }
 
 int32_t BaseStationConfigWin::SetValueInDictionary(uint32_t code, const char *key, KVTypeRef value) {
-  if (handle == nullptr || key == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr || key == nullptr) return kBadArgumentErr;
   KVTypeRef current = GetValue(code, kModeCurrent);
   if (current == nullptr) return kAbsentErr;
   if (KVGetTypeID(current) != kKVDictionaryTypeID) return kBadArgumentErr;
@@ -161,17 +161,17 @@ int32_t BaseStationConfigWin::SetValueInDictionary(uint32_t code, const char *ke
 
 KVTypeRef BaseStationConfigWin::CopyEffectiveSettings() {
   KVTypeRef settings = nullptr;
-  return BaseStationHandle_CopyEffectiveSettings(handle, &settings) == 0 ? settings : nullptr;
+  return BaseStationHandle_CopyEffectiveSettings(handle_, &settings) == 0 ? settings : nullptr;
 }
 
 int32_t BaseStationConfigWin::ImportSettings(KVTypeRef settings, bool onlyImportable) {
-  return BaseStationHandle_ImportSettings(handle, settings, onlyImportable);
+  return BaseStationHandle_ImportSettings(handle_, settings, onlyImportable);
 }
 
 int32_t BaseStationConfigWin::ApplyFactoryDefaults() {
-  if (handle == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr) return kBadArgumentErr;
   KVTypeRef defaults = nullptr;
-  int32_t err = Settings_CreateFactoryDefaults(handle->model, &defaults);
+  int32_t err = Settings_CreateFactoryDefaults(handle_->model, &defaults);
   if (err == 0 && defaults == nullptr) err = kObjectErr;
   if (err != 0) return err;
   err = ImportSettings(defaults, false);
@@ -180,85 +180,85 @@ int32_t BaseStationConfigWin::ApplyFactoryDefaults() {
 }
 
 int32_t BaseStationConfigWin::DiscardChanges() {
-  profilePromptDone = false;
-  return BaseStationHandle_DiscardChanges(handle);
+  profilePromptDone_ = false;
+  return BaseStationHandle_DiscardChanges(handle_);
 }
 
-bool BaseStationConfigWin::HasUnsavedChanges() { return handle != nullptr && handle->model->HasUnsavedChanges(); }
+bool BaseStationConfigWin::HasUnsavedChanges() { return handle_ != nullptr && handle_->model->HasUnsavedChanges(); }
 
-bool BaseStationConfigWin::IsFromConfigurationFile() { return handle != nullptr && handle->model->loadedFromFile; }
+bool BaseStationConfigWin::IsFromConfigurationFile() { return handle_ != nullptr && handle_->model->loadedFromFile; }
 
 void BaseStationConfigWin::SaveEditsSnapshot() {
   KVTypeRef edits = nullptr;
-  if (BaseStationHandle_CopyChanges(handle, &edits) != 0) return;
-  if (editsSnapshot != nullptr) KVRelease(editsSnapshot);
-  editsSnapshot = edits;
+  if (BaseStationHandle_CopyChanges(handle_, &edits) != 0) return;
+  if (editsSnapshot_ != nullptr) KVRelease(editsSnapshot_);
+  editsSnapshot_ = edits;
 }
 
 bool BaseStationConfigWin::EditsChangedSinceSnapshot() {
-  if (editsSnapshot == nullptr) return false;
+  if (editsSnapshot_ == nullptr) return false;
   KVTypeRef edits = nullptr;
-  bool changed = BaseStationHandle_CopyChanges(handle, &edits) != 0 || !KVEqual(edits, editsSnapshot);
+  bool changed = BaseStationHandle_CopyChanges(handle_, &edits) != 0 || !KVEqual(edits, editsSnapshot_);
   if (edits != nullptr) KVRelease(edits);
-  KVRelease(editsSnapshot);
-  editsSnapshot = nullptr;
+  KVRelease(editsSnapshot_);
+  editsSnapshot_ = nullptr;
   return changed;
 }
 
 bool BaseStationConfigWin::HasChangeGroup(const char *groupName) {
-  return BaseStationHandle_HasChangeGroup(handle, groupName);
+  return BaseStationHandle_HasChangeGroup(handle_, groupName);
 }
 
 int32_t BaseStationConfigWin::BeginChangeGroup(const char *groupName) {
-  return BaseStationHandle_BeginChangeGroup(handle, groupName);
+  return BaseStationHandle_BeginChangeGroup(handle_, groupName);
 }
 
 int32_t BaseStationConfigWin::RevertChangeGroup(const char *groupName) {
-  return BaseStationHandle_RevertChangeGroup(handle, groupName);
+  return BaseStationHandle_RevertChangeGroup(handle_, groupName);
 }
 
 bool BaseStationConfigWin::ValidateSettings() {
   KVTypeRef errors = nullptr;
-  bool valid = Settings_ValidateAll(handle, &errors);
+  bool valid = Settings_ValidateAll(handle_, &errors);
   if (errors == nullptr) {
-    KVDictionaryRemoveAllValues(validationErrors);
+    KVDictionaryRemoveAllValues(validationErrors_);
     return valid;
   }
-  KVRelease(validationErrors);
-  validationErrors = errors;
+  KVRelease(validationErrors_);
+  validationErrors_ = errors;
   return valid;
 }
 
 bool BaseStationConfigWin::ValidateSetting(uint32_t code, KVTypeRef *outKey) {
-  return Settings_ValidateProperty(handle, code, outKey);
+  return Settings_ValidateProperty(handle_, code, outKey);
 }
 
 int32_t BaseStationConfigWin::GetChoiceList(const char *key, bool includeHidden, KVTypeRef *outArray) {
-  return Settings_GetChoiceList(handle, key, includeHidden, outArray);
+  return Settings_GetChoiceList(handle_, key, includeHidden, outArray);
 }
 
 bool BaseStationConfigWin::IsValueInChoiceList(const char *keyPath, int32_t value) {
-  return handle != nullptr && keyPath != nullptr && handle->model->IsValueInChoiceList(keyPath, value, kModeCurrent);
+  return handle_ != nullptr && keyPath != nullptr && handle_->model->IsValueInChoiceList(keyPath, value, kModeCurrent);
 }
 
 int32_t BaseStationConfigWin::CoerceSettingToChoices(uint32_t code) {
-  return BaseStationHandle_CoerceSettingToChoices(handle, code);
+  return BaseStationHandle_CoerceSettingToChoices(handle_, code);
 }
 
 int32_t BaseStationConfigWin::GetDefaultIntValue(const char *key, int32_t *value) {
-  return BaseStationHandle_GetDefaultIntValue(handle, key, value);
+  return BaseStationHandle_GetDefaultIntValue(handle_, key, value);
 }
 
-bool BaseStationConfigWin::HasCapability(uint32_t code) { return BaseStationHandle_HasCapability(handle, code); }
+bool BaseStationConfigWin::HasCapability(uint32_t code) { return BaseStationHandle_HasCapability(handle_, code); }
 
 bool BaseStationConfigWin::SupportsSetting(uint32_t code) {
-  return BaseStationHandle_HasPropertyCapability(handle, code);
+  return BaseStationHandle_HasPropertyCapability(handle_, code);
 }
 
 bool BaseStationConfigWin::SupportsSystemStatus() { return HasCapability(FourCharCode("SySt")); }
 
 bool BaseStationConfigWin::HasSettingKey(const char *key) {
-  return key != nullptr && BaseStationHandle_IsSettingApplicable(handle, key);
+  return key != nullptr && BaseStationHandle_IsSettingApplicable(handle_, key);
 }
 
 bool BaseStationConfigWin::HasSetting(uint32_t code) { return HasSettingKey(PropertyCodeToString(code).c_str()); }
@@ -266,38 +266,38 @@ bool BaseStationConfigWin::HasSetting(uint32_t code) { return HasSettingKey(Prop
 const char *BaseStationConfigWin::GetPagePathForCode(uint32_t code) {
   KVTypeRef key = KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8);
   if (key == nullptr) return nullptr;
-  KVTypeRef path = KVDictionaryGetValue(pagePaths, key);
+  KVTypeRef path = KVDictionaryGetValue(pagePaths_, key);
   KVRelease(key);
   return path != nullptr ? KVStringGetCStringPtr(path, kKVStringEncodingUTF8) : nullptr;
 }
 
 int32_t BaseStationConfigWin::AddProfile(const char *profileName, int32_t &index) {
-  return BaseStationHandle_AddProfile(handle, profileName, &index);
+  return BaseStationHandle_AddProfile(handle_, profileName, &index);
 }
 
 int32_t BaseStationConfigWin::CopyProfileName(int32_t index, KVTypeRef *outName) {
-  return BaseStationHandle_CopyProfileName(handle, index, outName);
+  return BaseStationHandle_CopyProfileName(handle_, index, outName);
 }
 
 int32_t BaseStationConfigWin::SelectProfile(int32_t index, bool force) {
-  int32_t err = BaseStationHandle_SelectProfile(handle, index, force);
-  if (err == 0) err = Settings_CoerceAllToChoices(handle);
+  int32_t err = BaseStationHandle_SelectProfile(handle_, index, force);
+  if (err == 0) err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
 
 int32_t BaseStationConfigWin::RestoreSavedProfile() {
-  int32_t err = BaseStationHandle_RestoreSavedProfile(handle);
-  if (err == 0) err = Settings_CoerceAllToChoices(handle);
+  int32_t err = BaseStationHandle_RestoreSavedProfile(handle_);
+  if (err == 0) err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
 
 int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTypeRef *outCodes) {
-  if (source == nullptr || source->handle == nullptr || handle == nullptr || outCodes == nullptr) {
+  if (source == nullptr || source->handle_ == nullptr || handle_ == nullptr || outCodes == nullptr) {
     return kBadArgumentErr;
   }
   constexpr uint32_t kTimedAccess = FourCharCode("tACL");
   constexpr uint32_t kFirewall = FourCharCode("FrWl");
-  BaseStation *from = source->handle->model;
+  BaseStation *from = source->handle_->model;
   KVTypeRef macList = source->GetValue(FourCharCode("acTa"), kModeCurrent);
   if (HasArrayEntries(macList) && !from->HasCapability(kTimedAccess) && HasCapability(kTimedAccess)) {
     KVTypeRef table = nullptr;
@@ -323,19 +323,19 @@ int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTyp
     if (firewall != nullptr) KVRelease(firewall);
     if (err != 0) return err;
   }
-  return Settings_ListTablesToCopy(handle->model, from, outCodes);
+  return Settings_ListTablesToCopy(handle_->model, from, outCodes);
 }
 
 bool BaseStationConfigWin::IsUnconfigured() {
-  if (handle == nullptr) return (cachedFlags & 0x40) != 0;
+  if (handle_ == nullptr) return (cachedFlags_ & 0x40) != 0;
   int32_t flags = 0;
-  return handle->model->GetIntProperty(FourCharCode("syFl"), &flags, kModeDevice) == 0 && (flags & 0x40) != 0;
+  return handle_->model->GetIntProperty(FourCharCode("syFl"), &flags, kModeDevice) == 0 && (flags & 0x40) != 0;
 }
 
 void BaseStationConfigWin::GetDefaultNetworkName(std::string &networkName) {
   networkName.clear();
   std::string mac;
-  if (handle == nullptr || handle->model->GetStringProperty(FourCharCode("raMA"), &mac, kModeCurrent) != 0) return;
+  if (handle_ == nullptr || handle_->model->GetStringProperty(FourCharCode("raMA"), &mac, kModeCurrent) != 0) return;
   std::string digits;
   for (char c : mac) {
     if (c != ':') digits.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
@@ -345,12 +345,12 @@ void BaseStationConfigWin::GetDefaultNetworkName(std::string &networkName) {
 }
 
 int32_t BaseStationConfigWin::MakeHostName(const char *deviceName, std::string *hostName) {
-  if (handle == nullptr || hostName == nullptr) return kBadArgumentErr;
+  if (handle_ == nullptr || hostName == nullptr) return kBadArgumentErr;
   KVTypeRef nameString = KVStringCreateWithCString(nullptr, deviceName != nullptr ? deviceName : "",
                                                    kKVStringEncodingUTF8);
   if (nameString == nullptr) return kObjectErr;
   KVTypeRef host = nullptr;
-  int32_t err = Settings_MakeHostName(handle->model, nameString, &host);
+  int32_t err = Settings_MakeHostName(handle_->model, nameString, &host);
   KVRelease(nameString);
   if (err == 0) {
     const char *text = KVStringGetCStringPtr(host, kKVStringEncodingUTF8);
@@ -381,12 +381,12 @@ bool BaseStationConfigWin::FindComputerRegion(int32_t *region) {
 }
 
 void BaseStationConfigWin::MigrateTimeZone() {
-  if (handle != nullptr) ::MigrateTimeZone(*handle->model);
+  if (handle_ != nullptr) ::MigrateTimeZone(*handle_->model);
 }
 
 void BaseStationConfigWin::SetTimeZoneFromComputer() {
   KVTypeRef candidates = nullptr;
   if (GetChoiceList("bsTZ", false, &candidates) != 0) return;
-  ::SetTimeZoneFromComputer(*handle->model, candidates);
+  ::SetTimeZoneFromComputer(*handle_->model, candidates);
   KVRelease(candidates);
 }

@@ -2,29 +2,37 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/kv/kv_errors.h"
-#include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
 #include "station/common/station_errors.h"
+#include "station/session/session_message_payloads.h"
 
 namespace {
 
 bool Valid(const ConfigJob *job) { return job != nullptr && job->magic == kConfigJobMagic; }
 
+// What a worker thread starts with: its job and the starter's pass of the
+// idle gate.
+struct WorkerStart {
+  ConfigJob *job;
+  SessionGate::Pass pass;
+};
+
 DWORD WorkerMain(void *parameter) {
-  auto *job = static_cast<ConfigJob *>(parameter);
+  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart *>(parameter));
+  ConfigJob_Run(start->job);
+  ConfigJob_Free(start->job);
   // The owner may be destroyed as soon as the gate is given back, so the gate
-  // is the last thing the worker touches.
-  HANDLE idleGate = job->owner->idleGate;
-  ResetEvent(idleGate);
-  ConfigJob_Run(job);
-  ConfigJob_Free(job);
-  SetEvent(idleGate);
+  // is the last thing the worker touches (the pass goes with start).
   return 0;
 }
+
+// The receiver's share of a message that cannot be posted.
+void Drop(UINT message, WPARAM wParam, LPARAM lParam) { SessionMessage_ReleasePayload(message, wParam, lParam); }
 
 }  // namespace
 
@@ -119,18 +127,17 @@ int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
     ConfigJob_Free(job);
     return kBadArgumentErr;
   }
-  BaseStationConfigWin *owner = job->owner;
-  if (WaitForSingleObject(owner->idleGate, BaseStationConfigWin::kIdleGateWaitMs) != WAIT_OBJECT_0) {
+  auto *start = new (std::nothrow) WorkerStart{job, job->owner->BeginOperation(holdPoller)};
+  if (start == nullptr || !start->pass) {
     ConfigJob_Free(job);
+    if (start == nullptr) return kNoMemoryErr;
+    delete start;
     return kBusyErr;
   }
-  owner->cancelRequested = false;
-  if (holdPoller) owner->HoldPoller();
-  owner->PassLoginConsent();
-  HANDLE thread = CreateThread(WorkerMain, job, nullptr);
+  HANDLE thread = CreateThread(WorkerMain, start, nullptr);
   if (thread == nullptr) {
     ConfigJob_Free(job);
-    SetEvent(owner->idleGate);
+    delete start;
     return kUnexpectedErr;
   }
   CloseHandle(thread);
@@ -138,31 +145,22 @@ int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
 }
 
 void ConfigJob_Post(ConfigJob *job, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Valid(job) && job->window != nullptr) PostMessageW(job->window, message, wParam, lParam);
+  if (Valid(job) && job->owner != nullptr) {
+    job->owner->PostToWindow(job->window, message, wParam, lParam);
+  } else {
+    Drop(message, wParam, lParam);
+  }
 }
 
 void ConfigJob_PostObjectW(ConfigJob *job, UINT message, KVTypeRef object, LPARAM lParam) {
-  BaseStationConfigWin::PostObject(Valid(job) ? job->window : nullptr, message, object, lParam);
-}
-
-void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRef object) {
-  if (object == nullptr) return;
-  if (!Valid(job) || job->window == nullptr ||
-      !PostMessageW(job->window, message, wParam, reinterpret_cast<LPARAM>(object))) {
-    KVRelease(object);
-  }
+  if (object != nullptr) ConfigJob_Post(job, message, reinterpret_cast<WPARAM>(object), lParam);
 }
 
 int32_t ConfigJob_ConnectWhenNeeded(BaseStationConfigWin *owner, bool *opened) {
   if (opened != nullptr) *opened = false;
-  if (owner->handle != nullptr) return 0;
+  if (owner->GetHandle() != nullptr) return 0;
   int32_t err = owner->Connect();
   // Connect may fail after it opened the handle.
-  if (opened != nullptr) *opened = owner->handle != nullptr;
+  if (opened != nullptr) *opened = owner->GetHandle() != nullptr;
   return err;
-}
-
-void ConfigJob_ReleasePollerHold(BaseStationConfigWin *owner) {
-  ResetEvent(owner->pollerHold);
-  SetEvent(owner->pollPermit);
 }

@@ -65,25 +65,21 @@ int32_t ConfigJob_Run(ConfigJob *job);
 // Null is ignored.
 void ConfigJob_Free(ConfigJob *job);
 
-// The idle gate: starting takes it (waiting up to 10000 ms), the worker gives
-// it back once its operation has returned. A cancel requested before the
-// start belonged to the operation that ran before and is cleared; with
-// holdPoller the status poller is held. On success the worker owns the job;
-// otherwise it is freed here: -30 when the gate did not come, -6736 when no
-// thread could be started (the gate is given back).
+// Starts the worker: the owner's BeginOperation takes the idle gate (waiting
+// up to kIdleGateWaitMs), and the worker gives it back once its operation
+// has returned and the job is freed. With holdPoller the status poller is
+// held. On success the worker owns the job; otherwise it is freed here: -30
+// when the gate did not come, -6736 when no thread could be started, -6728
+// without memory (the gate is given back).
 int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller);
 
-// Posts to the job's window, when it has one. The payload variants release
-// (or delete) their payload when it cannot be posted: it is the receiver's
-// only once the post succeeded.
+// Posts to the job's window through its owner (PostToWindow, tagged). A
+// payload is the receiver's only once the post succeeded; otherwise it is
+// freed here (session_message_payloads.h).
 void ConfigJob_Post(ConfigJob *job, UINT message, WPARAM wParam, LPARAM lParam);
+// An object as wParam; nothing is posted for null.
 void ConfigJob_PostObjectW(ConfigJob *job, UINT message, KVTypeRef object, LPARAM lParam);
-void ConfigJob_PostObjectL(ConfigJob *job, UINT message, WPARAM wParam, KVTypeRef object);
 
 // Worker side: opens the station when none is open; *opened (may be null)
 // tells whether this call opened it.
 int32_t ConfigJob_ConnectWhenNeeded(BaseStationConfigWin *owner, bool *opened);
-// Lets a held poller poll again; only a successful read does, so a hold
-// taken by an operation that changes the station lasts until the station
-// has been read again.
-void ConfigJob_ReleasePollerHold(BaseStationConfigWin *owner);

@@ -34,12 +34,12 @@ int32_t BaseStationConfigWin::CheckFirmwareUpdate(bool *available, bool cacheOnl
   if (source == nullptr) return kNotInitializedErr;
   std::string newVersion;
   std::string newSource;
-  bool fromCatalogue = !cacheOnly && source->GetNewestFirmwareVersion(productId, &newVersion, &newSource) == 0;
+  bool fromCatalogue = !cacheOnly && source->GetNewestFirmwareVersion(productId_, &newVersion, &newSource) == 0;
   int32_t err = 0;
   if (!fromCatalogue) {
     newVersion.clear();
     newSource.clear();
-    err = source->FindNewestCachedFirmware(productId, &newVersion, &newSource);
+    err = source->FindNewestCachedFirmware(productId_, &newVersion, &newSource);
     if (err != 0) return err;
   }
   if (newVersion.empty()) return 0;
@@ -48,11 +48,11 @@ int32_t BaseStationConfigWin::CheckFirmwareUpdate(bool *available, bool cacheOnl
   if (err != 0) return err;
   uint32_t newSourceNum = ParseDecimalVersion(newSource);
 
-  std::string stationVersion = firmwareVersion;
+  std::string stationVersion = firmwareVersion_;
   std::string stationSource;
-  if (handle != nullptr) {
-    handle->model->GetStringProperty(FourCharCode("syVs"), &stationVersion, kModeCurrent);
-    handle->model->GetStringProperty(FourCharCode("srcv"), &stationSource, kModeCurrent);
+  if (handle_ != nullptr) {
+    handle_->model->GetStringProperty(FourCharCode("syVs"), &stationVersion, kModeCurrent);
+    handle_->model->GetStringProperty(FourCharCode("srcv"), &stationSource, kModeCurrent);
   }
   uint32_t stationNum = 0;
   err = TextToNumVersion(stationVersion.c_str(), stationVersion.size(), &stationNum);

@@ -1,6 +1,8 @@
 // What the receiver of a session controller's message owns, and how it is
 // freed. A window calls this once it has handled such a message, and its
-// drop hook (platform/msg) calls it for the messages it never got.
+// drop hook (platform/msg) calls it for the messages it never got; a session
+// calls it for a message it could not post and for those it takes back when
+// it is destroyed.
 #pragma once
 
 #include "platform/msg/msg_types.h"

@@ -11,6 +11,7 @@
 #include "platform/sync/sync_wait.h"
 #include "station/common/station_errors.h"
 #include "tests/sim/session_sim_fixture.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class SessionMonitorTest : public OpenSessionTest {
   void StartMonitoring() {
     session_->SetDefaultMonitorFilters();
     ASSERT_EQ(session_->StartMonitoring(Window()), 0);
-    ASSERT_TRUE(session_->monitoring);
+    ASSERT_TRUE(session_->IsMonitoring());
     ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
   }
 
@@ -50,7 +51,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
   ASSERT_NO_FATAL_FAILURE(Open({C("AMon")}));
   // Without filters nothing starts.
   EXPECT_EQ(session_->StartMonitoring(Window()), 0);
-  EXPECT_FALSE(session_->monitoring);
+  EXPECT_FALSE(session_->IsMonitoring());
   EXPECT_EQ(MonitorRequests(), 0u);
   ASSERT_NO_FATAL_FAILURE(StartMonitoring());
 
@@ -59,7 +60,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
   Push("{drTY={waIP=10.0.9.9}}");
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_MONITOR_EVENT) == 1; }));
   EXPECT_EQ(EventKeys(), std::vector<std::string>{"waIP"});
-  EXPECT_NE(KVDictionaryGetValue(session_->lastMonitorEvent, KVSTR("drTY")), nullptr);
+  EXPECT_NE(KVDictionaryGetValue(SessionTestPeer::LastMonitorEvent(*session_), KVSTR("drTY")), nullptr);
   EXPECT_EQ(Requested(C("waIP")), 0u);
 
   GiveGate();
@@ -79,7 +80,7 @@ TEST_F(SessionMonitorTest, EventsReachTheWindowFlatAndNamedSettingsAreReadAgain)
   EXPECT_EQ(Requested(C("sySt")), 1u);
   EXPECT_EQ(Requested(C("deSt")), 0u);
   EXPECT_EQ(session_->StopMonitoring(), 0);
-  EXPECT_FALSE(session_->monitoring);
+  EXPECT_FALSE(session_->IsMonitoring());
 }
 
 TEST_F(SessionMonitorTest, StopEndsAReReadStillWaitingForTheGate) {
@@ -94,15 +95,14 @@ TEST_F(SessionMonitorTest, StopEndsAReReadStillWaitingForTheGate) {
   EXPECT_EQ(Requested(C("waIP")), 0u);
   EXPECT_EQ(Count(WM_WD_SETTING_REFRESHED) + Count(WM_WD_SETTING_REFRESH_FAILED), 0u);
   // The gate is free again for the next operation.
-  EXPECT_EQ(WaitForSingleObject(session_->idleGate, 0), WAIT_OBJECT_0);
-  SetEvent(session_->idleGate);
+  EXPECT_TRUE(SessionTestPeer::IsIdle(*session_));
 }
 
 TEST_F(SessionMonitorTest, StationWithoutTheCapabilityIsNeverAskedForEvents) {
   ASSERT_NO_FATAL_FAILURE(Open());
   session_->SetDefaultMonitorFilters();
   EXPECT_EQ(session_->StartMonitoring(Window()), kNoCapabilityErr);
-  EXPECT_FALSE(session_->monitoring);
+  EXPECT_FALSE(session_->IsMonitoring());
   EXPECT_EQ(MonitorRequests(), 0u);
   EXPECT_EQ(station_.Script().MonitorStarts(), 0u);
 }

@@ -15,6 +15,7 @@
 #include "tests/sim/session_sim_fixture.h"
 #include "tests/support/kv_owned.h"
 #include "tests/support/temp_user_folders.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ class SessionPollerTest : public OpenSessionTest {
   }
 
   std::vector<uint32_t> PolledCodes() {
-    std::vector<uint32_t> codes;
-    EnterCriticalSection(&session_->lock);
-    for (const PollEntry *entry : session_->pollList) codes.push_back(entry->code);
-    LeaveCriticalSection(&session_->lock);
-    return codes;
+    return SessionTestPeer::PollCodes(*session_);
   }
 };
 
@@ -97,7 +94,7 @@ TEST_F(SessionPollerTest, TwiceAddedRequestPollsOnceWhenTheGateFrees) {
 
   GiveGate();
   ASSERT_TRUE(PumpUntil([&] { return Count(WM_WD_STATUS_READY) == 2; }));
-  EXPECT_TRUE(session_->pollerRunning);
+  EXPECT_TRUE(SessionTestPeer::IsPollerRunning(*session_));
   AdvanceWhenWaiting(1, 1000);
   AdvanceWhenWaiting(1, 1000);
   PumpPending();

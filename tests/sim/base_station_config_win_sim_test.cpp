@@ -13,6 +13,7 @@
 #include "station/wcp/wcp_codes.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -49,19 +50,19 @@ class SessionSimTest : public ::testing::Test {
 TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPassword) {
   Start();
   ASSERT_EQ(session_.SetDevice(&discovered_), 0);
-  EXPECT_EQ(session_.password, StationConstants_Get()->factoryPassword);
-  EXPECT_EQ(session_.productId, static_cast<int32_t>(kSimProductSRP));
-  EXPECT_EQ(session_.name, "Attic");
-  EXPECT_EQ(session_.firmwareVersion, "7.6.1");
-  EXPECT_EQ(session_.wanMAC[5], 0xF0);
-  EXPECT_EQ(session_.cachedFlags, 0x40u);
-  EXPECT_EQ(session_.interfaceName, "veth0");
+  EXPECT_EQ(session_.Password(), StationConstants_Get()->factoryPassword);
+  EXPECT_EQ(session_.ProductId(), static_cast<int32_t>(kSimProductSRP));
+  EXPECT_EQ(session_.Name(), "Attic");
+  EXPECT_EQ(session_.FirmwareVersion(), "7.6.1");
+  EXPECT_EQ(session_.WanMAC()[5], 0xF0);
+  EXPECT_EQ(session_.CachedFlags(), 0x40u);
+  EXPECT_EQ(session_.InterfaceName(), "veth0");
   EXPECT_TRUE(session_.IsUnconfigured());
 
   ASSERT_EQ(session_.Connect(), 0);
-  ASSERT_NE(session_.handle, nullptr);
-  EXPECT_EQ(session_.handle->model->sessionPassword, StationConstants_Get()->factoryPassword);
-  ASSERT_EQ(BaseStationHandle_ReadSettings(session_.handle, true), 0);
+  ASSERT_NE(session_.GetHandle(), nullptr);
+  EXPECT_EQ(session_.GetHandle()->model->sessionPassword, StationConstants_Get()->factoryPassword);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(session_.GetHandle(), true), 0);
   ASSERT_EQ(session_.CacheDeviceIdentity(), 0);
   std::string name;
   EXPECT_EQ(session_.GetString(C("syNm"), name), 0);
@@ -69,13 +70,13 @@ TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPasswo
 
   // A new password reaches the open model too.
   session_.SetPassword("changed");
-  EXPECT_EQ(session_.handle->model->sessionPassword, "changed");
+  EXPECT_EQ(session_.GetHandle()->model->sessionPassword, "changed");
 }
 
 TEST_F(SessionSimTest, ConnectNeedsAnAddress) {
   EXPECT_EQ(session_.Connect(), kBadArgumentErr);
   EXPECT_EQ(session_.ConnectToAddress("", {}), kBadArgumentErr);
-  EXPECT_EQ(session_.handle, nullptr);
+  EXPECT_EQ(session_.GetHandle(), nullptr);
 }
 
 TEST_F(SessionSimTest, RestartSendsTheCommandAndHoldsThePoller) {
@@ -84,12 +85,10 @@ TEST_F(SessionSimTest, RestartSendsTheCommandAndHoldsThePoller) {
   ASSERT_EQ(session_.ConnectToAddress(station_.Entry().c_str(), discovered_.AddressRecords()), 0);
   station_.ClearRequests();
   ASSERT_EQ(session_.RestartDevice(), 0);
-  EXPECT_TRUE(session_.restarting);
-  EXPECT_EQ(WaitForSingleObject(session_.pollPermit, 0), WAIT_TIMEOUT);
-  EXPECT_EQ(WaitForSingleObject(session_.pollerHold, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(session_.IsRestarting());
+  EXPECT_TRUE(SessionTestPeer::Gate(session_).IsPollerHeld());
   // The gate was given back.
-  EXPECT_EQ(WaitForSingleObject(session_.idleGate, 0), WAIT_OBJECT_0);
-  SetEvent(session_.idleGate);
+  EXPECT_TRUE(SessionTestPeer::IsIdle(session_));
   ASSERT_TRUE(station_.WaitForRestarts(1));
 }
 
@@ -99,7 +98,7 @@ TEST_F(SessionSimTest, FailedRestartIsNotLeftRestarting) {
   session_.SetPassword("wrong");
   ASSERT_EQ(session_.Connect(), 0);
   EXPECT_EQ(session_.RestartDevice(), kWrongPasswordErr);
-  EXPECT_FALSE(session_.restarting);
+  EXPECT_FALSE(session_.IsRestarting());
 }
 
 }  // namespace

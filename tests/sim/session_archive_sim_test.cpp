@@ -37,15 +37,16 @@ TEST(SessionArchiveSim, CopyAfterAWriteIsNamedAfterTheNewNameAndHoldsNoRadioPass
   ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
 
   BaseStationConfigWin session;
-  // Opened as Connect opens it, on the simulated station's own port.
-  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&session.handle, station.Entry().c_str(), kPassword), 0);
-  ASSERT_EQ(BaseStationHandle_GetBaseStation(session.handle)
+  // Opened by Connect, on the simulated station's own port.
+  session.SetPassword(kPassword);
+  ASSERT_EQ(session.ConnectToAddress(station.Entry().c_str(), {}), 0);
+  ASSERT_EQ(BaseStationHandle_GetBaseStation(session.GetHandle())
                 ->SetIntProperty(FourCharCode("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice),
             0);
-  ASSERT_EQ(BaseStationHandle_ReadSettings(session.handle, true), 0);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
   ASSERT_NE(CompactXML(session.GetValueAtPath("WiFi")).find(radioPassword), std::string::npos);
   ASSERT_EQ(session.SetString(FourCharCode("syNm"), "Office/Den"), 0);
-  ASSERT_EQ(BaseStationHandle_WriteSettings(session.handle), 0);
+  ASSERT_EQ(BaseStationHandle_WriteSettings(session.GetHandle()), 0);
   ASSERT_EQ(session.SaveExportCopy(), 0);
 
   std::string copy =

@@ -23,6 +23,7 @@
 #include "platform/net/net_errors.h"
 #include "tests/sim/session_async_fixture.h"
 #include "tests/station/settings/settings_station_fixture.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ TEST_F(SessionAsyncTest, ReadPostsDoneAndCachesTheIdentity) {
   SessionMessage done = sink_->Last(WM_WD_CONFIG_READ_DONE);
   EXPECT_EQ(done.wParam, 0);
   EXPECT_EQ(done.lParam, Self());
-  EXPECT_EQ(session_->productId, static_cast<int32_t>(kSimProductSRP));
-  EXPECT_FALSE(session_->restarting.load());
+  EXPECT_EQ(session_->ProductId(), static_cast<int32_t>(kSimProductSRP));
+  EXPECT_FALSE(session_->IsRestarting());
 }
 
 // Where a failed read is reported: a wrong password always reaches the
@@ -128,7 +129,7 @@ TEST_P(WriteTest, ReportsAfterItsTries) {
     tries += request.command == kWCPCommandSetProperties && request.faulted ? 1 : 0;
   }
   EXPECT_EQ(tries, c.tries);
-  EXPECT_EQ(session_->restarting.load(), c.error == 0);
+  EXPECT_EQ(session_->IsRestarting(), c.error == 0);
   // A write the station served ends in its restart.
   if (!station_.Script().Sets().empty()) {
     EXPECT_TRUE(station_.WaitForRestarts(1));
@@ -222,7 +223,7 @@ TEST_F(SessionAsyncTest, FirmwareWithProgressPostsItUntilDoneThenRestarts) {
   std::fill(image.begin(), image.end(), 0);
   // The station installs in four steps, one read of its progress each.
   ASSERT_TRUE(AdvanceUntil([&] { return sink_->Count(WM_WD_FIRMWARE_UPLOAD_PROGRESS) == 1; }));
-  EXPECT_TRUE(session_->restarting.load());
+  EXPECT_TRUE(session_->IsRestarting());
   EXPECT_EQ(sink_->Count(WM_WD_FIRMWARE_UPLOAD_DONE), 0u);
   ASSERT_TRUE(AdvanceUntil([&] { return sink_->Count(WM_WD_FIRMWARE_UPLOAD_DONE) == 1; }));
 
@@ -252,7 +253,7 @@ TEST_F(SessionAsyncTest, FirmwareArgumentsAndForeignImage) {
   ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), foreign.data(), foreign.size()), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_FIRMWARE_UPLOAD_FAILED));
   EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_FAILED).wParam, kForeignValueErr);
-  EXPECT_FALSE(session_->restarting.load());
+  EXPECT_FALSE(session_->IsRestarting());
   EXPECT_TRUE(station_.Script().Uploads().empty());
 }
 
@@ -301,12 +302,12 @@ TEST_F(SessionAsyncTest, CommandOnAStationNotOpenOpensAndClosesItAndFreesTheGate
   StartStation();
   session_ = std::make_unique<BaseStationConfigWin>();
   session_->SetPassword(kSessionPassword);
-  session_->address = station_.Entry();
+  SessionTestPeer::SetAddress(*session_, station_.Entry());
   station_.Script().SetElementStatus(C("acRF"), 0);
   ASSERT_EQ(session_->SendCommandAsync(Window(), C("acRF")), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_COMMAND_DONE));
   EXPECT_EQ(sink_->Last(WM_WD_COMMAND_DONE).lParam, static_cast<LPARAM>(C("acRF")));
-  EXPECT_EQ(session_->handle, nullptr);
+  EXPECT_EQ(session_->GetHandle(), nullptr);
   // The gate is free again without any time passing.
   ASSERT_EQ(session_->SendCommandAsync(Window(), 0), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_COMMAND_FAILED));

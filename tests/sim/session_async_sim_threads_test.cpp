@@ -18,6 +18,7 @@
 #include "station/handle/prepare_upload.h"
 #include "tests/sim/session_async_fixture.h"
 #include "tests/support/kv_owned.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_P(CloseWhileStalledTest, ReturnsAtOnce) {
   EXPECT_TRUE(returned);
   EXPECT_LE(SyncClock_Now() - start, uint64_t{10} * 1000000000);
   if (!c.destroy) {
-    EXPECT_EQ(session_->handle, nullptr);
+    EXPECT_EQ(session_->GetHandle(), nullptr);
   }
 }
 
@@ -153,7 +154,7 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   bool fromData = GetParam();
   OpenAndRead();
   // What replaces the station: the configuration just read.
-  BaseStation *model = BaseStationHandle_GetBaseStation(session_->handle);
+  BaseStation *model = BaseStationHandle_GetBaseStation(session_->GetHandle());
   UploadTime now = UploadTime_At(1700000000, 0);
   Owned settings;
   ASSERT_EQ(model->ExportConfiguration(&settings.object, kModeCurrent, false, now), 0);
@@ -162,7 +163,7 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   Owned ownedData(data);
   session_->AddPollRequest(FourCharCode("bsSS"), Window(), 60);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_STATUS_READY));
-  ASSERT_TRUE(session_->pollerRunning);
+  ASSERT_TRUE(SessionTestPeer::IsPollerRunning(*session_));
 
   StallNextRead(&station_);
   ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
@@ -180,10 +181,10 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   opener.join();
   ASSERT_EQ(result.load(), 0);
   // The new station is one without a session, and nothing polls it.
-  ASSERT_NE(session_->handle, nullptr);
-  EXPECT_EQ(session_->handle->session, nullptr);
-  EXPECT_FALSE(session_->pollerRunning);
-  EXPECT_FALSE(session_->closed);
+  ASSERT_NE(session_->GetHandle(), nullptr);
+  EXPECT_EQ(session_->GetHandle()->session, nullptr);
+  EXPECT_FALSE(SessionTestPeer::IsPollerRunning(*session_));
+  EXPECT_FALSE(SessionTestPeer::IsClosed(*session_));
   MSG msg;
   ASSERT_TRUE(NextMessage(&msg, 0));
   EXPECT_EQ(msg.message, WM_WD_CONFIG_READ_FAILED);

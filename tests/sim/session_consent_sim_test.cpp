@@ -18,6 +18,7 @@
 #include "station/handle/base_station_handle.h"
 #include "tests/sim/session_async_fixture.h"
 #include "tests/support/kv_owned.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class SessionConsentTest : public SessionAsyncTest {
     station_.SetLogins(logins);
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     session_ = std::make_unique<BaseStationConfigWin>();
-    session_->productId = static_cast<int32_t>(product);
+    SessionTestPeer::SetProductId(*session_, static_cast<int32_t>(product));
     session_->SetPassword(kSessionPassword);
     ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), {}), 0);
   }
@@ -72,11 +73,11 @@ class SessionConsentTest : public SessionAsyncTest {
 };
 
 TEST_F(SessionConsentTest, ANewControllerConsentsOnlyByTheStoredPreference) {
-  EXPECT_TRUE(BaseStationConfigWin().secureLoginOnly.load());
+  EXPECT_TRUE(BaseStationConfigWin().SecureLoginOnly());
   StoreConsent(false);
-  EXPECT_TRUE(BaseStationConfigWin().secureLoginOnly.load());
+  EXPECT_TRUE(BaseStationConfigWin().SecureLoginOnly());
   StoreConsent(true);
-  EXPECT_FALSE(BaseStationConfigWin().secureLoginOnly.load());
+  EXPECT_FALSE(BaseStationConfigWin().SecureLoginOnly());
 }
 
 // A read refused for want of consent and started again with it, as the
@@ -89,7 +90,7 @@ TEST_F(SessionConsentTest, ReadAgainWithConsentLogsInAsTheAdvertisedProduct) {
             kSecureLoginUnavailableErr);
   EXPECT_EQ(LessSecureRequests(), 0u);
   station_.ClearRequests();
-  session_->secureLoginOnly = false;
+  session_->SetSecureLoginOnly(false);
   ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
                   WM_WD_CONFIG_READ_FAILED),
             0);
@@ -140,13 +141,13 @@ const Operation kOperations[] = {
      }},
     {"StatusPoll", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
-       BaseStationHandle_AddCapability(session->handle, C("SySt"));
+       BaseStationHandle_AddCapability(session->GetHandle(), C("SySt"));
        session->AddPollRequest(C("bsSS"), window, 60);
        return test->Await(0, WM_WD_STATUS_READY, WM_WD_STATUS_FAILED);
      }},
     {"Monitor", false,
      [](SessionConsentTest *, BaseStationConfigWin *session, HWND window, uint32_t) {
-       BaseStationHandle_AddCapability(session->handle, C("AMon"));
+       BaseStationHandle_AddCapability(session->GetHandle(), C("AMon"));
        session->SetDefaultMonitorFilters();
        return session->StartMonitoring(window);
      }},
@@ -200,11 +201,11 @@ TEST_P(OperationConsentTest, LogsInLessSecurelyOnlyWithConsent) {
   if (c.operation->readFirst) {
     // Read by the secure login, even with consent; then the station stops
     // offering it.
-    session_->secureLoginOnly = true;
+    session_->SetSecureLoginOnly(true);
     ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
                     WM_WD_CONFIG_READ_FAILED),
               0);
-    session_->secureLoginOnly = !c.consent;
+    session_->SetSecureLoginOnly(!c.consent);
     station_.SetLogins(kLessSecure);
     station_.ClearRequests();
   }

@@ -12,13 +12,14 @@
 #include "core/kv/kv_format_builder.h"
 #include "platform/sync/sync_wait.h"
 #include "tests/sim/session_async_fixture.h"
+#include "tests/support/session_test_peer.h"
 
 using four_char_codes::C;
 
 class OpenSessionTest : public SessionAsyncTest {
  protected:
   void TearDown() override {
-    if (gateHeld_) GiveGate();
+    GiveGate();
     SessionAsyncTest::TearDown();
   }
 
@@ -58,13 +59,10 @@ class OpenSessionTest : public SessionAsyncTest {
 
   // The test plays an operation that holds the idle gate.
   void TakeGate() {
-    ASSERT_EQ(WaitForSingleObject(session_->idleGate, INFINITE), WAIT_OBJECT_0);
-    gateHeld_ = true;
+    gate_ = SessionTestPeer::Gate(*session_).Take(INFINITE);
+    ASSERT_TRUE(gate_);
   }
-  void GiveGate() {
-    gateHeld_ = false;
-    SetEvent(session_->idleGate);
-  }
+  void GiveGate() { gate_.GiveBack(); }
 
   // Property requests (command 20) the station received that name code.
   size_t Requested(uint32_t code) const {
@@ -87,5 +85,5 @@ class OpenSessionTest : public SessionAsyncTest {
     return settings;
   }
 
-  bool gateHeld_ = false;
+  SessionGate::Pass gate_;
 };

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/msg/msg_window.h"
@@ -304,6 +305,58 @@ TEST_F(MsgQueueTest, AClassWithWindowsCannotBeUnregistered) {
   RecordingWindow window;
   EXPECT_FALSE(UnregisterClassW(u"WdTestRecorder", nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+}
+
+// What a take-back handed over: (window, number, wParam) in order.
+std::vector<std::tuple<HWND, UINT, WPARAM>> gTakenBack;
+
+void RecordTakenBack(HWND hwnd, UINT message, WPARAM wParam, LPARAM) { gTakenBack.emplace_back(hwnd, message, wParam); }
+
+TEST_F(MsgQueueTest, TaggedPostsAreTakenBackFromEveryWindowAndOthersStay) {
+  gTakenBack.clear();
+  RecordingWindow first;
+  RecordingWindow second;
+  uint64_t tag = NewMessageTag();
+  uint64_t otherTag = NewMessageTag();
+  EXPECT_NE(tag, 0u);
+  EXPECT_NE(tag, otherTag);
+  ASSERT_TRUE(PostMessageTagged(first.hwnd(), kPing, 1, 0, tag));
+  ASSERT_TRUE(PostMessageW(first.hwnd(), kPing, 2, 0));
+  ASSERT_TRUE(PostMessageTagged(second.hwnd(), kPong, 3, 0, tag));
+  ASSERT_TRUE(PostMessageTagged(second.hwnd(), kPong, 4, 0, otherTag));
+  ASSERT_TRUE(PostMessageTagged(first.hwnd(), kPing, 5, 0, tag));
+
+  TakeBackTaggedMessages(tag, RecordTakenBack);
+  std::vector<std::tuple<HWND, UINT, WPARAM>> expected = {
+      {first.hwnd(), kPing, 1}, {second.hwnd(), kPong, 3}, {first.hwnd(), kPing, 5}};
+  EXPECT_EQ(gTakenBack, expected);
+  PumpPending();
+  ASSERT_EQ(first.Messages().size(), 1u);
+  EXPECT_EQ(first.Messages()[0].wParam, 2u);
+  ASSERT_EQ(second.Messages().size(), 1u);
+  EXPECT_EQ(second.Messages()[0].wParam, 4u);
+
+  // Nothing is left to take back, and a null receiver of the taken is fine.
+  ASSERT_TRUE(PostMessageTagged(first.hwnd(), kPing, 6, 0, tag));
+  TakeBackTaggedMessages(tag, nullptr);
+  TakeBackTaggedMessages(tag, RecordTakenBack);
+  EXPECT_EQ(gTakenBack.size(), 3u);
+  PumpPending();
+  EXPECT_EQ(first.Messages().size(), 1u);
+}
+
+TEST_F(MsgQueueTest, ATaggedPostNeedsALiveWindow) {
+  RecordingWindow window;
+  HWND gone = nullptr;
+  {
+    RecordingWindow destroyed;
+    gone = destroyed.hwnd();
+  }
+  for (HWND hwnd : {static_cast<HWND>(nullptr), HWND_BROADCAST, gone}) {
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageTagged(hwnd, kPing, 0, 0, NewMessageTag()));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
 }
 
 }  // namespace

@@ -203,4 +203,33 @@ TEST_F(MsgQueueThreads, PostThreadMessageReachesTheLoopOfThatThread) {
   EXPECT_EQ(seen.load(), 5);
 }
 
+std::atomic<int> gTakenBackPayloads{0};
+
+TEST_F(MsgQueueThreads, TakeBackReachesTheQueuesOfOtherThreads) {
+  gTakenBackPayloads = 0;
+  HANDLE takenBack = CreateEvent(TRUE, FALSE);
+  std::atomic<HWND> hwnd{nullptr};
+  std::atomic<size_t> received{99};
+  uint64_t tag = NewMessageTag();
+  std::thread owner([&] {
+    RecordingWindow window;
+    hwnd = window.hwnd();
+    WaitForSingleObject(takenBack, INFINITE);
+    PumpPending();
+    received = window.Count(kPing);
+  });
+  while (!hwnd) std::this_thread::yield();
+  ASSERT_TRUE(PostMessageTagged(hwnd, kPing, 0, reinterpret_cast<LPARAM>(new int(1)), tag));
+  ASSERT_TRUE(PostMessageTagged(hwnd, kPing, 0, reinterpret_cast<LPARAM>(new int(2)), tag));
+  TakeBackTaggedMessages(tag, [](HWND, UINT, WPARAM, LPARAM lParam) {
+    delete reinterpret_cast<int *>(lParam);
+    gTakenBackPayloads++;
+  });
+  SetEvent(takenBack);
+  owner.join();
+  EXPECT_EQ(gTakenBackPayloads.load(), 2);
+  EXPECT_EQ(received.load(), 0u);
+  CloseHandle(takenBack);
+}
+
 }  // namespace

@@ -45,7 +45,7 @@ std::string FixtureFile() {
 std::string ArchivedSettings(BaseStationConfigWin &session) {
   uint8_t *bytes = nullptr;
   size_t size = 0;
-  EXPECT_EQ(BaseStationHandle_ExportConfiguration(session.handle, &bytes, &size), 0);
+  EXPECT_EQ(BaseStationHandle_ExportConfiguration(session.GetHandle(), &bytes, &size), 0);
   Owned report;
   EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes, size, &report.object), 0);
   free(bytes);

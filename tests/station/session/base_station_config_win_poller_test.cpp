@@ -8,6 +8,7 @@
 #include "station/session/session_messages.h"
 #include "station/common/station_errors.h"
 #include "tests/support/msg_recorder.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(SessionFetchTest, PollsWithoutStationOrWhileRestartingReportTheirError) {
   ASSERT_EQ(discovered.AddAddress("127.0.0.1", 0), 0);
   session.SetPassword("pw");
   ASSERT_EQ(session.ConnectToAddress("127.0.0.1", discovered.AddressRecords()), 0);
-  session.restarting = true;
+  SessionTestPeer::SetRestarting(session, true);
   EXPECT_EQ(session.FetchStatus(window.hwnd()), kRestartingErr);
 
   PumpPending();
@@ -66,7 +67,7 @@ TEST(SessionFetchTest, PollRequestsAddedAfterCloseGoWithTheSession) {
   session.Close();
   session.AddPollRequest(C("bsSS"), window.hwnd(), 60);
   session.AddPollRequest(C("waIP"), window.hwnd(), 60);
-  EXPECT_EQ(session.pollList.size(), 2u);
+  EXPECT_EQ(SessionTestPeer::PollCodes(session).size(), 2u);
 }
 
 }  // namespace

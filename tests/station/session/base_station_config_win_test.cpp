@@ -11,6 +11,7 @@
 #include "station/handle/prepare_upload.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -42,11 +43,10 @@ class SessionSettingsTest : public ::testing::Test {
 
 TEST(BaseStationConfigWinTest, ConstructedIdleWithoutStation) {
   BaseStationConfigWin session;
-  EXPECT_EQ(session.handle, nullptr);
-  EXPECT_EQ(WaitForSingleObject(session.idleGate, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(session.pollPermit, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(session.pollNow, 0), WAIT_TIMEOUT);
-  SetEvent(session.idleGate);
+  EXPECT_EQ(session.GetHandle(), nullptr);
+  EXPECT_TRUE(SessionTestPeer::IsIdle(session));
+  EXPECT_FALSE(SessionTestPeer::Gate(session).IsPollerHeld());
+  EXPECT_FALSE(SessionTestPeer::PollRequested(session));
 }
 
 TEST(BaseStationConfigWinTest, AccessWithoutStation) {
@@ -63,7 +63,7 @@ TEST(BaseStationConfigWinTest, AccessWithoutStation) {
   EXPECT_FALSE(session.HasUnsavedChanges());
   EXPECT_EQ(session.GetPagePathForCode(C("syNm")), nullptr);
   EXPECT_EQ(session.RestartDevice(), kBadArgumentErr);
-  session.cachedFlags = 0x40;
+  SessionTestPeer::SetCachedFlags(session, 0x40);
   EXPECT_TRUE(session.IsUnconfigured());
 }
 
@@ -99,7 +99,7 @@ TEST_F(SessionSettingsTest, TypedReadsReportTypeAbsenceAndWidth) {
 }
 
 TEST_F(SessionSettingsTest, PagePathsAfterOpeningAndNoneAfterClose) {
-  EXPECT_EQ(KVDictionaryGetCount(session_.pagePaths), static_cast<int32_t>(kPagePathCount));
+  EXPECT_EQ(KVDictionaryGetCount(SessionTestPeer::PagePaths(session_)), static_cast<int32_t>(kPagePathCount));
   struct Case {
     uint32_t code;
     const char *path;
@@ -122,17 +122,16 @@ TEST_F(SessionSettingsTest, PagePathsAfterOpeningAndNoneAfterClose) {
 
 TEST_F(SessionSettingsTest, CloseTwiceDoesTheWorkOnce) {
   session_.Close();
-  EXPECT_TRUE(session_.closed);
-  EXPECT_EQ(session_.handle, nullptr);
+  EXPECT_TRUE(SessionTestPeer::IsClosed(session_));
+  EXPECT_EQ(session_.GetHandle(), nullptr);
   // The first Close gave the gate back; a second one must not take it.
   session_.Close();
-  EXPECT_EQ(WaitForSingleObject(session_.idleGate, 0), WAIT_OBJECT_0);
-  SetEvent(session_.idleGate);
+  EXPECT_TRUE(SessionTestPeer::IsIdle(session_));
   // Opening again clears closed, so the next Close works again.
   Open([](BaseStation &) {});
-  EXPECT_FALSE(session_.closed);
+  EXPECT_FALSE(SessionTestPeer::IsClosed(session_));
   session_.Close();
-  EXPECT_EQ(session_.handle, nullptr);
+  EXPECT_EQ(session_.GetHandle(), nullptr);
 }
 
 TEST_F(SessionSettingsTest, IgnoredProblemsNeedTheList) {
@@ -170,9 +169,9 @@ TEST_F(SessionSettingsTest, SnapshotSeesLaterEditsOnce) {
   EXPECT_TRUE(session_.EditsChangedSinceSnapshot());
   // The snapshot went with the answer.
   EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
-  session_.profilePromptDone = true;
+  session_.SetProfilePromptDone(true);
   EXPECT_EQ(session_.DiscardChanges(), 0);
-  EXPECT_FALSE(session_.profilePromptDone);
+  EXPECT_FALSE(session_.ProfilePromptDone());
   EXPECT_FALSE(session_.HasUnsavedChanges());
 }
 
@@ -189,9 +188,9 @@ TEST_F(SessionSettingsTest, ValueInDictionaryEditsACopy) {
 }
 
 TEST_F(SessionSettingsTest, IdentityAndDefaultNetworkName) {
-  EXPECT_EQ(session_.radioMAC[3], 0xAB);
-  EXPECT_EQ(session_.radioMAC[5], 0xEF);
-  EXPECT_NE(session_.productId, 0);
+  EXPECT_EQ(session_.RadioMAC()[3], 0xAB);
+  EXPECT_EQ(session_.RadioMAC()[5], 0xEF);
+  EXPECT_NE(session_.ProductId(), 0);
   std::string name;
   session_.GetDefaultNetworkName(name);
   EXPECT_EQ(name, "Corva Network abcdef");
@@ -211,10 +210,10 @@ TEST(SessionDataTest, ProtectedConfigurationDataNeedsItsPassword) {
   EXPECT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("badger")), kWrongPasswordErr);
   EXPECT_EQ(session.OpenConfigurationData(bytes, size, nullptr), kWrongPasswordErr);
   EXPECT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("")), kWrongPasswordErr);
-  EXPECT_EQ(session.handle, nullptr);
+  EXPECT_EQ(session.GetHandle(), nullptr);
   ASSERT_EQ(session.OpenConfigurationData(bytes, size, KVSTR("hedgehog")), 0);
   EXPECT_TRUE(session.IsFromConfigurationFile());
-  EXPECT_EQ(session.radioMAC[5], 0xEF);
+  EXPECT_EQ(session.RadioMAC()[5], 0xEF);
   std::string password;
   EXPECT_EQ(session.GetString(C("syPW"), password), 0);
   EXPECT_EQ(password, "hedgehog");
@@ -240,9 +239,9 @@ TEST_F(SessionSettingsTest, OlderAccessListIsCarriedAsATimedAccessTable) {
   ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
   Owned owned(exported);
   ASSERT_EQ(source.OpenWithSettings(exported), 0);
-  BaseStation &from = *source.handle->model;
+  BaseStation &from = *source.GetHandle()->model;
   ASSERT_EQ(from.RemoveCapability(C("tACL")), 0);
-  ASSERT_EQ(session_.handle->model->AddCapability(C("tACL")), 0);
+  ASSERT_EQ(session_.GetHandle()->model->AddCapability(C("tACL")), 0);
   Owned macList(ParseCompactXML(
       "<array><dict><key>PeerMAC</key><data>AhEiM0RV</data><key>Description</key><string>Den</string></dict>"
       "</array>"));

@@ -8,6 +8,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/text/text_numbers.h"
 #include "station/session/base_station_config_win.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ class FirmwareCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetFirmwareSource(&source_);
-    session_.productId = 120;
-    session_.firmwareVersion = "7.6.1";
+    SessionTestPeer::SetProductId(session_, 120);
+    SessionTestPeer::SetFirmwareVersion(session_, "7.6.1");
   }
   void TearDown() override { SetFirmwareSource(nullptr); }
 
@@ -126,7 +127,7 @@ TEST_F(FirmwareCheckTest, SourceVersionAndUnreadableVersions) {
   source_.catalogue = {0, "x", ""};
   EXPECT_EQ(session_.CheckFirmwareUpdate(&available, false, nullptr), kMalformedErr);
   source_.catalogue = {0, "7.7", ""};
-  session_.firmwareVersion = "";
+  SessionTestPeer::SetFirmwareVersion(session_, "");
   EXPECT_EQ(session_.CheckFirmwareUpdate(&available, false, nullptr), kMalformedErr);
 }
 
