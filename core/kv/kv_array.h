@@ -11,6 +11,9 @@ KVTypeID KVArrayGetTypeID();
 
 KVArrayRef KVArrayCreateMutable(KVAllocatorRef allocator, int32_t capacityHint,
                                 const KVArrayCallBacks *callbacks);
+// Mutable, with the standard callbacks (elements owned by reference count);
+// null when out of memory.
+KVArrayRef KVArrayCreateStandard();
 // Each value retained through the callbacks; null when values is null and
 // count > 0.
 KVArrayRef KVArrayCreate(KVAllocatorRef allocator, const KVTypeRef *values, int32_t count,

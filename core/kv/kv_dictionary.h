@@ -21,6 +21,9 @@ int32_t KVLDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
                                    const KVDictionaryKeyCallBacks *keyCallbacks,
                                    const KVDictionaryValueCallBacks *valueCallbacks,
                                    KVDictionaryRef *outDictionary);
+// Mutable, with the standard callbacks (keys and values owned by reference
+// count) and the default capacity; null when out of memory.
+KVDictionaryRef KVDictionaryCreateStandard();
 // Capacity count, holding the count pairs; null on any failure.
 KVDictionaryRef KVDictionaryCreate(KVAllocatorRef allocator, const KVTypeRef *keys, const KVTypeRef *values,
                                    int32_t count, const KVDictionaryKeyCallBacks *keyCallbacks,

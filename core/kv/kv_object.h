@@ -62,6 +62,33 @@ struct KVRuntimeClass {
 KVTypeID KVGetTypeID(KVTypeRef object);
 int32_t KVLGetTypeID(KVTypeRef object, KVTypeID *outID);
 
+// Whether object is a valid object of the class; false for null.
+inline bool KVIsArray(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVArrayTypeID;
+}
+inline bool KVIsBoolean(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVBooleanTypeID;
+}
+inline bool KVIsData(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVDataTypeID;
+}
+inline bool KVIsDate(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVDateTypeID;
+}
+inline bool KVIsDictionary(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVDictionaryTypeID;
+}
+inline bool KVIsNumber(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVNumberTypeID;
+}
+inline bool KVIsString(KVTypeRef object) {
+  return KVGetTypeID(object) == kKVStringTypeID;
+}
+// An array or a dictionary.
+inline bool KVIsContainer(KVTypeRef object) {
+  return KVIsArray(object) || KVIsDictionary(object);
+}
+
 KVTypeRef KVRetain(KVTypeRef object);
 void KVRelease(KVTypeRef object);
 bool KVEqual(KVTypeRef object1, KVTypeRef object2);

@@ -1,9 +1,10 @@
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/choice_lists_internal.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/catalog/choice_lists_internal.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 
 namespace choice_lists {
 
@@ -15,7 +16,7 @@ int32_t ListWriter::Start(KVTypeRef *outArray) {
   if (outArray == nullptr) return kBadArgumentErr;
   *outArray = nullptr;
   out_ = outArray;
-  array_ = CreateStandardArray();
+  array_ = KVArrayCreateStandard();
   return array_ == nullptr ? kObjectErr : 0;
 }
 
@@ -66,25 +67,25 @@ int32_t ReadBoolAtLevel(BaseStation &station, const char *keyPath, uint32_t code
 }
 
 KVTypeRef DictionaryMember(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyString(CreateKeyString(key));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyString(CreateKeyString(key));
   if (keyString.get() == nullptr) return nullptr;
   return KVDictionaryGetValue(dictionary, keyString.get());
 }
 
 KVTypeRef ArrayMember(KVTypeRef dictionary, const char *key) {
   KVTypeRef value = DictionaryMember(dictionary, key);
-  return KVGetTypeID(value) == kKVArrayTypeID ? value : nullptr;
+  return KVIsArray(value) ? value : nullptr;
 }
 
 bool NumberValue(KVTypeRef number, int32_t *outValue) {
-  return KVGetTypeID(number) == kKVNumberTypeID && KVNumberGetValue(number, kKVNumberSInt32Type, outValue);
+  return KVIsNumber(number) && KVNumberGetValue(number, kKVNumberSInt32Type, outValue);
 }
 
 KVTypeRef RegulatoryData(BaseStation &station) {
   KVTypeRef regulatory = nullptr;
   if (station.GetProperty(C("syLR"), &regulatory, kModeCurrent) != 0) return nullptr;
-  if (KVGetTypeID(regulatory) != kKVDictionaryTypeID || KVDictionaryGetCount(regulatory) == 0) return nullptr;
+  if (!KVIsDictionary(regulatory) || KVDictionaryGetCount(regulatory) == 0) return nullptr;
   return regulatory;
 }
 

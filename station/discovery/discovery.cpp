@@ -91,13 +91,12 @@ int32_t FirstServiceIndex(KVTypeRef record, KVTypeRef *firstService, uint32_t *i
   KVTypeRef services = KVDictionaryGetValue(record, KVSTR("services"));
   *firstService = nullptr;
   *index = 0;
-  if (!services || KVGetTypeID(services) != KVArrayGetTypeID()) return kNotFoundErr;
+  if (!KVIsArray(services)) return kNotFoundErr;
   if (KVArrayGetCount(services) == 0) return kNoErr;
   KVTypeRef service = KVArrayGetValueAtIndex(services, 0);
   KVTypeRef number = service ? KVDictionaryGetValue(service, KVSTR("ifindex")) : nullptr;
   int32_t value = 0;
-  if (!number || KVGetTypeID(number) != KVNumberGetTypeID() ||
-      !KVNumberGetValue(number, kKVNumberSInt32Type, &value)) {
+  if (!KVIsNumber(number) || !KVNumberGetValue(number, kKVNumberSInt32Type, &value)) {
     return kTypeErr;
   }
   *firstService = service;

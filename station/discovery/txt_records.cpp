@@ -83,7 +83,7 @@ int32_t WCP_MakeDeviceKey(TallyhoManagerRef, TallyhoManagerService *service, cha
 }
 
 int32_t WCP_ParseProblemList(const char *value, size_t length, KVTypeRef txt) {
-  KVArrayRef problems = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVArrayRef problems = KVArrayCreateStandard();
   if (!problems) return kNoMemoryErr;
   int32_t error = KVDictionarySetValue(txt, KVSTR("problemArray"), problems);
   KVRelease(problems);

@@ -3,14 +3,15 @@
 #include <cctype>
 #include <string>
 
-#include "core/format/format.h"
 #include "core/base/four_char_code.h"
-#include "core/text/ip_text.h"
+#include "core/format/format.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
+#include "core/text/ip_text.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int32_t AddDefaults(BaseStation &station, KVTypeRef defaults) {
 
 int32_t Settings_CreateFactoryDefaults(BaseStation *station, KVTypeRef *outDefaults) {
   if (station == nullptr || outDefaults == nullptr) return kBadArgumentErr;
-  OwnedObject defaults(CreateStandardDictionary());
+  KVOwned defaults(KVDictionaryCreateStandard());
   if (defaults.get() == nullptr) return kObjectErr;
   int32_t err = AddDefaults(*station, defaults.get());
   if (err != 0) return err;

@@ -7,10 +7,11 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/wireless/vendor_elements.h"
-#include "station/model/base_station_internal.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int32_t SecurityMode(KVTypeRef record) {
 }
 
 int32_t AddRecordSettings(KVTypeRef record, KVTypeRef records) {
-  OwnedObject copy(KVCreateDeepCopy(nullptr, record));
+  KVOwned copy(KVCreateDeepCopy(nullptr, record));
   if (copy.get() == nullptr) return kObjectErr;
   int32_t err = Settings_ScanRecordToSettings(copy.get());
   return err != 0 ? err : KVArrayAppendValue(records, copy.get());
@@ -117,7 +118,7 @@ int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords) {
   KVTypeRef scan = nullptr;
   int32_t err = station->GetProperty(FourCharCode("raSR"), &scan, kModeCurrent);
   if (err != 0) return err;
-  OwnedObject records(CreateStandardArray());
+  KVOwned records(KVArrayCreateStandard());
   if (records.get() == nullptr) return kObjectErr;
   KVTypeRef results = nullptr;
   if (KVExtractFormatted(scan, &results, "scan_results:KVArray") != 0) return kAbsentErr;
@@ -128,11 +129,11 @@ int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords) {
     if (KVDictionaryIteratorCreate(group, &iterator) != 0) continue;
     KVTypeRef list = nullptr;
     while (err == 0 && KVDictionaryIteratorNext(iterator, nullptr, &list)) {
-      if (KVGetTypeID(list) != kKVArrayTypeID) continue;
+      if (!KVIsArray(list)) continue;
       int32_t listCount = KVArrayGetCount(list);
       for (int32_t j = 0; err == 0 && j < listCount; ++j) {
         KVTypeRef record = KVArrayGetValueAtIndex(list, j);
-        if (KVGetTypeID(record) == kKVDictionaryTypeID) err = AddRecordSettings(record, records.get());
+        if (KVIsDictionary(record)) err = AddRecordSettings(record, records.get());
       }
     }
     free(iterator);

@@ -6,20 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "core/format/format.h"
 #include "core/base/four_char_code.h"
-#include "core/text/ip_text.h"
+#include "core/format/format.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "core/text/ip_text.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/settings/settings_dispatch.h"
 #include "station/settings/settings_fields.h"
 #include "station/settings/settings_pair_support.h"
-#include "station/common/station_errors.h"
-#include "station/wcp/wcp_value_codec.h"
 #include "station/settings/wireless_keys.h"
+#include "station/wcp/wcp_value_codec.h"
 
 namespace {
 
@@ -107,16 +108,16 @@ int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *c
   uint32_t code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
   KVTypeRef top = nullptr;
   if (station.GetProperty(code, &top, mode) != 0) return 0;
-  OwnedObject copy;
+  KVOwned copy;
   if (KVLCreateDeepCopy(top, copy.out()) != 0) return kNoMemoryErr;
   std::string subPath = entryPath.substr(5);
   KVTypeRef entry = nullptr;
   if (station.ResolveGuestVapPath(copy.get(), entryPath.c_str(), false, &subPath) != 0 ||
-      GetValueAtSubPath(copy.get(), subPath, &entry) != 0 || KVGetTypeID(entry) != kKVDictionaryTypeID) {
+      GetValueAtSubPath(copy.get(), subPath, &entry) != 0 || !KVIsDictionary(entry)) {
     return 0;
   }
   for (size_t i = 0; i < count; ++i) {
-    OwnedObject key(KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8));
+    KVOwned key(KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8));
     if (key.get() == nullptr) return kNoMemoryErr;
     KVDictionaryRemoveValue(entry, key.get());
   }
@@ -175,7 +176,7 @@ int32_t SetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVType
 }
 
 int32_t GetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
+  KVOwned empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
   return GetGuestObject(station, keyPath, "raNm", empty.get(), outValue, mode);
 }
@@ -220,7 +221,7 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
 
 int32_t GetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
                                 int32_t mode) {
-  OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
+  KVOwned empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
   return GetGuestObject(station, keyPath, "raCr", empty.get(), outValue, mode);
 }
@@ -243,12 +244,12 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
   std::string keyPathOfKey = GuestPath(station, keyPath, FourCharCode("raWE"));
   std::vector<uint8_t> key;
   if (name == nullptr || !WPAKeyFromPassphrase(passphrase.c_str(), name, &key, nullptr)) {
-    OwnedObject none(KVDataCreate(nullptr, nullptr, 0));
+    KVOwned none(KVDataCreate(nullptr, nullptr, 0));
     if (none.get() == nullptr) return kNoMemoryErr;
     err = station.SetPropertyAtPath(keyPathOfKey.c_str(), none.get(), mode);
     return err != 0 ? err : kNoKeyErr;
   }
-  OwnedObject keyValue;
+  KVOwned keyValue;
   err = WCP_CreateValueFromWire(FourCharCode("raWE"), key.data(), key.size(), kWCPBigEndian, keyValue.out());
   if (err != 0) return err;
   err = station.SetPropertyAtPath(keyPathOfKey.c_str(), keyValue.get(), mode);

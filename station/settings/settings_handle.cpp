@@ -6,14 +6,15 @@
 #include <string>
 
 #include "core/kv/kv.h"
-#include "station/handle/base_station_handle_internal.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/catalog_descriptors.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
+#include "station/common/station_errors.h"
+#include "station/handle/base_station_handle_internal.h"
+#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/validation/problem_lists.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ bool Settings_ValidateAll(BaseStationHandle *handle, KVTypeRef *outProblems) {
   Problems problems;
   if (!problems.Collect(handle, nullptr, 0)) return false;
   if (outProblems == nullptr) return problems.count() == 0;
-  OwnedObject keys(CreateStandardDictionary());
+  KVOwned keys(KVDictionaryCreateStandard());
   if (keys.get() == nullptr) return false;
   for (size_t i = 0; i < problems.count(); ++i) {
-    OwnedObject code(CreateKeyString(PropertyCodeToString(problems[i].propertyCode)));
+    KVOwned code(CreateKeyString(PropertyCodeToString(problems[i].propertyCode)));
     if (code.get() == nullptr) return false;
     if (KVDictionaryContainsKey(keys.get(), code.get())) continue;
-    OwnedObject key(Catalog_ProblemTextKey(problems[i]));
+    KVOwned key(Catalog_ProblemTextKey(problems[i]));
     if (key.get() == nullptr || KVDictionarySetValue(keys.get(), code.get(), key.get()) != 0) return false;
   }
   *outProblems = keys.release();

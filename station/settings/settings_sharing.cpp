@@ -4,11 +4,12 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/settings/settings_fields.h"
 #include "station/settings/settings_pair_support.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ int32_t SetUSBBit(BaseStation &station, const char *keyPath, KVTypeRef value, in
 }
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyObject.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyObject.get());
 }
 
@@ -177,7 +178,7 @@ int32_t SetShareUSBWideArea(BaseStation &station, const char *keyPath, KVTypeRef
 int32_t GetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef name = nullptr;
   if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("IDNm")).c_str(), &name, mode) == 0 &&
-      KVGetTypeID(name) == kKVStringTypeID && KVStringGetLength(name) > 0) {
+      KVIsString(name) && KVStringGetLength(name) > 0) {
     *outValue = KVRetain(name);
     return 0;
   }
@@ -215,13 +216,13 @@ int32_t SetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTyp
 
 int32_t FindBuiltinDiskPartition(KVTypeRef storage, KVTypeRef *outUUID, KVTypeRef *outDeviceName,
                                  KVTypeRef *outName) {
-  if (KVGetTypeID(storage) != kKVArrayTypeID) return kBadArgumentErr;
+  if (!KVIsArray(storage)) return kBadArgumentErr;
   int32_t count = KVArrayGetCount(storage);
   if (count <= 0) return kAbsentErr;
   for (int32_t i = 0; i < count; ++i) {
     KVTypeRef entry = KVArrayGetValueAtIndex(storage, i);
     KVTypeRef builtin = Member(entry, "builtin");
-    if (KVGetTypeID(builtin) != kKVBooleanTypeID) return kAbsentErr;
+    if (!KVIsBoolean(builtin)) return kAbsentErr;
     if (builtin != kKVBooleanTrue) continue;
     struct {
       const char *key;

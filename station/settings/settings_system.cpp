@@ -9,13 +9,14 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "station/common/station_errors.h"
+#include "station/files/time_zones.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/settings/settings_fields.h"
 #include "station/settings/settings_pair_support.h"
-#include "station/common/station_errors.h"
-#include "station/files/time_zones.h"
 #include "station/wcp/wcp_products.h"
 
 namespace {
@@ -39,10 +40,10 @@ KVTypeRef StringKey(const char *text) {
 
 // The "problems" array of a status dictionary, or null.
 KVTypeRef ProblemsOf(KVTypeRef status) {
-  if (KVGetTypeID(status) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject key(StringKey("problems"));
+  if (!KVIsDictionary(status)) return nullptr;
+  KVOwned key(StringKey("problems"));
   KVTypeRef problems = key.get() == nullptr ? nullptr : KVDictionaryGetValue(status, key.get());
-  return KVGetTypeID(problems) == kKVArrayTypeID ? problems : nullptr;
+  return KVIsArray(problems) ? problems : nullptr;
 }
 
 bool IsIgnored(KVTypeRef ignored, KVTypeRef codeKey, uint32_t code) {
@@ -88,7 +89,7 @@ int32_t SetTimeZone(BaseStation &station, const char *keyPath, KVTypeRef value, 
   int32_t index = 0;
   int32_t err = SettingsNumberValue(value, &index);
   if (err != 0) return err;
-  OwnedObject zone;
+  KVOwned zone;
   err = MakeTimeZoneSetting(index, zone.out());
   if (err != 0) return err;
   return station.SetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), zone.get(), mode);
@@ -189,10 +190,10 @@ int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue
     ignored = ProblemsOf(ignoredStatus);
   }
 
-  OwnedObject problemsKey(StringKey("problems"));
-  OwnedObject codeKey(StringKey("code"));
+  KVOwned problemsKey(StringKey("problems"));
+  KVOwned codeKey(StringKey("code"));
   if (problemsKey.get() == nullptr || codeKey.get() == nullptr) return kNoMemoryErr;
-  OwnedObject filtered;
+  KVOwned filtered;
   KVTypeRef kept = nullptr;
   err = KVCreateFormatted(nullptr, filtered.out(), "{%kO=[%@]}", problemsKey.get(), &kept);
   if (err != 0) return err;

@@ -129,8 +129,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   int32_t err = arguments.constants != nullptr ? StationConstants_Load(arguments.constants) : 0;
-  KVTypeRef values = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                               &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef values = KVDictionaryCreateStandard();
   if (err == 0) err = values != nullptr ? Get(arguments, values) : kNoMemoryErr;
   KVDataRef text = nullptr;
   if (err == 0) err = KVLXMLWriteData(nullptr, values, &text);

@@ -36,15 +36,11 @@ void Set(KVTypeRef dictionary, const char *key, KVTypeRef value) {
   KVRelease(value);
 }
 
-KVDictionaryRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
-}
-
 // A device record as the manager reports it, after discovery's resolve.
 KVTypeRef MakeRecord(const RecordSpec &spec) {
-  KVDictionaryRef record = NewDictionary();
+  KVDictionaryRef record = KVDictionaryCreateStandard();
   Set(record, "name", NewString(spec.name));
-  KVDictionaryRef txt = NewDictionary();
+  KVDictionaryRef txt = KVDictionaryCreateStandard();
   std::vector<uint8_t> bytes(spec.txt.size() + 1);
   bytes[0] = static_cast<uint8_t>(spec.txt.size() > 255 ? 255 : spec.txt.size());
   std::copy(spec.txt.begin(), spec.txt.end(), bytes.begin() + 1);
@@ -52,8 +48,8 @@ KVTypeRef MakeRecord(const RecordSpec &spec) {
     EXPECT_EQ(WCP_ParseTXTData(bytes.data(), bytes.size(), txt), kNoErr);
   }
   Set(record, "txt", txt);
-  KVArrayRef services = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
-  KVDictionaryRef service = NewDictionary();
+  KVArrayRef services = KVArrayCreateStandard();
+  KVDictionaryRef service = KVDictionaryCreateStandard();
   KVNumberRef index = nullptr;
   KVLNumberCreate(nullptr, spec.ifindex, &index);
   Set(service, "ifindex", index);

@@ -95,7 +95,7 @@ TEST(BaseStationRadios, RadioChoiceAndAllRadioPaths) {
   EXPECT_EQ(dual->IsWDSEnabled(&wds, &relay, kModeChanged), kAbsentErr);
   EXPECT_EQ(dual->IsClientMode(&client, kModeCurrent), 0);
   EXPECT_FALSE(client);
-  KVTypeRef list = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVTypeRef list = KVArrayCreateStandard();
   EXPECT_EQ(dual->List5GHzRadioIndexes(list), 0);
   EXPECT_EQ(KVArrayGetCount(list), 1);
   KVRelease(list);
@@ -198,7 +198,7 @@ TEST(BaseStationDefaults, ResetAndDefaultTable) {
   for (const Case &c : cases) {
     KVTypeRef value = nullptr;
     ASSERT_EQ(station.CreateDefaultValue(c.path, &value), 0) << c.path;
-    if (KVGetTypeID(value) == kKVNumberTypeID) {
+    if (KVIsNumber(value)) {
       int64_t number = 0;
       KVNumberGetValue(value, kKVNumberSInt64Type, &number);
       EXPECT_EQ(std::to_string(number), c.expected) << c.path;

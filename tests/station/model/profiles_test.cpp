@@ -7,10 +7,10 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/station_builder.h"
 
 namespace {
@@ -27,10 +27,10 @@ const char kThreeProfiles[] =
 std::unique_ptr<BaseStation> StationWithProfiles(const char *compact, std::initializer_list<const char *> extra = {}) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
   for (const char *capability : extra) EXPECT_EQ(station->AddCapability(CodeOf(capability)), 0);
-  Owned profiles(ParseCompactXML(compact));
+  KVOwned profiles(ParseCompactXML(compact));
   KVDataRef data = nullptr;
-  EXPECT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
-  Owned owned(data);
+  EXPECT_EQ(KVBinaryWrite(nullptr, profiles.get(), &data), 0);
+  KVOwned owned(data);
   EXPECT_EQ(station->SetProperty(CodeOf("Prof"), data, kModeDevice), 0);
   EXPECT_EQ(station->SetStringProperty(CodeOf("syNm"), "Gamma", kModeDevice), 0);
   EXPECT_EQ(station->DeriveCapabilities(true), 0);
@@ -150,8 +150,8 @@ TEST(Profiles, EditsAndSwitching) {
 
 TEST(Profiles, RestoreProfile) {
   auto plain = StationWithProfiles(kThreeProfiles);
-  Owned restore;
-  EXPECT_EQ(plain->GetRestoreProfile(&restore.object), kUnsupportedErr);
+  KVOwned restore;
+  EXPECT_EQ(plain->GetRestoreProfile(restore.out()), kUnsupportedErr);
   EXPECT_FALSE(plain->HasRestoreProfile());
 
   auto station = StationWithProfiles(
@@ -170,10 +170,10 @@ TEST(Profiles, RestoreProfile) {
 
 TEST(Profiles, CopiesAreNormalised) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
-  Owned profiles(ParseCompactXML(kThreeProfiles));
+  KVOwned profiles(ParseCompactXML(kThreeProfiles));
   KVDataRef data = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
-  Owned owned(data);
+  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.get(), &data), 0);
+  KVOwned owned(data);
   ASSERT_EQ(station->SetProperty(CodeOf("Prof"), data, kModeDevice), 0);
   BaseStation copy(*station);
   EXPECT_EQ(Names(copy), "A,B,C");
@@ -186,8 +186,8 @@ TEST(Profiles, CopiesAreNormalised) {
 
 TEST(Profiles, WithoutAListEditsFail) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
-  Owned text(ParseCompactXML("<string>x</string>"));
-  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), text.object, kModeDevice), 0);
+  KVOwned text(ParseCompactXML("<string>x</string>"));
+  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), text.get(), kModeDevice), 0);
   station->profilesDecoded = true;
   int32_t index = -1;
   EXPECT_EQ(station->AddProfileFromSettings("A", &index), kNotPreparedErr);

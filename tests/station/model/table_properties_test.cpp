@@ -10,16 +10,16 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_compress.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/table_records.h"
 #include "station/wcp/wcp_codes.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 
 namespace {
@@ -42,8 +42,8 @@ std::string Text(BaseStation &station, const char *path) {
 }
 
 KVTypeRef Member(KVTypeRef dictionary, uint32_t code) {
-  Owned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
-  return KVDictionaryGetValue(dictionary, key.object);
+  KVOwned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, key.get());
 }
 
 // The stored device value in its compact form; "" when there is none.
@@ -143,42 +143,43 @@ TEST_F(DeviceFormStation, EncodesBackByteIdentical) {
     bool converted = false;
     ASSERT_EQ(station_.GetWireValue(code, &encoded, &converted, kModeDevice), 0) << name;
     EXPECT_TRUE(converted);
-    Owned owned(encoded);
+    KVOwned owned(encoded);
     EXPECT_TRUE(KVEqual(encoded, original)) << name << ": " << CompactXML(encoded);
     KVDataRef a = nullptr, b = nullptr;
     ASSERT_EQ(KVBinaryWrite(nullptr, encoded, &a), 0);
     ASSERT_EQ(KVBinaryWrite(nullptr, original, &b), 0);
-    Owned ownedA(a), ownedB(b);
+    KVOwned ownedA(a), ownedB(b);
     EXPECT_EQ(DataHex(a), DataHex(b)) << name;
   }
 }
 
 TEST(PackedTables, PortMapEncodingIsBigEndian) {
   BaseStation station;
-  Owned rows(ParseCompactXML(
+  KVOwned rows(ParseCompactXML(
       "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
       "<string>80</string><key>PORT_MAP_PUB_PORT</key><string>8080</string></dict></array>"));
   KVTypeRef encoded = nullptr;
-  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), rows.object, &encoded), 0);
-  Owned owned(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), rows.get(), &encoded), 0);
+  KVOwned owned(encoded);
   EXPECT_EQ(DataHex(encoded), "00000000" "00000001" "0000000000000000" "0a000102" "0050" "1f90");
 
   // A row with empty port texts keeps the ports at zero.
-  Owned noPorts(ParseCompactXML(
+  KVOwned noPorts(ParseCompactXML(
       "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
       "<string></string></dict></array>"));
-  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), noPorts.object, &encoded), 0);
-  Owned owned2(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), noPorts.get(), &encoded), 0);
+  KVOwned owned2(encoded);
   EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
 
-  Owned badRow(ParseCompactXML("<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1</string></dict></array>"));
-  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), badRow.object, &encoded), kNullValueErr);
-  Owned notDictionary(ParseCompactXML("<array><string>x</string></array>"));
-  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), notDictionary.object, &encoded), kNullValueErr);
+  KVOwned badRow(
+      ParseCompactXML("<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1</string></dict></array>"));
+  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), badRow.get(), &encoded), kNullValueErr);
+  KVOwned notDictionary(ParseCompactXML("<array><string>x</string></array>"));
+  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), notDictionary.get(), &encoded), kNullValueErr);
   // The default of a table never read is empty data: a header without rows.
-  Owned empty(Data({}));
-  ASSERT_EQ(EncodeTableProperty(station, C("acTa"), empty.object, &encoded), 0);
-  Owned owned3(encoded);
+  KVOwned empty(Data({}));
+  ASSERT_EQ(EncodeTableProperty(station, C("acTa"), empty.get(), &encoded), 0);
+  KVOwned owned3(encoded);
   EXPECT_EQ(DataHex(encoded), "00000000000000000000000000000000");
 }
 
@@ -201,21 +202,21 @@ TEST(PackedTables, MalformedHeadersStoreNothing) {
   for (const Case &c : cases) {
     BaseStation station;
     std::string before = DeviceValue(station, c.code);
-    Owned data(Data(c.bytes));
+    KVOwned data(Data(c.bytes));
     KVTypeRef decoded = nullptr;
-    EXPECT_EQ(DecodeTableProperty(station, c.code, data.object, &decoded), c.decodeError)
+    EXPECT_EQ(DecodeTableProperty(station, c.code, data.get(), &decoded), c.decodeError)
         << PropertyCodeToString(c.code) << " " << c.bytes.size();
-    EXPECT_EQ(station.StoreConverted(c.code, data.object, kModeDevice), c.storeError);
+    EXPECT_EQ(station.StoreConverted(c.code, data.get(), kModeDevice), c.storeError);
     EXPECT_EQ(DeviceValue(station, c.code), before) << PropertyCodeToString(c.code);
   }
 
   // An empty value and a header without records are empty tables.
   BaseStation station;
   for (const std::vector<uint8_t> &bytes : {std::vector<uint8_t>{}, Packed(0, 0, "")}) {
-    Owned data(Data(bytes));
+    KVOwned data(Data(bytes));
     KVTypeRef decoded = nullptr;
-    ASSERT_EQ(DecodeTableProperty(station, C("acTa"), data.object, &decoded), 0);
-    Owned owned(decoded);
+    ASSERT_EQ(DecodeTableProperty(station, C("acTa"), data.get(), &decoded), 0);
+    KVOwned owned(decoded);
     EXPECT_EQ(CompactXML(decoded), "<array/>");
   }
 }
@@ -232,15 +233,14 @@ TEST(PackedTables, DescriptionsAreCutOnACharacterBoundary) {
       {"", "0000000000000000000000000000000000000000"},
   };
   for (const Case &c : cases) {
-    Owned entry(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                          &kKVTypeDictionaryValueCallBacks));
+    KVOwned entry(KVDictionaryCreateStandard());
     const uint8_t mac[6] = {0, 0x11, 0x24, 0, 0, 0x0c};
-    ASSERT_TRUE(Settings_MakeMACEntry(mac, c.description, entry.object));
-    Owned rows(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
-    KVArrayAppendValue(rows.object, entry.object);
+    ASSERT_TRUE(Settings_MakeMACEntry(mac, c.description, entry.get()));
+    KVOwned rows(KVArrayCreateStandard());
+    KVArrayAppendValue(rows.get(), entry.get());
     KVTypeRef encoded = nullptr;
-    ASSERT_EQ(EncodeTableProperty(station, C("acTa"), rows.object, &encoded), 0);
-    Owned owned(encoded);
+    ASSERT_EQ(EncodeTableProperty(station, C("acTa"), rows.get(), &encoded), 0);
+    KVOwned owned(encoded);
     std::string hex = DataHex(encoded);
     ASSERT_EQ(hex.size(), 2 * (16 + 40u));
     EXPECT_EQ(hex.substr(32, 12), "00112400000c");
@@ -255,20 +255,20 @@ TEST(PackedTables, PrinterNameFieldIs64Bytes) {
   record[1] = 7;
   memcpy(record.data() + 136, "Old", 3);
   memset(record.data() + 200, 0xee, 4);  // past the name field: carried
-  Owned entry(Data(record));
+  KVOwned entry(Data(record));
   auto Row = [&](const std::string &name) {
     KVTypeRef row = ParseCompactXML("<dict><key>USB_PRINTER_NAME</key><string>" + name +
                                     "</string><key>USB_PRINTER_UNIQUEID</key><string>id</string></dict>");
-    KVDictionarySetValue(row, KVSTR("USB_PRINTER_ENTRY"), entry.object);
-    KVTypeRef rows = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+    KVDictionarySetValue(row, KVSTR("USB_PRINTER_ENTRY"), entry.get());
+    KVTypeRef rows = KVArrayCreateStandard();
     KVArrayAppendValue(rows, row);
     KVRelease(row);
     return rows;
   };
-  Owned fits(Row(std::string(63, 'n')));
+  KVOwned fits(Row(std::string(63, 'n')));
   KVTypeRef encoded = nullptr;
-  ASSERT_EQ(EncodeTableProperty(station, C("prnR"), fits.object, &encoded), 0);
-  Owned owned(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("prnR"), fits.get(), &encoded), 0);
+  KVOwned owned(encoded);
   const uint8_t *bytes = KVDataGetBytePtr(encoded) + 16;
   EXPECT_EQ(DataHex(encoded).substr(0, 16), "0000000300000001");
   EXPECT_EQ(bytes[0], 7);  // host order back to big-endian
@@ -277,12 +277,13 @@ TEST(PackedTables, PrinterNameFieldIs64Bytes) {
   EXPECT_EQ(bytes[200], 0xee);
   EXPECT_STREQ(reinterpret_cast<const char *>(bytes + 8), "id");
 
-  Owned tooLong(Row(std::string(64, 'n')));
-  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), tooLong.object, &encoded), kNullValueErr);
-  Owned shortEntry(ParseCompactXML("<array><dict><key>USB_PRINTER_NAME</key><string>a</string>"
-                                   "<key>USB_PRINTER_UNIQUEID</key><string>b</string><key>USB_PRINTER_ENTRY</key>"
-                                   "<data>AAAA</data></dict></array>"));
-  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), shortEntry.object, &encoded), kNullValueErr);
+  KVOwned tooLong(Row(std::string(64, 'n')));
+  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), tooLong.get(), &encoded), kNullValueErr);
+  KVOwned shortEntry(
+      ParseCompactXML("<array><dict><key>USB_PRINTER_NAME</key><string>a</string>"
+                      "<key>USB_PRINTER_UNIQUEID</key><string>b</string><key>USB_PRINTER_ENTRY</key>"
+                      "<data>AAAA</data></dict></array>"));
+  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), shortEntry.get(), &encoded), kNullValueErr);
 }
 
 TEST(TableProperties, ArgumentsAndCodes) {
@@ -312,13 +313,13 @@ TEST(TableProperties, ConnectionKindKeepsTheStationBits) {
       {0x0, (0xf0f0f & ~0xc00) | 0x300},
   };
   for (const Case &c : cases) {
-    Owned chosen(nullptr);
+    KVOwned chosen(nullptr);
     KVNumberRef number = nullptr;
     ASSERT_EQ(KVLNumberCreate(nullptr, c.chosen, &number), 0);
-    chosen.object = number;
+    chosen.reset(number);
     KVTypeRef encoded = nullptr;
     ASSERT_EQ(EncodeTableProperty(station, C("waCV"), number, &encoded), 0);
-    Owned owned(encoded);
+    KVOwned owned(encoded);
     int64_t sent = 0;
     ASSERT_TRUE(KVNumberGetValue(encoded, kKVNumberSInt64Type, &sent));
     EXPECT_EQ(sent, c.sent) << std::hex << c.chosen;
@@ -328,41 +329,41 @@ TEST(TableProperties, ConnectionKindKeepsTheStationBits) {
 }
 
 TEST(TableProperties, ProfilesInBothContainerForms) {
-  Owned profile(ParseCompactXML(
+  KVOwned profile(ParseCompactXML(
       "<dict><key>profiles</key><array><dict><key>name</key><string>Home</string></dict></array>"
       "<key>currentProfile</key><integer>0</integer><key>restore</key><dict><key>syNm</key>"
       "<string>Den</string></dict></dict>"));
   BaseStation station;
   KVTypeRef out = nullptr;
   // An unchanged list goes only as the restore profile, which needs rsPr.
-  EXPECT_EQ(EncodeTableProperty(station, C("Prof"), profile.object, &out), kNotPermittedErr);
+  EXPECT_EQ(EncodeTableProperty(station, C("Prof"), profile.get(), &out), kNotPermittedErr);
   EXPECT_EQ(EncodeTableProperty(station, C("Prof"), KVSTR("x"), &out), kNotFoundErr);
   ASSERT_EQ(station.AddCapability(C("rsPr")), 0);
-  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.object, &out), 0);
-  Owned packed(out);
+  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.get(), &out), 0);
+  KVOwned packed(out);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(out)), 4), "kvlz");
   KVTypeRef decoded = nullptr;
   ASSERT_EQ(DecodeTableProperty(station, C("Prof"), out, &decoded), 0);
-  Owned ownedDecoded(decoded);
+  KVOwned ownedDecoded(decoded);
   EXPECT_EQ(CompactXML(decoded), "<dict><key>restore</key><dict><key>syNm</key><string>Den</string></dict></dict>");
   EXPECT_TRUE(station.profilesDecoded);
 
   // A changed list goes whole; with bpli as a binary property list.
   station.profilesChanged = true;
   ASSERT_EQ(station.AddCapability(C("bpli")), 0);
-  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.object, &out), 0);
-  Owned binary(out);
+  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.get(), &out), 0);
+  KVOwned binary(out);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(out)), 4), "KVB0");
   ASSERT_EQ(DecodeTableProperty(station, C("Prof"), out, &decoded), 0);
-  Owned ownedBinary(decoded);
-  EXPECT_TRUE(KVEqual(decoded, profile.object));
+  KVOwned ownedBinary(decoded);
+  EXPECT_TRUE(KVEqual(decoded, profile.get()));
 
-  Owned empty(Data({}));
-  ASSERT_EQ(DecodeTableProperty(station, C("Prof"), empty.object, &decoded), 0);
-  Owned ownedEmpty(decoded);
+  KVOwned empty(Data({}));
+  ASSERT_EQ(DecodeTableProperty(station, C("Prof"), empty.get(), &decoded), 0);
+  KVOwned ownedEmpty(decoded);
   EXPECT_EQ(CompactXML(decoded), "<dict/>");
-  Owned junk(Data({1, 2, 3}));
-  EXPECT_EQ(DecodeTableProperty(station, C("Prof"), junk.object, &decoded), kNoMemoryErr);
+  KVOwned junk(Data({1, 2, 3}));
+  EXPECT_EQ(DecodeTableProperty(station, C("Prof"), junk.get(), &decoded), kNoMemoryErr);
 }
 
 TEST(TableProperties, WireValuesOfEmptyAddresses) {

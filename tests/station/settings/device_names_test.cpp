@@ -6,8 +6,8 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ std::string Text(KVTypeRef string) {
 }
 
 std::string DeviceName(int32_t productId, const char *mac) {
-  Owned macText(mac == nullptr ? nullptr : KVStringCreateWithCString(nullptr, mac, kKVStringEncodingUTF8));
+  KVOwned macText(mac == nullptr ? nullptr : KVStringCreateWithCString(nullptr, mac, kKVStringEncodingUTF8));
   KVTypeRef name = nullptr;
-  Settings_MakeDefaultDeviceName(productId, macText.object, &name);
-  Owned owned(name);
+  Settings_MakeDefaultDeviceName(productId, macText.get(), &name);
+  KVOwned owned(name);
   return Text(name);
 }
 
@@ -49,10 +49,10 @@ TEST(DeviceNames, HostName) {
       {"", "Hoardbox-abcdef"},
   };
   for (const Case &c : cases) {
-    Owned name(KVStringCreateWithCString(nullptr, c.name, kKVStringEncodingUTF8));
+    KVOwned name(KVStringCreateWithCString(nullptr, c.name, kKVStringEncodingUTF8));
     KVTypeRef label = nullptr;
-    ASSERT_EQ(Settings_MakeHostName(&station, name.object, &label), 0) << c.name;
-    Owned owned(label);
+    ASSERT_EQ(Settings_MakeHostName(&station, name.get(), &label), 0) << c.name;
+    KVOwned owned(label);
     EXPECT_EQ(Text(label), c.label);
   }
 }

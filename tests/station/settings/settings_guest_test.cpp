@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
 
@@ -103,12 +104,12 @@ TEST(GuestSettings, SecurityAndPassword) {
 
 TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
   auto station = LoadStationFixture("settings_station.plist");
-  Owned wifi(ParseCompactXML(
+  KVOwned wifi(ParseCompactXML(
       "<dict><key>radios</key><array><dict><key>raNm</key><string>Attic Net</string><key>vaps</key><array>"
       "<dict><key>Mode</key><integer>6</integer><key>Enabled</key><true/><key>raNm</key><string>V</string>"
       "<key>raWM</key><integer>4</integer><key>raCr</key><string>visitor-pass</string><key>raKT</key>"
       "<integer>3600</integer></dict></array></dict></array></dict>"));
-  ASSERT_EQ(station->SetProperty(FourCharCode("WiFi"), wifi.object, kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(FourCharCode("WiFi"), wifi.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*station, kGS), "<integer>5</integer>");
   EXPECT_EQ(Read(*station, kGP), "<string>visitor-pass</string>");
 
@@ -166,8 +167,8 @@ TEST(GuestSettings, StationWideOptions) {
   EXPECT_EQ(Read(*station, "bsAG"), "<true/>");
 
   auto plain = LoadStationFixture("settings_station.plist");
-  Owned features(KVDataCreate(nullptr, "wiPL", 4));
-  ASSERT_EQ(plain->SetProperty(FourCharCode("feat"), features.object, kModeDevice), 0);
+  KVOwned features(KVDataCreate(nullptr, "wiPL", 4));
+  ASSERT_EQ(plain->SetProperty(FourCharCode("feat"), features.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*plain, "bsAG", kModeChanged), "<-5>");
   ASSERT_EQ(Write(*plain, "bsAG", "<true/>"), 0);
   EXPECT_EQ(Read(*plain, "WiFi", kModeChanged), "<-5>");
@@ -191,12 +192,12 @@ TEST(GuestSettings, RoundTrips) {
       {"bsAG", "<true/>"},
   };
   for (const auto &c : cases) {
-    Owned value(ParseCompactXML(c[1]));
-    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+    KVOwned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.get()));
   }
   ASSERT_EQ(Write(*station, kGS, "<integer>7</integer>", kModeDevice), 0);
-  Owned password(ParseCompactXML("<string>visitor-pass</string>"));
-  EXPECT_TRUE(SettingRoundTrip(*station, kGP, password.object));
+  KVOwned password(ParseCompactXML("<string>visitor-pass</string>"));
+  EXPECT_TRUE(SettingRoundTrip(*station, kGP, password.get()));
 }
 
 }  // namespace

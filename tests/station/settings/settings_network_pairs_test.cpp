@@ -61,7 +61,7 @@ std::string Hex(BaseStation &station, const std::string &path, int32_t mode = kM
   KVTypeRef value = nullptr;
   int32_t err = station.GetPropertyAtPath(path.c_str(), &value, mode);
   if (err != 0) return "<" + std::to_string(err) + ">";
-  if (KVGetTypeID(value) != kKVDataTypeID) return "<not data>";
+  if (!KVIsData(value)) return "<not data>";
   std::string text;
   const uint8_t *bytes = KVDataGetBytePtr(value);
   for (int32_t i = 0; i < KVDataGetLength(value); ++i) {

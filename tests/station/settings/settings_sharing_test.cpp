@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
 
@@ -97,8 +98,8 @@ TEST(SharingSettings, USBSettingsNeedPerRadioWireless) {
   EXPECT_EQ(Read(*station, "bsUS"), "<true/>");
   EXPECT_EQ(Read(*station, "bsWU"), "<false/>");
 
-  Owned features(KVDataCreate(nullptr, "GstN", 4));
-  ASSERT_EQ(station->SetProperty(FourCharCode("feat"), features.object, kModeDevice), 0);
+  KVOwned features(KVDataCreate(nullptr, "GstN", 4));
+  ASSERT_EQ(station->SetProperty(FourCharCode("feat"), features.get(), kModeDevice), 0);
   ASSERT_EQ(Write(*station, "bsWU", "<true/>"), 0);
   EXPECT_EQ(Read(*station, "RUfl"), "<integer>5</integer>");
   EXPECT_EQ(Read(*station, "bsWU", kModeChanged), "<-5>");
@@ -112,19 +113,19 @@ TEST(SharingSettings, InternalDiskName) {
   EXPECT_EQ(Read(*station, "bsDN"), "<string>Archive</string>");
 
   auto bare = LoadStationFixture("settings_station.plist");
-  Owned external(ParseCompactXML("<array><dict><key>builtin</key><false/></dict></array>"));
-  ASSERT_EQ(bare->SetProperty(FourCharCode("MaSt"), external.object, kModeDevice), 0);
+  KVOwned external(ParseCompactXML("<array><dict><key>builtin</key><false/></dict></array>"));
+  ASSERT_EQ(bare->SetProperty(FourCharCode("MaSt"), external.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*bare, "bsDN", kModeChanged), "<-5>");
 }
 
 TEST(SharingSettings, FindBuiltinDiskPartition) {
-  Owned storage(ParseCompactXML(
+  KVOwned storage(ParseCompactXML(
       "<array><dict><key>builtin</key><false/></dict><dict><key>builtin</key><true/><key>partitions</"
       "key><array>"
       "<dict><key>uuid</key><string>U</string><key>deviceName</key><string>D</string><key>name</key>"
       "<string>N</string></dict></array></dict></array>"));
   KVTypeRef uuid = nullptr, device = nullptr, name = nullptr;
-  ASSERT_EQ(FindBuiltinDiskPartition(storage.object, &uuid, &device, &name), 0);
+  ASSERT_EQ(FindBuiltinDiskPartition(storage.get(), &uuid, &device, &name), 0);
   EXPECT_EQ(CompactXML(uuid) + CompactXML(device) + CompactXML(name),
             "<string>U</string><string>D</string><string>N</string>");
 
@@ -143,9 +144,9 @@ TEST(SharingSettings, FindBuiltinDiskPartition) {
        false},
   };
   for (const Case &c : cases) {
-    Owned value(ParseCompactXML(c.storage));
+    KVOwned value(ParseCompactXML(c.storage));
     name = nullptr;
-    EXPECT_EQ(FindBuiltinDiskPartition(value.object, nullptr, nullptr, &name), c.err) << c.storage;
+    EXPECT_EQ(FindBuiltinDiskPartition(value.get(), nullptr, nullptr, &name), c.err) << c.storage;
     EXPECT_EQ(name != nullptr, c.found) << c.storage;
   }
 }
@@ -180,8 +181,8 @@ TEST(SharingSettings, RoundTrips) {
       {"bsUP", "<false/>"},
   };
   for (const auto &c : cases) {
-    Owned value(ParseCompactXML(c[1]));
-    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+    KVOwned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.get()));
   }
 }
 
