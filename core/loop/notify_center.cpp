@@ -16,10 +16,12 @@
 
 namespace {
 
-constexpr uint32_t kCenterMagic = FourCharCode("cnfc");
-constexpr uint32_t kCenterClosed = FourCharCode("CNFC");
-constexpr uint32_t kObserverMagic = FourCharCode("onfc");
-constexpr uint32_t kObserverFreed = FourCharCode("ONFC");
+using four_char_codes::C;
+
+constexpr uint32_t kCenterMagic = C("cnfc");
+constexpr uint32_t kCenterClosed = C("CNFC");
+constexpr uint32_t kObserverMagic = C("onfc");
+constexpr uint32_t kObserverFreed = C("ONFC");
 
 constexpr const char *kGroup = "232.5.15.73";
 constexpr uint16_t kPort = 3721;

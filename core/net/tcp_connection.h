@@ -20,8 +20,8 @@
 #include "core/base/four_char_code.h"
 #include "platform/net/net_socket.h"
 
-constexpr uint32_t kTCPConnectionMagic = FourCharCode("cosn");
-constexpr uint32_t kTCPConnectionFreed = FourCharCode("COSN");
+constexpr uint32_t kTCPConnectionMagic = four_char_codes::C("cosn");
+constexpr uint32_t kTCPConnectionFreed = four_char_codes::C("COSN");
 
 struct TCPConnection;
 

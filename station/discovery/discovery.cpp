@@ -22,6 +22,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr const char *kStationServiceType = "_wendock._tcp";
 
 BaseDiscovery *gProgramDiscovery = nullptr;
@@ -361,7 +363,7 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
   std::string name;
   int32_t error = Discovery_StationNameFromRecord(record, &name);
   if (error != kNoErr) return fail(error);
-  station->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  station->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
   station->sourceFlags = kStationSourceDiscovery;
   KVTypeRef firstService = nullptr;
   error = FirstServiceIndex(record, &firstService, &station->interfaceIndex);
@@ -496,7 +498,7 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
   if (Discovery_StationNameFromRecord(record, &name) != kNoErr) return;
   auto *station = new BaseStation();
   station->sourceFlags = kStationSourceDiscovery;
-  station->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  station->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
   KVTypeRef firstService = nullptr;
   if (FirstServiceIndex(record, &firstService, &station->interfaceIndex) != kNoErr) {
     delete station;
@@ -525,11 +527,11 @@ void BaseDiscovery::RemoveDevice(BaseStation *station) {
       KVRelease(rawRecords[index]);
       rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
       std::string radioMAC = StringValue(entry, "raMA");
-      CopyDeviceValue(entry, station, FourCharCode("raMA"));
+      CopyDeviceValue(entry, station, C("raMA"));
       station->identifier = radioMAC;
-      CopyDeviceValue(entry, station, FourCharCode("raM2"));
-      CopyDeviceValue(entry, station, FourCharCode("laMA"));
-      CopyDeviceValue(entry, station, FourCharCode("waMA"));
+      CopyDeviceValue(entry, station, C("raM2"));
+      CopyDeviceValue(entry, station, C("laMA"));
+      CopyDeviceValue(entry, station, C("waMA"));
       delete entry;
     }
   }
@@ -680,7 +682,7 @@ void Discovery_FillVersionFromDescription(BaseStation *station) {
   for (const char *prefix : {"Corva Base Station V", "Corva Hoardbox V"}) {
     size_t length = strlen(prefix);
     if (description.compare(0, length, prefix) == 0) {
-      station->SetStringProperty(FourCharCode("syVs"), description.c_str() + length, kModeDevice);
+      station->SetStringProperty(C("syVs"), description.c_str() + length, kModeDevice);
       return;
     }
   }
@@ -689,29 +691,29 @@ void Discovery_FillVersionFromDescription(BaseStation *station) {
 void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to) {
   std::string version = StringValue(from, "syVs");
   if (!version.empty()) {
-    to->SetStringProperty(FourCharCode("syVs"), version.c_str(), kModeDevice);
+    to->SetStringProperty(C("syVs"), version.c_str(), kModeDevice);
   } else {
     std::string description = StringValue(from, "syDs");
     if (!description.empty()) {
-      to->SetStringProperty(FourCharCode("syDs"), description.c_str(), kModeDevice);
+      to->SetStringProperty(C("syDs"), description.c_str(), kModeDevice);
       Discovery_FillVersionFromDescription(to);
     }
   }
-  CopyDeviceValue(from, to, FourCharCode("srcv"));
+  CopyDeviceValue(from, to, C("srcv"));
   for (const BaseStationAddress &record : from->AddressRecords()) to->AddAddressRecord(record);
-  CopyDeviceValue(from, to, FourCharCode("syFl"));
+  CopyDeviceValue(from, to, C("syFl"));
   to->sourceFlags = from->sourceFlags;
   to->interfaceIndex = from->interfaceIndex;
   to->interfaceName = from->interfaceName;
   std::string name = StringValue(from, "syNm");
-  to->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
-  CopyDeviceValue(from, to, FourCharCode("syWD"));
+  to->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
+  CopyDeviceValue(from, to, C("syWD"));
   for (const char *code : {"waMA", "laMA", "raMA"}) {
     std::string text = StringValue(from, code);
     to->SetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), text.c_str(), kModeDevice);
   }
   to->identifier = StringValue(from, "raMA");
-  CopyDeviceValue(from, to, FourCharCode("raM2"));
+  CopyDeviceValue(from, to, C("raM2"));
 }
 
 KVArrayRef Discovery_CopyRecordsWithSameWANMAC(KVTypeRef) { return nullptr; }

@@ -16,6 +16,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 // Buffers of the pair walks; longer keys and values are cut, never overrun.
 constexpr size_t kKeyWalkBufferSize = 32;
 constexpr size_t kTXTKeyBufferSize = 16;
@@ -154,7 +156,7 @@ int32_t WCP_ParseTXTData(const uint8_t *txt, size_t length, KVTypeRef txtDiction
     if (key) KVDictionarySetValue(txtDictionary, key, object);
     KVRelease(key);
     KVRelease(object);
-    if (code == FourCharCode("prob")) WCP_ParseProblemList(value, valueLength, txtDictionary);
+    if (code == C("prob")) WCP_ParseProblemList(value, valueLength, txtDictionary);
   }
   WCP_FillVersionFromDescription(txtDictionary);
   return kNoErr;

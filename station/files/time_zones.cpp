@@ -20,6 +20,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 struct TimeZoneEntry {
   std::string name;
   std::string zoneFile;
@@ -256,12 +258,12 @@ bool GetComputerCountryCode(std::string *outCode) {
 
 int32_t MigrateTimeZone(BaseStation &station) {
   int32_t index = -1;
-  if (station.GetIntProperty(FourCharCode("bsTZ"), &index, kModeCurrent) != 0) return 0;
+  if (station.GetIntProperty(C("bsTZ"), &index, kModeCurrent) != 0) return 0;
   const char *current = nullptr;
   if (!LegacyTimeZoneName(GetTimeZoneName(index), &current)) return 0;
   int32_t migrated = FindTimeZoneIndex(current);
   if (migrated < 0) return 0;
-  return station.SetIntProperty(FourCharCode("bsTZ"), migrated, kModeCurrent);
+  return station.SetIntProperty(C("bsTZ"), migrated, kModeCurrent);
 }
 
 int32_t SetTimeZoneFromComputer(BaseStation &station, KVTypeRef candidates) {
@@ -298,5 +300,5 @@ int32_t SetTimeZoneFromComputer(BaseStation &station, KVTypeRef candidates) {
   }
   if (chosen < 0) chosen = firstMatch;
   if (chosen < 0) return 0;
-  return station.SetIntProperty(FourCharCode("bsTZ"), chosen, kModeCurrent);
+  return station.SetIntProperty(C("bsTZ"), chosen, kModeCurrent);
 }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 bool IsHoardboxProduct(int32_t productId) {
   return productId == 106 || productId == 109 || productId == 113;
 }
@@ -51,10 +53,10 @@ int32_t Settings_MakeHostName(BaseStation *station, KVTypeRef name, KVTypeRef *o
   free(toFree);
   if (label == nullptr) {
     int32_t productId = 0;
-    err = station->GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
+    err = station->GetIntProperty(C("syWD"), &productId, kModeCurrent);
     if (err != 0) return err;
     KVTypeRef mac = nullptr;
-    err = station->GetProperty(FourCharCode("raMA"), &mac, kModeCurrent);
+    err = station->GetProperty(C("raMA"), &mac, kModeCurrent);
     if (err != 0) return err;
     KVOwned deviceName;
     Settings_MakeDefaultDeviceName(productId, mac, deviceName.out());

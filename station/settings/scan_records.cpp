@@ -15,6 +15,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr int64_t kPrivacyBit = 0x10;
 constexpr int64_t kPreSharedKeySelector = 2;
 constexpr uint16_t kNoJoinFlag = 0x8;
@@ -88,35 +90,35 @@ int32_t AddRecordSettings(KVTypeRef record, KVTypeRef records) {
 
 int32_t Settings_ScanRecordToSettings(KVTypeRef record) {
   int32_t productId = static_cast<int32_t>(IntAt(record, "CORVA_IE.CORVA_IE_PRODUCT_ID:int64", 0));
-  int32_t err = KVAppendFormatted(nullptr, record, "%kC=%i", FourCharCode("syWD"), productId);
+  int32_t err = KVAppendFormatted(nullptr, record, "%kC=%i", C("syWD"), productId);
   if (err != 0) return err;
   KVTypeRef ssid = nullptr;
   if (KVExtractFormatted(record, &ssid, "SSID_STR") == 0) {
-    err = KVAppendFormatted(nullptr, record, "%kC=%O", FourCharCode("raNm"), ssid);
+    err = KVAppendFormatted(nullptr, record, "%kC=%O", C("raNm"), ssid);
     if (err != 0) return err;
   }
-  err = KVAppendFormatted(nullptr, record, "%kC=%i", FourCharCode("bsSM"), SecurityMode(record));
+  err = KVAppendFormatted(nullptr, record, "%kC=%i", C("bsSM"), SecurityMode(record));
   if (err != 0) return err;
 
   int64_t role = IntAt(record, "DWDS_IE.IE_KEY_DWDS_ROLE:int64", 0);
   if (role == kRoleMain) {
-    err = KVAppendFormatted(nullptr, record, "%kC=%b", FourCharCode("dWDS"), 1);
+    err = KVAppendFormatted(nullptr, record, "%kC=%b", C("dWDS"), 1);
   } else if (role == kRoleRelay || role == kRoleRemote) {
-    err = KVAppendFormatted(nullptr, record, "%kC=%b%kC=%i", FourCharCode("bsDA"), role == kRoleRelay ? 1 : 0,
-                            FourCharCode("bsNM"), kNetworkModeDWDS);
+    err = KVAppendFormatted(nullptr, record, "%kC=%b%kC=%i", C("bsDA"), role == kRoleRelay ? 1 : 0,
+                            C("bsNM"), kNetworkModeDWDS);
   }
   if (err != 0) return err;
 
   int32_t radioMode = kRadioModeDefault;
   if (productId != 0 && productId != 3 && productId != 102) radioMode = kRadioModeN;
   if (IntAt(record, "CHANNEL:int64", 0) > kHighestChannel24) radioMode = kRadioMode5GHz;
-  return KVAppendFormatted(nullptr, record, "%kC=%i", FourCharCode("bs8M"), radioMode);
+  return KVAppendFormatted(nullptr, record, "%kC=%i", C("bs8M"), radioMode);
 }
 
 int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords) {
   if (station == nullptr || outRecords == nullptr) return kParamErr;
   KVTypeRef scan = nullptr;
-  int32_t err = station->GetProperty(FourCharCode("raSR"), &scan, kModeCurrent);
+  int32_t err = station->GetProperty(C("raSR"), &scan, kModeCurrent);
   if (err != 0) return err;
   KVOwned records(KVArrayCreateStandard());
   if (records.get() == nullptr) return kObjectErr;

@@ -24,6 +24,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr char kGuestEnabled[] = "Enabled";
 constexpr char kDefaultGuestMask[] = "255.255.255.0";
 // The guest range's first address before the user picks a network.
@@ -136,7 +138,7 @@ int32_t ReadAddress(BaseStation &station, uint32_t code, int32_t mode, uint32_t 
 // which.
 int32_t ReadGuestMask(BaseStation &station, int32_t mode, uint32_t *mask, bool *absent) {
   std::string text;
-  int32_t err = station.GetStringProperty(FourCharCode("gnSN"), &text, mode);
+  int32_t err = station.GetStringProperty(C("gnSN"), &text, mode);
   if (err != 0 && err != kAbsentErr) return err;
   *absent = err != 0 || text.empty();
   if (*absent) text = kDefaultGuestMask;
@@ -151,12 +153,12 @@ int32_t WriteAddress(BaseStation &station, uint32_t code, uint32_t address, int3
 }
 
 std::string BandwidthPath(const char *keyPath) {
-  return SettingsWirePath(keyPath, FourCharCode("trCo")) + ".flags";
+  return SettingsWirePath(keyPath, C("trCo")) + ".flags";
 }
 
 bool HasGuestOptions(BaseStation &station) {
-  return SettingsHasCapability(station, FourCharCode("wiPL")) &&
-         SettingsHasCapability(station, FourCharCode("GstN"));
+  return SettingsHasCapability(station, C("wiPL")) &&
+         SettingsHasCapability(station, C("GstN"));
 }
 
 constexpr char kIntraBSSPath[] = "WiFi.guestnet_intrabss";
@@ -183,7 +185,7 @@ int32_t GetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef
 
 int32_t SetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   if (!GuestEntryExists(station, keyPath, mode)) return 0;
-  return Settings_SetStored(station, GuestPath(station, keyPath, FourCharCode("raNm")).c_str(), value, mode);
+  return Settings_SetStored(station, GuestPath(station, keyPath, C("raNm")).c_str(), value, mode);
 }
 
 int32_t GetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
@@ -199,16 +201,16 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
   int32_t security = 0;
   int32_t err = SettingsNumberValue(value, &security);
   if (err != 0) return err;
-  std::string kindPath = GuestPath(station, keyPath, FourCharCode("raWM"));
-  std::string onPath = GuestPath(station, keyPath, FourCharCode("raSk"));
+  std::string kindPath = GuestPath(station, keyPath, C("raWM"));
+  std::string onPath = GuestPath(station, keyPath, C("raSk"));
   if (kindPath.empty()) return kBadArgumentErr;
   if (security == 5 || security == 7) {
-    err = station.SetIntAtPath(GuestPath(station, keyPath, FourCharCode("raKT")).c_str(), kGuestKeyTimeout,
+    err = station.SetIntAtPath(GuestPath(station, keyPath, C("raKT")).c_str(), kGuestKeyTimeout,
                                mode);
     if (err == 0)
-      err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("rTSN")).c_str(), false, mode);
+      err = station.SetBoolAtPath(GuestPath(station, keyPath, C("rTSN")).c_str(), false, mode);
     if (err == 0)
-      err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("raEA")).c_str(), false, mode);
+      err = station.SetBoolAtPath(GuestPath(station, keyPath, C("raEA")).c_str(), false, mode);
     if (err == 0) err = station.SetIntAtPath(kindPath.c_str(), security == 5 ? 4 : 5, mode);
     if (err == 0) err = station.SetBoolAtPath(onPath.c_str(), true, mode);
     return err;
@@ -241,7 +243,7 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
   err = FindGuestMember(station, keyPath, "raNm", &nameObject, mode);
   if (err != 0) return err;
   const char *name = KVStringGetCStringPtr(nameObject, kKVStringEncodingUTF8);
-  std::string keyPathOfKey = GuestPath(station, keyPath, FourCharCode("raWE"));
+  std::string keyPathOfKey = GuestPath(station, keyPath, C("raWE"));
   std::vector<uint8_t> key;
   if (name == nullptr || !WPAKeyFromPassphrase(passphrase.c_str(), name, &key, nullptr)) {
     KVOwned none(KVDataCreate(nullptr, nullptr, 0));
@@ -250,11 +252,11 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
     return err != 0 ? err : kNoKeyErr;
   }
   KVOwned keyValue;
-  err = WCP_CreateValueFromWire(FourCharCode("raWE"), key.data(), key.size(), kWCPBigEndian, keyValue.out());
+  err = WCP_CreateValueFromWire(C("raWE"), key.data(), key.size(), kWCPBigEndian, keyValue.out());
   if (err != 0) return err;
   err = station.SetPropertyAtPath(keyPathOfKey.c_str(), keyValue.get(), mode);
   if (err != 0) return err;
-  return Settings_SetStored(station, GuestPath(station, keyPath, FourCharCode("raCr")).c_str(), value, mode);
+  return Settings_SetStored(station, GuestPath(station, keyPath, C("raCr")).c_str(), value, mode);
 }
 
 int32_t GetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
@@ -263,19 +265,19 @@ int32_t GetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeR
 
 int32_t SetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   if (!GuestEntryExists(station, keyPath, mode)) return 0;
-  return station.SetPropertyAtPath(GuestPath(station, keyPath, FourCharCode("raCl")).c_str(), value, mode);
+  return station.SetPropertyAtPath(GuestPath(station, keyPath, C("raCl")).c_str(), value, mode);
 }
 
 int32_t GetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t mode) {
   uint32_t begin = 0, end = 0, mask = 0;
   bool maskAbsent = false;
-  int32_t err = ReadAddress(station, FourCharCode("dhBg"), mode, &begin);
-  if (err == 0) err = ReadAddress(station, FourCharCode("dhEn"), mode, &end);
+  int32_t err = ReadAddress(station, C("dhBg"), mode, &begin);
+  if (err == 0) err = ReadAddress(station, C("dhEn"), mode, &end);
   if (err == 0) err = ReadGuestMask(station, mode, &mask, &maskAbsent);
   if (err != 0) return err;
   uint32_t guestBegin = 0;
   std::string text;
-  err = station.GetStringProperty(FourCharCode("gnBg"), &text, mode);
+  err = station.GetStringProperty(C("gnBg"), &text, mode);
   if (err != 0 && err != kAbsentErr) return err;
   if (err == 0 && !text.empty()) {
     err = TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &guestBegin, nullptr, nullptr,
@@ -298,16 +300,16 @@ int32_t SetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVType
   if (err != 0) return err;
   uint32_t begin = 0, end = 0, mask = 0;
   bool maskAbsent = false;
-  err = ReadAddress(station, FourCharCode("dhBg"), mode, &begin);
-  if (err == 0) err = ReadAddress(station, FourCharCode("dhEn"), mode, &end);
+  err = ReadAddress(station, C("dhBg"), mode, &begin);
+  if (err == 0) err = ReadAddress(station, C("dhEn"), mode, &end);
   if (err == 0) err = ReadGuestMask(station, mode, &mask, &maskAbsent);
-  if (err == 0 && maskAbsent) err = station.SetStringProperty(FourCharCode("gnSN"), kDefaultGuestMask, mode);
+  if (err == 0 && maskAbsent) err = station.SetStringProperty(C("gnSN"), kDefaultGuestMask, mode);
   if (err != 0) return err;
   // Only the last octet of the main range is carried over, whatever the mask.
   uint32_t network = (address & mask) & ~uint32_t{0xFF};
-  err = WriteAddress(station, FourCharCode("gnBg"), network | (begin & 0xFF), mode);
-  if (err == 0) err = WriteAddress(station, FourCharCode("gnEn"), network | (end & 0xFF), mode);
-  if (err == 0) err = WriteAddress(station, FourCharCode("gnRo"), network | 1, mode);
+  err = WriteAddress(station, C("gnBg"), network | (begin & 0xFF), mode);
+  if (err == 0) err = WriteAddress(station, C("gnEn"), network | (end & 0xFF), mode);
+  if (err == 0) err = WriteAddress(station, C("gnRo"), network | 1, mode);
   return err;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "station/catalog/catalog_descriptors.h"
@@ -17,6 +18,8 @@
 #include "station/validation/problem_lists.h"
 
 namespace {
+
+using four_char_codes::C;
 
 using base_station_handle::Valid;
 
@@ -42,7 +45,7 @@ class Problems {
 
 int32_t Settings_CoerceAllToChoices(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
-  if (!BaseStationHandle_HasCapability(handle, FourCharCode("SySt"))) BaseStationHandle_BuildStatusProblems(handle);
+  if (!BaseStationHandle_HasCapability(handle, C("SySt"))) BaseStationHandle_BuildStatusProblems(handle);
   for (uint32_t code : kCatalogIterationOrder) {
     uint32_t capability = Catalog_GetRequiredCapability(code);
     if (capability != 0 && !BaseStationHandle_HasCapability(handle, capability)) continue;

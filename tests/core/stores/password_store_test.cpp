@@ -15,11 +15,13 @@
 
 namespace {
 
+using four_char_codes::C;
+
 using Bytes = std::vector<BYTE>;
 
-constexpr uint32_t kGenp = FourCharCode("genp");
-constexpr uint32_t kAcct = FourCharCode("acct");
-constexpr uint32_t kSvce = FourCharCode("svce");
+constexpr uint32_t kGenp = C("genp");
+constexpr uint32_t kAcct = C("acct");
+constexpr uint32_t kSvce = C("svce");
 constexpr char16_t kStoreKey[] = u"Software\\Corva Inc.\\Hushcases";
 
 // Attributes over texts that outlive the list.
@@ -113,8 +115,8 @@ TEST_F(PasswordStore, AddedItemsAreFoundByClassAndAttributes) {
   EXPECT_EQ(CountFound(kGenp, {}), 1u);
   EXPECT_EQ(CountFound(kGenp, {{kAcct, "00:11:22:33:44:5"}}), 0u);  // another length
   EXPECT_EQ(CountFound(kGenp, {{kAcct, "00:11:22:33:44:56"}}), 0u);
-  EXPECT_EQ(CountFound(FourCharCode("inet"), {}), 0u);
-  EXPECT_EQ(CountFound(kGenp, {{FourCharCode("desc"), ""}}), 0u);  // absent, not empty
+  EXPECT_EQ(CountFound(C("inet"), {}), 0u);
+  EXPECT_EQ(CountFound(kGenp, {{C("desc"), ""}}), 0u);  // absent, not empty
 }
 
 TEST_F(PasswordStore, ReadItemGivesAttributesClassAndSecret) {
@@ -162,7 +164,7 @@ TEST_F(PasswordStore, ReadItemFailuresLeaveNothingAllocated) {
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, &itemClass, &list, nullptr, nullptr), kSizeErr);
   EXPECT_EQ(one[0].data, nullptr);  // the copy made was freed
 
-  PasswordStoreAttribute two[2] = {{kAcct, 0, nullptr}, {FourCharCode("desc"), 0, nullptr}};
+  PasswordStoreAttribute two[2] = {{kAcct, 0, nullptr}, {C("desc"), 0, nullptr}};
   list = {2, two};
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, nullptr, &list, nullptr, nullptr), kNotFoundErr);
   EXPECT_EQ(two[0].data, nullptr);

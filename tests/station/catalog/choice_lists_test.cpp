@@ -22,6 +22,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr int32_t kNoList = -1000;  // expected: no array handed out
 
 constexpr int32_t Dual(int32_t mode5, int32_t mode24) {
@@ -51,7 +53,7 @@ void SetCapabilities(BaseStation &station, const std::string &codes) {
   for (size_t i = 0; i + 4 <= codes.size(); i += 5)
     bytes.insert(bytes.end(), codes.begin() + i, codes.begin() + i + 4);
   KVOwned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-  ASSERT_EQ(station.SetProperty(FourCharCode("feat"), data.get(), kModeDevice), 0);
+  ASSERT_EQ(station.SetProperty(C("feat"), data.get(), kModeDevice), 0);
 }
 
 // A number, or a boolean where the catalogue says the code is one.
@@ -171,7 +173,7 @@ TEST(ChoiceListTest, RegionsFromTheRegulatoryData) {
 
   KVOwned withoutRegions(KVDictionaryCreateStandard());
   ASSERT_EQ(KVSetValueAtKeyPath(withoutRegions.get(), "other", kKVBooleanTrue), 0);
-  ASSERT_EQ(station->SetProperty(FourCharCode("syLR"), withoutRegions.get(), kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(C("syLR"), withoutRegions.get(), kModeDevice), 0);
   list = reinterpret_cast<KVTypeRef>(1);
   EXPECT_EQ(Catalog_GetChoiceList(*station, "syRe", &list, false), -5);
   EXPECT_EQ(list, nullptr);

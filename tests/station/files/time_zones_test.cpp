@@ -17,6 +17,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 struct Zone {
   const char *name;
   int32_t offset;
@@ -162,7 +164,7 @@ KVTypeRef DefaultCandidates() {
 
 std::string ChosenZone(BaseStation &station) {
   int32_t index = -1;
-  int32_t err = station.GetIntProperty(FourCharCode("bsTZ"), &index, kModeChanged);
+  int32_t err = station.GetIntProperty(C("bsTZ"), &index, kModeChanged);
   return err == 0 ? GetTimeZoneName(index) : "<" + std::to_string(err) + ">";
 }
 
@@ -252,7 +254,7 @@ TEST_F(TimeZones, MigratesLegacyZoneNames) {
 
   auto current = LoadStationFixture("settings_station.plist");
   KVOwned berlin(ParseCompactXML("<dict><key>zoneName</key><string>Europe/Berlin</string></dict>"));
-  ASSERT_EQ(current->SetProperty(FourCharCode("timz"), berlin.get(), kModeDevice), 0);
+  ASSERT_EQ(current->SetProperty(C("timz"), berlin.get(), kModeDevice), 0);
   ASSERT_EQ(MigrateTimeZone(*current), 0);
   EXPECT_EQ(ChosenZone(*current), "<-5>");
 }

@@ -23,6 +23,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 // Texts of the fixture's secrets: the administration and reader passwords,
 // the SNMP community and the radios' and the guest network's secrets.
 const char *const kSecretTexts[] = {"walnut-admin",   "reader-secret", "community-rw",
@@ -80,7 +82,7 @@ TEST_F(SessionFiles, NewestCopyPerStationOpensAgainAsAnEqualSession) {
   ASSERT_EQ(session_.SaveExportCopy(), 0);
   struct timespec anHourAgo[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (Folder() + "Office (001124000002).xml").c_str(), anHourAgo, 0), 0);
-  ASSERT_EQ(session_.SetString(FourCharCode("syNm"), "Office/Den"), 0);
+  ASSERT_EQ(session_.SetString(C("syNm"), "Office/Den"), 0);
   ASSERT_EQ(session_.SaveExportCopy(), 0);
 
   KVOwned listing(ListSavedConfigurations(true));
@@ -93,7 +95,7 @@ TEST_F(SessionFiles, NewestCopyPerStationOpensAgainAsAnEqualSession) {
   BaseStationConfigWin reopened;
   ASSERT_EQ(reopened.OpenWithSettings(Member(entry, kSavedConfigDictKey)), 0);
   std::string name;
-  ASSERT_EQ(reopened.GetString(FourCharCode("syNm"), name), 0);
+  ASSERT_EQ(reopened.GetString(C("syNm"), name), 0);
   EXPECT_EQ(name, "Office/Den");
   EXPECT_EQ(ArchivedSettings(reopened), ArchivedSettings(session_));
 }
@@ -107,10 +109,10 @@ TEST_F(SessionFiles, ExportToAFolder) {
   EXPECT_EQ(session_.ExportConfigurationToFolder(""), kParamErr);
   EXPECT_EQ(session_.ExportConfigurationToFolder(nullptr), kParamErr);
 
-  ASSERT_EQ(session_.SetString(FourCharCode("syNm"), ""), 0);
+  ASSERT_EQ(session_.SetString(C("syNm"), ""), 0);
   EXPECT_EQ(session_.ExportConfigurationToFolder(folder.c_str()), 0);
   EXPECT_NE(ReadFileText(folder + "/_ (001124000002).xml"), "");
-  ASSERT_EQ(session_.SetString(FourCharCode("raMA"), "not a MAC"), 0);
+  ASSERT_EQ(session_.SetString(C("raMA"), "not a MAC"), 0);
   EXPECT_EQ(session_.ExportConfigurationToFolder(folder.c_str()), kMalformedErr);
 
   BaseStationConfigWin unopened;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 std::string Text(KVTypeRef string) {
   const char *text = KVStringGetCStringPtr(string, kKVStringEncodingUTF8);
   return text == nullptr ? "<null>" : text;
@@ -37,8 +39,8 @@ TEST(DeviceNames, DefaultDeviceName) {
 
 TEST(DeviceNames, HostName) {
   BaseStation station;
-  ASSERT_EQ(station.SetIntProperty(FourCharCode("syWD"), 106, kModeDevice), 0);
-  ASSERT_EQ(station.SetStringProperty(FourCharCode("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+  ASSERT_EQ(station.SetIntProperty(C("syWD"), 106, kModeDevice), 0);
+  ASSERT_EQ(station.SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
   struct Case {
     const char *name;
     const char *label;
@@ -64,7 +66,7 @@ TEST(DeviceNames, HostNameErrors) {
   EXPECT_EQ(Settings_MakeHostName(&station, nullptr, &label), kBadArgumentErr);
   EXPECT_EQ(Settings_MakeHostName(&station, KVSTR("x"), nullptr), kBadArgumentErr);
   // Neither the name nor a device name without a MAC gives a label.
-  ASSERT_EQ(station.SetStringProperty(FourCharCode("raMA"), "", kModeDevice), 0);
+  ASSERT_EQ(station.SetStringProperty(C("raMA"), "", kModeDevice), 0);
   EXPECT_EQ(Settings_MakeHostName(&station, KVSTR("--"), &label), kNoTextErr);
   EXPECT_EQ(label, nullptr);
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr char kGE[] = "WiFi.radios.[*].bsGE";
 constexpr char kGN[] = "WiFi.radios.[*].bsGN";
 constexpr char kGS[] = "WiFi.radios.[*].bsGS";
@@ -25,7 +27,7 @@ std::string Guest(BaseStation &station, const char *name, int32_t mode = kModeCu
 // give defaults for missing members).
 bool GuestHas(BaseStation &station, const char *key, int32_t mode = kModeCurrent) {
   KVTypeRef wifi = nullptr, entry = nullptr;
-  if (station.GetProperty(FourCharCode("WiFi"), &wifi, mode) != 0) return false;
+  if (station.GetProperty(C("WiFi"), &wifi, mode) != 0) return false;
   if (GetValueAtSubPath(wifi, "radios.[0].vaps.[0]", &entry) != 0) return false;
   return CompactXML(entry).find(std::string("<key>") + key + "</key>") != std::string::npos;
 }
@@ -109,7 +111,7 @@ TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
       "<dict><key>Mode</key><integer>6</integer><key>Enabled</key><true/><key>raNm</key><string>V</string>"
       "<key>raWM</key><integer>4</integer><key>raCr</key><string>visitor-pass</string><key>raKT</key>"
       "<integer>3600</integer></dict></array></dict></array></dict>"));
-  ASSERT_EQ(station->SetProperty(FourCharCode("WiFi"), wifi.get(), kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(C("WiFi"), wifi.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*station, kGS), "<integer>5</integer>");
   EXPECT_EQ(Read(*station, kGP), "<string>visitor-pass</string>");
 
@@ -120,7 +122,7 @@ TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
   EXPECT_EQ(Guest(*station, "raKT", kModeDevice), "<integer>3600</integer>");
 
   // Taking the change back gives the guest entry as read.
-  ASSERT_EQ(station->SetProperty(FourCharCode("WiFi"), nullptr, kModeCurrent), 0);
+  ASSERT_EQ(station->SetProperty(C("WiFi"), nullptr, kModeCurrent), 0);
   EXPECT_EQ(Read(*station, kGP), "<string>visitor-pass</string>");
 }
 
@@ -134,9 +136,9 @@ TEST(GuestSettings, DHCPRangeMirrorsTheMainRange) {
   EXPECT_EQ(Read(*station, "bsGD"), "<string>172.16.5.2</string>");
 
   // Only the last octet of the main range is carried over.
-  ASSERT_EQ(station->SetStringProperty(FourCharCode("gnSN"), "255.255.0.0", kModeDevice), 0);
-  ASSERT_EQ(station->SetStringProperty(FourCharCode("gnSN"), nullptr, kModeCurrent), 0);
-  ASSERT_EQ(station->SetProperty(FourCharCode("gnSN"), nullptr, kModeCurrent), 0);
+  ASSERT_EQ(station->SetStringProperty(C("gnSN"), "255.255.0.0", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("gnSN"), nullptr, kModeCurrent), 0);
+  ASSERT_EQ(station->SetProperty(C("gnSN"), nullptr, kModeCurrent), 0);
   ASSERT_EQ(Write(*station, "bsGD", "<string>10.20.30.40</string>"), 0);
   EXPECT_EQ(Read(*station, "gnBg"), "<string>10.20.0.2</string>");
   EXPECT_EQ(Read(*station, "gnRo"), "<string>10.20.0.1</string>");
@@ -168,7 +170,7 @@ TEST(GuestSettings, StationWideOptions) {
 
   auto plain = LoadStationFixture("settings_station.plist");
   KVOwned features(KVDataCreate(nullptr, "wiPL", 4));
-  ASSERT_EQ(plain->SetProperty(FourCharCode("feat"), features.get(), kModeDevice), 0);
+  ASSERT_EQ(plain->SetProperty(C("feat"), features.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*plain, "bsAG", kModeChanged), "<-5>");
   ASSERT_EQ(Write(*plain, "bsAG", "<true/>"), 0);
   EXPECT_EQ(Read(*plain, "WiFi", kModeChanged), "<-5>");

@@ -9,6 +9,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr char kInt0[] = "<integer>0</integer>";
 
 TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
@@ -28,7 +30,7 @@ TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
       {0x300, "<true/>", "<false/>", "<true/>", "<false/>", "<true/>", "<integer>2</integer>"},
   };
   for (const Case &c : cases) {
-    ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), c.flags, kModeDevice), 0);
+    ASSERT_EQ(station->SetIntProperty(C("usbF"), c.flags, kModeDevice), 0);
     EXPECT_EQ(Read(*station, "bsFS"), c.fileSharing) << c.flags;
     EXPECT_EQ(Read(*station, "bsRF"), c.disksOverWAN) << c.flags;
     EXPECT_EQ(Read(*station, "bsWF"), c.disksWideArea) << c.flags;
@@ -40,7 +42,7 @@ TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
 
 TEST(SharingSettings, WritesChangeOnlyTheirBits) {
   auto station = LoadStationFixture("settings_station.plist");
-  ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), 0x1000, kModeDevice), 0);
+  ASSERT_EQ(station->SetIntProperty(C("usbF"), 0x1000, kModeDevice), 0);
   struct Case {
     const char *path, *value;
     const char *flags;
@@ -60,7 +62,7 @@ TEST(SharingSettings, WritesChangeOnlyTheirBits) {
   for (const Case &c : cases) {
     ASSERT_EQ(Write(*station, c.path, c.value), 0) << c.path;
     int32_t flags = 0;
-    ASSERT_EQ(station->GetIntProperty(FourCharCode("usbF"), &flags, kModeCurrent), 0);
+    ASSERT_EQ(station->GetIntProperty(C("usbF"), &flags, kModeCurrent), 0);
     char text[16];
     snprintf(text, sizeof text, "0x%x", flags);
     EXPECT_STREQ(text, c.flags) << c.path << " " << c.value;
@@ -70,9 +72,9 @@ TEST(SharingSettings, WritesChangeOnlyTheirBits) {
 
 TEST(SharingSettings, DiskSecurityModeAndPassword) {
   auto station = LoadStationFixture("settings_station.plist");
-  ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), 0x40, kModeDevice), 0);
+  ASSERT_EQ(station->SetIntProperty(C("usbF"), 0x40, kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>2</integer>");
-  ASSERT_EQ(station->SetStringProperty(FourCharCode("fssp"), "secret", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("fssp"), "secret", kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>1</integer>");
 
   // Mode 1 keeps the disk password; 0 clears the bit and empties it.
@@ -86,7 +88,7 @@ TEST(SharingSettings, DiskSecurityModeAndPassword) {
   EXPECT_EQ(Read(*station, "usbF"), "<integer>64</integer>");
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>2</integer>");
 
-  EXPECT_EQ(station->SetProperty(FourCharCode("bsFM"), nullptr, kModeCurrent), kParamErr);
+  EXPECT_EQ(station->SetProperty(C("bsFM"), nullptr, kModeCurrent), kParamErr);
   EXPECT_EQ(Write(*station, "bsFM", "<true/>"), kSizeErr);
 }
 
@@ -99,7 +101,7 @@ TEST(SharingSettings, USBSettingsNeedPerRadioWireless) {
   EXPECT_EQ(Read(*station, "bsWU"), "<false/>");
 
   KVOwned features(KVDataCreate(nullptr, "GstN", 4));
-  ASSERT_EQ(station->SetProperty(FourCharCode("feat"), features.get(), kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(C("feat"), features.get(), kModeDevice), 0);
   ASSERT_EQ(Write(*station, "bsWU", "<true/>"), 0);
   EXPECT_EQ(Read(*station, "RUfl"), "<integer>5</integer>");
   EXPECT_EQ(Read(*station, "bsWU", kModeChanged), "<-5>");
@@ -114,7 +116,7 @@ TEST(SharingSettings, InternalDiskName) {
 
   auto bare = LoadStationFixture("settings_station.plist");
   KVOwned external(ParseCompactXML("<array><dict><key>builtin</key><false/></dict></array>"));
-  ASSERT_EQ(bare->SetProperty(FourCharCode("MaSt"), external.get(), kModeDevice), 0);
+  ASSERT_EQ(bare->SetProperty(C("MaSt"), external.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*bare, "bsDN", kModeChanged), "<-5>");
 }
 

@@ -54,7 +54,7 @@ inline void SetCapabilities(BaseStation &station, const std::string &codes) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 4 <= codes.size(); i += 5) bytes.insert(bytes.end(), codes.begin() + i, codes.begin() + i + 4);
   KVOwned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-  ASSERT_EQ(station.SetProperty(FourCharCode("feat"), data.get(), kModeDevice), 0);
+  ASSERT_EQ(station.SetProperty(four_char_codes::C("feat"), data.get(), kModeDevice), 0);
 }
 
 inline void SetValue(BaseStation &station, const CaseValue &value) {
