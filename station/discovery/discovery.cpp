@@ -15,6 +15,7 @@
 #include "core/text/text_utf8.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
+#include "platform/sync/sync_critical_section.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
 #include "station/discovery/address_texts.h"
@@ -28,21 +29,9 @@ constexpr const char *kStationServiceType = "_wendock._tcp";
 
 BaseDiscovery *gProgramDiscovery = nullptr;
 
-// Holds a recursive critical section for one scope.
-class SectionLock {
- public:
-  explicit SectionLock(CRITICAL_SECTION *section) : section_(section) { EnterCriticalSection(section_); }
-  ~SectionLock() { LeaveCriticalSection(section_); }
-  SectionLock(const SectionLock &) = delete;
-  SectionLock &operator=(const SectionLock &) = delete;
-
- private:
-  CRITICAL_SECTION *section_;
-};
-
 std::string StringValue(BaseStation *station, const char *code) {
   std::string text;
-  if (station->GetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), &text, kModeDevice) !=
+  if (station->GetStringProperty(C({code[0], code[1], code[2], code[3], 0}), &text, kModeDevice) !=
       kNoErr) {
     text.clear();
   }
@@ -146,19 +135,19 @@ void TallyhoServiceDiscovery::WaitForJobs() {
   // also lets the last worker leave it before the object goes away.
   for (;;) {
     WaitForSingleObject(jobsIdleEvent, INFINITE);
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (runningJobs == 0) return;
   }
 }
 
 void TallyhoServiceDiscovery::Stop() {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     observers.clear();
   }
   TallyhoManagerRef old = nullptr;
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     old = manager;
     manager = nullptr;
   }
@@ -178,9 +167,8 @@ int32_t TallyhoServiceDiscovery::SetServiceType(const char *type, const char *br
   TallyhoManagerRef created = nullptr;
   int32_t error = TallyhoManager_Create(&created);
   if (error != kNoErr) return error;
-  EnterCriticalSection(&lock);
+  CriticalSectionLock hold(&lock);
   manager = created;
-  LeaveCriticalSection(&lock);
   return kNoErr;
 }
 
@@ -196,10 +184,9 @@ void TallyhoServiceDiscovery_RestartBrowsing(void *context) {
   auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
   TallyhoManagerRef old = nullptr;
   {
-    EnterCriticalSection(&discovery->lock);
+    CriticalSectionLock hold(&discovery->lock);
     old = discovery->manager;
     discovery->manager = nullptr;
-    LeaveCriticalSection(&discovery->lock);
   }
   if (old) {
     TallyhoManager_Stop(old);
@@ -223,12 +210,12 @@ void TallyhoServiceDiscovery::RunJob(DiscoveryJob *job) {
   TallyhoServiceDiscovery *owner = job->owner;
   owner->HandleResolvedDevice(job);
   delete job;
-  SectionLock hold(&owner->lock);
+  CriticalSectionLock hold(&owner->lock);
   if (--owner->runningJobs == 0) SetEvent(owner->jobsIdleEvent);
 }
 
 int32_t TallyhoServiceDiscovery::RunningJobCount() {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   return runningJobs;
 }
 
@@ -241,7 +228,7 @@ BaseDiscovery::BaseDiscovery() { gProgramDiscovery = this; }
 BaseDiscovery::~BaseDiscovery() {
   WaitForJobs();
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     for (BaseStation *station : devices) delete station;
     devices.clear();
     for (KVTypeRef record : rawRecords) KVRelease(record);
@@ -271,7 +258,7 @@ void BaseDiscovery::OnManagerEvent(TallyhoManagerRef, KVStringRef eventName, KVD
 }
 
 uint64_t BaseDiscovery::NextSequence() {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   return ++lastSequence;
 }
 
@@ -280,14 +267,14 @@ int32_t BaseDiscovery::StartDeviceJob(KVTypeRef record) {
   if (!copy) return kNoMemoryErr;
   auto *job = new DiscoveryJob{this, copy, NextSequence()};
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (runningJobs++ == 0) ResetEvent(jobsIdleEvent);
   }
   HANDLE thread = CreateThread(JobThread, job, nullptr);
   if (!thread) {
     KVRelease(copy);
     delete job;
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (--runningJobs == 0) SetEvent(jobsIdleEvent);
     return kUnexpectedErr;
   }
@@ -301,7 +288,7 @@ void BaseDiscovery::OnDeviceUpdated(KVTypeRef record, uint64_t sequence) {
   // The manager may be replaced by a restart while this worker resolves.
   TallyhoManagerRef resolver = nullptr;
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (manager && TallyhoManager_Retain(manager) == kNoErr) resolver = manager;
   }
   TallyhoAddressEntry *addresses = nullptr;
@@ -391,7 +378,7 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
       if (entry.required) return fail(kNotFoundErr);
       continue;
     }
-    uint32_t code = FourCharCode({entry.code[0], entry.code[1], entry.code[2], entry.code[3], 0});
+    uint32_t code = C({entry.code[0], entry.code[1], entry.code[2], entry.code[3], 0});
     error = station->SetProperty(code, value, kModeDevice);
     if (error != kNoErr) return fail(error);
   }
@@ -404,7 +391,7 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
 
 void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KVTypeRef record, uint64_t sequence) {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     bool current = true;
     if (sequence != 0) {
       uint64_t &applied = appliedSequence[SequenceKey(record)];
@@ -475,7 +462,7 @@ bool BaseDiscovery::NotifyObservers(UINT message, BaseStation *station) {
   uint32_t bit = EventBit(message);
   if (bit == 0) return false;
   bool posted = false;
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   for (const DiscoveryObserver &observer : observers) {
     if (message != WM_WD_DEVICES_CLEARED && !AllZero(observer.macFilter) &&
         memcmp(observer.macFilter, macA, 6) != 0 && (AllZero(macB) || memcmp(observer.macFilter, macB, 6) != 0)) {
@@ -506,7 +493,7 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
   }
   {
     // Workers of reports issued before this removal must not list it again.
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     appliedSequence[name] = NextSequence();
   }
   RemoveDevice(station);
@@ -515,7 +502,7 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
 
 void BaseDiscovery::RemoveDevice(BaseStation *station) {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     size_t index = 0;
     while (index < devices.size()) {
       BaseStation *entry = devices[index];
@@ -542,7 +529,7 @@ void BaseDiscovery::RemoveDevice(BaseStation *station) {
 
 void BaseDiscovery::RemoveAllDevices() {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     for (BaseStation *station : devices) delete station;
     devices.clear();
     for (KVTypeRef record : rawRecords) KVRelease(record);
@@ -552,7 +539,7 @@ void BaseDiscovery::RemoveAllDevices() {
 }
 
 void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   std::string wanMAC = StringValue(station, "waMA");
   bool condition = false;
   if (IsDiscovered(station)) {
@@ -579,7 +566,7 @@ void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
 }
 
 void BaseDiscovery::AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask) {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   for (const DiscoveryObserver &observer : observers) {
     if (observer.window == window && memcmp(observer.macFilter, macFilter, 6) == 0) return;
   }
@@ -592,7 +579,7 @@ void BaseDiscovery::AddObserver(HWND window, const uint8_t macFilter[6], uint32_
 }
 
 void BaseDiscovery::RemoveObserver(HWND window, const uint8_t macFilter[6], bool allFilters) {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   std::erase_if(observers, [&](const DiscoveryObserver &observer) {
     return observer.window == window && (allFilters || memcmp(observer.macFilter, macFilter, 6) == 0);
   });
@@ -642,7 +629,7 @@ bool BaseDiscovery::MergeDiscoveredInto(BaseStation *station) {
 }
 
 std::vector<std::string> BaseDiscovery::ListedNames() {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   std::vector<std::string> names;
   for (BaseStation *station : devices) names.push_back(StringValue(station, "syNm"));
   return names;
@@ -710,7 +697,7 @@ void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to) {
   CopyDeviceValue(from, to, C("syWD"));
   for (const char *code : {"waMA", "laMA", "raMA"}) {
     std::string text = StringValue(from, code);
-    to->SetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), text.c_str(), kModeDevice);
+    to->SetStringProperty(C({code[0], code[1], code[2], code[3], 0}), text.c_str(), kModeDevice);
   }
   to->identifier = StringValue(from, "raMA");
   CopyDeviceValue(from, to, C("raM2"));

@@ -149,7 +149,7 @@ int32_t WCP_ParseTXTData(const uint8_t *txt, size_t length, KVTypeRef txtDiction
     }
     cursor = next;
     if (nameLength != 4 || nameCount != 4) continue;
-    uint32_t code = FourCharCode({name[0], name[1], name[2], name[3], 0});
+    uint32_t code = C({name[0], name[1], name[2], name[3], 0});
     KVTypeRef object = nullptr;
     if (WCP_CreateValueFromText(code, value, valueLength, &object) != kNoErr) continue;
     KVStringRef key = KVStringCreateWithCString(nullptr, name, kKVStringEncodingUTF8);

@@ -67,7 +67,7 @@ TEST(CatalogLookup, FieldQueries) {
       {"6trd", EditorKind::CheckBox, false, C("6trd")},
   };
   for (const auto &c : cases) {
-    uint32_t code = FourCharCode(c.code);
+    uint32_t code = C(c.code);
     EditorKind kind = EditorKind::None;
     EXPECT_EQ(Catalog_GetEditorKind(code, &kind), 0) << c.code;
     EXPECT_EQ(kind, c.editor) << c.code;
@@ -114,7 +114,7 @@ TEST(CatalogLookup, ValueKinds) {
   };
   for (const auto &c : cases) {
     ValueKind kind = ValueKind::EventLog;
-    EXPECT_EQ(Catalog_GetValueKind(FourCharCode(c.code), &kind), c.result) << c.code;
+    EXPECT_EQ(Catalog_GetValueKind(C(c.code), &kind), c.result) << c.code;
     EXPECT_EQ(kind, c.kind) << c.code;
   }
   EXPECT_EQ(Catalog_GetValueKind(C("syNm"), nullptr), -4);
