@@ -28,7 +28,7 @@ KVStringRef CreateAttributeKey(uint32_t tag) {
   return KVStringCreateWithBytes(nullptr, code, 4, kKVStringEncodingUTF8, false);
 }
 
-// The data stored under `key`: -6727 when missing, -6756 when not data.
+// The data stored under `key`: kNotFoundErr when missing, kTypeErr when not data.
 int32_t GetData(KVTypeRef dictionary, KVTypeRef key, KVTypeRef *data) {
   if (!key) return kNoMemoryErr;
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);

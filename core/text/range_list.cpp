@@ -21,7 +21,7 @@ const char *SkipSpace(const char *p) {
   return p;
 }
 
-// Decimal digits at *cursor (at least one: -6742).
+// Decimal digits at *cursor (at least one: kMalformedErr).
 int32_t ReadNumber(const char **cursor, int32_t *outValue) {
   const char *p = *cursor;
   if (!IsDigit(*p)) return kMalformedErr;

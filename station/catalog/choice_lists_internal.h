@@ -24,15 +24,15 @@ class ListWriter {
   ListWriter &operator=(const ListWriter &) = delete;
   ~ListWriter();
 
-  // Sets *outArray to null and makes the array: -4 for a null output, -3
-  // when it cannot be made.
+  // Sets *outArray to null and makes the array: kBadArgumentErr for a null
+  // output, kObjectErr when it cannot be made.
   int32_t Start(KVTypeRef *outArray);
   void Add(int32_t value);
   void Add(std::initializer_list<int32_t> values);
   void Add(std::span<const int32_t> values);
   void Separator();
   bool Empty() const { return count_ == 0; }
-  // err 0 hands the array out (-3 when a value could not be added); any
+  // err 0 hands the array out (kObjectErr when a value could not be added); any
   // other error releases it and leaves the output null.
   int32_t Finish(int32_t err = 0);
 

@@ -54,9 +54,9 @@ const StationConstants *StationConstants_Get();
 // path null: $XDG_CONFIG_HOME/wendock/station-constants.plist (or
 // $HOME/.config/wendock/...), where a missing file just leaves the defaults.
 // An explicit path must exist. 0; the errno of a file that cannot be read;
-// -6742 for a file that is not a property list, -6756 for a root that is not
-// a dictionary or a value of the wrong class, -6743 for data of the wrong
-// length or a text too long, -6710 for an addend outside 0..255. On failure
+// kMalformedErr for a file that is not a property list, kTypeErr for a root that is not
+// a dictionary or a value of the wrong class, kSizeErr for data of the wrong
+// length or a text too long, kRangeErr for an addend outside 0..255. On failure
 // the values in use do not change.
 int32_t StationConstants_Load(const char *path);
 

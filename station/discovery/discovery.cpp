@@ -77,7 +77,7 @@ uint32_t EventBit(UINT message) {
 }
 
 // The interface index of the record's first service: 0 when "services" is
-// empty; -6727 without "services", -6756 for an index that is no number.
+// empty; kNotFoundErr without "services", kTypeErr for an index that is no number.
 int32_t FirstServiceIndex(KVTypeRef record, KVTypeRef *firstService, uint32_t *index) {
   KVTypeRef services = KVDictionaryGetValue(record, KVSTR("services"));
   *firstService = nullptr;

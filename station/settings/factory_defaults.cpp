@@ -24,7 +24,7 @@ constexpr int32_t kRadioModeDefault = 2;
 constexpr int32_t kConnectionVersion = 0x300;
 constexpr uint32_t kDWDSRelayBit = 0x2;
 
-// The text of a string property; -26 for a value of another class.
+// The text of a string property; kNoTextErr for a value of another class.
 int32_t GetText(BaseStation &station, uint32_t code, std::string *text) {
   KVTypeRef value = nullptr;
   int32_t err = station.GetProperty(code, &value, kModeCurrent);

@@ -96,7 +96,7 @@ const SettingsRow *FindRow(std::span<const SettingsRow> rows, uint32_t code) {
 
 }  // namespace
 
-// One row per settings-only code; bsPP has only its setter (reads answer -4).
+// One row per settings-only code; bsPP has only its setter (reads answer kBadArgumentErr).
 constexpr SettingsRow kSettingsRows[kSettingsRowCount] = {
     {C("bsDP"), GetSessionPassword, SetSessionPassword},
     {C("bsPU"), GetProfilesChanged, SetReadOnlySetting},

@@ -58,7 +58,7 @@ std::string GuestEntryPath(BaseStation &station, const char *keyPath, int32_t mo
 }
 
 // The member of the radio's guest entry as stored in the mode's values (no
-// defaults), borrowed; an empty name gives the entry itself. -5 when absent.
+// defaults), borrowed; an empty name gives the entry itself. kAbsentErr when absent.
 int32_t FindGuestMember(BaseStation &station, const char *keyPath, const char *name, KVTypeRef *outValue,
                         int32_t mode) {
   std::string entryPath = GuestEntryPath(station, keyPath, mode);

@@ -3,7 +3,7 @@
 // SettingsGetter and SettingsSetter (settings_dispatch.h). Each takes a
 // setting path (the bare code, or the code behind "WiFi.radios.[n].") and
 // reads and writes the wire properties beside it in the caller's mode. A
-// getter answers -5 when a capability it needs is missing.
+// getter answers kAbsentErr when a capability it needs is missing.
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ int32_t IsFileSharingOn(BaseStation &station, bool *on, bool *canDisable) {
   return 0;
 }
 
-// 0, or -6721 with *key set to conflictKey, or the parse error.
+// 0, or kInUseErr with *key set to conflictKey, or the parse error.
 int32_t Check(const char *ports, const char *reserved, const char *conflictKey, const char **key) {
   int32_t err = CheckRangeListConflicts(ports, reserved);
   if (err == kInUseErr) *key = conflictKey;

@@ -80,10 +80,10 @@ extern const ProblemCodeInfo kProblemCodes[kProblemCodeCount];
 // The row of a problem code, or null.
 const ProblemCodeInfo *ProblemCode_Find(uint32_t code);
 
-// Appends the pair unless the list already holds it (0 either way). The list
-// is a count and a malloc'ed array (null while empty); the caller frees the
-// array with free(). -4 for null arguments; -3 when memory runs out, the list
-// then unchanged.
+// Appends the pair unless the list already holds it (0 either way). The list is
+// a count and a malloc'ed array (null while empty); the caller frees the array
+// with free(). kBadArgumentErr for null arguments; kObjectErr when memory runs
+// out, the list then unchanged.
 int32_t Catalog_AddProblemRecord(size_t *count, ProblemRecord **array, uint32_t propertyCode,
                                  uint32_t problemCode);
 inline int32_t Catalog_AddProblemRecord(size_t *count, ProblemRecord **array, uint32_t propertyCode,
@@ -98,7 +98,7 @@ bool Catalog_IsProblemIgnored(BaseStation &station, uint32_t problemCode);
 // A validator: reads the values it needs relative to keyPath (the property's
 // siblings by replacing the path's last component), appends zero or more
 // problems and returns 0; or returns the error of a value it could not read
-// (problems already appended stay), or -3 when a problem could not be
+// (problems already appended stay), or kObjectErr when a problem could not be
 // recorded. Never changes a value.
 typedef int32_t (*CatalogValidator)(BaseStation &station, const char *keyPath, size_t *count,
                                     ProblemRecord **array);
@@ -108,7 +108,7 @@ typedef int32_t (*CatalogValidator)(BaseStation &station, const char *keyPath, s
 inline constexpr size_t kValidatorCount = static_cast<size_t>(ValidatorId::bsGD) + 1;
 CatalogValidator Catalog_GetValidator(ValidatorId id);
 
-// Runs the validator of the code of the key path's last component: -4 for an
+// Runs the validator of the code of the key path's last component: kBadArgumentErr for an
 // unknown code (or a null argument), 0 when the descriptor names none,
 // otherwise the validator's result.
 int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);
@@ -120,6 +120,6 @@ int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *
 int32_t Catalog_ValidateCode(BaseStation &station, uint32_t code, size_t *count, ProblemRecord **array);
 
 // For family 2 (AF_INET) only; other families pass. Addresses in host byte
-// order. 0.0.0.0 and 255.255.255.255 give -26; with a mask, a host part of
-// all zeros or all ones gives -26. -4 for a null address.
+// order. 0.0.0.0 and 255.255.255.255 give kInvalidValueErr; with a mask, a host part of
+// all zeros or all ones gives kInvalidValueErr. kBadArgumentErr for a null address.
 int32_t Catalog_CheckIPv4Address(int family, const uint32_t *address, const uint32_t *mask);

@@ -272,7 +272,7 @@ TEST(BaseStationSettings, DispatchRules) {
   ASSERT_EQ(Settings_GetStored(*dual, "WiFi.radios.[0].raNm", &value, kModeChanged), 0);
   EXPECT_STREQ(KVStringGetCStringPtr(value, kKVStringEncodingUTF8), "Five");
 
-  // A getter without a value: the default in modes 0 and 2, -5 in mode 1.
+  // A getter without a value: the default in modes 0 and 2, kAbsentErr in mode 1.
   ASSERT_EQ(Settings_DispatchGet(kTestRows, *dual, "WiFi.radios.[0].raCr", &value, kModeCurrent), 0);
   EXPECT_STREQ(KVStringGetCStringPtr(value, kKVStringEncodingUTF8), "");
   EXPECT_EQ(Settings_DispatchGet(kTestRows, *dual, "WiFi.radios.[0].raCr", &value, kModeChanged), kAbsentErr);

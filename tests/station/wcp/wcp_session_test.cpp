@@ -222,7 +222,7 @@ TEST_F(WCPSessionTest, ClosingRules) {
       {kWCPOptionKeepOpen, 0, false, true},
       {kWCPOptionKeepOpen, -7, true, true},
       {kWCPOptionKeepOpen, -16, true, true},
-      {kWCPOptionKeepOpen, kChecksumErr, true, true},  // a station that answered -6
+      {kWCPOptionKeepOpen, kChecksumErr, true, true},  // a station that answered kChecksumErr
       {kWCPOptionKeepOpen, kChecksumErr, false, false},
       {kWCPOptionKeepOpen, kTimeoutErr, false, false},
       {kWCPOptionKeepOpen, kSizeErr, false, false},
