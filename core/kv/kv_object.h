@@ -63,27 +63,17 @@ KVTypeID KVGetTypeID(KVTypeRef object);
 int32_t KVLGetTypeID(KVTypeRef object, KVTypeID *outID);
 
 // Whether object is a valid object of the class; false for null.
-inline bool KVIsArray(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVArrayTypeID;
+template <KVTypeID kClass>
+bool KVIsOfClass(KVTypeRef object) {
+  return KVGetTypeID(object) == kClass;
 }
-inline bool KVIsBoolean(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVBooleanTypeID;
-}
-inline bool KVIsData(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVDataTypeID;
-}
-inline bool KVIsDate(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVDateTypeID;
-}
-inline bool KVIsDictionary(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVDictionaryTypeID;
-}
-inline bool KVIsNumber(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVNumberTypeID;
-}
-inline bool KVIsString(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVStringTypeID;
-}
+inline constexpr auto KVIsArray = KVIsOfClass<kKVArrayTypeID>;
+inline constexpr auto KVIsBoolean = KVIsOfClass<kKVBooleanTypeID>;
+inline constexpr auto KVIsData = KVIsOfClass<kKVDataTypeID>;
+inline constexpr auto KVIsDate = KVIsOfClass<kKVDateTypeID>;
+inline constexpr auto KVIsDictionary = KVIsOfClass<kKVDictionaryTypeID>;
+inline constexpr auto KVIsNumber = KVIsOfClass<kKVNumberTypeID>;
+inline constexpr auto KVIsString = KVIsOfClass<kKVStringTypeID>;
 // An array or a dictionary.
 inline bool KVIsContainer(KVTypeRef object) {
   return KVIsArray(object) || KVIsDictionary(object);
