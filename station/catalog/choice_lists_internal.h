@@ -7,6 +7,7 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_object.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 
 class BaseStation;
@@ -22,7 +23,6 @@ class ListWriter {
   ListWriter() = default;
   ListWriter(const ListWriter &) = delete;
   ListWriter &operator=(const ListWriter &) = delete;
-  ~ListWriter();
 
   // Sets *outArray to null and makes the array: kBadArgumentErr for a null
   // output, kObjectErr when it cannot be made.
@@ -38,7 +38,7 @@ class ListWriter {
 
  private:
   KVTypeRef *out_ = nullptr;
-  KVTypeRef array_ = nullptr;
+  KVOwned array_;
   int32_t count_ = 0;
   bool separatorPending_ = false;
   bool failed_ = false;

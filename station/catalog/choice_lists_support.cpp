@@ -8,26 +8,22 @@
 
 namespace choice_lists {
 
-ListWriter::~ListWriter() {
-  if (array_ != nullptr) KVRelease(array_);
-}
-
 int32_t ListWriter::Start(KVTypeRef *outArray) {
   if (outArray == nullptr) return kBadArgumentErr;
   *outArray = nullptr;
   out_ = outArray;
-  array_ = KVArrayCreateStandard();
-  return array_ == nullptr ? kObjectErr : 0;
+  array_.reset(KVArrayCreateStandard());
+  return array_.get() == nullptr ? kObjectErr : 0;
 }
 
 void ListWriter::Add(int32_t value) {
-  if (array_ == nullptr || failed_) return;
+  if (array_.get() == nullptr || failed_) return;
   if (separatorPending_) {
     separatorPending_ = false;
     Add(8888);
   }
   KVTypeRef number = KVNumberCreate(nullptr, kKVNumberSInt32Type, &value);
-  if (number == nullptr || KVArrayAppendValue(array_, number) != 0) failed_ = true;
+  if (number == nullptr || KVArrayAppendValue(array_.get(), number) != 0) failed_ = true;
   if (number != nullptr) KVRelease(number);
   ++count_;
 }
@@ -48,8 +44,7 @@ int32_t ListWriter::Finish(int32_t err) {
   if (err == 0 && failed_) err = kObjectErr;
   if (out_ == nullptr) return err;
   if (err == 0) {
-    *out_ = array_;
-    array_ = nullptr;
+    *out_ = array_.release();
   }
   return err;
 }
