@@ -13,6 +13,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 void FillDualBandStation(BaseStation &station) {
   for (size_t i = 0; i < kWCPPropertyTypeCount; ++i) {
     const WCPPropertyType &row = kWCPPropertyTypes[i];
@@ -22,17 +24,15 @@ void FillDualBandStation(BaseStation &station) {
     station.SetProperty(row.code, value, kModeDevice);
     KVRelease(value);
   }
-  KVTypeRef radios = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
-  KVTypeRef wifi = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                             &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef radios = KVArrayCreateStandard();
+  KVTypeRef wifi = KVDictionaryCreateStandard();
   KVDictionarySetValue(wifi, KVSTR("radios"), radios);
   for (int32_t r = 0; r < 2; ++r) {
-    KVTypeRef radio = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                &kKVTypeDictionaryValueCallBacks);
+    KVTypeRef radio = KVDictionaryCreateStandard();
     KVArrayAppendValue(radios, radio);
     KVRelease(radio);
   }
-  station.SetProperty(FourCharCode("WiFi"), wifi, kModeDevice);
+  station.SetProperty(C("WiFi"), wifi, kModeDevice);
   KVRelease(wifi);
   KVRelease(radios);
   for (size_t i = 0; i < kWCPPropertyTypeCount; ++i) {
@@ -46,7 +46,7 @@ void FillDualBandStation(BaseStation &station) {
   for (int32_t i = 0; i < 4; ++i) {
     station.SetStringAtPath("WiFi.radios.[*].legacywds.", "00:11:24:00:00:09", kModeDevice);
   }
-  station.SetStringProperty(FourCharCode("syNm"), "Office", kModeCurrent);
+  station.SetStringProperty(C("syNm"), "Office", kModeCurrent);
 }
 
 void BM_CopyDualBandStation(benchmark::State &state) {

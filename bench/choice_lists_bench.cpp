@@ -18,6 +18,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 std::string SourcePath(const std::string &relative) {
   const char *root = getenv("WD_SOURCE_DIR");
   return std::string(root != nullptr ? root : ".") + "/" + relative;
@@ -42,7 +44,7 @@ bool LoadStation(BaseStation &station, const char *name) {
   KVRelease(plist);
   const char capabilities[] = "AChSsbDB";
   KVTypeRef feat = KVDataCreate(nullptr, capabilities, 8);
-  station.SetProperty(FourCharCode("feat"), feat, kModeDevice);
+  station.SetProperty(C("feat"), feat, kModeDevice);
   KVRelease(feat);
   return true;
 }

@@ -36,17 +36,12 @@ void Set(KVTypeRef dictionary, const char *key, KVTypeRef value) {
   KVRelease(value);
 }
 
-KVDictionaryRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                   &kKVTypeDictionaryValueCallBacks);
-}
-
 // A list of station records as the administration program keeps them: names,
 // numbers, flags, dates, addresses as data, and a dictionary of properties.
 KVTypeRef CreateDocument() {
-  KVArrayRef stations = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVArrayRef stations = KVArrayCreateStandard();
   for (int32_t i = 0; i < kStations; ++i) {
-    KVDictionaryRef station = NewDictionary();
+    KVDictionaryRef station = KVDictionaryCreateStandard();
     Set(station, "name", Text("Base Station " + std::to_string(i) + " <main> & guest"));
     Set(station, "address", Text("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)));
     Set(station, "port", Number(5009));
@@ -59,14 +54,14 @@ KVTypeRef CreateDocument() {
     uint8_t key[40];
     for (size_t b = 0; b < sizeof key; ++b) key[b] = static_cast<uint8_t>(i * 31 + b * 17);
     Set(station, "key", KVDataCreate(nullptr, key, sizeof key));
-    KVArrayRef channels = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+    KVArrayRef channels = KVArrayCreateStandard();
     for (int64_t channel : {1, 6, 11, 36, 40, 44, 48}) {
       KVTypeRef number = Number(channel);
       KVArrayAppendValue(channels, number);
       KVRelease(number);
     }
     Set(station, "channels", channels);
-    KVDictionaryRef properties = NewDictionary();
+    KVDictionaryRef properties = KVDictionaryCreateStandard();
     Set(properties, "syNm", Text("Station " + std::to_string(i)));
     Set(properties, "syCt", Text("admin@example.com"));
     Set(properties, "syLo", Text("Upstairs office, north wall"));

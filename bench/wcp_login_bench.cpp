@@ -13,6 +13,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 const char kGroup2048[] =
     "AC6BDB41324A9A9BF166DE5E1389582FAF72B6651987EE07FC3192943DB56050A37329CBB4A099ED8193E0757767A13D"
     "D52312AB4B03310DCD7F48A9DA04FD50E8083969EDB767B0CF6095179A163AB3661A05FBD5FAAAE82918A9962F0B93B8"
@@ -26,7 +28,7 @@ void BM_ConnectSRPLoginAndGet(benchmark::State &state) {
   station.SetPassword(std::string("pw"));
   station.SetSRPGroup(2048);
   KVStringRef name = KVStringCreateWithCString(nullptr, "Base", kKVStringEncodingUTF8);
-  station.SetProperty(FourCharCode("raNm"), name);
+  station.SetProperty(C("raNm"), name);
   KVRelease(name);
   if (station.Start("127.0.0.1", 0) != 0) {
     state.SkipWithError("station did not start");
@@ -34,7 +36,7 @@ void BM_ConnectSRPLoginAndGet(benchmark::State &state) {
   }
   std::string entry = station.Entry();
   uint8_t body[kWCPElementHeaderSize];
-  WCPPropertyElement element = {FourCharCode("raNm"), 0, 0};
+  WCPPropertyElement element = {C("raNm"), 0, 0};
   WCP_BuildElementHeader(&element, body);
   for (auto _ : state) {
     WCPSession *session = nullptr;

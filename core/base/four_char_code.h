@@ -10,7 +10,8 @@ constexpr uint32_t FourCharCode(const char (&text)[5]) {
          (uint32_t{static_cast<uint8_t>(text[2])} << 8) | uint32_t{static_cast<uint8_t>(text[3])};
 }
 
-// The short form tables of codes use: `using four_char_codes::C;` then C("raNm").
+// The one spelling of a code: C("raNm"), after `using four_char_codes::C;` in
+// a source file, as four_char_codes::C("raNm") in a header.
 namespace four_char_codes {
 constexpr uint32_t C(const char (&text)[5]) {
   return FourCharCode(text);

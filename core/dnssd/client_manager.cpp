@@ -71,7 +71,7 @@ void QuerySourceCancel(void *context) {
 }
 
 // Watches ref's socket from the main queue. On failure ref is deallocated
-// and -6700 returned.
+// and kGenericErr returned.
 int32_t StartQuerySource(DNSServiceRef ref, TallyhoQuery *query,
                          void (*failed)(TallyhoManager *, TaskQueueSourceRef, int32_t), TallyhoManager *manager) {
   int fd = TallyhoDNSSD()->refSockFD(ref);

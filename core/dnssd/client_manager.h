@@ -52,29 +52,30 @@ typedef int32_t (*TallyhoManagerTXTCallback)(TallyhoManagerRef manager, TallyhoM
 typedef int32_t (*TallyhoManagerKeyCallback)(TallyhoManagerRef manager, TallyhoManagerService *service, char **key,
                                              void *context);
 
-// 0, -6728 without memory, or the error of the library set-up (-6718 while it
-// has not succeeded). The first call must come from the thread that serves
-// the main queue (or after the task-queue library was set up there).
+// 0, kNoMemoryErr without memory, or the error of the library set-up
+// (kNotInitializedErr while it has not succeeded). The first call must come
+// from the thread that serves the main queue (or after the task-queue library
+// was set up there).
 int32_t TallyhoManager_Create(TallyhoManagerRef *manager);
-// -6740 not a manager.
+// kBadReferenceErr not a manager.
 int32_t TallyhoManager_SetEventCallback(TallyhoManagerRef manager, TallyhoManagerEventCallback callback,
                                         void *context);
 // Replaces the TXT and device-key callbacks (null: the default ones), before
-// browsing. -6740 not a manager, -6721 while browsing.
+// browsing. kBadReferenceErr not a manager, kInUseErr while browsing.
 int32_t TallyhoManager_SetDeviceCallbacks(TallyhoManagerRef manager, TallyhoManagerTXTCallback txtCallback,
                                           TallyhoManagerKeyCallback keyCallback, void *context);
-// Browses serviceType in domain (null: the default domains) on every
-// interface. -6740, -6721 when a browse runs, -6700 when its socket cannot be
-// watched, or the DNS-SD error.
+// Browses serviceType in domain (null: the default domains) on every interface.
+// kBadReferenceErr, kInUseErr when a browse runs, kGenericErr when its socket
+// cannot be watched, or the DNS-SD error.
 int32_t TallyhoManager_StartBrowse(TallyhoManagerRef manager, const char *serviceType, const char *domain);
 // Stops browsing and every TXT query and drops the services and devices
 // without events (on the main queue: at once; elsewhere by an item queued
-// there). No event queued before is delivered. -6740 not a manager.
+// there). No event queued before is delivered. kBadReferenceErr not a manager.
 int32_t TallyhoManager_Stop(TallyhoManagerRef manager);
 // Stops, marks the manager deleted and gives up the creator's reference.
-// -6740 not a manager.
+// kBadReferenceErr not a manager.
 int32_t TallyhoManager_Delete(TallyhoManagerRef manager);
-// -6740 not a manager.
+// kBadReferenceErr not a manager.
 int32_t TallyhoManager_Retain(TallyhoManagerRef manager);
 void TallyhoManager_Release(TallyhoManagerRef manager);
 
@@ -126,10 +127,11 @@ struct TallyhoAddressEntry {
 // and 1500 ms passed without a new answer, or 10 s after the last answer.
 //
 // 0 and the list (the caller frees it with TallyhoManager_FreeAddressList);
-// -6740 not a manager; -6705 no list pointer; -6727 no such device, nothing to query or no address;
-// the first error of an answer (-6705 wrong class or type, -6742 short SRV
-// data, -6743 wrong address length, -6762 an answer for a finished query);
-// DNS-SD and poll errors.
+// kBadReferenceErr not a manager; kParamErr no list pointer; kNotFoundErr no
+// such device, nothing to query or no address; the first error of an answer
+// (kParamErr wrong class or type, kMalformedErr short SRV data, kSizeErr wrong
+// address length, kInternalErr an answer for a finished query); DNS-SD and poll
+// errors.
 int32_t TallyhoManager_Resolve(TallyhoManagerRef manager, KVTypeRef deviceRecord, uint32_t flags,
                                TallyhoAddressEntry **addressList);
 void TallyhoManager_FreeAddressList(TallyhoAddressEntry *addressList);

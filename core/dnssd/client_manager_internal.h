@@ -13,12 +13,12 @@
 #include "core/dnssd/client_manager.h"
 #include "core/loop/task_queue.h"
 
-constexpr uint32_t kTallyhoManagerMagic = FourCharCode("gmjb");
-constexpr uint32_t kTallyhoManagerFreedMagic = FourCharCode("GMJB");
-constexpr uint32_t kTallyhoServiceMagic = FourCharCode("vsjb");
-constexpr uint32_t kTallyhoServiceFreedMagic = FourCharCode("VSJB");
-constexpr uint32_t kTallyhoDeviceMagic = FourCharCode("vdjb");
-constexpr uint32_t kTallyhoDeviceFreedMagic = FourCharCode("VDJB");
+constexpr uint32_t kTallyhoManagerMagic = four_char_codes::C("gmjb");
+constexpr uint32_t kTallyhoManagerFreedMagic = four_char_codes::C("GMJB");
+constexpr uint32_t kTallyhoServiceMagic = four_char_codes::C("vsjb");
+constexpr uint32_t kTallyhoServiceFreedMagic = four_char_codes::C("VSJB");
+constexpr uint32_t kTallyhoDeviceMagic = four_char_codes::C("vdjb");
+constexpr uint32_t kTallyhoDeviceFreedMagic = four_char_codes::C("VDJB");
 
 constexpr uint16_t kTallyhoTypeA = 1;
 constexpr uint16_t kTallyhoTypeCNAME = 5;

@@ -89,7 +89,7 @@ KVStringRef TallyhoManagerDevice_CopyName(KVTypeRef record) {
 }
 
 KVArrayRef TallyhoManagerDevice_CopySSIDList(KVTypeRef record) {
-  KVArrayRef list = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVArrayRef list = KVArrayCreateStandard();
   if (!list) return nullptr;
   for (unsigned index = 1;; ++index) {
     char key[16];

@@ -56,7 +56,7 @@ void RecordError(ResolveState *state, int32_t error) {
   state->done = true;
 }
 
-// Moves the node from the running list to the finished one; -6762 when it is
+// Moves the node from the running list to the finished one; kInternalErr when it is
 // not running.
 int32_t FinishQuery(AddressQuery *node) {
   ResolveState *state = node->state;

@@ -47,14 +47,14 @@ struct FormatContext {
 // The three sinks. Fixed buffer: copies what fits into capacity - 1 bytes,
 // never splitting a UTF-8 sequence, and takes nothing more once it had to
 // cut. Growing buffer: reallocates to 256 bytes, or the needed size rounded
-// up to a multiple of 1024 (-6728 when memory runs out). Callback: hands each
+// up to a multiple of 1024 (kNoMemoryErr when memory runs out). Callback: hands each
 // piece to userWriter unchanged. Neither buffer sink writes the final NUL.
 int32_t FormatWriteToBuffer(const char *text, size_t length, FormatContext *context);
 int32_t FormatWriteToGrowingBuffer(const char *text, size_t length, FormatContext *context);
 int32_t FormatWriteToCallback(const char *text, size_t length, FormatContext *context);
 
 // Total characters handed to the sink, or a negative error (a sink error, -1
-// for a malformed length modifier, -6751 when the total passes INT32_MAX).
+// for a malformed length modifier, kOverflowErr when the total passes INT32_MAX).
 int32_t FormatV(FormatContext *context, const char *format, va_list args);
 int32_t FormatToContext(FormatContext *context, const char *format, ...);
 

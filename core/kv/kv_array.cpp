@@ -62,6 +62,10 @@ KVArrayRef KVArrayCreateMutable(KVAllocatorRef allocator, int32_t, const KVArray
   return KVArrayCreate(allocator, nullptr, 0, callbacks);
 }
 
+KVArrayRef KVArrayCreateStandard() {
+  return KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+}
+
 int32_t KVArrayGetCount(KVTypeRef object) {
   auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
   return array != nullptr ? array->count : 0;

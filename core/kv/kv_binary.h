@@ -14,11 +14,11 @@
 #include "core/kv/kv_object.h"
 
 // A new data object holding the document of object. Dictionaries are written
-// in their enumeration order. -6735 for an object of a class without a KVB0
-// form (anywhere in the tree), -6740 for an invalid object.
+// in their enumeration order. kUnsupportedErr for an object of a class without a KVB0
+// form (anywhere in the tree), kBadReferenceErr for an invalid object.
 int32_t KVBinaryWrite(KVAllocatorRef allocator, KVTypeRef object, KVDataRef *outData);
 
 // The object tree of a document; bytes after "END!" are ignored. The caller
 // owns the result; on failure nothing is handed back. More than 256 nested
-// arrays and dictionaries: -6742.
+// arrays and dictionaries: kMalformedErr.
 int32_t KVBinaryRead(KVAllocatorRef allocator, const void *bytes, size_t length, KVTypeRef *outObject);

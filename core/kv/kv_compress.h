@@ -5,17 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// Longest uncompressed block either direction accepts (-6751 beyond), so that
+// Longest uncompressed block either direction accepts (kOverflowErr beyond), so that
 // a stored length never makes the reader allocate more.
 constexpr size_t kKVCompressMaxLength = size_t{64} << 20;
 
 // A new malloc'ed container of the bytes and its length; either out-pointer
-// may be null (a result nobody takes is freed). zlib failures are -6728 (out
-// of memory) or -6742.
+// may be null (a result nobody takes is freed). zlib failures are kNoMemoryErr (out
+// of memory) or kMalformedErr.
 int32_t CompressBytes(const void *bytes, size_t length, uint8_t **outBytes, size_t *outLength);
 
 // A new malloc'ed block of the uncompressed bytes (at least 1 byte even when
-// empty) and their length. -6742 for fewer than 8 bytes or a broken stream,
-// -6748 for a wrong magic, -6751 for a stored length past the limit; a stream
-// that inflates to more than the stored length is broken.
+// empty) and their length. kMalformedErr for fewer than 8 bytes or a broken
+// stream, kMismatchErr for a wrong magic, kOverflowErr for a stored length past
+// the limit; a stream that inflates to more than the stored length is broken.
 int32_t DecompressBytes(const void *bytes, size_t length, uint8_t **outBytes, size_t *outLength);

@@ -1,5 +1,5 @@
 // Data objects: a byte buffer that grows by fixed steps (256, 4096, then
-// multiples of 32768 bytes). Lengths are at most INT32_MAX (-6751 beyond).
+// multiples of 32768 bytes). Lengths are at most INT32_MAX (kOverflowErr beyond).
 #pragma once
 
 #include "core/kv/kv_object.h"

@@ -92,6 +92,11 @@ KVDictionaryRef KVDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capa
   return err == kNoErr ? dictionary : nullptr;
 }
 
+KVDictionaryRef KVDictionaryCreateStandard() {
+  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                   &kKVTypeDictionaryValueCallBacks);
+}
+
 KVDictionaryRef KVDictionaryCreate(KVAllocatorRef allocator, const KVTypeRef *keys, const KVTypeRef *values,
                                    int32_t count, const KVDictionaryKeyCallBacks *keyCallbacks,
                                    const KVDictionaryValueCallBacks *valueCallbacks) {

@@ -21,6 +21,9 @@ int32_t KVLDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
                                    const KVDictionaryKeyCallBacks *keyCallbacks,
                                    const KVDictionaryValueCallBacks *valueCallbacks,
                                    KVDictionaryRef *outDictionary);
+// Mutable, with the standard callbacks (keys and values owned by reference
+// count) and the default capacity; null when out of memory.
+KVDictionaryRef KVDictionaryCreateStandard();
 // Capacity count, holding the count pairs; null on any failure.
 KVDictionaryRef KVDictionaryCreate(KVAllocatorRef allocator, const KVTypeRef *keys, const KVTypeRef *values,
                                    int32_t count, const KVDictionaryKeyCallBacks *keyCallbacks,
@@ -29,16 +32,16 @@ KVDictionaryRef KVDictionaryCreate(KVAllocatorRef allocator, const KVTypeRef *ke
 int32_t KVDictionaryGetCount(KVTypeRef dictionary);
 // Not retained; null when missing or not a dictionary.
 KVTypeRef KVDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key);
-// -6740 not a dictionary, -6727 key missing.
+// kBadReferenceErr not a dictionary, kNotFoundErr key missing.
 int32_t KVLDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef *outValue);
 bool KVDictionaryContainsKey(KVTypeRef dictionary, KVTypeRef key);
 
 // Adds the pair, or replaces the value of an existing key (whose first key
 // object is kept). The new value is retained before the old one is released.
-// Null key: -6705.
+// Null key: kParamErr.
 int32_t KVDictionarySetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef value);
 int32_t KVLDictionarySetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef value);
-// A missing key is no error. Null key: -6705.
+// A missing key is no error. Null key: kParamErr.
 int32_t KVDictionaryRemoveValue(KVTypeRef dictionary, KVTypeRef key);
 int32_t KVDictionaryRemoveAllValues(KVTypeRef dictionary);
 

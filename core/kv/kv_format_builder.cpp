@@ -12,11 +12,6 @@
 
 namespace {
 
-bool IsContainer(KVTypeRef object) {
-  KVTypeID type = KVGetTypeID(object);
-  return type == kKVArrayTypeID || type == kKVDictionaryTypeID;
-}
-
 struct Conversion {
   int32_t hashes = 0;
   int32_t longs = 0;
@@ -63,7 +58,7 @@ class Builder {
     KVRelease(pendingKey_);
     pendingKey_ = nullptr;
   }
-  bool InDictionary() const { return KVGetTypeID(current_) == kKVDictionaryTypeID; }
+  bool InDictionary() const { return KVIsDictionary(current_); }
 
   KVTypeRef current_;
   std::vector<KVTypeRef> stack_;
@@ -105,10 +100,9 @@ int32_t Builder::Run(const char *format) {
 int32_t Builder::Open(char bracket) {
   KVTypeRef container = nullptr;
   if (bracket == '[') {
-    container = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+    container = KVArrayCreateStandard();
   } else {
-    container = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                          &kKVTypeDictionaryValueCallBacks);
+    container = KVDictionaryCreateStandard();
   }
   if (container == nullptr) return kNoMemoryErr;
   int32_t err = Add(container);
@@ -245,7 +239,7 @@ int32_t Builder::Value(const Conversion &conversion) {
         return kNoErr;
       }
       if (conversion.hashes >= 2) {
-        if (KVGetTypeID(object) != kKVDictionaryTypeID) return kTypeErr;
+        if (!KVIsDictionary(object)) return kTypeErr;
         if (!InDictionary() || pendingKey_ != nullptr) return kParamErr;
         return KVDictionaryMergeFrom(current_, object);
       }
@@ -365,7 +359,7 @@ int32_t Builder::AddCreated(int32_t createErr, KVTypeRef value) {
 int32_t KVLBuildFormatted(KVAllocatorRef allocator, KVTypeRef container, KVTypeRef *outObject,
                           const char *format, va_list args) {
   if (allocator != nullptr || format == nullptr) return kParamErr;
-  if (container != nullptr && !IsContainer(container)) return kTypeErr;
+  if (container != nullptr && !KVIsContainer(container)) return kTypeErr;
   va_list copy;
   va_copy(copy, args);
   int32_t err = kNoErr;
@@ -398,7 +392,7 @@ int32_t KVCreateFormatted(KVAllocatorRef allocator, KVTypeRef *outObject, const 
 }
 
 int32_t KVAppendFormattedV(KVAllocatorRef allocator, KVTypeRef container, const char *format, va_list args) {
-  if (!IsContainer(container)) return kTypeErr;
+  if (!KVIsContainer(container)) return kTypeErr;
   return KVLBuildFormatted(allocator, container, nullptr, format, args);
 }
 

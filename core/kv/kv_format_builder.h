@@ -6,17 +6,17 @@
 //   '[' '{'   open an array or a dictionary (101 buckets), standard callbacks,
 //             added to the current container; it becomes the current one.
 //   ']' '}'   close the current container (either closes either kind); one
-//             too many is -6742. Containers left open at the end are closed.
+//             too many is kMalformedErr. Containers left open at the end are closed.
 //   text      up to '=', ';' or the end: before '=' a key, else a string
 //             value (the ';' is consumed). Brackets do not end text, so "[x]"
 //             is an array holding "x]".
 //   %k?=      a key: %kC (uint32_t code), %kO/%ko (object), %kU (const
 //             uint8_t[16] UUID), %ks (const char *, precision: at most that
 //             many bytes). Other letters, a precision on C/O/U, or no '='
-//             after it: -6717.
+//             after it: kFormatErr.
 //   %?        a value: %O/%o (object; "%#O" a deep copy; "%##O" merges a
-//             dictionary into the current one, -6756 for another class,
-//             -6705 outside a dictionary or with a key pending), %s (const
+//             dictionary into the current one, kTypeErr for another class,
+//             kParamErr outside a dictionary or with a key pending), %s (const
 //             char *, precision as %ks), %i (int; %li and %lli int64_t),
 //             %b (int: a boolean), %C (uint32_t: a 4-byte string), %D/%d
 //             (const void *, size_t: data), %T (six ints: year, month, day,
@@ -25,11 +25,11 @@
 //             the precision, or "%##a" with two '#'), %@ (KVTypeRef *: gets
 //             the current container, not retained; adds nothing). A null
 //             object or text for %O or %s adds nothing and drops the pending
-//             key; other null pointers are -6705. A precision on O, i, b, C,
-//             D, T or @, or another conversion character: -6717; ".*" takes
-//             an int (negative: -6743).
+//             key; other null pointers are kParamErr. A precision on O, i, b, C,
+//             D, T or @, or another conversion character: kFormatErr; ".*" takes
+//             an int (negative: kSizeErr).
 // A key is allowed only inside a dictionary with no key pending, and a value
-// goes into a dictionary only under a pending key (-6742 otherwise).
+// goes into a dictionary only under a pending key (kMalformedErr otherwise).
 //
 // Create mode: the first value made outside any container (the outermost
 // container, or a lone value as for "%i") is the result, owned by the caller.
@@ -37,9 +37,9 @@
 // On error the result is released; *outObject is set only on success.
 //
 // Append mode: the values go into the given container (array or dictionary,
-// else -6756). On error the values added before the failing step stay.
+// else kTypeErr). On error the values added before the failing step stay.
 //
-// allocator must be null (-6705). Out of memory: -6728. A format is a literal
+// allocator must be null (kParamErr). Out of memory: kNoMemoryErr. A format is a literal
 // of the program; outside text is only ever an argument. Same thread rules as
 // the objects touched.
 #pragma once

@@ -47,12 +47,12 @@ class Step {
   int32_t Apply(KVTypeRef *current) const {
     if (kind_ == kStay) return kNoErr;
     if (kind_ == kIndex) {
-      if (KVGetTypeID(*current) != kKVArrayTypeID) return kTypeErr;
+      if (!KVIsArray(*current)) return kTypeErr;
       if (index_ >= KVArrayGetCount(*current)) return kRangeErr;
       *current = KVArrayGetValueAtIndex(*current, static_cast<int32_t>(index_));
       return kNoErr;
     }
-    if (KVGetTypeID(*current) != kKVDictionaryTypeID) return kTypeErr;
+    if (!KVIsDictionary(*current)) return kTypeErr;
     KVTypeRef value = KVDictionaryGetValue(*current, key_);
     if (value == nullptr) return kNotFoundErr;
     *current = value;
@@ -188,7 +188,7 @@ bool Is(const char *type, const char *name) {
 
 // The text of a string for the conversions that parse it.
 int32_t ParsedText(KVTypeRef object, int32_t tooLongErr, const char **text, size_t *length) {
-  if (KVGetTypeID(object) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(object)) return kTypeErr;
   int32_t stringLength = KVStringGetLength(object);
   if (static_cast<size_t>(stringLength) > kMaxParsedTextLength) return tooLongErr;
   *text = KVStringGetCStringPtr(object, kKVStringEncodingUTF8);
@@ -198,7 +198,7 @@ int32_t ParsedText(KVTypeRef object, int32_t tooLongErr, const char **text, size
 
 // Six bytes of data, or a MAC address text.
 int32_t ReadMAC(KVTypeRef object, uint8_t mac[6]) {
-  if (KVGetTypeID(object) == kKVDataTypeID) {
+  if (KVIsData(object)) {
     if (KVDataGetLength(object) != 6) return kSizeErr;
     memcpy(mac, KVDataGetBytePtr(object), 6);
     return kNoErr;
@@ -234,7 +234,7 @@ int32_t ConvertInteger(KVTypeRef object, const char *type, void *result) {
 }
 
 int32_t ConvertText(KVTypeRef object, void *result) {
-  if (KVGetTypeID(object) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(object)) return kTypeErr;
   char *copy = nullptr;
   int32_t err = KVStringCopyUTF8(object, &copy);
   if (err != kNoErr) return err;
@@ -247,7 +247,7 @@ int32_t ConvertText(KVTypeRef object, void *result) {
 }
 
 int32_t ConvertTextToBuffer(KVTypeRef object, void *result, size_t size) {
-  if (KVGetTypeID(object) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(object)) return kTypeErr;
   auto length = static_cast<size_t>(KVStringGetLength(object));
   if (size <= length) return kSizeErr;
   if (result != nullptr) memcpy(result, KVStringGetCStringPtr(object, kKVStringEncodingUTF8), length + 1);
@@ -285,7 +285,7 @@ int32_t ConvertCode(KVTypeRef object, void *result) {
 
 // ipv4, vers and svers: a text parsed into a uint32_t.
 int32_t ConvertParsedNumber(KVTypeRef object, const char *type, void *result) {
-  if (KVGetTypeID(object) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(object)) return kTypeErr;
   const char *text = KVStringGetCStringPtr(object, kKVStringEncodingUTF8);
   auto length = static_cast<size_t>(KVStringGetLength(object));
   if (result == nullptr) return kParamErr;
@@ -315,7 +315,7 @@ int32_t ConvertUUID(KVTypeRef object, void *result) {
 }
 
 int32_t ConvertStringUUID(KVTypeRef object, void *result) {
-  if (KVGetTypeID(object) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(object)) return kTypeErr;
   int32_t err = TextToUUID(KVStringGetCStringPtr(object, kKVStringEncodingUTF8),
                            static_cast<size_t>(KVStringGetLength(object)), false, nullptr);
   if (err == kNoErr && result != nullptr) *static_cast<KVTypeRef *>(result) = object;
@@ -353,7 +353,7 @@ int32_t ConvertFixedData(KVTypeRef object, const char *type, void *result) {
     // Past INT32_MAX no data can match; the exact value no longer matters.
     if (size <= INT32_MAX) size = size * 10 + (*p - '0');
   }
-  if (KVGetTypeID(object) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(object)) return kTypeErr;
   if (KVDataGetLength(object) != size) return kSizeErr;
   if (result != nullptr && size > 0) memcpy(result, KVDataGetBytePtr(object), static_cast<size_t>(size));
   return kNoErr;
@@ -382,7 +382,7 @@ int32_t Convert(KVTypeRef object, const char *type, void *result, va_list *args)
     return kNoErr;
   }
   if (Is(type, "bool")) {
-    if (KVGetTypeID(object) != kKVBooleanTypeID) return kTypeErr;
+    if (!KVIsBoolean(object)) return kTypeErr;
     if (result != nullptr) *static_cast<uint8_t *>(result) = KVBooleanGetValue(object) ? 1 : 0;
     return kNoErr;
   }
@@ -467,7 +467,7 @@ int32_t KVObjectGetInt64(KVTypeRef object, int64_t *outValue) {
 
 int32_t KVArrayCreateSortedByKeyPath(KVTypeRef array, const char *path, KVArrayRef *outSorted) {
   if (path == nullptr || outSorted == nullptr) return kParamErr;
-  if (KVGetTypeID(array) != kKVArrayTypeID) return kTypeErr;
+  if (!KVIsArray(array)) return kTypeErr;
   if (*path == '\0') return kNotFoundErr;
   std::vector<Step> steps;
   for (const char *p = path;;) {

@@ -55,7 +55,7 @@ struct KVDictionary {
   KVDictionaryNode **buckets;
 };
 
-// Containers nested deeper than this are refused by the readers (-6742), which
+// Containers nested deeper than this are refused by the readers (kMalformedErr), which
 // keeps every recursion over a tree they built within a small stack.
 constexpr int32_t kKVLMaxNestingDepth = 256;
 

@@ -8,7 +8,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_string.h"
 
-// A UTF-8 string of length bytes of text (cut at a NUL); -6751 past
+// A UTF-8 string of length bytes of text (cut at a NUL); kOverflowErr past
 // INT32_MAX bytes.
 inline int32_t KVLCreateTextKey(const char *text, size_t length, KVStringRef *outString) {
   if (length > INT32_MAX) return kOverflowErr;

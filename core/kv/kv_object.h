@@ -62,6 +62,23 @@ struct KVRuntimeClass {
 KVTypeID KVGetTypeID(KVTypeRef object);
 int32_t KVLGetTypeID(KVTypeRef object, KVTypeID *outID);
 
+// Whether object is a valid object of the class; false for null.
+template <KVTypeID kClass>
+bool KVIsOfClass(KVTypeRef object) {
+  return KVGetTypeID(object) == kClass;
+}
+inline constexpr auto KVIsArray = KVIsOfClass<kKVArrayTypeID>;
+inline constexpr auto KVIsBoolean = KVIsOfClass<kKVBooleanTypeID>;
+inline constexpr auto KVIsData = KVIsOfClass<kKVDataTypeID>;
+inline constexpr auto KVIsDate = KVIsOfClass<kKVDateTypeID>;
+inline constexpr auto KVIsDictionary = KVIsOfClass<kKVDictionaryTypeID>;
+inline constexpr auto KVIsNumber = KVIsOfClass<kKVNumberTypeID>;
+inline constexpr auto KVIsString = KVIsOfClass<kKVStringTypeID>;
+// An array or a dictionary.
+inline bool KVIsContainer(KVTypeRef object) {
+  return KVIsArray(object) || KVIsDictionary(object);
+}
+
 KVTypeRef KVRetain(KVTypeRef object);
 void KVRelease(KVTypeRef object);
 bool KVEqual(KVTypeRef object1, KVTypeRef object2);

@@ -91,7 +91,7 @@ int32_t KVStringGetBytes(KVTypeRef string, int32_t location, int32_t length, uin
                          int32_t *usedBufferLength);
 int64_t KVStringGetMaximumSizeForEncoding(int32_t length, uint32_t encoding);
 
-// UTF-8 only (-6735 otherwise); a static string: -6731.
+// UTF-8 only (kUnsupportedErr otherwise); a static string: kImmutableErr.
 int32_t KVStringAppendCString(KVTypeRef string, const char *text, uint32_t encoding);
 
 // -1, 0 or 1 by unsigned byte order of the UTF-8 texts; -1 when either is not

@@ -42,7 +42,7 @@ int32_t WalkSegment(KVTypeRef *current, const char *segment, size_t length) {
     *current = array->values[index];
     return kNoErr;
   }
-  if (KVGetTypeID(*current) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(*current)) return kTypeErr;
   KVStringRef key = nullptr;
   int32_t err = CreateKey(segment, length, &key);
   if (err != kNoErr) return err;

@@ -17,9 +17,9 @@ int32_t KVStringCopyUTF8(KVTypeRef string, char **outText);
 // Sets value (or with null removes it) at a path of segments separated by
 // '.': "a.b.c" sets c in the dictionary under b in the one under a, creating
 // missing dictionaries on the way; "list.[2].name" goes through element 2 of
-// an array; "list." appends to the array list. -6717 for a bad index segment
-// or a last segment that does not fit the object it applies to, -6756 for an
-// object of the wrong class on the way, -6710 for an index outside its array.
+// an array; "list." appends to the array list. kFormatErr for a bad index segment
+// or a last segment that does not fit the object it applies to, kTypeErr for an
+// object of the wrong class on the way, kRangeErr for an index outside its array.
 // Dictionaries created before a failure stay.
 int32_t KVSetValueAtKeyPath(KVTypeRef root, const char *path, KVTypeRef value);
 
@@ -37,7 +37,7 @@ struct KVDictionaryIterator {
   uint32_t count;
 };
 
-// -6756 when dictionary is not one.
+// kTypeErr when dictionary is not one.
 int32_t KVDictionaryIteratorCreate(KVTypeRef dictionary, KVDictionaryIterator **outIterator);
 // The next pair (either out-pointer may be null); false at the end.
 bool KVDictionaryIteratorNext(KVDictionaryIterator *iterator, KVTypeRef *key, KVTypeRef *value);

@@ -134,7 +134,7 @@ class XMLWriter {
     pairs.reserve(static_cast<size_t>(dictionary->count));
     for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
       for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-        if (KVGetTypeID(node->key) != kKVStringTypeID) return kBadReferenceErr;
+        if (!KVIsString(node->key)) return kBadReferenceErr;
         pairs.push_back(node);
       }
     }

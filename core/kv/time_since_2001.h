@@ -4,6 +4,6 @@
 #include <cstdint>
 #include <ctime>
 
-// `time` holds UTC fields (null: now). -6710 for a time before 2001, -6700
+// `time` holds UTC fields (null: now). kRangeErr for a time before 2001, kGenericErr
 // when a time cannot be converted.
 int32_t GetSecondsSince2001(const struct tm *time, int64_t *seconds);

@@ -275,7 +275,7 @@ int32_t LogUtils_ApplyConfig(const char *config) {
 }
 
 int32_t LogUtils_ApplyConfigString(KVTypeRef config) {
-  if (KVGetTypeID(config) != KVStringGetTypeID()) return kTypeErr;
+  if (!KVIsString(config)) return kTypeErr;
   const char *text = KVStringGetCStringPtr(config, kKVStringEncodingUTF8);
   if (text == nullptr || *text == '\0') return kNoErr;
   return LogUtils_ApplyConfig(text);

@@ -85,7 +85,7 @@ int32_t LogUtils_CheckOutsideConfig(const char *config) {
 void LogUtils_HandleConfigChange(KVTypeRef userInfo) {
   LogUtils_Initialize();
   KVTypeRef config = KVDictionaryGetValue(userInfo, KVSTR("LogUtils.config"));
-  if (config && KVGetTypeID(config) == KVStringGetTypeID()) {
+  if (KVIsString(config)) {
     LogUtils_Log(&gLogUtilsCategory, __func__, kLogLevelNotice, "*** LogUtils ConfigChanged: '%@'\n", config);
     int32_t error = LogUtils_CheckOutsideConfig(KVStringGetCStringPtr(config, kKVStringEncodingUTF8));
     if (error == kParamErr) {

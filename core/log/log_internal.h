@@ -51,13 +51,13 @@ struct LogFileParameters {
   int32_t backupCount;
 };
 
-// Reads an output text without opening anything: 0, or -6704, -6705, -6735
-// or -6756. The paths point into the text.
+// Reads an output text without opening anything: 0, or kPathMissingErr,
+// kParamErr, kUnsupportedErr or kTypeErr. The paths point into the text.
 int32_t LogOutput_Parse(const char *text, size_t length, LogFileParameters *parameters);
 
 // The output with exactly this text, made when there is none yet (it then
-// has no users). 0, or LogOutput_Parse's errors, -6755 when the file cannot
-// be opened, -6728. Under the lock.
+// has no users). 0, or LogOutput_Parse's errors, kOpenErr when the file cannot
+// be opened, kNoMemoryErr. Under the lock.
 int32_t LogOutput_FindOrCreate(const char *text, size_t length, LogOutput **output);
 // Moves a category to another output (null for none), keeping the user
 // counts. Under the lock.
@@ -75,7 +75,7 @@ struct LogActionText {
   size_t valueLength;
 };
 
-// Splits a configuration text into its actions: 0, -6742 or -6728. The
+// Splits a configuration text into its actions: 0, kMalformedErr or kNoMemoryErr. The
 // caller frees *actions with free().
 int32_t LogParseConfig(const char *config, LogActionText **actions, size_t *count);
 

@@ -172,7 +172,7 @@ int32_t LogUtils_Initialize() {
     NotifyCenter_AddObserver(NotifyCenter_GetDistributedCenter(), nullptr, __LogUtils_ConfigChanged,
                              KVSTR("LogUtils.configChanged"), nullptr);
     KVTypeRef config = Prefs_CopyAppValue(KVSTR("LogUtils.config"), kKVPreferencesCurrentApplication);
-    if (KVGetTypeID(config) == KVStringGetTypeID()) LogUtils_ApplyConfigString(config);
+    if (KVIsString(config)) LogUtils_ApplyConfigString(config);
     KVRelease(config);
     gInitialized.store(true, std::memory_order_release);
   }

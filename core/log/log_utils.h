@@ -108,21 +108,21 @@ constexpr size_t kLogMaxStoredActions = 256;
 // Stores the actions of the text (an action of the same pattern and name,
 // ignoring case, gets the new value; others are appended, within
 // kLogMaxStoredActions) and applies all stored actions to every active
-// category. A text is taken whole or not at all: -6742 when an action lacks
-// its ':' or '=' or has nothing after the ':', or the error of an output that
-// cannot be made (-6704, -6705, -6735, -6755, -6756; -6728 when memory runs
-// out), and then nothing of it is stored.
-// Null deletes every stored action without changing the categories.
+// category. A text is taken whole or not at all: kMalformedErr when an action
+// lacks its ':' or '=' or has nothing after the ':', or the error of an output
+// that cannot be made (kPathMissingErr, kParamErr, kUnsupportedErr, kOpenErr,
+// kTypeErr; kNoMemoryErr when memory runs out), and then nothing of it is
+// stored. Null deletes every stored action without changing the categories.
 int32_t LogUtils_ApplyConfig(const char *config);
 // The string's text through LogUtils_ApplyConfig; an empty text does nothing.
-// -6756 when it is not a string.
+// kTypeErr when it is not a string.
 int32_t LogUtils_ApplyConfigString(KVTypeRef config);
 
 // Whether a configuration that came from outside the process may be applied:
 // 0 when every file it would open (the "path" and "backup" of "console" and
 // "file" outputs) is an absolute path inside the program's log folder,
-// without "." or ".." levels; -6705 when one is not (or the folder is
-// unknown); -6742 for a malformed text. An empty text opens nothing: 0.
+// without "." or ".." levels; kParamErr when one is not (or the folder is
+// unknown); kMalformedErr for a malformed text. An empty text opens nothing: 0.
 int32_t LogUtils_CheckOutsideConfig(const char *config);
 
 // The program's log folder, ending in '/': "Corva/Wendock/Logs/" in the

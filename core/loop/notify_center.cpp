@@ -16,10 +16,12 @@
 
 namespace {
 
-constexpr uint32_t kCenterMagic = FourCharCode("cnfc");
-constexpr uint32_t kCenterClosed = FourCharCode("CNFC");
-constexpr uint32_t kObserverMagic = FourCharCode("onfc");
-constexpr uint32_t kObserverFreed = FourCharCode("ONFC");
+using four_char_codes::C;
+
+constexpr uint32_t kCenterMagic = C("cnfc");
+constexpr uint32_t kCenterClosed = C("CNFC");
+constexpr uint32_t kObserverMagic = C("onfc");
+constexpr uint32_t kObserverFreed = C("ONFC");
 
 constexpr const char *kGroup = "232.5.15.73";
 constexpr uint16_t kPort = 3721;
@@ -65,14 +67,6 @@ struct in_addr GroupAddress() {
   struct in_addr group = {};
   inet_pton(AF_INET, kGroup, &group);
   return group;
-}
-
-bool IsString(KVTypeRef object) {
-  return object && KVGetTypeID(object) == KVStringGetTypeID();
-}
-
-bool IsDictionary(KVTypeRef object) {
-  return object && KVGetTypeID(object) == KVDictionaryGetTypeID();
 }
 
 void Close(NotifyCenter *center) {
@@ -170,8 +164,8 @@ void Deliver(NotifyCenter *center, KVStringRef name, KVTypeRef object, KVTypeRef
 }
 
 int32_t SendDistributed(NotifyCenter *center, KVStringRef name, KVTypeRef object, KVTypeRef userInfo) {
-  if (object && !IsString(object)) return kTypeErr;
-  if (!IsString(name) || (userInfo && !IsDictionary(userInfo))) return kTypeErr;
+  if (object && !KVIsString(object)) return kTypeErr;
+  if (!KVIsString(name) || (userInfo && !KVIsDictionary(userInfo))) return kTypeErr;
   KVDictionaryRef message =
       KVDictionaryCreateMutable(nullptr, 3, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
   if (!message) return kNoMemoryErr;
@@ -204,11 +198,11 @@ void ReceiveCallBack(KVSocketRef, uint32_t, KVDataRef, const void *, void *info)
   }
   KVTypeRef root = nullptr;
   if (KVBinaryRead(nullptr, center->buffer, length, &root) != kNoErr) return;
-  if (IsDictionary(root)) {
+  if (KVIsDictionary(root)) {
     KVTypeRef name = KVDictionaryGetValue(root, KVSTR("name"));
     KVTypeRef object = KVDictionaryGetValue(root, KVSTR("object"));
     KVTypeRef userInfo = KVDictionaryGetValue(root, KVSTR("userInfo"));
-    if (IsString(name) && (!object || IsString(object)) && (!userInfo || IsDictionary(userInfo))) {
+    if (KVIsString(name) && (!object || KVIsString(object)) && (!userInfo || KVIsDictionary(userInfo))) {
       Deliver(center, static_cast<KVStringRef>(name), object, userInfo);
     }
   }
@@ -266,7 +260,7 @@ void NotifyCenter_AddObserver(NotifyCenterRef centerRef, void *context, NotifyCa
   CenterUse use(centerRef);
   NotifyCenter *center = use.get();
   if (!center || !callback) return;
-  if (center->distributed && object && !IsString(object)) return;
+  if (center->distributed && object && !KVIsString(object)) return;
   auto *observer = static_cast<NotifyObserver *>(calloc(1, sizeof(NotifyObserver)));
   if (!observer) return;
   observer->magic = kObserverMagic;

@@ -15,7 +15,7 @@
 // a delivery is not called for it) and may shut the module down. A center
 // stays usable by a post already under way when NotifyCenter_Shutdown runs
 // and is freed by the last one; a later call with the old pointer is refused
-// (-6740) or does nothing.
+// (kBadReferenceErr) or does nothing.
 //
 // The distributed center sets the run loop up on the calling thread when it
 // is not yet (core/run_loop.h): open it on the run loop's thread first.
@@ -47,11 +47,11 @@ void NotifyCenter_AddObserver(NotifyCenterRef center, void *context, NotifyCallb
                               KVStringRef name, KVTypeRef object);
 
 // Local center: calls the matching observers, then 0. Distributed center:
-// sends one datagram: 0 when every byte was sent, -6756 when the name is not
+// sends one datagram: 0 when every byte was sent, kTypeErr when the name is not
 // a string, the object not a string or the user info not a dictionary,
-// -6728 without memory, -6751 when the encoding exceeds 32768 bytes (no
+// kNoMemoryErr without memory, kOverflowErr when the encoding exceeds 32768 bytes (no
 // receiver would take it), or the Windows Sockets error of the send. Both:
-// -6740 for an invalid center.
+// kBadReferenceErr for an invalid center.
 int32_t NotifyCenter_PostNotification(NotifyCenterRef center, KVStringRef name, KVTypeRef object,
                                       KVTypeRef userInfo);
 

@@ -11,8 +11,10 @@
 
 namespace {
 
-constexpr uint32_t kRequestMagic = FourCharCode("prmc");
-constexpr uint32_t kRequestFreed = FourCharCode("PRMC");
+using four_char_codes::C;
+
+constexpr uint32_t kRequestMagic = C("prmc");
+constexpr uint32_t kRequestFreed = C("PRMC");
 
 struct PerformRequest {
   uint32_t magic;

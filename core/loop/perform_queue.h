@@ -17,13 +17,13 @@
 
 typedef void (*PerformFunction)(void *context);
 
-// 0, or the error of the run loop's set-up, -6728 without memory, 22 when the
+// 0, or the error of the run loop's set-up, kNoMemoryErr without memory, 22 when the
 // lock cannot be made. 0 when started already.
 int32_t RunLoop_InitPerformQueue();
 // A delay above 0 runs the function that many seconds later; 0, a negative
 // delay or NaN at the next drain. Starts the queue when needed. reserved is
-// not used. 0, the start's error, -6705 for a null function, -6728 without
-// memory, -6700 when the delay's timer cannot be made; on error nothing is
+// not used. 0, the start's error, kParamErr for a null function, kNoMemoryErr without
+// memory, kGenericErr when the delay's timer cannot be made; on error nothing is
 // queued.
 int32_t RunLoop_PerformAfterDelay(PerformFunction function, void *context, void *reserved,
                                   double delaySeconds);

@@ -11,6 +11,7 @@
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
 #include "platform/sync/sync_clock.h"
+#include "platform/sync/sync_critical_section.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ RunLoopModule gModule{};
 // Window timer ids: one per timer for the life of the process, so that a
 // tick of a freed timer can never reach a new one at the same address.
 std::atomic<UINT_PTR> gNextTimerId{1};
-
-class Locked {
- public:
-  Locked() { EnterCriticalSection(&gModule.lock); }
-  ~Locked() { LeaveCriticalSection(&gModule.lock); }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
-};
 
 bool Ready() {
   return gState.load(std::memory_order_acquire) == kReady;
@@ -71,7 +64,7 @@ void PerformSignalledSources() {
     void (*perform)(void *);
     void *info;
     {
-      Locked lock;
+      CriticalSectionLock lock(&gModule.lock);
       source = runLoop->queueHead;
       if (!source) return;
       runLoop->queueHead = source->nextQueued;
@@ -93,7 +86,7 @@ void FireTimer(UINT_PTR id) {
   KVRunLoopTimerCallBack callout;
   void *info;
   {
-    Locked lock;
+    CriticalSectionLock lock(&gModule.lock);
     for (KVRunLoopTimer *t = runLoop->timers; t; t = t->next) {
       if (t->ownId == id) {
         timer = t;
@@ -116,7 +109,7 @@ void FireTimer(UINT_PTR id) {
   }
   callout(timer, info);
   {
-    Locked lock;
+    CriticalSectionLock lock(&gModule.lock);
     if (timer->runLoop == runLoop && IsListed(runLoop, timer) && timer->timerId == 0 && timer->interval > 0) {
       timer->timerId = SetTimer(gModule.window, timer->ownId, TimerMs(timer->interval), nullptr);
       timer->armedPeriod = timer->interval;
@@ -265,7 +258,7 @@ void RunLoop_AddSource(KVRunLoopRef runLoopRef, KVRunLoopSourceRef sourceRef, KV
   KVRunLoop *runLoop = AsRunLoop(runLoopRef);
   KVRunLoopSource *source = AsSource(sourceRef);
   if (!runLoop || !source) return;
-  Locked lock;
+  CriticalSectionLock lock(&gModule.lock);
   if (source->runLoop) return;
   KVRetain(source);
   source->runLoop = runLoop;
@@ -279,7 +272,7 @@ void RunLoop_SignalSource(KVRunLoopSourceRef sourceRef) {
   if (!source) return;
   KVRunLoop *runLoop;
   {
-    Locked lock;
+    CriticalSectionLock lock(&gModule.lock);
     runLoop = source->runLoop;
     if (!runLoop || !source->context.perform || source->queued) return;
     source->queued = true;
@@ -298,7 +291,7 @@ void RunLoop_RemoveSource(KVRunLoopRef runLoopRef, KVRunLoopSourceRef sourceRef,
   KVRunLoopSource *source = AsSource(sourceRef);
   if (!source) return;
   {
-    Locked lock;
+    CriticalSectionLock lock(&gModule.lock);
     KVRunLoop *runLoop = runLoopRef ? AsRunLoop(runLoopRef) : source->runLoop;
     if (!runLoop || source->runLoop != runLoop) return;
     KVRunLoopSource **link = &runLoop->sources;
@@ -350,7 +343,7 @@ void RunLoop_AddTimer(KVRunLoopRef runLoopRef, KVRunLoopTimerRef timerRef, KVStr
   KVRunLoop *runLoop = AsRunLoop(runLoopRef);
   KVRunLoopTimer *timer = AsTimer(timerRef);
   if (!runLoop || !timer || !gModule.window) return;
-  Locked lock;
+  CriticalSectionLock lock(&gModule.lock);
   if (timer->runLoop) return;
   UINT_PTR id =
       SetTimer(gModule.window, timer->ownId, TimerMs(timer->fireDate - RunLoop_GetCurrentTime()), nullptr);
@@ -367,7 +360,7 @@ void RunLoop_RemoveTimer(KVRunLoopRef runLoopRef, KVRunLoopTimerRef timerRef, KV
   KVRunLoopTimer *timer = AsTimer(timerRef);
   if (!timer) return;
   {
-    Locked lock;
+    CriticalSectionLock lock(&gModule.lock);
     KVRunLoop *runLoop = runLoopRef ? AsRunLoop(runLoopRef) : timer->runLoop;
     if (!runLoop || timer->runLoop != runLoop) return;
     KVRunLoopTimer **link = &runLoop->timers;

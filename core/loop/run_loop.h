@@ -71,9 +71,9 @@ constexpr uint32_t kKVSocketWriteCallBack = 0x08;
 typedef void (*KVSocketCallBack)(KVSocketRef socket, uint32_t callbackTypes, KVDataRef address,
                                  const void *data, void *info);
 
-// 0, or when set-up fails: the platform error (GetLastError, -6700 when it
-// is 0), -6700 when a class cannot be registered, -6728 without memory,
-// -6719 while another set-up is under way. A failed set-up is undone and may
+// 0, or when set-up fails: the platform error (GetLastError, kGenericErr when it
+// is 0), kGenericErr when a class cannot be registered, kNoMemoryErr without memory,
+// kAlreadyErr while another set-up is under way. A failed set-up is undone and may
 // be tried again.
 int32_t RunLoop_Initialize();
 // Sets the run loop up when needed; null when that failed.

@@ -51,5 +51,5 @@ RunLoopModule &RunLoopState();
 
 // The window procedure's handling of WM_KVRUNLOOP_SOCKET.
 void RunLoop_HandleSocketEvent(WPARAM wParam, LPARAM lParam);
-// GetLastError, or -6700 when it is 0.
+// GetLastError, or kGenericErr when it is 0.
 int32_t RunLoop_PlatformError();

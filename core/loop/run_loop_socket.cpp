@@ -9,6 +9,7 @@
 #include "core/loop/run_loop.h"
 #include "core/loop/run_loop_internal.h"
 #include "platform/msg/msg_socket.h"
+#include "platform/sync/sync_critical_section.h"
 
 struct KVSocket {
   KVObjectHeader header;
@@ -27,14 +28,6 @@ constexpr uint32_t kCloseOnInvalidate = 0x80;
 constexpr uint32_t kReenableRead = 0x01;
 constexpr uint32_t kReenableWrite = 0x08;
 constexpr uint32_t kCreationFlags = 0x83;
-
-class Locked {
- public:
-  Locked() { EnterCriticalSection(&RunLoopState().lock); }
-  ~Locked() { LeaveCriticalSection(&RunLoopState().lock); }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
-};
 
 std::mutex gSetUpLock;
 std::atomic<bool> gSocketsReady{false};
@@ -65,7 +58,7 @@ void Select(KVSocket *socket) {
 
 void Schedule(void *info, KVRunLoopRef runLoop, KVStringRef) {
   auto *socket = static_cast<KVSocket *>(info);
-  Locked lock;
+  CriticalSectionLock lock(&RunLoopState().lock);
   socket->runLoop = runLoop;
   if (socket->native == -1) return;
   if (KVLDictionarySetValue(RunLoopState().socketTable, Key(socket->native), socket) == kNoErr)
@@ -74,7 +67,7 @@ void Schedule(void *info, KVRunLoopRef runLoop, KVStringRef) {
 
 void Cancel(void *info, KVRunLoopRef, KVStringRef) {
   auto *socket = static_cast<KVSocket *>(info);
-  Locked lock;
+  CriticalSectionLock lock(&RunLoopState().lock);
   socket->runLoop = nullptr;
   if (socket->native == -1) return;
   if (KVDictionaryGetValue(RunLoopState().socketTable, Key(socket->native)) == socket) {
@@ -96,7 +89,7 @@ int32_t SetUpSockets() {
   std::lock_guard guard(gSetUpLock);
   if (gSocketsReady) return kNoErr;
   RunLoopModule &module = RunLoopState();
-  Locked lock;
+  CriticalSectionLock lock(&RunLoopState().lock);
   if (module.socketType == kKVInvalidTypeID) module.socketType = KVRuntimeRegisterClass(&kSocketClass);
   if (module.socketType == kKVInvalidTypeID) return kGenericErr;
   module.socketTable = KVDictionaryCreateMutable(nullptr, 0, nullptr, nullptr);
@@ -113,7 +106,7 @@ void RunLoop_HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
   uint32_t types = 0;
   bool call;
   {
-    Locked lock;
+    CriticalSectionLock lock(&RunLoopState().lock);
     socket = static_cast<KVSocket *>(
         KVDictionaryGetValue(RunLoopState().socketTable, Key(static_cast<int>(wParam))));
     if (!socket) return;
@@ -131,7 +124,7 @@ void RunLoop_HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
   }
   if (call) socket->callout(socket, types, nullptr, nullptr, socket->context.info);
   {
-    Locked lock;
+    CriticalSectionLock lock(&RunLoopState().lock);
     if (socket->runLoop && socket->native != -1 &&
         KVDictionaryGetValue(RunLoopState().socketTable, Key(socket->native)) == socket) {
       Select(socket);
@@ -157,7 +150,7 @@ KVRunLoopSourceRef RunLoop_CreateSocketSource(KVAllocatorRef allocator, KVSocket
                                               int32_t order) {
   KVSocket *socket = AsSocket(socketRef);
   if (allocator || !socket) return nullptr;
-  Locked lock;
+  CriticalSectionLock lock(&RunLoopState().lock);
   if (!socket->source) {
     KVRunLoopSourceContext context{};
     context.info = socket;
@@ -172,7 +165,7 @@ KVRunLoopSourceRef RunLoop_CreateSocketSource(KVAllocatorRef allocator, KVSocket
 int RunLoop_GetNativeSocket(KVSocketRef socketRef) {
   KVSocket *socket = AsSocket(socketRef);
   if (!socket) return -1;
-  Locked lock;
+  CriticalSectionLock lock(&RunLoopState().lock);
   return socket->native;
 }
 
@@ -181,7 +174,7 @@ void RunLoop_InvalidateSocket(KVSocketRef socketRef) {
   if (!socket) return;
   KVRunLoopSource *source;
   {
-    Locked lock;
+    CriticalSectionLock lock(&RunLoopState().lock);
     if (socket->native != -1) {
       if (KVDictionaryGetValue(RunLoopState().socketTable, Key(socket->native)) == socket) {
         KVDictionaryRemoveValue(RunLoopState().socketTable, Key(socket->native));

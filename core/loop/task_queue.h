@@ -39,7 +39,7 @@ extern const TaskQueueSourceKind kTaskQueueSourceSignal;  // "signal": the handl
 constexpr size_t kTaskQueueLabelSize = 64;
 
 // Sets the library up once: 0 (also when done already), 12 without memory, a
-// platform error (GetLastError, -6700 when it is 0). A failed set-up is undone
+// platform error (GetLastError, kGenericErr when it is 0). A failed set-up is undone
 // and may be tried again. The calling thread becomes the main queue's thread
 // and must run a message loop.
 int32_t TaskQueue_Initialize();
@@ -70,8 +70,8 @@ void TaskQueue_Release(void *queueOrSource);
 // runs out.
 void TaskQueue_Async(TaskQueueRef queue, void *context, TaskQueueFunction function);
 // Runs function(context) on the queue and returns when it has returned.
-// 0; -6740 for an invalid queue; -6721 when the calling thread is the one
-// draining that main or serial queue (the wait could never end); -6728 when
+// 0; kBadReferenceErr for an invalid queue; kInUseErr when the calling thread is the one
+// draining that main or serial queue (the wait could never end); kNoMemoryErr when
 // the item cannot be queued.
 int32_t TaskQueue_Sync(TaskQueueRef queue, void *context, TaskQueueFunction function);
 // Runs function(context) once per predicate word (0 before the first call).

@@ -56,7 +56,7 @@ size_t Bucket(SOCKET socket) {
   return static_cast<size_t>(static_cast<unsigned>(socket)) % kSocketBuckets;
 }
 
-// 0, -6730 for a socket already entered, 12 without memory.
+// 0, kDuplicateErr for a socket already entered, 12 without memory.
 int32_t TableAdd(TaskQueueSource *source) {
   SOCKET socket = static_cast<SOCKET>(source->handle);
   Mutex_Lock(&gTableMutex);
@@ -79,7 +79,7 @@ int32_t TableAdd(TaskQueueSource *source) {
   return error;
 }
 
-// 0, or -6727 when the source's socket is not entered.
+// 0, or kNotFoundErr when the source's socket is not entered.
 int32_t TableRemove(TaskQueueSource *source) {
   Mutex_Lock(&gTableMutex);
   int32_t error = kNotFoundErr;

@@ -9,9 +9,10 @@
 constexpr const char *kInternalNetworkTestHost = "wendock-internal.invalid";
 constexpr uint8_t kInternalNetworkFirstOctet = 10;
 
-// The first IPv4 address of the name, in network byte order. 0; -6722 when
-// the time-out (milliseconds) passed first; 11001 unknown name, 11002 no
-// answer yet, or another Windows Sockets number; -6705 for null arguments.
+// The first IPv4 address of the name, in network byte order. 0; kTimeoutErr
+// when the time-out (milliseconds) passed first; WSAHOST_NOT_FOUND for an
+// unknown name, WSATRY_AGAIN when there is no answer yet, or another Windows
+// Sockets number; kParamErr for null arguments.
 int32_t LookupHostIPv4Addr(const char *name, uint32_t timeoutMs, uint32_t *address);
 
 // True when the computer is connected, or when allowModem is set and a

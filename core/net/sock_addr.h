@@ -23,16 +23,16 @@ constexpr size_t kSockAddrTextSize = kIPv6TextSize;
 // IPv4: "a.b.c.d", with ":port" unless kSockAddrTextNoPort or the port is 0.
 // IPv6: the text of IPv6AddressToText with "%scope" (unless
 // kSockAddrTextNoScope and when the scope is not 0) and "[...]:port" for a
-// port other than 0 (unless kSockAddrTextNoPort). 0, -6705 for null
-// arguments, -6735 for other families. text holds kSockAddrTextSize bytes.
+// port other than 0 (unless kSockAddrTextNoPort). 0, kParamErr for null
+// arguments, kUnsupportedErr for other families. text holds kSockAddrTextSize bytes.
 int32_t SockAddrToText(const struct sockaddr *address, uint32_t flags, char *text);
 
 // An IPv4 address with an optional ":port", else an IPv6 address with
 // optional brackets, "%scope" and port; the whole text must be the address.
 // Writes a 16-byte (IPv4) or 28-byte (IPv6) socket address with the port in
-// network order and reports its length. -6743 when capacity is too small for
-// it, the error of the IPv6 text when neither form fits (-6742 for text after
-// a valid address), -6705 for null arguments.
+// network order and reports its length. kSizeErr when capacity is too small for
+// it, the error of the IPv6 text when neither form fits (kMalformedErr for text after
+// a valid address), kParamErr for null arguments.
 int32_t TextToSockAddr(const char *text, struct sockaddr *address, size_t capacity, size_t *length);
 
 // 16 for IPv4, 28 for IPv6, 0 for other families and null.

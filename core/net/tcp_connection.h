@@ -7,8 +7,8 @@
 //
 // Time-outs are whole seconds, negative for none; each wait for the socket
 // gets the whole time-out and is measured on the process clock. Results are 0,
-// a -67xx code, or a Windows Sockets number of platform/net (10054 reset,
-// 10061 refused, ...). After a cancellation every operation gives -6723.
+// a -67xx code, or a Windows Sockets number of platform/net (WSAECONNRESET,
+// WSAECONNREFUSED, ...). After a cancellation every operation gives kCanceledErr.
 #pragma once
 
 #include <sys/socket.h>
@@ -20,8 +20,8 @@
 #include "core/base/four_char_code.h"
 #include "platform/net/net_socket.h"
 
-constexpr uint32_t kTCPConnectionMagic = FourCharCode("cosn");
-constexpr uint32_t kTCPConnectionFreed = FourCharCode("COSN");
+constexpr uint32_t kTCPConnectionMagic = four_char_codes::C("cosn");
+constexpr uint32_t kTCPConnectionFreed = four_char_codes::C("COSN");
 
 struct TCPConnection;
 
@@ -32,7 +32,7 @@ using TCPConnectionWriteFunc = int32_t (*)(TCPConnection *connection, const void
 using TCPConnectionWriteBuffersFunc = int32_t (*)(TCPConnection *connection, WSABUF *buffers, size_t count,
                                                   int32_t timeoutSeconds);
 // Called on a new socket before it connects; a non-zero result skips the
-// socket (-6723 ends the whole connect).
+// socket (kCanceledErr ends the whole connect).
 using TCPConnectionSetUpFunc = int32_t (*)(TCPConnection *connection, SOCKET socket, void *context);
 
 struct TCPConnection {
@@ -68,50 +68,52 @@ enum TCPConnectionConnectFlags : uint32_t {
 // Longest host-list entry, in characters.
 constexpr size_t kTCPConnectionMaxEntry = 271;
 
-// A connection without a socket. 0, -6705 for a null out-pointer, -6728, or
+// A connection without a socket. 0, kParamErr for a null out-pointer, kNoMemoryErr, or
 // the error of the cancel event.
 int32_t TCPConnection_Create(TCPConnection **connection);
 // Calls the close hook, closes the socket and the cancel event, frees the
-// owned blocks and the connection. 0, or -6740 for null or a wrong magic.
+// owned blocks and the connection. 0, or kBadReferenceErr for null or a wrong magic.
 int32_t TCPConnection_Delete(TCPConnection *connection);
 // The socket, or INVALID_SOCKET (also for a bad connection).
 SOCKET TCPConnection_GetSocket(TCPConnection *connection);
 // Any thread. Sets the cancelled flag and signals the cancel event; 0 the
-// first time, -6723 once cancelled (nothing is signalled again), -6740.
+// first time, kCanceledErr once cancelled (nothing is signalled again), kBadReferenceErr.
 int32_t TCPConnection_Cancel(TCPConnection *connection);
 
 // Waits for the socket (not necessarily the connection's own): 0 ready,
-// -6722 timed out, -6723 cancelled, -6745 no socket, -6705 bad kind, -6700
-// when the wait itself failed.
+// kTimeoutErr timed out, kCanceledErr cancelled, kNotPreparedErr no socket,
+// kParamErr bad kind, kGenericErr when the wait itself failed.
 int32_t TCPConnection_Wait(TCPConnection *connection, SOCKET socket, int32_t kind, int32_t timeoutSeconds);
 
 // Connects the socket (made non-blocking) to the address and makes it the
-// connection's on success; on failure the socket stays the caller's. -6721
-// when the connection has a socket, -6705 for an address of no known family.
+// connection's on success; on failure the socket stays the caller's. kInUseErr
+// when the connection has a socket, kParamErr for an address of no known family.
 int32_t TCPConnection_ConnectSocket(TCPConnection *connection, SOCKET socket, const struct sockaddr *address,
                                     int32_t timeoutSeconds);
 // Tries the comma-separated entries in order, each a socket-address text
 // (TextToSockAddr) or a host name with an optional ":port"; the default port
 // stands in where an entry has none (or always, with
 // kTCPConnectionUseDefaultPort). Host names resolve within the time-out, and
-// each of their addresses is tried in turn. 0 at the first connect, -6723 at
-// once when cancelled, -6743 for an entry longer than kTCPConnectionMaxEntry,
-// -6721 when the connection has a socket, -6753 for an empty list or when
-// nothing connected. setUp may be null.
+// each of their addresses is tried in turn. 0 at the first connect,
+// kCanceledErr at once when cancelled, kSizeErr for an entry longer than
+// kTCPConnectionMaxEntry, kInUseErr when the connection has a socket,
+// kConnectionClosedErr for an empty list or when nothing connected. setUp may
+// be null.
 int32_t TCPConnection_ConnectToHostList(TCPConnection *connection, uint32_t flags, const char *hostList,
                                         int defaultPort, int32_t timeoutSeconds, TCPConnectionSetUpFunc setUp,
                                         void *context);
 int32_t TCPConnection_Connect(TCPConnection *connection, const char *hostList, int port,
                               int32_t timeoutSeconds);
 
-// Hands out pre-read bytes first, then reads until maximum bytes are in or
-// the socket has nothing more once minimum bytes are in. 0; -6753 when the
-// peer closed before minimum bytes; -6722, -6723, -6745, a socket error;
-// -6705 for null arguments or minimum > maximum. *count always holds what was
-// read. flags are recv's MSG_* flags.
+// Hands out pre-read bytes first, then reads until maximum bytes are in or the
+// socket has nothing more once minimum bytes are in. 0; kConnectionClosedErr
+// when the peer closed before minimum bytes; kTimeoutErr, kCanceledErr,
+// kNotPreparedErr, a socket error; kParamErr for null arguments or minimum >
+// maximum. *count always holds what was read. flags are recv's MSG_* flags.
 int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t maximum, void *buffer,
                            size_t *count, int flags, int32_t timeoutSeconds);
-// Sends every byte. 0, -6722, -6723, -6745, -6705, or a socket error.
+// Sends every byte. 0, kTimeoutErr, kCanceledErr, kNotPreparedErr, kParamErr,
+// or a socket error.
 int32_t TCPConnection_Write(TCPConnection *connection, const void *bytes, size_t length,
                             int32_t timeoutSeconds);
 // Sends every block in order. The caller's array keeps what is left to send:

@@ -28,12 +28,12 @@ KVStringRef CreateAttributeKey(uint32_t tag) {
   return KVStringCreateWithBytes(nullptr, code, 4, kKVStringEncodingUTF8, false);
 }
 
-// The data stored under `key`: -6727 when missing, -6756 when not data.
+// The data stored under `key`: kNotFoundErr when missing, kTypeErr when not data.
 int32_t GetData(KVTypeRef dictionary, KVTypeRef key, KVTypeRef *data) {
   if (!key) return kNoMemoryErr;
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);
   if (!value) return kNotFoundErr;
-  if (KVGetTypeID(value) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(value)) return kTypeErr;
   *data = value;
   return kNoErr;
 }
@@ -91,7 +91,7 @@ int32_t BuildItem(uint32_t itemClass, const PasswordStoreAttributeList *attribut
 }
 
 bool Matches(KVTypeRef item, uint32_t itemClass, const PasswordStoreAttributeList *attributes) {
-  if (KVGetTypeID(item) != kKVDictionaryTypeID) return false;
+  if (!KVIsDictionary(item)) return false;
   KVTypeRef data = nullptr;
   if (GetData(item, KVSTR("class"), &data) || KVDataGetLength(data) != 4 ||
       memcmp(KVDataGetBytePtr(data), &itemClass, 4) != 0) {
@@ -116,7 +116,7 @@ int32_t LoadArray(HKEY key, KVArrayRef *items, std::vector<BYTE> *raw) {
   if (raw->empty()) return kNotFoundErr;
   KVTypeRef root = nullptr;
   if (int32_t err = KVBinaryRead(nullptr, raw->data(), raw->size(), &root)) return err;
-  if (KVGetTypeID(root) != kKVArrayTypeID) {
+  if (!KVIsArray(root)) {
     KVRelease(root);
     return kTypeErr;
   }
@@ -185,7 +185,7 @@ void FreeCopies(PasswordStoreAttributeList *attributes, uint32_t count) {
 }  // namespace
 
 int32_t PasswordStore_AppendItem(KVDictionaryRef item) {
-  if (KVGetTypeID(item) != kKVDictionaryTypeID) return kParamErr;
+  if (!KVIsDictionary(item)) return kParamErr;
   return ChangeStore(true,
                      [item](HKEY key, int32_t loadErr, const std::vector<BYTE> &raw, KVArrayRef *items) {
                        if (loadErr == ERROR_FILE_NOT_FOUND || loadErr == kNotFoundErr) {
@@ -271,12 +271,12 @@ int32_t PasswordStore_FindItems(void *store, uint32_t itemClass, const PasswordS
 
 int32_t PasswordStore_NextMatch(KVDictionaryRef search, KVDictionaryRef *item) {
   if (!item) return kParamErr;
-  if (KVGetTypeID(search) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(search)) return kTypeErr;
   KVTypeRef indexObject = KVDictionaryGetValue(search, KVSTR("index"));
   KVTypeRef matches = KVDictionaryGetValue(search, KVSTR("matches"));
   if (!indexObject || !matches) return kNotFoundErr;
   int32_t index = 0;
-  if (!KVNumberGetValue(indexObject, kKVNumberSInt32Type, &index) || KVGetTypeID(matches) != kKVArrayTypeID) {
+  if (!KVNumberGetValue(indexObject, kKVNumberSInt32Type, &index) || !KVIsArray(matches)) {
     return kTypeErr;
   }
   if (index < 0 || index >= KVArrayGetCount(matches)) return kRangeErr;
@@ -298,7 +298,7 @@ int32_t PasswordStore_NextMatch(KVDictionaryRef search, KVDictionaryRef *item) {
 int32_t PasswordStore_ReadItem(KVDictionaryRef item, uint32_t *itemClass,
                                PasswordStoreAttributeList *attributes, uint32_t *secretLength,
                                void **secret) {
-  if (KVGetTypeID(item) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(item)) return kTypeErr;
   if (attributes && attributes->count && !attributes->attributes) return kParamErr;
   const uint32_t count = attributes ? attributes->count : 0;
   for (uint32_t i = 0; i < count; i++) attributes->attributes[i].data = nullptr;
@@ -356,12 +356,12 @@ void PasswordStore_FreeItemData(PasswordStoreAttributeList *attributes, void *se
 }
 
 int32_t PasswordStore_DeleteItem(KVDictionaryRef item) {
-  if (KVGetTypeID(item) != kKVDictionaryTypeID) return kParamErr;
+  if (!KVIsDictionary(item)) return kParamErr;
   return ChangeStore(false, [item](HKEY, int32_t loadErr, const std::vector<BYTE> &, KVArrayRef *items) {
     if (loadErr) return loadErr;
     for (int32_t i = 0, count = KVArrayGetCount(*items); i < count; i++) {
       KVTypeRef candidate = KVArrayGetValueAtIndex(*items, i);
-      if (KVGetTypeID(candidate) == kKVDictionaryTypeID && KVEqual(candidate, item)) {
+      if (KVIsDictionary(candidate) && KVEqual(candidate, item)) {
         return KVArrayRemoveValueAtIndex(*items, i);
       }
     }

@@ -32,7 +32,7 @@ struct PasswordStoreAttributeList {
 };
 
 // Seals the secret and appends a new item; `store` and `access` must be null
-// (-6735). `*item` (may be null) gets the item, which the caller releases.
+// (kUnsupportedErr). `*item` (may be null) gets the item, which the caller releases.
 int32_t PasswordStore_AddItem(uint32_t itemClass, const PasswordStoreAttributeList *attributes,
                               uint32_t secretLength, const void *secret, void *store, void *access,
                               KVDictionaryRef *item);
@@ -40,17 +40,17 @@ int32_t PasswordStore_AddItem(uint32_t itemClass, const PasswordStoreAttributeLi
 // A new search (the caller releases it) over the items of the class that hold
 // every attribute of the list with the same length and bytes, in store
 // order. A store that cannot be loaded finds nothing. `store` must be null
-// (-6735).
+// (kUnsupportedErr).
 int32_t PasswordStore_FindItems(void *store, uint32_t itemClass, const PasswordStoreAttributeList *attributes,
                                 KVDictionaryRef *search);
 
-// The next match of the search, retained; -6710 when none is left.
+// The next match of the search, retained; kRangeErr when none is left.
 int32_t PasswordStore_NextMatch(KVDictionaryRef search, KVDictionaryRef *item);
 
 // The item's attributes named by the list's tags (their lengths, and heap
 // copies of their bytes; none for an empty one), its class and its unsealed
-// secret, each out-pointer may be null. Missing: -6727, not data: -6756, a
-// class of other than 4 bytes: -6743. On failure nothing stays allocated.
+// secret, each out-pointer may be null. Missing: kNotFoundErr, not data: kTypeErr, a
+// class of other than 4 bytes: kSizeErr. On failure nothing stays allocated.
 // Free what it gives with PasswordStore_FreeItemData.
 int32_t PasswordStore_ReadItem(KVDictionaryRef item, uint32_t *itemClass,
                                PasswordStoreAttributeList *attributes, uint32_t *secretLength, void **secret);
@@ -59,11 +59,11 @@ int32_t PasswordStore_ReadItem(KVDictionaryRef item, uint32_t *itemClass,
 // secret given by PasswordStore_ReadItem. Either may be null.
 void PasswordStore_FreeItemData(PasswordStoreAttributeList *attributes, void *secret);
 
-// Removes the first stored item equal to `item`; -6727 when there is none.
+// Removes the first stored item equal to `item`; kNotFoundErr when there is none.
 int32_t PasswordStore_DeleteItem(KVDictionaryRef item);
 
-// The stored array (the caller releases it): -6727 for an empty value, the
-// KVB0 reader's error for a value that does not parse, -6756 when the root
+// The stored array (the caller releases it): kNotFoundErr for an empty value, the
+// KVB0 reader's error for a value that does not parse, kTypeErr when the root
 // is not an array.
 int32_t PasswordStore_LoadItems(KVArrayRef *items);
 

@@ -16,7 +16,7 @@ constexpr char16_t kDomainsKey[] = u"Software\\Corva Inc.\\Preferences\\";
 
 // Registry texts are little-endian UTF-16.
 int32_t ToUTF16(KVTypeRef string, std::u16string *out) {
-  if (KVGetTypeID(string) != kKVStringTypeID) return kParamErr;
+  if (!KVIsString(string)) return kParamErr;
   const char *text = KVStringGetCStringPtr(string, kKVStringEncodingUTF8);
   char16_t *converted = nullptr;
   size_t bytes = 0;
@@ -121,7 +121,7 @@ int32_t Prefs_SetAppValue(KVStringRef key, KVTypeRef value, KVStringRef applicat
 
 bool Prefs_GetAppBooleanValue(KVStringRef key, KVStringRef applicationID, bool *valid) {
   KVTypeRef value = Prefs_CopyAppValue(key, applicationID);
-  const bool isBoolean = KVGetTypeID(value) == kKVBooleanTypeID;
+  const bool isBoolean = KVIsBoolean(value);
   const bool result = isBoolean && KVBooleanGetValue(value);
   if (value) KVRelease(value);
   if (valid) *valid = isBoolean;
@@ -131,8 +131,7 @@ bool Prefs_GetAppBooleanValue(KVStringRef key, KVStringRef applicationID, bool *
 int32_t Prefs_GetAppIntegerValue(KVStringRef key, KVStringRef applicationID, bool *valid) {
   KVTypeRef value = Prefs_CopyAppValue(key, applicationID);
   int32_t result = 0;
-  const bool isNumber =
-      KVGetTypeID(value) == kKVNumberTypeID && KVNumberGetValue(value, kKVNumberSInt32Type, &result);
+  const bool isNumber = KVIsNumber(value) && KVNumberGetValue(value, kKVNumberSInt32Type, &result);
   if (value) KVRelease(value);
   if (valid) *valid = isNumber;
   return isNumber ? result : 0;

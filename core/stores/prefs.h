@@ -24,7 +24,7 @@ extern KVStringRef const kKVPreferencesCurrentApplication;
 KVTypeRef Prefs_CopyAppValue(KVStringRef key, KVStringRef applicationID);
 
 // Stores the value, creating the domain when missing. Windows error numbers
-// for registry failures, the converter's numbers (12, 22) for texts, -6735
+// for registry failures, the converter's numbers (12, 22) for texts, kUnsupportedErr
 // for null or an object without a KVB0 form.
 int32_t Prefs_SetAppValue(KVStringRef key, KVTypeRef value, KVStringRef applicationID);
 

@@ -22,7 +22,7 @@ bool ReadNumber(const char *&p, int base, uint64_t *value) {
   return p != start;
 }
 
-// A decimal suffix after its marker: -6742 without digits, -6710 above max.
+// A decimal suffix after its marker: kMalformedErr without digits, kRangeErr above max.
 int32_t ReadSuffix(const char *&p, uint64_t max, uint64_t *value) {
   if (!ReadNumber(p, 10, value)) return kMalformedErr;
   return *value > max ? kRangeErr : kNoErr;

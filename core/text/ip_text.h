@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Flags of TextToIPv4Address and TextToIPv6Address: parts to refuse (-6736).
+// Flags of TextToIPv4Address and TextToIPv6Address: parts to refuse (kUnexpectedErr).
 enum IPTextFlags : uint32_t {
   kIPTextNoPort = 0x1,
   kIPTextNoPrefix = 0x2,
@@ -21,8 +21,8 @@ constexpr size_t kIPv6TextSize = 64;
 constexpr int kIPv6TextNoPort = -1;
 constexpr int kIPv6TextBracketsOnly = -2;
 
-// Four decimal octets below 256 (-6710) separated by '.'; fewer is -6750, a
-// fifth -6751.
+// Four decimal octets below 256 (kRangeErr) separated by '.'; fewer is kUnderrunErr, a
+// fifth kOverflowErr.
 int32_t ParseIPv4Octets(const char *text, uint8_t octets[4], const char **end);
 
 // A dotted quad, then optionally ':' and a port (at most 65535), then

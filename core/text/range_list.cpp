@@ -21,7 +21,7 @@ const char *SkipSpace(const char *p) {
   return p;
 }
 
-// Decimal digits at *cursor (at least one: -6742).
+// Decimal digits at *cursor (at least one: kMalformedErr).
 int32_t ReadNumber(const char **cursor, int32_t *outValue) {
   const char *p = *cursor;
   if (!IsDigit(*p)) return kMalformedErr;
@@ -57,7 +57,7 @@ struct ParsedList {
 int32_t ParseRangeList(const char *text, KVArrayRef *outArray) {
   if (text == nullptr || outArray == nullptr) return kParamErr;
   ParsedList list;
-  list.array = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  list.array = KVArrayCreateStandard();
   if (list.array == nullptr) return kNoMemoryErr;
   const char *p = SkipSpace(text);
   while (*p != '\0') {
@@ -101,7 +101,7 @@ int32_t CheckRangeListsCorrespond(const char *text1, const char *text2) {
 
 int32_t CheckRangeConflicts(const char *text, KVTypeRef ranges) {
   if (text == nullptr || ranges == nullptr) return kParamErr;
-  if (KVGetTypeID(ranges) != kKVArrayTypeID) return kTypeErr;
+  if (!KVIsArray(ranges)) return kTypeErr;
   ParsedList list;
   int32_t err = ParseRangeList(text, &list.array);
   if (err != kNoErr) return err;

@@ -9,19 +9,19 @@
 // A new array of {"begin": number, "end": number} dictionaries, one per
 // range, in the order of the text. A range is digits, or digits '-' digits
 // (white space allowed around the '-'; reversed ends are swapped; a single
-// number n is n-n). Ranges are separated by ',' or white space. -6705 for a
-// null argument, -6742 for anything else where a range must start or a '-'
-// without an end, -6710 for a number above INT32_MAX. An empty or blank text
+// number n is n-n). Ranges are separated by ',' or white space. kParamErr for a
+// null argument, kMalformedErr for anything else where a range must start or a '-'
+// without an end, kRangeErr for a number above INT32_MAX. An empty or blank text
 // gives an empty array.
 int32_t ParseRangeList(const char *text, KVArrayRef *outArray);
 
-// 0 when both lists hold as many ranges (else -6764) and the ranges at the
-// same position span the same count (end - begin; else -6710).
+// 0 when both lists hold as many ranges (else kCountMismatchErr) and the ranges at the
+// same position span the same count (end - begin; else kRangeErr).
 int32_t CheckRangeListsCorrespond(const char *text1, const char *text2);
 
-// -6721 when a range of the text shares a value with a range of the array
-// (dictionaries as ParseRangeList makes them), else 0. -6705 for a null
-// argument, -6756 when ranges is not an array; an element without an integer
+// kInUseErr when a range of the text shares a value with a range of the array
+// (dictionaries as ParseRangeList makes them), else 0. kParamErr for a null
+// argument, kTypeErr when ranges is not an array; an element without an integer
 // "begin" or "end" gives the extractor's error.
 int32_t CheckRangeConflicts(const char *text, KVTypeRef ranges);
 

@@ -9,18 +9,18 @@
 constexpr uint32_t kScheduleEveryDay = 0x7F;
 constexpr size_t kScheduleTextSize = 64;
 
-// -6705 for days above 0x7F or an end before the start, -6710 for a start
+// kParamErr for days above 0x7F or an end before the start, kRangeErr for a start
 // past 23:59:61 or an end past 24:60:62. The days part is left out when every
 // day is set. `text` holds kScheduleTextSize bytes.
 int32_t ScheduleToText(uint32_t days, int startHour, int startMinute, int startSecond, int endHour,
                        int endMinute, int endSecond, char *text);
 
 // The value of "days" (seven characters, each its day's letter or '-';
-// -6742 otherwise); kScheduleEveryDay when the text has no "days".
+// kMalformedErr otherwise); kScheduleEveryDay when the text has no "days".
 int32_t ParseScheduleDays(const char *text, uint32_t *days);
 
-// The window of "t" (-6727 when missing): hour[:minute[:second]] '-' the
-// same, with the limits of ScheduleToText (-6710) and nothing after it
-// (-6742). Outputs are written only on success.
+// The window of "t" (kNotFoundErr when missing): hour[:minute[:second]] '-' the
+// same, with the limits of ScheduleToText (kRangeErr) and nothing after it
+// (kMalformedErr). Outputs are written only on success.
 int32_t ParseScheduleTimes(const char *text, int *startHour, int *startMinute, int *startSecond, int *endHour,
                            int *endMinute, int *endSecond);

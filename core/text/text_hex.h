@@ -14,7 +14,7 @@ constexpr size_t kUUIDTextSize = 37;
 char *MACAddressToText(const uint8_t *bytes, size_t length, char *text);
 
 // `byteCount` bytes of one or two hex digits each; ':', '-' and spaces
-// between bytes are skipped. -6742 for any other character or too little text.
+// between bytes are skipped. kMalformedErr for any other character or too little text.
 int32_t TextToMACAddress(const char *text, size_t length, size_t byteCount, uint8_t *bytes);
 
 // After leading white space, exactly 12 hex digits with spaces, '-' or ':'
@@ -23,7 +23,7 @@ int32_t TextToMACAddress(const char *text, size_t length, size_t byteCount, uint
 bool ScanMACAddress(const char *text, size_t length, uint8_t mac[6], const char **rest, size_t *restLength);
 
 // After leading white space, pairs of hex digits up to a character that is
-// not a hex digit; -6742 for a pair whose second character is not one.
+// not a hex digit; kMalformedErr for a pair whose second character is not one.
 // `*count` gets every byte read; only the first `capacity` are stored.
 int32_t HexTextToBytes(const char *text, size_t length, size_t capacity, uint8_t *bytes, size_t *count);
 
@@ -38,5 +38,5 @@ void BytesToHexDigits(size_t length, const uint8_t *bytes, size_t maxDigits, cha
 // Lower-case 8-4-4-4-12 form; with `guidOrder` the first three fields are
 // little-endian in `uuid`. `text` holds kUUIDTextSize bytes.
 char *UUIDToText(const uint8_t uuid[16], bool guidOrder, char *text);
-// -6743 unless the text is 36 characters, -6742 unless it has that form.
+// kSizeErr unless the text is 36 characters, kMalformedErr unless it has that form.
 int32_t TextToUUID(const char *text, size_t length, bool guidOrder, uint8_t uuid[16]);

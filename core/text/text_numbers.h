@@ -38,7 +38,7 @@ uint32_t TextToFourCharCode(const char *text, size_t length);
 
 // Writes "7.4.2b3" and the like into `text` (kNumVersionTextSize bytes).
 char *NumVersionToText(uint32_t version, char *text);
-// -6742 without a major number, -6710 for a part out of range.
+// kMalformedErr without a major number, kRangeErr for a part out of range.
 int32_t TextToNumVersion(const char *text, size_t length, uint32_t *version);
 
 // Decimal versions: major * 10000 + minor * 100 + bug-fix.

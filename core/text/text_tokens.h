@@ -9,12 +9,12 @@
 // Reads up to an unescaped `delimiter` or `end`; `*next` is after the
 // delimiter. Up to size - 1 bytes and a NUL go to `buffer` (may be null with
 // size 0); `*length` gets the bytes stored and `*count` all bytes of the
-// token. A backslash at the end is -6750. Outputs may be null.
+// token. A backslash at the end is kUnderrunErr. Outputs may be null.
 int32_t ParseEscapedToken(const char *begin, const char *end, char delimiter, char *buffer, size_t size,
                           size_t *length, size_t *count, const char **next);
 
 // A key up to '=' and a value up to ',' as ParseEscapedToken reads them;
-// -6727 when begin is at end.
+// kNotFoundErr when begin is at end.
 int32_t ParseKeyValuePair(const char *begin, const char *end, char *key, size_t keySize, size_t *keyLength,
                           size_t *keyCount, char *value, size_t valueSize, size_t *valueLength,
                           size_t *valueCount, const char **next);

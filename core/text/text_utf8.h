@@ -7,10 +7,10 @@
 
 #include "core/text/text_length.h"
 
-// 0 for well-formed text, with forms of up to 6 bytes accepted; -6737 for a
-// continuation byte where none is expected or a missing one, -6710 for the
-// lead bytes 0xC0 and 0xC1, -6741 for other overlong forms, -6750 for 0xFE
-// and 0xFF, -6742 for a sequence cut at the end.
+// 0 for well-formed text, with forms of up to 6 bytes accepted; kValueErr for a
+// continuation byte where none is expected or a missing one, kRangeErr for the
+// lead bytes 0xC0 and 0xC1, kFlagErr for other overlong forms, kUnderrunErr for 0xFE
+// and 0xFF, kMalformedErr for a sequence cut at the end.
 int32_t ValidateUTF8(const char *text, size_t length);
 
 // The largest length not above `maximum` that does not end inside a UTF-8

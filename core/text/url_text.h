@@ -32,14 +32,14 @@ struct URLParts {
 // '#'; the query after '?' up to '#'; the fragment after '#'. Returns 0.
 int32_t ParseURL(const char *text, const char *end, URLParts *parts, const char **parsedEnd);
 
-// The next key=value pair of a query (pairs separated by '&'): -6727 at the
-// end, -6742 for a pair without '='. `*next` is after the pair's '&'.
+// The next key=value pair of a query (pairs separated by '&'): kNotFoundErr at the
+// end, kMalformedErr for a pair without '='. `*next` is after the pair's '&'.
 int32_t NextQueryParameter(const char *text, const char *end, const char **key, size_t *keyLength,
                            const char **value, size_t *valueLength, const char **next);
 
 // "%XX" to its byte and '+' to a space; `*count` gets the replacements.
-// buffer may be null to measure. -6750 for a '%' with fewer than two
-// characters after it, -6742 for a bad hex digit, -6751 when the buffer is
+// buffer may be null to measure. kUnderrunErr for a '%' with fewer than two
+// characters after it, kMalformedErr for a bad hex digit, kOverflowErr when the buffer is
 // full. No NUL is added.
 int32_t PercentDecode(const char *text, size_t length, char *buffer, size_t size, size_t *decodedLength,
                       size_t *count);

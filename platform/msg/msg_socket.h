@@ -26,7 +26,7 @@
 //               failed (error in the high word); for WSAEventSelect also a
 //               stream connected already, so that a wait for the connection
 //               ends.
-// Errors are Windows socket numbers (10061 refused, 10060 timed out, ...).
+// Errors are Windows socket numbers (WSAECONNREFUSED, WSAETIMEDOUT, ...).
 #pragma once
 
 #include "platform/msg/msg_types.h"

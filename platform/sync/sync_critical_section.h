@@ -18,3 +18,15 @@ void EnterCriticalSection(CRITICAL_SECTION *section);
 // Enters without waiting: TRUE when entered, FALSE when another thread holds it.
 BOOL TryEnterCriticalSection(CRITICAL_SECTION *section);
 void LeaveCriticalSection(CRITICAL_SECTION *section);
+
+// Holds a critical section from construction to the end of its scope.
+class CriticalSectionLock {
+ public:
+  explicit CriticalSectionLock(CRITICAL_SECTION *section) : section_(section) { EnterCriticalSection(section_); }
+  ~CriticalSectionLock() { LeaveCriticalSection(section_); }
+  CriticalSectionLock(const CriticalSectionLock &) = delete;
+  CriticalSectionLock &operator=(const CriticalSectionLock &) = delete;
+
+ private:
+  CRITICAL_SECTION *section_;
+};

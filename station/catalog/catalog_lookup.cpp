@@ -11,6 +11,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 struct MapEntry {
   uint32_t code;
   const PropertyDescriptor *descriptor;
@@ -44,7 +46,7 @@ bool Catalog_BuildDescriptorMap() {
     size_t count = 0;
     for (const PropertyDescriptor &descriptor : kPropertyDescriptors) {
       gMap.entries[count++] = {descriptor.code, &descriptor};
-      if (descriptor.code == FourCharCode("bsDN")) break;
+      if (descriptor.code == C("bsDN")) break;
     }
     // A stable sort keeps the first of equal codes first, as inserting in table order would.
     std::stable_sort(gMap.entries.begin(), gMap.entries.begin() + count,
@@ -105,19 +107,19 @@ int32_t Catalog_GetValueKind(uint32_t code, ValueKind *kind) {
   if (descriptor == nullptr) return kAbsentErr;
 
   switch (code) {
-    case FourCharCode("acTa"): *kind = ValueKind::AccessControlTable; return 0;
-    case FourCharCode("pmTa"): *kind = ValueKind::PortMappingTable; return 0;
-    case FourCharCode("wdLs"): *kind = ValueKind::WDSPeerTable; return 0;
-    case FourCharCode("prnR"): *kind = ValueKind::PrinterTable; return 0;
-    case FourCharCode("evtL"): *kind = ValueKind::EventLog; return 0;
-    case FourCharCode("bsGC"):
-    case FourCharCode("bsGE"): *kind = ValueKind::BooleanObject; return 0;
-    case FourCharCode("bsGD"):
-    case FourCharCode("bsGN"):
-    case FourCharCode("bsGP"): *kind = ValueKind::GuestText; return 0;
-    case FourCharCode("bsGS"): *kind = ValueKind::GuestSecurity; return 0;
-    case FourCharCode("bsPS"):
-    case FourCharCode("bsSS"): *kind = ValueKind::Status; return 0;
+    case C("acTa"): *kind = ValueKind::AccessControlTable; return 0;
+    case C("pmTa"): *kind = ValueKind::PortMappingTable; return 0;
+    case C("wdLs"): *kind = ValueKind::WDSPeerTable; return 0;
+    case C("prnR"): *kind = ValueKind::PrinterTable; return 0;
+    case C("evtL"): *kind = ValueKind::EventLog; return 0;
+    case C("bsGC"):
+    case C("bsGE"): *kind = ValueKind::BooleanObject; return 0;
+    case C("bsGD"):
+    case C("bsGN"):
+    case C("bsGP"): *kind = ValueKind::GuestText; return 0;
+    case C("bsGS"): *kind = ValueKind::GuestSecurity; return 0;
+    case C("bsPS"):
+    case C("bsSS"): *kind = ValueKind::Status; return 0;
     default: break;
   }
 

@@ -17,12 +17,12 @@ bool Catalog_BuildDescriptorMap();
 // call built it. Every lookup calls it first.
 bool Catalog_Initialize();
 
-// 0 and the code's descriptor; -5 (and null) when the code has none; -4 for a
-// null output.
+// 0 and the code's descriptor; kAbsentErr (and null) when the code has none;
+// kBadArgumentErr for a null output.
 int32_t Catalog_GetDescriptor(uint32_t code, const PropertyDescriptor **descriptor);
 
-// 0 and the descriptor's editor kind; -4 for a zero code or a null output, -5
-// for an unknown code (the output is then EditorKind::None).
+// 0 and the descriptor's editor kind; kBadArgumentErr for a zero code or a null
+// output, kAbsentErr for an unknown code (the output is then EditorKind::None).
 int32_t Catalog_GetEditorKind(uint32_t code, EditorKind *kind);
 
 // The descriptor's editor kind, EditorKind::None for an unknown code.
@@ -64,7 +64,7 @@ enum class ValueKind : int32_t {
 };
 
 // 0 and the value kind of the code: named codes have kinds of their own,
-// the others take the kind of their value type. ValueKind::None and -5 for
-// an unknown code and for raw data or a table without a kind of its own; -4
+// the others take the kind of their value type. ValueKind::None and kAbsentErr for
+// an unknown code and for raw data or a table without a kind of its own; kBadArgumentErr
 // for a null output.
 int32_t Catalog_GetValueKind(uint32_t code, ValueKind *kind);

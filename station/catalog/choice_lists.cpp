@@ -101,7 +101,7 @@ int32_t Catalog_GetChoiceList(BaseStation &station, const char *keyPath, KVTypeR
 }
 
 bool ChoiceList_FirstAllowedValue(KVTypeRef list, int32_t *outValue) {
-  if (outValue == nullptr || KVGetTypeID(list) != kKVArrayTypeID) return false;
+  if (outValue == nullptr || !KVIsArray(list)) return false;
   int32_t count = KVArrayGetCount(list);
   for (int32_t i = 0; i < count; ++i) {
     int32_t value = 0;

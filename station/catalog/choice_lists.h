@@ -19,9 +19,9 @@ class BaseStation;
 inline constexpr int32_t ChoiceListSeparator = 8888;
 
 // A builder: 0 and a new list (or, where the property says so, no list);
-// -4 for a null output; -3 when the array cannot be made; a read error or -22
-// (a capability the station lacks) with the output null. showAll asks for
-// values that are normally hidden.
+// kBadArgumentErr for a null output; kObjectErr when the array cannot be made;
+// a read error or kNoCapabilityErr (a capability the station lacks) with the
+// output null. showAll asks for values that are normally hidden.
 typedef int32_t (*ChoiceListBuilder)(BaseStation &station, const char *keyPath, KVTypeRef *outArray,
                                      bool showAll);
 
@@ -32,7 +32,7 @@ extern const ChoiceListBuilder kChoiceListBuilders[kChoiceListBuilderCount];
 
 // Sets *outArray to null, then calls the builder the catalogue names for the
 // code of the key path's last component. An unknown code, or one without a
-// builder, gives 0 and no list; -4 for a null output or key path.
+// builder, gives 0 and no list; kBadArgumentErr for a null output or key path.
 int32_t Catalog_GetChoiceList(BaseStation &station, const char *keyPath, KVTypeRef *outArray, bool showAll);
 
 // The first value of the list that may stand in for a value outside it:

@@ -74,7 +74,7 @@ int32_t Catalog_RegionChoices(BaseStation &station, const char *, KVTypeRef *out
   ListWriter list;
   err = list.Start(outArray);
   if (err != 0) return err;
-  if (KVGetTypeID(regulatory) != kKVDictionaryTypeID || KVDictionaryGetCount(regulatory) == 0) {
+  if (!KVIsDictionary(regulatory) || KVDictionaryGetCount(regulatory) == 0) {
     list.Add(0);
     return list.Finish();
   }

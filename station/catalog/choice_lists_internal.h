@@ -7,6 +7,7 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_object.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 
 class BaseStation;
@@ -22,23 +23,22 @@ class ListWriter {
   ListWriter() = default;
   ListWriter(const ListWriter &) = delete;
   ListWriter &operator=(const ListWriter &) = delete;
-  ~ListWriter();
 
-  // Sets *outArray to null and makes the array: -4 for a null output, -3
-  // when it cannot be made.
+  // Sets *outArray to null and makes the array: kBadArgumentErr for a null
+  // output, kObjectErr when it cannot be made.
   int32_t Start(KVTypeRef *outArray);
   void Add(int32_t value);
   void Add(std::initializer_list<int32_t> values);
   void Add(std::span<const int32_t> values);
   void Separator();
   bool Empty() const { return count_ == 0; }
-  // err 0 hands the array out (-3 when a value could not be added); any
+  // err 0 hands the array out (kObjectErr when a value could not be added); any
   // other error releases it and leaves the output null.
   int32_t Finish(int32_t err = 0);
 
  private:
   KVTypeRef *out_ = nullptr;
-  KVTypeRef array_ = nullptr;
+  KVOwned array_;
   int32_t count_ = 0;
   bool separatorPending_ = false;
   bool failed_ = false;

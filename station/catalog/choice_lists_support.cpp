@@ -1,32 +1,29 @@
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/choice_lists_internal.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/catalog/choice_lists_internal.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 
 namespace choice_lists {
-
-ListWriter::~ListWriter() {
-  if (array_ != nullptr) KVRelease(array_);
-}
 
 int32_t ListWriter::Start(KVTypeRef *outArray) {
   if (outArray == nullptr) return kBadArgumentErr;
   *outArray = nullptr;
   out_ = outArray;
-  array_ = CreateStandardArray();
-  return array_ == nullptr ? kObjectErr : 0;
+  array_.reset(KVArrayCreateStandard());
+  return array_.get() == nullptr ? kObjectErr : 0;
 }
 
 void ListWriter::Add(int32_t value) {
-  if (array_ == nullptr || failed_) return;
+  if (array_.get() == nullptr || failed_) return;
   if (separatorPending_) {
     separatorPending_ = false;
     Add(8888);
   }
   KVTypeRef number = KVNumberCreate(nullptr, kKVNumberSInt32Type, &value);
-  if (number == nullptr || KVArrayAppendValue(array_, number) != 0) failed_ = true;
+  if (number == nullptr || KVArrayAppendValue(array_.get(), number) != 0) failed_ = true;
   if (number != nullptr) KVRelease(number);
   ++count_;
 }
@@ -47,8 +44,7 @@ int32_t ListWriter::Finish(int32_t err) {
   if (err == 0 && failed_) err = kObjectErr;
   if (out_ == nullptr) return err;
   if (err == 0) {
-    *out_ = array_;
-    array_ = nullptr;
+    *out_ = array_.release();
   }
   return err;
 }
@@ -66,25 +62,25 @@ int32_t ReadBoolAtLevel(BaseStation &station, const char *keyPath, uint32_t code
 }
 
 KVTypeRef DictionaryMember(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyString(CreateKeyString(key));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyString(CreateKeyString(key));
   if (keyString.get() == nullptr) return nullptr;
   return KVDictionaryGetValue(dictionary, keyString.get());
 }
 
 KVTypeRef ArrayMember(KVTypeRef dictionary, const char *key) {
   KVTypeRef value = DictionaryMember(dictionary, key);
-  return KVGetTypeID(value) == kKVArrayTypeID ? value : nullptr;
+  return KVIsArray(value) ? value : nullptr;
 }
 
 bool NumberValue(KVTypeRef number, int32_t *outValue) {
-  return KVGetTypeID(number) == kKVNumberTypeID && KVNumberGetValue(number, kKVNumberSInt32Type, outValue);
+  return KVIsNumber(number) && KVNumberGetValue(number, kKVNumberSInt32Type, outValue);
 }
 
 KVTypeRef RegulatoryData(BaseStation &station) {
   KVTypeRef regulatory = nullptr;
   if (station.GetProperty(C("syLR"), &regulatory, kModeCurrent) != 0) return nullptr;
-  if (KVGetTypeID(regulatory) != kKVDictionaryTypeID || KVDictionaryGetCount(regulatory) == 0) return nullptr;
+  if (!KVIsDictionary(regulatory) || KVDictionaryGetCount(regulatory) == 0) return nullptr;
   return regulatory;
 }
 

@@ -69,7 +69,7 @@ int32_t ReadConstantsFile(const char *path, std::vector<uint8_t> *bytes) {
 int32_t TakeData(KVTypeRef dictionary, KVTypeRef key, uint8_t *out, size_t size) {
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);
   if (value == nullptr) return 0;
-  if (KVGetTypeID(value) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(value)) return kTypeErr;
   if (static_cast<size_t>(KVDataGetLength(value)) != size) return kSizeErr;
   memcpy(out, KVDataGetBytePtr(value), size);
   return 0;
@@ -78,7 +78,7 @@ int32_t TakeData(KVTypeRef dictionary, KVTypeRef key, uint8_t *out, size_t size)
 int32_t TakeText(KVTypeRef dictionary, KVTypeRef key, char *out) {
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);
   if (value == nullptr) return 0;
-  if (KVGetTypeID(value) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(value)) return kTypeErr;
   if (!KVStringGetCString(value, out, kStationConstantsMaxText + 1, kKVStringEncodingUTF8)) return kSizeErr;
   return 0;
 }
@@ -140,7 +140,7 @@ const StationConstants *StationConstants_Defaults() { return &kDefaults; }
 
 int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *out) {
   if (out == nullptr) return kParamErr;
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(dictionary)) return kTypeErr;
   StationConstants values = kDefaults;
   int32_t err = TakeData(dictionary, KVSTR("wcpScrambleTable"), values.scrambleTable, 16);
   uint32_t addend = values.scrambleAddend;

@@ -77,12 +77,12 @@ const StationConstants *StationConstants_Get();
 // path null: $XDG_CONFIG_HOME/wendock/station-constants.plist (or
 // $HOME/.config/wendock/...), where a missing file just leaves the defaults.
 // An explicit path must exist. 0; the errno of a file that cannot be read;
-// -6742 for a file that is not a property list, -6756 for a root that is not
-// a dictionary or a value of the wrong class, -6743 for data of the wrong
-// length, a text too long, or too many groups or a modulus of a size out of
-// bounds, -6710 for an addend outside 0..255, a generator outside its range
-// or an OUI outside 0..0xFFFFFF, -6737 for a modulus that is not a safe prime.
-// On failure the values in use do not change.
+// kMalformedErr for a file that is not a property list, kTypeErr for a root
+// that is not a dictionary or a value of the wrong class, kSizeErr for data of
+// the wrong length, a text too long, or too many groups or a modulus of a size
+// out of bounds, kRangeErr for an addend outside 0..255, a generator outside
+// its range or an OUI outside 0..0xFFFFFF, kValueErr for a modulus that is
+// not a safe prime. On failure the values in use do not change.
 int32_t StationConstants_Load(const char *path);
 
 // Builds the values of a file's dictionary over the defaults without putting

@@ -15,6 +15,7 @@
 #include "core/text/text_utf8.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
+#include "platform/sync/sync_critical_section.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
 #include "station/discovery/address_texts.h"
@@ -22,25 +23,15 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr const char *kStationServiceType = "_wendock._tcp";
 
 BaseDiscovery *gProgramDiscovery = nullptr;
 
-// Holds a recursive critical section for one scope.
-class SectionLock {
- public:
-  explicit SectionLock(CRITICAL_SECTION *section) : section_(section) { EnterCriticalSection(section_); }
-  ~SectionLock() { LeaveCriticalSection(section_); }
-  SectionLock(const SectionLock &) = delete;
-  SectionLock &operator=(const SectionLock &) = delete;
-
- private:
-  CRITICAL_SECTION *section_;
-};
-
 std::string StringValue(BaseStation *station, const char *code) {
   std::string text;
-  if (station->GetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), &text, kModeDevice) !=
+  if (station->GetStringProperty(C({code[0], code[1], code[2], code[3], 0}), &text, kModeDevice) !=
       kNoErr) {
     text.clear();
   }
@@ -86,18 +77,17 @@ uint32_t EventBit(UINT message) {
 }
 
 // The interface index of the record's first service: 0 when "services" is
-// empty; -6727 without "services", -6756 for an index that is no number.
+// empty; kNotFoundErr without "services", kTypeErr for an index that is no number.
 int32_t FirstServiceIndex(KVTypeRef record, KVTypeRef *firstService, uint32_t *index) {
   KVTypeRef services = KVDictionaryGetValue(record, KVSTR("services"));
   *firstService = nullptr;
   *index = 0;
-  if (!services || KVGetTypeID(services) != KVArrayGetTypeID()) return kNotFoundErr;
+  if (!KVIsArray(services)) return kNotFoundErr;
   if (KVArrayGetCount(services) == 0) return kNoErr;
   KVTypeRef service = KVArrayGetValueAtIndex(services, 0);
   KVTypeRef number = service ? KVDictionaryGetValue(service, KVSTR("ifindex")) : nullptr;
   int32_t value = 0;
-  if (!number || KVGetTypeID(number) != KVNumberGetTypeID() ||
-      !KVNumberGetValue(number, kKVNumberSInt32Type, &value)) {
+  if (!KVIsNumber(number) || !KVNumberGetValue(number, kKVNumberSInt32Type, &value)) {
     return kTypeErr;
   }
   *firstService = service;
@@ -145,19 +135,19 @@ void TallyhoServiceDiscovery::WaitForJobs() {
   // also lets the last worker leave it before the object goes away.
   for (;;) {
     WaitForSingleObject(jobsIdleEvent, INFINITE);
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (runningJobs == 0) return;
   }
 }
 
 void TallyhoServiceDiscovery::Stop() {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     observers.clear();
   }
   TallyhoManagerRef old = nullptr;
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     old = manager;
     manager = nullptr;
   }
@@ -177,9 +167,8 @@ int32_t TallyhoServiceDiscovery::SetServiceType(const char *type, const char *br
   TallyhoManagerRef created = nullptr;
   int32_t error = TallyhoManager_Create(&created);
   if (error != kNoErr) return error;
-  EnterCriticalSection(&lock);
+  CriticalSectionLock hold(&lock);
   manager = created;
-  LeaveCriticalSection(&lock);
   return kNoErr;
 }
 
@@ -195,10 +184,9 @@ void TallyhoServiceDiscovery_RestartBrowsing(void *context) {
   auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
   TallyhoManagerRef old = nullptr;
   {
-    EnterCriticalSection(&discovery->lock);
+    CriticalSectionLock hold(&discovery->lock);
     old = discovery->manager;
     discovery->manager = nullptr;
-    LeaveCriticalSection(&discovery->lock);
   }
   if (old) {
     TallyhoManager_Stop(old);
@@ -222,12 +210,12 @@ void TallyhoServiceDiscovery::RunJob(DiscoveryJob *job) {
   TallyhoServiceDiscovery *owner = job->owner;
   owner->HandleResolvedDevice(job);
   delete job;
-  SectionLock hold(&owner->lock);
+  CriticalSectionLock hold(&owner->lock);
   if (--owner->runningJobs == 0) SetEvent(owner->jobsIdleEvent);
 }
 
 int32_t TallyhoServiceDiscovery::RunningJobCount() {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   return runningJobs;
 }
 
@@ -240,7 +228,7 @@ BaseDiscovery::BaseDiscovery() { gProgramDiscovery = this; }
 BaseDiscovery::~BaseDiscovery() {
   WaitForJobs();
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     for (BaseStation *station : devices) delete station;
     devices.clear();
     for (KVTypeRef record : rawRecords) KVRelease(record);
@@ -270,7 +258,7 @@ void BaseDiscovery::OnManagerEvent(TallyhoManagerRef, KVStringRef eventName, KVD
 }
 
 uint64_t BaseDiscovery::NextSequence() {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   return ++lastSequence;
 }
 
@@ -279,14 +267,14 @@ int32_t BaseDiscovery::StartDeviceJob(KVTypeRef record) {
   if (!copy) return kNoMemoryErr;
   auto *job = new DiscoveryJob{this, copy, NextSequence()};
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (runningJobs++ == 0) ResetEvent(jobsIdleEvent);
   }
   HANDLE thread = CreateThread(JobThread, job, nullptr);
   if (!thread) {
     KVRelease(copy);
     delete job;
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (--runningJobs == 0) SetEvent(jobsIdleEvent);
     return kUnexpectedErr;
   }
@@ -300,7 +288,7 @@ void BaseDiscovery::OnDeviceUpdated(KVTypeRef record, uint64_t sequence) {
   // The manager may be replaced by a restart while this worker resolves.
   TallyhoManagerRef resolver = nullptr;
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     if (manager && TallyhoManager_Retain(manager) == kNoErr) resolver = manager;
   }
   TallyhoAddressEntry *addresses = nullptr;
@@ -362,7 +350,7 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
   std::string name;
   int32_t error = Discovery_StationNameFromRecord(record, &name);
   if (error != kNoErr) return fail(error);
-  station->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  station->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
   station->sourceFlags = kStationSourceDiscovery;
   KVTypeRef firstService = nullptr;
   error = FirstServiceIndex(record, &firstService, &station->interfaceIndex);
@@ -390,7 +378,7 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
       if (entry.required) return fail(kNotFoundErr);
       continue;
     }
-    uint32_t code = FourCharCode({entry.code[0], entry.code[1], entry.code[2], entry.code[3], 0});
+    uint32_t code = C({entry.code[0], entry.code[1], entry.code[2], entry.code[3], 0});
     error = station->SetProperty(code, value, kModeDevice);
     if (error != kNoErr) return fail(error);
   }
@@ -403,7 +391,7 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
 
 void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KVTypeRef record, uint64_t sequence) {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     bool current = true;
     if (sequence != 0) {
       uint64_t &applied = appliedSequence[SequenceKey(record)];
@@ -476,7 +464,7 @@ bool BaseDiscovery::NotifyObservers(UINT message, BaseStation *station) {
   uint32_t bit = EventBit(message);
   if (bit == 0) return false;
   bool posted = false;
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   for (const DiscoveryObserver &observer : observers) {
     if (message != WM_WD_DEVICES_CLEARED && !AllZero(observer.macFilter) &&
         memcmp(observer.macFilter, macA, 6) != 0 && (AllZero(macB) || memcmp(observer.macFilter, macB, 6) != 0)) {
@@ -500,7 +488,7 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
   if (Discovery_StationNameFromRecord(record, &name) != kNoErr) return;
   auto *station = new BaseStation();
   station->sourceFlags = kStationSourceDiscovery;
-  station->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
+  station->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
   KVTypeRef firstService = nullptr;
   if (FirstServiceIndex(record, &firstService, &station->interfaceIndex) != kNoErr) {
     delete station;
@@ -508,7 +496,7 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
   }
   {
     // Workers of reports issued before this removal must not list it again.
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     appliedSequence[name] = NextSequence();
   }
   RemoveDevice(station);
@@ -517,7 +505,7 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
 
 void BaseDiscovery::RemoveDevice(BaseStation *station) {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     size_t index = 0;
     while (index < devices.size()) {
       BaseStation *entry = devices[index];
@@ -529,11 +517,11 @@ void BaseDiscovery::RemoveDevice(BaseStation *station) {
       KVRelease(rawRecords[index]);
       rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
       std::string radioMAC = StringValue(entry, "raMA");
-      CopyDeviceValue(entry, station, FourCharCode("raMA"));
+      CopyDeviceValue(entry, station, C("raMA"));
       station->identifier = radioMAC;
-      CopyDeviceValue(entry, station, FourCharCode("raM2"));
-      CopyDeviceValue(entry, station, FourCharCode("laMA"));
-      CopyDeviceValue(entry, station, FourCharCode("waMA"));
+      CopyDeviceValue(entry, station, C("raM2"));
+      CopyDeviceValue(entry, station, C("laMA"));
+      CopyDeviceValue(entry, station, C("waMA"));
       delete entry;
     }
   }
@@ -544,7 +532,7 @@ void BaseDiscovery::RemoveDevice(BaseStation *station) {
 
 void BaseDiscovery::RemoveAllDevices() {
   {
-    SectionLock hold(&lock);
+    CriticalSectionLock hold(&lock);
     for (BaseStation *station : devices) delete station;
     devices.clear();
     for (KVTypeRef record : rawRecords) KVRelease(record);
@@ -554,7 +542,7 @@ void BaseDiscovery::RemoveAllDevices() {
 }
 
 void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   std::string wanMAC = StringValue(station, "waMA");
   bool condition = false;
   if (IsDiscovered(station)) {
@@ -581,7 +569,7 @@ void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
 }
 
 void BaseDiscovery::AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask) {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   for (const DiscoveryObserver &observer : observers) {
     if (observer.window == window && memcmp(observer.macFilter, macFilter, 6) == 0) return;
   }
@@ -594,7 +582,7 @@ void BaseDiscovery::AddObserver(HWND window, const uint8_t macFilter[6], uint32_
 }
 
 void BaseDiscovery::RemoveObserver(HWND window, const uint8_t macFilter[6], bool allFilters) {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   std::erase_if(observers, [&](const DiscoveryObserver &observer) {
     return observer.window == window && (allFilters || memcmp(observer.macFilter, macFilter, 6) == 0);
   });
@@ -644,7 +632,7 @@ bool BaseDiscovery::MergeDiscoveredInto(BaseStation *station) {
 }
 
 std::vector<std::string> BaseDiscovery::ListedNames() {
-  SectionLock hold(&lock);
+  CriticalSectionLock hold(&lock);
   std::vector<std::string> names;
   for (BaseStation *station : devices) names.push_back(StringValue(station, "syNm"));
   return names;
@@ -684,7 +672,7 @@ void Discovery_FillVersionFromDescription(BaseStation *station) {
   for (const char *prefix : {"Corva Base Station V", "Corva Hoardbox V"}) {
     size_t length = strlen(prefix);
     if (description.compare(0, length, prefix) == 0) {
-      station->SetStringProperty(FourCharCode("syVs"), description.c_str() + length, kModeDevice);
+      station->SetStringProperty(C("syVs"), description.c_str() + length, kModeDevice);
       return;
     }
   }
@@ -693,29 +681,29 @@ void Discovery_FillVersionFromDescription(BaseStation *station) {
 void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to) {
   std::string version = StringValue(from, "syVs");
   if (!version.empty()) {
-    to->SetStringProperty(FourCharCode("syVs"), version.c_str(), kModeDevice);
+    to->SetStringProperty(C("syVs"), version.c_str(), kModeDevice);
   } else {
     std::string description = StringValue(from, "syDs");
     if (!description.empty()) {
-      to->SetStringProperty(FourCharCode("syDs"), description.c_str(), kModeDevice);
+      to->SetStringProperty(C("syDs"), description.c_str(), kModeDevice);
       Discovery_FillVersionFromDescription(to);
     }
   }
-  CopyDeviceValue(from, to, FourCharCode("srcv"));
+  CopyDeviceValue(from, to, C("srcv"));
   for (const BaseStationAddress &record : from->AddressRecords()) to->AddAddressRecord(record);
-  CopyDeviceValue(from, to, FourCharCode("syFl"));
+  CopyDeviceValue(from, to, C("syFl"));
   to->sourceFlags = from->sourceFlags;
   to->interfaceIndex = from->interfaceIndex;
   to->interfaceName = from->interfaceName;
   std::string name = StringValue(from, "syNm");
-  to->SetStringProperty(FourCharCode("syNm"), name.c_str(), kModeDevice);
-  CopyDeviceValue(from, to, FourCharCode("syWD"));
+  to->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
+  CopyDeviceValue(from, to, C("syWD"));
   for (const char *code : {"waMA", "laMA", "raMA"}) {
     std::string text = StringValue(from, code);
-    to->SetStringProperty(FourCharCode({code[0], code[1], code[2], code[3], 0}), text.c_str(), kModeDevice);
+    to->SetStringProperty(C({code[0], code[1], code[2], code[3], 0}), text.c_str(), kModeDevice);
   }
   to->identifier = StringValue(from, "raMA");
-  CopyDeviceValue(from, to, FourCharCode("raM2"));
+  CopyDeviceValue(from, to, C("raM2"));
 }
 
 KVArrayRef Discovery_CopyRecordsWithSameWANMAC(KVTypeRef) { return nullptr; }

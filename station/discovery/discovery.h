@@ -68,7 +68,7 @@ class TallyhoServiceDiscovery {
   // notification centers down. GUI thread.
   virtual void Stop();
   // Queues a restart of browsing with a fresh manager on the perform queue;
-  // the error of queueing, -6745 before a service type was set.
+  // the error of queueing, kNotPreparedErr before a service type was set.
   virtual int32_t Start();
   // Worker: OnDeviceUpdated for the job's record.
   virtual int32_t HandleResolvedDevice(DiscoveryJob *job);
@@ -131,13 +131,14 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
   void RemoveAllDevices();
   void RemoveDuplicates(BaseStation *station);
 
-  // 0 and a new station; -6727 for a missing required item, or the error
+  // 0 and a new station; kNotFoundErr for a missing required item, or the error
   // of reading one.
   static int32_t ParseDeviceRecord(KVTypeRef record, BaseStation **outStation);
   // Called by the manager on the GUI thread.
   static void OnManagerEvent(TallyhoManagerRef manager, KVStringRef eventName, KVDictionaryRef record,
                              void *context);
-  // Starts a worker for a DeviceUpdated report; -6736 when the thread cannot start.
+  // Starts a worker for a DeviceUpdated report; kUnexpectedErr when the thread
+  // cannot start.
   int32_t StartDeviceJob(KVTypeRef record);
 
   void AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 // Buffers of the pair walks; longer keys and values are cut, never overrun.
 constexpr size_t kKeyWalkBufferSize = 32;
 constexpr size_t kTXTKeyBufferSize = 16;
@@ -83,7 +85,7 @@ int32_t WCP_MakeDeviceKey(TallyhoManagerRef, TallyhoManagerService *service, cha
 }
 
 int32_t WCP_ParseProblemList(const char *value, size_t length, KVTypeRef txt) {
-  KVArrayRef problems = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVArrayRef problems = KVArrayCreateStandard();
   if (!problems) return kNoMemoryErr;
   int32_t error = KVDictionarySetValue(txt, KVSTR("problemArray"), problems);
   KVRelease(problems);
@@ -147,14 +149,14 @@ int32_t WCP_ParseTXTData(const uint8_t *txt, size_t length, KVTypeRef txtDiction
     }
     cursor = next;
     if (nameLength != 4 || nameCount != 4) continue;
-    uint32_t code = FourCharCode({name[0], name[1], name[2], name[3], 0});
+    uint32_t code = C({name[0], name[1], name[2], name[3], 0});
     KVTypeRef object = nullptr;
     if (WCP_CreateValueFromText(code, value, valueLength, &object) != kNoErr) continue;
     KVStringRef key = KVStringCreateWithCString(nullptr, name, kKVStringEncodingUTF8);
     if (key) KVDictionarySetValue(txtDictionary, key, object);
     KVRelease(key);
     KVRelease(object);
-    if (code == FourCharCode("prob")) WCP_ParseProblemList(value, valueLength, txtDictionary);
+    if (code == C("prob")) WCP_ParseProblemList(value, valueLength, txtDictionary);
   }
   WCP_FillVersionFromDescription(txtDictionary);
   return kNoErr;

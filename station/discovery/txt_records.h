@@ -10,13 +10,13 @@
 #include "core/dnssd/client_manager.h"
 
 // Key callback: a new malloc'ed "%llx.%s" text of the station's WAN MAC
-// (else its first radio's MAC) and the service instance name. -6743 empty
-// TXT data, -6727 neither waMA nor raMA, the MAC parser's error, -6728.
+// (else its first radio's MAC) and the service instance name. kSizeErr empty
+// TXT data, kNotFoundErr neither waMA nor raMA, the MAC parser's error, kNoMemoryErr.
 int32_t WCP_MakeDeviceKey(TallyhoManagerRef manager, TallyhoManagerService *service, char **key, void *context);
 
 // TXT callback: stores every four-character key whose value can be typed in
 // the record's "txt" dictionary, the problem list of prob and syVs from syDs.
-// -6762 without "txt", -6743 empty TXT data, else 0.
+// kInternalErr without "txt", kSizeErr empty TXT data, else 0.
 int32_t WCP_ParseTXTRecord(TallyhoManagerRef manager, TallyhoManagerDevice *device, TallyhoManagerService *service,
                            KVDictionaryRef record, void *context);
 
@@ -25,7 +25,7 @@ int32_t WCP_ParseTXTRecord(TallyhoManagerRef manager, TallyhoManagerDevice *devi
 int32_t WCP_ParseProblemList(const char *value, size_t length, KVTypeRef txt);
 
 // Stores syVs from the version after the first " V" of syDs when syVs is
-// absent. 0; -6727 without syDs; the version parser's error; -6742.
+// absent. 0; kNotFoundErr without syDs; the version parser's error; kMalformedErr.
 int32_t WCP_FillVersionFromDescription(KVTypeRef txt);
 
 // The walks over TXT data as the callbacks do them, for callers that hold

@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "core/crypto/aes_ctr.h"
+#include "core/crypto/sha1.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/kv/kv_xml.h"
-#include "core/crypto/sha1.h"
-#include "station/model/base_station_internal.h"
-#include "station/files/config_file_internal.h"
 #include "station/common/station_errors.h"
+#include "station/files/config_file_internal.h"
+#include "station/model/base_station_internal.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr const char *kRadioSecretKeys[] = {"raCr", "raWE", "raSe", "raS2"};
 
 int32_t RemoveSecretMembers(KVTypeRef dictionary) {
   for (const char *key : kRadioSecretKeys) {
-    OwnedObject keyString(CreateKeyString(key));
+    KVOwned keyString(CreateKeyString(key));
     if (keyString.get() == nullptr) return kNoMemoryErr;
     int32_t err = KVDictionaryRemoveValue(dictionary, keyString.get());
     if (err != 0) return err;
@@ -46,12 +47,12 @@ void ConfigExportHeader(uint32_t productId, uint8_t header[kConfigHeaderSize]) {
 }
 
 KVTypeRef ConfigMember(KVTypeRef dictionary, const char *key) {
-  OwnedObject keyString(CreateKeyString(key));
+  KVOwned keyString(CreateKeyString(key));
   return keyString.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyString.get());
 }
 
 int32_t ConfigSetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) {
-  OwnedObject keyString(CreateKeyString(key));
+  KVOwned keyString(CreateKeyString(key));
   if (keyString.get() == nullptr) return kNoMemoryErr;
   return KVDictionarySetValue(dictionary, keyString.get(), value);
 }
@@ -71,7 +72,7 @@ int32_t ConfigCryptProtectedPart(const char *password, size_t passwordLength, co
     AESCTR_Clear(&context);
     return kNoMemoryErr;
   }
-  OwnedObject owned(data);
+  KVOwned owned(data);
   if (length > 0) {
     err = KVDataAppendBytes(data, bytes, static_cast<int32_t>(length));
     if (err == 0) err = AESCTR_Crypt(&context, KVDataGetBytePtr(data), length, KVDataGetBytePtr(data));
@@ -84,19 +85,19 @@ int32_t ConfigCryptProtectedPart(const char *password, size_t passwordLength, co
 
 int32_t ConfigRemoveRadioSecrets(KVTypeRef wifi) {
   KVTypeRef radios = ConfigMember(wifi, "radios");
-  if (KVGetTypeID(radios) != kKVArrayTypeID) return kAbsentErr;
+  if (!KVIsArray(radios)) return kAbsentErr;
   int32_t count = KVArrayGetCount(radios);
   for (int32_t i = 0; i < count; ++i) {
     KVTypeRef radio = KVArrayGetValueAtIndex(radios, i);
-    if (KVGetTypeID(radio) != kKVDictionaryTypeID) return kNotFoundErr;
+    if (!KVIsDictionary(radio)) return kNotFoundErr;
     int32_t err = RemoveSecretMembers(radio);
     if (err != 0) return err;
     KVTypeRef vaps = ConfigMember(radio, "vaps");
-    if (KVGetTypeID(vaps) != kKVArrayTypeID) continue;
+    if (!KVIsArray(vaps)) continue;
     int32_t vapCount = KVArrayGetCount(vaps);
     for (int32_t j = 0; j < vapCount; ++j) {
       KVTypeRef vap = KVArrayGetValueAtIndex(vaps, j);
-      if (KVGetTypeID(vap) != kKVDictionaryTypeID) continue;
+      if (!KVIsDictionary(vap)) continue;
       err = RemoveSecretMembers(vap);
       if (err != 0) return err;
     }
@@ -107,9 +108,9 @@ int32_t ConfigRemoveRadioSecrets(KVTypeRef wifi) {
 int32_t ParseConfigurationData(const void *bytes, size_t length, KVTypeRef *outConfiguration,
                                bool *outHasProtectedPart) {
   if (outConfiguration == nullptr || (bytes == nullptr && length > 0)) return kParamErr;
-  OwnedObject configuration;
+  KVOwned configuration;
   if (KVLXMLReadBytes(nullptr, bytes, length, configuration.out()) != 0) return kMalformedErr;
-  if (KVGetTypeID(configuration.get()) != kKVDictionaryTypeID ||
+  if (!KVIsDictionary(configuration.get()) ||
       ConfigMember(configuration.get(), kConfigHeaderKey) == nullptr) {
     return kNotFoundErr;
   }
@@ -121,17 +122,16 @@ int32_t ParseConfigurationData(const void *bytes, size_t length, KVTypeRef *outC
 }
 
 KVTypeRef ConvertChangeReportToSettings(KVTypeRef report) {
-  if (KVGetTypeID(report) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject settings(CreateStandardDictionary());
+  if (!KVIsDictionary(report)) return nullptr;
+  KVOwned settings(KVDictionaryCreateStandard());
   if (settings.get() == nullptr) return nullptr;
   KVTypeRef unchanged = ConfigMember(report, "Unchanged");
-  if (KVGetTypeID(unchanged) == kKVDictionaryTypeID &&
-      KVDictionaryMergeFrom(settings.get(), unchanged) != 0) {
+  if (KVIsDictionary(unchanged) && KVDictionaryMergeFrom(settings.get(), unchanged) != 0) {
     return nullptr;
   }
   if (ConfigSetMember(settings.get(), kConfigHeaderKey, KVSTR("")) != 0) return nullptr;
   KVTypeRef changed = ConfigMember(report, "Changed");
-  if (KVGetTypeID(changed) != kKVDictionaryTypeID) return settings.release();
+  if (!KVIsDictionary(changed)) return settings.release();
   KVDictionaryIterator *iterator = nullptr;
   if (KVDictionaryIteratorCreate(changed, &iterator) != 0) return nullptr;
   KVTypeRef key = nullptr, entry = nullptr;

@@ -34,8 +34,8 @@ void ConfigExportHeader(uint32_t productId, uint8_t header[kConfigHeaderSize]);
 
 // *outConfiguration gets the file's dictionary (the caller releases it);
 // *outHasProtectedPart (may be null) tells whether it holds
-// "secureProperties". -6705 without an output, -6742 for text that is not a
-// property list, -6727 for a property list that is not a configuration file.
+// "secureProperties". kParamErr without an output, kMalformedErr for text that is not a
+// property list, kNotFoundErr for a property list that is not a configuration file.
 int32_t ParseConfigurationData(const void *bytes, size_t length, KVTypeRef *outConfiguration,
                                bool *outHasProtectedPart);
 

@@ -8,15 +8,16 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/kv/kv_xml.h"
+#include "station/common/station_errors.h"
+#include "station/files/config_file.h"
+#include "station/files/config_file_internal.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
-#include "station/files/config_file.h"
-#include "station/files/config_file_internal.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/table_properties.h"
 
 namespace {
@@ -61,7 +62,7 @@ int32_t SetCodeMember(KVTypeRef dictionary, uint32_t code, KVTypeRef value) {
 
 // Removes the secret codes and the radio secrets of WiFi from one profile.
 int32_t RemoveProfileSecrets(KVTypeRef profile) {
-  if (KVGetTypeID(profile) != kKVDictionaryTypeID) return 0;
+  if (!KVIsDictionary(profile)) return 0;
   KVDictionaryIterator *iterator = nullptr;
   int32_t err = KVDictionaryIteratorCreate(profile, &iterator);
   if (err != 0) return err;
@@ -94,7 +95,7 @@ int32_t ReadProfilesWithoutSecrets(BaseStation &station, int32_t mode, ExportVal
   KVTypeRef profileList = nullptr;
   int32_t err = station.GetProperty(C("Prof"), &profileList, mode);
   if (err != 0) return err;
-  OwnedObject copy;
+  KVOwned copy;
   if (KVLCreateDeepCopy(profileList, copy.out()) != 0) return kNoMemoryErr;
   err = RemoveProfileListSecrets(copy.get());
   if (err == 0) err = EncodeTableProperty(station, C("Prof"), copy.get(), &out->value);
@@ -111,7 +112,7 @@ int32_t ReadReportValue(BaseStation &station, uint32_t code, int32_t mode, int32
   int32_t err = radioIndex >= 0 ? ReadExportValue(station, code, mode, radioIndex, out)
                                 : station.GetWireValue(code, &out->value, &out->owned, mode);
   if (err != 0 || code != C("WiFi")) return err;
-  OwnedObject stripped;
+  KVOwned stripped;
   if (KVLCreateDeepCopy(out->value, stripped.out()) != 0) return kNoMemoryErr;
   err = ConfigRemoveRadioSecrets(stripped.get());
   if (err != 0) return err;
@@ -150,12 +151,12 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
   err = station.PrepareForUpload(now);
   if (err != 0) return err;
 
-  OwnedObject configuration(CreateStandardDictionary());
-  OwnedObject secure(protect ? CreateStandardDictionary() : nullptr);
+  KVOwned configuration(KVDictionaryCreateStandard());
+  KVOwned secure(protect ? KVDictionaryCreateStandard() : nullptr);
   if (configuration.get() == nullptr || (protect && secure.get() == nullptr)) return kNoMemoryErr;
   uint8_t header[kConfigHeaderSize];
   ConfigExportHeader(static_cast<uint32_t>(productId), header);
-  OwnedObject headerData(KVDataCreate(nullptr, header, sizeof header));
+  KVOwned headerData(KVDataCreate(nullptr, header, sizeof header));
   if (headerData.get() == nullptr) return kNoMemoryErr;
   err = ConfigSetMember(configuration.get(), kConfigHeaderKey, headerData.get());
   if (err != 0) return err;
@@ -188,7 +189,7 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
     if (err != 0) return err;
     KVTypeRef wifi = ConfigMember(configuration.get(), "WiFi");
     if (wifi != nullptr) {
-      OwnedObject stripped;
+      KVOwned stripped;
       if (KVLCreateDeepCopy(wifi, stripped.out()) != 0) return kNoMemoryErr;
       err = ConfigRemoveRadioSecrets(stripped.get());
       if (err == 0) err = ConfigSetMember(configuration.get(), "WiFi", stripped.get());
@@ -197,7 +198,7 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
     if (ConfigMember(configuration.get(), "Prof") != nullptr) {
       ExportValue profiles;
       err = ReadProfilesWithoutSecrets(station, mode, &profiles);
-      OwnedObject key(CreateKeyString("Prof"));
+      KVOwned key(CreateKeyString("Prof"));
       if (key.get() == nullptr) return kNoMemoryErr;
       err = err == 0 ? KVDictionarySetValue(configuration.get(), key.get(), profiles.value)
                      : KVDictionaryRemoveValue(configuration.get(), key.get());
@@ -211,15 +212,15 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
 // {"Changed": {code: {"Current", "Previous"}}, "Unchanged": {code: value}}.
 // Secret codes show no value; WiFi and the profiles show no secrets.
 int32_t ExportChangeReport(BaseStation &station, KVTypeRef *outDictionary) {
-  OwnedObject report(CreateStandardDictionary());
-  OwnedObject changed(CreateStandardDictionary());
-  OwnedObject unchanged(CreateStandardDictionary());
+  KVOwned report(KVDictionaryCreateStandard());
+  KVOwned changed(KVDictionaryCreateStandard());
+  KVOwned unchanged(KVDictionaryCreateStandard());
   if (report.get() == nullptr || changed.get() == nullptr || unchanged.get() == nullptr) return kNoMemoryErr;
 
   std::vector<uint32_t> changedCodes = station.ListChangedCodes();
   for (uint32_t code : changedCodes) {
     if (!IsExportedProperty(code)) continue;
-    OwnedObject entry(CreateStandardDictionary());
+    KVOwned entry(KVDictionaryCreateStandard());
     if (entry.get() == nullptr) return kNoMemoryErr;
     if (!IsSecretProperty(code)) {
       ExportValue current;
@@ -228,14 +229,14 @@ int32_t ExportChangeReport(BaseStation &station, KVTypeRef *outDictionary) {
         err = ConfigSetMember(entry.get(), "Current", current.value);
         if (err != 0) return err;
       }
-      OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
+      KVOwned key(CreateKeyString(PropertyCodeToString(code)));
       if (key.get() == nullptr) return kNoMemoryErr;
       ExportValue previous;
       if (KVDictionaryContainsKey(station.deviceValues, key.get()) &&
           ReadReportValue(station, code, kModeDevice, -1, &previous) == 0) {
         err = ConfigSetMember(entry.get(), "Previous", previous.value);
       } else {
-        OwnedObject empty(CreateStandardDictionary());
+        KVOwned empty(KVDictionaryCreateStandard());
         err = empty.get() == nullptr ? kNoMemoryErr : ConfigSetMember(entry.get(), "Previous", empty.get());
       }
       if (err != 0) return err;
@@ -286,7 +287,7 @@ int32_t BaseStation::ExportConfigurationXML(KVDataRef *outData, int32_t mode, bo
                                             const UploadTime &now) {
   if (outData == nullptr) return kParamErr;
   *outData = nullptr;
-  OwnedObject configuration;
+  KVOwned configuration;
   int32_t err = ExportConfiguration(configuration.out(), mode, protect, now);
   if (err != 0) return err;
   return KVLXMLWriteData(nullptr, configuration.get(), outData) == 0 ? 0 : kNoMemoryErr;

@@ -6,14 +6,15 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
+#include "station/common/station_errors.h"
+#include "station/files/config_file.h"
+#include "station/files/config_file_internal.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
-#include "station/files/config_file.h"
-#include "station/files/config_file_internal.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/table_properties.h"
 #include "station/model/value_coercion.h"
 
@@ -23,7 +24,7 @@ using four_char_codes::C;
 
 // Stores the file's value of a code that every import needs.
 int32_t StoreRequired(BaseStation &station, KVTypeRef configuration, uint32_t code) {
-  OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
+  KVOwned key(CreateKeyString(PropertyCodeToString(code)));
   if (key.get() == nullptr) return kNoMemoryErr;
   KVTypeRef value = nullptr;
   int32_t err = KVLDictionaryGetValue(configuration, key.get(), &value);
@@ -35,17 +36,17 @@ int32_t StoreRequired(BaseStation &station, KVTypeRef configuration, uint32_t co
 // The dictionary of the protected part; kWrongPasswordErr when the password
 // is empty or does not open it.
 int32_t OpenProtectedPart(KVTypeRef secure, const char *password, KVTypeRef *outDictionary) {
-  if (password[0] == '\0' || KVGetTypeID(secure) != kKVDataTypeID) return kWrongPasswordErr;
+  if (password[0] == '\0' || !KVIsData(secure)) return kWrongPasswordErr;
   KVDataRef text = nullptr;
   int32_t err = ConfigCryptProtectedPart(password, strlen(password), KVDataGetBytePtr(secure),
                                          static_cast<size_t>(KVDataGetLength(secure)), &text);
   if (err != 0) return err;
-  OwnedObject dictionary;
+  KVOwned dictionary;
   err = KVLXMLReadBytes(nullptr, KVDataGetBytePtr(text), static_cast<size_t>(KVDataGetLength(text)),
                         dictionary.out());
   OPENSSL_cleanse(KVDataGetBytePtr(text), static_cast<size_t>(KVDataGetLength(text)));
   KVRelease(text);
-  if (err != 0 || KVGetTypeID(dictionary.get()) != kKVDictionaryTypeID) return kWrongPasswordErr;
+  if (err != 0 || !KVIsDictionary(dictionary.get())) return kWrongPasswordErr;
   *outDictionary = dictionary.release();
   return 0;
 }
@@ -66,7 +67,7 @@ bool AcceptsCode(BaseStation &station, uint32_t code, bool allCodes) {
 
 // A radio code's value written into every radio, table properties decoded.
 int32_t StoreInEveryRadio(BaseStation &station, uint32_t code, KVTypeRef value) {
-  OwnedObject decoded;
+  KVOwned decoded;
   if (IsTableProperty(code)) {
     int32_t err = DecodeTableProperty(station, code, value, decoded.out());
     if (err == kForeignValueErr) return 0;
@@ -81,7 +82,7 @@ int32_t StoreInEveryRadio(BaseStation &station, uint32_t code, KVTypeRef value) 
 }  // namespace
 
 int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes, const char *password) {
-  if (KVGetTypeID(configuration) != kKVDictionaryTypeID) return kParamErr;
+  if (!KVIsDictionary(configuration)) return kParamErr;
   if (ConfigMember(configuration, kConfigHeaderKey) == nullptr) return kNotFoundErr;
   // Filling the defaults stops at the first settings-only code by design;
   // what it filled is what an import starts from.
@@ -96,7 +97,7 @@ int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes,
       features != nullptr ? StoreConverted(C("feat"), features, kModeDevice) : DeriveCapabilities(true);
   if (err != 0) return err;
 
-  OwnedObject secure;
+  KVOwned secure;
   KVTypeRef securePart = ConfigMember(configuration, kSecurePropertiesKey);
   if (password != nullptr && securePart != nullptr) {
     err = OpenProtectedPart(securePart, password, secure.out());
@@ -139,7 +140,7 @@ int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes,
 
 int32_t BaseStation::ImportConfigurationData(const void *bytes, size_t length, bool allCodes,
                                              const char *password) {
-  OwnedObject configuration;
+  KVOwned configuration;
   int32_t err = ParseConfigurationData(bytes, length, configuration.out(), nullptr);
   if (err != 0) return err;
   return ImportConfiguration(configuration.get(), allCodes, password);

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/stores/data_folders.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
+#include "core/stores/data_folders.h"
 #include "platform/files/find_files.h"
 #include "platform/files/whole_file.h"
-#include "station/model/base_station_internal.h"
 #include "station/files/config_file.h"
 #include "station/files/config_file_internal.h"
+#include "station/model/base_station_internal.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string PathInFolder(std::string folder, const std::string &fileName) {
 }
 
 int32_t SetTextMember(KVTypeRef dictionary, const char *key, const std::string &text) {
-  OwnedObject value(CreateKeyString(text));
+  KVOwned value(CreateKeyString(text));
   if (value.get() == nullptr) return kNoMemoryErr;
   return ConfigSetMember(dictionary, key, value.get());
 }
@@ -74,15 +75,15 @@ int32_t AddSavedConfiguration(const std::string &folder, const FoundFile &file, 
   }
 
   std::string path = PathInFolder(folder, file.name);
-  OwnedObject entry(CreateStandardDictionary());
-  OwnedObject date(KVNumberCreate(nullptr, kKVNumberSInt64Type, &modDate));
+  KVOwned entry(KVDictionaryCreateStandard());
+  KVOwned date(KVNumberCreate(nullptr, kKVNumberSInt64Type, &modDate));
   if (entry.get() == nullptr || date.get() == nullptr) return kNoMemoryErr;
   err = SetTextMember(entry.get(), kSavedDeviceNameKey, name);
   if (err == 0) err = SetTextMember(entry.get(), kSavedFileNameKey, path);
   if (err == 0) err = ConfigSetMember(entry.get(), kSavedFileModDateKey, date.get());
   if (err != 0) return err;
   if (withContents) {
-    OwnedObject settings;
+    KVOwned settings;
     if (LoadConfigurationFile(path.c_str(), settings.out()) != 0) return 0;
     err = ConfigSetMember(entry.get(), kSavedConfigDictKey, settings.get());
     if (err != 0) return err;
@@ -159,7 +160,7 @@ int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, 
 }
 
 KVTypeRef ListSavedConfigurations(bool withContents) {
-  KVTypeRef listing = CreateStandardDictionary();
+  KVTypeRef listing = KVDictionaryCreateStandard();
   if (listing == nullptr) return nullptr;
   std::string folder = ConfigurationFolderPath();
   std::vector<FoundFile> files;
@@ -177,10 +178,10 @@ int32_t LoadConfigurationFile(const char *path, KVTypeRef *outSettings) {
   std::vector<uint8_t> bytes;
   int32_t err = ReadConfigurationBytes(path, &bytes);
   if (err != 0) return err;
-  OwnedObject content;
+  KVOwned content;
   err = KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), content.out());
   if (err != 0) return err;
-  if (KVGetTypeID(content.get()) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(content.get())) return kTypeErr;
   if (ConfigMember(content.get(), kConfigHeaderKey) != nullptr) {
     *outSettings = content.release();
     return 0;

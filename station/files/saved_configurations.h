@@ -26,13 +26,13 @@ std::string ConfigurationFolderPath();
 std::string ConfigurationFileName(const std::string &stationName, const uint8_t mac[6]);
 
 // Splits "<name> (<12 hex digits>).xml" into the name and the MAC text
-// ("00:11:24:AB:CD:EF", upper case). -6742 for a name of another form, -6705
+// ("00:11:24:AB:CD:EF", upper case). kMalformedErr for a name of another form, kParamErr
 // without the file name or an output.
 int32_t ParseConfigurationFileName(const char *fileName, std::string *name, std::string *macText);
 
 // Writes the bytes as `folder`/`fileName`, replacing a file of that name.
-// -6705 for an empty folder or file name, -6755 when the file cannot be
-// created, -6747 when not every byte is written.
+// kParamErr for an empty folder or file name, kOpenErr when the file cannot be
+// created, kWriteErr when not every byte is written.
 int32_t WriteConfigurationFile(const char *folder, const std::string &fileName, const void *bytes,
                                size_t size);
 
@@ -46,8 +46,9 @@ KVTypeRef ListSavedConfigurations(bool withContents);
 
 // Reads a configuration file into a new settings dictionary (the caller
 // releases it): an archive copy (a change report) is turned into settings, a
-// saved configuration is taken as it is. -6705 for an empty path or a null
-// output, -6755 when the file cannot be opened, -6743 for an empty file,
-// -6751 for a file over 64 MiB, -6750 when it cannot be read whole, -6742
-// when it is not a property list, -6756 when that is not a dictionary.
+// saved configuration is taken as it is. kParamErr for an empty path or a null
+// output, kOpenErr when the file cannot be opened, kSizeErr for an empty file,
+// kOverflowErr for a file over 64 MiB, kUnderrunErr when it cannot be read
+// whole, kMalformedErr when it is not a property list, kTypeErr when that is
+// not a dictionary.
 int32_t LoadConfigurationFile(const char *path, KVTypeRef *outSettings);

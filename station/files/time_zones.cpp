@@ -11,13 +11,16 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "platform/locale/locale_info.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/common/station_errors.h"
 
 namespace {
+
+using four_char_codes::C;
 
 struct TimeZoneEntry {
   std::string name;
@@ -100,8 +103,8 @@ std::vector<TimeZoneEntry> gList;
 bool gListBuilt = false;
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyObject.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyObject.get());
 }
 
@@ -113,13 +116,13 @@ std::string Text(KVTypeRef string) {
 void BuildList() {
   if (gListBuilt) return;
   KVTypeRef zones = Member(gTable, "zones");
-  if (KVGetTypeID(zones) != kKVDictionaryTypeID) return;
+  if (!KVIsDictionary(zones)) return;
   KVDictionaryIterator *iterator = nullptr;
   if (KVDictionaryIteratorCreate(zones, &iterator) != 0) return;
   KVTypeRef name = nullptr;
   KVTypeRef zone = nullptr;
   while (KVDictionaryIteratorNext(iterator, &name, &zone)) {
-    if (KVGetTypeID(name) != kKVStringTypeID || KVGetTypeID(zone) != kKVDictionaryTypeID) continue;
+    if (!KVIsString(name) || !KVIsDictionary(zone)) continue;
     TimeZoneEntry entry{Text(name), Text(Member(zone, "tz")), 0, false};
     KVTypeRef utc = Member(zone, "utc");
     if (utc != nullptr && !KVNumberGetValue(utc, kKVNumberSInt32Type, &entry.offset)) entry.offset = 0;
@@ -163,7 +166,7 @@ int32_t LoadTimeZoneTable(const char *path) {
   KVTypeRef table = nullptr;
   int32_t err = KVBinaryRead(nullptr, bytes.data(), bytes.size(), &table);
   if (err != 0) return err;
-  if (KVGetTypeID(table) != kKVDictionaryTypeID) {
+  if (!KVIsDictionary(table)) {
     KVRelease(table);
     return kTypeErr;
   }
@@ -228,7 +231,7 @@ int32_t MakeTimeZoneSetting(int32_t index, KVTypeRef *outSetting) {
   if (zones == nullptr || entry == nullptr) return kNotFoundErr;
   KVTypeRef zoneFile = Member(Member(zones, entry->name.c_str()), "tz");
   if (zoneFile == nullptr) return kNotFoundErr;
-  OwnedObject name(KVStringCreateWithCString(nullptr, entry->name.c_str(), kKVStringEncodingUTF8));
+  KVOwned name(KVStringCreateWithCString(nullptr, entry->name.c_str(), kKVStringEncodingUTF8));
   if (name.get() == nullptr) return kNoMemoryErr;
   KVTypeRef setting = nullptr;
   int32_t err = KVCreateFormatted(nullptr, &setting, "{%ks=%O%ks=%O%ks=%O}", "zoneName", name.get(),
@@ -255,12 +258,12 @@ bool GetComputerCountryCode(std::string *outCode) {
 
 int32_t MigrateTimeZone(BaseStation &station) {
   int32_t index = -1;
-  if (station.GetIntProperty(FourCharCode("bsTZ"), &index, kModeCurrent) != 0) return 0;
+  if (station.GetIntProperty(C("bsTZ"), &index, kModeCurrent) != 0) return 0;
   const char *current = nullptr;
   if (!LegacyTimeZoneName(GetTimeZoneName(index), &current)) return 0;
   int32_t migrated = FindTimeZoneIndex(current);
   if (migrated < 0) return 0;
-  return station.SetIntProperty(FourCharCode("bsTZ"), migrated, kModeCurrent);
+  return station.SetIntProperty(C("bsTZ"), migrated, kModeCurrent);
 }
 
 int32_t SetTimeZoneFromComputer(BaseStation &station, KVTypeRef candidates) {
@@ -268,14 +271,13 @@ int32_t SetTimeZoneFromComputer(BaseStation &station, KVTypeRef candidates) {
   bool haveCountry = GetComputerCountryCode(&country);
   TIME_ZONE_INFORMATION information{};
   if (!GetTimeZoneInformation(&information)) return 0;
-  int32_t count = KVGetTypeID(candidates) == kKVArrayTypeID ? KVArrayGetCount(candidates) : 0;
+  int32_t count = KVIsArray(candidates) ? KVArrayGetCount(candidates) : 0;
   int32_t chosen = -1;
   int32_t firstMatch = -1;
   for (int32_t i = 0; i < count && chosen < 0; ++i) {
     int32_t index = -1;
     KVTypeRef candidate = KVArrayGetValueAtIndex(candidates, i);
-    if (KVGetTypeID(candidate) != kKVNumberTypeID ||
-        !KVNumberGetValue(candidate, kKVNumberSInt32Type, &index)) {
+    if (!KVIsNumber(candidate) || !KVNumberGetValue(candidate, kKVNumberSInt32Type, &index)) {
       continue;
     }
     // A zone the list lacks is no candidate: it has no offset to match.
@@ -298,5 +300,5 @@ int32_t SetTimeZoneFromComputer(BaseStation &station, KVTypeRef candidates) {
   }
   if (chosen < 0) chosen = firstMatch;
   if (chosen < 0) return 0;
-  return station.SetIntProperty(FourCharCode("bsTZ"), chosen, kModeCurrent);
+  return station.SetIntProperty(C("bsTZ"), chosen, kModeCurrent);
 }

@@ -18,7 +18,7 @@ class BaseStation;
 // The time-zone table, borrowed; null while none is loaded.
 KVTypeRef GetTimeZoneTable();
 // Reads a KVB0 time-zone table file and makes it the table (the list is
-// rebuilt on next use). The file's read or parse error; -6756 when the root
+// rebuilt on next use). The file's read or parse error; kTypeErr when the root
 // is not a dictionary. On failure the previous table stays.
 int32_t LoadTimeZoneTable(const char *path);
 // Releases the table and the list.
@@ -36,8 +36,8 @@ int32_t FindTimeZoneIndex(const char *name);
 // null for a name outside the zone-country pairs or an index outside the list.
 const char *GetTimeZoneCountryCode(int32_t index);
 // The timz value of entry index: a new dictionary {"zoneName", "zoneFile",
-// "zoneVersion"}. -6705 without outSetting; -6727 when the table, "zones",
-// the entry or its "tz" is missing; -6728 when it cannot be made.
+// "zoneVersion"}. kParamErr without outSetting; kNotFoundErr when the table, "zones",
+// the entry or its "tz" is missing; kNoMemoryErr when it cannot be made.
 int32_t MakeTimeZoneSetting(int32_t index, KVTypeRef *outSetting);
 // True when name is a legacy zone name (ignoring case); *currentName (when
 // given) is then the current name.

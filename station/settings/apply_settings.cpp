@@ -6,12 +6,13 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/catalog/catalog_lookup.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/value_coercion.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr const char *kWiFiMembers[] = {"radios", "crawl_scan", "band_pref", "jo
                                         "chan_switch_timeout", "guestnet_intrabss"};
 
 bool IsEmptyValue(uint32_t code, KVTypeRef value) {
-  if (KVGetTypeID(value) == kKVStringTypeID) {
+  if (KVIsString(value)) {
     const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
     if (text == nullptr) return false;
     return text[0] == '\0' || strcmp(text, "0.0.0.0") == 0 || strcmp(text, "00:00:00:00:00:00") == 0 ||
@@ -52,9 +53,9 @@ bool ShouldApply(BaseStation &station, uint32_t code) {
 }
 
 int32_t ApplyWiFi(BaseStation &station, KVTypeRef settings, KVTypeRef wifi) {
-  if (KVGetTypeID(wifi) != kKVDictionaryTypeID) return kBadArgumentErr;
+  if (!KVIsDictionary(wifi)) return kBadArgumentErr;
   for (const char *member : kWiFiMembers) {
-    OwnedObject key(CreateKeyString(member));
+    KVOwned key(CreateKeyString(member));
     if (key.get() == nullptr) return kObjectErr;
     KVTypeRef value = KVDictionaryGetValue(wifi, key.get());
     if (value == nullptr) continue;
@@ -73,10 +74,10 @@ int32_t ApplyOne(BaseStation &station, KVTypeRef settings, uint32_t code, KVType
   std::string keyPath = PropertyCodeToString(code);
   if (IsRadioProperty(code)) keyPath = kRadioKeyPrefix + keyPath;
 
-  OwnedObject number;
+  KVOwned number;
   if (Catalog_EditorKindOf(code) == EditorKind::PopupList) {
     int32_t chosen = 0;
-    if (KVGetTypeID(value) != kKVNumberTypeID || !KVNumberGetValue(value, kKVNumberSInt32Type, &chosen)) {
+    if (!KVIsNumber(value) || !KVNumberGetValue(value, kKVNumberSInt32Type, &chosen)) {
       return kBadArgumentErr;
     }
     if (code == C("waCV")) {
@@ -89,7 +90,7 @@ int32_t ApplyOne(BaseStation &station, KVTypeRef settings, uint32_t code, KVType
     if (!station.IsValueInChoiceList(keyPath.c_str(), chosen, kModeCurrent)) return 0;
   }
 
-  OwnedObject defaultValue;
+  KVOwned defaultValue;
   if (!IsSettingsOnly(code) && station.CreateDefaultValue(keyPath.c_str(), defaultValue.out()) == 0 &&
       defaultValue.get() != nullptr) {
     if (IsEmptyMeansDefaultCode(code) && IsEmptyValue(code, value)) {
@@ -123,7 +124,7 @@ int32_t ClearWANPortSpeedWithoutNAT(BaseStation &station) {
 }
 
 int32_t BaseStation::ApplySettings(KVTypeRef settings, bool importableOnly) {
-  if (KVGetTypeID(settings) != kKVDictionaryTypeID) return kBadArgumentErr;
+  if (!KVIsDictionary(settings)) return kBadArgumentErr;
   KVTypeRef *keys = nullptr;
   KVTypeRef *values = nullptr;
   int32_t count = 0;

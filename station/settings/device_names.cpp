@@ -3,16 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/format/format.h"
 #include "core/base/four_char_code.h"
+#include "core/format/format.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/text/text_hex.h"
 #include "core/text/text_names.h"
-#include "station/model/base_station_internal.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
 
 namespace {
+
+using four_char_codes::C;
 
 bool IsHoardboxProduct(int32_t productId) {
   return productId == 106 || productId == 109 || productId == 113;
@@ -50,12 +53,12 @@ int32_t Settings_MakeHostName(BaseStation *station, KVTypeRef name, KVTypeRef *o
   free(toFree);
   if (label == nullptr) {
     int32_t productId = 0;
-    err = station->GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
+    err = station->GetIntProperty(C("syWD"), &productId, kModeCurrent);
     if (err != 0) return err;
     KVTypeRef mac = nullptr;
-    err = station->GetProperty(FourCharCode("raMA"), &mac, kModeCurrent);
+    err = station->GetProperty(C("raMA"), &mac, kModeCurrent);
     if (err != 0) return err;
-    OwnedObject deviceName;
+    KVOwned deviceName;
     Settings_MakeDefaultDeviceName(productId, mac, deviceName.out());
     const char *deviceText = KVStringGetCStringPtr(deviceName.get(), kKVStringEncodingUTF8);
     if (deviceText != nullptr) label = CreateLabel(deviceText);

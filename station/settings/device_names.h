@@ -14,7 +14,7 @@
 void Settings_MakeDefaultDeviceName(int32_t productId, KVTypeRef macText, KVTypeRef *outName);
 
 // A new string of the name as a DNS host label (NameToDNSLabel); when that
-// label is empty, the label of the station's default device name (of its
-// syWD and raMA). -4 for a null argument, -26 when neither gives a label,
-// read errors of syWD and raMA.
+// label is empty, the label of the station's default device name (of its syWD
+// and raMA). kBadArgumentErr for a null argument, kNoTextErr when neither gives
+// a label, read errors of syWD and raMA.
 int32_t Settings_MakeHostName(BaseStation *station, KVTypeRef name, KVTypeRef *outName);

@@ -10,7 +10,7 @@
 // A new dictionary keyed by four-character codes: the network name "Corva
 // Network xxxxxx" from the last six hex digits of raMA, the mode, WDS and
 // access-control defaults, the radio mode for the station's bands, and laIP
-// just below dhBg. -4 for a null argument, -26 when raMA or dhBg holds no
-// text, -15 when raMA is not 17 characters, -3 when the dictionary cannot be
-// made; read, parse and builder errors.
+// just below dhBg. kBadArgumentErr for a null argument, kNoTextErr when raMA or
+// dhBg holds no text, kTooShortErr when raMA is not 17 characters, kObjectErr
+// when the dictionary cannot be made; read, parse and builder errors.
 int32_t Settings_CreateFactoryDefaults(BaseStation *station, KVTypeRef *outDefaults);

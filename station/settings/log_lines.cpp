@@ -11,10 +11,11 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/text/text_utf8.h"
-#include "station/model/base_station_internal.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
 
 namespace {
 
@@ -69,10 +70,10 @@ void ForgetLinesNotIn(KVTypeRef seenLines, const std::unordered_set<std::string_
 int32_t Collect(const char *bytes, size_t length, KVTypeRef seenLines, KVTypeRef lines) {
   std::vector<std::string_view> texts = SplitLines(bytes, length);
   for (std::string_view text : texts) {
-    OwnedObject line(CreateKeyString(std::string(text)));
+    KVOwned line(CreateKeyString(std::string(text)));
     if (line.get() == nullptr) return kObjectErr;
     const char *lineText = KVStringGetCStringPtr(line.get(), kKVStringEncodingUTF8);
-    OwnedObject parsed(Settings_ParseLogLine(lineText));
+    KVOwned parsed(Settings_ParseLogLine(lineText));
     if (parsed.get() == nullptr || KVDictionaryContainsKey(seenLines, line.get())) continue;
     int32_t err = KVDictionarySetValue(seenLines, line.get(), parsed.get());
     if (err == 0) err = KVArrayAppendValue(lines, parsed.get());
@@ -118,7 +119,7 @@ KVTypeRef Settings_ParseLogLine(const char *line) {
 
 int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *outLines) {
   if (logBuffer == nullptr || seenLines == nullptr || outLines == nullptr) return kBadArgumentErr;
-  OwnedObject lines(CreateStandardArray());
+  KVOwned lines(KVArrayCreateStandard());
   if (lines.get() == nullptr) return kObjectErr;
   int32_t err = 0;
   KVTypeID type = KVGetTypeID(logBuffer);
@@ -145,7 +146,7 @@ int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines,
   int32_t err = BaseStationHandle_FetchLogData(handle, &bytes, &size);
   if (err != 0) return err;
   // Replies are bounded far below 2 GiB, so the length fits.
-  OwnedObject buffer(KVDataCreate(nullptr, bytes, static_cast<int32_t>(size)));
+  KVOwned buffer(KVDataCreate(nullptr, bytes, static_cast<int32_t>(size)));
   free(bytes);
   if (buffer.get() == nullptr) return kObjectErr;
   return CollectNewLogLines(buffer.get(), seenLines, outLines);

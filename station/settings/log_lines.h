@@ -23,12 +23,12 @@ inline constexpr size_t kLogMessageLimit = 1023;
 KVTypeRef Settings_ParseLogLine(const char *line);
 
 // Appends to a new array the parsed lines of the log buffer (data or string)
-// whose text is not yet a key of seenLines, and records them there. -4 for a
-// null argument, -3 when an object cannot be made, -6756 for a buffer of
+// whose text is not yet a key of seenLines, and records them there. kBadArgumentErr for a
+// null argument, kObjectErr when an object cannot be made, kTypeErr for a buffer of
 // another class; on error nothing is handed out.
 int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *outLines);
 
 // Reads the station's log buffer through the handle's session and hands out
-// its new lines as CollectNewLogLines does. -4 for a null argument or a
+// its new lines as CollectNewLogLines does. kBadArgumentErr for a null argument or a
 // handle without a session; the read's error.
 int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines);

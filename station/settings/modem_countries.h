@@ -7,8 +7,8 @@
 
 inline constexpr int32_t kModemCountryCount = 37;
 
-// The moCI and moCC values of the country on a modem of the version. -6710
-// for a number outside 1..37, -6735 when that modem does not offer the
+// The moCI and moCC values of the country on a modem of the version. kRangeErr
+// for a number outside 1..37, kUnsupportedErr when that modem does not offer the
 // country; the outputs are left alone on error.
 int32_t LookupModemCountry(int32_t country, uint32_t modemVersion, int32_t *outCI, int32_t *outCC);
 

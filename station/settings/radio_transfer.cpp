@@ -4,13 +4,14 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
+#include "station/common/station_errors.h"
+#include "station/model/base_station.h"
+#include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/supported_codes.h"
 
 namespace {
@@ -20,8 +21,8 @@ using four_char_codes::C;
 constexpr int64_t k2GHzModes = 0x0e;
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyObject(CreateKeyString(key));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyObject(CreateKeyString(key));
   return keyObject.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyObject.get());
 }
 
@@ -64,7 +65,7 @@ int32_t SourceRadioMode(KVTypeRef radio) {
 
 // True when the property at the path has a choice list on this station.
 bool HasChoiceList(BaseStation &station, const char *keyPath) {
-  OwnedObject list;
+  KVOwned list;
   return Catalog_GetChoiceList(station, keyPath, list.out(), true) == 0 && list.get() != nullptr;
 }
 
@@ -91,7 +92,7 @@ int32_t ConvertMulticastRate(uint32_t code, bool sourceIs5GHz, bool target5GHz, 
 
 int32_t BaseStation::ApplyRadioSettings(KVTypeRef settings, KVTypeRef sourceRadios) {
   (void)settings;
-  if (KVGetTypeID(sourceRadios) != kKVArrayTypeID) return kBadArgumentErr;
+  if (!KVIsArray(sourceRadios)) return kBadArgumentErr;
   int32_t sourceCount = KVArrayGetCount(sourceRadios);
   int32_t stationCount = GetRadioCount();
   if (sourceCount < 1 || sourceCount > 2 || stationCount < 1 || stationCount > 2) return 0;
@@ -182,7 +183,7 @@ int32_t BaseStation::ValidateRadioModes() {
       KVTypeRef device = nullptr;
       err = GetPropertyAtPath(path.c_str(), &device, kModeDevice);
       if (err != 0) return err;
-      OwnedObject kept(KVRetain(device));
+      KVOwned kept(KVRetain(device));
       err = SetPropertyAtPath(path.c_str(), kept.get(), kModeCurrent);
       if (err != 0) return err;
     }

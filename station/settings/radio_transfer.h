@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The multicast rate for a radio of the target band, from the rate of a
-// source radio (5 GHz when its raMd is 4, 5 or 8). -4 unless the code is raMu
+// source radio (5 GHz when its raMd is 4, 5 or 8). kBadArgumentErr unless the code is raMu
 // and edited by a drop-down list, or for a null output.
 int32_t ConvertMulticastRate(uint32_t code, bool sourceIs5GHz, bool target5GHz, int32_t sourceRate,
                              int32_t *outRate);

@@ -7,12 +7,15 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/wireless/vendor_elements.h"
-#include "station/model/base_station_internal.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr int64_t kPrivacyBit = 0x10;
 constexpr int64_t kPreSharedKeySelector = 2;
@@ -77,7 +80,7 @@ int32_t SecurityMode(KVTypeRef record) {
 }
 
 int32_t AddRecordSettings(KVTypeRef record, KVTypeRef records) {
-  OwnedObject copy(KVCreateDeepCopy(nullptr, record));
+  KVOwned copy(KVCreateDeepCopy(nullptr, record));
   if (copy.get() == nullptr) return kObjectErr;
   int32_t err = Settings_ScanRecordToSettings(copy.get());
   return err != 0 ? err : KVArrayAppendValue(records, copy.get());
@@ -87,37 +90,37 @@ int32_t AddRecordSettings(KVTypeRef record, KVTypeRef records) {
 
 int32_t Settings_ScanRecordToSettings(KVTypeRef record) {
   int32_t productId = static_cast<int32_t>(IntAt(record, "CORVA_IE.CORVA_IE_PRODUCT_ID:int64", 0));
-  int32_t err = KVAppendFormatted(nullptr, record, "%kC=%i", FourCharCode("syWD"), productId);
+  int32_t err = KVAppendFormatted(nullptr, record, "%kC=%i", C("syWD"), productId);
   if (err != 0) return err;
   KVTypeRef ssid = nullptr;
   if (KVExtractFormatted(record, &ssid, "SSID_STR") == 0) {
-    err = KVAppendFormatted(nullptr, record, "%kC=%O", FourCharCode("raNm"), ssid);
+    err = KVAppendFormatted(nullptr, record, "%kC=%O", C("raNm"), ssid);
     if (err != 0) return err;
   }
-  err = KVAppendFormatted(nullptr, record, "%kC=%i", FourCharCode("bsSM"), SecurityMode(record));
+  err = KVAppendFormatted(nullptr, record, "%kC=%i", C("bsSM"), SecurityMode(record));
   if (err != 0) return err;
 
   int64_t role = IntAt(record, "DWDS_IE.IE_KEY_DWDS_ROLE:int64", 0);
   if (role == kRoleMain) {
-    err = KVAppendFormatted(nullptr, record, "%kC=%b", FourCharCode("dWDS"), 1);
+    err = KVAppendFormatted(nullptr, record, "%kC=%b", C("dWDS"), 1);
   } else if (role == kRoleRelay || role == kRoleRemote) {
-    err = KVAppendFormatted(nullptr, record, "%kC=%b%kC=%i", FourCharCode("bsDA"), role == kRoleRelay ? 1 : 0,
-                            FourCharCode("bsNM"), kNetworkModeDWDS);
+    err = KVAppendFormatted(nullptr, record, "%kC=%b%kC=%i", C("bsDA"), role == kRoleRelay ? 1 : 0,
+                            C("bsNM"), kNetworkModeDWDS);
   }
   if (err != 0) return err;
 
   int32_t radioMode = kRadioModeDefault;
   if (productId != 0 && productId != 3 && productId != 102) radioMode = kRadioModeN;
   if (IntAt(record, "CHANNEL:int64", 0) > kHighestChannel24) radioMode = kRadioMode5GHz;
-  return KVAppendFormatted(nullptr, record, "%kC=%i", FourCharCode("bs8M"), radioMode);
+  return KVAppendFormatted(nullptr, record, "%kC=%i", C("bs8M"), radioMode);
 }
 
 int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords) {
   if (station == nullptr || outRecords == nullptr) return kParamErr;
   KVTypeRef scan = nullptr;
-  int32_t err = station->GetProperty(FourCharCode("raSR"), &scan, kModeCurrent);
+  int32_t err = station->GetProperty(C("raSR"), &scan, kModeCurrent);
   if (err != 0) return err;
-  OwnedObject records(CreateStandardArray());
+  KVOwned records(KVArrayCreateStandard());
   if (records.get() == nullptr) return kObjectErr;
   KVTypeRef results = nullptr;
   if (KVExtractFormatted(scan, &results, "scan_results:KVArray") != 0) return kAbsentErr;
@@ -128,11 +131,11 @@ int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords) {
     if (KVDictionaryIteratorCreate(group, &iterator) != 0) continue;
     KVTypeRef list = nullptr;
     while (err == 0 && KVDictionaryIteratorNext(iterator, nullptr, &list)) {
-      if (KVGetTypeID(list) != kKVArrayTypeID) continue;
+      if (!KVIsArray(list)) continue;
       int32_t listCount = KVArrayGetCount(list);
       for (int32_t j = 0; err == 0 && j < listCount; ++j) {
         KVTypeRef record = KVArrayGetValueAtIndex(list, j);
-        if (KVGetTypeID(record) == kKVDictionaryTypeID) err = AddRecordSettings(record, records.get());
+        if (KVIsDictionary(record)) err = AddRecordSettings(record, records.get());
       }
     }
     free(iterator);

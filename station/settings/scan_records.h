@@ -15,9 +15,9 @@
 int32_t Settings_ScanRecordToSettings(KVTypeRef record);
 
 // A new array of deep copies of every scan record of the station's raSR,
-// completed by Settings_ScanRecordToSettings. -6705 for a null argument, the
-// read error of raSR, -5 without "scan_results", -3 when the array cannot be
-// made.
+// completed by Settings_ScanRecordToSettings. kParamErr for a null argument,
+// the read error of raSR, kAbsentErr without "scan_results", kObjectErr when
+// the array cannot be made.
 int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords);
 
 // Bit 3 of the flags of the maker's general vendor element in the record's

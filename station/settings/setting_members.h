@@ -15,7 +15,7 @@ class BaseStation;
 int32_t ChangeSettingBits(BaseStation &station, const std::string &path, uint32_t setMask, uint32_t clearMask,
                           int32_t mode);
 
-// The object at a path inside a property, of the class expected; -5 when it
+// The object at a path inside a property, of the class expected; kAbsentErr when it
 // is absent or of another class (in modes 0 and 2 a missing member reads as
 // the default of the property that holds it). Borrowed.
 int32_t ReadSettingMember(BaseStation &station, const char *path, KVTypeID expected, KVTypeRef *outValue,

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-#include "core/format/format.h"
 #include "core/base/four_char_code.h"
+#include "core/format/format.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
@@ -12,7 +14,6 @@
 #include "station/settings/settings_network_pairs.h"
 #include "station/settings/settings_sharing.h"
 #include "station/settings/settings_system.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int32_t Get5GHzRadioID(BaseStation &station, const char * /*keyPath*/, KVTypeRef
 }
 
 int32_t GetRadioIDs(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  OwnedObject id5(nullptr), id2(nullptr);
+  KVOwned id5(nullptr), id2(nullptr);
   int32_t err = Get5GHzRadioID(station, keyPath, id5.out(), mode);
   if (err == 0) err = Get2GHzRadioID(station, keyPath, id2.out(), mode);
   if (err != 0) return err;
@@ -95,7 +96,7 @@ const SettingsRow *FindRow(std::span<const SettingsRow> rows, uint32_t code) {
 
 }  // namespace
 
-// One row per settings-only code; bsPP has only its setter (reads answer -4).
+// One row per settings-only code; bsPP has only its setter (reads answer kBadArgumentErr).
 constexpr SettingsRow kSettingsRows[kSettingsRowCount] = {
     {C("bsDP"), GetSessionPassword, SetSessionPassword},
     {C("bsPU"), GetProfilesChanged, SetReadOnlySetting},

@@ -12,7 +12,7 @@
 
 struct SettingsRow {
   uint32_t code;
-  SettingsGetter get;  // null: not yet available (-4)
+  SettingsGetter get;  // null: not yet available (kBadArgumentErr)
   SettingsSetter set;
 };
 
@@ -26,12 +26,12 @@ extern const SettingsRow kSettingsRows[kSettingsRowCount];
 // else the code itself.
 uint32_t Settings_PairCode(uint32_t code);
 
-// Calls the getter of the path's last code. -4 for a null argument, a code
+// Calls the getter of the path's last code. kBadArgumentErr for a null argument, a code
 // without a row or a row without the function; the getter's error otherwise,
-// -5 in mode 1 only.
+// kAbsentErr in mode 1 only.
 int32_t Settings_DispatchGet(std::span<const SettingsRow> rows, BaseStation &station, const char *keyPath,
                              KVTypeRef *outValue, int32_t mode);
-// Calls the setter of the path's last code; -4 as for the getter.
+// Calls the setter of the path's last code; kBadArgumentErr as for the getter.
 int32_t Settings_DispatchSet(std::span<const SettingsRow> rows, BaseStation &station, const char *keyPath,
                              KVTypeRef value, int32_t mode);
 

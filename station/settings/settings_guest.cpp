@@ -6,22 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "core/format/format.h"
 #include "core/base/four_char_code.h"
-#include "core/text/ip_text.h"
+#include "core/format/format.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "core/text/ip_text.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/settings/settings_dispatch.h"
 #include "station/settings/setting_members.h"
 #include "station/settings/settings_pair_support.h"
-#include "station/common/station_errors.h"
-#include "station/wcp/wcp_value_codec.h"
 #include "station/settings/wireless_keys.h"
+#include "station/wcp/wcp_value_codec.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr char kGuestEnabled[] = "Enabled";
 constexpr char kDefaultGuestMask[] = "255.255.255.0";
@@ -55,7 +58,7 @@ std::string GuestEntryPath(BaseStation &station, const char *keyPath, int32_t mo
 }
 
 // The member of the radio's guest entry as stored in the mode's values (no
-// defaults), borrowed; an empty name gives the entry itself. -5 when absent.
+// defaults), borrowed; an empty name gives the entry itself. kAbsentErr when absent.
 int32_t FindGuestMember(BaseStation &station, const char *keyPath, const char *name, KVTypeRef *outValue,
                         int32_t mode) {
   std::string entryPath = GuestEntryPath(station, keyPath, mode);
@@ -107,16 +110,16 @@ int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *c
   uint32_t code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
   KVTypeRef top = nullptr;
   if (station.GetProperty(code, &top, mode) != 0) return 0;
-  OwnedObject copy;
+  KVOwned copy;
   if (KVLCreateDeepCopy(top, copy.out()) != 0) return kNoMemoryErr;
   std::string subPath = entryPath.substr(5);
   KVTypeRef entry = nullptr;
   if (station.ResolveGuestVapPath(copy.get(), entryPath.c_str(), false, &subPath) != 0 ||
-      GetValueAtSubPath(copy.get(), subPath, &entry) != 0 || KVGetTypeID(entry) != kKVDictionaryTypeID) {
+      GetValueAtSubPath(copy.get(), subPath, &entry) != 0 || !KVIsDictionary(entry)) {
     return 0;
   }
   for (size_t i = 0; i < count; ++i) {
-    OwnedObject key(KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8));
+    KVOwned key(KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8));
     if (key.get() == nullptr) return kNoMemoryErr;
     KVDictionaryRemoveValue(entry, key.get());
   }
@@ -135,7 +138,7 @@ int32_t ReadAddress(BaseStation &station, uint32_t code, int32_t mode, uint32_t 
 // which.
 int32_t ReadGuestMask(BaseStation &station, int32_t mode, uint32_t *mask, bool *absent) {
   std::string text;
-  int32_t err = station.GetStringProperty(FourCharCode("gnSN"), &text, mode);
+  int32_t err = station.GetStringProperty(C("gnSN"), &text, mode);
   if (err != 0 && err != kAbsentErr) return err;
   *absent = err != 0 || text.empty();
   if (*absent) text = kDefaultGuestMask;
@@ -150,12 +153,12 @@ int32_t WriteAddress(BaseStation &station, uint32_t code, uint32_t address, int3
 }
 
 std::string BandwidthPath(const char *keyPath) {
-  return SettingsWirePath(keyPath, FourCharCode("trCo")) + ".flags";
+  return SettingsWirePath(keyPath, C("trCo")) + ".flags";
 }
 
 bool HasGuestOptions(BaseStation &station) {
-  return SettingsHasCapability(station, FourCharCode("wiPL")) &&
-         SettingsHasCapability(station, FourCharCode("GstN"));
+  return SettingsHasCapability(station, C("wiPL")) &&
+         SettingsHasCapability(station, C("GstN"));
 }
 
 constexpr char kIntraBSSPath[] = "WiFi.guestnet_intrabss";
@@ -175,14 +178,14 @@ int32_t SetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVType
 }
 
 int32_t GetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
-  OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
+  KVOwned empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
   return GetGuestObject(station, keyPath, "raNm", empty.get(), outValue, mode);
 }
 
 int32_t SetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   if (!GuestEntryExists(station, keyPath, mode)) return 0;
-  return Settings_SetStored(station, GuestPath(station, keyPath, FourCharCode("raNm")).c_str(), value, mode);
+  return Settings_SetStored(station, GuestPath(station, keyPath, C("raNm")).c_str(), value, mode);
 }
 
 int32_t GetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
@@ -198,16 +201,16 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
   int32_t security = 0;
   int32_t err = SettingsNumberValue(value, &security);
   if (err != 0) return err;
-  std::string kindPath = GuestPath(station, keyPath, FourCharCode("raWM"));
-  std::string onPath = GuestPath(station, keyPath, FourCharCode("raSk"));
+  std::string kindPath = GuestPath(station, keyPath, C("raWM"));
+  std::string onPath = GuestPath(station, keyPath, C("raSk"));
   if (kindPath.empty()) return kBadArgumentErr;
   if (security == 5 || security == 7) {
-    err = station.SetIntAtPath(GuestPath(station, keyPath, FourCharCode("raKT")).c_str(), kGuestKeyTimeout,
+    err = station.SetIntAtPath(GuestPath(station, keyPath, C("raKT")).c_str(), kGuestKeyTimeout,
                                mode);
     if (err == 0)
-      err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("rTSN")).c_str(), false, mode);
+      err = station.SetBoolAtPath(GuestPath(station, keyPath, C("rTSN")).c_str(), false, mode);
     if (err == 0)
-      err = station.SetBoolAtPath(GuestPath(station, keyPath, FourCharCode("raEA")).c_str(), false, mode);
+      err = station.SetBoolAtPath(GuestPath(station, keyPath, C("raEA")).c_str(), false, mode);
     if (err == 0) err = station.SetIntAtPath(kindPath.c_str(), security == 5 ? 4 : 5, mode);
     if (err == 0) err = station.SetBoolAtPath(onPath.c_str(), true, mode);
     return err;
@@ -220,7 +223,7 @@ int32_t SetGuestNetworkSecurity(BaseStation &station, const char *keyPath, KVTyp
 
 int32_t GetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
                                 int32_t mode) {
-  OwnedObject empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
+  KVOwned empty(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (empty.get() == nullptr) return kNoMemoryErr;
   return GetGuestObject(station, keyPath, "raCr", empty.get(), outValue, mode);
 }
@@ -240,20 +243,20 @@ int32_t SetGuestNetworkPassword(BaseStation &station, const char *keyPath, KVTyp
   err = FindGuestMember(station, keyPath, "raNm", &nameObject, mode);
   if (err != 0) return err;
   const char *name = KVStringGetCStringPtr(nameObject, kKVStringEncodingUTF8);
-  std::string keyPathOfKey = GuestPath(station, keyPath, FourCharCode("raWE"));
+  std::string keyPathOfKey = GuestPath(station, keyPath, C("raWE"));
   std::vector<uint8_t> key;
   if (name == nullptr || !WPAKeyFromPassphrase(passphrase.c_str(), name, &key, nullptr)) {
-    OwnedObject none(KVDataCreate(nullptr, nullptr, 0));
+    KVOwned none(KVDataCreate(nullptr, nullptr, 0));
     if (none.get() == nullptr) return kNoMemoryErr;
     err = station.SetPropertyAtPath(keyPathOfKey.c_str(), none.get(), mode);
     return err != 0 ? err : kNoKeyErr;
   }
-  OwnedObject keyValue;
-  err = WCP_CreateValueFromWire(FourCharCode("raWE"), key.data(), key.size(), kWCPBigEndian, keyValue.out());
+  KVOwned keyValue;
+  err = WCP_CreateValueFromWire(C("raWE"), key.data(), key.size(), kWCPBigEndian, keyValue.out());
   if (err != 0) return err;
   err = station.SetPropertyAtPath(keyPathOfKey.c_str(), keyValue.get(), mode);
   if (err != 0) return err;
-  return Settings_SetStored(station, GuestPath(station, keyPath, FourCharCode("raCr")).c_str(), value, mode);
+  return Settings_SetStored(station, GuestPath(station, keyPath, C("raCr")).c_str(), value, mode);
 }
 
 int32_t GetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
@@ -262,19 +265,19 @@ int32_t GetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeR
 
 int32_t SetGuestNetworkClosed(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   if (!GuestEntryExists(station, keyPath, mode)) return 0;
-  return station.SetPropertyAtPath(GuestPath(station, keyPath, FourCharCode("raCl")).c_str(), value, mode);
+  return station.SetPropertyAtPath(GuestPath(station, keyPath, C("raCl")).c_str(), value, mode);
 }
 
 int32_t GetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t mode) {
   uint32_t begin = 0, end = 0, mask = 0;
   bool maskAbsent = false;
-  int32_t err = ReadAddress(station, FourCharCode("dhBg"), mode, &begin);
-  if (err == 0) err = ReadAddress(station, FourCharCode("dhEn"), mode, &end);
+  int32_t err = ReadAddress(station, C("dhBg"), mode, &begin);
+  if (err == 0) err = ReadAddress(station, C("dhEn"), mode, &end);
   if (err == 0) err = ReadGuestMask(station, mode, &mask, &maskAbsent);
   if (err != 0) return err;
   uint32_t guestBegin = 0;
   std::string text;
-  err = station.GetStringProperty(FourCharCode("gnBg"), &text, mode);
+  err = station.GetStringProperty(C("gnBg"), &text, mode);
   if (err != 0 && err != kAbsentErr) return err;
   if (err == 0 && !text.empty()) {
     err = TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &guestBegin, nullptr, nullptr,
@@ -297,16 +300,16 @@ int32_t SetGuestDHCPRange(BaseStation &station, const char * /*keyPath*/, KVType
   if (err != 0) return err;
   uint32_t begin = 0, end = 0, mask = 0;
   bool maskAbsent = false;
-  err = ReadAddress(station, FourCharCode("dhBg"), mode, &begin);
-  if (err == 0) err = ReadAddress(station, FourCharCode("dhEn"), mode, &end);
+  err = ReadAddress(station, C("dhBg"), mode, &begin);
+  if (err == 0) err = ReadAddress(station, C("dhEn"), mode, &end);
   if (err == 0) err = ReadGuestMask(station, mode, &mask, &maskAbsent);
-  if (err == 0 && maskAbsent) err = station.SetStringProperty(FourCharCode("gnSN"), kDefaultGuestMask, mode);
+  if (err == 0 && maskAbsent) err = station.SetStringProperty(C("gnSN"), kDefaultGuestMask, mode);
   if (err != 0) return err;
   // Only the last octet of the main range is carried over, whatever the mask.
   uint32_t network = (address & mask) & ~uint32_t{0xFF};
-  err = WriteAddress(station, FourCharCode("gnBg"), network | (begin & 0xFF), mode);
-  if (err == 0) err = WriteAddress(station, FourCharCode("gnEn"), network | (end & 0xFF), mode);
-  if (err == 0) err = WriteAddress(station, FourCharCode("gnRo"), network | 1, mode);
+  err = WriteAddress(station, C("gnBg"), network | (begin & 0xFF), mode);
+  if (err == 0) err = WriteAddress(station, C("gnEn"), network | (end & 0xFF), mode);
+  if (err == 0) err = WriteAddress(station, C("gnRo"), network | 1, mode);
   return err;
 }
 

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/settings/modem_countries.h"
 #include "station/settings/settings_network_pairs.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -217,9 +218,9 @@ int32_t GetPortStatus(BaseStation &station, const char *keyPath, KVTypeRef *outV
   KVTypeRef status = nullptr;
   int32_t err = station.GetPropertyAtPath(SettingsWirePath(keyPath, C("PHYS")).c_str(), &status, mode);
   if (err != 0) return err;
-  OwnedObject words(CreateStandardArray());
+  KVOwned words(KVArrayCreateStandard());
   if (words.get() == nullptr) return kNoMemoryErr;
-  int32_t length = KVGetTypeID(status) == kKVDataTypeID ? KVDataGetLength(status) : 0;
+  int32_t length = KVIsData(status) ? KVDataGetLength(status) : 0;
   const uint8_t *bytes = KVDataGetBytePtr(status);
   for (int32_t offset = 0; offset + 4 <= length; offset += 4) {
     const uint8_t *word = bytes + offset;
@@ -227,7 +228,7 @@ int32_t GetPortStatus(BaseStation &station, const char *keyPath, KVTypeRef *outV
                       (uint32_t{word[3]} << 24);
     KVNumberRef object = nullptr;
     if (KVLNumberCreate(nullptr, number, &object) != 0) return kNoMemoryErr;
-    OwnedObject owned(object);
+    KVOwned owned(object);
     err = KVArrayAppendValue(words.get(), object);
     if (err != 0) return err;
   }

@@ -3,7 +3,7 @@
 // SettingsGetter and SettingsSetter (settings_dispatch.h). Each takes a
 // setting path (the bare code, or the code behind "WiFi.radios.[n].") and
 // reads and writes the wire properties beside it in the caller's mode. A
-// getter answers -5 when a capability it needs is missing.
+// getter answers kAbsentErr when a capability it needs is missing.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +23,19 @@ WD_SETTINGS_PAIR(NetworkName);        // bsRN (and raNm)
 WD_SETTINGS_PAIR(WirelessSecurity);   // bsSM
 WD_SETTINGS_PAIR(Channel);            // bsRC
 // bsrT: raCi as 1 or 0.
-inline constexpr SettingsGetter GetRADIUSType = GetBoolAsNumberSetting<FourCharCode("raCi"), 1, 0, false>;
-inline constexpr SettingsSetter SetRADIUSType = SetBoolAsNumberSetting<FourCharCode("raCi"), 1, 0, false>;
+inline constexpr SettingsGetter GetRADIUSType = GetBoolAsNumberSetting<four_char_codes::C("raCi"), 1, 0, false>;
+inline constexpr SettingsSetter SetRADIUSType = SetBoolAsNumberSetting<four_char_codes::C("raCi"), 1, 0, false>;
 WD_SETTINGS_PAIR(RADIUSPrimaryPort);  // bsP1
 WD_SETTINGS_PAIR(RADIUSSecondaryPort);  // bsP2
 WD_SETTINGS_PAIR(GroupKeyTimeout);    // bsGK
 WD_SETTINGS_PAIR(MulticastRate);      // bsMu
 WD_SETTINGS_PAIR(RadioMode);          // bs8M
 // bsEC: bit 0 of SJCF clear.
-inline constexpr SettingsGetter GetAuthorizeClients = GetBitSetting<FourCharCode("SJCF"), 0x1, true>;
-inline constexpr SettingsSetter SetAuthorizeClients = SetBitSetting<FourCharCode("SJCF"), 0x1, true>;
+inline constexpr SettingsGetter GetAuthorizeClients = GetBitSetting<four_char_codes::C("SJCF"), 0x1, true>;
+inline constexpr SettingsSetter SetAuthorizeClients = SetBitSetting<four_char_codes::C("SJCF"), 0x1, true>;
 // bsEP: bit 1 of SJCF.
-inline constexpr SettingsGetter GetRequirePasswordToAuthorize = GetBitSetting<FourCharCode("SJCF"), 0x2, false>;
-inline constexpr SettingsSetter SetRequirePasswordToAuthorize = SetBitSetting<FourCharCode("SJCF"), 0x2, false>;
+inline constexpr SettingsGetter GetRequirePasswordToAuthorize = GetBitSetting<four_char_codes::C("SJCF"), 0x2, false>;
+inline constexpr SettingsSetter SetRequirePasswordToAuthorize = SetBitSetting<four_char_codes::C("SJCF"), 0x2, false>;
 // bs5N; its setter is the shared no-op.
 int32_t GetHasSeparate5GHzName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
 
@@ -43,24 +43,24 @@ int32_t GetHasSeparate5GHzName(BaseStation &station, const char *keyPath, KVType
 WD_SETTINGS_PAIR(WirelessMode);         // bsNM
 WD_SETTINGS_PAIR(WDSMode);              // bsWM
 // bsAC: bit 2 of wdFl.
-inline constexpr SettingsGetter GetWDSAllowClients = GetBitSetting<FourCharCode("wdFl"), 0x4, false>;
-inline constexpr SettingsSetter SetWDSAllowClients = SetBitSetting<FourCharCode("wdFl"), 0x4, false>;
+inline constexpr SettingsGetter GetWDSAllowClients = GetBitSetting<four_char_codes::C("wdFl"), 0x4, false>;
+inline constexpr SettingsSetter SetWDSAllowClients = SetBitSetting<four_char_codes::C("wdFl"), 0x4, false>;
 // bsDA: bit 1 of dwFl clear.
-inline constexpr SettingsGetter GetExtendAllowClients = GetBitSetting<FourCharCode("dwFl"), 0x2, true>;
-inline constexpr SettingsSetter SetExtendAllowClients = SetBitSetting<FourCharCode("dwFl"), 0x2, true>;
+inline constexpr SettingsGetter GetExtendAllowClients = GetBitSetting<four_char_codes::C("dwFl"), 0x2, true>;
+inline constexpr SettingsSetter SetExtendAllowClients = SetBitSetting<four_char_codes::C("dwFl"), 0x2, true>;
 WD_SETTINGS_PAIR(AllowEthernetClients);  // bsPE
 
 // Internet connection.
 WD_SETTINGS_PAIR(WANConnectionType);       // bsIC
 // bsUA: moMF not 0.
-inline constexpr SettingsGetter GetUseAOL = GetNonZeroSetting<FourCharCode("moMF")>;
-inline constexpr SettingsSetter SetUseAOL = SetNonZeroSetting<FourCharCode("moMF")>;
+inline constexpr SettingsGetter GetUseAOL = GetNonZeroSetting<four_char_codes::C("moMF")>;
+inline constexpr SettingsSetter SetUseAOL = SetNonZeroSetting<four_char_codes::C("moMF")>;
 // bsDI: pdFl not 0.
-inline constexpr SettingsGetter GetPPPDialIn = GetNonZeroSetting<FourCharCode("pdFl")>;
-inline constexpr SettingsSetter SetPPPDialIn = SetNonZeroSetting<FourCharCode("pdFl")>;
+inline constexpr SettingsGetter GetPPPDialIn = GetNonZeroSetting<four_char_codes::C("pdFl")>;
+inline constexpr SettingsSetter SetPPPDialIn = SetNonZeroSetting<four_char_codes::C("pdFl")>;
 // bsTP: 2 (pulse) when moPD is true, else 1 (tone).
-inline constexpr SettingsGetter GetDialingMode = GetBoolAsNumberSetting<FourCharCode("moPD"), 2, 1, true>;
-inline constexpr SettingsSetter SetDialingMode = SetBoolAsNumberSetting<FourCharCode("moPD"), 2, 1, true>;
+inline constexpr SettingsGetter GetDialingMode = GetBoolAsNumberSetting<four_char_codes::C("moPD"), 2, 1, true>;
+inline constexpr SettingsSetter SetDialingMode = SetBoolAsNumberSetting<four_char_codes::C("moPD"), 2, 1, true>;
 WD_SETTINGS_PAIR(ModemCountry);            // bsCC
 WD_SETTINGS_PAIR(PPPoEConnectionMode);     // bsPC
 WD_SETTINGS_PAIR(ConnectionSharing);       // bsRM

@@ -5,17 +5,21 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "station/handle/base_station_handle_internal.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/catalog_descriptors.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
+#include "station/common/station_errors.h"
+#include "station/handle/base_station_handle_internal.h"
+#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/validation/problem_lists.h"
-#include "station/common/station_errors.h"
 
 namespace {
+
+using four_char_codes::C;
 
 using base_station_handle::Valid;
 
@@ -41,7 +45,7 @@ class Problems {
 
 int32_t Settings_CoerceAllToChoices(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
-  if (!BaseStationHandle_HasCapability(handle, FourCharCode("SySt"))) BaseStationHandle_BuildStatusProblems(handle);
+  if (!BaseStationHandle_HasCapability(handle, C("SySt"))) BaseStationHandle_BuildStatusProblems(handle);
   for (uint32_t code : kCatalogIterationOrder) {
     uint32_t capability = Catalog_GetRequiredCapability(code);
     if (capability != 0 && !BaseStationHandle_HasCapability(handle, capability)) continue;
@@ -66,13 +70,13 @@ bool Settings_ValidateAll(BaseStationHandle *handle, KVTypeRef *outProblems) {
   Problems problems;
   if (!problems.Collect(handle, nullptr, 0)) return false;
   if (outProblems == nullptr) return problems.count() == 0;
-  OwnedObject keys(CreateStandardDictionary());
+  KVOwned keys(KVDictionaryCreateStandard());
   if (keys.get() == nullptr) return false;
   for (size_t i = 0; i < problems.count(); ++i) {
-    OwnedObject code(CreateKeyString(PropertyCodeToString(problems[i].propertyCode)));
+    KVOwned code(CreateKeyString(PropertyCodeToString(problems[i].propertyCode)));
     if (code.get() == nullptr) return false;
     if (KVDictionaryContainsKey(keys.get(), code.get())) continue;
-    OwnedObject key(Catalog_ProblemTextKey(problems[i]));
+    KVOwned key(Catalog_ProblemTextKey(problems[i]));
     if (key.get() == nullptr || KVDictionarySetValue(keys.get(), code.get(), key.get()) != 0) return false;
   }
   *outProblems = keys.release();

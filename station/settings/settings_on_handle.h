@@ -15,7 +15,7 @@
 // status properties; then every code of the catalogue's iteration order whose
 // required capability the station has is coerced into its choice list (radio
 // codes once per radio). A code that cannot be coerced is left as it is.
-// -4 for a null handle, else 0.
+// kBadArgumentErr for a null handle, else 0.
 int32_t Settings_CoerceAllToChoices(BaseStationHandle *handle);
 
 // True when the code's validator finds no problem. Otherwise false and, when
@@ -32,11 +32,11 @@ bool Settings_ValidateProperty(BaseStationHandle *handle, uint32_t code, KVTypeR
 bool Settings_ValidateAll(BaseStationHandle *handle, KVTypeRef *outProblems);
 
 // The choice list of the setting at keyPath (showAll: values normally hidden
-// as well). -4 for a null argument or a path shorter than four characters;
+// as well). kBadArgumentErr for a null argument or a path shorter than four characters;
 // otherwise as Catalog_GetChoiceList.
 int32_t Settings_GetChoiceList(BaseStationHandle *handle, const char *keyPath, bool showAll, KVTypeRef *outList);
 
-// The handle's exported configuration (change report, no protected part) as
-// XML property-list bytes in a new data object. -4 for null arguments, -3
-// when the data object cannot be made, else the export's error.
+// The handle's exported configuration (change report, no protected part) as XML
+// property-list bytes in a new data object. kBadArgumentErr for null arguments,
+// kObjectErr when the data object cannot be made, else the export's error.
 int32_t Settings_ExportConfigurationData(BaseStationHandle *handle, KVTypeRef *outData);

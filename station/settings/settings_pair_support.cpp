@@ -1,12 +1,12 @@
 #include "station/settings/settings_pair_support.h"
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
-#include "station/model/base_station_internal.h"
 #include "station/catalog/choice_lists.h"
-#include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
-
+#include "station/model/base_station_internal.h"
+#include "station/model/key_paths.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ int32_t SettingsTextResult(const std::string &text, KVTypeRef *outValue) {
 }
 
 int32_t SettingsNumberValue(KVTypeRef value, int32_t *outNumber, int32_t notNumberErr) {
-  if (value == nullptr || KVGetTypeID(value) != kKVNumberTypeID) return notNumberErr;
+  if (!KVIsNumber(value)) return notNumberErr;
   return KVNumberGetValue(value, kKVNumberSInt32Type, outNumber) ? 0 : notNumberErr;
 }
 
 int32_t SettingsTextValue(KVTypeRef value, std::string *outText) {
-  if (value == nullptr || KVGetTypeID(value) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(value)) return kTypeErr;
   const char *text = nullptr;
   char *toFree = nullptr;
   int32_t err = KVStringGetUTF8Text(value, &text, &toFree);
@@ -71,7 +71,7 @@ int32_t SettingsIsInChoiceList(BaseStation &station, const char *keyPath, int32_
   int32_t err = Catalog_GetChoiceList(station, keyPath, &list, false);
   if (err != 0) return err;
   if (list == nullptr) return kObjectErr;
-  OwnedObject owned(list);
+  KVOwned owned(list);
   int32_t count = KVArrayGetCount(list);
   for (int32_t i = 0; i < count && !*inList; ++i) {
     int64_t entry = 0;

@@ -16,13 +16,13 @@
 // The path of the wire code beside the setting path's last component.
 std::string SettingsWirePath(const char *keyPath, uint32_t code);
 
-// A new 32-bit number object in *outValue; -6728 when it cannot be made.
+// A new 32-bit number object in *outValue; kNoMemoryErr when it cannot be made.
 int32_t SettingsNumberResult(int64_t number, KVTypeRef *outValue);
 inline int32_t SettingsBoolResult(bool value, KVTypeRef *outValue) {
   *outValue = value ? kKVBooleanTrue : kKVBooleanFalse;
   return 0;
 }
-// A new UTF-8 string object in *outValue; -6728 when it cannot be made.
+// A new UTF-8 string object in *outValue; kNoMemoryErr when it cannot be made.
 int32_t SettingsTextResult(const std::string &text, KVTypeRef *outValue);
 
 // The number a setter was given; notNumberErr for any other object.
@@ -31,7 +31,7 @@ int32_t SettingsNumberValue(KVTypeRef value, int32_t *outNumber, int32_t notNumb
 inline bool SettingsBoolValue(KVTypeRef value) {
   return value == kKVBooleanTrue;
 }
-// The text a setter was given; -6756 for anything but a string (a null
+// The text a setter was given; kTypeErr for anything but a string (a null
 // value never empties a secret).
 int32_t SettingsTextValue(KVTypeRef value, std::string *outText);
 
@@ -45,7 +45,7 @@ int32_t SettingsSetBool(BaseStation &station, const char *keyPath, uint32_t code
 bool SettingsHasCapability(BaseStation &station, uint32_t code);
 
 // 0 and whether the number is a value of the key path's choice list (the
-// separator never is); -3 without a list, or the list's error.
+// separator never is); kObjectErr without a list, or the list's error.
 int32_t SettingsIsInChoiceList(BaseStation &station, const char *keyPath, int32_t number, bool *inList);
 
 // Row templates.

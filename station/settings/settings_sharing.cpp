@@ -4,17 +4,20 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/settings/setting_members.h"
 #include "station/settings/settings_pair_support.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
-constexpr uint32_t kUSBFlags = FourCharCode("usbF");
-constexpr uint32_t kUSBDeviceFlags = FourCharCode("RUfl");
-constexpr uint32_t kDiskPassword = FourCharCode("fssp");
+using four_char_codes::C;
+
+constexpr uint32_t kUSBFlags = C("usbF");
+constexpr uint32_t kUSBDeviceFlags = C("RUfl");
+constexpr uint32_t kDiskPassword = C("fssp");
 
 constexpr int32_t kSharePrintersOverWAN = 0x2;
 constexpr int32_t kFileSharingOff = 0x4;
@@ -38,7 +41,7 @@ int32_t ReadBits(BaseStation &station, const char *keyPath, uint32_t code, int32
 
 // The USB settings exist only with per-radio wireless settings.
 bool HasUSBFlags(BaseStation &station) {
-  return SettingsHasCapability(station, FourCharCode("wiPL"));
+  return SettingsHasCapability(station, C("wiPL"));
 }
 
 template <int32_t kMask>
@@ -54,8 +57,8 @@ int32_t SetUSBBit(BaseStation &station, const char *keyPath, KVTypeRef value, in
 }
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyObject.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyObject.get());
 }
 
@@ -176,13 +179,13 @@ int32_t SetShareUSBWideArea(BaseStation &station, const char *keyPath, KVTypeRef
 
 int32_t GetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef name = nullptr;
-  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("IDNm")).c_str(), &name, mode) == 0 &&
-      KVGetTypeID(name) == kKVStringTypeID && KVStringGetLength(name) > 0) {
+  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, C("IDNm")).c_str(), &name, mode) == 0 &&
+      KVIsString(name) && KVStringGetLength(name) > 0) {
     *outValue = KVRetain(name);
     return 0;
   }
   KVTypeRef storage = nullptr;
-  int32_t err = station.GetProperty(FourCharCode("MaSt"), &storage, kModeCurrent);
+  int32_t err = station.GetProperty(C("MaSt"), &storage, kModeCurrent);
   if (err != 0) return err;
   name = nullptr;
   err = FindBuiltinDiskPartition(storage, nullptr, nullptr, &name);
@@ -193,14 +196,14 @@ int32_t GetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef
 }
 
 int32_t SetInternalDiskName(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("IDNm")).c_str(), value, mode);
+  return station.SetPropertyAtPath(SettingsWirePath(keyPath, C("IDNm")).c_str(), value, mode);
 }
 
 int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef *outValue,
                                 int32_t mode) {
   KVTypeRef enabled = nullptr;
   int32_t err =
-      ReadSettingMember(station, (SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
+      ReadSettingMember(station, (SettingsWirePath(keyPath, C("suPR")) + ".enabled").c_str(),
                         kKVBooleanTypeID, &enabled, mode);
   if (err == kAbsentErr) return SettingsBoolResult(false, outValue);
   if (err != 0) return err;
@@ -209,19 +212,19 @@ int32_t GetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTyp
 }
 
 int32_t SetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetPropertyAtPath((SettingsWirePath(keyPath, FourCharCode("suPR")) + ".enabled").c_str(),
+  return station.SetPropertyAtPath((SettingsWirePath(keyPath, C("suPR")) + ".enabled").c_str(),
                                    value, mode);
 }
 
 int32_t FindBuiltinDiskPartition(KVTypeRef storage, KVTypeRef *outUUID, KVTypeRef *outDeviceName,
                                  KVTypeRef *outName) {
-  if (KVGetTypeID(storage) != kKVArrayTypeID) return kBadArgumentErr;
+  if (!KVIsArray(storage)) return kBadArgumentErr;
   int32_t count = KVArrayGetCount(storage);
   if (count <= 0) return kAbsentErr;
   for (int32_t i = 0; i < count; ++i) {
     KVTypeRef entry = KVArrayGetValueAtIndex(storage, i);
     KVTypeRef builtin = Member(entry, "builtin");
-    if (KVGetTypeID(builtin) != kKVBooleanTypeID) return kAbsentErr;
+    if (!KVIsBoolean(builtin)) return kAbsentErr;
     if (builtin != kKVBooleanTrue) continue;
     struct {
       const char *key;

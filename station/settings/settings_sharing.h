@@ -37,8 +37,8 @@ int32_t SetStoreSoftwareUpdates(BaseStation &station, const char *keyPath, KVTyp
 
 // The first partition of the first built-in disk of a storage status array
 // (MaSt): its "uuid", "deviceName" and "name" into the outputs given
-// (borrowed). -4 when storage is not an array; -5 when it is empty or an
-// entry has no boolean "builtin"; the lookup's error for a missing value.
-// 0 with nothing set when no disk is built in.
+// (borrowed). kBadArgumentErr when storage is not an array; kAbsentErr when it
+// is empty or an entry has no boolean "builtin"; the lookup's error for a
+// missing value. 0 with nothing set when no disk is built in.
 int32_t FindBuiltinDiskPartition(KVTypeRef storage, KVTypeRef *outUUID, KVTypeRef *outDeviceName,
                                  KVTypeRef *outName);

@@ -9,26 +9,29 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/text/text_numbers.h"
+#include "station/common/station_errors.h"
+#include "station/files/time_zones.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/settings/setting_members.h"
 #include "station/settings/settings_pair_support.h"
-#include "station/common/station_errors.h"
-#include "station/files/time_zones.h"
 #include "station/wcp/wcp_products.h"
 
 namespace {
 
-constexpr uint32_t kSNMPFlags = FourCharCode("snAF");
+using four_char_codes::C;
+
+constexpr uint32_t kSNMPFlags = C("snAF");
 constexpr int32_t kNoSNMPOverWAN = 0x1;
 constexpr uint32_t kNoSNMP = 0x2;
 constexpr uint32_t kRADIUSAccess = 0x1;
 
 // Problems an unconfigured station always reports.
-constexpr uint32_t kUnconfiguredProblems[] = {FourCharCode("opNW"), FourCharCode("pubP"),
-                                              FourCharCode("waSN"), FourCharCode("waCF")};
+constexpr uint32_t kUnconfiguredProblems[] = {C("opNW"), C("pubP"),
+                                              C("waSN"), C("waCF")};
 
 int32_t ReadSNMPFlags(BaseStation &station, const char *keyPath, int32_t mode, int32_t *flags) {
   return station.GetIntAtPath(SettingsWirePath(keyPath, kSNMPFlags).c_str(), flags, mode);
@@ -40,10 +43,10 @@ KVTypeRef StringKey(const char *text) {
 
 // The "problems" array of a status dictionary, or null.
 KVTypeRef ProblemsOf(KVTypeRef status) {
-  if (KVGetTypeID(status) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject key(StringKey("problems"));
+  if (!KVIsDictionary(status)) return nullptr;
+  KVOwned key(StringKey("problems"));
   KVTypeRef problems = key.get() == nullptr ? nullptr : KVDictionaryGetValue(status, key.get());
-  return KVGetTypeID(problems) == kKVArrayTypeID ? problems : nullptr;
+  return KVIsArray(problems) ? problems : nullptr;
 }
 
 bool IsIgnored(KVTypeRef ignored, KVTypeRef codeKey, uint32_t code) {
@@ -60,7 +63,7 @@ bool IsIgnored(KVTypeRef ignored, KVTypeRef codeKey, uint32_t code) {
 int32_t GetTimeServer(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   std::string server;
   int32_t err =
-      station.GetStringAtPath(SettingsWirePath(keyPath, FourCharCode("ntSV")).c_str(), &server, mode);
+      station.GetStringAtPath(SettingsWirePath(keyPath, C("ntSV")).c_str(), &server, mode);
   if (err != 0) return err;
   return SettingsTextResult(server, outValue);
 }
@@ -69,13 +72,13 @@ int32_t SetTimeServer(BaseStation &station, const char *keyPath, KVTypeRef value
   std::string text;
   int32_t err = SettingsTextValue(value, &text);
   if (err != 0) return err;
-  return station.SetStringAtPath(SettingsWirePath(keyPath, FourCharCode("ntSV")).c_str(), text.c_str(), mode);
+  return station.SetStringAtPath(SettingsWirePath(keyPath, C("ntSV")).c_str(), text.c_str(), mode);
 }
 
 int32_t GetTimeZone(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   KVTypeRef zone = nullptr;
   int32_t err =
-      station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), &zone, mode);
+      station.GetPropertyAtPath(SettingsWirePath(keyPath, C("timz")).c_str(), &zone, mode);
   if (err != 0) return err;
   char *name = nullptr;
   KVExtractFormatted(zone, &name, "zoneName:utf8");
@@ -89,10 +92,10 @@ int32_t SetTimeZone(BaseStation &station, const char *keyPath, KVTypeRef value, 
   int32_t index = 0;
   int32_t err = SettingsNumberValue(value, &index);
   if (err != 0) return err;
-  OwnedObject zone;
+  KVOwned zone;
   err = MakeTimeZoneSetting(index, zone.out());
   if (err != 0) return err;
-  return station.SetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("timz")).c_str(), zone.get(), mode);
+  return station.SetPropertyAtPath(SettingsWirePath(keyPath, C("timz")).c_str(), zone.get(), mode);
 }
 
 int32_t GetAllowSNMP(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
@@ -122,27 +125,27 @@ int32_t SetAllowSNMPOverWAN(BaseStation &station, const char *keyPath, KVTypeRef
 int32_t GetAllowSetupOverWAN(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   bool noSetup = false;
   int32_t err =
-      station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(), &noSetup, mode);
+      station.GetBoolAtPath(SettingsWirePath(keyPath, C("waNM")).c_str(), &noSetup, mode);
   if (err != 0) return err;
   return SettingsBoolResult(!noSetup, outValue);
 }
 
 int32_t SetAllowSetupOverWAN(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
-  return station.SetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("waNM")).c_str(),
+  return station.SetBoolAtPath(SettingsWirePath(keyPath, C("waNM")).c_str(),
                                !SettingsBoolValue(value), mode);
 }
 
 int32_t GetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   bool enabled = false;
   int32_t err =
-      station.GetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("acEn")).c_str(), &enabled, mode);
+      station.GetBoolAtPath(SettingsWirePath(keyPath, C("acEn")).c_str(), &enabled, mode);
   if (err != 0) return err;
   if (enabled)
-    return SettingsNumberResult(SettingsHasCapability(station, FourCharCode("tACL")) ? 3 : 1, outValue);
+    return SettingsNumberResult(SettingsHasCapability(station, C("tACL")) ? 3 : 1, outValue);
   int32_t flags = 0, flags2 = 0;
-  err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raFl")).c_str(), &flags, mode);
+  err = station.GetIntAtPath(SettingsWirePath(keyPath, C("raFl")).c_str(), &flags, mode);
   if (err == 0)
-    err = station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("raF2")).c_str(), &flags2, mode);
+    err = station.GetIntAtPath(SettingsWirePath(keyPath, C("raF2")).c_str(), &flags2, mode);
   if (err != 0) return err;
   bool radius = ((static_cast<uint32_t>(flags) | static_cast<uint32_t>(flags2)) & kRADIUSAccess) != 0;
   return SettingsNumberResult(radius ? 2 : 0, outValue);
@@ -152,8 +155,8 @@ int32_t SetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRe
   int32_t access = 0;
   int32_t err = SettingsNumberValue(value, &access);
   if (err != 0) return err;
-  std::string flagsPath = SettingsWirePath(keyPath, FourCharCode("raFl"));
-  std::string flags2Path = SettingsWirePath(keyPath, FourCharCode("raF2"));
+  std::string flagsPath = SettingsWirePath(keyPath, C("raFl"));
+  std::string flags2Path = SettingsWirePath(keyPath, C("raF2"));
   int32_t flags = 0, flags2 = 0;
   err = station.GetIntAtPath(flagsPath.c_str(), &flags, mode);
   if (err == 0) err = station.GetIntAtPath(flags2Path.c_str(), &flags2, mode);
@@ -166,7 +169,7 @@ int32_t SetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRe
     return static_cast<int32_t>(radius ? static_cast<uint32_t>(bits) | kRADIUSAccess
                                        : static_cast<uint32_t>(bits) & ~kRADIUSAccess);
   };
-  err = station.SetBoolAtPath(SettingsWirePath(keyPath, FourCharCode("acEn")).c_str(), enabled, mode);
+  err = station.SetBoolAtPath(SettingsWirePath(keyPath, C("acEn")).c_str(), enabled, mode);
   if (err == 0) err = station.SetIntAtPath(flagsPath.c_str(), withRADIUS(flags), mode);
   if (err == 0) err = station.SetIntAtPath(flags2Path.c_str(), withRADIUS(flags2), mode);
   return err;
@@ -174,26 +177,26 @@ int32_t SetAccessControlMode(BaseStation &station, const char *keyPath, KVTypeRe
 
 int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t configured = 0;
-  if (station.GetIntAtPath(SettingsWirePath(keyPath, FourCharCode("ctim")).c_str(), &configured, mode) != 0) {
+  if (station.GetIntAtPath(SettingsWirePath(keyPath, C("ctim")).c_str(), &configured, mode) != 0) {
     configured = 0;
   }
   KVTypeRef status = nullptr;
   int32_t err =
-      station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("sySt")).c_str(), &status, mode);
+      station.GetPropertyAtPath(SettingsWirePath(keyPath, C("sySt")).c_str(), &status, mode);
   if (err != 0) return err;
   KVTypeRef problems = ProblemsOf(status);
   if (problems == nullptr) return kAbsentErr;
   KVTypeRef ignoredStatus = nullptr;
   KVTypeRef ignored = nullptr;
-  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, FourCharCode("syIg")).c_str(), &ignoredStatus,
+  if (station.GetPropertyAtPath(SettingsWirePath(keyPath, C("syIg")).c_str(), &ignoredStatus,
                                 mode) == 0) {
     ignored = ProblemsOf(ignoredStatus);
   }
 
-  OwnedObject problemsKey(StringKey("problems"));
-  OwnedObject codeKey(StringKey("code"));
+  KVOwned problemsKey(StringKey("problems"));
+  KVOwned codeKey(StringKey("code"));
   if (problemsKey.get() == nullptr || codeKey.get() == nullptr) return kNoMemoryErr;
-  OwnedObject filtered;
+  KVOwned filtered;
   KVTypeRef kept = nullptr;
   err = KVCreateFormatted(nullptr, filtered.out(), "{%kO=[%@]}", problemsKey.get(), &kept);
   if (err != 0) return err;
@@ -217,7 +220,7 @@ int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue
 int32_t GetProductClass(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   int32_t productClass = 0;
   std::string model;
-  if (station.GetStringAtPath(SettingsWirePath(keyPath, FourCharCode("syAM")).c_str(), &model, mode) == 0) {
+  if (station.GetStringAtPath(SettingsWirePath(keyPath, C("syAM")).c_str(), &model, mode) == 0) {
     size_t at = model.find("Wendock");
     if (model.find("Hoardbox") != std::string::npos) {
       productClass = 6;
@@ -228,7 +231,7 @@ int32_t GetProductClass(BaseStation &station, const char *keyPath, KVTypeRef *ou
   }
   if (productClass == 0) {
     int32_t productId = 0;
-    int32_t err = station.GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
+    int32_t err = station.GetIntProperty(C("syWD"), &productId, kModeCurrent);
     if (err != 0) return err;
     const WCPProductInfo *product = WCP_FindProductInfo(static_cast<uint32_t>(productId));
     productClass = product != nullptr ? static_cast<int32_t>(product->generation) : 0;

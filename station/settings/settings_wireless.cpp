@@ -7,11 +7,12 @@
 
 #include "core/format/format.h"
 #include "core/kv/kv.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/choice_lists.h"
+#include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/settings/settings_network_pairs.h"
-#include "station/common/station_errors.h"
 #include "station/wcp/wcp_value_codec.h"
 
 namespace {
@@ -42,7 +43,7 @@ int32_t GetStoredText(BaseStation &station, const std::string &path, std::string
   KVTypeRef value = nullptr;
   int32_t err = Settings_GetStored(station, path.c_str(), &value, mode);
   if (err != 0) return err;
-  if (KVGetTypeID(value) == kKVDataTypeID) {
+  if (KVIsData(value)) {
     const uint8_t *bytes = KVDataGetBytePtr(value);
     text->assign(reinterpret_cast<const char *>(bytes), static_cast<size_t>(KVDataGetLength(value)));
     return 0;
@@ -51,7 +52,7 @@ int32_t GetStoredText(BaseStation &station, const std::string &path, std::string
 }
 
 int32_t SetStoredText(BaseStation &station, const std::string &path, const std::string &text, int32_t mode) {
-  OwnedObject string(CreateKeyString(text));
+  KVOwned string(CreateKeyString(text));
   if (string.get() == nullptr) return kNoMemoryErr;
   return Settings_SetStored(station, path.c_str(), string.get(), mode);
 }
@@ -61,7 +62,7 @@ int32_t SetWEPKeyBytes(BaseStation &station, const char *keyPath, const std::vec
   KVTypeRef value = nullptr;
   int32_t err = WCP_CreateValueFromWire(C("raWE"), key.data(), key.size(), kWCPBigEndian, &value);
   if (err != 0) return err;
-  OwnedObject owned(value);
+  KVOwned owned(value);
   return station.SetPropertyAtPath(SettingsWirePath(keyPath, C("raWE")).c_str(), value, mode);
 }
 
@@ -124,7 +125,7 @@ int32_t SetManualChannel(BaseStation &station, int32_t mode) {
     err = Catalog_GetChoiceList(station, path.c_str(), &list, false);
     if (err != 0) return err;
     if (list == nullptr) return kObjectErr;
-    OwnedObject owned(list);
+    KVOwned owned(list);
     bool inList = false;
     int32_t count = KVArrayGetCount(list);
     for (int32_t j = 0; j < count && !inList; ++j) {
@@ -150,7 +151,7 @@ int32_t GetWirelessPassword(BaseStation &station, const char *keyPath, KVTypeRef
     KVTypeRef key = nullptr;
     err = station.GetPropertyAtPath(SettingsWirePath(keyPath, C("raWE")).c_str(), &key, mode);
     if (err != 0) return err;
-    if (KVGetTypeID(key) != kKVDataTypeID) return kTypeErr;
+    if (!KVIsData(key)) return kTypeErr;
     const uint8_t *bytes = KVDataGetBytePtr(key);
     int32_t length = KVDataGetLength(key);
     for (int32_t i = 0; i < length; ++i) {
@@ -205,7 +206,7 @@ int32_t SetNetworkName(BaseStation &station, const char *keyPath, KVTypeRef valu
   err = GetStoredText(station, SettingsWirePath(keyPath, C("raCr")), &passphrase, mode);
   if (err == kAbsentErr || (err == 0 && passphrase.empty())) return 0;
   if (err != 0) return err;
-  OwnedObject text(CreateKeyString(passphrase));
+  KVOwned text(CreateKeyString(passphrase));
   if (text.get() == nullptr) return kNoMemoryErr;
   return SetWirelessPassword(station, SettingsWirePath(keyPath, C("bsSK")).c_str(), text.get(), mode);
 }

@@ -22,8 +22,8 @@ inline constexpr size_t kWPAKeyLength = 32;
 bool WEPKeyFromText(const char *text, int32_t keySize, std::vector<uint8_t> *outKey, bool noDerive);
 
 // The WEP key derived from a passphrase with the station constant
-// (StationConstants::wepConstant): 13 bytes when is128, else 5. -4 for a null
-// argument, -6728 when the buffer cannot be made.
+// (StationConstants::wepConstant): 13 bytes when is128, else 5. kBadArgumentErr for a null
+// argument, kNoMemoryErr when the buffer cannot be made.
 int32_t WEPKeyFromPassphrase(const char *passphrase, bool is128, std::vector<uint8_t> *outKey);
 
 // The 32-byte WPA key: a passphrase of 8 to 63 characters in 32..126 through

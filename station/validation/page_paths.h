@@ -10,6 +10,6 @@
 inline constexpr size_t kPagePathCount = 166;
 
 // Empties the mutable dictionary and stores code text -> page path string for
-// every code of the table. -4 for a null dictionary, -3 when a string cannot
-// be made, the dictionary's error when it cannot take one.
+// every code of the table. kBadArgumentErr for a null dictionary, kObjectErr
+// when a string cannot be made, the dictionary's error when it cannot take one.
 int32_t FillPagePaths(KVTypeRef dictionary);

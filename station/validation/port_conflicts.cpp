@@ -10,6 +10,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr char kFileSharingUDPPorts[] = "137-138";
 constexpr char kFileSharingTCPPorts[] = "139, 445, 548";
 constexpr char kSNMPPorts[] = "161";
@@ -22,19 +24,19 @@ constexpr uint32_t kSNMPOffBit = 0x2;         // snAF
 // File sharing is on when it can be switched off and is not, or when the
 // station has storage sharing that cannot be switched off.
 int32_t IsFileSharingOn(BaseStation &station, bool *on, bool *canDisable) {
-  *canDisable = station.HasCapability(FourCharCode("DisF"));
+  *canDisable = station.HasCapability(C("DisF"));
   if (!*canDisable) {
-    *on = station.HasCapability(FourCharCode("MSto"));
+    *on = station.HasCapability(C("MSto"));
     return 0;
   }
   int32_t flags = 0;
-  int32_t err = station.GetIntProperty(FourCharCode("usbF"), &flags, kModeCurrent);
+  int32_t err = station.GetIntProperty(C("usbF"), &flags, kModeCurrent);
   if (err != 0) return err;
   *on = (static_cast<uint32_t>(flags) & kFileSharingOffBit) == 0;
   return 0;
 }
 
-// 0, or -6721 with *key set to conflictKey, or the parse error.
+// 0, or kInUseErr with *key set to conflictKey, or the parse error.
 int32_t Check(const char *ports, const char *reserved, const char *conflictKey, const char **key) {
   int32_t err = CheckRangeListConflicts(ports, reserved);
   if (err == kInUseErr) *key = conflictKey;
@@ -64,7 +66,7 @@ int32_t Settings_CheckUDPPortConflict(BaseStation *station, const char *ports, c
     if (err != 0) return err;
   }
   int32_t snmpFlags = 0;
-  err = station->GetIntProperty(FourCharCode("snAF"), &snmpFlags, kModeCurrent);
+  err = station->GetIntProperty(C("snAF"), &snmpFlags, kModeCurrent);
   if (err != 0) return err;
   if ((static_cast<uint32_t>(snmpFlags) & kSNMPOffBit) == 0) {
     err = Check(ports, kSNMPPorts, "ConflictingPortUDPSNMP", outKey);

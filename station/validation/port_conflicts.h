@@ -8,10 +8,10 @@
 #include "core/kv/kv_object.h"
 #include "station/model/base_station.h"
 
-// 0 when the UDP ports are free; -6721 with the text key of the first
-// conflict (file sharing, SNMP, then "ConflictingPortNumberUDP"); -4 for a
+// 0 when the UDP ports are free; kInUseErr with the text key of the first
+// conflict (file sharing, SNMP, then "ConflictingPortNumberUDP"); kBadArgumentErr for a
 // null argument; read errors and the parse error of the list. The key is set
-// only with -6721.
+// only with kInUseErr.
 int32_t Settings_CheckUDPPortConflict(BaseStation *station, const char *ports, const char **outKey);
 
 // As above for TCP: file sharing, then "ConflictingPortTCPWCP"; the default
@@ -21,7 +21,7 @@ int32_t Settings_CheckTCPPortConflict(BaseStation *station, const char *ports, c
 // Switches off ("entryEnabled" := false) every enabled entry of the firewall
 // dictionary's "entries" whose "tcpPublicPorts" conflict with the TCP list or
 // whose "udpPublicPorts" conflict with the UDP list (either list may be
-// null). A failed extraction ends the walk. -6721 when any entry was switched
+// null). A failed extraction ends the walk. kInUseErr when any entry was switched
 // off, else 0.
 int32_t Settings_DisableConflictingPortMappings(KVTypeRef firewall, const char *tcpPorts,
                                                 const char *udpPorts);

@@ -11,8 +11,10 @@
 
 namespace {
 
+using four_char_codes::C;
+
 bool IsGenericProblem(uint32_t code) {
-  return code >= FourCharCode("gErA") && code <= FourCharCode("gErH");
+  return code >= C("gErA") && code <= C("gErH");
 }
 
 }  // namespace

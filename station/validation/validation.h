@@ -19,48 +19,48 @@ class BaseStation;
 // Problem codes. The generic ones (gErA to gErH) are shown with the label of
 // the property; the others have texts of their own.
 enum class ProblemCode : uint32_t {
-  gErA = FourCharCode("gErA"),  // a value is required
-  gErB = FourCharCode("gErB"),  // too short
-  gErC = FourCharCode("gErC"),  // too long
-  gErD = FourCharCode("gErD"),  // not supported by this station
-  gErE = FourCharCode("gErE"),  // invalid
-  gErF = FourCharCode("gErF"),  // too high
-  gErG = FourCharCode("gErG"),  // too low
-  gErH = FourCharCode("gErH"),  // too many table entries
-  acEm = FourCharCode("acEm"),
-  acNS = FourCharCode("acNS"),
-  dcWW = FourCharCode("dcWW"),
-  dhRa = FourCharCode("dhRa"),
-  iTSN = FourCharCode("iTSN"),
-  iWPA = FourCharCode("iWPA"),
-  iw1K = FourCharCode("iw1K"),
-  iw4K = FourCharCode("iw4K"),
-  ktTL = FourCharCode("ktTL"),
-  ktTS = FourCharCode("ktTS"),
-  pcDE = FourCharCode("pcDE"),
-  rWAT = FourCharCode("rWAT"),
-  rmBP = FourCharCode("rmBP"),
-  rmST = FourCharCode("rmST"),
-  rsMM = FourCharCode("rsMM"),
-  slCI = FourCharCode("slCI"),
-  slLI = FourCharCode("slLI"),
-  smNS = FourCharCode("smNS"),
-  v6TM = FourCharCode("v6TM"),
-  DHSt = FourCharCode("DHSt"),
-  w1Nd = FourCharCode("w1Nd"),
-  wdEn = FourCharCode("wdEn"),
-  wdFi = FourCharCode("wdFi"),
-  wdNS = FourCharCode("wdNS"),
-  wsMU = FourCharCode("wsMU"),
-  wwNS = FourCharCode("wwNS"),
-  gnDh = FourCharCode("gnDh"),
-  gnRn = FourCharCode("gnRn"),
+  gErA = four_char_codes::C("gErA"),  // a value is required
+  gErB = four_char_codes::C("gErB"),  // too short
+  gErC = four_char_codes::C("gErC"),  // too long
+  gErD = four_char_codes::C("gErD"),  // not supported by this station
+  gErE = four_char_codes::C("gErE"),  // invalid
+  gErF = four_char_codes::C("gErF"),  // too high
+  gErG = four_char_codes::C("gErG"),  // too low
+  gErH = four_char_codes::C("gErH"),  // too many table entries
+  acEm = four_char_codes::C("acEm"),
+  acNS = four_char_codes::C("acNS"),
+  dcWW = four_char_codes::C("dcWW"),
+  dhRa = four_char_codes::C("dhRa"),
+  iTSN = four_char_codes::C("iTSN"),
+  iWPA = four_char_codes::C("iWPA"),
+  iw1K = four_char_codes::C("iw1K"),
+  iw4K = four_char_codes::C("iw4K"),
+  ktTL = four_char_codes::C("ktTL"),
+  ktTS = four_char_codes::C("ktTS"),
+  pcDE = four_char_codes::C("pcDE"),
+  rWAT = four_char_codes::C("rWAT"),
+  rmBP = four_char_codes::C("rmBP"),
+  rmST = four_char_codes::C("rmST"),
+  rsMM = four_char_codes::C("rsMM"),
+  slCI = four_char_codes::C("slCI"),
+  slLI = four_char_codes::C("slLI"),
+  smNS = four_char_codes::C("smNS"),
+  v6TM = four_char_codes::C("v6TM"),
+  DHSt = four_char_codes::C("DHSt"),
+  w1Nd = four_char_codes::C("w1Nd"),
+  wdEn = four_char_codes::C("wdEn"),
+  wdFi = four_char_codes::C("wdFi"),
+  wdNS = four_char_codes::C("wdNS"),
+  wsMU = four_char_codes::C("wsMU"),
+  wwNS = four_char_codes::C("wwNS"),
+  gnDh = four_char_codes::C("gnDh"),
+  gnRn = four_char_codes::C("gnRn"),
   // Also status problems: reported only while syIg does not list them.
-  pubP = FourCharCode("pubP"),
-  opNW = FourCharCode("opNW"),
-  nDNS = FourCharCode("nDNS"),
-  waSN = FourCharCode("waSN"),
-  waCF = FourCharCode("waCF"),
+  pubP = four_char_codes::C("pubP"),
+  opNW = four_char_codes::C("opNW"),
+  nDNS = four_char_codes::C("nDNS"),
+  waSN = four_char_codes::C("waSN"),
+  waCF = four_char_codes::C("waCF"),
 };
 
 struct ProblemCodeInfo {
@@ -80,10 +80,10 @@ extern const ProblemCodeInfo kProblemCodes[kProblemCodeCount];
 // The row of a problem code, or null.
 const ProblemCodeInfo *ProblemCode_Find(uint32_t code);
 
-// Appends the pair unless the list already holds it (0 either way). The list
-// is a count and a malloc'ed array (null while empty); the caller frees the
-// array with free(). -4 for null arguments; -3 when memory runs out, the list
-// then unchanged.
+// Appends the pair unless the list already holds it (0 either way). The list is
+// a count and a malloc'ed array (null while empty); the caller frees the array
+// with free(). kBadArgumentErr for null arguments; kObjectErr when memory runs
+// out, the list then unchanged.
 int32_t Catalog_AddProblemRecord(size_t *count, ProblemRecord **array, uint32_t propertyCode,
                                  uint32_t problemCode);
 inline int32_t Catalog_AddProblemRecord(size_t *count, ProblemRecord **array, uint32_t propertyCode,
@@ -98,7 +98,7 @@ bool Catalog_IsProblemIgnored(BaseStation &station, uint32_t problemCode);
 // A validator: reads the values it needs relative to keyPath (the property's
 // siblings by replacing the path's last component), appends zero or more
 // problems and returns 0; or returns the error of a value it could not read
-// (problems already appended stay), or -3 when a problem could not be
+// (problems already appended stay), or kObjectErr when a problem could not be
 // recorded. Never changes a value.
 typedef int32_t (*CatalogValidator)(BaseStation &station, const char *keyPath, size_t *count,
                                     ProblemRecord **array);
@@ -108,7 +108,7 @@ typedef int32_t (*CatalogValidator)(BaseStation &station, const char *keyPath, s
 inline constexpr size_t kValidatorCount = static_cast<size_t>(ValidatorId::bsGD) + 1;
 CatalogValidator Catalog_GetValidator(ValidatorId id);
 
-// Runs the validator of the code of the key path's last component: -4 for an
+// Runs the validator of the code of the key path's last component: kBadArgumentErr for an
 // unknown code (or a null argument), 0 when the descriptor names none,
 // otherwise the validator's result.
 int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);
@@ -120,6 +120,6 @@ int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *
 int32_t Catalog_ValidateCode(BaseStation &station, uint32_t code, size_t *count, ProblemRecord **array);
 
 // For family 2 (AF_INET) only; other families pass. Addresses in host byte
-// order. 0.0.0.0 and 255.255.255.255 give -26; with a mask, a host part of
-// all zeros or all ones gives -26. -4 for a null address.
+// order. 0.0.0.0 and 255.255.255.255 give kInvalidValueErr; with a mask, a host part of
+// all zeros or all ones gives kInvalidValueErr. kBadArgumentErr for a null address.
 int32_t Catalog_CheckIPv4Address(int family, const uint32_t *address, const uint32_t *mask);

@@ -12,7 +12,7 @@
 namespace {
 
 int32_t NumberOf(KVTypeRef value, int64_t *out) {
-  if (KVGetTypeID(value) != kKVNumberTypeID) return kSizeErr;
+  if (!KVIsNumber(value)) return kSizeErr;
   return KVNumberGetValue(value, kKVNumberSInt64Type, out) ? 0 : kSizeErr;
 }
 
@@ -63,7 +63,7 @@ int32_t ReadPathBool(BaseStation &station, const char *keyPath, bool *out) {
   KVTypeRef value = nullptr;
   int32_t err = station.GetPropertyAtPath(keyPath, &value, kModeCurrent);
   if (err != 0) return err;
-  if (KVGetTypeID(value) == kKVBooleanTypeID) {
+  if (KVIsBoolean(value)) {
     *out = value == kKVBooleanTrue;
     return 0;
   }

@@ -17,11 +17,11 @@ class BaseStation;
 // with "raWM" gives "WiFi.radios.[1].raWM").
 std::string SiblingPath(const char *keyPath, const char *code);
 
-// Typed reads at the path's level: the read's error (-5 absent), or -6743
+// Typed reads at the path's level: the read's error (kAbsentErr absent), or kSizeErr
 // for a value of another form. Booleans also accept numbers (non-zero true).
 // The object is borrowed.
 int32_t ReadSiblingObject(BaseStation &station, const char *keyPath, const char *code, KVTypeRef *out);
-// A number outside the output's range is -6743.
+// A number outside the output's range is kSizeErr.
 int32_t ReadSiblingInt(BaseStation &station, const char *keyPath, const char *code, int32_t *out);
 int32_t ReadSiblingUInt(BaseStation &station, const char *keyPath, const char *code, uint32_t *out);
 int32_t ReadSiblingBool(BaseStation &station, const char *keyPath, const char *code, bool *out);
@@ -46,5 +46,5 @@ bool StationHas(BaseStation &station, const char *capability);
 uint32_t CodeOfText(const char *text);
 
 // Catalog_AddProblemRecord for the validators: the four characters of the
-// property code and the problem; 0 or -3.
+// property code and the problem; 0 or kObjectErr.
 int32_t AddProblem(size_t *count, ProblemRecord **array, const char *propertyCode, ProblemCode problem);

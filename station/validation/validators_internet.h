@@ -31,6 +31,6 @@ bool Catalog_IsPPPoE(BaseStation &station, const char *keyPath);
 // false.
 bool Catalog_HasModem(BaseStation &station, const char *keyPath);
 
-// Dial strings hold digits and ( ) * , - . only (-26 otherwise); 256 bytes
-// or more give -15. An empty text passes. -4 for null.
+// Dial strings hold digits and ( ) * , - . only (kInvalidValueErr otherwise); 256 bytes
+// or more give kTooLongErr. An empty text passes. kBadArgumentErr for null.
 int32_t Catalog_CheckDialString(const char *text);

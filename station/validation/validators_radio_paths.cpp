@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
@@ -31,8 +32,8 @@ bool RadioKeepsCode(BaseStation &station, int32_t radioIndex, const char *code) 
   path.pop_back();
   KVTypeRef radio = nullptr;
   if (station.GetPropertyAtPath(path.c_str(), &radio, kModeCurrent) != 0) return false;
-  if (KVGetTypeID(radio) != kKVDictionaryTypeID) return false;
-  OwnedObject key(CreateKeyString(code));
+  if (!KVIsDictionary(radio)) return false;
+  KVOwned key(CreateKeyString(code));
   return key.get() != nullptr && KVDictionaryContainsKey(radio, key.get());
 }
 

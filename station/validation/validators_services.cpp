@@ -41,11 +41,11 @@ int32_t TableRowCount(BaseStation &station, const std::string &path, int32_t *ro
   KVTypeRef table = nullptr;
   int32_t err = station.GetPropertyAtPath(path.c_str(), &table, kModeCurrent);
   if (err != 0) return err;
-  if (KVGetTypeID(table) == kKVArrayTypeID) {
+  if (KVIsArray(table)) {
     *rows = KVArrayGetCount(table);
     return 0;
   }
-  if (KVGetTypeID(table) == kKVDataTypeID && KVDataGetLength(table) == 0) {
+  if (KVIsData(table) && KVDataGetLength(table) == 0) {
     *rows = 0;
     return 0;
   }

@@ -42,7 +42,7 @@ int32_t CheckWirelessPassword(BaseStation &station, const MemberPath &pathOf, bo
     key = nullptr;
   } else if (err != 0) {
     return err;
-  } else if (KVGetTypeID(key) != kKVDataTypeID) {
+  } else if (!KVIsData(key)) {
     return kSizeErr;
   }
   size_t keyLength = key != nullptr ? static_cast<size_t>(KVDataGetLength(key)) : 0;

@@ -63,7 +63,7 @@ int32_t Validate_wdLs(BaseStation &station, const char *keyPath, size_t *count, 
   KVTypeRef peers = nullptr;
   int32_t err = station.GetPropertyAtPath(keyPath, &peers, kModeCurrent);
   if (err != 0) return err;
-  if (KVGetTypeID(peers) != kKVArrayTypeID) return kTypeErr;
+  if (!KVIsArray(peers)) return kTypeErr;
   int32_t peerCount = KVArrayGetCount(peers);
   if (peerCount > kMostWDSPeers) return AddProblem(count, array, "wdLs", ProblemCode::gErH);
   if (peerCount == 0) {

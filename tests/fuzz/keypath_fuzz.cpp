@@ -10,6 +10,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "core/text/range_list.h"
 
 namespace {
@@ -18,25 +19,20 @@ void Check(bool condition) {
   if (!condition) abort();
 }
 
-struct Owned {
-  KVTypeRef object = nullptr;
-  ~Owned() { KVRelease(object); }
-};
-
 // A tree keyed and filled by the texts, read back through keys given as
 // arguments and through every conversion of a string and of data.
 void Extract(const std::string &a, const std::string &b, const std::string &c) {
-  Owned root;
-  int32_t err = KVCreateFormatted(nullptr, &root.object, "{%ks=%s%ks=[%s%.*s]%ks={%ks=%D}}", a.c_str(), b.c_str(),
-                                  b.c_str(), c.c_str(), static_cast<int>(a.size() % 8), c.c_str(), c.c_str(),
-                                  a.c_str(), b.data(), b.size());
+  KVOwned root;
+  int32_t err = KVCreateFormatted(nullptr, root.out(), "{%ks=%s%ks=[%s%.*s]%ks={%ks=%D}}", a.c_str(),
+                                  b.c_str(), b.c_str(), c.c_str(), static_cast<int>(a.size() % 8), c.c_str(),
+                                  c.c_str(), a.c_str(), b.data(), b.size());
   if (err != 0) return;
 
   char *copy = nullptr;
-  if (KVExtractFormatted(root.object, &copy, "%ks:utf8", a.c_str()) == 0) free(copy);
+  if (KVExtractFormatted(root.get(), &copy, "%ks:utf8", a.c_str()) == 0) free(copy);
   KVTypeRef found = nullptr;
-  KVExtractFormatted(root.object, &found, "%kt", c.data(), c.size());
-  KVExtractFormatted(root.object, &found, "%ks.%ks", c.c_str(), a.c_str());
+  KVExtractFormatted(root.get(), &found, "%kt", c.data(), c.size());
+  KVExtractFormatted(root.get(), &found, "%ks.%ks", c.c_str(), a.c_str());
 
   static const char *const kScalarTypes[] = {":int", ":int8", ":int16", ":int64", ":bool", ":mac", ":code",
                                              ":ipv4", ":vers", ":svers", ":uuid", ":KVStringUUID", ":6"};
@@ -47,36 +43,36 @@ void Extract(const std::string &a, const std::string &b, const std::string &c) {
         std::string path = std::string(paths[which]) + type;
         alignas(16) uint8_t result[16] = {};
         if (which == 0) {
-          KVExtractFormatted(root.object, result, path.c_str(), a.c_str());
+          KVExtractFormatted(root.get(), result, path.c_str(), a.c_str());
         } else if (which == 1) {
-          KVExtractFormatted(root.object, result, path.c_str(), b.c_str(), index);
+          KVExtractFormatted(root.get(), result, path.c_str(), b.c_str(), index);
         } else {
-          KVExtractFormatted(root.object, result, path.c_str(), c.c_str(), a.c_str());
+          KVExtractFormatted(root.get(), result, path.c_str(), c.c_str(), a.c_str());
         }
       }
     }
   }
 
   char text[18];
-  if (KVExtractFormatted(root.object, text, "%ks.%ks:macStr", c.c_str(), a.c_str(), sizeof text) == 0) {
+  if (KVExtractFormatted(root.get(), text, "%ks.%ks:macStr", c.c_str(), a.c_str(), sizeof text) == 0) {
     Check(strlen(text) == 17);
   }
   char small[8];
-  if (KVExtractFormatted(root.object, small, "%ks:*utf8", a.c_str(), sizeof small) == 0) {
+  if (KVExtractFormatted(root.get(), small, "%ks:*utf8", a.c_str(), sizeof small) == 0) {
     Check(strlen(small) < sizeof small);
   }
 }
 
 void Sort(const std::string &a, const std::string &b, const std::string &c) {
-  Owned array;
+  KVOwned array;
   int32_t number = a.empty() ? 0 : static_cast<int8_t>(a[0]);
-  if (KVCreateFormatted(nullptr, &array.object, "[{n=%s}{n=%i}{%ks=%s}{n=%s}{}]", a.c_str(), number, b.c_str(),
+  if (KVCreateFormatted(nullptr, array.out(), "[{n=%s}{n=%i}{%ks=%s}{n=%s}{}]", a.c_str(), number, b.c_str(),
                         c.c_str(), b.c_str()) != 0) {
     return;
   }
   KVArrayRef sorted = nullptr;
-  Check(KVArrayCreateSortedByKeyPath(array.object, "n", &sorted) == 0);
-  Check(KVArrayGetCount(sorted) == KVArrayGetCount(array.object));
+  Check(KVArrayCreateSortedByKeyPath(array.get(), "n", &sorted) == 0);
+  Check(KVArrayGetCount(sorted) == KVArrayGetCount(array.get()));
   KVRelease(sorted);
 }
 

@@ -18,7 +18,7 @@
 #include "core/kv/kv_binary.h"
 #include "core/stores/password_store.h"
 #include "core/text/schedule_text.h"
-#include "core/dnssd/tallyho_internal.h"
+#include "core/dnssd/client_manager_internal.h"
 #include "platform/msg/msg_broadcast.h"
 #include "platform/msg/msg_internal.h"
 #include "platform/protect/protect.h"

@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   if (length > (1u << 20)) return 0;
   KVTypeRef buffer = KVDataCreate(nullptr, bytes, static_cast<int32_t>(length));
-  KVTypeRef seen =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef seen = KVDictionaryCreateStandard();
   if (buffer != nullptr && seen != nullptr) {
     KVTypeRef lines = nullptr;
     if (CollectNewLogLines(buffer, seen, &lines) == 0) {

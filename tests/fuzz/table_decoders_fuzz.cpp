@@ -12,8 +12,10 @@
 
 namespace {
 
-constexpr uint32_t kCodes[] = {FourCharCode("acTa"), FourCharCode("wdLs"), FourCharCode("pmTa"),
-                               FourCharCode("prnR"), FourCharCode("WiFi"), FourCharCode("Prof")};
+using four_char_codes::C;
+
+constexpr uint32_t kCodes[] = {C("acTa"), C("wdLs"), C("pmTa"),
+                               C("prnR"), C("WiFi"), C("Prof")};
 
 }  // namespace
 
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   auto size = static_cast<int32_t>(length - 1);
 
   KVTypeRef device = nullptr;
-  if (code == FourCharCode("WiFi")) {
+  if (code == C("WiFi")) {
     if (KVLXMLReadBytes(nullptr, value, static_cast<size_t>(size), &device) != 0) return 0;
   } else {
     device = KVDataCreate(nullptr, value, size);
@@ -40,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
       if (DecodeTableProperty(*station, code, encoded, &again) != 0) abort();
       KVTypeRef reencoded = nullptr;
       if (EncodeTableProperty(*station, code, again, &reencoded) != 0) abort();
-      if (code != FourCharCode("Prof") && !KVEqual(reencoded, encoded)) abort();
+      if (code != C("Prof") && !KVEqual(reencoded, encoded)) abort();
       KVRelease(reencoded);
       KVRelease(again);
       KVRelease(encoded);

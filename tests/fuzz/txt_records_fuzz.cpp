@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   char *key = nullptr;
   if (WCP_MakeDeviceKeyFromTXT(bytes, length, "Fuzz", &key) == 0 && !key) abort();
   free(key);
-  KVDictionaryRef txt =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef txt = KVDictionaryCreateStandard();
   if (!txt) return 0;
   WCP_ParseTXTData(bytes, length, txt);
   KVRelease(txt);

@@ -1,11 +1,11 @@
 #include "tests/support/kv_members.h"
 
 #include "core/kv/kv.h"
-#include "tests/support/kv_owned.h"
+#include "core/kv/kv_owned.h"
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  Owned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  return KVDictionaryGetValue(dictionary, keyString.object);
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, keyString.get());
 }
 
 std::string Text(KVTypeRef value) {

@@ -120,7 +120,7 @@ class TreeMaker {
   }
 
   KVTypeRef MakeArray(int32_t depth) {
-    KVArrayRef array = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+    KVArrayRef array = KVArrayCreateStandard();
     for (uint32_t i = 0, count = Below(8); i < count; ++i) {
       KVTypeRef element = Make(depth + 1);
       KVArrayAppendValue(array, element);
@@ -130,8 +130,7 @@ class TreeMaker {
   }
 
   KVTypeRef MakeDictionary(int32_t depth) {
-    KVDictionaryRef dictionary = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                           &kKVTypeDictionaryValueCallBacks);
+    KVDictionaryRef dictionary = KVDictionaryCreateStandard();
     for (uint32_t i = 0, count = Below(10); i < count; ++i) {
       KVTypeRef key = options_.nonStringKeys && Below(4) == 0 ? MakeNumber() : MakeString();
       KVTypeRef value = Make(depth + 1);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/model/key_paths.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 const char kDualRadios[] =
     "<dict><key>radios</key><array>"
@@ -35,12 +35,12 @@ std::unique_ptr<BaseStation> BuildStation(std::initializer_list<const char *> ca
   auto station = std::make_unique<BaseStation>();
   EXPECT_EQ(station->SetIntProperty(CodeOf("syWD"), 120, kModeDevice), 0);
   EXPECT_EQ(station->SetIntProperty(CodeOf("hw01"), hardware, kModeDevice), 0);
-  Owned feat(KVDataCreate(nullptr, nullptr, 0));
-  EXPECT_EQ(station->SetProperty(CodeOf("feat"), feat.object, kModeDevice), 0);
+  KVOwned feat(KVDataCreate(nullptr, nullptr, 0));
+  EXPECT_EQ(station->SetProperty(CodeOf("feat"), feat.get(), kModeDevice), 0);
   for (const char *capability : capabilities) EXPECT_EQ(station->AddCapability(CodeOf(capability)), 0);
   if (!wifiCompact.empty()) {
-    Owned wifi(ParseCompactXML(wifiCompact));
-    EXPECT_EQ(station->SetProperty(CodeOf("WiFi"), wifi.object, kModeDevice), 0);
+    KVOwned wifi(ParseCompactXML(wifiCompact));
+    EXPECT_EQ(station->SetProperty(CodeOf("WiFi"), wifi.get(), kModeDevice), 0);
   }
   EXPECT_GT(station->RebuildSupportedProperties(true), 0);
   return station;

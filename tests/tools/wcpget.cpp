@@ -164,8 +164,7 @@ int main(int argc, char **argv) {
     err = StationConstants_Load(arguments.constants);
     if (err != 0) stage = std::string("cannot load constants ") + arguments.constants;
   }
-  KVTypeRef values = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                               &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef values = KVDictionaryCreateStandard();
   if (err == 0) err = values != nullptr ? Get(arguments, values, &stage, &reason) : kNoMemoryErr;
   // The values that came are printed even when a code or the station failed.
   KVDataRef text = nullptr;

@@ -45,13 +45,12 @@ class FormatObject : public ::testing::Test {
     return Own(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
   }
   KVArrayRef Array(std::initializer_list<KVTypeRef> values) {
-    KVArrayRef array = Own(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
+    KVArrayRef array = Own(KVArrayCreateStandard());
     for (KVTypeRef value : values) KVArrayAppendValue(array, value);
     return array;
   }
   KVDictionaryRef Dictionary(KVTypeRef key, KVTypeRef value) {
-    KVDictionaryRef dictionary =
-        Own(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks));
+    KVDictionaryRef dictionary = Own(KVDictionaryCreateStandard());
     if (key != nullptr) KVDictionarySetValue(dictionary, key, value);
     return dictionary;
   }

@@ -4,8 +4,8 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_internal.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -54,8 +54,17 @@ TEST_F(KVArrayTest, CreateRetainsAndFinalizeReleases) {
   EXPECT_EQ(KVArrayCreate(nullptr, values, -1, &kKVTypeArrayCallBacks), nullptr);
 }
 
+TEST_F(KVArrayTest, StandardArrayOwnsItsElements) {
+  KVArrayRef array = KVArrayCreateStandard();
+  ASSERT_EQ(KVArrayAppendValue(array, item_[0]), kNoErr);
+  EXPECT_EQ(RetainCountOf(item_[0]), 2);
+  EXPECT_TRUE(KVArrayContainsValue(array, 0, 1, item_[0]));
+  KVRelease(array);
+  EXPECT_EQ(RetainCountOf(item_[0]), 1);
+}
+
 TEST_F(KVArrayTest, InsertAtEveryPlace) {
-  Owned array(KVArrayCreateMutable(nullptr, 10, &kKVTypeArrayCallBacks));
+  KVOwned array(KVArrayCreateMutable(nullptr, 10, &kKVTypeArrayCallBacks));
   struct Step {
     int32_t index;
     int item;
@@ -69,65 +78,65 @@ TEST_F(KVArrayTest, InsertAtEveryPlace) {
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(testing::Message() << "insert at " << s.index);
-    EXPECT_EQ(KVArrayInsertValueAtIndex(array.object, s.index, item_[s.item]), s.err);
-    EXPECT_EQ(Tags(array.object), s.tags);
+    EXPECT_EQ(KVArrayInsertValueAtIndex(array.get(), s.index, item_[s.item]), s.err);
+    EXPECT_EQ(Tags(array.get()), s.tags);
   }
   EXPECT_EQ(RetainCountOf(item_[0]), 3);
-  EXPECT_EQ(KVArrayAppendValue(array.object, item_[2]), kNoErr);
-  EXPECT_EQ(Tags(array.object), "0 1 2 3 0 2");
+  EXPECT_EQ(KVArrayAppendValue(array.get(), item_[2]), kNoErr);
+  EXPECT_EQ(Tags(array.get()), "0 1 2 3 0 2");
 }
 
 TEST_F(KVArrayTest, RemoveAndRemoveAll) {
   KVTypeRef values[] = {item_[0], item_[1], item_[2], item_[3]};
-  Owned array(KVArrayCreate(nullptr, values, 4, &kKVTypeArrayCallBacks));
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, 4), kRangeErr);
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, -1), kRangeErr);
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, 1), kNoErr);
-  EXPECT_EQ(Tags(array.object), "0 2 3");
+  KVOwned array(KVArrayCreate(nullptr, values, 4, &kKVTypeArrayCallBacks));
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), 4), kRangeErr);
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), -1), kRangeErr);
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), 1), kNoErr);
+  EXPECT_EQ(Tags(array.get()), "0 2 3");
   EXPECT_EQ(RetainCountOf(item_[1]), 1);
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, 2), kNoErr);
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, 0), kNoErr);
-  EXPECT_EQ(Tags(array.object), "2");
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), 2), kNoErr);
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), 0), kNoErr);
+  EXPECT_EQ(Tags(array.get()), "2");
   // Removing the only element leaves no element block.
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, 0), kNoErr);
-  EXPECT_EQ(KVArrayGetCount(array.object), 0);
-  EXPECT_EQ(static_cast<KVArray *>(array.object)->values, nullptr);
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), 0), kNoErr);
+  EXPECT_EQ(KVArrayGetCount(array.get()), 0);
+  EXPECT_EQ(static_cast<KVArray *>(array.get())->values, nullptr);
 
-  KVArrayAppendValue(array.object, item_[3]);
-  KVArrayAppendValue(array.object, item_[3]);
+  KVArrayAppendValue(array.get(), item_[3]);
+  KVArrayAppendValue(array.get(), item_[3]);
   EXPECT_EQ(RetainCountOf(item_[3]), 3);
-  EXPECT_EQ(KVArrayRemoveAllValues(array.object), kNoErr);
-  EXPECT_EQ(KVArrayGetCount(array.object), 0);
+  EXPECT_EQ(KVArrayRemoveAllValues(array.get()), kNoErr);
+  EXPECT_EQ(KVArrayGetCount(array.get()), 0);
   EXPECT_EQ(RetainCountOf(item_[3]), 1);
   EXPECT_EQ(KVArrayRemoveAllValues(KVSTR("x")), kBadReferenceErr);
 }
 
 TEST_F(KVArrayTest, SetValueAtIndex) {
   KVTypeRef values[] = {item_[0], item_[1]};
-  Owned array(KVArrayCreate(nullptr, values, 2, &kKVTypeArrayCallBacks));
-  EXPECT_EQ(KVArraySetValueAtIndex(array.object, 2, item_[2]), kRangeErr);
-  EXPECT_EQ(KVArraySetValueAtIndex(array.object, -1, item_[2]), kRangeErr);
-  EXPECT_EQ(KVArraySetValueAtIndex(array.object, 1, item_[2]), kNoErr);
-  EXPECT_EQ(Tags(array.object), "0 2");
+  KVOwned array(KVArrayCreate(nullptr, values, 2, &kKVTypeArrayCallBacks));
+  EXPECT_EQ(KVArraySetValueAtIndex(array.get(), 2, item_[2]), kRangeErr);
+  EXPECT_EQ(KVArraySetValueAtIndex(array.get(), -1, item_[2]), kRangeErr);
+  EXPECT_EQ(KVArraySetValueAtIndex(array.get(), 1, item_[2]), kNoErr);
+  EXPECT_EQ(Tags(array.get()), "0 2");
   EXPECT_EQ(RetainCountOf(item_[1]), 1);
   EXPECT_EQ(RetainCountOf(item_[2]), 2);
 
   // Setting the element it holds, when the array holds the only reference.
   CountedObject *only = Create(9);
-  KVArraySetValueAtIndex(array.object, 0, only);
+  KVArraySetValueAtIndex(array.get(), 0, only);
   KVRelease(only);
   int64_t finalized = CountedFinalizations();
-  EXPECT_EQ(KVArraySetValueAtIndex(array.object, 0, only), kNoErr);
+  EXPECT_EQ(KVArraySetValueAtIndex(array.get(), 0, only), kNoErr);
   EXPECT_EQ(CountedFinalizations(), finalized);
   EXPECT_EQ(RetainCountOf(only), 1);
-  EXPECT_EQ(Tags(array.object), "9 2");
-  KVArraySetValueAtIndex(array.object, 0, item_[0]);
+  EXPECT_EQ(Tags(array.get()), "9 2");
+  KVArraySetValueAtIndex(array.get(), 0, item_[0]);
   EXPECT_EQ(CountedFinalizations(), finalized + 1);
 }
 
 TEST_F(KVArrayTest, GetValuesAndIndexes) {
   KVTypeRef values[] = {item_[0], item_[1], item_[2]};
-  Owned array(KVArrayCreate(nullptr, values, 3, &kKVTypeArrayCallBacks));
+  KVOwned array(KVArrayCreate(nullptr, values, 3, &kKVTypeArrayCallBacks));
   struct Case {
     int32_t location, length, err;
   };
@@ -136,15 +145,15 @@ TEST_F(KVArrayTest, GetValuesAndIndexes) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.location << ", " << c.length);
     KVTypeRef out[4] = {};
-    EXPECT_EQ(KVArrayGetValues(array.object, c.location, c.length, out), c.err);
+    EXPECT_EQ(KVArrayGetValues(array.get(), c.location, c.length, out), c.err);
     for (int32_t i = 0; i < 4; ++i) {
       bool copied = c.err == kNoErr && i < c.length;
       EXPECT_EQ(out[i], copied ? values[c.location + i] : nullptr);
     }
   }
-  EXPECT_EQ(KVArrayGetValueAtIndex(array.object, 2), item_[2]);
-  EXPECT_EQ(KVArrayGetValueAtIndex(array.object, 3), nullptr);
-  EXPECT_EQ(KVArrayGetValueAtIndex(array.object, -1), nullptr);
+  EXPECT_EQ(KVArrayGetValueAtIndex(array.get(), 2), item_[2]);
+  EXPECT_EQ(KVArrayGetValueAtIndex(array.get(), 3), nullptr);
+  EXPECT_EQ(KVArrayGetValueAtIndex(array.get(), -1), nullptr);
   EXPECT_EQ(KVArrayGetValueAtIndex(KVSTR("x"), 0), nullptr);
   EXPECT_EQ(KVArrayGetCount(KVSTR("x")), 0);
   EXPECT_EQ(KVArrayGetValues(KVSTR("x"), 0, 0, nullptr), kBadReferenceErr);
@@ -153,8 +162,8 @@ TEST_F(KVArrayTest, GetValuesAndIndexes) {
 TEST_F(KVArrayTest, ContainsValue) {
   CountedObject *likeOne = Create(1);  // equal to item_[1], another object
   KVTypeRef values[] = {item_[0], item_[1], item_[2]};
-  Owned standard(KVArrayCreate(nullptr, values, 3, &kKVTypeArrayCallBacks));
-  Owned plain(KVArrayCreate(nullptr, values, 3, nullptr));
+  KVOwned standard(KVArrayCreate(nullptr, values, 3, &kKVTypeArrayCallBacks));
+  KVOwned plain(KVArrayCreate(nullptr, values, 3, nullptr));
   struct Case {
     const char *what;
     KVTypeRef array;
@@ -163,14 +172,14 @@ TEST_F(KVArrayTest, ContainsValue) {
     bool contains;
   };
   const Case cases[] = {
-      {"same pointer", standard.object, 0, 3, item_[1], true},
-      {"equal by callback", standard.object, 0, 3, likeOne, true},
-      {"outside the range", standard.object, 2, 1, item_[1], false},
-      {"range passes the end", standard.object, 1, 3, item_[1], false},
-      {"negative location", standard.object, -1, 2, item_[0], false},
-      {"not there", standard.object, 0, 3, item_[3], false},
-      {"no callbacks: pointer", plain.object, 0, 3, item_[1], true},
-      {"no callbacks: equal is not enough", plain.object, 0, 3, likeOne, false},
+      {"same pointer", standard.get(), 0, 3, item_[1], true},
+      {"equal by callback", standard.get(), 0, 3, likeOne, true},
+      {"outside the range", standard.get(), 2, 1, item_[1], false},
+      {"range passes the end", standard.get(), 1, 3, item_[1], false},
+      {"negative location", standard.get(), -1, 2, item_[0], false},
+      {"not there", standard.get(), 0, 3, item_[3], false},
+      {"no callbacks: pointer", plain.get(), 0, 3, item_[1], true},
+      {"no callbacks: equal is not enough", plain.get(), 0, 3, likeOne, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,11 +189,11 @@ TEST_F(KVArrayTest, ContainsValue) {
 }
 
 TEST_F(KVArrayTest, NullCallbacksNeitherRetainNorRelease) {
-  Owned array(KVArrayCreateMutable(nullptr, 0, nullptr));
-  KVArrayAppendValue(array.object, item_[0]);
-  KVArrayAppendValue(array.object, reinterpret_cast<KVTypeRef>(uintptr_t{12}));
+  KVOwned array(KVArrayCreateMutable(nullptr, 0, nullptr));
+  KVArrayAppendValue(array.get(), item_[0]);
+  KVArrayAppendValue(array.get(), reinterpret_cast<KVTypeRef>(uintptr_t{12}));
   EXPECT_EQ(RetainCountOf(item_[0]), 1);
-  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.object, 0), kNoErr);
+  EXPECT_EQ(KVArrayRemoveValueAtIndex(array.get(), 0), kNoErr);
   EXPECT_EQ(RetainCountOf(item_[0]), 1);
 }
 
@@ -193,22 +202,22 @@ TEST_F(KVArrayTest, Equality) {
   KVTypeRef values[] = {item_[0], item_[1]};
   KVTypeRef equalValues[] = {item_[0], likeOne};
   KVTypeRef reversed[] = {item_[1], item_[0]};
-  Owned a(KVArrayCreate(nullptr, values, 2, &kKVTypeArrayCallBacks));
-  Owned b(KVArrayCreate(nullptr, equalValues, 2, &kKVTypeArrayCallBacks));
-  Owned c(KVArrayCreate(nullptr, reversed, 2, &kKVTypeArrayCallBacks));
-  Owned d(KVArrayCreate(nullptr, values, 1, &kKVTypeArrayCallBacks));
-  Owned plain(KVArrayCreate(nullptr, values, 2, nullptr));
-  Owned plainToo(KVArrayCreate(nullptr, values, 2, nullptr));
-  Owned plainEqual(KVArrayCreate(nullptr, equalValues, 2, nullptr));
-  Owned emptyStandard(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
-  Owned emptyPlain(KVArrayCreate(nullptr, nullptr, 0, nullptr));
-  EXPECT_TRUE(KVEqual(a.object, b.object));
-  EXPECT_FALSE(KVEqual(a.object, c.object));
-  EXPECT_FALSE(KVEqual(a.object, d.object));
-  EXPECT_FALSE(KVEqual(a.object, plain.object));
-  EXPECT_FALSE(KVEqual(emptyStandard.object, emptyPlain.object));
-  EXPECT_TRUE(KVEqual(plain.object, plainToo.object));
-  EXPECT_FALSE(KVEqual(plain.object, plainEqual.object));
+  KVOwned a(KVArrayCreate(nullptr, values, 2, &kKVTypeArrayCallBacks));
+  KVOwned b(KVArrayCreate(nullptr, equalValues, 2, &kKVTypeArrayCallBacks));
+  KVOwned c(KVArrayCreate(nullptr, reversed, 2, &kKVTypeArrayCallBacks));
+  KVOwned d(KVArrayCreate(nullptr, values, 1, &kKVTypeArrayCallBacks));
+  KVOwned plain(KVArrayCreate(nullptr, values, 2, nullptr));
+  KVOwned plainToo(KVArrayCreate(nullptr, values, 2, nullptr));
+  KVOwned plainEqual(KVArrayCreate(nullptr, equalValues, 2, nullptr));
+  KVOwned emptyStandard(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
+  KVOwned emptyPlain(KVArrayCreate(nullptr, nullptr, 0, nullptr));
+  EXPECT_TRUE(KVEqual(a.get(), b.get()));
+  EXPECT_FALSE(KVEqual(a.get(), c.get()));
+  EXPECT_FALSE(KVEqual(a.get(), d.get()));
+  EXPECT_FALSE(KVEqual(a.get(), plain.get()));
+  EXPECT_FALSE(KVEqual(emptyStandard.get(), emptyPlain.get()));
+  EXPECT_TRUE(KVEqual(plain.get(), plainToo.get()));
+  EXPECT_FALSE(KVEqual(plain.get(), plainEqual.get()));
   KVRelease(likeOne);
 }
 

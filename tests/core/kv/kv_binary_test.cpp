@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
 #include "tests/support/kv_random_tree.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ Bytes Concat(Bytes head, const Bytes &tail) {
 }
 
 KVTypeRef Dictionary(std::initializer_list<std::pair<KVTypeRef, KVTypeRef>> pairs) {
-  KVDictionaryRef dictionary =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef dictionary = KVDictionaryCreateStandard();
   for (const auto &[key, value] : pairs) {
     KVDictionarySetValue(dictionary, key, value);
     KVRelease(key);
@@ -70,7 +69,7 @@ KVTypeRef Dictionary(std::initializer_list<std::pair<KVTypeRef, KVTypeRef>> pair
 }
 
 KVTypeRef Array(std::initializer_list<KVTypeRef> elements) {
-  KVArrayRef array = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVArrayRef array = KVArrayCreateStandard();
   for (KVTypeRef element : elements) {
     KVArrayAppendValue(array, element);
     KVRelease(element);
@@ -123,8 +122,8 @@ TEST(KVBinary, WritesGoldenBytes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned object(c.object);
-    EXPECT_EQ(Write(object.object), Document(c.encoded));
+    KVOwned object(c.object);
+    EXPECT_EQ(Write(object.get()), Document(c.encoded));
   }
   EXPECT_EQ(Write(kKVBooleanTrue).size(), 9u);
 }
@@ -166,17 +165,17 @@ TEST(KVBinary, ReadsWhatTheWriterDoesNotWrite) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned expected(c.expected);
-    Owned object;
-    ASSERT_EQ(Read(Document(c.encoded), &object.object), kNoErr);
-    EXPECT_TRUE(KVEqual(object.object, expected.object));
+    KVOwned expected(c.expected);
+    KVOwned object;
+    ASSERT_EQ(Read(Document(c.encoded), object.out()), kNoErr);
+    EXPECT_TRUE(KVEqual(object.get(), expected.get()));
   }
 
   // Bytes after "END!" are ignored.
-  Owned object;
+  KVOwned object;
   Bytes trailing = Concat(Document({0x09}), {0x01, 0x02});
-  ASSERT_EQ(Read(trailing, &object.object), kNoErr);
-  EXPECT_EQ(object.object, kKVBooleanTrue);
+  ASSERT_EQ(Read(trailing, object.out()), kNoErr);
+  EXPECT_EQ(object.get(), kKVBooleanTrue);
 }
 
 TEST(KVBinary, RefusesBrokenDocuments) {
@@ -234,22 +233,22 @@ TEST(KVBinary, LimitsNestingTo256Containers) {
     int32_t expected = depth <= 256 ? kNoErr : kMalformedErr;
     Bytes arrays(static_cast<size_t>(depth), 0xA0);
     arrays.insert(arrays.end(), static_cast<size_t>(depth), 0x00);
-    Owned object;
-    EXPECT_EQ(Read(Document(arrays), &object.object), expected);
+    KVOwned object;
+    EXPECT_EQ(Read(Document(arrays), object.out()), expected);
 
     // Dictionaries as values: {"k": {"k": ... {}}}.
     Bytes dictionaries;
     for (int i = 1; i < depth; ++i) dictionaries.insert(dictionaries.end(), {0xD0, 0x70, 'k', 0x00});
     dictionaries.push_back(0xD0);
     dictionaries.insert(dictionaries.end(), static_cast<size_t>(depth), 0x00);
-    Owned nested;
-    EXPECT_EQ(Read(Document(dictionaries), &nested.object), expected);
+    KVOwned nested;
+    EXPECT_EQ(Read(Document(dictionaries), nested.out()), expected);
   }
 }
 
 TEST(KVBinary, RefusesWhatItCannotWrite) {
-  Owned counted(CreateCounted(1));
-  Owned inside(Array({Number(1), KVRetain(counted.object)}));
+  KVOwned counted(CreateCounted(1));
+  KVOwned inside(Array({Number(1), KVRetain(counted.get())}));
   int object = 0;
   struct Case {
     const char *name;
@@ -257,8 +256,8 @@ TEST(KVBinary, RefusesWhatItCannotWrite) {
     int32_t err;
   };
   const Case cases[] = {
-      {"class without a form", counted.object, kUnsupportedErr},
-      {"such an object inside an array", inside.object, kUnsupportedErr},
+      {"class without a form", counted.get(), kUnsupportedErr},
+      {"such an object inside an array", inside.get(), kUnsupportedErr},
       {"no object", nullptr, kBadReferenceErr},
       {"not an object", &object, kBadReferenceErr},
   };
@@ -283,13 +282,13 @@ TEST(KVBinary, RandomTreesRoundTrip) {
   options.maxDepth = 5;
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    Owned tree(CreateRandomTree(seed, options));
-    Bytes written = Write(tree.object);
-    Owned read;
-    ASSERT_EQ(Read(written, &read.object), kNoErr);
-    EXPECT_TRUE(KVEqual(tree.object, read.object));
+    KVOwned tree(CreateRandomTree(seed, options));
+    Bytes written = Write(tree.get());
+    KVOwned read;
+    ASSERT_EQ(Read(written, read.out()), kNoErr);
+    EXPECT_TRUE(KVEqual(tree.get(), read.get()));
     // Dictionaries read back enumerate in the same order: the same bytes.
-    EXPECT_EQ(Write(read.object), written);
+    EXPECT_EQ(Write(read.get()), written);
   }
 }
 

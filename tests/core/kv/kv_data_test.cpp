@@ -5,7 +5,7 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_internal.h"
-#include "tests/support/kv_owned.h"
+#include "core/kv/kv_owned.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ TEST(KVData, CapacityFollowsTheGrowthSteps) {
                         {4096, 32768}, {5000, 32768}, {32768, 32768}, {32769, 65536}, {100000, 131072}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.length);
-    Owned data(KVDataCreate(nullptr, nullptr, c.length));
-    ASSERT_NE(data.object, nullptr);
-    EXPECT_EQ(KVDataGetLength(data.object), c.length);
-    EXPECT_EQ(CapacityOf(data.object), c.capacity);
-    const uint8_t *bytes = KVDataGetBytePtr(data.object);
+    KVOwned data(KVDataCreate(nullptr, nullptr, c.length));
+    ASSERT_NE(data.get(), nullptr);
+    EXPECT_EQ(KVDataGetLength(data.get()), c.length);
+    EXPECT_EQ(CapacityOf(data.get()), c.capacity);
+    const uint8_t *bytes = KVDataGetBytePtr(data.get());
     for (int32_t i = 0; i < c.length; ++i) ASSERT_EQ(bytes[i], 0) << i;
   }
 }
@@ -44,51 +44,51 @@ TEST(KVData, AppendReallocatesWhenTheLengthReachesTheCapacity) {
     std::vector<uint8_t> tail(static_cast<size_t>(c.append));
     for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i * 7);
     for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<uint8_t>(i * 3 + 1);
-    Owned data(KVDataCreate(nullptr, start.data(), c.start));
-    ASSERT_EQ(KVDataAppendBytes(data.object, tail.data(), c.append), kNoErr);
-    EXPECT_EQ(KVDataGetLength(data.object), c.start + c.append);
-    EXPECT_EQ(CapacityOf(data.object), c.capacity);
-    const uint8_t *bytes = KVDataGetBytePtr(data.object);
+    KVOwned data(KVDataCreate(nullptr, start.data(), c.start));
+    ASSERT_EQ(KVDataAppendBytes(data.get(), tail.data(), c.append), kNoErr);
+    EXPECT_EQ(KVDataGetLength(data.get()), c.start + c.append);
+    EXPECT_EQ(CapacityOf(data.get()), c.capacity);
+    const uint8_t *bytes = KVDataGetBytePtr(data.get());
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + c.start), start);
     EXPECT_EQ(std::vector<uint8_t>(bytes + c.start, bytes + c.start + c.append), tail);
   }
 }
 
 TEST(KVData, AppendForms) {
-  Owned data(KVDataCreateMutable(nullptr, 1000));
-  EXPECT_EQ(KVDataGetLength(data.object), 0);
-  EXPECT_EQ(KVDataAppendBytes(data.object, "abc\0def", -1), kNoErr);
-  EXPECT_EQ(KVDataGetLength(data.object), 3);
+  KVOwned data(KVDataCreateMutable(nullptr, 1000));
+  EXPECT_EQ(KVDataGetLength(data.get()), 0);
+  EXPECT_EQ(KVDataAppendBytes(data.get(), "abc\0def", -1), kNoErr);
+  EXPECT_EQ(KVDataGetLength(data.get()), 3);
   // Null bytes lengthen the data for the caller to fill.
-  EXPECT_EQ(KVDataAppendBytes(data.object, nullptr, 2), kNoErr);
-  KVDataGetBytePtr(data.object)[3] = 'x';
-  KVDataGetBytePtr(data.object)[4] = 'y';
-  EXPECT_EQ(memcmp(KVDataGetBytePtr(data.object), "abcxy", 5), 0);
-  EXPECT_EQ(KVDataAppendBytes(data.object, nullptr, -1), kParamErr);
-  EXPECT_EQ(KVDataAppendBytes(data.object, "a", -2), kParamErr);
+  EXPECT_EQ(KVDataAppendBytes(data.get(), nullptr, 2), kNoErr);
+  KVDataGetBytePtr(data.get())[3] = 'x';
+  KVDataGetBytePtr(data.get())[4] = 'y';
+  EXPECT_EQ(memcmp(KVDataGetBytePtr(data.get()), "abcxy", 5), 0);
+  EXPECT_EQ(KVDataAppendBytes(data.get(), nullptr, -1), kParamErr);
+  EXPECT_EQ(KVDataAppendBytes(data.get(), "a", -2), kParamErr);
   EXPECT_EQ(KVDataAppendBytes(KVSTR("text"), "a", 1), kBadReferenceErr);
-  EXPECT_EQ(KVDataGetLength(data.object), 5);
+  EXPECT_EQ(KVDataGetLength(data.get()), 5);
 }
 
 TEST(KVData, AppendingItsOwnBytesAcrossAReallocation) {
   std::vector<uint8_t> start(250);
   for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i);
-  Owned data(KVDataCreate(nullptr, start.data(), 250));
-  ASSERT_EQ(KVDataAppendBytes(data.object, KVDataGetBytePtr(data.object), 250), kNoErr);
-  ASSERT_EQ(KVDataGetLength(data.object), 500);
-  const uint8_t *bytes = KVDataGetBytePtr(data.object);
+  KVOwned data(KVDataCreate(nullptr, start.data(), 250));
+  ASSERT_EQ(KVDataAppendBytes(data.get(), KVDataGetBytePtr(data.get()), 250), kNoErr);
+  ASSERT_EQ(KVDataGetLength(data.get()), 500);
+  const uint8_t *bytes = KVDataGetBytePtr(data.get());
   EXPECT_EQ(memcmp(bytes, start.data(), 250), 0);
   EXPECT_EQ(memcmp(bytes + 250, start.data(), 250), 0);
 }
 
 TEST(KVData, LengthLimitIsCheckedBeforeAnyAllocation) {
-  Owned data(KVDataCreate(nullptr, "x", 1));
-  EXPECT_EQ(KVDataAppendBytes(data.object, "y", INT32_MAX), kOverflowErr);
-  EXPECT_EQ(KVDataGetLength(data.object), 1);
+  KVOwned data(KVDataCreate(nullptr, "x", 1));
+  EXPECT_EQ(KVDataAppendBytes(data.get(), "y", INT32_MAX), kOverflowErr);
+  EXPECT_EQ(KVDataGetLength(data.get()), 1);
 }
 
 TEST(KVData, GetBytesCopiesOnlyWholeRangesInside) {
-  Owned data(KVDataCreate(nullptr, "0123456789", 10));
+  KVOwned data(KVDataCreate(nullptr, "0123456789", 10));
   struct Case {
     int32_t location, length;
     const char *expected;  // null: nothing copied
@@ -107,7 +107,7 @@ TEST(KVData, GetBytesCopiesOnlyWholeRangesInside) {
     SCOPED_TRACE(testing::Message() << c.location << ", " << c.length);
     char buffer[16];
     memset(buffer, '#', sizeof buffer);
-    KVDataGetBytes(data.object, c.location, c.length, buffer);
+    KVDataGetBytes(data.get(), c.location, c.length, buffer);
     if (c.expected == nullptr) {
       EXPECT_EQ(buffer[0], '#');
     } else {
@@ -118,17 +118,17 @@ TEST(KVData, GetBytesCopiesOnlyWholeRangesInside) {
 }
 
 TEST(KVData, CopiesAreIndependentAndEqual) {
-  Owned data(KVDataCreate(nullptr, "abc", 3));
-  Owned copy(KVDataCreateMutableCopy(nullptr, 0, data.object));
-  Owned deep(KVCreateDeepCopy(nullptr, data.object));
-  EXPECT_TRUE(KVEqual(data.object, copy.object));
-  EXPECT_TRUE(KVEqual(data.object, deep.object));
-  EXPECT_NE(KVDataGetBytePtr(copy.object), KVDataGetBytePtr(data.object));
-  KVDataAppendBytes(copy.object, "d", 1);
-  KVDataGetBytePtr(deep.object)[0] = 'x';
-  EXPECT_FALSE(KVEqual(data.object, copy.object));
-  EXPECT_FALSE(KVEqual(data.object, deep.object));
-  EXPECT_EQ(memcmp(KVDataGetBytePtr(data.object), "abc", 3), 0);
+  KVOwned data(KVDataCreate(nullptr, "abc", 3));
+  KVOwned copy(KVDataCreateMutableCopy(nullptr, 0, data.get()));
+  KVOwned deep(KVCreateDeepCopy(nullptr, data.get()));
+  EXPECT_TRUE(KVEqual(data.get(), copy.get()));
+  EXPECT_TRUE(KVEqual(data.get(), deep.get()));
+  EXPECT_NE(KVDataGetBytePtr(copy.get()), KVDataGetBytePtr(data.get()));
+  KVDataAppendBytes(copy.get(), "d", 1);
+  KVDataGetBytePtr(deep.get())[0] = 'x';
+  EXPECT_FALSE(KVEqual(data.get(), copy.get()));
+  EXPECT_FALSE(KVEqual(data.get(), deep.get()));
+  EXPECT_EQ(memcmp(KVDataGetBytePtr(data.get()), "abc", 3), 0);
   EXPECT_EQ(KVDataCreateMutableCopy(nullptr, 0, KVSTR("abc")), nullptr);
 }
 
@@ -140,11 +140,11 @@ TEST(KVData, AccessorsOnOtherObjects) {
   EXPECT_EQ(KVLDataGetBytesAndLength(KVSTR("abc"), &bytes, &length), kBadReferenceErr);
   EXPECT_EQ(length, 7);
 
-  Owned data(KVDataCreate(nullptr, "ab", 2));
-  EXPECT_EQ(KVLDataGetBytesAndLength(data.object, &bytes, &length), kNoErr);
-  EXPECT_EQ(bytes, KVDataGetBytePtr(data.object));
+  KVOwned data(KVDataCreate(nullptr, "ab", 2));
+  EXPECT_EQ(KVLDataGetBytesAndLength(data.get(), &bytes, &length), kNoErr);
+  EXPECT_EQ(bytes, KVDataGetBytePtr(data.get()));
   EXPECT_EQ(length, 2);
-  EXPECT_EQ(KVLDataGetBytesAndLength(data.object, nullptr, nullptr), kNoErr);
+  EXPECT_EQ(KVLDataGetBytesAndLength(data.get(), nullptr, nullptr), kNoErr);
 
   int allocator = 0;
   KVDataRef out = nullptr;

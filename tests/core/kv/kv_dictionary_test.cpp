@@ -6,8 +6,8 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_internal.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -44,28 +44,28 @@ TEST(KVDictionary, BucketCountIsTheNextPrime) {
                         {9, 11},   {10, 11}, {25, 29}, {100, 101}, {300, 307}, {1000, 1009}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.capacity);
-    Owned dictionary(MakeStandard(c.capacity));
-    ASSERT_NE(dictionary.object, nullptr);
-    EXPECT_EQ(static_cast<KVDictionary *>(dictionary.object)->bucketCount, c.buckets);
+    KVOwned dictionary(MakeStandard(c.capacity));
+    ASSERT_NE(dictionary.get(), nullptr);
+    EXPECT_EQ(static_cast<KVDictionary *>(dictionary.get())->bucketCount, c.buckets);
   }
 }
 
 TEST(KVDictionary, EnumerationFollowsBucketsThenChains) {
   // Without callbacks a key hashes to its pointer value: 11 buckets for capacity 10.
-  Owned dictionary(KVDictionaryCreateMutable(nullptr, 10, nullptr, nullptr));
+  KVOwned dictionary(KVDictionaryCreateMutable(nullptr, 10, nullptr, nullptr));
   for (uintptr_t key : {12, 1, 23, 2, 11}) {
-    ASSERT_EQ(KVDictionarySetValue(dictionary.object, Small(key), Small(key * 10)), kNoErr);
+    ASSERT_EQ(KVDictionarySetValue(dictionary.get(), Small(key), Small(key * 10)), kNoErr);
   }
-  EXPECT_EQ(KeyOrder(dictionary.object, false), "11 12 1 23 2");
+  EXPECT_EQ(KeyOrder(dictionary.get(), false), "11 12 1 23 2");
 
   // The middle of a chain can be removed.
-  EXPECT_EQ(KVDictionaryRemoveValue(dictionary.object, Small(1)), kNoErr);
-  EXPECT_EQ(KeyOrder(dictionary.object, false), "11 12 23 2");
-  EXPECT_EQ(KVDictionaryGetValue(dictionary.object, Small(23)), Small(230));
+  EXPECT_EQ(KVDictionaryRemoveValue(dictionary.get(), Small(1)), kNoErr);
+  EXPECT_EQ(KeyOrder(dictionary.get(), false), "11 12 23 2");
+  EXPECT_EQ(KVDictionaryGetValue(dictionary.get(), Small(23)), Small(230));
 
   std::vector<std::string> applied;
   KVDictionaryApplyFunction(
-      dictionary.object,
+      dictionary.get(),
       [](KVTypeRef key, KVTypeRef value, void *context) {
         static_cast<std::vector<std::string> *>(context)->push_back(
             std::to_string(reinterpret_cast<uintptr_t>(key)) + "=" +
@@ -76,37 +76,37 @@ TEST(KVDictionary, EnumerationFollowsBucketsThenChains) {
 }
 
 TEST(KVDictionary, SettingAnExistingKeyKeepsTheFirstKeyObject) {
-  Owned dictionary(MakeStandard(0));
-  Owned first(KVStringCreateWithCString(nullptr, "ssid", kKVStringEncodingUTF8));
-  Owned second(KVStringCreateWithCString(nullptr, "ssid", kKVStringEncodingUTF8));
-  Owned value1(CreateCounted(1));
-  Owned value2(CreateCounted(2));
-  EXPECT_EQ(KVDictionarySetValue(dictionary.object, first.object, value1.object), kNoErr);
-  EXPECT_EQ(KVDictionarySetValue(dictionary.object, second.object, value2.object), kNoErr);
-  EXPECT_EQ(KVDictionaryGetCount(dictionary.object), 1);
+  KVOwned dictionary(MakeStandard(0));
+  KVOwned first(KVStringCreateWithCString(nullptr, "ssid", kKVStringEncodingUTF8));
+  KVOwned second(KVStringCreateWithCString(nullptr, "ssid", kKVStringEncodingUTF8));
+  KVOwned value1(CreateCounted(1));
+  KVOwned value2(CreateCounted(2));
+  EXPECT_EQ(KVDictionarySetValue(dictionary.get(), first.get(), value1.get()), kNoErr);
+  EXPECT_EQ(KVDictionarySetValue(dictionary.get(), second.get(), value2.get()), kNoErr);
+  EXPECT_EQ(KVDictionaryGetCount(dictionary.get()), 1);
   KVTypeRef key = nullptr;
   KVTypeRef value = nullptr;
-  KVDictionaryGetKeysAndValues(dictionary.object, &key, &value);
-  EXPECT_EQ(key, first.object);
-  EXPECT_EQ(value, value2.object);
-  EXPECT_EQ(RetainCountOf(first.object), 2);
-  EXPECT_EQ(RetainCountOf(second.object), 1);
-  EXPECT_EQ(RetainCountOf(value1.object), 1);
-  EXPECT_EQ(RetainCountOf(value2.object), 2);
-  EXPECT_EQ(KVDictionaryGetValue(dictionary.object, KVSTR("ssid")), value2.object);
+  KVDictionaryGetKeysAndValues(dictionary.get(), &key, &value);
+  EXPECT_EQ(key, first.get());
+  EXPECT_EQ(value, value2.get());
+  EXPECT_EQ(RetainCountOf(first.get()), 2);
+  EXPECT_EQ(RetainCountOf(second.get()), 1);
+  EXPECT_EQ(RetainCountOf(value1.get()), 1);
+  EXPECT_EQ(RetainCountOf(value2.get()), 2);
+  EXPECT_EQ(KVDictionaryGetValue(dictionary.get(), KVSTR("ssid")), value2.get());
 }
 
 TEST(KVDictionary, SettingAKeyToTheValueItHolds) {
   int64_t before = CountedFinalizations();
-  Owned dictionary(MakeStandard(0));
+  KVOwned dictionary(MakeStandard(0));
   CountedObject *value = CreateCounted(5);
-  KVDictionarySetValue(dictionary.object, KVSTR("k"), value);
+  KVDictionarySetValue(dictionary.get(), KVSTR("k"), value);
   KVRelease(value);  // the dictionary holds the only reference
-  EXPECT_EQ(KVDictionarySetValue(dictionary.object, KVSTR("k"), value), kNoErr);
+  EXPECT_EQ(KVDictionarySetValue(dictionary.get(), KVSTR("k"), value), kNoErr);
   EXPECT_EQ(CountedFinalizations(), before);
   EXPECT_EQ(RetainCountOf(value), 1);
-  EXPECT_EQ(Tag(KVDictionaryGetValue(dictionary.object, KVSTR("k"))), 5);
-  EXPECT_EQ(KVDictionaryRemoveValue(dictionary.object, KVSTR("k")), kNoErr);
+  EXPECT_EQ(Tag(KVDictionaryGetValue(dictionary.get(), KVSTR("k"))), 5);
+  EXPECT_EQ(KVDictionaryRemoveValue(dictionary.get(), KVSTR("k")), kNoErr);
   EXPECT_EQ(CountedFinalizations(), before + 1);
 }
 
@@ -114,54 +114,69 @@ TEST(KVDictionary, KeysAndValuesAreOwnedByReferenceCount) {
   int64_t before = CountedFinalizations();
   {
     // Counted keys hash to their tag: 1, 12 and 23 share a bucket of 11.
-    Owned dictionary(MakeStandard(10));
+    KVOwned dictionary(MakeStandard(10));
     std::vector<CountedObject *> keys;
     for (int32_t tag : {1, 12, 23, 4}) {
       keys.push_back(CreateCounted(tag));
       CountedObject *value = CreateCounted(100 + tag);
-      ASSERT_EQ(KVDictionarySetValue(dictionary.object, keys.back(), value), kNoErr);
+      ASSERT_EQ(KVDictionarySetValue(dictionary.get(), keys.back(), value), kNoErr);
       KVRelease(value);
     }
-    EXPECT_EQ(KeyOrder(dictionary.object, true), "1 12 23 4");
+    EXPECT_EQ(KeyOrder(dictionary.get(), true), "1 12 23 4");
     for (CountedObject *key : keys) EXPECT_EQ(RetainCountOf(key), 2);
 
     CountedObject *likeTwelve = CreateCounted(12);
-    EXPECT_TRUE(KVDictionaryContainsKey(dictionary.object, likeTwelve));
-    EXPECT_EQ(KVDictionaryRemoveValue(dictionary.object, likeTwelve), kNoErr);
+    EXPECT_TRUE(KVDictionaryContainsKey(dictionary.get(), likeTwelve));
+    EXPECT_EQ(KVDictionaryRemoveValue(dictionary.get(), likeTwelve), kNoErr);
     EXPECT_EQ(RetainCountOf(keys[1]), 1);
     EXPECT_EQ(CountedFinalizations(), before + 1);  // the value of 12
-    EXPECT_FALSE(KVDictionaryContainsKey(dictionary.object, likeTwelve));
+    EXPECT_FALSE(KVDictionaryContainsKey(dictionary.get(), likeTwelve));
     KVRelease(likeTwelve);
 
-    EXPECT_EQ(KVDictionaryRemoveAllValues(dictionary.object), kNoErr);
-    EXPECT_EQ(KVDictionaryGetCount(dictionary.object), 0);
+    EXPECT_EQ(KVDictionaryRemoveAllValues(dictionary.get()), kNoErr);
+    EXPECT_EQ(KVDictionaryGetCount(dictionary.get()), 0);
     EXPECT_EQ(CountedFinalizations(), before + 5);  // the other values and likeTwelve
     for (CountedObject *key : keys) EXPECT_EQ(RetainCountOf(key), 1);
 
     // Usable after remove-all; finalizing releases what it holds.
-    KVDictionarySetValue(dictionary.object, keys[0], keys[3]);
+    KVDictionarySetValue(dictionary.get(), keys[0], keys[3]);
     EXPECT_EQ(RetainCountOf(keys[3]), 2);
     for (CountedObject *key : keys) KVRelease(key);
   }
   EXPECT_EQ(CountedFinalizations(), before + 9);
 }
 
+TEST(KVDictionary, StandardDictionaryOwnsKeysAndValues) {
+  CountedObject *key = CreateCounted(1);
+  CountedObject *value = CreateCounted(2);
+  KVDictionaryRef dictionary = KVDictionaryCreateStandard();
+  ASSERT_EQ(KVDictionarySetValue(dictionary, key, value), kNoErr);
+  EXPECT_EQ(RetainCountOf(key), 2);
+  EXPECT_EQ(RetainCountOf(value), 2);
+  CountedObject *likeKey = CreateCounted(1);
+  EXPECT_EQ(KVDictionaryGetValue(dictionary, likeKey), value);
+  KVRelease(dictionary);
+  EXPECT_EQ(RetainCountOf(key), 1);
+  EXPECT_EQ(RetainCountOf(value), 1);
+  for (CountedObject *object : {key, value, likeKey}) KVRelease(object);
+}
+
 TEST(KVDictionary, Errors) {
-  Owned dictionary(MakeStandard(0));
-  KVDictionarySetValue(dictionary.object, KVSTR("a"), KVSTR("1"));
+  KVOwned dictionary(MakeStandard(0));
+  KVDictionarySetValue(dictionary.get(), KVSTR("a"), KVSTR("1"));
   KVTypeRef value = Small(3);
   struct Case {
     const char *what;
     int32_t err, expected;
   };
   const Case cases[] = {
-      {"set null key", KVDictionarySetValue(dictionary.object, nullptr, KVSTR("x")), kParamErr},
-      {"internal set null key", KVLDictionarySetValue(dictionary.object, nullptr, KVSTR("x")), kParamErr},
-      {"remove null key", KVDictionaryRemoveValue(dictionary.object, nullptr), kParamErr},
-      {"remove a missing key", KVDictionaryRemoveValue(dictionary.object, KVSTR("b")), kNoErr},
+      {"set null key", KVDictionarySetValue(dictionary.get(), nullptr, KVSTR("x")), kParamErr},
+      {"internal set null key", KVLDictionarySetValue(dictionary.get(), nullptr, KVSTR("x")), kParamErr},
+      {"remove null key", KVDictionaryRemoveValue(dictionary.get(), nullptr), kParamErr},
+      {"remove a missing key", KVDictionaryRemoveValue(dictionary.get(), KVSTR("b")), kNoErr},
       {"get from a string", KVLDictionaryGetValue(KVSTR("a"), KVSTR("a"), &value), kBadReferenceErr},
-      {"get a missing key", KVLDictionaryGetValue(dictionary.object, KVSTR("b"), &value), kNotFoundErr},
-      {"get without out-pointer", KVLDictionaryGetValue(dictionary.object, KVSTR("a"), nullptr), kParamErr},
+      {"get a missing key", KVLDictionaryGetValue(dictionary.get(), KVSTR("b"), &value), kNotFoundErr},
+      {"get without out-pointer", KVLDictionaryGetValue(dictionary.get(), KVSTR("a"), nullptr), kParamErr},
       {"set on an array", KVDictionarySetValue(KVSTR("a"), KVSTR("a"), KVSTR("b")), kBadReferenceErr},
       {"remove all on a string", KVDictionaryRemoveAllValues(KVSTR("a")), kBadReferenceErr},
   };
@@ -170,8 +185,8 @@ TEST(KVDictionary, Errors) {
     EXPECT_EQ(c.err, c.expected);
   }
   EXPECT_EQ(value, Small(3));
-  EXPECT_EQ(KVDictionaryGetCount(dictionary.object), 1);
-  EXPECT_EQ(KVDictionaryGetValue(dictionary.object, KVSTR("a")), KVSTR("1"));
+  EXPECT_EQ(KVDictionaryGetCount(dictionary.get()), 1);
+  EXPECT_EQ(KVDictionaryGetValue(dictionary.get(), KVSTR("a")), KVSTR("1"));
   EXPECT_EQ(KVDictionaryGetCount(KVSTR("a")), 0);
   int allocator = 0;
   EXPECT_EQ(KVDictionaryCreateMutable(reinterpret_cast<KVAllocatorRef>(&allocator), 0, nullptr, nullptr),
@@ -180,33 +195,33 @@ TEST(KVDictionary, Errors) {
 
 TEST(KVDictionary, EqualityIgnoresCapacity) {
   const char *names[] = {"raNm", "raCh", "waIP", "syNm", "laIP", "dhSt", "syPW", "raWM"};
-  Owned small(MakeStandard(1));
-  Owned standard(MakeStandard(0));
-  Owned large(MakeStandard(300));
-  for (KVTypeRef d : {small.object, standard.object, large.object}) {
+  KVOwned small(MakeStandard(1));
+  KVOwned standard(MakeStandard(0));
+  KVOwned large(MakeStandard(300));
+  for (KVTypeRef d : {small.get(), standard.get(), large.get()}) {
     for (int32_t i = 0; i < 8; ++i) {
-      Owned key(KVStringCreateWithCString(nullptr, names[i], kKVStringEncodingUTF8));
-      Owned value(KVNumberCreate(nullptr, kKVNumberIntType, &i));
-      ASSERT_EQ(KVDictionarySetValue(d, key.object, value.object), kNoErr);
+      KVOwned key(KVStringCreateWithCString(nullptr, names[i], kKVStringEncodingUTF8));
+      KVOwned value(KVNumberCreate(nullptr, kKVNumberIntType, &i));
+      ASSERT_EQ(KVDictionarySetValue(d, key.get(), value.get()), kNoErr);
     }
   }
-  EXPECT_TRUE(KVEqual(small.object, standard.object));
-  EXPECT_TRUE(KVEqual(large.object, small.object));
-  EXPECT_TRUE(KVEqual(standard.object, large.object));
-  EXPECT_NE(KeyOrder(small.object, false), KeyOrder(standard.object, false));
+  EXPECT_TRUE(KVEqual(small.get(), standard.get()));
+  EXPECT_TRUE(KVEqual(large.get(), small.get()));
+  EXPECT_TRUE(KVEqual(standard.get(), large.get()));
+  EXPECT_NE(KeyOrder(small.get(), false), KeyOrder(standard.get(), false));
 
-  KVDictionarySetValue(large.object, KVSTR("raCh"), KVSTR("1"));
-  EXPECT_FALSE(KVEqual(standard.object, large.object));
-  KVDictionaryRemoveValue(large.object, KVSTR("raCh"));
-  EXPECT_FALSE(KVEqual(standard.object, large.object));
-  KVDictionarySetValue(large.object, KVSTR("other"), KVSTR("1"));
-  EXPECT_FALSE(KVEqual(standard.object, large.object));
+  KVDictionarySetValue(large.get(), KVSTR("raCh"), KVSTR("1"));
+  EXPECT_FALSE(KVEqual(standard.get(), large.get()));
+  KVDictionaryRemoveValue(large.get(), KVSTR("raCh"));
+  EXPECT_FALSE(KVEqual(standard.get(), large.get()));
+  KVDictionarySetValue(large.get(), KVSTR("other"), KVSTR("1"));
+  EXPECT_FALSE(KVEqual(standard.get(), large.get()));
 
-  Owned plain(KVDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
-  Owned emptyStandard(MakeStandard(0));
-  EXPECT_FALSE(KVEqual(plain.object, emptyStandard.object));
-  Owned emptyLarge(MakeStandard(50));
-  EXPECT_TRUE(KVEqual(emptyLarge.object, emptyStandard.object));
+  KVOwned plain(KVDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
+  KVOwned emptyStandard(MakeStandard(0));
+  EXPECT_FALSE(KVEqual(plain.get(), emptyStandard.get()));
+  KVOwned emptyLarge(MakeStandard(50));
+  EXPECT_TRUE(KVEqual(emptyLarge.get(), emptyStandard.get()));
 }
 
 TEST(KVDictionary, CreateFromLists) {
@@ -215,11 +230,11 @@ TEST(KVDictionary, CreateFromLists) {
   CountedObject *v2 = CreateCounted(2);
   KVTypeRef keys[] = {KVSTR("a"), KVSTR("b")};
   KVTypeRef values[] = {v1, v2};
-  Owned dictionary(KVDictionaryCreate(nullptr, keys, values, 2, &kKVTypeDictionaryKeyCallBacks,
-                                      &kKVTypeDictionaryValueCallBacks));
-  ASSERT_NE(dictionary.object, nullptr);
-  EXPECT_EQ(static_cast<KVDictionary *>(dictionary.object)->bucketCount, 3);
-  EXPECT_EQ(KVDictionaryGetValue(dictionary.object, KVSTR("b")), v2);
+  KVOwned dictionary(KVDictionaryCreate(nullptr, keys, values, 2, &kKVTypeDictionaryKeyCallBacks,
+                                        &kKVTypeDictionaryValueCallBacks));
+  ASSERT_NE(dictionary.get(), nullptr);
+  EXPECT_EQ(static_cast<KVDictionary *>(dictionary.get())->bucketCount, 3);
+  EXPECT_EQ(KVDictionaryGetValue(dictionary.get(), KVSTR("b")), v2);
   EXPECT_EQ(RetainCountOf(v1), 2);
 
   // A null key fails the whole creation and releases what was set.
@@ -236,16 +251,16 @@ TEST(KVDictionary, CreateFromLists) {
 }
 
 TEST(KVDictionary, CopyKeysAndValues) {
-  Owned dictionary(KVDictionaryCreateMutable(nullptr, 7, nullptr, nullptr));
+  KVOwned dictionary(KVDictionaryCreateMutable(nullptr, 7, nullptr, nullptr));
   for (uintptr_t key = 1; key <= 20; ++key)
-    KVDictionarySetValue(dictionary.object, Small(key), Small(key + 100));
+    KVDictionarySetValue(dictionary.get(), Small(key), Small(key + 100));
   KVTypeRef *keys = nullptr;
   KVTypeRef *values = nullptr;
   int32_t count = 0;
-  ASSERT_EQ(KVLDictionaryCopyKeysAndValues(dictionary.object, &keys, &values, &count), kNoErr);
+  ASSERT_EQ(KVLDictionaryCopyKeysAndValues(dictionary.get(), &keys, &values, &count), kNoErr);
   ASSERT_EQ(count, 20);
   std::vector<KVTypeRef> expectedKeys(20);
-  KVDictionaryGetKeysAndValues(dictionary.object, expectedKeys.data(), nullptr);
+  KVDictionaryGetKeysAndValues(dictionary.get(), expectedKeys.data(), nullptr);
   for (int32_t i = 0; i < count; ++i) {
     EXPECT_EQ(keys[i], expectedKeys[static_cast<size_t>(i)]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(values[i]), reinterpret_cast<uintptr_t>(keys[i]) + 100);
@@ -253,11 +268,11 @@ TEST(KVDictionary, CopyKeysAndValues) {
   free(keys);
   free(values);
 
-  ASSERT_EQ(KVLDictionaryCopyKeysAndValues(dictionary.object, nullptr, &values, nullptr), kNoErr);
+  ASSERT_EQ(KVLDictionaryCopyKeysAndValues(dictionary.get(), nullptr, &values, nullptr), kNoErr);
   free(values);
-  KVDictionaryRemoveAllValues(dictionary.object);
+  KVDictionaryRemoveAllValues(dictionary.get());
   keys = values = reinterpret_cast<KVTypeRef *>(1);
-  ASSERT_EQ(KVLDictionaryCopyKeysAndValues(dictionary.object, &keys, &values, &count), kNoErr);
+  ASSERT_EQ(KVLDictionaryCopyKeysAndValues(dictionary.get(), &keys, &values, &count), kNoErr);
   EXPECT_EQ(keys, nullptr);
   EXPECT_EQ(values, nullptr);
   EXPECT_EQ(count, 0);
@@ -265,18 +280,18 @@ TEST(KVDictionary, CopyKeysAndValues) {
 }
 
 TEST(KVDictionary, DeepCopyUsesTheDefaultBucketCount) {
-  Owned dictionary(MakeStandard(300));
+  KVOwned dictionary(MakeStandard(300));
   for (int32_t i = 0; i < 300; ++i) {
     std::string name = "key" + std::to_string(i);
-    Owned key(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
-    Owned value(KVNumberCreate(nullptr, kKVNumberIntType, &i));
-    KVDictionarySetValue(dictionary.object, key.object, value.object);
+    KVOwned key(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
+    KVOwned value(KVNumberCreate(nullptr, kKVNumberIntType, &i));
+    KVDictionarySetValue(dictionary.get(), key.get(), value.get());
   }
-  Owned copy(KVCreateDeepCopy(nullptr, dictionary.object));
-  ASSERT_NE(copy.object, nullptr);
-  EXPECT_EQ(static_cast<KVDictionary *>(copy.object)->bucketCount, 101);
-  EXPECT_EQ(KVDictionaryGetCount(copy.object), 300);
-  EXPECT_TRUE(KVEqual(copy.object, dictionary.object));
+  KVOwned copy(KVCreateDeepCopy(nullptr, dictionary.get()));
+  ASSERT_NE(copy.get(), nullptr);
+  EXPECT_EQ(static_cast<KVDictionary *>(copy.get())->bucketCount, 101);
+  EXPECT_EQ(KVDictionaryGetCount(copy.get()), 300);
+  EXPECT_TRUE(KVEqual(copy.get(), dictionary.get()));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(KVFormatBuilder, CreateCases) {
       EXPECT_EQ(object, reinterpret_cast<KVTypeRef>(1));
       continue;
     }
-    Owned owned(object);
+    KVOwned owned(object);
     EXPECT_EQ(CompactXML(object), c.xml);
   }
 }
@@ -135,7 +135,7 @@ TEST(KVFormatBuilder, SocketAddress) {
   address.sin_addr.s_addr = htonl(0x0A000101);
   KVTypeRef object = nullptr;
   ASSERT_EQ(KVCreateFormatted(nullptr, &object, "%##a", &address), kNoErr);
-  Owned owned(object);
+  KVOwned owned(object);
   EXPECT_EQ(CompactXML(object), "<string>10.0.1.1:5009</string>");
 }
 
@@ -152,50 +152,50 @@ TEST(KVFormatBuilder, BadArguments) {
 // The object handed to %O is retained by its container, a key by its
 // dictionary; a deep copy is a new object.
 TEST(KVFormatBuilder, Ownership) {
-  Owned key(KVStringCreateWithCString(nullptr, "key", kKVStringEncodingUTF8));
-  Owned value(KVStringCreateWithCString(nullptr, "value", kKVStringEncodingUTF8));
+  KVOwned key(KVStringCreateWithCString(nullptr, "key", kKVStringEncodingUTF8));
+  KVOwned value(KVStringCreateWithCString(nullptr, "value", kKVStringEncodingUTF8));
   {
     KVTypeRef object = nullptr;
-    ASSERT_EQ(KVCreateFormatted(nullptr, &object, "{%kO=%O}", key.object, value.object), kNoErr);
-    Owned dictionary(object);
-    EXPECT_EQ(RetainCountOf(dictionary.object), 1);
-    EXPECT_EQ(RetainCountOf(key.object), 2);
-    EXPECT_EQ(RetainCountOf(value.object), 2);
-    EXPECT_EQ(KVDictionaryGetValue(dictionary.object, key.object), value.object);
+    ASSERT_EQ(KVCreateFormatted(nullptr, &object, "{%kO=%O}", key.get(), value.get()), kNoErr);
+    KVOwned dictionary(object);
+    EXPECT_EQ(RetainCountOf(dictionary.get()), 1);
+    EXPECT_EQ(RetainCountOf(key.get()), 2);
+    EXPECT_EQ(RetainCountOf(value.get()), 2);
+    EXPECT_EQ(KVDictionaryGetValue(dictionary.get(), key.get()), value.get());
   }
-  EXPECT_EQ(RetainCountOf(key.object), 1);
-  EXPECT_EQ(RetainCountOf(value.object), 1);
+  EXPECT_EQ(RetainCountOf(key.get()), 1);
+  EXPECT_EQ(RetainCountOf(value.get()), 1);
 
-  Owned tree(ParseCompactXML("<dict><key>a</key><array><integer>1</integer></array></dict>"));
+  KVOwned tree(ParseCompactXML("<dict><key>a</key><array><integer>1</integer></array></dict>"));
   KVTypeRef object = nullptr;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &object, "[%#O%O]", tree.object, tree.object), kNoErr);
-  Owned array(object);
-  KVTypeRef copy = KVArrayGetValueAtIndex(array.object, 0);
-  EXPECT_NE(copy, tree.object);
-  EXPECT_TRUE(KVEqual(copy, tree.object));
-  EXPECT_EQ(KVArrayGetValueAtIndex(array.object, 1), tree.object);
+  ASSERT_EQ(KVCreateFormatted(nullptr, &object, "[%#O%O]", tree.get(), tree.get()), kNoErr);
+  KVOwned array(object);
+  KVTypeRef copy = KVArrayGetValueAtIndex(array.get(), 0);
+  EXPECT_NE(copy, tree.get());
+  EXPECT_TRUE(KVEqual(copy, tree.get()));
+  EXPECT_EQ(KVArrayGetValueAtIndex(array.get(), 1), tree.get());
   EXPECT_EQ(RetainCountOf(copy), 1);
-  EXPECT_EQ(RetainCountOf(tree.object), 2);
+  EXPECT_EQ(RetainCountOf(tree.get()), 2);
 
   // A lone %O value comes back retained for the caller.
-  ASSERT_EQ(KVCreateFormatted(nullptr, &object, "%O", value.object), kNoErr);
-  EXPECT_EQ(object, value.object);
-  EXPECT_EQ(RetainCountOf(value.object), 2);
+  ASSERT_EQ(KVCreateFormatted(nullptr, &object, "%O", value.get()), kNoErr);
+  EXPECT_EQ(object, value.get());
+  EXPECT_EQ(RetainCountOf(value.get()), 2);
   KVRelease(object);
 }
 
 // Nothing the failed call made or took stays referenced.
 TEST(KVFormatBuilder, ErrorsReleaseWhatTheCallHeld) {
-  Owned key(KVStringCreateWithCString(nullptr, "key", kKVStringEncodingUTF8));
-  Owned value(KVStringCreateWithCString(nullptr, "value", kKVStringEncodingUTF8));
+  KVOwned key(KVStringCreateWithCString(nullptr, "key", kKVStringEncodingUTF8));
+  KVOwned value(KVStringCreateWithCString(nullptr, "value", kKVStringEncodingUTF8));
   const char *formats[] = {"[%O{%kO=%q", "{%kO=%O}}", "{%kO=[%O]%i}"};
   for (const char *format : formats) {
     SCOPED_TRACE(format);
     KVTypeRef object = nullptr;
-    EXPECT_NE(KVCreateFormatted(nullptr, &object, format, value.object, key.object, value.object, 1), kNoErr);
+    EXPECT_NE(KVCreateFormatted(nullptr, &object, format, value.get(), key.get(), value.get(), 1), kNoErr);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(RetainCountOf(key.object), 1);
-    EXPECT_EQ(RetainCountOf(value.object), 1);
+    EXPECT_EQ(RetainCountOf(key.get()), 1);
+    EXPECT_EQ(RetainCountOf(value.get()), 1);
   }
   // Create mode without an out-pointer releases the result.
   auto build = [&](const char *format, ...) {
@@ -205,16 +205,16 @@ TEST(KVFormatBuilder, ErrorsReleaseWhatTheCallHeld) {
     va_end(args);
     return err;
   };
-  EXPECT_EQ(build("[%O]", value.object), kNoErr);
-  EXPECT_EQ(RetainCountOf(value.object), 1);
+  EXPECT_EQ(build("[%O]", value.get()), kNoErr);
+  EXPECT_EQ(RetainCountOf(value.get()), 1);
   // Values made after the result, outside any container, are not kept.
   KVTypeRef object = nullptr;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &object, "%O{%kO=%O}[%O]", value.object, key.object, value.object,
-                              value.object),
-            kNoErr);
-  EXPECT_EQ(object, value.object);
-  EXPECT_EQ(RetainCountOf(value.object), 2);
-  EXPECT_EQ(RetainCountOf(key.object), 1);
+  ASSERT_EQ(
+      KVCreateFormatted(nullptr, &object, "%O{%kO=%O}[%O]", value.get(), key.get(), value.get(), value.get()),
+      kNoErr);
+  EXPECT_EQ(object, value.get());
+  EXPECT_EQ(RetainCountOf(value.get()), 2);
+  EXPECT_EQ(RetainCountOf(key.get()), 1);
   KVRelease(object);
 }
 
@@ -243,32 +243,32 @@ TEST(KVFormatBuilder, AppendKeepsValuesBeforeAnError) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.xml);
-    Owned container(ParseCompactXML(c.start));
-    EXPECT_EQ(c.append(container.object), c.err);
-    EXPECT_EQ(CompactXML(container.object), c.xml);
+    KVOwned container(ParseCompactXML(c.start));
+    EXPECT_EQ(c.append(container.get()), c.err);
+    EXPECT_EQ(CompactXML(container.get()), c.xml);
   }
 }
 
 // Pairs of another dictionary merged in with %##O.
 TEST(KVFormatBuilder, Merge) {
-  Owned source(
+  KVOwned source(
       ParseCompactXML("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>"));
-  Owned destination(
+  KVOwned destination(
       ParseCompactXML("<dict><key>a</key><integer>0</integer><key>c</key><integer>3</integer></dict>"));
-  ASSERT_EQ(KVAppendFormatted(nullptr, destination.object, "%##O", source.object), kNoErr);
+  ASSERT_EQ(KVAppendFormatted(nullptr, destination.get(), "%##O", source.get()), kNoErr);
   EXPECT_EQ(
-      CompactXML(destination.object),
+      CompactXML(destination.get()),
       "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>c</key><integer>3</integer>"
       "</dict>");
-  EXPECT_EQ(KVAppendFormatted(nullptr, destination.object, "%kO=%##O", Key(), source.object), kParamErr);
-  Owned array(ParseCompactXML("<array/>"));
-  EXPECT_EQ(KVAppendFormatted(nullptr, array.object, "%##O", source.object), kParamErr);
+  EXPECT_EQ(KVAppendFormatted(nullptr, destination.get(), "%kO=%##O", Key(), source.get()), kParamErr);
+  KVOwned array(ParseCompactXML("<array/>"));
+  EXPECT_EQ(KVAppendFormatted(nullptr, array.get(), "%##O", source.get()), kParamErr);
   // A null dictionary merges nothing and drops the pending key.
-  EXPECT_EQ(KVAppendFormatted(nullptr, destination.object, "%kO=%##Od=%i", Key(),
+  EXPECT_EQ(KVAppendFormatted(nullptr, destination.get(), "%kO=%##Od=%i", Key(),
                               static_cast<KVTypeRef>(nullptr), 4),
             kNoErr);
-  EXPECT_FALSE(KVDictionaryContainsKey(destination.object, Key()));
-  EXPECT_EQ(KVGetTypeID(KVDictionaryGetValue(destination.object, KVSTR("d"))), kKVNumberTypeID);
+  EXPECT_FALSE(KVDictionaryContainsKey(destination.get(), Key()));
+  EXPECT_EQ(KVGetTypeID(KVDictionaryGetValue(destination.get(), KVSTR("d"))), kKVNumberTypeID);
 }
 
 // %@ hands back the innermost open container.
@@ -277,9 +277,9 @@ TEST(KVFormatBuilder, ContainerReference) {
   KVTypeRef outer = nullptr;
   KVTypeRef object = nullptr;
   ASSERT_EQ(KVCreateFormatted(nullptr, &object, "{%@%kO=[%@]}", &outer, Key(), &inner), kNoErr);
-  Owned dictionary(object);
-  EXPECT_EQ(outer, dictionary.object);
-  EXPECT_EQ(inner, KVDictionaryGetValue(dictionary.object, Key()));
+  KVOwned dictionary(object);
+  EXPECT_EQ(outer, dictionary.get());
+  EXPECT_EQ(inner, KVDictionaryGetValue(dictionary.get(), Key()));
   EXPECT_EQ(KVGetTypeID(inner), kKVArrayTypeID);
   EXPECT_EQ(KVArrayGetCount(inner), 0);
   EXPECT_EQ(RetainCountOf(inner), 1);

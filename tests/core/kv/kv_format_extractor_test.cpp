@@ -11,9 +11,9 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ class KVFormatExtractor : public ::testing::Test {
                               "<key>2</key><string>two</string><key>txt</key><dict><key>waMA</key>"
                               "<data>ABorPE1e</data></dict></dict>")) {}
 
-  KVTypeRef Root() { return root_.object; }
+  KVTypeRef Root() { return root_.get(); }
 
-  Owned root_;
+  KVOwned root_;
 };
 
 TEST_F(KVFormatExtractor, Walk) {
@@ -88,16 +88,16 @@ TEST_F(KVFormatExtractor, Walk) {
 }
 
 TEST_F(KVFormatExtractor, KeyConversions) {
-  Owned dictionary(nullptr);
+  KVOwned dictionary(nullptr);
   ASSERT_EQ(
-      KVCreateFormatted(nullptr, &dictionary.object, "{%kC=%i18446744073709551615=%ithe=%i}", kCode, 1, 2, 3),
+      KVCreateFormatted(nullptr, dictionary.out(), "{%kC=%i18446744073709551615=%ithe=%i}", kCode, 1, 2, 3),
       kNoErr);
   int32_t value = 0;
-  EXPECT_EQ(KVExtractFormatted(dictionary.object, &value, "%kc:int", kCode), kNoErr);
+  EXPECT_EQ(KVExtractFormatted(dictionary.get(), &value, "%kc:int", kCode), kNoErr);
   EXPECT_EQ(value, 1);
-  EXPECT_EQ(KVExtractFormatted(dictionary.object, &value, "%ki:int", int64_t{-1}), kNoErr);
+  EXPECT_EQ(KVExtractFormatted(dictionary.get(), &value, "%ki:int", int64_t{-1}), kNoErr);
   EXPECT_EQ(value, 2);
-  EXPECT_EQ(KVExtractFormatted(dictionary.object, &value, "%kt:int", "theme", size_t{3}), kNoErr);
+  EXPECT_EQ(KVExtractFormatted(dictionary.get(), &value, "%kt:int", "theme", size_t{3}), kNoErr);
   EXPECT_EQ(value, 3);
 }
 
@@ -138,9 +138,9 @@ TEST_F(KVFormatExtractor, Integers) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.xml) + c.type);
-    Owned object(ParseCompactXML(c.xml));
+    KVOwned object(ParseCompactXML(c.xml));
     int64_t stored = 0x5555555555555555;
-    ASSERT_EQ(KVExtractFormatted(object.object, &stored, c.type), c.err);
+    ASSERT_EQ(KVExtractFormatted(object.get(), &stored, c.type), c.err);
     if (c.err != kNoErr) continue;
     int64_t expected = 0x5555555555555555;
     if (strcmp(c.type, ":int8") == 0) {
@@ -158,11 +158,11 @@ TEST_F(KVFormatExtractor, Integers) {
     EXPECT_EQ(stored, expected) << "only the type's width is written";
   }
 
-  Owned tooLong(KVStringCreateWithCString(nullptr, longText.c_str(), kKVStringEncodingUTF8));
+  KVOwned tooLong(KVStringCreateWithCString(nullptr, longText.c_str(), kKVStringEncodingUTF8));
   int32_t value = 0;
-  EXPECT_EQ(KVExtractFormatted(tooLong.object, &value, ":int"), kOverflowErr);
+  EXPECT_EQ(KVExtractFormatted(tooLong.get(), &value, ":int"), kOverflowErr);
   int64_t wide = 0;
-  EXPECT_EQ(KVObjectGetInt64(tooLong.object, &wide), kOverflowErr);
+  EXPECT_EQ(KVObjectGetInt64(tooLong.get(), &wide), kOverflowErr);
   EXPECT_EQ(KVObjectGetInt64(KVSTR("99999999999999999999"), &wide), kRangeErr);
   EXPECT_EQ(KVObjectGetInt64(KVSTR("12"), nullptr), kParamErr);
   EXPECT_EQ(KVExtractFormatted(KVSTR("12"), static_cast<void *>(nullptr), ":int"), kNoErr);
@@ -220,17 +220,17 @@ TEST_F(KVFormatExtractor, Objects) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.xml);
-    Owned value(ParseCompactXML(c.xml));
+    KVOwned value(ParseCompactXML(c.xml));
     KVTypeRef found = nullptr;
     uint8_t flag = 7;
-    int32_t count = RetainCountOf(value.object);
+    int32_t count = RetainCountOf(value.get());
     void *result = strcmp(c.type, ":bool") == 0 ? static_cast<void *>(&flag) : static_cast<void *>(&found);
-    ASSERT_EQ(KVExtractFormatted(value.object, result, c.type), c.err);
+    ASSERT_EQ(KVExtractFormatted(value.get(), result, c.type), c.err);
     if (c.err != kNoErr) continue;
     if (result == &flag) {
       EXPECT_EQ(flag, 1);
     } else {
-      EXPECT_EQ(found, value.object);
+      EXPECT_EQ(found, value.get());
       EXPECT_EQ(RetainCountOf(found), count) << "not retained";
     }
   }
@@ -267,9 +267,9 @@ TEST_F(KVFormatExtractor, Bytes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.xml);
-    Owned value(ParseCompactXML(c.xml));
+    KVOwned value(ParseCompactXML(c.xml));
     std::vector<uint8_t> buffer(20, 0xEE);
-    ASSERT_EQ(KVExtractFormatted(value.object, buffer.data(), c.type), c.err);
+    ASSERT_EQ(KVExtractFormatted(value.get(), buffer.data(), c.type), c.err);
     if (c.err != kNoErr) continue;
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(c.bytes.size())),
               c.bytes);
@@ -313,9 +313,9 @@ TEST_F(KVFormatExtractor, Numbers) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.xml);
-    Owned value(ParseCompactXML(c.xml));
+    KVOwned value(ParseCompactXML(c.xml));
     uint32_t stored = 0;
-    ASSERT_EQ(KVExtractFormatted(value.object, &stored, c.type), c.err);
+    ASSERT_EQ(KVExtractFormatted(value.get(), &stored, c.type), c.err);
     if (c.err == kNoErr) {
       EXPECT_EQ(stored, c.value);
     }
@@ -328,13 +328,13 @@ TEST_F(KVFormatExtractor, Numbers) {
 
 // The paths the rest of the system reads its trees with.
 TEST_F(KVFormatExtractor, PathsOfTheSystem) {
-  Owned records(
+  KVOwned records(
       ParseCompactXML("<array><dict><key>n</key><string>12</string></dict><dict><key>n</key>"
                       "<integer>34</integer></dict></array>"));
   int32_t value = 0;
-  ASSERT_EQ(KVExtractFormatted(records.object, &value, "[*].%kO:int", 1, KVSTR("n")), kNoErr);
+  ASSERT_EQ(KVExtractFormatted(records.get(), &value, "[*].%kO:int", 1, KVSTR("n")), kNoErr);
   EXPECT_EQ(value, 34);
-  ASSERT_EQ(KVExtractFormatted(records.object, &value, "[*].%kO:int", 0, KVSTR("n")), kNoErr);
+  ASSERT_EQ(KVExtractFormatted(records.get(), &value, "[*].%kO:int", 0, KVSTR("n")), kNoErr);
   EXPECT_EQ(value, 12);
 
   uint8_t mac[6] = {};
@@ -363,54 +363,54 @@ std::string Order(KVTypeRef array) {
 }
 
 TEST(KVSortByKeyPath, OrdersNumbersAndStrings) {
-  Owned numbers(
+  KVOwned numbers(
       ParseCompactXML("<array><dict><key>n</key><integer>3</integer></dict><dict><key>n</key>"
                       "<integer>1</integer></dict><dict><key>n</key><integer>-2</integer></dict>"
                       "<dict><key>n</key><integer>2</integer></dict></array>"));
   KVArrayRef sorted = nullptr;
-  ASSERT_EQ(KVArrayCreateSortedByKeyPath(numbers.object, "n", &sorted), kNoErr);
-  Owned owned(sorted);
+  ASSERT_EQ(KVArrayCreateSortedByKeyPath(numbers.get(), "n", &sorted), kNoErr);
+  KVOwned owned(sorted);
   EXPECT_EQ(Order(sorted), "-2 1 2 3 ");
-  EXPECT_EQ(Order(numbers.object), "3 1 -2 2 ") << "the input stays as it was";
+  EXPECT_EQ(Order(numbers.get()), "3 1 -2 2 ") << "the input stays as it was";
   EXPECT_EQ(RetainCountOf(KVArrayGetValueAtIndex(sorted, 0)), 2);
 
-  Owned strings(
+  KVOwned strings(
       ParseCompactXML("<array><dict><key>n</key><string>b</string></dict><dict><key>n</key>"
                       "<string>B</string></dict><dict><key>n</key><string>a</string></dict></array>"));
   KVArrayRef sortedStrings = nullptr;
-  ASSERT_EQ(KVArrayCreateSortedByKeyPath(strings.object, "n", &sortedStrings), kNoErr);
-  Owned ownedStrings(sortedStrings);
+  ASSERT_EQ(KVArrayCreateSortedByKeyPath(strings.get(), "n", &sortedStrings), kNoErr);
+  KVOwned ownedStrings(sortedStrings);
   EXPECT_EQ(Order(sortedStrings), "B a b ");
 }
 
 TEST(KVSortByKeyPath, EdgeCases) {
-  Owned empty(ParseCompactXML("<array/>"));
+  KVOwned empty(ParseCompactXML("<array/>"));
   KVArrayRef sorted = nullptr;
-  ASSERT_EQ(KVArrayCreateSortedByKeyPath(empty.object, "n", &sorted), kNoErr);
+  ASSERT_EQ(KVArrayCreateSortedByKeyPath(empty.get(), "n", &sorted), kNoErr);
   EXPECT_EQ(KVArrayGetCount(sorted), 0);
   KVRelease(sorted);
 
   // Elements without the path, or of mixed classes, have no defined place,
   // but every element is kept.
-  Owned mixed(
+  KVOwned mixed(
       ParseCompactXML("<array><dict><key>n</key><integer>3</integer></dict><dict/><string>x</string>"
                       "<dict><key>n</key><string>1</string></dict><dict><key>n</key><integer>2</integer>"
                       "</dict><dict><key>n</key><true/></dict></array>"));
   for (int round = 0; round < 20; ++round) {
-    ASSERT_EQ(KVArrayCreateSortedByKeyPath(mixed.object, "n", &sorted), kNoErr);
+    ASSERT_EQ(KVArrayCreateSortedByKeyPath(mixed.get(), "n", &sorted), kNoErr);
     EXPECT_EQ(KVArrayGetCount(sorted), 6);
     for (int32_t i = 0; i < 6; ++i) {
-      EXPECT_TRUE(KVArrayContainsValue(sorted, 0, 6, KVArrayGetValueAtIndex(mixed.object, i)));
+      EXPECT_TRUE(KVArrayContainsValue(sorted, 0, 6, KVArrayGetValueAtIndex(mixed.get(), i)));
     }
     KVRelease(sorted);
   }
 
   EXPECT_EQ(KVArrayCreateSortedByKeyPath(KVSTR("x"), "n", &sorted), kTypeErr);
-  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.object, "%kO", &sorted), kFormatErr);
-  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.object, "[*]", &sorted), kFormatErr);
-  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.object, "n:int", &sorted), kFormatErr);
-  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.object, "", &sorted), kNotFoundErr);
-  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.object, nullptr, &sorted), kParamErr);
+  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.get(), "%kO", &sorted), kFormatErr);
+  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.get(), "[*]", &sorted), kFormatErr);
+  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.get(), "n:int", &sorted), kFormatErr);
+  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.get(), "", &sorted), kNotFoundErr);
+  EXPECT_EQ(KVArrayCreateSortedByKeyPath(empty.get(), nullptr, &sorted), kParamErr);
 }
 
 }  // namespace

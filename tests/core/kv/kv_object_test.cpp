@@ -3,12 +3,11 @@
 #include <cstdint>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
-// Releases an object at the end of a scope.
 TEST(KVObject, InvalidHeadersFailValidationEverywhere) {
   struct Case {
     const char *what;
@@ -73,12 +72,40 @@ TEST(KVObject, TypeIDsOfTheBuiltInClasses) {
   EXPECT_EQ(KVNumberGetTypeID(), 6u);
   EXPECT_EQ(KVStringGetTypeID(), 7u);
 
-  Owned number(KVDateCreate(nullptr, 2024, 1, 2, 3, 4, 5));
+  KVOwned number(KVDateCreate(nullptr, 2024, 1, 2, 3, 4, 5));
   KVTypeID id = 0;
-  EXPECT_EQ(KVLGetTypeID(number.object, &id), kNoErr);
+  EXPECT_EQ(KVLGetTypeID(number.get(), &id), kNoErr);
   EXPECT_EQ(id, kKVDateTypeID);
   EXPECT_EQ(KVGetTypeID(kKVBooleanTrue), kKVBooleanTypeID);
   EXPECT_EQ(KVGetTypeID(KVSTR("x")), kKVStringTypeID);
+}
+
+// Each predicate holds for its own class only, and for no null or invalid
+// reference.
+TEST(KVObject, TypePredicates) {
+  int64_t number = 5;
+  KVOwned objects[] = {KVOwned(KVArrayCreateStandard()),
+                       KVOwned(KVRetain(kKVBooleanTrue)),
+                       KVOwned(KVDataCreate(nullptr, "x", 1)),
+                       KVOwned(KVDateCreate(nullptr, 2024, 1, 2, 3, 4, 5)),
+                       KVOwned(KVDictionaryCreateStandard()),
+                       KVOwned(KVNumberCreate(nullptr, kKVNumberSInt64Type, &number)),
+                       KVOwned(KVStringCreateWithCString(nullptr, "x", kKVStringEncodingUTF8)),
+                       KVOwned(CreateCounted(1))};
+  bool (*const predicates[])(KVTypeRef) = {KVIsArray,      KVIsBoolean, KVIsData,  KVIsDate,
+                                           KVIsDictionary, KVIsNumber,  KVIsString};
+  KVObjectHeader freed = {kKVObjectFreedMarker, kKVStringTypeID, 1};
+  for (size_t p = 0; p < std::size(predicates); ++p) {
+    for (size_t o = 0; o < std::size(objects); ++o) {
+      EXPECT_EQ(predicates[p](objects[o].get()), p == o) << "predicate " << p << ", object " << o;
+    }
+    EXPECT_FALSE(predicates[p](nullptr)) << p;
+    EXPECT_FALSE(predicates[p](&freed)) << p;
+  }
+  for (size_t o = 0; o < std::size(objects); ++o) {
+    EXPECT_EQ(KVIsContainer(objects[o].get()), o == 0 || o == 4) << o;
+  }
+  EXPECT_FALSE(KVIsContainer(nullptr));
 }
 
 TEST(KVObject, StaticObjectsAreNeverCounted) {
@@ -107,17 +134,17 @@ TEST(KVObject, LastReleaseFinalizesOnce) {
 }
 
 TEST(KVObject, Equality) {
-  Owned dynamicA(KVStringCreateWithCString(nullptr, "a", kKVStringEncodingUTF8));
-  Owned dynamicOne(KVStringCreateWithCString(nullptr, "1", kKVStringEncodingUTF8));
+  KVOwned dynamicA(KVStringCreateWithCString(nullptr, "a", kKVStringEncodingUTF8));
+  KVOwned dynamicOne(KVStringCreateWithCString(nullptr, "1", kKVStringEncodingUTF8));
   int32_t one = 1;
-  Owned number1(KVNumberCreate(nullptr, kKVNumberSInt32Type, &one));
-  Owned number1b(KVNumberCreate(nullptr, kKVNumberSInt32Type, &one));
-  Owned counted1(CreateCounted(7));
-  Owned counted1b(CreateCounted(7));
-  Owned counted2(CreateCounted(8));
-  Owned date(KVDateCreate(nullptr, 2024, 2, 30, 0, 0, 0));
-  Owned dateSame(KVDateCreate(nullptr, 2024, 2, 30, 0, 0, 0));
-  Owned dateOther(KVDateCreate(nullptr, 2024, 2, 30, 0, 0, 1));
+  KVOwned number1(KVNumberCreate(nullptr, kKVNumberSInt32Type, &one));
+  KVOwned number1b(KVNumberCreate(nullptr, kKVNumberSInt32Type, &one));
+  KVOwned counted1(CreateCounted(7));
+  KVOwned counted1b(CreateCounted(7));
+  KVOwned counted2(CreateCounted(8));
+  KVOwned date(KVDateCreate(nullptr, 2024, 2, 30, 0, 0, 0));
+  KVOwned dateSame(KVDateCreate(nullptr, 2024, 2, 30, 0, 0, 0));
+  KVOwned dateOther(KVDateCreate(nullptr, 2024, 2, 30, 0, 0, 1));
 
   struct Case {
     const char *what;
@@ -125,20 +152,20 @@ TEST(KVObject, Equality) {
     bool equal;
   };
   const Case cases[] = {
-      {"an object with itself", number1.object, number1.object, true},
+      {"an object with itself", number1.get(), number1.get(), true},
       {"null with null", nullptr, nullptr, false},
-      {"null with an object", nullptr, number1.object, false},
-      {"static and dynamic string", KVSTR("a"), dynamicA.object, true},
-      {"dynamic and static string", dynamicA.object, KVSTR("a"), true},
-      {"strings of another text", KVSTR("A"), dynamicA.object, false},
-      {"number 1 and string 1", number1.object, dynamicOne.object, false},
-      {"two numbers 1", number1.object, number1b.object, true},
+      {"null with an object", nullptr, number1.get(), false},
+      {"static and dynamic string", KVSTR("a"), dynamicA.get(), true},
+      {"dynamic and static string", dynamicA.get(), KVSTR("a"), true},
+      {"strings of another text", KVSTR("A"), dynamicA.get(), false},
+      {"number 1 and string 1", number1.get(), dynamicOne.get(), false},
+      {"two numbers 1", number1.get(), number1b.get(), true},
       {"true and false", kKVBooleanTrue, kKVBooleanFalse, false},
       {"true and true", kKVBooleanTrue, kKVBooleanTrue, true},
-      {"dates", date.object, dateSame.object, true},
-      {"dates a second apart", date.object, dateOther.object, false},
-      {"run-time class, same tag", counted1.object, counted1b.object, true},
-      {"run-time class, other tag", counted1.object, counted2.object, false},
+      {"dates", date.get(), dateSame.get(), true},
+      {"dates a second apart", date.get(), dateOther.get(), false},
+      {"run-time class, same tag", counted1.get(), counted1b.get(), true},
+      {"run-time class, other tag", counted1.get(), counted2.get(), false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,15 +178,15 @@ TEST(KVObject, ClassWithoutEqualOrHash) {
                                              nullptr, nullptr, nullptr, nullptr};
   KVTypeID id = KVRuntimeRegisterClass(&description);
   ASSERT_GE(id, 8u);
-  Owned a(KVRuntimeCreateInstance(nullptr, id, 0));
-  Owned b(KVRuntimeCreateInstance(nullptr, id, 0));
-  ASSERT_NE(a.object, nullptr);
-  EXPECT_TRUE(KVEqual(a.object, a.object));
-  EXPECT_FALSE(KVEqual(a.object, b.object));
-  EXPECT_EQ(KVHash(a.object), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.object)));
+  KVOwned a(KVRuntimeCreateInstance(nullptr, id, 0));
+  KVOwned b(KVRuntimeCreateInstance(nullptr, id, 0));
+  ASSERT_NE(a.get(), nullptr);
+  EXPECT_TRUE(KVEqual(a.get(), a.get()));
+  EXPECT_FALSE(KVEqual(a.get(), b.get()));
+  EXPECT_EQ(KVHash(a.get()), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.get())));
   KVTypeRef copy = nullptr;
-  EXPECT_EQ(KVLCreateDeepCopy(a.object, &copy), kTypeErr);
-  EXPECT_EQ(KVCreateDeepCopy(nullptr, a.object), nullptr);
+  EXPECT_EQ(KVLCreateDeepCopy(a.get(), &copy), kTypeErr);
+  EXPECT_EQ(KVCreateDeepCopy(nullptr, a.get()), nullptr);
 }
 
 TEST(KVObject, RegistrationAndInstances) {
@@ -179,9 +206,9 @@ TEST(KVObject, RegistrationAndInstances) {
   EXPECT_EQ(KVRuntimeCreateInstance(nullptr, id2 + 1, 8), nullptr);
   EXPECT_EQ(KVRuntimeCreateInstance(nullptr, id1, SIZE_MAX), nullptr);
 
-  Owned instance(KVRuntimeCreateInstance(nullptr, id2, 16));
-  ASSERT_NE(instance.object, nullptr);
-  auto *header = static_cast<KVObjectHeader *>(instance.object);
+  KVOwned instance(KVRuntimeCreateInstance(nullptr, id2, 16));
+  ASSERT_NE(instance.get(), nullptr);
+  auto *header = static_cast<KVObjectHeader *>(instance.get());
   EXPECT_EQ(header->marker, 'V');
   EXPECT_EQ(header->typeID, id2);
   EXPECT_EQ(header->count, 1);
@@ -189,16 +216,15 @@ TEST(KVObject, RegistrationAndInstances) {
 
 TEST(KVObject, GoldenHashes) {
   int64_t zero = 0;
-  Owned numberZero(KVNumberCreate(nullptr, kKVNumberSInt64Type, &zero));
-  Owned emptyData(KVDataCreate(nullptr, nullptr, 0));
-  Owned emptyString(KVStringCreateMutable(nullptr));
-  Owned date(KVDateCreate(nullptr, 2001, 1, 1, 23, 59, -1));
-  Owned array(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
-  KVArrayAppendValue(array.object, KVSTR("x"));
-  KVArrayAppendValue(array.object, KVSTR("y"));
-  Owned dictionary(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                             &kKVTypeDictionaryValueCallBacks));
-  KVDictionarySetValue(dictionary.object, KVSTR("k"), kKVBooleanTrue);
+  KVOwned numberZero(KVNumberCreate(nullptr, kKVNumberSInt64Type, &zero));
+  KVOwned emptyData(KVDataCreate(nullptr, nullptr, 0));
+  KVOwned emptyString(KVStringCreateMutable(nullptr));
+  KVOwned date(KVDateCreate(nullptr, 2001, 1, 1, 23, 59, -1));
+  KVOwned array(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
+  KVArrayAppendValue(array.get(), KVSTR("x"));
+  KVArrayAppendValue(array.get(), KVSTR("y"));
+  KVOwned dictionary(KVDictionaryCreateStandard());
+  KVDictionarySetValue(dictionary.get(), KVSTR("k"), kKVBooleanTrue);
 
   struct Case {
     const char *what;
@@ -207,13 +233,13 @@ TEST(KVObject, GoldenHashes) {
   };
   const Case cases[] = {
       {"empty static string", KVSTR(""), 0x811C9DC5u},
-      {"empty dynamic string", emptyString.object, 0x811C9DC5u},
-      {"empty data", emptyData.object, 0x811C9DC5u},
+      {"empty dynamic string", emptyString.get(), 0x811C9DC5u},
+      {"empty data", emptyData.get(), 0x811C9DC5u},
       {"string a", KVSTR("a"), 0x050C5D7Eu},
-      {"number 0", numberZero.object, 0x2AEAA2ABu},
-      {"date: sum of fields", date.object, 2001u + 1 + 1 + 23 + 59 - 1},
-      {"array: count", array.object, 2u},
-      {"dictionary: count", dictionary.object, 1u},
+      {"number 0", numberZero.get(), 0x2AEAA2ABu},
+      {"date: sum of fields", date.get(), 2001u + 1 + 1 + 23 + 59 - 1},
+      {"array: count", array.get(), 2u},
+      {"dictionary: count", dictionary.get(), 1u},
       {"boolean: pointer", kKVBooleanTrue,
        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kKVBooleanTrue))},
   };
@@ -224,67 +250,66 @@ TEST(KVObject, GoldenHashes) {
 }
 
 TEST(KVObject, EqualObjectsHashAlike) {
-  Owned data(KVDataCreate(nullptr, "ab", 2));
-  Owned text(KVStringCreateWithCString(nullptr, "ab", kKVStringEncodingUTF8));
-  EXPECT_EQ(KVHash(data.object), KVHash(text.object));  // the same FNV-1 over the same bytes
-  EXPECT_EQ(KVHash(text.object), KVHash(KVSTR("ab")));
+  KVOwned data(KVDataCreate(nullptr, "ab", 2));
+  KVOwned text(KVStringCreateWithCString(nullptr, "ab", kKVStringEncodingUTF8));
+  EXPECT_EQ(KVHash(data.get()), KVHash(text.get()));  // the same FNV-1 over the same bytes
+  EXPECT_EQ(KVHash(text.get()), KVHash(KVSTR("ab")));
   int64_t big = INT64_MIN + 5;
-  Owned n1(KVNumberCreate(nullptr, kKVNumberSInt64Type, &big));
-  Owned n2(KVNumberCreate(nullptr, kKVNumberSInt64Type, &big));
-  EXPECT_EQ(KVHash(n1.object), KVHash(n2.object));
+  KVOwned n1(KVNumberCreate(nullptr, kKVNumberSInt64Type, &big));
+  KVOwned n2(KVNumberCreate(nullptr, kKVNumberSInt64Type, &big));
+  EXPECT_EQ(KVHash(n1.get()), KVHash(n2.get()));
 }
 
 TEST(KVObject, DeepCopyOfATree) {
   int32_t seven = 7;
-  Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &seven));
-  Owned data(KVDataCreate(nullptr, "\x01\x02\x03", 3));
-  Owned date(KVDateCreate(nullptr, 2024, 6, 1, 12, 0, 0));
-  Owned inner(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
-  KVArrayAppendValue(inner.object, number.object);
-  KVArrayAppendValue(inner.object, kKVBooleanFalse);
-  Owned tree(KVDictionaryCreateMutable(nullptr, 3, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
-  KVDictionarySetValue(tree.object, KVSTR("list"), inner.object);
-  KVDictionarySetValue(tree.object, KVSTR("data"), data.object);
-  KVDictionarySetValue(tree.object, KVSTR("date"), date.object);
-  KVDictionarySetValue(tree.object, KVSTR("name"), KVSTR("base"));
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &seven));
+  KVOwned data(KVDataCreate(nullptr, "\x01\x02\x03", 3));
+  KVOwned date(KVDateCreate(nullptr, 2024, 6, 1, 12, 0, 0));
+  KVOwned inner(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
+  KVArrayAppendValue(inner.get(), number.get());
+  KVArrayAppendValue(inner.get(), kKVBooleanFalse);
+  KVOwned tree(KVDictionaryCreateMutable(nullptr, 3, &kKVTypeDictionaryKeyCallBacks,
+                                         &kKVTypeDictionaryValueCallBacks));
+  KVDictionarySetValue(tree.get(), KVSTR("list"), inner.get());
+  KVDictionarySetValue(tree.get(), KVSTR("data"), data.get());
+  KVDictionarySetValue(tree.get(), KVSTR("date"), date.get());
+  KVDictionarySetValue(tree.get(), KVSTR("name"), KVSTR("base"));
 
-  Owned copy(KVCreateDeepCopy(nullptr, tree.object));
-  ASSERT_NE(copy.object, nullptr);
-  EXPECT_NE(copy.object, tree.object);
-  EXPECT_TRUE(KVEqual(copy.object, tree.object));
+  KVOwned copy(KVCreateDeepCopy(nullptr, tree.get()));
+  ASSERT_NE(copy.get(), nullptr);
+  EXPECT_NE(copy.get(), tree.get());
+  EXPECT_TRUE(KVEqual(copy.get(), tree.get()));
 
   // Every object is new, except the booleans; a static string's copy is dynamic.
-  KVTypeRef list = KVDictionaryGetValue(copy.object, KVSTR("list"));
-  EXPECT_NE(list, inner.object);
-  EXPECT_NE(KVArrayGetValueAtIndex(list, 0), number.object);
+  KVTypeRef list = KVDictionaryGetValue(copy.get(), KVSTR("list"));
+  EXPECT_NE(list, inner.get());
+  EXPECT_NE(KVArrayGetValueAtIndex(list, 0), number.get());
   EXPECT_EQ(KVArrayGetValueAtIndex(list, 1), kKVBooleanFalse);
-  KVTypeRef name = KVDictionaryGetValue(copy.object, KVSTR("name"));
+  KVTypeRef name = KVDictionaryGetValue(copy.get(), KVSTR("name"));
   EXPECT_EQ(RetainCountOf(name), 1);
   EXPECT_EQ(KVStringAppendCString(name, "-copy", kKVStringEncodingUTF8), kNoErr);
   EXPECT_STREQ(KVStringGetCStringPtr(KVSTR("base"), kKVStringEncodingUTF8), "base");
-  EXPECT_EQ(RetainCountOf(number.object), 2);  // held by us and by inner only
-  EXPECT_FALSE(KVEqual(copy.object, tree.object));
+  EXPECT_EQ(RetainCountOf(number.get()), 2);  // held by us and by inner only
+  EXPECT_FALSE(KVEqual(copy.get(), tree.get()));
 }
 
 TEST(KVObject, DeepCopyFailureReleasesThePartialCopy) {
   int64_t before = CountedFinalizations();
   {
-    Owned counted(CreateCounted(3));
-    Owned array(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
-    KVArrayAppendValue(array.object, KVSTR("copied first"));
-    KVArrayAppendValue(array.object, counted.object);
+    KVOwned counted(CreateCounted(3));
+    KVOwned array(KVArrayCreate(nullptr, nullptr, 0, &kKVTypeArrayCallBacks));
+    KVArrayAppendValue(array.get(), KVSTR("copied first"));
+    KVArrayAppendValue(array.get(), counted.get());
     KVTypeRef copy = nullptr;
-    EXPECT_EQ(KVLCreateDeepCopy(array.object, &copy), kTypeErr);
+    EXPECT_EQ(KVLCreateDeepCopy(array.get(), &copy), kTypeErr);
     EXPECT_EQ(copy, nullptr);
 
-    Owned dictionary(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                               &kKVTypeDictionaryValueCallBacks));
-    KVDictionarySetValue(dictionary.object, KVSTR("a"), KVSTR("b"));
-    KVDictionarySetValue(dictionary.object, KVSTR("counted"), counted.object);
-    EXPECT_EQ(KVLCreateDeepCopy(dictionary.object, &copy), kTypeErr);
-    EXPECT_EQ(KVCreateDeepCopy(nullptr, dictionary.object), nullptr);
-    EXPECT_EQ(RetainCountOf(counted.object), 3);
+    KVOwned dictionary(KVDictionaryCreateStandard());
+    KVDictionarySetValue(dictionary.get(), KVSTR("a"), KVSTR("b"));
+    KVDictionarySetValue(dictionary.get(), KVSTR("counted"), counted.get());
+    EXPECT_EQ(KVLCreateDeepCopy(dictionary.get(), &copy), kTypeErr);
+    EXPECT_EQ(KVCreateDeepCopy(nullptr, dictionary.get()), nullptr);
+    EXPECT_EQ(RetainCountOf(counted.get()), 3);
   }
   EXPECT_EQ(CountedFinalizations(), before + 1);
 }

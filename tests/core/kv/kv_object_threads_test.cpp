@@ -64,9 +64,8 @@ TEST(KVObjectThreads, SharedElementsOfCollectionsOwnedByEachThread) {
   CountedObject *shared = CreateCounted(7);
   RunTogether(kThreads, [&](int t) {
     for (int i = 0; i < 500; ++i) {
-      KVDictionaryRef dictionary = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                             &kKVTypeDictionaryValueCallBacks);
-      KVArrayRef array = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+      KVDictionaryRef dictionary = KVDictionaryCreateStandard();
+      KVArrayRef array = KVArrayCreateStandard();
       KVArrayAppendValue(array, shared);
       KVDictionarySetValue(dictionary, KVSTR("list"), array);
       KVDictionarySetValue(dictionary, KVSTR("item"), shared);

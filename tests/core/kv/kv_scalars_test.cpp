@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -31,37 +31,37 @@ const NumberTypeCase kNumberTypes[] = {
 TEST(KVNumber, CreateReadsTheTypeWidthSignExtended) {
   for (const NumberTypeCase &c : kNumberTypes) {
     SCOPED_TRACE(c.type);
-    Owned number(KVNumberCreate(nullptr, c.type, kPattern));
+    KVOwned number(KVNumberCreate(nullptr, c.type, kPattern));
     if (c.width == 0) {
-      EXPECT_EQ(number.object, nullptr);
+      EXPECT_EQ(number.get(), nullptr);
       continue;
     }
-    ASSERT_NE(number.object, nullptr);
+    ASSERT_NE(number.get(), nullptr);
     int64_t value = 0;
-    ASSERT_TRUE(KVNumberGetValue(number.object, kKVNumberSInt64Type, &value));
+    ASSERT_TRUE(KVNumberGetValue(number.get(), kKVNumberSInt64Type, &value));
     EXPECT_EQ(value, c.read);
   }
 }
 
 TEST(KVNumber, GetValueCutsToTheTypeWidth) {
-  Owned number(KVNumberCreate(nullptr, kKVNumberSInt64Type, kPattern));
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt64Type, kPattern));
   for (const NumberTypeCase &c : kNumberTypes) {
     SCOPED_TRACE(c.type);
     uint8_t out[8];
     memset(out, 0xAA, sizeof out);
-    EXPECT_EQ(KVNumberGetValue(number.object, c.type, out), c.width != 0);
+    EXPECT_EQ(KVNumberGetValue(number.get(), c.type, out), c.width != 0);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], i < c.width ? kPattern[i] : 0xAA) << "byte " << i;
   }
 }
 
 TEST(KVNumber, SignExtensionExamples) {
   uint8_t byte = 0xFF;
-  Owned number(KVNumberCreate(nullptr, kKVNumberSInt8Type, &byte));
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt8Type, &byte));
   int64_t wide = 0;
-  ASSERT_TRUE(KVNumberGetValue(number.object, kKVNumberSInt64Type, &wide));
+  ASSERT_TRUE(KVNumberGetValue(number.get(), kKVNumberSInt64Type, &wide));
   EXPECT_EQ(wide, -1);
   uint16_t half = 0;
-  ASSERT_TRUE(KVNumberGetValue(number.object, kKVNumberSInt16Type, &half));
+  ASSERT_TRUE(KVNumberGetValue(number.get(), kKVNumberSInt16Type, &half));
   EXPECT_EQ(half, 0xFFFF);
   double real = 1.5;
   EXPECT_EQ(KVNumberCreate(nullptr, kKVNumberFloat64Type, &real), nullptr);
@@ -87,24 +87,24 @@ TEST(KVNumber, Errors) {
 
 TEST(KVBoolean, OnlyTheTrueObjectReadsTrue) {
   int32_t one = 1;
-  Owned number(KVNumberCreate(nullptr, kKVNumberIntType, &one));
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberIntType, &one));
   KVObjectHeader copyOfTrue = {'V', kKVBooleanTypeID, kKVStaticCount};
   EXPECT_TRUE(KVBooleanGetValue(kKVBooleanTrue));
   EXPECT_FALSE(KVBooleanGetValue(kKVBooleanFalse));
   EXPECT_FALSE(KVBooleanGetValue(&copyOfTrue));
-  EXPECT_FALSE(KVBooleanGetValue(number.object));
+  EXPECT_FALSE(KVBooleanGetValue(number.get()));
   EXPECT_FALSE(KVBooleanGetValue(nullptr));
   EXPECT_EQ(KVCreateDeepCopy(nullptr, kKVBooleanTrue), kKVBooleanTrue);
 }
 
 TEST(KVDate, FieldsAreStoredAsGiven) {
-  Owned date(KVDateCreate(nullptr, 2024, 13, 0, 25, -1, 61));
+  KVOwned date(KVDateCreate(nullptr, 2024, 13, 0, 25, -1, 61));
   int32_t f[6] = {};
-  ASSERT_TRUE(KVDateGetComponents(date.object, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]));
+  ASSERT_TRUE(KVDateGetComponents(date.get(), &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]));
   const int32_t expected[6] = {2024, 13, 0, 25, -1, 61};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i], expected[i]);
   int32_t minute = 0;
-  EXPECT_TRUE(KVDateGetComponents(date.object, nullptr, nullptr, nullptr, nullptr, &minute, nullptr));
+  EXPECT_TRUE(KVDateGetComponents(date.get(), nullptr, nullptr, nullptr, nullptr, &minute, nullptr));
   EXPECT_EQ(minute, -1);
   EXPECT_FALSE(KVDateGetComponents(KVSTR("2024"), &minute, nullptr, nullptr, nullptr, nullptr, nullptr));
 
@@ -112,8 +112,8 @@ TEST(KVDate, FieldsAreStoredAsGiven) {
   for (int field = 0; field < 6; ++field) {
     int32_t g[6] = {2024, 13, 0, 25, -1, 61};
     g[field] += 1;
-    Owned other(KVDateCreate(nullptr, g[0], g[1], g[2], g[3], g[4], g[5]));
-    EXPECT_FALSE(KVEqual(date.object, other.object)) << "field " << field;
+    KVOwned other(KVDateCreate(nullptr, g[0], g[1], g[2], g[3], g[4], g[5]));
+    EXPECT_FALSE(KVEqual(date.get(), other.get())) << "field " << field;
   }
   KVDateRef out = nullptr;
   EXPECT_EQ(KVLDateCreate(nullptr, 1, 1, 1, 1, 1, 1, nullptr), kParamErr);
@@ -122,8 +122,8 @@ TEST(KVDate, FieldsAreStoredAsGiven) {
 }
 
 TEST(KVDate, HashWrapsAround) {
-  Owned date(KVDateCreate(nullptr, INT32_MAX, INT32_MAX, 2, 0, 0, 0));
-  EXPECT_EQ(KVHash(date.object), 0u);
+  KVOwned date(KVDateCreate(nullptr, INT32_MAX, INT32_MAX, 2, 0, 0, 0));
+  EXPECT_EQ(KVHash(date.get()), 0u);
 }
 
 }  // namespace

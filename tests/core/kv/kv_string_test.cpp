@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -19,15 +19,15 @@ KVStringRef Make(const char *text) {
 }
 
 TEST(KVString, CreationCutsAtTheFirstNul) {
-  Owned cut(KVStringCreateWithBytes(nullptr, "ab\0cd", 5, kKVStringEncodingUTF8, false));
-  EXPECT_EQ(Text(cut.object), "ab");
-  EXPECT_EQ(KVStringGetLength(cut.object), 2);
-  Owned leading(KVStringCreateWithBytes(nullptr, "\0ab", 3, kKVStringEncodingUTF8, false));
-  EXPECT_EQ(KVStringGetLength(leading.object), 0);
-  Owned part(KVStringCreateWithBytes(nullptr, "abcdef", 3, kKVStringEncodingUTF8, false));
-  EXPECT_EQ(Text(part.object), "abc");
-  Owned empty(KVStringCreateWithBytes(nullptr, nullptr, 0, kKVStringEncodingUTF8, false));
-  EXPECT_EQ(Text(empty.object), "");
+  KVOwned cut(KVStringCreateWithBytes(nullptr, "ab\0cd", 5, kKVStringEncodingUTF8, false));
+  EXPECT_EQ(Text(cut.get()), "ab");
+  EXPECT_EQ(KVStringGetLength(cut.get()), 2);
+  KVOwned leading(KVStringCreateWithBytes(nullptr, "\0ab", 3, kKVStringEncodingUTF8, false));
+  EXPECT_EQ(KVStringGetLength(leading.get()), 0);
+  KVOwned part(KVStringCreateWithBytes(nullptr, "abcdef", 3, kKVStringEncodingUTF8, false));
+  EXPECT_EQ(Text(part.get()), "abc");
+  KVOwned empty(KVStringCreateWithBytes(nullptr, nullptr, 0, kKVStringEncodingUTF8, false));
+  EXPECT_EQ(Text(empty.get()), "");
   EXPECT_EQ(Text(KVSTR("ab\0cd")), "ab");
   EXPECT_EQ(KVStringGetLength(KVSTR("ab\0cd")), 2);
 }
@@ -77,7 +77,7 @@ TEST(KVString, Encodings) {
     KVStringRef string = nullptr;
     int32_t err = KVLStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
                                            c.encoding, &string);
-    Owned owned(string);
+    KVOwned owned(string);
     if (c.utf8 == nullptr) {
       EXPECT_EQ(err, kMalformedErr);
       EXPECT_EQ(KVStringCreateWithBytes(nullptr, c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
@@ -89,8 +89,8 @@ TEST(KVString, Encodings) {
     EXPECT_EQ(Text(string), c.utf8);
     EXPECT_EQ(KVStringGetLength(string), static_cast<int32_t>(strlen(c.utf8)));
   }
-  Owned latin(KVStringCreateWithCString(nullptr, "\xE9t\xE9", kKVStringEncodingWindowsLatin1));
-  EXPECT_EQ(Text(latin.object), "\xC3\xA9t\xC3\xA9");
+  KVOwned latin(KVStringCreateWithCString(nullptr, "\xE9t\xE9", kKVStringEncodingWindowsLatin1));
+  EXPECT_EQ(Text(latin.get()), "\xC3\xA9t\xC3\xA9");
 }
 
 TEST(KVString, Compare) {
@@ -115,24 +115,24 @@ TEST(KVString, Compare) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.a << "\" \"" << c.b << "\" " << c.options);
-    Owned a(Make(c.a));
-    Owned b(Make(c.b));
-    EXPECT_EQ(KVStringCompare(a.object, b.object, c.options), c.result);
+    KVOwned a(Make(c.a));
+    KVOwned b(Make(c.b));
+    EXPECT_EQ(KVStringCompare(a.get(), b.get(), c.options), c.result);
   }
   int32_t one = 1;
-  Owned number(KVNumberCreate(nullptr, kKVNumberIntType, &one));
-  EXPECT_EQ(KVStringCompare(KVSTR("a"), number.object, 0), -1);
-  EXPECT_EQ(KVStringCompare(number.object, KVSTR("a"), 0), -1);
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberIntType, &one));
+  EXPECT_EQ(KVStringCompare(KVSTR("a"), number.get(), 0), -1);
+  EXPECT_EQ(KVStringCompare(number.get(), KVSTR("a"), 0), -1);
   EXPECT_EQ(KVStringCompare(nullptr, nullptr, 0), -1);
 }
 
 TEST(KVString, GetCStringNeedsRoomForTheNul) {
-  Owned string(Make("abcd"));
+  KVOwned string(Make("abcd"));
   char buffer[8];
   memset(buffer, '#', sizeof buffer);
-  EXPECT_FALSE(KVStringGetCString(string.object, buffer, 4, kKVStringEncodingUTF8));
+  EXPECT_FALSE(KVStringGetCString(string.get(), buffer, 4, kKVStringEncodingUTF8));
   EXPECT_EQ(buffer[0], '#');
-  EXPECT_TRUE(KVStringGetCString(string.object, buffer, 5, kKVStringEncodingUTF8));
+  EXPECT_TRUE(KVStringGetCString(string.get(), buffer, 5, kKVStringEncodingUTF8));
   EXPECT_STREQ(buffer, "abcd");
   EXPECT_FALSE(KVStringGetCString(KVSTR(""), buffer, 0, kKVStringEncodingUTF8));
   EXPECT_TRUE(KVStringGetCString(KVSTR(""), buffer, 1, kKVStringEncodingUTF8));
@@ -141,14 +141,14 @@ TEST(KVString, GetCStringNeedsRoomForTheNul) {
 }
 
 TEST(KVString, GetCStringPtrOnlyInUTF8) {
-  Owned string(Make("x"));
-  EXPECT_STREQ(KVStringGetCStringPtr(string.object, kKVStringEncodingUTF8), "x");
-  EXPECT_EQ(KVStringGetCStringPtr(string.object, kKVStringEncodingUTF16LE), nullptr);
+  KVOwned string(Make("x"));
+  EXPECT_STREQ(KVStringGetCStringPtr(string.get(), kKVStringEncodingUTF8), "x");
+  EXPECT_EQ(KVStringGetCStringPtr(string.get(), kKVStringEncodingUTF16LE), nullptr);
   EXPECT_EQ(KVStringGetCStringPtr(kKVBooleanTrue, kKVStringEncodingUTF8), nullptr);
 }
 
 TEST(KVString, GetBytes) {
-  Owned string(Make("0123456789"));
+  KVOwned string(Make("0123456789"));
   struct Case {
     int32_t location, length;
     size_t bufferSize;
@@ -171,15 +171,15 @@ TEST(KVString, GetBytes) {
     uint8_t buffer[16];
     memset(buffer, '#', sizeof buffer);
     int32_t used = -5;
-    EXPECT_EQ(KVStringGetBytes(string.object, c.location, c.length, kKVStringEncodingUTF8, '?', false, buffer,
+    EXPECT_EQ(KVStringGetBytes(string.get(), c.location, c.length, kKVStringEncodingUTF8, '?', false, buffer,
                                c.bufferSize, &used),
               c.copied);
     EXPECT_EQ(used, c.copied);
     EXPECT_EQ(memcmp(buffer, c.bytes, strlen(c.bytes)), 0);
     EXPECT_EQ(buffer[strlen(c.bytes)], '#');
     // A null buffer only counts.
-    EXPECT_EQ(KVStringGetBytes(string.object, c.location, c.length, kKVStringEncodingUTF8, '?', false,
-                               nullptr, c.bufferSize, nullptr),
+    EXPECT_EQ(KVStringGetBytes(string.get(), c.location, c.length, kKVStringEncodingUTF8, '?', false, nullptr,
+                               c.bufferSize, nullptr),
               c.copied);
   }
 }
@@ -191,18 +191,18 @@ TEST(KVString, MaximumSizeForEncoding) {
 }
 
 TEST(KVString, Append) {
-  Owned string(KVStringCreateMutable(nullptr));
-  EXPECT_EQ(KVStringGetLength(string.object), 0);
-  EXPECT_EQ(KVStringAppendCString(string.object, "base", kKVStringEncodingUTF8), kNoErr);
-  EXPECT_EQ(KVStringAppendCString(string.object, "", kKVStringEncodingUTF8), kNoErr);
-  EXPECT_EQ(KVStringAppendCString(string.object, " station", kKVStringEncodingUTF8), kNoErr);
-  EXPECT_EQ(Text(string.object), "base station");
-  EXPECT_EQ(KVStringGetLength(string.object), 12);
+  KVOwned string(KVStringCreateMutable(nullptr));
+  EXPECT_EQ(KVStringGetLength(string.get()), 0);
+  EXPECT_EQ(KVStringAppendCString(string.get(), "base", kKVStringEncodingUTF8), kNoErr);
+  EXPECT_EQ(KVStringAppendCString(string.get(), "", kKVStringEncodingUTF8), kNoErr);
+  EXPECT_EQ(KVStringAppendCString(string.get(), " station", kKVStringEncodingUTF8), kNoErr);
+  EXPECT_EQ(Text(string.get()), "base station");
+  EXPECT_EQ(KVStringGetLength(string.get()), 12);
 
   // Appending a part of its own text.
-  const char *own = KVStringGetCStringPtr(string.object, kKVStringEncodingUTF8);
-  EXPECT_EQ(KVStringAppendCString(string.object, own + 4, kKVStringEncodingUTF8), kNoErr);
-  EXPECT_EQ(Text(string.object), "base station station");
+  const char *own = KVStringGetCStringPtr(string.get(), kKVStringEncodingUTF8);
+  EXPECT_EQ(KVStringAppendCString(string.get(), own + 4, kKVStringEncodingUTF8), kNoErr);
+  EXPECT_EQ(Text(string.get()), "base station station");
 
   struct Case {
     const char *what;
@@ -212,16 +212,16 @@ TEST(KVString, Append) {
     int32_t err;
   };
   const Case cases[] = {
-      {"other encoding", string.object, "x", kKVStringEncodingWindowsLatin1, kUnsupportedErr},
+      {"other encoding", string.get(), "x", kKVStringEncodingWindowsLatin1, kUnsupportedErr},
       {"static string", KVSTR("fixed"), "x", kKVStringEncodingUTF8, kImmutableErr},
-      {"null text", string.object, nullptr, kKVStringEncodingUTF8, kParamErr},
+      {"null text", string.get(), nullptr, kKVStringEncodingUTF8, kParamErr},
       {"not a string", kKVBooleanTrue, "x", kKVStringEncodingUTF8, kBadReferenceErr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(KVStringAppendCString(c.string, c.text, c.encoding), c.err);
   }
-  EXPECT_EQ(Text(string.object), "base station station");
+  EXPECT_EQ(Text(string.get()), "base station station");
   EXPECT_EQ(Text(KVSTR("fixed")), "fixed");
 }
 
@@ -230,13 +230,13 @@ TEST(KVString, StaticStringsAreOnePerTextAndEqualToDynamicOnes) {
   EXPECT_EQ(key(), key());
   EXPECT_EQ(KVSTR("name"), key());
   EXPECT_NE(KVSTR("name2"), key());
-  Owned dynamic(Make("name"));
-  EXPECT_TRUE(KVEqual(key(), dynamic.object));
+  KVOwned dynamic(Make("name"));
+  EXPECT_TRUE(KVEqual(key(), dynamic.get()));
   EXPECT_TRUE(KVEqual(KVSTR("name"), key()));
-  EXPECT_EQ(KVHash(key()), KVHash(dynamic.object));
-  Owned copy(KVCreateDeepCopy(nullptr, key()));
-  EXPECT_EQ(RetainCountOf(copy.object), 1);
-  EXPECT_EQ(KVStringAppendCString(copy.object, "!", kKVStringEncodingUTF8), kNoErr);
+  EXPECT_EQ(KVHash(key()), KVHash(dynamic.get()));
+  KVOwned copy(KVCreateDeepCopy(nullptr, key()));
+  EXPECT_EQ(RetainCountOf(copy.get()), 1);
+  EXPECT_EQ(KVStringAppendCString(copy.get(), "!", kKVStringEncodingUTF8), kNoErr);
 }
 
 TEST(KVString, IntValueIsTheLeadingDecimalInteger) {
@@ -245,18 +245,18 @@ TEST(KVString, IntValueIsTheLeadingDecimalInteger) {
     int32_t value;
   } cases[] = {{"-1234", -1234}, {"  42abc", 42}, {"1,000", 1000}, {"0x10", 16}, {"abc", 0}, {"", 0}};
   for (const auto &c : cases) {
-    Owned string(Make(c.text));
-    EXPECT_EQ(KVStringGetIntValue(string.object), c.value) << c.text;
+    KVOwned string(Make(c.text));
+    EXPECT_EQ(KVStringGetIntValue(string.get()), c.value) << c.text;
   }
   EXPECT_EQ(KVStringGetIntValue(KVSTR("-1234")), -1234);
 }
 
 TEST(KVString, AccessorsOnOtherObjects) {
-  Owned data(KVDataCreate(nullptr, "abc", 3));
-  EXPECT_EQ(KVStringGetLength(data.object), 0);
-  EXPECT_EQ(KVStringGetIntValue(data.object), 0);
+  KVOwned data(KVDataCreate(nullptr, "abc", 3));
+  EXPECT_EQ(KVStringGetLength(data.get()), 0);
+  EXPECT_EQ(KVStringGetIntValue(data.get()), 0);
   EXPECT_EQ(KVStringGetLength(nullptr), 0);
-  EXPECT_FALSE(KVEqual(data.object, KVSTR("abc")));
+  EXPECT_FALSE(KVEqual(data.get(), KVSTR("abc")));
 }
 
 }  // namespace

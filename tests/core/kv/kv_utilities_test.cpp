@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ KVTypeRef Number(int64_t value) {
 }
 
 TEST(KVUtilities, TextOfStrings) {
-  Owned dynamic(KVStringCreateWithCString(nullptr, "h\xC3\xA9", kKVStringEncodingUTF8));
-  for (KVTypeRef string : {dynamic.object, static_cast<KVTypeRef>(KVSTR("static"))}) {
+  KVOwned dynamic(KVStringCreateWithCString(nullptr, "h\xC3\xA9", kKVStringEncodingUTF8));
+  for (KVTypeRef string : {dynamic.get(), static_cast<KVTypeRef>(KVSTR("static"))}) {
     const char *text = nullptr;
     char *toFree = reinterpret_cast<char *>(1);
     ASSERT_EQ(KVStringGetUTF8Text(string, &text, &toFree), kNoErr);
@@ -35,8 +35,8 @@ TEST(KVUtilities, TextOfStrings) {
     free(copy);
   }
 
-  Owned number(Number(5));
-  for (KVTypeRef other : {number.object, static_cast<KVTypeRef>(nullptr)}) {
+  KVOwned number(Number(5));
+  for (KVTypeRef other : {number.get(), static_cast<KVTypeRef>(nullptr)}) {
     const char *text = nullptr;
     char *toFree = nullptr;
     ASSERT_EQ(KVStringGetUTF8Text(other, &text, &toFree), kNoErr);
@@ -50,8 +50,8 @@ TEST(KVUtilities, TextOfStrings) {
     free(copy);
   }
   const char *text = nullptr;
-  EXPECT_EQ(KVStringGetUTF8Text(dynamic.object, &text, nullptr), kParamErr);
-  EXPECT_EQ(KVStringCopyUTF8(dynamic.object, nullptr), kParamErr);
+  EXPECT_EQ(KVStringGetUTF8Text(dynamic.get(), &text, nullptr), kParamErr);
+  EXPECT_EQ(KVStringCopyUTF8(dynamic.get(), nullptr), kParamErr);
 }
 
 TEST(KVUtilities, SetValueAtKeyPath) {
@@ -101,50 +101,50 @@ TEST(KVUtilities, SetValueAtKeyPath) {
       {"<string>s</string>", "x", false, kTypeErr, "<string>s</string>"},
       {"<integer>3</integer>", "", false, kTypeErr, "<integer>3</integer>"},
   };
-  Owned one(Number(1));
+  KVOwned one(Number(1));
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.root) + " " + c.path);
-    Owned root(ParseCompactXML(c.root));
-    EXPECT_EQ(KVSetValueAtKeyPath(root.object, c.path, c.remove ? nullptr : one.object), c.err);
-    EXPECT_EQ(CompactXML(root.object), c.after);
+    KVOwned root(ParseCompactXML(c.root));
+    EXPECT_EQ(KVSetValueAtKeyPath(root.get(), c.path, c.remove ? nullptr : one.get()), c.err);
+    EXPECT_EQ(CompactXML(root.get()), c.after);
   }
-  EXPECT_EQ(KVSetValueAtKeyPath(one.object, nullptr, one.object), kParamErr);
+  EXPECT_EQ(KVSetValueAtKeyPath(one.get(), nullptr, one.get()), kParamErr);
 }
 
 TEST(KVUtilities, MergeFrom) {
-  Owned destination(
+  KVOwned destination(
       ParseCompactXML("<dict><key>a</key><integer>0</integer><key>c</key><integer>3</integer></dict>"));
-  Owned source(
+  KVOwned source(
       ParseCompactXML("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>"));
-  EXPECT_EQ(KVDictionaryMergeFrom(destination.object, source.object), kNoErr);
+  EXPECT_EQ(KVDictionaryMergeFrom(destination.get(), source.get()), kNoErr);
   EXPECT_EQ(
-      CompactXML(destination.object),
+      CompactXML(destination.get()),
       "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>c</key><integer>3</integer>"
       "</dict>");
-  EXPECT_EQ(CompactXML(source.object),
+  EXPECT_EQ(CompactXML(source.get()),
             "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>");
 
-  Owned array(ParseCompactXML("<array/>"));
-  EXPECT_EQ(KVDictionaryMergeFrom(destination.object, array.object), kNoErr);
-  EXPECT_EQ(KVDictionaryMergeFrom(array.object, source.object), kBadReferenceErr);
-  Owned empty(ParseCompactXML("<dict/>"));
-  EXPECT_EQ(KVDictionaryMergeFrom(array.object, empty.object), kNoErr);
+  KVOwned array(ParseCompactXML("<array/>"));
+  EXPECT_EQ(KVDictionaryMergeFrom(destination.get(), array.get()), kNoErr);
+  EXPECT_EQ(KVDictionaryMergeFrom(array.get(), source.get()), kBadReferenceErr);
+  KVOwned empty(ParseCompactXML("<dict/>"));
+  EXPECT_EQ(KVDictionaryMergeFrom(array.get(), empty.get()), kNoErr);
 }
 
 TEST(KVUtilities, IteratorWalksASnapshotInEnumerationOrder) {
-  Owned empty(ParseCompactXML("<dict/>"));
+  KVOwned empty(ParseCompactXML("<dict/>"));
   KVDictionaryIterator *iterator = nullptr;
-  ASSERT_EQ(KVDictionaryIteratorCreate(empty.object, &iterator), kNoErr);
+  ASSERT_EQ(KVDictionaryIteratorCreate(empty.get(), &iterator), kNoErr);
   EXPECT_FALSE(KVDictionaryIteratorNext(iterator, nullptr, nullptr));
   free(iterator);
 
-  Owned dictionary(ParseCompactXML(
+  KVOwned dictionary(ParseCompactXML(
       "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>c</key><true/>"
       "<key>list</key><array/></dict>"));
-  int32_t count = KVDictionaryGetCount(dictionary.object);
+  int32_t count = KVDictionaryGetCount(dictionary.get());
   std::vector<KVTypeRef> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
-  KVDictionaryGetKeysAndValues(dictionary.object, keys.data(), values.data());
-  ASSERT_EQ(KVDictionaryIteratorCreate(dictionary.object, &iterator), kNoErr);
+  KVDictionaryGetKeysAndValues(dictionary.get(), keys.data(), values.data());
+  ASSERT_EQ(KVDictionaryIteratorCreate(dictionary.get(), &iterator), kNoErr);
   for (size_t i = 0; i < keys.size(); ++i) {
     KVTypeRef key = nullptr;
     KVTypeRef value = nullptr;
@@ -157,9 +157,9 @@ TEST(KVUtilities, IteratorWalksASnapshotInEnumerationOrder) {
   EXPECT_FALSE(KVDictionaryIteratorNext(iterator, nullptr, nullptr));
   free(iterator);
 
-  Owned array(ParseCompactXML("<array/>"));
-  EXPECT_EQ(KVDictionaryIteratorCreate(array.object, &iterator), kTypeErr);
-  EXPECT_EQ(KVDictionaryIteratorCreate(dictionary.object, nullptr), kParamErr);
+  KVOwned array(ParseCompactXML("<array/>"));
+  EXPECT_EQ(KVDictionaryIteratorCreate(array.get(), &iterator), kTypeErr);
+  EXPECT_EQ(KVDictionaryIteratorCreate(dictionary.get(), nullptr), kParamErr);
   EXPECT_FALSE(KVDictionaryIteratorNext(nullptr, nullptr, nullptr));
 }
 

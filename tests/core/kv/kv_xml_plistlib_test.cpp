@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
 #include "tests/support/kv_random_tree.h"
-#include "tests/support/kv_owned.h"
 
 extern char **environ;
 
@@ -85,21 +85,21 @@ TEST(KVXMLPlistlib, PlistlibReadsOurDocuments) {
   TemporaryFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   for (int n = 0; n < kTrees; ++n) {
-    Owned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
-    Owned data(KVXMLWrite(nullptr, tree.object));
-    ASSERT_NE(data.object, nullptr);
-    WriteFile(folder.Path() / (std::to_string(n) + ".ours.plist"), static_cast<KVDataRef>(data.object));
+    KVOwned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
+    KVOwned data(KVXMLWrite(nullptr, tree.get()));
+    ASSERT_NE(data.get(), nullptr);
+    WriteFile(folder.Path() / (std::to_string(n) + ".ours.plist"), static_cast<KVDataRef>(data.get()));
   }
   ASSERT_EQ(RunPeer({"reload", folder.Path().string()}), 0);
 
   // What plistlib wrote back from them is the same tree.
   for (int n = 0; n < kTrees; ++n) {
     SCOPED_TRACE(n);
-    Owned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
+    KVOwned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
     std::string theirs = ReadFile(folder.Path() / (std::to_string(n) + ".theirs.plist"));
-    Owned read;
-    ASSERT_EQ(KVLXMLReadBytes(nullptr, theirs.data(), theirs.size(), &read.object), kNoErr);
-    EXPECT_TRUE(KVEqual(read.object, tree.object));
+    KVOwned read;
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, theirs.data(), theirs.size(), read.out()), kNoErr);
+    EXPECT_TRUE(KVEqual(read.get(), tree.get()));
   }
 }
 
@@ -110,11 +110,11 @@ TEST(KVXMLPlistlib, WeReadPlistlibDocuments) {
   for (int n = 0; n < kTrees; ++n) {
     SCOPED_TRACE(n);
     std::string generated = ReadFile(folder.Path() / (std::to_string(n) + ".generated.plist"));
-    Owned read;
-    ASSERT_EQ(KVLXMLReadBytes(nullptr, generated.data(), generated.size(), &read.object), kNoErr);
-    Owned data(KVXMLWrite(nullptr, read.object));
-    ASSERT_NE(data.object, nullptr);
-    WriteFile(folder.Path() / (std::to_string(n) + ".rewritten.plist"), static_cast<KVDataRef>(data.object));
+    KVOwned read;
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, generated.data(), generated.size(), read.out()), kNoErr);
+    KVOwned data(KVXMLWrite(nullptr, read.get()));
+    ASSERT_NE(data.get(), nullptr);
+    WriteFile(folder.Path() / (std::to_string(n) + ".rewritten.plist"), static_cast<KVDataRef>(data.get()));
   }
   // plistlib finds its own trees in what we wrote.
   EXPECT_EQ(RunPeer({"compare", folder.Path().string(), std::to_string(kTrees)}), 0);

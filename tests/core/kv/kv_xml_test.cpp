@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_counted.h"
 #include "tests/support/kv_random_tree.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ KVTypeRef Data(size_t length) {
 }
 
 KVTypeRef Dictionary(std::initializer_list<std::pair<const char *, KVTypeRef>> pairs) {
-  KVDictionaryRef dictionary =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef dictionary = KVDictionaryCreateStandard();
   for (const auto &[key, value] : pairs) {
     KVTypeRef keyString = String(key);
     KVDictionarySetValue(dictionary, keyString, value);
@@ -76,7 +75,7 @@ KVTypeRef Dictionary(std::initializer_list<std::pair<const char *, KVTypeRef>> p
 }
 
 KVTypeRef Array(std::initializer_list<KVTypeRef> elements) {
-  KVArrayRef array = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVArrayRef array = KVArrayCreateStandard();
   for (KVTypeRef element : elements) {
     KVArrayAppendValue(array, element);
     KVRelease(element);
@@ -85,7 +84,7 @@ KVTypeRef Array(std::initializer_list<KVTypeRef> elements) {
 }
 
 TEST(KVXMLWrite, GoldenDocument) {
-  Owned tree(Dictionary({
+  KVOwned tree(Dictionary({
       {"name", String("A<B&C>\"q'")},
       {"count", Number(-42)},
       {"on", kKVBooleanTrue},
@@ -96,48 +95,48 @@ TEST(KVXMLWrite, GoldenDocument) {
       {"empty", Dictionary({})},
       {"inner", Dictionary({{"k", String("v")}})},
   }));
-  EXPECT_EQ(Write(tree.object), kHead +
-                                    "<dict>\n"
-                                    "\t<key>blob</key>\n"
-                                    "\t<data>\n"
-                                    "\tYWJj\n"
-                                    "\t</data>\n"
-                                    "\n"
-                                    "\t<key>count</key>\n"
-                                    "\t<integer>-42</integer>\n"
-                                    "\n"
-                                    "\t<key>empty</key>\n"
-                                    "\t<dict/>\n"
-                                    "\n"
-                                    "\t<key>inner</key>\n"
-                                    "\t<dict>\n"
-                                    "\t\t<key>k</key>\n"
-                                    "\t\t<string>v</string>\n"
-                                    "\t</dict>\n"
-                                    "\n"
-                                    "\t<key>list</key>\n"
-                                    "\t<array>\n"
-                                    "\t\t<integer>1</integer>\n"
-                                    "\t\t<string>two</string>\n"
-                                    "\t\t<array/>\n"
-                                    "\t</array>\n"
-                                    "\n"
-                                    "\t<key>name</key>\n"
-                                    "\t<string>A&lt;B&amp;C&gt;\"q'</string>\n"
-                                    "\n"
-                                    "\t<key>off</key>\n"
-                                    "\t<false/>\n"
-                                    "\n"
-                                    "\t<key>on</key>\n"
-                                    "\t<true/>\n"
-                                    "\n"
-                                    "\t<key>when</key>\n"
-                                    "\t<date>2009-10-31T23:59:58Z</date>\n"
-                                    "</dict>\n" +
-                                    kTail);
-  Owned read;
-  ASSERT_EQ(Read(Write(tree.object), &read.object), kNoErr);
-  EXPECT_TRUE(KVEqual(read.object, tree.object));
+  EXPECT_EQ(Write(tree.get()), kHead +
+                                   "<dict>\n"
+                                   "\t<key>blob</key>\n"
+                                   "\t<data>\n"
+                                   "\tYWJj\n"
+                                   "\t</data>\n"
+                                   "\n"
+                                   "\t<key>count</key>\n"
+                                   "\t<integer>-42</integer>\n"
+                                   "\n"
+                                   "\t<key>empty</key>\n"
+                                   "\t<dict/>\n"
+                                   "\n"
+                                   "\t<key>inner</key>\n"
+                                   "\t<dict>\n"
+                                   "\t\t<key>k</key>\n"
+                                   "\t\t<string>v</string>\n"
+                                   "\t</dict>\n"
+                                   "\n"
+                                   "\t<key>list</key>\n"
+                                   "\t<array>\n"
+                                   "\t\t<integer>1</integer>\n"
+                                   "\t\t<string>two</string>\n"
+                                   "\t\t<array/>\n"
+                                   "\t</array>\n"
+                                   "\n"
+                                   "\t<key>name</key>\n"
+                                   "\t<string>A&lt;B&amp;C&gt;\"q'</string>\n"
+                                   "\n"
+                                   "\t<key>off</key>\n"
+                                   "\t<false/>\n"
+                                   "\n"
+                                   "\t<key>on</key>\n"
+                                   "\t<true/>\n"
+                                   "\n"
+                                   "\t<key>when</key>\n"
+                                   "\t<date>2009-10-31T23:59:58Z</date>\n"
+                                   "</dict>\n" +
+                                   kTail);
+  KVOwned read;
+  ASSERT_EQ(Read(Write(tree.get()), read.out()), kNoErr);
+  EXPECT_TRUE(KVEqual(read.get(), tree.get()));
 }
 
 TEST(KVXMLWrite, Elements) {
@@ -178,16 +177,16 @@ TEST(KVXMLWrite, Elements) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned object(c.object);
-    EXPECT_EQ(Body(object.object), c.body);
-    Owned read;
-    ASSERT_EQ(Read(Write(object.object), &read.object), kNoErr);
-    EXPECT_TRUE(KVEqual(read.object, object.object));
+    KVOwned object(c.object);
+    EXPECT_EQ(Body(object.get()), c.body);
+    KVOwned read;
+    ASSERT_EQ(Read(Write(object.get()), read.out()), kNoErr);
+    EXPECT_TRUE(KVEqual(read.get(), object.get()));
   }
 }
 
 TEST(KVXMLWrite, RefusesWhatXMLCannotCarry) {
-  Owned counted(CreateCounted(3));
+  KVOwned counted(CreateCounted(3));
   struct Case {
     const char *name;
     KVTypeRef object;
@@ -206,8 +205,8 @@ TEST(KVXMLWrite, RefusesWhatXMLCannotCarry) {
       {"key with a control character", Dictionary({{"a\x7", kKVBooleanTrue}}), kNotWritableErr},
       {"deep inside", Array({Array({Dictionary({{"k", String("\x02")}})})}), kNotWritableErr},
       {"number key", nullptr, kBadReferenceErr},
-      {"class without a form", KVRetain(counted.object), kNotWritableErr},
-      {"inside an array", Array({KVRetain(counted.object)}), kNotWritableErr},
+      {"class without a form", KVRetain(counted.get()), kNotWritableErr},
+      {"inside an array", Array({KVRetain(counted.get())}), kNotWritableErr},
       // Dates whose text the reader would refuse.
       {"month 13", KVDateCreate(nullptr, 3284, 13, 29, 0, 0, 0), kNotWritableErr},
       {"month 0", KVDateCreate(nullptr, 2009, 0, 1, 0, 0, 0), kNotWritableErr},
@@ -222,29 +221,28 @@ TEST(KVXMLWrite, RefusesWhatXMLCannotCarry) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned object(c.object);
-    if (object.object == nullptr) {
-      object.object = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                &kKVTypeDictionaryValueCallBacks);
-      Owned key(Number(1));
-      KVDictionarySetValue(object.object, key.object, kKVBooleanTrue);
+    KVOwned object(c.object);
+    if (object.get() == nullptr) {
+      object.reset(KVDictionaryCreateStandard());
+      KVOwned key(Number(1));
+      KVDictionarySetValue(object.get(), key.get(), kKVBooleanTrue);
     }
     KVDataRef data = nullptr;
-    EXPECT_EQ(KVLXMLWriteData(nullptr, object.object, &data), c.err);
+    EXPECT_EQ(KVLXMLWriteData(nullptr, object.get(), &data), c.err);
     EXPECT_EQ(data, nullptr);
-    EXPECT_EQ(KVXMLWrite(nullptr, object.object), nullptr);
+    EXPECT_EQ(KVXMLWrite(nullptr, object.get()), nullptr);
   }
   // What XML 1.0 can carry, even if unusual, is written.
-  Owned unusual(String("\x7F\xC2\x85\xEF\xBF\xBD\xF4\x8F\xBF\xBF"));
-  Owned read;
-  ASSERT_EQ(Read(Write(unusual.object), &read.object), kNoErr);
-  EXPECT_TRUE(KVEqual(read.object, unusual.object));
+  KVOwned unusual(String("\x7F\xC2\x85\xEF\xBF\xBD\xF4\x8F\xBF\xBF"));
+  KVOwned read;
+  ASSERT_EQ(Read(Write(unusual.get()), read.out()), kNoErr);
+  EXPECT_TRUE(KVEqual(read.get(), unusual.get()));
   // So is every date at the edges of its fields, and it reads back the same.
-  Owned edges(Array({KVDateCreate(nullptr, 0, 1, 1, 0, 0, 0), KVDateCreate(nullptr, -1, 12, 31, 23, 59, 59),
-                     KVDateCreate(nullptr, INT32_MAX, 2, 31, 12, 30, 30)}));
-  Owned edgesRead;
-  ASSERT_EQ(Read(Write(edges.object), &edgesRead.object), kNoErr);
-  EXPECT_TRUE(KVEqual(edgesRead.object, edges.object));
+  KVOwned edges(Array({KVDateCreate(nullptr, 0, 1, 1, 0, 0, 0), KVDateCreate(nullptr, -1, 12, 31, 23, 59, 59),
+                       KVDateCreate(nullptr, INT32_MAX, 2, 31, 12, 30, 30)}));
+  KVOwned edgesRead;
+  ASSERT_EQ(Read(Write(edges.get()), edgesRead.out()), kNoErr);
+  EXPECT_TRUE(KVEqual(edgesRead.get(), edges.get()));
 
   int other = 0;
   KVDataRef data = nullptr;
@@ -308,50 +306,50 @@ TEST(KVXMLRead, Conversions) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
-    Owned expected(c.expected);
-    Owned object(ReadPlist(c.body));
-    EXPECT_TRUE(KVEqual(object.object, expected.object)) << Body(object.object);
+    KVOwned expected(c.expected);
+    KVOwned object(ReadPlist(c.body));
+    EXPECT_TRUE(KVEqual(object.get(), expected.get())) << Body(object.get());
   }
 }
 
 TEST(KVXMLRead, Documents) {
-  Owned latin1;
+  KVOwned latin1;
   ASSERT_EQ(Read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>",
-                 &latin1.object),
+                 latin1.out()),
             kNoErr);
-  Owned cafe(String("caf\xC3\xA9"));
-  EXPECT_TRUE(KVEqual(latin1.object, cafe.object));
+  KVOwned cafe(String("caf\xC3\xA9"));
+  EXPECT_TRUE(KVEqual(latin1.get(), cafe.get()));
 
   // An external entity is never fetched.
-  Owned external;
+  KVOwned external;
   ASSERT_EQ(Read("<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
                  "<plist><string>[&x;]</string></plist>",
-                 &external.object),
+                 external.out()),
             kNoErr);
-  Owned brackets(String("[]"));
-  EXPECT_TRUE(KVEqual(external.object, brackets.object));
+  KVOwned brackets(String("[]"));
+  EXPECT_TRUE(KVEqual(external.get(), brackets.get()));
 
-  Owned internal;
+  KVOwned internal;
   ASSERT_EQ(Read("<!DOCTYPE plist [<!ENTITY x \"<string>from entity</string>\">]><plist>&x;</plist>",
-                 &internal.object),
+                 internal.out()),
             kNoErr);
-  Owned fromEntity(String("from entity"));
-  EXPECT_TRUE(KVEqual(internal.object, fromEntity.object));
+  KVOwned fromEntity(String("from entity"));
+  EXPECT_TRUE(KVEqual(internal.get(), fromEntity.get()));
 
   // Equal keys and equal numbers are one object each.
-  Owned shared(
+  KVOwned shared(
       ReadPlist("<array><dict><key>k</key><integer>5</integer></dict><dict><key>k</key><integer>5</integer></"
                 "dict></array>"));
   KVTypeRef keys[2];
   KVTypeRef values[2];
   for (int32_t i = 0; i < 2; ++i) {
-    KVDictionaryGetKeysAndValues(KVArrayGetValueAtIndex(shared.object, i), &keys[i], &values[i]);
+    KVDictionaryGetKeysAndValues(KVArrayGetValueAtIndex(shared.get(), i), &keys[i], &values[i]);
   }
   EXPECT_EQ(keys[0], keys[1]);
   EXPECT_EQ(values[0], values[1]);
 
-  Owned fromData(KVDataCreate(nullptr, "<plist><true/></plist>", 22));
-  KVTypeRef object = KVXMLRead(nullptr, fromData.object);
+  KVOwned fromData(KVDataCreate(nullptr, "<plist><true/></plist>", 22));
+  KVTypeRef object = KVXMLRead(nullptr, fromData.get());
   EXPECT_EQ(object, kKVBooleanTrue);
   EXPECT_EQ(KVXMLRead(nullptr, kKVBooleanTrue), nullptr);
 }
@@ -439,16 +437,16 @@ TEST(KVXMLRead, LimitsNestingTo256Containers) {
     for (int i = depth - 1; i >= 0; --i)
       text += i % 2 ? (i == depth - 1 ? "<true/></dict>" : "</dict>") : "</array>";
     text += "</plist>";
-    Owned object;
-    EXPECT_EQ(Read(text, &object.object), depth <= 256 ? kNoErr : kMalformedErr);
+    KVOwned object;
+    EXPECT_EQ(Read(text, object.out()), depth <= 256 ? kNoErr : kMalformedErr);
   }
   // Elements inside a leaf make no objects and do not count.
   std::string ignored = "<plist><string>";
   for (int i = 0; i < 1000; ++i) ignored += "<array>";
   for (int i = 0; i < 1000; ++i) ignored += "</array>";
   ignored += "s</string></plist>";
-  Owned object;
-  EXPECT_EQ(Read(ignored, &object.object), kNoErr);
+  KVOwned object;
+  EXPECT_EQ(Read(ignored, object.out()), kNoErr);
 }
 
 TEST(KVXMLRead, RandomTreesRoundTrip) {
@@ -456,12 +454,12 @@ TEST(KVXMLRead, RandomTreesRoundTrip) {
   options.maxDepth = 5;
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    Owned tree(CreateRandomTree(seed, options));
-    std::string written = Write(tree.object);
-    Owned read;
-    ASSERT_EQ(Read(written, &read.object), kNoErr);
-    EXPECT_TRUE(KVEqual(tree.object, read.object));
-    EXPECT_EQ(Write(read.object), written);
+    KVOwned tree(CreateRandomTree(seed, options));
+    std::string written = Write(tree.get());
+    KVOwned read;
+    ASSERT_EQ(Read(written, read.out()), kNoErr);
+    EXPECT_TRUE(KVEqual(tree.get(), read.get()));
+    EXPECT_EQ(Write(read.get()), written);
   }
 }
 

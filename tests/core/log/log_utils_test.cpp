@@ -431,8 +431,7 @@ TEST_F(LogUtilsTest, OutsideConfigurationsOpenFilesOnlyInTheLogFolder) {
 
 // The user info of a change notification.
 void Change(KVTypeRef config, KVTypeRef persistent, KVTypeRef show) {
-  KVDictionaryRef info =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   if (config) KVDictionarySetValue(info, KVSTR("LogUtils.config"), config);
   if (persistent) KVDictionarySetValue(info, KVSTR("LogUtils.persistent"), persistent);
   if (show) KVDictionarySetValue(info, KVSTR("LogUtils.show"), show);

@@ -80,11 +80,6 @@ struct Recorder {
   }
 };
 
-KVDictionaryRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                   &kKVTypeDictionaryValueCallBacks);
-}
-
 // The KVB0 bytes of an object.
 std::string Encode(KVTypeRef object) {
   KVDataRef data = nullptr;
@@ -97,10 +92,10 @@ std::string Encode(KVTypeRef object) {
 // The datagram a distributed post of name with a user info {"pad": text}
 // sends.
 std::string NotificationBytes(const std::string &name, const std::string &pad) {
-  KVDictionaryRef info = NewDictionary();
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   KVStringRef padText = Str(pad);
   KVDictionarySetValue(info, KVSTR("pad"), padText);
-  KVDictionaryRef message = NewDictionary();
+  KVDictionaryRef message = KVDictionaryCreateStandard();
   KVStringRef nameText = Str(name);
   KVDictionarySetValue(message, KVSTR("name"), nameText);
   KVDictionarySetValue(message, KVSTR("userInfo"), info);
@@ -170,7 +165,7 @@ class DistributedCenterTest : public ::testing::Test {
 };
 
 TEST_F(DistributedCenterTest, OwnPostArrivesThroughTheRunLoopWithItsFields) {
-  KVDictionaryRef info = NewDictionary();
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   KVStringRef value = Str("7");
   KVDictionarySetValue(info, KVSTR("n"), value);
   EXPECT_EQ(NotifyCenter_PostNotification(center_, KVSTR("hello"), KVSTR("obj"), info), kNoErr);
@@ -208,7 +203,7 @@ TEST_F(DistributedCenterTest, ObjectFilterComparesStringsAndNameFilterIsExact) {
 }
 
 TEST_F(DistributedCenterTest, PostsThatNoReceiverWouldTakeAreRefusedAndSendNothing) {
-  KVDictionaryRef info = NewDictionary();
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   int32_t fortyTwo = 42;
   KVTypeRef number = KVNumberCreate(nullptr, kKVNumberSInt32Type, &fortyTwo);
   EXPECT_EQ(NotifyCenter_PostNotification(center_, KVSTR("n"), number, nullptr), kTypeErr);
@@ -242,12 +237,12 @@ TEST_F(DistributedCenterTest, DatagramsUpTo32768BytesAreTakenLongerOnesDropped) 
 
 TEST_F(DistributedCenterTest, DatagramsThatAreNotNotificationsAreDropped) {
   KVStringRef text = Str("just a string");
-  KVDictionaryRef numberName = NewDictionary();
+  KVDictionaryRef numberName = KVDictionaryCreateStandard();
   KVDictionarySetValue(numberName, KVSTR("name"), kKVBooleanTrue);
-  KVDictionaryRef badObject = NewDictionary();
+  KVDictionaryRef badObject = KVDictionaryCreateStandard();
   KVDictionarySetValue(badObject, KVSTR("name"), KVSTR("bad-object"));
   KVDictionarySetValue(badObject, KVSTR("object"), kKVBooleanTrue);
-  KVDictionaryRef badInfo = NewDictionary();
+  KVDictionaryRef badInfo = KVDictionaryCreateStandard();
   KVDictionarySetValue(badInfo, KVSTR("name"), KVSTR("bad-info"));
   KVDictionarySetValue(badInfo, KVSTR("userInfo"), KVSTR("not a dictionary"));
   const std::string datagrams[] = {
@@ -292,10 +287,10 @@ TEST_F(DistributedCenterTest, LogUtilsAppliesAConfigurationChangeItReceives) {
   // its own under ctest, and no earlier test here logs).
   LogUtils_Initialize();
   ASSERT_FALSE(LogUtils_IsEnabled(&category, kLogLevelVerbose));
-  KVDictionaryRef info = NewDictionary();
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   KVDictionarySetValue(info, KVSTR("LogUtils.config"), KVSTR("^NotifyNetnsProbe$:level=verbose"));
   ASSERT_TRUE(SendRaw([&] {
-    KVDictionaryRef message = NewDictionary();
+    KVDictionaryRef message = KVDictionaryCreateStandard();
     KVDictionarySetValue(message, KVSTR("name"), KVSTR("LogUtils.configChanged"));
     KVDictionarySetValue(message, KVSTR("userInfo"), info);
     std::string bytes = Encode(message);
@@ -321,7 +316,7 @@ TEST_F(DistributedCenterTest, ANotificationPassesBetweenTwoProcesses) {
   ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
   ASSERT_TRUE(PumpUntil([this] { return recorder_.Has("helper.ready"); }));
-  KVDictionaryRef info = NewDictionary();
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   KVDictionarySetValue(info, KVSTR("token"), KVSTR("a1b2"));
   EXPECT_EQ(NotifyCenter_PostNotification(center_, KVSTR("helper.ping"), KVSTR("parent"), info), kNoErr);
   ASSERT_TRUE(PumpUntil([this] { return recorder_.Has("helper.pong"); }));

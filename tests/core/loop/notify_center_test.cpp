@@ -93,8 +93,7 @@ TEST_F(LocalCenterTest, FiltersOnNameAndObject) {
 TEST_F(LocalCenterTest, UserInfoIsPassedAsPosted) {
   Seen seen;
   NotifyCenter_AddObserver(center_, &seen, Record, KVSTR("n"), nullptr);
-  KVDictionaryRef info =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef info = KVDictionaryCreateStandard();
   EXPECT_EQ(NotifyCenter_PostNotification(center_, KVSTR("n"), nullptr, info), kNoErr);
   EXPECT_EQ(seen.lastUserInfo, info);
   KVRelease(info);

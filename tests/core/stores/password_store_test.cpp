@@ -9,17 +9,19 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_owned.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_user_folders.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
+using four_char_codes::C;
+
 using Bytes = std::vector<BYTE>;
 
-constexpr uint32_t kGenp = FourCharCode("genp");
-constexpr uint32_t kAcct = FourCharCode("acct");
-constexpr uint32_t kSvce = FourCharCode("svce");
+constexpr uint32_t kGenp = C("genp");
+constexpr uint32_t kAcct = C("acct");
+constexpr uint32_t kSvce = C("svce");
 constexpr char16_t kStoreKey[] = u"Software\\Corva Inc.\\Hushcases";
 
 // Attributes over texts that outlive the list.
@@ -41,12 +43,12 @@ int32_t Add(uint32_t itemClass, const Attributes &attributes, const std::string 
 }
 
 // The items found, in order.
-std::vector<std::unique_ptr<Owned>> FindAll(uint32_t itemClass, const Attributes &attributes) {
+std::vector<std::unique_ptr<KVOwned>> FindAll(uint32_t itemClass, const Attributes &attributes) {
   KVDictionaryRef search = nullptr;
   EXPECT_EQ(PasswordStore_FindItems(nullptr, itemClass, &attributes.list, &search), 0);
-  std::vector<std::unique_ptr<Owned>> found;
+  std::vector<std::unique_ptr<KVOwned>> found;
   KVDictionaryRef item = nullptr;
-  while (PasswordStore_NextMatch(search, &item) == 0) found.push_back(std::make_unique<Owned>(item));
+  while (PasswordStore_NextMatch(search, &item) == 0) found.push_back(std::make_unique<KVOwned>(item));
   EXPECT_EQ(PasswordStore_NextMatch(search, &item), kRangeErr);  // and again
   KVRelease(search);
   return found;
@@ -75,9 +77,9 @@ void SetRaw(const Bytes &data) {
 }
 
 Bytes DataBytes(KVTypeRef dictionary, const char *key) {
-  Owned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  KVTypeRef data = KVDictionaryGetValue(dictionary, name.object);
-  if (KVGetTypeID(data) != kKVDataTypeID) return {};
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVTypeRef data = KVDictionaryGetValue(dictionary, name.get());
+  if (!KVIsData(data)) return {};
   return Bytes(KVDataGetBytePtr(data), KVDataGetBytePtr(data) + KVDataGetLength(data));
 }
 
@@ -89,7 +91,7 @@ class PasswordStore : public ::testing::Test {
 TEST_F(PasswordStore, AddedItemsAreFoundByClassAndAttributes) {
   KVDictionaryRef added = nullptr;
   ASSERT_EQ(Add(kGenp, {{kAcct, "00:11:22:33:44:55"}, {kSvce, "Wendock"}}, "walnut", &added), 0);
-  Owned owned(added);
+  KVOwned owned(added);
 
   // The stored value: one item, class little-endian, attribute keys
   // most significant character first, the password sealed.
@@ -97,7 +99,7 @@ TEST_F(PasswordStore, AddedItemsAreFoundByClassAndAttributes) {
   EXPECT_EQ(type, REG_BINARY);
   KVArrayRef items = nullptr;
   ASSERT_EQ(PasswordStore_LoadItems(&items), 0);
-  Owned ownedItems(items);
+  KVOwned ownedItems(items);
   ASSERT_EQ(KVArrayGetCount(items), 1);
   KVTypeRef stored = KVArrayGetValueAtIndex(items, 0);
   EXPECT_TRUE(KVEqual(stored, added));
@@ -113,14 +115,14 @@ TEST_F(PasswordStore, AddedItemsAreFoundByClassAndAttributes) {
   EXPECT_EQ(CountFound(kGenp, {}), 1u);
   EXPECT_EQ(CountFound(kGenp, {{kAcct, "00:11:22:33:44:5"}}), 0u);  // another length
   EXPECT_EQ(CountFound(kGenp, {{kAcct, "00:11:22:33:44:56"}}), 0u);
-  EXPECT_EQ(CountFound(FourCharCode("inet"), {}), 0u);
-  EXPECT_EQ(CountFound(kGenp, {{FourCharCode("desc"), ""}}), 0u);  // absent, not empty
+  EXPECT_EQ(CountFound(C("inet"), {}), 0u);
+  EXPECT_EQ(CountFound(kGenp, {{C("desc"), ""}}), 0u);  // absent, not empty
 }
 
 TEST_F(PasswordStore, ReadItemGivesAttributesClassAndSecret) {
   KVDictionaryRef item = nullptr;
   ASSERT_EQ(Add(kGenp, {{kAcct, "acct-1"}, {kSvce, ""}}, "walnut", &item), 0);
-  Owned owned(item);
+  KVOwned owned(item);
 
   PasswordStoreAttribute wanted[2] = {{kAcct, 99, nullptr}, {kSvce, 99, nullptr}};
   PasswordStoreAttributeList list{2, wanted};
@@ -148,14 +150,13 @@ TEST_F(PasswordStore, ReadItemGivesAttributesClassAndSecret) {
 }
 
 TEST_F(PasswordStore, ReadItemFailuresLeaveNothingAllocated) {
-  Owned item(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
-  Owned threeBytes(KVDataCreate(nullptr, "pne", 3));
-  Owned account(KVDataCreate(nullptr, "acct-1", 6));
-  KVDictionarySetValue(item.object, KVSTR("class"), threeBytes.object);
-  KVDictionarySetValue(item.object, KVSTR("acct"), account.object);
-  KVDictionarySetValue(item.object, KVSTR("svce"), KVSTR("not data"));
-  auto *dictionary = static_cast<KVDictionaryRef>(item.object);
+  KVOwned item(KVDictionaryCreateStandard());
+  KVOwned threeBytes(KVDataCreate(nullptr, "pne", 3));
+  KVOwned account(KVDataCreate(nullptr, "acct-1", 6));
+  KVDictionarySetValue(item.get(), KVSTR("class"), threeBytes.get());
+  KVDictionarySetValue(item.get(), KVSTR("acct"), account.get());
+  KVDictionarySetValue(item.get(), KVSTR("svce"), KVSTR("not data"));
+  auto *dictionary = static_cast<KVDictionaryRef>(item.get());
 
   uint32_t itemClass = 0, length = 0;
   PasswordStoreAttribute one[1] = {{kAcct, 0, nullptr}};
@@ -163,18 +164,18 @@ TEST_F(PasswordStore, ReadItemFailuresLeaveNothingAllocated) {
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, &itemClass, &list, nullptr, nullptr), kSizeErr);
   EXPECT_EQ(one[0].data, nullptr);  // the copy made was freed
 
-  PasswordStoreAttribute two[2] = {{kAcct, 0, nullptr}, {FourCharCode("desc"), 0, nullptr}};
+  PasswordStoreAttribute two[2] = {{kAcct, 0, nullptr}, {C("desc"), 0, nullptr}};
   list = {2, two};
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, nullptr, &list, nullptr, nullptr), kNotFoundErr);
   EXPECT_EQ(two[0].data, nullptr);
   two[1].tag = kSvce;
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, nullptr, &list, nullptr, nullptr), kTypeErr);
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, nullptr, nullptr, &length, nullptr), kNotFoundErr);
-  KVDictionarySetValue(item.object, KVSTR("password"), KVSTR("text"));
+  KVDictionarySetValue(item.get(), KVSTR("password"), KVSTR("text"));
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, nullptr, nullptr, &length, nullptr), kTypeErr);
-  KVDictionarySetValue(item.object, KVSTR("password"), account.object);
+  KVDictionarySetValue(item.get(), KVSTR("password"), account.get());
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, nullptr, nullptr, &length, nullptr), 13);  // not a sealed blob
-  KVDictionaryRemoveValue(item.object, KVSTR("class"));
+  KVDictionaryRemoveValue(item.get(), KVSTR("class"));
   EXPECT_EQ(PasswordStore_ReadItem(dictionary, &itemClass, nullptr, nullptr, nullptr), kNotFoundErr);
 }
 
@@ -182,9 +183,9 @@ TEST_F(PasswordStore, DeleteRemovesExactlyTheItem) {
   ASSERT_EQ(Add(kGenp, {{kAcct, "a"}}, "1"), 0);
   ASSERT_EQ(Add(kGenp, {{kAcct, "b"}}, "2"), 0);
   ASSERT_EQ(Add(kGenp, {{kAcct, "a"}}, "3"), 0);
-  std::vector<std::unique_ptr<Owned>> found = FindAll(kGenp, {{kAcct, "a"}});
+  std::vector<std::unique_ptr<KVOwned>> found = FindAll(kGenp, {{kAcct, "a"}});
   ASSERT_EQ(found.size(), 2u);
-  auto *second = static_cast<KVDictionaryRef>(found[1]->object);
+  auto *second = static_cast<KVDictionaryRef>(found[1]->get());
   EXPECT_EQ(PasswordStore_DeleteItem(second), 0);
   EXPECT_EQ(PasswordStore_DeleteItem(second), kNotFoundErr);
 
@@ -194,7 +195,7 @@ TEST_F(PasswordStore, DeleteRemovesExactlyTheItem) {
   for (const auto &owned : found) {
     uint32_t length = 0;
     void *secret = nullptr;
-    ASSERT_EQ(PasswordStore_ReadItem(static_cast<KVDictionaryRef>(owned->object), nullptr, nullptr, &length,
+    ASSERT_EQ(PasswordStore_ReadItem(static_cast<KVDictionaryRef>(owned->get()), nullptr, nullptr, &length,
                                      &secret),
               0);
     secrets.append(static_cast<char *>(secret), length);
@@ -214,7 +215,7 @@ TEST_F(PasswordStore, ADamagedStoreIsKeptAsideBeforeANewOne) {
   EXPECT_EQ(CountFound(kGenp, {}), 0u);
   KVDictionaryRef item = nullptr;
   ASSERT_EQ(Add(kGenp, {{kAcct, "a"}}, "1", &item), 0);
-  Owned owned(item);
+  KVOwned owned(item);
   EXPECT_EQ(Raw(u"default.damaged-1"), std::make_pair(REG_BINARY, garbage));
   EXPECT_EQ(PasswordStore_DeleteItem(item), 0);
   EXPECT_EQ(PasswordStore_DeleteItem(item), kNotFoundErr);  // an empty array is left
@@ -250,13 +251,12 @@ TEST_F(PasswordStore, Refusals) {
   EXPECT_EQ(PasswordStore_FindItems(&reference, kGenp, nullptr, &search), kUnsupportedErr);
   EXPECT_EQ(Raw(u"default").first, 0u);
 
-  Owned bad(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                      &kKVTypeDictionaryValueCallBacks));
+  KVOwned bad(KVDictionaryCreateStandard());
   KVDictionaryRef item = nullptr;
-  EXPECT_EQ(PasswordStore_NextMatch(static_cast<KVDictionaryRef>(bad.object), &item), kNotFoundErr);
-  KVDictionarySetValue(bad.object, KVSTR("index"), KVSTR("0"));
-  KVDictionarySetValue(bad.object, KVSTR("matches"), KVSTR("0"));
-  EXPECT_EQ(PasswordStore_NextMatch(static_cast<KVDictionaryRef>(bad.object), &item), kTypeErr);
+  EXPECT_EQ(PasswordStore_NextMatch(static_cast<KVDictionaryRef>(bad.get()), &item), kNotFoundErr);
+  KVDictionarySetValue(bad.get(), KVSTR("index"), KVSTR("0"));
+  KVDictionarySetValue(bad.get(), KVSTR("matches"), KVSTR("0"));
+  EXPECT_EQ(PasswordStore_NextMatch(static_cast<KVDictionaryRef>(bad.get()), &item), kTypeErr);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_owned.h"
 #include "platform/registry/registry.h"
 #include "tests/support/kv_counted.h"
 #include "tests/support/temp_user_folders.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -53,9 +53,9 @@ class Prefs : public ::testing::Test {
 
 TEST_F(Prefs, ObjectsAreStoredByKind) {
   const int64_t big = 4294967296, negative = -2;
-  Owned bigNumber(KVNumberCreate(nullptr, kKVNumberSInt64Type, &big));
-  Owned negativeNumber(KVNumberCreate(nullptr, kKVNumberSInt64Type, &negative));
-  Owned text(KVStringCreateWithCString(nullptr, "caf\xC3\xA9/x", kKVStringEncodingUTF8));
+  KVOwned bigNumber(KVNumberCreate(nullptr, kKVNumberSInt64Type, &big));
+  KVOwned negativeNumber(KVNumberCreate(nullptr, kKVNumberSInt64Type, &negative));
+  KVOwned text(KVStringCreateWithCString(nullptr, "caf\xC3\xA9/x", kKVStringEncodingUTF8));
   struct Case {
     const char *key;
     const char16_t *name;
@@ -66,58 +66,56 @@ TEST_F(Prefs, ObjectsAreStoredByKind) {
   const Case cases[] = {
       {"true", u"true", kKVBooleanTrue, REG_BINARY, {1}},
       {"false", u"false", kKVBooleanFalse, REG_BINARY, {0}},
-      {"big", u"big", bigNumber.object, REG_DWORD, {0, 0, 0, 0}},
-      {"negative", u"negative", negativeNumber.object, REG_DWORD, {0xFE, 0xFF, 0xFF, 0xFF}},
-      {"text", u"text", text.object, REG_SZ, {'c', 0, 'a', 0, 'f', 0, 0xE9, 0, '/', 0, 'x', 0, 0, 0}},
+      {"big", u"big", bigNumber.get(), REG_DWORD, {0, 0, 0, 0}},
+      {"negative", u"negative", negativeNumber.get(), REG_DWORD, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"text", u"text", text.get(), REG_SZ, {'c', 0, 'a', 0, 'f', 0, 0xE9, 0, '/', 0, 'x', 0, 0, 0}},
   };
   for (const Case &c : cases) {
-    Owned key(KVStringCreateWithCString(nullptr, c.key, kKVStringEncodingUTF8));
-    ASSERT_EQ(Prefs_SetAppValue(static_cast<KVStringRef>(key.object), c.value, kDomain), 0) << c.key;
+    KVOwned key(KVStringCreateWithCString(nullptr, c.key, kKVStringEncodingUTF8));
+    ASSERT_EQ(Prefs_SetAppValue(static_cast<KVStringRef>(key.get()), c.value, kDomain), 0) << c.key;
     EXPECT_EQ(Raw(c.name), std::make_pair(c.type, c.data)) << c.key;
   }
 
-  Owned readTrue(Prefs_CopyAppValue(KVSTR("true"), kDomain));
-  EXPECT_EQ(readTrue.object, kKVBooleanTrue);
-  Owned readBig(Prefs_CopyAppValue(KVSTR("big"), kDomain));
+  KVOwned readTrue(Prefs_CopyAppValue(KVSTR("true"), kDomain));
+  EXPECT_EQ(readTrue.get(), kKVBooleanTrue);
+  KVOwned readBig(Prefs_CopyAppValue(KVSTR("big"), kDomain));
   int64_t value = -1;
-  ASSERT_TRUE(KVNumberGetValue(readBig.object, kKVNumberSInt64Type, &value));
+  ASSERT_TRUE(KVNumberGetValue(readBig.get(), kKVNumberSInt64Type, &value));
   EXPECT_EQ(value, 0);
   EXPECT_EQ(Prefs_GetAppIntegerValue(KVSTR("negative"), kDomain, nullptr), -2);
-  Owned readText(Prefs_CopyAppValue(KVSTR("text"), kDomain));
-  EXPECT_TRUE(KVEqual(readText.object, text.object));
+  KVOwned readText(Prefs_CopyAppValue(KVSTR("text"), kDomain));
+  EXPECT_TRUE(KVEqual(readText.get(), text.get()));
 }
 
 TEST_F(Prefs, CollectionsAreStoredAsKVB0) {
-  Owned dictionary(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                             &kKVTypeDictionaryValueCallBacks));
-  Owned list(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
-  KVArrayAppendValue(list.object, KVSTR("00:11:22:33:44:55"));
-  KVDictionarySetValue(dictionary.object, KVSTR("stations"), list.object);
-  KVDictionarySetValue(dictionary.object, KVSTR("on"), kKVBooleanTrue);
-  ASSERT_EQ(Prefs_SetAppValue(KVSTR("config"), dictionary.object, kDomain), 0);
+  KVOwned dictionary(KVDictionaryCreateStandard());
+  KVOwned list(KVArrayCreateStandard());
+  KVArrayAppendValue(list.get(), KVSTR("00:11:22:33:44:55"));
+  KVDictionarySetValue(dictionary.get(), KVSTR("stations"), list.get());
+  KVDictionarySetValue(dictionary.get(), KVSTR("on"), kKVBooleanTrue);
+  ASSERT_EQ(Prefs_SetAppValue(KVSTR("config"), dictionary.get(), kDomain), 0);
 
   auto [type, data] = Raw(u"config");
   EXPECT_EQ(type, REG_BINARY);
   ASSERT_GE(data.size(), 4u);
   EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "KVB0");
-  Owned read(Prefs_CopyAppValue(KVSTR("config"), kDomain));
-  EXPECT_TRUE(KVEqual(read.object, dictionary.object));
+  KVOwned read(Prefs_CopyAppValue(KVSTR("config"), kDomain));
+  EXPECT_TRUE(KVEqual(read.get(), dictionary.get()));
 
-  Owned date(KVDateCreate(nullptr, 2024, 2, 29, 23, 59, 58));
-  ASSERT_EQ(Prefs_SetAppValue(KVSTR("date"), date.object, kDomain), 0);
-  Owned readDate(Prefs_CopyAppValue(KVSTR("date"), kDomain));
-  EXPECT_TRUE(KVEqual(readDate.object, date.object));
+  KVOwned date(KVDateCreate(nullptr, 2024, 2, 29, 23, 59, 58));
+  ASSERT_EQ(Prefs_SetAppValue(KVSTR("date"), date.get(), kDomain), 0);
+  KVOwned readDate(Prefs_CopyAppValue(KVSTR("date"), kDomain));
+  EXPECT_TRUE(KVEqual(readDate.get(), date.get()));
 }
 
 TEST_F(Prefs, StoredValuesReadByTypeAndSize) {
-  Owned dictionary(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                             &kKVTypeDictionaryValueCallBacks));
-  KVDictionarySetValue(dictionary.object, KVSTR("a"), KVSTR("b"));
-  const Bytes document = Document(dictionary.object);
-  Owned twoBytes(KVDataCreate(nullptr, "\x01\x02", 2));
-  Owned shortDword(KVDataCreate(nullptr, "\x01\x02", 2));
-  Owned notADocument(KVDataCreate(nullptr, "a\0b\0", 4));
-  Owned cut(KVStringCreateWithCString(nullptr, "a", kKVStringEncodingUTF8));
+  KVOwned dictionary(KVDictionaryCreateStandard());
+  KVDictionarySetValue(dictionary.get(), KVSTR("a"), KVSTR("b"));
+  const Bytes document = Document(dictionary.get());
+  KVOwned twoBytes(KVDataCreate(nullptr, "\x01\x02", 2));
+  KVOwned shortDword(KVDataCreate(nullptr, "\x01\x02", 2));
+  KVOwned notADocument(KVDataCreate(nullptr, "a\0b\0", 4));
+  KVOwned cut(KVStringCreateWithCString(nullptr, "a", kKVStringEncodingUTF8));
   struct Case {
     const char16_t *name;
     DWORD type;
@@ -125,25 +123,25 @@ TEST_F(Prefs, StoredValuesReadByTypeAndSize) {
     KVTypeRef expected;
   };
   const Case cases[] = {
-      {u"two", REG_BINARY, {1, 2}, twoBytes.object},
+      {u"two", REG_BINARY, {1, 2}, twoBytes.get()},
       {u"nonzero", REG_BINARY, {7}, kKVBooleanTrue},
-      {u"document", REG_BINARY, document, dictionary.object},
-      {u"dword document", REG_DWORD, document, dictionary.object},
-      {u"short dword", REG_DWORD, {1, 2}, shortDword.object},
-      {u"expand", REG_EXPAND_SZ, {'a', 0, 'b', 0}, notADocument.object},
-      {u"nul inside", REG_SZ, {'a', 0, 0, 0, 'b', 0}, cut.object},
-      {u"odd", REG_SZ, {'a', 0, 'b'}, cut.object},
+      {u"document", REG_BINARY, document, dictionary.get()},
+      {u"dword document", REG_DWORD, document, dictionary.get()},
+      {u"short dword", REG_DWORD, {1, 2}, shortDword.get()},
+      {u"expand", REG_EXPAND_SZ, {'a', 0, 'b', 0}, notADocument.get()},
+      {u"nul inside", REG_SZ, {'a', 0, 0, 0, 'b', 0}, cut.get()},
+      {u"odd", REG_SZ, {'a', 0, 'b'}, cut.get()},
       {u"empty", REG_BINARY, {}, nullptr},
   };
   for (const Case &c : cases) {
     SetRaw(c.name, c.type, c.data);
     std::string name(c.name, c.name + std::u16string_view(c.name).size());
-    Owned key(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
-    Owned read(Prefs_CopyAppValue(static_cast<KVStringRef>(key.object), kDomain));
+    KVOwned key(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
+    KVOwned read(Prefs_CopyAppValue(static_cast<KVStringRef>(key.get()), kDomain));
     if (c.expected) {
-      EXPECT_TRUE(KVEqual(read.object, c.expected)) << name;
+      EXPECT_TRUE(KVEqual(read.get(), c.expected)) << name;
     } else {
-      EXPECT_EQ(read.object, nullptr) << name;
+      EXPECT_EQ(read.get(), nullptr) << name;
     }
   }
 }
@@ -164,8 +162,8 @@ TEST_F(Prefs, TypedGetters) {
       {"missing", false, false, false, 0},
   };
   for (const Case &c : cases) {
-    Owned key(KVStringCreateWithCString(nullptr, c.key, kKVStringEncodingUTF8));
-    auto *name = static_cast<KVStringRef>(key.object);
+    KVOwned key(KVStringCreateWithCString(nullptr, c.key, kKVStringEncodingUTF8));
+    auto *name = static_cast<KVStringRef>(key.get());
     bool valid = !c.booleanValid;
     EXPECT_EQ(Prefs_GetAppBooleanValue(name, kDomain, &valid), c.boolean) << c.key;
     EXPECT_EQ(valid, c.booleanValid) << c.key;
@@ -198,9 +196,9 @@ TEST_F(Prefs, Refusals) {
   CountedObject *counted = CreateCounted(1);
   EXPECT_EQ(Prefs_SetAppValue(KVSTR("k"), counted, kDomain), kUnsupportedErr);
   KVRelease(counted);
-  Owned bad(KVStringCreateWithBytes(nullptr, "\xFF", 1, kKVStringEncodingUTF8, false));
-  EXPECT_EQ(Prefs_SetAppValue(static_cast<KVStringRef>(bad.object), kKVBooleanTrue, kDomain), 22);
-  EXPECT_EQ(Prefs_SetAppValue(KVSTR("k"), bad.object, kDomain), 22);
+  KVOwned bad(KVStringCreateWithBytes(nullptr, "\xFF", 1, kKVStringEncodingUTF8, false));
+  EXPECT_EQ(Prefs_SetAppValue(static_cast<KVStringRef>(bad.get()), kKVBooleanTrue, kDomain), 22);
+  EXPECT_EQ(Prefs_SetAppValue(KVSTR("k"), bad.get(), kDomain), 22);
   EXPECT_EQ(Prefs_SetAppValue(KVSTR("k"), kKVBooleanTrue, KVSTR("")),
             static_cast<int32_t>(ERROR_BAD_PATHNAME));
   EXPECT_EQ(Raw(u"k").first, 0u);

@@ -11,10 +11,12 @@
 
 namespace {
 
+using four_char_codes::C;
+
 constexpr int kPrograms = 4;
 constexpr int kRounds = 12;
-constexpr uint32_t kGenp = FourCharCode("genp");
-constexpr uint32_t kAcct = FourCharCode("acct");
+constexpr uint32_t kGenp = C("genp");
+constexpr uint32_t kAcct = C("acct");
 
 KVStringRef const kDomain = KVSTR("com.corva.wendock.agent");
 

@@ -6,8 +6,8 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -58,13 +58,13 @@ TEST(RangeList, Parse) {
       EXPECT_EQ(array, reinterpret_cast<KVArrayRef>(1));
       continue;
     }
-    Owned owned(array);
+    KVOwned owned(array);
     EXPECT_EQ(Ranges(array), c.ranges);
   }
-  Owned one(nullptr);
-  ASSERT_EQ(ParseRangeList("5", reinterpret_cast<KVArrayRef *>(&one.object)), kNoErr);
+  KVOwned one(nullptr);
+  ASSERT_EQ(ParseRangeList("5", reinterpret_cast<KVArrayRef *>(one.out())), kNoErr);
   EXPECT_EQ(
-      CompactXML(one.object),
+      CompactXML(one.get()),
       "<array><dict><key>begin</key><integer>5</integer><key>end</key><integer>5</integer></dict></array>");
 
   KVArrayRef array = nullptr;
@@ -125,16 +125,16 @@ TEST(RangeList, Conflicts) {
 }
 
 TEST(RangeList, ConflictsWithAnArray) {
-  Owned reserved(
+  KVOwned reserved(
       ParseCompactXML("<array><dict><key>begin</key><integer>10</integer><key>end</key>"
                       "<integer>20</integer></dict></array>"));
-  EXPECT_EQ(CheckRangeConflicts("20-30", reserved.object), kInUseErr);
-  EXPECT_EQ(CheckRangeConflicts("21-30, 1-9", reserved.object), kNoErr);
+  EXPECT_EQ(CheckRangeConflicts("20-30", reserved.get()), kInUseErr);
+  EXPECT_EQ(CheckRangeConflicts("21-30, 1-9", reserved.get()), kNoErr);
   EXPECT_EQ(CheckRangeConflicts("1", nullptr), kParamErr);
-  EXPECT_EQ(CheckRangeConflicts(nullptr, reserved.object), kParamErr);
+  EXPECT_EQ(CheckRangeConflicts(nullptr, reserved.get()), kParamErr);
   EXPECT_EQ(CheckRangeConflicts("1", KVSTR("1-2")), kTypeErr);
-  Owned incomplete(ParseCompactXML("<array><dict><key>begin</key><integer>10</integer></dict></array>"));
-  EXPECT_EQ(CheckRangeConflicts("1", incomplete.object), kNotFoundErr);
+  KVOwned incomplete(ParseCompactXML("<array><dict><key>begin</key><integer>10</integer></dict></array>"));
+  EXPECT_EQ(CheckRangeConflicts("1", incomplete.get()), kNotFoundErr);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(NetSocketPair, ReceiveReportsWouldBlockDataAndTheClose) {
   EXPECT_EQ(received, 0u);
 }
 
-// Sending to a peer that reset the connection gives 10054 instead of SIGPIPE,
+// Sending to a peer that reset the connection gives WSAECONNRESET instead of SIGPIPE,
 // which would end the test program.
 TEST_F(NetSocketPair, SendsAfterAResetGiveConnectionResetWithoutSignal) {
   LoopbackPeer::Reset(std::exchange(theirs_, -1));

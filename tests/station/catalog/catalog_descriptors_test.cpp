@@ -14,6 +14,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 std::string Text(uint32_t code) {
   char buffer[kWCPCodeTextSize];
   return WCP_CodeToString(code, buffer);
@@ -37,7 +39,7 @@ TEST(CatalogDescriptors, RowsAndIterationOrder) {
     EXPECT_TRUE(tableCodes.insert(d.code).second) << Text(d.code);
   }
   EXPECT_EQ(tableCodes.size(), 289u);
-  EXPECT_EQ(kPropertyDescriptors[kPropertyDescriptorCount - 1].code, FourCharCode("bsDN"));
+  EXPECT_EQ(kPropertyDescriptors[kPropertyDescriptorCount - 1].code, C("bsDN"));
 
   std::set<uint32_t> visited;
   for (uint32_t code : kCatalogIterationOrder) {
@@ -45,7 +47,7 @@ TEST(CatalogDescriptors, RowsAndIterationOrder) {
     EXPECT_TRUE(tableCodes.count(code)) << Text(code) << " has no descriptor";
   }
   EXPECT_EQ(visited.size(), 279u);
-  EXPECT_EQ(kCatalogIterationOrder[kCatalogIterationCount - 1], FourCharCode("bsDN"));
+  EXPECT_EQ(kCatalogIterationOrder[kCatalogIterationCount - 1], C("bsDN"));
 
   std::set<std::string> notVisited;
   for (uint32_t code : tableCodes) {
@@ -246,16 +248,16 @@ TEST(CatalogDescriptors, ValidatorsAndChoiceLists) {
 
 TEST(CatalogDescriptors, SampleRows) {
   const PropertyDescriptor expected[] = {
-      {FourCharCode("raKT"), FourCharCode("raKT"), WCPValueType::UInt32, EditorKind::Duration, 600, 599999940,
+      {C("raKT"), C("raKT"), WCPValueType::UInt32, EditorKind::Duration, 600, 599999940,
        0, TextFormat::Decimal, 0, ValidatorId::raKT, ChoiceListId::None, kPropertyEmptyMeansDefault},
-      {FourCharCode("waSM"), FourCharCode("waSM"), WCPValueType::IPv4Address, EditorKind::TextField, 0, -256,
+      {C("waSM"), C("waSM"), WCPValueType::IPv4Address, EditorKind::TextField, 0, -256,
        0, TextFormat::IPv4Address, 0, ValidatorId::waSM, ChoiceListId::None, 0},
-      {FourCharCode("bs8M"), 0, WCPValueType::UInt32, EditorKind::PopupList, 262145, 524295, 256,
+      {C("bs8M"), 0, WCPValueType::UInt32, EditorKind::PopupList, 262145, 524295, 256,
        TextFormat::None, 0, ValidatorId::bs8M, ChoiceListId::RadioMode, 0},
-      {FourCharCode("bsDN"), 0, WCPValueType::String, EditorKind::TextField, 0, 27, 256, TextFormat::DiskName,
-       FourCharCode("IntD"), ValidatorId::None, ChoiceListId::None, 0},
-      {FourCharCode("leAc"), FourCharCode("leAc"), WCPValueType::UInt32, EditorKind::PopupList, 0, 3, 0,
-       TextFormat::None, FourCharCode("LEDC"), ValidatorId::AcceptAll, ChoiceListId::StatusLight, 0},
+      {C("bsDN"), 0, WCPValueType::String, EditorKind::TextField, 0, 27, 256, TextFormat::DiskName,
+       C("IntD"), ValidatorId::None, ChoiceListId::None, 0},
+      {C("leAc"), C("leAc"), WCPValueType::UInt32, EditorKind::PopupList, 0, 3, 0,
+       TextFormat::None, C("LEDC"), ValidatorId::AcceptAll, ChoiceListId::StatusLight, 0},
   };
   for (const PropertyDescriptor &e : expected) {
     const PropertyDescriptor *row = nullptr;

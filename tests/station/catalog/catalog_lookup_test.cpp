@@ -6,10 +6,12 @@
 
 namespace {
 
+using four_char_codes::C;
+
 // Runs first in its process: the first lookup, whatever its entry point, builds the map.
 TEST(CatalogLookup, FirstLookupBuildsTheMap) {
   EditorKind kind = EditorKind::None;
-  EXPECT_EQ(Catalog_GetEditorKind(FourCharCode("raNm"), &kind), 0);
+  EXPECT_EQ(Catalog_GetEditorKind(C("raNm"), &kind), 0);
   EXPECT_EQ(kind, EditorKind::TextField);
   EXPECT_FALSE(Catalog_Initialize());
   EXPECT_FALSE(Catalog_BuildDescriptorMap());
@@ -29,24 +31,24 @@ TEST(CatalogLookup, EveryRowIsFoundAtItsPlaceInTheTable) {
 
 TEST(CatalogLookup, UnknownZeroAndNull) {
   const PropertyDescriptor *found = &kPropertyDescriptors[0];
-  EXPECT_EQ(Catalog_GetDescriptor(FourCharCode("raCj"), &found), -5);
+  EXPECT_EQ(Catalog_GetDescriptor(C("raCj"), &found), -5);
   EXPECT_EQ(found, nullptr);
   found = &kPropertyDescriptors[0];
   EXPECT_EQ(Catalog_GetDescriptor(0, &found), -5);
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(Catalog_GetDescriptor(FourCharCode("raNm"), nullptr), -4);
+  EXPECT_EQ(Catalog_GetDescriptor(C("raNm"), nullptr), -4);
 
   EditorKind kind = EditorKind::CheckBox;
-  EXPECT_EQ(Catalog_GetEditorKind(FourCharCode("raCj"), &kind), -5);
+  EXPECT_EQ(Catalog_GetEditorKind(C("raCj"), &kind), -5);
   EXPECT_EQ(kind, EditorKind::None);
   kind = EditorKind::CheckBox;
   EXPECT_EQ(Catalog_GetEditorKind(0, &kind), -4);
   EXPECT_EQ(kind, EditorKind::None);
-  EXPECT_EQ(Catalog_GetEditorKind(FourCharCode("raNm"), nullptr), -4);
+  EXPECT_EQ(Catalog_GetEditorKind(C("raNm"), nullptr), -4);
 
-  EXPECT_EQ(Catalog_EditorKindOf(FourCharCode("raCj")), EditorKind::None);
-  EXPECT_FALSE(Catalog_IsReadOnly(FourCharCode("raCj")));
-  EXPECT_EQ(Catalog_GetRequiredCapability(FourCharCode("raCj")), 0u);
+  EXPECT_EQ(Catalog_EditorKindOf(C("raCj")), EditorKind::None);
+  EXPECT_FALSE(Catalog_IsReadOnly(C("raCj")));
+  EXPECT_EQ(Catalog_GetRequiredCapability(C("raCj")), 0u);
 }
 
 TEST(CatalogLookup, FieldQueries) {
@@ -60,12 +62,12 @@ TEST(CatalogLookup, FieldQueries) {
       {"raMA", EditorKind::DisplayOnly, true, 0},
       {"raNm", EditorKind::TextField, false, 0},  // settings-only flag alone is not read-only
       {"bsDP", EditorKind::None, true, 0},        // settings-only and read-only
-      {"syIg", EditorKind::Compound, false, FourCharCode("SySt")},
-      {"bsTZ", EditorKind::PopupList, false, FourCharCode("RTCl")},
-      {"6trd", EditorKind::CheckBox, false, FourCharCode("6trd")},
+      {"syIg", EditorKind::Compound, false, C("SySt")},
+      {"bsTZ", EditorKind::PopupList, false, C("RTCl")},
+      {"6trd", EditorKind::CheckBox, false, C("6trd")},
   };
   for (const auto &c : cases) {
-    uint32_t code = FourCharCode(c.code);
+    uint32_t code = C(c.code);
     EditorKind kind = EditorKind::None;
     EXPECT_EQ(Catalog_GetEditorKind(code, &kind), 0) << c.code;
     EXPECT_EQ(kind, c.editor) << c.code;
@@ -112,10 +114,10 @@ TEST(CatalogLookup, ValueKinds) {
   };
   for (const auto &c : cases) {
     ValueKind kind = ValueKind::EventLog;
-    EXPECT_EQ(Catalog_GetValueKind(FourCharCode(c.code), &kind), c.result) << c.code;
+    EXPECT_EQ(Catalog_GetValueKind(C(c.code), &kind), c.result) << c.code;
     EXPECT_EQ(kind, c.kind) << c.code;
   }
-  EXPECT_EQ(Catalog_GetValueKind(FourCharCode("syNm"), nullptr), -4);
+  EXPECT_EQ(Catalog_GetValueKind(C("syNm"), nullptr), -4);
 }
 
 }  // namespace

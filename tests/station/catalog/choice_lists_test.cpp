@@ -11,16 +11,18 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
-#include "station/model/base_station.h"
 #include "station/catalog/catalog_descriptors.h"
-#include "station/model/key_paths.h"
 #include "station/files/time_zones.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
 #include "station/wcp/wcp_codes.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr int32_t kNoList = -1000;  // expected: no array handed out
 
@@ -50,8 +52,8 @@ void SetCapabilities(BaseStation &station, const std::string &codes) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 4 <= codes.size(); i += 5)
     bytes.insert(bytes.end(), codes.begin() + i, codes.begin() + i + 4);
-  Owned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-  ASSERT_EQ(station.SetProperty(FourCharCode("feat"), data.object, kModeDevice), 0);
+  KVOwned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+  ASSERT_EQ(station.SetProperty(C("feat"), data.get(), kModeDevice), 0);
 }
 
 // A number, or a boolean where the catalogue says the code is one.
@@ -64,8 +66,8 @@ void SetInt(BaseStation &station, const std::string &path, int32_t value) {
         0);
     return;
   }
-  Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
-  ASSERT_EQ(station.SetPropertyAtPath(path.c_str(), number.object, kModeDevice), 0) << path;
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
+  ASSERT_EQ(station.SetPropertyAtPath(path.c_str(), number.get(), kModeDevice), 0) << path;
 }
 
 // The values of the list, or kNoList alone when none was handed out.
@@ -104,7 +106,7 @@ void RunCases(const std::vector<Case> &cases) {
     auto station = MakeStation(c);
     KVTypeRef list = nullptr;
     EXPECT_EQ(Catalog_GetChoiceList(*station, c.keyPath, &list, c.showAll), c.result);
-    Owned owned(list);
+    KVOwned owned(list);
     EXPECT_EQ(Values(list), c.expected);
   }
 }
@@ -169,10 +171,9 @@ TEST(ChoiceListTest, RegionsFromTheRegulatoryData) {
   EXPECT_EQ(Values(list), std::vector<int32_t>{0});
   KVRelease(list);
 
-  Owned withoutRegions(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                 &kKVTypeDictionaryValueCallBacks));
-  ASSERT_EQ(KVSetValueAtKeyPath(withoutRegions.object, "other", kKVBooleanTrue), 0);
-  ASSERT_EQ(station->SetProperty(FourCharCode("syLR"), withoutRegions.object, kModeDevice), 0);
+  KVOwned withoutRegions(KVDictionaryCreateStandard());
+  ASSERT_EQ(KVSetValueAtKeyPath(withoutRegions.get(), "other", kKVBooleanTrue), 0);
+  ASSERT_EQ(station->SetProperty(C("syLR"), withoutRegions.get(), kModeDevice), 0);
   list = reinterpret_cast<KVTypeRef>(1);
   EXPECT_EQ(Catalog_GetChoiceList(*station, "syRe", &list, false), -5);
   EXPECT_EQ(list, nullptr);
@@ -184,7 +185,7 @@ TEST(ChoiceListTest, ModemCountriesHiddenForModemVersions1And4) {
     station->modemVersion = version;
     KVTypeRef list = nullptr;
     EXPECT_EQ(Catalog_GetChoiceList(*station, "bsCC", &list, false), 0);
-    Owned owned(list);
+    KVOwned owned(list);
     EXPECT_EQ(Values(list).size(), version == 7 ? 37u : 0u) << version;
   }
 }
@@ -477,13 +478,13 @@ TEST(ChoiceListTest, FirstAllowedValueSkipsSeparatorsAndMissingZones) {
     int32_t first;
   } rows[] = {{{-1, -1, 8888, 42}, true, 42}, {{5, 8888, 6}, true, 5}, {{-1}, false, 0}, {{}, false, 0}};
   for (const Row &row : rows) {
-    Owned list(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
+    KVOwned list(KVArrayCreateStandard());
     for (int32_t v : row.values) {
-      Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &v));
-      KVArrayAppendValue(list.object, number.object);
+      KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &v));
+      KVArrayAppendValue(list.get(), number.get());
     }
     int32_t first = 0;
-    EXPECT_EQ(ChoiceList_FirstAllowedValue(list.object, &first), row.found);
+    EXPECT_EQ(ChoiceList_FirstAllowedValue(list.get(), &first), row.found);
     if (row.found) {
       EXPECT_EQ(first, row.first);
     }
@@ -522,7 +523,7 @@ TEST(ChoiceListTest, SeparatorsNeverLeadTrailOrRepeat) {
           for (bool showAll : {false, true}) {
             KVTypeRef list = nullptr;
             Catalog_GetChoiceList(*station, path.c_str(), &list, showAll);
-            Owned owned(list);
+            KVOwned owned(list);
             if (list == nullptr) continue;
             ++lists;
             std::vector<int32_t> values = Values(list);

@@ -4,20 +4,20 @@
 #include <vector>
 
 #include "core/kv/kv.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/choice_lists.h"
-#include "tests/support/kv_owned.h"
+#include "station/model/base_station.h"
 #include "tests/support/station_builder.h"
 
 namespace {
 
 std::vector<int32_t> Choices(BaseStation &station) {
-  Owned list;
-  EXPECT_EQ(Catalog_GetChoiceList(station, "bsIC", &list.object, false), 0);
+  KVOwned list;
+  EXPECT_EQ(Catalog_GetChoiceList(station, "bsIC", list.out(), false), 0);
   std::vector<int32_t> values;
-  for (int32_t i = 0; list.object != nullptr && i < KVArrayGetCount(list.object); ++i) {
+  for (int32_t i = 0; list.get() != nullptr && i < KVArrayGetCount(list.get()); ++i) {
     int32_t value = 0;
-    KVNumberGetValue(KVArrayGetValueAtIndex(list.object, i), kKVNumberSInt32Type, &value);
+    KVNumberGetValue(KVArrayGetValueAtIndex(list.get(), i), kKVNumberSInt32Type, &value);
     values.push_back(value);
   }
   return values;

@@ -17,6 +17,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 struct RecordSpec {
   std::string name;
   std::string txt;  // pair text of the TXT record
@@ -36,15 +38,11 @@ void Set(KVTypeRef dictionary, const char *key, KVTypeRef value) {
   KVRelease(value);
 }
 
-KVDictionaryRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
-}
-
 // A device record as the manager reports it, after discovery's resolve.
 KVTypeRef MakeRecord(const RecordSpec &spec) {
-  KVDictionaryRef record = NewDictionary();
+  KVDictionaryRef record = KVDictionaryCreateStandard();
   Set(record, "name", NewString(spec.name));
-  KVDictionaryRef txt = NewDictionary();
+  KVDictionaryRef txt = KVDictionaryCreateStandard();
   std::vector<uint8_t> bytes(spec.txt.size() + 1);
   bytes[0] = static_cast<uint8_t>(spec.txt.size() > 255 ? 255 : spec.txt.size());
   std::copy(spec.txt.begin(), spec.txt.end(), bytes.begin() + 1);
@@ -52,8 +50,8 @@ KVTypeRef MakeRecord(const RecordSpec &spec) {
     EXPECT_EQ(WCP_ParseTXTData(bytes.data(), bytes.size(), txt), kNoErr);
   }
   Set(record, "txt", txt);
-  KVArrayRef services = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
-  KVDictionaryRef service = NewDictionary();
+  KVArrayRef services = KVArrayCreateStandard();
+  KVDictionaryRef service = KVDictionaryCreateStandard();
   KVNumberRef index = nullptr;
   KVLNumberCreate(nullptr, spec.ifindex, &index);
   Set(service, "ifindex", index);
@@ -71,7 +69,7 @@ std::string Pairs(const std::string &name, const std::string &wan, const std::st
 
 std::string NameOf(BaseStation *station) {
   std::string text;
-  station->GetStringProperty(FourCharCode("syNm"), &text, kModeDevice);
+  station->GetStringProperty(C("syNm"), &text, kModeDevice);
   return text;
 }
 
@@ -151,12 +149,12 @@ TEST_F(DiscoveryTest, AddedStationCarriesTheAdvertisedValues) {
   EXPECT_EQ(station->interfaceName, "veth1");
   EXPECT_EQ(station->identifier, "00:11:24:AB:CD:F0");
   int32_t value = 0;
-  EXPECT_EQ(station->GetIntProperty(FourCharCode("syWD"), &value, kModeDevice), kNoErr);
+  EXPECT_EQ(station->GetIntProperty(C("syWD"), &value, kModeDevice), kNoErr);
   EXPECT_EQ(value, 113);
-  EXPECT_EQ(station->GetIntProperty(FourCharCode("syFl"), &value, kModeDevice), kNoErr);
+  EXPECT_EQ(station->GetIntProperty(C("syFl"), &value, kModeDevice), kNoErr);
   EXPECT_EQ(value, 9);
   std::string text;
-  EXPECT_EQ(station->GetStringProperty(FourCharCode("syVs"), &text, kModeDevice), kNoErr);
+  EXPECT_EQ(station->GetStringProperty(C("syVs"), &text, kModeDevice), kNoErr);
   EXPECT_EQ(text, "7.9.1");
   EXPECT_NE(station->AddressText().find("10.0.0.7"), std::string::npos);
 }
@@ -189,7 +187,7 @@ TEST_F(DiscoveryTest, SecondReportIsAnUpdateWithNotification) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1].message, WM_WD_DEVICE_UPDATED);
   std::string text;
-  reinterpret_cast<BaseStation *>(messages[1].lParam)->GetStringProperty(FourCharCode("srcv"), &text, kModeDevice);
+  reinterpret_cast<BaseStation *>(messages[1].lParam)->GetStringProperty(C("srcv"), &text, kModeDevice);
   EXPECT_EQ(text, "new");
   EXPECT_EQ(notified, 2);
   EXPECT_EQ(discovery.ListedNames().size(), 1u);
@@ -236,7 +234,7 @@ TEST_F(DiscoveryTest, RemovalOfListedAndUnlistedNames) {
   auto *removed = reinterpret_cast<BaseStation *>(messages[0].lParam);
   EXPECT_EQ(messages[0].message, WM_WD_DEVICE_REMOVED);
   std::string wan;
-  removed->GetStringProperty(FourCharCode("waMA"), &wan, kModeDevice);
+  removed->GetStringProperty(C("waMA"), &wan, kModeDevice);
   EXPECT_EQ(wan, "00:11:24:00:00:01");
   auto *unlisted = reinterpret_cast<BaseStation *>(messages[1].lParam);
   EXPECT_EQ(NameOf(unlisted), "Nowhere");
@@ -290,11 +288,11 @@ TEST(DiscoveryMerge, VersionFromHoardboxDescription) {
   BaseStation from;
   BaseStation to;
   from.sourceFlags = kStationSourceDiscovery;
-  from.SetStringProperty(FourCharCode("syDs"), "Corva Hoardbox V7.6.1", kModeDevice);
-  from.SetStringProperty(FourCharCode("syNm"), "Box", kModeDevice);
+  from.SetStringProperty(C("syDs"), "Corva Hoardbox V7.6.1", kModeDevice);
+  from.SetStringProperty(C("syNm"), "Box", kModeDevice);
   Discovery_MergeAdvertisedProperties(&from, &to);
   std::string version;
-  to.GetStringProperty(FourCharCode("syVs"), &version, kModeDevice);
+  to.GetStringProperty(C("syVs"), &version, kModeDevice);
   EXPECT_EQ(version, "7.6.1");
   EXPECT_EQ(to.sourceFlags, kStationSourceDiscovery);
   EXPECT_EQ(Discovery_CopyRecordsWithSameWANMAC(nullptr), nullptr);

@@ -26,7 +26,7 @@ std::string Text(KVTypeRef dictionary, const char *key) {
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
   KVTypeRef value = KVDictionaryGetValue(dictionary, name);
   KVRelease(name);
-  if (!value || KVGetTypeID(value) != KVStringGetTypeID()) return "<none>";
+  if (!KVIsString(value)) return "<none>";
   char *text = nullptr;
   EXPECT_EQ(KVStringCopyUTF8(value, &text), kNoErr);
   std::string result = text;
@@ -72,8 +72,7 @@ TEST(DeviceKey, Table) {
 
 class TXTDictionary : public ::testing::Test {
  protected:
-  void SetUp() override { txt = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                          &kKVTypeDictionaryValueCallBacks); }
+  void SetUp() override { txt = KVDictionaryCreateStandard(); }
   void TearDown() override { KVRelease(txt); }
   void Parse(const std::string &text) {
     std::vector<uint8_t> bytes = TXT(text);
@@ -133,12 +132,10 @@ TEST_F(TXTDictionary, VersionFromDescription) {
 }
 
 TEST(TXTRecord, Errors) {
-  KVDictionaryRef record =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef record = KVDictionaryCreateStandard();
   EXPECT_EQ(WCP_ParseTXTRecord(nullptr, nullptr, nullptr, record, nullptr), kInternalErr);
   KVRelease(record);
-  KVDictionaryRef txt =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVDictionaryRef txt = KVDictionaryCreateStandard();
   uint8_t empty[1] = {0};
   EXPECT_EQ(WCP_ParseTXTData(empty, sizeof empty, txt), kSizeErr);
   EXPECT_EQ(WCP_ParseTXTData(nullptr, 0, txt), kSizeErr);

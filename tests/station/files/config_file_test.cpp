@@ -12,15 +12,15 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
-#include "station/model/base_station.h"
-#include "station/handle/prepare_upload.h"
 #include "station/common/station_errors.h"
+#include "station/handle/prepare_upload.h"
+#include "station/model/base_station.h"
 #include "station/model/table_properties.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_members.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
 
@@ -87,9 +87,9 @@ int RunShell(const std::string &command) {
 
 TEST(ConfigFileHeader, ProductIdAndVersionBigEndian) {
   auto station = LoadConfigStation();
-  Owned configuration;
-  ASSERT_EQ(station->ExportConfiguration(&configuration.object, kModeCurrent, false, kNow), 0);
-  KVTypeRef header = Member(configuration.object, "CORVA-CONFIG");
+  KVOwned configuration;
+  ASSERT_EQ(station->ExportConfiguration(configuration.out(), kModeCurrent, false, kNow), 0);
+  KVTypeRef header = Member(configuration.get(), "CORVA-CONFIG");
   ASSERT_EQ(KVGetTypeID(header), kKVDataTypeID);
   EXPECT_EQ(BytesToHex(KVDataGetBytePtr(header), static_cast<size_t>(KVDataGetLength(header))),
             BytesToHex(HexToBytes("434F5256412D434F4E464947 00000000 00000068 00000002 0000000000000000")));
@@ -97,38 +97,38 @@ TEST(ConfigFileHeader, ProductIdAndVersionBigEndian) {
 
 TEST(ConfigFileExport, WithoutProtectionSecretsAreInTheClearAndThePasswordIsLeftOut) {
   auto station = LoadConfigStation();
-  Owned configuration;
-  ASSERT_EQ(station->ExportConfiguration(&configuration.object, kModeCurrent, false, kNow), 0);
-  EXPECT_EQ(Member(configuration.object, "secureProperties"), nullptr);
-  EXPECT_EQ(Member(configuration.object, "syPW"), nullptr);
-  EXPECT_EQ(Text(Member(configuration.object, "syPR")), "reader-secret");
-  EXPECT_EQ(RadioSecretsIn(Member(configuration.object, "WiFi")),
+  KVOwned configuration;
+  ASSERT_EQ(station->ExportConfiguration(configuration.out(), kModeCurrent, false, kNow), 0);
+  EXPECT_EQ(Member(configuration.get(), "secureProperties"), nullptr);
+  EXPECT_EQ(Member(configuration.get(), "syPW"), nullptr);
+  EXPECT_EQ(Text(Member(configuration.get(), "syPR")), "reader-secret");
+  EXPECT_EQ(RadioSecretsIn(Member(configuration.get(), "WiFi")),
             "raCr raWE raSe raS2 raCr raWE raSe raS2 raCr raWE raSe");
   // The preparation's values are in the file.
-  EXPECT_EQ(Text(Member(configuration.object, "lcVs")), "551.10");
-  EXPECT_EQ(Member(configuration.object, "WAU "), kKVBooleanTrue);
+  EXPECT_EQ(Text(Member(configuration.get(), "lcVs")), "551.10");
+  EXPECT_EQ(Member(configuration.get(), "WAU "), kKVBooleanTrue);
 }
 
 TEST(ConfigFileExport, ProtectedSecretsLeaveTheClearPart) {
   auto station = LoadConfigStation();
-  Owned configuration;
-  ASSERT_EQ(station->ExportConfiguration(&configuration.object, kModeCurrent, true, kNow), 0);
-  EXPECT_EQ(KVGetTypeID(Member(configuration.object, "secureProperties")), kKVDataTypeID);
+  KVOwned configuration;
+  ASSERT_EQ(station->ExportConfiguration(configuration.out(), kModeCurrent, true, kNow), 0);
+  EXPECT_EQ(KVGetTypeID(Member(configuration.get(), "secureProperties")), kKVDataTypeID);
   for (const char *secret : {"syPW", "syPR", "snRW"})
-    EXPECT_EQ(Member(configuration.object, secret), nullptr) << secret;
-  EXPECT_EQ(Text(Member(configuration.object, "syNm")), "Office");
-  EXPECT_EQ(RadioSecretsIn(Member(configuration.object, "WiFi")), "");
+    EXPECT_EQ(Member(configuration.get(), secret), nullptr) << secret;
+  EXPECT_EQ(Text(Member(configuration.get(), "syNm")), "Office");
+  EXPECT_EQ(RadioSecretsIn(Member(configuration.get(), "WiFi")), "");
 }
 
 TEST(ConfigFileExport, LeavesNothingPendingInTheSession) {
   auto station = LoadConfigStation();
   ASSERT_EQ(station->BeginChangeGroup("edit"), 0);
   ASSERT_EQ(station->SetStringProperty(C("syNm"), "Attic", kModeCurrent), 0);
-  Owned before(KVCreateDeepCopy(nullptr, station->changedValues));
+  KVOwned before(KVCreateDeepCopy(nullptr, station->changedValues));
 
   for (int32_t mode : {kModeCurrent, kModeChanged, kModeDevice}) ExportXML(*station, mode, true);
 
-  EXPECT_TRUE(KVEqual(station->changedValues, before.object)) << CompactXML(station->changedValues);
+  EXPECT_TRUE(KVEqual(station->changedValues, before.get())) << CompactXML(station->changedValues);
   EXPECT_TRUE(station->HasChangeGroup("edit"));
   EXPECT_EQ(station->currentChangeGroup, "edit");
 }
@@ -141,15 +141,15 @@ TEST(ConfigFileExport, ModesChooseTheValues) {
     const char *name;  // null: absent
   } cases[] = {{kModeCurrent, "Attic"}, {kModeChanged, "Attic"}, {kModeDevice, "Office"}, {7, "Attic"}};
   for (const Case &c : cases) {
-    Owned configuration;
-    ASSERT_EQ(station->ExportConfiguration(&configuration.object, c.mode, false, kNow), 0) << c.mode;
-    EXPECT_EQ(Text(Member(configuration.object, "syNm")), c.name) << c.mode;
+    KVOwned configuration;
+    ASSERT_EQ(station->ExportConfiguration(configuration.out(), c.mode, false, kNow), 0) << c.mode;
+    EXPECT_EQ(Text(Member(configuration.get(), "syNm")), c.name) << c.mode;
   }
   // Changed values only: what was not edited stays out, the header stays in.
-  Owned changed;
-  ASSERT_EQ(station->ExportConfiguration(&changed.object, kModeChanged, false, kNow), 0);
-  EXPECT_EQ(Member(changed.object, "raNA"), nullptr);
-  EXPECT_NE(Member(changed.object, "CORVA-CONFIG"), nullptr);
+  KVOwned changed;
+  ASSERT_EQ(station->ExportConfiguration(changed.out(), kModeChanged, false, kNow), 0);
+  EXPECT_EQ(Member(changed.get(), "raNA"), nullptr);
+  EXPECT_NE(Member(changed.get(), "CORVA-CONFIG"), nullptr);
 }
 
 TEST(ConfigFileRoundTrip, ProtectedFileReadsBackWithThePassword) {
@@ -195,16 +195,15 @@ TEST(ConfigFileRoundTrip, ProtectedProfiles) {
   ASSERT_EQ(station->GetProfileCount(), 1);
   std::string first = ExportXML(*station, kModeCurrent, true);
 
-  Owned configuration;
-  ASSERT_EQ(ParseConfigurationData(first.data(), first.size(), &configuration.object, nullptr), 0);
-  Owned clearProfiles;
+  KVOwned configuration;
+  ASSERT_EQ(ParseConfigurationData(first.data(), first.size(), configuration.out(), nullptr), 0);
+  KVOwned clearProfiles;
   ASSERT_EQ(
-      DecodeTableProperty(*station, C("Prof"), Member(configuration.object, "Prof"), &clearProfiles.object),
-      0);
-  KVTypeRef profile = KVArrayGetValueAtIndex(Member(clearProfiles.object, "profiles"), 0);
+      DecodeTableProperty(*station, C("Prof"), Member(configuration.get(), "Prof"), clearProfiles.out()), 0);
+  KVTypeRef profile = KVArrayGetValueAtIndex(Member(clearProfiles.get(), "profiles"), 0);
   EXPECT_EQ(Text(Member(profile, "syNm")), "Office");
-  ASSERT_NE(Member(clearProfiles.object, "restoreProfile"), nullptr);
-  for (KVTypeRef snapshot : {profile, Member(clearProfiles.object, "restoreProfile")}) {
+  ASSERT_NE(Member(clearProfiles.get(), "restoreProfile"), nullptr);
+  for (KVTypeRef snapshot : {profile, Member(clearProfiles.get(), "restoreProfile")}) {
     EXPECT_EQ(Member(snapshot, "syPW"), nullptr);
     EXPECT_EQ(Member(snapshot, "snRW"), nullptr);
     EXPECT_EQ(RadioSecretsIn(Member(snapshot, "WiFi")), "");
@@ -294,10 +293,9 @@ TEST(ConfigFileImport, ParseTellsOfTheProtectedPart) {
   auto station = LoadConfigStation();
   for (bool protect : {false, true}) {
     std::string bytes = ExportXML(*station, kModeCurrent, protect);
-    Owned configuration;
+    KVOwned configuration;
     bool hasProtectedPart = !protect;
-    ASSERT_EQ(ParseConfigurationData(bytes.data(), bytes.size(), &configuration.object, &hasProtectedPart),
-              0);
+    ASSERT_EQ(ParseConfigurationData(bytes.data(), bytes.size(), configuration.out(), &hasProtectedPart), 0);
     EXPECT_EQ(hasProtectedPart, protect);
   }
   EXPECT_EQ(ParseConfigurationData("x", 1, nullptr, nullptr), kParamErr);
@@ -307,9 +305,9 @@ TEST(ConfigFileImport, ParseTellsOfTheProtectedPart) {
 // first 16 bytes of the password's SHA-1, its counter block zero.
 TEST(ConfigFileProtection, OpenSSLDecryptsTheProtectedPart) {
   auto station = LoadConfigStation();
-  Owned configuration;
-  ASSERT_EQ(station->ExportConfiguration(&configuration.object, kModeCurrent, true, kNow), 0);
-  KVTypeRef secure = Member(configuration.object, "secureProperties");
+  KVOwned configuration;
+  ASSERT_EQ(station->ExportConfiguration(configuration.out(), kModeCurrent, true, kNow), 0);
+  KVTypeRef secure = Member(configuration.get(), "secureProperties");
   ASSERT_EQ(KVGetTypeID(secure), kKVDataTypeID);
 
   TempUserFolders folders;
@@ -323,11 +321,11 @@ TEST(ConfigFileProtection, OpenSSLDecryptsTheProtectedPart) {
   ASSERT_EQ(RunShell(command), 0) << command;
 
   std::string text = ReadFile(decrypted);
-  Owned secrets;
-  ASSERT_EQ(KVLXMLReadBytes(nullptr, text.data(), text.size(), &secrets.object), 0) << text;
-  EXPECT_EQ(Text(Member(secrets.object, "syPW")), kAdminPassword);
-  EXPECT_EQ(Text(Member(secrets.object, "snRW")), "community-rw");
-  EXPECT_EQ(RadioSecretsIn(Member(secrets.object, "WiFi")),
+  KVOwned secrets;
+  ASSERT_EQ(KVLXMLReadBytes(nullptr, text.data(), text.size(), secrets.out()), 0) << text;
+  EXPECT_EQ(Text(Member(secrets.get(), "syPW")), kAdminPassword);
+  EXPECT_EQ(Text(Member(secrets.get(), "snRW")), "community-rw");
+  EXPECT_EQ(RadioSecretsIn(Member(secrets.get(), "WiFi")),
             "raCr raWE raSe raS2 raCr raWE raSe raS2 raCr raWE raSe");
 }
 
@@ -363,10 +361,10 @@ TEST(ConfigFileChangeReport, ListsChangesWithoutSecrets) {
   ASSERT_EQ(station->SetIntAtPath("WiFi.radios.[0].raCh", 40, kModeCurrent), 0);
   ASSERT_EQ(station->SetIntProperty(C("ctim"), 12345, kModeCurrent), 0);
 
-  Owned report;
-  ASSERT_EQ(station->ExportConfiguration(&report.object, kExportChangeReport, true, kNow), 0);
-  KVTypeRef changed = Member(report.object, "Changed");
-  KVTypeRef unchanged = Member(report.object, "Unchanged");
+  KVOwned report;
+  ASSERT_EQ(station->ExportConfiguration(report.out(), kExportChangeReport, true, kNow), 0);
+  KVTypeRef changed = Member(report.get(), "Changed");
+  KVTypeRef unchanged = Member(report.get(), "Unchanged");
   EXPECT_EQ(KVDictionaryGetCount(changed), 4) << CompactXML(changed);
   EXPECT_EQ(
       CompactXML(Member(changed, "syNm")),
@@ -389,9 +387,9 @@ TEST(ConfigFileChangeReport, ListsChangesWithoutSecrets) {
 
   // Unchanged WiFi is shown without radio secrets too.
   auto untouched = LoadConfigStation();
-  Owned plain;
-  ASSERT_EQ(untouched->ExportConfiguration(&plain.object, kExportChangeReport, false, kNow), 0);
-  KVTypeRef plainWiFi = Member(Member(plain.object, "Unchanged"), "WiFi");
+  KVOwned plain;
+  ASSERT_EQ(untouched->ExportConfiguration(plain.out(), kExportChangeReport, false, kNow), 0);
+  KVTypeRef plainWiFi = Member(Member(plain.get(), "Unchanged"), "WiFi");
   ASSERT_NE(plainWiFi, nullptr);
   EXPECT_EQ(RadioSecretsIn(plainWiFi), "");
 }
@@ -401,23 +399,23 @@ TEST(ConfigFileChangeReport, ProfilesWithoutSecrets) {
   auto station = LoadConfigStation();
   ASSERT_EQ(station->AddCapability(C("Prof")), 0);
   ASSERT_EQ(station->AddCapability(C("bpli")), 0);
-  Owned profiles(ParseCompactXML(
+  KVOwned profiles(ParseCompactXML(
       "<dict><key>currentProfile</key><integer>0</integer><key>profiles</key><array><dict>"
       "<key>name</key><string>Home</string><key>syNm</key><string>Office</string>"
       "<key>syPW</key><string>walnut-admin</string><key>snRW</key><string>community-rw</string>"
       "<key>WiFi</key><dict><key>radios</key><array><dict><key>raNm</key><string>Office</string>"
       "<key>raCr</key><data>cmFkaW8tcGFzc3dvcmQ=</data><key>raSe</key><string>radius-one</string>"
       "</dict></array></dict></dict></array></dict>"));
-  ASSERT_EQ(station->SetProperty(C("Prof"), profiles.object, kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(C("Prof"), profiles.get(), kModeDevice), 0);
   station->profilesChanged = true;
 
-  Owned report;
-  ASSERT_EQ(station->ExportConfiguration(&report.object, kExportChangeReport, false, kNow), 0);
-  KVTypeRef encoded = Member(Member(report.object, "Unchanged"), "Prof");
+  KVOwned report;
+  ASSERT_EQ(station->ExportConfiguration(report.out(), kExportChangeReport, false, kNow), 0);
+  KVTypeRef encoded = Member(Member(report.get(), "Unchanged"), "Prof");
   ASSERT_EQ(KVGetTypeID(encoded), kKVDataTypeID);
-  Owned decoded;
-  ASSERT_EQ(DecodeTableProperty(*station, C("Prof"), encoded, &decoded.object), 0);
-  EXPECT_EQ(CompactXML(decoded.object),
+  KVOwned decoded;
+  ASSERT_EQ(DecodeTableProperty(*station, C("Prof"), encoded, decoded.out()), 0);
+  EXPECT_EQ(CompactXML(decoded.get()),
             "<dict><key>currentProfile</key><integer>0</integer><key>profiles</key><array><dict>"
             "<key>WiFi</key><dict><key>radios</key><array><dict><key>raNm</key><string>Office</string>"
             "</dict></array></dict><key>name</key><string>Home</string><key>syNm</key><string>Office</string>"
@@ -425,23 +423,23 @@ TEST(ConfigFileChangeReport, ProfilesWithoutSecrets) {
 }
 
 TEST(ConfigFileChangeReport, ConvertsToSettings) {
-  Owned report(
+  KVOwned report(
       ParseCompactXML("<dict><key>Changed</key><dict>"
                       "<key>syNm</key><dict><key>Current</key><string>Attic</string><key>Previous</"
                       "key><string>Den</string></dict>"
                       "<key>syPR</key><dict/>"
                       "</dict><key>Unchanged</key><dict><key>raNA</key><true/><key>syNm</key><string>Old</"
                       "string></dict></dict>"));
-  Owned settings(ConvertChangeReportToSettings(report.object));
-  EXPECT_EQ(CompactXML(settings.object),
+  KVOwned settings(ConvertChangeReportToSettings(report.get()));
+  EXPECT_EQ(CompactXML(settings.get()),
             "<dict><key>CORVA-CONFIG</key><string></string><key>raNA</key><true/>"
             "<key>syNm</key><string>Attic</string></dict>");
-  Owned onlyChanged(ParseCompactXML("<dict><key>Changed</key><dict/></dict>"));
-  Owned header(ConvertChangeReportToSettings(onlyChanged.object));
-  EXPECT_EQ(CompactXML(header.object), "<dict><key>CORVA-CONFIG</key><string></string></dict>");
+  KVOwned onlyChanged(ParseCompactXML("<dict><key>Changed</key><dict/></dict>"));
+  KVOwned header(ConvertChangeReportToSettings(onlyChanged.get()));
+  EXPECT_EQ(CompactXML(header.get()), "<dict><key>CORVA-CONFIG</key><string></string></dict>");
   EXPECT_EQ(ConvertChangeReportToSettings(nullptr), nullptr);
-  Owned notReport(ParseCompactXML("<array/>"));
-  EXPECT_EQ(ConvertChangeReportToSettings(notReport.object), nullptr);
+  KVOwned notReport(ParseCompactXML("<array/>"));
+  EXPECT_EQ(ConvertChangeReportToSettings(notReport.get()), nullptr);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_members.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -97,15 +97,15 @@ TEST_F(SavedConfigurations, NewestFilePerStationWhicheverComesFirst) {
   Save("Attic (001124000001).xml", 1700000900);
   Save("Zed (001124000001).xml", 1700000100);
   Save("readme.txt", 1700000000);
-  Owned listing(ListSavedConfigurations(false));
-  ASSERT_EQ(KVDictionaryGetCount(listing.object), 2);
+  KVOwned listing(ListSavedConfigurations(false));
+  ASSERT_EQ(KVDictionaryGetCount(listing.get()), 2);
 
-  KVTypeRef first = Member(listing.object, "00:11:24:AB:CD:EF");
+  KVTypeRef first = Member(listing.get(), "00:11:24:AB:CD:EF");
   EXPECT_EQ(Text(Member(first, kSavedDeviceNameKey)), "Office");
   EXPECT_EQ(Text(Member(first, kSavedFileNameKey)), Folder() + "Office (001124ABCDEF).xml");
   EXPECT_EQ(Number(Member(first, kSavedFileModDateKey)), FileTime(1700000500));
   EXPECT_EQ(Member(first, kSavedConfigDictKey), nullptr);
-  KVTypeRef second = Member(listing.object, "00:11:24:00:00:01");
+  KVTypeRef second = Member(listing.get(), "00:11:24:00:00:01");
   EXPECT_EQ(Text(Member(second, kSavedDeviceNameKey)), "Attic");
   EXPECT_EQ(Number(Member(second, kSavedFileModDateKey)), FileTime(1700000900));
 }
@@ -114,9 +114,9 @@ TEST_F(SavedConfigurations, AFileWhoseNameDoesNotParseEndsTheListing) {
   Save("A (001124000001).xml", 1700000000);
   Save("Notes (123).xml", 1700000000);
   Save("Z (001124000002).xml", 1700000000);
-  Owned listing(ListSavedConfigurations(false));
-  EXPECT_EQ(KVDictionaryGetCount(listing.object), 1);
-  EXPECT_NE(Member(listing.object, "00:11:24:00:00:01"), nullptr);
+  KVOwned listing(ListSavedConfigurations(false));
+  EXPECT_EQ(KVDictionaryGetCount(listing.get()), 1);
+  EXPECT_NE(Member(listing.get(), "00:11:24:00:00:01"), nullptr);
 }
 
 TEST_F(SavedConfigurations, ContentsAreLoadedAndUnreadableFilesLeftOut) {
@@ -124,10 +124,10 @@ TEST_F(SavedConfigurations, ContentsAreLoadedAndUnreadableFilesLeftOut) {
   Save("B (001124000002).xml", 1700000000, "not a property list");
   Save("C (001124000003).xml", 1700000000, "");
   Save("D (001124000004).xml", 1700000000);
-  Owned listing(ListSavedConfigurations(true));
-  ASSERT_EQ(KVDictionaryGetCount(listing.object), 2);
+  KVOwned listing(ListSavedConfigurations(true));
+  ASSERT_EQ(KVDictionaryGetCount(listing.get()), 2);
   for (const char *mac : {"00:11:24:00:00:01", "00:11:24:00:00:04"}) {
-    EXPECT_EQ(CompactXML(Member(Member(listing.object, mac), kSavedConfigDictKey)),
+    EXPECT_EQ(CompactXML(Member(Member(listing.get(), mac), kSavedConfigDictKey)),
               "<dict><key>CORVA-CONFIG</key><string></string><key>syCt</key><string>Ann</string>"
               "<key>syNm</key><string>Attic</string></dict>")
         << mac;
@@ -135,16 +135,16 @@ TEST_F(SavedConfigurations, ContentsAreLoadedAndUnreadableFilesLeftOut) {
 }
 
 TEST_F(SavedConfigurations, AnEmptyOrUnusableFolderGivesAnEmptyListing) {
-  Owned empty(ListSavedConfigurations(true));
-  ASSERT_NE(empty.object, nullptr);
-  EXPECT_EQ(KVDictionaryGetCount(empty.object), 0);
+  KVOwned empty(ListSavedConfigurations(true));
+  ASSERT_NE(empty.get(), nullptr);
+  EXPECT_EQ(KVDictionaryGetCount(empty.get()), 0);
   EXPECT_EQ(ConfigurationFolderPath(), Folder());
 
   ASSERT_EQ(rmdir(Folder().c_str()), 0);
   WriteFileText(folders_.data() + "/Corva/Wendock/Configuration", "a file where the folder belongs");
-  Owned unusable(ListSavedConfigurations(false));
-  ASSERT_NE(unusable.object, nullptr);
-  EXPECT_EQ(KVDictionaryGetCount(unusable.object), 0);
+  KVOwned unusable(ListSavedConfigurations(false));
+  ASSERT_NE(unusable.get(), nullptr);
+  EXPECT_EQ(KVDictionaryGetCount(unusable.get()), 0);
   EXPECT_EQ(ConfigurationFolderPath(), "");
 }
 

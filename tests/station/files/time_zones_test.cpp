@@ -10,11 +10,14 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "platform/locale/locale_info.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
 
 namespace {
+
+using four_char_codes::C;
 
 struct Zone {
   const char *name;
@@ -25,22 +28,22 @@ struct Zone {
 
 // Makes a table of the zones, writes it as a KVB0 file and loads it.
 void LoadZones(const std::vector<Zone> &zones) {
-  Owned table(
+  KVOwned table(
       ParseCompactXML("<dict><key>version</key><string>2099z</string><key>zones</key><dict/></dict>"));
   KVTypeRef all = nullptr;
-  ASSERT_EQ(KVExtractFormatted(table.object, &all, "zones:KVDictionary"), 0);
+  ASSERT_EQ(KVExtractFormatted(table.get(), &all, "zones:KVDictionary"), 0);
   for (const Zone &zone : zones) {
     std::string entry = "<dict>";
     if (zone.hasFile) entry += std::string("<key>tz</key><string>") + zone.name + "</string>";
     entry += "<key>utc</key><integer>" + std::to_string(zone.offset) + "</integer><key>utcIsDST</key>" +
              (zone.isDST ? "<true/>" : "<false/>") + "</dict>";
-    Owned name(KVStringCreateWithCString(nullptr, zone.name, kKVStringEncodingUTF8));
-    Owned value(ParseCompactXML(entry));
-    ASSERT_EQ(KVDictionarySetValue(all, name.object, value.object), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, zone.name, kKVStringEncodingUTF8));
+    KVOwned value(ParseCompactXML(entry));
+    ASSERT_EQ(KVDictionarySetValue(all, name.get(), value.get()), 0);
   }
   KVDataRef bytes = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, table.object, &bytes), 0);
-  Owned data(bytes);
+  ASSERT_EQ(KVBinaryWrite(nullptr, table.get(), &bytes), 0);
+  KVOwned data(bytes);
   char path[] = "/tmp/time-zones-XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -127,7 +130,7 @@ TEST_F(TimeZones, MakeTimeZoneSetting) {
   EXPECT_EQ(MakeTimeZoneSetting(0, &setting), kNotFoundErr);
   EXPECT_EQ(MakeTimeZoneSetting(2, &setting), kNotFoundErr);
   ASSERT_EQ(MakeTimeZoneSetting(1, &setting), 0);
-  Owned owned(setting);
+  KVOwned owned(setting);
   std::string text = CompactXML(setting);
   for (const char *pair : {"<key>zoneName</key><string>Europe/Berlin</string>",
                            "<key>zoneFile</key><string>Europe/Berlin</string>",
@@ -150,18 +153,18 @@ TEST_F(TimeZones, LegacyNames) {
 // The default choices of the time zone setting: the zones of the
 // zone-country pairs, -1 for those the list lacks.
 KVTypeRef DefaultCandidates() {
-  Owned candidates(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
+  KVOwned candidates(KVArrayCreateStandard());
   for (size_t i = 0; i < kTimeZoneCountryCount; ++i) {
     int32_t index = FindTimeZoneIndex(TimeZoneCountryZoneName(i));
-    Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &index));
-    KVArrayAppendValue(candidates.object, number.object);
+    KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &index));
+    KVArrayAppendValue(candidates.get(), number.get());
   }
-  return KVRetain(candidates.object);
+  return KVRetain(candidates.get());
 }
 
 std::string ChosenZone(BaseStation &station) {
   int32_t index = -1;
-  int32_t err = station.GetIntProperty(FourCharCode("bsTZ"), &index, kModeChanged);
+  int32_t err = station.GetIntProperty(C("bsTZ"), &index, kModeChanged);
   return err == 0 ? GetTimeZoneName(index) : "<" + std::to_string(err) + ">";
 }
 
@@ -204,8 +207,8 @@ TEST_F(TimeZones, ComputerZoneByOffsetAndCountry) {
     gZone = {c.bias, 0, -60};
     gCountry = c.country;
     auto station = LoadStationFixture("settings_station.plist");
-    Owned candidates(DefaultCandidates());
-    ASSERT_EQ(SetTimeZoneFromComputer(*station, candidates.object), 0);
+    KVOwned candidates(DefaultCandidates());
+    ASSERT_EQ(SetTimeZoneFromComputer(*station, candidates.get()), 0);
     EXPECT_EQ(ChosenZone(*station), c.chosen) << c.bias << " " << c.country;
   }
 }
@@ -215,16 +218,16 @@ TEST_F(TimeZones, ComputerZoneEdgeCases) {
   LoadZones({{"Europe/Berlin", 7200, true}, {"Europe/Helsinki", 7200}});
   gZone = {-60, 0, -60};
   auto station = LoadStationFixture("settings_station.plist");
-  Owned candidates(DefaultCandidates());
-  ASSERT_EQ(SetTimeZoneFromComputer(*station, candidates.object), 0);
+  KVOwned candidates(DefaultCandidates());
+  ASSERT_EQ(SetTimeZoneFromComputer(*station, candidates.get()), 0);
   EXPECT_EQ(ChosenZone(*station), "Europe/Berlin");
 
   // Zones the list lacks are no candidates, even at UTC.
   LoadZones({{"Asia/Tokyo", 32400}});
   gZone = {0, 0, -60};
   auto utc = LoadStationFixture("settings_station.plist");
-  Owned missing(DefaultCandidates());
-  ASSERT_EQ(SetTimeZoneFromComputer(*utc, missing.object), 0);
+  KVOwned missing(DefaultCandidates());
+  ASSERT_EQ(SetTimeZoneFromComputer(*utc, missing.get()), 0);
   EXPECT_EQ(ChosenZone(*utc), "<-5>");
 
   // Without the computer's zone nothing is chosen; entries that are not
@@ -232,12 +235,12 @@ TEST_F(TimeZones, ComputerZoneEdgeCases) {
   LoadZones(kEurope);
   gHaveZone = false;
   std::string rome = std::to_string(FindTimeZoneIndex("Europe/Rome"));
-  Owned all(ParseCompactXML("<array><string>" + rome + "</string><integer>" + rome + "</integer></array>"));
-  ASSERT_EQ(SetTimeZoneFromComputer(*utc, all.object), 0);
+  KVOwned all(ParseCompactXML("<array><string>" + rome + "</string><integer>" + rome + "</integer></array>"));
+  ASSERT_EQ(SetTimeZoneFromComputer(*utc, all.get()), 0);
   EXPECT_EQ(ChosenZone(*utc), "<-5>");
   gHaveZone = true;
   gZone = {-60, 0, -60};
-  ASSERT_EQ(SetTimeZoneFromComputer(*utc, all.object), 0);
+  ASSERT_EQ(SetTimeZoneFromComputer(*utc, all.get()), 0);
   EXPECT_EQ(ChosenZone(*utc), "Europe/Rome");
 }
 
@@ -250,8 +253,8 @@ TEST_F(TimeZones, MigratesLegacyZoneNames) {
   EXPECT_NE(zone.find("<string>America/Halifax</string>"), std::string::npos) << zone;
 
   auto current = LoadStationFixture("settings_station.plist");
-  Owned berlin(ParseCompactXML("<dict><key>zoneName</key><string>Europe/Berlin</string></dict>"));
-  ASSERT_EQ(current->SetProperty(FourCharCode("timz"), berlin.object, kModeDevice), 0);
+  KVOwned berlin(ParseCompactXML("<dict><key>zoneName</key><string>Europe/Berlin</string></dict>"));
+  ASSERT_EQ(current->SetProperty(C("timz"), berlin.get(), kModeDevice), 0);
   ASSERT_EQ(MigrateTimeZone(*current), 0);
   EXPECT_EQ(ChosenZone(*current), "<-5>");
 }

@@ -232,8 +232,7 @@ TEST(BaseStationHandleForwarders, OnAHandleFromSettings) {
   EXPECT_EQ(BaseStationHandle_UpdateCurrentProfile(handle), 0);
 
   // Settings import, defaults, export and names.
-  KVTypeRef settings =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef settings = KVDictionaryCreateStandard();
   KVTypeRef key = KVStringCreateWithCString(nullptr, "syNm", kKVStringEncodingUTF8);
   KVTypeRef value = KVStringCreateWithCString(nullptr, "Den", kKVStringEncodingUTF8);
   ASSERT_EQ(KVDictionarySetValue(settings, key, value), 0);

@@ -6,10 +6,10 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/station_builder.h"
 
 namespace {
@@ -52,11 +52,11 @@ TEST(PrepareForUpload, ClockBefore2006LeavesTimeAlone) {
 
 TEST(PrepareForUpload, ProfilesAndRestoreProfile) {
   auto station = BuildStation({"wiPL", "Prof", "rsPr", "SDuW"}, kSingleRadio);
-  Owned profiles(ParseCompactXML(
+  KVOwned profiles(ParseCompactXML(
       "<dict><key>profiles</key><array><dict><key>name</key><string>Main</string></dict></array></dict>"));
   KVDataRef data = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
-  Owned owned(data);
+  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.get(), &data), 0);
+  KVOwned owned(data);
   ASSERT_EQ(station->SetProperty(CodeOf("Prof"), data, kModeDevice), 0);
   ASSERT_EQ(station->SetBoolProperty(CodeOf("raNA"), false, kModeDevice), 0);
   ASSERT_EQ(station->SetIntProperty(CodeOf("waSD"), 2, kModeDevice), 0);

@@ -95,7 +95,7 @@ TEST(BaseStationRadios, RadioChoiceAndAllRadioPaths) {
   EXPECT_EQ(dual->IsWDSEnabled(&wds, &relay, kModeChanged), kAbsentErr);
   EXPECT_EQ(dual->IsClientMode(&client, kModeCurrent), 0);
   EXPECT_FALSE(client);
-  KVTypeRef list = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVTypeRef list = KVArrayCreateStandard();
   EXPECT_EQ(dual->List5GHzRadioIndexes(list), 0);
   EXPECT_EQ(KVArrayGetCount(list), 1);
   KVRelease(list);
@@ -198,7 +198,7 @@ TEST(BaseStationDefaults, ResetAndDefaultTable) {
   for (const Case &c : cases) {
     KVTypeRef value = nullptr;
     ASSERT_EQ(station.CreateDefaultValue(c.path, &value), 0) << c.path;
-    if (KVGetTypeID(value) == kKVNumberTypeID) {
+    if (KVIsNumber(value)) {
       int64_t number = 0;
       KVNumberGetValue(value, kKVNumberSInt64Type, &number);
       EXPECT_EQ(std::to_string(number), c.expected) << c.path;
@@ -272,7 +272,7 @@ TEST(BaseStationSettings, DispatchRules) {
   ASSERT_EQ(Settings_GetStored(*dual, "WiFi.radios.[0].raNm", &value, kModeChanged), 0);
   EXPECT_STREQ(KVStringGetCStringPtr(value, kKVStringEncodingUTF8), "Five");
 
-  // A getter without a value: the default in modes 0 and 2, -5 in mode 1.
+  // A getter without a value: the default in modes 0 and 2, kAbsentErr in mode 1.
   ASSERT_EQ(Settings_DispatchGet(kTestRows, *dual, "WiFi.radios.[0].raCr", &value, kModeCurrent), 0);
   EXPECT_STREQ(KVStringGetCStringPtr(value, kKVStringEncodingUTF8), "");
   EXPECT_EQ(Settings_DispatchGet(kTestRows, *dual, "WiFi.radios.[0].raCr", &value, kModeChanged), kAbsentErr);

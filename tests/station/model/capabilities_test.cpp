@@ -7,10 +7,10 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "station/model/key_paths.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/key_paths.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -151,10 +151,11 @@ namespace {
 
 TEST(Capabilities, RadioChoiceNeedsDualBand) {
   BaseStation station;
-  Owned wifi(ParseCompactXML("<dict><key>radios</key><array><dict><key>phymodes</key><integer>48</integer></dict>"
-                             "<dict><key>phymodes</key><integer>14</integer><key>raCA</key><false/></dict>"
-                             "</array></dict>"));
-  ASSERT_EQ(station.SetProperty(C("WiFi"), wifi.object, kModeDevice), 0);
+  KVOwned wifi(
+      ParseCompactXML("<dict><key>radios</key><array><dict><key>phymodes</key><integer>48</integer></dict>"
+                      "<dict><key>phymodes</key><integer>14</integer><key>raCA</key><false/></dict>"
+                      "</array></dict>"));
+  ASSERT_EQ(station.SetProperty(C("WiFi"), wifi.get(), kModeDevice), 0);
   EXPECT_EQ(station.GetRadioCount(), 2);
   EXPECT_EQ(station.Get2GHzRadioIndex(), 0);
   EXPECT_FALSE(station.HasManualChannelRadio(kModeCurrent));

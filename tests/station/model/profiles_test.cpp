@@ -8,10 +8,10 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/station_builder.h"
 
 namespace {
@@ -28,10 +28,10 @@ const char kThreeProfiles[] =
 std::unique_ptr<BaseStation> StationWithProfiles(const char *compact, std::initializer_list<const char *> extra = {}) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
   for (const char *capability : extra) EXPECT_EQ(station->AddCapability(CodeOf(capability)), 0);
-  Owned profiles(ParseCompactXML(compact));
+  KVOwned profiles(ParseCompactXML(compact));
   KVDataRef data = nullptr;
-  EXPECT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
-  Owned owned(data);
+  EXPECT_EQ(KVBinaryWrite(nullptr, profiles.get(), &data), 0);
+  KVOwned owned(data);
   EXPECT_EQ(station->SetProperty(CodeOf("Prof"), data, kModeDevice), 0);
   EXPECT_EQ(station->SetStringProperty(CodeOf("syNm"), "Gamma", kModeDevice), 0);
   EXPECT_EQ(station->DeriveCapabilities(true), 0);
@@ -151,8 +151,8 @@ TEST(Profiles, EditsAndSwitching) {
 
 TEST(Profiles, RestoreProfile) {
   auto plain = StationWithProfiles(kThreeProfiles);
-  Owned restore;
-  EXPECT_EQ(plain->GetRestoreProfile(&restore.object), kUnsupportedErr);
+  KVOwned restore;
+  EXPECT_EQ(plain->GetRestoreProfile(restore.out()), kUnsupportedErr);
   EXPECT_FALSE(plain->HasRestoreProfile());
 
   auto station = StationWithProfiles(
@@ -171,10 +171,10 @@ TEST(Profiles, RestoreProfile) {
 
 TEST(Profiles, CopiesAreNormalised) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
-  Owned profiles(ParseCompactXML(kThreeProfiles));
+  KVOwned profiles(ParseCompactXML(kThreeProfiles));
   KVDataRef data = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
-  Owned owned(data);
+  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.get(), &data), 0);
+  KVOwned owned(data);
   ASSERT_EQ(station->SetProperty(CodeOf("Prof"), data, kModeDevice), 0);
   BaseStation copy(*station);
   EXPECT_EQ(Names(copy), "A,B,C");
@@ -189,8 +189,8 @@ TEST(Profiles, CopiesAreNormalised) {
 // fails every way of copying with -6700; the factory gives null instead.
 TEST(Profiles, CopyOfUnnormalisableListThrowsGenericError) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
-  Owned profiles(ParseCompactXML("<dict><key>profiles</key><array/><key>currentProfile</key><string>x</string></dict>"));
-  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), profiles.object, kModeDevice), 0);
+  KVOwned profiles(ParseCompactXML("<dict><key>profiles</key><array/><key>currentProfile</key><string>x</string></dict>"));
+  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), profiles.get(), kModeDevice), 0);
   auto thrown = [](auto copy) {
     try {
       copy();
@@ -209,8 +209,8 @@ TEST(Profiles, CopyOfUnnormalisableListThrowsGenericError) {
 
 TEST(Profiles, WithoutAListEditsFail) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
-  Owned text(ParseCompactXML("<string>x</string>"));
-  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), text.object, kModeDevice), 0);
+  KVOwned text(ParseCompactXML("<string>x</string>"));
+  ASSERT_EQ(station->SetProperty(CodeOf("Prof"), text.get(), kModeDevice), 0);
   station->profilesDecoded = true;
   int32_t index = -1;
   EXPECT_EQ(station->AddProfileFromSettings("A", &index), kNotPreparedErr);

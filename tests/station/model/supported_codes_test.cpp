@@ -9,12 +9,12 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/settings/modem_countries.h"
-#include "station/common/station_errors.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ KVTypeRef CodeList(std::initializer_list<const char *> codes) {
 // A station with these capabilities and hw01 word, as read from the device.
 struct Station {
   Station(std::initializer_list<const char *> capabilities, int32_t hardware) {
-    Owned list(CodeList(capabilities));
-    EXPECT_EQ(station.SetProperty(C("feat"), list.object, kModeDevice), 0);
+    KVOwned list(CodeList(capabilities));
+    EXPECT_EQ(station.SetProperty(C("feat"), list.get(), kModeDevice), 0);
     EXPECT_EQ(station.SetIntProperty(C("hw01"), hardware, kModeDevice), 0);
   }
   BaseStation station;
@@ -64,8 +64,8 @@ TEST(SupportedCodes, EveryCodeHasARule) {
   std::string bytes;
   for (const std::string &code : all) bytes += code;
   BaseStation station;
-  Owned list(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-  ASSERT_EQ(station.SetProperty(C("feat"), list.object, kModeDevice), 0);
+  KVOwned list(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+  ASSERT_EQ(station.SetProperty(C("feat"), list.get(), kModeDevice), 0);
   ASSERT_EQ(station.SetIntProperty(C("hw01"), 0, kModeDevice), 0);
   EXPECT_EQ(station.RebuildSupportedProperties(true), static_cast<int32_t>(kSupportableCodeCount) - 4);
   for (uint32_t code : {C("WiFi"), C("waRO"), C("pmTa"), C("acTa")}) EXPECT_FALSE(station.IsSupportedCode(code));
@@ -162,15 +162,15 @@ TEST(CodeClasses, Predicates) {
 }
 
 TEST(CodeClasses, FindCodeInList) {
-  Owned list(CodeList({"wiPL", "FrWl"}));
-  EXPECT_TRUE(FindCodeInList(list.object, C("FrWl")));
-  EXPECT_FALSE(FindCodeInList(list.object, C("wiPM")));
-  EXPECT_FALSE(FindCodeInList(list.object, 0));
+  KVOwned list(CodeList({"wiPL", "FrWl"}));
+  EXPECT_TRUE(FindCodeInList(list.get(), C("FrWl")));
+  EXPECT_FALSE(FindCodeInList(list.get(), C("wiPM")));
+  EXPECT_FALSE(FindCodeInList(list.get(), 0));
   EXPECT_FALSE(FindCodeInList(nullptr, C("FrWl")));
   EXPECT_FALSE(FindCodeInList(KVSTR("wiPL"), C("wiPL")));
-  Owned ragged(KVDataCreate(nullptr, "wiPLFrW", 7));
-  EXPECT_TRUE(FindCodeInList(ragged.object, C("wiPL")));
-  EXPECT_FALSE(FindCodeInList(ragged.object, C("FrW ")));
+  KVOwned ragged(KVDataCreate(nullptr, "wiPLFrW", 7));
+  EXPECT_TRUE(FindCodeInList(ragged.get(), C("wiPL")));
+  EXPECT_FALSE(FindCodeInList(ragged.get(), C("FrW ")));
 }
 
 TEST(ModemCountries, Lookups) {

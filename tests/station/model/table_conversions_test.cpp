@@ -8,10 +8,10 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/model/table_records.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ using four_char_codes::C;
 // The compact form of the converter's result, or its error.
 template <typename Converter>
 std::string Convert(Converter converter, const std::string &input) {
-  Owned in(ParseCompactXML(input));
+  KVOwned in(ParseCompactXML(input));
   KVTypeRef out = nullptr;
-  int32_t err = converter(in.object, &out);
-  Owned owned(out);
+  int32_t err = converter(in.get(), &out);
+  KVOwned owned(out);
   return err != 0 ? "error " + std::to_string(err) : CompactXML(out);
 }
 
 std::string Compact(const std::string &text) {
-  Owned object(ParseCompactXML(text));
-  return CompactXML(object.object);
+  KVOwned object(ParseCompactXML(text));
+  return CompactXML(object.get());
 }
 
 constexpr char kNoAccessEntry[] =
@@ -75,28 +75,27 @@ TEST(TableConversions, PortMapToFirewall) {
 }
 
 TEST(TableConversions, RowConversionsKeepToTheirFields) {
-  Owned entry(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                        &kKVTypeDictionaryValueCallBacks));
+  KVOwned entry(KVDictionaryCreateStandard());
   const uint8_t mac[6] = {2, 0, 0, 0xab, 0xcd, 0xef};
-  ASSERT_TRUE(Settings_MakeMACEntry(mac, "abcdefghijklmnopqrstuvwxy", entry.object));
-  EXPECT_EQ(CompactXML(entry.object),
+  ASSERT_TRUE(Settings_MakeMACEntry(mac, "abcdefghijklmnopqrstuvwxy", entry.get()));
+  EXPECT_EQ(CompactXML(entry.get()),
             Compact("<dict><key>Description</key><string>abcdefghijklmnopqrst</string>"
                     "<key>PeerMAC</key><string>02:00:00:AB:CD:EF</string></dict>"));
   std::vector<uint8_t> shortRecord(kPrinterRecordSize - 1);
-  Owned data(KVDataCreate(nullptr, shortRecord.data(), static_cast<int32_t>(shortRecord.size())));
-  Owned printer(
+  KVOwned data(KVDataCreate(nullptr, shortRecord.data(), static_cast<int32_t>(shortRecord.size())));
+  KVOwned printer(
       ParseCompactXML("<dict><key>USB_PRINTER_NAME</key><string>P</string>"
                       "<key>USB_PRINTER_UNIQUEID</key><string>U</string></dict>"));
-  ASSERT_EQ(KVDictionarySetValue(printer.object, KVSTR("USB_PRINTER_ENTRY"), data.object), 0);
+  ASSERT_EQ(KVDictionarySetValue(printer.get(), KVSTR("USB_PRINTER_ENTRY"), data.get()), 0);
   uint8_t record[kPrinterRecordSize];
-  EXPECT_FALSE(Settings_DictionaryToPrinterRecord(printer.object, record));
+  EXPECT_FALSE(Settings_DictionaryToPrinterRecord(printer.get(), record));
 }
 
 TEST(TableConversions, DefaultServiceMappings) {
-  Owned services(Settings_CreateDefaultServiceMappings());
-  ASSERT_EQ(KVArrayGetCount(services.object), kDefaultServiceCount);
+  KVOwned services(Settings_CreateDefaultServiceMappings());
+  ASSERT_EQ(KVArrayGetCount(services.get()), kDefaultServiceCount);
   EXPECT_EQ(
-      CompactXML(KVArrayGetValueAtIndex(services.object, 1)),
+      CompactXML(KVArrayGetValueAtIndex(services.get(), 1)),
       Compact("<dict><key>type</key><string>Windows Sharing</string><key>entryEnabled</key><false/>"
               "<key>tcpPrivatePorts</key><string>139</string><key>tcpPublicPorts</key><string>139</string>"
               "<key>udpPrivatePorts</key><string>137-138</string>"
@@ -113,8 +112,8 @@ struct Stations : ::testing::Test {
     source.bypassSettingsDispatch = true;
   }
   void Set(BaseStation &station, uint32_t code, const std::string &compact) {
-    Owned value(ParseCompactXML(compact));
-    ASSERT_EQ(station.SetProperty(code, value.object, kModeDevice), 0);
+    KVOwned value(ParseCompactXML(compact));
+    ASSERT_EQ(station.SetProperty(code, value.get(), kModeDevice), 0);
   }
   void SetAccessKind(int32_t kind) {
     Set(source, C("WiFi"),
@@ -124,7 +123,7 @@ struct Stations : ::testing::Test {
   std::string Tables() {
     KVTypeRef codes = nullptr;
     int32_t err = Settings_ListTablesToCopy(&destination, &source, &codes);
-    Owned owned(codes);
+    KVOwned owned(codes);
     if (err != 0) return "error " + std::to_string(err);
     std::string text;
     for (int32_t i = 0; i < KVArrayGetCount(codes); ++i) {
@@ -163,15 +162,15 @@ TEST_F(Stations, ListTablesToCopy) {
 }
 
 TEST(DHCPAddresses, IsAddressReserved) {
-  Owned reservations(
+  KVOwned reservations(
       ParseCompactXML("<dict><key>dhcpReservations</key><array>"
                       "<dict><key>ipv4Address</key><string>10.0.1.2</string></dict>"
                       "<dict><key>macAddress</key><string>02:00:00:00:00:01</string></dict>"
                       "</array></dict>"));
-  EXPECT_TRUE(Settings_IsAddressReserved("10.0.1.2", reservations.object));
-  EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.02", reservations.object));
-  EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.3", reservations.object));
-  EXPECT_FALSE(Settings_IsAddressReserved(nullptr, reservations.object));
+  EXPECT_TRUE(Settings_IsAddressReserved("10.0.1.2", reservations.get()));
+  EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.02", reservations.get()));
+  EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.3", reservations.get()));
+  EXPECT_FALSE(Settings_IsAddressReserved(nullptr, reservations.get()));
   EXPECT_FALSE(Settings_IsAddressReserved("10.0.1.2", nullptr));
 }
 

@@ -10,16 +10,16 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_compress.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/table_records.h"
 #include "station/wcp/wcp_codes.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 
 namespace {
@@ -42,8 +42,8 @@ std::string Text(BaseStation &station, const char *path) {
 }
 
 KVTypeRef Member(KVTypeRef dictionary, uint32_t code) {
-  Owned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
-  return KVDictionaryGetValue(dictionary, key.object);
+  KVOwned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, key.get());
 }
 
 // The stored device value in its compact form; "" when there is none.
@@ -143,50 +143,51 @@ TEST_F(DeviceFormStation, EncodesBackByteIdentical) {
     bool converted = false;
     ASSERT_EQ(station_.GetWireValue(code, &encoded, &converted, kModeDevice), 0) << name;
     EXPECT_TRUE(converted);
-    Owned owned(encoded);
+    KVOwned owned(encoded);
     EXPECT_TRUE(KVEqual(encoded, original)) << name << ": " << CompactXML(encoded);
     KVDataRef a = nullptr, b = nullptr;
     ASSERT_EQ(KVBinaryWrite(nullptr, encoded, &a), 0);
     ASSERT_EQ(KVBinaryWrite(nullptr, original, &b), 0);
-    Owned ownedA(a), ownedB(b);
+    KVOwned ownedA(a), ownedB(b);
     EXPECT_EQ(DataHex(a), DataHex(b)) << name;
   }
 }
 
 TEST(PackedTables, PortMapEncodingIsBigEndian) {
   BaseStation station;
-  Owned rows(ParseCompactXML(
+  KVOwned rows(ParseCompactXML(
       "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
       "<string>80</string><key>PORT_MAP_PUB_PORT</key><string>8080</string></dict></array>"));
   KVTypeRef encoded = nullptr;
-  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), rows.object, &encoded), 0);
-  Owned owned(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), rows.get(), &encoded), 0);
+  KVOwned owned(encoded);
   EXPECT_EQ(DataHex(encoded), "00000000" "00000001" "0000000000000000" "0a000102" "0050" "1f90");
 
   // A row with empty port texts keeps the ports at zero.
-  Owned noPorts(ParseCompactXML(
+  KVOwned noPorts(ParseCompactXML(
       "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
       "<string></string></dict></array>"));
-  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), noPorts.object, &encoded), 0);
-  Owned owned2(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), noPorts.get(), &encoded), 0);
+  KVOwned owned2(encoded);
   EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
 
   // Port texts out of range are not read either: no other port instead.
-  Owned wideRows(ParseCompactXML(
+  KVOwned wideRows(ParseCompactXML(
       "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.2</string><key>PORT_MAP_PRIV_PORT</key>"
       "<string>65616</string><key>PORT_MAP_PUB_PORT</key><string>-1</string></dict></array>"));
-  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), wideRows.object, &encoded), 0);
-  Owned owned4(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("pmTa"), wideRows.get(), &encoded), 0);
+  KVOwned owned4(encoded);
   EXPECT_EQ(DataHex(encoded).substr(32), "0a00010200000000");
 
-  Owned badRow(ParseCompactXML("<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1</string></dict></array>"));
-  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), badRow.object, &encoded), kNullValueErr);
-  Owned notDictionary(ParseCompactXML("<array><string>x</string></array>"));
-  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), notDictionary.object, &encoded), kNullValueErr);
+  KVOwned badRow(
+      ParseCompactXML("<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1</string></dict></array>"));
+  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), badRow.get(), &encoded), kNullValueErr);
+  KVOwned notDictionary(ParseCompactXML("<array><string>x</string></array>"));
+  EXPECT_EQ(EncodeTableProperty(station, C("pmTa"), notDictionary.get(), &encoded), kNullValueErr);
   // The default of a table never read is empty data: a header without rows.
-  Owned empty(Data({}));
-  ASSERT_EQ(EncodeTableProperty(station, C("acTa"), empty.object, &encoded), 0);
-  Owned owned3(encoded);
+  KVOwned empty(Data({}));
+  ASSERT_EQ(EncodeTableProperty(station, C("acTa"), empty.get(), &encoded), 0);
+  KVOwned owned3(encoded);
   EXPECT_EQ(DataHex(encoded), "00000000000000000000000000000000");
 }
 
@@ -209,21 +210,21 @@ TEST(PackedTables, MalformedHeadersStoreNothing) {
   for (const Case &c : cases) {
     BaseStation station;
     std::string before = DeviceValue(station, c.code);
-    Owned data(Data(c.bytes));
+    KVOwned data(Data(c.bytes));
     KVTypeRef decoded = nullptr;
-    EXPECT_EQ(DecodeTableProperty(station, c.code, data.object, &decoded), c.decodeError)
+    EXPECT_EQ(DecodeTableProperty(station, c.code, data.get(), &decoded), c.decodeError)
         << PropertyCodeToString(c.code) << " " << c.bytes.size();
-    EXPECT_EQ(station.StoreConverted(c.code, data.object, kModeDevice), c.storeError);
+    EXPECT_EQ(station.StoreConverted(c.code, data.get(), kModeDevice), c.storeError);
     EXPECT_EQ(DeviceValue(station, c.code), before) << PropertyCodeToString(c.code);
   }
 
   // An empty value and a header without records are empty tables.
   BaseStation station;
   for (const std::vector<uint8_t> &bytes : {std::vector<uint8_t>{}, Packed(0, 0, "")}) {
-    Owned data(Data(bytes));
+    KVOwned data(Data(bytes));
     KVTypeRef decoded = nullptr;
-    ASSERT_EQ(DecodeTableProperty(station, C("acTa"), data.object, &decoded), 0);
-    Owned owned(decoded);
+    ASSERT_EQ(DecodeTableProperty(station, C("acTa"), data.get(), &decoded), 0);
+    KVOwned owned(decoded);
     EXPECT_EQ(CompactXML(decoded), "<array/>");
   }
 }
@@ -240,15 +241,14 @@ TEST(PackedTables, DescriptionsAreCutOnACharacterBoundary) {
       {"", "0000000000000000000000000000000000000000"},
   };
   for (const Case &c : cases) {
-    Owned entry(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                          &kKVTypeDictionaryValueCallBacks));
+    KVOwned entry(KVDictionaryCreateStandard());
     const uint8_t mac[6] = {0, 0x11, 0x24, 0, 0, 0x0c};
-    ASSERT_TRUE(Settings_MakeMACEntry(mac, c.description, entry.object));
-    Owned rows(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
-    KVArrayAppendValue(rows.object, entry.object);
+    ASSERT_TRUE(Settings_MakeMACEntry(mac, c.description, entry.get()));
+    KVOwned rows(KVArrayCreateStandard());
+    KVArrayAppendValue(rows.get(), entry.get());
     KVTypeRef encoded = nullptr;
-    ASSERT_EQ(EncodeTableProperty(station, C("acTa"), rows.object, &encoded), 0);
-    Owned owned(encoded);
+    ASSERT_EQ(EncodeTableProperty(station, C("acTa"), rows.get(), &encoded), 0);
+    KVOwned owned(encoded);
     std::string hex = DataHex(encoded);
     ASSERT_EQ(hex.size(), 2 * (16 + 40u));
     EXPECT_EQ(hex.substr(32, 12), "00112400000c");
@@ -263,20 +263,20 @@ TEST(PackedTables, PrinterNameFieldIs64Bytes) {
   record[1] = 7;
   memcpy(record.data() + 136, "Old", 3);
   memset(record.data() + 200, 0xee, 4);  // past the name field: carried
-  Owned entry(Data(record));
+  KVOwned entry(Data(record));
   auto Row = [&](const std::string &name) {
     KVTypeRef row = ParseCompactXML("<dict><key>USB_PRINTER_NAME</key><string>" + name +
                                     "</string><key>USB_PRINTER_UNIQUEID</key><string>id</string></dict>");
-    KVDictionarySetValue(row, KVSTR("USB_PRINTER_ENTRY"), entry.object);
-    KVTypeRef rows = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+    KVDictionarySetValue(row, KVSTR("USB_PRINTER_ENTRY"), entry.get());
+    KVTypeRef rows = KVArrayCreateStandard();
     KVArrayAppendValue(rows, row);
     KVRelease(row);
     return rows;
   };
-  Owned fits(Row(std::string(63, 'n')));
+  KVOwned fits(Row(std::string(63, 'n')));
   KVTypeRef encoded = nullptr;
-  ASSERT_EQ(EncodeTableProperty(station, C("prnR"), fits.object, &encoded), 0);
-  Owned owned(encoded);
+  ASSERT_EQ(EncodeTableProperty(station, C("prnR"), fits.get(), &encoded), 0);
+  KVOwned owned(encoded);
   const uint8_t *bytes = KVDataGetBytePtr(encoded) + 16;
   EXPECT_EQ(DataHex(encoded).substr(0, 16), "0000000300000001");
   EXPECT_EQ(bytes[0], 7);  // host order back to big-endian
@@ -285,12 +285,13 @@ TEST(PackedTables, PrinterNameFieldIs64Bytes) {
   EXPECT_EQ(bytes[200], 0xee);
   EXPECT_STREQ(reinterpret_cast<const char *>(bytes + 8), "id");
 
-  Owned tooLong(Row(std::string(64, 'n')));
-  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), tooLong.object, &encoded), kNullValueErr);
-  Owned shortEntry(ParseCompactXML("<array><dict><key>USB_PRINTER_NAME</key><string>a</string>"
-                                   "<key>USB_PRINTER_UNIQUEID</key><string>b</string><key>USB_PRINTER_ENTRY</key>"
-                                   "<data>AAAA</data></dict></array>"));
-  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), shortEntry.object, &encoded), kNullValueErr);
+  KVOwned tooLong(Row(std::string(64, 'n')));
+  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), tooLong.get(), &encoded), kNullValueErr);
+  KVOwned shortEntry(
+      ParseCompactXML("<array><dict><key>USB_PRINTER_NAME</key><string>a</string>"
+                      "<key>USB_PRINTER_UNIQUEID</key><string>b</string><key>USB_PRINTER_ENTRY</key>"
+                      "<data>AAAA</data></dict></array>"));
+  EXPECT_EQ(EncodeTableProperty(station, C("prnR"), shortEntry.get(), &encoded), kNullValueErr);
 }
 
 TEST(TableProperties, ArgumentsAndCodes) {
@@ -320,13 +321,13 @@ TEST(TableProperties, ConnectionKindKeepsTheStationBits) {
       {0x0, (0xf0f0f & ~0xc00) | 0x300},
   };
   for (const Case &c : cases) {
-    Owned chosen(nullptr);
+    KVOwned chosen(nullptr);
     KVNumberRef number = nullptr;
     ASSERT_EQ(KVLNumberCreate(nullptr, c.chosen, &number), 0);
-    chosen.object = number;
+    chosen.reset(number);
     KVTypeRef encoded = nullptr;
     ASSERT_EQ(EncodeTableProperty(station, C("waCV"), number, &encoded), 0);
-    Owned owned(encoded);
+    KVOwned owned(encoded);
     int64_t sent = 0;
     ASSERT_TRUE(KVNumberGetValue(encoded, kKVNumberSInt64Type, &sent));
     EXPECT_EQ(sent, c.sent) << std::hex << c.chosen;
@@ -336,60 +337,60 @@ TEST(TableProperties, ConnectionKindKeepsTheStationBits) {
 }
 
 TEST(TableProperties, ProfilesInBothContainerForms) {
-  Owned profile(ParseCompactXML(
+  KVOwned profile(ParseCompactXML(
       "<dict><key>profiles</key><array><dict><key>name</key><string>Home</string></dict></array>"
       "<key>currentProfile</key><integer>0</integer><key>restore</key><dict><key>syNm</key>"
       "<string>Den</string></dict></dict>"));
   BaseStation station;
   KVTypeRef out = nullptr;
   // An unchanged list goes only as the restore profile, which needs rsPr.
-  EXPECT_EQ(EncodeTableProperty(station, C("Prof"), profile.object, &out), kNotPermittedErr);
+  EXPECT_EQ(EncodeTableProperty(station, C("Prof"), profile.get(), &out), kNotPermittedErr);
   EXPECT_EQ(EncodeTableProperty(station, C("Prof"), KVSTR("x"), &out), kNotFoundErr);
   ASSERT_EQ(station.AddCapability(C("rsPr")), 0);
-  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.object, &out), 0);
-  Owned packed(out);
+  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.get(), &out), 0);
+  KVOwned packed(out);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(out)), 4), "kvlz");
   KVTypeRef decoded = nullptr;
   ASSERT_EQ(DecodeTableProperty(station, C("Prof"), out, &decoded), 0);
-  Owned ownedDecoded(decoded);
+  KVOwned ownedDecoded(decoded);
   EXPECT_EQ(CompactXML(decoded), "<dict><key>restore</key><dict><key>syNm</key><string>Den</string></dict></dict>");
   EXPECT_TRUE(station.profilesDecoded);
 
   // A changed list goes whole; with bpli as a binary property list.
   station.profilesChanged = true;
   ASSERT_EQ(station.AddCapability(C("bpli")), 0);
-  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.object, &out), 0);
-  Owned binary(out);
+  ASSERT_EQ(EncodeTableProperty(station, C("Prof"), profile.get(), &out), 0);
+  KVOwned binary(out);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(out)), 4), "KVB0");
   ASSERT_EQ(DecodeTableProperty(station, C("Prof"), out, &decoded), 0);
-  Owned ownedBinary(decoded);
-  EXPECT_TRUE(KVEqual(decoded, profile.object));
+  KVOwned ownedBinary(decoded);
+  EXPECT_TRUE(KVEqual(decoded, profile.get()));
 
-  Owned empty(Data({}));
-  ASSERT_EQ(DecodeTableProperty(station, C("Prof"), empty.object, &decoded), 0);
-  Owned ownedEmpty(decoded);
+  KVOwned empty(Data({}));
+  ASSERT_EQ(DecodeTableProperty(station, C("Prof"), empty.get(), &decoded), 0);
+  KVOwned ownedEmpty(decoded);
   EXPECT_EQ(CompactXML(decoded), "<dict/>");
-  Owned junk(Data({1, 2, 3}));
-  EXPECT_EQ(DecodeTableProperty(station, C("Prof"), junk.object, &decoded), kNoMemoryErr);
+  KVOwned junk(Data({1, 2, 3}));
+  EXPECT_EQ(DecodeTableProperty(station, C("Prof"), junk.get(), &decoded), kNoMemoryErr);
 }
 
 // A binary profile list is taken only when it has an XML form too: stations
 // without bpli and configuration files carry it as XML.
 TEST(TableProperties, BinaryProfilesWithoutAnXMLFormAreRefused) {
   auto binary = [](KVTypeRef value) {
-    Owned profiles(ParseCompactXML("<dict><key>profiles</key><array><dict/></array></dict>"));
-    KVTypeRef profile = KVArrayGetValueAtIndex(KVDictionaryGetValue(profiles.object, KVSTR("profiles")), 0);
+    KVOwned profiles(ParseCompactXML("<dict><key>profiles</key><array><dict/></array></dict>"));
+    KVTypeRef profile = KVArrayGetValueAtIndex(KVDictionaryGetValue(profiles.get(), KVSTR("profiles")), 0);
     EXPECT_EQ(KVDictionarySetValue(profile, KVSTR("value"), value), 0);
     KVRelease(value);
     KVDataRef data = nullptr;
-    EXPECT_EQ(KVBinaryWrite(nullptr, profiles.object, &data), 0);
+    EXPECT_EQ(KVBinaryWrite(nullptr, profiles.get(), &data), 0);
     return data;
   };
-  Owned numberKey(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+  KVOwned numberKey(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
                                             &kKVTypeDictionaryValueCallBacks));
   const int64_t kOne = 1;
-  Owned one(KVNumberCreate(nullptr, kKVNumberSInt64Type, &kOne));
-  ASSERT_EQ(KVDictionarySetValue(numberKey.object, one.object, kKVBooleanTrue), 0);
+  KVOwned one(KVNumberCreate(nullptr, kKVNumberSInt64Type, &kOne));
+  ASSERT_EQ(KVDictionarySetValue(numberKey.get(), one.get(), kKVBooleanTrue), 0);
   struct Case {
     const char *name;
     KVTypeRef value;
@@ -398,7 +399,7 @@ TEST(TableProperties, BinaryProfilesWithoutAnXMLFormAreRefused) {
       {"month 13", KVDateCreate(nullptr, 3284, 13, 29, 0, 0, 0), kNotWritableErr},
       {"minute 63", KVDateCreate(nullptr, 2009, 10, 31, 23, 63, 58), kNotWritableErr},
       {"control character", KVStringCreateWithCString(nullptr, "a\x01", kKVStringEncodingUTF8), kNotWritableErr},
-      {"number key", KVRetain(numberKey.object), kBadReferenceErr},
+      {"number key", KVRetain(numberKey.get()), kBadReferenceErr},
       {"a calendar date", KVDateCreate(nullptr, 2009, 10, 31, 23, 59, 58), kNoErr},
   };
   for (bool bpli : {false, true}) {
@@ -410,23 +411,23 @@ TEST(TableProperties, BinaryProfilesWithoutAnXMLFormAreRefused) {
       if (bpli) {
         ASSERT_EQ(station.AddCapability(C("bpli")), 0);
       }
-      Owned device(binary(KVRetain(c.value)));
+      KVOwned device(binary(KVRetain(c.value)));
       KVTypeRef decoded = nullptr;
-      ASSERT_EQ(DecodeTableProperty(station, C("Prof"), device.object, &decoded), c.err);
+      ASSERT_EQ(DecodeTableProperty(station, C("Prof"), device.get(), &decoded), c.err);
       EXPECT_EQ(station.profilesDecoded, c.err == kNoErr);
       if (c.err != kNoErr) {
         EXPECT_EQ(decoded, nullptr);
         continue;
       }
       // What is taken survives the station's own form.
-      Owned model(decoded);
+      KVOwned model(decoded);
       KVTypeRef encoded = nullptr;
-      ASSERT_EQ(EncodeTableProperty(station, C("Prof"), model.object, &encoded), 0);
-      Owned ownedEncoded(encoded);
+      ASSERT_EQ(EncodeTableProperty(station, C("Prof"), model.get(), &encoded), 0);
+      KVOwned ownedEncoded(encoded);
       KVTypeRef again = nullptr;
       ASSERT_EQ(DecodeTableProperty(station, C("Prof"), encoded, &again), 0);
-      Owned ownedAgain(again);
-      EXPECT_TRUE(KVEqual(again, model.object));
+      KVOwned ownedAgain(again);
+      EXPECT_TRUE(KVEqual(again, model.get()));
     }
   }
   for (const Case &c : cases) KVRelease(c.value);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/kv/kv.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/station_builder.h"
 
 namespace {
@@ -53,10 +53,11 @@ TEST(ValueCoercion, StoredFormPerValueType) {
       {"ssSN", "<integer>1</integer>", kNotTableErr, nullptr},
   };
   for (const CoercionCase &c : cases) {
-    Owned value(ParseCompactXML(c.value));
+    KVOwned value(ParseCompactXML(c.value));
     KVTypeRef stored = nullptr;
     bool created = false;
-    EXPECT_EQ(CoerceValueForKeyPath(c.path, value.object, &stored, &created), c.err) << c.path << " " << c.value;
+    EXPECT_EQ(CoerceValueForKeyPath(c.path, value.get(), &stored, &created), c.err)
+        << c.path << " " << c.value;
     if (c.err != 0) continue;
     EXPECT_EQ(created, c.stored != nullptr) << c.path;
     EXPECT_EQ(CompactXML(stored), c.stored != nullptr ? c.stored : c.value) << c.path;
@@ -119,8 +120,8 @@ TEST(SettingApplicability, WideChannelsFollowTheRegion) {
     auto station = BuildStation({"wiPL", "WdCh", "RaRo"}, kSingleRadio);
     std::string regulatory = std::string("<dict><key>regions</key><array><dict><key>region</key><integer>3</integer>") +
                              "<key>ht40_5GHz</key>" + (wide ? "<true/>" : "<false/>") + "</dict></array></dict>";
-    Owned data(ParseCompactXML(regulatory));
-    ASSERT_EQ(station->SetProperty(CodeOf("syLR"), data.object, kModeDevice), 0);
+    KVOwned data(ParseCompactXML(regulatory));
+    ASSERT_EQ(station->SetProperty(CodeOf("syLR"), data.get(), kModeDevice), 0);
     ASSERT_EQ(station->SetIntProperty(CodeOf("syRe"), 3, kModeDevice), 0);
     ASSERT_EQ(station->SetIntAtPath("WiFi.radios.[0].raMd", 5, kModeDevice), 0);
     EXPECT_EQ(station->IsSettingApplicable("raWC"), wide);

@@ -9,19 +9,21 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
-#include "station/session/base_station_config_win.h"
-#include "station/files/config_file.h"
-#include "station/handle/prepare_upload.h"
-#include "station/files/saved_configurations.h"
 #include "station/common/station_errors.h"
+#include "station/files/config_file.h"
+#include "station/files/saved_configurations.h"
+#include "station/handle/prepare_upload.h"
+#include "station/session/base_station_config_win.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/kv_members.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
+
+using four_char_codes::C;
 
 // Texts of the fixture's secrets: the administration and reader passwords,
 // the SNMP community and the radios' and the guest network's secrets.
@@ -46,11 +48,11 @@ std::string ArchivedSettings(BaseStationConfigWin &session) {
   uint8_t *bytes = nullptr;
   size_t size = 0;
   EXPECT_EQ(BaseStationHandle_ExportConfiguration(session.GetHandle(), &bytes, &size), 0);
-  Owned report;
-  EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes, size, &report.object), 0);
+  KVOwned report;
+  EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes, size, report.out()), 0);
   free(bytes);
-  Owned settings(ConvertChangeReportToSettings(report.object));
-  return CompactXML(settings.object);
+  KVOwned settings(ConvertChangeReportToSettings(report.get()));
+  return CompactXML(settings.get());
 }
 
 class SessionFiles : public testing::Test {
@@ -80,12 +82,12 @@ TEST_F(SessionFiles, NewestCopyPerStationOpensAgainAsAnEqualSession) {
   ASSERT_EQ(session_.SaveExportCopy(), 0);
   struct timespec anHourAgo[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (Folder() + "Office (001124000002).xml").c_str(), anHourAgo, 0), 0);
-  ASSERT_EQ(session_.SetString(FourCharCode("syNm"), "Office/Den"), 0);
+  ASSERT_EQ(session_.SetString(C("syNm"), "Office/Den"), 0);
   ASSERT_EQ(session_.SaveExportCopy(), 0);
 
-  Owned listing(ListSavedConfigurations(true));
-  ASSERT_EQ(KVDictionaryGetCount(listing.object), 1);
-  KVTypeRef entry = Member(listing.object, "00:11:24:00:00:02");
+  KVOwned listing(ListSavedConfigurations(true));
+  ASSERT_EQ(KVDictionaryGetCount(listing.get()), 1);
+  KVTypeRef entry = Member(listing.get(), "00:11:24:00:00:02");
   EXPECT_EQ(CompactXML(Member(entry, kSavedDeviceNameKey)), "<string>Office_Den</string>");
   EXPECT_EQ(CompactXML(Member(entry, kSavedFileNameKey)),
             "<string>" + Folder() + "Office_Den (001124000002).xml</string>");
@@ -93,7 +95,7 @@ TEST_F(SessionFiles, NewestCopyPerStationOpensAgainAsAnEqualSession) {
   BaseStationConfigWin reopened;
   ASSERT_EQ(reopened.OpenWithSettings(Member(entry, kSavedConfigDictKey)), 0);
   std::string name;
-  ASSERT_EQ(reopened.GetString(FourCharCode("syNm"), name), 0);
+  ASSERT_EQ(reopened.GetString(C("syNm"), name), 0);
   EXPECT_EQ(name, "Office/Den");
   EXPECT_EQ(ArchivedSettings(reopened), ArchivedSettings(session_));
 }
@@ -107,10 +109,10 @@ TEST_F(SessionFiles, ExportToAFolder) {
   EXPECT_EQ(session_.ExportConfigurationToFolder(""), kParamErr);
   EXPECT_EQ(session_.ExportConfigurationToFolder(nullptr), kParamErr);
 
-  ASSERT_EQ(session_.SetString(FourCharCode("syNm"), ""), 0);
+  ASSERT_EQ(session_.SetString(C("syNm"), ""), 0);
   EXPECT_EQ(session_.ExportConfigurationToFolder(folder.c_str()), 0);
   EXPECT_NE(ReadFileText(folder + "/_ (001124000002).xml"), "");
-  ASSERT_EQ(session_.SetString(FourCharCode("raMA"), "not a MAC"), 0);
+  ASSERT_EQ(session_.SetString(C("raMA"), "not a MAC"), 0);
   EXPECT_EQ(session_.ExportConfigurationToFolder(folder.c_str()), kMalformedErr);
 
   BaseStationConfigWin unopened;

@@ -6,10 +6,11 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/sync/sync_wait.h"
-#include "station/validation/page_paths.h"
-#include "station/handle/prepare_upload.h"
 #include "station/common/station_errors.h"
+#include "station/handle/prepare_upload.h"
+#include "station/validation/page_paths.h"
 #include "tests/station/settings/settings_station_fixture.h"
 #include "tests/support/session_test_peer.h"
 
@@ -34,7 +35,7 @@ class SessionSettingsTest : public ::testing::Test {
     edit(*station);
     KVTypeRef exported = nullptr;
     ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
-    Owned owned(exported);
+    KVOwned owned(exported);
     ASSERT_EQ(session_.OpenWithSettings(exported), 0);
   }
 
@@ -137,15 +138,15 @@ TEST_F(SessionSettingsTest, CloseTwiceDoesTheWorkOnce) {
 TEST_F(SessionSettingsTest, IgnoredProblemsNeedTheList) {
   // An ignore list without its problems array.
   Open([](BaseStation &station) {
-    Owned empty(ParseCompactXML("<dict/>"));
-    ASSERT_EQ(station.SetProperty(C("syIg"), empty.object, kModeDevice), 0);
+    KVOwned empty(ParseCompactXML("<dict/>"));
+    ASSERT_EQ(station.SetProperty(C("syIg"), empty.get(), kModeDevice), 0);
   });
   EXPECT_EQ(session_.SetProblemIgnored(C("ktTS"), true), kNotFoundErr);
   EXPECT_FALSE(session_.IsProblemIgnored(C("ktTS")));
 
   Open([](BaseStation &station) {
-    Owned list(ParseCompactXML(kIgnoredOne));
-    ASSERT_EQ(station.SetProperty(C("syIg"), list.object, kModeDevice), 0);
+    KVOwned list(ParseCompactXML(kIgnoredOne));
+    ASSERT_EQ(station.SetProperty(C("syIg"), list.get(), kModeDevice), 0);
   });
   ASSERT_EQ(session_.SetProblemIgnored(C("ktTS"), true), 0);
   ASSERT_EQ(session_.SetProblemIgnored(C("ktTS"), true), 0);
@@ -178,8 +179,8 @@ TEST_F(SessionSettingsTest, SnapshotSeesLaterEditsOnce) {
 TEST_F(SessionSettingsTest, ValueInDictionaryEditsACopy) {
   EXPECT_EQ(session_.SetValueInDictionary(C("zzzz"), "problems", KVSTR("x")), kAbsentErr);
   Open([](BaseStation &station) {
-    Owned list(ParseCompactXML(kIgnoredNone));
-    ASSERT_EQ(station.SetProperty(C("syIg"), list.object, kModeDevice), 0);
+    KVOwned list(ParseCompactXML(kIgnoredNone));
+    ASSERT_EQ(station.SetProperty(C("syIg"), list.get(), kModeDevice), 0);
   });
   ASSERT_EQ(session_.SetValueInDictionary(C("syIg"), "note", KVSTR("kept")), 0);
   EXPECT_EQ(CompactXML(session_.GetValue(C("syIg"), kModeChanged)),
@@ -202,7 +203,7 @@ TEST(SessionDataTest, ProtectedConfigurationDataNeedsItsPassword) {
   ASSERT_EQ(station->SetStringProperty(C("syPW"), "hedgehog", kModeDevice), 0);
   KVDataRef data = nullptr;
   ASSERT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, true, UploadTime_At(1700000000, 0)), 0);
-  Owned owned(data);
+  KVOwned owned(data);
   const uint8_t *bytes = KVDataGetBytePtr(data);
   size_t size = static_cast<size_t>(KVDataGetLength(data));
 
@@ -237,20 +238,20 @@ TEST_F(SessionSettingsTest, OlderAccessListIsCarriedAsATimedAccessTable) {
   ASSERT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:12:34:56", kModeDevice), 0);
   KVTypeRef exported = nullptr;
   ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
-  Owned owned(exported);
+  KVOwned owned(exported);
   ASSERT_EQ(source.OpenWithSettings(exported), 0);
   BaseStation &from = *source.GetHandle()->model;
   ASSERT_EQ(from.RemoveCapability(C("tACL")), 0);
   ASSERT_EQ(session_.GetHandle()->model->AddCapability(C("tACL")), 0);
-  Owned macList(ParseCompactXML(
+  KVOwned macList(ParseCompactXML(
       "<array><dict><key>PeerMAC</key><data>AhEiM0RV</data><key>Description</key><string>Den</string></dict>"
       "</array>"));
-  ASSERT_EQ(from.SetProperty(C("acTa"), macList.object, kModeCurrent), 0);
+  ASSERT_EQ(from.SetProperty(C("acTa"), macList.get(), kModeCurrent), 0);
   ASSERT_EQ(from.SetIntAtPath("WiFi.radios.[*].bsAT", 1, kModeCurrent), 0);
 
   KVTypeRef codes = nullptr;
   ASSERT_EQ(session_.CopyTablesFrom(&source, &codes), 0);
-  Owned ownedCodes(codes);
+  KVOwned ownedCodes(codes);
   ASSERT_GT(KVArrayGetCount(codes), 0);
   EXPECT_STREQ(KVStringGetCStringPtr(KVArrayGetValueAtIndex(codes, 0), kKVStringEncodingUTF8), "tACL");
   EXPECT_TRUE(from.HasCapability(C("tACL")));

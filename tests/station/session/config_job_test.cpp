@@ -17,9 +17,8 @@ int32_t Refuse(BaseStationConfigWin *, ConfigJob *job) { return job->argument; }
 TEST(ConfigJobTest, KeepsItsOwnCopiesOfRequestAndImage) {
   ConfigJob *job = nullptr;
   ASSERT_EQ(ConfigJob_Create(nullptr, Refuse, nullptr, &job), 0);
-  KVTypeRef request =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
-  KVTypeRef list = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+  KVTypeRef request = KVDictionaryCreateStandard();
+  KVTypeRef list = KVArrayCreateStandard();
   KVTypeRef key = KVStringCreateWithCString(nullptr, "list", kKVStringEncodingUTF8);
   ASSERT_EQ(KVDictionarySetValue(request, key, list), 0);
   ASSERT_EQ(ConfigJob_SetRequest(job, request), 0);

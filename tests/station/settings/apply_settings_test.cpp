@@ -5,17 +5,17 @@
 #include <string>
 
 #include "core/kv/kv.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/station_builder.h"
 
 namespace {
 
 int32_t Apply(BaseStation &station, const std::string &compact, bool importableOnly) {
-  Owned settings(ParseCompactXML(compact));
-  return station.ApplySettings(settings.object, importableOnly);
+  KVOwned settings(ParseCompactXML(compact));
+  return station.ApplySettings(settings.get(), importableOnly);
 }
 
 TEST(ApplySettings, ImportableOnlyNeverTouchesProtectedCodes) {
@@ -50,21 +50,21 @@ TEST(ApplySettings, DropDownValuesMustBeInTheirList) {
 
 TEST(ApplySettings, DefaultsAndEmptyValues) {
   auto station = BuildStation({"wiPL"}, kSingleRadio);
-  Owned laDefault;
-  ASSERT_EQ(station->CreateDefaultValue("laIP", &laDefault.object), 0);
+  KVOwned laDefault;
+  ASSERT_EQ(station->CreateDefaultValue("laIP", laDefault.out()), 0);
   ASSERT_EQ(station->SetStringProperty(CodeOf("laIP"), "10.0.9.1", kModeDevice), 0);
   // An empty address stands for the default.
   ASSERT_EQ(Apply(*station, "<dict><key>laIP</key><string></string></dict>", false), 0);
-  EXPECT_EQ(ValueAt(*station, "laIP", kModeChanged), CompactXML(laDefault.object));
+  EXPECT_EQ(ValueAt(*station, "laIP", kModeChanged), CompactXML(laDefault.get()));
 
   // A value equal to its default is not applied.
-  Owned nameDefault;
-  ASSERT_EQ(station->CreateDefaultValue("syNm", &nameDefault.object), 0);
+  KVOwned nameDefault;
+  ASSERT_EQ(station->CreateDefaultValue("syNm", nameDefault.out()), 0);
   ASSERT_EQ(station->SetStringProperty(CodeOf("syNm"), "Office", kModeDevice), 0);
-  Owned settings(ParseCompactXML("<dict/>"));
-  Owned key(KVStringCreateWithCString(nullptr, "syNm", kKVStringEncodingUTF8));
-  ASSERT_EQ(KVDictionarySetValue(settings.object, key.object, nameDefault.object), 0);
-  ASSERT_EQ(station->ApplySettings(settings.object, false), 0);
+  KVOwned settings(ParseCompactXML("<dict/>"));
+  KVOwned key(KVStringCreateWithCString(nullptr, "syNm", kKVStringEncodingUTF8));
+  ASSERT_EQ(KVDictionarySetValue(settings.get(), key.get(), nameDefault.get()), 0);
+  ASSERT_EQ(station->ApplySettings(settings.get(), false), 0);
   EXPECT_EQ(ValueAt(*station, "syNm", kModeChanged), "<error -5>");
   // An empty contact is in the empty-means-default set: its default is written.
   ASSERT_EQ(station->SetStringProperty(CodeOf("syCt"), "someone", kModeDevice), 0);
@@ -81,8 +81,8 @@ TEST(ApplySettings, RadioPropertiesReachEveryRadio) {
 
 TEST(ApplySettings, OrderErrorsAndTheEndOfTheKeys) {
   auto station = BuildStation({"wiPL"}, kSingleRadio);
-  Owned text(ParseCompactXML("<string>x</string>"));
-  EXPECT_EQ(station->ApplySettings(text.object, false), kBadArgumentErr);
+  KVOwned text(ParseCompactXML("<string>x</string>"));
+  EXPECT_EQ(station->ApplySettings(text.get(), false), kBadArgumentErr);
   EXPECT_EQ(station->ApplySettings(nullptr, false), kBadArgumentErr);
   // A key without a code ends the loop.
   ASSERT_EQ(Apply(*station, "<dict><key>radios</key><integer>1</integer></dict>", false), 0);

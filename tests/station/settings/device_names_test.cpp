@@ -6,10 +6,12 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
+
+using four_char_codes::C;
 
 std::string Text(KVTypeRef string) {
   const char *text = KVStringGetCStringPtr(string, kKVStringEncodingUTF8);
@@ -17,10 +19,10 @@ std::string Text(KVTypeRef string) {
 }
 
 std::string DeviceName(int32_t productId, const char *mac) {
-  Owned macText(mac == nullptr ? nullptr : KVStringCreateWithCString(nullptr, mac, kKVStringEncodingUTF8));
+  KVOwned macText(mac == nullptr ? nullptr : KVStringCreateWithCString(nullptr, mac, kKVStringEncodingUTF8));
   KVTypeRef name = nullptr;
-  Settings_MakeDefaultDeviceName(productId, macText.object, &name);
-  Owned owned(name);
+  Settings_MakeDefaultDeviceName(productId, macText.get(), &name);
+  KVOwned owned(name);
   return Text(name);
 }
 
@@ -37,8 +39,8 @@ TEST(DeviceNames, DefaultDeviceName) {
 
 TEST(DeviceNames, HostName) {
   BaseStation station;
-  ASSERT_EQ(station.SetIntProperty(FourCharCode("syWD"), 106, kModeDevice), 0);
-  ASSERT_EQ(station.SetStringProperty(FourCharCode("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+  ASSERT_EQ(station.SetIntProperty(C("syWD"), 106, kModeDevice), 0);
+  ASSERT_EQ(station.SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
   struct Case {
     const char *name;
     const char *label;
@@ -49,10 +51,10 @@ TEST(DeviceNames, HostName) {
       {"", "Hoardbox-abcdef"},
   };
   for (const Case &c : cases) {
-    Owned name(KVStringCreateWithCString(nullptr, c.name, kKVStringEncodingUTF8));
+    KVOwned name(KVStringCreateWithCString(nullptr, c.name, kKVStringEncodingUTF8));
     KVTypeRef label = nullptr;
-    ASSERT_EQ(Settings_MakeHostName(&station, name.object, &label), 0) << c.name;
-    Owned owned(label);
+    ASSERT_EQ(Settings_MakeHostName(&station, name.get(), &label), 0) << c.name;
+    KVOwned owned(label);
     EXPECT_EQ(Text(label), c.label);
   }
 }
@@ -64,7 +66,7 @@ TEST(DeviceNames, HostNameErrors) {
   EXPECT_EQ(Settings_MakeHostName(&station, nullptr, &label), kBadArgumentErr);
   EXPECT_EQ(Settings_MakeHostName(&station, KVSTR("x"), nullptr), kBadArgumentErr);
   // Neither the name nor a device name without a MAC gives a label.
-  ASSERT_EQ(station.SetStringProperty(FourCharCode("raMA"), "", kModeDevice), 0);
+  ASSERT_EQ(station.SetStringProperty(C("raMA"), "", kModeDevice), 0);
   EXPECT_EQ(Settings_MakeHostName(&station, KVSTR("--"), &label), kNoTextErr);
   EXPECT_EQ(label, nullptr);
 }

@@ -6,9 +6,9 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -23,19 +23,19 @@ struct FactoryDefaults : ::testing::Test {
   std::string Defaults(int32_t expected = 0) {
     KVTypeRef defaults = nullptr;
     EXPECT_EQ(Settings_CreateFactoryDefaults(&station, &defaults), expected);
-    Owned owned(defaults);
+    KVOwned owned(defaults);
     return defaults == nullptr ? "<none>" : CompactXML(defaults);
   }
 };
 
 TEST_F(FactoryDefaults, NameAndLANAddress) {
-  Owned expected(ParseCompactXML(
+  KVOwned expected(ParseCompactXML(
       "<dict><key>raNm</key><string>Corva Network abcdef</string><key>bsNM</key><integer>0</integer>"
       "<key>wdFl</key><integer>0</integer><key>bsAC</key><integer>0</integer><key>wdLs</key><array/>"
       "<key>bs8M</key><integer>2</integer><key>bsRM</key><integer>0</integer><key>bsIC</key><integer>1</"
       "integer>"
       "<key>waCV</key><integer>768</integer><key>laIP</key><string>10.0.1.1</string></dict>"));
-  EXPECT_EQ(Defaults(), CompactXML(expected.object));
+  EXPECT_EQ(Defaults(), CompactXML(expected.get()));
 }
 
 TEST_F(FactoryDefaults, RadioModeByCapability) {
@@ -46,10 +46,10 @@ TEST_F(FactoryDefaults, RadioModeByCapability) {
 }
 
 TEST_F(FactoryDefaults, DWDSFlagsLoseTheRelayBit) {
-  Owned wifi(
+  KVOwned wifi(
       ParseCompactXML("<dict><key>radios</key><array><dict><key>dwFl</key><integer>7</integer></dict>"
                       "</array></dict>"));
-  ASSERT_EQ(station.SetProperty(C("WiFi"), wifi.object, kModeDevice), 0);
+  ASSERT_EQ(station.SetProperty(C("WiFi"), wifi.get(), kModeDevice), 0);
   ASSERT_EQ(station.AddCapability(C("DWDS")), 0);
   EXPECT_EQ(Defaults().find("<key>dwFl</key>"), std::string::npos);  // dwNC missing
   ASSERT_EQ(station.AddCapability(C("dwNC")), 0);

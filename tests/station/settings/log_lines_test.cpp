@@ -5,18 +5,17 @@
 #include <string>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
 std::string Parsed(const char *line) {
-  Owned parsed(Settings_ParseLogLine(line));
-  if (parsed.object == nullptr) return "null";
+  KVOwned parsed(Settings_ParseLogLine(line));
+  if (parsed.get() == nullptr) return "null";
   auto text = [&](KVTypeRef key) {
-    return std::string(
-        KVStringGetCStringPtr(KVDictionaryGetValue(parsed.object, key), kKVStringEncodingUTF8));
+    return std::string(KVStringGetCStringPtr(KVDictionaryGetValue(parsed.get(), key), kKVStringEncodingUTF8));
   };
   return text(KVSTR("LOGS_SEV_COL")) + "|" + text(KVSTR("LOGS_DATE_COL")) + "|" +
          text(KVSTR("LOGS_MESSAGE_COL"));
@@ -58,10 +57,10 @@ TEST(LogLines, MessageIsCutOnACharacterBoundary) {
   };
   for (const Case &c : cases) {
     std::string line = "<13>Jan 12 10:20:30 host prog: " + c.message;
-    Owned parsed(Settings_ParseLogLine(line.c_str()));
-    ASSERT_NE(parsed.object, nullptr);
-    const char *message =
-        KVStringGetCStringPtr(KVDictionaryGetValue(parsed.object, KVSTR("LOGS_MESSAGE_COL")), kKVStringEncodingUTF8);
+    KVOwned parsed(Settings_ParseLogLine(line.c_str()));
+    ASSERT_NE(parsed.get(), nullptr);
+    const char *message = KVStringGetCStringPtr(KVDictionaryGetValue(parsed.get(), KVSTR("LOGS_MESSAGE_COL")),
+                                                kKVStringEncodingUTF8);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(std::string(message), c.message.substr(0, c.kept));
   }
@@ -86,50 +85,48 @@ std::string Messages(KVTypeRef lines) {
 std::string Collect(KVTypeRef buffer, KVTypeRef seen) {
   KVTypeRef lines = nullptr;
   int32_t err = CollectNewLogLines(buffer, seen, &lines);
-  Owned owned(lines);
+  KVOwned owned(lines);
   return err != 0 ? "error " + std::to_string(err) : Messages(lines);
 }
 
 TEST(LogLines, OnlyNewLines) {
   using namespace std::string_literals;
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
-  Owned first(Buffer("<13>Jan 12 10:20:30 host prog: one\0junk\0\0<14>Jan 12 10:20:31 host prog: two\0"s));
-  Owned second(
+  KVOwned seen(KVDictionaryCreateStandard());
+  KVOwned first(Buffer("<13>Jan 12 10:20:30 host prog: one\0junk\0\0<14>Jan 12 10:20:31 host prog: two\0"s));
+  KVOwned second(
       Buffer("<13>Jan 12 10:20:30 host prog: one\0<14>Jan 12 10:20:31 host prog: two\0"
              "<14>Jan 12 10:20:32 host prog: three"s));
-  EXPECT_EQ(Collect(first.object, seen.object), "one;two;");
-  EXPECT_EQ(Collect(first.object, seen.object), "");
-  EXPECT_EQ(Collect(second.object, seen.object), "three;");
-  EXPECT_EQ(KVDictionaryGetCount(seen.object), 3);
-  EXPECT_EQ(Collect(KVSTR("<13>Jan 12 10:20:33 host prog: four"), seen.object), "four;");
+  EXPECT_EQ(Collect(first.get(), seen.get()), "one;two;");
+  EXPECT_EQ(Collect(first.get(), seen.get()), "");
+  EXPECT_EQ(Collect(second.get(), seen.get()), "three;");
+  EXPECT_EQ(KVDictionaryGetCount(seen.get()), 3);
+  EXPECT_EQ(Collect(KVSTR("<13>Jan 12 10:20:33 host prog: four"), seen.get()), "four;");
 
-  Owned empty(Buffer(""));
-  EXPECT_EQ(Collect(empty.object, seen.object), "");
+  KVOwned empty(Buffer(""));
+  EXPECT_EQ(Collect(empty.get(), seen.get()), "");
   KVTypeRef lines = nullptr;
-  EXPECT_EQ(CollectNewLogLines(nullptr, seen.object, &lines), kBadArgumentErr);
-  EXPECT_EQ(CollectNewLogLines(first.object, nullptr, &lines), kBadArgumentErr);
-  EXPECT_EQ(CollectNewLogLines(kKVBooleanTrue, seen.object, &lines), kTypeErr);
+  EXPECT_EQ(CollectNewLogLines(nullptr, seen.get(), &lines), kBadArgumentErr);
+  EXPECT_EQ(CollectNewLogLines(first.get(), nullptr, &lines), kBadArgumentErr);
+  EXPECT_EQ(CollectNewLogLines(kKVBooleanTrue, seen.get(), &lines), kTypeErr);
 }
 
 TEST(LogLines, SeenLinesStayBounded) {
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
+  KVOwned seen(KVDictionaryCreateStandard());
   // Buffers of a ring log: each round drops the oldest line and adds one.
   constexpr int kWindow = 100;
   auto line = [](int n) { return "<13>Jan 12 10:20:30 host prog: line " + std::to_string(n); };
   for (int round = 0; round < 3 * kSeenLogLinesLimit; round += 50) {
     std::string bytes;
     for (int n = round; n < round + kWindow; ++n) bytes += line(n) + '\0';
-    Owned buffer(Buffer(bytes));
-    std::string added = Collect(buffer.object, seen.object);
+    KVOwned buffer(Buffer(bytes));
+    std::string added = Collect(buffer.get(), seen.get());
     // Only lines the previous round did not hold.
     std::string expected;
     for (int n = round == 0 ? 0 : round + kWindow - 50; n < round + kWindow; ++n) {
       expected += "line " + std::to_string(n) + ";";
     }
     ASSERT_EQ(added, expected) << round;
-    EXPECT_LE(KVDictionaryGetCount(seen.object), kSeenLogLinesLimit + kWindow);
+    EXPECT_LE(KVDictionaryGetCount(seen.get()), kSeenLogLinesLimit + kWindow);
   }
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/kv/kv.h"
-#include "station/model/base_station.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/station_builder.h"
 
 namespace {
@@ -27,9 +27,9 @@ constexpr char kSourceDual[] =
     "<key>raMd</key><integer>4</integer><key>raWM</key><integer>8</integer></dict></array>";
 
 int32_t Transfer(BaseStation &station, const char *radios) {
-  Owned source(ParseCompactXML(radios));
-  Owned settings(ParseCompactXML("<dict/>"));
-  return station.ApplyRadioSettings(settings.object, source.object);
+  KVOwned source(ParseCompactXML(radios));
+  KVOwned settings(ParseCompactXML("<dict/>"));
+  return station.ApplyRadioSettings(settings.get(), source.get());
 }
 
 TEST(RadioTransfer, SingleRadioToDualBand) {

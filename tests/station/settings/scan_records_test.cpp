@@ -8,10 +8,10 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/wireless/vendor_element_ouis.h"
 #include "station/common/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -19,17 +19,17 @@ using four_char_codes::C;
 
 // The value the record holds under the code key, as compact XML.
 std::string At(KVTypeRef record, const char (&code)[5]) {
-  Owned key(KVStringCreateWithCString(nullptr, code, kKVStringEncodingUTF8));
-  KVTypeRef value = KVDictionaryGetValue(record, key.object);
+  KVOwned key(KVStringCreateWithCString(nullptr, code, kKVStringEncodingUTF8));
+  KVTypeRef value = KVDictionaryGetValue(record, key.get());
   return value == nullptr ? "-" : CompactXML(value);
 }
 
 std::string Settings(const std::string &record) {
-  Owned scan(ParseCompactXML("<dict>" + record + "</dict>"));
-  EXPECT_EQ(Settings_ScanRecordToSettings(scan.object), 0);
-  return At(scan.object, "syWD") + " " + At(scan.object, "raNm") + " " + At(scan.object, "bsSM") + " " +
-         At(scan.object, "dWDS") + " " + At(scan.object, "bsDA") + " " + At(scan.object, "bsNM") + " " +
-         At(scan.object, "bs8M");
+  KVOwned scan(ParseCompactXML("<dict>" + record + "</dict>"));
+  EXPECT_EQ(Settings_ScanRecordToSettings(scan.get()), 0);
+  return At(scan.get(), "syWD") + " " + At(scan.get(), "raNm") + " " + At(scan.get(), "bsSM") + " " +
+         At(scan.get(), "dWDS") + " " + At(scan.get(), "bsDA") + " " + At(scan.get(), "bsNM") + " " +
+         At(scan.get(), "bs8M");
 }
 
 std::string Selectors(const char *element, const char *key, int selector) {
@@ -38,9 +38,9 @@ std::string Selectors(const char *element, const char *key, int selector) {
 }
 
 std::string Security(const std::string &record) {
-  Owned scan(ParseCompactXML("<dict>" + record + "</dict>"));
-  EXPECT_EQ(Settings_ScanRecordToSettings(scan.object), 0);
-  return At(scan.object, "bsSM");
+  KVOwned scan(ParseCompactXML("<dict>" + record + "</dict>"));
+  EXPECT_EQ(Settings_ScanRecordToSettings(scan.get()), 0);
+  return At(scan.get(), "bsSM");
 }
 
 TEST(ScanRecords, SecurityModes) {
@@ -96,7 +96,7 @@ TEST(ScanRecords, ProductRolesAndChannels) {
 
 TEST(ScanRecords, CopyScanResults) {
   BaseStation station;
-  Owned scan(ParseCompactXML(
+  KVOwned scan(ParseCompactXML(
       "<dict><key>scan_results</key><array>"
       "<dict><key>a</key><array><dict><key>SSID_STR</key><string>One</string></dict>"
       "<dict><key>SSID_STR</key><string>Two</string><key>CHANNEL</key><integer>40</integer></dict></array></"
@@ -105,28 +105,27 @@ TEST(ScanRecords, CopyScanResults) {
       "<key>c</key><string>not a list</string></dict>"
       "<string>not a group</string>"
       "</array></dict>"));
-  ASSERT_EQ(station.SetProperty(C("raSR"), scan.object, kModeDevice), 0);
+  ASSERT_EQ(station.SetProperty(C("raSR"), scan.get(), kModeDevice), 0);
   KVTypeRef records = nullptr;
   ASSERT_EQ(Settings_CopyScanResults(&station, &records), 0);
-  Owned owned(records);
+  KVOwned owned(records);
   ASSERT_EQ(KVArrayGetCount(records), 3);
   EXPECT_EQ(At(KVArrayGetValueAtIndex(records, 0), "raNm"), "<string>One</string>");
   EXPECT_EQ(At(KVArrayGetValueAtIndex(records, 1), "bs8M"), "<integer>8</integer>");
   EXPECT_EQ(At(KVArrayGetValueAtIndex(records, 2), "raNm"), "<string>Three</string>");
   // Copies: the station's records are left as they were.
-  EXPECT_EQ(CompactXML(scan.object).find("raNm"), std::string::npos);
+  EXPECT_EQ(CompactXML(scan.get()).find("raNm"), std::string::npos);
 
-  Owned empty(ParseCompactXML("<dict/>"));
-  ASSERT_EQ(station.SetProperty(C("raSR"), empty.object, kModeDevice), 0);
+  KVOwned empty(ParseCompactXML("<dict/>"));
+  ASSERT_EQ(station.SetProperty(C("raSR"), empty.get(), kModeDevice), 0);
   EXPECT_EQ(Settings_CopyScanResults(&station, &records), kAbsentErr);
   EXPECT_EQ(Settings_CopyScanResults(&station, nullptr), kParamErr);
 }
 
 KVTypeRef RecordWithElements(const std::vector<uint8_t> &elements) {
-  KVTypeRef record =
-      KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
-  Owned data(KVDataCreate(nullptr, elements.data(), static_cast<int32_t>(elements.size())));
-  KVDictionarySetValue(record, KVSTR("IE"), data.object);
+  KVTypeRef record = KVDictionaryCreateStandard();
+  KVOwned data(KVDataCreate(nullptr, elements.data(), static_cast<int32_t>(elements.size())));
+  KVDictionarySetValue(record, KVSTR("IE"), data.get());
   return record;
 }
 
@@ -159,11 +158,11 @@ TEST(ScanRecords, VendorElementFlag) {
       {{0, 1, 'x'}, false},
   };
   for (const Case &c : cases) {
-    Owned record(RecordWithElements(c.elements));
-    EXPECT_EQ(Settings_HasVendorIEFlag(record.object), c.flag);
+    KVOwned record(RecordWithElements(c.elements));
+    EXPECT_EQ(Settings_HasVendorIEFlag(record.get()), c.flag);
   }
-  Owned noElements(ParseCompactXML("<dict/>"));
-  EXPECT_FALSE(Settings_HasVendorIEFlag(noElements.object));
+  KVOwned noElements(ParseCompactXML("<dict/>"));
+  EXPECT_FALSE(Settings_HasVendorIEFlag(noElements.get()));
   EXPECT_FALSE(Settings_HasVendorIEFlag(nullptr));
 }
 
@@ -180,8 +179,8 @@ TEST(ScanRecords, PreSharedKey) {
       {"<dict/>", false},
   };
   for (const Case &c : cases) {
-    Owned settings(ParseCompactXML(c.settings));
-    EXPECT_EQ(Settings_HasPreSharedKey(settings.object), c.psk) << c.settings;
+    KVOwned settings(ParseCompactXML(c.settings));
+    EXPECT_EQ(Settings_HasPreSharedKey(settings.get()), c.psk) << c.settings;
   }
 }
 

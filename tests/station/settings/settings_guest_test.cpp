@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr char kGE[] = "WiFi.radios.[*].bsGE";
 constexpr char kGN[] = "WiFi.radios.[*].bsGN";
@@ -24,7 +27,7 @@ std::string Guest(BaseStation &station, const char *name, int32_t mode = kModeCu
 // give defaults for missing members).
 bool GuestHas(BaseStation &station, const char *key, int32_t mode = kModeCurrent) {
   KVTypeRef wifi = nullptr, entry = nullptr;
-  if (station.GetProperty(FourCharCode("WiFi"), &wifi, mode) != 0) return false;
+  if (station.GetProperty(C("WiFi"), &wifi, mode) != 0) return false;
   if (GetValueAtSubPath(wifi, "radios.[0].vaps.[0]", &entry) != 0) return false;
   return CompactXML(entry).find(std::string("<key>") + key + "</key>") != std::string::npos;
 }
@@ -103,12 +106,12 @@ TEST(GuestSettings, SecurityAndPassword) {
 
 TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
   auto station = LoadStationFixture("settings_station.plist");
-  Owned wifi(ParseCompactXML(
+  KVOwned wifi(ParseCompactXML(
       "<dict><key>radios</key><array><dict><key>raNm</key><string>Attic Net</string><key>vaps</key><array>"
       "<dict><key>Mode</key><integer>6</integer><key>Enabled</key><true/><key>raNm</key><string>V</string>"
       "<key>raWM</key><integer>4</integer><key>raCr</key><string>visitor-pass</string><key>raKT</key>"
       "<integer>3600</integer></dict></array></dict></array></dict>"));
-  ASSERT_EQ(station->SetProperty(FourCharCode("WiFi"), wifi.object, kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(C("WiFi"), wifi.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*station, kGS), "<integer>5</integer>");
   EXPECT_EQ(Read(*station, kGP), "<string>visitor-pass</string>");
 
@@ -119,7 +122,7 @@ TEST(GuestSettings, RemovingKeysKeepsTheDeviceValues) {
   EXPECT_EQ(Guest(*station, "raKT", kModeDevice), "<integer>3600</integer>");
 
   // Taking the change back gives the guest entry as read.
-  ASSERT_EQ(station->SetProperty(FourCharCode("WiFi"), nullptr, kModeCurrent), 0);
+  ASSERT_EQ(station->SetProperty(C("WiFi"), nullptr, kModeCurrent), 0);
   EXPECT_EQ(Read(*station, kGP), "<string>visitor-pass</string>");
 }
 
@@ -133,9 +136,9 @@ TEST(GuestSettings, DHCPRangeMirrorsTheMainRange) {
   EXPECT_EQ(Read(*station, "bsGD"), "<string>172.16.5.2</string>");
 
   // Only the last octet of the main range is carried over.
-  ASSERT_EQ(station->SetStringProperty(FourCharCode("gnSN"), "255.255.0.0", kModeDevice), 0);
-  ASSERT_EQ(station->SetStringProperty(FourCharCode("gnSN"), nullptr, kModeCurrent), 0);
-  ASSERT_EQ(station->SetProperty(FourCharCode("gnSN"), nullptr, kModeCurrent), 0);
+  ASSERT_EQ(station->SetStringProperty(C("gnSN"), "255.255.0.0", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("gnSN"), nullptr, kModeCurrent), 0);
+  ASSERT_EQ(station->SetProperty(C("gnSN"), nullptr, kModeCurrent), 0);
   ASSERT_EQ(Write(*station, "bsGD", "<string>10.20.30.40</string>"), 0);
   EXPECT_EQ(Read(*station, "gnBg"), "<string>10.20.0.2</string>");
   EXPECT_EQ(Read(*station, "gnRo"), "<string>10.20.0.1</string>");
@@ -166,8 +169,8 @@ TEST(GuestSettings, StationWideOptions) {
   EXPECT_EQ(Read(*station, "bsAG"), "<true/>");
 
   auto plain = LoadStationFixture("settings_station.plist");
-  Owned features(KVDataCreate(nullptr, "wiPL", 4));
-  ASSERT_EQ(plain->SetProperty(FourCharCode("feat"), features.object, kModeDevice), 0);
+  KVOwned features(KVDataCreate(nullptr, "wiPL", 4));
+  ASSERT_EQ(plain->SetProperty(C("feat"), features.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*plain, "bsAG", kModeChanged), "<-5>");
   ASSERT_EQ(Write(*plain, "bsAG", "<true/>"), 0);
   EXPECT_EQ(Read(*plain, "WiFi", kModeChanged), "<-5>");
@@ -191,12 +194,12 @@ TEST(GuestSettings, RoundTrips) {
       {"bsAG", "<true/>"},
   };
   for (const auto &c : cases) {
-    Owned value(ParseCompactXML(c[1]));
-    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+    KVOwned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.get()));
   }
   ASSERT_EQ(Write(*station, kGS, "<integer>7</integer>", kModeDevice), 0);
-  Owned password(ParseCompactXML("<string>visitor-pass</string>"));
-  EXPECT_TRUE(SettingRoundTrip(*station, kGP, password.object));
+  KVOwned password(ParseCompactXML("<string>visitor-pass</string>"));
+  EXPECT_TRUE(SettingRoundTrip(*station, kGP, password.get()));
 }
 
 }  // namespace

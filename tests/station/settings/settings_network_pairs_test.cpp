@@ -1,3 +1,4 @@
+#include "core/base/four_char_code.h"
 #include "station/settings/settings_network_pairs.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "tests/support/settings_roundtrip.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr char kSingle[] = "settings_single_radio.plist";
 constexpr char kDual[] = "settings_dual_band.plist";
@@ -61,7 +64,7 @@ std::string Hex(BaseStation &station, const std::string &path, int32_t mode = kM
   KVTypeRef value = nullptr;
   int32_t err = station.GetPropertyAtPath(path.c_str(), &value, mode);
   if (err != 0) return "<" + std::to_string(err) + ">";
-  if (KVGetTypeID(value) != kKVDataTypeID) return "<not data>";
+  if (!KVIsData(value)) return "<not data>";
   std::string text;
   const uint8_t *bytes = KVDataGetBytePtr(value);
   for (int32_t i = 0; i < KVDataGetLength(value); ++i) {
@@ -418,7 +421,7 @@ TEST_F(SettingsPairs, InternetConnection) {
   // PPPoE without an address takes the placeholder; with one only raWB changes.
   BaseStation pppoe(*single);
   ASSERT_EQ(SetInt(pppoe, "waCV", 0x200, kModeDevice), 0);
-  ASSERT_EQ(pppoe.SetBoolProperty(FourCharCode("raWB"), true, kModeCurrent), 0);
+  ASSERT_EQ(pppoe.SetBoolProperty(C("raWB"), true, kModeCurrent), 0);
   ASSERT_EQ(SetInt(pppoe, "bsIC", 2), 0);
   EXPECT_EQ(Text(pppoe, "waIP"), "169.254.255.1");
   EXPECT_EQ(Text(pppoe, "waSM"), "255.255.255.0");

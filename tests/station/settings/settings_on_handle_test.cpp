@@ -7,12 +7,13 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
 #include "station/catalog/choice_lists.h"
+#include "station/common/station_errors.h"
+#include "station/handle/prepare_upload.h"
 #include "station/settings/factory_defaults.h"
 #include "station/settings/log_lines.h"
-#include "station/handle/prepare_upload.h"
-#include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
 #include "tests/support/kv_members.h"
 
@@ -39,14 +40,14 @@ class SettingsHandle : public ::testing::Test {
     edit(*station);
     KVTypeRef exported = nullptr;
     ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
-    Owned owned(exported);
+    KVOwned owned(exported);
     ASSERT_EQ(BaseStationHandle_OpenWithSettings(&handle_, exported, nullptr), 0);
   }
   BaseStation &Model() { return *BaseStationHandle_GetBaseStation(handle_); }
   std::string Problems() {
     KVTypeRef problems = nullptr;
     bool clean = Settings_ValidateAll(handle_, &problems);
-    Owned owned(problems);
+    KVOwned owned(problems);
     EXPECT_EQ(clean, problems != nullptr && KVDictionaryGetCount(problems) == 0);
     return problems == nullptr ? "<none>" : CompactXML(problems);
   }
@@ -63,7 +64,7 @@ TEST_F(SettingsHandle, FactoryDefaultsValidateCleanly) {
             "<key>wdLs</key><string>wdLs.w1Nd</string></dict>");
   KVTypeRef defaults = nullptr;
   ASSERT_EQ(Settings_CreateFactoryDefaults(&Model(), &defaults), 0);
-  Owned owned(defaults);
+  KVOwned owned(defaults);
   ASSERT_EQ(BaseStationHandle_ImportSettings(handle_, defaults, false), 0);
   ASSERT_EQ(Settings_CoerceAllToChoices(handle_), 0);
   EXPECT_EQ(Problems(), "<dict/>");
@@ -95,14 +96,14 @@ TEST_F(SettingsHandle, ValidatePropertyNamesTheFirstProblem) {
   for (const Case &c : cases) {
     KVTypeRef key = nullptr;
     EXPECT_EQ(Settings_ValidateProperty(handle_, c.code, &key), c.passes) << c.key;
-    Owned owned(key);
+    KVOwned owned(key);
     EXPECT_EQ(Text(key), c.key);
     EXPECT_EQ(Settings_ValidateProperty(handle_, c.code, nullptr), c.passes) << c.key;
   }
   ASSERT_EQ(Write(Model(), "syNm", "<string></string>"), 0);
   KVTypeRef key = nullptr;
   EXPECT_FALSE(Settings_ValidateProperty(handle_, C("syNm"), &key));
-  Owned owned(key);
+  KVOwned owned(key);
   EXPECT_EQ(Text(key), "syNm.A");
   key = reinterpret_cast<KVTypeRef>(1);
   EXPECT_FALSE(Settings_ValidateProperty(nullptr, C("syNm"), &key));
@@ -132,7 +133,7 @@ TEST_F(SettingsHandle, ChoiceListsFollowTheCatalogue) {
       KVTypeRef expected = nullptr;
       EXPECT_EQ(Settings_GetChoiceList(handle_, path, showAll, &list),
                 Catalog_GetChoiceList(Model(), path, &expected, showAll));
-      Owned owned(list), ownedExpected(expected);
+      KVOwned owned(list), ownedExpected(expected);
       EXPECT_EQ(list == nullptr ? "<none>" : CompactXML(list),
                 expected == nullptr ? "<none>" : CompactXML(expected))
           << path << " " << showAll;
@@ -150,11 +151,11 @@ TEST_F(SettingsHandle, ExportedDataIsThePropertyListOfTheChanges) {
   ASSERT_EQ(Write(Model(), "syNm", "<string>Den</string>"), 0);
   KVTypeRef data = nullptr;
   ASSERT_EQ(Settings_ExportConfigurationData(handle_, &data), 0);
-  Owned owned(data);
+  KVOwned owned(data);
   ASSERT_EQ(KVGetTypeID(data), kKVDataTypeID);
   KVTypeRef parsed = nullptr;
   ASSERT_EQ(KVLXMLReadBytes(nullptr, KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), &parsed), 0);
-  Owned ownedParsed(parsed);
+  KVOwned ownedParsed(parsed);
   std::string compact = CompactXML(parsed);
   EXPECT_NE(compact.find("<string>Den</string>"), std::string::npos);
   EXPECT_EQ(compact.find("walnut-den"), std::string::npos);  // no radio secret in the clear
@@ -166,10 +167,9 @@ TEST_F(SettingsHandle, ExportedDataIsThePropertyListOfTheChanges) {
 }
 
 TEST_F(SettingsHandle, NoLogWithoutASession) {
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
+  KVOwned seen(KVDictionaryCreateStandard());
   KVTypeRef lines = nullptr;
-  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, &lines), kBadArgumentErr);
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.get(), &lines), kBadArgumentErr);
   EXPECT_EQ(lines, nullptr);
 }
 

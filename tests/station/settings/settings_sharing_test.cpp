@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr char kInt0[] = "<integer>0</integer>";
 
@@ -27,7 +30,7 @@ TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
       {0x300, "<true/>", "<false/>", "<true/>", "<false/>", "<true/>", "<integer>2</integer>"},
   };
   for (const Case &c : cases) {
-    ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), c.flags, kModeDevice), 0);
+    ASSERT_EQ(station->SetIntProperty(C("usbF"), c.flags, kModeDevice), 0);
     EXPECT_EQ(Read(*station, "bsFS"), c.fileSharing) << c.flags;
     EXPECT_EQ(Read(*station, "bsRF"), c.disksOverWAN) << c.flags;
     EXPECT_EQ(Read(*station, "bsWF"), c.disksWideArea) << c.flags;
@@ -39,7 +42,7 @@ TEST(SharingSettings, ReadsTheBitsOfUSBFlags) {
 
 TEST(SharingSettings, WritesChangeOnlyTheirBits) {
   auto station = LoadStationFixture("settings_station.plist");
-  ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), 0x1000, kModeDevice), 0);
+  ASSERT_EQ(station->SetIntProperty(C("usbF"), 0x1000, kModeDevice), 0);
   struct Case {
     const char *path, *value;
     const char *flags;
@@ -59,7 +62,7 @@ TEST(SharingSettings, WritesChangeOnlyTheirBits) {
   for (const Case &c : cases) {
     ASSERT_EQ(Write(*station, c.path, c.value), 0) << c.path;
     int32_t flags = 0;
-    ASSERT_EQ(station->GetIntProperty(FourCharCode("usbF"), &flags, kModeCurrent), 0);
+    ASSERT_EQ(station->GetIntProperty(C("usbF"), &flags, kModeCurrent), 0);
     char text[16];
     snprintf(text, sizeof text, "0x%x", flags);
     EXPECT_STREQ(text, c.flags) << c.path << " " << c.value;
@@ -69,9 +72,9 @@ TEST(SharingSettings, WritesChangeOnlyTheirBits) {
 
 TEST(SharingSettings, DiskSecurityModeAndPassword) {
   auto station = LoadStationFixture("settings_station.plist");
-  ASSERT_EQ(station->SetIntProperty(FourCharCode("usbF"), 0x40, kModeDevice), 0);
+  ASSERT_EQ(station->SetIntProperty(C("usbF"), 0x40, kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>2</integer>");
-  ASSERT_EQ(station->SetStringProperty(FourCharCode("fssp"), "secret", kModeDevice), 0);
+  ASSERT_EQ(station->SetStringProperty(C("fssp"), "secret", kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>1</integer>");
 
   // Mode 1 keeps the disk password; 0 clears the bit and empties it.
@@ -85,7 +88,7 @@ TEST(SharingSettings, DiskSecurityModeAndPassword) {
   EXPECT_EQ(Read(*station, "usbF"), "<integer>64</integer>");
   EXPECT_EQ(Read(*station, "bsFM"), "<integer>2</integer>");
 
-  EXPECT_EQ(station->SetProperty(FourCharCode("bsFM"), nullptr, kModeCurrent), kParamErr);
+  EXPECT_EQ(station->SetProperty(C("bsFM"), nullptr, kModeCurrent), kParamErr);
   EXPECT_EQ(Write(*station, "bsFM", "<true/>"), kSizeErr);
 }
 
@@ -97,8 +100,8 @@ TEST(SharingSettings, USBSettingsNeedPerRadioWireless) {
   EXPECT_EQ(Read(*station, "bsUS"), "<true/>");
   EXPECT_EQ(Read(*station, "bsWU"), "<false/>");
 
-  Owned features(KVDataCreate(nullptr, "GstN", 4));
-  ASSERT_EQ(station->SetProperty(FourCharCode("feat"), features.object, kModeDevice), 0);
+  KVOwned features(KVDataCreate(nullptr, "GstN", 4));
+  ASSERT_EQ(station->SetProperty(C("feat"), features.get(), kModeDevice), 0);
   ASSERT_EQ(Write(*station, "bsWU", "<true/>"), 0);
   EXPECT_EQ(Read(*station, "RUfl"), "<integer>5</integer>");
   EXPECT_EQ(Read(*station, "bsWU", kModeChanged), "<-5>");
@@ -112,19 +115,19 @@ TEST(SharingSettings, InternalDiskName) {
   EXPECT_EQ(Read(*station, "bsDN"), "<string>Archive</string>");
 
   auto bare = LoadStationFixture("settings_station.plist");
-  Owned external(ParseCompactXML("<array><dict><key>builtin</key><false/></dict></array>"));
-  ASSERT_EQ(bare->SetProperty(FourCharCode("MaSt"), external.object, kModeDevice), 0);
+  KVOwned external(ParseCompactXML("<array><dict><key>builtin</key><false/></dict></array>"));
+  ASSERT_EQ(bare->SetProperty(C("MaSt"), external.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*bare, "bsDN", kModeChanged), "<-5>");
 }
 
 TEST(SharingSettings, FindBuiltinDiskPartition) {
-  Owned storage(ParseCompactXML(
+  KVOwned storage(ParseCompactXML(
       "<array><dict><key>builtin</key><false/></dict><dict><key>builtin</key><true/><key>partitions</"
       "key><array>"
       "<dict><key>uuid</key><string>U</string><key>deviceName</key><string>D</string><key>name</key>"
       "<string>N</string></dict></array></dict></array>"));
   KVTypeRef uuid = nullptr, device = nullptr, name = nullptr;
-  ASSERT_EQ(FindBuiltinDiskPartition(storage.object, &uuid, &device, &name), 0);
+  ASSERT_EQ(FindBuiltinDiskPartition(storage.get(), &uuid, &device, &name), 0);
   EXPECT_EQ(CompactXML(uuid) + CompactXML(device) + CompactXML(name),
             "<string>U</string><string>D</string><string>N</string>");
 
@@ -143,9 +146,9 @@ TEST(SharingSettings, FindBuiltinDiskPartition) {
        false},
   };
   for (const Case &c : cases) {
-    Owned value(ParseCompactXML(c.storage));
+    KVOwned value(ParseCompactXML(c.storage));
     name = nullptr;
-    EXPECT_EQ(FindBuiltinDiskPartition(value.object, nullptr, nullptr, &name), c.err) << c.storage;
+    EXPECT_EQ(FindBuiltinDiskPartition(value.get(), nullptr, nullptr, &name), c.err) << c.storage;
     EXPECT_EQ(name != nullptr, c.found) << c.storage;
   }
 }
@@ -180,8 +183,8 @@ TEST(SharingSettings, RoundTrips) {
       {"bsUP", "<false/>"},
   };
   for (const auto &c : cases) {
-    Owned value(ParseCompactXML(c[1]));
-    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+    KVOwned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.get()));
   }
 }
 

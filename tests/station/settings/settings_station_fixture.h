@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/model/base_station.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/settings_roundtrip.h"
 
 inline std::string FixturePath(const std::string &relative) {
@@ -33,6 +33,6 @@ inline std::string Read(BaseStation &station, const char *path, int32_t mode = k
 // Writes the value given as compact XML ("" for null); the setter's code.
 inline int32_t Write(BaseStation &station, const char *path, const std::string &compact,
                      int32_t mode = kModeCurrent) {
-  Owned value(compact.empty() ? nullptr : ParseCompactXML(compact));
-  return station.SetPropertyAtPath(path, value.object, mode);
+  KVOwned value(compact.empty() ? nullptr : ParseCompactXML(compact));
+  return station.SetPropertyAtPath(path, value.get(), mode);
 }

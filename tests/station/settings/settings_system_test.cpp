@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/files/time_zones.h"
 #include "tests/station/settings/settings_station_fixture.h"
@@ -12,8 +13,8 @@ namespace {
 using four_char_codes::C;
 
 void SetFeatures(BaseStation &station, const char *codes) {
-  Owned features(KVDataCreate(nullptr, codes, static_cast<int32_t>(strlen(codes))));
-  ASSERT_EQ(station.SetProperty(C("feat"), features.object, kModeDevice), 0);
+  KVOwned features(KVDataCreate(nullptr, codes, static_cast<int32_t>(strlen(codes))));
+  ASSERT_EQ(station.SetProperty(C("feat"), features.get(), kModeDevice), 0);
 }
 
 TEST(SystemSettings, TimeServer) {
@@ -93,13 +94,13 @@ TEST(SystemSettings, StatusHidesIgnoredAndUnconfiguredProblems) {
       "<dict><key>problems</key><array><dict><key>code</key><string>pubP</string></dict><dict><key>code</key>"
       "<string>wdsP</string></dict></array></dict>");
 
-  Owned ignored(ParseCompactXML(
+  KVOwned ignored(ParseCompactXML(
       "<dict><key>problems</key><array><dict><key>code</key><string>pubP</string></dict></array></dict>"));
-  ASSERT_EQ(station->SetProperty(C("syIg"), ignored.object, kModeDevice), 0);
+  ASSERT_EQ(station->SetProperty(C("syIg"), ignored.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsSS"), onlyWDS);
 
-  Owned broken(ParseCompactXML("<dict><key>problems</key><array><dict/></array></dict>"));
-  ASSERT_EQ(station->SetProperty(C("sySt"), broken.object, kModeDevice), 0);
+  KVOwned broken(ParseCompactXML("<dict><key>problems</key><array><dict/></array></dict>"));
+  ASSERT_EQ(station->SetProperty(C("sySt"), broken.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsSS"), "<" + std::to_string(kNotFoundErr) + ">");
 }
 
@@ -133,8 +134,8 @@ TEST_F(TimeZoneSetting, ReadsTheIndexOfTheZoneName) {
   EXPECT_EQ(Read(*station, "bsTZ"),
             "<integer>" + std::to_string(FindTimeZoneIndex("Canada/Atlantic")) + "</integer>");
 
-  Owned unknown(ParseCompactXML("<dict><key>zoneName</key><string>Mars/Olympus</string></dict>"));
-  ASSERT_EQ(station->SetProperty(C("timz"), unknown.object, kModeDevice), 0);
+  KVOwned unknown(ParseCompactXML("<dict><key>zoneName</key><string>Mars/Olympus</string></dict>"));
+  ASSERT_EQ(station->SetProperty(C("timz"), unknown.get(), kModeDevice), 0);
   EXPECT_EQ(Read(*station, "bsTZ"), "<integer>" + std::to_string(FindTimeZoneIndex("GMT")) + "</integer>");
 
   int32_t berlin = FindTimeZoneIndex("Europe/Berlin");
@@ -160,13 +161,13 @@ TEST(SystemSettings, RoundTrips) {
       {"bsWC", "<true/>"},
   };
   for (const auto &c : cases) {
-    Owned value(ParseCompactXML(c[1]));
-    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.object));
+    KVOwned value(ParseCompactXML(c[1]));
+    EXPECT_TRUE(SettingRoundTrip(*station, c[0], value.get()));
   }
   SetFeatures(*station, "RTCltACL");
   for (int32_t access : {0, 2, 3}) {
-    Owned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &access));
-    EXPECT_TRUE(SettingRoundTrip(*station, "bsAT", value.object));
+    KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &access));
+    EXPECT_TRUE(SettingRoundTrip(*station, "bsAT", value.get()));
   }
 }
 
@@ -174,8 +175,8 @@ TEST_F(TimeZoneSetting, RoundTrips) {
   auto station = LoadStationFixture("settings_station.plist");
   for (const char *name : {"Europe/Berlin", "America/Halifax", "GMT", "Asia/Kathmandu"}) {
     int32_t index = FindTimeZoneIndex(name);
-    Owned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &index));
-    EXPECT_TRUE(SettingRoundTrip(*station, "bsTZ", value.object)) << name;
+    KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &index));
+    EXPECT_TRUE(SettingRoundTrip(*station, "bsTZ", value.get())) << name;
   }
 }
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 std::string Hex(const std::vector<uint8_t> &bytes) {
   return BytesToHex(bytes);
 }
@@ -131,7 +133,7 @@ TEST(WPAKey, PassphraseAndHexForms) {
 TEST(WPAKey, StationKeysUseTheRadioNetworkName) {
   BaseStation station;
   station.bypassSettingsDispatch = true;
-  ASSERT_EQ(station.SetStringProperty(FourCharCode("raNm"), "IEEE", kModeDevice), 0);
+  ASSERT_EQ(station.SetStringProperty(C("raNm"), "IEEE", kModeDevice), 0);
   station.bypassSettingsDispatch = false;
   std::vector<uint8_t> key;
   bool derived = false;

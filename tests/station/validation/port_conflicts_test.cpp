@@ -6,9 +6,9 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -111,25 +111,25 @@ std::string Enabled(KVTypeRef firewall) {
 }
 
 TEST(PortConflicts, DisableConflictingPortMappings) {
-  Owned firewall(ParseCompactXML("<dict><key>entries</key><array>" + Entry(true, "5009", "") +
-                                 Entry(true, "80", "161") + Entry(false, "5009", nullptr) +
-                                 Entry(true, nullptr, "5353") + Entry(true, "8080", "8080") +
-                                 "</array></dict>"));
-  EXPECT_EQ(Settings_DisableConflictingPortMappings(firewall.object, "5009", "161, 5353"), kInUseErr);
-  EXPECT_EQ(Enabled(firewall.object), "00001");
-  EXPECT_EQ(Settings_DisableConflictingPortMappings(firewall.object, "5009", "161, 5353"), 0);
+  KVOwned firewall(ParseCompactXML("<dict><key>entries</key><array>" + Entry(true, "5009", "") +
+                                   Entry(true, "80", "161") + Entry(false, "5009", nullptr) +
+                                   Entry(true, nullptr, "5353") + Entry(true, "8080", "8080") +
+                                   "</array></dict>"));
+  EXPECT_EQ(Settings_DisableConflictingPortMappings(firewall.get(), "5009", "161, 5353"), kInUseErr);
+  EXPECT_EQ(Enabled(firewall.get()), "00001");
+  EXPECT_EQ(Settings_DisableConflictingPortMappings(firewall.get(), "5009", "161, 5353"), 0);
 
-  Owned other(
+  KVOwned other(
       ParseCompactXML("<dict><key>entries</key><array>" + Entry(true, "5009", "161") + "</array></dict>"));
-  EXPECT_EQ(Settings_DisableConflictingPortMappings(other.object, nullptr, nullptr), 0);
-  EXPECT_EQ(Settings_DisableConflictingPortMappings(other.object, nullptr, "161"), kInUseErr);
-  EXPECT_EQ(Enabled(other.object), "0");
+  EXPECT_EQ(Settings_DisableConflictingPortMappings(other.get(), nullptr, nullptr), 0);
+  EXPECT_EQ(Settings_DisableConflictingPortMappings(other.get(), nullptr, "161"), kInUseErr);
+  EXPECT_EQ(Enabled(other.get()), "0");
 
   // An entry without "entryEnabled" ends the walk.
-  Owned broken(ParseCompactXML("<dict><key>entries</key><array><dict/>" + Entry(true, "5009", nullptr) +
-                               "</array></dict>"));
-  EXPECT_EQ(Settings_DisableConflictingPortMappings(broken.object, "5009", nullptr), 0);
-  EXPECT_EQ(Enabled(broken.object), "-1");
+  KVOwned broken(ParseCompactXML("<dict><key>entries</key><array><dict/>" + Entry(true, "5009", nullptr) +
+                                 "</array></dict>"));
+  EXPECT_EQ(Settings_DisableConflictingPortMappings(broken.get(), "5009", nullptr), 0);
+  EXPECT_EQ(Enabled(broken.get()), "-1");
   EXPECT_EQ(Settings_DisableConflictingPortMappings(nullptr, "5009", nullptr), 0);
 }
 

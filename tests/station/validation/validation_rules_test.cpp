@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "station/model/key_paths.h"
 #include "station/validation/problem_lists.h"
 #include "station/validation/validation.h"
@@ -15,8 +16,8 @@ namespace {
 
 // The problem's text key as text.
 std::string TextKey(const ProblemRecord &record) {
-  Owned key(Catalog_ProblemTextKey(record));
-  const char *text = key.object != nullptr ? KVStringGetCStringPtr(key.object, kKVStringEncodingUTF8) : nullptr;
+  KVOwned key(Catalog_ProblemTextKey(record));
+  const char *text = key.get() != nullptr ? KVStringGetCStringPtr(key.get(), kKVStringEncodingUTF8) : nullptr;
   return text != nullptr ? text : "<none>";
 }
 

@@ -11,22 +11,23 @@
 #include <vector>
 
 #include "core/kv/kv.h"
-#include "core/kv/kv_utilities.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "core/kv/kv_utilities.h"
 #include "core/kv/kv_xml.h"
 #include "station/catalog/catalog_descriptors.h"
-#include "station/model/key_paths.h"
-#include "station/validation/problem_lists.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
+#include "station/model/key_paths.h"
+#include "station/validation/problem_lists.h"
 #include "tests/station/settings/settings_station_fixture.h"
 
 namespace {
 
 // The problem's text key as text.
 std::string TextKey(const ProblemRecord &record) {
-  Owned key(Catalog_ProblemTextKey(record));
-  const char *text = key.object != nullptr ? KVStringGetCStringPtr(key.object, kKVStringEncodingUTF8) : nullptr;
+  KVOwned key(Catalog_ProblemTextKey(record));
+  const char *text = key.get() != nullptr ? KVStringGetCStringPtr(key.get(), kKVStringEncodingUTF8) : nullptr;
   return text != nullptr ? text : "<none>";
 }
 
@@ -87,11 +88,11 @@ std::string ReadResource(const char *relative) {
 
 // Every code has the key of its kind, and that key has a text in its table.
 TEST(ProblemRecords, EveryCodeHasItsTextInItsStringTable) {
-  Owned tables[2];
+  KVOwned tables[2];
   const char *files[2] = {"resources/strings/242.plist", "resources/strings/549.plist"};
   for (int i = 0; i < 2; ++i) {
     std::string bytes = ReadResource(files[i]);
-    ASSERT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &tables[i].object), 0) << files[i];
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), tables[i].out()), 0) << files[i];
   }
   std::set<uint32_t> seen;
   for (const ProblemCodeInfo &info : kProblemCodes) {
@@ -101,16 +102,16 @@ TEST(ProblemRecords, EveryCodeHasItsTextInItsStringTable) {
     std::string expected = info.generic ? name : info.ignorable ? name + ".description" : "vErr." + name;
     EXPECT_EQ(info.textKey, expected);
     EXPECT_EQ(info.generic, name.starts_with("gEr"));
-    KVTypeRef table = tables[info.stringTable == 549 ? 1 : 0].object;
-    Owned key(KVStringCreateWithCString(nullptr, info.textKey, kKVStringEncodingUTF8));
-    KVTypeRef text = KVDictionaryGetValue(table, key.object);
+    KVTypeRef table = tables[info.stringTable == 549 ? 1 : 0].get();
+    KVOwned key(KVStringCreateWithCString(nullptr, info.textKey, kKVStringEncodingUTF8));
+    KVTypeRef text = KVDictionaryGetValue(table, key.get());
     ASSERT_NE(text, nullptr) << info.textKey;
     if (info.generic) {
       EXPECT_NE(std::string(KVStringGetCStringPtr(text, kKVStringEncodingUTF8)).find("\"%s\""), std::string::npos);
     }
     if (info.ignorable) {
-      Owned title(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
-      EXPECT_NE(KVDictionaryGetValue(table, title.object), nullptr) << name;
+      KVOwned title(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
+      EXPECT_NE(KVDictionaryGetValue(table, title.get()), nullptr) << name;
     }
     EXPECT_EQ(ProblemCode_Find(code), &info);
   }
@@ -201,8 +202,8 @@ TEST(ValidationDispatch, AReadErrorStopsTheRadioLoop) {
   // Written into the radios in place, past coercion.
   KVTypeRef wifi = nullptr;
   ASSERT_EQ(station->GetProperty(C("WiFi"), &wifi, kModeCurrent), 0);
-  Owned wrong(ParseCompactXML("<dict/>"));
-  ASSERT_EQ(KVSetValueAtKeyPath(wifi, "radios.[0].raWM", wrong.object), 0);
+  KVOwned wrong(ParseCompactXML("<dict/>"));
+  ASSERT_EQ(KVSetValueAtKeyPath(wifi, "radios.[0].raWM", wrong.get()), 0);
   ASSERT_EQ(Write(*station, At(kRadio1, "raKT").c_str(), "<integer>300</integer>"), 0);
   int32_t err = 0;
   EXPECT_TRUE(Validate(*station, C("raKT"), &err).empty());

@@ -13,11 +13,11 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/model/base_station.h"
 #include "station/validation/validation.h"
 #include "station/wcp/wcp_property_types.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/support/kv_owned.h"
 
 // One value: compact XML at a key path, stored as read from the device
 // (mode 2) or as a change (mode 0).
@@ -53,14 +53,14 @@ struct ValidatorCase {
 inline void SetCapabilities(BaseStation &station, const std::string &codes) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 4 <= codes.size(); i += 5) bytes.insert(bytes.end(), codes.begin() + i, codes.begin() + i + 4);
-  Owned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-  ASSERT_EQ(station.SetProperty(FourCharCode("feat"), data.object, kModeDevice), 0);
+  KVOwned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+  ASSERT_EQ(station.SetProperty(four_char_codes::C("feat"), data.get(), kModeDevice), 0);
 }
 
 inline void SetValue(BaseStation &station, const CaseValue &value) {
-  Owned object(ParseCompactXML(value.compact));
-  ASSERT_NE(object.object, nullptr) << value.path;
-  ASSERT_EQ(station.SetPropertyAtPath(value.path.c_str(), object.object, value.mode), 0) << value.path;
+  KVOwned object(ParseCompactXML(value.compact));
+  ASSERT_NE(object.get(), nullptr) << value.path;
+  ASSERT_EQ(station.SetPropertyAtPath(value.path.c_str(), object.get(), value.mode), 0) << value.path;
 }
 
 // One radio creating a WPA2 Personal network without RADIUS.

@@ -1,3 +1,4 @@
+#include "core/base/four_char_code.h"
 #include "station/validation/validators_internet.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include "tests/station/validation/validator_cases.h"
 
 namespace {
+
+using four_char_codes::C;
 
 const std::vector<CaseValue> kManualWAN = {
     Number("waIn", 16), Number("waCV", 1024), Text("waIP", "10.0.2.5"), Text("waSM", "255.255.255.0"),
@@ -165,8 +168,8 @@ TEST(InternetValidatorsTest, Predicates) {
   auto station = MakeCaseStation(pppoe);
   EXPECT_TRUE(Catalog_IsPPPoE(*station, "peID"));
   EXPECT_FALSE(Catalog_HasModem(*station, "bsIC"));
-  ASSERT_EQ(station->SetIntProperty(FourCharCode("waIn"), 4, kModeCurrent), 0);
-  ASSERT_EQ(station->SetIntProperty(FourCharCode("hw01"), 0, kModeCurrent), 0);
+  ASSERT_EQ(station->SetIntProperty(C("waIn"), 4, kModeCurrent), 0);
+  ASSERT_EQ(station->SetIntProperty(C("hw01"), 0, kModeCurrent), 0);
   EXPECT_FALSE(Catalog_IsPPPoE(*station, "peID"));
   EXPECT_TRUE(Catalog_HasModem(*station, "bsIC"));
 }
@@ -177,11 +180,11 @@ TEST(InternetValidatorsTest, UnreadableValueEndsTheRule) {
   auto station = MakeCaseStation(manual);
   size_t count = 0;
   ProblemRecord *array = nullptr;
-  EXPECT_NE(Catalog_ValidateCode(*station, FourCharCode("waRA"), &count, &array), 0);
+  EXPECT_NE(Catalog_ValidateCode(*station, C("waRA"), &count, &array), 0);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(Catalog_ValidateCode(*station, FourCharCode("waSM"), &count, &array), 0);
+  EXPECT_EQ(Catalog_ValidateCode(*station, C("waSM"), &count, &array), 0);
   ASSERT_EQ(count, 1u);
-  EXPECT_EQ(array[0].problemCode, FourCharCode("gErE"));
+  EXPECT_EQ(array[0].problemCode, C("gErE"));
   free(array);
 }
 

@@ -1,3 +1,4 @@
+#include "core/base/four_char_code.h"
 #include "station/validation/validators_services.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include "tests/station/validation/validator_cases.h"
 
 namespace {
+
+using four_char_codes::C;
 
 const char kRadio[] = "WiFi.radios.[0].";
 
@@ -189,9 +192,9 @@ TEST(ServiceValidatorsTest, SecondServerReportsAndFails) {
   auto station = MakeCaseStation(c);
   size_t count = 0;
   ProblemRecord *array = nullptr;
-  EXPECT_NE(Catalog_ValidateCode(*station, FourCharCode("raI2"), &count, &array), 0);
+  EXPECT_NE(Catalog_ValidateCode(*station, C("raI2"), &count, &array), 0);
   ASSERT_EQ(count, 1u);
-  EXPECT_EQ(array[0].problemCode, FourCharCode("gErE"));
+  EXPECT_EQ(array[0].problemCode, C("gErE"));
   free(array);
 }
 

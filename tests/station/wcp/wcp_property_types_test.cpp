@@ -9,6 +9,8 @@
 
 namespace {
 
+using four_char_codes::C;
+
 TEST(WCPPropertyTypes, CountsPerValueType) {
   const std::map<WCPValueType, int> expected = {
       {WCPValueType::Data, 14},         {WCPValueType::String, 95},    {WCPValueType::UInt8, 12},
@@ -29,9 +31,9 @@ TEST(WCPPropertyTypes, CountsPerValueType) {
 }
 
 TEST(WCPPropertyTypes, FixedEnds) {
-  EXPECT_EQ(kWCPPropertyTypes[0].code, FourCharCode("buil"));
+  EXPECT_EQ(kWCPPropertyTypes[0].code, C("buil"));
   EXPECT_EQ(kWCPPropertyTypes[0].type, WCPValueType::String);
-  EXPECT_EQ(kWCPPropertyTypes[kWCPPropertyTypeCount - 1].code, FourCharCode("sjcf"));
+  EXPECT_EQ(kWCPPropertyTypes[kWCPPropertyTypeCount - 1].code, C("sjcf"));
   EXPECT_EQ(kWCPPropertyTypes[kWCPPropertyTypeCount - 1].type, WCPValueType::PropertyList);
   EXPECT_EQ(kWCPPropertyTypes[kWCPPropertyTypeCount].code, 0u);
 }
@@ -41,18 +43,18 @@ TEST(WCPPropertyTypes, FindsCodesIncludingUnusualBytes) {
     uint32_t code;
     WCPValueType type;
   } cases[] = {
-      {FourCharCode("raNm"), WCPValueType::String},
-      {FourCharCode("raCr"), WCPValueType::Data},
+      {C("raNm"), WCPValueType::String},
+      {C("raCr"), WCPValueType::Data},
       {0x006D6F4Du, WCPValueType::UInt32},
-      {FourCharCode("WAU "), WCPValueType::Boolean},
-      {FourCharCode("gn6?"), WCPValueType::Boolean},
-      {FourCharCode("!mta"), WCPValueType::Boolean},
-      {FourCharCode("MaSt"), WCPValueType::PropertyList},
-      {FourCharCode("feat"), WCPValueType::CodeList},
-      {FourCharCode("acRB"), WCPValueType::Command},
-      {FourCharCode("SJCF"), WCPValueType::UInt32},
-      {FourCharCode("sjcf"), WCPValueType::PropertyList},
-      {FourCharCode("6Wte"), WCPValueType::IPv4Address},
+      {C("WAU "), WCPValueType::Boolean},
+      {C("gn6?"), WCPValueType::Boolean},
+      {C("!mta"), WCPValueType::Boolean},
+      {C("MaSt"), WCPValueType::PropertyList},
+      {C("feat"), WCPValueType::CodeList},
+      {C("acRB"), WCPValueType::Command},
+      {C("SJCF"), WCPValueType::UInt32},
+      {C("sjcf"), WCPValueType::PropertyList},
+      {C("6Wte"), WCPValueType::IPv4Address},
   };
   for (const auto &c : cases) {
     const WCPPropertyType *row = nullptr;
@@ -65,12 +67,12 @@ TEST(WCPPropertyTypes, FindsCodesIncludingUnusualBytes) {
 
 TEST(WCPPropertyTypes, AbsentCodesAndTheEndRow) {
   // A settings-only code, a near miss, the end row's code, and the odd code without its zero byte.
-  for (uint32_t code : {FourCharCode("bsSK"), FourCharCode("raCj"), 0u, 0x6D6F4D00u, FourCharCode("WAU_")}) {
+  for (uint32_t code : {C("bsSK"), C("raCj"), 0u, 0x6D6F4D00u, C("WAU_")}) {
     const WCPPropertyType *row = &kWCPPropertyTypes[0];
     EXPECT_EQ(WCP_FindPropertyType(code, &row), -5) << std::hex << code;
     EXPECT_EQ(row, nullptr);
   }
-  EXPECT_EQ(WCP_FindPropertyType(FourCharCode("raNm"), nullptr), -4);
+  EXPECT_EQ(WCP_FindPropertyType(C("raNm"), nullptr), -4);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/base/four_char_code.h"
 #include "station/wcp/wcp_session.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "tests/support/loopback_peer.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr int32_t kReplyTimeoutMs = 30000;
 
@@ -133,12 +136,12 @@ TEST_F(WCPSessionTest, StationStatusKeepsTheConnection) {
   EXPECT_EQ(header.status, -16);
   EXPECT_TRUE(session_->connected);
 
-  ASSERT_TRUE(LoopbackPeer::Send(station_, HeaderBytes(0) + ElementBytes(FourCharCode("syNm"), 0, "abc") +
+  ASSERT_TRUE(LoopbackPeer::Send(station_, HeaderBytes(0) + ElementBytes(C("syNm"), 0, "abc") +
                                                ElementBytes(0, 0, Status(-7))));
   EXPECT_EQ(WCPSession_ReceiveHeader(session_, kReplyTimeoutMs, nullptr), 0);
   WCPPropertyElement element;
   ASSERT_EQ(WCPSession_ReceiveElementHeader(session_, kReplyTimeoutMs, &element), 0);
-  EXPECT_EQ(element.code, FourCharCode("syNm"));
+  EXPECT_EQ(element.code, C("syNm"));
   EXPECT_EQ(element.size, 3u);
   char value[3];
   ASSERT_EQ(WCPSession_Receive(session_, kReplyTimeoutMs, 3, value), 0);
@@ -219,7 +222,7 @@ TEST_F(WCPSessionTest, ClosingRules) {
       {kWCPOptionKeepOpen, 0, false, true},
       {kWCPOptionKeepOpen, -7, true, true},
       {kWCPOptionKeepOpen, -16, true, true},
-      {kWCPOptionKeepOpen, kChecksumErr, true, true},  // a station that answered -6
+      {kWCPOptionKeepOpen, kChecksumErr, true, true},  // a station that answered kChecksumErr
       {kWCPOptionKeepOpen, kChecksumErr, false, false},
       {kWCPOptionKeepOpen, kTimeoutErr, false, false},
       {kWCPOptionKeepOpen, kSizeErr, false, false},

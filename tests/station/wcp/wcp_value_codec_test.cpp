@@ -10,24 +10,19 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_callbacks.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
+
+using four_char_codes::C;
 
 uint32_t Code(const char *text) {
   uint32_t code = 0;
   EXPECT_EQ(WCP_StringToCode(text, -1, &code), 0) << text;
   return code;
 }
-
-// Owns one object of the test.
-struct Held {
-  KVTypeRef object = nullptr;
-  ~Held() {
-    if (object != nullptr) KVRelease(object);
-  }
-};
 
 std::string TextOf(KVTypeRef object) {
   const char *text = KVStringGetCStringPtr(object, kKVStringEncodingUTF8);
@@ -51,11 +46,11 @@ std::vector<uint8_t> WireOf(uint32_t code, KVTypeRef object, int32_t *err, int32
 }
 
 TEST(WCPValueFromWire, StringRoundTrip) {
-  Held value;
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), "Home", 4, kWCPBigEndian, &value.object), 0);
-  EXPECT_EQ(TextOf(value.object), "Home");
+  KVOwned value;
+  ASSERT_EQ(WCP_CreateValueFromWire(C("raNm"), "Home", 4, kWCPBigEndian, value.out()), 0);
+  EXPECT_EQ(TextOf(value.get()), "Home");
   int32_t err;
-  std::vector<uint8_t> wire = WireOf(FourCharCode("raNm"), value.object, &err);
+  std::vector<uint8_t> wire = WireOf(C("raNm"), value.get(), &err);
   ASSERT_EQ(err, 0);
   EXPECT_EQ(std::string(wire.begin(), wire.end()), "Home");
 }
@@ -73,15 +68,15 @@ TEST(WCPValueFromWire, TextThatIsNotUTF8IsRefused) {
       {"\xFF\xFEname", 6},      // bytes that never occur
   };
   for (const Case &c : kCases) {
-    Held value;
-    EXPECT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), c.bytes, c.size, kWCPBigEndian, &value.object),
+    KVOwned value;
+    EXPECT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), c.bytes, c.size, kWCPBigEndian, value.out()),
               kMalformedErr)
         << c.bytes;
-    EXPECT_EQ(value.object, nullptr);
+    EXPECT_EQ(value.get(), nullptr);
   }
-  Held accented;
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), "Caf\xC3\xA9", 5, kWCPBigEndian, &accented.object), 0);
-  EXPECT_EQ(TextOf(accented.object), "Caf\xC3\xA9");
+  KVOwned accented;
+  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), "Caf\xC3\xA9", 5, kWCPBigEndian, accented.out()), 0);
+  EXPECT_EQ(TextOf(accented.get()), "Caf\xC3\xA9");
 }
 
 TEST(WCPValueFromWire, IntegersOnlyFromTheirOwnSize) {
@@ -98,11 +93,9 @@ TEST(WCPValueFromWire, IntegersOnlyFromTheirOwnSize) {
       {"syFl", 4, 0, 0x0201FEFF},  {"raLC", 2, -1, 0xFEFF},
   };
   for (const Case &c : cases) {
-    Held value;
-    ASSERT_EQ(WCP_CreateValueFromWire(Code(c.code), bytes, c.size,
-                                      c.byteOrder, &value.object),
-              0);
-    EXPECT_EQ(NumberOf(value.object), c.expected) << c.code << " " << c.size;
+    KVOwned value;
+    ASSERT_EQ(WCP_CreateValueFromWire(Code(c.code), bytes, c.size, c.byteOrder, value.out()), 0);
+    EXPECT_EQ(NumberOf(value.get()), c.expected) << c.code << " " << c.size;
   }
 }
 
@@ -118,56 +111,56 @@ TEST(WCPValueFromWire, FixedFormsFallBackToTheirZeroValue) {
     size_t size;
     std::string expected;
   } cases[] = {
-      {FourCharCode("waIP"), ip, 4, "192.168.1.254"},
-      {FourCharCode("waIP"), ip, 3, "0.0.0.0"},
-      {FourCharCode("raMA"), mac, 6, "00:1B:63:AB:CD:EF"},
-      {FourCharCode("raMA"), mac, 4, "00:00:00:00:00:00"},
-      {FourCharCode("6Wad"), ip6, 16, "2001:db8::1"},
-      {FourCharCode("6Wad"), ip6, 15, "::"},
+      {C("waIP"), ip, 4, "192.168.1.254"},
+      {C("waIP"), ip, 3, "0.0.0.0"},
+      {C("raMA"), mac, 6, "00:1B:63:AB:CD:EF"},
+      {C("raMA"), mac, 4, "00:00:00:00:00:00"},
+      {C("6Wad"), ip6, 16, "2001:db8::1"},
+      {C("6Wad"), ip6, 15, "::"},
   };
   for (const Case &c : cases) {
-    Held value;
-    ASSERT_EQ(WCP_CreateValueFromWire(c.code, c.bytes, c.size, kWCPBigEndian, &value.object), 0);
-    EXPECT_EQ(TextOf(value.object), c.expected);
+    KVOwned value;
+    ASSERT_EQ(WCP_CreateValueFromWire(c.code, c.bytes, c.size, kWCPBigEndian, value.out()), 0);
+    EXPECT_EQ(TextOf(value.get()), c.expected);
   }
-  Held yes, two_bytes, zero;
+  KVOwned yes, two_bytes, zero;
   const uint8_t one = 1, none = 0;
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raCl"), &one, 1, 1, &yes.object), 0);
-  EXPECT_EQ(yes.object, kKVBooleanTrue);
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raCl"), two, 2, 1, &two_bytes.object), 0);
-  EXPECT_EQ(two_bytes.object, kKVBooleanFalse);
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raCl"), &none, 1, 1, &zero.object), 0);
-  EXPECT_EQ(zero.object, kKVBooleanFalse);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("raCl"), &one, 1, 1, yes.out()), 0);
+  EXPECT_EQ(yes.get(), kKVBooleanTrue);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("raCl"), two, 2, 1, two_bytes.out()), 0);
+  EXPECT_EQ(two_bytes.get(), kKVBooleanFalse);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("raCl"), &none, 1, 1, zero.out()), 0);
+  EXPECT_EQ(zero.get(), kKVBooleanFalse);
 }
 
 TEST(WCPValueFromWire, PropertyListsCommandsAndData) {
-  Held array, dictionary, garbage, unknown, decoded;
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("MaSt"), nullptr, 0, 1, &array.object), 0);
-  EXPECT_EQ(KVGetTypeID(array.object), kKVArrayTypeID);
-  EXPECT_EQ(KVArrayGetCount(array.object), 0);
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("WiFi"), nullptr, 0, 1, &dictionary.object), 0);
-  EXPECT_EQ(KVGetTypeID(dictionary.object), kKVDictionaryTypeID);
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("MaSt"), "junk", 4, 1, &garbage.object), 0);
-  EXPECT_EQ(KVGetTypeID(garbage.object), kKVDictionaryTypeID);
-  EXPECT_EQ(KVDictionaryGetCount(garbage.object), 0);
+  KVOwned array, dictionary, garbage, unknown, decoded;
+  ASSERT_EQ(WCP_CreateValueFromWire(C("MaSt"), nullptr, 0, 1, array.out()), 0);
+  EXPECT_EQ(KVGetTypeID(array.get()), kKVArrayTypeID);
+  EXPECT_EQ(KVArrayGetCount(array.get()), 0);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("WiFi"), nullptr, 0, 1, dictionary.out()), 0);
+  EXPECT_EQ(KVGetTypeID(dictionary.get()), kKVDictionaryTypeID);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("MaSt"), "junk", 4, 1, garbage.out()), 0);
+  EXPECT_EQ(KVGetTypeID(garbage.get()), kKVDictionaryTypeID);
+  EXPECT_EQ(KVDictionaryGetCount(garbage.get()), 0);
 
   KVTypeRef values[] = {KVSTR("a")};
   KVArrayRef list = KVArrayCreate(nullptr, values, 1, &kKVTypeArrayCallBacks);
   int32_t err;
-  std::vector<uint8_t> wire = WireOf(FourCharCode("MaSt"), list, &err);
+  std::vector<uint8_t> wire = WireOf(C("MaSt"), list, &err);
   ASSERT_EQ(err, 0);
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("MaSt"), wire.data(), wire.size(), 1, &decoded.object), 0);
-  EXPECT_TRUE(KVEqual(decoded.object, list));
+  ASSERT_EQ(WCP_CreateValueFromWire(C("MaSt"), wire.data(), wire.size(), 1, decoded.out()), 0);
+  EXPECT_TRUE(KVEqual(decoded.get(), list));
   KVRelease(list);
 
   KVTypeRef never = nullptr;
-  EXPECT_EQ(WCP_CreateValueFromWire(FourCharCode("acRB"), nullptr, 0, 1, &never), kNoValueErr);
+  EXPECT_EQ(WCP_CreateValueFromWire(C("acRB"), nullptr, 0, 1, &never), kNoValueErr);
   EXPECT_EQ(never, nullptr);
 
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("zzzz"), "\x01\x02", 2, 1, &unknown.object), 0);
-  ASSERT_EQ(KVGetTypeID(unknown.object), kKVDataTypeID);
-  EXPECT_EQ(KVDataGetLength(unknown.object), 2);
-  EXPECT_EQ(WCP_CreateValueFromWire(FourCharCode("uuid"), "x", 17 * 1024 * 1024, 1, &never), kSizeErr);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("zzzz"), "\x01\x02", 2, 1, unknown.out()), 0);
+  ASSERT_EQ(KVGetTypeID(unknown.get()), kKVDataTypeID);
+  EXPECT_EQ(KVDataGetLength(unknown.get()), 2);
+  EXPECT_EQ(WCP_CreateValueFromWire(C("uuid"), "x", 17 * 1024 * 1024, 1, &never), kSizeErr);
 }
 
 TEST(WCPWireFromValue, NumberRangesAndClasses) {
@@ -199,34 +192,34 @@ TEST(WCPWireFromValue, NumberRangesAndClasses) {
   int64_t value = 0x0102;
   KVNumberRef number = KVNumberCreate(nullptr, kKVNumberSInt64Type, &value);
   int32_t err;
-  std::vector<uint8_t> little = WireOf(FourCharCode("raLC"), number, &err, 0);
+  std::vector<uint8_t> little = WireOf(C("raLC"), number, &err, 0);
   uint16_t host = 0x0102;
   EXPECT_EQ(memcmp(little.data(), &host, 2), 0);
-  WireOf(FourCharCode("raNm"), number, &err);
+  WireOf(C("raNm"), number, &err);
   EXPECT_EQ(err, kTypeErr);
-  WireOf(FourCharCode("raCl"), number, &err);
+  WireOf(C("raCl"), number, &err);
   EXPECT_EQ(err, kTypeErr);
-  WireOf(FourCharCode("uuid"), number, &err);
+  WireOf(C("uuid"), number, &err);
   EXPECT_EQ(err, kTypeErr);
   KVRelease(number);
 }
 
 TEST(WCPWireFromValue, AddressesAndBooleans) {
   int32_t err;
-  EXPECT_EQ(WireOf(FourCharCode("waIP"), KVSTR("10.0.1.2"), &err), (std::vector<uint8_t>{10, 0, 1, 2}));
-  EXPECT_EQ(WireOf(FourCharCode("waIP"), KVSTR(""), &err), (std::vector<uint8_t>{0, 0, 0, 0}));
-  EXPECT_TRUE(WireOf(FourCharCode("waIP"), KVSTR("10.0.1"), &err).empty());
+  EXPECT_EQ(WireOf(C("waIP"), KVSTR("10.0.1.2"), &err), (std::vector<uint8_t>{10, 0, 1, 2}));
+  EXPECT_EQ(WireOf(C("waIP"), KVSTR(""), &err), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_TRUE(WireOf(C("waIP"), KVSTR("10.0.1"), &err).empty());
   EXPECT_NE(err, 0);
-  EXPECT_EQ(WireOf(FourCharCode("raMA"), KVSTR("00:1b:63:ab:cd:ef"), &err),
+  EXPECT_EQ(WireOf(C("raMA"), KVSTR("00:1b:63:ab:cd:ef"), &err),
             (std::vector<uint8_t>{0x00, 0x1b, 0x63, 0xab, 0xcd, 0xef}));
-  EXPECT_EQ(WireOf(FourCharCode("6Wad"), KVSTR(""), &err), std::vector<uint8_t>(16, 0));
-  std::vector<uint8_t> ip6 = WireOf(FourCharCode("6Wad"), KVSTR("fe80::1"), &err);
+  EXPECT_EQ(WireOf(C("6Wad"), KVSTR(""), &err), std::vector<uint8_t>(16, 0));
+  std::vector<uint8_t> ip6 = WireOf(C("6Wad"), KVSTR("fe80::1"), &err);
   ASSERT_EQ(ip6.size(), 16u);
   EXPECT_EQ(ip6[0], 0xfe);
   EXPECT_EQ(ip6[15], 1);
-  EXPECT_EQ(WireOf(FourCharCode("raCl"), kKVBooleanTrue, &err), std::vector<uint8_t>{1});
-  EXPECT_EQ(WireOf(FourCharCode("raCl"), kKVBooleanFalse, &err), std::vector<uint8_t>{0});
-  WireOf(FourCharCode("raCl"), KVSTR("true"), &err);
+  EXPECT_EQ(WireOf(C("raCl"), kKVBooleanTrue, &err), std::vector<uint8_t>{1});
+  EXPECT_EQ(WireOf(C("raCl"), kKVBooleanFalse, &err), std::vector<uint8_t>{0});
+  WireOf(C("raCl"), KVSTR("true"), &err);
   EXPECT_EQ(err, kTypeErr);
 }
 
@@ -248,19 +241,19 @@ TEST(WCPValueFromText, TXTRecordForms) {
       {"zzzz", "1", kAbsentErr, ""},
   };
   for (const Case &c : cases) {
-    Held value;
+    KVOwned value;
     uint32_t code = Code(c.code);
-    ASSERT_EQ(WCP_CreateValueFromText(code, c.text, strlen(c.text), &value.object), c.err) << c.code;
+    ASSERT_EQ(WCP_CreateValueFromText(code, c.text, strlen(c.text), value.out()), c.err) << c.code;
     if (c.err != 0) continue;
-    if (KVGetTypeID(value.object) == kKVNumberTypeID) {
-      EXPECT_EQ(std::to_string(NumberOf(value.object)), c.expected);
+    if (KVIsNumber(value.get())) {
+      EXPECT_EQ(std::to_string(NumberOf(value.get())), c.expected);
     } else {
-      EXPECT_EQ(TextOf(value.object), c.expected);
+      EXPECT_EQ(TextOf(value.get()), c.expected);
     }
   }
-  Held cut;
-  ASSERT_EQ(WCP_CreateValueFromText(FourCharCode("syFl"), "4294967295999", 10, &cut.object), 0);
-  EXPECT_EQ(NumberOf(cut.object), 4294967295);
+  KVOwned cut;
+  ASSERT_EQ(WCP_CreateValueFromText(C("syFl"), "4294967295999", 10, cut.out()), 0);
+  EXPECT_EQ(NumberOf(cut.get()), 4294967295);
 }
 
 }  // namespace
