@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/base/four_char_code.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_errors.h"
@@ -13,10 +14,12 @@
 #include "station/wcp/wcp_login.h"
 #include "station/wcp/wcp_replies.h"
 
+using four_char_codes::C;
+
 namespace {
 
-constexpr uint32_t kCodeRestartNotify = FourCharCode("acRN");
-constexpr uint32_t kCodeRestart = FourCharCode("acRB");
+constexpr uint32_t kCodeRestartNotify = C("acRN");
+constexpr uint32_t kCodeRestart = C("acRB");
 
 bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
 

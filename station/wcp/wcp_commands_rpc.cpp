@@ -4,7 +4,6 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "core/kv/kv_callbacks.h"
 #include "core/kv/kv_format_builder.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_commands.h"
@@ -56,10 +55,8 @@ int32_t WCPSession_CallFunctionV(WCPSession *session, uint32_t options, int32_t 
                                  const char *inputsFormat, va_list arguments) {
   if (outputs != nullptr) *outputs = nullptr;
   if (!Valid(session) || function == nullptr) return kParamErr;
-  KVTypeRef request = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                &kKVTypeDictionaryValueCallBacks);
-  KVTypeRef inputs = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                               &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef request = KVDictionaryCreateStandard();
+  KVTypeRef inputs = KVDictionaryCreateStandard();
   KVTypeRef name = KVStringCreateWithCString(nullptr, function, kKVStringEncodingUTF8);
   int32_t err = request != nullptr && inputs != nullptr && name != nullptr ? 0 : kNoMemoryErr;
   if (err == 0) err = KVDictionarySetValue(request, KVSTR("function"), name);
@@ -73,7 +70,7 @@ int32_t WCPSession_CallFunctionV(WCPSession *session, uint32_t options, int32_t 
   if (err != 0) return err;
 
   int32_t status = 0;
-  if (KVGetTypeID(reply) != KVDictionaryGetTypeID() ||
+  if (!KVIsDictionary(reply) ||
       !KVNumberGetValue(KVDictionaryGetValue(reply, KVSTR("status")), kKVNumberSInt32Type, &status)) {
     err = kMalformedErr;
   } else {

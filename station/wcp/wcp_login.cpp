@@ -10,6 +10,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/crypto/sha1.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
@@ -23,11 +24,6 @@ constexpr size_t kOffsetKey1 = 16, kOffsetIV1 = 144, kOffsetKey2 = 160, kOffsetI
 bool Valid(const WCPSession *session) {
   return session != nullptr && session->magic == kWCPSessionMagic;
 }
-
-struct Released {
-  KVTypeRef object = nullptr;
-  ~Released() { KVRelease(object); }
-};
 
 struct Wiped {
   void *bytes;
@@ -76,11 +72,6 @@ int32_t SetText(KVTypeRef dictionary, const char *key, const char *text) {
   return err;
 }
 
-KVTypeRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                   &kKVTypeDictionaryValueCallBacks);
-}
-
 // A data value of the reply: -6712 when missing, -6756 when not data.
 int32_t GetData(KVTypeRef reply, const char *key, WCPSRPBytes *out) {
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
@@ -88,7 +79,7 @@ int32_t GetData(KVTypeRef reply, const char *key, WCPSRPBytes *out) {
   KVTypeRef value = KVDictionaryGetValue(reply, name);
   KVRelease(name);
   if (value == nullptr) return kKeyMissingErr;
-  if (KVGetTypeID(value) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(value)) return kTypeErr;
   out->bytes = KVDataGetBytePtr(value);
   out->length = static_cast<size_t>(KVDataGetLength(value));
   return 0;
@@ -96,7 +87,7 @@ int32_t GetData(KVTypeRef reply, const char *key, WCPSRPBytes *out) {
 
 // Each key present (-6712) before any type is checked (-6756).
 int32_t GetAll(KVTypeRef reply, const char *const *keys, WCPSRPBytes *values, size_t count) {
-  if (KVGetTypeID(reply) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(reply)) return kTypeErr;
   for (size_t i = 0; i < count; ++i) {
     KVStringRef name = KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8);
     if (name == nullptr) return kNoMemoryErr;
@@ -119,11 +110,11 @@ int32_t RandomBytes(void *bytes, size_t length) {
 
 int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef request, KVTypeRef *reply) {
   if (!Valid(session) || request == nullptr || reply == nullptr) return kParamErr;
-  Released encoded;
-  int32_t err = KVBinaryWrite(nullptr, request, reinterpret_cast<KVDataRef *>(&encoded.object));
+  KVOwned encoded;
+  int32_t err = KVBinaryWrite(nullptr, request, reinterpret_cast<KVDataRef *>(encoded.out()));
   if (err != 0) return err;
-  err = WCPSession_SendMessage(session, kWCPOptionKeepOpen, "", command, KVDataGetLength(encoded.object),
-                               KVDataGetBytePtr(encoded.object));
+  err = WCPSession_SendMessage(session, kWCPOptionKeepOpen, "", command, KVDataGetLength(encoded.get()),
+                               KVDataGetBytePtr(encoded.get()));
   if (err != 0) return err;
   WCPReplyDeadline deadline(session);
   WCPMessageHeader header;
@@ -146,19 +137,19 @@ namespace {
 // *round tells which transaction failed: 1 or 2, 0 for a local failure.
 int32_t LoginSRP(WCPSession *session, const char *password, int *round) {
   *round = 0;
-  Released request{NewDictionary()};
-  if (request.object == nullptr) return kNoMemoryErr;
-  int32_t err = SetNumber(request.object, "state", 1);
-  if (err == 0) err = SetText(request.object, "username", kWCPSRPUserName);
-  Released first;
+  KVOwned request(KVDictionaryCreateStandard());
+  if (request.get() == nullptr) return kNoMemoryErr;
+  int32_t err = SetNumber(request.get(), "state", 1);
+  if (err == 0) err = SetText(request.get(), "username", kWCPSRPUserName);
+  KVOwned first;
   if (err == 0) {
     *round = 1;
-    err = WCPSession_Transact(session, kWCPCommandAuthenticate, request.object, &first.object);
+    err = WCPSession_Transact(session, kWCPCommandAuthenticate, request.get(), first.out());
   }
   if (err != 0) return err;
   static const char *const kRound1[] = {"modulus", "generator", "salt", "publicKey"};
   WCPSRPBytes group[4];
-  err = GetAll(first.object, kRound1, group, 4);
+  err = GetAll(first.get(), kRound1, group, 4);
   if (err != 0) return err;
 
   auto values = std::make_unique<WCPSRPClientValues>();
@@ -172,21 +163,21 @@ int32_t LoginSRP(WCPSession *session, const char *password, int *round) {
                              strlen(password), aRandom, values.get());
   if (err != 0) return err == kValueErr ? kValueErr : kInternalErr;
 
-  Released second{NewDictionary()};
-  if (second.object == nullptr) return kNoMemoryErr;
-  err = SetNumber(second.object, "state", 3);
-  if (err == 0) err = SetData(second.object, "publicKey", values->A, values->lengthA);
-  if (err == 0) err = SetData(second.object, "response", values->M1, sizeof(values->M1));
-  if (err == 0) err = SetData(second.object, "iv", clientIV, sizeof(clientIV));
-  Released answer;
+  KVOwned second(KVDictionaryCreateStandard());
+  if (second.get() == nullptr) return kNoMemoryErr;
+  err = SetNumber(second.get(), "state", 3);
+  if (err == 0) err = SetData(second.get(), "publicKey", values->A, values->lengthA);
+  if (err == 0) err = SetData(second.get(), "response", values->M1, sizeof(values->M1));
+  if (err == 0) err = SetData(second.get(), "iv", clientIV, sizeof(clientIV));
+  KVOwned answer;
   if (err == 0) {
     *round = 2;
-    err = WCPSession_Transact(session, kWCPCommandAuthenticate, second.object, &answer.object);
+    err = WCPSession_Transact(session, kWCPCommandAuthenticate, second.get(), answer.out());
   }
   if (err != 0) return err;
   static const char *const kRound2[] = {"response", "iv"};
   WCPSRPBytes proof[2];
-  err = GetAll(answer.object, kRound2, proof, 2);
+  err = GetAll(answer.get(), kRound2, proof, 2);
   if (err != 0) return err;
   if (proof[1].length != 16) return kSizeErr;
   if (proof[0].length != sizeof(values->M2) ||

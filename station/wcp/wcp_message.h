@@ -12,7 +12,7 @@ inline constexpr int kWCPPort = 5009;
 inline constexpr size_t kWCPHeaderSize = 128;
 inline constexpr size_t kWCPElementHeaderSize = 12;
 inline constexpr size_t kWCPPasswordSize = 32;
-inline constexpr uint32_t kWCPMagic = FourCharCode("wcpp");
+inline constexpr uint32_t kWCPMagic = four_char_codes::C("wcpp");
 inline constexpr uint32_t kWCPVersion = 0x00030001;
 // Body size of a message whose elements follow without a count.
 inline constexpr int32_t kWCPStreamedBody = -1;

@@ -7,7 +7,6 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "core/kv/kv_callbacks.h"
 #include "core/loop/task_queue.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_login.h"
@@ -193,8 +192,7 @@ int32_t WCPSession_ReceiveObject(WCPSession *session, int32_t timeoutMs, KVTypeR
     return kSizeErr;
   }
   if (length == 0) {
-    *object = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                        &kKVTypeDictionaryValueCallBacks);
+    *object = KVDictionaryCreateStandard();
     return *object != nullptr ? 0 : kNoMemoryErr;
   }
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);

@@ -19,8 +19,8 @@
 #include "core/base/os_primitives.h"
 #include "station/wcp/wcp_session.h"
 
-constexpr uint32_t kWCPMonitorMagic = FourCharCode("amon");
-constexpr uint32_t kWCPMonitorFreed = FourCharCode("AMON");
+constexpr uint32_t kWCPMonitorMagic = four_char_codes::C("amon");
+constexpr uint32_t kWCPMonitorFreed = four_char_codes::C("AMON");
 
 // Time-out of the monitor's start request.
 inline constexpr int32_t kWCPMonitorStartTimeoutMs = 30000;

@@ -30,8 +30,8 @@
 #include "platform/sync/sync_clock.h"
 #include "station/wcp/wcp_message.h"
 
-constexpr uint32_t kWCPSessionMagic = FourCharCode("wcps");
-constexpr uint32_t kWCPSessionFreed = FourCharCode("WCPS");
+constexpr uint32_t kWCPSessionMagic = four_char_codes::C("wcps");
+constexpr uint32_t kWCPSessionFreed = four_char_codes::C("WCPS");
 
 inline constexpr int32_t kWCPSessionKind = 2;
 inline constexpr int32_t kWCPNoTimeLimit = 0x7FFFFFFF;

@@ -3,17 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/four_char_code.h"
 #include "core/format/format.h"
 #include "core/text/ip_text.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "core/kv/kv_callbacks.h"
 #include "core/format/scan_format.h"
 #include "core/text/text_hex.h"
 #include "core/text/text_utf8.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_message.h"
 #include "station/wcp/wcp_property_types.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -78,10 +80,9 @@ int32_t NewData(const void *bytes, size_t size, KVDataRef *data) {
 }
 
 int32_t NewEmptyContainer(uint32_t code, KVTypeRef *object) {
-  KVTypeRef empty = code == FourCharCode("MaSt")
-                        ? static_cast<KVTypeRef>(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks))
-                        : static_cast<KVTypeRef>(KVDictionaryCreateMutable(
-                              nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks));
+  KVTypeRef empty = code == C("MaSt")
+                        ? static_cast<KVTypeRef>(KVArrayCreateStandard())
+                        : static_cast<KVTypeRef>(KVDictionaryCreateStandard());
   if (empty == nullptr) return kNoMemoryErr;
   *object = empty;
   return 0;
@@ -89,13 +90,13 @@ int32_t NewEmptyContainer(uint32_t code, KVTypeRef *object) {
 
 // The string's text, or -6756 when the object is not a string.
 int32_t TextOf(KVTypeRef object, const char **text) {
-  if (KVGetTypeID(object) != kKVStringTypeID) return kTypeErr;
+  if (!KVIsString(object)) return kTypeErr;
   *text = KVStringGetCStringPtr(object, kKVStringEncodingUTF8);
   return *text != nullptr ? 0 : kTypeErr;
 }
 
 int32_t NumberOf(KVTypeRef object, int64_t low, int64_t high, int64_t *value) {
-  if (KVGetTypeID(object) != kKVNumberTypeID) return kTypeErr;
+  if (!KVIsNumber(object)) return kTypeErr;
   if (!KVNumberGetValue(object, kKVNumberSInt64Type, value)) return kTypeErr;
   return *value < low || *value > high ? kRangeErr : 0;
 }
@@ -165,7 +166,7 @@ int32_t WCP_CreateValueFromWire(uint32_t code, const void *bytes, size_t size, i
         *object = decoded;
         return 0;
       }
-      return NewEmptyContainer(FourCharCode("dict"), object);
+      return NewEmptyContainer(C("dict"), object);
     }
     case T::Data:
     case T::Table:
@@ -213,7 +214,7 @@ int32_t WCP_CreateWireFromValue(uint32_t code, KVTypeRef object, int32_t byteOrd
       WriteUnsigned(static_cast<uint64_t>(number), size, bigEndian, bytes);
       break;
     case T::Boolean:
-      if (KVGetTypeID(object) != kKVBooleanTypeID) return kTypeErr;
+      if (!KVIsBoolean(object)) return kTypeErr;
       bytes[0] = KVBooleanGetValue(object) ? 1 : 0;
       size = 1;
       break;
@@ -252,7 +253,7 @@ int32_t WCP_CreateWireFromValue(uint32_t code, KVTypeRef object, int32_t byteOrd
     case T::Table:
     case T::Command:
     case T::CodeList:
-      if (KVGetTypeID(object) != kKVDataTypeID) return kTypeErr;
+      if (!KVIsData(object)) return kTypeErr;
       return KVLDataCreate(nullptr, KVDataGetBytePtr(object), KVDataGetLength(object), data);
   }
   return NewData(source, size, data);

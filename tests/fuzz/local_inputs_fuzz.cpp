@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/stores/password_store.h"
@@ -30,6 +31,8 @@
 #include "station/common/station_constants.h"
 #include "station/files/time_zones.h"
 #include "station/wcp/wcp_firmware.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -119,9 +122,9 @@ void SavedConfiguration(const uint8_t *bytes, size_t length) {
 void PasswordItem(const uint8_t *bytes, size_t length) {
   KVTypeRef item = nullptr;
   if (KVBinaryRead(nullptr, bytes, length, &item) != 0) return;
-  if (KVGetTypeID(item) == kKVDictionaryTypeID) {
-    PasswordStoreAttribute wanted[] = {{FourCharCode("acct"), 0, nullptr},
-                                       {FourCharCode("svce"), 0, nullptr}};
+  if (KVIsDictionary(item)) {
+    PasswordStoreAttribute wanted[] = {{C("acct"), 0, nullptr},
+                                       {C("svce"), 0, nullptr}};
     PasswordStoreAttributeList attributes = {2, wanted};
     uint32_t itemClass = 0, secretLength = 0;
     void *secret = nullptr;
@@ -191,7 +194,7 @@ void ScanResults(const uint8_t *bytes, size_t length) {
   if (KVBinaryRead(nullptr, bytes, length, &value) != 0) return;
   BaseStation station;
   KVTypeRef records = nullptr;
-  if (station.SetProperty(FourCharCode("raSR"), value, kModeCurrent) == 0 &&
+  if (station.SetProperty(C("raSR"), value, kModeCurrent) == 0 &&
       Settings_CopyScanResults(&station, &records) == 0) {
     for (int32_t i = 0; i < KVArrayGetCount(records); ++i) {
       KVTypeRef record = KVArrayGetValueAtIndex(records, i);

@@ -121,8 +121,7 @@ void Run(Exchange exchange, WCPSession *session) {
       return;
     }
     case kDictionary: {
-      KVTypeRef request = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                    &kKVTypeDictionaryValueCallBacks);
+      KVTypeRef request = KVDictionaryCreateStandard();
       if (request == nullptr) return;
       WCPSession_SendDictionary(session, kWCPOptionKeepOpen, kTimeoutMs, kAddress, kPassword, request);
       KVRelease(request);

@@ -13,7 +13,7 @@
 #include "station/common/station_errors.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/session_sim_fixture.h"
-#include "tests/support/kv_owned.h"
+#include "core/kv/kv_owned.h"
 #include "tests/support/temp_user_folders.h"
 #include "tests/support/session_test_peer.h"
 
@@ -162,9 +162,9 @@ TEST_P(PollerHoldTest, LastsUntilTheNextRead) {
 
   ASSERT_NO_FATAL_FAILURE((this->*GetParam().change)());
   ASSERT_TRUE(station_.WaitForRestarts(1));
-  Owned codes;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &codes.object, "[%C]", C("syNm")), 0);
-  ASSERT_EQ(session_->RefreshSettingsAsync(codes.object, Window()), 0);
+  KVOwned codes;
+  ASSERT_EQ(KVCreateFormatted(nullptr, codes.out(), "[%C]", C("syNm")), 0);
+  ASSERT_EQ(session_->RefreshSettingsAsync(codes.get(), Window()), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED, 1));
   ASSERT_EQ(session_->FetchSettingAsync(Window(), C("syNm")), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_SETTING_REFRESHED, 2));

@@ -9,14 +9,16 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "core/loop/task_queue.h"
 #include "station/handle/base_station_handle.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_session.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/msg_recorder.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -31,16 +33,16 @@ void Record(int32_t error, KVTypeRef event, void *context) {
   auto *received = static_cast<Received *>(context);
   received->errors.push_back(error);
   int32_t value = -1;
-  if (event != nullptr && KVGetTypeID(event) == KVDictionaryGetTypeID()) {
+  if (event != nullptr && KVIsDictionary(event)) {
     KVNumberGetValue(KVDictionaryGetValue(event, KVSTR("sySt")), kKVNumberSInt32Type, &value);
   }
   received->values.push_back(value);
 }
 
 SimEvent StatusEvent(int value) {
-  Owned object;
-  EXPECT_EQ(KVCreateFormatted(nullptr, &object.object, "{sySt=%i}", value), 0);
-  return SimEvent_Object(object.object);
+  KVOwned object;
+  EXPECT_EQ(KVCreateFormatted(nullptr, object.out(), "{sySt=%i}", value), 0);
+  return SimEvent_Object(object.get());
 }
 
 class HandleMonitorTest : public ::testing::Test {
@@ -54,7 +56,7 @@ class HandleMonitorTest : public ::testing::Test {
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
     BaseStation *model = BaseStationHandle_GetBaseStation(handle_);
-    ASSERT_EQ(model->SetIntProperty(FourCharCode("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
+    ASSERT_EQ(model->SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
   }
 
   SimStation station_;
@@ -65,16 +67,16 @@ class HandleMonitorTest : public ::testing::Test {
 TEST_F(HandleMonitorTest, EventsReachTheCallbackUntilStopped) {
   Open(kSimProductSRP, kSimLoginSRP);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, true), 0);
-  Owned request;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &request.object, "{filters={sySt={}}}"), 0);
-  ASSERT_EQ(BaseStationHandle_StartMonitor(handle_, request.object, Record, &received_), 0);
+  KVOwned request;
+  ASSERT_EQ(KVCreateFormatted(nullptr, request.out(), "{filters={sySt={}}}"), 0);
+  ASSERT_EQ(BaseStationHandle_StartMonitor(handle_, request.get(), Record, &received_), 0);
   ASSERT_NE(handle_->monitor, nullptr);
   ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
   station_.Script().PushEvent(StatusEvent(1));
   ASSERT_TRUE(PumpUntil([&] { return received_.values.size() == 1; }));
 
   // A second start stops the first monitor: each event arrives once.
-  ASSERT_EQ(BaseStationHandle_StartMonitor(handle_, request.object, Record, &received_), 0);
+  ASSERT_EQ(BaseStationHandle_StartMonitor(handle_, request.get(), Record, &received_), 0);
   ASSERT_TRUE(station_.Script().WaitForMonitorStarts(2));
   station_.Script().PushEvent(StatusEvent(2));
   ASSERT_TRUE(PumpUntil([&] { return received_.values.size() >= 2; }));
@@ -124,7 +126,7 @@ TEST(HandleMonitorLoginTest, FollowsTheReadsLoginPolicy) {
     BaseStationHandle *handle = nullptr;
     ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, station.Entry().c_str(), kPassword), 0);
     BaseStation *model = BaseStationHandle_GetBaseStation(handle);
-    ASSERT_EQ(model->SetIntProperty(FourCharCode("syWD"), static_cast<int32_t>(c.product), kModeDevice), 0);
+    ASSERT_EQ(model->SetIntProperty(C("syWD"), static_cast<int32_t>(c.product), kModeDevice), 0);
     EXPECT_EQ(BaseStationHandle_ReadSettings(handle, c.secureOnly), c.read);
     Received received;
     EXPECT_EQ(BaseStationHandle_StartMonitor(handle, nullptr, Record, &received), c.monitor);

@@ -8,7 +8,6 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "core/kv/kv_callbacks.h"
 #include "station/handle/base_station_handle.h"
 #include "station/validation/problem_lists.h"
 #include "station/common/station_constants.h"
@@ -449,8 +448,7 @@ TEST_F(HandleSimTest, NamedFunctionsAndDictionaries) {
   ASSERT_EQ(BaseStationHandle_StartWPS(handle_, 1, 120), 0);
   EXPECT_EQ(BaseStationHandle_RenewDHCPLease(handle_), -7);
 
-  KVTypeRef empty = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                              &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef empty = KVDictionaryCreateStandard();
   EXPECT_EQ(BaseStationHandle_EraseDisk(handle_, empty), kBadArgumentErr);
   EXPECT_EQ(BaseStationHandle_SendEnrolleeAuthorization(handle_, empty), kBadArgumentErr);
   KVTypeRef key = KVStringCreateWithCString(nullptr, "disk", kKVStringEncodingUTF8);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"
 #include "core/loop/notify_center.h"
 #include "station/discovery/discovery.h"
@@ -20,9 +22,10 @@
 #include "tests/sim/station/sim_advertise.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/sim/wcpsim_launch.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/fake_dnssd.h"
 #include "tests/support/msg_recorder.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -36,7 +39,7 @@ SimTXTPairs StationPairs(const std::string &name, const std::string &version) {
 
 std::string Text(BaseStation *station, const char (&code)[5]) {
   std::string text;
-  station->GetStringProperty(FourCharCode(code), &text, kModeDevice);
+  station->GetStringProperty(C(code), &text, kModeDevice);
   return text;
 }
 
@@ -121,9 +124,9 @@ TEST_F(DiscoveryDNSSDTest, AdvertisedStationIsAddedUpdatedAndRemoved) {
   EXPECT_EQ(added->identifier, "00:11:24:0A:0B:0D");
   EXPECT_EQ(Text(added, "syVs"), "7.9.1");
   int32_t value = 0;
-  EXPECT_EQ(added->GetIntProperty(FourCharCode("syWD"), &value, kModeDevice), 0);
+  EXPECT_EQ(added->GetIntProperty(C("syWD"), &value, kModeDevice), 0);
   EXPECT_EQ(value, 113);
-  EXPECT_EQ(added->GetIntProperty(FourCharCode("syFl"), &value, kModeDevice), 0);
+  EXPECT_EQ(added->GetIntProperty(C("syFl"), &value, kModeDevice), 0);
   EXPECT_EQ(value, 9);
   EXPECT_NE(added->AddressText().find("192.0.2."), std::string::npos) << added->AddressText();
   EXPECT_NE(added->interfaceIndex, 0u);
@@ -174,21 +177,21 @@ TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
 TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
   static int added = 0;
   added = 0;
-  Owned addedName(KVStringCreateWithCString(nullptr, "com.corva.discovery.baseadded", kKVStringEncodingUTF8));
+  KVOwned addedName(KVStringCreateWithCString(nullptr, "com.corva.discovery.baseadded", kKVStringEncodingUTF8));
   NotifyCenter_AddObserver(
       NotifyCenter_GetLocalCenter(), nullptr,
       [](NotifyCenterRef, void *, KVStringRef, KVTypeRef, KVTypeRef) { ++added; },
-      static_cast<KVStringRef>(addedName.object), nullptr);
+      static_cast<KVStringRef>(addedName.get()), nullptr);
 
   SimAdvertiser advertiser;
   SimStation station;
   station.SetPassword(std::string("secret"));
   for (const auto &[key, value] : StationPairs("Shed", "7.9.1")) {
-    uint32_t code = FourCharCode({key[0], key[1], key[2], key[3], 0});
+    uint32_t code = C({key[0], key[1], key[2], key[3], 0});
     int32_t number = key == "syWD" || key == "syFl" ? std::stoi(value) : 0;
-    Owned object(number ? static_cast<KVTypeRef>(KVNumberCreate(nullptr, kKVNumberSInt32Type, &number))
+    KVOwned object(number ? static_cast<KVTypeRef>(KVNumberCreate(nullptr, kKVNumberSInt32Type, &number))
                         : KVStringCreateWithCString(nullptr, value.c_str(), kKVStringEncodingUTF8));
-    ASSERT_EQ(station.SetProperty(code, object.object), 0) << key;
+    ASSERT_EQ(station.SetProperty(code, object.get()), 0) << key;
   }
   SimAdvertise_FollowRestarts(&station, &advertiser, SimAdvertiseKnobs());
   ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
@@ -203,9 +206,9 @@ TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
   WCPSession *session = nullptr;
   ASSERT_EQ(WCPSession_Create(kWCPSessionKind, 0, &session), 0);
   std::string entry = station.Entry();
-  ASSERT_EQ(WCPSession_SetProperty(session, 0, kStepMs, entry.c_str(), "secret", FourCharCode("syNm"), "Barn", 4), 0);
+  ASSERT_EQ(WCPSession_SetProperty(session, 0, kStepMs, entry.c_str(), "secret", C("syNm"), "Barn", 4), 0);
   size_t before = window.Messages().size();
-  WCPPropertyElement restart{FourCharCode("acRB"), 0, 0};
+  WCPPropertyElement restart{C("acRB"), 0, 0};
   ASSERT_EQ(WCPSession_SendCommands(session, 0, kStepMs, entry.c_str(), "secret", 1, &restart), 0);
   EXPECT_EQ(WCPSession_Free(session), 0);
   ASSERT_TRUE(station.WaitForDown());

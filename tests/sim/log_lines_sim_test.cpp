@@ -7,13 +7,13 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/handle/base_station_handle.h"
 #include "station/settings/log_lines.h"
 #include "station/common/station_errors.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/support/kv_members.h"
-#include "tests/support/kv_owned.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ class SettingsSimTest : public ::testing::Test {
     std::string buffer;
     for (const std::string &line : lines) buffer += line + '\0';
     if (!buffer.empty()) buffer.pop_back();
-    Owned data(KVDataCreate(nullptr, buffer.data(), static_cast<int32_t>(buffer.size())));
-    ASSERT_EQ(station_.SetProperty(C("logm"), data.object), 0);
+    KVOwned data(KVDataCreate(nullptr, buffer.data(), static_cast<int32_t>(buffer.size())));
+    ASSERT_EQ(station_.SetProperty(C("logm"), data.get()), 0);
   }
   // The messages of the lines a read hands out.
   std::vector<std::string> ReadNew(KVTypeRef seen) {
     KVTypeRef lines = nullptr;
     EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen, &lines), 0);
-    Owned owned(lines);
+    KVOwned owned(lines);
     std::vector<std::string> messages;
     for (int32_t i = 0; lines != nullptr && i < KVArrayGetCount(lines); ++i) {
       messages.push_back(Text(Member(KVArrayGetValueAtIndex(lines, i), "LOGS_MESSAGE_COL")));
@@ -56,28 +56,26 @@ class SettingsSimTest : public ::testing::Test {
 };
 
 TEST_F(SettingsSimTest, ReadingTheLogTwiceGivesOnlyNewLines) {
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
+  KVOwned seen(KVDictionaryCreateStandard());
   SetLog({"<13>Jan 12 10:20:30 host prog: Link up", "not a log line", "<14>Jan 12 10:20:31 host prog: Lease"});
-  EXPECT_EQ(ReadNew(seen.object), (std::vector<std::string>{"Link up", "Lease"}));
-  EXPECT_EQ(ReadNew(seen.object), std::vector<std::string>{});
+  EXPECT_EQ(ReadNew(seen.get()), (std::vector<std::string>{"Link up", "Lease"}));
+  EXPECT_EQ(ReadNew(seen.get()), std::vector<std::string>{});
   SetLog({"<13>Jan 12 10:20:30 host prog: Link up", "<14>Jan 12 10:20:31 host prog: Lease",
           "<11>Jan 12 10:21:00 host prog: Link down"});
-  EXPECT_EQ(ReadNew(seen.object), std::vector<std::string>{"Link down"});
-  EXPECT_EQ(KVDictionaryGetCount(seen.object), 3);
+  EXPECT_EQ(ReadNew(seen.get()), std::vector<std::string>{"Link down"});
+  EXPECT_EQ(KVDictionaryGetCount(seen.get()), 3);
 }
 
 TEST_F(SettingsSimTest, LogReadErrors) {
-  Owned seen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                       &kKVTypeDictionaryValueCallBacks));
+  KVOwned seen(KVDictionaryCreateStandard());
   KVTypeRef lines = nullptr;
-  EXPECT_EQ(Settings_ReadNewLogLines(nullptr, seen.object, &lines), kBadArgumentErr);
+  EXPECT_EQ(Settings_ReadNewLogLines(nullptr, seen.get(), &lines), kBadArgumentErr);
   EXPECT_EQ(Settings_ReadNewLogLines(handle_, nullptr, &lines), kBadArgumentErr);
-  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, nullptr), kBadArgumentErr);
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.get(), nullptr), kBadArgumentErr);
   // A station that has no log buffer: its answer reaches the caller, and
   // nothing is handed out.
   station_.RemoveProperty(C("logm"));
-  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.object, &lines), kAbsentErr);
+  EXPECT_EQ(Settings_ReadNewLogLines(handle_, seen.get(), &lines), kAbsentErr);
   EXPECT_EQ(lines, nullptr);
 }
 

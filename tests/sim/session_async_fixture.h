@@ -34,7 +34,7 @@ class SessionAsyncTest : public VirtualClockTest {
   void ApplyProfile() {
     ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
     KVTypeRef mac = KVStringCreateWithCString(nullptr, "00:11:24:0A:0B:0D", kKVStringEncodingUTF8);
-    EXPECT_EQ(station_.SetProperty(FourCharCode("raMA"), mac), 0);
+    EXPECT_EQ(station_.SetProperty(four_char_codes::C("raMA"), mac), 0);
     KVRelease(mac);
   }
   void StartStation() {

@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "platform/sync/sync_clock.h"
+#include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
 #include "station/handle/prepare_upload.h"
 #include "tests/sim/session_async_fixture.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/session_test_peer.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -80,14 +83,14 @@ int32_t StartWrite(BaseStationConfigWin *session, HWND window) {
   return session->WriteConfigurationAsync(window, nullptr, nullptr);
 }
 int32_t StartFetch(BaseStationConfigWin *session, HWND window) {
-  return session->FetchSettingAsync(window, FourCharCode("syNm"));
+  return session->FetchSettingAsync(window, C("syNm"));
 }
 int32_t StartCommand(BaseStationConfigWin *session, HWND window) {
-  return session->SendCommandAsync(window, FourCharCode("lebl"));
+  return session->SendCommandAsync(window, C("lebl"));
 }
 
 int32_t StartPolling(BaseStationConfigWin *session, HWND window) {
-  session->AddPollRequest(FourCharCode("bsSS"), window, 1);
+  session->AddPollRequest(C("bsSS"), window, 1);
   return 0;
 }
 
@@ -156,12 +159,12 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   // What replaces the station: the configuration just read.
   BaseStation *model = BaseStationHandle_GetBaseStation(session_->GetHandle());
   UploadTime now = UploadTime_At(1700000000, 0);
-  Owned settings;
-  ASSERT_EQ(model->ExportConfiguration(&settings.object, kModeCurrent, false, now), 0);
+  KVOwned settings;
+  ASSERT_EQ(model->ExportConfiguration(settings.out(), kModeCurrent, false, now), 0);
   KVDataRef data = nullptr;
   ASSERT_EQ(model->ExportConfigurationXML(&data, kModeCurrent, false, now), 0);
-  Owned ownedData(data);
-  session_->AddPollRequest(FourCharCode("bsSS"), Window(), 60);
+  KVOwned ownedData(data);
+  session_->AddPollRequest(C("bsSS"), Window(), 60);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_STATUS_READY));
   ASSERT_TRUE(SessionTestPeer::IsPollerRunning(*session_));
 
@@ -173,7 +176,7 @@ TEST_P(ReplaceWhileReadingTest, WaitsForTheReadBeforeFreeingTheStation) {
   std::thread opener([&] {
     result = fromData ? session_->OpenConfigurationData(KVDataGetBytePtr(data),
                                                         static_cast<size_t>(KVDataGetLength(data)), nullptr)
-                      : session_->OpenWithSettings(settings.object);
+                      : session_->OpenWithSettings(settings.get());
     opened = true;
   });
   // The cancel reaches the stalled read, so the replacement needs no
@@ -207,7 +210,7 @@ TEST_F(SessionAsyncTest, ConcurrentStartsRunOneAtATime) {
   std::vector<std::thread> starters;
   for (int i = 0; i < kStarters; ++i) {
     starters.emplace_back([&] {
-      int32_t err = session_->FetchSettingAsync(Window(), FourCharCode("syNm"));
+      int32_t err = session_->FetchSettingAsync(Window(), C("syNm"));
       (err == 0 ? started : busy)++;
     });
   }

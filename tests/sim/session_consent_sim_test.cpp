@@ -13,11 +13,11 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "core/stores/prefs.h"
 #include "core/loop/task_queue.h"
 #include "station/handle/base_station_handle.h"
 #include "tests/sim/session_async_fixture.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/session_test_peer.h"
 
 namespace {
@@ -42,8 +42,8 @@ class SessionConsentTest : public SessionAsyncTest {
   // MAC a read caches), opened by a new controller.
   void OpenStation(uint32_t product, uint32_t logins) {
     ASSERT_TRUE(SimProfile_Apply(&station_, product, kSessionPassword));
-    Owned mac(KVStringCreateWithCString(nullptr, "00:11:24:0A:0B:0D", kKVStringEncodingUTF8));
-    ASSERT_EQ(station_.SetProperty(C("raMA"), mac.object), 0);
+    KVOwned mac(KVStringCreateWithCString(nullptr, "00:11:24:0A:0B:0D", kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(C("raMA"), mac.get()), 0);
     station_.SetLogins(logins);
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     session_ = std::make_unique<BaseStationConfigWin>();
@@ -129,9 +129,9 @@ const Operation kOperations[] = {
      }},
     {"Refresh", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
-       Owned codes;
-       EXPECT_EQ(KVCreateFormatted(nullptr, &codes.object, "[%C]", C("syNm")), 0);
-       return test->Await(session->RefreshSettingsAsync(codes.object, window), WM_WD_SETTING_REFRESHED,
+       KVOwned codes;
+       EXPECT_EQ(KVCreateFormatted(nullptr, codes.out(), "[%C]", C("syNm")), 0);
+       return test->Await(session->RefreshSettingsAsync(codes.get(), window), WM_WD_SETTING_REFRESHED,
                           WM_WD_SETTING_REFRESH_FAILED);
      }},
     {"FetchSetting", false,
@@ -159,16 +159,16 @@ const Operation kOperations[] = {
      }},
     {"EnrolleeAuthorization", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
-       Owned request;
-       EXPECT_EQ(KVCreateFormatted(nullptr, &request.object, "{pin=12345670}"), 0);
-       return test->Await(session->SendEnrolleeAuthorizationAsync(request.object, window),
+       KVOwned request;
+       EXPECT_EQ(KVCreateFormatted(nullptr, request.out(), "{pin=12345670}"), 0);
+       return test->Await(session->SendEnrolleeAuthorizationAsync(request.get(), window),
                           WM_WD_ENROLLEE_AUTHORIZE_DONE, WM_WD_ENROLLEE_AUTHORIZE_FAILED);
      }},
     {"EnrolleeIgnored", false,
      [](SessionConsentTest *test, BaseStationConfigWin *session, HWND window, uint32_t) {
-       Owned info;
-       EXPECT_EQ(KVCreateFormatted(nullptr, &info.object, "{name=Printer}"), 0);
-       return test->Await(session->SetEnrolleeIgnoredAsync(info.object, true, window),
+       KVOwned info;
+       EXPECT_EQ(KVCreateFormatted(nullptr, info.out(), "{name=Printer}"), 0);
+       return test->Await(session->SetEnrolleeIgnoredAsync(info.get(), true, window),
                           WM_WD_ENROLLEE_IGNORE_DONE, WM_WD_ENROLLEE_IGNORE_FAILED);
      }},
     {"RenewDHCP", false,

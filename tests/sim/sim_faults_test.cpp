@@ -12,12 +12,13 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "core/kv/kv_callbacks.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_message.h"
 #include "station/wcp/wcp_session.h"
 #include "tests/sim/station/sim_station.h"
-#include "tests/support/kv_owned.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -25,28 +26,24 @@ constexpr char kPassword[] = "secret";
 constexpr int32_t kTimeoutMs = 30000;
 constexpr int32_t kWSAConnectionReset = 10054;
 
-KVTypeRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks);
-}
-
 // The KVB0 of a dictionary of texts, built from key and value pairs; with
 // inputs, an empty dictionary under that key.
 std::vector<uint8_t> Encoded(std::initializer_list<std::pair<const char *, const char *>> pairs,
                              const char *inputs = nullptr) {
-  Owned object(NewDictionary());
+  KVOwned object(KVDictionaryCreateStandard());
   for (const auto &[key, text] : pairs) {
-    Owned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-    Owned value(KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8));
-    EXPECT_EQ(KVDictionarySetValue(object.object, name.object, value.object), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+    KVOwned value(KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8));
+    EXPECT_EQ(KVDictionarySetValue(object.get(), name.get(), value.get()), 0);
   }
   if (inputs != nullptr) {
-    Owned name(KVStringCreateWithCString(nullptr, inputs, kKVStringEncodingUTF8));
-    Owned empty(NewDictionary());
-    EXPECT_EQ(KVDictionarySetValue(object.object, name.object, empty.object), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, inputs, kKVStringEncodingUTF8));
+    KVOwned empty(KVDictionaryCreateStandard());
+    EXPECT_EQ(KVDictionarySetValue(object.get(), name.get(), empty.get()), 0);
   }
   KVDataRef data = nullptr;
-  EXPECT_EQ(KVBinaryWrite(nullptr, object.object, &data), 0);
-  Owned owned(data);
+  EXPECT_EQ(KVBinaryWrite(nullptr, object.get(), &data), 0);
+  KVOwned owned(data);
   const uint8_t *bytes = KVDataGetBytePtr(data);
   return std::vector<uint8_t>(bytes, bytes + KVDataGetLength(data));
 }
@@ -62,7 +59,7 @@ Request RequestFor(uint32_t command) {
   switch (command) {
     case kWCPCommandGetProperties: {
       std::vector<uint8_t> body(kWCPElementHeaderSize);
-      WCPPropertyElement element = {FourCharCode("syNm"), 0, 0};
+      WCPPropertyElement element = {C("syNm"), 0, 0};
       WCP_BuildElementHeader(&element, body.data());
       return {command, body, false};
     }
@@ -109,8 +106,8 @@ class SimFaultsTest : public ::testing::TestWithParam<std::tuple<Knob, uint32_t>
  protected:
   void SetUp() override {
     station_.SetPassword(std::string(kPassword));
-    Owned name(KVStringCreateWithCString(nullptr, "Attic", kKVStringEncodingUTF8));
-    ASSERT_EQ(station_.SetProperty(FourCharCode("syNm"), name.object), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, "Attic", kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(C("syNm"), name.get()), 0);
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
   }
 

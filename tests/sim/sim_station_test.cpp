@@ -9,6 +9,8 @@
 #include "core/kv/kv.h"
 #include "tests/support/wcp_golden.h"
 
+using four_char_codes::C;
+
 namespace {
 
 using golden::Bytes;
@@ -52,9 +54,9 @@ class SimStationTest : public ::testing::Test {
   void SetUp() override {
     station_.SetPassword(std::string(kPassword));
     KVStringRef name = KVStringCreateWithCString(nullptr, "Base", kKVStringEncodingUTF8);
-    ASSERT_EQ(station_.SetProperty(FourCharCode("raNm"), name), 0);
+    ASSERT_EQ(station_.SetProperty(C("raNm"), name), 0);
     KVRelease(name);
-    ASSERT_EQ(station_.SetProperty(FourCharCode("raCl"), kKVBooleanTrue), 0);
+    ASSERT_EQ(station_.SetProperty(C("raCl"), kKVBooleanTrue), 0);
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
   }
 
@@ -72,16 +74,16 @@ class SimStationTest : public ::testing::Test {
 // The reply of a get for raNm, an unknown code and raCl.
 Bytes ExpectedGetElements() {
   Bytes expected;
-  for (const Bytes &element : {Element(FourCharCode("raNm"), 0, {'B', 'a', 's', 'e'}),
-                               Element(FourCharCode("zzzz"), 1, {0xFF, 0xFF, 0xFF, 0xFB}),
-                               Element(FourCharCode("raCl"), 0, {1}), Element(0, 0, {0, 0, 0, 0})}) {
+  for (const Bytes &element : {Element(C("raNm"), 0, {'B', 'a', 's', 'e'}),
+                               Element(C("zzzz"), 1, {0xFF, 0xFF, 0xFF, 0xFB}),
+                               Element(C("raCl"), 0, {1}), Element(0, 0, {0, 0, 0, 0})}) {
     expected.insert(expected.end(), element.begin(), element.end());
   }
   return expected;
 }
 
 TEST_F(SimStationTest, AnswersGetWithValueErrorAndTerminator) {
-  Bytes reply = Exchange(GetRequest({FourCharCode("raNm"), FourCharCode("zzzz"), FourCharCode("raCl")}));
+  Bytes reply = Exchange(GetRequest({C("raNm"), C("zzzz"), C("raCl")}));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_TRUE(golden::Sealed(reply));
   EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), (Bytes{'w', 'c', 'p', 'p', 0, 3, 0, 1}));
@@ -96,7 +98,7 @@ TEST_F(SimStationTest, AnswersGetWithValueErrorAndTerminator) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].command, 20u);
   EXPECT_EQ(log[0].codes,
-            (std::vector<uint32_t>{FourCharCode("raNm"), FourCharCode("zzzz"), FourCharCode("raCl")}));
+            (std::vector<uint32_t>{C("raNm"), C("zzzz"), C("raCl")}));
   EXPECT_EQ(log[0].status, 0);
   EXPECT_FALSE(log[0].faulted);
 }
@@ -104,7 +106,7 @@ TEST_F(SimStationTest, AnswersGetWithValueErrorAndTerminator) {
 TEST_F(SimStationTest, KeepsTheConnectionOpenOnFlagFour) {
   golden::Client client(station_.Entry());
   for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(client.Send(GetRequest({FourCharCode("raCl")}, 0x4)));
+    ASSERT_TRUE(client.Send(GetRequest({C("raCl")}, 0x4)));
     Bytes reply = client.Receive(128 + 13 + 16);
     ASSERT_EQ(reply.size(), 128u + 13 + 16) << "round " << round;
     EXPECT_EQ(golden::Get32(reply, 20), 0x4u);
@@ -122,19 +124,19 @@ TEST_F(SimStationTest, EmptyGetGivesOnlyTheTerminator) {
 TEST_F(SimStationTest, PasswordFieldIsCutAtThirtyTwoBytes) {
   std::string thirtyTwo(32, 'p');
   station_.SetPassword(thirtyTwo + "tail");
-  Bytes reply = Exchange(GetRequest({FourCharCode("raCl")}, 0, thirtyTwo));
+  Bytes reply = Exchange(GetRequest({C("raCl")}, 0, thirtyTwo));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_EQ(golden::Get32(reply, 32), 0u);
 
   station_.SetPassword(thirtyTwo.substr(0, 31));
-  reply = Exchange(GetRequest({FourCharCode("raCl")}, 0, thirtyTwo));
+  reply = Exchange(GetRequest({C("raCl")}, 0, thirtyTwo));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_EQ(static_cast<int32_t>(golden::Get32(reply, 32)), kSimStatusWrongPassword);
 }
 
 TEST_F(SimStationTest, UnsetPasswordIsTheFactoryPassword) {
   station_.SetPassword(std::nullopt);
-  Bytes reply = Exchange(GetRequest({FourCharCode("raCl")}, 0, "walnut"));
+  Bytes reply = Exchange(GetRequest({C("raCl")}, 0, "walnut"));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_EQ(golden::Get32(reply, 32), 0u);
 }
@@ -147,7 +149,7 @@ struct MalformedCase {
 };
 
 TEST_F(SimStationTest, RefusesEachMalformedHeaderField) {
-  const uint32_t raCl = FourCharCode("raCl");
+  const uint32_t raCl = C("raCl");
   const MalformedCase cases[] = {
       {"header checksum", [](Bytes *r) { (*r)[8] ^= 1; }, kSimStatusChecksum, false},
       {"flipped byte", [](Bytes *r) { (*r)[100] ^= 0x40; }, kSimStatusChecksum, false},
@@ -207,11 +209,11 @@ TEST_F(SimStationTest, RefusesEachMalformedHeaderField) {
 
 TEST_F(SimStationTest, WrongPasswordKeepsAnOpenConnectionUsable) {
   golden::Client client(station_.Entry());
-  ASSERT_TRUE(client.Send(GetRequest({FourCharCode("raCl")}, 0x4, "wrong")));
+  ASSERT_TRUE(client.Send(GetRequest({C("raCl")}, 0x4, "wrong")));
   Bytes reply = client.Receive(128);
   ASSERT_EQ(reply.size(), 128u);
   EXPECT_EQ(static_cast<int32_t>(golden::Get32(reply, 32)), kSimStatusWrongPassword);
-  ASSERT_TRUE(client.Send(GetRequest({FourCharCode("raCl")})));
+  ASSERT_TRUE(client.Send(GetRequest({C("raCl")})));
   reply = client.ReceiveAll();
   ASSERT_EQ(reply.size(), 128u + 13 + 16);
   EXPECT_EQ(golden::Get32(reply, 32), 0u);
@@ -219,7 +221,7 @@ TEST_F(SimStationTest, WrongPasswordKeepsAnOpenConnectionUsable) {
 
 TEST_F(SimStationTest, HeaderStatusFault) {
   station_.SetFault({SimFaultKind::kHeaderStatus, -7, 0, 1});
-  Bytes reply = Exchange(GetRequest({FourCharCode("raNm")}));
+  Bytes reply = Exchange(GetRequest({C("raNm")}));
   ASSERT_EQ(reply.size(), 128u);
   EXPECT_TRUE(golden::Sealed(reply));
   EXPECT_EQ(static_cast<int32_t>(golden::Get32(reply, 32)), -7);
@@ -227,33 +229,33 @@ TEST_F(SimStationTest, HeaderStatusFault) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].faulted);
   EXPECT_EQ(log[0].status, -7);
-  EXPECT_EQ(log[0].codes, std::vector<uint32_t>{FourCharCode("raNm")});
+  EXPECT_EQ(log[0].codes, std::vector<uint32_t>{C("raNm")});
 
   // Used up: the next request is answered normally.
-  reply = Exchange(GetRequest({FourCharCode("raNm")}));
+  reply = Exchange(GetRequest({C("raNm")}));
   EXPECT_EQ(reply.size(), 128u + 16 + 16);
 }
 
 TEST_F(SimStationTest, FaultAppliesOnlyToItsCommandAndCount) {
   station_.SetFault({SimFaultKind::kHeaderStatus, -7, 21, -1});
-  Bytes reply = Exchange(GetRequest({FourCharCode("raCl")}));
+  Bytes reply = Exchange(GetRequest({C("raCl")}));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_EQ(golden::Get32(reply, 32), 0u);
 
   station_.SetFault({SimFaultKind::kHeaderStatus, -16, 20, 2});
   for (int i = 0; i < 2; ++i) {
-    reply = Exchange(GetRequest({FourCharCode("raCl")}));
+    reply = Exchange(GetRequest({C("raCl")}));
     ASSERT_EQ(reply.size(), 128u);
     EXPECT_EQ(static_cast<int32_t>(golden::Get32(reply, 32)), -16);
   }
-  reply = Exchange(GetRequest({FourCharCode("raCl")}));
+  reply = Exchange(GetRequest({C("raCl")}));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_EQ(golden::Get32(reply, 32), 0u);
 }
 
 TEST_F(SimStationTest, WrongChecksumFault) {
   station_.SetFault({SimFaultKind::kWrongChecksum});
-  Bytes reply = Exchange(GetRequest({FourCharCode("raNm"), FourCharCode("zzzz"), FourCharCode("raCl")}));
+  Bytes reply = Exchange(GetRequest({C("raNm"), C("zzzz"), C("raCl")}));
   ASSERT_GE(reply.size(), 128u);
   EXPECT_FALSE(golden::Sealed(reply));
   EXPECT_EQ(golden::Get32(reply, 32), 0u);
@@ -263,7 +265,7 @@ TEST_F(SimStationTest, WrongChecksumFault) {
 TEST_F(SimStationTest, ShortCloseFault) {
   station_.SetFault({SimFaultKind::kShortClose});
   bool reset = true;
-  Bytes reply = Exchange(GetRequest({FourCharCode("raNm")}, 0x4), &reset);
+  Bytes reply = Exchange(GetRequest({C("raNm")}, 0x4), &reset);
   EXPECT_EQ(reply.size(), 64u);
   EXPECT_FALSE(reset);
 }
@@ -271,7 +273,7 @@ TEST_F(SimStationTest, ShortCloseFault) {
 TEST_F(SimStationTest, ResetFault) {
   station_.SetFault({SimFaultKind::kReset});
   bool reset = false;
-  Bytes reply = Exchange(GetRequest({FourCharCode("raNm")}, 0x4), &reset);
+  Bytes reply = Exchange(GetRequest({C("raNm")}, 0x4), &reset);
   EXPECT_TRUE(reply.empty());
   EXPECT_TRUE(reset);
   EXPECT_EQ(station_.Requests().size(), 1u);
@@ -280,7 +282,7 @@ TEST_F(SimStationTest, ResetFault) {
 TEST_F(SimStationTest, StallFaultHoldsTheReplyUntilReleased) {
   station_.SetFault({SimFaultKind::kStall});
   golden::Client client(station_.Entry());
-  ASSERT_TRUE(client.Send(GetRequest({FourCharCode("raNm")})));
+  ASSERT_TRUE(client.Send(GetRequest({C("raNm")})));
   ASSERT_TRUE(station_.WaitForRequests(1));
   EXPECT_TRUE(client.NothingPending());
   station_.ReleaseStall();
@@ -293,7 +295,7 @@ TEST_F(SimStationTest, StallFaultHoldsTheReplyUntilReleased) {
 TEST_F(SimStationTest, StopEndsAStalledConnection) {
   station_.SetFault({SimFaultKind::kStall});
   golden::Client client(station_.Entry());
-  ASSERT_TRUE(client.Send(GetRequest({FourCharCode("raNm")})));
+  ASSERT_TRUE(client.Send(GetRequest({C("raNm")})));
   ASSERT_TRUE(station_.WaitForRequests(1));
   station_.Stop();
   EXPECT_TRUE(client.ReceiveAll().empty());
@@ -307,7 +309,7 @@ TEST(SimStationStart, ServesIPv6Loopback) {
   golden::Scramble scramble{};
   memcpy(scramble.table, "PLACEHOLDER-WCP1", 16);
   scramble.addend = 0x5A;
-  Bytes body = golden::GetBody({FourCharCode("raNm")});
+  Bytes body = golden::GetBody({C("raNm")});
   Bytes request = golden::Header(scramble, 20, 0, 12, body, "walnut");
   request.insert(request.end(), body.begin(), body.end());
   golden::Client client(station.Entry());

@@ -12,13 +12,15 @@
 #include "tests/sim/station/sim_station.h"
 #include "tests/support/wcp_golden.h"
 
+using four_char_codes::C;
+
 namespace {
 
 golden::Bytes Request(uint32_t flags) {
   golden::Scramble scramble{};
   memcpy(scramble.table, "PLACEHOLDER-WCP1", 16);
   scramble.addend = 0x5A;
-  golden::Bytes body = golden::GetBody({FourCharCode("raTX"), FourCharCode("zzzz")});
+  golden::Bytes body = golden::GetBody({C("raTX"), C("zzzz")});
   golden::Bytes request = golden::Header(scramble, 20, flags, static_cast<uint32_t>(body.size()), body, "walnut");
   request.insert(request.end(), body.begin(), body.end());
   return request;
@@ -28,7 +30,7 @@ TEST(SimStationThreads, ServesClientsConcurrently) {
   SimStation station;
   KVNumberRef zero = nullptr;
   ASSERT_EQ(KVLNumberCreate(nullptr, 0, &zero), 0);
-  ASSERT_EQ(station.SetProperty(FourCharCode("raTX"), zero), 0);
+  ASSERT_EQ(station.SetProperty(C("raTX"), zero), 0);
   KVRelease(zero);
   ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
 
@@ -40,7 +42,7 @@ TEST(SimStationThreads, ServesClientsConcurrently) {
     for (int64_t value = 0; !done; value = (value + 1) % 256) {
       KVNumberRef number = nullptr;
       if (KVLNumberCreate(nullptr, value, &number) != 0) return;
-      station.SetProperty(FourCharCode("raTX"), number);
+      station.SetProperty(C("raTX"), number);
       KVRelease(number);
       station.Requests();
     }
@@ -55,7 +57,7 @@ TEST(SimStationThreads, ServesClientsConcurrently) {
         // Header, raTX (12 + 1), the error element (16), the terminator (16).
         golden::Bytes reply = client.Receive(128 + 13 + 16 + 16);
         if (reply.size() == 128 + 13 + 16 + 16 && golden::Sealed(reply) && golden::Get32(reply, 32) == 0 &&
-            golden::Get32(reply, 128) == FourCharCode("raTX")) {
+            golden::Get32(reply, 128) == C("raTX")) {
           ++good;
         }
       }

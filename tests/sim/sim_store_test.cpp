@@ -11,6 +11,8 @@
 #include "core/kv/kv.h"
 #include "tests/sim/station/sim_constants.h"
 
+using four_char_codes::C;
+
 namespace {
 
 std::string WriteFile(const std::string &name, const std::string &text) {
@@ -48,20 +50,20 @@ TEST(SimStore, EncodesDeviceFormByTheTypeTable) {
   ipv6[1] = 0x80;
   ipv6[15] = 1;
   const std::map<uint32_t, Bytes> expected = {
-      {FourCharCode("raNm"), {'B', 'a', 's', 'e'}},
-      {FourCharCode("raTX"), {200}},
-      {FourCharCode("raPo"), {2, 1}},
-      {FourCharCode("syFl"), {0xFF, 0xFF, 0xFF, 0xFF}},
-      {FourCharCode("raCl"), {1}},
-      {FourCharCode("waIP"), {10, 0, 1, 2}},
-      {FourCharCode("laIP"), {0, 0, 0, 0}},
-      {FourCharCode("raMA"), {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
-      {FourCharCode("6Wad"), ipv6},
-      {FourCharCode("raCr"), {1, 2, 3}},
-      {FourCharCode("xyzw"), {4}},
+      {C("raNm"), {'B', 'a', 's', 'e'}},
+      {C("raTX"), {200}},
+      {C("raPo"), {2, 1}},
+      {C("syFl"), {0xFF, 0xFF, 0xFF, 0xFF}},
+      {C("raCl"), {1}},
+      {C("waIP"), {10, 0, 1, 2}},
+      {C("laIP"), {0, 0, 0, 0}},
+      {C("raMA"), {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
+      {C("6Wad"), ipv6},
+      {C("raCr"), {1, 2, 3}},
+      {C("xyzw"), {4}},
   };
   for (const auto &[code, bytes] : expected) EXPECT_EQ(store[code], bytes) << code;
-  const Bytes &dyns = store[FourCharCode("DynS")];
+  const Bytes &dyns = store[C("DynS")];
   ASSERT_GE(dyns.size(), 8u);
   EXPECT_EQ(Bytes(dyns.begin(), dyns.begin() + 4), (Bytes{'K', 'V', 'B', '0'}));
 }

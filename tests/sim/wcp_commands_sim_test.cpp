@@ -9,20 +9,22 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_firmware.h"
 #include "station/wcp/wcp_message.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
-#include "tests/support/kv_owned.h"
+
+using four_char_codes::C;
 
 namespace {
 
 constexpr char kPassword[] = "secret";
 constexpr int32_t kTimeoutMs = 30000;
 constexpr uint32_t kProduct = 120;
-const uint32_t kName = FourCharCode("syNm");
+const uint32_t kName = C("syNm");
 
 KVTypeRef Decode(const std::vector<uint8_t> &bytes) {
   KVTypeRef object = nullptr;
@@ -34,11 +36,11 @@ class WCPCommandsTest : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
     station_.SetPassword(std::string(kPassword));
-    Owned name(KVStringCreateWithCString(nullptr, "Attic", kKVStringEncodingUTF8));
-    ASSERT_EQ(station_.SetProperty(kName, name.object), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, "Attic", kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(kName, name.get()), 0);
     int32_t product = kProduct;
-    Owned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
-    ASSERT_EQ(station_.SetProperty(FourCharCode("syWD"), number.object), 0);
+    KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
+    ASSERT_EQ(station_.SetProperty(C("syWD"), number.get()), 0);
     station_.SetLogins(GetParam());
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     address_ = station_.Entry();
@@ -88,7 +90,7 @@ TEST_P(WCPCommandsTest, GetGivesTheValueOrTheErrorElementsStatus) {
   EXPECT_EQ(Get(kName, &err), "Attic");
   EXPECT_EQ(err, 0);
   EXPECT_FALSE(session_->connected);
-  EXPECT_EQ(Get(FourCharCode("zzzz"), &err), "<none>");
+  EXPECT_EQ(Get(C("zzzz"), &err), "<none>");
   EXPECT_EQ(err, kSimStatusAbsent);
 
   uint8_t *value = nullptr;
@@ -107,12 +109,12 @@ TEST_P(WCPCommandsTest, TerminatorStatusCountsOnlyWhenNoValueCame) {
   // The value is kept; an error element's status comes before the terminator's.
   EXPECT_EQ(Get(kName, &err), "Attic");
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(Get(FourCharCode("zzzz"), &err), "<none>");
+  EXPECT_EQ(Get(C("zzzz"), &err), "<none>");
   EXPECT_EQ(err, kSimStatusAbsent);
   // An error element without status and no value: the failure is the
   // terminator's, not a success.
-  station_.Script().SetReadStatus(FourCharCode("zzzy"), 0);
-  EXPECT_EQ(Get(FourCharCode("zzzy"), &err), "<none>");
+  station_.Script().SetReadStatus(C("zzzy"), 0);
+  EXPECT_EQ(Get(C("zzzy"), &err), "<none>");
   EXPECT_EQ(err, -7);
 }
 
@@ -123,7 +125,7 @@ TEST_P(WCPCommandsTest, KeepOpenCarriesSeveralCommandsOnOneConnection) {
   EXPECT_EQ(session_->srpEncrypted, GetParam() == kSimLoginSRP);
   EXPECT_EQ(session_->exchangeEncrypted != 0, GetParam() == kSimLoginExchange);
   // The station's status keeps the connection; a command without 0x4 ends it.
-  EXPECT_EQ(Get(FourCharCode("zzzz"), &err, kWCPOptionKeepOpen), "<none>");
+  EXPECT_EQ(Get(C("zzzz"), &err, kWCPOptionKeepOpen), "<none>");
   EXPECT_EQ(err, kSimStatusAbsent);
   EXPECT_TRUE(session_->connected);
   EXPECT_EQ(WCPSession_SetProperty(session_, kWCPOptionKeepOpen, kTimeoutMs, address_.c_str(), kPassword, kName,
@@ -145,15 +147,15 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
   EXPECT_EQ(Get(kName, &err), "Loft");
 
   // drTY must be a KVB0 dictionary.
-  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, FourCharCode("drTY"),
+  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"),
                                    "nope", 4),
             kSimStatusMalformed);
-  Owned dictionary;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &dictionary.object, "{ssid=%s}", "net"), 0);
+  KVOwned dictionary;
+  ASSERT_EQ(KVCreateFormatted(nullptr, dictionary.out(), "{ssid=%s}", "net"), 0);
   KVDataRef data = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, dictionary.object, &data), 0);
-  Owned owned(data);
-  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, FourCharCode("drTY"),
+  ASSERT_EQ(KVBinaryWrite(nullptr, dictionary.get(), &data), 0);
+  KVOwned owned(data);
+  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"),
                                    KVDataGetBytePtr(data), static_cast<uint32_t>(KVDataGetLength(data))),
             0);
   EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, nullptr, 4),
@@ -161,28 +163,28 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
 }
 
 TEST_P(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
-  ASSERT_EQ(Commands({{FourCharCode("lebl"), 0, 0}, {FourCharCode("fust"), 0, 0}}), 0);
+  ASSERT_EQ(Commands({{C("lebl"), 0, 0}, {C("fust"), 0, 0}}), 0);
   auto sets = station_.Script().Sets();
   ASSERT_EQ(sets.size(), 1u);
-  EXPECT_EQ(sets[0].codes, (std::vector<uint32_t>{FourCharCode("lebl"), FourCharCode("fust")}));
+  EXPECT_EQ(sets[0].codes, (std::vector<uint32_t>{C("lebl"), C("fust")}));
 
   ASSERT_EQ(CommandRequests(1).size(), 1u);
   station_.ClearRequests();
   uint8_t value[4] = {};
   EXPECT_EQ(WCPSession_SendCommands(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 2,
-                                    std::vector<WCPPropertyElement>{{FourCharCode("lebs"), 0, 0},
-                                                                    {FourCharCode("acFN"), 0, sizeof(value)}}
+                                    std::vector<WCPPropertyElement>{{C("lebs"), 0, 0},
+                                                                    {C("acFN"), 0, sizeof(value)}}
                                         .data()),
             kCommandValueErr);
   EXPECT_FALSE(session_->connected);
   EXPECT_TRUE(station_.Requests().empty());
 
-  EXPECT_EQ(Commands({{FourCharCode("lebs"), 0, 0}}, "wrong"), kSimStatusWrongPassword);
+  EXPECT_EQ(Commands({{C("lebs"), 0, 0}}, "wrong"), kSimStatusWrongPassword);
   EXPECT_EQ(Commands({}), kParamErr);
 }
 
 TEST_P(WCPCommandsTest, CommandsGoOutWithHeaderFlagsZero) {
-  WCPPropertyElement blink = {FourCharCode("lebl"), 0, 0};
+  WCPPropertyElement blink = {C("lebl"), 0, 0};
   ASSERT_EQ(WCPSession_SendCommands(session_, kWCPOptionKeepOpen, kTimeoutMs, address_.c_str(), kPassword, 1,
                                     &blink),
             0);
@@ -196,23 +198,23 @@ TEST_P(WCPCommandsTest, CommandsGoOutWithHeaderFlagsZero) {
 
 TEST_P(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {
   station_.SetFault({SimFaultKind::kStall, 0, kWCPCommandDictionary, 1});
-  Owned dictionary;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &dictionary.object, "{a=%i}", 1), 0);
-  EXPECT_EQ(WCPSession_SendDictionary(session_, 0, 1000, address_.c_str(), kPassword, dictionary.object),
+  KVOwned dictionary;
+  ASSERT_EQ(KVCreateFormatted(nullptr, dictionary.out(), "{a=%i}", 1), 0);
+  EXPECT_EQ(WCPSession_SendDictionary(session_, 0, 1000, address_.c_str(), kPassword, dictionary.get()),
             kTimeoutErr);
   station_.ReleaseStall();
   EXPECT_FALSE(session_->connected);
 
-  ASSERT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.object), 0);
+  ASSERT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.get()), 0);
   auto dictionaries = station_.Script().Dictionaries();
   // The stalled request may or may not be served once released, after the
   // client gave up; the last one served is the one that succeeded.
   ASSERT_FALSE(dictionaries.empty());
-  Owned received(Decode(dictionaries.back()));
-  EXPECT_TRUE(KVEqual(received.object, dictionary.object));
+  KVOwned received(Decode(dictionaries.back()));
+  EXPECT_TRUE(KVEqual(received.get(), dictionary.get()));
 
   station_.SetFault({SimFaultKind::kHeaderStatus, -7, kWCPCommandDictionary, 1});
-  EXPECT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.object), -7);
+  EXPECT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.get()), -7);
   EXPECT_EQ(WCPSession_SendRaw(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 29, 4, nullptr), kParamErr);
 }
 
@@ -260,7 +262,7 @@ TEST_P(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
   EXPECT_EQ(requests[1].command, kWCPCommandSetProperties);
   auto sets = station_.Script().Sets();
   ASSERT_EQ(sets.size(), 1u);
-  EXPECT_EQ(sets[0].codes, std::vector<uint32_t>{FourCharCode("acRB")});
+  EXPECT_EQ(sets[0].codes, std::vector<uint32_t>{C("acRB")});
   auto uploads = station_.Script().Uploads();
   ASSERT_EQ(uploads.size(), 3u);
   EXPECT_EQ(uploads[2].status, 0);
@@ -270,13 +272,13 @@ TEST_P(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
 
 TEST_P(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
   station_.SetRestartDowntime(60000);
-  ASSERT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, FourCharCode("syPW"),
+  ASSERT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("syPW"),
                                    "fresh", 5),
             0);
   // The new password waits for the restart.
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err), "Attic");
-  ASSERT_EQ(Commands({{FourCharCode("acFN"), 0, 0}, {FourCharCode("acRB"), 0, 0}}), 0);
+  ASSERT_EQ(Commands({{C("acFN"), 0, 0}, {C("acRB"), 0, 0}}), 0);
   ASSERT_TRUE(station_.WaitForDown());
   // Nothing listens: the connect finds no station.
   Get(kName, &err);
@@ -294,10 +296,10 @@ TEST_P(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
 }
 
 TEST_P(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
-  Owned outputs;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &outputs.object, "{lease=%i}", 3600), 0);
+  KVOwned outputs;
+  ASSERT_EQ(KVCreateFormatted(nullptr, outputs.out(), "{lease=%i}", 3600), 0);
   KVDataRef data = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, outputs.object, &data), 0);
+  ASSERT_EQ(KVBinaryWrite(nullptr, outputs.get(), &data), 0);
   SimFunctionKnobs knobs;
   knobs.outputs.assign(KVDataGetBytePtr(data), KVDataGetBytePtr(data) + KVDataGetLength(data));
   KVRelease(data);
@@ -307,15 +309,15 @@ TEST_P(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
   ASSERT_EQ(WCPSession_CallFunction(session_, 0, kTimeoutMs, address_.c_str(), kPassword, &received,
                                     "dhcp.client.lease.action", "action=%s", "renew"),
             0);
-  Owned owned(received);
-  EXPECT_TRUE(KVEqual(received, outputs.object));
+  KVOwned owned(received);
+  EXPECT_TRUE(KVEqual(received, outputs.get()));
   auto calls = station_.Script().Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].function, "dhcp.client.lease.action");
-  Owned inputs(Decode(calls[0].inputs));
-  Owned expected;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &expected.object, "{action=%s}", "renew"), 0);
-  EXPECT_TRUE(KVEqual(inputs.object, expected.object));
+  KVOwned inputs(Decode(calls[0].inputs));
+  KVOwned expected;
+  ASSERT_EQ(KVCreateFormatted(nullptr, expected.out(), "{action=%s}", "renew"), 0);
+  EXPECT_TRUE(KVEqual(inputs.get(), expected.get()));
 
   struct Case {
     const char *what;
@@ -350,17 +352,17 @@ TEST_P(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
 }
 
 TEST_P(WCPCommandsTest, EnrolleeIgnoredSendsInfoAndFlag) {
-  Owned info;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &info.object, "{name=%s}", "printer"), 0);
-  ASSERT_EQ(WCPSession_SetEnrolleeIgnored(session_, 0, kTimeoutMs, address_.c_str(), kPassword, info.object, true),
+  KVOwned info;
+  ASSERT_EQ(KVCreateFormatted(nullptr, info.out(), "{name=%s}", "printer"), 0);
+  ASSERT_EQ(WCPSession_SetEnrolleeIgnored(session_, 0, kTimeoutMs, address_.c_str(), kPassword, info.get(), true),
             0);
   auto calls = station_.Script().Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].function, "snapjoin.ignoreEnrollee");
-  Owned inputs(Decode(calls[0].inputs));
-  Owned expected;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &expected.object, "{enrolleeInfo=%Oignore=%b}", info.object, 1), 0);
-  EXPECT_TRUE(KVEqual(inputs.object, expected.object));
+  KVOwned inputs(Decode(calls[0].inputs));
+  KVOwned expected;
+  ASSERT_EQ(KVCreateFormatted(nullptr, expected.out(), "{enrolleeInfo=%Oignore=%b}", info.get(), 1), 0);
+  EXPECT_TRUE(KVEqual(inputs.get(), expected.get()));
 }
 
 std::string LoginName(const ::testing::TestParamInfo<uint32_t> &info) {

@@ -16,11 +16,13 @@
 #include "station/common/station_errors.h"
 #include "tests/sim/station/sim_station.h"
 
+using four_char_codes::C;
+
 namespace {
 
 constexpr char kPassword[] = "pw";
-const uint32_t kName = FourCharCode("raNm");
-const uint32_t kClock = FourCharCode("raCl");
+const uint32_t kName = C("raNm");
+const uint32_t kClock = C("raCl");
 
 // Salts and scramble unlike the defaults, read by both sides from one file;
 // extra keys may be added.

@@ -10,11 +10,11 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
 #include "core/loop/task_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "station/wcp/wcp_monitor.h"
 #include "tests/sim/station/sim_station.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/msg_recorder.h"
 
 namespace {
@@ -50,9 +50,9 @@ void Record(int32_t error, KVTypeRef event, void *context) {
 }
 
 SimEvent Event(const char *format, int value) {
-  Owned object;
-  EXPECT_EQ(KVCreateFormatted(nullptr, &object.object, format, value), 0);
-  return SimEvent_Object(object.object);
+  KVOwned object;
+  EXPECT_EQ(KVCreateFormatted(nullptr, object.out(), format, value), 0);
+  return SimEvent_Object(object.get());
 }
 
 class WCPMonitorTest : public ::testing::TestWithParam<uint32_t> {
@@ -78,10 +78,10 @@ class WCPMonitorTest : public ::testing::TestWithParam<uint32_t> {
 };
 
 TEST_P(WCPMonitorTest, EventsReachTheCallbackOnTheMainQueue) {
-  Owned request;
-  ASSERT_EQ(KVCreateFormatted(nullptr, &request.object, "{events=[waIPlogmsySt]}"), 0);
+  KVOwned request;
+  ASSERT_EQ(KVCreateFormatted(nullptr, request.out(), "{events=[waIPlogmsySt]}"), 0);
   WCPMonitor *monitor = nullptr;
-  ASSERT_EQ(WCPMonitor_Create(&monitor, address_.c_str(), kPassword, 0, request.object, Record, &received_), 0);
+  ASSERT_EQ(WCPMonitor_Create(&monitor, address_.c_str(), kPassword, 0, request.get(), Record, &received_), 0);
   station_.Script().PushEvent(SimEvent());
   station_.Script().PushEvent(Event("{waIP=%i}", 0x0A000001));
   station_.Script().PushEvent(Event("{logm=%i}", 3));

@@ -13,6 +13,7 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/sync/sync_clock.h"
 #include "station/handle/base_station_handle.h"
 #include "station/common/station_errors.h"
@@ -20,22 +21,23 @@
 #include "station/wcp/wcp_login.h"
 #include "station/wcp/wcp_replies.h"
 #include "tests/sim/station/sim_station.h"
-#include "tests/support/kv_owned.h"
 #include "tests/support/virtual_clock.h"
+
+using four_char_codes::C;
 
 namespace {
 
 constexpr char kPassword[] = "secret";
 constexpr int32_t kTimeoutMs = 60000;
-const uint32_t kName = FourCharCode("syNm");
+const uint32_t kName = C("syNm");
 
 class RepliesTest : public VirtualClockTest {
  protected:
   void SetUp() override {
     VirtualClockTest::SetUp();
     station_.SetPassword(std::string(kPassword));
-    Owned name(KVStringCreateWithCString(nullptr, "Attic", kKVStringEncodingUTF8));
-    ASSERT_EQ(station_.SetProperty(kName, name.object), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, "Attic", kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(kName, name.get()), 0);
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     address_ = station_.Entry();
     ASSERT_EQ(WCPSession_Create(kWCPSessionKind, 0, &session_), 0);
@@ -57,8 +59,8 @@ class RepliesTest : public VirtualClockTest {
   // Stores a value of size bytes under a code the station knows as raw data.
   void SetRaw(uint32_t code, size_t size) {
     std::vector<uint8_t> bytes(size, 0x42);
-    Owned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-    ASSERT_EQ(station_.SetProperty(code, data.object), 0);
+    KVOwned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+    ASSERT_EQ(station_.SetProperty(code, data.get()), 0);
   }
 
   SimStation station_;
@@ -91,7 +93,7 @@ TEST_F(RepliesTest, EndlessElementsEndAtTheCodesAsked) {
 }
 
 TEST_F(RepliesTest, ElementsPastTheBytesOfOneBodyAreRefused) {
-  const uint32_t codes[] = {FourCharCode("zzz1"), FourCharCode("zzz2")};
+  const uint32_t codes[] = {C("zzz1"), C("zzz2")};
   struct Case {
     size_t valueSize;
     int32_t result;

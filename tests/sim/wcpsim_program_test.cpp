@@ -12,6 +12,8 @@
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/wcp_golden.h"
 
+using four_char_codes::C;
+
 namespace {
 
 std::string WriteFile(const std::string &name, const std::string &text) {
@@ -62,7 +64,7 @@ TEST_P(WcpsimProgram, ListensAnswersAndEndsOnSigterm) {
   golden::Scramble scramble{};
   for (int i = 0; i < 16; ++i) scramble.table[i] = static_cast<uint8_t>(i);
   scramble.addend = 9;
-  golden::Bytes body = golden::GetBody({FourCharCode("raNm")});
+  golden::Bytes body = golden::GetBody({C("raNm")});
   golden::Bytes request = golden::Header(scramble, 20, 0, 12, body, "pw");
   request.insert(request.end(), body.begin(), body.end());
   {

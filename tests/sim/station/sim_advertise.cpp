@@ -12,6 +12,8 @@
 #include "core/kv/kv_utilities.h"
 #include "station/wcp/wcp_value_codec.h"
 
+using four_char_codes::C;
+
 namespace {
 
 constexpr size_t kTXTStringMax = 255;
@@ -28,18 +30,18 @@ void AppendEscaped(std::string *text, const std::string &part) {
 SimTXTPairs SimAdvertise_PairsFromStore(const SimStore &store) {
   SimTXTPairs pairs;
   for (const char *key : {"syNm", "waMA", "raMA", "raM2", "laMA", "syWD", "syFl", "syVs", "syDs", "srcv"}) {
-    uint32_t code = FourCharCode({key[0], key[1], key[2], key[3], 0});
+    uint32_t code = C({key[0], key[1], key[2], key[3], 0});
     auto found = store.find(code);
     if (found == store.end()) continue;
     KVTypeRef object = nullptr;
     if (WCP_CreateValueFromWire(code, found->second.data(), found->second.size(), 1, &object) != 0) continue;
     std::string text;
     int64_t number = 0;
-    if (KVGetTypeID(object) == KVStringGetTypeID()) {
+    if (KVIsString(object)) {
       char *copy = nullptr;
       if (KVStringCopyUTF8(object, &copy) == 0) text = copy;
       free(copy);
-    } else if (KVGetTypeID(object) == KVNumberGetTypeID() && KVNumberGetValue(object, kKVNumberSInt64Type, &number)) {
+    } else if (KVIsNumber(object) && KVNumberGetValue(object, kKVNumberSInt64Type, &number)) {
       text = std::to_string(number);
     }
     KVRelease(object);

@@ -26,16 +26,16 @@ SimConstants SimConstants_Defaults() {
 namespace {
 
 int32_t LoadSRPGroups(KVTypeRef groups, std::vector<SimSRPGroup> *out) {
-  if (KVGetTypeID(groups) != kKVArrayTypeID) return kTypeErr;
+  if (!KVIsArray(groups)) return kTypeErr;
   std::vector<SimSRPGroup> loaded;
   for (int32_t i = 0; i < KVArrayGetCount(groups); ++i) {
     KVTypeRef entry = KVArrayGetValueAtIndex(groups, i);
-    if (KVGetTypeID(entry) != kKVDictionaryTypeID) return kTypeErr;
+    if (!KVIsDictionary(entry)) return kTypeErr;
     KVTypeRef modulus = KVDictionaryGetValue(entry, KVSTR("modulus"));
     KVTypeRef generator = KVDictionaryGetValue(entry, KVSTR("generator"));
     int64_t g = 0;
-    if (!modulus || KVGetTypeID(modulus) != kKVDataTypeID || !generator ||
-        KVGetTypeID(generator) != kKVNumberTypeID || !KVNumberGetValue(generator, kKVNumberSInt64Type, &g)) {
+    if (!modulus || !KVIsData(modulus) || !generator ||
+        !KVIsNumber(generator) || !KVNumberGetValue(generator, kKVNumberSInt64Type, &g)) {
       return kTypeErr;
     }
     if (KVDataGetLength(modulus) == 0 || g < 2 || g > UINT32_MAX) return kRangeErr;
@@ -53,11 +53,11 @@ int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
   int32_t err = SimFile_ReadPropertyList(path, &root);
   if (err) return err;
   SimConstants loaded = *constants;
-  if (KVGetTypeID(root) != kKVDictionaryTypeID) err = kTypeErr;
+  if (!KVIsDictionary(root)) err = kTypeErr;
 
   KVTypeRef table = err ? nullptr : KVDictionaryGetValue(root, KVSTR(kSimKeyScrambleTable));
   if (table) {
-    if (KVGetTypeID(table) != kKVDataTypeID) {
+    if (!KVIsData(table)) {
       err = kTypeErr;
     } else if (KVDataGetLength(table) != sizeof(loaded.scrambleTable)) {
       err = kRangeErr;
@@ -77,7 +77,7 @@ int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
     KVTypeRef value = err || !key ? nullptr : KVDictionaryGetValue(root, key);
     KVRelease(key);
     if (!value) continue;
-    if (KVGetTypeID(value) != kKVDataTypeID) {
+    if (!KVIsData(value)) {
       err = kTypeErr;
     } else if (static_cast<size_t>(KVDataGetLength(value)) != field.size) {
       err = kRangeErr;
@@ -88,7 +88,7 @@ int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
   KVTypeRef addend = err ? nullptr : KVDictionaryGetValue(root, KVSTR(kSimKeyScrambleAddend));
   if (addend) {
     int64_t value = 0;
-    if (KVGetTypeID(addend) != kKVNumberTypeID || !KVNumberGetValue(addend, kKVNumberSInt64Type, &value)) {
+    if (!KVIsNumber(addend) || !KVNumberGetValue(addend, kKVNumberSInt64Type, &value)) {
       err = kTypeErr;
     } else if (value < 0 || value > 255) {
       err = kRangeErr;
@@ -98,7 +98,7 @@ int32_t SimConstants_Load(const std::string &path, SimConstants *constants) {
   }
   KVTypeRef password = err ? nullptr : KVDictionaryGetValue(root, KVSTR(kSimKeyFactoryPassword));
   if (password) {
-    if (KVGetTypeID(password) != kKVStringTypeID) {
+    if (!KVIsString(password)) {
       err = kTypeErr;
     } else {
       loaded.factoryPassword = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);

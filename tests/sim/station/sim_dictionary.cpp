@@ -7,7 +7,7 @@ int32_t SimDictionary_Parse(const SimHeader &header, const std::vector<uint8_t> 
   if (header.bodySize == kSimUncounted || body.empty()) return kSimStatusMalformed;
   KVTypeRef object = nullptr;
   if (KVBinaryRead(nullptr, body.data(), body.size(), &object) != 0) return kSimStatusMalformed;
-  bool dictionary = KVGetTypeID(object) == KVDictionaryGetTypeID();
+  bool dictionary = KVIsDictionary(object);
   KVRelease(object);
   return dictionary ? 0 : kSimStatusMalformed;
 }

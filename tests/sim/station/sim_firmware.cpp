@@ -8,11 +8,13 @@
 #include "core/base/four_char_code.h"
 #include "tests/sim/station/sim_command_handlers.h"
 
+using four_char_codes::C;
+
 namespace {
 
 constexpr char kImageMagic[15] = "CORVA-FIRMWARE";  // with its NUL
 constexpr size_t kImageSmallest = 36;
-constexpr uint32_t kCodeProgress = FourCharCode("fugp");
+constexpr uint32_t kCodeProgress = C("fugp");
 // Reads of fugp from "0/size" to "size/size".
 constexpr uint32_t kInstallSteps = 4;
 

@@ -12,6 +12,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "tests/sim/station/sim_session.h"
 
 namespace {
@@ -190,11 +191,6 @@ void SimStation::SetLoginFault(const SimLoginFault &fault) {
 
 namespace {
 
-KVTypeRef NewDictionary() {
-  return KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                   &kKVTypeDictionaryValueCallBacks);
-}
-
 void PutData(KVTypeRef dictionary, const char *key, const Bytes &bytes) {
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
   KVDataRef data = KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -208,7 +204,7 @@ bool GetData(KVTypeRef dictionary, const char *key, Bytes *out) {
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
   KVTypeRef value = KVDictionaryGetValue(dictionary, name);
   KVRelease(name);
-  if (!value || KVGetTypeID(value) != kKVDataTypeID) return false;
+  if (!value || !KVIsData(value)) return false;
   const uint8_t *bytes = KVDataGetBytePtr(value);
   out->assign(bytes, bytes + KVDataGetLength(value));
   return true;
@@ -218,7 +214,7 @@ bool GetNumber(KVTypeRef dictionary, const char *key, int64_t *out) {
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
   KVTypeRef value = KVDictionaryGetValue(dictionary, name);
   KVRelease(name);
-  return value && KVGetTypeID(value) == kKVNumberTypeID && KVNumberGetValue(value, kKVNumberSInt64Type, out);
+  return value && KVIsNumber(value) && KVNumberGetValue(value, kKVNumberSInt64Type, out);
 }
 
 // The reply dictionary with the fault applied, as KVB0.
@@ -231,7 +227,7 @@ Bytes Encode(KVTypeRef dictionary, const SimLoginFault &fault) {
   }
   KVTypeRef root = dictionary;
   if (fault.kind == SimLoginFaultKind::kNotDictionary) {
-    root = KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks);
+    root = KVArrayCreateStandard();
     KVArrayAppendValue(root, dictionary);
   }
   KVDataRef data = nullptr;
@@ -333,26 +329,23 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     return 0;
   }
 
-  KVTypeRef request = nullptr;
-  if (KVBinaryRead(nullptr, link.request.data(), link.request.size(), &request) != 0) {
+  KVOwned ownedRequest;
+  if (KVBinaryRead(nullptr, link.request.data(), link.request.size(), ownedRequest.out()) != 0) {
     return headerOnly(kSimStatusMalformed, 0);
   }
-  struct Release {
-    KVTypeRef object;
-    ~Release() { KVRelease(object); }
-  } releaseRequest{request};
+  KVTypeRef request = ownedRequest.get();
   int64_t state = 0;
-  if (KVGetTypeID(request) != kKVDictionaryTypeID || !GetNumber(request, "state", &state)) {
+  if (!KVIsDictionary(request) || !GetNumber(request, "state", &state)) {
     return headerOnly(kSimStatusMalformed, 0);
   }
-  KVTypeRef answer = NewDictionary();
-  Release releaseAnswer{answer};
+  KVOwned ownedAnswer(KVDictionaryCreateStandard());
+  KVTypeRef answer = ownedAnswer.get();
 
   if (round == 1) {
     KVStringRef name = KVStringCreateWithCString(nullptr, "username", kKVStringEncodingUTF8);
     KVTypeRef user = KVDictionaryGetValue(request, name);
     KVRelease(name);
-    if (state != 1 || !user || KVGetTypeID(user) != kKVStringTypeID)
+    if (state != 1 || !user || !KVIsString(user))
       return headerOnly(kSimStatusMalformed, 0);
     if (strcmp(KVStringGetCStringPtr(user, kKVStringEncodingUTF8), kUser) != 0) {
       return headerOnly(kSimStatusWrongPassword, 0);

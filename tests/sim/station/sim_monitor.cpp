@@ -13,7 +13,7 @@ int32_t SimMonitor_Parse(const SimHeader &header, const std::vector<uint8_t> &bo
   if (body.size() == 4) return 0;
   KVTypeRef object = nullptr;
   if (KVBinaryRead(nullptr, body.data() + 4, body.size() - 4, &object) != 0) return kSimStatusMalformed;
-  bool dictionary = KVGetTypeID(object) == KVDictionaryGetTypeID();
+  bool dictionary = KVIsDictionary(object);
   KVRelease(object);
   return dictionary ? 0 : kSimStatusMalformed;
 }

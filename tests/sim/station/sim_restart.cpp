@@ -11,10 +11,12 @@
 #include "tests/sim/station/sim_station.h"
 #include "tests/sim/station/sim_wire.h"
 
+using four_char_codes::C;
+
 namespace {
 
-constexpr uint32_t kCodePassword = FourCharCode("syPW");
-constexpr uint32_t kCodeProduct = FourCharCode("syWD");
+constexpr uint32_t kCodePassword = C("syPW");
+constexpr uint32_t kCodeProduct = C("syWD");
 
 }  // namespace
 

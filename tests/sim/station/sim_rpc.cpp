@@ -4,7 +4,6 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
-#include "core/kv/kv_callbacks.h"
 #include "tests/sim/station/sim_command_handlers.h"
 
 namespace {
@@ -18,14 +17,14 @@ bool Decode(const std::vector<uint8_t> &body, Request *request) {
   KVTypeRef object = nullptr;
   if (KVBinaryRead(nullptr, body.data(), body.size(), &object) != 0) return false;
   bool ok = false;
-  if (KVGetTypeID(object) == KVDictionaryGetTypeID()) {
+  if (KVIsDictionary(object)) {
     KVTypeRef function = KVDictionaryGetValue(object, KVSTR("function"));
     KVTypeRef inputs = KVDictionaryGetValue(object, KVSTR("inputs"));
-    const char *name = KVGetTypeID(function) == KVStringGetTypeID()
+    const char *name = KVIsString(function)
                            ? KVStringGetCStringPtr(function, kKVStringEncodingUTF8)
                            : nullptr;
     KVDataRef data = nullptr;
-    if (name != nullptr && KVGetTypeID(inputs) == KVDictionaryGetTypeID() &&
+    if (name != nullptr && KVIsDictionary(inputs) &&
         KVBinaryWrite(nullptr, inputs, &data) == 0) {
       request->function = name;
       request->inputs.assign(KVDataGetBytePtr(data), KVDataGetBytePtr(data) + KVDataGetLength(data));
@@ -38,8 +37,7 @@ bool Decode(const std::vector<uint8_t> &body, Request *request) {
 }
 
 std::vector<uint8_t> ReplyBody(int32_t status, const SimFunctionKnobs &knobs, bool known) {
-  KVTypeRef reply = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                              &kKVTypeDictionaryValueCallBacks);
+  KVTypeRef reply = KVDictionaryCreateStandard();
   KVNumberRef number = nullptr;
   KVLNumberCreate(nullptr, status, &number);
   KVDictionarySetValue(reply, KVSTR("status"), number);
@@ -47,8 +45,7 @@ std::vector<uint8_t> ReplyBody(int32_t status, const SimFunctionKnobs &knobs, bo
   if (known && !knobs.omitOutputs) {
     KVTypeRef outputs = nullptr;
     if (knobs.outputs.empty() || KVBinaryRead(nullptr, knobs.outputs.data(), knobs.outputs.size(), &outputs) != 0) {
-      outputs = KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                          &kKVTypeDictionaryValueCallBacks);
+      outputs = KVDictionaryCreateStandard();
     }
     KVDictionarySetValue(reply, KVSTR("outputs"), outputs);
     KVRelease(outputs);

@@ -12,19 +12,21 @@
 #include "core/kv/kv_errors.h"
 #include "tests/sim/station/sim_command_handlers.h"
 
+using four_char_codes::C;
+
 namespace {
 
-constexpr uint32_t kCodeDictionary = FourCharCode("drTY");
-constexpr uint32_t kCodeRestart = FourCharCode("acRB");
-constexpr uint32_t kCodeRestartInstall = FourCharCode("acRI");
-constexpr uint32_t kCodeFactoryReset = FourCharCode("acRF");
-constexpr uint32_t kCodeFirmwareImage = FourCharCode("fuup");
-constexpr uint32_t kCodeFirmwareInstall = FourCharCode("fust");
+constexpr uint32_t kCodeDictionary = C("drTY");
+constexpr uint32_t kCodeRestart = C("acRB");
+constexpr uint32_t kCodeRestartInstall = C("acRI");
+constexpr uint32_t kCodeFactoryReset = C("acRF");
+constexpr uint32_t kCodeFirmwareImage = C("fuup");
+constexpr uint32_t kCodeFirmwareInstall = C("fust");
 
 bool IsDictionary(const std::vector<uint8_t> &value) {
   KVTypeRef object = nullptr;
   if (KVBinaryRead(nullptr, value.data(), value.size(), &object) != 0) return false;
-  bool dictionary = KVGetTypeID(object) == KVDictionaryGetTypeID();
+  bool dictionary = KVIsDictionary(object);
   KVRelease(object);
   return dictionary;
 }

@@ -15,7 +15,7 @@ namespace {
 
 int32_t EncodeUnsigned(KVTypeRef object, int width, std::vector<uint8_t> *bytes) {
   int64_t value = 0;
-  if (KVGetTypeID(object) != kKVNumberTypeID || !KVNumberGetValue(object, kKVNumberSInt64Type, &value)) {
+  if (!KVIsNumber(object) || !KVNumberGetValue(object, kKVNumberSInt64Type, &value)) {
     return kTypeErr;
   }
   if (value < 0 || value > (int64_t{1} << (8 * width)) - 1) return kRangeErr;
@@ -25,11 +25,11 @@ int32_t EncodeUnsigned(KVTypeRef object, int width, std::vector<uint8_t> *bytes)
 }
 
 const char *StringText(KVTypeRef object) {
-  return KVGetTypeID(object) == kKVStringTypeID ? KVStringGetCStringPtr(object, kKVStringEncodingUTF8) : nullptr;
+  return KVIsString(object) ? KVStringGetCStringPtr(object, kKVStringEncodingUTF8) : nullptr;
 }
 
 int32_t EncodeData(KVTypeRef object, std::vector<uint8_t> *bytes) {
-  if (KVGetTypeID(object) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(object)) return kTypeErr;
   const uint8_t *start = KVDataGetBytePtr(object);
   bytes->assign(start, start + KVDataGetLength(object));
   return kNoErr;
@@ -50,7 +50,7 @@ int32_t EncodeByType(WCPValueType type, KVTypeRef object, std::vector<uint8_t> *
     case WCPValueType::UInt32:
       return EncodeUnsigned(object, 4, bytes);
     case WCPValueType::Boolean:
-      if (KVGetTypeID(object) != kKVBooleanTypeID) return kTypeErr;
+      if (!KVIsBoolean(object)) return kTypeErr;
       bytes->assign(1, KVBooleanGetValue(object) ? 1 : 0);
       return kNoErr;
     case WCPValueType::IPv4Address: {
@@ -143,7 +143,7 @@ int32_t SimStore_Encode(uint32_t code, KVTypeRef object, std::vector<uint8_t> *b
 
 int32_t SimStore_LoadObject(KVTypeRef root, SimStore *store, std::string *failedCode) {
   if (failedCode) failedCode->clear();
-  if (KVGetTypeID(root) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(root)) return kTypeErr;
   LoadContext load;
   KVDictionaryApplyFunction(root, LoadPair, &load);
   if (load.err) {

@@ -69,13 +69,13 @@ TEST(WCPValueFromWire, TextThatIsNotUTF8IsRefused) {
   };
   for (const Case &c : kCases) {
     KVOwned value;
-    EXPECT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), c.bytes, c.size, kWCPBigEndian, value.out()),
+    EXPECT_EQ(WCP_CreateValueFromWire(C("raNm"), c.bytes, c.size, kWCPBigEndian, value.out()),
               kMalformedErr)
         << c.bytes;
     EXPECT_EQ(value.get(), nullptr);
   }
   KVOwned accented;
-  ASSERT_EQ(WCP_CreateValueFromWire(FourCharCode("raNm"), "Caf\xC3\xA9", 5, kWCPBigEndian, accented.out()), 0);
+  ASSERT_EQ(WCP_CreateValueFromWire(C("raNm"), "Caf\xC3\xA9", 5, kWCPBigEndian, accented.out()), 0);
   EXPECT_EQ(TextOf(accented.get()), "Caf\xC3\xA9");
 }
 
