@@ -21,8 +21,6 @@ namespace {
 constexpr uint32_t kCodeRestartNotify = C("acRN");
 constexpr uint32_t kCodeRestart = C("acRB");
 
-bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
-
 // Sends of a command go out at once: queued bytes would never reach a
 // station that is waited on for the reply.
 uint32_t SendOptions(uint32_t options) { return options & kWCPOptionKeepOpen; }
@@ -80,7 +78,7 @@ int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, co
 
 int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const char *password, uint32_t count,
                                   const WCPPropertyElement *elements) {
-  if (!Valid(session) || password == nullptr || count == 0 || elements == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || password == nullptr || count == 0 || elements == nullptr) return kParamErr;
   uint64_t bodySize = uint64_t{count} * kWCPElementHeaderSize;
   if (bodySize > static_cast<uint64_t>(kWCPMaxBodySize)) return kSizeErr;
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[bodySize]);
@@ -95,7 +93,7 @@ int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const c
 
 int32_t WCPSession_GetProperty(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                const char *password, uint32_t code, uint8_t **value, size_t *size) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (address == nullptr || password == nullptr || value == nullptr || size == nullptr) return kParamErr;
   *value = nullptr;
   *size = 0;
@@ -117,7 +115,7 @@ int32_t WCPSession_GetProperty(WCPSession *session, uint32_t options, int32_t ti
 
 int32_t WCPSession_SetProperty(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                const char *password, uint32_t code, const void *value, uint32_t size) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (address == nullptr || password == nullptr || (size != 0 && value == nullptr)) return kParamErr;
   int32_t err = WCPSession_Open(session, address, password, options);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
@@ -131,7 +129,7 @@ int32_t WCPSession_SetProperty(WCPSession *session, uint32_t options, int32_t ti
 
 int32_t WCPSession_SendCommands(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                 const char *password, uint32_t count, const WCPPropertyElement *elements) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (address == nullptr || password == nullptr || count == 0 || elements == nullptr) return kParamErr;
   for (uint32_t i = 0; i < count; ++i) {
     if (elements[i].size != 0) return kCommandValueErr;
@@ -147,7 +145,7 @@ int32_t WCPSession_SendCommands(WCPSession *session, uint32_t options, int32_t t
 
 int32_t WCPSession_SendRaw(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                            const char *password, uint32_t command, int32_t size, const void *body) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (address == nullptr || password == nullptr || size < 0 || (size > 0 && body == nullptr)) return kParamErr;
   int32_t err = WCPSession_Open(session, address, password, options);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
@@ -164,7 +162,7 @@ int32_t WCPSession_SendRaw(WCPSession *session, uint32_t options, int32_t timeou
 
 int32_t WCPSession_SendDictionary(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                   const char *password, KVTypeRef dictionary) {
-  if (!Valid(session) || dictionary == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || dictionary == nullptr) return kParamErr;
   KVDataRef data = nullptr;
   int32_t err = KVBinaryWrite(nullptr, dictionary, &data);
   if (err != 0) return err;
@@ -176,7 +174,7 @@ int32_t WCPSession_SendDictionary(WCPSession *session, uint32_t options, int32_t
 
 int32_t WCPSession_UploadFirmware(WCPSession *session, uint32_t restartFlags, int32_t timeoutMs,
                                   const char *address, const char *password, size_t size, const void *image) {
-  if (!Valid(session) || size == 0 || image == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || size == 0 || image == nullptr) return kParamErr;
   uint8_t flags = 0;
   int32_t err = WCP_GetFirmwareImageInfo(image, size, nullptr, nullptr, &flags, nullptr, nullptr);
   if (err != 0) return err;

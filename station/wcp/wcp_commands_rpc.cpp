@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
-
 int32_t ReceiveReply(WCPSession *session, int32_t timeoutMs, KVTypeRef *reply, bool *stationStatus) {
   WCPReplyDeadline deadline(session);
   WCPMessageHeader header;
@@ -35,7 +33,7 @@ int32_t ReceiveReply(WCPSession *session, int32_t timeoutMs, KVTypeRef *reply, b
 
 int32_t WCPSession_Call(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                         const char *password, KVTypeRef request, KVTypeRef *reply) {
-  if (!Valid(session) || request == nullptr || reply == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || request == nullptr || reply == nullptr) return kParamErr;
   *reply = nullptr;
   int32_t err = WCPSession_Open(session, address, password, options);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
@@ -54,7 +52,7 @@ int32_t WCPSession_CallFunctionV(WCPSession *session, uint32_t options, int32_t 
                                  const char *password, KVTypeRef *outputs, const char *function,
                                  const char *inputsFormat, va_list arguments) {
   if (outputs != nullptr) *outputs = nullptr;
-  if (!Valid(session) || function == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || function == nullptr) return kParamErr;
   KVTypeRef request = KVDictionaryCreateStandard();
   KVTypeRef inputs = KVDictionaryCreateStandard();
   KVTypeRef name = KVStringCreateWithCString(nullptr, function, kKVStringEncodingUTF8);

@@ -21,10 +21,6 @@ namespace {
 
 constexpr size_t kOffsetKey1 = 16, kOffsetIV1 = 144, kOffsetKey2 = 160, kOffsetIV2 = 288;
 
-bool Valid(const WCPSession *session) {
-  return session != nullptr && session->magic == kWCPSessionMagic;
-}
-
 struct Wiped {
   void *bytes;
   size_t length;
@@ -109,7 +105,7 @@ int32_t RandomBytes(void *bytes, size_t length) {
 }  // namespace
 
 int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef request, KVTypeRef *reply) {
-  if (!Valid(session) || request == nullptr || reply == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || request == nullptr || reply == nullptr) return kParamErr;
   KVOwned encoded;
   int32_t err = KVBinaryWrite(nullptr, request, reinterpret_cast<KVDataRef *>(encoded.out()));
   if (err != 0) return err;
@@ -200,7 +196,7 @@ int32_t LoginSRP(WCPSession *session, const char *password, int *round) {
 }  // namespace
 
 int32_t WCPSession_LoginSRP(WCPSession *session, const char *password) {
-  if (!Valid(session) || password == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || password == nullptr) return kParamErr;
   int round = 0;
   return LoginSRP(session, password, &round);
 }
@@ -282,7 +278,7 @@ void WCP_DHFreeKeyPair(WCPDHKeyPair *keyPair) {
 }
 
 int32_t WCPSession_KeyExchange(WCPSession *session) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (session->connection == nullptr) return kConnectionClosedErr;
   uint8_t request[kWCPExchangeSize] = {};
   request[0] = kWCPExchangeVersion;
@@ -336,7 +332,7 @@ int32_t WCPSession_KeyExchange(WCPSession *session) {
 
 int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char *password,
                         uint16_t options) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (session->cancelled) return kCanceledErr;
   if (session->open) return 0;
   if (addressList == nullptr || password == nullptr) return kParamErr;

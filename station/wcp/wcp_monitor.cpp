@@ -16,8 +16,6 @@ namespace {
 constexpr size_t kEventPrefixSize = 8;
 constexpr int32_t kReadWithoutLimit = -1;
 
-bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
-
 char *CopyText(const char *text) {
   size_t length = strlen(text) + 1;
   auto *copy = static_cast<char *>(malloc(length));
@@ -147,7 +145,7 @@ void StopItem(void *context) {
 
 int32_t WCPSession_StartMonitor(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                 const char *password, uint32_t value, KVTypeRef request, uint32_t *replyValue) {
-  if (!Valid(session) || address == nullptr || password == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || address == nullptr || password == nullptr) return kParamErr;
   options |= kWCPOptionKeepOpen;
   int32_t err = WCPSession_Open(session, address, password, options);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
@@ -181,7 +179,7 @@ int32_t WCPSession_StartMonitor(WCPSession *session, uint32_t options, int32_t t
 }
 
 int32_t WCPSession_ReceiveObject(WCPSession *session, int32_t timeoutMs, KVTypeRef *object) {
-  if (!Valid(session) || object == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || object == nullptr) return kParamErr;
   *object = nullptr;
   uint8_t prefix[kEventPrefixSize];
   int32_t err = WCPSession_Receive(session, timeoutMs, sizeof(prefix), prefix);

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t kWSAConnectionReset = 10054;
 
-bool Valid(const WCPSession *session) { return session != nullptr && session->magic == kWCPSessionMagic; }
-
 int32_t ToSeconds(int32_t timeoutMs) { return timeoutMs < 0 ? -1 : timeoutMs / 1000; }
 
 // The seconds of one wait: the time-out, cut to what is left before the
@@ -76,7 +74,7 @@ int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session) 
 }
 
 int32_t WCPSession_Free(WCPSession *session) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   Forget(session);
   session->magic = kWCPSessionFreed;
   session->options = 0;
@@ -86,35 +84,35 @@ int32_t WCPSession_Free(WCPSession *session) {
 }
 
 int32_t WCPSession_Cancel(WCPSession *session) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   std::lock_guard<std::mutex> hold(session->lock);
   session->cancelled = true;
   if (session->connection != nullptr) TCPConnection_Cancel(session->connection);
   return 0;
 }
 
-uint32_t WCPSession_GetOptions(WCPSession *session) { return Valid(session) ? session->options : 0; }
+uint32_t WCPSession_GetOptions(WCPSession *session) { return WCPSession_IsValid(session) ? session->options : 0; }
 
 int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   session->options = options;
   return 0;
 }
 
 int32_t WCPSession_SetReceiveDeadline(WCPSession *session, uint64_t deadline) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   session->receiveDeadline = deadline;
   return 0;
 }
 
 int32_t WCPSession_Disconnect(WCPSession *session) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   Forget(session);
   return 0;
 }
 
 int32_t WCPSession_Connect(WCPSession *session, const char *addressList) {
-  if (!Valid(session) || addressList == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || addressList == nullptr) return kParamErr;
   Forget(session);
   TCPConnection *connection = nullptr;
   int32_t err = TCPConnection_Create(&connection);
@@ -143,7 +141,7 @@ int32_t WCPSession_Connect(WCPSession *session, const char *addressList) {
 int32_t WCPSession_SetKeys(WCPSession *session, uint8_t exchangeVersion, const uint8_t sendKey[16],
                            const uint8_t sendCounter[16], const uint8_t receiveKey[16],
                            const uint8_t receiveCounter[16]) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   AESCTR_Clear(&session->sendCipher);
   AESCTR_Clear(&session->receiveCipher);
   session->srpEncrypted = false;
@@ -163,12 +161,12 @@ int32_t WCPSession_SetKeys(WCPSession *session, uint8_t exchangeVersion, const u
 }
 
 bool WCPSession_IsEncrypted(const WCPSession *session) {
-  return Valid(session) && (session->srpEncrypted || session->exchangeEncrypted != 0);
+  return WCPSession_IsValid(session) && (session->srpEncrypted || session->exchangeEncrypted != 0);
 }
 
 int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t length,
                         const void *bytes) {
-  if (!Valid(session) || (length > 0 && bytes == nullptr)) return kParamErr;
+  if (!WCPSession_IsValid(session) || (length > 0 && bytes == nullptr)) return kParamErr;
   if (length == 0) return 0;
   std::unique_ptr<uint8_t[]> encrypted;
   if (WCPSession_IsEncrypted(session)) {
@@ -187,7 +185,7 @@ int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs
 }
 
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   if (session->output.error != 0) return Broken(session, session->output.error);
   if (session->output.length == 0) return 0;
   int32_t err = Write(session, timeoutMs, session->output.length, session->output.data);
@@ -196,7 +194,7 @@ int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs) {
 }
 
 int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length, void *buffer) {
-  if (!Valid(session) || (length > 0 && buffer == nullptr)) return kParamErr;
+  if (!WCPSession_IsValid(session) || (length > 0 && buffer == nullptr)) return kParamErr;
   if (length == 0) return 0;
   if (session->connection == nullptr) return kConnectionClosedErr;
   // Read in pieces, so that each wait is cut to what is left before the
@@ -221,7 +219,7 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
 
 int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char *password, uint32_t command,
                                int32_t bodySize, const void *body) {
-  if (!Valid(session) || password == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || password == nullptr) return kParamErr;
   if (session->srpEncrypted) password = "";
   if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
   WCPMessageHeader header;
@@ -237,7 +235,7 @@ int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char
 
 int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPPropertyElement *element,
                                const void *value) {
-  if (!Valid(session) || element == nullptr || (element->size != 0 && value == nullptr)) return kParamErr;
+  if (!WCPSession_IsValid(session) || element == nullptr || (element->size != 0 && value == nullptr)) return kParamErr;
   uint8_t bytes[kWCPElementHeaderSize];
   WCP_BuildElementHeader(element, bytes);
   int32_t err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(bytes), bytes);
@@ -253,7 +251,7 @@ int32_t WCPSession_SendTerminator(WCPSession *session, uint32_t options, int32_t
 }
 
 int32_t WCPSession_ReceiveHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header) {
-  if (!Valid(session)) return kParamErr;
+  if (!WCPSession_IsValid(session)) return kParamErr;
   uint8_t bytes[kWCPHeaderSize];
   int32_t err = WCPSession_Receive(session, timeoutMs, sizeof(bytes), bytes);
   if (err != 0) return err;
@@ -265,7 +263,7 @@ int32_t WCPSession_ReceiveHeader(WCPSession *session, int32_t timeoutMs, WCPMess
 }
 
 int32_t WCPSession_ReceiveElementHeader(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element) {
-  if (!Valid(session) || element == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || element == nullptr) return kParamErr;
   uint8_t bytes[kWCPElementHeaderSize];
   int32_t err = WCPSession_Receive(session, timeoutMs, sizeof(bytes), bytes);
   if (err == 0) err = WCP_ParseElementHeader(bytes, element);
@@ -274,7 +272,7 @@ int32_t WCPSession_ReceiveElementHeader(WCPSession *session, int32_t timeoutMs, 
 
 int32_t WCPSession_ReceiveStatusElement(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element,
                                         int32_t *status) {
-  if (!Valid(session) || element == nullptr || status == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || element == nullptr || status == nullptr) return kParamErr;
   int32_t err = WCPSession_ReceiveElementHeader(session, timeoutMs, element);
   if (err != 0) return err;
   if (element->size != 4) return Broken(session, kSizeErr);
@@ -286,7 +284,7 @@ int32_t WCPSession_ReceiveStatusElement(WCPSession *session, int32_t timeoutMs, 
 }
 
 int32_t WCPSession_EndCommand(WCPSession *session, uint32_t options, int32_t result, bool stationStatus) {
-  if (!Valid(session)) return result;
+  if (!WCPSession_IsValid(session)) return result;
   bool keep = (options & kWCPOptionKeepOpen) != 0 && result != kWSAConnectionReset &&
               result != kConnectionClosedErr && (result == 0 || stationStatus);
   if (!keep) Forget(session);

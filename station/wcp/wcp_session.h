@@ -70,6 +70,11 @@ struct WCPSession {
   uint64_t receiveDeadline;   // process-clock time no receive waits past; kSyncForever for none
 };
 
+// A session made by WCPSession_Create and not yet freed; false for null.
+inline bool WCPSession_IsValid(const WCPSession *session) {
+  return session != nullptr && session->magic == kWCPSessionMagic;
+}
+
 // kind must be kWCPSessionKind. -6705 for another kind or a null out-pointer,
 // -6728.
 int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session);

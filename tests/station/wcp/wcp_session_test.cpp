@@ -72,7 +72,9 @@ TEST(WCPSessionCreate, KindOptionsAndDefaults) {
   WCPSession *session = nullptr;
   EXPECT_EQ(WCPSession_Create(1, 0, &session), kParamErr);
   EXPECT_EQ(WCPSession_Create(kWCPSessionKind, 0, nullptr), kParamErr);
+  EXPECT_FALSE(WCPSession_IsValid(nullptr));
   ASSERT_EQ(WCPSession_Create(kWCPSessionKind, kWCPSessionSecureOnly, &session), 0);
+  EXPECT_TRUE(WCPSession_IsValid(session));
   EXPECT_EQ(WCPSession_GetOptions(session), kWCPSessionSecureOnly | kWCPSessionCreated);
   EXPECT_EQ(session->connectTimeout, 5);
   EXPECT_FALSE(session->connected);
