@@ -1,5 +1,7 @@
 #include "station/wcp/wcp_commands.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -42,7 +44,7 @@ int32_t KeepValue(void *context, uint32_t, const uint8_t *bytes, size_t size) {
   if (copy == nullptr) return kObjectErr;
   if (size > 0) memcpy(copy, bytes, size);
   copy[size] = 0;
-  if (received->bytes != nullptr) memset(received->bytes, 0, received->size);
+  if (received->bytes != nullptr) OPENSSL_cleanse(received->bytes, received->size);
   free(received->bytes);
   received->bytes = copy;
   received->size = size;
@@ -107,7 +109,7 @@ int32_t WCPSession_GetProperty(WCPSession *session, uint32_t options, int32_t ti
     *value = received.bytes;
     *size = received.size;
   } else {
-    if (received.bytes != nullptr) memset(received.bytes, 0, received.size);
+    if (received.bytes != nullptr) OPENSSL_cleanse(received.bytes, received.size);
     free(received.bytes);
   }
   return WCPSession_EndCommand(session, options, err, IsStationStatus(session, err));

@@ -1,5 +1,7 @@
 #include "station/wcp/wcp_monitor.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,7 +35,7 @@ void FreeMonitor(WCPMonitor *monitor) {
   if (monitor->session != nullptr) WCPSession_Free(monitor->session);
   if (monitor->request != nullptr) KVRelease(monitor->request);
   if (monitor->password != nullptr) {
-    memset(monitor->password, 0, strlen(monitor->password));
+    OPENSSL_cleanse(monitor->password, strlen(monitor->password));
     free(monitor->password);
   }
   free(monitor->address);

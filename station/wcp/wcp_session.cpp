@@ -42,7 +42,7 @@ void Forget(WCPSession *session) {
   session->exchangeEncrypted = 0;
   AESCTR_Clear(&session->sendCipher);
   AESCTR_Clear(&session->receiveCipher);
-  if (session->output.length > 0) memset(session->output.data, 0, session->output.length);
+  if (session->output.length > 0) OPENSSL_cleanse(session->output.data, session->output.length);
   ByteBuffer_Free(&session->output);
 }
 
@@ -229,7 +229,7 @@ int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char
   if (err == 0 && bodySize > 0) {
     err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, static_cast<size_t>(bodySize), body);
   }
-  memset(header.password, 0, sizeof(header.password));
+  OPENSSL_cleanse(header.password, sizeof(header.password));
   return err;
 }
 
