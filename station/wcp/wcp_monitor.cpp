@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "core/kv/kv.h"
@@ -28,9 +29,10 @@ char *CopyText(const char *text) {
 // Main queue (or the creating thread before the reader started); no
 // delivery is queued and the monitor is stopped.
 void FreeMonitor(WCPMonitor *monitor) {
-  Mutex_Lock(&monitor->lock);
-  if (monitor->session != nullptr) WCPSession_Cancel(monitor->session);
-  Mutex_Unlock(&monitor->lock);
+  {
+    std::lock_guard<std::mutex> hold(monitor->lock);
+    if (monitor->session != nullptr) WCPSession_Cancel(monitor->session);
+  }
   if (monitor->reader != nullptr) Thread_Join(monitor->reader, nullptr);
   if (monitor->session != nullptr) WCPSession_Free(monitor->session);
   if (monitor->request != nullptr) KVRelease(monitor->request);
@@ -39,7 +41,6 @@ void FreeMonitor(WCPMonitor *monitor) {
     free(monitor->password);
   }
   free(monitor->address);
-  Mutex_Destroy(&monitor->lock);
   monitor->magic = kWCPMonitorFreed;
   delete monitor;
 }
@@ -50,19 +51,24 @@ void FreeItem(void *context) { FreeMonitor(static_cast<WCPMonitor *>(context)); 
 // later on the main queue, since the reader still waits for this delivery
 // and the freeing joins the reader.
 void FinishDelivery(WCPMonitor *monitor) {
-  Mutex_Lock(&monitor->lock);
-  bool last = --monitor->queued == 0 && monitor->stopped;
-  Mutex_Unlock(&monitor->lock);
+  bool last;
+  {
+    std::lock_guard<std::mutex> hold(monitor->lock);
+    last = --monitor->queued == 0 && monitor->stopped;
+  }
   if (last) TaskQueue_Async(TaskQueue_GetMain(), monitor, FreeItem);
 }
 
 void DeliverEvent(void *context) {
   auto *monitor = static_cast<WCPMonitor *>(context);
-  Mutex_Lock(&monitor->lock);
-  bool call = !monitor->stopped;
-  KVTypeRef event = monitor->event;
-  monitor->event = nullptr;
-  Mutex_Unlock(&monitor->lock);
+  bool call;
+  KVTypeRef event;
+  {
+    std::lock_guard<std::mutex> hold(monitor->lock);
+    call = !monitor->stopped;
+    event = monitor->event;
+    monitor->event = nullptr;
+  }
   if (call) monitor->callback(0, event, monitor->context);
   KVRelease(event);
   FinishDelivery(monitor);
@@ -70,9 +76,11 @@ void DeliverEvent(void *context) {
 
 void ReportFailure(void *context) {
   auto *monitor = static_cast<WCPMonitor *>(context);
-  Mutex_Lock(&monitor->lock);
-  bool call = !monitor->stopped;
-  Mutex_Unlock(&monitor->lock);
+  bool call;
+  {
+    std::lock_guard<std::mutex> hold(monitor->lock);
+    call = !monitor->stopped;
+  }
   if (call) monitor->callback(monitor->readError, nullptr, monitor->context);
   FinishDelivery(monitor);
 }
@@ -81,10 +89,12 @@ void ReportFailure(void *context) {
 // is not held, since Stop takes it on the main queue.
 bool Hand(WCPMonitor *monitor, TaskQueueFunction deliver) {
   if (TaskQueue_Sync(TaskQueue_GetMain(), monitor, deliver) == 0) return true;
-  Mutex_Lock(&monitor->lock);
-  KVTypeRef event = monitor->event;
-  monitor->event = nullptr;
-  Mutex_Unlock(&monitor->lock);
+  KVTypeRef event;
+  {
+    std::lock_guard<std::mutex> hold(monitor->lock);
+    event = monitor->event;
+    monitor->event = nullptr;
+  }
   if (event != nullptr) KVRelease(event);
   FinishDelivery(monitor);
   return false;
@@ -95,10 +105,10 @@ uint32_t ReaderMain(void *argument) {
   for (;;) {
     KVTypeRef event = nullptr;
     int32_t err = WCPSession_ReceiveObject(monitor->session, kReadWithoutLimit, &event);
-    Mutex_Lock(&monitor->lock);
+    std::unique_lock<std::mutex> hold(monitor->lock);
     if (monitor->stopped) {
       // The freeing owns the session from here on.
-      Mutex_Unlock(&monitor->lock);
+      hold.unlock();
       if (event != nullptr) KVRelease(event);
       return 0;
     }
@@ -107,13 +117,13 @@ uint32_t ReaderMain(void *argument) {
       WCPSession *session = monitor->session;
       monitor->session = nullptr;
       monitor->readError = err;
-      Mutex_Unlock(&monitor->lock);
+      hold.unlock();
       WCPSession_Free(session);
       Hand(monitor, ReportFailure);
       return 0;
     }
     monitor->event = event;
-    Mutex_Unlock(&monitor->lock);
+    hold.unlock();
     if (!Hand(monitor, DeliverEvent)) return 0;
   }
 }
@@ -121,14 +131,13 @@ uint32_t ReaderMain(void *argument) {
 // Main queue. Deliveries run on the same queue, so none calls the callback
 // once this has set stopped.
 int32_t StopOnMain(WCPMonitor *monitor) {
-  Mutex_Lock(&monitor->lock);
-  if (monitor->stopped) {
-    Mutex_Unlock(&monitor->lock);
-    return kStoppedErr;
+  bool freeNow;
+  {
+    std::lock_guard<std::mutex> hold(monitor->lock);
+    if (monitor->stopped) return kStoppedErr;
+    monitor->stopped = true;
+    freeNow = monitor->queued == 0;
   }
-  monitor->stopped = true;
-  bool freeNow = monitor->queued == 0;
-  Mutex_Unlock(&monitor->lock);
   if (freeNow) FreeMonitor(monitor);
   return 0;
 }
@@ -212,7 +221,6 @@ int32_t WCPMonitor_Create(WCPMonitor **monitor, const char *address, const char 
   auto *created = new (std::nothrow) WCPMonitor{};
   if (created == nullptr) return kNoMemoryErr;
   created->magic = kWCPMonitorMagic;
-  Mutex_Init(&created->lock, nullptr);
   created->stopped = true;  // until the reader runs, failures free at once
   created->callback = callback;
   created->options = options;

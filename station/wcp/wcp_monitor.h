@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_object.h"
@@ -31,7 +32,7 @@ using WCPMonitorCallback = void (*)(int32_t error, KVTypeRef event, void *contex
 
 struct WCPMonitor {
   uint32_t magic;
-  Mutex lock;  // stopped, session, event
+  std::mutex lock;  // stopped, session, event
   bool stopped;
   WCPSession *session;  // null once a failed read freed it
   char *address;
