@@ -13,6 +13,6 @@ inline constexpr size_t kWCPCodeTextSize = 5;
 char *WCP_CodeToString(uint32_t code, char *buffer);
 
 // The code of a text of exactly four bytes. length is the byte count, or -1 for
-// a NUL-terminated text. -6743 unless the text has four bytes; -6705 for a null
+// a NUL-terminated text. kSizeErr unless the text has four bytes; kParamErr for a null
 // text or code pointer or another negative length.
 int32_t WCP_StringToCode(const char *text, ptrdiff_t length, uint32_t *code);

@@ -6,7 +6,7 @@
 // Every operation opens the session first and, after the exchange,
 // disconnects unless the options hold kWCPOptionKeepOpen (and always after a
 // failure that is not a status sent by the station). A non-zero station
-// status is the result as it is (-16 wrong password, -7 refused, ...).
+// status is the result as it is (kWrongPasswordErr, kRefusedErr, ...).
 //
 // Thread rules: those of the session (one thread at a time; only
 // WCPSession_Cancel from another). Operations block up to their time-outs;
@@ -31,8 +31,8 @@ enum WCPRestartFlag : uint32_t {
 };
 
 // The request of command 20: a header and one {code, 0, 0} per element (the
-// elements' flags and sizes are sent as 0). -6705 without password or
-// elements, -6743 for more elements than a body can hold, -3 no memory.
+// elements' flags and sizes are sent as 0). kParamErr without password or
+// elements, kSizeErr for more elements than a body can hold, kObjectErr no memory.
 int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const char *password, uint32_t count,
                                   const WCPPropertyElement *elements);
 
@@ -40,25 +40,25 @@ int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const c
 // bytes and the caller's (null and 0 when the reply carries no value). The
 // status of an error element for the code when the station has none; a
 // terminator's status only for a reply without value. The reply is bounded
-// as wcp_replies.h says. -6705 without address, password or out-pointers; -3
+// as wcp_replies.h says. kParamErr without address, password or out-pointers; kObjectErr
 // no memory.
 int32_t WCPSession_GetProperty(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                const char *password, uint32_t code, uint8_t **value, size_t *size);
 
 // Sets one value; the first non-zero status element of the reply, else 0.
-// -6705 without address or password, or a size without value.
+// kParamErr without address or password, or a size without value.
 int32_t WCPSession_SetProperty(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                const char *password, uint32_t code, const void *value, uint32_t size);
 
-// Sends value-less elements (commands such as acRB) in one request. -6705
-// without address, password or elements; -15 (nothing sent) when one has a
+// Sends value-less elements (commands such as acRB) in one request. kParamErr
+// without address, password or elements; kCommandValueErr (nothing sent) when one has a
 // value; else the first non-zero status of the station, or 0. The request's
 // header flags are 0 whatever the options, so the connection ends with it.
 int32_t WCPSession_SendCommands(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                 const char *password, uint32_t count, const WCPPropertyElement *elements);
 
 // One counted request and its reply header, read within timeoutMs; the reply
-// status is the result. -6705 without address or password, or with a size
+// status is the result. kParamErr without address or password, or with a size
 // but no body.
 int32_t WCPSession_SendRaw(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                            const char *password, uint32_t command, int32_t size, const void *body);
@@ -68,22 +68,22 @@ int32_t WCPSession_SendDictionary(WCPSession *session, uint32_t options, int32_t
                                   const char *password, KVTypeRef dictionary);
 
 // Uploads a firmware image (command 3), then sends acRN and/or acRB as the
-// restart flags ask. -6705 for a null session or image or size 0; the image
-// reader's error (checksum verified); -20 for an image whose flags refuse the
+// restart flags ask. kParamErr for a null session or image or size 0; the image
+// reader's error (checksum verified); kImageRefusedErr for an image whose flags refuse the
 // upload. Nothing is sent for an image that fails these checks.
 int32_t WCPSession_UploadFirmware(WCPSession *session, uint32_t restartFlags, int32_t timeoutMs,
                                   const char *address, const char *password, size_t size, const void *image);
 
 // Command 25: request is sent as KVB0, the decoded reply goes to *reply (the
-// caller's). -6743 for an empty reply body, the decoder's error.
+// caller's). kSizeErr for an empty reply body, the decoder's error.
 int32_t WCPSession_Call(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                         const char *password, KVTypeRef request, KVTypeRef *reply);
 
 // Calls a named function with {function, inputs}; inputs are built by the
 // format (key-path builder grammar, may be null) from the arguments. The
-// reply's status is the result; -6742 for a reply that is not a dictionary
+// reply's status is the result; kMalformedErr for a reply that is not a dictionary
 // with a number status. When outputs is not null it gets the reply's outputs
-// (retained; -6742 when the reply has none).
+// (retained; kMalformedErr when the reply has none).
 int32_t WCPSession_CallFunction(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                 const char *password, KVTypeRef *outputs, const char *function,
                                 const char *inputsFormat, ...);

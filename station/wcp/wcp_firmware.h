@@ -13,9 +13,9 @@ inline constexpr char kWCPFirmwareMagic[] = "CORVA-FIRMWARE";  // 14 characters 
 inline constexpr uint8_t kWCPFirmwareNoUpload = 0x1;             // flags: the upload refuses the image
 
 // The fields of an image; every output may be null. The payload pointer
-// points into the image. -15 under 36 bytes, -20 for a wrong magic, -6751
-// above kWCPFirmwareMaximumSize, -6 when verifying and the checksum differs,
-// -6705 for a null image.
+// points into the image. kTooShortErr under 36 bytes, kImageRefusedErr for a wrong magic, kOverflowErr
+// above kWCPFirmwareMaximumSize, kChecksumErr when verifying and the checksum differs,
+// kParamErr for a null image.
 int32_t WCP_ParseFirmwareHeader(const void *image, size_t size, bool verifyChecksum, uint32_t *productId,
                                 uint32_t *version, uint8_t *flags, uint32_t *sourceVersion, uint32_t *reserved,
                                 const uint8_t **payload, size_t *payloadSize);
@@ -27,7 +27,7 @@ int32_t WCP_ParseFirmwareImage(const void *image, size_t size, uint32_t *product
 int32_t WCP_GetFirmwareImageInfo(const void *image, size_t size, uint32_t *productId, uint32_t *version,
                                  uint8_t *flags, const uint8_t **payload, size_t *payloadSize);
 // Reads the first 36 bytes of the file and parses them without checksum. The
-// errno of a file that cannot be opened or read (-6700 without one), -6743
+// errno of a file that cannot be opened or read (kGenericErr without one), kSizeErr
 // for a file under 36 bytes.
 int32_t WCP_ReadFirmwareFileHeader(const char *path, uint32_t *productId, uint32_t *version, uint8_t *flags,
                                    uint32_t *sourceVersion, uint32_t *reserved);

@@ -68,7 +68,7 @@ int32_t SetText(KVTypeRef dictionary, const char *key, const char *text) {
   return err;
 }
 
-// A data value of the reply: -6712 when missing, -6756 when not data.
+// A data value of the reply: kKeyMissingErr when missing, kTypeErr when not data.
 int32_t GetData(KVTypeRef reply, const char *key, WCPSRPBytes *out) {
   KVStringRef name = KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8);
   if (name == nullptr) return kNoMemoryErr;
@@ -81,7 +81,7 @@ int32_t GetData(KVTypeRef reply, const char *key, WCPSRPBytes *out) {
   return 0;
 }
 
-// Each key present (-6712) before any type is checked (-6756).
+// Each key present (kKeyMissingErr) before any type is checked (kTypeErr).
 int32_t GetAll(KVTypeRef reply, const char *const *keys, WCPSRPBytes *values, size_t count) {
   if (!KVIsDictionary(reply)) return kTypeErr;
   for (size_t i = 0; i < count; ++i) {

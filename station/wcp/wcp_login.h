@@ -17,30 +17,30 @@ inline constexpr size_t kWCPExchangeSize = 304;
 inline constexpr uint8_t kWCPExchangeVersion = 1;
 
 // Connects when needed and logs in, strongest method first. Unless the
-// options hold kWCPSessionOlderOnly: SRP; when the station refuses it (-7 or
-// -16) and kWCPSessionSecureOnly is clear, the older key exchange on a new
+// options hold kWCPSessionOlderOnly: SRP; when the station refuses it (kRefusedErr or
+// kWrongPasswordErr) and kWCPSessionSecureOnly is clear, the older key exchange on a new
 // connection; when that is refused too, a plain session on a new connection.
 // The older methods need the caller's consent: kWCPSessionSecureOnly marks
-// its absence, and then the refused SRP login gives -6768 and nothing less
+// its absence, and then the refused SRP login gives kSecureLoginUnavailableErr and nothing less
 // secure is tried (also with kWCPSessionOlderOnly). Every other failure of a
 // method is returned as it is. 0 at once when the session is already open;
-// -6723 once cancelled; -16 for a wrong password. A failure leaves the
+// kCanceledErr once cancelled; kWrongPasswordErr for a wrong password. A failure leaves the
 // session disconnected.
 int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char *password, uint16_t options);
 
 // The SRP-6a login on the connected session; the session is SRP encrypted on
-// success. -6756, -6712, -6737, -6743, -6754 (the station's proof did not
-// match), -6762, or a station status or connection error.
+// success. kTypeErr, kKeyMissingErr, kValueErr, kSizeErr, kAuthenticationErr (the station's proof did not
+// match), kInternalErr, or a station status or connection error.
 int32_t WCPSession_LoginSRP(WCPSession *session, const char *password);
 
 // The older key exchange on the connected session; the session is exchange
-// encrypted on success. -6753 without connection, -6743 (reply size), -6
-// (body checksum), -6735 (version byte), -6700, or a station status or
+// encrypted on success. kConnectionClosedErr without connection, kSizeErr (reply size), kChecksumErr
+// (body checksum), kUnsupportedErr (version byte), kGenericErr, or a station status or
 // connection error.
 int32_t WCPSession_KeyExchange(WCPSession *session);
 
 // One counted KVB0 request (options 0x4, the empty password) and its KVB0
-// reply; *reply is the caller's to release. -6743 for an empty or streamed
+// reply; *reply is the caller's to release. kSizeErr for an empty or streamed
 // reply body.
 int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef request, KVTypeRef *reply);
 
@@ -50,11 +50,11 @@ struct WCPDHKeyPair {
   BIGNUM *privateKey;
   BIGNUM *prime;
 };
-// The public key, left-padded, into publicKey. -6728, -6705 (the prime),
-// -6700 (generation failed).
+// The public key, left-padded, into publicKey. kNoMemoryErr, kParamErr (the prime),
+// kGenericErr (generation failed).
 int32_t WCP_DHCreateKeyPair(WCPDHKeyPair *keyPair, uint8_t publicKey[128]);
 // The first 16 bytes of the SHA-1 digest of the shared secret's minimal
-// bytes. -6705 when the station's key cannot be read, -6700 when it is not
+// bytes. kParamErr when the station's key cannot be read, kGenericErr when it is not
 // in 2..p-2 or the secret fails.
 int32_t WCP_DHDeriveKey(const WCPDHKeyPair *keyPair, const uint8_t stationKey[128], uint8_t key[16]);
 // Wipes and releases the key pair's numbers.

@@ -75,7 +75,7 @@ void WCP_Descramble(void *bytes, size_t length);
 // Fills header (zeroed first, wire order): magic, version, body size, flags,
 // reserved word, command, the password (its bytes up to the NUL, at most 32,
 // NUL-padded, then scrambled; null stands for the factory password) and both
-// checksums. bodySize 0 or -1 needs no body. -6705 for a null header, -6743
+// checksums. bodySize 0 or -1 needs no body. kParamErr for a null header, kSizeErr
 // for another negative size or a size without body.
 int32_t WCP_BuildHeader(uint32_t flags, uint32_t reserved, uint32_t command, int32_t bodySize, const void *body,
                         const char *password, WCPMessageHeader *header);
@@ -86,11 +86,11 @@ void WCP_SetHeaderChecksums(WCPMessageHeader *header, int32_t bodySize, const vo
 bool WCP_VerifyHeaderChecksum(const WCPMessageHeader *header);
 
 // Checks 128 received bytes and converts them into header (host order up to
-// status; the rest copied). -6 for a checksum mismatch, -6743 for a body size
+// status; the rest copied). kChecksumErr for a checksum mismatch, kSizeErr for a body size
 // below -1 or above kWCPMaxBodySize; the header is written only on success.
 int32_t WCP_ParseHeader(const uint8_t bytes[kWCPHeaderSize], WCPMessageHeader *header);
 
-// 12 wire bytes to host order; -6743 for a size above kWCPMaxBodySize.
+// 12 wire bytes to host order; kSizeErr for a size above kWCPMaxBodySize.
 int32_t WCP_ParseElementHeader(const uint8_t bytes[kWCPElementHeaderSize], WCPPropertyElement *element);
 // The 12 wire bytes of an element header, flag 0x2 cleared.
 void WCP_BuildElementHeader(const WCPPropertyElement *element, uint8_t bytes[kWCPElementHeaderSize]);

@@ -49,21 +49,21 @@ struct WCPMonitor {
 
 // Command 24 on a session: the 32-bit value big-endian, then the KVB0 of
 // request when there is one. The connection stays open for the events;
-// *replyValue (may be null) gets the station's 4-byte reply. -6705 without
-// address or password; -6743 for a reply body that is not 4 bytes.
+// *replyValue (may be null) gets the station's 4-byte reply. kParamErr without
+// address or password; kSizeErr for a reply body that is not 4 bytes.
 int32_t WCPSession_StartMonitor(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
                                 const char *password, uint32_t value, KVTypeRef request, uint32_t *replyValue);
 
 // One event of the stream: an 8-byte prefix whose bytes 4 to 7 hold the
-// length, then that many bytes of KVB0 (none: an empty dictionary). -6743
-// (and the connection dropped) for a length above kWCPMaxBodySize; -3 no
+// length, then that many bytes of KVB0 (none: an empty dictionary). kSizeErr
+// (and the connection dropped) for a length above kWCPMaxBodySize; kObjectErr no
 // memory for the bytes; the decoder's error; connection errors as they are.
 int32_t WCPSession_ReceiveObject(WCPSession *session, int32_t timeoutMs, KVTypeRef *object);
 
 // Starts a monitor with its own session (created with options), the start
-// request (value 0, request may be null) and its reader thread. -6705 for
-// null arguments, -6728, the session's or the station's error.
+// request (value 0, request may be null) and its reader thread. kParamErr for
+// null arguments, kNoMemoryErr, the session's or the station's error.
 int32_t WCPMonitor_Create(WCPMonitor **monitor, const char *address, const char *password, uint32_t options,
                           KVTypeRef request, WCPMonitorCallback callback, void *context);
-// -6705 for null, -6740 for a wrong magic, -6724 when already stopped.
+// kParamErr for null, kBadReferenceErr for a wrong magic, kStoppedErr when already stopped.
 int32_t WCPMonitor_Stop(WCPMonitor *monitor);

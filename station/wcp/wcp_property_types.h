@@ -30,7 +30,7 @@ struct WCPPropertyType {
 inline constexpr size_t kWCPPropertyTypeCount = 488;
 extern const WCPPropertyType kWCPPropertyTypes[kWCPPropertyTypeCount + 1];
 
-// 0 and the row of the code (a linear scan from the first row); -5 when the
+// 0 and the row of the code (a linear scan from the first row); kAbsentErr when the
 // code is not in the table. The end row is never returned. A code not in the
 // table is raw data on the wire.
 int32_t WCP_FindPropertyType(uint32_t code, const WCPPropertyType **row);

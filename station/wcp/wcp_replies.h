@@ -48,8 +48,8 @@ using WCPGetValueFunc = int32_t (*)(void *context, uint32_t code, const uint8_t 
 // Reads the reply of a get request for count codes. A non-zero header status
 // is the result. Once the terminator came (*terminated, may be null, is set),
 // the result is the first non-zero status of an error element; else, when
-// no value element came, the terminator's status; else 0. -6743 for an
-// element of the wrong size or a reply past its bounds, -6722 when the reply
+// no value element came, the terminator's status; else 0. kSizeErr for an
+// element of the wrong size or a reply past its bounds, kTimeoutErr when the reply
 // is not in within the limit, connection errors; after these, and after a
 // failure of onValue, the session is disconnected, so that a non-zero result
 // with the session still connected is the station's status.
@@ -60,8 +60,8 @@ int32_t WCPSession_ReceiveGetReply(WCPSession *session, int32_t timeoutMs, uint3
 // to the one with code 0. *firstStatus gets the first non-zero status (0 when
 // none), *refusedCount (may be null) the number of elements with a non-zero
 // status (the closing one not counted). 0 once
-// the closing element came; -6743 for a status element of the wrong size or
-// past the bounds, -6722 when the statuses are not in within the limit,
+// the closing element came; kSizeErr for a status element of the wrong size or
+// past the bounds, kTimeoutErr when the statuses are not in within the limit,
 // connection errors (the session then disconnected).
 int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, uint32_t count, int32_t *firstStatus,
                                       uint32_t *refusedCount);

@@ -75,19 +75,19 @@ inline bool WCPSession_IsValid(const WCPSession *session) {
   return session != nullptr && session->magic == kWCPSessionMagic;
 }
 
-// kind must be kWCPSessionKind. -6705 for another kind or a null out-pointer,
-// -6728.
+// kind must be kWCPSessionKind. kParamErr for another kind or a null out-pointer,
+// kNoMemoryErr.
 int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session);
 // Deletes the connection, wipes the ciphers and the queue, frees the session.
 int32_t WCPSession_Free(WCPSession *session);
-// Any thread. Every later connect fails with -6723, and a wait in progress
-// ends with -6723.
+// Any thread. Every later connect fails with kCanceledErr, and a wait in progress
+// ends with kCanceledErr.
 int32_t WCPSession_Cancel(WCPSession *session);
 uint32_t WCPSession_GetOptions(WCPSession *session);
 int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options);
 // Bounds every later receive, however slowly its bytes come: once the
 // deadline (a time of the process clock, platform/sync) has passed, a
-// receive ends with -6722. kSyncForever takes the bound away.
+// receive ends with kTimeoutErr. kSyncForever takes the bound away.
 int32_t WCPSession_SetReceiveDeadline(WCPSession *session, uint64_t deadline);
 // Deletes the connection, drops queued bytes and forgets open state and keys.
 int32_t WCPSession_Disconnect(WCPSession *session);
@@ -110,7 +110,7 @@ int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs
                         const void *bytes);
 // Writes the queued bytes and empties the queue.
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs);
-// Reads exactly length bytes, decrypted when encrypted. -6722, -6723, -6753
+// Reads exactly length bytes, decrypted when encrypted. kTimeoutErr, kCanceledErr, kConnectionClosedErr
 // (closed by the station), 10054 and other connection errors pass through.
 // Each wait for the socket gets the whole time-out, but none goes past the
 // receive deadline.
@@ -118,10 +118,10 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
 
 // A header (flags 0x4 when the options hold kWCPOptionKeepOpen) and the
 // counted body. The empty password replaces the given one once the SRP login
-// ran. -6705 for a null session or password, -6743 for a size without body.
+// ran. kParamErr for a null session or password, kSizeErr for a size without body.
 int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char *password, uint32_t command,
                                int32_t bodySize, const void *body);
-// The element header (flag 0x2 cleared), then its value. -6705 for a null
+// The element header (flag 0x2 cleared), then its value. kParamErr for a null
 // element, or a size without value.
 int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPPropertyElement *element,
                                const void *value);
@@ -129,17 +129,17 @@ int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPP
 int32_t WCPSession_SendTerminator(WCPSession *session, uint32_t options, int32_t status);
 
 // Reads and checks a reply header (header may be null); the result is its
-// status, or -6 for a checksum mismatch, -6743 for a bad body size, or a
+// status, or kChecksumErr for a checksum mismatch, kSizeErr for a bad body size, or a
 // connection error.
 int32_t WCPSession_ReceiveHeader(WCPSession *session, int32_t timeoutMs, WCPMessageHeader *header);
-// -6743 for a size above kWCPMaxBodySize.
+// kSizeErr for a size above kWCPMaxBodySize.
 int32_t WCPSession_ReceiveElementHeader(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element);
-// An element header whose size must be 4 (-6743), then its status.
+// An element header whose size must be 4 (kSizeErr), then its status.
 int32_t WCPSession_ReceiveStatusElement(WCPSession *session, int32_t timeoutMs, WCPPropertyElement *element,
                                         int32_t *status);
 
 // The closing rule after a command: disconnects when the options lack
-// kWCPOptionKeepOpen, for 10054 and -6753, and for any other failure that is
+// kWCPOptionKeepOpen, for 10054 and kConnectionClosedErr, and for any other failure that is
 // not a status sent by the station (stationStatus). Returns result.
 int32_t WCPSession_EndCommand(WCPSession *session, uint32_t options, int32_t result, bool stationStatus);
 

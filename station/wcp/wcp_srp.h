@@ -36,21 +36,21 @@ struct WCPSRPClientValues {
 
 // 0 when N (big-endian) is a safe prime (N and (N-1)/2 prime) of
 // kWCPSRPMinModulusBits to kWCPSRPMaxModulusBytes and 1 < g < N-1: a group
-// fit to be listed. -6743 for a modulus of a size out of bounds, -6710 for a
-// generator out of range, -6737 for a modulus that is not a safe prime,
-// -6762 when the test cannot run.
+// fit to be listed. kSizeErr for a modulus of a size out of bounds, kRangeErr for a
+// generator out of range, kValueErr for a modulus that is not a safe prime,
+// kInternalErr when the test cannot run.
 int32_t WCPSRP_CheckGroup(WCPSRPBytes N, uint32_t g);
 
 // N, g, salt and B as the station sent them, the user name, the password
-// bytes and the random bytes of a. -6737 when N and g are not one of the
+// bytes and the random bytes of a. kValueErr when N and g are not one of the
 // accepted groups (or N is under kWCPSRPMinModulusBits), or B is 0 or not
-// below N; -6762 when a computation fails; -6705 for a missing argument.
+// below N; kInternalErr when a computation fails; kParamErr for a missing argument.
 // values holds secrets: wipe it after use.
 int32_t WCPSRP_ComputeClient(WCPSRPBytes N, WCPSRPBytes g, WCPSRPBytes salt, WCPSRPBytes B, const char *user,
                              const void *password, size_t passwordLength,
                              const uint8_t aRandom[kWCPSRPPrivateBytes], WCPSRPClientValues *values);
 
 // The two 16-byte session keys from K: PBKDF2-HMAC-SHA1 with the send salt
-// and 5 iterations, the receive salt and 7 iterations. -6762 on failure.
+// and 5 iterations, the receive salt and 7 iterations. kInternalErr on failure.
 int32_t WCPSRP_SessionKeys(const uint8_t K[40], const uint8_t sendSalt[16], const uint8_t receiveSalt[16],
                            uint8_t sendKey[16], uint8_t receiveKey[16]);

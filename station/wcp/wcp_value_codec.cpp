@@ -88,7 +88,7 @@ int32_t NewEmptyContainer(uint32_t code, KVTypeRef *object) {
   return 0;
 }
 
-// The string's text, or -6756 when the object is not a string.
+// The string's text, or kTypeErr when the object is not a string.
 int32_t TextOf(KVTypeRef object, const char **text) {
   if (!KVIsString(object)) return kTypeErr;
   *text = KVStringGetCStringPtr(object, kKVStringEncodingUTF8);

@@ -15,17 +15,17 @@ inline constexpr int32_t kWCPBigEndian = 1;
 
 // A new object (the caller releases it) from size wire bytes. Sizes that do
 // not fit the type give its zero value; property lists that do not decode
-// give an empty dictionary. -6734 for a command code, -6742 for text that is
-// not UTF-8, -6743 for a size above the largest value, -6728, -6705.
+// give an empty dictionary. kNoValueErr for a command code, kMalformedErr for text that is
+// not UTF-8, kSizeErr for a size above the largest value, kNoMemoryErr, kParamErr.
 int32_t WCP_CreateValueFromWire(uint32_t code, const void *bytes, size_t size, int32_t byteOrder,
                                 KVTypeRef *object);
 
-// A new data object with the wire bytes of the object. -6756 for an object of
-// the wrong class, -6710 for a number out of the type's range, the parser's
-// error for an address text, the encoder's for a property list, -6728, -6705.
+// A new data object with the wire bytes of the object. kTypeErr for an object of
+// the wrong class, kRangeErr for a number out of the type's range, the parser's
+// error for an address text, the encoder's for a property list, kNoMemoryErr, kParamErr.
 int32_t WCP_CreateWireFromValue(uint32_t code, KVTypeRef object, int32_t byteOrder, KVDataRef *data);
 
-// A new object from the text of a TXT-record entry. -5 for a code not in the
-// table, -6742 for a number that does not parse, the parser's error for an
-// address, -6735 for a type without a text form.
+// A new object from the text of a TXT-record entry. kAbsentErr for a code not in the
+// table, kMalformedErr for a number that does not parse, the parser's error for an
+// address, kUnsupportedErr for a type without a text form.
 int32_t WCP_CreateValueFromText(uint32_t code, const char *text, size_t length, KVTypeRef *object);

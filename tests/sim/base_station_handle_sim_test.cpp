@@ -166,7 +166,7 @@ TEST_F(HandleSimTest, FeatRefusedWithWrongPasswordEndsTheRead) {
 }
 
 // Identity codes the station answers with an error element: only feat's
-// -16 and any status of syFl end the read.
+// kWrongPasswordErr and any status of syFl end the read.
 TEST(HandleReadStatusTest, IdentityCodesAnsweredWithAStatus) {
   const struct {
     uint32_t code;

@@ -1,7 +1,7 @@
 // Consent to the less secure logins through the session controller: every
 // operation, before and after the first read, logs in less securely only
 // when the user consented (the stored preference of the warning's check
-// box), and otherwise fails with -6768 and sends nothing less secure.
+// box), and otherwise fails with kSecureLoginUnavailableErr and sends nothing less secure.
 #include <gtest/gtest.h>
 
 #include <algorithm>

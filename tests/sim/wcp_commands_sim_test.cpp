@@ -140,7 +140,7 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err), "Loft");
 
-  // Statuses -6, then the closing 0.
+  // Statuses kChecksumErr, then the closing 0.
   station_.Script().SetElementStatus(kName, kChecksumErr);
   EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, "Barn", 4),
             kChecksumErr);

@@ -281,7 +281,7 @@ TEST_F(WCPLogin, EachBrokenExchangeReplyGivesItsCode) {
   }
 }
 
-// A station refusing the first SRP message (-7 or -16) is one without SRP.
+// A station refusing the first SRP message (kRefusedErr or kWrongPasswordErr) is one without SRP.
 TEST_F(WCPLogin, RoundOneRefusalFallsBackOnlyWithConsent) {
   for (int32_t status : {kRefusedErr, kWrongPasswordErr}) {
     SCOPED_TRACE(status);

@@ -117,16 +117,19 @@ TEST(FormatAlloc, NothingOnError) {
   EXPECT_EQ(text, nullptr);
 }
 
+// What the recording writer returns for the piece it fails.
+constexpr int32_t kWriterFailure = -5;
+
 struct Recorder {
   std::vector<std::string> pieces;
-  size_t failAt = SIZE_MAX;  // index of the piece that fails with -5
+  size_t failAt = SIZE_MAX;  // index of the piece that fails with kWriterFailure
 };
 
 int32_t Record(const char *text, size_t length, void *context) {
   auto *recorder = static_cast<Recorder *>(context);
   if (recorder->pieces.size() == recorder->failAt) {
     recorder->pieces.emplace_back("<failed>");
-    return -5;
+    return kWriterFailure;
   }
   recorder->pieces.emplace_back(text, length);
   return static_cast<int32_t>(length);
@@ -141,7 +144,7 @@ TEST(FormatToCallback, PiecesInOrderThenAnEmptyFlush) {
 TEST(FormatToCallback, WriterErrorEndsTheCall) {
   Recorder recorder;
   recorder.failAt = 1;
-  EXPECT_EQ(FormatToCallback(Record, &recorder, "a%sb%dc", "X", 5), -5);
+  EXPECT_EQ(FormatToCallback(Record, &recorder, "a%sb%dc", "X", 5), kWriterFailure);
   // The flush still comes (and here succeeds).
   recorder.failAt = SIZE_MAX;
   EXPECT_EQ(recorder.pieces, (std::vector<std::string>{"a", "<failed>", ""}));
@@ -151,7 +154,7 @@ TEST(FormatToCallback, WriterErrorEndsTheCall) {
 TEST(FormatToCallback, FlushErrorIsReported) {
   Recorder recorder;
   recorder.failAt = 1;  // the flush after one piece
-  EXPECT_EQ(FormatToCallback(Record, &recorder, "abc"), -5);
+  EXPECT_EQ(FormatToCallback(Record, &recorder, "abc"), kWriterFailure);
 }
 
 int32_t Discard(const char *, size_t length, void *) {

@@ -37,9 +37,9 @@ struct SimConstants {
 SimConstants SimConstants_Defaults();
 
 // Starts from the defaults and replaces what the file at path holds. As
-// SimFile_ReadPropertyList when the file cannot be read or parsed, -6756
+// SimFile_ReadPropertyList when the file cannot be read or parsed, kTypeErr
 // when the root is not a dictionary or a known key has a value of another
-// class, -6710 for a scramble table, salt or prime of another length or an
+// class, kRangeErr for a scramble table, salt or prime of another length or an
 // addend outside 0..255, or an SRP group without modulus or with a generator
 // outside 2..2^32-1 (the station sends what it is given: nothing more is
 // checked). On failure *constants is unchanged.

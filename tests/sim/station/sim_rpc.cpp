@@ -1,5 +1,5 @@
 // Command 25: {function, inputs} in, {status, outputs} out, as the function's
-// knobs say; functions the station lacks answer status -7.
+// knobs say; functions the station lacks answer status kSimStatusRefused.
 #include <string>
 
 #include "core/kv/kv.h"

@@ -14,7 +14,7 @@ struct SimSession {
   int socket;
   SimLink link;  // login state and ciphers
 
-  // Exactly length bytes: 0, -6753 when the peer closed, -6723 when the
+  // Exactly length bytes: 0, kConnectionClosedErr when the peer closed, kCanceledErr when the
   // station stops, or the socket error. Once logged in, the bytes are
   // decrypted (Read) or encrypted (Write) as one piece of the session cipher.
   int32_t Read(void *buffer, size_t length);
@@ -27,9 +27,9 @@ struct SimSession {
   void WriteEndless(const SimHeader &header, uint32_t code);
 
   // The login commands (sim_login.cpp). ParseLogin keeps the request body;
-  // 0, or -7 for a login the station does not offer. ServeLogin makes the
-  // whole reply and gives its status. Authorize checks the password field of any other request: 0, -16,
-  // or -7 for a plain request the station does not accept. WriteReply
+  // 0, or kSimStatusRefused for a login the station does not offer. ServeLogin makes the
+  // whole reply and gives its status. Authorize checks the password field of any other request: 0, kSimStatusWrongPassword,
+  // or kSimStatusRefused for a plain request the station does not accept. WriteReply
   // writes a reply in the pieces the client reads and switches on the keys
   // of a completed login.
   int32_t ParseLogin(const SimHeader &header, const std::vector<uint8_t> &body);

@@ -84,7 +84,7 @@ class SimStation {
   SimStation &operator=(const SimStation &) = delete;
 
   // Listens on a numeric address ("127.0.0.1", "::1"); port 0 picks a free
-  // one. -6719 when already started, -6705 for an address that does not
+  // one. kAlreadyErr when already started, kParamErr for an address that does not
   // parse, else the socket error (errno mapped as platform/net does).
   int32_t Start(const std::string &address, uint16_t port);
   // Closes the listener and every connection and waits for their threads.

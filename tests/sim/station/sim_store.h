@@ -13,16 +13,16 @@
 using SimStore = std::map<uint32_t, std::vector<uint8_t>>;
 
 // The wire bytes of object for code, by the code's value type (raw data for a
-// code not in the table). -6756 for an object of the wrong class, -6710 for
+// code not in the table). kTypeErr for an object of the wrong class, kRangeErr for
 // a number out of the type's unsigned range, the text parser's error for a
-// bad address, the KVB0 writer's error, -6735 for a command code (it has no
-// value), -6751 for a value over the size limit of a reply.
+// bad address, the KVB0 writer's error, kUnsupportedErr for a command code (it has no
+// value), kOverflowErr for a value over the size limit of a reply.
 int32_t SimStore_Encode(uint32_t code, KVTypeRef object, std::vector<uint8_t> *bytes);
 
 // Replaces *store with the properties of an XML property list: a dictionary
 // of four-character code texts to values. On failure *store is unchanged and
 // *failedCode (may be null) names the key at fault (empty when the document
-// itself is at fault); -6743 for a key that is not four bytes, -6756 for a
+// itself is at fault); kSizeErr for a key that is not four bytes, kTypeErr for a
 // root that is not a dictionary, else as SimFile_ReadPropertyList and
 // SimStore_Encode.
 int32_t SimStore_Load(const std::string &path, SimStore *store, std::string *failedCode);
