@@ -80,7 +80,8 @@ int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, co
 
 int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const char *password, uint32_t count,
                                   const WCPPropertyElement *elements) {
-  if (!WCPSession_IsValid(session) || password == nullptr || count == 0 || elements == nullptr) return kParamErr;
+  if (!WCPSession_IsValid(session) || password == nullptr || count == 0 || elements == nullptr)
+    return kParamErr;
   uint64_t bodySize = uint64_t{count} * kWCPElementHeaderSize;
   if (bodySize > static_cast<uint64_t>(kWCPMaxBodySize)) return kSizeErr;
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[bodySize]);

@@ -91,7 +91,9 @@ int32_t WCPSession_Cancel(WCPSession *session) {
   return 0;
 }
 
-uint32_t WCPSession_GetOptions(WCPSession *session) { return WCPSession_IsValid(session) ? session->options : 0; }
+uint32_t WCPSession_GetOptions(WCPSession *session) {
+  return WCPSession_IsValid(session) ? session->options : 0;
+}
 
 int32_t WCPSession_SetOptions(WCPSession *session, uint32_t options) {
   if (!WCPSession_IsValid(session)) return kParamErr;
@@ -235,7 +237,8 @@ int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char
 
 int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPPropertyElement *element,
                                const void *value) {
-  if (!WCPSession_IsValid(session) || element == nullptr || (element->size != 0 && value == nullptr)) return kParamErr;
+  if (!WCPSession_IsValid(session) || element == nullptr || (element->size != 0 && value == nullptr))
+    return kParamErr;
   uint8_t bytes[kWCPElementHeaderSize];
   WCP_BuildElementHeader(element, bytes);
   int32_t err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(bytes), bytes);

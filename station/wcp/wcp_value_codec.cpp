@@ -80,9 +80,8 @@ int32_t NewData(const void *bytes, size_t size, KVDataRef *data) {
 }
 
 int32_t NewEmptyContainer(uint32_t code, KVTypeRef *object) {
-  KVTypeRef empty = code == C("MaSt")
-                        ? static_cast<KVTypeRef>(KVArrayCreateStandard())
-                        : static_cast<KVTypeRef>(KVDictionaryCreateStandard());
+  KVTypeRef empty = code == C("MaSt") ? static_cast<KVTypeRef>(KVArrayCreateStandard())
+                                      : static_cast<KVTypeRef>(KVDictionaryCreateStandard());
   if (empty == nullptr) return kNoMemoryErr;
   *object = empty;
   return 0;

@@ -123,8 +123,7 @@ void PasswordItem(const uint8_t *bytes, size_t length) {
   KVTypeRef item = nullptr;
   if (KVBinaryRead(nullptr, bytes, length, &item) != 0) return;
   if (KVIsDictionary(item)) {
-    PasswordStoreAttribute wanted[] = {{C("acct"), 0, nullptr},
-                                       {C("svce"), 0, nullptr}};
+    PasswordStoreAttribute wanted[] = {{C("acct"), 0, nullptr}, {C("svce"), 0, nullptr}};
     PasswordStoreAttributeList attributes = {2, wanted};
     uint32_t itemClass = 0, secretLength = 0;
     void *secret = nullptr;

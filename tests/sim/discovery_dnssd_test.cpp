@@ -177,7 +177,8 @@ TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
 TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
   static int added = 0;
   added = 0;
-  KVOwned addedName(KVStringCreateWithCString(nullptr, "com.corva.discovery.baseadded", kKVStringEncodingUTF8));
+  KVOwned addedName(
+      KVStringCreateWithCString(nullptr, "com.corva.discovery.baseadded", kKVStringEncodingUTF8));
   NotifyCenter_AddObserver(
       NotifyCenter_GetLocalCenter(), nullptr,
       [](NotifyCenterRef, void *, KVStringRef, KVTypeRef, KVTypeRef) { ++added; },
@@ -190,7 +191,7 @@ TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
     uint32_t code = C({key[0], key[1], key[2], key[3], 0});
     int32_t number = key == "syWD" || key == "syFl" ? std::stoi(value) : 0;
     KVOwned object(number ? static_cast<KVTypeRef>(KVNumberCreate(nullptr, kKVNumberSInt32Type, &number))
-                        : KVStringCreateWithCString(nullptr, value.c_str(), kKVStringEncodingUTF8));
+                          : KVStringCreateWithCString(nullptr, value.c_str(), kKVStringEncodingUTF8));
     ASSERT_EQ(station.SetProperty(code, object.get()), 0) << key;
   }
   SimAdvertise_FollowRestarts(&station, &advertiser, SimAdvertiseKnobs());

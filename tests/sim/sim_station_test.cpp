@@ -74,9 +74,9 @@ class SimStationTest : public ::testing::Test {
 // The reply of a get for raNm, an unknown code and raCl.
 Bytes ExpectedGetElements() {
   Bytes expected;
-  for (const Bytes &element : {Element(C("raNm"), 0, {'B', 'a', 's', 'e'}),
-                               Element(C("zzzz"), 1, {0xFF, 0xFF, 0xFF, 0xFB}),
-                               Element(C("raCl"), 0, {1}), Element(0, 0, {0, 0, 0, 0})}) {
+  for (const Bytes &element :
+       {Element(C("raNm"), 0, {'B', 'a', 's', 'e'}), Element(C("zzzz"), 1, {0xFF, 0xFF, 0xFF, 0xFB}),
+        Element(C("raCl"), 0, {1}), Element(0, 0, {0, 0, 0, 0})}) {
     expected.insert(expected.end(), element.begin(), element.end());
   }
   return expected;
@@ -97,8 +97,7 @@ TEST_F(SimStationTest, AnswersGetWithValueErrorAndTerminator) {
   std::vector<SimRequest> log = station_.Requests();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].command, 20u);
-  EXPECT_EQ(log[0].codes,
-            (std::vector<uint32_t>{C("raNm"), C("zzzz"), C("raCl")}));
+  EXPECT_EQ(log[0].codes, (std::vector<uint32_t>{C("raNm"), C("zzzz"), C("raCl")}));
   EXPECT_EQ(log[0].status, 0);
   EXPECT_FALSE(log[0].faulted);
 }

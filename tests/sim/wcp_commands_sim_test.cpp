@@ -147,9 +147,9 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
   EXPECT_EQ(Get(kName, &err), "Loft");
 
   // drTY must be a KVB0 dictionary.
-  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"),
-                                   "nope", 4),
-            kSimStatusMalformed);
+  EXPECT_EQ(
+      WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"), "nope", 4),
+      kSimStatusMalformed);
   KVOwned dictionary;
   ASSERT_EQ(KVCreateFormatted(nullptr, dictionary.out(), "{ssid=%s}", "net"), 0);
   KVDataRef data = nullptr;
@@ -171,10 +171,9 @@ TEST_P(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
   ASSERT_EQ(CommandRequests(1).size(), 1u);
   station_.ClearRequests();
   uint8_t value[4] = {};
-  EXPECT_EQ(WCPSession_SendCommands(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 2,
-                                    std::vector<WCPPropertyElement>{{C("lebs"), 0, 0},
-                                                                    {C("acFN"), 0, sizeof(value)}}
-                                        .data()),
+  EXPECT_EQ(WCPSession_SendCommands(
+                session_, 0, kTimeoutMs, address_.c_str(), kPassword, 2,
+                std::vector<WCPPropertyElement>{{C("lebs"), 0, 0}, {C("acFN"), 0, sizeof(value)}}.data()),
             kCommandValueErr);
   EXPECT_FALSE(session_->connected);
   EXPECT_TRUE(station_.Requests().empty());
@@ -205,7 +204,8 @@ TEST_P(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {
   station_.ReleaseStall();
   EXPECT_FALSE(session_->connected);
 
-  ASSERT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.get()), 0);
+  ASSERT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.get()),
+            0);
   auto dictionaries = station_.Script().Dictionaries();
   // The stalled request may or may not be served once released, after the
   // client gave up; the last one served is the one that succeeded.
@@ -214,7 +214,8 @@ TEST_P(WCPCommandsTest, RawRequestWaitsOnlyAsLongAsAsked) {
   EXPECT_TRUE(KVEqual(received.get(), dictionary.get()));
 
   station_.SetFault({SimFaultKind::kHeaderStatus, -7, kWCPCommandDictionary, 1});
-  EXPECT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.get()), -7);
+  EXPECT_EQ(WCPSession_SendDictionary(session_, 0, kTimeoutMs, address_.c_str(), kPassword, dictionary.get()),
+            -7);
   EXPECT_EQ(WCPSession_SendRaw(session_, 0, kTimeoutMs, address_.c_str(), kPassword, 29, 4, nullptr), kParamErr);
 }
 
@@ -272,9 +273,8 @@ TEST_P(WCPCommandsTest, FirmwareChecksBeforeSendingAndRestartsWhenAsked) {
 
 TEST_P(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
   station_.SetRestartDowntime(60000);
-  ASSERT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("syPW"),
-                                   "fresh", 5),
-            0);
+  ASSERT_EQ(
+      WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("syPW"), "fresh", 5), 0);
   // The new password waits for the restart.
   int32_t err = 0;
   EXPECT_EQ(Get(kName, &err), "Attic");
@@ -354,8 +354,9 @@ TEST_P(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
 TEST_P(WCPCommandsTest, EnrolleeIgnoredSendsInfoAndFlag) {
   KVOwned info;
   ASSERT_EQ(KVCreateFormatted(nullptr, info.out(), "{name=%s}", "printer"), 0);
-  ASSERT_EQ(WCPSession_SetEnrolleeIgnored(session_, 0, kTimeoutMs, address_.c_str(), kPassword, info.get(), true),
-            0);
+  ASSERT_EQ(
+      WCPSession_SetEnrolleeIgnored(session_, 0, kTimeoutMs, address_.c_str(), kPassword, info.get(), true),
+      0);
   auto calls = station_.Script().Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].function, "snapjoin.ignoreEnrollee");

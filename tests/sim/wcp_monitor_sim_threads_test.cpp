@@ -81,7 +81,8 @@ TEST_P(WCPMonitorTest, EventsReachTheCallbackOnTheMainQueue) {
   KVOwned request;
   ASSERT_EQ(KVCreateFormatted(nullptr, request.out(), "{events=[waIPlogmsySt]}"), 0);
   WCPMonitor *monitor = nullptr;
-  ASSERT_EQ(WCPMonitor_Create(&monitor, address_.c_str(), kPassword, 0, request.get(), Record, &received_), 0);
+  ASSERT_EQ(WCPMonitor_Create(&monitor, address_.c_str(), kPassword, 0, request.get(), Record, &received_),
+            0);
   station_.Script().PushEvent(SimEvent());
   station_.Script().PushEvent(Event("{waIP=%i}", 0x0A000001));
   station_.Script().PushEvent(Event("{logm=%i}", 3));

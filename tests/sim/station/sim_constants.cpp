@@ -34,8 +34,8 @@ int32_t LoadSRPGroups(KVTypeRef groups, std::vector<SimSRPGroup> *out) {
     KVTypeRef modulus = KVDictionaryGetValue(entry, KVSTR("modulus"));
     KVTypeRef generator = KVDictionaryGetValue(entry, KVSTR("generator"));
     int64_t g = 0;
-    if (!modulus || !KVIsData(modulus) || !generator ||
-        !KVIsNumber(generator) || !KVNumberGetValue(generator, kKVNumberSInt64Type, &g)) {
+    if (!modulus || !KVIsData(modulus) || !generator || !KVIsNumber(generator) ||
+        !KVNumberGetValue(generator, kKVNumberSInt64Type, &g)) {
       return kTypeErr;
     }
     if (KVDataGetLength(modulus) == 0 || g < 2 || g > UINT32_MAX) return kRangeErr;

@@ -345,8 +345,7 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
     KVStringRef name = KVStringCreateWithCString(nullptr, "username", kKVStringEncodingUTF8);
     KVTypeRef user = KVDictionaryGetValue(request, name);
     KVRelease(name);
-    if (state != 1 || !user || !KVIsString(user))
-      return headerOnly(kSimStatusMalformed, 0);
+    if (state != 1 || !user || !KVIsString(user)) return headerOnly(kSimStatusMalformed, 0);
     if (strcmp(KVStringGetCStringPtr(user, kKVStringEncodingUTF8), kUser) != 0) {
       return headerOnly(kSimStatusWrongPassword, 0);
     }

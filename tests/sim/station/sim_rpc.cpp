@@ -20,12 +20,10 @@ bool Decode(const std::vector<uint8_t> &body, Request *request) {
   if (KVIsDictionary(object)) {
     KVTypeRef function = KVDictionaryGetValue(object, KVSTR("function"));
     KVTypeRef inputs = KVDictionaryGetValue(object, KVSTR("inputs"));
-    const char *name = KVIsString(function)
-                           ? KVStringGetCStringPtr(function, kKVStringEncodingUTF8)
-                           : nullptr;
+    const char *name =
+        KVIsString(function) ? KVStringGetCStringPtr(function, kKVStringEncodingUTF8) : nullptr;
     KVDataRef data = nullptr;
-    if (name != nullptr && KVIsDictionary(inputs) &&
-        KVBinaryWrite(nullptr, inputs, &data) == 0) {
+    if (name != nullptr && KVIsDictionary(inputs) && KVBinaryWrite(nullptr, inputs, &data) == 0) {
       request->function = name;
       request->inputs.assign(KVDataGetBytePtr(data), KVDataGetBytePtr(data) + KVDataGetLength(data));
       KVRelease(data);

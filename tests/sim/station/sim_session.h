@@ -27,11 +27,12 @@ struct SimSession {
   void WriteEndless(const SimHeader &header, uint32_t code);
 
   // The login commands (sim_login.cpp). ParseLogin keeps the request body;
-  // 0, or kSimStatusRefused for a login the station does not offer. ServeLogin makes the
-  // whole reply and gives its status. Authorize checks the password field of any other request: 0, kSimStatusWrongPassword,
-  // or kSimStatusRefused for a plain request the station does not accept. WriteReply
-  // writes a reply in the pieces the client reads and switches on the keys
-  // of a completed login.
+  // 0, or kSimStatusRefused for a login the station does not offer.
+  // ServeLogin makes the whole reply and gives its status. Authorize checks
+  // the password field of any other request: 0, kSimStatusWrongPassword, or
+  // kSimStatusRefused for a plain request the station does not accept.
+  // WriteReply writes a reply in the pieces the client reads and switches on
+  // the keys of a completed login.
   int32_t ParseLogin(const SimHeader &header, const std::vector<uint8_t> &body);
   int32_t ServeLogin(const SimHeader &header, std::vector<uint8_t> *reply);
   int32_t Authorize(const SimHeader &header) const;

@@ -69,8 +69,7 @@ TEST(WCPValueFromWire, TextThatIsNotUTF8IsRefused) {
   };
   for (const Case &c : kCases) {
     KVOwned value;
-    EXPECT_EQ(WCP_CreateValueFromWire(C("raNm"), c.bytes, c.size, kWCPBigEndian, value.out()),
-              kMalformedErr)
+    EXPECT_EQ(WCP_CreateValueFromWire(C("raNm"), c.bytes, c.size, kWCPBigEndian, value.out()), kMalformedErr)
         << c.bytes;
     EXPECT_EQ(value.get(), nullptr);
   }
