@@ -1,6 +1,7 @@
 #include "station/wcp/wcp_replies.h"
 
-#include <cstring>
+#include <openssl/crypto.h>
+
 #include <vector>
 
 #include "core/kv/kv_errors.h"
@@ -36,7 +37,7 @@ int32_t ReceiveValue(WCPSession *session, int32_t timeoutMs, const WCPPropertyEl
   if (err != 0) return err;
   if ((element.flags & kWCPElementScrambled) != 0) WCP_Descramble(bytes.data(), bytes.size());
   err = onValue(context, element.code, bytes.data(), bytes.size());
-  if (!bytes.empty()) memset(bytes.data(), 0, bytes.size());
+  if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
   return err == 0 ? 0 : Broken(session, err);
 }
 
