@@ -51,24 +51,31 @@ void FreeItem(void *context) { FreeMonitor(static_cast<WCPMonitor *>(context)); 
 // later on the main queue, since the reader still waits for this delivery
 // and the freeing joins the reader.
 void FinishDelivery(WCPMonitor *monitor) {
-  bool last;
-  {
-    std::lock_guard<std::mutex> hold(monitor->lock);
-    last = --monitor->queued == 0 && monitor->stopped;
-  }
+  std::unique_lock<std::mutex> hold(monitor->lock);
+  bool last = --monitor->queued == 0 && monitor->stopped;
+  hold.unlock();
   if (last) TaskQueue_Async(TaskQueue_GetMain(), monitor, FreeItem);
 }
 
+bool Stopped(WCPMonitor *monitor) {
+  std::lock_guard<std::mutex> hold(monitor->lock);
+  return monitor->stopped;
+}
+
+// The event waiting for delivery, taken out of the monitor.
+KVTypeRef TakeEvent(WCPMonitor *monitor) {
+  std::lock_guard<std::mutex> hold(monitor->lock);
+  KVTypeRef event = monitor->event;
+  monitor->event = nullptr;
+  return event;
+}
+
+// Deliveries and Stop run on the main queue, so stopped cannot change
+// between the two looks.
 void DeliverEvent(void *context) {
   auto *monitor = static_cast<WCPMonitor *>(context);
-  bool call;
-  KVTypeRef event;
-  {
-    std::lock_guard<std::mutex> hold(monitor->lock);
-    call = !monitor->stopped;
-    event = monitor->event;
-    monitor->event = nullptr;
-  }
+  bool call = !Stopped(monitor);
+  KVTypeRef event = TakeEvent(monitor);
   if (call) monitor->callback(0, event, monitor->context);
   KVRelease(event);
   FinishDelivery(monitor);
@@ -76,12 +83,7 @@ void DeliverEvent(void *context) {
 
 void ReportFailure(void *context) {
   auto *monitor = static_cast<WCPMonitor *>(context);
-  bool call;
-  {
-    std::lock_guard<std::mutex> hold(monitor->lock);
-    call = !monitor->stopped;
-  }
-  if (call) monitor->callback(monitor->readError, nullptr, monitor->context);
+  if (!Stopped(monitor)) monitor->callback(monitor->readError, nullptr, monitor->context);
   FinishDelivery(monitor);
 }
 
@@ -89,12 +91,7 @@ void ReportFailure(void *context) {
 // is not held, since Stop takes it on the main queue.
 bool Hand(WCPMonitor *monitor, TaskQueueFunction deliver) {
   if (TaskQueue_Sync(TaskQueue_GetMain(), monitor, deliver) == 0) return true;
-  KVTypeRef event;
-  {
-    std::lock_guard<std::mutex> hold(monitor->lock);
-    event = monitor->event;
-    monitor->event = nullptr;
-  }
+  KVTypeRef event = TakeEvent(monitor);
   if (event != nullptr) KVRelease(event);
   FinishDelivery(monitor);
   return false;
