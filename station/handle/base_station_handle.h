@@ -21,8 +21,8 @@
 #include "station/wcp/wcp_monitor.h"
 #include "station/wcp/wcp_session.h"
 
-constexpr uint32_t kBaseStationHandleMagic = FourCharCode("bsth");
-constexpr uint32_t kBaseStationHandleFreed = FourCharCode("BSTH");
+constexpr uint32_t kBaseStationHandleMagic = four_char_codes::C("bsth");
+constexpr uint32_t kBaseStationHandleFreed = four_char_codes::C("BSTH");
 
 enum BaseStationHandleOwnership : uint32_t {
   kHandleOwnsModel = 0x1,

@@ -5,18 +5,19 @@
 #include <cstring>
 #include <string>
 
+#include "core/format/scan_format.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
-#include "core/format/scan_format.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
 #include "station/handle/base_station_handle_internal.h"
 #include "station/model/base_station_internal.h"
-#include "station/catalog/catalog_lookup.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/validation/problem_lists.h"
-#include "station/common/station_errors.h"
 #include "station/wcp/wcp_codes.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_firmware.h"
@@ -49,16 +50,15 @@ int32_t CallFunction(BaseStationHandle *handle, int32_t timeoutMs, const char *f
 }
 
 bool IsNonEmptyDictionary(KVTypeRef dictionary) {
-  return dictionary != nullptr && KVGetTypeID(dictionary) == KVDictionaryGetTypeID() &&
-         KVDictionaryGetCount(dictionary) > 0;
+  return KVIsDictionary(dictionary) && KVDictionaryGetCount(dictionary) > 0;
 }
 
 int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTypeRef request) {
   if (!PrepareLogin(handle) || !IsNonEmptyDictionary(request)) return kBadArgumentErr;
-  OwnedObject call(CreateStandardDictionary());
-  OwnedObject functionKey(CreateKeyString("function"));
-  OwnedObject name(CreateKeyString(function));
-  OwnedObject inputsKey(CreateKeyString("inputs"));
+  KVOwned call(KVDictionaryCreateStandard());
+  KVOwned functionKey(CreateKeyString("function"));
+  KVOwned name(CreateKeyString(function));
+  KVOwned inputsKey(CreateKeyString("inputs"));
   if (call.get() == nullptr || functionKey.get() == nullptr || name.get() == nullptr || inputsKey.get() == nullptr) {
     return kNoMemoryErr;
   }
@@ -69,13 +69,11 @@ int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTy
   err = WCPSession_Call(handle->session, kKeepOpen, kLongTimeoutMs, Address(handle), Password(handle), call.get(),
                         &reply);
   if (err != 0) return err;
-  OwnedObject owned(reply);
-  OwnedObject statusKey(CreateKeyString("status"));
-  KVTypeRef status = KVGetTypeID(reply) == KVDictionaryGetTypeID() ? KVDictionaryGetValue(reply, statusKey.get())
-                                                                     : nullptr;
+  KVOwned owned(reply);
+  KVOwned statusKey(CreateKeyString("status"));
+  KVTypeRef status = KVIsDictionary(reply) ? KVDictionaryGetValue(reply, statusKey.get()) : nullptr;
   int32_t value = 0;
-  if (status == nullptr || KVGetTypeID(status) != KVNumberGetTypeID() ||
-      !KVNumberGetValue(status, kKVNumberSInt32Type, &value)) {
+  if (!KVIsNumber(status) || !KVNumberGetValue(status, kKVNumberSInt32Type, &value)) {
     return kMalformedErr;
   }
   return value;
@@ -101,10 +99,10 @@ int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code
   memset(bytes, 0, size);
   free(bytes);
   if (err != 0) return err;
-  OwnedObject fetched(value);
+  KVOwned fetched(value);
   BaseStation *model = handle->model;
   KVTypeRef before = nullptr;
-  OwnedObject previous;
+  KVOwned previous;
   if (model->GetProperty(code, &before, kModeDevice) == 0 && before != nullptr) *previous.out() = KVRetain(before);
   err = model->StoreConverted(code, value, kModeDevice);
   if (err != 0) return err;
@@ -226,9 +224,9 @@ int32_t BaseStationHandle_GetFirmwareProgress(BaseStationHandle *handle, uint32_
 int32_t BaseStationHandle_BuildStatusProblems(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
-  OwnedObject status(CreateStandardDictionary());
-  OwnedObject problems(CreateStandardArray());
-  OwnedObject problemsKey(CreateKeyString("problems"));
+  KVOwned status(KVDictionaryCreateStandard());
+  KVOwned problems(KVArrayCreateStandard());
+  KVOwned problemsKey(CreateKeyString("problems"));
   if (status.get() == nullptr || problems.get() == nullptr || problemsKey.get() == nullptr) return kNoMemoryErr;
   int32_t err = KVDictionarySetValue(status.get(), problemsKey.get(), problems.get());
   if (err != 0) return err;

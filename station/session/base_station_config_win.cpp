@@ -17,6 +17,8 @@
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 
+using four_char_codes::C;
+
 namespace {
 
 void ReleaseAndClear(KVTypeRef &object) {
@@ -56,11 +58,11 @@ void FreeTakenBack(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 BaseStationConfigWin::BaseStationConfigWin() {
-  validationErrors_ = CreateStandardDictionary();
-  pagePaths_ = CreateStandardDictionary();
-  seenLogLines_ = CreateStandardDictionary();
-  monitorRequest_ = CreateStandardDictionary();
-  problems_ = CreateStandardArray();
+  validationErrors_ = KVDictionaryCreateStandard();
+  pagePaths_ = KVDictionaryCreateStandard();
+  seenLogLines_ = KVDictionaryCreateStandard();
+  monitorRequest_ = KVDictionaryCreateStandard();
+  problems_ = KVArrayCreateStandard();
   messageTag_ = NewMessageTag();
   pollerStop_ = CreateEvent(FALSE, FALSE);
   pollNow_ = CreateEvent(FALSE, FALSE);
@@ -97,11 +99,11 @@ BaseStationConfigWin::~BaseStationConfigWin() {
 
 int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   if (station == nullptr) return kBadArgumentErr;
-  int32_t err = station->GetIntProperty(FourCharCode("syWD"), &productId_, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(FourCharCode("syVs"), &firmwareVersion_, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(FourCharCode("syNm"), &name_, kModeCurrent);
-  if (err == 0) err = ReadMAC(station, FourCharCode("raMA"), radioMAC_);
-  if (err == 0) err = ReadMAC(station, FourCharCode("waMA"), wanMAC_);
+  int32_t err = station->GetIntProperty(C("syWD"), &productId_, kModeCurrent);
+  if (err == 0) err = station->GetStringProperty(C("syVs"), &firmwareVersion_, kModeCurrent);
+  if (err == 0) err = station->GetStringProperty(C("syNm"), &name_, kModeCurrent);
+  if (err == 0) err = ReadMAC(station, C("raMA"), radioMAC_);
+  if (err == 0) err = ReadMAC(station, C("waMA"), wanMAC_);
   if (err != 0) return err;
   address_ = station->AddressText();
   addressRecords_ = station->AddressRecords();
@@ -109,7 +111,7 @@ int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
                                                : station->sessionPassword.c_str());
   interfaceName_ = station->interfaceName;
   int32_t flags = 0;
-  err = station->GetIntProperty(FourCharCode("syFl"), &flags, kModeCurrent);
+  err = station->GetIntProperty(C("syFl"), &flags, kModeCurrent);
   if (err == 0) cachedFlags_ = static_cast<uint32_t>(flags);
   return err;
 }
@@ -150,9 +152,9 @@ int32_t BaseStationConfigWin::Connect() {
 
 int32_t BaseStationConfigWin::SeedProductId() {
   int32_t modelProduct = 0;
-  int32_t err = handle_->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice);
+  int32_t err = handle_->model->GetIntProperty(C("syWD"), &modelProduct, kModeDevice);
   if (err == 0 && modelProduct != 0) return 0;
-  return handle_->model->SetIntProperty(FourCharCode("syWD"), productId_, kModeDevice);
+  return handle_->model->SetIntProperty(C("syWD"), productId_, kModeDevice);
 }
 
 void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
@@ -182,8 +184,8 @@ int32_t BaseStationConfigWin::OpenConfigurationData(const void *data, size_t siz
 int32_t BaseStationConfigWin::CacheDeviceIdentity() {
   if (handle_ == nullptr) return kBadArgumentErr;
   BaseStation *model = handle_->model;
-  int32_t err = model->GetIntProperty(FourCharCode("syWD"), &productId_, kModeCurrent);
-  if (err == 0) err = ReadMAC(model, FourCharCode("raMA"), radioMAC_);
+  int32_t err = model->GetIntProperty(C("syWD"), &productId_, kModeCurrent);
+  if (err == 0) err = ReadMAC(model, C("raMA"), radioMAC_);
   UpdateProblemsFromStatus(nullptr);
   int32_t fillErr = FillPagePaths(pagePaths_);
   return err != 0 ? err : fillErr;
@@ -204,7 +206,7 @@ int32_t BaseStationConfigWin::RestartDevice() {
   restarting_ = true;
   HoldPoller();
   PassLoginConsent();
-  int32_t err = BaseStationHandle_SendCommand(handle_, FourCharCode("acRB"));
+  int32_t err = BaseStationHandle_SendCommand(handle_, C("acRB"));
   if (err != 0) restarting_ = false;
   return err;
 }

@@ -17,8 +17,8 @@
 #include "platform/sync/sync_critical_section.h"
 #include "station/session/base_station_config_win.h"
 
-constexpr uint32_t kConfigJobMagic = FourCharCode("cjob");
-constexpr uint32_t kConfigJobFreed = FourCharCode("CJOB");
+constexpr uint32_t kConfigJobMagic = four_char_codes::C("cjob");
+constexpr uint32_t kConfigJobFreed = four_char_codes::C("CJOB");
 
 // Runs on the worker thread; the result is stored in the job.
 using ConfigJobOperation = int32_t (*)(BaseStationConfigWin *owner, ConfigJob *job);
