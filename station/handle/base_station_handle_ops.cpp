@@ -1,8 +1,9 @@
 // Station operations of an open handle: single properties, status, logs,
 // commands, firmware, named functions and the monitor.
+#include <openssl/crypto.h>
+
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/format/scan_format.h"
@@ -96,7 +97,7 @@ int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code
   if (bytes == nullptr) return 0;
   KVTypeRef value = nullptr;
   err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &value);
-  memset(bytes, 0, size);
+  OPENSSL_cleanse(bytes, size);
   free(bytes);
   if (err != 0) return err;
   KVOwned fetched(value);
