@@ -66,7 +66,7 @@ BaseStationConfigWin::BaseStationConfigWin() {
   messageTag_ = NewMessageTag();
   pollerStop_ = CreateEvent(FALSE, FALSE);
   pollNow_ = CreateEvent(FALSE, FALSE);
-  InitializeCriticalSectionAndSpinCount(&lock_, 1000);
+  for (CRITICAL_SECTION *section : CriticalSections()) InitializeCriticalSection(section);
   secureLoginOnly_ = !LoginConsent_IsStored();
 }
 
@@ -94,7 +94,11 @@ BaseStationConfigWin::~BaseStationConfigWin() {
     if (*event != nullptr) CloseHandle(*event);
     *event = nullptr;
   }
-  DeleteCriticalSection(&lock_);
+  for (CRITICAL_SECTION *section : CriticalSections()) DeleteCriticalSection(section);
+}
+
+std::array<CRITICAL_SECTION *, 5> BaseStationConfigWin::CriticalSections() {
+  return {&handleLock_, &lock_, &pollerThreadLock_, &pendingPollLock_, &monitorFetchLock_};
 }
 
 int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
@@ -158,7 +162,7 @@ int32_t BaseStationConfigWin::SeedProductId() {
 }
 
 void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
-  std::lock_guard<std::mutex> guard(handleLock_);
+  CriticalSectionLock hold(&handleLock_);
   handle_ = opened;
   if (closing_) BaseStationHandle_Cancel(handle_);
 }
@@ -223,7 +227,7 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
     // at once: its waits for the station are cancelled. It is still waited
     // for, since it uses the handle freed below.
     cancelRequested_ = true;
-    std::lock_guard<std::mutex> guard(handleLock_);
+    CriticalSectionLock hold(&handleLock_);
     closing_ = true;
     if (handle_ != nullptr) BaseStationHandle_Cancel(handle_);
   }
@@ -239,7 +243,7 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
   StopMonitoring();
 
   {
-    std::lock_guard<std::mutex> guard(handleLock_);
+    CriticalSectionLock hold(&handleLock_);
     BaseStationHandle_Close(handle_);
     handle_ = replacement;
     closing_ = false;

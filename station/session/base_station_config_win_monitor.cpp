@@ -8,7 +8,6 @@
 // StopMonitoring waits for it.
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -115,7 +114,7 @@ int32_t BaseStationConfigWin::StopMonitoring() {
   SetEvent(monitorFetchStop_);
   HANDLE worker = nullptr;
   {
-    std::lock_guard<std::mutex> guard(monitorFetchLock_);
+    CriticalSectionLock hold(&monitorFetchLock_);
     worker = monitorFetchThread_;
     monitorFetchThread_ = nullptr;
     monitorFetchCodes_.clear();
@@ -170,7 +169,7 @@ void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
 }
 
 void BaseStationConfigWin::QueueMonitorFetches(const std::vector<uint32_t> &codes) {
-  std::lock_guard<std::mutex> guard(monitorFetchLock_);
+  CriticalSectionLock hold(&monitorFetchLock_);
   for (uint32_t code : codes) {
     if (std::find(monitorFetchCodes_.begin(), monitorFetchCodes_.end(), code) == monitorFetchCodes_.end()) {
       monitorFetchCodes_.push_back(code);
@@ -191,7 +190,7 @@ void BaseStationConfigWin::RunMonitorFetches() {
     PassLoginConsent();
     std::vector<uint32_t> codes;
     {
-      std::lock_guard<std::mutex> guard(monitorFetchLock_);
+      CriticalSectionLock hold(&monitorFetchLock_);
       codes.swap(monitorFetchCodes_);
     }
     for (uint32_t code : codes) {
@@ -205,12 +204,12 @@ void BaseStationConfigWin::RunMonitorFetches() {
                  MakeSettingResult(err, code), reinterpret_cast<LPARAM>(this));
     }
     pass.GiveBack();
-    std::lock_guard<std::mutex> guard(monitorFetchLock_);
+    CriticalSectionLock hold(&monitorFetchLock_);
     if (monitorFetchCodes_.empty()) {
       monitorFetchActive_ = false;
       return;
     }
   }
-  std::lock_guard<std::mutex> guard(monitorFetchLock_);
+  CriticalSectionLock hold(&monitorFetchLock_);
   monitorFetchActive_ = false;
 }
