@@ -84,6 +84,15 @@ int32_t ReadInt(BaseStation *model, uint32_t code, int32_t *value) {
   return model->GetIntProperty(code, value, kModeCurrent);
 }
 
+// Fetches the property that holds code's value: the one the catalogue
+// names, the radio list for a radio member.
+int32_t RefreshCode(BaseStationHandle *handle, uint32_t code) {
+  if (IsRadioProperty(code)) code = C("WiFi");
+  const PropertyDescriptor *descriptor = nullptr;
+  if (Catalog_GetDescriptor(code, &descriptor) != 0 || descriptor->wireCode == 0) return kAbsentErr;
+  return BaseStationHandle_FetchProperty(handle, descriptor->wireCode, kShortTimeoutMs, nullptr);
+}
+
 }  // namespace
 
 int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code, int32_t timeoutMs, bool *changed) {
@@ -126,16 +135,12 @@ int32_t BaseStationHandle_FetchStatus(BaseStationHandle *handle, bool *changed) 
 
 int32_t BaseStationHandle_RefreshSettingByKey(BaseStationHandle *handle, const char *keyPath) {
   if (!PrepareLogin(handle) || keyPath == nullptr) return kBadArgumentErr;
-  uint32_t code = KeyPathGetCode(keyPath);
-  if (IsRadioProperty(code)) code = C("WiFi");
-  const PropertyDescriptor *descriptor = nullptr;
-  if (Catalog_GetDescriptor(code, &descriptor) != 0 || descriptor->wireCode == 0) return kAbsentErr;
-  return BaseStationHandle_FetchProperty(handle, descriptor->wireCode, kShortTimeoutMs, nullptr);
+  return RefreshCode(handle, KeyPathGetCode(keyPath));
 }
 
 int32_t BaseStationHandle_RefreshSetting(BaseStationHandle *handle, uint32_t code) {
-  char text[kWCPCodeTextSize];
-  return BaseStationHandle_RefreshSettingByKey(handle, WCP_CodeToString(code, text));
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
+  return RefreshCode(handle, code);
 }
 
 int32_t BaseStationHandle_RefreshAccessList(BaseStationHandle *handle) {
