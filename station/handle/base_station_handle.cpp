@@ -52,10 +52,10 @@ int32_t NewHandle(uint32_t ownership, BaseStationHandle **outHandle) {
   auto *handle = new (std::nothrow) BaseStationHandle{kBaseStationHandleMagic, ownership, nullptr, nullptr, nullptr};
   if (handle == nullptr) return kObjectErr;
   if ((ownership & kHandleOwnsModel) != 0) {
-    handle->model = new (std::nothrow) BaseStation();
-    if (handle->model == nullptr) {
+    int32_t err = NewBaseStation(&handle->model);
+    if (err != 0) {
       BaseStationHandle_Close(handle);
-      return kObjectErr;
+      return err;
     }
   }
   if ((ownership & kHandleOwnsSession) != 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "core/base/four_char_code.h"
@@ -155,6 +156,16 @@ BaseStation *NewBaseStationCopy(const BaseStation &station) {
   } catch (int32_t) {
     return nullptr;
   }
+}
+
+int32_t NewBaseStation(BaseStation **outStation) {
+  try {
+    *outStation = new (std::nothrow) BaseStation();
+  } catch (int32_t err) {
+    *outStation = nullptr;
+    return err;
+  }
+  return *outStation == nullptr ? kObjectErr : 0;
 }
 
 BaseStation::~BaseStation() {

@@ -297,6 +297,10 @@ class BaseStation {
 // A new copy of the station (the caller deletes it), or null when the copy
 // constructor throws.
 BaseStation *NewBaseStationCopy(const BaseStation &station);
+// A new empty station in *outStation (the caller deletes it): 0, kObjectErr
+// without memory for it, or the constructor's error (kGenericErr); null on
+// failure.
+int32_t NewBaseStation(BaseStation **outStation);
 
 // The object at a dotted sub-path of root ("radios.[1].raNm"): keys are
 // dictionary keys, "[n]" array elements. Borrowed. -6727 for a missing key,
