@@ -70,7 +70,8 @@ KVTypeRef StoredProfiles(BaseStation &station) {
   return KVIsDictionary(profiles) ? profiles : nullptr;
 }
 
-// A deep copy of Prof to edit and its "profiles" array. -6745 without a list.
+// A deep copy of Prof to edit and its "profiles" array. kNotPreparedErr without
+// a list.
 int32_t CopyProfiles(BaseStation &station, KVOwned *copy, KVTypeRef *outList) {
   KVTypeRef stored = StoredProfiles(station);
   if (stored == nullptr) return kNotPreparedErr;

@@ -56,7 +56,7 @@ struct ReadRetryInfo {
 
 class BaseStationConfigWin {
  public:
-  // How long a start waits for the idle gate before giving up with -30.
+  // How long a start waits for the idle gate before giving up with kBusyErr.
   static constexpr DWORD kIdleGateWaitMs = 10000;
 
   BaseStationConfigWin();
@@ -160,13 +160,14 @@ class BaseStationConfigWin {
   void PassLoginConsent();
   // Synchronous restart on the calling thread; waits for the idle gate.
   int32_t RestartDevice();
-  // -6718 while no firmware source is installed (firmware_source.h).
+  // kNotInitializedErr while no firmware source is installed
+  // (firmware_source.h).
   int32_t CheckFirmwareUpdate(bool *available, bool cacheOnly, std::string *versionText);
 
-  // Asynchronous operations (workers).
-  // Each start gives 0 when its worker runs, -30 when the session stayed
-  // busy, -6736 when no thread could be started, -4 or -3 for bad arguments.
-  // Requests, options and images are copied; the caller keeps its own.
+  // Asynchronous operations (workers). Each start gives 0 when its worker runs,
+  // kBusyErr when the session stayed busy, kUnexpectedErr when no thread could
+  // be started, kBadArgumentErr or kObjectErr for bad arguments. Requests,
+  // options and images are copied; the caller keeps its own.
   int32_t ReadConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData);
   int32_t WriteConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData);
   int32_t UploadFirmwareDataAsync(HWND window, const void *image, size_t size);

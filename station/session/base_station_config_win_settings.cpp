@@ -19,8 +19,8 @@ using four_char_codes::C;
 
 namespace {
 
-// The stored number of the path: -4 without a station or for a value that is
-// not a number, -5 when absent.
+// The stored number of the path: kBadArgumentErr without a station or for a
+// value that is not a number, kAbsentErr when absent.
 int32_t GetNumberAtPath(BaseStationHandle *handle, const char *keyPath, int32_t mode, int64_t *number) {
   if (handle == nullptr) return kBadArgumentErr;
   KVTypeRef value = nullptr;
@@ -31,7 +31,7 @@ int32_t GetNumberAtPath(BaseStationHandle *handle, const char *keyPath, int32_t 
   return 0;
 }
 
-// GetNumberAtPath for a number that must fit T; -15 when it does not.
+// GetNumberAtPath for a number that must fit T; kTooLongErr when it does not.
 template <typename T>
 int32_t GetIntegerAtPath(BaseStationHandle *handle, const char *keyPath, int32_t mode, T *value) {
   if (value == nullptr || keyPath == nullptr) return kBadArgumentErr;
@@ -43,7 +43,8 @@ int32_t GetIntegerAtPath(BaseStationHandle *handle, const char *keyPath, int32_t
   return 0;
 }
 
-// The typed setters give -6728 when the new number or string cannot be made.
+// The typed setters give kNoMemoryErr when the new number or string cannot be
+// made.
 int32_t NoMemoryAsObjectErr(int32_t err) { return err == kNoMemoryErr ? kObjectErr : err; }
 
 bool HasArrayEntries(KVTypeRef value) {
