@@ -10,7 +10,6 @@
 #include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
 #include "station/handle/base_station_handle_internal.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/wcp/wcp_codes.h"

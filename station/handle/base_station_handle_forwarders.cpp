@@ -14,7 +14,6 @@
 #include "station/handle/base_station_handle.h"
 #include "station/handle/base_station_handle_internal.h"
 #include "station/handle/prepare_upload.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/settings/device_names.h"
 #include "station/validation/validation.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 #include "station/wcp/wcp_property_types.h"
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "station/catalog/choice_lists_internal.h"
 #include "station/common/station_errors.h"
 #include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 
 using four_char_codes::C;

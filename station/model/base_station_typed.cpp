@@ -2,10 +2,10 @@
 #include <string>
 
 #include "core/format/format.h"
+#include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 
 int32_t BaseStation::GetIntAtPath(const char *keyPath, int32_t *outValue, int32_t mode) {

@@ -8,7 +8,6 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_owned.h"
 #include "core/text/url_text.h"
-#include "station/model/base_station_internal.h"
 
 namespace {
 

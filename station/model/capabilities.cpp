@@ -8,7 +8,6 @@
 #include "core/text/text_numbers.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/common/station_errors.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/wcp/wcp_products.h"

@@ -13,7 +13,6 @@
 #include "core/kv/kv_owned.h"
 #include "core/text/ip_text.h"
 #include "station/common/station_errors.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
 
 using four_char_codes::C;

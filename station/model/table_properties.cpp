@@ -13,7 +13,6 @@
 #include "core/kv/kv_xml.h"
 #include "station/common/station_errors.h"
 #include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/table_records.h"
 #include "station/model/value_conversion.h"

@@ -9,13 +9,12 @@
 #include "core/text/text_hex.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_wait.h"
-#include "station/model/base_station_internal.h"
-#include "station/handle/login_consent.h"
-#include "station/validation/page_paths.h"
-#include "station/session/session_message_payloads.h"
-#include "station/settings/settings_on_handle.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
+#include "station/handle/login_consent.h"
+#include "station/session/session_message_payloads.h"
+#include "station/settings/settings_on_handle.h"
+#include "station/validation/page_paths.h"
 
 using four_char_codes::C;
 

@@ -9,7 +9,6 @@
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "station/common/station_errors.h"
-#include "station/model/base_station_internal.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/config_job.h"
 #include "station/session/session_messages.h"
