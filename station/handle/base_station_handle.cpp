@@ -9,15 +9,16 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/loop/perform_queue.h"
-#include "station/handle/base_station_handle_internal.h"
-#include "station/model/base_station_internal.h"
 #include "station/catalog/catalog_lookup.h"
-#include "station/model/key_paths.h"
-#include "station/handle/login_consent.h"
-#include "station/handle/prepare_upload.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
+#include "station/handle/base_station_handle_internal.h"
+#include "station/handle/login_consent.h"
+#include "station/handle/prepare_upload.h"
+#include "station/model/base_station_internal.h"
+#include "station/model/key_paths.h"
 #include "station/model/table_properties.h"
 #include "station/wcp/wcp_codes.h"
 #include "station/wcp/wcp_commands.h"
@@ -51,10 +52,10 @@ int32_t NewHandle(uint32_t ownership, BaseStationHandle **outHandle) {
   auto *handle = new (std::nothrow) BaseStationHandle{kBaseStationHandleMagic, ownership, nullptr, nullptr, nullptr};
   if (handle == nullptr) return kObjectErr;
   if ((ownership & kHandleOwnsModel) != 0) {
-    handle->model = new (std::nothrow) BaseStation();
-    if (handle->model == nullptr) {
+    int32_t err = NewBaseStation(&handle->model);
+    if (err != 0) {
       BaseStationHandle_Close(handle);
-      return kObjectErr;
+      return err;
     }
   }
   if ((ownership & kHandleOwnsSession) != 0) {
@@ -82,7 +83,7 @@ int32_t ReadIdentityCode(BaseStationHandle *handle, uint32_t code, bool *readFai
   err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &value);
   free(bytes);
   if (err != 0) return err;
-  OwnedObject owned(value);
+  KVOwned owned(value);
   return handle->model->SetProperty(code, value, kModeDevice);
 }
 
@@ -92,7 +93,7 @@ int32_t StoreSupportedValue(void *context, uint32_t code, const uint8_t *bytes, 
   KVTypeRef value = nullptr;
   int32_t err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &value);
   if (err != 0) return err;
-  OwnedObject owned(value);
+  KVOwned owned(value);
   return model->StoreConverted(code, value, kModeDevice);
 }
 
@@ -186,7 +187,7 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
     err = WireBytesForCode(model, row.code, &data, &skip);
     if (err != 0) break;
     if (skip) continue;
-    OwnedObject owned(data);
+    KVOwned owned(data);
     WCPValueType type{};
     uint32_t typeFlags = 0;
     char text[kWCPCodeTextSize];
@@ -223,7 +224,7 @@ int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
   std::vector<uint32_t> codes = model->ListChangedCodes();
   codes.push_back(C("ctim"));
   codes.push_back(C("lcVs"));
-  OwnedObject settings(CreateStandardDictionary());
+  KVOwned settings(KVDictionaryCreateStandard());
   if (settings.get() == nullptr) return kNoMemoryErr;
   for (uint32_t code : codes) {
     if (code == 0 || !model->IsSupportedCode(code)) continue;
@@ -233,7 +234,7 @@ int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
     if (err == kNotPermittedErr && code == C("Prof")) continue;
     if (err != 0) return err;
     char text[kWCPCodeTextSize];
-    OwnedObject key(CreateKeyString(WCP_CodeToString(code, text)));
+    KVOwned key(CreateKeyString(WCP_CodeToString(code, text)));
     err = key.get() == nullptr ? kNoMemoryErr : KVDictionarySetValue(settings.get(), key.get(), value);
     if (converted) KVRelease(value);
     if (err != 0) return err;
@@ -241,7 +242,7 @@ int32_t WriteSettingsDictionary(BaseStationHandle *handle) {
   KVDataRef data = nullptr;
   int32_t err = KVBinaryWrite(nullptr, settings.get(), &data);
   if (err != 0) return err;
-  OwnedObject owned(data);
+  KVOwned owned(data);
   return WCPSession_SetProperty(handle->session, 0, kReplyTimeoutMs, Address(handle), Password(handle), C("drTY"),
                                 KVDataGetBytePtr(data), static_cast<uint32_t>(KVDataGetLength(data)));
 }
@@ -400,16 +401,16 @@ int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
   if (model->HasCapability(C("wiPL"))) return 0;
-  OwnedObject radio(CreateStandardDictionary());
-  OwnedObject radios(CreateStandardArray());
-  OwnedObject wifi(CreateStandardDictionary());
+  KVOwned radio(KVDictionaryCreateStandard());
+  KVOwned radios(KVArrayCreateStandard());
+  KVOwned wifi(KVDictionaryCreateStandard());
   if (radio.get() == nullptr || radios.get() == nullptr || wifi.get() == nullptr) return kNoMemoryErr;
   for (uint32_t code : kRadioListCodes) {
     KVTypeRef value = nullptr;
-    OwnedObject made;
+    KVOwned made;
     if (model->GetProperty(code, &value, kModeCurrent) != 0 || value == nullptr) {
       if (code == C("wdLs")) {
-        OwnedObject empty(KVDataCreate(nullptr, nullptr, 0));
+        KVOwned empty(KVDataCreate(nullptr, nullptr, 0));
         int32_t err = DecodeTableProperty(*model, code, empty.get(), made.out());
         if (err != 0) return err;
       } else if (code == C("rTSN")) {
@@ -423,13 +424,13 @@ int32_t BaseStationHandle_BuildRadioList(BaseStationHandle *handle) {
       if (made.get() == nullptr) return kNoMemoryErr;
       value = made.get();
     }
-    OwnedObject key(CreateKeyString(RadioMemberName(code)));
+    KVOwned key(CreateKeyString(RadioMemberName(code)));
     if (key.get() == nullptr) return kNoMemoryErr;
     int32_t err = KVDictionarySetValue(radio.get(), key.get(), value);
     if (err != 0) return err;
   }
   int32_t err = KVArrayAppendValue(radios.get(), radio.get());
-  OwnedObject radiosKey(CreateKeyString("radios"));
+  KVOwned radiosKey(CreateKeyString("radios"));
   if (err == 0) err = radiosKey.get() == nullptr ? kNoMemoryErr : KVDictionarySetValue(wifi.get(), radiosKey.get(), radios.get());
   if (err != 0) return err;
   return model->SetProperty(C("WiFi"), wifi.get(), kModeDevice);

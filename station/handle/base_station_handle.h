@@ -7,7 +7,7 @@
 // Thread rules: the handle has no lock. One worker at a time uses a handle;
 // the accessors run on the GUI thread while no worker runs. Every station
 // operation passes the model's address text and session password; a null
-// handle gives -4.
+// handle gives kBadArgumentErr.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -21,8 +21,8 @@
 #include "station/wcp/wcp_monitor.h"
 #include "station/wcp/wcp_session.h"
 
-constexpr uint32_t kBaseStationHandleMagic = FourCharCode("bsth");
-constexpr uint32_t kBaseStationHandleFreed = FourCharCode("BSTH");
+constexpr uint32_t kBaseStationHandleMagic = four_char_codes::C("bsth");
+constexpr uint32_t kBaseStationHandleFreed = four_char_codes::C("BSTH");
 
 enum BaseStationHandleOwnership : uint32_t {
   kHandleOwnsModel = 0x1,
@@ -50,8 +50,9 @@ void BaseStationHandle_Terminate();
 // password null: the factory password of the station constants.
 int32_t BaseStationHandle_OpenWithAddress(BaseStationHandle **outHandle, const char *address, const char *password);
 // Handles without a session (flags 1) whose model imported a configuration
-// dictionary or its exported bytes; -16 when the password does not open
-// the protected part. A null or empty password string is the empty text.
+// dictionary or its exported bytes; kWrongPasswordErr when the password does
+// not open the protected part. A null or empty password string is the empty
+// text.
 int32_t BaseStationHandle_OpenWithSettings(BaseStationHandle **outHandle, KVTypeRef settings, KVTypeRef password);
 int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, const void *data, size_t size,
                                                KVTypeRef password);
@@ -62,7 +63,7 @@ int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *fi
 // handle. Null is ignored.
 void BaseStationHandle_Close(BaseStationHandle *handle);
 // Any thread, for a handle about to be closed: the station operation in
-// progress ends at once and every later one fails, all with -6723 (the
+// progress ends at once and every later one fails, all with kCanceledErr (the
 // session is cancelled). 0 also for a handle without session.
 int32_t BaseStationHandle_Cancel(BaseStationHandle *handle);
 BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
@@ -73,10 +74,10 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
 // session already logged in stays so until it disconnects.
 void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool consent);
 
-// Reads every property, then builds the radio list. secureOnly false gives
-// the consent to the less secure logins (as SetLessSecureConsent does), true
-// withdraws it. -16 and -6768 reach the caller unchanged. The session is
-// left disconnected.
+// Reads every property, then builds the radio list. secureOnly false gives the
+// consent to the less secure logins (as SetLessSecureConsent does), true
+// withdraws it. kWrongPasswordErr and kSecureLoginUnavailableErr reach the
+// caller unchanged. The session is left disconnected.
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly);
 // Writes the edits back and restarts the station: elements ending in acFN
 // and acRI (RsIN) or acRB, or with drTY one dictionary. *refusedCount (may be
@@ -97,8 +98,8 @@ int32_t BaseStationHandle_RefreshAccessList(BaseStationHandle *handle);
 int32_t BaseStationHandle_FetchLogData(BaseStationHandle *handle, uint8_t **bytes, size_t *size);
 int32_t BaseStationHandle_GetWPSStatus(BaseStationHandle *handle, KVTypeRef *status);
 int32_t BaseStationHandle_SendCommand(BaseStationHandle *handle, uint32_t code);
-// -19 for an image of another product and -20 for one flagged "do not
-// upload", both before anything is sent.
+// kForeignValueErr for an image of another product and kImageRefusedErr for one
+// flagged "do not upload", both before anything is sent.
 int32_t BaseStationHandle_UploadFirmware(BaseStationHandle *handle, const void *image, size_t size);
 int32_t BaseStationHandle_GetFirmwareProgress(BaseStationHandle *handle, uint32_t *done, uint32_t *total,
                                               uint32_t options);
@@ -173,11 +174,11 @@ std::string BaseStationHandle_MakeRadioKeyPrefix(int32_t radioIndex);
 // The change report without protected part as XML; *outBytes is malloc'd and
 // the caller's.
 int32_t BaseStationHandle_ExportConfiguration(BaseStationHandle *handle, uint8_t **outBytes, size_t *outSize);
-// From syWD and raMA; -26 when the MAC text gives no name.
+// From syWD and raMA; kNoTextErr when the MAC text gives no name.
 int32_t BaseStationHandle_CopyDefaultDeviceName(BaseStationHandle *handle, KVTypeRef *outName);
 // Validates codes (null: the catalogue's iteration order) into the caller's
 // problem list (freed with free()). Continues past a code whose values cannot
-// be read and returns the first such error; -3 ends it at once.
+// be read and returns the first such error; kObjectErr ends it at once.
 int32_t BaseStationHandle_Validate(BaseStationHandle *handle, const uint32_t *codes, size_t codeCount,
                                    size_t *count, ProblemRecord **array);
 // A drop-down setting whose value is not among its choices takes the first

@@ -4,15 +4,15 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
-#include "station/handle/base_station_handle.h"
-#include "station/handle/base_station_handle_internal.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
+#include "station/common/station_errors.h"
+#include "station/handle/base_station_handle.h"
+#include "station/handle/base_station_handle_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/wcp/wcp_codes.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ bool BaseStationHandle_IsPropertySupported(BaseStationHandle *handle, uint32_t c
 
 bool BaseStationHandle_ShouldWriteCode(BaseStationHandle *handle, uint32_t code) {
   if (!Valid(handle)) return false;
-  if (IsRadioListCode(code)) return !handle->model->HasCapability(FourCharCode("wiPL"));
+  if (IsRadioListCode(code)) return !handle->model->HasCapability(C("wiPL"));
   return BaseStationHandle_IsPropertySupported(handle, code);
 }
 
@@ -106,8 +106,8 @@ int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTyp
   if (outSettings == nullptr) return kParamErr;
   *outSettings = nullptr;
   if (!Valid(handle)) return kBadArgumentErr;
-  OwnedObject settings(KVCreateDeepCopy(nullptr, handle->model->deviceValues));
-  OwnedObject changes(KVCreateDeepCopy(nullptr, handle->model->changedValues));
+  KVOwned settings(KVCreateDeepCopy(nullptr, handle->model->deviceValues));
+  KVOwned changes(KVCreateDeepCopy(nullptr, handle->model->changedValues));
   if (settings.get() == nullptr || changes.get() == nullptr) return kNoMemoryErr;
   int32_t count = KVDictionaryGetCount(changes.get());
   std::vector<KVTypeRef> keys(static_cast<size_t>(count > 0 ? count : 0));
@@ -124,7 +124,7 @@ int32_t BaseStationHandle_CopyEffectiveSettings(BaseStationHandle *handle, KVTyp
 int32_t BaseStationHandle_DiscardChanges(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
   handle->model->DiscardChanges();
-  if (handle->model->HasCapability(FourCharCode("Prof"))) handle->model->ClearProfileFlags();
+  if (handle->model->HasCapability(C("Prof"))) handle->model->ClearProfileFlags();
   return 0;
 }
 
@@ -178,7 +178,7 @@ int32_t BaseStationHandle_List5GHzRadioIndexes(BaseStationHandle *handle, KVType
 
 int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle) {
   int32_t count = 0;
-  if (!Valid(handle) || handle->model->GetIntProperty(FourCharCode("maPr"), &count, kModeCurrent) != 0) return 0;
+  if (!Valid(handle) || handle->model->GetIntProperty(C("maPr"), &count, kModeCurrent) != 0) return 0;
   return count;
 }
 
@@ -188,11 +188,11 @@ int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *
   uint32_t code = KeyPathGetCode(keyPath);
   EditorKind editor = EditorKind::None;
   if (Catalog_GetEditorKind(code, &editor) != 0 || editor != EditorKind::PopupList) return 0;
-  if (code == FourCharCode("bsTZ") || code == FourCharCode("syWD")) return 0;
+  if (code == C("bsTZ") || code == C("syWD")) return 0;
   KVTypeRef list = nullptr;
   int32_t err = Catalog_GetChoiceList(*model, keyPath, &list, true);
   if (err != 0 || list == nullptr) return err;
-  OwnedObject owned(list);
+  KVOwned owned(list);
   int32_t count = KVArrayGetCount(list);
   if (count <= 0) return 0;
   int32_t mode = kModeChanged;
@@ -202,7 +202,7 @@ int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *
     if (model->GetPropertyAtPath(keyPath, &current, kModeDevice) != 0 || current == nullptr) return 0;
   }
   int32_t value = 0;
-  if (KVGetTypeID(current) != KVNumberGetTypeID() || !KVNumberGetValue(current, kKVNumberSInt32Type, &value)) {
+  if (!KVIsNumber(current) || !KVNumberGetValue(current, kKVNumberSInt32Type, &value)) {
     return 0;
   }
   ValueKind kind = ValueKind::None;
@@ -216,14 +216,14 @@ int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *
   for (int32_t i = 0; i < count; ++i) {
     int32_t choice = 0;
     KVTypeRef item = KVArrayGetValueAtIndex(list, i);
-    if (KVGetTypeID(item) != KVNumberGetTypeID() || !KVNumberGetValue(item, kKVNumberSInt32Type, &choice)) continue;
+    if (!KVIsNumber(item) || !KVNumberGetValue(item, kKVNumberSInt32Type, &choice)) continue;
     if (i == 0) first = choice;
     if (narrow(choice) == narrow(value)) return 0;
   }
-  if (code == FourCharCode("bs8M") && value == 9) return 0;
+  if (code == C("bs8M") && value == 9) return 0;
   if (first == ChoiceListSeparator) return 0;
   int32_t replacement = first;
-  if (code == FourCharCode("SUFq")) {
+  if (code == C("SUFq")) {
     if (value == 0) replacement = 604800;
     if (value == 2678400) replacement = 2592000;
   }

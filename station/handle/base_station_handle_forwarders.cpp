@@ -4,18 +4,21 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/catalog_descriptors.h"
+#include "station/common/station_errors.h"
+#include "station/files/config_file.h"
 #include "station/handle/base_station_handle.h"
 #include "station/handle/base_station_handle_internal.h"
-#include "station/model/base_station_internal.h"
-#include "station/catalog/catalog_descriptors.h"
-#include "station/files/config_file.h"
-#include "station/settings/device_names.h"
-#include "station/model/key_paths.h"
 #include "station/handle/prepare_upload.h"
-#include "station/common/station_errors.h"
+#include "station/model/key_paths.h"
+#include "station/settings/device_names.h"
 #include "station/validation/validation.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -113,7 +116,7 @@ int32_t BaseStationHandle_ExportConfiguration(BaseStationHandle *handle, uint8_t
   KVDataRef data = nullptr;
   int32_t err = handle->model->ExportConfigurationXML(&data, kExportChangeReport, false, UploadTime_Now());
   if (err != 0) return err;
-  OwnedObject owned(data);
+  KVOwned owned(data);
   size_t size = static_cast<size_t>(KVDataGetLength(data));
   auto *bytes = static_cast<uint8_t *>(std::malloc(size > 0 ? size : 1));
   if (bytes == nullptr) return kNoMemoryErr;
@@ -127,10 +130,10 @@ int32_t BaseStationHandle_CopyDefaultDeviceName(BaseStationHandle *handle, KVTyp
   if (!Valid(handle) || outName == nullptr) return kBadArgumentErr;
   *outName = nullptr;
   int32_t productId = 0;
-  int32_t err = handle->model->GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
+  int32_t err = handle->model->GetIntProperty(C("syWD"), &productId, kModeCurrent);
   if (err != 0) return err;
   KVTypeRef mac = nullptr;
-  err = handle->model->GetProperty(FourCharCode("raMA"), &mac, kModeCurrent);
+  err = handle->model->GetProperty(C("raMA"), &mac, kModeCurrent);
   if (err != 0) return err;
   Settings_MakeDefaultDeviceName(productId, mac, outName);
   return *outName != nullptr ? 0 : kNoTextErr;

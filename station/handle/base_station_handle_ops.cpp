@@ -1,22 +1,24 @@
 // Station operations of an open handle: single properties, status, logs,
 // commands, firmware, named functions and the monitor.
+#include <openssl/crypto.h>
+
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "core/format/scan_format.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
-#include "core/format/scan_format.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
 #include "station/handle/base_station_handle_internal.h"
 #include "station/model/base_station_internal.h"
-#include "station/catalog/catalog_lookup.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/validation/problem_lists.h"
-#include "station/common/station_errors.h"
 #include "station/wcp/wcp_codes.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_firmware.h"
@@ -49,16 +51,15 @@ int32_t CallFunction(BaseStationHandle *handle, int32_t timeoutMs, const char *f
 }
 
 bool IsNonEmptyDictionary(KVTypeRef dictionary) {
-  return dictionary != nullptr && KVGetTypeID(dictionary) == KVDictionaryGetTypeID() &&
-         KVDictionaryGetCount(dictionary) > 0;
+  return KVIsDictionary(dictionary) && KVDictionaryGetCount(dictionary) > 0;
 }
 
 int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTypeRef request) {
   if (!PrepareLogin(handle) || !IsNonEmptyDictionary(request)) return kBadArgumentErr;
-  OwnedObject call(CreateStandardDictionary());
-  OwnedObject functionKey(CreateKeyString("function"));
-  OwnedObject name(CreateKeyString(function));
-  OwnedObject inputsKey(CreateKeyString("inputs"));
+  KVOwned call(KVDictionaryCreateStandard());
+  KVOwned functionKey(CreateKeyString("function"));
+  KVOwned name(CreateKeyString(function));
+  KVOwned inputsKey(CreateKeyString("inputs"));
   if (call.get() == nullptr || functionKey.get() == nullptr || name.get() == nullptr || inputsKey.get() == nullptr) {
     return kNoMemoryErr;
   }
@@ -69,13 +70,11 @@ int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTy
   err = WCPSession_Call(handle->session, kKeepOpen, kLongTimeoutMs, Address(handle), Password(handle), call.get(),
                         &reply);
   if (err != 0) return err;
-  OwnedObject owned(reply);
-  OwnedObject statusKey(CreateKeyString("status"));
-  KVTypeRef status = KVGetTypeID(reply) == KVDictionaryGetTypeID() ? KVDictionaryGetValue(reply, statusKey.get())
-                                                                     : nullptr;
+  KVOwned owned(reply);
+  KVOwned statusKey(CreateKeyString("status"));
+  KVTypeRef status = KVIsDictionary(reply) ? KVDictionaryGetValue(reply, statusKey.get()) : nullptr;
   int32_t value = 0;
-  if (status == nullptr || KVGetTypeID(status) != KVNumberGetTypeID() ||
-      !KVNumberGetValue(status, kKVNumberSInt32Type, &value)) {
+  if (!KVIsNumber(status) || !KVNumberGetValue(status, kKVNumberSInt32Type, &value)) {
     return kMalformedErr;
   }
   return value;
@@ -83,6 +82,15 @@ int32_t CallWithDictionary(BaseStationHandle *handle, const char *function, KVTy
 
 int32_t ReadInt(BaseStation *model, uint32_t code, int32_t *value) {
   return model->GetIntProperty(code, value, kModeCurrent);
+}
+
+// Fetches the property that holds code's value: the one the catalogue
+// names, the radio list for a radio member.
+int32_t RefreshCode(BaseStationHandle *handle, uint32_t code) {
+  if (IsRadioProperty(code)) code = C("WiFi");
+  const PropertyDescriptor *descriptor = nullptr;
+  if (Catalog_GetDescriptor(code, &descriptor) != 0 || descriptor->wireCode == 0) return kAbsentErr;
+  return BaseStationHandle_FetchProperty(handle, descriptor->wireCode, kShortTimeoutMs, nullptr);
 }
 
 }  // namespace
@@ -98,13 +106,13 @@ int32_t BaseStationHandle_FetchProperty(BaseStationHandle *handle, uint32_t code
   if (bytes == nullptr) return 0;
   KVTypeRef value = nullptr;
   err = WCP_CreateValueFromWire(code, bytes, size, kWCPBigEndian, &value);
-  memset(bytes, 0, size);
+  OPENSSL_cleanse(bytes, size);
   free(bytes);
   if (err != 0) return err;
-  OwnedObject fetched(value);
+  KVOwned fetched(value);
   BaseStation *model = handle->model;
   KVTypeRef before = nullptr;
-  OwnedObject previous;
+  KVOwned previous;
   if (model->GetProperty(code, &before, kModeDevice) == 0 && before != nullptr) *previous.out() = KVRetain(before);
   err = model->StoreConverted(code, value, kModeDevice);
   if (err != 0) return err;
@@ -127,16 +135,12 @@ int32_t BaseStationHandle_FetchStatus(BaseStationHandle *handle, bool *changed) 
 
 int32_t BaseStationHandle_RefreshSettingByKey(BaseStationHandle *handle, const char *keyPath) {
   if (!PrepareLogin(handle) || keyPath == nullptr) return kBadArgumentErr;
-  uint32_t code = KeyPathGetCode(keyPath);
-  if (IsRadioProperty(code)) code = C("WiFi");
-  const PropertyDescriptor *descriptor = nullptr;
-  if (Catalog_GetDescriptor(code, &descriptor) != 0 || descriptor->wireCode == 0) return kAbsentErr;
-  return BaseStationHandle_FetchProperty(handle, descriptor->wireCode, kShortTimeoutMs, nullptr);
+  return RefreshCode(handle, KeyPathGetCode(keyPath));
 }
 
 int32_t BaseStationHandle_RefreshSetting(BaseStationHandle *handle, uint32_t code) {
-  char text[kWCPCodeTextSize];
-  return BaseStationHandle_RefreshSettingByKey(handle, WCP_CodeToString(code, text));
+  if (!PrepareLogin(handle)) return kBadArgumentErr;
+  return RefreshCode(handle, code);
 }
 
 int32_t BaseStationHandle_RefreshAccessList(BaseStationHandle *handle) {
@@ -226,9 +230,9 @@ int32_t BaseStationHandle_GetFirmwareProgress(BaseStationHandle *handle, uint32_
 int32_t BaseStationHandle_BuildStatusProblems(BaseStationHandle *handle) {
   if (!Valid(handle)) return kBadArgumentErr;
   BaseStation *model = handle->model;
-  OwnedObject status(CreateStandardDictionary());
-  OwnedObject problems(CreateStandardArray());
-  OwnedObject problemsKey(CreateKeyString("problems"));
+  KVOwned status(KVDictionaryCreateStandard());
+  KVOwned problems(KVArrayCreateStandard());
+  KVOwned problemsKey(CreateKeyString("problems"));
   if (status.get() == nullptr || problems.get() == nullptr || problemsKey.get() == nullptr) return kNoMemoryErr;
   int32_t err = KVDictionarySetValue(status.get(), problemsKey.get(), problems.get());
   if (err != 0) return err;

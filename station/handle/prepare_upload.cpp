@@ -5,12 +5,13 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "platform/sync/sync_clock.h"
-#include "station/settings/apply_settings.h"
+#include "station/files/time_zones.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/profiles.h"
-#include "station/files/time_zones.h"
+#include "station/settings/apply_settings.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int64_t kSecondsFrom1970To2001 = 978307200;
 int32_t SetNumber(BaseStation &station, uint32_t code, int64_t number) {
   KVNumberRef made = nullptr;
   if (KVLNumberCreate(nullptr, number, &made) != 0 || made == nullptr) return kNoMemoryErr;
-  OwnedObject owned(made);
+  KVOwned owned(made);
   return station.SetProperty(code, owned.get(), kModeCurrent);
 }
 
@@ -30,13 +31,13 @@ int32_t StoreRestoreProfile(BaseStation &station) {
   KVTypeRef stored = nullptr;
   int32_t err = station.GetProperty(C("Prof"), &stored, kModeCurrent);
   if (err != 0) return err;
-  if (KVGetTypeID(stored) != kKVDictionaryTypeID) return kNotPreparedErr;
-  OwnedObject restore;
+  if (!KVIsDictionary(stored)) return kNotPreparedErr;
+  KVOwned restore;
   err = BuildProfileFromSettings(station, "restoreProfile", restore.out());
   if (err != 0) return err;
-  OwnedObject copy;
+  KVOwned copy;
   if (KVLCreateDeepCopy(stored, copy.out()) != 0) return kNoMemoryErr;
-  OwnedObject key(CreateKeyString("restoreProfile"));
+  KVOwned key(CreateKeyString("restoreProfile"));
   if (key.get() == nullptr || KVDictionarySetValue(copy.get(), key.get(), restore.get()) != 0) return kNoMemoryErr;
   return station.SetProperty(C("Prof"), copy.get(), kModeCurrent);
 }

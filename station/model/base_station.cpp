@@ -2,25 +2,29 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
-#include "station/model/base_station_internal.h"
 #include "station/catalog/catalog_descriptors.h"
 #include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/model/value_coercion.h"
 #include "station/model/virtual_properties.h"
 
+using four_char_codes::C;
+
 namespace {
 
-constexpr uint32_t kCodeProf = FourCharCode("Prof");
-constexpr uint32_t kCode6sfw = FourCharCode("6sfw");
-constexpr uint32_t kCodewdLs = FourCharCode("wdLs");
-constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
+constexpr uint32_t kCodeProf = C("Prof");
+constexpr uint32_t kCode6sfw = C("6sfw");
+constexpr uint32_t kCodewdLs = C("wdLs");
+constexpr uint32_t kCodeWiFi = C("WiFi");
 
 // Installed by the settings layer before main.
 VirtualPropertyDispatch virtualPropertyDispatch{};
@@ -63,12 +67,12 @@ int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef 
     if (!segment.empty() && segment.front() == '[') {
       int32_t index = 0;
       if (!ParseIndexSegment(segment, &index)) return kFormatErr;
-      if (KVGetTypeID(current) != kKVArrayTypeID) return kTypeErr;
+      if (!KVIsArray(current)) return kTypeErr;
       if (index >= KVArrayGetCount(current)) return kRangeErr;
       current = KVArrayGetValueAtIndex(current, index);
     } else {
-      if (KVGetTypeID(current) != kKVDictionaryTypeID) return kTypeErr;
-      OwnedObject key(CreateKeyString(segment));
+      if (!KVIsDictionary(current)) return kTypeErr;
+      KVOwned key(CreateKeyString(segment));
       if (key.get() == nullptr) return kNoMemoryErr;
       KVTypeRef next = nullptr;
       if (KVLDictionaryGetValue(current, key.get(), &next) != 0) return kNotFoundErr;
@@ -105,7 +109,7 @@ BaseStation::BaseStation(const BaseStation &other)
       refreshRadioAddress(other.refreshRadioAddress),
       suppressChangeRecording(other.suppressChangeRecording) {
   try {
-    changeGroups = CreateStandardDictionary();
+    changeGroups = KVDictionaryCreateStandard();
     CopyFrom(other);
     NormaliseCopiedProfiles();
   } catch (...) {
@@ -121,7 +125,7 @@ BaseStation &BaseStation::operator=(const BaseStation &other) {
   ReleaseDictionaries();
   currentChangeGroup.clear();
   supportedProperties.clear();
-  changeGroups = CreateStandardDictionary();
+  changeGroups = KVDictionaryCreateStandard();
   CopyFrom(other);
   NormaliseCopiedProfiles();
   return *this;
@@ -154,15 +158,25 @@ BaseStation *NewBaseStationCopy(const BaseStation &station) {
   }
 }
 
+int32_t NewBaseStation(BaseStation **outStation) {
+  try {
+    *outStation = new (std::nothrow) BaseStation();
+  } catch (int32_t err) {
+    *outStation = nullptr;
+    return err;
+  }
+  return *outStation == nullptr ? kObjectErr : 0;
+}
+
 BaseStation::~BaseStation() {
   ReleaseDictionaries();
 }
 
 void BaseStation::CreateDictionaries() {
-  deviceValues = CreateStandardDictionary();
-  changedValues = CreateStandardDictionary();
-  changeGroups = CreateStandardDictionary();
-  computedValues = CreateStandardDictionary();
+  deviceValues = KVDictionaryCreateStandard();
+  changedValues = KVDictionaryCreateStandard();
+  changeGroups = KVDictionaryCreateStandard();
+  computedValues = KVDictionaryCreateStandard();
   if (deviceValues == nullptr || changedValues == nullptr || changeGroups == nullptr || computedValues == nullptr) {
     ReleaseDictionaries();
     throw static_cast<int32_t>(kGenericErr);
@@ -192,7 +206,7 @@ int32_t BaseStation::Reset() {
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
   for (uint32_t code : codes) {
     if (code == 0 || code == kCode6sfw || IsRadioSetupProperty(code)) continue;
-    OwnedObject value;
+    KVOwned value;
     int32_t err = CreateDefaultValue(PropertyCodeToString(code).c_str(), value.out());
     if (err == 0) err = StoreConverted(code, value.get(), kModeDevice);
     if (err != 0) return err;
@@ -209,7 +223,7 @@ bool BaseStation::IsSettingsOnly(const PropertyDescriptor *descriptor) const {
 }
 
 KVTypeRef BaseStation::FindStoredValue(uint32_t code, int32_t mode) const {
-  OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
+  KVOwned key(CreateKeyString(PropertyCodeToString(code)));
   if (key.get() == nullptr) return nullptr;
   if (mode != kModeDevice) {
     KVTypeRef value = KVDictionaryGetValue(changedValues, key.get());
@@ -219,8 +233,8 @@ KVTypeRef BaseStation::FindStoredValue(uint32_t code, int32_t mode) const {
 }
 
 int32_t BaseStation::KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue) {
-  OwnedObject owned(value);
-  OwnedObject key(CreateKeyString(keyPath));
+  KVOwned owned(value);
+  KVOwned key(CreateKeyString(keyPath));
   if (key.get() == nullptr) return kNoMemoryErr;
   // An equal value already kept stays, so that what was handed out before
   // remains valid.
@@ -238,7 +252,7 @@ int32_t BaseStation::GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mod
   if (outValue == nullptr) return kParamErr;
   std::string codeText = PropertyCodeToString(code);
   if (IsSettingsOnlyCode(code)) return GetVirtualProperty(codeText.c_str(), outValue, mode);
-  OwnedObject key(CreateKeyString(codeText));
+  KVOwned key(CreateKeyString(codeText));
   if (key.get() == nullptr) return kNoMemoryErr;
   KVTypeRef dictionaries[2] = {changedValues, deviceValues};
   size_t first = mode == kModeDevice ? 1 : 0;
@@ -269,7 +283,7 @@ int32_t BaseStation::GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRe
     *outValue = top;
     return 0;
   }
-  if (!IsContainer(top)) return kTypeErr;
+  if (!KVIsContainer(top)) return kTypeErr;
 
   std::string path = parsed.text;
   if (parsed.allRadios) path = PinRadioKeyPath(path, Get2GHzRadioIndex());
@@ -312,13 +326,13 @@ int32_t BaseStation::SetTopLevelValue(uint32_t code, const PropertyDescriptor *d
                                       int32_t mode) {
   std::string codeText = PropertyCodeToString(code);
   if (IsSettingsOnly(descriptor)) return SetVirtualProperty(codeText.c_str(), value, mode);
-  OwnedObject key(CreateKeyString(codeText));
+  KVOwned key(CreateKeyString(codeText));
   if (key.get() == nullptr) return kNoMemoryErr;
   if (value == nullptr && mode == kModeDevice) return kParamErr;
   bool created = false;
   int32_t err = CoerceValueForCode(code, descriptor, value, &value, &created);
   if (err != 0) return err;
-  OwnedObject coerced(created ? value : nullptr);
+  KVOwned coerced(created ? value : nullptr);
   if (mode == kModeDevice) return KVDictionarySetValue(deviceValues, key.get(), value);
   if (value != nullptr) {
     // Codes the station does not support are never sent: not kept as changes.
@@ -361,7 +375,7 @@ int32_t BaseStation::WriteAtSubPath(KVTypeRef container, const ParsedKeyPath &pa
       int32_t err = ResolveGuestVapPath(container, path.c_str(), true, &subPath);
       if (err != 0) return err;
     }
-    OwnedObject restored;
+    KVOwned restored;
     KVTypeRef written = value;
     if (value == nullptr) {
       // Back to the device value at the path; removed when it has none.
@@ -401,8 +415,8 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
   bool created = false;
   err = CoerceValueForCode(parsed.code, parsed.descriptor, value, &value, &created);
   if (err != 0) return err;
-  OwnedObject coerced(created ? value : nullptr);
-  OwnedObject madeContainer;
+  KVOwned coerced(created ? value : nullptr);
+  KVOwned madeContainer;
   KVTypeRef container = nullptr;
   if (mode == kModeDevice) {
     container = FindStoredValue(code, kModeDevice);
@@ -411,13 +425,13 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
       err = CreateDefaultContainer(code, madeContainer.out());
       if (err != 0) return err;
       container = madeContainer.get();
-      if (!IsContainer(container)) return kTypeErr;
-      OwnedObject key(CreateKeyString(PropertyCodeToString(code)));
+      if (!KVIsContainer(container)) return kTypeErr;
+      KVOwned key(CreateKeyString(PropertyCodeToString(code)));
       if (key.get() == nullptr) return kNoMemoryErr;
       err = KVDictionarySetValue(deviceValues, key.get(), container);
       if (err != 0) return err;
     }
-    if (!IsContainer(container)) return kTypeErr;
+    if (!KVIsContainer(container)) return kTypeErr;
     return WriteAtSubPath(container, parsed, value);
   }
 
@@ -431,7 +445,7 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
     if (err != 0) return device != nullptr ? kNoMemoryErr : err;
     container = madeContainer.get();
   }
-  if (!IsContainer(container)) return kTypeErr;
+  if (!KVIsContainer(container)) return kTypeErr;
   err = WriteAtSubPath(container, parsed, value);
   if (err != 0 || madeContainer.get() == nullptr) return err;
   bool suppressed = suppressChangeRecording;
@@ -457,8 +471,8 @@ int32_t BaseStation::SetVirtualProperty(const char *keyPath, KVTypeRef value, in
 
 int32_t BaseStation::RecordChange(const char *keyPath, KVTypeRef value) {
   if (currentChangeGroup.empty() || suppressChangeRecording) return 0;
-  OwnedObject name(CreateKeyString(currentChangeGroup));
-  OwnedObject key(CreateKeyString(keyPath));
+  KVOwned name(CreateKeyString(currentChangeGroup));
+  KVOwned key(CreateKeyString(keyPath));
   if (name.get() == nullptr || key.get() == nullptr) return kObjectErr;
   KVTypeRef group = KVDictionaryGetValue(changeGroups, name.get());
   if (group == nullptr) return kBadArgumentErr;
@@ -468,10 +482,10 @@ int32_t BaseStation::RecordChange(const char *keyPath, KVTypeRef value) {
 
 int32_t BaseStation::BeginChangeGroup(const char *name) {
   if (name == nullptr || name[0] == '\0') return kBadArgumentErr;
-  OwnedObject key(CreateKeyString(name));
+  KVOwned key(CreateKeyString(name));
   if (key.get() == nullptr) return kObjectErr;
   if (!KVDictionaryContainsKey(changeGroups, key.get())) {
-    OwnedObject group(CreateStandardDictionary());
+    KVOwned group(KVDictionaryCreateStandard());
     if (group.get() == nullptr) return kNoMemoryErr;
     int32_t err = KVDictionarySetValue(changeGroups, key.get(), group.get());
     if (err != 0) return err;
@@ -482,16 +496,16 @@ int32_t BaseStation::BeginChangeGroup(const char *name) {
 
 bool BaseStation::HasChangeGroup(const char *name) const {
   if (name == nullptr) return false;
-  OwnedObject key(CreateKeyString(name));
+  KVOwned key(CreateKeyString(name));
   KVTypeRef group = key.get() == nullptr ? nullptr : KVDictionaryGetValue(changeGroups, key.get());
   return group != nullptr && KVDictionaryGetCount(group) > 0;
 }
 
 int32_t BaseStation::RevertChangeGroup(const char *name) {
   if (name == nullptr || changeGroups == nullptr) return kBadArgumentErr;
-  OwnedObject key(CreateKeyString(name));
+  KVOwned key(CreateKeyString(name));
   if (key.get() == nullptr) return kObjectErr;
-  OwnedObject group(KVRetain(KVDictionaryGetValue(changeGroups, key.get())));
+  KVOwned group(KVRetain(KVDictionaryGetValue(changeGroups, key.get())));
   if (group.get() == nullptr) return kBadArgumentErr;
   if (currentChangeGroup == name) currentChangeGroup.clear();
   KVDictionaryRemoveValue(changeGroups, key.get());
@@ -516,7 +530,7 @@ bool BaseStation::HasUnsavedChanges() const {
   int32_t count = KVDictionaryGetCount(changedValues);
   if (count == 0) return false;
   if (profilesChanged || count > 1) return true;
-  OwnedObject key(CreateKeyString(PropertyCodeToString(kCodeProf)));
+  KVOwned key(CreateKeyString(PropertyCodeToString(kCodeProf)));
   return !KVDictionaryContainsKey(changedValues, key.get());
 }
 

@@ -22,7 +22,7 @@
 // The access mode of every getter and setter.
 enum BaseStationMode : int32_t {
   kModeCurrent = 0,  // changed value, else device value, else default
-  kModeChanged = 1,  // changed values only; -5 when absent
+  kModeChanged = 1,  // changed values only; kAbsentErr when absent
   kModeDevice = 2,   // values as read from the device; writes never recorded
 };
 
@@ -84,8 +84,8 @@ class BaseStation {
   // clear and the catalogue marks the code settings-only.
   bool IsSettingsOnlyCode(uint32_t code) const;
 
-  // The default of a missing value at the key path: a new reference, or -5
-  // (code 0), -6728, or the error of the value-type lookup.
+  // The default of a missing value at the key path: a new reference, or
+  // kAbsentErr (code 0), kNoMemoryErr, or the error of the value-type lookup.
   int32_t CreateDefaultValue(const char *keyPath, KVTypeRef *outValue);
   // A new default container of a plist-typed code.
   static int32_t CreateDefaultContainer(uint32_t code, KVTypeRef *outValue);
@@ -129,7 +129,7 @@ class BaseStation {
   // has it.
   bool HasRequiredCapability(uint32_t code);
   // Both rebuild the supported list when feat changed; read errors of feat
-  // are returned, -6756 when feat is not data.
+  // are returned, kTypeErr when feat is not data.
   int32_t AddCapability(uint32_t code);
   int32_t RemoveCapability(uint32_t code);
   // Completes feat from syWD, fe01 and syFl after a read, an import or
@@ -144,8 +144,8 @@ class BaseStation {
   const std::vector<SupportedCodeRow> &SupportedProperties() const { return supportedProperties; }
 
   // Wireless keys (wireless_keys.h). The WPA key of the passphrase with the
-  // network name raNm at the key path's radio; 0, -12 when no key results,
-  // or the read error of raNm.
+  // network name raNm at the key path's radio; 0, kNoKeyErr when no key
+  // results, or the read error of raNm.
   int32_t MakeWPAKey(const char *keyPath, const char *passphrase, std::vector<uint8_t> *outKey, bool *derived);
   // Security kinds 1 and 2 (raWM): the WEP key of the text; other kinds the
   // WPA key. True when a key results.
@@ -155,19 +155,19 @@ class BaseStation {
   // The value to send for the code (table_properties.h). Table properties
   // are encoded: *converted is true and the caller releases *outValue.
   // Otherwise *outValue is borrowed; empty address texts become the zero
-  // address. -4 without outputs; read and encoding errors.
+  // address. kBadArgumentErr without outputs; read and encoding errors.
   int32_t GetWireValue(uint32_t code, KVTypeRef *outValue, bool *converted, int32_t mode);
-  // Stores a device-form value: table properties are decoded first. -4
-  // without a value; a value the decoder refuses with -19 is not stored and
-  // counts as success.
+  // Stores a device-form value: table properties are decoded first.
+  // kBadArgumentErr without a value; a value the decoder refuses with
+  // kForeignValueErr is not stored and counts as success.
   int32_t StoreConverted(uint32_t code, KVTypeRef deviceValue, int32_t mode);
 
   // Applicability and defaults of settings (value_coercion.h).
   // True when the setting at the key path (a bare code means every radio)
   // applies in the station's current radio and network mode.
   bool IsSettingApplicable(const char *keyPath);
-  // The number a page shows for a missing setting; -4 for a path without a
-  // code or a null output, the read error of raMd for raMu.
+  // The number a page shows for a missing setting; kBadArgumentErr for a path
+  // without a code or a null output, the read error of raMd for raMu.
   int32_t GetDefaultIntValue(const char *keyPath, int32_t *outValue);
   bool IsValueInChoiceList(const char *keyPath, int32_t value, int32_t mode);
 
@@ -227,9 +227,9 @@ class BaseStation {
   // The export as XML property-list text in a new data object.
   int32_t ExportConfigurationXML(KVDataRef *outData, int32_t mode, bool protect, const UploadTime &now);
   // Resets the model and fills its device values from a configuration file's
-  // dictionary, then sets loadedFromFile. A null password ignores the
-  // protected part; an empty or wrong one gives -16. -6705 without a
-  // dictionary, -6727 without the header, syWD, fe01 or syFl.
+  // dictionary, then sets loadedFromFile. A null password ignores the protected
+  // part; an empty or wrong one gives kWrongPasswordErr. kParamErr without a
+  // dictionary, kNotFoundErr without the header, syWD, fe01 or syFl.
   int32_t ImportConfiguration(KVTypeRef configuration, bool allCodes, const char *password);
   int32_t ImportConfigurationData(const void *bytes, size_t length, bool allCodes, const char *password);
   // The changed codes a change report lists, in changedValues order.
@@ -269,7 +269,7 @@ class BaseStation {
   void CreateDictionaries();
   void ReleaseDictionaries();
   void CopyFrom(const BaseStation &other);
-  // Throws -6700 when the profile list of a station with Prof cannot be
+  // Throws kGenericErr when the profile list of a station with Prof cannot be
   // normalised.
   void NormaliseCopiedProfiles();
   int32_t RecordChange(const char *keyPath, KVTypeRef value);
@@ -297,9 +297,13 @@ class BaseStation {
 // A new copy of the station (the caller deletes it), or null when the copy
 // constructor throws.
 BaseStation *NewBaseStationCopy(const BaseStation &station);
+// A new empty station in *outStation (the caller deletes it): 0, kObjectErr
+// without memory for it, or the constructor's error (kGenericErr); null on
+// failure.
+int32_t NewBaseStation(BaseStation **outStation);
 
 // The object at a dotted sub-path of root ("radios.[1].raNm"): keys are
-// dictionary keys, "[n]" array elements. Borrowed. -6727 for a missing key,
-// -6756 for an object of the wrong class on the way, -6710 for an index
-// outside its array, -6717 for a bad index segment.
+// dictionary keys, "[n]" array elements. Borrowed. kNotFoundErr for a missing
+// key, kTypeErr for an object of the wrong class on the way, kRangeErr for an
+// index outside its array, kFormatErr for a bad index segment.
 int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef *outValue);

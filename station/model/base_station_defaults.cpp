@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "core/base/four_char_code.h"
-#include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
-#include "station/model/key_paths.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
 #include "station/wcp/wcp_property_types.h"
 
 namespace {
@@ -63,14 +64,14 @@ int32_t NewText(const char *text, KVTypeRef *outValue) {
 
 // Adds a new object under key; false when either could not be made or set.
 bool SetNew(KVTypeRef dictionary, const char *key, KVTypeRef value) {
-  OwnedObject owned(value);
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned owned(value);
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return owned.get() != nullptr && keyString.get() != nullptr &&
          KVDictionarySetValue(dictionary, keyString.get(), owned.get()) == 0;
 }
 
 bool AppendNew(KVTypeRef array, KVTypeRef value) {
-  OwnedObject owned(value);
+  KVOwned owned(value);
   return owned.get() != nullptr && KVArrayAppendValue(array, owned.get()) == 0;
 }
 
@@ -86,12 +87,12 @@ KVTypeRef TextObject(const char *text) {
 
 // A dictionary whose one member is an empty array.
 bool FillWithEmptyArray(KVTypeRef dictionary, const char *key) {
-  return SetNew(dictionary, key, CreateStandardArray());
+  return SetNew(dictionary, key, KVArrayCreateStandard());
 }
 
 bool FillAccessControl(KVTypeRef dictionary) {
-  OwnedObject entry(CreateStandardDictionary());
-  OwnedObject times(CreateStandardArray());
+  KVOwned entry(KVDictionaryCreateStandard());
+  KVOwned times(KVArrayCreateStandard());
   if (entry.get() == nullptr || times.get() == nullptr) return false;
   if (!AppendNew(times.get(), TextObject("days=mtwtfss;t=0-0"))) return false;
   if (!SetNew(entry.get(), "wirelessAccessTimes", KVRetain(times.get())) ||
@@ -100,7 +101,7 @@ bool FillAccessControl(KVTypeRef dictionary) {
       !SetNew(entry.get(), "description", TextObject("FullAccess"))) {
     return false;
   }
-  OwnedObject entries(CreateStandardArray());
+  KVOwned entries(KVArrayCreateStandard());
   if (entries.get() == nullptr || KVArrayAppendValue(entries.get(), entry.get()) != 0) return false;
   return SetNew(dictionary, "entries", KVRetain(entries.get()));
 }
@@ -109,18 +110,18 @@ bool FillAccessControl(KVTypeRef dictionary) {
 
 int32_t BaseStation::CreateDefaultContainer(uint32_t code, KVTypeRef *outValue) {
   if (code == C("MaSt")) {
-    *outValue = CreateStandardArray();
+    *outValue = KVArrayCreateStandard();
     return *outValue == nullptr ? kNoMemoryErr : 0;
   }
-  OwnedObject dictionary(CreateStandardDictionary());
+  KVOwned dictionary(KVDictionaryCreateStandard());
   if (dictionary.get() == nullptr) return kNoMemoryErr;
   KVTypeRef d = dictionary.get();
   bool made = true;
   switch (code) {
     case C("DRes"): made = FillWithEmptyArray(d, "dhcpReservations"); break;
     case C("WiFi"): {
-      OwnedObject radios(CreateStandardArray());
-      made = radios.get() != nullptr && AppendNew(radios.get(), CreateStandardDictionary()) &&
+      KVOwned radios(KVArrayCreateStandard());
+      made = radios.get() != nullptr && AppendNew(radios.get(), KVDictionaryCreateStandard()) &&
              SetNew(d, "radios", KVRetain(radios.get()));
       break;
     }
@@ -159,7 +160,7 @@ int32_t BaseStation::CreateDefaultValue(const char *keyPath, KVTypeRef *outValue
     return 0;
   }
   if (last == "legacywds" || topCode == C("wdLs")) {
-    *outValue = CreateStandardArray();
+    *outValue = KVArrayCreateStandard();
     return *outValue == nullptr ? kNoMemoryErr : 0;
   }
   for (const NumberDefault &row : kComponentDefaults) {

@@ -3,23 +3,26 @@
 #include <cstring>
 
 #include "core/base/four_char_code.h"
-#include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/choice_lists_internal.h"
-#include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
+
+using four_char_codes::C;
 
 namespace {
 
-constexpr uint32_t kCodeWiFi = FourCharCode("WiFi");
+constexpr uint32_t kCodeWiFi = C("WiFi");
 constexpr uint32_t k2GHzModes = 0x0e;
 constexpr uint32_t k5GHzModes = 0x30;
-constexpr uint32_t kCapabilityDualBand = FourCharCode("sbDB");
+constexpr uint32_t kCapabilityDualBand = C("sbDB");
 constexpr int64_t kGuestVapMode = 6;
 
 // The member of a dictionary by its text key; null when missing.
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyString.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyString.get());
 }
 
@@ -32,12 +35,12 @@ int64_t NumberMember(KVTypeRef dictionary, const char *key, bool *present = null
 
 // The guest entry as created: not enabled, mode 6, no name, no security.
 KVTypeRef CreateGuestVap() {
-  OwnedObject vap(CreateStandardDictionary());
+  KVOwned vap(KVDictionaryCreateStandard());
   if (vap.get() == nullptr) return nullptr;
-  OwnedObject mode(nullptr), security(nullptr);
+  KVOwned mode(nullptr), security(nullptr);
   KVLNumberCreate(nullptr, kGuestVapMode, reinterpret_cast<KVNumberRef *>(mode.out()));
   KVLNumberCreate(nullptr, 0, reinterpret_cast<KVNumberRef *>(security.out()));
-  OwnedObject name(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
+  KVOwned name(KVStringCreateWithCString(nullptr, "", kKVStringEncodingUTF8));
   if (mode.get() == nullptr || security.get() == nullptr || name.get() == nullptr) return nullptr;
   struct Pair {
     const char *key;
@@ -45,7 +48,7 @@ KVTypeRef CreateGuestVap() {
   } pairs[] = {{"Enabled", kKVBooleanFalse}, {"Mode", mode.get()}, {"raNm", name.get()},
                {"raWM", security.get()},     {"raSk", kKVBooleanFalse}};
   for (const Pair &pair : pairs) {
-    OwnedObject key(KVStringCreateWithCString(nullptr, pair.key, kKVStringEncodingUTF8));
+    KVOwned key(KVStringCreateWithCString(nullptr, pair.key, kKVStringEncodingUTF8));
     if (key.get() == nullptr || KVDictionarySetValue(vap.get(), key.get(), pair.value) != 0) return nullptr;
   }
   return vap.release();
@@ -91,7 +94,7 @@ int32_t BaseStation::List5GHzRadioIndexes(KVTypeRef array, int32_t mode) {
     if (present && (modes & k5GHzModes) == 0) continue;
     KVNumberRef number = nullptr;
     if (KVLNumberCreate(nullptr, i, &number) != 0) return kNoMemoryErr;
-    OwnedObject owned(number);
+    KVOwned owned(number);
     int32_t err = KVArrayAppendValue(array, number);
     if (err != 0) return err;
   }
@@ -168,22 +171,22 @@ int32_t BaseStation::ResolveGuestVapPath(KVTypeRef topValue, const char *keyPath
     int32_t err = GetValueAtSubPath(topValue, radioPath, &radio);
     if (err != 0) return err;
   }
-  if (KVGetTypeID(radio) != kKVDictionaryTypeID) return kTypeErr;
+  if (!KVIsDictionary(radio)) return kTypeErr;
 
   int32_t index = -1;
   KVTypeRef vaps = Member(radio, "vaps");
   if (vaps == nullptr) {
     if (!create) return kNotFoundErr;
-    OwnedObject entry(CreateGuestVap());
-    OwnedObject array(CreateStandardArray());
-    OwnedObject key(KVStringCreateWithCString(nullptr, "vaps", kKVStringEncodingUTF8));
+    KVOwned entry(CreateGuestVap());
+    KVOwned array(KVArrayCreateStandard());
+    KVOwned key(KVStringCreateWithCString(nullptr, "vaps", kKVStringEncodingUTF8));
     if (entry.get() == nullptr || array.get() == nullptr || key.get() == nullptr) return kNoMemoryErr;
     int32_t err = KVArrayAppendValue(array.get(), entry.get());
     if (err == 0) err = KVDictionarySetValue(radio, key.get(), array.get());
     if (err != 0) return err;
     index = 0;
   } else {
-    if (KVGetTypeID(vaps) != kKVArrayTypeID) return kTypeErr;
+    if (!KVIsArray(vaps)) return kTypeErr;
     int32_t count = KVArrayGetCount(vaps);
     for (int32_t i = 0; i < count && index < 0; ++i) {
       bool present = false;
@@ -191,7 +194,7 @@ int32_t BaseStation::ResolveGuestVapPath(KVTypeRef topValue, const char *keyPath
     }
     if (index < 0) {
       if (!create) return kAbsentErr;
-      OwnedObject entry(CreateGuestVap());
+      KVOwned entry(CreateGuestVap());
       if (entry.get() == nullptr) return kNoMemoryErr;
       int32_t err = KVArrayAppendValue(vaps, entry.get());
       if (err != 0) return err;
@@ -208,13 +211,13 @@ KVTypeRef BaseStation::GetRegionValue(const char *key) {
   if (key == nullptr) return nullptr;
   KVTypeRef regulatory = choice_lists::RegulatoryData(*this);
   int32_t region = 0;
-  if (regulatory == nullptr || GetIntProperty(FourCharCode("syRe"), &region, kModeCurrent) != 0) return nullptr;
+  if (regulatory == nullptr || GetIntProperty(C("syRe"), &region, kModeCurrent) != 0) return nullptr;
   return Member(choice_lists::RegulatoryEntry(regulatory, region), key);
 }
 
 bool BaseStation::GetRegionBool(const char *key) {
   KVTypeRef value = GetRegionValue(key);
-  if (KVGetTypeID(value) == kKVBooleanTypeID) return KVBooleanGetValue(value);
+  if (KVIsBoolean(value)) return KVBooleanGetValue(value);
   int32_t number = 0;
   return KVNumberGetValue(value, kKVNumberSInt32Type, &number) && number != 0;
 }

@@ -5,13 +5,15 @@
 #include "station/model/base_station.h"
 #include "station/model/supported_codes.h"
 
+using four_char_codes::C;
+
 int32_t BaseStation::RebuildSupportedProperties(bool force) {
   if (!force && !supportedProperties.empty()) return static_cast<int32_t>(supportedProperties.size());
   int32_t hardware = 0;
-  int32_t err = GetIntProperty(FourCharCode("hw01"), &hardware, kModeCurrent);
+  int32_t err = GetIntProperty(C("hw01"), &hardware, kModeCurrent);
   if (err != 0) return err;
   bool hasModem = (hardware & 1) == 0;
-  bool hasWiFiList = HasCapability(FourCharCode("wiPL"));
+  bool hasWiFiList = HasCapability(C("wiPL"));
   auto hasCapability = [this](uint32_t capability) { return HasCapability(capability); };
 
   supportedProperties.clear();

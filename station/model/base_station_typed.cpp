@@ -2,10 +2,11 @@
 #include <string>
 
 #include "core/format/format.h"
-#include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
-#include "station/model/key_paths.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
 
 int32_t BaseStation::GetIntAtPath(const char *keyPath, int32_t *outValue, int32_t mode) {
   if (outValue == nullptr) return kBadArgumentErr;
@@ -80,13 +81,13 @@ KVTypeRef NumberObject(int64_t value) {
 }  // namespace
 
 int32_t BaseStation::SetIntAtPath(const char *keyPath, int32_t value, int32_t mode) {
-  OwnedObject number(NumberObject(value));
+  KVOwned number(NumberObject(value));
   if (number.get() == nullptr) return kNoMemoryErr;
   return SetPropertyAtPath(keyPath, number.get(), mode);
 }
 
 int32_t BaseStation::SetIntProperty(uint32_t code, int32_t value, int32_t mode) {
-  OwnedObject number(NumberObject(value));
+  KVOwned number(NumberObject(value));
   if (number.get() == nullptr) return kNoMemoryErr;
   return SetProperty(code, number.get(), mode);
 }
@@ -104,13 +105,13 @@ int32_t BaseStation::SetBoolProperty(uint32_t code, bool value, int32_t mode) {
 }
 
 int32_t BaseStation::SetStringAtPath(const char *keyPath, const char *value, int32_t mode) {
-  OwnedObject string(KVStringCreateWithCString(nullptr, value != nullptr ? value : "", kKVStringEncodingUTF8));
+  KVOwned string(KVStringCreateWithCString(nullptr, value != nullptr ? value : "", kKVStringEncodingUTF8));
   if (string.get() == nullptr) return kNoMemoryErr;
   return SetPropertyAtPath(keyPath, string.get(), mode);
 }
 
 int32_t BaseStation::SetStringProperty(uint32_t code, const char *value, int32_t mode) {
-  OwnedObject string(KVStringCreateWithCString(nullptr, value != nullptr ? value : "", kKVStringEncodingUTF8));
+  KVOwned string(KVStringCreateWithCString(nullptr, value != nullptr ? value : "", kKVStringEncodingUTF8));
   if (string.get() == nullptr) return kNoMemoryErr;
   return SetProperty(code, string.get(), mode);
 }

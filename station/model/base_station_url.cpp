@@ -6,8 +6,8 @@
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/text/url_text.h"
-#include "station/model/base_station_internal.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ KVTypeRef TextObject(const char *text, size_t length) {
 }
 
 int32_t SetText(KVTypeRef dictionary, const char *key, size_t keyLength, const char *text, size_t length) {
-  OwnedObject keyObject(TextObject(key, keyLength));
-  OwnedObject value(TextObject(text, length));
+  KVOwned keyObject(TextObject(key, keyLength));
+  KVOwned value(TextObject(text, length));
   if (keyObject.get() == nullptr || value.get() == nullptr) return kNoMemoryErr;
   return KVDictionarySetValue(dictionary, keyObject.get(), value.get());
 }
@@ -46,7 +46,7 @@ int32_t ParseQuery(const URLParts &parts, KVTypeRef stations) {
     if (err != 0) return err;
     bool addressKey = keyLength <= strlen(kAddressKey) && strncmp(key, kAddressKey, keyLength) == 0;
     if (entry == nullptr || addressKey) {
-      OwnedObject fresh(CreateStandardDictionary());
+      KVOwned fresh(KVDictionaryCreateStandard());
       if (fresh.get() == nullptr) return kNoMemoryErr;
       err = KVArrayAppendValue(stations, fresh.get());
       if (err != 0) return err;
@@ -63,8 +63,8 @@ int32_t ParseQuery(const URLParts &parts, KVTypeRef stations) {
 int32_t ParseBaseStationURL(const char *text, KVTypeRef *outDictionary) {
   if (text == nullptr || text[0] == '\0' || outDictionary == nullptr) return kParamErr;
   *outDictionary = nullptr;
-  OwnedObject result(CreateStandardDictionary());
-  OwnedObject stations(CreateStandardArray());
+  KVOwned result(KVDictionaryCreateStandard());
+  KVOwned stations(KVArrayCreateStandard());
   if (result.get() == nullptr || stations.get() == nullptr) return kNoMemoryErr;
   URLParts parts = {};
   const char *parsedEnd = nullptr;
@@ -75,7 +75,7 @@ int32_t ParseBaseStationURL(const char *text, KVTypeRef *outDictionary) {
   }
   err = SetText(result.get(), "scheme", 6, parts.scheme, parts.schemeLength);
   if (err == 0) err = SetText(result.get(), "host", 4, parts.host, parts.hostLength);
-  OwnedObject stationsKey(TextObject("baseStations", 12));
+  KVOwned stationsKey(TextObject("baseStations", 12));
   if (err == 0) {
     err = stationsKey.get() == nullptr ? kNoMemoryErr
                                        : KVDictionarySetValue(result.get(), stationsKey.get(), stations.get());

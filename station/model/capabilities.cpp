@@ -4,12 +4,12 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/text/text_numbers.h"
-#include "station/model/base_station_internal.h"
 #include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 #include "station/wcp/wcp_products.h"
 
 namespace {
@@ -66,9 +66,9 @@ int32_t BaseStation::AddCapability(uint32_t code) {
   KVTypeRef list = nullptr;
   int32_t err = GetProperty(kCodefeat, &list, kModeCurrent);
   if (err != 0) return err;
-  if (KVGetTypeID(list) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(list)) return kTypeErr;
   if (FindCodeInList(list, code)) return 0;
-  OwnedObject copy(CopyCodeList(list, code, true));
+  KVOwned copy(CopyCodeList(list, code, true));
   if (copy.get() == nullptr) return kNoMemoryErr;
   err = SetProperty(kCodefeat, copy.get(), kModeDevice);
   if (err != 0) return err;
@@ -80,9 +80,9 @@ int32_t BaseStation::RemoveCapability(uint32_t code) {
   KVTypeRef list = nullptr;
   int32_t err = GetProperty(kCodefeat, &list, kModeCurrent);
   if (err != 0) return err;
-  if (KVGetTypeID(list) != kKVDataTypeID) return kTypeErr;
+  if (!KVIsData(list)) return kTypeErr;
   if (!FindCodeInList(list, code)) return 0;
-  OwnedObject copy(CopyCodeList(list, code, false));
+  KVOwned copy(CopyCodeList(list, code, false));
   if (copy.get() == nullptr) return kNoMemoryErr;
   err = SetProperty(kCodefeat, copy.get(), kModeDevice);
   if (err != 0) return err;

@@ -93,7 +93,7 @@ bool IsExportedProperty(uint32_t code) {
 }
 
 bool FindCodeInList(KVTypeRef list, uint32_t code) {
-  if (list == nullptr || code == 0 || KVGetTypeID(list) != kKVDataTypeID) return false;
+  if (list == nullptr || code == 0 || !KVIsData(list)) return false;
   int32_t length = KVDataGetLength(list);
   const uint8_t *bytes = KVDataGetBytePtr(list);
   for (int32_t i = 0; i + 4 <= length; i += 4) {

@@ -6,11 +6,12 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/base_station_internal.h"
-#include "station/catalog/catalog_lookup.h"
 #include "station/model/key_paths.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ std::string &DefaultName() {
 }
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyObject(CreateKeyString(key));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyObject(CreateKeyString(key));
   if (keyObject.get() == nullptr) return nullptr;
   return KVDictionaryGetValue(dictionary, keyObject.get());
 }
 
 int32_t SetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) {
-  OwnedObject keyObject(CreateKeyString(key));
+  KVOwned keyObject(CreateKeyString(key));
   if (keyObject.get() == nullptr) return kNoMemoryErr;
   return KVDictionarySetValue(dictionary, keyObject.get(), value) == 0 ? 0 : kNoMemoryErr;
 }
@@ -43,19 +44,19 @@ int32_t SetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) {
 int32_t SetNumberMember(KVTypeRef dictionary, const char *key, int64_t number) {
   KVNumberRef made = nullptr;
   if (KVLNumberCreate(nullptr, number, &made) != 0 || made == nullptr) return kNoMemoryErr;
-  OwnedObject owned(made);
+  KVOwned owned(made);
   return SetMember(dictionary, key, owned.get());
 }
 
 int32_t SetNameMember(KVTypeRef profile, const std::string &name, int32_t failure) {
-  OwnedObject text(CreateKeyString(name));
+  KVOwned text(CreateKeyString(name));
   if (text.get() == nullptr) return failure;
   return SetMember(profile, "name", text.get()) == 0 ? 0 : failure;
 }
 
 bool ProfileNameOf(KVTypeRef profile, std::string *outName) {
   KVTypeRef name = Member(profile, "name");
-  if (KVGetTypeID(name) != kKVStringTypeID) return false;
+  if (!KVIsString(name)) return false;
   const char *text = KVStringGetCStringPtr(name, kKVStringEncodingUTF8);
   if (text == nullptr) return false;
   *outName = text;
@@ -66,16 +67,17 @@ bool ProfileNameOf(KVTypeRef profile, std::string *outName) {
 KVTypeRef StoredProfiles(BaseStation &station) {
   KVTypeRef profiles = nullptr;
   if (station.GetProperty(kCodeProf, &profiles, kModeCurrent) != 0) return nullptr;
-  return KVGetTypeID(profiles) == kKVDictionaryTypeID ? profiles : nullptr;
+  return KVIsDictionary(profiles) ? profiles : nullptr;
 }
 
-// A deep copy of Prof to edit and its "profiles" array. -6745 without a list.
-int32_t CopyProfiles(BaseStation &station, OwnedObject *copy, KVTypeRef *outList) {
+// A deep copy of Prof to edit and its "profiles" array. kNotPreparedErr without
+// a list.
+int32_t CopyProfiles(BaseStation &station, KVOwned *copy, KVTypeRef *outList) {
   KVTypeRef stored = StoredProfiles(station);
   if (stored == nullptr) return kNotPreparedErr;
   if (KVLCreateDeepCopy(stored, copy->out()) != 0) return kNoMemoryErr;
   *outList = Member(copy->get(), "profiles");
-  if (KVGetTypeID(*outList) != kKVArrayTypeID) return kNotPreparedErr;
+  if (!KVIsArray(*outList)) return kNotPreparedErr;
   return 0;
 }
 
@@ -94,7 +96,7 @@ int32_t ActiveIndex(BaseStation &station, KVTypeRef profiles) {
 
 // Stores every supported value the profile holds as a change.
 int32_t ApplyProfile(BaseStation &station, KVTypeRef profile) {
-  if (KVGetTypeID(profile) != kKVDictionaryTypeID) return kParamErr;
+  if (!KVIsDictionary(profile)) return kParamErr;
   int32_t err = station.RebuildSupportedProperties(false);
   if (err < 0) return err;
   if (station.SupportedProperties().empty()) return kNotPreparedErr;
@@ -127,7 +129,7 @@ int32_t BuildProfileFromSettings(BaseStation &station, const std::string &name, 
   int32_t err = station.RebuildSupportedProperties(false);
   if (err < 0) return err;
   if (station.SupportedProperties().empty()) return kNotPreparedErr;
-  OwnedObject profile(CreateStandardDictionary());
+  KVOwned profile(KVDictionaryCreateStandard());
   if (profile.get() == nullptr) return kNoMemoryErr;
   // A copy: GetWireValue may rebuild the list it walks.
   std::vector<SupportedCodeRow> codes = station.SupportedProperties();
@@ -138,7 +140,7 @@ int32_t BuildProfileFromSettings(BaseStation &station, const std::string &name, 
     err = station.GetWireValue(row.code, &value, &converted, kModeCurrent);
     if (err == kAbsentErr || err == kNullValueErr) continue;
     if (err != 0) return err;
-    OwnedObject owned(converted ? value : nullptr);
+    KVOwned owned(converted ? value : nullptr);
     err = SetMember(profile.get(), PropertyCodeToString(row.code).c_str(), value);
     if (err != 0) return err;
   }
@@ -166,13 +168,13 @@ bool IsProfileProperty(uint32_t code) {
 
 int32_t BaseStation::GetProfileCount() {
   KVTypeRef list = Member(StoredProfiles(*this), "profiles");
-  return KVGetTypeID(list) == kKVArrayTypeID ? KVArrayGetCount(list) : 0;
+  return KVIsArray(list) ? KVArrayGetCount(list) : 0;
 }
 
 int32_t BaseStation::GetProfileName(int32_t index, std::string *outName) {
   if (outName == nullptr) return kParamErr;
   KVTypeRef list = Member(StoredProfiles(*this), "profiles");
-  if (KVGetTypeID(list) != kKVArrayTypeID || index < 0 || index >= KVArrayGetCount(list)) return kRangeErr;
+  if (!KVIsArray(list) || index < 0 || index >= KVArrayGetCount(list)) return kRangeErr;
   return ProfileNameOf(KVArrayGetValueAtIndex(list, index), outName) ? 0 : kNotFoundErr;
 }
 
@@ -196,13 +198,13 @@ int32_t BaseStation::GetRestoreProfile(KVTypeRef *outProfile) {
   KVTypeRef stored = StoredProfiles(*this);
   if (stored == nullptr) return kNotPreparedErr;
   KVTypeRef restore = Member(stored, "restoreProfile");
-  if (KVGetTypeID(restore) != kKVDictionaryTypeID) return kNotFoundErr;
+  if (!KVIsDictionary(restore)) return kNotFoundErr;
   return KVLCreateDeepCopy(restore, outProfile) == 0 ? 0 : kNoMemoryErr;
 }
 
 bool BaseStation::HasRestoreProfile() {
   if (!HasCapability(kCodeProf) || !HasCapability(C("rsPr"))) return false;
-  OwnedObject restore;
+  KVOwned restore;
   return GetRestoreProfile(restore.out()) == 0;
 }
 
@@ -229,18 +231,18 @@ int32_t BaseStation::MakeUniqueProfileName(const char *base, const char *suffix,
 
 int32_t BaseStation::AddProfileFromSettings(const char *name, int32_t *outIndex) {
   if (name == nullptr || name[0] == '\0') return kParamErr;
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   int32_t err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
-  OwnedObject profile;
+  KVOwned profile;
   err = BuildProfileFromSettings(*this, name, profile.out());
   if (err != 0) return err;
   return AppendProfile(*this, copy.get(), list, profile.get(), outIndex);
 }
 
 int32_t BaseStation::DeleteProfile(int32_t index) {
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   int32_t err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
@@ -262,7 +264,7 @@ int32_t BaseStation::DeleteProfile(int32_t index) {
 
 int32_t BaseStation::RenameProfile(int32_t index, const char *name) {
   if (name == nullptr || name[0] == '\0') return kParamErr;
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   int32_t err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
@@ -276,12 +278,12 @@ int32_t BaseStation::DuplicateProfile(int32_t index, const char *newName, int32_
   if (newName == nullptr || newName[0] == '\0') return kParamErr;
   int32_t err = UpdateCurrentProfile();
   if (err != 0) return err;
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
   if (index < 0 || index >= KVArrayGetCount(list)) return kRangeErr;
-  OwnedObject profile;
+  KVOwned profile;
   if (KVLCreateDeepCopy(KVArrayGetValueAtIndex(list, index), profile.out()) != 0) return kNoMemoryErr;
   err = SetNameMember(profile.get(), newName, kNoMemoryErr);
   if (err != 0) return err;
@@ -290,10 +292,10 @@ int32_t BaseStation::DuplicateProfile(int32_t index, const char *newName, int32_
 
 int32_t BaseStation::SavePreviousConfigAsProfile(const char *name, int32_t *outIndex) {
   if (name == nullptr || name[0] == '\0') return kParamErr;
-  OwnedObject profile;
+  KVOwned profile;
   int32_t err = GetRestoreProfile(profile.out());
   if (err != 0) return err;
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
@@ -303,7 +305,7 @@ int32_t BaseStation::SavePreviousConfigAsProfile(const char *name, int32_t *outI
 }
 
 int32_t BaseStation::UpdateCurrentProfile() {
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   int32_t err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
@@ -311,7 +313,7 @@ int32_t BaseStation::UpdateCurrentProfile() {
   if (active < 0 || active >= KVArrayGetCount(list)) return kNotFoundErr;
   std::string name;
   if (!ProfileNameOf(KVArrayGetValueAtIndex(list, active), &name)) name = DefaultProfileName();
-  OwnedObject profile;
+  KVOwned profile;
   err = BuildProfileFromSettings(*this, name, profile.out());
   if (err != 0) return err;
   if (KVArraySetValueAtIndex(list, active, profile.get()) != 0) return kNoMemoryErr;
@@ -326,7 +328,7 @@ int32_t BaseStation::SwitchToProfile(int32_t index, bool skipSave) {
     int32_t err = UpdateCurrentProfile();
     if (err != 0) return err;
   }
-  OwnedObject copy;
+  KVOwned copy;
   KVTypeRef list = nullptr;
   int32_t err = CopyProfiles(*this, &copy, &list);
   if (err != 0) return err;
@@ -340,7 +342,7 @@ int32_t BaseStation::SwitchToProfile(int32_t index, bool skipSave) {
 }
 
 int32_t BaseStation::RestorePreviousProfile() {
-  OwnedObject profile;
+  KVOwned profile;
   int32_t err = GetRestoreProfile(profile.out());
   if (err != 0) return err;
   return ApplyProfile(*this, profile.get());
@@ -348,31 +350,31 @@ int32_t BaseStation::RestorePreviousProfile() {
 
 int32_t BaseStation::NormaliseProfiles(bool markChanged) {
   KVTypeRef stored = nullptr;
-  if (GetProperty(kCodeProf, &stored, kModeCurrent) == 0 && KVGetTypeID(stored) == kKVDataTypeID) {
+  if (GetProperty(kCodeProf, &stored, kModeCurrent) == 0 && KVIsData(stored)) {
     // Still the device form (as read): decoded first, so that its profiles
     // are kept.
-    OwnedObject data(KVRetain(stored));
+    KVOwned data(KVRetain(stored));
     int32_t err = StoreConverted(kCodeProf, data.get(), kModeCurrent);
     if (err != 0) return err;
   }
-  OwnedObject profiles;
+  KVOwned profiles;
   stored = StoredProfiles(*this);
   if (stored != nullptr) {
     if (KVLCreateDeepCopy(stored, profiles.out()) != 0) return kNoMemoryErr;
   } else {
-    *profiles.out() = CreateStandardDictionary();
+    *profiles.out() = KVDictionaryCreateStandard();
     if (profiles.get() == nullptr) return kNoMemoryErr;
   }
   KVTypeRef list = Member(profiles.get(), "profiles");
-  if (KVGetTypeID(list) != kKVArrayTypeID) {
-    OwnedObject made(CreateStandardArray());
+  if (!KVIsArray(list)) {
+    KVOwned made(KVArrayCreateStandard());
     if (made.get() == nullptr) return kNoMemoryErr;
     int32_t err = SetMember(profiles.get(), "profiles", made.get());
     if (err != 0) return err;
     list = made.get();
   }
   if (KVArrayGetCount(list) == 0) {
-    OwnedObject profile;
+    KVOwned profile;
     int32_t err = BuildProfileFromSettings(*this, DefaultProfileName(), profile.out());
     if (err != 0) return err;
     if (KVArrayAppendValue(list, profile.get()) != 0) return kNoMemoryErr;

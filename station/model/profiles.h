@@ -22,6 +22,6 @@ const std::string &DefaultProfileName();
 bool IsProfileProperty(uint32_t code);
 
 // *outProfile gets a new profile named name holding the wire values (mode 0)
-// of the station's supported profile properties. -6705 without a name or
-// output, -6745 when the supported list is empty, read errors.
+// of the station's supported profile properties. kParamErr without a name or
+// output, kNotPreparedErr when the supported list is empty, read errors.
 int32_t BuildProfileFromSettings(BaseStation &station, const std::string &name, KVTypeRef *outProfile);

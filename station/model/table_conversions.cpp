@@ -5,15 +5,17 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/format/format.h"
 #include "core/base/four_char_code.h"
-#include "core/text/ip_text.h"
+#include "core/format/format.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
-#include "station/model/base_station_internal.h"
-#include "station/model/key_paths.h"
+#include "core/kv/kv_owned.h"
+#include "core/text/ip_text.h"
 #include "station/common/station_errors.h"
+#include "station/model/key_paths.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -48,7 +50,7 @@ constexpr int32_t kAccessKindTimed = 3;
 
 // Every element of an array; an object that is not one has none.
 int32_t CountOf(KVTypeRef array) {
-  return KVGetTypeID(array) == kKVArrayTypeID ? KVArrayGetCount(array) : 0;
+  return KVIsArray(array) ? KVArrayGetCount(array) : 0;
 }
 
 // The station's current value of the code, or null when it cannot be read.
@@ -72,36 +74,34 @@ int32_t AppendCode(KVTypeRef codes, uint32_t code) {
 
 int32_t AppendTableCodes(BaseStation &destination, BaseStation &source, KVTypeRef codes) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, FourCharCode("bsAT"));
+  MakeRadioKeyPath(&path, -1, C("bsAT"));
   KVTypeRef accessKind = nullptr;
   int32_t err = source.GetPropertyAtPath(path.c_str(), &accessKind, kModeCurrent);
   if (err != 0) return err;
   int64_t kind = 0;
-  if (KVGetTypeID(accessKind) != kKVNumberTypeID || KVObjectGetInt64(accessKind, &kind) != 0) return 0;
+  if (!KVIsNumber(accessKind) || KVObjectGetInt64(accessKind, &kind) != 0) return 0;
 
-  if (kind == kAccessKindTimed && destination.HasCapability(FourCharCode("tACL")) &&
-      HasEntries(source, FourCharCode("tACL"), "entries")) {
-    err = AppendCode(codes, FourCharCode("tACL"));
+  if (kind == kAccessKindTimed && destination.HasCapability(C("tACL")) &&
+      HasEntries(source, C("tACL"), "entries")) {
+    err = AppendCode(codes, C("tACL"));
     if (err != 0) return err;
   }
-  if (kind == kAccessKindMACList && CountOf(ReadOrNull(source, FourCharCode("acTa"))) > 0) {
-    err = AppendCode(codes, FourCharCode("acTa"));
+  if (kind == kAccessKindMACList && CountOf(ReadOrNull(source, C("acTa"))) > 0) {
+    err = AppendCode(codes, C("acTa"));
     if (err != 0) return err;
   }
-  if (destination.HasCapability(FourCharCode("DRes")) &&
-      HasEntries(source, FourCharCode("DRes"), "dhcpReservations")) {
-    err = AppendCode(codes, FourCharCode("DRes"));
+  if (destination.HasCapability(C("DRes")) && HasEntries(source, C("DRes"), "dhcpReservations")) {
+    err = AppendCode(codes, C("DRes"));
     if (err != 0) return err;
   }
-  if (destination.HasCapability(FourCharCode("UsDb")) && HasEntries(source, FourCharCode("usrd"), "users")) {
-    err = AppendCode(codes, FourCharCode("usrd"));
+  if (destination.HasCapability(C("UsDb")) && HasEntries(source, C("usrd"), "users")) {
+    err = AppendCode(codes, C("usrd"));
     if (err != 0) return err;
   }
-  if (destination.HasCapability(FourCharCode("FrWl")) &&
-      HasEntries(source, FourCharCode("fire"), "entries")) {
-    return AppendCode(codes, FourCharCode("fire"));
+  if (destination.HasCapability(C("FrWl")) && HasEntries(source, C("fire"), "entries")) {
+    return AppendCode(codes, C("fire"));
   }
-  if (CountOf(ReadOrNull(source, FourCharCode("pmTa"))) > 0) return AppendCode(codes, FourCharCode("pmTa"));
+  if (CountOf(ReadOrNull(source, C("pmTa"))) > 0) return AppendCode(codes, C("pmTa"));
   return 0;
 }
 
@@ -137,7 +137,7 @@ std::unordered_set<std::string> ReservedAddresses(KVTypeRef reservations) {
 
 int32_t Settings_MACListToTimedAccess(KVTypeRef macEntries, KVTypeRef *outTimedAccess) {
   if (macEntries == nullptr || outTimedAccess == nullptr) return kBadArgumentErr;
-  OwnedObject result;
+  KVOwned result;
   KVTypeRef entries = nullptr;
   int32_t err =
       KVCreateFormatted(nullptr, result.out(),
@@ -164,7 +164,7 @@ int32_t Settings_MACListToTimedAccess(KVTypeRef macEntries, KVTypeRef *outTimedA
 
 int32_t Settings_PortMapToFirewall(KVTypeRef portMapRows, KVTypeRef *outFirewall) {
   if (portMapRows == nullptr || outFirewall == nullptr) return kBadArgumentErr;
-  OwnedObject result;
+  KVOwned result;
   KVTypeRef entries = nullptr;
   int32_t err = KVCreateFormatted(nullptr, result.out(), "{entries=[%@]firewallEnabled=%b}", &entries, 1);
   if (err != 0) return err;
@@ -192,7 +192,7 @@ int32_t Settings_PortMapToFirewall(KVTypeRef portMapRows, KVTypeRef *outFirewall
 
 int32_t Settings_ListTablesToCopy(BaseStation *destination, BaseStation *source, KVTypeRef *outCodes) {
   if (destination == nullptr || source == nullptr || outCodes == nullptr) return kBadArgumentErr;
-  OwnedObject codes(CreateStandardArray());
+  KVOwned codes(KVArrayCreateStandard());
   if (codes.get() == nullptr) return kObjectErr;
   int32_t err = AppendTableCodes(*destination, *source, codes.get());
   if (err != 0) return err;
@@ -207,19 +207,19 @@ bool Settings_IsAddressReserved(const char *address, KVTypeRef reservations) {
 
 int32_t Settings_FindFreeDHCPAddress(BaseStation *station, uint32_t *outAddress) {
   if (station == nullptr || outAddress == nullptr) return kBadArgumentErr;
-  if (!station->HasCapability(FourCharCode("DRes"))) return kNoCapabilityErr;
+  if (!station->HasCapability(C("DRes"))) return kNoCapabilityErr;
   uint32_t first = 0;
-  int32_t err = ReadAddress(*station, FourCharCode("dhBg"), &first);
+  int32_t err = ReadAddress(*station, C("dhBg"), &first);
   if (err != 0) return err;
   // A station without a DHCP range has no address to offer.
   if (first == 0) return kNoFreeAddressErr;
-  std::unordered_set<std::string> reserved = ReservedAddresses(ReadOrNull(*station, FourCharCode("DRes")));
+  std::unordered_set<std::string> reserved = ReservedAddresses(ReadOrNull(*station, C("DRes")));
   if (reserved.empty()) {
     *outAddress = first;
     return 0;
   }
   uint32_t last = 0;
-  err = ReadAddress(*station, FourCharCode("dhEn"), &last);
+  err = ReadAddress(*station, C("dhEn"), &last);
   if (err != 0) return err;
   // 64-bit so that a range ending at 255.255.255.255 ends; one pass over the
   // range with a set lookup per address, and never more than one address
@@ -236,7 +236,7 @@ int32_t Settings_FindFreeDHCPAddress(BaseStation *station, uint32_t *outAddress)
 }
 
 KVTypeRef Settings_CreateDefaultServiceMappings() {
-  OwnedObject services(CreateStandardArray());
+  KVOwned services(KVArrayCreateStandard());
   if (services.get() == nullptr) return nullptr;
   for (const ServiceRow &row : kServices) {
     int32_t err = KVAppendFormatted(nullptr, services.get(),

@@ -9,11 +9,11 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_compress.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
-#include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
-#include "station/model/code_classes.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
+#include "station/model/code_classes.h"
 #include "station/model/table_records.h"
 #include "station/model/value_conversion.h"
 #include "station/wcp/wcp_property_types.h"
@@ -47,18 +47,18 @@ void WriteBig16(uint8_t *bytes, uint16_t value) {
 }
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyString.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyString.get());
 }
 
 int32_t SetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) {
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   if (keyString.get() == nullptr) return kNoMemoryErr;
   return KVDictionarySetValue(dictionary, keyString.get(), value);
 }
 
 int32_t RemoveMember(KVTypeRef dictionary, const char *key) {
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   if (keyString.get() == nullptr) return kNoMemoryErr;
   KVDictionaryRemoveValue(dictionary, keyString.get());
   return 0;
@@ -142,9 +142,9 @@ bool DictionaryToRecord(PackedKind kind, KVTypeRef dictionary, uint8_t *record) 
 }
 
 int32_t DecodePackedTable(uint32_t code, KVTypeRef value, KVTypeRef *outValue) {
-  if (KVGetTypeID(value) != kKVDataTypeID) return kForeignValueErr;
+  if (!KVIsData(value)) return kForeignValueErr;
   PackedLayout layout = LayoutOf(code);
-  OwnedObject array(CreateStandardArray());
+  KVOwned array(KVArrayCreateStandard());
   if (array.get() == nullptr) return kNoMemoryErr;
   auto length = static_cast<uint64_t>(KVDataGetLength(value));
   const uint8_t *bytes = KVDataGetBytePtr(value);
@@ -158,7 +158,7 @@ int32_t DecodePackedTable(uint32_t code, KVTypeRef value, KVTypeRef *outValue) {
   // The count comes from the station: the size is computed in 64 bits.
   if (kPackedTableHeaderSize + count * layout.recordSize > length) return layout.shortError;
   for (uint64_t i = 0; i < count; ++i) {
-    OwnedObject dictionary(CreateStandardDictionary());
+    KVOwned dictionary(KVDictionaryCreateStandard());
     if (dictionary.get() == nullptr) return kNoMemoryErr;
     const uint8_t *record = bytes + kPackedTableHeaderSize + i * layout.recordSize;
     if (!RecordToDictionary(layout.kind, record, dictionary.get())) return kNullValueErr;
@@ -171,9 +171,9 @@ int32_t DecodePackedTable(uint32_t code, KVTypeRef value, KVTypeRef *outValue) {
 int32_t EncodePackedTable(uint32_t code, KVTypeRef value, KVTypeRef *outValue) {
   PackedLayout layout = LayoutOf(code);
   int32_t count = 0;
-  if (KVGetTypeID(value) == kKVArrayTypeID) {
+  if (KVIsArray(value)) {
     count = KVArrayGetCount(value);
-  } else if (KVGetTypeID(value) != kKVDataTypeID || KVDataGetLength(value) != 0) {
+  } else if (!KVIsData(value) || KVDataGetLength(value) != 0) {
     // An empty data value is the default of a table never read: no rows.
     return kBadArgumentErr;
   }
@@ -189,7 +189,7 @@ int32_t EncodePackedTable(uint32_t code, KVTypeRef value, KVTypeRef *outValue) {
     KVTypeRef entry = KVArrayGetValueAtIndex(value, i);
     if (entry == nullptr) return kAbsentErr;
     uint8_t *record = buffer.data() + kPackedTableHeaderSize + static_cast<size_t>(i) * layout.recordSize;
-    if (KVGetTypeID(entry) != kKVDictionaryTypeID || !DictionaryToRecord(layout.kind, entry, record)) {
+    if (!KVIsDictionary(entry) || !DictionaryToRecord(layout.kind, entry, record)) {
       return kNullValueErr;
     }
   }
@@ -204,14 +204,14 @@ int32_t EncodePackedTable(uint32_t code, KVTypeRef value, KVTypeRef *outValue) {
 int32_t ConvertAddressMember(KVTypeRef dictionary, const char *key, uint32_t code, bool toModel) {
   KVTypeRef value = Member(dictionary, key);
   if (value == nullptr) return 0;
-  OwnedObject converted;
+  KVOwned converted;
   int32_t err = 0;
   if (toModel) {
-    if (KVGetTypeID(value) != kKVDataTypeID) return 0;
+    if (!KVIsData(value)) return 0;
     err = WCP_CreateValueFromWire(code, KVDataGetBytePtr(value), static_cast<size_t>(KVDataGetLength(value)),
                                   kWCPBigEndian, converted.out());
   } else {
-    if (KVGetTypeID(value) != kKVStringTypeID) return 0;
+    if (!KVIsString(value)) return 0;
     KVDataRef data = nullptr;
     err = WCP_CreateWireFromValue(code, value, kWCPBigEndian, &data);
     *converted.out() = data;
@@ -225,7 +225,7 @@ int32_t ConvertSecretMember(KVTypeRef dictionary, bool toModel) {
   KVTypeRef value = Member(dictionary, "raCr");
   KVTypeID from = toModel ? kKVDataTypeID : kKVStringTypeID;
   if (value == nullptr || KVGetTypeID(value) != from) return 0;
-  OwnedObject converted;
+  KVOwned converted;
   int32_t err = ConvertValueType(C("raCr"), value, toModel ? kKVStringTypeID : kKVDataTypeID, converted.out());
   if (err != 0) return err;
   return SetMember(dictionary, "raCr", converted.get());
@@ -234,11 +234,11 @@ int32_t ConvertSecretMember(KVTypeRef dictionary, bool toModel) {
 // raI1 and raI2: "0.0.0.0" on the device, empty text in the model.
 int32_t ConvertUnsetAddress(KVTypeRef dictionary, const char *key, bool toModel) {
   KVTypeRef value = Member(dictionary, key);
-  if (KVGetTypeID(value) != kKVStringTypeID) return 0;
+  if (!KVIsString(value)) return 0;
   const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
   if (text == nullptr) return 0;
   if (toModel ? strcmp(text, kUnsetIPv4Text) != 0 : text[0] != '\0') return 0;
-  OwnedObject replaced(KVStringCreateWithCString(nullptr, toModel ? "" : kUnsetIPv4Text, kKVStringEncodingUTF8));
+  KVOwned replaced(KVStringCreateWithCString(nullptr, toModel ? "" : kUnsetIPv4Text, kKVStringEncodingUTF8));
   if (replaced.get() == nullptr) return kNoMemoryErr;
   return SetMember(dictionary, key, replaced.get());
 }
@@ -247,11 +247,11 @@ int32_t ConvertUnsetAddress(KVTypeRef dictionary, const char *key, bool toModel)
 template <typename Convert>
 int32_t ConvertEntries(KVTypeRef radio, const char *key, Convert convert) {
   KVTypeRef entries = Member(radio, key);
-  if (KVGetTypeID(entries) != kKVArrayTypeID) return 0;
+  if (!KVIsArray(entries)) return 0;
   int32_t count = KVArrayGetCount(entries);
   for (int32_t i = 0; i < count; ++i) {
     KVTypeRef entry = KVArrayGetValueAtIndex(entries, i);
-    if (KVGetTypeID(entry) != kKVDictionaryTypeID) continue;
+    if (!KVIsDictionary(entry)) continue;
     int32_t err = convert(entry);
     if (err != 0) return err;
   }
@@ -260,15 +260,15 @@ int32_t ConvertEntries(KVTypeRef radio, const char *key, Convert convert) {
 
 // The radios of a WiFi copy converted in place.
 int32_t ConvertRadios(BaseStation *station, KVTypeRef wifi, bool toModel) {
-  KVTypeRef radios = KVGetTypeID(wifi) == kKVDictionaryTypeID ? Member(wifi, "radios") : nullptr;
-  if (KVGetTypeID(radios) != kKVArrayTypeID) return 0;
+  KVTypeRef radios = KVIsDictionary(wifi) ? Member(wifi, "radios") : nullptr;
+  if (!KVIsArray(radios)) return 0;
   int32_t count = KVArrayGetCount(radios);
   for (int32_t i = 0; i < count; ++i) {
     KVTypeRef radio = KVArrayGetValueAtIndex(radios, i);
-    if (KVGetTypeID(radio) != kKVDictionaryTypeID) return kBadArgumentErr;
+    if (!KVIsDictionary(radio)) return kBadArgumentErr;
     int32_t err = ConvertAddressMember(radio, "raMA", C("raMA"), toModel);
     if (err != 0) return err;
-    if (toModel && station != nullptr && KVGetTypeID(Member(radio, "raMO")) == kKVStringTypeID) {
+    if (toModel && station != nullptr && KVIsString(Member(radio, "raMO"))) {
       station->refreshRadioAddress = true;
     }
     if ((err = ConvertSecretMember(radio, toModel)) != 0) return err;
@@ -286,7 +286,7 @@ int32_t ConvertRadios(BaseStation *station, KVTypeRef wifi, bool toModel) {
 
 int32_t ConvertWiFi(BaseStation *station, KVTypeRef value, bool toModel, KVTypeRef *outValue) {
   // A copy: the caller's object is never changed.
-  OwnedObject copy;
+  KVOwned copy;
   if (KVLCreateDeepCopy(value, copy.out()) != 0) return kObjectErr;
   int32_t err = ConvertRadios(station, copy.get(), toModel);
   if (err != 0) return err;
@@ -308,17 +308,17 @@ int32_t CheckXMLForm(KVTypeRef object) {
 }
 
 int32_t DecodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValue) {
-  if (KVGetTypeID(value) == kKVDictionaryTypeID) {
+  if (KVIsDictionary(value)) {
     *outValue = KVRetain(value);
     station.profilesDecoded = true;
     return 0;
   }
-  if (KVGetTypeID(value) != kKVDataTypeID) return kForeignValueErr;
+  if (!KVIsData(value)) return kForeignValueErr;
   size_t length = static_cast<size_t>(KVDataGetLength(value));
   const uint8_t *bytes = KVDataGetBytePtr(value);
   KVTypeRef object = nullptr;
   if (length == 0) {
-    object = CreateStandardDictionary();
+    object = KVDictionaryCreateStandard();
   } else {
     uint8_t *unpacked = nullptr;
     size_t unpackedLength = 0;
@@ -340,8 +340,8 @@ int32_t DecodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValu
 }
 
 int32_t EncodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValue) {
-  if (KVGetTypeID(value) != kKVDictionaryTypeID) return kNotFoundErr;
-  OwnedObject copy;
+  if (!KVIsDictionary(value)) return kNotFoundErr;
+  KVOwned copy;
   if (KVLCreateDeepCopy(value, copy.out()) != 0) return kNoMemoryErr;
   if (!station.profilesChanged) {
     // Only the restore profile goes to the station.
@@ -357,7 +357,7 @@ int32_t EncodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValu
     return 0;
   }
   if (KVLXMLWriteData(nullptr, copy.get(), &data) != 0) return kNoMemoryErr;
-  OwnedObject text(data);
+  KVOwned text(data);
   uint8_t *packed = nullptr;
   size_t packedLength = 0;
   if (CompressBytes(KVDataGetBytePtr(text.get()), static_cast<size_t>(KVDataGetLength(text.get())), &packed,
@@ -377,7 +377,7 @@ int32_t EncodeProfiles(BaseStation &station, KVTypeRef value, KVTypeRef *outValu
 // are the station's and are kept from its value.
 int32_t EncodeConnectionKind(BaseStation &station, KVTypeRef value, KVTypeRef *outValue) {
   int64_t chosen = 0;
-  if (KVGetTypeID(value) != kKVNumberTypeID || !KVNumberGetValue(value, kKVNumberSInt64Type, &chosen)) {
+  if (!KVIsNumber(value) || !KVNumberGetValue(value, kKVNumberSInt64Type, &chosen)) {
     return kSizeErr;
   }
   int32_t deviceWord = 0;
@@ -411,7 +411,7 @@ int32_t DecodeTableProperty(BaseStation &station, uint32_t code, KVTypeRef devic
     case C("6aut"): return ConvertValueType(code, deviceValue, kKVNumberTypeID, outValue);
     case C("raCr"): return ConvertValueType(code, deviceValue, kKVStringTypeID, outValue);
     case C("waCV"):
-      if (KVGetTypeID(deviceValue) != kKVNumberTypeID) return kSizeErr;
+      if (!KVIsNumber(deviceValue)) return kSizeErr;
       *outValue = KVRetain(deviceValue);
       return 0;
     default: return kNotTableErr;
@@ -446,8 +446,7 @@ int32_t BaseStation::GetWireValue(uint32_t code, KVTypeRef *outValue, bool *conv
   // Empty address texts go out as the zero address (static strings: borrowed
   // like the value itself).
   const WCPPropertyType *row = nullptr;
-  if (KVGetTypeID(value) == kKVStringTypeID && KVStringGetLength(value) == 0 &&
-      WCP_FindPropertyType(code, &row) == 0) {
+  if (KVIsString(value) && KVStringGetLength(value) == 0 && WCP_FindPropertyType(code, &row) == 0) {
     if (row->type == WCPValueType::IPv4Address) value = KVSTR("0.0.0.0");
     if (row->type == WCPValueType::MACAddress) value = KVSTR("00:00:00:00:00:00");
     if (row->type == WCPValueType::IPv6Address) value = KVSTR("::");
@@ -459,7 +458,7 @@ int32_t BaseStation::GetWireValue(uint32_t code, KVTypeRef *outValue, bool *conv
 int32_t BaseStation::StoreConverted(uint32_t code, KVTypeRef deviceValue, int32_t mode) {
   if (deviceValue == nullptr) return kBadArgumentErr;
   if (!IsTableProperty(code)) return SetProperty(code, deviceValue, mode);
-  OwnedObject decoded;
+  KVOwned decoded;
   int32_t err = DecodeTableProperty(*this, code, deviceValue, decoded.out());
   if (err == kForeignValueErr) return 0;
   if (err != 0) return err;

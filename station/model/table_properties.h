@@ -22,21 +22,22 @@ inline constexpr uint32_t kPrinterTableFormat = 3;
 inline constexpr size_t kMACEntryRecordSize = 40;
 inline constexpr size_t kPortMapRecordSize = 8;
 
-// *outValue gets a new model value (the caller releases it). -4 for a null
-// value or output, -10 for a code that is not a table property, -19 for a
-// packed table with another format word (nothing to store), -4 (-15 for prnR)
-// for data shorter than its header announces, -1 for a record that cannot be
-// converted, -6743 for a waCV that is not a number, -6728 (also for a Prof
-// that reads neither as kvlz XML nor as KVB0); -6732 or -6740 for a KVB0 Prof
-// without an XML form (KVLXMLWriteData). Decoding WiFi may set
-// station.refreshRadioAddress; a successful decode of Prof sets
-// station.profilesDecoded.
+// *outValue gets a new model value (the caller releases it). kBadArgumentErr
+// for a null value or output, kNotTableErr for a code that is not a table
+// property, kForeignValueErr for a packed table with another format word
+// (nothing to store), kBadArgumentErr (kTooShortErr for prnR) for data shorter
+// than its header announces, kNullValueErr for a record that cannot be
+// converted, kSizeErr for a waCV that is not a number, kNoMemoryErr (also for a
+// Prof that reads neither as kvlz XML nor as KVB0); kNotWritableErr or
+// kBadReferenceErr for a KVB0 Prof without an XML form (KVLXMLWriteData).
+// Decoding WiFi may set station.refreshRadioAddress; a successful decode of
+// Prof sets station.profilesDecoded.
 int32_t DecodeTableProperty(BaseStation &station, uint32_t code, KVTypeRef deviceValue, KVTypeRef *outValue);
 
-// *outValue gets a new device value (the caller releases it). -4 and -10 as
-// above, -5 for a missing table entry, -1 for an entry that cannot be
-// converted, -3 when WiFi cannot be copied, -6727 without a profile
-// dictionary, -6720 for an unchanged profile list on a station without rsPr,
-// -6743 for a waCV that is not a number, the read error of the device waCV,
-// -6728.
+// *outValue gets a new device value (the caller releases it). kBadArgumentErr
+// and kNotTableErr as above, kAbsentErr for a missing table entry,
+// kNullValueErr for an entry that cannot be converted, kObjectErr when WiFi
+// cannot be copied, kNotFoundErr without a profile dictionary, kNotPermittedErr
+// for an unchanged profile list on a station without rsPr, kSizeErr for a waCV
+// that is not a number, the read error of the device waCV, kNoMemoryErr.
 int32_t EncodeTableProperty(BaseStation &station, uint32_t code, KVTypeRef modelValue, KVTypeRef *outValue);

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "core/format/format.h"
-#include "core/text/ip_text.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "core/text/ip_text.h"
 #include "core/text/text_hex.h"
 #include "core/text/text_numbers.h"
 #include "core/text/text_utf8.h"
@@ -36,28 +37,28 @@ constexpr size_t kPrinterModelSize = 256;
 constexpr size_t kPrinterPluggedInOffset = 716;
 
 bool SetText(KVTypeRef dictionary, const char *key, const std::string &text) {
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  OwnedObject value(CreateKeyString(text));
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned value(CreateKeyString(text));
   return keyString.get() != nullptr && value.get() != nullptr &&
          KVDictionarySetValue(dictionary, keyString.get(), value.get()) == 0;
 }
 
 bool SetObject(KVTypeRef dictionary, const char *key, KVTypeRef value) {
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyString.get() != nullptr && value != nullptr &&
          KVDictionarySetValue(dictionary, keyString.get(), value) == 0;
 }
 
 KVTypeRef GetMember(KVTypeRef dictionary, const char *key) {
-  if (KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
-  OwnedObject keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  if (!KVIsDictionary(dictionary)) return nullptr;
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return keyString.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyString.get());
 }
 
 // The UTF-8 text of a string member; false when it is missing or no string.
 bool GetText(KVTypeRef dictionary, const char *key, std::string *text) {
   KVTypeRef value = GetMember(dictionary, key);
-  if (KVGetTypeID(value) != kKVStringTypeID) return false;
+  if (!KVIsString(value)) return false;
   char *copy = nullptr;
   if (KVStringCopyUTF8(value, &copy) != 0) return false;
   text->assign(copy);
@@ -138,7 +139,7 @@ bool Settings_PrinterRecordToDictionary(const uint8_t record[kPrinterRecordSize]
   if (record == nullptr || dictionary == nullptr) return false;
   std::string makeModel = FieldText(record + kPrinterMakeOffset, kPrinterMakeSize) + " " +
                           FieldText(record + kPrinterModelOffset, kPrinterModelSize);
-  OwnedObject entry(KVDataCreate(nullptr, record, static_cast<int32_t>(kPrinterRecordSize)));
+  KVOwned entry(KVDataCreate(nullptr, record, static_cast<int32_t>(kPrinterRecordSize)));
   return SetText(dictionary, kPrinterNameKey, FieldText(record + kPrinterNameOffset, kPrinterNameSize)) &&
          SetText(dictionary, kPrinterUniqueIdKey, FieldText(record + kPrinterUniqueIdOffset, kPrinterUniqueIdSize)) &&
          SetText(dictionary, kPrinterMakeModelKey, makeModel) && SetObject(dictionary, kPrinterEntryKey, entry.get()) &&
@@ -149,7 +150,7 @@ bool Settings_PrinterRecordToDictionary(const uint8_t record[kPrinterRecordSize]
 bool Settings_DictionaryToPrinterRecord(KVTypeRef dictionary, uint8_t record[kPrinterRecordSize]) {
   if (record == nullptr) return false;
   KVTypeRef entry = GetMember(dictionary, kPrinterEntryKey);
-  if (KVGetTypeID(entry) != kKVDataTypeID || KVDataGetLength(entry) != static_cast<int32_t>(kPrinterRecordSize)) {
+  if (!KVIsData(entry) || KVDataGetLength(entry) != static_cast<int32_t>(kPrinterRecordSize)) {
     return false;
   }
   std::string name, uniqueId;

@@ -5,12 +5,13 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "station/model/base_station.h"
-#include "station/model/base_station_internal.h"
+#include "core/kv/kv_owned.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/catalog/choice_lists.h"
-#include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station.h"
+#include "station/model/base_station_internal.h"
+#include "station/model/key_paths.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ int32_t BaseStation::GetDefaultIntValue(const char *keyPath, int32_t *outValue) 
 
 bool BaseStation::IsValueInChoiceList(const char *keyPath, int32_t value, int32_t mode) {
   if (value == ChoiceListSeparator) return false;
-  OwnedObject list;
+  KVOwned list;
   if (Catalog_GetChoiceList(*this, keyPath, list.out(), mode != 0) != 0 || list.get() == nullptr) return false;
   int32_t count = KVArrayGetCount(list.get());
   for (int32_t i = 0; i < count; ++i) {

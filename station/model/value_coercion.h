@@ -13,10 +13,10 @@ class BaseStation;
 struct PropertyDescriptor;
 
 // *outValue gets the value to store for the key path's last code: the value
-// itself (borrowed) or, with *created set, a new object the caller releases.
-// A null value stays null. -4 for a value of the wrong class or a null
-// output, -3 when a number cannot be made, -10 for a code of a value type
-// that is never stored.
+// itself (borrowed) or, with *created set, a new object the caller releases. A
+// null value stays null. kBadArgumentErr for a value of the wrong class or a
+// null output, kObjectErr when a number cannot be made, kNotTableErr for a code
+// of a value type that is never stored.
 int32_t CoerceValueForKeyPath(const char *keyPath, KVTypeRef value, KVTypeRef *outValue, bool *created);
 // The same for the last code of a path already parsed and its descriptor
 // (null: none).

@@ -7,9 +7,9 @@
 
 #include "core/kv/kv_object.h"
 
-// *outValue gets a new reference (the caller releases it): the value itself
-// for the same class; string <-> data through UTF-8 bytes (no NUL); number
-// -> boolean for 0 and 1 only; boolean -> 32-bit 1 or 0. -4 for a null value
-// or output, another pair of classes or another number; -3 when the new
-// object cannot be made. The code is not used.
+// *outValue gets a new reference (the caller releases it): the value itself for
+// the same class; string <-> data through UTF-8 bytes (no NUL); number ->
+// boolean for 0 and 1 only; boolean -> 32-bit 1 or 0. kBadArgumentErr for a
+// null value or output, another pair of classes or another number; kObjectErr
+// when the new object cannot be made. The code is not used.
 int32_t ConvertValueType(uint32_t code, KVTypeRef value, KVTypeID targetType, KVTypeRef *outValue);

@@ -10,8 +10,8 @@
 
 class BaseStation;
 
-// A getter hands back a new reference in *outValue; the dispatcher keeps it
-// in the station's computed values and hands out the kept one. -5 means no
+// A getter hands back a new reference in *outValue; the dispatcher keeps it in
+// the station's computed values and hands out the kept one. kAbsentErr means no
 // value: the dispatcher then gives the default in modes 0 and 2.
 typedef int32_t (*SettingsGetter)(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
 // A setter takes a borrowed value (null in modes 0 and 1: back to the device
@@ -19,7 +19,7 @@ typedef int32_t (*SettingsGetter)(BaseStation &station, const char *keyPath, KVT
 typedef int32_t (*SettingsSetter)(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
 
 // What BaseStation::GetVirtualProperty and SetVirtualProperty call. Until it
-// is installed, both answer -4 as for an unknown code.
+// is installed, both answer kBadArgumentErr as for an unknown code.
 struct VirtualPropertyDispatch {
   SettingsGetter get;
   SettingsSetter set;

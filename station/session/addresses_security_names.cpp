@@ -12,6 +12,8 @@
 #include "station/settings/device_names.h"
 #include "station/common/station_errors.h"
 
+using four_char_codes::C;
+
 bool IsWPASecurityMode(int32_t mode) { return mode >= 4 && mode <= 8; }
 
 bool IsPublicIPv4Address(uint32_t address) {
@@ -39,14 +41,14 @@ int32_t GetDefaultDeviceName(BaseStation *station, KVTypeRef *outName) {
   if (station == nullptr || outName == nullptr) return kBadArgumentErr;
   *outName = nullptr;
   int32_t productId = 0;
-  int32_t err = station->GetIntProperty(FourCharCode("syWD"), &productId, kModeCurrent);
+  int32_t err = station->GetIntProperty(C("syWD"), &productId, kModeCurrent);
   if (err != 0) return err;
   if (productId == 0) return kBadArgumentErr;
   int32_t flags = 0;
   std::string networkName;
   static constexpr char kDefaultPrefix[] = "Corva Network ";
-  if (station->GetIntProperty(FourCharCode("syFl"), &flags, kModeCurrent) == 0 && (flags & 0x40) != 0 &&
-      station->GetStringProperty(FourCharCode("raNm"), &networkName, kModeCurrent) == 0 &&
+  if (station->GetIntProperty(C("syFl"), &flags, kModeCurrent) == 0 && (flags & 0x40) != 0 &&
+      station->GetStringProperty(C("raNm"), &networkName, kModeCurrent) == 0 &&
       networkName.compare(0, sizeof kDefaultPrefix - 1, kDefaultPrefix) == 0) {
     std::string macText = "00:00:00:" + networkName.substr(sizeof kDefaultPrefix - 1);
     KVTypeRef text = KVStringCreateWithCString(nullptr, macText.c_str(), kKVStringEncodingUTF8);
@@ -57,7 +59,7 @@ int32_t GetDefaultDeviceName(BaseStation *station, KVTypeRef *outName) {
   }
   if (*outName == nullptr) {
     KVTypeRef mac = nullptr;
-    if (station->GetProperty(FourCharCode("raMA"), &mac, kModeCurrent) == 0) {
+    if (station->GetProperty(C("raMA"), &mac, kModeCurrent) == 0) {
       Settings_MakeDefaultDeviceName(productId, mac, outName);
     }
   }

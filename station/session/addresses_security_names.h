@@ -21,9 +21,9 @@ bool IsPublicIPv4Address(uint32_t address);
 // address. 0 when none is found. Host order; blocks while probing.
 uint32_t ChooseUnusedIPv4Address(uint32_t rangeStart, uint32_t address, uint32_t mask);
 
-// *outName gets a new string: for a station never configured whose network
-// name is still "Corva Network xxxxxx", the default name made from those
-// digits; else the one made from raMA. -4 for null arguments or a station
-// without a product id (syWD 0), -26 when no name can be made, read errors
-// of syWD.
+// *outName gets a new string: for a station never configured whose network name
+// is still "Corva Network xxxxxx", the default name made from those digits;
+// else the one made from raMA. kBadArgumentErr for null arguments or a station
+// without a product id (syWD 0), kNoTextErr when no name can be made, read
+// errors of syWD.
 int32_t GetDefaultDeviceName(BaseStation *station, KVTypeRef *outName);

@@ -9,13 +9,14 @@
 #include "core/text/text_hex.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_wait.h"
-#include "station/model/base_station_internal.h"
-#include "station/handle/login_consent.h"
-#include "station/validation/page_paths.h"
-#include "station/session/session_message_payloads.h"
-#include "station/settings/settings_on_handle.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
+#include "station/handle/login_consent.h"
+#include "station/session/session_message_payloads.h"
+#include "station/settings/settings_on_handle.h"
+#include "station/validation/page_paths.h"
+
+using four_char_codes::C;
 
 namespace {
 
@@ -56,15 +57,15 @@ void FreeTakenBack(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 BaseStationConfigWin::BaseStationConfigWin() {
-  validationErrors_ = CreateStandardDictionary();
-  pagePaths_ = CreateStandardDictionary();
-  seenLogLines_ = CreateStandardDictionary();
-  monitorRequest_ = CreateStandardDictionary();
-  problems_ = CreateStandardArray();
+  validationErrors_ = KVDictionaryCreateStandard();
+  pagePaths_ = KVDictionaryCreateStandard();
+  seenLogLines_ = KVDictionaryCreateStandard();
+  monitorRequest_ = KVDictionaryCreateStandard();
+  problems_ = KVArrayCreateStandard();
   messageTag_ = NewMessageTag();
   pollerStop_ = CreateEvent(FALSE, FALSE);
   pollNow_ = CreateEvent(FALSE, FALSE);
-  InitializeCriticalSectionAndSpinCount(&lock_, 1000);
+  for (CRITICAL_SECTION *section : CriticalSections()) InitializeCriticalSection(section);
   secureLoginOnly_ = !LoginConsent_IsStored();
 }
 
@@ -92,16 +93,20 @@ BaseStationConfigWin::~BaseStationConfigWin() {
     if (*event != nullptr) CloseHandle(*event);
     *event = nullptr;
   }
-  DeleteCriticalSection(&lock_);
+  for (CRITICAL_SECTION *section : CriticalSections()) DeleteCriticalSection(section);
+}
+
+std::array<CRITICAL_SECTION *, 5> BaseStationConfigWin::CriticalSections() {
+  return {&handleLock_, &lock_, &pollerThreadLock_, &pendingPollLock_, &monitorFetchLock_};
 }
 
 int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   if (station == nullptr) return kBadArgumentErr;
-  int32_t err = station->GetIntProperty(FourCharCode("syWD"), &productId_, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(FourCharCode("syVs"), &firmwareVersion_, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(FourCharCode("syNm"), &name_, kModeCurrent);
-  if (err == 0) err = ReadMAC(station, FourCharCode("raMA"), radioMAC_);
-  if (err == 0) err = ReadMAC(station, FourCharCode("waMA"), wanMAC_);
+  int32_t err = station->GetIntProperty(C("syWD"), &productId_, kModeCurrent);
+  if (err == 0) err = station->GetStringProperty(C("syVs"), &firmwareVersion_, kModeCurrent);
+  if (err == 0) err = station->GetStringProperty(C("syNm"), &name_, kModeCurrent);
+  if (err == 0) err = ReadMAC(station, C("raMA"), radioMAC_);
+  if (err == 0) err = ReadMAC(station, C("waMA"), wanMAC_);
   if (err != 0) return err;
   address_ = station->AddressText();
   addressRecords_ = station->AddressRecords();
@@ -109,7 +114,7 @@ int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
                                                : station->sessionPassword.c_str());
   interfaceName_ = station->interfaceName;
   int32_t flags = 0;
-  err = station->GetIntProperty(FourCharCode("syFl"), &flags, kModeCurrent);
+  err = station->GetIntProperty(C("syFl"), &flags, kModeCurrent);
   if (err == 0) cachedFlags_ = static_cast<uint32_t>(flags);
   return err;
 }
@@ -150,13 +155,13 @@ int32_t BaseStationConfigWin::Connect() {
 
 int32_t BaseStationConfigWin::SeedProductId() {
   int32_t modelProduct = 0;
-  int32_t err = handle_->model->GetIntProperty(FourCharCode("syWD"), &modelProduct, kModeDevice);
+  int32_t err = handle_->model->GetIntProperty(C("syWD"), &modelProduct, kModeDevice);
   if (err == 0 && modelProduct != 0) return 0;
-  return handle_->model->SetIntProperty(FourCharCode("syWD"), productId_, kModeDevice);
+  return handle_->model->SetIntProperty(C("syWD"), productId_, kModeDevice);
 }
 
 void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
-  std::lock_guard<std::mutex> guard(handleLock_);
+  CriticalSectionLock hold(&handleLock_);
   handle_ = opened;
   if (closing_) BaseStationHandle_Cancel(handle_);
 }
@@ -182,8 +187,8 @@ int32_t BaseStationConfigWin::OpenConfigurationData(const void *data, size_t siz
 int32_t BaseStationConfigWin::CacheDeviceIdentity() {
   if (handle_ == nullptr) return kBadArgumentErr;
   BaseStation *model = handle_->model;
-  int32_t err = model->GetIntProperty(FourCharCode("syWD"), &productId_, kModeCurrent);
-  if (err == 0) err = ReadMAC(model, FourCharCode("raMA"), radioMAC_);
+  int32_t err = model->GetIntProperty(C("syWD"), &productId_, kModeCurrent);
+  if (err == 0) err = ReadMAC(model, C("raMA"), radioMAC_);
   UpdateProblemsFromStatus(nullptr);
   int32_t fillErr = FillPagePaths(pagePaths_);
   return err != 0 ? err : fillErr;
@@ -204,7 +209,7 @@ int32_t BaseStationConfigWin::RestartDevice() {
   restarting_ = true;
   HoldPoller();
   PassLoginConsent();
-  int32_t err = BaseStationHandle_SendCommand(handle_, FourCharCode("acRB"));
+  int32_t err = BaseStationHandle_SendCommand(handle_, C("acRB"));
   if (err != 0) restarting_ = false;
   return err;
 }
@@ -221,7 +226,7 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
     // at once: its waits for the station are cancelled. It is still waited
     // for, since it uses the handle freed below.
     cancelRequested_ = true;
-    std::lock_guard<std::mutex> guard(handleLock_);
+    CriticalSectionLock hold(&handleLock_);
     closing_ = true;
     if (handle_ != nullptr) BaseStationHandle_Cancel(handle_);
   }
@@ -237,7 +242,7 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
   StopMonitoring();
 
   {
-    std::lock_guard<std::mutex> guard(handleLock_);
+    CriticalSectionLock hold(&handleLock_);
     BaseStationHandle_Close(handle_);
     handle_ = replacement;
     closing_ = false;

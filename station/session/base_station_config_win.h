@@ -17,10 +17,10 @@
 // receives a message about a session that is gone.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,8 @@
 #include "platform/msg/msg_types.h"
 #include "platform/sync/sync_critical_section.h"
 #include "platform/sync/win_base.h"
-#include "station/model/base_station.h"
 #include "station/handle/base_station_handle.h"
+#include "station/model/base_station.h"
 #include "station/session/session_gate.h"
 
 struct ConfigJob;
@@ -56,7 +56,7 @@ struct ReadRetryInfo {
 
 class BaseStationConfigWin {
  public:
-  // How long a start waits for the idle gate before giving up with -30.
+  // How long a start waits for the idle gate before giving up with kBusyErr.
   static constexpr DWORD kIdleGateWaitMs = 10000;
 
   BaseStationConfigWin();
@@ -160,13 +160,14 @@ class BaseStationConfigWin {
   void PassLoginConsent();
   // Synchronous restart on the calling thread; waits for the idle gate.
   int32_t RestartDevice();
-  // -6718 while no firmware source is installed (firmware_source.h).
+  // kNotInitializedErr while no firmware source is installed
+  // (firmware_source.h).
   int32_t CheckFirmwareUpdate(bool *available, bool cacheOnly, std::string *versionText);
 
-  // Asynchronous operations (workers).
-  // Each start gives 0 when its worker runs, -30 when the session stayed
-  // busy, -6736 when no thread could be started, -4 or -3 for bad arguments.
-  // Requests, options and images are copied; the caller keeps its own.
+  // Asynchronous operations (workers). Each start gives 0 when its worker runs,
+  // kBusyErr when the session stayed busy, kUnexpectedErr when no thread could
+  // be started, kBadArgumentErr or kObjectErr for bad arguments. Requests,
+  // options and images are copied; the caller keeps its own.
   int32_t ReadConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData);
   int32_t WriteConfigurationAsync(HWND window, ConfigCompletionFunc completion, void *userData);
   int32_t UploadFirmwareDataAsync(HWND window, const void *image, size_t size);
@@ -301,6 +302,8 @@ class BaseStationConfigWin {
   void RunMonitorFetches();
   // Posts a new object as wParam.
   void PostObject(HWND window, UINT message, KVTypeRef object, LPARAM lParam);
+  // Every critical section below; made by the constructor, deleted by the destructor.
+  std::array<CRITICAL_SECTION *, 5> CriticalSections();
 
   // Identity.
   std::string password_;
@@ -317,7 +320,7 @@ class BaseStationConfigWin {
   BaseStationHandle *handle_ = nullptr;  // set under handleLock_
   // Between a Close and the worker that opens the station meanwhile: a
   // handle opened while closing is cancelled at once.
-  std::mutex handleLock_;
+  CRITICAL_SECTION handleLock_;
   bool closing_ = false;  // guarded by handleLock_
   KVTypeRef editsSnapshot_ = nullptr;     // null until SaveEditsSnapshot
   KVTypeRef validationErrors_ = nullptr;  // code text -> problem text key
@@ -342,11 +345,11 @@ class BaseStationConfigWin {
   HANDLE pollNow_ = nullptr;
   std::vector<PollEntry *> pollList_;  // guarded by lock_
   CRITICAL_SECTION lock_;
-  std::mutex pollerThreadLock_;  // pollerThread_; held by StartPoller and StopPoller
+  CRITICAL_SECTION pollerThreadLock_;  // pollerThread_; held by StartPoller and StopPoller
   HANDLE pollerThread_ = nullptr;
   std::atomic<bool> pollerRunning_{false};
   std::atomic<bool> pollerStopping_{false};  // a round ends early
-  std::mutex pendingPollLock_;               // pendingPollChanges_
+  CRITICAL_SECTION pendingPollLock_;         // pendingPollChanges_
   std::vector<PollChange> pendingPollChanges_;
 
   // Event monitor.
@@ -354,7 +357,7 @@ class BaseStationConfigWin {
   KVTypeRef lastMonitorEvent_ = nullptr;
   std::atomic<bool> monitoring_{false};
   HWND monitorWindow_ = nullptr;
-  std::mutex monitorFetchLock_;  // the three below
+  CRITICAL_SECTION monitorFetchLock_;  // the three below
   std::vector<uint32_t> monitorFetchCodes_;
   HANDLE monitorFetchThread_ = nullptr;
   bool monitorFetchActive_ = false;

@@ -53,7 +53,7 @@ bool WriteRetryCanHelp(int32_t err, bool dictionaryWrite) {
 
 // The text of a string value, or empty.
 std::string Text(KVTypeRef value) {
-  if (value == nullptr || KVGetTypeID(value) != KVStringGetTypeID()) return std::string();
+  if (!KVIsString(value)) return std::string();
   const char *text = nullptr;
   char *toFree = nullptr;
   if (KVStringGetUTF8Text(value, &text, &toFree) != 0) return std::string();
@@ -67,8 +67,7 @@ std::string Text(KVTypeRef value) {
 int32_t RewriteTimeZoneIfNewer(BaseStationHandle *handle) {
   if (!BaseStationHandle_IsPropertySupported(handle, C("timz"))) return 0;
   KVTypeRef timz = nullptr;
-  if (BaseStationHandle_GetValue(handle, C("timz"), &timz) != 0 || timz == nullptr ||
-      KVGetTypeID(timz) != KVDictionaryGetTypeID()) {
+  if (BaseStationHandle_GetValue(handle, C("timz"), &timz) != 0 || !KVIsDictionary(timz)) {
     return 0;
   }
   std::string stationVersion = Text(KVDictionaryGetValue(timz, KVSTR("zoneVersion")));
@@ -89,7 +88,7 @@ int32_t RewriteTimeZoneIfNewer(BaseStationHandle *handle) {
 uint32_t CodeOfElement(KVTypeRef element) {
   std::string text = Text(element);
   if (text.size() != 4) return 0;
-  return FourCharCode({text[0], text[1], text[2], text[3], '\0'});
+  return C({text[0], text[1], text[2], text[3], '\0'});
 }
 
 }  // namespace
@@ -291,7 +290,7 @@ int32_t BaseStationConfigWin::SendCommandAsync(HWND window, uint32_t code) {
 }
 
 int32_t BaseStationConfigWin::RefreshSettingsAsync(KVTypeRef codes, HWND window) {
-  if (codes == nullptr || KVGetTypeID(codes) != KVArrayGetTypeID() || KVArrayGetCount(codes) == 0) {
+  if (!KVIsArray(codes) || KVArrayGetCount(codes) == 0) {
     return kBadArgumentErr;
   }
   ConfigJob *job = nullptr;

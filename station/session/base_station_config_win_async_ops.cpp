@@ -6,12 +6,12 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
-#include "station/model/base_station_internal.h"
 #include "station/session/config_job.h"
 #include "station/session/session_messages.h"
-#include "station/common/station_errors.h"
 
 namespace {
 
@@ -30,15 +30,11 @@ int32_t StartWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operati
 int32_t TimeToLive(KVTypeRef dictionary, KVTypeRef key) {
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);
   int32_t ttl = -1;
-  if (value == nullptr || KVGetTypeID(value) != KVNumberGetTypeID() ||
-      !KVNumberGetValue(value, kKVNumberSInt32Type, &ttl)) {
+  if (!KVIsNumber(value) || !KVNumberGetValue(value, kKVNumberSInt32Type, &ttl)) {
     return -1;
   }
   return ttl;
 }
-
-bool IsDictionary(KVTypeRef value) { return value != nullptr && KVGetTypeID(value) == KVDictionaryGetTypeID(); }
-bool IsArray(KVTypeRef value) { return value != nullptr && KVGetTypeID(value) == KVArrayGetTypeID(); }
 
 // ---- Disks ----
 
@@ -89,7 +85,7 @@ int32_t DoRenewDHCP(BaseStationConfigWin *owner, ConfigJob *job) {
 int32_t DoRunWPS(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = 0;
   if (job->start) {
-    if (!IsDictionary(job->request)) {
+    if (!KVIsDictionary(job->request)) {
       err = kBadArgumentErr;
     } else {
       int32_t flags = KVDictionaryContainsKey(job->request, KVSTR("pin")) ? 1 : 0;
@@ -106,8 +102,8 @@ int32_t DoRunWPS(BaseStationConfigWin *owner, ConfigJob *job) {
 
 int32_t DoAuthorizeWPSClient(BaseStationConfigWin *owner, ConfigJob *job) {
   int32_t err = kBadArgumentErr;
-  KVTypeRef pin = IsDictionary(job->request) ? KVDictionaryGetValue(job->request, KVSTR("pin")) : nullptr;
-  if (pin != nullptr && KVGetTypeID(pin) == KVStringGetTypeID() && KVStringGetLength(pin) > 0) {
+  KVTypeRef pin = KVIsDictionary(job->request) ? KVDictionaryGetValue(job->request, KVSTR("pin")) : nullptr;
+  if (KVIsString(pin) && KVStringGetLength(pin) > 0) {
     char *text = nullptr;
     err = KVStringCopyUTF8(pin, &text);
     if (err == 0) {
@@ -155,12 +151,12 @@ int32_t DoSetEnrolleeIgnored(BaseStationConfigWin *owner, ConfigJob *job) {
 // The entry of entries whose macAddress equals that of entry, searched from
 // index 1; -1 for none.
 int32_t FindEntryByAddress(KVTypeRef entries, KVTypeRef entry) {
-  KVTypeRef address = IsDictionary(entry) ? KVDictionaryGetValue(entry, KVSTR("macAddress")) : nullptr;
+  KVTypeRef address = KVIsDictionary(entry) ? KVDictionaryGetValue(entry, KVSTR("macAddress")) : nullptr;
   if (address == nullptr) return -1;
   int32_t count = KVArrayGetCount(entries);
   for (int32_t i = 1; i < count; ++i) {
     KVTypeRef candidate = KVArrayGetValueAtIndex(entries, i);
-    if (!IsDictionary(candidate)) continue;
+    if (!KVIsDictionary(candidate)) continue;
     KVTypeRef other = KVDictionaryGetValue(candidate, KVSTR("macAddress"));
     if (other != nullptr && KVEqual(other, address)) return i;
   }
@@ -231,7 +227,7 @@ int32_t BaseStationConfigWin::MergeAccessListAfterWPS() {
   BaseStation *model = BaseStationHandle_GetBaseStation(handle_);
   // The re-read drops the edit of tACL, so the edited list is taken first.
   KVTypeRef current = nullptr;
-  OwnedObject edited;
+  KVOwned edited;
   if (model->GetProperty(C("tACL"), &current, kModeCurrent) == 0 && current != nullptr) {
     *edited.out() = KVCreateDeepCopy(nullptr, current);
     if (edited.get() == nullptr) return kObjectErr;
@@ -239,22 +235,22 @@ int32_t BaseStationConfigWin::MergeAccessListAfterWPS() {
   int32_t err = BaseStationHandle_RefreshAccessList(handle_);
   if (err != 0) return err;
   KVTypeRef device = nullptr;
-  if (model->GetProperty(C("tACL"), &device, kModeDevice) != 0 || !IsDictionary(device)) return 0;
+  if (model->GetProperty(C("tACL"), &device, kModeDevice) != 0 || !KVIsDictionary(device)) return 0;
   KVTypeRef deviceEntries = KVDictionaryGetValue(device, KVSTR("entries"));
-  int32_t deviceCount = IsArray(deviceEntries) ? KVArrayGetCount(deviceEntries) : 0;
-  if (deviceCount == 0 || !IsDictionary(edited.get())) return 0;
+  int32_t deviceCount = KVIsArray(deviceEntries) ? KVArrayGetCount(deviceEntries) : 0;
+  if (deviceCount == 0 || !KVIsDictionary(edited.get())) return 0;
 
   KVTypeRef entries = KVDictionaryGetValue(edited.get(), KVSTR("entries"));
-  OwnedObject madeEntries;
-  if (!IsArray(entries)) {
-    *madeEntries.out() = CreateStandardArray();
+  KVOwned madeEntries;
+  if (!KVIsArray(entries)) {
+    *madeEntries.out() = KVArrayCreateStandard();
     entries = madeEntries.get();
     if (entries == nullptr) return kObjectErr;
     err = KVDictionarySetValue(edited.get(), KVSTR("entries"), entries);
     if (err != 0) return err;
   }
 
-  OwnedObject first(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(deviceEntries, 0)));
+  KVOwned first(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(deviceEntries, 0)));
   if (first.get() == nullptr) return kObjectErr;
   err = KVArrayGetCount(entries) > 0 ? KVArraySetValueAtIndex(entries, 0, first.get())
                                      : KVArrayAppendValue(entries, first.get());
@@ -262,7 +258,7 @@ int32_t BaseStationConfigWin::MergeAccessListAfterWPS() {
   // A list of one entry holds only the full-access entry, which is not a
   // client the WPS run added.
   if (deviceCount > 1) {
-    OwnedObject last(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(deviceEntries, deviceCount - 1)));
+    KVOwned last(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(deviceEntries, deviceCount - 1)));
     if (last.get() == nullptr) return kObjectErr;
     int32_t index = FindEntryByAddress(entries, last.get());
     err = index > 0 ? KVArraySetValueAtIndex(entries, index, last.get()) : KVArrayAppendValue(entries, last.get());

@@ -12,6 +12,8 @@
 #include "station/files/saved_configurations.h"
 #include "station/common/station_errors.h"
 
+using four_char_codes::C;
+
 int32_t BaseStationConfigWin::ExportConfigurationToFolder(const char *folder) {
   if (handle_ == nullptr) return kBadArgumentErr;
   if (folder == nullptr || folder[0] == '\0') return kParamErr;
@@ -24,9 +26,9 @@ int32_t BaseStationConfigWin::ExportConfigurationToFolder(const char *folder) {
 
   BaseStation *station = BaseStationHandle_GetBaseStation(handle_);
   std::string stationName, macText;
-  err = station->GetStringProperty(FourCharCode("syNm"), &stationName, kModeCurrent);
+  err = station->GetStringProperty(C("syNm"), &stationName, kModeCurrent);
   if (err != 0) return err;
-  err = station->GetStringProperty(FourCharCode("raMA"), &macText, kModeCurrent);
+  err = station->GetStringProperty(C("raMA"), &macText, kModeCurrent);
   if (err != 0) return err;
   uint8_t mac[6];
   err = TextToMACAddress(macText.c_str(), macText.size(), sizeof mac, mac);

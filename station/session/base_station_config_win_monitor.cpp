@@ -8,17 +8,17 @@
 // StopMonitoring waits for it.
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
-#include "station/session/base_station_config_win.h"
-#include "station/model/base_station_internal.h"
-#include "station/session/session_messages.h"
 #include "station/common/station_errors.h"
+#include "station/model/base_station_internal.h"
+#include "station/session/base_station_config_win.h"
+#include "station/session/session_messages.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
@@ -32,10 +32,6 @@ constexpr uint32_t kRefetchedCodes[] = {C("MaSt"), C("prnR"), C("raCh"), C("waC1
 constexpr const char *kDefaultMonitorFilters[] = {"logm", "sySt", "MaSt", "deSt", "daSt",
                                                   "dmSt", "prnR", "waIP", "waSM", "waRA",
                                                   "waC1", "waC2", "waCD", "raCh", "WCPRemoteTallyho"};
-
-bool IsDictionary(KVTypeRef object) {
-  return object != nullptr && KVGetTypeID(object) == kKVDictionaryTypeID;
-}
 
 struct PairCopy {
   KVTypeRef target;
@@ -61,20 +57,20 @@ DWORD BaseStationConfigWin::MonitorFetchMain(void *parameter) {
 int32_t BaseStationConfigWin::AddMonitorFilter(const char *filterName) {
   if (filterName == nullptr) return kBadArgumentErr;
   if (monitorRequest_ == nullptr) {
-    monitorRequest_ = CreateStandardDictionary();
+    monitorRequest_ = KVDictionaryCreateStandard();
     if (monitorRequest_ == nullptr) return kObjectErr;
   }
   KVTypeRef filters = KVDictionaryGetValue(monitorRequest_, KVSTR("filters"));
-  if (!IsDictionary(filters)) {
-    OwnedObject created(CreateStandardDictionary());
+  if (!KVIsDictionary(filters)) {
+    KVOwned created(KVDictionaryCreateStandard());
     if (created.get() == nullptr ||
         KVDictionarySetValue(monitorRequest_, KVSTR("filters"), created.get()) != 0) {
       return kObjectErr;
     }
     filters = created.get();
   }
-  OwnedObject name(CreateKeyString(filterName));
-  OwnedObject empty(CreateStandardDictionary());
+  KVOwned name(CreateKeyString(filterName));
+  KVOwned empty(KVDictionaryCreateStandard());
   if (name.get() == nullptr || empty.get() == nullptr ||
       KVDictionarySetValue(filters, name.get(), empty.get()) != 0) {
     return kObjectErr;
@@ -93,8 +89,8 @@ int32_t BaseStationConfigWin::StartMonitoring(HWND window) {
   if (!BaseStationHandle_HasCapability(handle_, C("AMon"))) return kNoCapabilityErr;
   if (monitorRequest_ == nullptr) return kBadArgumentErr;
   KVTypeRef filters = KVDictionaryGetValue(monitorRequest_, KVSTR("filters"));
-  if (!IsDictionary(filters) || KVDictionaryGetCount(filters) == 0 || monitoring_) return 0;
-  OwnedObject request(KVCreateDeepCopy(nullptr, monitorRequest_));
+  if (!KVIsDictionary(filters) || KVDictionaryGetCount(filters) == 0 || monitoring_) return 0;
+  KVOwned request(KVCreateDeepCopy(nullptr, monitorRequest_));
   if (request.get() == nullptr) return kObjectErr;
   monitorWindow_ = window;
   monitorFetchStop_ = CreateEvent(TRUE, FALSE);
@@ -118,7 +114,7 @@ int32_t BaseStationConfigWin::StopMonitoring() {
   SetEvent(monitorFetchStop_);
   HANDLE worker = nullptr;
   {
-    std::lock_guard<std::mutex> guard(monitorFetchLock_);
+    CriticalSectionLock hold(&monitorFetchLock_);
     worker = monitorFetchThread_;
     monitorFetchThread_ = nullptr;
     monitorFetchCodes_.clear();
@@ -138,17 +134,17 @@ void BaseStationConfigWin::OnMonitorEvent(int32_t error, KVTypeRef event, void *
 }
 
 void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
-  if (!IsDictionary(event)) return;
+  if (!KVIsDictionary(event)) return;
   KVTypeRef kept = KVCreateDeepCopy(nullptr, event);
   if (kept == nullptr) return;
   if (lastMonitorEvent_ != nullptr) KVRelease(lastMonitorEvent_);
   lastMonitorEvent_ = kept;
 
   // The event as the windows see it: the pairs of drTY lifted to the top.
-  OwnedObject flat(KVCreateDeepCopy(nullptr, event));
+  KVOwned flat(KVCreateDeepCopy(nullptr, event));
   if (flat.get() == nullptr) return;
   KVTypeRef lifted = KVDictionaryGetValue(kept, KVSTR("drTY"));
-  if (IsDictionary(lifted)) {
+  if (KVIsDictionary(lifted)) {
     KVDictionaryRemoveValue(flat.get(), KVSTR("drTY"));
     PairCopy copy{flat.get(), 0};
     KVDictionaryApplyFunction(lifted, CopyPair, &copy);
@@ -159,7 +155,7 @@ void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
   KVDictionaryApplyFunction(flat.get(), CollectKey, &keys);
   std::vector<uint32_t> codes;
   for (KVTypeRef key : keys) {
-    if (KVGetTypeID(key) != kKVStringTypeID) continue;
+    if (!KVIsString(key)) continue;
     const char *text = KVStringGetCStringPtr(key, kKVStringEncodingUTF8);
     uint32_t code = 0;
     if (text == nullptr || strlen(text) != 4 || WCP_StringToCode(text, 4, &code) != 0) continue;
@@ -173,7 +169,7 @@ void BaseStationConfigWin::HandleMonitorEvent(KVTypeRef event) {
 }
 
 void BaseStationConfigWin::QueueMonitorFetches(const std::vector<uint32_t> &codes) {
-  std::lock_guard<std::mutex> guard(monitorFetchLock_);
+  CriticalSectionLock hold(&monitorFetchLock_);
   for (uint32_t code : codes) {
     if (std::find(monitorFetchCodes_.begin(), monitorFetchCodes_.end(), code) == monitorFetchCodes_.end()) {
       monitorFetchCodes_.push_back(code);
@@ -194,7 +190,7 @@ void BaseStationConfigWin::RunMonitorFetches() {
     PassLoginConsent();
     std::vector<uint32_t> codes;
     {
-      std::lock_guard<std::mutex> guard(monitorFetchLock_);
+      CriticalSectionLock hold(&monitorFetchLock_);
       codes.swap(monitorFetchCodes_);
     }
     for (uint32_t code : codes) {
@@ -208,12 +204,12 @@ void BaseStationConfigWin::RunMonitorFetches() {
                  MakeSettingResult(err, code), reinterpret_cast<LPARAM>(this));
     }
     pass.GiveBack();
-    std::lock_guard<std::mutex> guard(monitorFetchLock_);
+    CriticalSectionLock hold(&monitorFetchLock_);
     if (monitorFetchCodes_.empty()) {
       monitorFetchActive_ = false;
       return;
     }
   }
-  std::lock_guard<std::mutex> guard(monitorFetchLock_);
+  CriticalSectionLock hold(&monitorFetchLock_);
   monitorFetchActive_ = false;
 }

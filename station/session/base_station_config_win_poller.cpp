@@ -5,7 +5,6 @@
 // overlaps a worker. The poll list is touched only under `lock`, taken
 // without waiting; a change asked for while a round holds it is queued and
 // applied by the next holder, never dropped.
-#include <mutex>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -56,7 +55,7 @@ void BaseStationConfigWin::RemovePollRequest(uint32_t code, HWND window) {
 
 void BaseStationConfigWin::QueuePollChange(const PollChange &change) {
   {
-    std::lock_guard<std::mutex> guard(pendingPollLock_);
+    CriticalSectionLock hold(&pendingPollLock_);
     pendingPollChanges_.push_back(change);
   }
   if (!TryEnterCriticalSection(&lock_)) return;
@@ -67,7 +66,7 @@ void BaseStationConfigWin::QueuePollChange(const PollChange &change) {
 bool BaseStationConfigWin::ApplyPendingPollChanges() {
   std::vector<PollChange> changes;
   {
-    std::lock_guard<std::mutex> guard(pendingPollLock_);
+    CriticalSectionLock hold(&pendingPollLock_);
     changes.swap(pendingPollChanges_);
   }
   for (const PollChange &change : changes) {
@@ -91,7 +90,7 @@ void BaseStationConfigWin::PollNow() {
 }
 
 int32_t BaseStationConfigWin::StartPoller() {
-  std::lock_guard<std::mutex> guard(pollerThreadLock_);
+  CriticalSectionLock hold(&pollerThreadLock_);
   if (pollerRunning_) return 0;
   // A poller that ended on a failed wait leaves its handle behind.
   if (pollerThread_ != nullptr) {
@@ -108,7 +107,7 @@ int32_t BaseStationConfigWin::StartPoller() {
 }
 
 void BaseStationConfigWin::StopPoller() {
-  std::lock_guard<std::mutex> guard(pollerThreadLock_);
+  CriticalSectionLock hold(&pollerThreadLock_);
   pollerStopping_ = true;
   SetEvent(pollerStop_);
   if (pollerThread_ != nullptr) {
@@ -172,7 +171,7 @@ void BaseStationConfigWin::PollDueEntries() {
 }
 
 bool BaseStationConfigWin::HasPendingPollChanges() {
-  std::lock_guard<std::mutex> guard(pendingPollLock_);
+  CriticalSectionLock hold(&pendingPollLock_);
   return !pendingPollChanges_.empty();
 }
 

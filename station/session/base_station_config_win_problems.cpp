@@ -6,13 +6,15 @@
 #include "station/validation/problem_lists.h"
 #include "station/common/station_errors.h"
 
+using four_char_codes::C;
+
 namespace {
 
 // The "problems" array of a dictionary, or null.
 KVTypeRef ProblemsOf(KVTypeRef dictionary) {
-  if (dictionary == nullptr || KVGetTypeID(dictionary) != kKVDictionaryTypeID) return nullptr;
+  if (!KVIsDictionary(dictionary)) return nullptr;
   KVTypeRef list = KVDictionaryGetValue(dictionary, KVSTR("problems"));
-  return list != nullptr && KVGetTypeID(list) == kKVArrayTypeID ? list : nullptr;
+  return KVIsArray(list) ? list : nullptr;
 }
 
 }  // namespace
@@ -25,7 +27,7 @@ int32_t BaseStationConfigWin::UpdateProblemsFromStatus(KVTypeRef *outProblems) {
   if (outProblems != nullptr) *outProblems = problems_;
   // A station without a readable status has no problems.
   KVArrayRemoveAllValues(problems_);
-  KVTypeRef status = GetValue(FourCharCode("bsSS"), kModeCurrent);
+  KVTypeRef status = GetValue(C("bsSS"), kModeCurrent);
   if (status == nullptr) return handle_ == nullptr ? kBadArgumentErr : kAbsentErr;
   KVTypeRef list = ProblemsOf(status);
   for (int32_t i = 0; list != nullptr && i < KVArrayGetCount(list); ++i) {
@@ -40,18 +42,18 @@ int32_t BaseStationConfigWin::UpdateProblemsFromStatus(KVTypeRef *outProblems) {
 
 int32_t BaseStationConfigWin::SetProblemIgnored(uint32_t code, bool ignore) {
   // A station without its own list reads as the empty default dictionary.
-  KVTypeRef ignored = GetValue(FourCharCode("syIg"), kModeCurrent);
+  KVTypeRef ignored = GetValue(C("syIg"), kModeCurrent);
   if (ProblemsOf(ignored) == nullptr) return kNotFoundErr;
   KVTypeRef copy = nullptr;
   if (KVLCreateDeepCopy(ignored, &copy) != 0) return kNoMemoryErr;
   KVTypeRef list = ProblemsOf(copy);
   int32_t err = list != nullptr ? 0 : kNotFoundErr;
   if (err == 0) err = ignore ? Settings_AddProblem(list, code) : Settings_RemoveProblem(list, code);
-  if (err == 0) err = SetValue(FourCharCode("syIg"), copy, kModeCurrent);
+  if (err == 0) err = SetValue(C("syIg"), copy, kModeCurrent);
   KVRelease(copy);
   return err;
 }
 
 bool BaseStationConfigWin::IsProblemIgnored(uint32_t code) {
-  return Settings_FindProblem(ProblemsOf(GetValue(FourCharCode("syIg"), kModeCurrent)), code) >= 0;
+  return Settings_FindProblem(ProblemsOf(GetValue(C("syIg"), kModeCurrent)), code) >= 0;
 }

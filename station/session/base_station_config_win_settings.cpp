@@ -15,21 +15,23 @@
 #include "station/model/table_conversions.h"
 #include "station/files/time_zones.h"
 
+using four_char_codes::C;
+
 namespace {
 
-// The stored number of the path: -4 without a station or for a value that is
-// not a number, -5 when absent.
+// The stored number of the path: kBadArgumentErr without a station or for a
+// value that is not a number, kAbsentErr when absent.
 int32_t GetNumberAtPath(BaseStationHandle *handle, const char *keyPath, int32_t mode, int64_t *number) {
   if (handle == nullptr) return kBadArgumentErr;
   KVTypeRef value = nullptr;
   int32_t err = handle->model->GetPropertyAtPath(keyPath, &value, mode);
   if (err != 0 || value == nullptr) return kAbsentErr;
-  if (KVGetTypeID(value) != kKVNumberTypeID) return kBadArgumentErr;
+  if (!KVIsNumber(value)) return kBadArgumentErr;
   KVNumberGetValue(value, kKVNumberSInt64Type, number);
   return 0;
 }
 
-// GetNumberAtPath for a number that must fit T; -15 when it does not.
+// GetNumberAtPath for a number that must fit T; kTooLongErr when it does not.
 template <typename T>
 int32_t GetIntegerAtPath(BaseStationHandle *handle, const char *keyPath, int32_t mode, T *value) {
   if (value == nullptr || keyPath == nullptr) return kBadArgumentErr;
@@ -41,11 +43,12 @@ int32_t GetIntegerAtPath(BaseStationHandle *handle, const char *keyPath, int32_t
   return 0;
 }
 
-// The typed setters give -6728 when the new number or string cannot be made.
+// The typed setters give kNoMemoryErr when the new number or string cannot be
+// made.
 int32_t NoMemoryAsObjectErr(int32_t err) { return err == kNoMemoryErr ? kObjectErr : err; }
 
 bool HasArrayEntries(KVTypeRef value) {
-  return value != nullptr && KVGetTypeID(value) == kKVArrayTypeID && KVArrayGetCount(value) > 0;
+  return KVIsArray(value) && KVArrayGetCount(value) > 0;
 }
 
 }  // namespace
@@ -147,7 +150,7 @@ int32_t BaseStationConfigWin::SetValueInDictionary(uint32_t code, const char *ke
   if (handle_ == nullptr || key == nullptr) return kBadArgumentErr;
   KVTypeRef current = GetValue(code, kModeCurrent);
   if (current == nullptr) return kAbsentErr;
-  if (KVGetTypeID(current) != kKVDictionaryTypeID) return kBadArgumentErr;
+  if (!KVIsDictionary(current)) return kBadArgumentErr;
   KVTypeRef copy = nullptr;
   int32_t err = KVLCreateDeepCopy(current, &copy);
   if (err != 0) return err;
@@ -255,7 +258,9 @@ bool BaseStationConfigWin::SupportsSetting(uint32_t code) {
   return BaseStationHandle_HasPropertyCapability(handle_, code);
 }
 
-bool BaseStationConfigWin::SupportsSystemStatus() { return HasCapability(FourCharCode("SySt")); }
+bool BaseStationConfigWin::SupportsSystemStatus() {
+  return HasCapability(C("SySt"));
+}
 
 bool BaseStationConfigWin::HasSettingKey(const char *key) {
   return key != nullptr && BaseStationHandle_IsSettingApplicable(handle_, key);
@@ -295,10 +300,10 @@ int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTyp
   if (source == nullptr || source->handle_ == nullptr || handle_ == nullptr || outCodes == nullptr) {
     return kBadArgumentErr;
   }
-  constexpr uint32_t kTimedAccess = FourCharCode("tACL");
-  constexpr uint32_t kFirewall = FourCharCode("FrWl");
+  constexpr uint32_t kTimedAccess = C("tACL");
+  constexpr uint32_t kFirewall = C("FrWl");
   BaseStation *from = source->handle_->model;
-  KVTypeRef macList = source->GetValue(FourCharCode("acTa"), kModeCurrent);
+  KVTypeRef macList = source->GetValue(C("acTa"), kModeCurrent);
   if (HasArrayEntries(macList) && !from->HasCapability(kTimedAccess) && HasCapability(kTimedAccess)) {
     KVTypeRef table = nullptr;
     int32_t err = Settings_MACListToTimedAccess(macList, &table);
@@ -307,19 +312,19 @@ int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTyp
     if (table != nullptr) KVRelease(table);
     // The access kind is a radio setting; a write reaches every radio.
     std::string kindPath;
-    MakeRadioKeyPath(&kindPath, -1, FourCharCode("bsAT"));
+    MakeRadioKeyPath(&kindPath, -1, C("bsAT"));
     int32_t accessKind = 0;
     if (err == 0 && from->GetIntAtPath(kindPath.c_str(), &accessKind, kModeCurrent) == 0 && accessKind == 1) {
       err = from->SetIntAtPath(kindPath.c_str(), 3, kModeCurrent);
     }
     if (err != 0) return err;
   }
-  KVTypeRef portMap = source->GetValue(FourCharCode("pmTa"), kModeCurrent);
+  KVTypeRef portMap = source->GetValue(C("pmTa"), kModeCurrent);
   if (HasArrayEntries(portMap) && !from->HasCapability(kFirewall) && HasCapability(kFirewall)) {
     KVTypeRef firewall = nullptr;
     int32_t err = Settings_PortMapToFirewall(portMap, &firewall);
     if (err == 0) err = from->AddCapability(kFirewall);
-    if (err == 0) err = from->SetProperty(FourCharCode("fire"), firewall, kModeCurrent);
+    if (err == 0) err = from->SetProperty(C("fire"), firewall, kModeCurrent);
     if (firewall != nullptr) KVRelease(firewall);
     if (err != 0) return err;
   }
@@ -329,13 +334,13 @@ int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTyp
 bool BaseStationConfigWin::IsUnconfigured() {
   if (handle_ == nullptr) return (cachedFlags_ & 0x40) != 0;
   int32_t flags = 0;
-  return handle_->model->GetIntProperty(FourCharCode("syFl"), &flags, kModeDevice) == 0 && (flags & 0x40) != 0;
+  return handle_->model->GetIntProperty(C("syFl"), &flags, kModeDevice) == 0 && (flags & 0x40) != 0;
 }
 
 void BaseStationConfigWin::GetDefaultNetworkName(std::string &networkName) {
   networkName.clear();
   std::string mac;
-  if (handle_ == nullptr || handle_->model->GetStringProperty(FourCharCode("raMA"), &mac, kModeCurrent) != 0) return;
+  if (handle_ == nullptr || handle_->model->GetStringProperty(C("raMA"), &mac, kModeCurrent) != 0) return;
   std::string digits;
   for (char c : mac) {
     if (c != ':') digits.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
@@ -365,8 +370,8 @@ bool BaseStationConfigWin::FindComputerRegion(int32_t *region) {
   *region = 0;
   std::string country;
   if (GetComputerCountryCode(&country)) *region = Settings_RegionFromCountryCode(country.c_str());
-  KVTypeRef allowed = GetValue(FourCharCode("syRe"), kModeCurrent);
-  if (allowed == nullptr || KVGetTypeID(allowed) != kKVArrayTypeID) return false;
+  KVTypeRef allowed = GetValue(C("syRe"), kModeCurrent);
+  if (!KVIsArray(allowed)) return false;
   for (int32_t i = 0; i < KVArrayGetCount(allowed); ++i) {
     int32_t candidate = 0;
     if (!KVNumberGetValue(KVArrayGetValueAtIndex(allowed, i), kKVNumberSInt32Type, &candidate)) continue;

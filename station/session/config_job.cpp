@@ -104,10 +104,11 @@ void ConfigJob_FreeImage(ConfigJob *job) {
 int32_t ConfigJob_Run(ConfigJob *job) {
   if (!Valid(job)) return kBadArgumentErr;
   int32_t result = job->operation(job->owner, job);
-  EnterCriticalSection(&job->lock);
-  job->result = result;
-  job->done = true;
-  LeaveCriticalSection(&job->lock);
+  {
+    CriticalSectionLock hold(&job->lock);
+    job->result = result;
+    job->done = true;
+  }
   SetEvent(job->finished);
   return result;
 }

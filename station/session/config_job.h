@@ -17,8 +17,8 @@
 #include "platform/sync/sync_critical_section.h"
 #include "station/session/base_station_config_win.h"
 
-constexpr uint32_t kConfigJobMagic = FourCharCode("cjob");
-constexpr uint32_t kConfigJobFreed = FourCharCode("CJOB");
+constexpr uint32_t kConfigJobMagic = four_char_codes::C("cjob");
+constexpr uint32_t kConfigJobFreed = four_char_codes::C("CJOB");
 
 // Runs on the worker thread; the result is stored in the job.
 using ConfigJobOperation = int32_t (*)(BaseStationConfigWin *owner, ConfigJob *job);
@@ -43,18 +43,20 @@ struct ConfigJob {
   void *userData;
 };
 
-// A zeroed job of owner running operation; -6728 without memory, -6700 when
-// its event cannot be made.
+// A zeroed job of owner running operation; kNoMemoryErr without memory,
+// kGenericErr when its event cannot be made.
 int32_t ConfigJob_Create(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
                          ConfigJob **outJob);
-// The job of a session's start: ConfigJob_Create, then a deep copy of
-// request (null for none). -4 when the job cannot be made, -3 when request
-// cannot be copied; nothing is left on failure.
+// The job of a session's start: ConfigJob_Create, then a deep copy of request
+// (null for none). kBadArgumentErr when the job cannot be made, kObjectErr when
+// request cannot be copied; nothing is left on failure.
 int32_t ConfigJob_CreateWithRequest(BaseStationConfigWin *owner, ConfigJobOperation operation, HWND window,
                                     KVTypeRef request, ConfigJob **outJob);
-// Keeps a deep copy of request (null clears it); -3 when it cannot be copied.
+// Keeps a deep copy of request (null clears it); kObjectErr when it cannot be
+// copied.
 int32_t ConfigJob_SetRequest(ConfigJob *job, KVTypeRef request);
-// Keeps a copy of the image; -4 for none or size 0, -3 without memory.
+// Keeps a copy of the image; kBadArgumentErr for none or size 0, kObjectErr
+// without memory.
 int32_t ConfigJob_SetImage(ConfigJob *job, const void *image, size_t size);
 // Drops the image copy (the upload is over).
 void ConfigJob_FreeImage(ConfigJob *job);
@@ -65,12 +67,12 @@ int32_t ConfigJob_Run(ConfigJob *job);
 // Null is ignored.
 void ConfigJob_Free(ConfigJob *job);
 
-// Starts the worker: the owner's BeginOperation takes the idle gate (waiting
-// up to kIdleGateWaitMs), and the worker gives it back once its operation
-// has returned and the job is freed. With holdPoller the status poller is
-// held. On success the worker owns the job; otherwise it is freed here: -30
-// when the gate did not come, -6736 when no thread could be started, -6728
-// without memory (the gate is given back).
+// Starts the worker: the owner's BeginOperation takes the idle gate (waiting up
+// to kIdleGateWaitMs), and the worker gives it back once its operation has
+// returned and the job is freed. With holdPoller the status poller is held. On
+// success the worker owns the job; otherwise it is freed here: kBusyErr when
+// the gate did not come, kUnexpectedErr when no thread could be started,
+// kNoMemoryErr without memory (the gate is given back).
 int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller);
 
 // Posts to the job's window through its owner (PostToWindow, tagged). A

@@ -8,6 +8,8 @@
 #include "core/text/text_numbers.h"
 #include "station/session/base_station_config_win.h"
 
+using four_char_codes::C;
+
 namespace {
 
 std::atomic<FirmwareSource *> gFirmwareSource{nullptr};
@@ -51,8 +53,8 @@ int32_t BaseStationConfigWin::CheckFirmwareUpdate(bool *available, bool cacheOnl
   std::string stationVersion = firmwareVersion_;
   std::string stationSource;
   if (handle_ != nullptr) {
-    handle_->model->GetStringProperty(FourCharCode("syVs"), &stationVersion, kModeCurrent);
-    handle_->model->GetStringProperty(FourCharCode("srcv"), &stationSource, kModeCurrent);
+    handle_->model->GetStringProperty(C("syVs"), &stationVersion, kModeCurrent);
+    handle_->model->GetStringProperty(C("srcv"), &stationSource, kModeCurrent);
   }
   uint32_t stationNum = 0;
   err = TextToNumVersion(stationVersion.c_str(), stationVersion.size(), &stationNum);

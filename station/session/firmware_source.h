@@ -1,6 +1,6 @@
 // Where the session controller learns the newest firmware of a product: the
 // software-update engine installs one source at start-up. Without one, the
-// firmware check answers -6718.
+// firmware check answers kNotInitializedErr.
 #pragma once
 
 #include <cstdint>

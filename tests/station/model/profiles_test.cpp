@@ -186,7 +186,7 @@ TEST(Profiles, CopiesAreNormalised) {
 }
 
 // A profile list that cannot be normalised (its current index is text)
-// fails every way of copying with -6700; the factory gives null instead.
+// fails every way of copying with kGenericErr; the factory gives null instead.
 TEST(Profiles, CopyOfUnnormalisableListThrowsGenericError) {
   auto station = BuildStation({"wiPL", "Prof"}, kSingleRadio);
   KVOwned profiles(ParseCompactXML("<dict><key>profiles</key><array/><key>currentProfile</key><string>x</string></dict>"));
