@@ -338,7 +338,8 @@ int32_t BaseDiscovery::ParseDeviceRecord(KVTypeRef record, BaseStation **outStat
   *outStation = nullptr;
   KVTypeRef txt = KVDictionaryGetValue(record, KVSTR("txt"));
   if (!txt) return kNotFoundErr;
-  auto *station = new BaseStation();
+  BaseStation *station = nullptr;
+  if (int32_t made = NewBaseStation(&station); made != kNoErr) return made;
   auto fail = [station](int32_t error) {
     delete station;
     return error;
@@ -486,7 +487,8 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
   if (!record || !KVDictionaryGetValue(record, KVSTR("txt"))) return;
   std::string name;
   if (Discovery_StationNameFromRecord(record, &name) != kNoErr) return;
-  auto *station = new BaseStation();
+  BaseStation *station = nullptr;
+  if (NewBaseStation(&station) != kNoErr) return;
   station->sourceFlags = kStationSourceDiscovery;
   station->SetStringProperty(C("syNm"), name.c_str(), kModeDevice);
   KVTypeRef firstService = nullptr;
