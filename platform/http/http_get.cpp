@@ -1,0 +1,171 @@
+#include "platform/http/http_get.h"
+
+#include <curl/curl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/net/net_errors.h"
+#include "platform/sync/sync_clock.h"
+
+namespace {
+
+// The longest single wait of the transfer loop in real time: curl's own
+// timers and the progress callback are served at least this often.
+constexpr int kLoopSliceMs = 200;
+
+struct Transfer {
+  const HttpRequest *request;
+  std::vector<uint8_t> *body;
+  bool stopped = false;   // the progress callback said stop
+  bool tooLarge = false;  // the body passed maxBodyBytes
+};
+
+size_t WriteBody(char *bytes, size_t size, size_t count, void *context) {
+  auto *transfer = static_cast<Transfer *>(context);
+  size_t length = size * count;
+  uint64_t limit = transfer->request->maxBodyBytes;
+  if (limit != 0 && transfer->body->size() + uint64_t{length} > limit) {
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->body->insert(transfer->body->end(), bytes, bytes + length);
+  return length;
+}
+
+int ReportProgress(void *context, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
+  auto *transfer = static_cast<Transfer *>(context);
+  const HttpRequest &request = *transfer->request;
+  if (request.maxBodyBytes != 0 && static_cast<uint64_t>(expected) > request.maxBodyBytes) {
+    transfer->tooLarge = true;
+    return 1;
+  }
+  if (request.progress != nullptr &&
+      !request.progress(request.progressContext, static_cast<uint64_t>(received), static_cast<uint64_t>(expected))) {
+    transfer->stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ErrorFromCurl(CURLcode code, const Transfer &transfer) {
+  if (transfer.tooLarge) return WSAEMSGSIZE;
+  if (transfer.stopped) return WSAECONNABORTED;
+  switch (code) {
+    case CURLE_OK:
+      return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return WSAHOST_NOT_FOUND;
+    case CURLE_OPERATION_TIMEDOUT:
+      return WSAETIMEDOUT;
+    case CURLE_COULDNT_CONNECT:
+      return WSAECONNREFUSED;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return WSAECONNABORTED;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return WSAECONNRESET;
+    case CURLE_FILESIZE_EXCEEDED:
+      return WSAEMSGSIZE;
+    case CURLE_OUT_OF_MEMORY:
+      return WSA_NOT_ENOUGH_MEMORY;
+    default:
+      return WSASYSCALLFAILURE;
+  }
+}
+
+void WakeLoop(void *context) {
+  uint64_t one = 1;
+  (void)!write(*static_cast<int *>(context), &one, sizeof one);
+}
+
+// Owns the two curl handles and the wake descriptor of one GET.
+struct CurlGet {
+  CURL *easy = curl_easy_init();
+  CURLM *multi = curl_multi_init();
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ~CurlGet() {
+    if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (wake >= 0) close(wake);
+  }
+};
+
+void Configure(CURL *easy, Transfer *transfer) {
+  curl_easy_setopt(easy, CURLOPT_URL, transfer->request->url);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ReportProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
+  if (transfer->request->maxBodyBytes != 0) {
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->request->maxBodyBytes));
+  }
+}
+
+// Waits for socket activity, curl's next timer or the deadline on the
+// process clock, whichever comes first.
+void WaitForActivity(CurlGet &get, uint64_t deadline) {
+  SyncClockAlarm alarm{};
+  bool armed = SyncClock_SetAlarm(&alarm, deadline, WakeLoop, &get.wake);
+  int sliceMs = armed ? kLoopSliceMs : static_cast<int>(std::min<DWORD>(SyncClock_RemainingMs(deadline), kLoopSliceMs));
+  curl_waitfd extra{get.wake, CURL_WAIT_POLLIN, 0};
+  curl_multi_wait(get.multi, &extra, 1, sliceMs, nullptr);
+  if (armed) SyncClock_CancelAlarm(&alarm);
+  uint64_t drained = 0;
+  (void)!read(get.wake, &drained, sizeof drained);
+}
+
+}  // namespace
+
+int32_t HttpGet(const HttpRequest &request, std::vector<uint8_t> *body, long *status) {
+  if (request.url == nullptr || request.url[0] == '\0' || body == nullptr) return WSAEINVAL;
+  body->clear();
+  static std::once_flag initOnce;
+  std::call_once(initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+  CurlGet get;
+  if (get.easy == nullptr || get.multi == nullptr || get.wake < 0) return WSA_NOT_ENOUGH_MEMORY;
+  Transfer transfer{&request, body};
+  Configure(get.easy, &transfer);
+  if (curl_multi_add_handle(get.multi, get.easy) != CURLM_OK) return WSASYSCALLFAILURE;
+
+  DWORD timeoutMs = request.timeoutMs != 0 ? request.timeoutMs : kHttpDefaultTimeoutMs;
+  uint64_t deadline = SyncClock_Deadline(timeoutMs);
+  size_t seen = 0;
+  int running = 1;
+  while (true) {
+    if (curl_multi_perform(get.multi, &running) != CURLM_OK) return WSASYSCALLFAILURE;
+    if (running == 0) break;
+    if (body->size() != seen) {
+      seen = body->size();
+      deadline = SyncClock_Deadline(timeoutMs);
+    }
+    if (SyncClock_Now() >= deadline) {
+      body->clear();
+      return WSAETIMEDOUT;
+    }
+    WaitForActivity(get, deadline);
+  }
+
+  CURLcode code = CURLE_OK;
+  int queued = 0;
+  while (CURLMsg *message = curl_multi_info_read(get.multi, &queued)) {
+    if (message->msg == CURLMSG_DONE) code = message->data.result;
+  }
+  int32_t err = ErrorFromCurl(code, transfer);
+  if (err != 0) {
+    body->clear();
+    return err;
+  }
+  if (status != nullptr) curl_easy_getinfo(get.easy, CURLINFO_RESPONSE_CODE, status);
+  return 0;
+}

@@ -1,0 +1,38 @@
+// One HTTP or HTTPS GET through libcurl, bounded in time and size, with a
+// progress callback that can stop it. Failures come back as Windows Sockets
+// numbers (platform/net/net_errors.h), as the callers above expect them.
+//
+// Threads: HttpGet blocks the calling thread; any number of threads may run
+// their own GETs at once. The progress callback runs on the calling thread.
+// The time-out is measured on the process clock (platform/sync/sync_clock.h),
+// so a test on the virtual clock ends it by advancing time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The socket time-out of a GET when the request names none.
+inline constexpr uint32_t kHttpDefaultTimeoutMs = 10000;
+
+// received: body bytes so far; expected: the response's Content-Length, 0
+// when it has none. Returns false to stop the transfer (HttpGet then gives
+// WSAECONNABORTED).
+using HttpProgressProc = bool (*)(void *context, uint64_t received, uint64_t expected);
+
+struct HttpRequest {
+  const char *url;             // http:// or https://
+  uint32_t timeoutMs;          // no progress for this long ends the GET; 0: kHttpDefaultTimeoutMs
+  uint64_t maxBodyBytes;       // a longer body fails with WSAEMSGSIZE; 0: no limit
+  HttpProgressProc progress;   // may be null
+  void *progressContext;
+};
+
+// The body in *body (emptied first); *status the HTTP status when not null.
+// 0; WSAEINVAL for a null or empty URL or a null body; WSAHOST_NOT_FOUND when
+// the host name cannot be resolved; WSAETIMEDOUT when nothing moved for the
+// time-out; WSAECONNABORTED when the progress callback stopped it, or the
+// connection broke before the announced body was in; WSAECONNREFUSED;
+// WSAEMSGSIZE for a body over the limit; WSASYSCALLFAILURE for any other
+// failure (bad URL, TLS failure, out of memory).
+int32_t HttpGet(const HttpRequest &request, std::vector<uint8_t> *body, long *status);

@@ -1,0 +1,121 @@
+#include "platform/http/http_get.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_errors.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/virtual_clock.h"
+
+namespace {
+
+class HttpGetTest : public VirtualClockTest {
+ protected:
+  int32_t Get(const std::string &url, std::string *text, HttpRequest request = {}) {
+    request.url = url.c_str();
+    std::vector<uint8_t> body;
+    int32_t err = HttpGet(request, &body, &status_);
+    text->assign(body.begin(), body.end());
+    return err;
+  }
+
+  HttpTestServer server_;
+  long status_ = 0;
+};
+
+struct BodyCase {
+  const char *name;
+  HttpTestServer::Reply reply;
+  int32_t expected;
+  size_t bodyLength;
+};
+
+class HttpGetBodyTest : public HttpGetTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(HttpGetBodyTest, GivesTheBodyOrTheMappedError) {
+  const BodyCase &c = GetParam();
+  server_.Set("/file", c.reply);
+  std::string body;
+  EXPECT_EQ(c.expected, Get(server_.Url("/file"), &body));
+  EXPECT_EQ(c.bodyLength, body.size());
+  if (c.expected == 0) {
+    EXPECT_EQ(c.reply.body, body);
+  }
+}
+
+const std::string kLargeBody(200000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HttpGetBodyTest,
+    ::testing::Values(BodyCase{"WithLength", {"catalogue"}, 0, 9},
+                      BodyCase{"WithoutLength", {kLargeBody, false}, 0, kLargeBody.size()},
+                      BodyCase{"Empty", {"", true}, 0, 0},
+                      // The connection closes before the announced body is in.
+                      BodyCase{"DroppedWithLength", {kLargeBody, true, 1000}, WSAECONNABORTED, 0}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(HttpGetTest, UnknownPathGivesTheStatusWithoutFailing) {
+  std::string body;
+  EXPECT_EQ(0, Get(server_.Url("/missing"), &body));
+  EXPECT_EQ(404, status_);
+}
+
+TEST_F(HttpGetTest, RefusedAndUnresolvedConnectionsMap) {
+  std::string body;
+  // Port 1 on loopback has no listener.
+  EXPECT_EQ(WSAECONNREFUSED, Get("http://127.0.0.1:1/x", &body));
+  EXPECT_EQ(WSAHOST_NOT_FOUND, Get("http://no-such-host.invalid/x", &body));
+  EXPECT_EQ(WSAEINVAL, Get("", &body));
+}
+
+TEST_F(HttpGetTest, StalledTransferEndsAtTheTimeOutOnTheProcessClock) {
+  server_.Set("/slow", HttpTestServer::Reply{kLargeBody, true, 100, true});
+  std::string body;
+  auto result = std::async(std::launch::async, [&] { return Get(server_.Url("/slow"), &body); });
+  AdvanceWhenWaiting(1, kHttpDefaultTimeoutMs - 1);
+  EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(0)));
+  AdvanceWhenWaiting(1, 1);
+  EXPECT_EQ(WSAETIMEDOUT, result.get());
+  EXPECT_TRUE(body.empty());
+  server_.Release();
+}
+
+TEST_F(HttpGetTest, ProgressSeesTheLengthAndCanStop) {
+  server_.Set("/file", kLargeBody);
+  struct Seen {
+    uint64_t received = 0;
+    uint64_t expected = 0;
+  } seen;
+  HttpRequest request{};
+  request.progressContext = &seen;
+  request.progress = [](void *context, uint64_t received, uint64_t expected) {
+    auto *s = static_cast<Seen *>(context);
+    s->received = received;
+    s->expected = expected;
+    return true;
+  };
+  std::string body;
+  ASSERT_EQ(0, Get(server_.Url("/file"), &body, request));
+  EXPECT_EQ(kLargeBody.size(), seen.expected);
+  EXPECT_EQ(kLargeBody.size(), seen.received);
+
+  request.progress = [](void *, uint64_t, uint64_t) { return false; };
+  EXPECT_EQ(WSAECONNABORTED, Get(server_.Url("/file"), &body, request));
+  EXPECT_TRUE(body.empty());
+}
+
+TEST_F(HttpGetTest, BodiesOverTheLimitFailWithOrWithoutLength) {
+  server_.Set("/announced", kLargeBody);
+  server_.Set("/unannounced", HttpTestServer::Reply{kLargeBody, false});
+  HttpRequest request{};
+  request.maxBodyBytes = 1000;
+  std::string body;
+  EXPECT_EQ(WSAEMSGSIZE, Get(server_.Url("/announced"), &body, request));
+  EXPECT_EQ(WSAEMSGSIZE, Get(server_.Url("/unannounced"), &body, request));
+  EXPECT_TRUE(body.empty());
+}
+
+}  // namespace

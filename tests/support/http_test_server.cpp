@@ -1,0 +1,118 @@
+#include "tests/support/http_test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+bool SendAll(int socket, const char *bytes, size_t length) {
+  while (length > 0) {
+    ssize_t sent = send(socket, bytes, length, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes += sent;
+    length -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+// The path of the request line, after reading the whole request head.
+std::string ReadRequestPath(int socket) {
+  std::string head;
+  char buffer[1024];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+    if (got <= 0) return {};
+    head.append(buffer, static_cast<size_t>(got));
+  }
+  size_t start = head.find(' ');
+  size_t end = start == std::string::npos ? start : head.find(' ', start + 1);
+  if (end == std::string::npos) return {};
+  return head.substr(start + 1, end - start - 1);
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer() {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(listener_, reinterpret_cast<sockaddr *>(&address), length);
+  listen(listener_, 16);
+  getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  stop_ = eventfd(0, EFD_CLOEXEC);
+  release_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+HttpTestServer::~HttpTestServer() {
+  uint64_t one = 1;
+  (void)!write(stop_, &one, sizeof one);
+  thread_.join();
+  close(listener_);
+  close(stop_);
+  close(release_);
+}
+
+void HttpTestServer::Set(const std::string &path, Reply reply) {
+  std::lock_guard<std::mutex> hold(lock_);
+  replies_[path] = std::move(reply);
+}
+
+std::string HttpTestServer::Url(const std::string &path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int HttpTestServer::Requests(const std::string &path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return requests_[path];
+}
+
+void HttpTestServer::Release() {
+  uint64_t one = 1;
+  (void)!write(release_, &one, sizeof one);
+}
+
+void HttpTestServer::Serve() {
+  while (true) {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents != 0) return;
+    int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    Answer(connection);
+    close(connection);
+  }
+}
+
+void HttpTestServer::Answer(int socket) {
+  std::string path = ReadRequestPath(socket);
+  Reply reply;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++requests_[path];
+    auto it = replies_.find(path);
+    if (it != replies_.end()) {
+      reply = it->second;
+      found = true;
+    }
+  }
+  std::string head = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+  if (reply.contentLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  size_t count = std::min(reply.sendBytes, reply.body.size());
+  if (!SendAll(socket, head.data(), head.size()) || !SendAll(socket, reply.body.data(), count)) return;
+  if (reply.hold) {
+    pollfd fds[2] = {{release_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    poll(fds, 2, -1);
+  }
+}

@@ -1,0 +1,50 @@
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests: replies scripted per path,
+// served one connection at a time on its own thread, with "Connection: close".
+// A reply can leave out Content-Length, stop early (a drop), or hold the
+// connection open after its first bytes until Release or destruction.
+// Set and the counters may be called from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class HttpTestServer {
+ public:
+  struct Reply {
+    std::string body;
+    bool contentLength = true;       // send a Content-Length header
+    size_t sendBytes = std::string::npos;  // body bytes sent before the drop or hold
+    bool hold = false;               // after sendBytes, wait for Release instead of closing
+  };
+
+  HttpTestServer();
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer &) = delete;
+  HttpTestServer &operator=(const HttpTestServer &) = delete;
+
+  // Unknown paths get 404 with an empty body.
+  void Set(const std::string &path, Reply reply);
+  void Set(const std::string &path, const std::string &body) { Set(path, Reply{body}); }
+  std::string Url(const std::string &path) const;
+  uint16_t port() const { return port_; }
+  int Requests(const std::string &path);
+  // Ends every held connection, now and later.
+  void Release();
+
+ private:
+  void Serve();
+  void Answer(int socket);
+
+  int listener_ = -1;
+  int stop_ = -1;     // eventfd: the server ends
+  int release_ = -1;  // eventfd: held connections end
+  uint16_t port_ = 0;
+  std::mutex lock_;
+  std::map<std::string, Reply> replies_;
+  std::map<std::string, int> requests_;
+  std::thread thread_;
+};
