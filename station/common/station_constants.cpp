@@ -42,6 +42,14 @@ constexpr StationConstants kDefaults = {
     {},
     0,
     kDefaultMakerOUIs,
+    // PLACEHOLDER: the update signing keys (not DER: every signature check
+    // fails until they are replaced).
+    {{'P', 'L', 'A', 'C', 'E', 'H', 'O', 'L', 'D', 'E', 'R', '-', 'K', 'E', 'Y', '0'},
+     {'P', 'L', 'A', 'C', 'E', 'H', 'O', 'L', 'D', 'E', 'R', '-', 'K', 'E', 'Y', '1'},
+     {'P', 'L', 'A', 'C', 'E', 'H', 'O', 'L', 'D', 'E', 'R', '-', 'K', 'E', 'Y', '2'}},
+    // PLACEHOLDER: the update server's catalogues.
+    "https://updates.invalid/wendock/version.xml",
+    "https://updates.invalid/wendock/internal/version.xml",
 };
 
 StationConstants gConstants = kDefaults;
@@ -75,12 +83,30 @@ int32_t TakeData(KVTypeRef dictionary, KVTypeRef key, uint8_t *out, size_t size)
   return 0;
 }
 
-int32_t TakeText(KVTypeRef dictionary, KVTypeRef key, char *out) {
+int32_t TakeText(KVTypeRef dictionary, KVTypeRef key, char *out, size_t maxLength = kStationConstantsMaxText) {
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);
   if (value == nullptr) return 0;
   if (!KVIsString(value)) return kTypeErr;
-  if (!KVStringGetCString(value, out, kStationConstantsMaxText + 1, kKVStringEncodingUTF8)) return kSizeErr;
+  if (!KVStringGetCString(value, out, maxLength + 1, kKVStringEncodingUTF8)) return kSizeErr;
   return 0;
+}
+
+int32_t TakeUpdateSettings(KVTypeRef dictionary, StationConstants *values) {
+  int32_t err = TakeData(dictionary, KVSTR("updateProductionKey"), values->updateKeys[kUpdateKeyProduction],
+                         kUpdateKeyLength);
+  if (err == 0) {
+    err = TakeData(dictionary, KVSTR("updateDevelopmentKey"), values->updateKeys[kUpdateKeyDevelopment],
+                   kUpdateKeyLength);
+  }
+  if (err == 0) {
+    err = TakeData(dictionary, KVSTR("updateQualityKey"), values->updateKeys[kUpdateKeyQuality], kUpdateKeyLength);
+  }
+  if (err == 0) err = TakeText(dictionary, KVSTR("updateCatalogURL"), values->updateCatalogURL, kStationConstantsMaxURL);
+  if (err == 0) {
+    err = TakeText(dictionary, KVSTR("internalUpdateCatalogURL"), values->internalUpdateCatalogURL,
+                   kStationConstantsMaxURL);
+  }
+  return err;
 }
 
 // One entry of "srpGroups".
@@ -155,6 +181,7 @@ int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *
   if (err == 0) err = TakeSRPGroups(dictionary, &values);
   if (err == 0) err = TakeNumber(dictionary, KVSTR("makerFirstOUI"), kMaxOUI, &values.makerOUIs.first);
   if (err == 0) err = TakeNumber(dictionary, KVSTR("makerSecondOUI"), kMaxOUI, &values.makerOUIs.second);
+  if (err == 0) err = TakeUpdateSettings(dictionary, &values);
   if (err == 0) *out = values;
   return err;
 }

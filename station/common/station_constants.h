@@ -26,6 +26,12 @@ inline constexpr char kStationConstantsFileName[] = "station-constants.plist";
 inline constexpr size_t kStationConstantsMaxText = 64;
 // Most SRP groups a file may add.
 inline constexpr size_t kStationConstantsMaxSRPGroups = 4;
+// An update signing key: an RSA-2048 public key as DER SubjectPublicKeyInfo.
+inline constexpr size_t kUpdateKeyLength = 294;
+// The update signing keys, by the index a key selector picks.
+enum UpdateKeyIndex : size_t { kUpdateKeyProduction, kUpdateKeyDevelopment, kUpdateKeyQuality, kUpdateKeyCount };
+// Longest update catalogue URL, in bytes.
+inline constexpr size_t kStationConstantsMaxURL = 1024;
 
 // An SRP group a station may send: a safe prime N and its generator g.
 struct StationSRPGroup {
@@ -46,6 +52,9 @@ struct StationConstants {
   StationSRPGroup srpGroups[kStationConstantsMaxSRPGroups];  // none by default
   size_t srpGroupCount;
   MakerOUIs makerOUIs;  // put in use in core (MakerOUIs_Set) with the rest
+  uint8_t updateKeys[kUpdateKeyCount][kUpdateKeyLength];
+  char updateCatalogURL[kStationConstantsMaxURL + 1];          // the default catalogue
+  char internalUpdateCatalogURL[kStationConstantsMaxURL + 1];  // the second, internal one
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -65,6 +74,11 @@ struct StationConstants {
 //                             login then accepts these groups too
 //   "makerFirstOUI"           integer 0..0xFFFFFF (general element)
 //   "makerSecondOUI"          integer 0..0xFFFFFF (DWDS and SnapJoin elements)
+//   "updateProductionKey"     data, kUpdateKeyLength bytes
+//   "updateDevelopmentKey"    data, kUpdateKeyLength bytes
+//   "updateQualityKey"        data, kUpdateKeyLength bytes
+//   "updateCatalogURL"        string, at most kStationConstantsMaxURL bytes
+//   "internalUpdateCatalogURL" string, at most kStationConstantsMaxURL bytes
 // Other keys are ignored.
 
 // The code defaults.

@@ -84,6 +84,25 @@ TEST_F(StationConstantsTest, FileOverridesKeyByKey) {
   EXPECT_STREQ(reinterpret_cast<char *>(header.password), "public");
 }
 
+TEST_F(StationConstantsTest, UpdateKeysAndCatalogueURLsOverride) {
+  EXPECT_EQ(memcmp(StationConstants_Defaults()->updateKeys[kUpdateKeyProduction], "PLACEHOLDER", 11), 0);
+  std::string key(kUpdateKeyLength, '\x07');
+  // 294 bytes of 0x07 in base64: 98 groups of "BwcH".
+  std::string encoded;
+  for (int i = 0; i < 98; ++i) encoded += "BwcH";
+  std::string url = "http://127.0.0.1:8080/" + std::string(kStationConstantsMaxURL - 22, 'u');
+  std::string path = Write("update.plist", Plist("<key>updateDevelopmentKey</key><data>" + encoded +
+                                                 "</data><key>updateCatalogURL</key><string>" + url + "</string>"));
+  ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
+  const StationConstants *constants = StationConstants_Get();
+  EXPECT_EQ(memcmp(constants->updateKeys[kUpdateKeyDevelopment], key.data(), kUpdateKeyLength), 0);
+  EXPECT_EQ(memcmp(constants->updateKeys[kUpdateKeyQuality], StationConstants_Defaults()->updateKeys[kUpdateKeyQuality],
+                   kUpdateKeyLength),
+            0);
+  EXPECT_EQ(url, constants->updateCatalogURL);
+  EXPECT_STREQ(StationConstants_Defaults()->internalUpdateCatalogURL, constants->internalUpdateCatalogURL);
+}
+
 // The 1024-bit MODP prime of RFC 2409, a safe prime outside RFC 5054, and
 // that prime minus 2.
 constexpr char kSafePrime[] =
@@ -170,6 +189,9 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
       {Plist("<key>makerSecondOUI</key><integer>-1</integer>"), kRangeErr},
       {Plist("<key>makerSecondOUI</key><string>1</string>"), kTypeErr},
       {Plist("<key>snmpCommunity</key><string>" + std::string(65, 'x') + "</string>"), kSizeErr},
+      {Plist("<key>updateQualityKey</key><data>AAAA</data>"), kSizeErr},
+      {Plist("<key>updateCatalogURL</key><string>" + std::string(1025, 'x') + "</string>"), kSizeErr},
+      {Plist("<key>internalUpdateCatalogURL</key><data>AAAA</data>"), kTypeErr},
       {"<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", kTypeErr},
       {"not xml", kMalformedErr},
   };
