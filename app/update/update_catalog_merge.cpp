@@ -49,28 +49,36 @@ class EntrySet {
     return 0;
   }
 
+  // Whether entry equals one of the list, or an extra entry taken before
+  // (whose copy differs from it by the mark).
   bool Contains(KVTypeRef entry) const {
-    auto [first, last] = byHash_.equal_range(DeepHash(entry));
+    uint32_t hash = DeepHash(entry);
+    auto [first, last] = byHash_.equal_range(hash);
     for (auto it = first; it != last; ++it) {
       if (KVEqual(KVArrayGetValueAtIndex(entries_, it->second), entry)) return true;
+    }
+    auto [takenFirst, takenLast] = taken_.equal_range(hash);
+    for (auto it = takenFirst; it != takenLast; ++it) {
+      if (KVEqual(it->second, entry)) return true;
     }
     return false;
   }
 
-  // Appends a copy of entry marked internal.
+  // Appends a copy of entry marked internal. The entry must outlive the set.
   int32_t AppendInternal(KVTypeRef entry) {
     if (static_cast<size_t>(KVArrayGetCount(entries_)) >= kUpdateMaxCatalogEntries) return kOverflowErr;
     KVOwned copy;
     int32_t err = KVLCreateDeepCopy(entry, copy.out());
     if (err == 0) err = KVDictionarySetValue(copy.get(), KVSTR("internal"), kKVBooleanTrue);
     if (err == 0) err = KVArrayAppendValue(entries_, copy.get());
-    if (err == 0) byHash_.emplace(DeepHash(copy.get()), KVArrayGetCount(entries_) - 1);
+    if (err == 0) taken_.emplace(DeepHash(entry), entry);
     return err;
   }
 
  private:
   KVTypeRef entries_;
-  std::unordered_multimap<uint32_t, int32_t> byHash_;
+  std::unordered_multimap<uint32_t, int32_t> byHash_;   // index in entries_
+  std::unordered_multimap<uint32_t, KVTypeRef> taken_;  // extra entries appended
 };
 
 int32_t TakeNewerUtility(KVTypeRef merged, KVTypeRef extra, KVTypeRef name) {

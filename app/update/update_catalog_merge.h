@@ -10,7 +10,8 @@
 // - "WendockUtility" and "WendockUtilityWin" are the extra's when its version
 //   is newer (update_version_order.h);
 // - every entry of the extra's "firmwareUpdates" that is not equal to one
-//   already there is appended as a copy marked "internal" = true.
+//   already there (nor to an extra entry taken before it) is appended as a
+//   copy marked "internal" = true.
 // kParamErr for a null argument; kNoMemoryErr when base cannot be copied;
 // kTypeErr when a catalogue is not a dictionary, a "firmwareUpdates" not an
 // array or an entry not a dictionary; kOverflowErr past
