@@ -156,7 +156,9 @@ TEST(UpdateProductIndexTest, GroupsEntriesByProductInOrderAndStopsAtAnEntryWitho
   ASSERT_EQ(0, BuildUpdateProductIndex(empty.get(), emptyIndex.out()));
   EXPECT_EQ(0, KVDictionaryGetCount(emptyIndex.get()));
   KVOwned bad(Parse("<key>firmwareUpdates</key><string>x</string>"));
-  EXPECT_EQ(kTypeErr, BuildUpdateProductIndex(bad.get(), emptyIndex.out()));
+  KVOwned badIndex;
+  EXPECT_EQ(kTypeErr, BuildUpdateProductIndex(bad.get(), badIndex.out()));
+  EXPECT_EQ(nullptr, badIndex.get());
 }
 
 }  // namespace
