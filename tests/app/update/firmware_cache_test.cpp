@@ -164,7 +164,8 @@ TEST_F(FirmwareCacheTest, CachedImageReplacesTheEqualCatalogueEntry) {
   ASSERT_EQ(2, KVArrayGetCount(list.get()));
   EXPECT_EQ("catalogue", Location(list.get(), 0));
   EXPECT_EQ(path, Location(list.get(), 1));
-  EXPECT_EQ(kParamErr, BuildFirmwareChoiceList(0, catalogue.get(), false, list.out()));
+  KVOwned none;
+  EXPECT_EQ(kParamErr, BuildFirmwareChoiceList(0, catalogue.get(), false, none.out()));
 }
 
 TEST(InsertFirmwareEntryTest, SourceVersionsDecide) {
