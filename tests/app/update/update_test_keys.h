@@ -18,12 +18,13 @@
 
 class UpdateTestKeys {
  public:
-  UpdateTestKeys() {
+  // extraMembers: more key/value pairs of the constants file.
+  explicit UpdateTestKeys(const std::string &extraMembers = "") {
     for (EVP_PKEY *&key : keys_) key = EVP_RSA_gen(2048);
-    Install(keys_);
+    Install(keys_, extraMembers);
   }
   ~UpdateTestKeys() {
-    Install({});
+    Install({}, "");
     for (EVP_PKEY *key : keys_) EVP_PKEY_free(key);
   }
   UpdateTestKeys(const UpdateTestKeys &) = delete;
@@ -48,10 +49,10 @@ class UpdateTestKeys {
  private:
   // Writes a constants file with the public keys (none: the code defaults)
   // and loads it.
-  static void Install(const std::array<EVP_PKEY *, kUpdateKeyCount> &keys) {
+  static void Install(const std::array<EVP_PKEY *, kUpdateKeyCount> &keys, const std::string &extraMembers) {
     static const char *const names[kUpdateKeyCount] = {"updateProductionKey", "updateDevelopmentKey",
                                                         "updateQualityKey"};
-    std::string members;
+    std::string members = extraMembers;
     for (size_t i = 0; i < kUpdateKeyCount; ++i) {
       if (keys[i] == nullptr) continue;
       unsigned char *der = nullptr;

@@ -1,0 +1,230 @@
+#include "app/update/update_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/update/firmware_cache.h"
+#include "app/update/update_errors.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "platform/sync/sync_clock.h"
+#include "station/wcp/wcp_firmware.h"
+#include "tests/app/update/update_test_keys.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/msg_recorder.h"
+#include "tests/support/temp_user_folders.h"
+#include "tests/support/virtual_clock.h"
+
+namespace {
+
+std::string Entry(const std::string &product, const std::string &version, const std::string &sourceVersion,
+                  const std::string &location) {
+  std::string text = "<dict><key>productID</key><string>" + product + "</string><key>version</key><string>" +
+                     version + "</string><key>location</key><string>" + location + "</string>";
+  if (!sourceVersion.empty()) text += "<key>sourceVersion</key><string>" + sourceVersion + "</string>";
+  return text + "</dict>";
+}
+
+std::string Catalogue(const std::string &utilityVersion, const std::string &entries) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>WendockUtilityWin</key><dict><key>version</key><string>" +
+         utilityVersion +
+         "</string><key>minimumOSVersion</key><string>6.1</string></dict>"
+         "<key>firmwareUpdates</key><array>" +
+         entries + "</array></dict></plist>\n";
+}
+
+std::vector<uint8_t> Image(uint32_t product) {
+  std::vector<uint8_t> image(kWCPFirmwareMinimumSize + 4, 0x11);
+  memcpy(image.data(), kWCPFirmwareMagic, sizeof kWCPFirmwareMagic);
+  for (int i = 0; i < 4; ++i) image[16 + i] = static_cast<uint8_t>(product >> (24 - 8 * i));
+  size_t checked = image.size() - 4;
+  uint32_t a = 1, b = 0;
+  for (size_t i = 0; i < checked; ++i) {
+    a = (a + image[i]) % 65521;
+    b = (b + a) % 65521;
+  }
+  uint32_t sum = (b << 16) | a;
+  for (int i = 0; i < 4; ++i) image[checked + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
+  return image;
+}
+
+class UpdateEngineTest : public VirtualClockTest {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    keys_ = std::make_unique<UpdateTestKeys>("<key>updateCatalogURL</key><string>" + server_.Url("/version.xml") +
+                                             "</string>");
+    engine_ = std::make_unique<CSUWendock>();
+  }
+  void TearDown() override {
+    server_.Release();
+    engine_.reset();
+    keys_.reset();
+    VirtualClockTest::TearDown();
+  }
+
+  void Serve(const std::string &path, const std::string &body, size_t keyIndex) {
+    server_.Set(path, body);
+    std::vector<uint8_t> signature = keys_->Sign(body, keyIndex);
+    server_.Set(path + ".signature", std::string(signature.begin(), signature.end()));
+  }
+  void ServeBytes(const std::string &path, const std::vector<uint8_t> &bytes, size_t keyIndex) {
+    Serve(path, std::string(bytes.begin(), bytes.end()), keyIndex);
+  }
+
+  // Pumps until the window got one of the two messages; its wParam.
+  int32_t Finish(UINT done, UINT failed, LPARAM *lParam = nullptr) {
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(done) + window_.Count(failed) > 0; }));
+    for (const RecordedMessage &m : window_.Messages()) {
+      if (m.message == failed) {
+        if (lParam != nullptr) *lParam = m.lParam;
+        return static_cast<int32_t>(m.wParam);
+      }
+    }
+    return 0;
+  }
+
+  HttpTestServer server_;
+  TempUserFolders folders_;
+  std::unique_ptr<UpdateTestKeys> keys_;
+  RecordingWindow window_;
+  std::unique_ptr<CSUWendock> engine_;
+};
+
+TEST_F(UpdateEngineTest, SignedCatalogueLoadsAndAnswers) {
+  Serve("/version.xml",
+        Catalogue("5.6", Entry("120", "7.6", "7.6.10", "a") + Entry("120", "7.5", "7.6.12", "b") +
+                             Entry("120", "7.7", "7.6.10", "c") + Entry("119", "7.1", "", "d")),
+        kUpdateKeyProduction);
+  std::string version;
+  EXPECT_EQ(kNotInitializedErr, engine_->GetUtilityVersion(&version));
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
+  ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  std::vector<RecordedMessage> messages = window_.Messages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(WM_WD_DOWNLOAD_PROGRESS, messages[messages.size() - 2].message);
+  EXPECT_EQ(100, messages[messages.size() - 2].lParam);
+
+  ASSERT_EQ(0, engine_->GetUtilityVersion(&version));
+  EXPECT_EQ("5.6", version);
+  ASSERT_EQ(0, engine_->GetMinimumOSVersion(&version));
+  EXPECT_EQ("6.1", version);
+  KVOwned entries;
+  ASSERT_EQ(0, engine_->GetFirmwareEntries(120, entries.out()));
+  EXPECT_EQ(3, KVArrayGetCount(entries.get()));
+  std::string source;
+  // Source version 12 wins over newer versions with source version 10.
+  ASSERT_EQ(0, engine_->GetNewestFirmwareVersion(120, &version, &source));
+  EXPECT_EQ("7.5", version);
+  EXPECT_EQ("7.6.12", source);
+  KVOwned entry;
+  EXPECT_EQ(0, engine_->FindFirmwareEntry(120, "7.7", "7.6.10", entry.out()));
+  KVOwned none;
+  EXPECT_EQ(kNotFoundErr, engine_->FindFirmwareEntry(120, "7.7", "7.6.12", none.out()));
+  EXPECT_EQ(kNotFoundErr, engine_->GetFirmwareEntries(121, none.out()));
+  EXPECT_EQ(kParamErr, engine_->GetFirmwareEntries(0, none.out()));
+}
+
+TEST_F(UpdateEngineTest, BadSignatureFailsWithTheURLCopy) {
+  Serve("/version.xml", Catalogue("5.6", ""), kUpdateKeyQuality);
+  std::string requested = server_.Url("/internal.xml");
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), requested.c_str(), true));
+  LPARAM lParam = 0;
+  EXPECT_EQ(kUpdateSignatureErr, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED, &lParam));
+  auto *url = reinterpret_cast<char *>(lParam);
+  ASSERT_NE(nullptr, url);
+  EXPECT_EQ(requested, url);
+  delete[] url;
+  std::string version;
+  EXPECT_EQ(kNotInitializedErr, engine_->GetUtilityVersion(&version));
+}
+
+TEST_F(UpdateEngineTest, DroppedFetchesRetryTenTimesThenFail) {
+  server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 0});
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
+  // Each round ends a pause (or, should it catch one, a transfer's time-out,
+  // which is just another failed attempt).
+  for (int round = 0; round < 2 * kUpdateFetchAttempts && window_.Count(WM_WD_UPDATE_CHECK_FAILED) == 0; ++round) {
+    if (SyncClock_WaitForWaiters(1, 2000)) SyncClock_Advance(kUpdateRetryPauseMs);
+    PumpPending();
+  }
+  int32_t err = Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED);
+  EXPECT_TRUE(err == kConnectionClosedErr || err == kTimeoutErr) << err;
+  EXPECT_EQ(kUpdateFetchAttempts, server_.Requests("/version.xml.signature"));
+  EXPECT_EQ(0, server_.Requests("/version.xml"));
+}
+
+TEST_F(UpdateEngineTest, CancelEndsARetryPauseAtOnce) {
+  server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 0});
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
+  ASSERT_TRUE(SyncClock_WaitForWaiters(1, 20000));
+  engine_->Cancel();
+  EXPECT_EQ(kCanceledErr, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  EXPECT_EQ(1, server_.Requests("/version.xml.signature"));
+}
+
+TEST_F(UpdateEngineTest, SecondCheckWhileOneRunsTimesOut) {
+  server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 2, true});
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
+  ASSERT_TRUE(SyncClock_WaitForWaiters(1, 20000));
+  auto second = std::async(std::launch::async, [&] { return engine_->StartUpdateCheck(nullptr, nullptr, true); });
+  AdvanceWhenWaiting(2, kUpdateIdleWaitMs);
+  EXPECT_EQ(kTimeoutErr, second.get());
+  server_.Release();
+  Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED);
+}
+
+TEST_F(UpdateEngineTest, InternalCatalogueMergesOnlyWithAGoodQualitySignature) {
+  Serve("/version.xml", Catalogue("5.6", Entry("120", "7.6", "", "a")), kUpdateKeyProduction);
+  std::string internal = server_.Url("/internal.xml");
+  struct Case {
+    size_t keyIndex;
+    int32_t entries;
+  } cases[] = {{kUpdateKeyProduction, 1}, {kUpdateKeyQuality, 2}};
+  for (const Case &c : cases) {
+    Serve("/internal.xml", Catalogue("5.7", Entry("120", "7.7", "", "b")), c.keyIndex);
+    window_.Clear();
+    ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), internal.c_str(), true));
+    ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+    KVOwned entries;
+    ASSERT_EQ(0, engine_->GetFirmwareEntries(120, entries.out()));
+    EXPECT_EQ(c.entries, KVArrayGetCount(entries.get()));
+    EXPECT_EQ(c.entries == 2, engine_->UsesInternalCatalog());
+  }
+}
+
+TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
+  ServeBytes("/fw/good", Image(120), kUpdateKeyProduction);
+  ServeBytes("/fw/other", Image(119), kUpdateKeyProduction);
+  Serve("/version.xml",
+        Catalogue("5.6", Entry("120", "7.6", "", server_.Url("/fw/good")) +
+                             Entry("120", "7.5", "", server_.Url("/fw/other")) +
+                             Entry("120", "../x", "", server_.Url("/fw/good"))),
+        kUpdateKeyProduction);
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
+  ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  struct Case {
+    const char *version;
+    int32_t expected;
+  } cases[] = {{"7.6", 0}, {"7.5", kUpdateWrongProductErr}, {"../x", kParamErr}};
+  for (const Case &c : cases) {
+    window_.Clear();
+    ASSERT_EQ(0, engine_->StartFirmwareDownload(window_.hwnd(), 120, c.version, nullptr));
+    EXPECT_EQ(c.expected, Finish(WM_WD_FIRMWARE_DOWNLOAD_DONE, WM_WD_FIRMWARE_DOWNLOAD_FAILED)) << c.version;
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(0, ListCachedFirmwareFiles(120, &names));
+  EXPECT_EQ(std::vector<std::string>{"7.6.basebinary"}, names);
+  std::string version;
+  std::string source;
+  EXPECT_EQ(0, engine_->FindNewestCachedFirmware(120, &version, &source));
+  EXPECT_EQ("7.6", version);
+}
+
+}  // namespace
