@@ -163,6 +163,8 @@ TEST_F(UpdateEngineTest, DroppedFetchesRetryTenTimesThenFail) {
 TEST_F(UpdateEngineTest, CancelEndsARetryPauseAtOnce) {
   server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 0});
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
+  // The first attempt failed; the check now pauses (no time advances here).
+  ASSERT_TRUE(PumpUntil([&] { return server_.Requests("/version.xml.signature") == 1; }));
   ASSERT_TRUE(SyncClock_WaitForWaiters(1, 20000));
   engine_->Cancel();
   EXPECT_EQ(kCanceledErr, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
