@@ -216,9 +216,12 @@ int32_t CSUWendock::RunUpdateCheck(Job *job) {
   return 0;
 }
 
+// The signature first, then the document. Without singleAttempt both share
+// kUpdateFetchAttempts attempts, each failed one followed by a pause; a cancel
+// ends the whole fetch.
 int32_t CSUWendock::FetchWithSignature(HWND notify, const std::string &url, uint64_t maxBytes, bool singleAttempt,
                                        std::vector<uint8_t> *document, std::vector<uint8_t> *signature) {
-  int attemptsLeft = singleAttempt ? 2 : kUpdateFetchAttempts;
+  int attemptsLeft = kUpdateFetchAttempts;
   int32_t err = 0;
   struct Part {
     std::string url;
