@@ -230,3 +230,24 @@ TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UpdateEngineTest, CancelStopsARunningDownload) {
+  std::vector<uint8_t> image = Image(120);
+  ServeBytes("/fw/slow", image, kUpdateKeyProduction);
+  server_.Set("/fw/slow", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
+  Serve("/version.xml", Catalogue("5.6", Entry("120", "7.6", "", server_.Url("/fw/slow"))), kUpdateKeyProduction);
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
+  ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  window_.Clear();
+  ASSERT_EQ(0, engine_->StartFirmwareDownload(window_.hwnd(), 120, nullptr, nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return server_.Requests("/fw/slow") == 1; }));
+  engine_->Cancel();
+  EXPECT_EQ(kCanceledErr, Finish(WM_WD_FIRMWARE_DOWNLOAD_DONE, WM_WD_FIRMWARE_DOWNLOAD_FAILED));
+  EXPECT_EQ(1, server_.Requests("/fw/slow"));
+  std::vector<std::string> names;
+  EXPECT_EQ(kNotFoundErr, ListCachedFirmwareFiles(120, &names));
+}
+
+}  // namespace
