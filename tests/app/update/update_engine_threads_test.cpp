@@ -172,14 +172,16 @@ TEST_F(UpdateEngineTest, CancelEndsARetryPauseAtOnce) {
 }
 
 TEST_F(UpdateEngineTest, SecondCheckWhileOneRunsTimesOut) {
-  server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 2, true});
-  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
-  ASSERT_TRUE(SyncClock_WaitForWaiters(1, 20000));
+  // The first check keeps failing and retrying: it cannot end while the
+  // second waits, whichever waits the advance ends.
+  server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 0});
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
+  ASSERT_TRUE(PumpUntil([&] { return server_.Requests("/version.xml.signature") == 1; }));
   auto second = std::async(std::launch::async, [&] { return engine_->StartUpdateCheck(nullptr, nullptr, true); });
   AdvanceWhenWaiting(2, kUpdateIdleWaitMs);
   EXPECT_EQ(kTimeoutErr, second.get());
-  server_.Release();
-  Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED);
+  engine_->Cancel();
+  EXPECT_EQ(kCanceledErr, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
 }
 
 TEST_F(UpdateEngineTest, InternalCatalogueMergesOnlyWithAGoodQualitySignature) {

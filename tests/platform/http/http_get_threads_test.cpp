@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -73,8 +76,21 @@ TEST_F(HttpGetTest, RefusedAndUnresolvedConnectionsMap) {
 
 TEST_F(HttpGetTest, StalledTransferEndsAtTheTimeOutOnTheProcessClock) {
   server_.Set("/slow", HttpTestServer::Reply{kLargeBody, true, 100, true});
+  // Received bytes restart the time-out: advance only once all that comes is in.
+  std::atomic<uint64_t> received{0};
+  HttpRequest request{};
+  request.progressContext = &received;
+  request.progress = [](void *context, uint64_t bytes, uint64_t) {
+    static_cast<std::atomic<uint64_t> *>(context)->store(bytes);
+    return true;
+  };
   std::string body;
-  auto result = std::async(std::launch::async, [&] { return Get(server_.Url("/slow"), &body); });
+  auto result = std::async(std::launch::async, [&] { return Get(server_.Url("/slow"), &body, request); });
+  auto start = std::chrono::steady_clock::now();
+  while (received.load() < 100 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(100u, received.load());
   AdvanceWhenWaiting(1, kHttpDefaultTimeoutMs - 1);
   EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(0)));
   AdvanceWhenWaiting(1, 1);
