@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/mdns/mdns_questions.h"
+#include "tests/core/mdns/mdns_test_records.h"
+#include "tests/support/mdns_sim_link.h"
+#include "tests/support/virtual_clock.h"
+
+namespace {
+
+struct Delivery {
+  uint64_t timeMs;
+  std::string target;  // the answer's rdata as a name, or its type
+  int addRecord;
+};
+
+// A question on host 0 that records what it is told.
+struct RecordingQuestion {
+  CoreQuestion q{};
+  std::vector<Delivery> deliveries;
+  MDNSSimLink *link = nullptr;
+};
+
+void Record(mDNS *, CoreQuestion *question, const MDNSRecord *answer, int addRecord) {
+  auto *owner = static_cast<RecordingQuestion *>(question->context);
+  std::string target = answer->rrtype == kRRTypePTR ? NameToText(answer->rdata->u.name) : NameToText(answer->name);
+  owner->deliveries.push_back({owner->link->ElapsedMs(), target, addRecord});
+}
+
+class MDNSCoreQuerying : public VirtualClockTest {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    link_ = std::make_unique<MDNSSimLink>(1, kUnits);
+  }
+  void TearDown() override {
+    link_.reset();
+    VirtualClockTest::TearDown();
+  }
+
+  static constexpr uint32_t kUnits = 512;
+
+  // The question lives until the link is gone.
+  RecordingQuestion *Ask(const char *name, uint16_t qtype = kRRTypePTR) {
+    questions_.push_back(std::make_unique<RecordingQuestion>());
+    RecordingQuestion *question = questions_.back().get();
+    question->link = link_.get();
+    question->q.qname = NameFromText(name);
+    question->q.qtype = qtype;
+    question->q.qclass = kRRClassIN;
+    question->q.callback = Record;
+    question->q.context = question;
+    EXPECT_EQ(mDNS_StartQuery(link_->Core(0), &question->q), kMDNSNoErr);
+    return question;
+  }
+
+  // A response from a responder on the link with the records as answers.
+  void Respond(const std::vector<const MDNSRecord *> &records, bool unique = false, uint32_t ttl = 120,
+               MDNSAddress source = MDNSSimLink::Address(192, 168, 7, 99), bool multicast = true) {
+    auto msg = std::make_unique<MDNSMessage>();
+    MDNSMessage_Init(&msg->h, 0, kMDNSFlagsResponse | kMDNSFlagsAuthoritative, 0);
+    uint8_t *ptr = msg->data;
+    for (const MDNSRecord *rr : records) {
+      uint16_t rrclass = static_cast<uint16_t>(kRRClassIN | (unique ? kRRClassCacheFlush : 0));
+      ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.answerCount, rr, rrclass, ttl,
+                                 msg->data + kMDNSFirstRecordMaxData);
+      ASSERT_NE(ptr, nullptr);
+    }
+    MDNSAddress destination = multicast ? MDNSSimLink::Address(224, 0, 0, 251) : MDNSSimLink::HostAddress(0);
+    link_->Inject(*msg, ptr, source, kMDNSPort, destination);
+  }
+  void RespondPTR(const char *name, const char *target, bool unique = false, uint32_t ttl = 120) {
+    TestRecord record = NameRecord(name, kRRTypePTR, target);
+    Respond({&record->r}, unique, ttl);
+  }
+
+  // Times of the queries host 0 sent that ask for name.
+  std::vector<uint64_t> QueryTimes(const char *name) {
+    std::vector<uint64_t> times;
+    MDNSName wanted = NameFromText(name);
+    for (const SimDatagram &datagram : link_->Sent()) {
+      auto read = ReadSimDatagram(datagram);
+      const uint8_t *ptr = read->msg.data;
+      for (uint16_t i = 0; i < read->msg.h.questionCount && ptr != nullptr; i++) {
+        MDNSQuestionFields fields;
+        ptr = MDNSGetQuestion(&read->msg, ptr, read->end, &fields);
+        if (ptr != nullptr && MDNSSameName(&fields.qname, &wanted)) {
+          times.push_back(datagram.timeMs);
+          break;
+        }
+      }
+    }
+    return times;
+  }
+
+  std::vector<std::unique_ptr<RecordingQuestion>> questions_;
+  std::unique_ptr<MDNSSimLink> link_;
+};
+
+TEST_F(MDNSCoreQuerying, StartQueryRefusesBadQuestions) {
+  RecordingQuestion *active = Ask("_ipp._tcp.local.");
+  EXPECT_EQ(mDNS_StartQuery(link_->Core(0), &active->q), kMDNSAlreadyRegisteredErr);
+
+  NetworkInterfaceInfo other{};
+  RecordingQuestion elsewhere;
+  elsewhere.q = active->q;
+  elsewhere.q.interfaceID = &other;
+  EXPECT_EQ(mDNS_StartQuery(link_->Core(0), &elsewhere.q), kMDNSBadInterfaceErr);
+
+  RecordingQuestion invalid;
+  invalid.q = active->q;
+  invalid.q.qname.bytes[0] = kMaxLabelLength + 1;
+  EXPECT_EQ(mDNS_StartQuery(link_->Core(0), &invalid.q), kMDNSInvalidErr);
+
+  EXPECT_EQ(mDNS_StopQuery(link_->Core(0), &active->q), kMDNSNoErr);
+  EXPECT_EQ(mDNS_StopQuery(link_->Core(0), &active->q), kMDNSBadReferenceErr);
+}
+
+TEST_F(MDNSCoreQuerying, StartQueryNeedsACache) {
+  MDNSSimLink noCache(1, 0);
+  CoreQuestion q{};
+  q.qname = NameFromText("a.local.");
+  q.qtype = kRRTypeA;
+  q.qclass = kRRClassIN;
+  EXPECT_EQ(mDNS_StartQuery(noCache.Core(0), &q), kMDNSNoCacheErr);
+}
+
+TEST_F(MDNSCoreQuerying, InterfacesAreRegisteredOnceWithAValidMask) {
+  mDNS *m = link_->Core(0);
+  NetworkInterfaceInfo *registered = link_->Interface(0);
+  EXPECT_EQ(mDNS_RegisterInterface(m, registered, false), kMDNSAlreadyRegisteredErr);
+  NetworkInterfaceInfo noMask{};
+  noMask.interfaceID = &noMask;
+  noMask.address = MDNSSimLink::Address(10, 0, 0, 1);
+  EXPECT_EQ(mDNS_RegisterInterface(m, &noMask, false), kMDNSInvalidErr);
+
+  // A second address of the same interface carries no duties of its own and
+  // takes them over when the first goes.
+  NetworkInterfaceInfo second{};
+  second.interfaceID = registered->interfaceID;
+  second.address = MDNSSimLink::Address(10, 1, 0, 1);
+  second.mask = MDNSSimLink::Address(255, 255, 0, 0);
+  ASSERT_EQ(mDNS_RegisterInterface(m, &second, false), kMDNSNoErr);
+  EXPECT_FALSE(second.interfaceActive);
+  MDNSAddress neighbour = MDNSSimLink::Address(10, 1, 200, 3);
+  EXPECT_TRUE(mDNS_AddressIsLocalSubnet(m, registered->interfaceID, &neighbour));
+  mDNS_DeregisterInterface(m, registered);
+  EXPECT_TRUE(second.interfaceActive);
+  EXPECT_EQ(mDNS_ActiveInterface(m, second.interfaceID), &second);
+  mDNS_DeregisterInterface(m, &second);
+  ASSERT_EQ(mDNS_RegisterInterface(m, registered, false), kMDNSNoErr);
+}
+
+TEST_F(MDNSCoreQuerying, QueriesBackOffFromOneSecondToHourly) {
+  Ask("_ipp._tcp.local.");
+  link_->RunFor(3 * 3600 * 1000);
+  std::vector<uint64_t> times = QueryTimes("_ipp._tcp.local.");
+  ASSERT_GE(times.size(), 14u);
+  EXPECT_GE(times[0], 500u);
+  EXPECT_LE(times[0], 1000u);
+  int32_t gap = kInitialQuestionInterval;
+  for (size_t i = 1; i < times.size(); i++) {
+    EXPECT_EQ(times[i] - times[i - 1], static_cast<uint64_t>(gap)) << "query " << i;
+    gap = gap > kMaxQuestionInterval / 2 ? kMaxQuestionInterval : gap * 2;
+  }
+  EXPECT_EQ(times.back() - times[times.size() - 2], static_cast<uint64_t>(kMaxQuestionInterval));
+}
+
+TEST_F(MDNSCoreQuerying, FirstTwoQueriesAskForUnicastReplies) {
+  Ask("_ipp._tcp.local.");
+  link_->RunFor(10000);
+  ASSERT_GE(link_->Sent().size(), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    auto read = ReadSimDatagram(link_->Sent()[i]);
+    MDNSQuestionFields fields;
+    ASSERT_NE(MDNSGetQuestion(&read->msg, read->msg.data, read->end, &fields), nullptr);
+    EXPECT_EQ((fields.qclass & kMDNSUnicastResponseBit) != 0, i < 2) << "query " << i;
+  }
+}
+
+TEST_F(MDNSCoreQuerying, RecordIsRefreshedAtEightyToNinetyFivePercentAndExpires) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(2000);
+  // A unique answer sets the question's own queries to hourly.
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.", true);
+  uint64_t received = link_->ElapsedMs();
+  link_->ClearSent();
+  link_->RunFor(125000);
+  std::vector<uint64_t> times = QueryTimes("_ipp._tcp.local.");
+  ASSERT_EQ(times.size(), 4u);
+  for (size_t i = 0; i < times.size(); i++) {
+    uint64_t earliest = received + 96000 + 6000 * i;
+    EXPECT_GE(times[i], earliest) << "refresh " << i;
+    EXPECT_LE(times[i], earliest + 2400) << "refresh " << i;
+  }
+  ASSERT_EQ(question->deliveries.size(), 2u);
+  EXPECT_EQ(question->deliveries[0].addRecord, kAnswerAdded);
+  EXPECT_EQ(question->deliveries[1].addRecord, kAnswerRemoved);
+  EXPECT_EQ(question->deliveries[1].timeMs, received + 120000);
+}
+
+TEST_F(MDNSCoreQuerying, AnsweredRefreshKeepsTheRecord) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.", true);
+  link_->RunFor(100000);
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.", true);
+  link_->RunFor(100000);
+  ASSERT_EQ(question->deliveries.size(), 1u);
+  EXPECT_EQ(question->deliveries[0].addRecord, kAnswerAdded);
+}
+
+TEST_F(MDNSCoreQuerying, GoodbyeRemovesTheRecordOneSecondLater) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
+  link_->RunFor(5000);
+  uint64_t goodbye = link_->ElapsedMs();
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.", false, 0);
+  link_->RunFor(5000);
+  ASSERT_EQ(question->deliveries.size(), 2u);
+  EXPECT_EQ(question->deliveries[1].addRecord, kAnswerRemoved);
+  EXPECT_EQ(question->deliveries[1].timeMs, goodbye + kGoodbyeTicks);
+}
+
+TEST_F(MDNSCoreQuerying, CacheFlushRetiresTheOlderRecordsOfTheSet) {
+  RecordingQuestion *question = Ask("host.local.", kRRTypeA);
+  TestRecord old = AddressRecord("host.local.", {192, 168, 7, 50});
+  Respond({&old->r}, true);
+  link_->RunFor(5000);
+  uint64_t flush = link_->ElapsedMs();
+  TestRecord moved = AddressRecord("host.local.", {192, 168, 7, 51});
+  Respond({&moved->r}, true);
+  link_->RunFor(5000);
+  ASSERT_EQ(question->deliveries.size(), 3u);
+  EXPECT_EQ(question->deliveries[1].addRecord, kAnswerAdded);
+  EXPECT_EQ(question->deliveries[2].addRecord, kAnswerRemoved);
+  EXPECT_EQ(question->deliveries[2].timeMs, flush + kGoodbyeTicks);
+}
+
+TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  EXPECT_TRUE(question->deliveries.empty());  // on the next run, not inside the start
+  link_->RunFor(1);
+  ASSERT_EQ(question->deliveries.size(), 1u);
+  EXPECT_EQ(question->deliveries[0].target, "A._ipp._tcp.local.");
+}
+
+TEST_F(MDNSCoreQuerying, UnicastResponsesOnlyFromTheLocalSubnetAfterAQuery) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  TestRecord inside = NameRecord("_ipp._tcp.local.", kRRTypePTR, "Inside._ipp._tcp.local.");
+  TestRecord outside = NameRecord("_ipp._tcp.local.", kRRTypePTR, "Outside._ipp._tcp.local.");
+  TestRecord early = NameRecord("_ipp._tcp.local.", kRRTypePTR, "Early._ipp._tcp.local.");
+  Respond({&early->r}, false, 120, MDNSSimLink::Address(192, 168, 7, 99), false);  // no query yet
+  link_->RunFor(1000);
+  ASSERT_EQ(QueryTimes("_ipp._tcp.local.").size(), 1u);
+  Respond({&outside->r}, false, 120, MDNSSimLink::Address(10, 9, 8, 7), false);
+  Respond({&inside->r}, false, 120, MDNSSimLink::Address(192, 168, 7, 99), false);
+  link_->RunFor(1);
+  ASSERT_EQ(question->deliveries.size(), 1u);
+  EXPECT_EQ(question->deliveries[0].target, "Inside._ipp._tcp.local.");
+}
+
+TEST_F(MDNSCoreQuerying, KnownAnswersBeyondOneMessageFollowWithTruncation) {
+  Ask("_ipp._tcp.local.");
+  std::vector<TestRecord> records;
+  std::vector<const MDNSRecord *> answers;
+  for (int i = 0; i < 40; i++) {
+    std::string target = "A printer with a long instance name number " + std::to_string(i) + "._ipp._tcp.local.";
+    records.push_back(NameRecord("_ipp._tcp.local.", kRRTypePTR, target.c_str()));
+    answers.push_back(&records.back()->r);
+  }
+  Respond(answers);
+  link_->RunFor(1000);
+  std::vector<uint64_t> times = QueryTimes("_ipp._tcp.local.");
+  ASSERT_EQ(times.size(), 1u);
+  size_t first = 0;
+  while (link_->Sent()[first].timeMs != times[0]) first++;
+  ASSERT_GE(link_->Sent().size(), first + 2);
+  auto truncated = ReadSimDatagram(link_->Sent()[first]);
+  auto rest = ReadSimDatagram(link_->Sent()[first + 1]);
+  EXPECT_NE(truncated->msg.h.flags[0] & kMDNSFlagsTruncated, 0);
+  EXPECT_LE(static_cast<size_t>(truncated->end - truncated->msg.data), kMDNSNormalMessageData);
+  EXPECT_EQ(rest->msg.h.flags[0] & kMDNSFlagsTruncated, 0);
+  EXPECT_EQ(rest->msg.h.questionCount, 0);
+  EXPECT_EQ(truncated->msg.h.answerCount + rest->msg.h.answerCount, 40);
+}
+
+TEST_F(MDNSCoreQuerying, DuplicateQuestionTakesOverWhenTheFirstStops) {
+  RecordingQuestion *first = Ask("_ipp._tcp.local.");
+  RecordingQuestion *second = Ask("_ipp._tcp.local.");
+  link_->RunFor(2500);
+  std::vector<uint64_t> shared = QueryTimes("_ipp._tcp.local.");
+  ASSERT_EQ(shared.size(), 2u);  // each query asks once for both
+  ASSERT_EQ(mDNS_StopQuery(link_->Core(0), &first->q), kMDNSNoErr);
+  link_->RunFor(10000);
+  std::vector<uint64_t> times = QueryTimes("_ipp._tcp.local.");
+  ASSERT_GE(times.size(), 3u);
+  EXPECT_EQ(times[2] - times[1], 2000u);  // the schedule goes on, not restarted
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
+  EXPECT_EQ(second->deliveries.size(), 1u);
+  EXPECT_TRUE(first->deliveries.empty());
+}
+
+TEST_F(MDNSCoreQuerying, MalformedResponseKeepsWhatWasReadBefore) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  TestRecord good = NameRecord("_ipp._tcp.local.", kRRTypePTR, "A._ipp._tcp.local.");
+  auto msg = std::make_unique<MDNSMessage>();
+  MDNSMessage_Init(&msg->h, 0, kMDNSFlagsResponse, 0);
+  uint8_t *ptr = PutResourceRecordTTL(msg.get(), msg->data, &msg->h.answerCount, &good->r, kRRClassIN, 120,
+                                      msg->data + kMDNSNormalMessageData);
+  ASSERT_NE(ptr, nullptr);
+  msg->h.answerCount = 5;  // four more announced than present
+  *ptr++ = 0xC0;  // a pointer to itself
+  *ptr = static_cast<uint8_t>(ptr - 1 - reinterpret_cast<uint8_t *>(msg.get()));
+  ptr++;
+  link_->Inject(*msg, ptr, MDNSSimLink::Address(192, 168, 7, 99), kMDNSPort, MDNSSimLink::Address(224, 0, 0, 251));
+  link_->RunFor(1);
+  ASSERT_EQ(question->deliveries.size(), 1u);
+  EXPECT_EQ(question->deliveries[0].target, "A._ipp._tcp.local.");
+}
+
+class MDNSSmallCache : public MDNSCoreQuerying {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    link_ = std::make_unique<MDNSSimLink>(1, 64);
+  }
+};
+
+TEST_F(MDNSSmallCache, RecordsNoQuestionUsesGoFirst) {
+  for (int i = 0; i < 100; i++) {
+    std::string name = "unused" + std::to_string(i) + ".local.";
+    TestRecord record = AddressRecord(name.c_str(), {192, 168, 7, static_cast<uint8_t>(i)});
+    Respond({&record->r});
+  }
+  EXPECT_LE(link_->Core(0)->cacheUnitsUsed, 64u);
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
+  ASSERT_EQ(question->deliveries.size(), 1u);
+  EXPECT_EQ(question->deliveries[0].addRecord, kAnswerAdded);
+}
+
+TEST_F(MDNSSmallCache, AnswersStillArriveWhenEveryUnitIsInUse) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  for (int i = 0; i < 100; i++) {
+    std::string target = "P" + std::to_string(i) + "._ipp._tcp.local.";
+    RespondPTR("_ipp._tcp.local.", target.c_str());
+  }
+  ASSERT_EQ(question->deliveries.size(), 100u);
+  size_t uncached = 0;
+  for (const Delivery &delivery : question->deliveries) uncached += delivery.addRecord == kAnswerUncached;
+  EXPECT_EQ(uncached, 100u - 63u);  // one unit holds the name
+  EXPECT_EQ(link_->Core(0)->cacheUnitsUsed, 64u);
+}
+
+}  // namespace
