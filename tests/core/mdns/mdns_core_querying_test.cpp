@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/mdns/mdns_questions.h"
+#include "core/mdns/mdns_service_resolve.h"
 #include "tests/core/mdns/mdns_test_records.h"
 #include "tests/support/mdns_sim_link.h"
 #include "tests/support/virtual_clock.h"
@@ -357,6 +358,90 @@ TEST_F(MDNSSmallCache, AnswersStillArriveWhenEveryUnitIsInUse) {
   for (const Delivery &delivery : question->deliveries) uncached += delivery.addRecord == kAnswerUncached;
   EXPECT_EQ(uncached, 100u - 63u);  // one unit holds the name
   EXPECT_EQ(link_->Core(0)->cacheUnitsUsed, 64u);
+}
+
+using MDNSCoreServices = MDNSCoreQuerying;
+
+TEST_F(MDNSCoreServices, BrowseReportsAddsAndRemovals) {
+  questions_.push_back(std::make_unique<RecordingQuestion>());
+  RecordingQuestion *browse = questions_.back().get();
+  browse->link = link_.get();
+  MDNSName type = NameFromText("_ipp._tcp.");
+  MDNSName domain = NameFromText("local.");
+  ASSERT_EQ(mDNSCore_StartServiceBrowse(link_->Core(0), &browse->q, &type, &domain, nullptr, Record, browse),
+            kMDNSNoErr);
+  MDNSName badType = NameFromText("ipp.tcp.");
+  CoreQuestion refused{};
+  EXPECT_EQ(mDNSCore_StartServiceBrowse(link_->Core(0), &refused, &badType, &domain, nullptr, Record, browse),
+            kMDNSBadParamErr);
+  link_->RunFor(1500);
+  ASSERT_EQ(QueryTimes("_ipp._tcp.local.").size(), 1u);
+  RespondPTR("_ipp._tcp.local.", "Office._ipp._tcp.local.");
+  RespondPTR("_ipp._tcp.local.", "Hall._ipp._tcp.local.");
+  link_->RunFor(10000);
+  uint64_t goodbye = link_->ElapsedMs();
+  RespondPTR("_ipp._tcp.local.", "Hall._ipp._tcp.local.", false, 0);
+  link_->RunFor(10000);
+  ASSERT_EQ(browse->deliveries.size(), 3u);
+  EXPECT_EQ(browse->deliveries[0].target, "Office._ipp._tcp.local.");
+  EXPECT_EQ(browse->deliveries[1].target, "Hall._ipp._tcp.local.");
+  EXPECT_EQ(browse->deliveries[2].target, "Hall._ipp._tcp.local.");
+  EXPECT_EQ(browse->deliveries[2].addRecord, kAnswerRemoved);
+  EXPECT_EQ(browse->deliveries[2].timeMs, goodbye + kGoodbyeTicks);
+}
+
+struct ResolveResult {
+  uint64_t timeMs;
+  std::string address;
+  uint16_t port;
+  std::string txt;
+};
+
+struct RecordingResolve {
+  CoreServiceResolution resolution;
+  std::vector<ResolveResult> results;
+  MDNSSimLink *link;
+};
+
+void RecordResolved(mDNS *, CoreServiceResolution *resolution) {
+  auto *owner = static_cast<RecordingResolve *>(resolution->context);
+  std::string address = std::to_string(resolution->address.ip[0]) + "." + std::to_string(resolution->address.ip[1]) +
+                        "." + std::to_string(resolution->address.ip[2]) + "." +
+                        std::to_string(resolution->address.ip[3]);
+  owner->results.push_back({owner->link->ElapsedMs(), address, resolution->port,
+                            std::string(reinterpret_cast<const char *>(resolution->txt), resolution->txtLength)});
+}
+
+TEST_F(MDNSCoreServices, ResolveFollowsTheTargetToItsAddress) {
+  auto resolve = std::make_unique<RecordingResolve>();
+  resolve->link = link_.get();
+  MDNSName instance = NameFromText("Office._ipp._tcp.local.");
+  ASSERT_EQ(mDNSCore_StartServiceResolve(link_->Core(0), &resolve->resolution, &instance, nullptr, RecordResolved,
+                                         resolve.get()),
+            kMDNSNoErr);
+  link_->RunFor(100);
+  TestRecord srv = SRVRecord("Office._ipp._tcp.local.", 0, 0, 631, "printer.local.");
+  TestRecord txt = RawRecord("Office._ipp._tcp.local.", kRRTypeTXT, "\x06rp=ipp");
+  Respond({&srv->r, &txt->r}, true);
+  link_->RunFor(1500);
+  EXPECT_TRUE(resolve->results.empty());  // no address yet
+  ASSERT_EQ(QueryTimes("printer.local.").size(), 1u);  // the address question went out
+  TestRecord address = AddressRecord("printer.local.", {192, 168, 7, 40});
+  Respond({&address->r}, true);
+  ASSERT_EQ(resolve->results.size(), 1u);
+  EXPECT_EQ(resolve->results[0].address, "192.168.7.40");
+  EXPECT_EQ(resolve->results[0].port, 631);
+  EXPECT_EQ(resolve->results[0].txt, "\x06rp=ipp");
+
+  // A new target: the address questions start again for it.
+  TestRecord moved = SRVRecord("Office._ipp._tcp.local.", 0, 0, 632, "printer2.local.");
+  TestRecord newAddress = AddressRecord("printer2.local.", {192, 168, 7, 41});
+  Respond({&moved->r, &newAddress->r}, true);
+  link_->RunFor(1);
+  ASSERT_EQ(resolve->results.size(), 2u);
+  EXPECT_EQ(resolve->results[1].address, "192.168.7.41");
+  EXPECT_EQ(resolve->results[1].port, 632);
+  mDNSCore_StopServiceResolve(link_->Core(0), &resolve->resolution);
 }
 
 }  // namespace
