@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr uint32_t kBusyAnswerPackets = 9;
+constexpr int32_t kBusyMinInterval = 16000;
+constexpr uint32_t kBusyRestartDelay = 4000;
+
 int32_t Add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -155,6 +159,17 @@ void RemoveRecord(mDNS *m, CachedRecord **link) {
   FreeRecord(m, cr);
 }
 
+// Many answers right after a slow query: others are asking too, so this
+// question starts again from the shortest interval after a random delay.
+void RestartBackOffWhenBusy(mDNS *m, CoreQuestion *q) {
+  if (q->answersSinceQuery > kBusyAnswerPackets && q->interval > kBusyMinInterval && q->lastQueryTime != 0 &&
+      mDNS_TimeIsAfter(Add(q->lastQueryTime, kTicksPerSecond), m->timeNow)) {
+    q->interval = kInitialQuestionInterval;
+    q->nextQueryTime = Add(m->timeNow, static_cast<int32_t>(mDNSCore_Random(kBusyRestartDelay)));
+    q->answersSinceQuery = 0;
+  }
+}
+
 }  // namespace
 
 void Cache_Init(mDNS *m, CacheUnit *storage, uint32_t count) {
@@ -258,6 +273,7 @@ void CacheRecordAdd(mDNS *m, CachedRecord *cr) {
     if (!q->active || q->isNew || !CoreQuestion_Answers(q, &cr->resrec)) continue;
     q->currentAnswers++;
     q->answersSinceQuery++;
+    RestartBackOffWhenBusy(m, q);
     if (cr->resrec.rdlength > 1024) q->largeAnswers++;
     if (cr->resrec.kind == kRecordKindVerified) {
       q->uniqueAnswers++;

@@ -241,6 +241,42 @@ TEST_F(MDNSCoreQuerying, CacheFlushRetiresTheOlderRecordsOfTheSet) {
   EXPECT_EQ(question->deliveries[2].timeMs, flush + kGoodbyeTicks);
 }
 
+TEST_F(MDNSCoreQuerying, ManyAnswersRightAfterASlowQueryRestartTheBackOff) {
+  Ask("_ipp._tcp.local.");
+  link_->RunFor(32000);  // the sixth query went out less than half a second ago
+  ASSERT_EQ(QueryTimes("_ipp._tcp.local.").size(), 6u);
+  for (int i = 0; i < 10; i++) {
+    std::string target = "P" + std::to_string(i) + "._ipp._tcp.local.";
+    RespondPTR("_ipp._tcp.local.", target.c_str());
+  }
+  link_->RunFor(4000);
+  std::vector<uint64_t> times = QueryTimes("_ipp._tcp.local.");
+  ASSERT_GE(times.size(), 7u);  // then at the shortest interval again
+  EXPECT_LE(times[6], 32000u + 4000u);
+}
+
+TEST_F(MDNSCoreQuerying, FewAnswersKeepTheBackOff) {
+  Ask("_ipp._tcp.local.");
+  link_->RunFor(32000);
+  for (int i = 0; i < 9; i++) {
+    std::string target = "P" + std::to_string(i) + "._ipp._tcp.local.";
+    RespondPTR("_ipp._tcp.local.", target.c_str());
+  }
+  link_->RunFor(4000);
+  EXPECT_EQ(QueryTimes("_ipp._tcp.local.").size(), 6u);
+}
+
+TEST_F(MDNSCoreQuerying, RemovedInterfaceTakesItsAnswersAlong) {
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
+  mDNS_DeregisterInterface(link_->Core(0), link_->Interface(0));
+  ASSERT_EQ(question->deliveries.size(), 2u);
+  EXPECT_EQ(question->deliveries[1].addRecord, kAnswerRemoved);
+  EXPECT_EQ(link_->Core(0)->cacheUnitsUsed, 0u);
+  ASSERT_EQ(mDNS_RegisterInterface(link_->Core(0), link_->Interface(0), false), kMDNSNoErr);
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
