@@ -13,6 +13,22 @@ namespace {
 constexpr uint32_t kBusyAnswerPackets = 9;
 constexpr int32_t kBusyMinInterval = 16000;
 constexpr uint32_t kBusyRestartDelay = 4000;
+constexpr int32_t kMinReconfirmInterval = 5000;
+constexpr int32_t kMaxReconfirmInterval = 0x10000000;
+
+// The name a record points to (PTR, CNAME, NS, the SRV target), or null.
+const MDNSName *PointedName(const MDNSRecord *rr) {
+  switch (rr->rrtype) {
+    case kRRTypePTR:
+    case kRRTypeCNAME:
+    case kRRTypeNS:
+      return &rr->rdata->u.name;
+    case kRRTypeSRV:
+      return &rr->rdata->u.srv.target;
+    default:
+      return nullptr;
+  }
+}
 
 int32_t Add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -295,6 +311,7 @@ void CacheRecordRmv(mDNS *m, CachedRecord *cr) {
     if (q->currentAnswers > 0) q->currentAnswers--;
     if (cr->resrec.rdlength > 1024 && q->largeAnswers > 0) q->largeAnswers--;
     if (cr->resrec.kind == kRecordKindVerified && q->uniqueAnswers > 0) q->uniqueAnswers--;
+    if (q->currentAnswers == 0) Cache_ReconfirmPointersTo(m, &q->qname, kReconfirmPointerInterval);
     if (q->callback != nullptr) q->callback(m, q, &cr->resrec, kAnswerRemoved);
   }
 }
@@ -388,5 +405,29 @@ void Cache_FlushInterface(mDNS *m, MDNSInterfaceID id) {
       }
     }
     PruneSlot(m, slot);
+  }
+}
+
+void Cache_Reconfirm(mDNS *m, CachedRecord *cr, int32_t interval) {
+  if (interval < kMinReconfirmInterval) interval = kMinReconfirmInterval;
+  if (interval > kMaxReconfirmInterval) interval = kMaxReconfirmInterval;
+  interval = Add(interval, static_cast<int32_t>(mDNSCore_Random(static_cast<uint32_t>(interval / 3))));
+  int64_t lifetime = static_cast<int64_t>(interval) * 4 / 3;
+  int32_t remaining = Add(Cache_Expiry(cr), -m->timeNow);
+  if (remaining <= lifetime) return;
+  cr->timeReceived = m->timeNow;
+  cr->resrec.ttl = static_cast<uint32_t>((lifetime + kTicksPerSecond - 1) / kTicksPerSecond);
+  cr->unansweredQueries = 0;
+  Cache_SetNextCheck(m, cr);
+}
+
+void Cache_ReconfirmPointersTo(mDNS *m, const MDNSName *name, int32_t interval) {
+  for (uint32_t slot = 0; slot < kCacheSlots; slot++) {
+    for (CachedName *cn = m->cacheSlots[slot]; cn != nullptr; cn = cn->next) {
+      for (CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
+        const MDNSName *pointed = PointedName(&cr->resrec);
+        if (pointed != nullptr && MDNSSameName(pointed, name)) Cache_Reconfirm(m, cr, interval);
+      }
+    }
   }
 }

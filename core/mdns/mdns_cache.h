@@ -74,5 +74,13 @@ void Cache_FinishPacket(mDNS *m);
 void Cache_UpdateActiveQuestions(mDNS *m, const CoreQuestion *changed);
 void Cache_FlushInterface(mDNS *m, MDNSInterfaceID id);
 
+// A record whose existence is doubted expires within 4/3 of the interval
+// (clamped, plus a random third) unless it expires sooner; refresh queries
+// then verify it.
+void Cache_Reconfirm(mDNS *m, CachedRecord *cr, int32_t interval);
+// Reconfirms the records that point to the name (PTR, CNAME, NS, SRV targets).
+void Cache_ReconfirmPointersTo(mDNS *m, const MDNSName *name, int32_t interval);
+constexpr int32_t kReconfirmPointerInterval = 15000;
+
 // The cached name, or null.
 CachedName *Cache_Group(mDNS *m, const MDNSName *name, uint32_t nameHash);

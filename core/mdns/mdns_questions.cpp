@@ -17,6 +17,9 @@ constexpr uint16_t kMaxKnownAnswerRData = 1024;
 constexpr int32_t kFlappingQueryDelay = 4000;
 // The send suppression after an interface change is random within this.
 constexpr uint32_t kInterfaceChangeSuppression = 500;
+// A question still unanswered when its interval reaches this doubts the
+// records that point to its name.
+constexpr int32_t kReconfirmWhenUnanswered = 4000;
 
 int32_t Add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -149,6 +152,9 @@ void QuestionSent(mDNS *m, CoreQuestion *q, bool scheduled) {
   if (!scheduled) return;
   q->nextQueryTime = Add(m->timeNow, q->interval);
   q->interval = q->interval > kMaxQuestionInterval / 2 ? kMaxQuestionInterval : q->interval * 2;
+  if (q->interval == kReconfirmWhenUnanswered && q->currentAnswers == 0) {
+    Cache_ReconfirmPointersTo(m, &q->qname, kReconfirmPointerInterval);
+  }
 }
 
 CoreQuestion *FindActive(mDNS *m, const CoreQuestion *question) {

@@ -277,6 +277,30 @@ TEST_F(MDNSCoreQuerying, RemovedInterfaceTakesItsAnswersAlong) {
   ASSERT_EQ(mDNS_RegisterInterface(link_->Core(0), link_->Interface(0), false), kMDNSNoErr);
 }
 
+TEST_F(MDNSCoreQuerying, UnansweredQuestionDoubtsTheRecordsPointingToIt) {
+  RecordingQuestion *browse = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  RespondPTR("_ipp._tcp.local.", "Gone._ipp._tcp.local.", false, 4500);
+  uint64_t doubted = link_->ElapsedMs();
+  Ask("Gone._ipp._tcp.local.", kRRTypeSRV);  // nobody answers
+  link_->RunFor(60000);
+  ASSERT_EQ(browse->deliveries.size(), 2u);
+  EXPECT_EQ(browse->deliveries[1].addRecord, kAnswerRemoved);
+  // Doubted once the question waits 4 s: gone within 4/3 of 15 s plus a third.
+  EXPECT_LE(browse->deliveries[1].timeMs, doubted + 2000 + 27000);
+}
+
+TEST_F(MDNSCoreQuerying, AnsweredQuestionDoubtsNothing) {
+  RecordingQuestion *browse = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  RespondPTR("_ipp._tcp.local.", "Here._ipp._tcp.local.", false, 4500);
+  Ask("Here._ipp._tcp.local.", kRRTypeSRV);
+  TestRecord srv = SRVRecord("Here._ipp._tcp.local.", 0, 0, 631, "here.local.");
+  Respond({&srv->r}, false, 4500);
+  link_->RunFor(60000);
+  EXPECT_EQ(browse->deliveries.size(), 1u);
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
