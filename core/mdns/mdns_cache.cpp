@@ -220,7 +220,7 @@ CachedRecord *Cache_Find(mDNS *m, const MDNSRecord *rr) {
   CachedName *cn = Cache_Group(m, &rr->name, rr->nameHash);
   if (cn == nullptr) return nullptr;
   for (CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
-    if (cr->resrec.interfaceID == rr->interfaceID && cr->resrec.rrtype == rr->rrtype &&
+    if (cr->resrec.ttl != 0 && cr->resrec.interfaceID == rr->interfaceID && cr->resrec.rrtype == rr->rrtype &&
         cr->resrec.rrclass == rr->rrclass && MDNSSameRData(&cr->resrec, rr)) {
       return cr;
     }

@@ -52,7 +52,8 @@ void Cache_Init(mDNS *m, CacheUnit *storage, uint32_t count);
 // Removes every record (questions get their removals) and every name.
 void Cache_Close(mDNS *m);
 
-// A cached record with the same interface, name, type, class and rdata.
+// A cached record with the same interface, name, type, class and rdata
+// (not one already made to expire).
 CachedRecord *Cache_Find(mDNS *m, const MDNSRecord *rr);
 // Caches a copy received now; null when no unit can be had.
 CachedRecord *Cache_Add(mDNS *m, const MDNSRecord *rr);

@@ -3,6 +3,7 @@
 #include "core/mdns/mdns_cache.h"
 #include "core/mdns/mdns_instance.h"
 #include "core/mdns/mdns_interfaces.h"
+#include "core/mdns/mdns_names.h"
 #include "core/mdns/mdns_questions.h"
 
 namespace {
@@ -35,6 +36,37 @@ bool AcceptUnicast(const mDNS *m, const MDNSMessage *msg, const MDNSAddress *sou
          PortNumber(sourcePort) == kMDNSPort;
 }
 
+bool SameNameBytes(const MDNSName *a, const MDNSName *b) {
+  uint16_t length = MDNSNameLength(a);
+  return length == MDNSNameLength(b) && memcmp(a->bytes, b->bytes, length) == 0;
+}
+
+// Equal rdata (as MDNSSameRData) that is also equal byte for byte: names in
+// it in the same letter case.
+bool SameRDataBytes(const MDNSRecord *a, const MDNSRecord *b) {
+  switch (a->rrtype) {
+    case kRRTypeA:
+    case kRRTypeAAAA:
+    case kRRTypeOPT:
+      return true;
+    case kRRTypeSRV:
+      return SameNameBytes(&a->rdata->u.srv.target, &b->rdata->u.srv.target);
+    case kRRTypeSOA:
+      return SameNameBytes(&a->rdata->u.soa.mname, &b->rdata->u.soa.mname) &&
+             SameNameBytes(&a->rdata->u.soa.rname, &b->rdata->u.soa.rname);
+    default:
+      return !MDNSRRTypeIsStructured(a->rrtype) || SameNameBytes(&a->rdata->u.name, &b->rdata->u.name);
+  }
+}
+
+// The cached record goes at the next cache check; the received one replaces it.
+void ExpireNow(mDNS *m, CachedRecord *cr) {
+  cr->resrec.ttl = 0;
+  cr->unansweredQueries = kMaxRefreshQueries;
+  cr->nextRefresh = cr->timeReceived;
+  m->nextCacheCheck = m->timeNow;
+}
+
 void RefreshCached(mDNS *m, CachedRecord *cr, const MDNSRecord *rr) {
   cr->timeReceived = m->timeNow;
   if (rr->kind == kRecordKindVerified) cr->resrec.kind = kRecordKindVerified;
@@ -63,6 +95,10 @@ void ReceiveResponse(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSIn
     const MDNSRecord *rr = &large->r;
     if (rr->rrtype == kRRTypeOPT) continue;
     CachedRecord *cr = Cache_Find(m, rr);
+    if (cr != nullptr && rr->ttl > 0 && !SameRDataBytes(&cr->resrec, rr)) {
+      ExpireNow(m, cr);
+      cr = nullptr;
+    }
     if (cr != nullptr) {
       RefreshCached(m, cr, rr);
     } else if (rr->ttl > 0) {

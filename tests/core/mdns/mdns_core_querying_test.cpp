@@ -301,6 +301,19 @@ TEST_F(MDNSCoreQuerying, AnsweredQuestionDoubtsNothing) {
   EXPECT_EQ(browse->deliveries.size(), 1u);
 }
 
+TEST_F(MDNSCoreQuerying, RDataInAnotherLetterCaseReplacesTheCachedRecord) {
+  RecordingQuestion *browse = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  RespondPTR("_ipp._tcp.local.", "office._ipp._tcp.local.");
+  RespondPTR("_ipp._tcp.local.", "Office._ipp._tcp.local.");
+  link_->RunFor(1);
+  ASSERT_EQ(browse->deliveries.size(), 3u);
+  EXPECT_EQ(browse->deliveries[1].target, "Office._ipp._tcp.local.");
+  EXPECT_EQ(browse->deliveries[1].addRecord, kAnswerAdded);
+  EXPECT_EQ(browse->deliveries[2].target, "office._ipp._tcp.local.");
+  EXPECT_EQ(browse->deliveries[2].addRecord, kAnswerRemoved);
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
