@@ -186,6 +186,21 @@ void RestartBackOffWhenBusy(mDNS *m, CoreQuestion *q) {
   }
 }
 
+// The latest expiry, within kGoodbyeTicks from now, of another record of the
+// name; 0 when none is about to expire.
+int32_t ExpiryWithinDeliveryDelay(const mDNS *m, const CachedName *cn, const CachedRecord *fresh) {
+  int32_t latest = 0;
+  for (const CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
+    if (cr == fresh || cr->deliveryPending) continue;
+    int32_t expiry = Cache_Expiry(cr);
+    if (mDNS_TimeIsAfter(expiry, m->timeNow) && !mDNS_TimeIsAfter(expiry, Add(m->timeNow, kGoodbyeTicks)) &&
+        (latest == 0 || mDNS_TimeIsAfter(expiry, latest))) {
+      latest = expiry;
+    }
+  }
+  return latest;
+}
+
 }  // namespace
 
 void Cache_Init(mDNS *m, CacheUnit *storage, uint32_t count) {
@@ -275,9 +290,9 @@ void Cache_SetNextCheck(mDNS *m, CachedRecord *cr) {
   } else {
     cr->nextRefresh = expiry;
   }
-  if (m->nextCacheCheck == 0 || mDNS_TimeIsAfter(m->nextCacheCheck, cr->nextRefresh)) {
-    m->nextCacheCheck = cr->nextRefresh;
-  }
+  int32_t next = cr->nextRefresh;
+  if (cr->delayDelivery != 0 && mDNS_TimeIsAfter(next, cr->delayDelivery)) next = cr->delayDelivery;
+  if (m->nextCacheCheck == 0 || mDNS_TimeIsAfter(m->nextCacheCheck, next)) m->nextCacheCheck = next;
 }
 
 void CacheRecordAdd(mDNS *m, CachedRecord *cr) {
@@ -342,6 +357,19 @@ void CheckCacheExpiration(mDNS *m) {
     }
     PruneSlot(m, slot);
   }
+  for (uint32_t slot = 0; slot < kCacheSlots; slot++) {
+    for (CachedName *cn = m->cacheSlots[slot]; cn != nullptr; cn = cn->next) {
+      for (CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
+        if (!cr->deliveryPending || cr->delayDelivery == 0) continue;
+        if (mDNS_TimeIsAfter(cr->delayDelivery, now)) {
+          Cache_SetNextCheck(m, cr);
+        } else {
+          cr->delayDelivery = 0;
+          CacheRecordAdd(m, cr);
+        }
+      }
+    }
+  }
   if (m->nextCacheCheck == 0) m->nextCacheCheck = Add(now, kNextEventWhenIdle);
   if (refresh) CoreQuestions_ScheduleNext(m);
 }
@@ -373,7 +401,13 @@ void Cache_FinishPacket(mDNS *m) {
   for (uint32_t slot = 0; slot < kCacheSlots; slot++) {
     for (CachedName *cn = m->cacheSlots[slot]; cn != nullptr; cn = cn->next) {
       for (CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
-        if (cr->deliveryPending) CacheRecordAdd(m, cr);
+        if (!cr->deliveryPending || cr->delayDelivery != 0) continue;
+        cr->delayDelivery = ExpiryWithinDeliveryDelay(m, cn, cr);
+        if (cr->delayDelivery == 0) {
+          CacheRecordAdd(m, cr);
+        } else {
+          Cache_SetNextCheck(m, cr);
+        }
       }
     }
   }

@@ -27,7 +27,8 @@ struct CachedRecord {
   uint32_t unansweredQueries;
   int32_t nextRefresh;  // time of the next refresh query
   CoreQuestion *activeQuestion;
-  bool deliveryPending;  // delivered at the end of its packet
+  bool deliveryPending;  // delivered at the end of its packet or at delayDelivery
+  int32_t delayDelivery;  // 0, or when a record of its name that was about to expire is gone
   bool flushPending;  // a unique record flushes the others of its set
   bool rdataAllocated;
   alignas(RDataStore) uint8_t rdataInline[kCacheInlineRData];
@@ -66,10 +67,11 @@ void Cache_SetNextCheck(mDNS *m, CachedRecord *cr);
 void CacheRecordAdd(mDNS *m, CachedRecord *cr);
 // The questions it answered get their removals.
 void CacheRecordRmv(mDNS *m, CachedRecord *cr);
-// Removes expired records, marks refreshes; sets m->nextCacheCheck.
+// Removes expired records, then makes the delayed deliveries, marks
+// refreshes; sets m->nextCacheCheck.
 void CheckCacheExpiration(mDNS *m);
 // After a packet: unique records flush the rest of their set, then the new
-// records are delivered.
+// records are delivered, each once no record of its name is about to expire.
 void Cache_FinishPacket(mDNS *m);
 // A question started or stopped: records find the question that keeps them.
 void Cache_UpdateActiveQuestions(mDNS *m, const CoreQuestion *changed);

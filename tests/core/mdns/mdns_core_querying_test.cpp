@@ -235,9 +235,11 @@ TEST_F(MDNSCoreQuerying, CacheFlushRetiresTheOlderRecordsOfTheSet) {
   TestRecord moved = AddressRecord("host.local.", {192, 168, 7, 51});
   Respond({&moved->r}, true);
   link_->RunFor(5000);
+  // The new address waits until the old one is gone.
   ASSERT_EQ(question->deliveries.size(), 3u);
-  EXPECT_EQ(question->deliveries[1].addRecord, kAnswerAdded);
-  EXPECT_EQ(question->deliveries[2].addRecord, kAnswerRemoved);
+  EXPECT_EQ(question->deliveries[1].addRecord, kAnswerRemoved);
+  EXPECT_EQ(question->deliveries[1].timeMs, flush + kGoodbyeTicks);
+  EXPECT_EQ(question->deliveries[2].addRecord, kAnswerAdded);
   EXPECT_EQ(question->deliveries[2].timeMs, flush + kGoodbyeTicks);
 }
 
@@ -510,7 +512,7 @@ TEST_F(MDNSCoreServices, ResolveFollowsTheTargetToItsAddress) {
   TestRecord moved = SRVRecord("Office._ipp._tcp.local.", 0, 0, 632, "printer2.local.");
   TestRecord newAddress = AddressRecord("printer2.local.", {192, 168, 7, 41});
   Respond({&moved->r, &newAddress->r}, true);
-  link_->RunFor(1);
+  link_->RunFor(kGoodbyeTicks + 1);  // the new target once the old one is flushed
   ASSERT_EQ(resolve->results.size(), 2u);
   EXPECT_EQ(resolve->results[1].address, "192.168.7.41");
   EXPECT_EQ(resolve->results[1].port, 632);
