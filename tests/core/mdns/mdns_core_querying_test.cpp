@@ -316,6 +316,31 @@ TEST_F(MDNSCoreQuerying, RDataInAnotherLetterCaseReplacesTheCachedRecord) {
   EXPECT_EQ(browse->deliveries[2].addRecord, kAnswerRemoved);
 }
 
+TEST_F(MDNSCoreQuerying, UnicastQuestionsGoToTheirTargetOnlyOnDNSPorts) {
+  struct Case {
+    uint16_t port;
+    bool unicast;
+  };
+  for (Case c : {Case{53, true}, Case{kMDNSPort, true}, Case{80, false}}) {
+    SCOPED_TRACE(c.port);
+    link_->ClearSent();
+    questions_.push_back(std::make_unique<RecordingQuestion>());
+    CoreQuestion *q = &questions_.back()->q;
+    q->qname = NameFromText("server.example.");
+    q->qtype = kRRTypeA;
+    q->qclass = kRRClassIN;
+    q->target = MDNSSimLink::Address(192, 168, 7, 1);
+    q->targetPort = MDNSPort{{static_cast<uint8_t>(c.port >> 8), static_cast<uint8_t>(c.port)}};
+    ASSERT_EQ(mDNS_StartQuery(link_->Core(0), q), kMDNSNoErr);
+    link_->RunFor(1000);
+    ASSERT_EQ(link_->Sent().size(), 1u);
+    const SimDatagram &sent = link_->Sent()[0];
+    EXPECT_EQ(sent.destination.ip[0], c.unicast ? 192 : 224);
+    EXPECT_EQ(sent.port, c.unicast ? c.port : kMDNSPort);
+    ASSERT_EQ(mDNS_StopQuery(link_->Core(0), q), kMDNSNoErr);
+  }
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
