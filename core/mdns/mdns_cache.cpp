@@ -105,7 +105,7 @@ void SweepUnused(mDNS *m) {
       CachedRecord **p = &cn->members;
       while (*p != nullptr) {
         CachedRecord *cr = *p;
-        if (cr->activeQuestion == nullptr && !cr->deliveryPending) {
+        if (cr->activeQuestion == nullptr && !cr->deliveryPending && !cr->flushPending) {
           *p = cr->next;
           FreeRecord(m, cr);
         } else {
@@ -374,41 +374,52 @@ void CheckCacheExpiration(mDNS *m) {
   if (refresh) CoreQuestions_ScheduleNext(m);
 }
 
+void Cache_NoteInPacket(mDNS *m, CachedRecord *cr) {
+  if (cr->inPacket) return;
+  cr->inPacket = true;
+  cr->nextInPacket = m->packetRecords;
+  m->packetRecords = cr;
+}
+
 void Cache_FinishPacket(mDNS *m) {
   int32_t now = m->timeNow;
-  for (uint32_t slot = 0; slot < kCacheSlots; slot++) {
-    for (CachedName *cn = m->cacheSlots[slot]; cn != nullptr; cn = cn->next) {
-      for (CachedRecord *fresh = cn->members; fresh != nullptr; fresh = fresh->next) {
-        if (!fresh->flushPending) continue;
-        fresh->flushPending = false;
-        for (CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
-          if (cr == fresh || cr->resrec.rrtype != fresh->resrec.rrtype ||
-              cr->resrec.rrclass != fresh->resrec.rrclass || cr->resrec.interfaceID != fresh->resrec.interfaceID) {
-            continue;
-          }
-          if (mDNS_TimeIsAfter(now, Add(cr->timeReceived, kGoodbyeTicks))) {
-            cr->resrec.ttl = kGoodbyeTicks / kTicksPerSecond;
-            cr->unansweredQueries = kMaxRefreshQueries;
-            cr->timeReceived = now;
-          } else {
-            cr->resrec.ttl = fresh->resrec.ttl;
-          }
-          Cache_SetNextCheck(m, cr);
-        }
+  // Oldest first, as received.
+  CachedRecord *received = nullptr;
+  while (m->packetRecords != nullptr) {
+    CachedRecord *cr = m->packetRecords;
+    m->packetRecords = cr->nextInPacket;
+    cr->nextInPacket = received;
+    received = cr;
+  }
+  for (CachedRecord *fresh = received; fresh != nullptr; fresh = fresh->nextInPacket) {
+    if (!fresh->flushPending) continue;
+    fresh->flushPending = false;
+    for (CachedRecord *cr = fresh->group->members; cr != nullptr; cr = cr->next) {
+      if (cr == fresh || cr->resrec.rrtype != fresh->resrec.rrtype || cr->resrec.rrclass != fresh->resrec.rrclass ||
+          cr->resrec.interfaceID != fresh->resrec.interfaceID) {
+        continue;
       }
+      if (mDNS_TimeIsAfter(now, Add(cr->timeReceived, kGoodbyeTicks))) {
+        cr->resrec.ttl = kGoodbyeTicks / kTicksPerSecond;
+        cr->unansweredQueries = kMaxRefreshQueries;
+        cr->timeReceived = now;
+      } else {
+        cr->resrec.ttl = fresh->resrec.ttl;
+      }
+      Cache_SetNextCheck(m, cr);
     }
   }
-  for (uint32_t slot = 0; slot < kCacheSlots; slot++) {
-    for (CachedName *cn = m->cacheSlots[slot]; cn != nullptr; cn = cn->next) {
-      for (CachedRecord *cr = cn->members; cr != nullptr; cr = cr->next) {
-        if (!cr->deliveryPending || cr->delayDelivery != 0) continue;
-        cr->delayDelivery = ExpiryWithinDeliveryDelay(m, cn, cr);
-        if (cr->delayDelivery == 0) {
-          CacheRecordAdd(m, cr);
-        } else {
-          Cache_SetNextCheck(m, cr);
-        }
-      }
+  while (received != nullptr) {
+    CachedRecord *cr = received;
+    received = cr->nextInPacket;
+    cr->nextInPacket = nullptr;
+    cr->inPacket = false;
+    if (!cr->deliveryPending || cr->delayDelivery != 0) continue;
+    cr->delayDelivery = ExpiryWithinDeliveryDelay(m, cr->group, cr);
+    if (cr->delayDelivery == 0) {
+      CacheRecordAdd(m, cr);
+    } else {
+      Cache_SetNextCheck(m, cr);
     }
   }
 }

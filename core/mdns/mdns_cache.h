@@ -30,6 +30,8 @@ struct CachedRecord {
   bool deliveryPending;  // delivered at the end of its packet or at delayDelivery
   int32_t delayDelivery;  // 0, or when a record of its name that was about to expire is gone
   bool flushPending;  // a unique record flushes the others of its set
+  bool inPacket;  // on m->packetRecords: pending flush or delivery
+  CachedRecord *nextInPacket;
   bool rdataAllocated;
   alignas(RDataStore) uint8_t rdataInline[kCacheInlineRData];
 };
@@ -70,6 +72,9 @@ void CacheRecordRmv(mDNS *m, CachedRecord *cr);
 // Removes expired records, then makes the delayed deliveries, marks
 // refreshes; sets m->nextCacheCheck.
 void CheckCacheExpiration(mDNS *m);
+// The record was received in the current packet and waits for its end
+// (flush or delivery).
+void Cache_NoteInPacket(mDNS *m, CachedRecord *cr);
 // After a packet: unique records flush the rest of their set, then the new
 // records are delivered, each once no record of its name is about to expire.
 void Cache_FinishPacket(mDNS *m);

@@ -101,6 +101,7 @@ struct mDNS {
   uint32_t cacheUnits;  // units in the pool
   uint32_t cacheUnitsUsed;
   uint32_t cacheRecordsActive;  // records some question uses
+  struct CachedRecord *packetRecords;  // received in the current packet, to finish
   bool cacheSweeping;
 
   MDNSMessage outgoing;

@@ -73,7 +73,10 @@ void RefreshCached(mDNS *m, CachedRecord *cr, const MDNSRecord *rr) {
   if (rr->ttl > 0) {
     cr->resrec.ttl = rr->ttl;
     cr->unansweredQueries = 0;
-    if (rr->kind == kRecordKindVerified) cr->flushPending = true;
+    if (rr->kind == kRecordKindVerified) {
+      cr->flushPending = true;
+      Cache_NoteInPacket(m, cr);
+    }
   } else {
     cr->resrec.ttl = kGoodbyeTicks / kTicksPerSecond;
     cr->unansweredQueries = kMaxRefreshQueries;
@@ -106,6 +109,7 @@ void ReceiveResponse(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSIn
       if (cr != nullptr) {
         cr->deliveryPending = true;
         cr->flushPending = rr->kind == kRecordKindVerified;
+        Cache_NoteInPacket(m, cr);
       } else {
         CoreQuestions_DeliverUncached(m, rr);
       }

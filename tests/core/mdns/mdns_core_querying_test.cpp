@@ -341,6 +341,18 @@ TEST_F(MDNSCoreQuerying, UnicastQuestionsGoToTheirTargetOnlyOnDNSPorts) {
   }
 }
 
+TEST_F(MDNSCoreQuerying, ARecordRepeatedInOnePacketIsDeliveredOnce) {
+  RecordingQuestion *question = Ask("host.local.", kRRTypeA);
+  link_->RunFor(1);
+  TestRecord first = AddressRecord("host.local.", {192, 168, 7, 50});
+  TestRecord second = AddressRecord("host.local.", {192, 168, 7, 51});
+  Respond({&first->r, &second->r, &first->r, &second->r, &first->r}, true);
+  link_->RunFor(1);
+  ASSERT_EQ(question->deliveries.size(), 2u);
+  link_->RunFor(5000);
+  EXPECT_EQ(question->deliveries.size(), 2u);  // one set: neither flushes the other
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
