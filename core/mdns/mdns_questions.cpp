@@ -17,6 +17,10 @@ constexpr uint16_t kMaxKnownAnswerRData = 1024;
 constexpr int32_t kFlappingQueryDelay = 4000;
 // The send suppression after an interface change is random within this.
 constexpr uint32_t kInterfaceChangeSuppression = 500;
+// Past half its gap a question goes early only with known answers this small.
+constexpr size_t kEarlyKnownAnswerBytes = 511;
+// A known answer's name (a compression pointer), type, class, TTL and length.
+constexpr size_t kKnownAnswerOverhead = 12;
 // A question still unanswered when its interval reaches this doubts the
 // records that point to its name.
 constexpr int32_t kReconfirmWhenUnanswered = 4000;
@@ -155,6 +159,25 @@ void QuestionSent(mDNS *m, CoreQuestion *q, bool scheduled) {
   if (q->interval == kReconfirmWhenUnanswered && q->currentAnswers == 0) {
     Cache_ReconfirmPointersTo(m, &q->qname, kReconfirmPointerInterval);
   }
+}
+
+// Bytes the question's known answers would take, up to the limit.
+size_t KnownAnswerBytes(mDNS *m, const CoreQuestion *q, size_t limit) {
+  size_t bytes = 0;
+  CachedName *cn = Cache_Group(m, &q->qname, q->qnameHash);
+  for (CachedRecord *cr = cn != nullptr ? cn->members : nullptr; cr != nullptr && bytes <= limit; cr = cr->next) {
+    if (CoreQuestion_Answers(q, &cr->resrec)) bytes += kKnownAnswerOverhead + cr->resrec.rdlength;
+  }
+  return bytes;
+}
+
+// A question not yet due goes out with one that is: within a tenth of its
+// current gap, or past half of it with few known answers.
+bool GoesEarly(mDNS *m, const CoreQuestion *q) {
+  int32_t gap = q->lastQueryTime != 0 ? Add(q->nextQueryTime, -q->lastQueryTime) : q->interval;
+  int32_t left = Add(q->nextQueryTime, -m->timeNow);
+  if (left <= gap / 10) return true;
+  return left <= gap / 2 && KnownAnswerBytes(m, q, kEarlyKnownAnswerBytes) <= kEarlyKnownAnswerBytes;
 }
 
 CoreQuestion *FindActive(mDNS *m, const CoreQuestion *question) {
@@ -303,7 +326,7 @@ void SendQueries(mDNS *m) {
     }
     if (!anyDue) continue;
     bool due = !mDNS_TimeIsAfter(q->nextQueryTime, now);
-    bool early = !mDNS_TimeIsAfter(q->nextQueryTime, Add(now, q->interval / 10));
+    bool early = GoesEarly(m, q);
     chosen[index] = due || early || q->refreshDue;
     scheduled[index] = due || early;
   }

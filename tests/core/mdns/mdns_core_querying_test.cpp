@@ -161,8 +161,8 @@ TEST_F(MDNSCoreQuerying, QueriesBackOffFromOneSecondToHourly) {
   link_->RunFor(3 * 3600 * 1000);
   std::vector<uint64_t> times = QueryTimes("_ipp._tcp.local.");
   ASSERT_GE(times.size(), 14u);
-  EXPECT_GE(times[0], 500u);
-  EXPECT_LE(times[0], 1000u);
+  EXPECT_GE(times[0], 1000u - 500u - 1u);  // less a random delay of up to half a second and a tick
+  EXPECT_LT(times[0], 1000u);
   int32_t gap = kInitialQuestionInterval;
   for (size_t i = 1; i < times.size(); i++) {
     EXPECT_EQ(times[i] - times[i - 1], static_cast<uint64_t>(gap)) << "query " << i;
@@ -351,6 +351,37 @@ TEST_F(MDNSCoreQuerying, ARecordRepeatedInOnePacketIsDeliveredOnce) {
   ASSERT_EQ(question->deliveries.size(), 2u);
   link_->RunFor(5000);
   EXPECT_EQ(question->deliveries.size(), 2u);  // one set: neither flushes the other
+}
+
+// A is asked at 0 (queries at 1, 2, then 4 s, less the core's random delay),
+// B at 2.6 s (first query at 3.6 s): when B is due, A is past half its gap.
+TEST_F(MDNSCoreQuerying, QuestionPastHalfItsGapGoesEarlyWithFewKnownAnswers) {
+  for (size_t knownAnswers : {0u, 12u}) {
+    SCOPED_TRACE(knownAnswers);
+    link_ = std::make_unique<MDNSSimLink>(1, kUnits);
+    std::string a = "_a" + std::to_string(knownAnswers) + "._tcp.local.";
+    Ask(a.c_str());
+    link_->RunFor(1);
+    std::vector<TestRecord> records;
+    std::vector<const MDNSRecord *> answers;
+    for (size_t i = 0; i < knownAnswers; i++) {
+      std::string target = "Instance number " + std::to_string(i) + "." + a;
+      records.push_back(NameRecord(a.c_str(), kRRTypePTR, target.c_str()));
+      answers.push_back(&records.back()->r);
+    }
+    if (!answers.empty()) Respond(answers, false, 4500);
+    link_->RunFor(2600 - 1);
+    Ask("_b._tcp.local.");
+    uint64_t delay = 1000 - QueryTimes(a.c_str())[0];
+    link_->RunFor(1001 - delay);  // up to B's first query, before A's own
+    std::vector<uint64_t> timesA = QueryTimes(a.c_str());
+    std::vector<uint64_t> timesB = QueryTimes("_b._tcp.local.");
+    ASSERT_EQ(timesB.size(), 1u);
+    ASSERT_EQ(timesA.size(), knownAnswers == 0 ? 3u : 2u);
+    if (knownAnswers == 0) {
+      EXPECT_EQ(timesA[2], timesB[0]);
+    }
+  }
 }
 
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
