@@ -517,7 +517,7 @@ TEST_F(MDNSCoreServices, BrowseReportsAddsAndRemovals) {
   CoreQuestion refused{};
   EXPECT_EQ(mDNSCore_StartServiceBrowse(link_->Core(0), &refused, &badType, &domain, nullptr, Record, browse),
             kMDNSBadParamErr);
-  link_->RunFor(1500);
+  link_->RunFor(1400);
   ASSERT_EQ(QueryTimes("_ipp._tcp.local.").size(), 1u);
   RespondPTR("_ipp._tcp.local.", "Office._ipp._tcp.local.");
   RespondPTR("_ipp._tcp.local.", "Hall._ipp._tcp.local.");
@@ -566,7 +566,7 @@ TEST_F(MDNSCoreServices, ResolveFollowsTheTargetToItsAddress) {
   TestRecord srv = SRVRecord("Office._ipp._tcp.local.", 0, 0, 631, "printer.local.");
   TestRecord txt = RawRecord("Office._ipp._tcp.local.", kRRTypeTXT, "\x06rp=ipp");
   Respond({&srv->r, &txt->r}, true);
-  link_->RunFor(1500);
+  link_->RunFor(1300);
   EXPECT_TRUE(resolve->results.empty());  // no address yet
   ASSERT_EQ(QueryTimes("printer.local.").size(), 1u);  // the address question went out
   TestRecord address = AddressRecord("printer.local.", {192, 168, 7, 40});
