@@ -467,6 +467,25 @@ TEST_F(MDNSCoreQuerying, MalformedResponseKeepsWhatWasReadBefore) {
   EXPECT_EQ(question->deliveries[0].target, "A._ipp._tcp.local.");
 }
 
+TEST_F(MDNSCoreQuerying, HostsOnOneLinkHearEachOther) {
+  link_ = std::make_unique<MDNSSimLink>(2, kUnits);
+  CoreQuestion onSecond{};
+  onSecond.qname = NameFromText("_ipp._tcp.local.");
+  onSecond.qtype = kRRTypePTR;
+  onSecond.qclass = kRRClassIN;
+  ASSERT_EQ(mDNS_StartQuery(link_->Core(1), &onSecond), kMDNSNoErr);
+  RecordingQuestion *onFirst = Ask("_ipp._tcp.local.");
+  link_->RunFor(5000);
+  size_t fromFirst = 0;
+  for (const SimDatagram &datagram : link_->Sent()) fromFirst += datagram.host == 0;
+  EXPECT_EQ(link_->Core(0)->packetsReceived, link_->Sent().size() - fromFirst);
+  EXPECT_EQ(link_->Core(1)->packetsReceived, fromFirst);
+  RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");  // multicast: both cache it
+  EXPECT_EQ(onFirst->deliveries.size(), 1u);
+  EXPECT_EQ(onSecond.currentAnswers, 1u);
+  ASSERT_EQ(mDNS_StopQuery(link_->Core(1), &onSecond), kMDNSNoErr);
+}
+
 class MDNSSmallCache : public MDNSCoreQuerying {
  protected:
   void SetUp() override {
