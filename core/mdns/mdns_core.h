@@ -53,7 +53,7 @@ typedef void (*MDNSStatusCallback)(mDNS *m, int32_t status);
 struct MDNSPlatform {
   int32_t (*start)(mDNS *m);
   void (*stop)(mDNS *m);
-  MDNSSendFunction send;
+  MDNSSendFunction send;  // becomes the core's sendUDP
   bool unicastRepliesPossible;
   void *context;  // the platform's own state
 };

@@ -9,6 +9,8 @@ namespace {
 
 // The first query of a question comes up to this much early, chosen once.
 constexpr uint32_t kMaxRandomQueryDelay = 500;
+// The platform status until the platform reports.
+constexpr int32_t kPlatformStarting = 1;
 
 int32_t Add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -24,7 +26,7 @@ int32_t mDNSCore_Initialize(mDNS *m, MDNSPlatform *platform, CacheUnit *storage,
   m->sendUDP = platform->send;
   m->statusCallback = callback;
   m->statusContext = context;
-  m->platformStatus = 1;
+  m->platformStatus = kPlatformStarting;
   mDNS_Lock(m);
   int32_t idle = Add(m->timeNow, kNextEventWhenIdle);
   m->nextCacheCheck = m->nextQuery = m->nextProbe = m->nextResponse = idle;
