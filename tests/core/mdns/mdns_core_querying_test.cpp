@@ -171,15 +171,20 @@ TEST_F(MDNSCoreQuerying, QueriesBackOffFromOneSecondToHourly) {
   EXPECT_EQ(times.back() - times[times.size() - 2], static_cast<uint64_t>(kMaxQuestionInterval));
 }
 
-TEST_F(MDNSCoreQuerying, FirstTwoQueriesAskForUnicastReplies) {
-  Ask("_ipp._tcp.local.");
-  link_->RunFor(10000);
-  ASSERT_GE(link_->Sent().size(), 3u);
-  for (size_t i = 0; i < 3; i++) {
-    auto read = ReadSimDatagram(link_->Sent()[i]);
-    MDNSQuestionFields fields;
-    ASSERT_NE(MDNSGetQuestion(&read->msg, read->msg.data, read->end, &fields), nullptr);
-    EXPECT_EQ((fields.qclass & kMDNSUnicastResponseBit) != 0, i < 2) << "query " << i;
+// Only a core that bound its port exclusively can take unicast replies.
+TEST_F(MDNSCoreQuerying, FirstTwoQueriesAskForUnicastRepliesWhenTheyCanCome) {
+  for (bool possible : {true, false}) {
+    SCOPED_TRACE(possible);
+    link_ = std::make_unique<MDNSSimLink>(1, kUnits, possible);
+    Ask("_ipp._tcp.local.");
+    link_->RunFor(10000);
+    ASSERT_GE(link_->Sent().size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+      auto read = ReadSimDatagram(link_->Sent()[i]);
+      MDNSQuestionFields fields;
+      ASSERT_NE(MDNSGetQuestion(&read->msg, read->msg.data, read->end, &fields), nullptr);
+      EXPECT_EQ((fields.qclass & kMDNSUnicastResponseBit) != 0, possible && i < 2) << "query " << i;
+    }
   }
 }
 
