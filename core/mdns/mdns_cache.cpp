@@ -303,8 +303,11 @@ void CacheRecordAdd(mDNS *m, CachedRecord *cr) {
     m->currentQuestion = q->next;
     if (!q->active || q->isNew || !CoreQuestion_Answers(q, &cr->resrec)) continue;
     q->currentAnswers++;
-    q->answersSinceQuery++;
-    RestartBackOffWhenBusy(m, q);
+    if (q->lastAnswerPacket != m->packetsReceived) {
+      q->lastAnswerPacket = m->packetsReceived;
+      q->answersSinceQuery++;
+      RestartBackOffWhenBusy(m, q);
+    }
     if (cr->resrec.rdlength > 1024) q->largeAnswers++;
     if (cr->resrec.kind == kRecordKindVerified) {
       q->uniqueAnswers++;

@@ -49,7 +49,8 @@ struct CoreQuestion {
   uint32_t currentAnswers;
   uint32_t largeAnswers;
   uint32_t uniqueAnswers;
-  uint32_t answersSinceQuery;
+  uint32_t answersSinceQuery;  // answer packets since the last query
+  uint32_t lastAnswerPacket;  // m->packetsReceived of the last one counted
   bool refreshDue;  // a cached answer asks for a refresh query
 };
 

@@ -262,15 +262,26 @@ TEST_F(MDNSCoreQuerying, ManyAnswersRightAfterASlowQueryRestartTheBackOff) {
   EXPECT_LE(times[6], 32000u + 4000u);
 }
 
-TEST_F(MDNSCoreQuerying, FewAnswersKeepTheBackOff) {
-  Ask("_ipp._tcp.local.");
-  link_->RunFor(32000);
-  for (int i = 0; i < 9; i++) {
-    std::string target = "P" + std::to_string(i) + "._ipp._tcp.local.";
-    RespondPTR("_ipp._tcp.local.", target.c_str());
+TEST_F(MDNSCoreQuerying, FewAnswerPacketsKeepTheBackOff) {
+  for (size_t packets : {9u, 1u}) {
+    SCOPED_TRACE(packets);
+    link_ = std::make_unique<MDNSSimLink>(1, kUnits);
+    Ask("_ipp._tcp.local.");
+    link_->RunFor(32000);
+    std::vector<TestRecord> records;
+    for (int i = 0; i < 12; i++) {
+      std::string target = "P" + std::to_string(i) + "._ipp._tcp.local.";
+      records.push_back(NameRecord("_ipp._tcp.local.", kRRTypePTR, target.c_str()));
+    }
+    // Twelve answers in nine packets, or all in one.
+    for (size_t packet = 0; packet < packets; packet++) {
+      std::vector<const MDNSRecord *> answers;
+      for (size_t i = packet; i < records.size(); i += packets) answers.push_back(&records[i]->r);
+      Respond(answers);
+    }
+    link_->RunFor(4000);
+    EXPECT_EQ(QueryTimes("_ipp._tcp.local.").size(), 6u);
   }
-  link_->RunFor(4000);
-  EXPECT_EQ(QueryTimes("_ipp._tcp.local.").size(), 6u);
 }
 
 TEST_F(MDNSCoreQuerying, RemovedInterfaceTakesItsAnswersAlong) {
