@@ -27,14 +27,15 @@ int32_t StartAtOnce(mDNS *m) {
 
 }  // namespace
 
-MDNSSimLink::MDNSSimLink(size_t hosts, uint32_t cacheUnits, bool unicastRepliesPossible) : startNs_(SyncClock_Now()) {
+MDNSSimLink::MDNSSimLink(size_t hosts, uint32_t cacheUnits, bool unicastRepliesPossible, MDNSStatusCallback status)
+    : startNs_(SyncClock_Now()) {
   for (size_t i = 0; i < hosts; i++) {
     auto host = std::make_unique<Host>();
     host->link = this;
     host->index = i;
     host->platform = MDNSPlatform{StartAtOnce, nullptr, Send, unicastRepliesPossible, host.get()};
     host->units.resize(cacheUnits);
-    mDNSCore_Initialize(&host->core, &host->platform, host->units.data(), cacheUnits, nullptr, nullptr);
+    mDNSCore_Initialize(&host->core, &host->platform, host->units.data(), cacheUnits, status, nullptr);
     host->iface = NetworkInterfaceInfo{};
     host->iface.interfaceID = &host->iface;
     host->iface.address = HostAddress(i);

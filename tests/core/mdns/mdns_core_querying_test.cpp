@@ -524,6 +524,26 @@ TEST_F(MDNSSmallCache, RecordsNoQuestionUsesGoFirst) {
   EXPECT_EQ(question->deliveries[0].addRecord, kAnswerAdded);
 }
 
+std::vector<int32_t> gStatuses;
+
+void RecordStatus(mDNS *, int32_t status) {
+  gStatuses.push_back(status);
+}
+
+// The pool never grows: asking for more cache is all a full pool does.
+TEST_F(MDNSSmallCache, FullPoolAsksForMoreCache) {
+  gStatuses.clear();
+  link_ = std::make_unique<MDNSSimLink>(1, 4, true, RecordStatus);
+  ASSERT_EQ(gStatuses, std::vector<int32_t>{kMDNSNoErr});
+  for (int i = 0; i < 3; i++) {
+    std::string name = "host" + std::to_string(i) + ".local.";
+    TestRecord record = AddressRecord(name.c_str(), {192, 168, 7, static_cast<uint8_t>(i)});
+    Respond({&record->r});
+  }
+  EXPECT_EQ(gStatuses, (std::vector<int32_t>{kMDNSNoErr, kMDNSGrowCache}));
+  EXPECT_LE(link_->Core(0)->cacheUnitsUsed, 4u);
+}
+
 TEST_F(MDNSSmallCache, AnswersStillArriveWhenEveryUnitIsInUse) {
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
   link_->RunFor(1);
