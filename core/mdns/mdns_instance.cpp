@@ -58,7 +58,7 @@ int32_t mDNS_Execute(mDNS *m) {
   int32_t now = m->timeNow;
   if (m->suppressSendingUntil != 0 && !mDNS_TimeIsAfter(m->suppressSendingUntil, now)) m->suppressSendingUntil = 0;
   if (!mDNS_TimeIsAfter(m->nextCacheCheck, now)) CheckCacheExpiration(m);
-  if (m->newQuestions != nullptr) AnswerNewQuestions(m);
+  AnswerNewQuestions(m);
   if (m->platformReady && m->suppressSendingUntil == 0 && !mDNS_TimeIsAfter(m->nextQuery, now)) SendQueries(m);
   mDNS_Unlock(m);
   return m->nextEvent;

@@ -180,6 +180,35 @@ bool GoesEarly(mDNS *m, const CoreQuestion *q) {
   return left <= gap / 2 && KnownAnswerBytes(m, q, kEarlyKnownAnswerBytes) <= kEarlyKnownAnswerBytes;
 }
 
+// The latest expiry, within kGoodbyeTicks from now, of a cached answer to
+// the question; 0 when none is about to expire.
+int32_t AnswerAboutToExpire(mDNS *m, const CoreQuestion *q) {
+  int32_t latest = 0;
+  CachedName *cn = Cache_Group(m, &q->qname, q->qnameHash);
+  for (CachedRecord *cr = cn != nullptr ? cn->members : nullptr; cr != nullptr; cr = cr->next) {
+    if (cr->deliveryPending || !CoreQuestion_Answers(q, &cr->resrec)) continue;
+    int32_t expiry = Cache_Expiry(cr);
+    if (mDNS_TimeIsAfter(expiry, m->timeNow) && !mDNS_TimeIsAfter(expiry, Add(m->timeNow, kGoodbyeTicks)) &&
+        (latest == 0 || mDNS_TimeIsAfter(expiry, latest))) {
+      latest = expiry;
+    }
+  }
+  return latest;
+}
+
+void AnswerFromCache(mDNS *m, CoreQuestion *q) {
+  q->isNew = false;
+  q->answerAt = 0;
+  Cache_UpdateActiveQuestions(m, nullptr);
+  CachedName *cn = Cache_Group(m, &q->qname, q->qnameHash);
+  for (CachedRecord *cr = cn != nullptr ? cn->members : nullptr; cr != nullptr && q->active; cr = cr->next) {
+    if (cr->deliveryPending || !CoreQuestion_Answers(q, &cr->resrec)) continue;
+    q->currentAnswers++;
+    if (cr->resrec.kind == kRecordKindVerified) q->uniqueAnswers++;
+    if (q->callback != nullptr) q->callback(m, q, &cr->resrec, kAnswerAdded);
+  }
+}
+
 CoreQuestion *FindActive(mDNS *m, const CoreQuestion *question) {
   for (CoreQuestion *q = m->questions; q != nullptr; q = q->next) {
     if (q == question) return q;
@@ -279,15 +308,11 @@ void AnswerNewQuestions(mDNS *m) {
   for (uint32_t handled = 0; m->newQuestions != nullptr && handled < kMaxMessagesPerCall; handled++) {
     CoreQuestion *q = m->newQuestions;
     m->newQuestions = q->next;
-    q->isNew = false;
-    Cache_UpdateActiveQuestions(m, nullptr);
-    CachedName *cn = Cache_Group(m, &q->qname, q->qnameHash);
-    for (CachedRecord *cr = cn != nullptr ? cn->members : nullptr; cr != nullptr && q->active; cr = cr->next) {
-      if (cr->deliveryPending || !CoreQuestion_Answers(q, &cr->resrec)) continue;
-      q->currentAnswers++;
-      if (cr->resrec.kind == kRecordKindVerified) q->uniqueAnswers++;
-      if (q->callback != nullptr) q->callback(m, q, &cr->resrec, kAnswerAdded);
-    }
+    q->answerAt = AnswerAboutToExpire(m, q);
+    if (q->answerAt == 0) AnswerFromCache(m, q);
+  }
+  for (CoreQuestion *q = m->questions; q != nullptr; q = q->next) {
+    if (q->isNew && q->answerAt != 0 && !mDNS_TimeIsAfter(q->answerAt, m->timeNow)) AnswerFromCache(m, q);
   }
   CoreQuestions_ScheduleNext(m);
 }
@@ -348,6 +373,7 @@ void CoreQuestions_ScheduleNext(mDNS *m) {
   int32_t next = Add(now, kNextEventWhenIdle);
   for (CoreQuestion *q = m->questions; q != nullptr; q = q->next) {
     if (Sending(q) && mDNS_TimeIsAfter(next, DueTime(q, now))) next = DueTime(q, now);
+    if (q->isNew && q->answerAt != 0 && mDNS_TimeIsAfter(next, q->answerAt)) next = q->answerAt;
   }
   m->nextQuery = next;
 }

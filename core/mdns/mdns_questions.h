@@ -41,6 +41,7 @@ struct CoreQuestion {
   uint32_t qnameHash;
   bool active;
   bool isNew;  // not yet given its cached answers
+  int32_t answerAt;  // 0, or when a cached answer about to expire is gone
   CoreQuestion *duplicateOf;  // sends nothing itself while set
   int32_t lastQueryTime;  // 0 before the first query
   int32_t nextQueryTime;
@@ -65,13 +66,14 @@ int32_t mDNS_StopQuery(mDNS *m, CoreQuestion *question);
 // The record answers the question: interface, type (or ANY), class (or ANY), name.
 bool CoreQuestion_Answers(const CoreQuestion *q, const MDNSRecord *rr);
 
-// New questions get their cached answers (at most kMaxMessagesPerCall).
+// New questions get their cached answers (at most kMaxMessagesPerCall), each
+// once no cached answer is about to expire.
 void AnswerNewQuestions(mDNS *m);
 // A record that found no room in the cache goes to the questions it answers.
 void CoreQuestions_DeliverUncached(mDNS *m, const MDNSRecord *rr);
 // Sends the queries that are due; sets m->nextQuery.
 void SendQueries(mDNS *m);
-// Recomputes m->nextQuery from the questions.
+// Recomputes m->nextQuery from the questions (and the new ones waiting).
 void CoreQuestions_ScheduleNext(mDNS *m);
 // Questions on the id (or on all) start querying again.
 void CoreQuestions_RestartOnInterface(mDNS *m, MDNSInterfaceID id, bool flapping);

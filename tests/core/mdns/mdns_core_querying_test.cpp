@@ -400,6 +400,21 @@ TEST_F(MDNSCoreQuerying, QuestionPastHalfItsGapGoesEarlyWithFewKnownAnswers) {
   }
 }
 
+TEST_F(MDNSCoreQuerying, NewQuestionWaitsWhileACachedAnswerIsAboutToGo) {
+  RespondPTR("_ipp._tcp.local.", "Stays._ipp._tcp.local.");
+  RespondPTR("_ipp._tcp.local.", "Leaves._ipp._tcp.local.");
+  link_->RunFor(5000);
+  uint64_t goodbye = link_->ElapsedMs();
+  RespondPTR("_ipp._tcp.local.", "Leaves._ipp._tcp.local.", false, 0);
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(kGoodbyeTicks - 1);
+  EXPECT_TRUE(question->deliveries.empty());
+  link_->RunFor(1);
+  ASSERT_EQ(question->deliveries.size(), 1u);  // never told of the one that left
+  EXPECT_EQ(question->deliveries[0].target, "Stays._ipp._tcp.local.");
+  EXPECT_EQ(question->deliveries[0].timeMs, goodbye + kGoodbyeTicks);
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
