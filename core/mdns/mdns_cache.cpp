@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t kBusyAnswerPackets = 9;
+constexpr uint32_t kMaxAnswersPerQuestion = 4000;
 constexpr int32_t kBusyMinInterval = 16000;
 constexpr uint32_t kBusyRestartDelay = 4000;
 constexpr int32_t kMinReconfirmInterval = 5000;
@@ -307,6 +308,12 @@ void CacheRecordAdd(mDNS *m, CachedRecord *cr) {
       q->lastAnswerPacket = m->packetsReceived;
       q->answersSinceQuery++;
       RestartBackOffWhenBusy(m, q);
+    }
+    if (q->currentAnswers > kMaxAnswersPerQuestion) {
+      // Too many to keep: this one goes again soon.
+      cr->resrec.ttl = kGoodbyeTicks / kTicksPerSecond;
+      cr->unansweredQueries = kMaxRefreshQueries;
+      Cache_SetNextCheck(m, cr);
     }
     if (cr->resrec.rdlength > 1024) q->largeAnswers++;
     if (cr->resrec.kind == kRecordKindVerified) {

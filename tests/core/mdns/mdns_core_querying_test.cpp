@@ -415,6 +415,24 @@ TEST_F(MDNSCoreQuerying, NewQuestionWaitsWhileACachedAnswerIsAboutToGo) {
   EXPECT_EQ(question->deliveries[0].timeMs, goodbye + kGoodbyeTicks);
 }
 
+TEST_F(MDNSCoreQuerying, AnswersBeyondFourThousandGoAgainSoon) {
+  link_ = std::make_unique<MDNSSimLink>(1, 4100);
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  for (int i = 0; i < 4003; i++) {
+    std::string target = "P" + std::to_string(i) + "._ipp._tcp.local.";
+    RespondPTR("_ipp._tcp.local.", target.c_str(), false, 4500);
+  }
+  uint64_t received = link_->ElapsedMs();
+  link_->RunFor(kGoodbyeTicks);
+  // The 4001st answer goes a second later; the rest wait for it to go.
+  ASSERT_GE(question->deliveries.size(), 4002u);
+  EXPECT_EQ(question->deliveries[4000].target, "P4000._ipp._tcp.local.");
+  EXPECT_EQ(question->deliveries[4001].target, "P4000._ipp._tcp.local.");
+  EXPECT_EQ(question->deliveries[4001].addRecord, kAnswerRemoved);
+  EXPECT_EQ(question->deliveries[4001].timeMs, received + kGoodbyeTicks);
+}
+
 TEST_F(MDNSCoreQuerying, ExistingAnswersAreDeliveredToANewQuestion) {
   RespondPTR("_ipp._tcp.local.", "A._ipp._tcp.local.");
   RecordingQuestion *question = Ask("_ipp._tcp.local.");
