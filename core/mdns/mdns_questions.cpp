@@ -17,6 +17,7 @@ constexpr uint16_t kMaxKnownAnswerRData = 1024;
 constexpr int32_t kFlappingQueryDelay = 4000;
 // The send suppression after an interface change is random within this.
 constexpr uint32_t kInterfaceChangeSuppression = 500;
+constexpr uint32_t kMaxNewQuestionsPerCall = 1000;
 // Past half its gap a question goes early only with known answers this small.
 constexpr size_t kEarlyKnownAnswerBytes = 511;
 // A known answer's name (a compression pointer), type, class, TTL and length.
@@ -253,6 +254,8 @@ int32_t mDNS_StartQuery(mDNS *m, CoreQuestion *question) {
     question->unicastRequestsLeft = kUnicastRequestsAtStart;
     question->currentAnswers = question->largeAnswers = question->uniqueAnswers = 0;
     question->answersSinceQuery = 0;
+    question->lastAnswerPacket = 0;
+    question->answerAt = 0;
     question->refreshDue = false;
     CoreQuestion **tail = &m->questions;
     while (*tail != nullptr) {
@@ -305,7 +308,7 @@ int32_t mDNS_StopQuery(mDNS *m, CoreQuestion *question) {
 }
 
 void AnswerNewQuestions(mDNS *m) {
-  for (uint32_t handled = 0; m->newQuestions != nullptr && handled < kMaxMessagesPerCall; handled++) {
+  for (uint32_t handled = 0; m->newQuestions != nullptr && handled < kMaxNewQuestionsPerCall; handled++) {
     CoreQuestion *q = m->newQuestions;
     m->newQuestions = q->next;
     q->answerAt = AnswerAboutToExpire(m, q);

@@ -66,7 +66,7 @@ int32_t mDNS_StopQuery(mDNS *m, CoreQuestion *question);
 // The record answers the question: interface, type (or ANY), class (or ANY), name.
 bool CoreQuestion_Answers(const CoreQuestion *q, const MDNSRecord *rr);
 
-// New questions get their cached answers (at most kMaxMessagesPerCall), each
+// New questions get their cached answers (at most 1000 a call), each
 // once no cached answer is about to expire.
 void AnswerNewQuestions(mDNS *m);
 // A record that found no room in the cache goes to the questions it answers.
