@@ -1,6 +1,6 @@
-// The core instance of the multicast DNS stack as far as the wire layer needs
-// it: the lock and the core clock, the times of the next scheduled events, and
-// the platform's send. The core and the platform layer own the rest of it.
+// The core instance of the multicast DNS stack: the lock and the core clock,
+// the times of the next scheduled events, the platform's narrow interface,
+// the interfaces, the questions and the record cache.
 //
 // Core time is the platform tick count (GetTickCount of the process clock, in
 // milliseconds) plus timeAdjust, compared only by signed 32-bit
@@ -20,9 +20,22 @@
 struct mDNS;
 struct CoreQuestion;
 struct AuthRecord;
+struct CachedName;
+union CacheUnit;
 
 constexpr int32_t kMDNSNoErr = 0;
 constexpr int32_t kMDNSNotSupportedErr = -65537;
+constexpr int32_t kMDNSBadParamErr = -65540;
+constexpr int32_t kMDNSBadReferenceErr = -65541;
+constexpr int32_t kMDNSNoCacheErr = -65546;
+constexpr int32_t kMDNSAlreadyRegisteredErr = -65547;
+constexpr int32_t kMDNSInvalidErr = -65549;
+constexpr int32_t kMDNSBadInterfaceErr = -65552;
+// Status callback: the cache would like more units (ignored here).
+constexpr int32_t kMDNSGrowCache = -65790;
+
+// Slots of the record cache (a name hash modulo this).
+constexpr uint32_t kCacheSlots = 499;
 
 // Sends end - msg bytes of a message whose counts are in network order.
 typedef int32_t (*MDNSSendFunction)(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID,
@@ -30,6 +43,20 @@ typedef int32_t (*MDNSSendFunction)(mDNS *m, const MDNSMessage *msg, const uint8
 
 // Time to the next event when nothing is scheduled (about 23 days).
 constexpr int32_t kNextEventWhenIdle = 0x78000000;
+
+typedef void (*MDNSStatusCallback)(mDNS *m, int32_t status);
+
+// What the core needs of its platform besides the lock and the clock: start
+// (reports completion through mDNSCoreInitComplete, at once or later), stop,
+// and whether port 5353 was bound exclusively so that unicast replies can be
+// asked for.
+struct MDNSPlatform {
+  int32_t (*start)(mDNS *m);
+  void (*stop)(mDNS *m);
+  MDNSSendFunction send;  // becomes the core's sendUDP
+  bool unicastRepliesPossible;
+  void *context;  // the platform's own state
+};
 
 struct mDNS {
   CRITICAL_SECTION platformLock;
@@ -51,6 +78,34 @@ struct mDNS {
   int32_t nextProbe;
   int32_t nextResponse;
   int32_t nextEvent;  // computed by mDNS_Unlock
+
+  // Instance.
+  MDNSPlatform *platform;
+  MDNSStatusCallback statusCallback;
+  void *statusContext;
+  int32_t platformStatus;  // 0 once the platform reported ready
+  bool platformReady;
+  bool shuttingDown;
+  uint32_t packetsReceived;
+  int32_t randomQueryDelay;  // chosen once, subtracted from first queries
+  int32_t expectUnicastUntil;  // a unicast reply is accepted until then (0: none)
+  struct NetworkInterfaceInfo *interfaces;
+
+  // Questions.
+  CoreQuestion *questions;
+  CoreQuestion *currentQuestion;
+
+  // Record cache: slots of cached names, and the pool of units.
+  CachedName *cacheSlots[kCacheSlots];
+  CacheUnit *cacheFree;
+  uint32_t cacheUnits;  // units in the pool
+  uint32_t cacheUnitsUsed;
+  uint32_t cacheRecordsActive;  // records some question uses
+  struct CachedRecord *packetRecords;  // received in the current packet, to finish
+  bool cacheSweeping;
+
+  MDNSMessage outgoing;
+  MDNSLargeRecord received;  // the record being read from a message
 };
 
 // Creates the lock and sets the clock's adjustment to a random value. The
