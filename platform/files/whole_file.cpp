@@ -23,6 +23,7 @@ int ReadWholeFile(const char *path, size_t maxSize, std::vector<uint8_t> *bytes)
   if (file.fd < 0) return errno;
   struct stat status;
   if (fstat(file.fd, &status) != 0 || status.st_size < 0) return EIO;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
   if (static_cast<uint64_t>(status.st_size) > maxSize) return EFBIG;
   std::vector<uint8_t> contents(static_cast<size_t>(status.st_size));
   size_t done = 0;

@@ -8,5 +8,5 @@
 // The bytes of the file at path, of at most maxSize bytes; nothing is
 // allocated for a larger file. Returns 0 or an errno value: the cause when
 // the file cannot be opened (ENOENT, EACCES, ...), EFBIG when it is larger
-// than maxSize, EIO when it could not be read whole.
+// than maxSize, EISDIR for a folder, EIO when it could not be read whole.
 int ReadWholeFile(const char *path, size_t maxSize, std::vector<uint8_t> *bytes);

@@ -93,7 +93,7 @@ TEST(SimStore, RefusesValuesThatDoNotFitTheirType) {
   }
   SimStore store;
   EXPECT_EQ(SimStore_Load(::testing::TempDir() + "/sim_store_missing.plist", &store, nullptr), ENOENT);
-  EXPECT_EQ(SimStore_Load(::testing::TempDir(), &store, nullptr), EIO);
+  EXPECT_EQ(SimStore_Load(::testing::TempDir(), &store, nullptr), EISDIR);
   EXPECT_EQ(SimStore_Load(WriteFile("sim_store_array.plist", "<plist version=\"1.0\"><array/></plist>"), &store,
                           nullptr),
             kTypeErr);

@@ -215,7 +215,7 @@ TEST(ToolMessages, UsageOnHelpAndTheFileAndTheCauseOnFailure) {
        {"--listen", "127.0.0.1:0", "--station", folder},
        1,
        "",
-       "wcpsim: cannot load station " + folder + ": Input/output error (5)\n"},
+       "wcpsim: cannot load station " + folder + ": Is a directory (21)\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments[0] + " ... " + c.arguments.back());

@@ -24,7 +24,7 @@ TEST(ReadWholeFile, BoundedBytesOrTheCause) {
     std::string contents;
   } cases[] = {
       {"four", 4, 0, "abcd"},   {"four", 3, EFBIG, ""}, {"empty", 0, 0, ""},
-      {"missing", 16, ENOENT, ""}, {"dir", 1 << 20, EIO, ""},
+      {"missing", 16, ENOENT, ""}, {"dir", 1 << 20, EISDIR, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.maxSize));
