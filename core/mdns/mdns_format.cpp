@@ -63,7 +63,7 @@ void SpecAppendNumber(Conversion *c, size_t *length, int value) {
 
 // Parses the conversion after '%'; widths and precisions given by '*' are
 // taken from args. Gives the position after the conversion character.
-// The spec without its '#' flags, which select the stack's own forms of %s
+// The conversion without its '#' flags, which select the stack's own forms of %s
 // and %a.
 void RemoveAltFlags(Conversion *c) {
   char *out = c->spec;
@@ -162,7 +162,7 @@ int32_t AddressText(Output *out, const Conversion &c, va_list *args) {
   }
 }
 
-// %s, %#s and %##s; the width and flags of the spec apply to the text.
+// %s, %#s and %##s; the width and flags of the conversion apply to the text.
 int32_t StringText(Output *out, Conversion &c, va_list *args) {
   const void *value = va_arg(*args, const void *);
   if (value == nullptr) return FormatToBuffer(out->Cursor(), out->Room(), c.spec, kNullText);
