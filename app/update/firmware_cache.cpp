@@ -1,8 +1,5 @@
 #include "app/update/firmware_cache.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -221,28 +218,8 @@ int32_t BuildFirmwareChoiceList(uint32_t productID, KVTypeRef catalogEntries, bo
 
 int32_t WriteFileBytes(const void *bytes, size_t length, const std::string &path) {
   if (path.empty() || bytes == nullptr || length == 0) return kParamErr;
-  std::string temporary = path + ".XXXXXX";
-  int file = mkostemp(temporary.data(), O_CLOEXEC);
-  if (file < 0) return errno;
-  const auto *next = static_cast<const uint8_t *>(bytes);
-  size_t left = length;
-  while (left > 0) {
-    ssize_t written = write(file, next, left);
-    if (written <= 0) break;
-    next += written;
-    left -= static_cast<size_t>(written);
-  }
-  bool closed = close(file) == 0;
-  if (left != 0 || !closed) {
-    unlink(temporary.c_str());
-    return kWriteErr;
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    int32_t err = errno;
-    unlink(temporary.c_str());
-    return err;
-  }
-  return 0;
+  int error = ReplaceWholeFile(path.c_str(), bytes, length);
+  return error == EIO ? kWriteErr : error;
 }
 
 int32_t ReadFileBytes(const std::string &path, std::vector<uint8_t> *outBytes) {

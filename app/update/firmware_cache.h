@@ -71,8 +71,9 @@ int32_t BuildFirmwareChoiceList(uint32_t productID, KVTypeRef catalogEntries, bo
                                 KVTypeRef *outList);
 
 // Writes bytes to path through a temporary file in the same folder and a
-// rename. kParamErr for an empty path or no bytes; kWriteErr for a short
-// write; the errno of a file that cannot be created or renamed.
+// rename (ReplaceWholeFile). kParamErr for an empty path or no bytes;
+// kWriteErr for a write that stopped short; else the errno of the step that
+// failed.
 int32_t WriteFileBytes(const void *bytes, size_t length, const std::string &path);
 
 // The whole file (at most kUpdateMaxImageBytes). kParamErr for an empty

@@ -2,8 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -35,4 +38,34 @@ int ReadWholeFile(const char *path, size_t maxSize, std::vector<uint8_t> *bytes)
   }
   bytes->swap(contents);
   return 0;
+}
+
+namespace {
+
+// The errno of the first failing write, EIO when one wrote nothing.
+int WriteAll(int fd, const uint8_t *next, size_t left) {
+  while (left > 0) {
+    ssize_t n = write(fd, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    next += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReplaceWholeFile(const char *path, const void *bytes, size_t length) {
+  if (path == nullptr || (bytes == nullptr && length > 0)) return EINVAL;
+  std::string temporary = std::string(path) + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, static_cast<const uint8_t *>(bytes), length);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path) != 0) error = errno;
+  if (error != 0) unlink(temporary.c_str());
+  return error;
 }

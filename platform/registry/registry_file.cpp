@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/files/user_folders.h"
+#include "platform/files/whole_file.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ std::string HiveFolder(RegistryHive hive) {
 
 std::string FolderOf(const std::string &file) {
   return file.substr(0, file.rfind('/'));
-}
-
-bool WriteAll(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The damaged file gets a name no other file has (link fails on an existing
@@ -118,24 +108,9 @@ DWORD RegistrySave(RegistryHive hive, const RegistryNode &root) {
   if (file.empty()) return ERROR_FILE_NOT_FOUND;
   DWORD err = MakeFolders(FolderOf(file));
   if (err) return err;
-  std::string temporary = file + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return WinErrorFromErrno(errno, ERROR_CANTWRITE);
-  bool written = WriteAll(fd, RegistryFormat(root)) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && rename(temporary.c_str(), file.c_str()) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    unlink(temporary.c_str());
-    return WinErrorFromErrno(error, ERROR_CANTWRITE);
-  }
-  return ERROR_SUCCESS;
+  std::string text = RegistryFormat(root);
+  int error = ReplaceWholeFile(file.c_str(), text.data(), text.size());
+  return error == 0 ? ERROR_SUCCESS : WinErrorFromErrno(error, ERROR_CANTWRITE);
 }
 
 DWORD RegistryLockHive(RegistryHive hive) {

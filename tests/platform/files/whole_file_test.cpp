@@ -34,4 +34,22 @@ TEST(ReadWholeFile, BoundedBytesOrTheCause) {
   }
 }
 
+// The new bytes or the old file, and no temporary file left either way.
+TEST(ReplaceWholeFile, ReplacesWholeOrLeavesTheOldFile) {
+  TempUserFolders folders;
+  const std::string folder = folders.root() + "/files";
+  const std::string path = folder + "/kept";
+  WriteFileText(path, "old");
+  EXPECT_EQ(ReplaceWholeFile(path.c_str(), "newer", 5), 0);
+  EXPECT_EQ(ReplaceWholeFile((folder + "/missing/file").c_str(), "x", 1), ENOENT);
+  std::filesystem::create_directories(folder + "/dir");
+  EXPECT_EQ(ReplaceWholeFile((folder + "/dir").c_str(), "x", 1), EISDIR);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(path.c_str(), 16, &bytes), 0);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "newer");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 2u);  // kept and dir
+}
+
 }  // namespace
