@@ -1,7 +1,5 @@
 #include "tests/support/http_test_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -10,16 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-bool SendAll(int socket, const char *bytes, size_t length) {
-  while (length > 0) {
-    ssize_t sent = send(socket, bytes, length, MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    bytes += sent;
-    length -= static_cast<size_t>(sent);
-  }
-  return true;
-}
 
 // The path of the request line, after reading the whole request head.
 std::string ReadRequestPath(int socket) {
@@ -38,16 +26,7 @@ std::string ReadRequestPath(int socket) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(listener_, reinterpret_cast<sockaddr *>(&address), length);
-  listen(listener_, 16);
-  getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-  port_ = ntohs(address.sin_port);
+HttpTestServer::HttpTestServer() : peer_(AF_INET, 16) {
   stop_ = eventfd(0, EFD_CLOEXEC);
   release_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] { Serve(); });
@@ -57,7 +36,6 @@ HttpTestServer::~HttpTestServer() {
   uint64_t one = 1;
   (void)!write(stop_, &one, sizeof one);
   thread_.join();
-  close(listener_);
   close(stop_);
   close(release_);
 }
@@ -68,7 +46,7 @@ void HttpTestServer::Set(const std::string &path, Reply reply) {
 }
 
 std::string HttpTestServer::Url(const std::string &path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://" + peer_.Entry() + path;
 }
 
 int HttpTestServer::Requests(const std::string &path) {
@@ -83,10 +61,10 @@ void HttpTestServer::Release() {
 
 void HttpTestServer::Serve() {
   while (true) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    pollfd fds[2] = {{peer_.listener(), POLLIN, 0}, {stop_, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents != 0) return;
-    int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int connection = peer_.Accept();
     if (connection < 0) continue;
     Answer(connection);
     close(connection);
@@ -110,7 +88,7 @@ void HttpTestServer::Answer(int socket) {
   if (reply.contentLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
   size_t count = std::min(reply.sendBytes, reply.body.size());
-  if (!SendAll(socket, head.data(), head.size()) || !SendAll(socket, reply.body.data(), count)) return;
+  if (!LoopbackPeer::Send(socket, head) || !LoopbackPeer::Send(socket, reply.body.data(), count)) return;
   if (reply.hold) {
     pollfd fds[2] = {{release_, POLLIN, 0}, {stop_, POLLIN, 0}};
     poll(fds, 2, -1);

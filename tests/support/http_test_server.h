@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback_peer.h"
+
 class HttpTestServer {
  public:
   struct Reply {
@@ -30,7 +32,7 @@ class HttpTestServer {
   void Set(const std::string &path, Reply reply);
   void Set(const std::string &path, const std::string &body) { Set(path, Reply{body}); }
   std::string Url(const std::string &path) const;
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return peer_.port(); }
   int Requests(const std::string &path);
   // Ends every held connection, now and later.
   void Release();
@@ -39,10 +41,9 @@ class HttpTestServer {
   void Serve();
   void Answer(int socket);
 
-  int listener_ = -1;
+  LoopbackPeer peer_;
   int stop_ = -1;     // eventfd: the server ends
   int release_ = -1;  // eventfd: held connections end
-  uint16_t port_ = 0;
   std::mutex lock_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, int> requests_;
