@@ -143,7 +143,6 @@ int32_t BaseStationConfigWin::Connect() {
   int32_t err = BaseStationHandle_OpenWithAddress(&opened, address_.c_str(), password_.c_str());
   if (err != 0) return err;
   SetHandle(opened);
-  PassLoginConsent();
   // Whatever opened it, the next Close frees this handle.
   closed_ = false;
   err = SeedProductId();
@@ -163,7 +162,14 @@ int32_t BaseStationConfigWin::SeedProductId() {
 void BaseStationConfigWin::SetHandle(BaseStationHandle *opened) {
   CriticalSectionLock hold(&handleLock_);
   handle_ = opened;
+  PassLoginConsent();
   if (closing_) BaseStationHandle_Cancel(handle_);
+}
+
+void BaseStationConfigWin::SetSecureLoginOnly(bool only) {
+  CriticalSectionLock hold(&handleLock_);
+  secureLoginOnly_ = only;
+  PassLoginConsent();
 }
 
 int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
@@ -208,7 +214,6 @@ int32_t BaseStationConfigWin::RestartDevice() {
   if (!pass) return kBusyErr;
   restarting_ = true;
   HoldPoller();
-  PassLoginConsent();
   int32_t err = BaseStationHandle_SendCommand(handle_, C("acRB"));
   if (err != 0) restarting_ = false;
   return err;
@@ -245,6 +250,7 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
     CriticalSectionLock hold(&handleLock_);
     BaseStationHandle_Close(handle_);
     handle_ = replacement;
+    PassLoginConsent();
     closing_ = false;
   }
   closed_ = replacement == nullptr;
@@ -261,7 +267,6 @@ SessionGate::Pass BaseStationConfigWin::BeginOperation(bool holdPoller) {
   if (!pass) return pass;
   cancelRequested_ = false;
   if (holdPoller) HoldPoller();
-  PassLoginConsent();
   return pass;
 }
 

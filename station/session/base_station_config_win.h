@@ -154,10 +154,6 @@ class BaseStationConfigWin {
   void MigrateTimeZone();
   void SetTimeZoneFromComputer();
   void RequestCancel();
-  // Gives the open station the consent of SecureLoginOnly; called where an
-  // operation is about to reach the station, with the idle gate held or
-  // from the GUI thread.
-  void PassLoginConsent();
   // Synchronous restart on the calling thread; waits for the idle gate.
   int32_t RestartDevice();
   // kNotInitializedErr while no firmware source is installed
@@ -254,10 +250,10 @@ class BaseStationConfigWin {
   bool IsMonitoring() const { return monitoring_; }
   // Only the secure login unless the user consented to the less secure ones:
   // from the stored preference at construction (login_consent.h), later set
-  // by the windows from the warning. Every session of the controller carries
-  // it (PassLoginConsent).
+  // by the windows from the warning. The open station, and every station
+  // opened later, carries it into each of its sessions.
   bool SecureLoginOnly() const { return secureLoginOnly_; }
-  void SetSecureLoginOnly(bool only) { secureLoginOnly_ = only; }
+  void SetSecureLoginOnly(bool only);
   // Set by the windows that use the session.
   bool ProfilePromptDone() const { return profilePromptDone_; }
   void SetProfilePromptDone(bool done) { profilePromptDone_ = done; }
@@ -283,8 +279,11 @@ class BaseStationConfigWin {
   // Close, or with a replacement the same steps ending with the replacement
   // as the open station (the poller stays held until a read succeeds).
   void CloseSession(bool waitForWorker, BaseStationHandle *replacement = nullptr);
-  // Makes handle the open station, cancelled at once when a Close runs.
+  // Makes handle the open station, with the session's login consent,
+  // cancelled at once when a Close runs.
   void SetHandle(BaseStationHandle *opened);
+  // Gives the open station the consent of SecureLoginOnly; handleLock_ held.
+  void PassLoginConsent();
   // Poller thread and monitor fetch worker; the parameter is the session.
   static DWORD PollerMain(void *parameter);
   static DWORD MonitorFetchMain(void *parameter);

@@ -95,7 +95,6 @@ int32_t BaseStationConfigWin::StartMonitoring(HWND window) {
   monitorWindow_ = window;
   monitorFetchStop_ = CreateEvent(TRUE, FALSE);
   if (monitorFetchStop_ == nullptr) return kNoMemoryErr;
-  PassLoginConsent();
   int32_t err = BaseStationHandle_StartMonitor(handle_, request.get(), OnMonitorEvent, this);
   if (err != 0) {
     CloseHandle(monitorFetchStop_);
@@ -187,7 +186,6 @@ void BaseStationConfigWin::RunMonitorFetches() {
   for (;;) {
     SessionGate::Pass pass = gate_.TakeUnless(monitorFetchStop_);
     if (!pass) break;
-    PassLoginConsent();
     std::vector<uint32_t> codes;
     {
       CriticalSectionLock hold(&monitorFetchLock_);

@@ -127,7 +127,6 @@ void BaseStationConfigWin::RunPoller() {
     SessionGate::Round next = gate_.WaitForPollRound(pollerStop_, pollNow_, kPollPeriodMs, &round);
     if (next == SessionGate::Round::kHeld) continue;
     if (next == SessionGate::Round::kStopped) break;
-    PassLoginConsent();
     PollDueRequests();
     ResetEvent(pollNow_);
   }
