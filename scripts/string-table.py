@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""Edits a string table (resources/strings/<id>.plist) and writes it as the
-program's XML property-list writer does: keys in ascending order of their UTF-8
-bytes, one element a line, an empty line between two pairs.
+"""Edits a string table (resources/strings/<id>.plist) and writes it in the
+form of the program's XML property-list writer.
 
 Usage: string-table.py TABLE.plist [PAIRS.tsv ...]
   Each PAIRS file holds "key<TAB>text" lines (\\n, \\t and \\\\ are escapes in
@@ -9,11 +8,12 @@ Usage: string-table.py TABLE.plist [PAIRS.tsv ...]
   the table is only rewritten.
 """
 
+import os
 import plistlib
 import sys
-from xml.sax.saxutils import escape
 
-DTD = "http://www.corva.com/DTDs/PropertyList-1.0.dtd"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from string_table import write_string_table  # noqa: E402
 
 
 def unescape(text):
@@ -26,24 +26,6 @@ def unescape(text):
             out.append(text[i])
             i += 1
     return "".join(out)
-
-
-def write_table(table, path):
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>', f'<!DOCTYPE plist SYSTEM "{DTD}">', '<plist version="1.0">']
-    if not table:
-        lines.append("<dict/>")
-    else:
-        lines.append("<dict>")
-        pairs = sorted(table.items(), key=lambda pair: pair[0].encode("utf-8"))
-        for index, (key, text) in enumerate(pairs):
-            if index > 0:
-                lines.append("")
-            lines.append(f"\t<key>{escape(key)}</key>")
-            lines.append(f"\t<string>{escape(text).replace(chr(13), '&#13;')}</string>")
-        lines.append("</dict>")
-    lines.append("</plist>")
-    with open(path, "w", encoding="utf-8", newline="\n") as out:
-        out.write("\n".join(lines) + "\n")
 
 
 def main():
@@ -63,7 +45,7 @@ def main():
                 if not tab:
                     sys.exit(f"{pairs}:{number}: no tab")
                 table[key] = unescape(text)
-    write_table(table, path)
+    write_string_table(table, path)
 
 
 if __name__ == "__main__":
