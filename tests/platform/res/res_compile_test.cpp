@@ -1,0 +1,131 @@
+// scripts/res-compile.py on malformed resource files: the build must stop and
+// name the file and the line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CompileRun {
+  int status = -1;
+  std::string errors;
+};
+
+class ResourceFolder {
+ public:
+  ResourceFolder() {
+    std::string pattern = (fs::temp_directory_path() / "res-compile-XXXXXX").string();
+    root_ = mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~ResourceFolder() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string Write(const std::string &relative, const std::string &content) {
+    fs::path path = fs::path(root_) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  CompileRun Compile() const {
+    std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + root_ + " --out " +
+                          root_ + "/out.cpp 2>&1";
+    CompileRun run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char chunk[512];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.errors.append(chunk, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+  bool Compiled() const { return fs::exists(fs::path(root_) / "out.cpp"); }
+
+ private:
+  std::string root_;
+};
+
+struct BadFile {
+  const char *name;
+  const char *path;
+  const char *content;
+  int line;
+  const char *message;
+};
+
+constexpr char kDialogHead[] = "caption \"A\"\nrect 0 0 100 50\n";
+
+class MalformedResource : public testing::TestWithParam<BadFile> {};
+
+TEST_P(MalformedResource, StopsTheBuildNamingFileAndLine) {
+  const BadFile &bad = GetParam();
+  ResourceFolder folder;
+  folder.Write("dialogs/20-good.dlg", std::string(kDialogHead) + "control BUTTON 1 \"OK\" 1 1 40 14\n");
+  std::string path = folder.Write(bad.path, bad.content);
+  CompileRun run = folder.Compile();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find(path + ":" + std::to_string(bad.line) + ": " + bad.message), std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(folder.Compiled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedResource,
+    testing::Values(
+        BadFile{"UnknownKeyword", "dialogs/21-a.dlg", "caption \"A\"\nwidth 100\n", 2, "unknown keyword 'width'"},
+        BadFile{"UnknownClass", "dialogs/21-a.dlg", "rect 0 0 9 9\n\ncontrol BUTTN 1 \"OK\" 1 1 4 4\n", 3,
+                "unknown control class 'BUTTN'"},
+        BadFile{"UnknownStyle", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 ES_PASWORD\n", 2,
+                "unknown style 'ES_PASWORD'"},
+        BadFile{"StylesWithoutBar", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 WS_TABSTOP WS_BORDER\n",
+                2, "expected '|' between styles"},
+        BadFile{"DanglingBar", "dialogs/21-a.dlg", "style WS_POPUP |\nrect 0 0 9 9\n", 1, "style expression ends with '|'"},
+        BadFile{"MissingHeight", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 5 \"x\" 1 1 4\n", 2,
+                "expected a height"},
+        BadFile{"UnterminatedText", "dialogs/21-a.dlg", "caption \"A\n", 1, "unterminated text"},
+        BadFile{"UnknownEscape", "dialogs/21-a.dlg", "caption \"A\\q\"\n", 1, "unknown escape"},
+        BadFile{"ControlIdTooLarge", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 70000 \"x\" 1 1 4 4\n", 2,
+                "a control id 70000 out of range"},
+        BadFile{"ControlIdTwice", "dialogs/21-a.dlg",
+                "rect 0 0 9 9\ncontrol STATIC 5 \"x\" 1 1 4 4\ncontrol EDIT 5 \"\" 1 1 4 4\n", 3,
+                "control id 5 already used on line 2"},
+        BadFile{"NoRectangle", "dialogs/21-a.dlg", "caption \"A\"\n", 1, "the template has no rect line"},
+        BadFile{"TrailingWords", "dialogs/21-a.dlg", "rect 0 0 9 9 10\n", 1, "unexpected '10' at the end of the line"},
+        BadFile{"FileNameWithoutId", "dialogs/main.dlg", "rect 0 0 9 9\n", 1, "file name must start with a resource id"},
+        BadFile{"DialogIdTwice", "dialogs/20-later.dlg", "rect 0 0 9 9\n", 1, "dialog 20 already defined"},
+        BadFile{"PopupWithoutEnd", "menus/30-a.menu", "item 1 \"A\"\npopup \"&File\"\n  item 2 \"B\"\n", 2,
+                "popup without 'end'"},
+        BadFile{"EndWithoutPopup", "menus/30-a.menu", "item 1 \"A\"\nend\n", 2, "'end' without a popup"},
+        BadFile{"EmptyPopup", "menus/30-a.menu", "popup \"&File\"\nend\n", 2, "empty popup"},
+        BadFile{"UnknownItemFlag", "menus/30-a.menu", "item 1 \"A\" disabled\n", 1, "unknown item flag 'disabled'"},
+        BadFile{"CommandZero", "menus/30-a.menu", "item 0 \"A\"\n", 1, "a command id 0 out of range"},
+        BadFile{"UnknownModifier", "accelerators/40-a.acc", "Ctrl+R 1\nCmd+R 2\n", 2, "unknown modifier 'Cmd'"},
+        BadFile{"UnknownKey", "accelerators/40-a.acc", "Ctrl+Enterr 1\n", 1, "unknown key 'Enterr'"},
+        BadFile{"KeyTwice", "accelerators/40-a.acc", "Ctrl+R 1\n\nCtrl+R 2\n", 3, "key Ctrl+R already used on line 1"},
+        BadFile{"MissingCommand", "accelerators/40-a.acc", "Ctrl+R\n", 1, "expected a command id"},
+        BadFile{"StringWithoutId", "strings/numbered.txt", "# texts\n1 One\nTwo\n", 3, "expected '<id> <text>'"},
+        BadFile{"StringIdTwice", "strings/numbered.txt", "1 One\n2 Two\n1 Again\n", 3,
+                "string id 1 already defined on line 1"},
+        BadFile{"StringIdTooLarge", "strings/numbered.txt", "65536 Too far\n", 1, "string id 65536 out of range"},
+        BadFile{"StringEscape", "strings/numbered.txt", "1 One\\x\n", 1, "unknown escape \\x"},
+        BadFile{"NotUtf8", "strings/numbered.txt", "1 Caf\xE9\n", 1, "not UTF-8 text"},
+        BadFile{"VersionKey", "version.txt", "ProductName P\nCopyright C\n", 2, "expected 'ProductName <text>'"}),
+    [](const testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
+
+TEST(ResourceCompiler, AcceptsAFolderWithoutStrings) {
+  ResourceFolder folder;
+  folder.Write("dialogs/20-good.dlg", std::string(kDialogHead) + "control BUTTON 1 \"OK\" 1 1 40 14\n");
+  CompileRun run = folder.Compile();
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(folder.Compiled());
+}
+
+}  // namespace
