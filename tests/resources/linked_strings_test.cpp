@@ -42,12 +42,13 @@ std::string LinkedTable(UINT typeName, uint16_t id) {
 TEST(LinkedStrings, EveryNumberedStringLoads) {
   std::map<uint32_t, std::string> strings;
   std::string error;
-  ASSERT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &strings, &error)) << error;
+  ASSERT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &strings, &error))
+      << error;
   for (const auto &[id, text] : strings) EXPECT_EQ(ToUTF8(res::LoadString(id)), text) << id;
 }
 
 TEST(LinkedStrings, EveryTableLoadsUnderItsTypeName) {
-  const uint16_t tables[] = {kLabelsTable,         kProblemsTable,      kGeneralTextsTable, kAssistantTextsTable,
+  const uint16_t tables[] = {kLabelsTable,        kProblemsTable,   kGeneralTextsTable, kAssistantTextsTable,
                              kTimeZoneNamesTable, kPageTitlesTable, kMoreInfoTable,     kGuestNetworkTable};
   for (uint16_t id : tables) {
     SCOPED_TRACE(id);

@@ -31,7 +31,8 @@ const Lookups &Resources() {
     for (uint32_t id : kFindTables) loaded->tables[id] = ReadStringTable(id);
     loaded->tables[507] = ReadStringTable(507);
     std::string error;
-    EXPECT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &loaded->numbered, &error))
+    EXPECT_TRUE(
+        ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &loaded->numbered, &error))
         << error;
     return loaded;
   }();
@@ -45,7 +46,8 @@ std::string SourceRoot() {
 
 // Integer constants declared in a source: "constexpr uint16_t kName = 123;".
 void CollectConstants(const std::string &text, std::map<std::string, uint32_t> *constants) {
-  static const std::regex declaration(R"(constexpr\s+(?:uint16_t|uint32_t|int32_t|int|UINT)\s+(\w+)\s*=\s*(\d+)\s*;)");
+  static const std::regex declaration(
+      R"(constexpr\s+(?:uint16_t|uint32_t|int32_t|int|UINT)\s+(\w+)\s*=\s*(\d+)\s*;)");
   for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
     (*constants)[(*it)[1]] = static_cast<uint32_t>(std::stoul((*it)[2]));
 }
@@ -60,8 +62,9 @@ class LookupScan {
   void Scan(const std::string &file, const std::string &text) {
     static const std::string kId = R"(([A-Za-z_][\w:]*|\d+))";
     static const std::string kKey = R"re("((?:[^"\\]|\\.)*)")re";
-    static const std::regex tableLookup(R"(\b(GetLocalizedString(?:UTF8)?|LookupString|LookupUTF8String)\s*\(\s*)" + kId +
-                                        R"(\s*,\s*)" + kKey);
+    static const std::regex tableLookup(
+        R"(\b(GetLocalizedString(?:UTF8)?|LookupString|LookupUTF8String)\s*\(\s*)" + kId + R"(\s*,\s*)" +
+        kKey);
     static const std::regex findLookup(R"(\b(FindString|FindUTF8String)\s*\(\s*)" + kKey);
     static const std::regex oneId(R"(\b(AlertById|AlertForError|LoadString)\s*\(\s*)" + kId + R"(\s*[,)])");
     static const std::regex twoIds(R"(\b(AlertFormatted|ShowEditStringDialog)\s*\(\s*)" + kId + R"(\s*,\s*)" +
@@ -97,7 +100,8 @@ class LookupScan {
       *value = static_cast<uint32_t>(std::stoul(argument));
       return true;
     }
-    std::string name = argument.substr(argument.rfind(':') == std::string::npos ? 0 : argument.rfind(':') + 1);
+    std::string name =
+        argument.substr(argument.rfind(':') == std::string::npos ? 0 : argument.rfind(':') + 1);
     auto found = constants_.find(name);
     if (found == constants_.end()) return false;
     *value = found->second;
@@ -115,15 +119,16 @@ class LookupScan {
       present = tables.contains(table) && tables.at(table).contains(key);
     }
     if (!present)
-      missing_.push_back(Where(file, line) + call + " " + (table == kAnyTable ? "any" : std::to_string(table)) +
-                         " \"" + key + "\"");
+      missing_.push_back(Where(file, line) + call + " " +
+                         (table == kAnyTable ? "any" : std::to_string(table)) + " \"" + key + "\"");
   }
 
   void CheckId(const std::string &file, size_t line, const std::string &call, const std::string &argument) {
     uint32_t id = 0;
     if (!Resolve(argument, &id)) return;
     ++checked_;
-    if (!Resources().numbered.contains(id)) missing_.push_back(Where(file, line) + call + " " + std::to_string(id));
+    if (!Resources().numbered.contains(id))
+      missing_.push_back(Where(file, line) + call + " " + std::to_string(id));
   }
 
   static std::string Where(const std::string &file, size_t line) {
@@ -178,8 +183,7 @@ TEST(LookupKeys, EveryLiteralKeyAndIdOfTheWindowsIsInItsTable) {
     CollectConstants(texts[source], &constants);
   }
   LookupScan scan(constants);
-  for (const auto &[source, text] : texts)
-    scan.Scan(fs::relative(source, SourceRoot()).string(), text);
+  for (const auto &[source, text] : texts) scan.Scan(fs::relative(source, SourceRoot()).string(), text);
   for (const std::string &line : scan.missing()) ADD_FAILURE() << line;
 }
 

@@ -13,7 +13,8 @@ namespace {
 std::map<uint32_t, std::string> NumberedStrings() {
   std::map<uint32_t, std::string> strings;
   std::string error;
-  EXPECT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &strings, &error)) << error;
+  EXPECT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &strings, &error))
+      << error;
   return strings;
 }
 
@@ -41,10 +42,10 @@ TEST(NumberedStrings, ParseWithUniqueIds) {
 
 TEST(NumberedStrings, NamesTheProgramLooksUpByThem) {
   const std::map<uint32_t, std::string> expected = {
-      {346, "STRINGS_PLIST"},  {529, "TIMEZONEPLIST"}, {574, "PNGImage"},   {57344, "Wendock Utility"},
-      {115, "DejaVu Serif"},   {575, "GreenLEDPNG"},   {576, "YellowLEDPNG"}, {577, "BlueLEDPNG"},
-      {578, "BreezePNG"},      {579, "SummitGPNG"},    {580, "SummitNPNG"},   {581, "WirelessPNG"},
-      {597, "BASE_106_PNG"},   {228, std::string(50, '-')},
+      {346, "STRINGS_PLIST"}, {529, "TIMEZONEPLIST"},      {574, "PNGImage"},     {57344, "Wendock Utility"},
+      {115, "DejaVu Serif"},  {575, "GreenLEDPNG"},        {576, "YellowLEDPNG"}, {577, "BlueLEDPNG"},
+      {578, "BreezePNG"},     {579, "SummitGPNG"},         {580, "SummitNPNG"},   {581, "WirelessPNG"},
+      {597, "BASE_106_PNG"},  {228, std::string(50, '-')},
   };
   std::map<uint32_t, std::string> strings = NumberedStrings();
   for (const auto &[id, text] : expected) EXPECT_EQ(strings[id], text) << id;
@@ -63,8 +64,8 @@ TEST(NumberedStrings, NumbersAndFormatsHoldWhatTheirReadersExpect) {
     const char *conversions;  // the conversion letters in order
   };
   const FormatCase formats[] = {
-      {321, "s"},  {404, "d"},  {573, "d"}, {105, "s"}, {378, "s"}, {147, "s"}, {354, "sss"}, {372, "ss"},
-      {564, "sss"}, {565, "ss"}, {566, "ss"}, {567, "s"}, {532, "s"}, {405, "ss"}, {296, "s"}, {142, ""},
+      {321, "s"},   {404, "d"},  {573, "d"},  {105, "s"}, {378, "s"}, {147, "s"},  {354, "sss"}, {372, "ss"},
+      {564, "sss"}, {565, "ss"}, {566, "ss"}, {567, "s"}, {532, "s"}, {405, "ss"}, {296, "s"},   {142, ""},
   };
   for (const FormatCase &c : formats) {
     std::string letters;

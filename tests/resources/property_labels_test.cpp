@@ -43,10 +43,11 @@ bool HasText(const std::string &key) {
 }
 
 // Every capability a choice list asks for, so that the lists offer all they can.
-const uint32_t kListCapabilities[] = {
-    C("802a"), C("802n"), C("AChS"), C("AES-"), C("BSTA"), C("ChUp"), C("DWDS"), C("DisE"), C("DisW"), C("EnSt"), C("LEDC"), C("MCRt"), C("NTP-"),
-    C("RaMS"), C("SDuW"), C("SysL"), C("TSN-"), C("TxPw"), C("WDS-"), C("WPA-"), C("dWDS"), C("gigE"), C("grWD"), C("i6NR"), C("ip6G"), C("ip6N"),
-    C("sbDB"), C("tACL"), C("wiPL")};
+const uint32_t kListCapabilities[] = {C("802a"), C("802n"), C("AChS"), C("AES-"), C("BSTA"), C("ChUp"),
+                                      C("DWDS"), C("DisE"), C("DisW"), C("EnSt"), C("LEDC"), C("MCRt"),
+                                      C("NTP-"), C("RaMS"), C("SDuW"), C("SysL"), C("TSN-"), C("TxPw"),
+                                      C("WDS-"), C("WPA-"), C("dWDS"), C("gigE"), C("grWD"), C("i6NR"),
+                                      C("ip6G"), C("ip6N"), C("sbDB"), C("tACL"), C("wiPL")};
 
 struct FixtureStation {
   const char *file;
@@ -70,7 +71,8 @@ void CollectValueKeys(BaseStation &station, std::set<std::string> *keys) {
     for (int32_t radio = 0; radio < radios; ++radio) {
       std::string path = IsRadioProperty(descriptor.code) ? MakeRadioKeyPrefix(radio) + code : code;
       KVOwned list;
-      if (Catalog_GetChoiceList(station, path.c_str(), list.out(), true) != 0 || list.get() == nullptr) continue;
+      if (Catalog_GetChoiceList(station, path.c_str(), list.out(), true) != 0 || list.get() == nullptr)
+        continue;
       for (int32_t i = 0; i < KVArrayGetCount(list.get()); ++i) {
         int32_t value = 0;
         KVNumberGetValue(KVArrayGetValueAtIndex(list.get(), i), kKVNumberSInt32Type, &value);

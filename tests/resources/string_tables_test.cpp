@@ -113,7 +113,8 @@ TEST(StringTables, SpeedPresetsAreRatesInKilobits) {
       std::string key = std::string("InternetConnection") + preset + direction;
       ASSERT_TRUE(bandwidth.contains(key)) << key;
       const std::string &rate = bandwidth[key];
-      EXPECT_TRUE(!rate.empty() && rate.find_first_not_of("0123456789") == std::string::npos && rate[0] != '0')
+      EXPECT_TRUE(!rate.empty() && rate.find_first_not_of("0123456789") == std::string::npos &&
+                  rate[0] != '0')
           << key << " " << rate;
     }
   }

@@ -92,7 +92,8 @@ bool ParseNumberedStrings(const std::string &text, std::map<uint32_t, std::strin
     if (id > 0xFFFF) return Fail(error, lineNumber, "id above 65535");
     std::string value;
     if (!Unescape(line.substr(digits + 1), &value)) return Fail(error, lineNumber, "bad escape");
-    if (!out->emplace(id, value).second) return Fail(error, lineNumber, "id " + std::to_string(id) + " given twice");
+    if (!out->emplace(id, value).second)
+      return Fail(error, lineNumber, "id " + std::to_string(id) + " given twice");
   }
   return true;
 }
