@@ -35,11 +35,14 @@ const std::map<std::string, std::string> &Labels() {
   return *table;
 }
 
+// A text in table 218, else in 549, as values are looked up.
 bool HasText(const std::string &key) {
   static const auto *bandwidth = new std::map<std::string, std::string>(ReadStringTable(kBandwidthTexts));
-  auto found = Labels().find(key);
-  if (found == Labels().end()) found = bandwidth->find(key);
-  return found != bandwidth->end() && !found->second.empty();
+  for (const auto *table : {&Labels(), bandwidth}) {
+    auto found = table->find(key);
+    if (found != table->end()) return !found->second.empty();
+  }
+  return false;
 }
 
 // Every capability a choice list asks for, so that the lists offer all they can.
