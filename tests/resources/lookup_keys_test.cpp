@@ -3,6 +3,9 @@
 // a scan of the sources of app/, manual/, assistant/ and agent/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
