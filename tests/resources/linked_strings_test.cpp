@@ -20,6 +20,7 @@ namespace {
 
 constexpr UINT kStringsPlistTypeName = 346;
 constexpr UINT kTimeZonePlistTypeName = 529;
+constexpr UINT kPngImageTypeName = 574;
 
 std::string ToUTF8(const std::u16string &text) {
   char *utf8 = nullptr;
@@ -61,6 +62,15 @@ TEST(LinkedStrings, EveryTableLoadsUnderItsTypeName) {
   KVOwned table;
   EXPECT_EQ(KVBinaryRead(nullptr, zones.data(), zones.size(), table.out()), 0);
   EXPECT_TRUE(KVIsDictionary(table.get()));
+}
+
+// The pictures the lists load by the names of numbered strings are linked.
+TEST(LinkedStrings, PicturesNamedByStringsAreFound) {
+  std::u16string type = res::LoadString(kPngImageTypeName);
+  for (UINT name : {575u, 576u, 577u, 578u, 579u, 580u, 581u, 597u}) {
+    std::u16string picture = res::LoadString(name);
+    EXPECT_NE(FindResourceW(nullptr, picture.c_str(), type.c_str()), nullptr) << name;
+  }
 }
 
 }  // namespace
