@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NoRectangle", "dialogs/21-a.dlg", "caption \"A\"\n", 1, "the template has no rect line"},
         BadFile{"TrailingWords", "dialogs/21-a.dlg", "rect 0 0 9 9 10\n", 1, "unexpected '10' at the end of the line"},
         BadFile{"FileNameWithoutId", "dialogs/main.dlg", "rect 0 0 9 9\n", 1, "file name must start with a resource id"},
+        BadFile{"MenuMissing", "dialogs/21-a.dlg", "rect 0 0 9 9\n\nmenu 12\n", 3, "no menu 12"},
         BadFile{"DialogIdTwice", "dialogs/20-later.dlg", "rect 0 0 9 9\n", 1, "dialog 20 already defined"},
         BadFile{"PopupWithoutEnd", "menus/30-a.menu", "item 1 \"A\"\npopup \"&File\"\n  item 2 \"B\"\n", 2,
                 "popup without 'end'"},

@@ -34,7 +34,7 @@ const TemplateCase kTemplates[] = {
     {IDD_ERROR, {1141, 1058, 1077, 1059, 1, 2, 1178, 1452}, 0},
     {IDD_EDIT_NAME, {0xFFFF, 1307, 1, 2}, 0},
     {IDD_PROGRESS, {0xFFFF, 1015, 2}, 0},
-    {IDD_IMPORT, {}, 0},
+    {IDD_IMPORT, {1444, 1451, 1, 2}, 0},
     {IDD_FIRMWARE_DOWNLOAD, {1478, 1479, 1480, 1481, 1482, 1487, 1452, 1, 2}, 0},
     {IDD_UPLOAD_FIRMWARE, {1483, 1, 2}, 0},
     {IDD_PREFERENCES, {1452}, 0},
