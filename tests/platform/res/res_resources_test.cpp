@@ -270,8 +270,10 @@ std::string LinkedBytes(LPCWSTR name, LPCWSTR type) {
                      SizeofResource(nullptr, found));
 }
 
-// Every table file of resources/ is linked as it stands.
+// Every table file of resources/ is one the program reads, linked as it stands.
 TEST(Tables, LinkedAsTheFilesHoldThem) {
+  const std::set<uint16_t> known = {kLabelsTable,    kProblemsTable,      kGeneralTextsTable, kAssistantTextsTable,
+                                    kTimeZoneNamesTable, kPageTitlesTable, kMoreInfoTable,     kGuestNetworkTable};
   namespace fs = std::filesystem;
   const char *root = std::getenv("WD_SOURCE_DIR");
   ASSERT_NE(root, nullptr);
@@ -280,6 +282,7 @@ TEST(Tables, LinkedAsTheFilesHoldThem) {
     if (entry.path().extension() != ".plist") continue;
     SCOPED_TRACE(entry.path().string());
     uint16_t id = static_cast<uint16_t>(std::stoi(entry.path().stem().string()));
+    EXPECT_EQ(known.count(id), 1u);
     std::string linked = LinkedBytes(MAKEINTRESOURCEW(id), kStringsPlistType);
     EXPECT_FALSE(linked.empty());
     EXPECT_EQ(linked, SourceFile("resources/strings/" + entry.path().filename().string()));
