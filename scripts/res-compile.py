@@ -21,9 +21,10 @@ Dialog templates (dialog units; '#' starts a comment outside quotes):
   rect X Y CX CY
   font POINTS "Face"             adds DS_SETFONT
   menu ID
-  control CLASS ID "Text" X Y CX CY [STYLE-EXPRESSION] [exstyle EXPRESSION]
+  control CLASS ID "Text" X Y CX CY [STYLE-EXPRESSION] [exstyle EXPRESSION] [icon ID]
 A control is WS_CHILD | WS_VISIBLE plus its style; the word "hidden" in its
 style drops WS_VISIBLE. An id of -1 is 0xFFFF, as 16-bit templates store it.
+"icon ID" names the icon an SS_ICON static shows (checked when images are given).
 
 Menus:  popup "Text" ... end; item ID "Text" [grayed] [checked]; separator
 Accelerators: one "Ctrl+Shift+O COMMAND" line per key.
@@ -84,6 +85,7 @@ STYLE_NAMES = {
 WS_CHILD = STYLE_NAMES["WS_CHILD"]
 WS_VISIBLE = STYLE_NAMES["WS_VISIBLE"]
 DS_SETFONT = STYLE_NAMES["DS_SETFONT"]
+SS_ICON, SS_TYPEMASK = STYLE_NAMES["SS_ICON"], 0x1F
 
 FVIRTKEY, FSHIFT, FCONTROL, FALT = 0x01, 0x04, 0x08, 0x10
 MODIFIERS = {"Ctrl": FCONTROL, "Shift": FSHIFT, "Alt": FALT}
@@ -286,12 +288,19 @@ def parse_control(c):
         c.fail("unknown control class %r" % cls)
     control = {"class": cls, "id": c.control_id(), "text": c.take("text", "the control text in quotes")}
     control["rect"] = rectangle(c)
-    style, flags = c.style(stop_words=("exstyle",))
+    style, flags = c.style(stop_words=("exstyle", "icon"))
     control["style"] = (style | WS_CHILD | WS_VISIBLE) & ~(WS_VISIBLE if "hidden" in flags else 0)
     control["exstyle"] = 0
+    control["icon"] = 0
     if c.peek_word() == "exstyle":
         c.take("word", "exstyle")
-        control["exstyle"] = c.style()[0]
+        control["exstyle"] = c.style(stop_words=("icon",))[0]
+    if c.peek_word() == "icon":
+        c.take("word", "icon")
+        if cls != "STATIC" or style & SS_TYPEMASK != SS_ICON:
+            c.fail("an icon is shown only by a STATIC with SS_ICON")
+        control["icon"] = c.integer("an icon id", 1, MAX_ID)
+        control["icon_line"] = c.number
     return control
 
 
@@ -508,9 +517,9 @@ def generate(blobs, raw, icons, strings, dialogs, menus, accelerators, version):
             x, y, cx, cy, u16_literal(d["font"][0]), d["font"][1], d["menu"]))
         for ctl in d["controls"]:
             x, y, cx, cy = ctl["rect"]
-            out.append("              {%s, %du, %s, %s, %s, %d, %d, %d, %d}," % (
+            out.append("              {%s, %du, %s, %s, %s, %d, %d, %d, %d, %du}," % (
                 u16_literal(ctl["class"]), ctl["id"], u16_literal(ctl["text"]),
-                hex32(ctl["style"]), hex32(ctl["exstyle"]), x, y, cx, cy))
+                hex32(ctl["style"]), hex32(ctl["exstyle"]), x, y, cx, cy, ctl["icon"]))
         out.append("          }},")
     out.append("      },")
     out.append("      // menus")
@@ -583,9 +592,13 @@ def compile_folder(resources, images, product_version):
     accelerators = parse_folder(os.path.join(resources, "accelerators"), ".acc", parse_accelerators,
                                 "accelerator table")
     menu_ids = {m["id"] for m in menus}
+    icon_ids = {icon_id for icon_id, _, _ in icons}
     for dialog in dialogs:
         if dialog["menu"] and dialog["menu"] not in menu_ids:
             raise CompileError(dialog["path"], dialog["menu_line"], "no menu %d" % dialog["menu"])
+        for control in dialog["controls"]:
+            if images and control["icon"] and control["icon"] not in icon_ids:
+                raise CompileError(dialog["path"], control["icon_line"], "no icon %d" % control["icon"])
     version = parse_version(os.path.join(resources, "version.txt"), product_version)
     return generate(blobs, raw, icons, strings, dialogs, menus, accelerators, version)
 

@@ -38,3 +38,7 @@ constexpr uint32_t IDD_TIMED_ACCESS_PAGE = 501;        // one client's timed acc
 constexpr uint32_t IDD_EDIT_TIME_RESTRICTION = 521;    // one rule of timed access
 constexpr uint32_t IDD_ASSISTANT_PAGE = 522;           // assistant page with its closing hint
 constexpr uint32_t IDD_ASSISTANT_PROBLEMS_PAGE = 545;  // assistant page listing problems
+
+// Dialogs of the agent.
+constexpr uint32_t IDD_DISK_PREFERENCES = 102;  // disk discovery and actions
+constexpr uint32_t IDD_CONNECT_DISK = 142;      // what to do with a disk

@@ -36,7 +36,7 @@ class ResourceFolder {
   }
   CompileRun Compile() const {
     std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + root_ +
-                          " --out " + root_ + "/out.cpp 2>&1";
+                          " --images " + root_ + "/images --out " + root_ + "/out.cpp 2>&1";
     CompileRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FileNameWithoutId", "dialogs/main.dlg", "rect 0 0 9 9\n", 1,
                 "file name must start with a resource id"},
         BadFile{"MenuMissing", "dialogs/21-a.dlg", "rect 0 0 9 9\n\nmenu 12\n", 3, "no menu 12"},
+        BadFile{"IconOnAButton", "dialogs/21-a.dlg",
+                "rect 0 0 9 9\ncontrol BUTTON 5 \"x\" 1 1 4 4 icon 129\n", 2,
+                "an icon is shown only by a STATIC with SS_ICON"},
+        BadFile{"IconMissing", "dialogs/21-a.dlg",
+                "rect 0 0 9 9\ncontrol STATIC 5 \"\" 1 1 4 4 SS_ICON icon 7\n", 2, "no icon 7"},
         BadFile{"DialogIdTwice", "dialogs/20-later.dlg", "rect 0 0 9 9\n", 1, "dialog 20 already defined"},
         BadFile{"PopupWithoutEnd", "menus/30-a.menu", "item 1 \"A\"\npopup \"&File\"\n  item 2 \"B\"\n", 2,
                 "popup without 'end'"},

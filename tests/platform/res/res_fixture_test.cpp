@@ -61,7 +61,7 @@ TEST(DialogTemplate, CarriesEveryFieldOfTheTextForm) {
   EXPECT_EQ(dialog->fontName, u"DejaVu Sans");
   EXPECT_EQ(dialog->pointSize, 9);
   EXPECT_EQ(dialog->menuId, 9u);
-  ASSERT_EQ(dialog->controls.size(), 3u);
+  ASSERT_EQ(dialog->controls.size(), 4u);
 
   const res::DialogControl &prompt = dialog->controls[0];
   EXPECT_EQ(prompt.className, u"STATIC");
@@ -76,6 +76,11 @@ TEST(DialogTemplate, CarriesEveryFieldOfTheTextForm) {
   const res::DialogControl &ok = dialog->controls[2];
   EXPECT_EQ(ok.text, u"OK");
   EXPECT_EQ(ok.style, WS_CHILD | BS_DEFPUSHBUTTON);  // "hidden" drops WS_VISIBLE
+  EXPECT_EQ(ok.iconId, 0u);
+
+  const res::DialogControl &icon = dialog->controls[3];
+  EXPECT_EQ(icon.style, WS_CHILD | WS_VISIBLE | SS_ICON);
+  EXPECT_EQ(icon.iconId, 5u);
 
   EXPECT_EQ(res::FindDialogTemplate(8), nullptr);
 }

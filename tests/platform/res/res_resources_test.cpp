@@ -59,6 +59,8 @@ const TemplateCase kTemplates[] = {
     {IDD_EDIT_TIME_RESTRICTION, {1454, 1455, 1457, 1458, 1459, 1456, 1460, 1461, 1, 2}, 0},
     {IDD_ASSISTANT_PAGE, {1463}, 0},
     {IDD_ASSISTANT_PROBLEMS_PAGE, {1485, 1486, 1463}, 0},
+    {IDD_DISK_PREFERENCES, {1012, 1013, 1023, 1019, 1020, 1021, 1015, 1016, 1017, 1018, 1022}, 0},
+    {IDD_CONNECT_DISK, {1021, 1020, 1017, 1018, 1019, 1014, 1012, 1015, 1013, 1016, 1, 2}, 0},
 };
 
 const res::DialogControl *FindControl(const res::DialogTemplate &dialog, uint32_t id) {
@@ -151,6 +153,30 @@ bool Overlap(const Rect &a, const Rect &b) {
 
 // A drop-down combo box's height is its list's; only its closed field shows.
 constexpr int32_t kComboFieldHeight = 14;
+
+TEST(DialogTemplates, ShowTheirIcons) {
+  struct IconCase {
+    uint32_t dialog, control, icon;
+  };
+  const IconCase cases[] = {
+      {IDD_ERROR, 1141, IDI_PROGRAM},
+      {IDD_ABOUT, 1108, IDI_PROGRAM},
+      {IDD_FIRMWARE_DOWNLOAD, 1480, IDI_PROGRAM},
+      {IDD_UPLOAD_FIRMWARE, 1483, IDI_FIRMWARE},
+      {IDD_LAYOUT_MANAGER, 1490, IDI_PROGRAM},
+      {IDD_CONNECT_DISK, 0xFFFF, IDI_AGENT},
+      {IDD_DISK_PREFERENCES, 0xFFFF, IDI_DISK_PREFERENCES},
+  };
+  for (const IconCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dialog << "/" << c.control);
+    const res::DialogTemplate *dialog = res::FindDialogTemplate(c.dialog);
+    ASSERT_NE(dialog, nullptr);
+    const res::DialogControl *control = FindControl(*dialog, c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->iconId, c.icon);
+    EXPECT_FALSE(res::LoadIconPng(control->iconId, 32).empty());
+  }
+}
 
 TEST(DialogTemplates, VisibleControlsLieInsideAndApart) {
   for (const TemplateCase &c : kTemplates) {
@@ -260,8 +286,10 @@ TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
     std::vector<int32_t> sizes;
   };
   const IconCase cases[] = {
-      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}}, {IDI_MUSIC, {32}},        {IDI_PRINTERS, {32}},
-      {IDI_DRIVES, {32}},          {IDI_ADVANCED, {32}}, {IDI_FIRMWARE, {32, 48}}, {IDI_ERROR_ARROW, {16}},
+      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}},    {IDI_MUSIC, {32}},
+      {IDI_PRINTERS, {32}},        {IDI_DRIVES, {32}},      {IDI_ADVANCED, {32}},
+      {IDI_FIRMWARE, {32, 48}},    {IDI_ERROR_ARROW, {16}}, {IDI_DISK_PREFERENCES, {16, 32, 48}},
+      {IDI_AGENT, {16, 32, 48}},
   };
   for (const IconCase &c : cases) {
     for (int32_t size : c.sizes) {
