@@ -194,12 +194,12 @@ class Cursor:
         value = self.integer("a control id", -1, MAX_ID)
         return MAX_ID if value == -1 else value
 
-    def style(self, stop_words=()):
-        """NAME | NAME | 0x10 ...; returns (bits, words that are not style names)."""
+    def style(self, stop_words=(), allow_hidden=False):
+        """NAME | NAME | 0x10 ...; returns (bits, the flag words such as "hidden")."""
         bits, flags = 0, []
         while self.more() and self.peek_word() not in stop_words:
             word = self.take("word", "a style name or number")
-            if word == "hidden":
+            if word == "hidden" and allow_hidden:
                 flags.append(word)
             elif word in STYLE_NAMES:
                 bits |= STYLE_NAMES[word]
@@ -288,7 +288,7 @@ def parse_control(c):
         c.fail("unknown control class %r" % cls)
     control = {"class": cls, "id": c.control_id(), "text": c.take("text", "the control text in quotes")}
     control["rect"] = rectangle(c)
-    style, flags = c.style(stop_words=("exstyle", "icon"))
+    style, flags = c.style(stop_words=("exstyle", "icon"), allow_hidden=True)
     control["style"] = (style | WS_CHILD | WS_VISIBLE) & ~(WS_VISIBLE if "hidden" in flags else 0)
     control["exstyle"] = 0
     control["icon"] = 0

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"StylesWithoutBar", "dialogs/21-a.dlg",
                 "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 WS_TABSTOP WS_BORDER\n", 2,
                 "expected '|' between styles"},
+        BadFile{"HiddenDialog", "dialogs/21-a.dlg", "style WS_POPUP | hidden\nrect 0 0 9 9\n", 1,
+                "unknown style 'hidden'"},
         BadFile{"DanglingBar", "dialogs/21-a.dlg", "style WS_POPUP |\nrect 0 0 9 9\n", 1,
                 "style expression ends with '|'"},
         BadFile{"MissingHeight", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 5 \"x\" 1 1 4\n", 2,
