@@ -112,14 +112,15 @@ TOKEN = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"|(\|)|([^\s"|#]+)|(#.*)|(\S))')
 ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"'}
 
 
-def unescape(text, fail):
+def unescape(text, fail, allowed=ESCAPES):
     out, i = [], 0
     while i < len(text):
         c = text[i]
         if c == "\\":
-            if i + 1 >= len(text) or text[i + 1] not in ESCAPES:
-                fail("unknown escape in %r" % text)
-            out.append(ESCAPES[text[i + 1]])
+            escape = text[i + 1] if i + 1 < len(text) else ""
+            if not escape or escape not in allowed:
+                fail("unknown escape \\%s" % escape)
+            out.append(ESCAPES[escape])
             i += 2
         else:
             out.append(c)
@@ -153,11 +154,12 @@ def tokenize(line, fail):
 
 
 def read_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
     try:
-        with open(path, encoding="utf-8") as f:
-            return f.read().split("\n")
+        return data.decode("utf-8").split("\n")
     except UnicodeDecodeError as e:
-        raise CompileError(path, 1, "not UTF-8 text (%s)" % e.reason)
+        raise CompileError(path, data[:e.start].count(b"\n") + 1, "not UTF-8 text (%s)" % e.reason)
 
 
 class Cursor:
@@ -396,25 +398,9 @@ def parse_numbered_strings(path):
         if sid in strings:
             fail("string id %d already defined on line %d" % (sid, strings[sid][1]))
         text = m.group(2)
-        if "\\" in text:
-            text = unescape_string_line(text, fail)
+        text = unescape(text, fail, allowed="nt\\")
         strings[sid] = (text, number)
     return {sid: text for sid, (text, _) in strings.items()}
-
-
-def unescape_string_line(text, fail):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "\\":
-            nxt = text[i + 1] if i + 1 < len(text) else ""
-            if nxt not in ("n", "t", "\\"):
-                fail("unknown escape \\%s" % nxt)
-            out.append(ESCAPES[nxt])
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
 
 
 def parse_version(path, product_version):

@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"StringIdTooLarge", "strings/numbered.txt", "65536 Too far\n", 1,
                 "string id 65536 out of range"},
         BadFile{"StringEscape", "strings/numbered.txt", "1 One\\x\n", 1, "unknown escape \\x"},
-        BadFile{"NotUtf8", "strings/numbered.txt", "1 Caf\xE9\n", 1, "not UTF-8 text"},
+        BadFile{"StringEndsInBackslash", "strings/numbered.txt", "1 One\\\n", 1, "unknown escape \\\n"},
+        BadFile{"NotUtf8", "strings/numbered.txt", "1 One\n2 Caf\xE9\n", 2, "not UTF-8 text"},
         BadFile{"VersionKey", "version.txt", "ProductName P\nCopyright C\n", 2,
                 "expected 'ProductName <text>'"}),
     [](const testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
