@@ -70,7 +70,7 @@ const res::DialogControl *FindControl(const res::DialogTemplate &dialog, uint32_
   return nullptr;
 }
 
-TEST(DialogTemplates, HoldTheControlsTheirWindowsUse) {
+TEST(LinkedDialogTemplates, HoldTheControlsTheirWindowsUse) {
   for (const TemplateCase &c : kTemplates) {
     SCOPED_TRACE(c.id);
     const res::DialogTemplate *dialog = res::FindDialogTemplate(c.id);
@@ -85,7 +85,7 @@ TEST(DialogTemplates, HoldTheControlsTheirWindowsUse) {
   }
 }
 
-TEST(DialogTemplates, ControlsOfTheRightClass) {
+TEST(LinkedDialogTemplates, ControlsOfTheRightClass) {
   struct ClassCase {
     uint32_t dialog, control;
     const char16_t *className;
@@ -154,7 +154,7 @@ bool Overlap(const Rect &a, const Rect &b) {
 // A drop-down combo box's height is its list's; only its closed field shows.
 constexpr int32_t kComboFieldHeight = 14;
 
-TEST(DialogTemplates, ShowTheirIcons) {
+TEST(LinkedDialogTemplates, ShowTheirIcons) {
   struct IconCase {
     uint32_t dialog, control, icon;
   };
@@ -178,7 +178,7 @@ TEST(DialogTemplates, ShowTheirIcons) {
   }
 }
 
-TEST(DialogTemplates, VisibleControlsLieInsideAndApart) {
+TEST(LinkedDialogTemplates, VisibleControlsLieInsideAndApart) {
   for (const TemplateCase &c : kTemplates) {
     SCOPED_TRACE(c.id);
     const res::DialogTemplate *dialog = res::FindDialogTemplate(c.id);
@@ -205,7 +205,7 @@ void CollectCommands(const std::vector<res::MenuItem> &items, std::set<uint32_t>
   }
 }
 
-TEST(Menus, OfferTheWindowsCommands) {
+TEST(LinkedMenus, OfferTheWindowsCommands) {
   struct MenuCase {
     uint32_t id;
     std::vector<std::u16string> popups;
@@ -241,7 +241,7 @@ TEST(Menus, OfferTheWindowsCommands) {
   }
 }
 
-TEST(Accelerators, KeysOfTheMainAndTheConfigurationWindow) {
+TEST(LinkedAccelerators, KeysOfTheMainAndTheConfigurationWindow) {
   using Key = std::tuple<uint8_t, uint16_t, uint16_t>;
   struct TableCase {
     uint32_t id;
@@ -280,7 +280,7 @@ PngSize SizeOfPng(const uint8_t *bytes, size_t size) {
   return {big(16), big(20)};
 }
 
-TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
+TEST(LinkedIcons, EachDrawnAtTheSizesItIsShownAt) {
   struct IconCase {
     uint32_t id;
     std::vector<int32_t> sizes;
@@ -302,7 +302,7 @@ TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
   }
 }
 
-TEST(Pictures, FoundByNameAtTheirSize) {
+TEST(LinkedPictures, FoundByNameAtTheirSize) {
   struct PictureCase {
     const char16_t *name;
     uint32_t width, height;
@@ -340,7 +340,7 @@ std::string LinkedBytes(LPCWSTR name, LPCWSTR type) {
 }
 
 // Every table file of resources/ is one the program reads, linked as it stands.
-TEST(Tables, LinkedAsTheFilesHoldThem) {
+TEST(LinkedTables, LinkedAsTheFilesHoldThem) {
   const std::set<uint16_t> known = {kLabelsTable,         kProblemsTable,      kGeneralTextsTable,
                                     kAssistantTextsTable, kTimeZoneNamesTable, kPageTitlesTable,
                                     kMoreInfoTable,       kGuestNetworkTable};
@@ -363,7 +363,7 @@ TEST(Tables, LinkedAsTheFilesHoldThem) {
             SourceFile("resources/timezones.kvb0"));
 }
 
-TEST(VersionInfo, ProductVersionIsTheBuildsVersion) {
+TEST(LinkedVersionInfo, ProductVersionIsTheBuildsVersion) {
   const res::VersionInfo &version = res::ProgramVersionInfo();
   std::string projectVersion = WD_PROJECT_VERSION;
   EXPECT_EQ(version.productVersion, std::u16string(projectVersion.begin(), projectVersion.end()));
