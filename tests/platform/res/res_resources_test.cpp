@@ -28,17 +28,39 @@ struct TemplateCase {
 // The control ids each window's code looks up in its template.
 const TemplateCase kTemplates[] = {
     {IDD_CONFIG_WINDOW, {1, 1334, 1452, 1305, 1306, 1060}, IDR_CONFIG_MENU},
-    {IDD_MAIN_WINDOW, {1038, 1423, 1336, 1337, 1338, 1430, 1431, 1432, 1433, 1434, 1443, 1452}, IDR_MAIN_MENU},
+    {IDD_MAIN_WINDOW,
+     {1038, 1423, 1336, 1337, 1338, 1430, 1431, 1432, 1433, 1434, 1443, 1452},
+     IDR_MAIN_MENU},
     {IDD_ABOUT, {1105, 1106, 1107, 1108, 1}, 0},
     {IDD_CHOOSE_OTHER, {1054, 1055, 1, 2}, 0},
     {IDD_ERROR, {1141, 1058, 1077, 1059, 1, 2, 1178, 1452}, 0},
     {IDD_EDIT_NAME, {0xFFFF, 1307, 1, 2}, 0},
     {IDD_PROGRESS, {0xFFFF, 1015, 2}, 0},
-    {IDD_IMPORT, {}, 0},
+    {IDD_IMPORT, {1444, 1451, 1, 2}, 0},
     {IDD_FIRMWARE_DOWNLOAD, {1478, 1479, 1480, 1481, 1482, 1487, 1452, 1, 2}, 0},
     {IDD_UPLOAD_FIRMWARE, {1483, 1, 2}, 0},
     {IDD_PREFERENCES, {1452}, 0},
     {IDD_LAYOUT_MANAGER, {1490, 1, 2}, 0},
+    {IDD_SUB_PAGE, {}, 0},
+    {IDD_EDIT_PORT_MAPPING, {1331, 1330, 1278, 1276, 1277, 1, 2}, 0},
+    {IDD_EDIT_ACCESS_CONTROL, {1202, 1332, 1136, 1135, 1, 2, 3}, 0},
+    {IDD_SERVICE_BROWSER, {1279, 1280, 1, 2}, 0},
+    {IDD_PROFILES, {1308, 4, 5, 6, 1}, 0},
+    {IDD_SECTION_PAGE, {1428}, 0},
+    {IDD_LOG_SUB_PAGE, {1402, 1452}, 0},
+    {IDD_STORAGE_SUB_PAGE, {1414, 1415, 1416}, 0},
+    {IDD_WIRELESS_CLIENTS_SUB_PAGE, {1448}, 0},
+    {IDD_DHCP_CLIENTS_SUB_PAGE, {1447}, 0},
+    {IDD_SELECT_STATION_PAGE, {1027, 1026, 2122, 1028}, 0},
+    {IDD_NETWORK_PASSWORD, {2134, 2124, 1, 2}, 0},
+    {IDD_SHOW_PASSWORDS, {1477, 1}, 0},
+    {IDD_MINI_PAGE, {}, 0},
+    {IDD_TIMED_ACCESS_PAGE, {1441, 1428, 1465, 1473, 1429, 1466, 1440, 1427, 1453, 1452, 1454, 1455}, 0},
+    {IDD_EDIT_TIME_RESTRICTION, {1454, 1455, 1457, 1458, 1459, 1456, 1460, 1461, 1, 2}, 0},
+    {IDD_ASSISTANT_PAGE, {1463}, 0},
+    {IDD_ASSISTANT_PROBLEMS_PAGE, {1485, 1486, 1463}, 0},
+    {IDD_DISK_PREFERENCES, {1012, 1013, 1023, 1019, 1020, 1021, 1015, 1016, 1017, 1018, 1022}, 0},
+    {IDD_CONNECT_DISK, {1021, 1020, 1017, 1018, 1019, 1014, 1012, 1015, 1013, 1016, 1, 2}, 0},
 };
 
 const res::DialogControl *FindControl(const res::DialogTemplate &dialog, uint32_t id) {
@@ -48,7 +70,7 @@ const res::DialogControl *FindControl(const res::DialogTemplate &dialog, uint32_
   return nullptr;
 }
 
-TEST(DialogTemplates, HoldTheControlsTheirWindowsUse) {
+TEST(LinkedDialogTemplates, HoldTheControlsTheirWindowsUse) {
   for (const TemplateCase &c : kTemplates) {
     SCOPED_TRACE(c.id);
     const res::DialogTemplate *dialog = res::FindDialogTemplate(c.id);
@@ -63,7 +85,7 @@ TEST(DialogTemplates, HoldTheControlsTheirWindowsUse) {
   }
 }
 
-TEST(DialogTemplates, ControlsOfTheRightClass) {
+TEST(LinkedDialogTemplates, ControlsOfTheRightClass) {
   struct ClassCase {
     uint32_t dialog, control;
     const char16_t *className;
@@ -90,6 +112,20 @@ TEST(DialogTemplates, ControlsOfTheRightClass) {
       {IDD_LAYOUT_MANAGER, 1490, u"STATIC", SS_TYPEMASK, SS_ICON},
       {IDD_LAYOUT_MANAGER, 1, u"BUTTON", BS_TYPEMASK, BS_DEFPUSHBUTTON},
       {IDD_ABOUT, 1108, u"STATIC", SS_TYPEMASK, SS_ICON},
+      {IDD_SECTION_PAGE, 1428, u"STATIC", WS_VISIBLE, 0},
+      {IDD_STORAGE_SUB_PAGE, 1414, u"SysTreeView32", 0, 0},
+      {IDD_STORAGE_SUB_PAGE, 1415, u"BUTTON", BS_TYPEMASK, BS_GROUPBOX},
+      {IDD_EDIT_PORT_MAPPING, 1276, u"COMBOBOX", CBS_DROPDOWNLIST, CBS_DROPDOWN},
+      {IDD_EDIT_PORT_MAPPING, 1277, u"COMBOBOX", CBS_DROPDOWNLIST, CBS_DROPDOWN},
+      {IDD_SERVICE_BROWSER, 1279, u"COMBOBOX", CBS_DROPDOWNLIST, CBS_DROPDOWNLIST},
+      {IDD_PROFILES, 1308, u"SysListView32", LVS_REPORT | LVS_SINGLESEL, LVS_REPORT | LVS_SINGLESEL},
+      {IDD_PROFILES, 1, u"BUTTON", BS_TYPEMASK, BS_DEFPUSHBUTTON},
+      {IDD_NETWORK_PASSWORD, 2134, u"EDIT", ES_PASSWORD, ES_PASSWORD},
+      {IDD_EDIT_TIME_RESTRICTION, 1458, u"SysDateTimePick32", DTS_TIMEFORMAT, DTS_TIMEFORMAT},
+      {IDD_EDIT_TIME_RESTRICTION, 1459, u"SysDateTimePick32", DTS_TIMEFORMAT, DTS_TIMEFORMAT},
+      {IDD_EDIT_TIME_RESTRICTION, 1460, u"STATIC", WS_VISIBLE, 0},
+      {IDD_EDIT_TIME_RESTRICTION, 1461, u"STATIC", WS_VISIBLE, 0},
+      {IDD_ASSISTANT_PROBLEMS_PAGE, 1463, u"STATIC", WS_VISIBLE, 0},
   };
   for (const ClassCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.dialog << "/" << c.control);
@@ -107,7 +143,9 @@ struct Rect {
   int32_t left, top, right, bottom;
 };
 
-Rect RectOf(const res::DialogControl &c) { return {c.x, c.y, c.x + c.cx, c.y + c.cy}; }
+Rect RectOf(const res::DialogControl &c) {
+  return {c.x, c.y, c.x + c.cx, c.y + c.cy};
+}
 
 bool Overlap(const Rect &a, const Rect &b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -116,7 +154,31 @@ bool Overlap(const Rect &a, const Rect &b) {
 // A drop-down combo box's height is its list's; only its closed field shows.
 constexpr int32_t kComboFieldHeight = 14;
 
-TEST(DialogTemplates, VisibleControlsLieInsideAndApart) {
+TEST(LinkedDialogTemplates, ShowTheirIcons) {
+  struct IconCase {
+    uint32_t dialog, control, icon;
+  };
+  const IconCase cases[] = {
+      {IDD_ERROR, 1141, IDI_PROGRAM},
+      {IDD_ABOUT, 1108, IDI_PROGRAM},
+      {IDD_FIRMWARE_DOWNLOAD, 1480, IDI_PROGRAM},
+      {IDD_UPLOAD_FIRMWARE, 1483, IDI_FIRMWARE},
+      {IDD_LAYOUT_MANAGER, 1490, IDI_PROGRAM},
+      {IDD_CONNECT_DISK, 0xFFFF, IDI_AGENT},
+      {IDD_DISK_PREFERENCES, 0xFFFF, IDI_DISK_PREFERENCES},
+  };
+  for (const IconCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dialog << "/" << c.control);
+    const res::DialogTemplate *dialog = res::FindDialogTemplate(c.dialog);
+    ASSERT_NE(dialog, nullptr);
+    const res::DialogControl *control = FindControl(*dialog, c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->iconId, c.icon);
+    EXPECT_FALSE(res::LoadIconPng(control->iconId, 32).empty());
+  }
+}
+
+TEST(LinkedDialogTemplates, VisibleControlsLieInsideAndApart) {
   for (const TemplateCase &c : kTemplates) {
     SCOPED_TRACE(c.id);
     const res::DialogTemplate *dialog = res::FindDialogTemplate(c.id);
@@ -129,7 +191,8 @@ TEST(DialogTemplates, VisibleControlsLieInsideAndApart) {
           << "control " << control.id << " leaves the dialog";
       bool groupBox = control.className == u"BUTTON" && (control.style & BS_TYPEMASK) == BS_GROUPBOX;
       if (!(control.style & WS_VISIBLE) || groupBox) continue;
-      for (const auto &[other, rect] : shown) EXPECT_FALSE(Overlap(r, rect)) << control.id << " covers " << other;
+      for (const auto &[other, rect] : shown)
+        EXPECT_FALSE(Overlap(r, rect)) << control.id << " covers " << other;
       shown.emplace_back(control.id, r);
     }
   }
@@ -142,7 +205,7 @@ void CollectCommands(const std::vector<res::MenuItem> &items, std::set<uint32_t>
   }
 }
 
-TEST(Menus, OfferTheWindowsCommands) {
+TEST(LinkedMenus, OfferTheWindowsCommands) {
   struct MenuCase {
     uint32_t id;
     std::vector<std::u16string> popups;
@@ -151,16 +214,16 @@ TEST(Menus, OfferTheWindowsCommands) {
   const MenuCase cases[] = {
       {IDR_MAIN_MENU,
        {u"&File", u"&Base Station", u"&Settings", u"&Help"},
-       {32802, 57604, 32811, 32803, 32814, 32828, 32857, 32856, 32771,   // File
-        32843, 32839, 32826, 32788, 32799, 32800, 32874, 32829, 32859,   // Base Station
-        32849, 32807, 32831,                                             //
-        32819, 32820, 32821, 32822, 32823, 32824, 32825,                 // Settings
-        176, 32865, 32867, 32868, 32869, 32872, 32806}},                 // Help
+       {32802, 57604, 32811, 32803, 32814, 32828, 32857, 32856, 32771,  // File
+        32843, 32839, 32826, 32788, 32799, 32800, 32874, 32829, 32859,  // Base Station
+        32849, 32807, 32831,                                            //
+        32819, 32820, 32821, 32822, 32823, 32824, 32825,                // Settings
+        176,   32865, 32867, 32868, 32869, 32872, 32806}},              // Help
       {IDR_STATION_CONTEXT_MENU, {u"Station"}, {32843, 32839, 32826, 32788, 32878, 32879}},
       {IDR_CONFIG_MENU,
        {u"&File", u"&Base Station", u"&Settings", u"&Help"},
        {57602, 57604, 32811, 32803, 32826, 32788, 32799, 32874, 32829, 32859, 32849, 32807, 32831,
-        32819, 32820, 32821, 32822, 32823, 32824, 32825, 176, 32867, 32868, 32869, 32872, 32806}},
+        32819, 32820, 32821, 32822, 32823, 32824, 32825, 176,   32867, 32868, 32869, 32872, 32806}},
   };
   for (const MenuCase &c : cases) {
     SCOPED_TRACE(c.id);
@@ -178,7 +241,7 @@ TEST(Menus, OfferTheWindowsCommands) {
   }
 }
 
-TEST(Accelerators, KeysOfTheMainAndTheConfigurationWindow) {
+TEST(LinkedAccelerators, KeysOfTheMainAndTheConfigurationWindow) {
   using Key = std::tuple<uint8_t, uint16_t, uint16_t>;
   struct TableCase {
     uint32_t id;
@@ -186,8 +249,10 @@ TEST(Accelerators, KeysOfTheMainAndTheConfigurationWindow) {
   };
   const TableCase cases[] = {
       {IDR_MAIN_ACCELERATORS,
-       {{FVIRTKEY | FCONTROL, 'R', 32828}, {FVIRTKEY | FCONTROL | FSHIFT, 'O', 32814},
-        {FVIRTKEY | FCONTROL, 'I', 32803}, {FVIRTKEY | FCONTROL, 'O', 32802}}},
+       {{FVIRTKEY | FCONTROL, 'R', 32828},
+        {FVIRTKEY | FCONTROL | FSHIFT, 'O', 32814},
+        {FVIRTKEY | FCONTROL, 'I', 32803},
+        {FVIRTKEY | FCONTROL, 'O', 32802}}},
       {IDR_CONFIG_ACCELERATORS, {{FVIRTKEY | FCONTROL, 'W', 57602}, {FVIRTKEY | FCONTROL, 'I', 32803}}},
   };
   for (const TableCase &c : cases) {
@@ -209,19 +274,22 @@ PngSize SizeOfPng(const uint8_t *bytes, size_t size) {
   static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes)) return {};
   auto big = [&](size_t at) {
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
   };
   return {big(16), big(20)};
 }
 
-TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
+TEST(LinkedIcons, EachDrawnAtTheSizesItIsShownAt) {
   struct IconCase {
     uint32_t id;
     std::vector<int32_t> sizes;
   };
   const IconCase cases[] = {
-      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}}, {IDI_MUSIC, {32}},   {IDI_PRINTERS, {32}},
-      {IDI_DRIVES, {32}},          {IDI_ADVANCED, {32}}, {IDI_FIRMWARE, {32, 48}}, {IDI_ERROR_ARROW, {16}},
+      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}},    {IDI_MUSIC, {32}},
+      {IDI_PRINTERS, {32}},        {IDI_DRIVES, {32}},      {IDI_ADVANCED, {32}},
+      {IDI_FIRMWARE, {32, 48}},    {IDI_ERROR_ARROW, {16}}, {IDI_DISK_PREFERENCES, {16, 32, 48}},
+      {IDI_AGENT, {16, 32, 48}},
   };
   for (const IconCase &c : cases) {
     for (int32_t size : c.sizes) {
@@ -234,23 +302,24 @@ TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
   }
 }
 
-TEST(Pictures, FoundByNameAtTheirSize) {
+TEST(LinkedPictures, FoundByNameAtTheirSize) {
   struct PictureCase {
     const char16_t *name;
     uint32_t width, height;
   };
   const PictureCase cases[] = {
-      {kBlueLedImage, 14, 14},          {kYellowLedImage, 14, 14},      {kGreenLedImage, 14, 14},
-      {kSummitGImage, 96, 96},          {kBreezeImage, 96, 96},         {kSummitNImage, 96, 96},
-      {kStorageStationImage, 96, 96},   {kWirelessClientImage, 96, 96}, {kWanCheckImage, 68, 56},
-      {kLanCheckImage, 68, 56},         {kWanArrowImage, 68, 56},       {kLanArrowImage, 68, 56},
+      {kBlueLedImage, 14, 14},        {kYellowLedImage, 14, 14},      {kGreenLedImage, 14, 14},
+      {kSummitGImage, 96, 96},        {kBreezeImage, 96, 96},         {kSummitNImage, 96, 96},
+      {kStorageStationImage, 96, 96}, {kWirelessClientImage, 96, 96}, {kWanCheckImage, 68, 56},
+      {kLanCheckImage, 68, 56},       {kWanArrowImage, 68, 56},       {kLanArrowImage, 68, 56},
       {kLanDisabledImage, 68, 56},
   };
   for (const PictureCase &c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
     HRSRC found = FindResourceW(AfxGetResourceHandle(), c.name, kPngImageType);
     ASSERT_NE(found, nullptr);
-    const auto *bytes = static_cast<const uint8_t *>(LockResource(LoadResource(AfxGetResourceHandle(), found)));
+    const auto *bytes =
+        static_cast<const uint8_t *>(LockResource(LoadResource(AfxGetResourceHandle(), found)));
     PngSize drawn = SizeOfPng(bytes, SizeofResource(AfxGetResourceHandle(), found));
     EXPECT_EQ(drawn.width, c.width);
     EXPECT_EQ(drawn.height, c.height);
@@ -270,8 +339,11 @@ std::string LinkedBytes(LPCWSTR name, LPCWSTR type) {
                      SizeofResource(nullptr, found));
 }
 
-// Every table file of resources/ is linked as it stands.
-TEST(Tables, LinkedAsTheFilesHoldThem) {
+// Every table file of resources/ is one the program reads, linked as it stands.
+TEST(LinkedTables, LinkedAsTheFilesHoldThem) {
+  const std::set<uint16_t> known = {kLabelsTable,         kProblemsTable,      kGeneralTextsTable,
+                                    kAssistantTextsTable, kTimeZoneNamesTable, kPageTitlesTable,
+                                    kMoreInfoTable,       kGuestNetworkTable};
   namespace fs = std::filesystem;
   const char *root = std::getenv("WD_SOURCE_DIR");
   ASSERT_NE(root, nullptr);
@@ -280,16 +352,18 @@ TEST(Tables, LinkedAsTheFilesHoldThem) {
     if (entry.path().extension() != ".plist") continue;
     SCOPED_TRACE(entry.path().string());
     uint16_t id = static_cast<uint16_t>(std::stoi(entry.path().stem().string()));
+    EXPECT_EQ(known.count(id), 1u);
     std::string linked = LinkedBytes(MAKEINTRESOURCEW(id), kStringsPlistType);
     EXPECT_FALSE(linked.empty());
     EXPECT_EQ(linked, SourceFile("resources/strings/" + entry.path().filename().string()));
     ++tables;
   }
   EXPECT_GT(tables, 0);
-  EXPECT_EQ(LinkedBytes(MAKEINTRESOURCEW(kTimeZoneTable), kTimeZonePlistType), SourceFile("resources/timezones.kvb0"));
+  EXPECT_EQ(LinkedBytes(MAKEINTRESOURCEW(kTimeZoneTable), kTimeZonePlistType),
+            SourceFile("resources/timezones.kvb0"));
 }
 
-TEST(VersionInfo, ProductVersionIsTheBuildsVersion) {
+TEST(LinkedVersionInfo, ProductVersionIsTheBuildsVersion) {
   const res::VersionInfo &version = res::ProgramVersionInfo();
   std::string projectVersion = WD_PROJECT_VERSION;
   EXPECT_EQ(version.productVersion, std::u16string(projectVersion.begin(), projectVersion.end()));
