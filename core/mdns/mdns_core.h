@@ -58,7 +58,7 @@ struct MDNSPlatform {
   void *context;  // the platform's own state
   // Optional: called by the outermost mDNS_Unlock, lock still held, so that
   // a platform can wake its worker after work queued from another thread.
-  void (*unlocking)(mDNS *m);
+  void (*unlocking)(mDNS *m) = nullptr;
 };
 
 struct mDNS {
