@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,6 +25,7 @@
 #include "core/mdns/mdns_interfaces.h"
 #include "core/mdns/mdns_platform_linux.h"
 #include "core/mdns/mdns_questions.h"
+#include "platform/net/net_errors.h"
 #include "tests/core/mdns/mdns_test_names.h"
 #include "tests/support/private_network.h"
 
@@ -283,6 +285,48 @@ TEST_F(LinuxPlatform, DualStackAdapterUsesIPv4OnlyAndIPv6OnlyAdapterIPv6) {
   std::set<std::string> wd0Sources = onWd0.Sources(std::chrono::milliseconds(100));
   sources.insert(wd0Sources.begin(), wd0Sources.end());
   EXPECT_EQ(sources, (std::set<std::string>{"10.5.0.1", wd1}));
+}
+
+MDNSAddress AddressFromText(const char *text) {
+  MDNSAddress a{};
+  a.type = strchr(text, ':') != nullptr ? kMDNSAddressIPv6 : kMDNSAddressIPv4;
+  inet_pton(a.type == kMDNSAddressIPv6 ? AF_INET6 : AF_INET, text, a.ip);
+  return a;
+}
+
+TEST_F(LinuxPlatform, SendPicksTheSocketAndNamesTheFailure) {
+  AddPair("wd0", "wd1");
+  Ip("addr add 10.5.0.1/24 dev wd0");  // wd0 dual-stack, wd1 IPv6 only
+  Start();
+  MDNSInterfaceID wd0 = nullptr;
+  MDNSInterfaceID wd1 = nullptr;
+  ASSERT_EQ(mDNSPlatformInterfaceIDFromName(m_.get(), "wd0", &wd0), kMDNSNoErr);
+  ASSERT_EQ(mDNSPlatformInterfaceIDFromName(m_.get(), "wd1", &wd1), kMDNSNoErr);
+  struct Case {
+    const char *what;
+    MDNSInterfaceID interface;
+    const char *destination;  // null: no address
+    int32_t expected;
+  } cases[] = {
+      {"group over the interface's IPv4 socket", wd0, "224.0.0.251", kMDNSNoErr},
+      {"group over the interface's IPv6 socket", wd1, "ff02::fb", kMDNSNoErr},
+      {"no IPv6 socket on a dual-stack adapter", wd0, "ff02::fb", kMDNSInvalidErr},
+      {"no IPv4 socket on an IPv6-only adapter", wd1, "224.0.0.251", kMDNSInvalidErr},
+      {"unreachable unicast destination is transient", nullptr, "10.99.0.1", kMDNSTransientErr},
+      {"unreachable group is not", nullptr, "224.0.0.251", WSAENETUNREACH},
+      {"unicast over the unicast pair", nullptr, "10.5.0.1", kMDNSNoErr},
+      {"no address", nullptr, nullptr, kMDNSFamilyNotSupportedErr},
+  };
+  MDNSMessage msg;
+  MDNSMessage_Init(&msg.h, 0, 0, 0);
+  MDNSPort port{{kMDNSPort >> 8, kMDNSPort & 0xFF}};
+  for (const Case &c : cases) {
+    MDNSAddress destination = c.destination != nullptr ? AddressFromText(c.destination) : MDNSAddress{};
+    mDNS_Lock(m_.get());
+    int32_t status = layer_.platform.send(m_.get(), &msg, msg.data, c.interface, &destination, port);
+    mDNS_Unlock(m_.get());
+    EXPECT_EQ(status, c.expected) << c.what;
+  }
 }
 
 TEST_F(LinuxPlatform, UnicastPairUsesPort5353OnlyWhenNobodyHoldsItExclusively) {
