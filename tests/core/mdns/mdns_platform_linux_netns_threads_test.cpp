@@ -1,7 +1,8 @@
 // The Linux platform layer on real interfaces of a private network: which
 // addresses carry multicast DNS, the unicast pair's ports, and the changes of
 // interfaces and names it notices. Each test runs in its own process and
-// network namespace (label netns).
+// network namespace (label netns); the worker thread runs beside the test
+// thread (label threads).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
