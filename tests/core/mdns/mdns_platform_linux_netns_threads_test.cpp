@@ -27,6 +27,7 @@
 #include "core/mdns/mdns_platform_linux.h"
 #include "core/mdns/mdns_questions.h"
 #include "platform/net/net_errors.h"
+#include "platform/sync/sync_clock.h"
 #include "tests/core/mdns/mdns_test_names.h"
 #include "tests/support/private_network.h"
 
@@ -70,6 +71,7 @@ class LinuxPlatform : public ::testing::Test {
 
   void TearDown() override {
     if (started_) mDNS_Close(m_.get());
+    if (virtualClock_) SyncClock_RemoveVirtual();
     std::string machineInfo = std::string(configFolder_) + "/machine-info";
     unlink(machineInfo.c_str());
     rmdir(configFolder_);
@@ -110,6 +112,15 @@ class LinuxPlatform : public ::testing::Test {
     });
   }
 
+  // Whether the status has been reported count times, after a moment of
+  // real time for the worker.
+  bool WaitForStatusBriefly(int32_t status, size_t count) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(50), [&] {
+      return static_cast<size_t>(std::count(statuses_.begin(), statuses_.end(), status)) >= count;
+    });
+  }
+
   // "name address" of every interface entry registered with the core.
   std::set<std::string> Registered() {
     std::set<std::string> entries;
@@ -145,6 +156,7 @@ class LinuxPlatform : public ::testing::Test {
   MDNSLinuxPlatform layer_{};
   std::vector<CacheUnit> cache_ = std::vector<CacheUnit>(64);
   bool started_ = false;
+  bool virtualClock_ = false;
   CoreQuestion question_{};
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -392,6 +404,35 @@ TEST_F(LinuxPlatform, InterfaceBackWithinAMinuteRestartsQuestionsLater) {
   ASSERT_EQ(gapsAfterChange_.size(), 3u);
   EXPECT_GT(gapsAfterChange_[1], kInitialQuestionInterval);  // flapping
   EXPECT_LE(gapsAfterChange_[2], kInitialQuestionInterval / 2);
+}
+
+// On virtual time: the settle of each change and the minute the record of a
+// vanished interface is kept pass as the test advances them.
+TEST_F(LinuxPlatform, InterfaceBackAfterAMinuteIsNew) {
+  AddPair("wd0", "wd1");
+  Ip("addr add 10.5.0.1/24 dev wd0");
+  SyncClock_InstallVirtual();
+  virtualClock_ = true;
+  Start();
+  AskForPTR("_wdtest._tcp.local.");
+  auto advanceUntilChanged = [&](size_t count) {
+    for (int step = 0; step < 200 && !WaitForStatusBriefly(kMDNSStatusInterfacesChanged, count); step++) {
+      ASSERT_TRUE(SyncClock_WaitForWaiters(1, 10000));
+      SyncClock_Advance(500);
+    }
+    ASSERT_TRUE(WaitForStatusBriefly(kMDNSStatusInterfacesChanged, count));
+  };
+  Ip("link set wd1 down");
+  advanceUntilChanged(1);
+  EXPECT_EQ(RegisteredIPv4(), std::set<std::string>{});
+  ASSERT_TRUE(SyncClock_WaitForWaiters(1, 10000));
+  SyncClock_Advance(61 * 1000);
+  Ip("link set wd1 up");
+  advanceUntilChanged(2);
+  EXPECT_EQ(RegisteredIPv4(), (std::set<std::string>{"wd0 10.5.0.1"}));
+  std::lock_guard<std::mutex> hold(mutex_);
+  ASSERT_EQ(gapsAfterChange_.size(), 2u);
+  EXPECT_LE(gapsAfterChange_[1], kInitialQuestionInterval / 2);
 }
 
 std::string Text(const MDNSLabel &label) {
