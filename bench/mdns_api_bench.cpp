@@ -52,8 +52,8 @@ std::vector<DNSServiceRef> Publish(const std::string &type, int count) {
   for (int i = 0; i < count; i++) {
     std::string name = "Bench " + std::to_string(i);
     DNSServiceRef ref = nullptr;
-    if (DNSServiceRegister(&ref, 0, 0, name.c_str(), type.c_str(), nullptr, nullptr, htons(kServicePort), sizeof txt,
-                           txt, nullptr, nullptr) == kDNSServiceErr_NoError) {
+    if (DNSServiceRegister(&ref, 0, 0, name.c_str(), type.c_str(), nullptr, nullptr, htons(kServicePort),
+                           sizeof txt, txt, nullptr, nullptr) == kDNSServiceErr_NoError) {
       registrations.push_back(ref);
     }
   }
@@ -95,7 +95,8 @@ void BM_PublicationToResolved_Stack(benchmark::State &state) {
     bool ok;
     {
       std::unique_lock<std::mutex> hold(resolved.mutex);
-      ok = resolved.changed.wait_for(hold, kStep, [&] { return static_cast<int>(resolved.names.size()) >= services; });
+      ok = resolved.changed.wait_for(hold, kStep,
+                                     [&] { return static_cast<int>(resolved.names.size()) >= services; });
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     mDNSAPI_DeleteClient(client, 0);
@@ -104,7 +105,12 @@ void BM_PublicationToResolved_Stack(benchmark::State &state) {
   }
   mDNSAPI_Terminate();
 }
-BENCHMARK(BM_PublicationToResolved_Stack)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PublicationToResolved_Stack)
+    ->Arg(1)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // avahi-browse -rp for the type, its output read line by line.
 class AvahiBrowse {
@@ -139,7 +145,8 @@ class AvahiBrowse {
     auto end = std::chrono::steady_clock::now() + kStep;
     std::string pending;
     while (static_cast<int>(names_.size()) < count) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd item{out_, POLLIN, 0};
       if (poll(&item, 1, static_cast<int>(left.count())) <= 0) continue;

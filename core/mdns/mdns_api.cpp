@@ -49,7 +49,7 @@ mDNS gCore;
 MDNSLinuxPlatform gLayer;
 std::atomic<mDNS *> gInstance{nullptr};
 CacheUnit *gCache;
-mDNSAPIClient *gClients;  // newest first
+mDNSAPIClient *gClients;    // newest first
 mDNSAPIResolve *gResolves;  // newest first
 
 // Holds the core's lock for the scope of an interface call.
@@ -93,7 +93,7 @@ void Unlink(T **list, T *item) {
 }
 
 mDNSAPIInterface InterfaceOf(mDNS *m, MDNSInterfaceID id) {
-  mDNSAPIInterface interface{};
+  mDNSAPIInterface interface {};
   interface.id = id;
   interface.index = mDNSPlatformInterfaceIndexFromID(m, id);
   MDNSAddress address;
@@ -221,7 +221,8 @@ int32_t StartResolveLocked(mDNS *m, uint32_t flags, const char *name, const char
   CopyText(resolve->domain, domain);
   resolve->next = gResolves;
   gResolves = resolve;
-  int32_t status = mDNSCore_StartServiceResolve(m, &resolve->resolution, &fullName, nullptr, ResolveCallback, resolve);
+  int32_t status =
+      mDNSCore_StartServiceResolve(m, &resolve->resolution, &fullName, nullptr, ResolveCallback, resolve);
   if (status != kMDNSNoErr) {
     Unlink(&gResolves, resolve);
     free(resolve);
@@ -265,8 +266,8 @@ void BrowseCallback(mDNS *m, CoreQuestion *question, const MDNSRecord *answer, i
   event.code = kMDNSAPIEventInstanceAdded;
   client->callback(client->context, client, kMDNSNoErr, &event);
   if (IsListed(client) && (client->browseFlags & kMDNSAPIBrowseAutoResolve) != 0) {
-    StartResolveLocked(m, kMDNSAPIResolveUnlessRunning | kMDNSAPIResolveStopWithInstance, e.name, e.type, e.domain,
-                       AutoResolveCallback, client, client, nullptr);
+    StartResolveLocked(m, kMDNSAPIResolveUnlessRunning | kMDNSAPIResolveStopWithInstance, e.name, e.type,
+                       e.domain, AutoResolveCallback, client, client, nullptr);
   }
 }
 
@@ -309,7 +310,8 @@ void mDNSAPI_Terminate() {
   gCache = nullptr;
 }
 
-int32_t mDNSAPI_CreateClient(uint32_t flags, mDNSAPIClientCallback callback, void *context, mDNSAPIClient **client) {
+int32_t mDNSAPI_CreateClient(uint32_t flags, mDNSAPIClientCallback callback, void *context,
+                             mDNSAPIClient **client) {
   mDNS *m = gInstance.load();
   if (m == nullptr) return kMDNSAPINotInitializedErr;
   if (flags != 0) return kMDNSAPIBadFlagsErr;
@@ -335,7 +337,8 @@ int32_t mDNSAPI_DeleteClient(mDNSAPIClient *client, uint32_t flags) {
   return kMDNSNoErr;
 }
 
-int32_t mDNSAPI_StartBrowse(mDNSAPIClient *client, uint32_t flags, const char *serviceType, const char *domain) {
+int32_t mDNSAPI_StartBrowse(mDNSAPIClient *client, uint32_t flags, const char *serviceType,
+                            const char *domain) {
   mDNS *m = gInstance.load();
   if (m == nullptr) return kMDNSAPINotInitializedErr;
   if (flags != 0 && flags != kMDNSAPIBrowseAutoResolve) return kMDNSAPIBadFlagsErr;
@@ -349,10 +352,12 @@ int32_t mDNSAPI_StartBrowse(mDNSAPIClient *client, uint32_t flags, const char *s
   CopyText(client->domain, domain);
   MDNSName type;
   MDNSName domainName;
-  if (MDNSNameFromText(&type, client->type) == nullptr || MDNSNameFromText(&domainName, client->domain) == nullptr) {
+  if (MDNSNameFromText(&type, client->type) == nullptr ||
+      MDNSNameFromText(&domainName, client->domain) == nullptr) {
     return kMDNSAPIBadParamErr;
   }
-  int32_t status = mDNSCore_StartServiceBrowse(m, &client->browse, &type, &domainName, nullptr, BrowseCallback, client);
+  int32_t status =
+      mDNSCore_StartServiceBrowse(m, &client->browse, &type, &domainName, nullptr, BrowseCallback, client);
   if (status == kMDNSNoErr) client->browsing = true;
   return status;
 }
@@ -376,7 +381,8 @@ int32_t mDNSAPI_StartResolve(uint32_t flags, const char *name, const char *type,
   mDNS *m = gInstance.load();
   if (m == nullptr) return kMDNSAPINotInitializedErr;
   if ((flags & ~kValidResolveFlags) != 0) return kMDNSAPIBadFlagsErr;
-  if (name == nullptr || type == nullptr || domain == nullptr || callback == nullptr) return kMDNSAPIBadParamErr;
+  if (name == nullptr || type == nullptr || domain == nullptr || callback == nullptr)
+    return kMDNSAPIBadParamErr;
   if (resolve == nullptr && owner == nullptr &&
       (flags & (kMDNSAPIResolveOnce | kMDNSAPIResolveStopWithInstance)) == 0) {
     return kMDNSAPIBadParamErr;

@@ -53,13 +53,13 @@ struct mDNSAPIInterface {
   int32_t index;  // -1 local-only, 0 none, else the kernel's index
   MDNSInterfaceID id;
   char name[kMDNSInterfaceNameSize];  // "" when unknown
-  mDNSAPIAddress address;  // type kMDNSAddressNone when unknown
+  mDNSAPIAddress address;             // type kMDNSAddressNone when unknown
 };
 
 struct mDNSAPIBrowseEvent {
   mDNSAPIInterface interface;
   char name[kMaxLabelText];  // plain text
-  char type[kMaxNameText];  // with '\' escapes
+  char type[kMaxNameText];   // with '\' escapes
   char domain[kMaxNameText];
   uint32_t flags;  // 0
 };
@@ -70,7 +70,7 @@ struct mDNSAPIResolveEvent {
   const char *domain;
   mDNSAPIInterface interface;
   mDNSAPIAddress target;  // the address with the service port
-  const char *txtText;  // items separated by kMDNSAPITXTSeparator
+  const char *txtText;    // items separated by kMDNSAPITXTSeparator
   const uint8_t *txt;
   size_t txtLength;
   char fullName[kMaxNameText];  // with '\' escapes
@@ -81,15 +81,16 @@ constexpr char kMDNSAPITXTSeparator = '\x01';
 struct mDNSAPIEvent {
   int32_t code;  // kMDNSAPIEvent*
   union {
-    mDNSAPIBrowseEvent browse;  // 20, 21
-    mDNSAPIResolveEvent resolve;  // 10
+    mDNSAPIBrowseEvent browse;     // 20, 21
+    mDNSAPIResolveEvent resolve;   // 10
     const mDNSAPIEvent *resolved;  // 30: the code-10 event
   } u;
 };
 
 struct mDNSAPIClient;
 struct mDNSAPIResolve;
-typedef void (*mDNSAPIClientCallback)(void *context, mDNSAPIClient *client, int32_t error, const mDNSAPIEvent *event);
+typedef void (*mDNSAPIClientCallback)(void *context, mDNSAPIClient *client, int32_t error,
+                                      const mDNSAPIEvent *event);
 typedef void (*mDNSAPIResolveCallback)(void *context, mDNSAPIResolve *resolve, int32_t error,
                                        const mDNSAPIEvent *event);
 
@@ -101,10 +102,12 @@ int32_t mDNSAPI_Initialize(uint32_t flags, uint32_t cacheUnits);
 void mDNSAPI_Terminate();
 
 // Every call below gives kMDNSAPINotInitializedErr before mDNSAPI_Initialize.
-int32_t mDNSAPI_CreateClient(uint32_t flags, mDNSAPIClientCallback callback, void *context, mDNSAPIClient **client);
+int32_t mDNSAPI_CreateClient(uint32_t flags, mDNSAPIClientCallback callback, void *context,
+                             mDNSAPIClient **client);
 int32_t mDNSAPI_DeleteClient(mDNSAPIClient *client, uint32_t flags);
 // domain null, "" or "." means "local.".
-int32_t mDNSAPI_StartBrowse(mDNSAPIClient *client, uint32_t flags, const char *serviceType, const char *domain);
+int32_t mDNSAPI_StartBrowse(mDNSAPIClient *client, uint32_t flags, const char *serviceType,
+                            const char *domain);
 int32_t mDNSAPI_StopBrowse(mDNSAPIClient *client, uint32_t flags);
 // resolve may be null only with an owner or with kMDNSAPIResolveOnce or
 // kMDNSAPIResolveStopWithInstance. With kMDNSAPIResolveUnlessRunning and a

@@ -63,11 +63,8 @@ bool HandleReady(mDNS *m, MDNSLinuxState *state) {
     if (ready == 0) continue;
     int fd = state->waits[i].fd;
     switch (state->waitKinds[i].kind) {
-      case kWaitStop:
-        return false;
-      case kWaitWake:
-        Drain(fd);
-        break;
+      case kWaitStop: return false;
+      case kWaitWake: Drain(fd); break;
       case kWaitLinks:
         if (MDNSLinux_DrainLinks(state)) NoteChange(&state->interfacesDueAt);
         break;
@@ -78,9 +75,7 @@ bool HandleReady(mDNS *m, MDNSLinuxState *state) {
         MDNSLinux_DrainKernelHostName(state);
         NoteChange(&state->namesDueAt);
         break;
-      case kWaitSocket:
-        MDNSLinux_Receive(m, fd);
-        break;
+      case kWaitSocket: MDNSLinux_Receive(m, fd); break;
     }
   }
   return true;

@@ -21,10 +21,8 @@ bool IsTunnel(unsigned short hardwareType) {
     case ARPHRD_TUNNEL6:
     case ARPHRD_SIT:
     case ARPHRD_IPGRE:
-    case ARPHRD_IP6GRE:
-      return true;
-    default:
-      return false;
+    case ARPHRD_IP6GRE: return true;
+    default: return false;
   }
 }
 
@@ -94,7 +92,8 @@ int32_t MDNSAdapters_Read(MDNSAdapterList *list) {
   std::unique_ptr<struct ifaddrs, void (*)(struct ifaddrs *)> owner(first, freeifaddrs);
   std::set<std::string> tunnels;
   for (const struct ifaddrs *entry = first; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET) ReadLinkLayer(entry, &tunnels, list);
+    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET)
+      ReadLinkLayer(entry, &tunnels, list);
   }
   for (const struct ifaddrs *entry = first; entry != nullptr; entry = entry->ifa_next) {
     MDNSAddress address = AddressOf(entry->ifa_addr);

@@ -30,7 +30,7 @@ struct MDNSAdapterEntry {
 
 struct MDNSAdapterList {
   std::vector<MDNSAdapterEntry> entries;  // one per IPv4 or IPv6 address
-  bool haveLinkLayer;  // the first 6-byte link-layer address, for the fallback name
+  bool haveLinkLayer;                     // the first 6-byte link-layer address, for the fallback name
   uint8_t linkLayer[kLinkLayerAddressSize];
 };
 

@@ -138,8 +138,8 @@ void RebuildWaits(MDNSLinuxState *state) {
 
 void ReadNames(MDNSLinuxState *state, const MDNSAdapterList &list) {
   const MDNSLinuxPlatform *layer = state->layer;
-  MDNSNames_Read(layer->configDirectory, layer->kernelHostNameFile, list.haveLinkLayer ? list.linkLayer : nullptr,
-                 &state->niceName, &state->hostLabel);
+  MDNSNames_Read(layer->configDirectory, layer->kernelHostNameFile,
+                 list.haveLinkLayer ? list.linkLayer : nullptr, &state->niceName, &state->hostLabel);
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ struct MDNSPlatformInterface {
   MDNSPlatformInterface *next;
   char name[kMDNSInterfaceNameSize];
   uint32_t index;
-  NetworkInterfaceInfo info;  // given to the core
+  NetworkInterfaceInfo info;     // given to the core
   MDNSInterfaceID registeredAs;  // null when not registered
-  bool wasRegistered;  // registered at some time before
-  bool multicast;  // carries multicast traffic of its family
+  bool wasRegistered;            // registered at some time before
+  bool multicast;                // carries multicast traffic of its family
   MDNSRecordState state;
   int64_t lastSeen;  // seconds since 1970
   // The multicast sockets (on the record that represents the adapter), -1
@@ -45,7 +45,7 @@ struct MDNSPlatformInterface {
 enum MDNSWaitKind {
   kWaitStop,
   kWaitWake,
-  kWaitLinks,  // rtnetlink
+  kWaitLinks,         // rtnetlink
   kWaitConfigFolder,  // inotify
   kWaitKernelHostName,
   kWaitSocket,
@@ -60,11 +60,11 @@ struct MDNSLinuxState {
   MDNSLinuxPlatform *layer;
   int unicast4;
   int unicast6;
-  int links;  // rtnetlink, -1 when it could not be opened
-  int configWatch;  // inotify, -1 likewise
+  int links;           // rtnetlink, -1 when it could not be opened
+  int configWatch;     // inotify, -1 likewise
   int kernelHostName;  // the host name file kept open for poll, -1 likewise
-  int stopEvent;  // eventfd
-  int wakeEvent;  // eventfd
+  int stopEvent;       // eventfd
+  int wakeEvent;       // eventfd
   bool exclusivePort;  // kMDNSPort could be bound without address reuse
   HANDLE worker;
   std::atomic<DWORD> workerId;

@@ -34,7 +34,8 @@ std::string ParseValue(const char *p) {
       value += *p;
     }
   }
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+    value.pop_back();
   return value;
 }
 
@@ -56,7 +57,8 @@ bool ReadFile(const std::string &path, std::string *content) {
   char buffer[4096];
   size_t n;
   content->clear();
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && content->size() < kMaxNameFileSize) content->append(buffer, n);
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && content->size() < kMaxNameFileSize)
+    content->append(buffer, n);
   fclose(file);
   return true;
 }
@@ -78,13 +80,13 @@ bool MDNSPrettyHostName(const char *machineInfo, char *name, size_t size) {
   return false;
 }
 
-void MDNSNames_Compute(const char *prettyName, const char *hostName, const uint8_t *linkLayer, MDNSLabel *niceName,
-                       MDNSLabel *hostLabel) {
+void MDNSNames_Compute(const char *prettyName, const char *hostName, const uint8_t *linkLayer,
+                       MDNSLabel *niceName, MDNSLabel *hostLabel) {
   static const uint8_t kNoAddress[kLinkLayerAddressSize] = {};
   const uint8_t *a = linkLayer != nullptr ? linkLayer : kNoAddress;
   char fallbackText[sizeof kFallbackPrefix + 3 * kLinkLayerAddressSize];
-  snprintf(fallbackText, sizeof fallbackText, "%s%02X:%02X:%02X:%02X:%02X:%02X", kFallbackPrefix, a[0], a[1], a[2],
-           a[3], a[4], a[5]);
+  snprintf(fallbackText, sizeof fallbackText, "%s%02X:%02X:%02X:%02X:%02X:%02X", kFallbackPrefix, a[0], a[1],
+           a[2], a[3], a[4], a[5]);
   MDNSLabel fallback;
   LabelFromText(fallbackText, &fallback);
   if (!LabelFromText(prettyName, niceName) && !LabelFromText(hostName, niceName)) *niceName = fallback;

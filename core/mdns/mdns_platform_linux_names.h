@@ -21,8 +21,8 @@ bool MDNSPrettyHostName(const char *machineInfo, char *name, size_t size);
 
 // prettyName may be null or empty, hostName too; linkLayer may be null
 // (zeros then).
-void MDNSNames_Compute(const char *prettyName, const char *hostName, const uint8_t *linkLayer, MDNSLabel *niceName,
-                       MDNSLabel *hostLabel);
+void MDNSNames_Compute(const char *prettyName, const char *hostName, const uint8_t *linkLayer,
+                       MDNSLabel *niceName, MDNSLabel *hostLabel);
 
 // From configDirectory/machine-info and the kernel's host name file.
 void MDNSNames_Read(const char *configDirectory, const char *kernelHostNameFile, const uint8_t *linkLayer,

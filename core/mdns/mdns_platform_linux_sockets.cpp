@@ -61,8 +61,10 @@ bool SetUpIPv4(int s) {
 }
 
 bool SetUpIPv6(int s) {
-  return SetInt(s, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1) && SetInt(s, IPPROTO_IPV6, IPV6_UNICAST_HOPS, kHopLimit) &&
-         SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, kHopLimit) && SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, 1);
+  return SetInt(s, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1) &&
+         SetInt(s, IPPROTO_IPV6, IPV6_UNICAST_HOPS, kHopLimit) &&
+         SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, kHopLimit) &&
+         SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, 1);
 }
 
 // Bound to the group rather than the wildcard, so that a unicast datagram to
@@ -162,8 +164,10 @@ bool ReceiveOne(mDNS *m, MDNSLinuxState *state, int s) {
   MDNSPort sourcePort;
   MDNSAddress destination;
   uint32_t index = 0;
-  if (static_cast<size_t>(n) < kMDNSHeaderSize || (header.msg_flags & (MSG_CTRUNC | MSG_TRUNC)) != 0) return true;
-  if (!FromSocketAddress(from, &source, &sourcePort) || !ReadPacketInfo(&header, &destination, &index)) return true;
+  if (static_cast<size_t>(n) < kMDNSHeaderSize || (header.msg_flags & (MSG_CTRUNC | MSG_TRUNC)) != 0)
+    return true;
+  if (!FromSocketAddress(from, &source, &sourcePort) || !ReadPacketInfo(&header, &destination, &index))
+    return true;
   mDNS_Lock(m);
   // Every socket of a family may hear the group from any interface: the
   // packet information says which one it came from.
@@ -216,7 +220,8 @@ int MDNSLinux_OpenUnicast(int family, bool exclusive) {
 int MDNSLinux_OpenMulticast(int family, uint32_t index, const MDNSAddress *address) {
   int s = OpenUDP(family, kMDNSPort);
   if (s < 0) return -1;
-  bool ok = family == AF_INET ? JoinIPv4(s, index, address) && SetUpIPv4(s) : JoinIPv6(s, index) && SetUpIPv6(s);
+  bool ok =
+      family == AF_INET ? JoinIPv4(s, index, address) && SetUpIPv4(s) : JoinIPv6(s, index) && SetUpIPv6(s);
   if (!ok) MDNSLinux_CloseSocket(&s);
   return s;
 }

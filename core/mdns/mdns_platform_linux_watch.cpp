@@ -1,9 +1,9 @@
+#include <fcntl.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cstring>
 
@@ -32,7 +32,8 @@ int OpenLinks() {
 int OpenConfigWatch(const char *folder) {
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return -1;
-  if (inotify_add_watch(fd, folder, IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) < 0) {
+  if (inotify_add_watch(fd, folder, IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
+      0) {
     close(fd);
     return -1;
   }
@@ -76,16 +77,14 @@ bool MDNSLinux_DrainLinks(MDNSLinuxState *state) {
   bool any = false;
   ssize_t n;
   while ((n = recv(state->links, buffer, sizeof buffer, 0)) > 0) {
-    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, static_cast<size_t>(n)); h = NLMSG_NEXT(h, n)) {
+    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, static_cast<size_t>(n));
+         h = NLMSG_NEXT(h, n)) {
       switch (h->nlmsg_type) {
         case RTM_NEWLINK:
         case RTM_DELLINK:
         case RTM_NEWADDR:
-        case RTM_DELADDR:
-          any = true;
-          break;
-        default:
-          break;
+        case RTM_DELADDR: any = true; break;
+        default: break;
       }
     }
   }

@@ -46,7 +46,8 @@ struct Logged {
 
 std::string AddressText(const mDNSAPIAddress &a) {
   char text[INET6_ADDRSTRLEN] = "";
-  if (a.type != kMDNSAddressNone) inet_ntop(a.type == kMDNSAddressIPv6 ? AF_INET6 : AF_INET, a.ip, text, sizeof text);
+  if (a.type != kMDNSAddressNone)
+    inet_ntop(a.type == kMDNSAddressIPv6 ? AF_INET6 : AF_INET, a.ip, text, sizeof text);
   return text;
 }
 
@@ -166,7 +167,10 @@ TEST_F(MDNSAPI, EveryCallBeforeInitializeIsRefused) {
       {"StartBrowse", [&] { return mDNSAPI_StartBrowse(someClient, 0, "_wendock._tcp", nullptr); }},
       {"StopBrowse", [&] { return mDNSAPI_StopBrowse(someClient, 0); }},
       {"StartResolve",
-       [&] { return mDNSAPI_StartResolve(0, "A", "_wendock._tcp", "local.", ResolveEvent, &log_, nullptr, &resolve); }},
+       [&] {
+         return mDNSAPI_StartResolve(0, "A", "_wendock._tcp", "local.", ResolveEvent, &log_, nullptr,
+                                     &resolve);
+       }},
       {"StopResolve", [&] { return mDNSAPI_StopResolve(someResolve, 0); }},
   };
   for (const Case &c : cases) EXPECT_EQ(c.run(), kMDNSAPINotInitializedErr) << c.call;
@@ -194,7 +198,8 @@ TEST_F(MDNSAPI, ArgumentsAreChecked) {
       {"CreateClient no callback", [&] { return mDNSAPI_CreateClient(0, nullptr, &log_, nullptr); },
        kMDNSAPIBadParamErr},
       {"DeleteClient flags", [&] { return mDNSAPI_DeleteClient(client, 1); }, kMDNSAPIBadFlagsErr},
-      {"DeleteClient unknown", [&] { return mDNSAPI_DeleteClient(unknownClient, 0); }, kMDNSAPIBadReferenceErr},
+      {"DeleteClient unknown", [&] { return mDNSAPI_DeleteClient(unknownClient, 0); },
+       kMDNSAPIBadReferenceErr},
       {"StartBrowse flags 1", [&] { return mDNSAPI_StartBrowse(client, 1, "_x._tcp", nullptr); },
        kMDNSAPIBadFlagsErr},
       {"StartBrowse flags 4", [&] { return mDNSAPI_StartBrowse(client, 4, "_x._tcp", nullptr); },
@@ -203,38 +208,54 @@ TEST_F(MDNSAPI, ArgumentsAreChecked) {
        kMDNSAPIBadReferenceErr},
       {"StartBrowse twice", [&] { return mDNSAPI_StartBrowse(browsing, 0, "_wendock._tcp", nullptr); },
        kMDNSAPIBadStateErr},
-      {"StartBrowse no type", [&] { return mDNSAPI_StartBrowse(client, 0, nullptr, nullptr); }, kMDNSAPIBadParamErr},
-      {"StartBrowse empty type", [&] { return mDNSAPI_StartBrowse(client, 0, "", nullptr); }, kMDNSAPIBadParamErr},
+      {"StartBrowse no type", [&] { return mDNSAPI_StartBrowse(client, 0, nullptr, nullptr); },
+       kMDNSAPIBadParamErr},
+      {"StartBrowse empty type", [&] { return mDNSAPI_StartBrowse(client, 0, "", nullptr); },
+       kMDNSAPIBadParamErr},
       {"StartBrowse bad type", [&] { return mDNSAPI_StartBrowse(client, 0, "_x._sctp", nullptr); },
        kMDNSBadParamErr},
       {"StopBrowse not browsing", [&] { return mDNSAPI_StopBrowse(client, 0); }, kMDNSAPIBadStateErr},
       {"StopBrowse flags", [&] { return mDNSAPI_StopBrowse(browsing, 2); }, kMDNSAPIBadFlagsErr},
       {"StartResolve flags 8",
-       [&] { return mDNSAPI_StartResolve(8, "A", "_x._tcp", "local.", ResolveEvent, &log_, nullptr, &resolve); },
+       [&] {
+         return mDNSAPI_StartResolve(8, "A", "_x._tcp", "local.", ResolveEvent, &log_, nullptr, &resolve);
+       },
        kMDNSAPIBadFlagsErr},
       {"StartResolve no name",
-       [&] { return mDNSAPI_StartResolve(0, nullptr, "_x._tcp", "local.", ResolveEvent, &log_, nullptr, &resolve); },
+       [&] {
+         return mDNSAPI_StartResolve(0, nullptr, "_x._tcp", "local.", ResolveEvent, &log_, nullptr, &resolve);
+       },
        kMDNSAPIBadParamErr},
       {"StartResolve no type",
-       [&] { return mDNSAPI_StartResolve(0, "A", nullptr, "local.", ResolveEvent, &log_, nullptr, &resolve); },
+       [&] {
+         return mDNSAPI_StartResolve(0, "A", nullptr, "local.", ResolveEvent, &log_, nullptr, &resolve);
+       },
        kMDNSAPIBadParamErr},
       {"StartResolve no domain",
-       [&] { return mDNSAPI_StartResolve(0, "A", "_x._tcp", nullptr, ResolveEvent, &log_, nullptr, &resolve); },
+       [&] {
+         return mDNSAPI_StartResolve(0, "A", "_x._tcp", nullptr, ResolveEvent, &log_, nullptr, &resolve);
+       },
        kMDNSAPIBadParamErr},
       {"StartResolve no callback",
        [&] { return mDNSAPI_StartResolve(0, "A", "_x._tcp", "local.", nullptr, &log_, nullptr, &resolve); },
        kMDNSAPIBadParamErr},
       {"StartResolve nowhere to put it",
-       [&] { return mDNSAPI_StartResolve(kMDNSAPIResolveUnlessRunning, "A", "_x._tcp", "local.", ResolveEvent, &log_,
-                                         nullptr, nullptr); },
+       [&] {
+         return mDNSAPI_StartResolve(kMDNSAPIResolveUnlessRunning, "A", "_x._tcp", "local.", ResolveEvent,
+                                     &log_, nullptr, nullptr);
+       },
        kMDNSAPIBadParamErr},
       {"StartResolve unknown owner",
-       [&] { return mDNSAPI_StartResolve(0, "A", "_x._tcp", "local.", ResolveEvent, &log_, unknownClient, &resolve); },
+       [&] {
+         return mDNSAPI_StartResolve(0, "A", "_x._tcp", "local.", ResolveEvent, &log_, unknownClient,
+                                     &resolve);
+       },
        kMDNSAPIBadReferenceErr},
       {"StartResolve bad type",
        [&] { return mDNSAPI_StartResolve(0, "A", "x", "local.", ResolveEvent, &log_, nullptr, &resolve); },
        kMDNSAPIBadParamErr},
-      {"StopResolve unknown", [&] { return mDNSAPI_StopResolve(unknownResolve, 0); }, kMDNSAPIBadReferenceErr},
+      {"StopResolve unknown", [&] { return mDNSAPI_StopResolve(unknownResolve, 0); },
+       kMDNSAPIBadReferenceErr},
   };
   for (const Case &c : cases) EXPECT_EQ(c.run(), c.expected) << c.call;
 }
@@ -254,7 +275,8 @@ TEST_F(MDNSAPI, ResolveWithoutHandleNeedsAnOwnerOrAStopRule) {
   };
   int started = 0;
   for (const Case &c : cases) {
-    int32_t status = mDNSAPI_StartResolve(c.flags, "A", "_x._tcp", "local.", ResolveEvent, &log_, c.owner, nullptr);
+    int32_t status =
+        mDNSAPI_StartResolve(c.flags, "A", "_x._tcp", "local.", ResolveEvent, &log_, c.owner, nullptr);
     EXPECT_EQ(status, c.expected) << c.flags;
     if (status == kMDNSNoErr) started++;
   }
@@ -273,11 +295,12 @@ TEST_F(MDNSAPI, BrowseDomainDefaultsToLocal) {
 TEST_F(MDNSAPI, SecondResolveOfARunningNameIsNotStartedWhenAsked) {
   ASSERT_EQ(mDNSAPI_Initialize(0, 0), kMDNSNoErr);
   mDNSAPIResolve *first = nullptr;
-  mDNSAPIResolve *second = &*reinterpret_cast<mDNSAPIResolve *>(&log_);
-  ASSERT_EQ(mDNSAPI_StartResolve(0, "A", "_x._tcp", "local.", ResolveEvent, &log_, nullptr, &first), kMDNSNoErr);
+  auto *second = reinterpret_cast<mDNSAPIResolve *>(&log_);  // must become null
+  ASSERT_EQ(mDNSAPI_StartResolve(0, "A", "_x._tcp", "local.", ResolveEvent, &log_, nullptr, &first),
+            kMDNSNoErr);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(mDNSAPI_StartResolve(kMDNSAPIResolveUnlessRunning, "A", "_x._tcp", "local.", ResolveEvent, &log_, nullptr,
-                                 &second),
+  EXPECT_EQ(mDNSAPI_StartResolve(kMDNSAPIResolveUnlessRunning, "A", "_x._tcp", "local.", ResolveEvent, &log_,
+                                 nullptr, &second),
             kMDNSNoErr);
   EXPECT_EQ(second, nullptr);
   EXPECT_EQ(CountQuestions("A._x._tcp.local.", kRRTypeSRV), 1);
@@ -324,7 +347,8 @@ TEST_F(MDNSAPI, BrowsesTwoTypesWithAutomaticResolve) {
   AvahiPublisher hall({"-s", "Hall Station", "_wendock._tcp", "5009", "name=Hall", "af=1"});
   AvahiPublisher printer({"-s", "Printer", "_ipp._tcp", "631", "rp=queue"});
 
-  int added = log_.WaitFor(0, [&](const Logged &e) { return Is(e, stations, kMDNSAPIEventInstanceAdded, "Hall Station"); });
+  int added = log_.WaitFor(
+      0, [&](const Logged &e) { return Is(e, stations, kMDNSAPIEventInstanceAdded, "Hall Station"); });
   ASSERT_GE(added, 0);
   Logged add = log_.Entries()[static_cast<size_t>(added)];
   EXPECT_EQ(add.type, "_wendock._tcp.");
@@ -333,7 +357,8 @@ TEST_F(MDNSAPI, BrowsesTwoTypesWithAutomaticResolve) {
   EXPECT_GT(add.interfaceIndex, 0);
   EXPECT_EQ(add.address.rfind("192.0.2.", 0), 0u) << add.address;
 
-  int resolved = log_.WaitFor(0, [&](const Logged &e) { return Is(e, stations, kMDNSAPIEventAutoResolved, "Hall Station"); });
+  int resolved = log_.WaitFor(
+      0, [&](const Logged &e) { return Is(e, stations, kMDNSAPIEventAutoResolved, "Hall Station"); });
   ASSERT_GE(resolved, 0);
   EXPECT_GT(resolved, added);
   Logged result = log_.Entries()[static_cast<size_t>(resolved)];
@@ -342,14 +367,16 @@ TEST_F(MDNSAPI, BrowsesTwoTypesWithAutomaticResolve) {
   EXPECT_EQ(result.txtText, std::string("name=Hall") + kMDNSAPITXTSeparator + "af=1");
   EXPECT_EQ(result.fullName, "Hall\\032Station._wendock._tcp.local.");
 
-  int printed = log_.WaitFor(0, [&](const Logged &e) { return Is(e, printers, kMDNSAPIEventAutoResolved, "Printer"); });
+  int printed =
+      log_.WaitFor(0, [&](const Logged &e) { return Is(e, printers, kMDNSAPIEventAutoResolved, "Printer"); });
   ASSERT_GE(printed, 0);
   EXPECT_EQ(log_.Entries()[static_cast<size_t>(printed)].port, 631);
   EXPECT_EQ(log_.Entries()[static_cast<size_t>(printed)].txtText, "rp=queue");
 
   // Seen on both ends of the link, resolved once.
-  ASSERT_GE(log_.WaitFor(static_cast<size_t>(added) + 1,
-                         [&](const Logged &e) { return Is(e, stations, kMDNSAPIEventInstanceAdded, "Hall Station"); }),
+  ASSERT_GE(log_.WaitFor(
+                static_cast<size_t>(added) + 1,
+                [&](const Logged &e) { return Is(e, stations, kMDNSAPIEventInstanceAdded, "Hall Station"); }),
             0);
   EXPECT_EQ(CountQuestions("Hall\\032Station._wendock._tcp.local.", kRRTypeSRV), 1);
   for (const Logged &e : log_.Entries()) EXPECT_FALSE(e.from == stations && e.name == "Printer");
@@ -360,18 +387,23 @@ TEST_F(MDNSAPI, WithdrawnInstanceStopsItsResolveBeforeItIsRemoved) {
   mDNSAPIClient *client = NewClient();
   ASSERT_EQ(mDNSAPI_StartBrowse(client, 0, "_wendock._tcp", nullptr), kMDNSNoErr);
   AvahiPublisher attic({"-s", "Attic", "_wendock._tcp", "5009", "name=Attic"});
-  ASSERT_GE(log_.WaitFor(0, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventInstanceAdded, "Attic"); }), 0);
+  ASSERT_GE(
+      log_.WaitFor(0, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventInstanceAdded, "Attic"); }),
+      0);
   mDNSAPIResolve *resolve = nullptr;
-  ASSERT_EQ(mDNSAPI_StartResolve(kMDNSAPIResolveStopWithInstance, "Attic", "_wendock._tcp", "local.", ResolveEvent,
-                                 &log_, client, &resolve),
+  ASSERT_EQ(mDNSAPI_StartResolve(kMDNSAPIResolveStopWithInstance, "Attic", "_wendock._tcp", "local.",
+                                 ResolveEvent, &log_, client, &resolve),
             kMDNSNoErr);
-  ASSERT_GE(log_.WaitFor(0, [&](const Logged &e) { return Is(e, resolve, kMDNSAPIEventResolved, "Attic"); }), 0);
+  ASSERT_GE(log_.WaitFor(0, [&](const Logged &e) { return Is(e, resolve, kMDNSAPIEventResolved, "Attic"); }),
+            0);
 
   size_t before = log_.Size();
   attic.Withdraw();
-  int removed = log_.WaitFor(before, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventInstanceRemoved, "Attic"); });
+  int removed = log_.WaitFor(
+      before, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventInstanceRemoved, "Attic"); });
   ASSERT_GE(removed, 0);
-  int stopped = log_.WaitFor(before, [&](const Logged &e) { return e.from == resolve && e.code == kMDNSAPIEventStopped; });
+  int stopped = log_.WaitFor(
+      before, [&](const Logged &e) { return e.from == resolve && e.code == kMDNSAPIEventStopped; });
   ASSERT_GE(stopped, 0);
   EXPECT_LT(stopped, removed);
   EXPECT_EQ(CountQuestions("Attic._wendock._tcp.local.", kRRTypeSRV), 0);
@@ -388,11 +420,14 @@ TEST_F(MDNSAPI, ChangedTXTIsResolvedAgain) {
                                static_cast<uint16_t>(first.size()), first.data(), nullptr, nullptr),
             kDNSServiceErr_NoError);
   auto withText = [&](const std::string &text) {
-    return [&, text](const Logged &e) { return Is(e, client, kMDNSAPIEventAutoResolved, "Porch") && e.txtText == text; };
+    return [&, text](const Logged &e) {
+      return Is(e, client, kMDNSAPIEventAutoResolved, "Porch") && e.txtText == text;
+    };
   };
   EXPECT_GE(log_.WaitFor(0, withText(std::string("name=Porch") + kMDNSAPITXTSeparator + "af=1")), 0);
   size_t before = log_.Size();
-  ASSERT_EQ(DNSServiceUpdateRecord(registration, nullptr, 0, static_cast<uint16_t>(second.size()), second.data(), 0),
+  ASSERT_EQ(DNSServiceUpdateRecord(registration, nullptr, 0, static_cast<uint16_t>(second.size()),
+                                   second.data(), 0),
             kDNSServiceErr_NoError);
   EXPECT_GE(log_.WaitFor(before, withText(std::string("name=Veranda") + kMDNSAPITXTSeparator + "af=1")), 0);
   DNSServiceRefDeallocate(registration);
@@ -404,7 +439,8 @@ std::vector<uint8_t> AskByUnicast(const char *server, const char *name) {
   MDNSMessage query;
   MDNSMessage_Init(&query.h, 0x5A5A, 0, 0);
   MDNSName qname = NameFromText(name);
-  uint8_t *end = MDNSPutQuestion(&query, query.data, query.data + sizeof query.data, &qname, kRRTypePTR, kRRClassIN);
+  uint8_t *end =
+      MDNSPutQuestion(&query, query.data, query.data + sizeof query.data, &qname, kRRTypePTR, kRRClassIN);
   MDNSMessage_CountsToNetwork(&query.h);
   int s = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
@@ -440,7 +476,9 @@ TEST_F(MDNSAPI, AvahiDaemonKeepsWorkingWhileTheStackRuns) {
   mDNSAPIClient *client = NewClient();
   ASSERT_EQ(mDNSAPI_StartBrowse(client, kMDNSAPIBrowseAutoResolve, "_wendock._tcp", nullptr), kMDNSNoErr);
   AvahiPublisher cellar({"-s", "Cellar", "_wendock._tcp", "5009", "name=Cellar"});
-  ASSERT_GE(log_.WaitFor(0, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventAutoResolved, "Cellar"); }), 0);
+  ASSERT_GE(
+      log_.WaitFor(0, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventAutoResolved, "Cellar"); }),
+      0);
 
   std::vector<uint8_t> reply = AskByUnicast("192.0.2.1", "_wendock._tcp.local.");
   ASSERT_GE(reply.size(), kMDNSHeaderSize);

@@ -1,12 +1,12 @@
 // The choice of the addresses that carry multicast DNS, on made-up adapters.
+#include "core/mdns/mdns_platform_linux_adapters.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "core/mdns/mdns_platform_linux_adapters.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"LinkLocalBesideRoutableIsSkipped",
                       {Entry("eth0", 2, "169.254.7.7/16", kUsable), Entry("eth0", 2, "10.1.2.3/24", kUsable)},
                       {"eth0 10.1.2.3"}},
-        SelectionCase{"LinkLocalAloneIsUsed", {Entry("eth0", 2, "169.254.7.7/16", kUsable)}, {"eth0 169.254.7.7"}},
+        SelectionCase{
+            "LinkLocalAloneIsUsed", {Entry("eth0", 2, "169.254.7.7/16", kUsable)}, {"eth0 169.254.7.7"}},
         SelectionCase{"LinkLocalBesideRoutableOfAnotherAdapterIsUsed",
                       {Entry("eth0", 2, "169.254.7.7/16", kUsable), Entry("eth1", 3, "10.1.2.3/24", kUsable)},
                       {"eth0 169.254.7.7", "eth1 10.1.2.3"}},
@@ -70,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"IPv6LinkLocalBesideRoutableIPv4IsUsed",
                       {Entry("eth0", 2, "10.1.2.3/24", kUsable), Entry("eth0", 2, "fe80::1/64", kUsable)},
                       {"eth0 10.1.2.3", "eth0 fe80::1"}},
-        SelectionCase{"LinkLocalBesideUnusableRoutableIsUsed",
-                      {Entry("eth0", 2, "169.254.7.7/16", kUsable), Entry("eth0", 2, "10.1.2.3/24", kAdapterMulticast)},
-                      {"eth0 169.254.7.7"}},
+        SelectionCase{
+            "LinkLocalBesideUnusableRoutableIsUsed",
+            {Entry("eth0", 2, "169.254.7.7/16", kUsable), Entry("eth0", 2, "10.1.2.3/24", kAdapterMulticast)},
+            {"eth0 169.254.7.7"}},
         SelectionCase{"LoopbackOnlyWhenNothingElse", {kLo4, kLo6}, {"lo 127.0.0.1", "lo ::1"}},
         SelectionCase{"LoopbackPerFamily",
                       {kLo4, kLo6, Entry("eth0", 2, "10.1.2.3/24", kUsable)},
@@ -97,7 +99,7 @@ TEST(LinkLocalAddress, CoversBothFamiliesRanges) {
     const char *cidr;
     bool linkLocal;
   } cases[] = {{"169.254.0.1/16", true}, {"169.255.0.1/16", false}, {"10.0.0.1/8", false},
-               {"fe80::1/64", true},     {"febf::1/64", true},       {"fec0::1/64", false}};
+               {"fe80::1/64", true},     {"febf::1/64", true},      {"fec0::1/64", false}};
   for (const Case &c : cases) {
     MDNSAdapterEntry e = Entry("x", 1, c.cidr, kUsable);
     EXPECT_EQ(MDNSAddressIsLinkLocal(&e.address), c.linkLocal) << c.cidr;

@@ -1,13 +1,13 @@
 // The computer's names for the stack: the pretty host name from machine-info,
 // the kernel's host name, the fallback, and the host label.
+#include "core/mdns/mdns_platform_linux_names.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "core/mdns/mdns_platform_linux_names.h"
 
 namespace {
 
@@ -25,7 +25,10 @@ TEST(PrettyHostName, ReadsTheKeyOfMachineInfo) {
       {"PRETTY_HOSTNAME='Back \\ Room'", "Back \\ Room"},
       {"PRETTY_HOSTNAME=\"Say \\\"hi\\\"\"\n", "Say \"hi\""},
       {"  PRETTY_HOSTNAME=Indented  \n", "Indented"},
-      {"PRETTY_HOSTNAME=K\xC3\xBC" "che\n", "K\xC3\xBC" "che"},
+      {"PRETTY_HOSTNAME=K\xC3\xBC"
+       "che\n",
+       "K\xC3\xBC"
+       "che"},
       {"# PRETTY_HOSTNAME=Comment\n", nullptr},
       {"PRETTY_HOSTNAME=\n", nullptr},
       {"PRETTY_HOSTNAME=\"\"\n", nullptr},

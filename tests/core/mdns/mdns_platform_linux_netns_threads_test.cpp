@@ -87,8 +87,8 @@ class LinuxPlatform : public ::testing::Test {
   void Start() {
     mDNSPlatformLinux_Init(&layer_);
     layer_.configDirectory = configFolder_;
-    ASSERT_EQ(mDNSCore_Initialize(m_.get(), &layer_.platform, cache_.data(), static_cast<uint32_t>(cache_.size()),
-                                  Status, this),
+    ASSERT_EQ(mDNSCore_Initialize(m_.get(), &layer_.platform, cache_.data(),
+                                  static_cast<uint32_t>(cache_.size()), Status, this),
               kMDNSNoErr);
     started_ = true;
   }
@@ -98,8 +98,8 @@ class LinuxPlatform : public ::testing::Test {
     std::lock_guard<std::mutex> hold(self->mutex_);
     self->statuses_.push_back(status);
     if (self->question_.active) {
-      self->gapsAfterChange_.push_back(static_cast<int32_t>(static_cast<uint32_t>(self->question_.nextQueryTime) -
-                                                            static_cast<uint32_t>(m->timeNow)));
+      self->gapsAfterChange_.push_back(static_cast<int32_t>(
+          static_cast<uint32_t>(self->question_.nextQueryTime) - static_cast<uint32_t>(m->timeNow)));
     }
     self->changed_.notify_all();
   }
@@ -191,7 +191,8 @@ TEST_F(LinuxPlatform, AllAddressesOfAnAdapterShareOneInterfaceID) {
   std::set<MDNSInterfaceID> ids;
   mDNS_Lock(m_.get());
   for (NetworkInterfaceInfo *i = m_->interfaces; i != nullptr; i = i->next) {
-    if (mDNSPlatformInterfaceIndexFromID(m_.get(), i->interfaceID) == static_cast<int32_t>(if_nametoindex("wd0"))) {
+    if (mDNSPlatformInterfaceIndexFromID(m_.get(), i->interfaceID) ==
+        static_cast<int32_t>(if_nametoindex("wd0"))) {
       ids.insert(i->interfaceID);
     }
   }
