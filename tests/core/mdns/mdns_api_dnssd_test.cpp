@@ -13,8 +13,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "core/mdns/mdns_message.h"
 #include "core/mdns/mdns_questions.h"
 #include "tests/core/mdns/mdns_test_names.h"
+#include "tests/core/mdns/mdns_test_records.h"
 #include "tests/support/avahi_publisher.h"
 #include "tests/support/fake_dnssd.h"
 
@@ -385,7 +389,7 @@ TEST_F(MDNSAPI, BrowsesTwoTypesWithAutomaticResolve) {
 TEST_F(MDNSAPI, WithdrawnInstanceStopsItsResolveBeforeItIsRemoved) {
   ASSERT_EQ(mDNSAPI_Initialize(0, 512), kMDNSNoErr);
   mDNSAPIClient *client = NewClient();
-  ASSERT_EQ(mDNSAPI_StartBrowse(client, 0, "_wendock._tcp", nullptr), kMDNSNoErr);
+  ASSERT_EQ(mDNSAPI_StartBrowse(client, kMDNSAPIBrowseAutoResolve, "_wendock._tcp", nullptr), kMDNSNoErr);
   AvahiPublisher attic({"-s", "Attic", "_wendock._tcp", "5009", "name=Attic"});
   ASSERT_GE(
       log_.WaitFor(0, [&](const Logged &e) { return Is(e, client, kMDNSAPIEventInstanceAdded, "Attic"); }),
@@ -406,6 +410,7 @@ TEST_F(MDNSAPI, WithdrawnInstanceStopsItsResolveBeforeItIsRemoved) {
       before, [&](const Logged &e) { return e.from == resolve && e.code == kMDNSAPIEventStopped; });
   ASSERT_GE(stopped, 0);
   EXPECT_LT(stopped, removed);
+  // The automatic resolve went with it.
   EXPECT_EQ(CountQuestions("Attic._wendock._tcp.local.", kRRTypeSRV), 0);
 }
 
@@ -490,6 +495,82 @@ TEST_F(MDNSAPI, AvahiDaemonKeepsWorkingWhileTheStackRuns) {
   std::string browsed = RunAvahiBrowse("_wendock._tcp");
   EXPECT_NE(browsed.find(";IPv4;Cellar;_wendock._tcp;local;"), std::string::npos) << browsed;
   EXPECT_NE(browsed.find(";5009;\"name=Cellar\""), std::string::npos) << browsed;
+}
+
+// Announces instances of a type, one per datagram, from 192.0.2.2:5353 to
+// the group on wd1, as another host's responder would.
+class Announcer {
+ public:
+  Announcer() {
+    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    int hops = 255;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(kMDNSPort);
+    inet_pton(AF_INET, "192.0.2.2", &local.sin_addr);
+    EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    EXPECT_EQ(setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &local.sin_addr, sizeof local.sin_addr), 0);
+  }
+  ~Announcer() { close(socket_); }
+
+  void Announce(const std::string &instance, const std::string &type, uint16_t port) {
+    std::string fullName = instance + "." + type + ".local.";
+    std::string host = instance + "-host.local.";
+    TestRecord records[] = {
+        NameRecord((type + ".local.").c_str(), kRRTypePTR, fullName.c_str()),
+        SRVRecord(fullName.c_str(), 0, 0, port, host.c_str()),
+        RawRecord(fullName.c_str(), kRRTypeTXT, std::string("\x05n=one", 6)),
+        AddressRecord(host.c_str(), {192, 0, 2, 99}),
+    };
+    auto msg = std::make_unique<MDNSMessage>();
+    MDNSMessage_Init(&msg->h, 0, kMDNSFlagsResponse | kMDNSFlagsAuthoritative, 0);
+    uint8_t *end = msg->data;
+    const uint8_t *limit = msg->data + kMDNSNormalMessageData;
+    for (TestRecord &r : records) {
+      uint16_t rrclass = r->r.rrtype == kRRTypePTR ? kRRClassIN : kRRClassIN | kRRClassCacheFlush;
+      end = PutResourceRecordTTL(msg.get(), end, &msg->h.answerCount, &r->r, rrclass, 120, limit);
+      ASSERT_NE(end, nullptr);
+    }
+    MDNSMessage_CountsToNetwork(&msg->h);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(kMDNSPort);
+    memcpy(&group.sin_addr, kMDNSGroupIPv4, 4);
+    size_t size = static_cast<size_t>(end - reinterpret_cast<uint8_t *>(msg.get()));
+    EXPECT_EQ(sendto(socket_, msg.get(), size, 0, reinterpret_cast<sockaddr *>(&group), sizeof group),
+              static_cast<ssize_t>(size));
+  }
+
+ private:
+  int socket_;
+};
+
+TEST_F(MDNSAPI, EveryMulticastDatagramReachesBothResponders) {
+  constexpr int kInstances = 12;
+  ASSERT_EQ(mDNSAPI_Initialize(0, 512), kMDNSNoErr);
+  mDNSAPIClient *client = NewClient();
+  ASSERT_EQ(mDNSAPI_StartBrowse(client, kMDNSAPIBrowseAutoResolve, "_wdprobe._tcp", nullptr), kMDNSNoErr);
+  Announcer announcer;
+  for (int i = 0; i < kInstances; i++) announcer.Announce("Shed" + std::to_string(i), "_wdprobe._tcp", 7000);
+
+  std::set<std::string> resolved;
+  ASSERT_GE(log_.WaitFor(0,
+                         [&](const Logged &e) {
+                           if (e.from == client && e.code == kMDNSAPIEventAutoResolved)
+                             resolved.insert(e.name);
+                           return static_cast<int>(resolved.size()) == kInstances;
+                         }),
+            0)
+      << resolved.size();
+  std::string browsed = RunAvahiBrowse("_wdprobe._tcp");
+  for (int i = 0; i < kInstances; i++) {
+    std::string resolvedLine = ";IPv4;Shed" + std::to_string(i) + ";_wdprobe._tcp;local;Shed" +
+                               std::to_string(i) + "-host.local;192.0.2.99;7000;\"n=one\"";
+    EXPECT_NE(browsed.find(resolvedLine), std::string::npos) << resolvedLine << "\n" << browsed;
+  }
 }
 
 }  // namespace
