@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/mdns/mdns_api_txt.h"
 #include "core/mdns/mdns_cache.h"
 #include "core/mdns/mdns_instance.h"
 #include "core/mdns/mdns_names.h"
@@ -133,29 +134,11 @@ void DeleteClientLocked(mDNS *m, mDNSAPIClient *client) {
   free(client);
 }
 
-// TXT items as text: each item's bytes followed by the separator in place of
-// its length, the last separator dropped; data that does not parse is copied.
-void TXTAsText(const uint8_t *txt, size_t length, char *text) {
-  size_t out = 0;
-  size_t i = 0;
-  while (i < length && i + 1 + txt[i] <= length) {
-    memcpy(text + out, txt + i + 1, txt[i]);
-    out += txt[i];
-    i += 1 + txt[i];
-    if (i < length) text[out++] = kMDNSAPITXTSeparator;
-  }
-  if (i != length) {
-    memcpy(text, txt, length);
-    out = length;
-  }
-  text[out] = '\0';
-}
-
 void ResolveCallback(mDNS *m, CoreServiceResolution *resolution) {
   auto *resolve = static_cast<mDNSAPIResolve *>(resolution->context);
   if (!IsListed(resolve)) return;
   char txtText[kMaxResolvedTXT + 1];
-  TXTAsText(resolution->txt, resolution->txtLength, txtText);
+  MDNSTXTToText(resolution->txt, resolution->txtLength, txtText);
   mDNSAPIEvent event{};
   event.code = kMDNSAPIEventResolved;
   mDNSAPIResolveEvent &e = event.u.resolve;
@@ -282,6 +265,8 @@ void StatusCallback(mDNS *, int32_t) {}
 int32_t mDNSAPI_Initialize(uint32_t flags, uint32_t cacheUnits) {
   if ((flags & ~kValidInitializeFlags) != 0) return kMDNSAPIBadFlagsErr;
   if (gInstance.load() != nullptr) return kMDNSAPIBadStateErr;
+  // The core has no records of this computer to advertise:
+  // kMDNSAPIAdvertiseLocalAddresses is accepted and has no effect.
   uint32_t count = cacheUnits != 0 ? cacheUnits : kMDNSAPIDefaultCacheUnits;
   gCache = static_cast<CacheUnit *>(calloc(count, sizeof(CacheUnit)));
   if (gCache == nullptr) return kMDNSAPINoMemoryErr;

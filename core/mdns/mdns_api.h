@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/mdns/mdns_api_txt.h"
 #include "core/mdns/mdns_platform_linux.h"
 #include "core/mdns/mdns_types.h"
 
@@ -75,8 +76,6 @@ struct mDNSAPIResolveEvent {
   size_t txtLength;
   char fullName[kMaxNameText];  // with '\' escapes
 };
-
-constexpr char kMDNSAPITXTSeparator = '\x01';
 
 struct mDNSAPIEvent {
   int32_t code;  // kMDNSAPIEvent*
