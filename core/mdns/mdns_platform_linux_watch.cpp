@@ -77,8 +77,9 @@ bool MDNSLinux_DrainLinks(MDNSLinuxState *state) {
   bool any = false;
   ssize_t n;
   while ((n = recv(state->links, buffer, sizeof buffer, 0)) > 0) {
-    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, static_cast<size_t>(n));
-         h = NLMSG_NEXT(h, n)) {
+    // A signed length: NLMSG_NEXT may take it below zero, which ends the walk.
+    int length = static_cast<int>(n);
+    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, length); h = NLMSG_NEXT(h, length)) {
       switch (h->nlmsg_type) {
         case RTM_NEWLINK:
         case RTM_DELLINK:

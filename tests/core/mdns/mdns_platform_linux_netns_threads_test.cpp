@@ -11,11 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -56,6 +56,10 @@ void AddPair(const char *a, const char *b) {
   WaitForLinkRunning(b, true);
 }
 
+std::string LabelText(const MDNSLabel &label) {
+  return std::string(reinterpret_cast<const char *>(label.bytes + 1), label.bytes[0]);
+}
+
 class LinuxPlatform : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,32 +97,60 @@ class LinuxPlatform : public ::testing::Test {
     started_ = true;
   }
 
+  // What the core's status callback saw: the registered IPv4 entries, the
+  // gap to the test question's next query, the nice name and host label.
+  struct Change {
+    int32_t status;
+    std::set<std::string> ipv4;
+    int32_t gap;
+    std::string niceName;
+    std::string hostLabel;
+  };
+  using ChangeMatch = std::function<bool(const Change &)>;
+
+  // On the worker with the core's lock held (and once from Start).
   static void Status(mDNS *m, int32_t status) {
     auto *self = static_cast<LinuxPlatform *>(m->statusContext);
-    std::lock_guard<std::mutex> hold(self->mutex_);
-    self->statuses_.push_back(status);
+    Change change{status, self->RegisteredIPv4(), 0, "", ""};
     if (self->question_.active) {
-      self->gapsAfterChange_.push_back(static_cast<int32_t>(
-          static_cast<uint32_t>(self->question_.nextQueryTime) - static_cast<uint32_t>(m->timeNow)));
+      change.gap = static_cast<int32_t>(static_cast<uint32_t>(self->question_.nextQueryTime) -
+                                        static_cast<uint32_t>(m->timeNow));
     }
+    MDNSLabel nice;
+    MDNSLabel host;
+    mDNSPlatformNames(m, &nice, &host);
+    change.niceName = LabelText(nice);
+    change.hostLabel = LabelText(host);
+    std::lock_guard<std::mutex> hold(self->mutex_);
+    self->changes_.push_back(change);
     self->changed_.notify_all();
   }
 
-  // Waits until the status has been reported count times in all.
-  bool WaitForStatus(int32_t status, size_t count) {
+  // The index of the first change from `from` on that matches, waiting at
+  // most `wait` of real time; -1 when none came.
+  int WaitForChange(size_t from, const ChangeMatch &match, std::chrono::milliseconds wait = kChangeWait) {
     std::unique_lock<std::mutex> hold(mutex_);
-    return changed_.wait_for(hold, kChangeWait, [&] {
-      return static_cast<size_t>(std::count(statuses_.begin(), statuses_.end(), status)) >= count;
+    int found = -1;
+    changed_.wait_for(hold, wait, [&] {
+      for (size_t i = from; i < changes_.size() && found < 0; i++) {
+        if (match(changes_[i])) found = static_cast<int>(i);
+      }
+      return found >= 0;
     });
+    return found;
   }
 
-  // Whether the status has been reported count times, after a moment of
-  // real time for the worker.
-  bool WaitForStatusBriefly(int32_t status, size_t count) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(50), [&] {
-      return static_cast<size_t>(std::count(statuses_.begin(), statuses_.end(), status)) >= count;
-    });
+  Change ChangeAt(int index) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return changes_.at(static_cast<size_t>(index));
+  }
+
+  static ChangeMatch InterfacesAre(std::set<std::string> ipv4) {
+    return [ipv4](const Change &c) { return c.status == kMDNSStatusInterfacesChanged && c.ipv4 == ipv4; };
+  }
+
+  static ChangeMatch NiceNameIs(std::string name) {
+    return [name](const Change &c) { return c.status == kMDNSStatusNamesChanged && c.niceName == name; };
   }
 
   // "name address" of every interface entry registered with the core.
@@ -143,12 +175,15 @@ class LinuxPlatform : public ::testing::Test {
     return entries;
   }
 
+  // The status callback reads the question on the worker: set under the lock.
   void AskForPTR(const char *name) {
+    mDNS_Lock(m_.get());
     question_ = CoreQuestion{};
     question_.qname = NameFromText(name);
     question_.qtype = kRRTypePTR;
     question_.qclass = kRRClassIN;
-    ASSERT_EQ(mDNS_StartQuery(m_.get(), &question_), kMDNSNoErr);
+    EXPECT_EQ(mDNS_StartQuery(m_.get(), &question_), kMDNSNoErr);
+    mDNS_Unlock(m_.get());
   }
 
   char configFolder_[32] = "/tmp/wd-mdns-config.XXXXXX";
@@ -160,8 +195,7 @@ class LinuxPlatform : public ::testing::Test {
   CoreQuestion question_{};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<int32_t> statuses_;
-  std::vector<int32_t> gapsAfterChange_;
+  std::vector<Change> changes_;
 };
 
 TEST_F(LinuxPlatform, LinkLocalBesideARoutableAddressIsNotUsed) {
@@ -379,11 +413,10 @@ TEST_F(LinuxPlatform, AddedAndRemovedAddressesAreNoticed) {
   Start();
   EXPECT_EQ(RegisteredIPv4(), (std::set<std::string>{"wd0 10.5.0.1"}));
   Ip("addr add 10.5.0.9/24 dev wd1");
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusInterfacesChanged, 1));
-  EXPECT_EQ(RegisteredIPv4(), (std::set<std::string>{"wd0 10.5.0.1", "wd1 10.5.0.9"}));
+  int added = WaitForChange(0, InterfacesAre({"wd0 10.5.0.1", "wd1 10.5.0.9"}));
+  ASSERT_GE(added, 0);
   Ip("addr del 10.5.0.9/24 dev wd1");
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusInterfacesChanged, 2));
-  EXPECT_EQ(RegisteredIPv4(), (std::set<std::string>{"wd0 10.5.0.1"}));
+  EXPECT_GE(WaitForChange(static_cast<size_t>(added) + 1, InterfacesAre({"wd0 10.5.0.1"})), 0);
 }
 
 TEST_F(LinuxPlatform, InterfaceBackWithinAMinuteRestartsQuestionsLater) {
@@ -392,19 +425,18 @@ TEST_F(LinuxPlatform, InterfaceBackWithinAMinuteRestartsQuestionsLater) {
   Start();
   AskForPTR("_wdtest._tcp.local.");
   Ip("link set wd1 down");
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusInterfacesChanged, 1));
-  EXPECT_EQ(RegisteredIPv4(), std::set<std::string>{});
+  int gone = WaitForChange(0, InterfacesAre({}));
+  ASSERT_GE(gone, 0);
   Ip("link set wd1 up");
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusInterfacesChanged, 2));
-  EXPECT_EQ(RegisteredIPv4(), (std::set<std::string>{"wd0 10.5.0.1"}));
+  int back = WaitForChange(static_cast<size_t>(gone) + 1, InterfacesAre({"wd0 10.5.0.1"}));
+  ASSERT_GE(back, 0);
+  EXPECT_GT(ChangeAt(back).gap, kInitialQuestionInterval);  // flapping
   // A new adapter, never registered before, restarts them at once.
   AddPair("wd2", "wd3");
   Ip("addr add 10.7.0.1/24 dev wd2");
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusInterfacesChanged, 3));
-  std::lock_guard<std::mutex> hold(mutex_);
-  ASSERT_EQ(gapsAfterChange_.size(), 3u);
-  EXPECT_GT(gapsAfterChange_[1], kInitialQuestionInterval);  // flapping
-  EXPECT_LE(gapsAfterChange_[2], kInitialQuestionInterval / 2);
+  int added = WaitForChange(static_cast<size_t>(back) + 1, InterfacesAre({"wd0 10.5.0.1", "wd2 10.7.0.1"}));
+  ASSERT_GE(added, 0);
+  EXPECT_LE(ChangeAt(added).gap, kInitialQuestionInterval / 2);
 }
 
 // On virtual time: the settle of each change and the minute the record of a
@@ -416,28 +448,26 @@ TEST_F(LinuxPlatform, InterfaceBackAfterAMinuteIsNew) {
   virtualClock_ = true;
   Start();
   AskForPTR("_wdtest._tcp.local.");
-  auto advanceUntilChanged = [&](size_t count) {
-    for (int step = 0; step < 200 && !WaitForStatusBriefly(kMDNSStatusInterfacesChanged, count); step++) {
-      ASSERT_TRUE(SyncClock_WaitForWaiters(1, 10000));
+  // Advances in steps until the change comes: the worker notices the kernel's
+  // message in real time and then settles on virtual time.
+  auto advanceUntil = [&](size_t from, const ChangeMatch &match) {
+    int found = -1;
+    for (int step = 0; step < 200 && found < 0; step++) {
+      if (!SyncClock_WaitForWaiters(1, 10000)) break;
       SyncClock_Advance(500);
+      found = WaitForChange(from, match, std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(WaitForStatusBriefly(kMDNSStatusInterfacesChanged, count));
+    return found;
   };
   Ip("link set wd1 down");
-  advanceUntilChanged(1);
-  EXPECT_EQ(RegisteredIPv4(), std::set<std::string>{});
+  int gone = advanceUntil(0, InterfacesAre({}));
+  ASSERT_GE(gone, 0);
   ASSERT_TRUE(SyncClock_WaitForWaiters(1, 10000));
   SyncClock_Advance(61 * 1000);
   Ip("link set wd1 up");
-  advanceUntilChanged(2);
-  EXPECT_EQ(RegisteredIPv4(), (std::set<std::string>{"wd0 10.5.0.1"}));
-  std::lock_guard<std::mutex> hold(mutex_);
-  ASSERT_EQ(gapsAfterChange_.size(), 2u);
-  EXPECT_LE(gapsAfterChange_[1], kInitialQuestionInterval / 2);
-}
-
-std::string Text(const MDNSLabel &label) {
-  return std::string(reinterpret_cast<const char *>(label.bytes + 1), label.bytes[0]);
+  int back = advanceUntil(static_cast<size_t>(gone) + 1, InterfacesAre({"wd0 10.5.0.1"}));
+  ASSERT_GE(back, 0);
+  EXPECT_LE(ChangeAt(back).gap, kInitialQuestionInterval / 2);
 }
 
 TEST_F(LinuxPlatform, NameChangesAreNoticed) {
@@ -446,7 +476,7 @@ TEST_F(LinuxPlatform, NameChangesAreNoticed) {
   MDNSLabel nice;
   MDNSLabel host;
   mDNSPlatformNames(m_.get(), &nice, &host);
-  EXPECT_EQ(Text(nice), "wdhost");
+  EXPECT_EQ(LabelText(nice), "wdhost");
   // machine-info is written elsewhere and renamed into place.
   std::string temporary = std::string(configFolder_) + "/.machine-info.new";
   FILE *file = fopen(temporary.c_str(), "w");
@@ -454,17 +484,15 @@ TEST_F(LinuxPlatform, NameChangesAreNoticed) {
   fputs("PRETTY_HOSTNAME=\"Garden Shed\"\n", file);
   fclose(file);
   ASSERT_EQ(rename(temporary.c_str(), (std::string(configFolder_) + "/machine-info").c_str()), 0);
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusNamesChanged, 1));
-  mDNSPlatformNames(m_.get(), &nice, &host);
-  EXPECT_EQ(Text(nice), "Garden Shed");
-  EXPECT_EQ(Text(host), "Garden-Shed");
-  // The kernel's host name changes without any file.
+  int pretty = WaitForChange(0, NiceNameIs("Garden Shed"));
+  ASSERT_GE(pretty, 0);
+  EXPECT_EQ(ChangeAt(pretty).hostLabel, "Garden-Shed");
   ASSERT_EQ(unlink((std::string(configFolder_) + "/machine-info").c_str()), 0);
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusNamesChanged, 2));
+  int plain = WaitForChange(static_cast<size_t>(pretty) + 1, NiceNameIs("wdhost"));
+  ASSERT_GE(plain, 0);
+  // The kernel's host name changes without any file.
   ASSERT_EQ(sethostname("potting-bench", 13), 0);
-  ASSERT_TRUE(WaitForStatus(kMDNSStatusNamesChanged, 3));
-  mDNSPlatformNames(m_.get(), &nice, &host);
-  EXPECT_EQ(Text(nice), "potting-bench");
+  EXPECT_GE(WaitForChange(static_cast<size_t>(plain) + 1, NiceNameIs("potting-bench")), 0);
 }
 
 }  // namespace
