@@ -62,7 +62,7 @@ bool HandleReady(mDNS *m, MDNSLinuxState *state) {
     short ready = state->waits[i].revents;
     if (ready == 0) continue;
     int fd = state->waits[i].fd;
-    switch (state->waitKinds[i].kind) {
+    switch (state->waitKinds[i]) {
       case kWaitStop: return false;
       case kWaitWake: Drain(fd); break;
       case kWaitLinks:

@@ -114,10 +114,10 @@ void Register(mDNS *m, MDNSLinuxState *state, int64_t now) {
   }
 }
 
-void AddWait(MDNSLinuxState *state, int fd, MDNSWaitKind kind, short events, int family = 0) {
+void AddWait(MDNSLinuxState *state, int fd, MDNSWaitKind kind, short events) {
   if (fd < 0) return;
   state->waits.push_back(pollfd{fd, events, 0});
-  state->waitKinds.push_back(MDNSWaitEntry{kind, family});
+  state->waitKinds.push_back(kind);
 }
 
 void RebuildWaits(MDNSLinuxState *state) {
@@ -129,11 +129,11 @@ void RebuildWaits(MDNSLinuxState *state) {
   AddWait(state, state->configWatch, kWaitConfigFolder, POLLIN);
   AddWait(state, state->kernelHostName, kWaitKernelHostName, POLLPRI);
   for (MDNSPlatformInterface *r = state->interfaces; r != nullptr; r = r->next) {
-    AddWait(state, r->socket4, kWaitSocket, POLLIN, AF_INET);
-    AddWait(state, r->socket6, kWaitSocket, POLLIN, AF_INET6);
+    AddWait(state, r->socket4, kWaitSocket, POLLIN);
+    AddWait(state, r->socket6, kWaitSocket, POLLIN);
   }
-  AddWait(state, state->unicast4, kWaitSocket, POLLIN, AF_INET);
-  AddWait(state, state->unicast6, kWaitSocket, POLLIN, AF_INET6);
+  AddWait(state, state->unicast4, kWaitSocket, POLLIN);
+  AddWait(state, state->unicast6, kWaitSocket, POLLIN);
 }
 
 void ReadNames(MDNSLinuxState *state, const MDNSAdapterList &list) {
@@ -147,10 +147,12 @@ void ReadNames(MDNSLinuxState *state, const MDNSAdapterList &list) {
 void MDNSLinux_MarkAllNotSeen(mDNS *m) {
   MDNSLinuxState *state = MDNSLinux_State(m);
   int64_t now = mDNSPlatformUTC();
+  mDNS_Lock(m);
   for (MDNSPlatformInterface *r = state->interfaces; r != nullptr; r = r->next) {
     if (IsSeen(r)) r->lastSeen = now;
     r->state = kRecordNotSeen;
   }
+  mDNS_Unlock(m);
 }
 
 void MDNSLinux_UpdateInterfaces(mDNS *m, bool stopping) {

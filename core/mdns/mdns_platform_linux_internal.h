@@ -51,11 +51,6 @@ enum MDNSWaitKind {
   kWaitSocket,
 };
 
-struct MDNSWaitEntry {
-  MDNSWaitKind kind;
-  int family;  // of a socket
-};
-
 struct MDNSLinuxState {
   MDNSLinuxPlatform *layer;
   int unicast4;
@@ -73,7 +68,7 @@ struct MDNSLinuxState {
   MDNSPlatformInterface *interfaces;
   // Rebuilt after every registration; read by the worker only.
   std::vector<pollfd> waits;
-  std::vector<MDNSWaitEntry> waitKinds;
+  std::vector<MDNSWaitKind> waitKinds;
   // Changes seen and not yet handled: when to handle them (process clock
   // nanoseconds), 0 for none.
   uint64_t interfacesDueAt;
@@ -102,12 +97,13 @@ uint16_t MDNSLinux_LocalPort(int socket);
 
 // ---- Interfaces (mdns_platform_linux_interfaces.cpp) ----
 
-// Under the lock: reads the adapters and the names, enters the chosen
+// Takes the core's lock: reads the adapters and the names, enters the chosen
 // addresses (records seen), then deregisters, closes, frees and registers
 // as the records' states ask; rebuilds the wait array. stopping frees every
 // record not seen at once.
 void MDNSLinux_UpdateInterfaces(mDNS *m, bool stopping);
-// Every record not seen; those that were seen get now as their last-seen time.
+// Takes the core's lock: every record not seen; those that were seen get now as
+// their last-seen time.
 void MDNSLinux_MarkAllNotSeen(mDNS *m);
 // The record of a registered id, or null.
 MDNSPlatformInterface *MDNSLinux_RecordOfID(MDNSLinuxState *state, MDNSInterfaceID id);
