@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "core/mdns/mdns_instance.h"
@@ -133,10 +132,9 @@ int32_t Start(mDNS *m) {
   state->stopEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   state->wakeEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (state->stopEvent < 0 || state->wakeEvent < 0) {
-    int32_t error = errno != 0 ? errno : kSetUpFailedErr;
     CloseAll(state);
     delete state;
-    return error;
+    return kSetUpFailedErr;
   }
   layer->state = state;
   state->exclusivePort = MDNSLinux_PortIsFree();
