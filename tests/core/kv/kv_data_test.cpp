@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,31 @@ TEST(KVData, AppendingItsOwnBytesAcrossAReallocation) {
   const uint8_t *bytes = KVDataGetBytePtr(data.get());
   EXPECT_EQ(memcmp(bytes, start.data(), 250), 0);
   EXPECT_EQ(memcmp(bytes + 250, start.data(), 250), 0);
+}
+
+TEST(KVData, AdoptedBlockGetsTheCapacityOfItsLength) {
+  struct Case {
+    int32_t length;
+    uint32_t capacity;
+  };
+  for (const Case &c : {Case{0, 256}, Case{255, 256}, Case{4095, 4096}, Case{4097, 32768}, Case{40000, 65536}}) {
+    SCOPED_TRACE(c.length);
+    auto *block = static_cast<uint8_t *>(malloc(static_cast<size_t>(c.length) + 1));
+    memset(block, 0xA5, static_cast<size_t>(c.length) + 1);
+    KVDataRef adopted = nullptr;
+    ASSERT_EQ(KVLDataCreateAdopting(block, c.length, &adopted), kNoErr);
+    KVOwned data(adopted);
+    EXPECT_EQ(KVDataGetLength(data.get()), c.length);
+    EXPECT_EQ(CapacityOf(data.get()), c.capacity);
+    const uint8_t *bytes = KVDataGetBytePtr(data.get());
+    std::vector<uint8_t> kept(static_cast<size_t>(c.length), 0xA5);
+    std::vector<uint8_t> tail(c.capacity - static_cast<uint32_t>(c.length), 0);
+    EXPECT_EQ(memcmp(bytes, kept.data(), kept.size()), 0);
+    EXPECT_EQ(memcmp(bytes + c.length, tail.data(), tail.size()), 0);
+    // Grows like any other data.
+    ASSERT_EQ(KVDataAppendBytes(data.get(), nullptr, static_cast<int32_t>(c.capacity)), kNoErr);
+    EXPECT_EQ(KVDataGetLength(data.get()), c.length + static_cast<int32_t>(c.capacity));
+  }
 }
 
 TEST(KVData, LengthLimitIsCheckedBeforeAnyAllocation) {
