@@ -347,7 +347,16 @@ void KVDictionaryApplyFunction(KVTypeRef object, KVDictionaryApplierFunction fun
 }
 
 void KVLDictionaryFinalize(KVTypeRef object) {
-  KVDictionaryRemoveAllValues(object);
+  // The buckets and the nodes of the block go with the dictionary's block:
+  // nothing to unlink or clear.
+  auto *dictionary = static_cast<KVDictionary *>(object);
+  auto releaseKey = dictionary->keyCallbacks.release;
+  auto releaseValue = dictionary->valueCallbacks.release;
+  ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+    if (releaseKey != nullptr) releaseKey(nullptr, node->key);
+    if (releaseValue != nullptr) releaseValue(nullptr, node->value);
+    if (!InNodeBlock(dictionary, node)) free(node);
+  });
 }
 
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {

@@ -3,6 +3,20 @@
 #include <climits>
 #include <cstring>
 
+namespace {
+
+// A reference for the caller to an object of the table. The objects are new
+// and no other thread sees them before the reading ends, so their count needs
+// no locked add; it stops at kKVStaticCount as KVRetain's does.
+KVTypeRef HandOut(KVObjectHeader *header) {
+  std::atomic_ref<int32_t> count = KVLCount(header);
+  int32_t current = count.load(std::memory_order_relaxed);
+  if (current != kKVStaticCount) count.store(current + 1, std::memory_order_relaxed);
+  return header;
+}
+
+}  // namespace
+
 KVLSharedObjects::~KVLSharedObjects() {
   for (const KeySlot &slot : keys_) KVRelease(slot.string);
   for (KVNumber *number : numbers_) KVRelease(number);
@@ -28,7 +42,7 @@ int32_t KVLSharedObjects::Key(const char *text, size_t length, KVTypeRef *outObj
     slot = {string, hash};
     shared = string;
   }
-  *outObject = KVRetain(shared);
+  *outObject = HandOut(&shared->header);
   return kNoErr;
 }
 
@@ -41,6 +55,6 @@ int32_t KVLSharedObjects::Number(int64_t value, KVTypeRef *outObject) {
     KVRelease(slot);
     slot = number;
   }
-  *outObject = KVRetain(slot);
+  *outObject = HandOut(&slot->header);
   return kNoErr;
 }

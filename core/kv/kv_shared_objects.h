@@ -2,7 +2,9 @@
 // dictionary keys of one text and the numbers of one value are the same
 // object wherever they occur (numbers never change; keys are never changed in
 // place). A small table of recent objects, replaced on collision, so that a
-// miss costs no more than making the object. Not for use outside core/.
+// miss costs no more than making the object. Only for the objects of one
+// reading on one thread, before they are handed to the caller. Not for use
+// outside core/.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -97,10 +98,9 @@ TEST(KVData, AdoptedBlockGetsTheCapacityOfItsLength) {
     EXPECT_EQ(KVDataGetLength(data.get()), c.length);
     EXPECT_EQ(CapacityOf(data.get()), c.capacity);
     const uint8_t *bytes = KVDataGetBytePtr(data.get());
-    std::vector<uint8_t> kept(static_cast<size_t>(c.length), 0xA5);
-    std::vector<uint8_t> tail(c.capacity - static_cast<uint32_t>(c.length), 0);
-    EXPECT_EQ(memcmp(bytes, kept.data(), kept.size()), 0);
-    EXPECT_EQ(memcmp(bytes + c.length, tail.data(), tail.size()), 0);
+    std::vector<uint8_t> expected(c.capacity, 0);
+    std::fill_n(expected.begin(), c.length, 0xA5);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + c.capacity), expected);
     // Grows like any other data.
     ASSERT_EQ(KVDataAppendBytes(data.get(), nullptr, static_cast<int32_t>(c.capacity)), kNoErr);
     EXPECT_EQ(KVDataGetLength(data.get()), c.length + static_cast<int32_t>(c.capacity));
