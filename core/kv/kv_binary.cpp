@@ -73,7 +73,7 @@ void PackDate(const KVDate *date, uint8_t payload[kDatePayload]) {
 // Failures to grow the output are kept in it; the result is about the object.
 int32_t KVLBinaryWriteObject(KVBinaryWriter *writer, KVTypeRef object) {
   KVLOutput &out = writer->output;
-  switch (KVGetTypeID(object)) {
+  switch (KVLTypeOf(object)) {
     case kKVInvalidTypeID: return kBadReferenceErr;
     case kKVStringTypeID: {
       // The text and its NUL terminator.

@@ -36,12 +36,13 @@ int32_t KVLDataCreate(KVAllocatorRef allocator, const void *bytes, int32_t lengt
   return kNoErr;
 }
 
-int32_t KVLDataCreateAdopting(uint8_t *block, int32_t length, KVDataRef *outData) {
-  if (outData == nullptr || length < 0) return kParamErr;
+int32_t KVLDataCreateAdopting(uint8_t *block, size_t blockSize, int32_t length, KVDataRef *outData) {
+  if (outData == nullptr || length < 0 || blockSize < static_cast<size_t>(length)) return kParamErr;
   auto *data = static_cast<KVData *>(KVLAllocateObject(kKVDataTypeID, sizeof(KVData)));
   if (data == nullptr) return kNoMemoryErr;
   uint32_t capacity = DataCapacity(length);
-  auto *bytes = static_cast<uint8_t *>(realloc(block, capacity));
+  // A larger block is kept as it is: only the capacity counts.
+  auto *bytes = blockSize >= capacity ? block : static_cast<uint8_t *>(realloc(block, capacity));
   if (bytes == nullptr) {
     free(data);
     return kNoMemoryErr;

@@ -82,6 +82,11 @@ inline bool KVLIsValid(KVTypeRef object) {
          header->typeID < KVLClassCount.load(std::memory_order_acquire);
 }
 
+// KVGetTypeID for the core's own loops.
+inline KVTypeID KVLTypeOf(KVTypeRef object) {
+  return KVLIsValid(object) ? static_cast<const KVObjectHeader *>(object)->typeID : kKVInvalidTypeID;
+}
+
 // The bytes right after an object's layout, where an object made in one
 // block keeps its contents (text, bytes, elements, buckets).
 template <class T>
@@ -122,9 +127,10 @@ int32_t KVLArrayCreateDeepCopy(KVArray *array, KVTypeRef *outCopy);
 // reference to each of the count values, also on failure.
 int32_t KVLArrayCreateAdopting(KVTypeRef *values, int32_t count, KVArrayRef *outArray);
 
-// A new data object of length bytes that takes over block (from malloc, at
-// least length bytes); on failure the block is left to the caller.
-int32_t KVLDataCreateAdopting(uint8_t *block, int32_t length, KVDataRef *outData);
+// A new data object of the first length bytes of block (from malloc, of
+// blockSize bytes), which it takes over; on failure the block is left to the
+// caller.
+int32_t KVLDataCreateAdopting(uint8_t *block, size_t blockSize, int32_t length, KVDataRef *outData);
 void KVLDataFinalize(KVTypeRef data);
 bool KVLDataEqual(KVTypeRef data1, KVTypeRef data2);
 uint32_t KVLDataHash(KVTypeRef data);

@@ -58,7 +58,7 @@ uint32_t KVLHashInteger64(uint64_t v) {
 }
 
 KVTypeID KVGetTypeID(KVTypeRef object) {
-  return KVLIsValid(object) ? Header(object)->typeID : kKVInvalidTypeID;
+  return KVLTypeOf(object);
 }
 
 int32_t KVLGetTypeID(KVTypeRef object, KVTypeID *outID) {

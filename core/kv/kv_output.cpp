@@ -37,7 +37,7 @@ bool KVLOutput::Reserve(size_t more) {
 
 int32_t KVLOutput::CreateData(KVDataRef *outData) {
   if (error_ != kNoErr) return error_;
-  int32_t err = KVLDataCreateAdopting(data_, static_cast<int32_t>(length_), outData);
+  int32_t err = KVLDataCreateAdopting(data_, capacity_, static_cast<int32_t>(length_), outData);
   if (err != kNoErr) return err;
   data_ = nullptr;
   length_ = 0;

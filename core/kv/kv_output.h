@@ -16,10 +16,17 @@ class KVLOutput {
   KVLOutput(const KVLOutput &) = delete;
   KVLOutput &operator=(const KVLOutput &) = delete;
 
-  void Append(const void *bytes, size_t length) {
-    if (length > capacity_ - length_ && !Reserve(length)) return;
-    if (length > 0) memcpy(data_ + length_, bytes, length);
+  // Room for length more bytes, for the caller to fill; null once the
+  // output failed.
+  uint8_t *Extend(size_t length) {
+    if (length > capacity_ - length_ && !Reserve(length)) return nullptr;
+    uint8_t *end = data_ + length_;
     length_ += length;
+    return end;
+  }
+  void Append(const void *bytes, size_t length) {
+    uint8_t *end = Extend(length);
+    if (end != nullptr && length > 0) memcpy(end, bytes, length);
   }
   void Put(uint8_t byte) {
     if (length_ == capacity_ && !Reserve(1)) return;

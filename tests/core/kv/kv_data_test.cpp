@@ -90,10 +90,12 @@ TEST(KVData, AdoptedBlockGetsTheCapacityOfItsLength) {
   };
   for (const Case &c : {Case{0, 256}, Case{255, 256}, Case{4095, 4096}, Case{4097, 32768}, Case{40000, 65536}}) {
     SCOPED_TRACE(c.length);
-    auto *block = static_cast<uint8_t *>(malloc(static_cast<size_t>(c.length) + 1));
-    memset(block, 0xA5, static_cast<size_t>(c.length) + 1);
+    // Blocks smaller and larger than the capacity.
+    size_t blockSize = c.length % 2 ? static_cast<size_t>(c.length) + 1 : 70000;
+    auto *block = static_cast<uint8_t *>(malloc(blockSize));
+    memset(block, 0xA5, blockSize);
     KVDataRef adopted = nullptr;
-    ASSERT_EQ(KVLDataCreateAdopting(block, c.length, &adopted), kNoErr);
+    ASSERT_EQ(KVLDataCreateAdopting(block, blockSize, c.length, &adopted), kNoErr);
     KVOwned data(adopted);
     EXPECT_EQ(KVDataGetLength(data.get()), c.length);
     EXPECT_EQ(CapacityOf(data.get()), c.capacity);
