@@ -185,8 +185,11 @@ int32_t KVLDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
                                    const KVDictionaryValueCallBacks *valueCallbacks,
                                    KVDictionaryRef *outDictionary) {
   if (allocator != nullptr || outDictionary == nullptr) return kParamErr;
-  // A caller that gives the capacity fills it: one node for each pair.
-  return CreateDictionary(capacity, keyCallbacks, valueCallbacks, capacity > 0 ? capacity : 0, outDictionary);
+  // A caller that gives the capacity fills it: a node for each pair, up to a
+  // bound on what an overstated capacity can hold unused.
+  constexpr int32_t kMostNodesMadeAhead = 1024;
+  int32_t nodeCount = capacity <= 0 ? 0 : capacity < kMostNodesMadeAhead ? capacity : kMostNodesMadeAhead;
+  return CreateDictionary(capacity, keyCallbacks, valueCallbacks, nodeCount, outDictionary);
 }
 
 int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount, KVDictionaryRef *outDictionary) {
