@@ -174,8 +174,9 @@ int32_t ReadString(KVBinaryReader *reader, bool isKey, KVTypeRef *outObject) {
     err = reader->shared.Key(reinterpret_cast<const char *>(text), length, outObject);
   } else {
     KVStringRef string = nullptr;
-    uint32_t encoding = utf8 ? kKVStringEncodingUTF8 : uint32_t{kKVStringEncodingWindowsLatin1};
-    err = KVLStringCreateWithBytes(nullptr, text, static_cast<int32_t>(length), encoding, &string);
+    err = utf8 ? KVLStringCreateUTF8(reinterpret_cast<const char *>(text), static_cast<int32_t>(length), &string)
+               : KVLStringCreateWithBytes(nullptr, text, static_cast<int32_t>(length),
+                                          kKVStringEncodingWindowsLatin1, &string);
     *outObject = string;
   }
   if (err != kNoErr) return err;

@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <cstring>
 
 #include "core/kv/kv_internal.h"
 
@@ -55,7 +54,7 @@ bool KeysEqual(const KVDictionary *dictionary, KVTypeRef key, KVTypeRef nodeKey)
     auto *a = KVLCast<KVString>(key, kKVStringTypeID);
     auto *b = KVLCast<KVString>(nodeKey, kKVStringTypeID);
     if (a != nullptr && b != nullptr) {
-      return a->length == b->length && memcmp(a->text, b->text, static_cast<size_t>(a->length)) == 0;
+      return a->length == b->length && KVLSameBytes(a->text, b->text, static_cast<size_t>(a->length));
     }
   }
   return equal != nullptr && equal(key, nodeKey);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_data.h"
@@ -115,6 +116,19 @@ inline uint32_t KVLHashBytes(const void *bytes, size_t length) {
   }
   return hash;
 }
+// Whether two byte ranges are the same; short ones (most keys) compared here
+// without a call.
+inline bool KVLSameBytes(const void *bytes1, const void *bytes2, size_t length) {
+  constexpr size_t kShort = 16;
+  if (length > kShort) return memcmp(bytes1, bytes2, length) == 0;
+  const auto *a = static_cast<const uint8_t *>(bytes1);
+  const auto *b = static_cast<const uint8_t *>(bytes2);
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // 64-bit to 32-bit integer hash over the value taken as unsigned.
 uint32_t KVLHashInteger64(uint64_t value);
 
@@ -151,6 +165,8 @@ int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount,
 bool KVLNumberEqual(KVTypeRef number1, KVTypeRef number2);
 uint32_t KVLNumberHash(KVTypeRef number);
 
+// A new string of UTF-8 text that holds no NUL, in one block.
+int32_t KVLStringCreateUTF8(const char *text, int32_t length, KVStringRef *outString);
 void KVLStringFinalize(KVTypeRef string);
 bool KVLStringEqual(KVTypeRef string1, KVTypeRef string2);
 uint32_t KVLStringHash(KVTypeRef string);

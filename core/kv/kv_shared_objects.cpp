@@ -1,7 +1,6 @@
 #include "core/kv/kv_shared_objects.h"
 
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -28,16 +27,10 @@ int32_t KVLSharedObjects::Key(const char *text, size_t length, KVTypeRef *outObj
   KeySlot &slot = keys_[hash % kSlots];
   KVString *shared = slot.string;
   if (shared == nullptr || slot.hash != hash || static_cast<size_t>(shared->length) != length ||
-      memcmp(shared->text, text, length) != 0) {
+      !KVLSameBytes(shared->text, text, length)) {
     KVStringRef string = nullptr;
-    int32_t err = KVLStringCreateWithBytes(nullptr, text, static_cast<int32_t>(length), kKVStringEncodingUTF8,
-                                           &string);
+    int32_t err = KVLStringCreateUTF8(text, static_cast<int32_t>(length), &string);
     if (err != kNoErr) return err;
-    // A text with a NUL is cut there; only whole texts are shared.
-    if (static_cast<size_t>(string->length) != length) {
-      *outObject = string;
-      return kNoErr;
-    }
     KVRelease(shared);
     slot = {string, hash};
     shared = string;
@@ -47,7 +40,9 @@ int32_t KVLSharedObjects::Key(const char *text, size_t length, KVTypeRef *outObj
 }
 
 int32_t KVLSharedObjects::Number(int64_t value, KVTypeRef *outObject) {
-  KVNumber *&slot = numbers_[KVLHashInteger64(static_cast<uint64_t>(value)) % kSlots];
+  // The top bits of the value times the golden ratio pick the slot.
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;
+  KVNumber *&slot = numbers_[(static_cast<uint64_t>(value) * kGoldenRatio) >> (64 - kSlotBits)];
   if (slot == nullptr || slot->value != value) {
     KVNumberRef number = nullptr;
     int32_t err = KVLNumberCreate(nullptr, value, &number);

@@ -19,14 +19,15 @@ class KVLSharedObjects {
   KVLSharedObjects(const KVLSharedObjects &) = delete;
   KVLSharedObjects &operator=(const KVLSharedObjects &) = delete;
 
-  // A string of the UTF-8 text (length bytes without NUL), with a reference
-  // for the caller.
+  // A string of the UTF-8 text (length bytes, no NUL among them), with a
+  // reference for the caller.
   int32_t Key(const char *text, size_t length, KVTypeRef *outObject);
   // A number of the value, with a reference for the caller.
   int32_t Number(int64_t value, KVTypeRef *outObject);
 
  private:
-  static constexpr size_t kSlots = 256;
+  static constexpr unsigned kSlotBits = 8;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
   struct KeySlot {
     KVString *string;

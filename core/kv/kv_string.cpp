@@ -86,16 +86,8 @@ int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, in
     return kParamErr;
   }
   if (!IsLatin1(encoding) && !IsUTF16(encoding)) {
-    // Taken as UTF-8, as it is, into the string's own block.
-    int32_t length = TextLength(static_cast<const char *>(bytes), byteCount);
-    auto *string = static_cast<KVString *>(
-        KVLAllocateObject(kKVStringTypeID, sizeof(KVString) + static_cast<size_t>(length) + 1));
-    if (string == nullptr) return kNoMemoryErr;
-    string->text = static_cast<char *>(KVLInlineStorage(string));
-    if (length > 0) memcpy(string->text, bytes, static_cast<size_t>(length));
-    string->length = length;
-    *outString = string;
-    return kNoErr;
+    return KVLStringCreateUTF8(static_cast<const char *>(bytes),
+                               TextLength(static_cast<const char *>(bytes), byteCount), outString);
   }
   char *text = nullptr;
   int32_t length = 0;
@@ -107,6 +99,17 @@ int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, in
     return kNoMemoryErr;
   }
   string->text = text;
+  string->length = length;
+  *outString = string;
+  return kNoErr;
+}
+
+int32_t KVLStringCreateUTF8(const char *text, int32_t length, KVStringRef *outString) {
+  auto *string = static_cast<KVString *>(
+      KVLAllocateObject(kKVStringTypeID, sizeof(KVString) + static_cast<size_t>(length) + 1));
+  if (string == nullptr) return kNoMemoryErr;
+  string->text = static_cast<char *>(KVLInlineStorage(string));
+  if (length > 0) memcpy(string->text, text, static_cast<size_t>(length));
   string->length = length;
   *outString = string;
   return kNoErr;
@@ -224,7 +227,7 @@ void KVLStringFinalize(KVTypeRef object) {
 bool KVLStringEqual(KVTypeRef string1, KVTypeRef string2) {
   auto *a = static_cast<KVString *>(string1);
   auto *b = static_cast<KVString *>(string2);
-  return a->length == b->length && memcmp(a->text, b->text, static_cast<size_t>(a->length)) == 0;
+  return a->length == b->length && KVLSameBytes(a->text, b->text, static_cast<size_t>(a->length));
 }
 
 uint32_t KVLStringHash(KVTypeRef object) {

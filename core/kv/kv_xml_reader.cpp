@@ -375,9 +375,9 @@ class PlistBuilder {
       case Kind::kKey: return shared_.Key(text_.data(), text_.size(), outObject);
       case Kind::kString: {
         if (text_.size() > INT32_MAX) return kOverflowErr;
+        // expat never reports a NUL character.
         KVStringRef string = nullptr;
-        int32_t err = KVLStringCreateWithBytes(nullptr, text_.data(), static_cast<int32_t>(text_.size()),
-                                               kKVStringEncodingUTF8, &string);
+        int32_t err = KVLStringCreateUTF8(text_.data(), static_cast<int32_t>(text_.size()), &string);
         *outObject = string;
         return err;
       }
