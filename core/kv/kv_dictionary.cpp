@@ -114,29 +114,34 @@ void ForEachNode(const KVDictionary *dictionary, Visit visit) {
   }
 }
 
-// A new empty dictionary whose bucket array and nodeCount first nodes are in
-// its own block.
+// A new empty dictionary with its bucket array in its own block and its
+// nodeCount first nodes in one more. (Apart, each block stays below the sizes
+// for which the allocator first tidies its free lists.)
 int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCallbacks,
                          const KVDictionaryValueCallBacks *valueCallbacks, int32_t nodeCount,
                          KVDictionaryRef *outDictionary) {
   int32_t bucketCount = BucketCount(capacity);
   size_t bucketBytes = sizeof(KVDictionaryNode *) * static_cast<size_t>(bucketCount);
-  size_t nodeBytes = sizeof(KVDictionaryNode) * static_cast<size_t>(nodeCount);
-  auto *dictionary = static_cast<KVDictionary *>(
-      KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary) + bucketBytes + nodeBytes));
-  if (dictionary == nullptr) return kNoMemoryErr;
+  KVDictionaryNode *nodes = nullptr;
+  if (nodeCount > 0) {
+    nodes = static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode) * static_cast<size_t>(nodeCount)));
+    if (nodes == nullptr) return kNoMemoryErr;
+    for (int32_t i = 0; i < nodeCount; ++i) nodes[i].next = i + 1 < nodeCount ? &nodes[i + 1] : nullptr;
+  }
+  auto *dictionary =
+      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary) + bucketBytes));
+  if (dictionary == nullptr) {
+    free(nodes);
+    return kNoMemoryErr;
+  }
   if (keyCallbacks != nullptr) dictionary->keyCallbacks = *keyCallbacks;
   if (valueCallbacks != nullptr) dictionary->valueCallbacks = *valueCallbacks;
   dictionary->buckets = static_cast<KVDictionaryNode **>(KVLInlineStorage(dictionary));
   dictionary->bucketCount = bucketCount;
   dictionary->bucketDivisor = BucketDivisor(bucketCount);
-  if (nodeCount > 0) {
-    auto *nodes = reinterpret_cast<KVDictionaryNode *>(dictionary->buckets + bucketCount);
-    for (int32_t i = 0; i + 1 < nodeCount; ++i) nodes[i].next = &nodes[i + 1];
-    dictionary->nodeBlock = nodes;
-    dictionary->nodeBlockCount = nodeCount;
-    dictionary->spareNodes = nodes;
-  }
+  dictionary->nodeBlock = nodes;
+  dictionary->nodeBlockCount = nodeCount;
+  dictionary->spareNodes = nodes;
   *outDictionary = dictionary;
   return kNoErr;
 }
@@ -349,8 +354,8 @@ void KVDictionaryApplyFunction(KVTypeRef object, KVDictionaryApplierFunction fun
 }
 
 void KVLDictionaryFinalize(KVTypeRef object) {
-  // The buckets and the nodes of the block go with the dictionary's block:
-  // nothing to unlink or clear.
+  // The buckets go with the dictionary's block, the nodes made with it with
+  // theirs: nothing to unlink or clear.
   auto *dictionary = static_cast<KVDictionary *>(object);
   auto releaseKey = dictionary->keyCallbacks.release;
   auto releaseValue = dictionary->valueCallbacks.release;
@@ -359,6 +364,7 @@ void KVLDictionaryFinalize(KVTypeRef object) {
     if (releaseValue != nullptr) releaseValue(nullptr, node->value);
     if (!InNodeBlock(dictionary, node)) free(node);
   });
+  free(dictionary->nodeBlock);
 }
 
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {

@@ -56,7 +56,7 @@ struct KVDictionary {
   int32_t bucketCount;
   KVDictionaryNode **buckets;  // in the dictionary's own block
   uint64_t bucketDivisor;      // for the modulo by bucketCount without a division
-  // Nodes made with the dictionary, in its own block; the unused ones are
+  // Nodes made with the dictionary, in one block; the unused ones are
   // chained through next in spareNodes.
   KVDictionaryNode *nodeBlock;
   int32_t nodeBlockCount;
