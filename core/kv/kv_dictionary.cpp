@@ -79,7 +79,7 @@ bool InNodeBlock(const KVDictionary *dictionary, const KVDictionaryNode *node) {
   return node >= dictionary->nodeBlock && node < dictionary->nodeBlock + dictionary->nodeBlockCount;
 }
 
-// A node from the dictionary's own block while one is spare, else from the heap.
+// A node made ahead with the dictionary while one is spare, else from the heap.
 KVDictionaryNode *NewNode(KVDictionary *dictionary) {
   KVDictionaryNode *node = dictionary->spareNodes;
   if (node == nullptr) return static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode)));

@@ -157,7 +157,7 @@ bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2);
 uint32_t KVLDictionaryHash(KVTypeRef dictionary);
 int32_t KVLDictionaryCreateDeepCopy(KVDictionary *dictionary, KVTypeRef *outCopy);
 // A new dictionary with the standard callbacks and the default bucket count,
-// with room for pairCount pairs in its own block, holding the pairs of
+// with a node made ahead for each of pairCount pairs, holding the pairs of
 // keysAndValues (key, value, key, value ...) set in order; it takes over the
 // caller's reference to each key and value, also on failure.
 int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount, KVDictionaryRef *outDictionary);
