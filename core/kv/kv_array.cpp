@@ -5,7 +5,7 @@
 
 namespace {
 
-// An empty array whose first block of count elements is in its own block.
+// An empty array with room for count elements in its own block.
 KVArray *NewArray(const KVArrayCallBacks *callbacks, int32_t count) {
   size_t elements = sizeof(KVTypeRef) * static_cast<size_t>(count);
   auto *array = static_cast<KVArray *>(KVLAllocateObject(kKVArrayTypeID, sizeof(KVArray) + elements));
