@@ -238,7 +238,7 @@ def resource_id(path):
 # ---- dialog templates --------------------------------------------------------
 
 def parse_dialog(path):
-    dialog = {"id": resource_id(path), "caption": "", "style": 0, "exstyle": 0,
+    dialog = {"id": resource_id(path), "path": path, "caption": "", "style": 0, "exstyle": 0,
               "rect": None, "font": ("", 0), "menu": 0, "controls": []}
     ids = {}
     for c in cursors(path):
@@ -257,6 +257,7 @@ def parse_dialog(path):
             dialog["style"] |= DS_SETFONT
         elif keyword == "menu":
             dialog["menu"] = c.integer("a menu id", 1, MAX_ID)
+            dialog["menu_line"] = c.number
         elif keyword == "control":
             control = parse_control(c)
             if control["id"] != MAX_ID and control["id"] in ids:
@@ -542,12 +543,16 @@ def read_bytes(path):
         return f.read()
 
 
-def unique_ids(records, paths, kind):
-    seen = {}
-    for record, path in zip(records, paths):
+def parse_folder(folder, suffix, parse, kind):
+    """The records of every file of one kind, sorted by id; ids are unique."""
+    records, seen = [], {}
+    for path in files_in(folder, suffix):
+        record = parse(path)
         if record["id"] in seen:
             raise CompileError(path, 1, "%s %d already defined in %s" % (kind, record["id"], seen[record["id"]]))
         seen[record["id"]] = path
+        records.append(record)
+    return sorted(records, key=lambda r: r["id"])
 
 
 def compile_folder(resources, images, product_version):
@@ -573,16 +578,16 @@ def compile_folder(resources, images, product_version):
             raise CompileError(path, 1, "an image name is letters, digits and '_'")
 
     strings = parse_numbered_strings(os.path.join(resources, "strings", "numbered.txt"))
-    parsed = []
-    for folder, suffix, parse, kind in (("dialogs", ".dlg", parse_dialog, "dialog"),
-                                        ("menus", ".menu", parse_menu, "menu"),
-                                        ("accelerators", ".acc", parse_accelerators, "accelerator table")):
-        paths = files_in(os.path.join(resources, folder), suffix)
-        records = [parse(p) for p in paths]
-        unique_ids(records, paths, kind)
-        parsed.append(sorted(records, key=lambda r: r["id"]))
+    dialogs = parse_folder(os.path.join(resources, "dialogs"), ".dlg", parse_dialog, "dialog")
+    menus = parse_folder(os.path.join(resources, "menus"), ".menu", parse_menu, "menu")
+    accelerators = parse_folder(os.path.join(resources, "accelerators"), ".acc", parse_accelerators,
+                                "accelerator table")
+    menu_ids = {m["id"] for m in menus}
+    for dialog in dialogs:
+        if dialog["menu"] and dialog["menu"] not in menu_ids:
+            raise CompileError(dialog["path"], dialog["menu_line"], "no menu %d" % dialog["menu"])
     version = parse_version(os.path.join(resources, "version.txt"), product_version)
-    return generate(blobs, raw, icons, strings, *parsed, version)
+    return generate(blobs, raw, icons, strings, dialogs, menus, accelerators, version)
 
 
 def main():

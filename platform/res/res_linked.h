@@ -42,9 +42,9 @@ struct LinkedResourceSet {
   std::vector<LinkedResource> resources;
   std::vector<LinkedIcon> icons;
   std::vector<std::pair<uint16_t, std::u16string>> strings;  // sorted by id
-  std::vector<DialogTemplate> dialogs;                        // sorted by id
-  std::vector<MenuTemplate> menus;                            // sorted by id
-  std::vector<LinkedAcceleratorTable> accelerators;           // sorted by id
+  std::vector<DialogTemplate> dialogs;                       // sorted by id
+  std::vector<MenuTemplate> menus;                           // sorted by id
+  std::vector<LinkedAcceleratorTable> accelerators;          // sorted by id
   VersionInfo version;
 };
 

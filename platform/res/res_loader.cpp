@@ -14,16 +14,20 @@ namespace {
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
-char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+char16_t FoldCase(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           return FoldCase(x) == FoldCase(y);
+         });
 }
 
 // A type or resource name given as MAKEINTRESOURCEW or as text.
 bool Matches(LPCWSTR wanted, const std::u16string &name, uint16_t id) {
-  if (IS_INTRESOURCE(wanted)) return name.empty() && id == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(wanted));
+  if (IS_INTRESOURCE(wanted))
+    return name.empty() && id == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(wanted));
   return !name.empty() && SameNameIgnoringCase(wanted, name);
 }
 
@@ -78,7 +82,9 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource) {
   return const_cast<uint8_t *>(Handle(resource)->bytes);
 }
 
-const void *LockResource(HGLOBAL loaded) { return loaded; }
+const void *LockResource(HGLOBAL loaded) {
+  return loaded;
+}
 
 DWORD SizeofResource(HMODULE, HRSRC resource) {
   return resource ? static_cast<DWORD>(Handle(resource)->size) : 0;
@@ -108,9 +114,13 @@ std::u16string LoadString(UINT id) {
   return text ? *text : std::u16string();
 }
 
-const DialogTemplate *FindDialogTemplate(uint32_t id) { return FindById(LinkedResources().dialogs, id); }
+const DialogTemplate *FindDialogTemplate(uint32_t id) {
+  return FindById(LinkedResources().dialogs, id);
+}
 
-const MenuTemplate *FindMenuTemplate(uint32_t id) { return FindById(LinkedResources().menus, id); }
+const MenuTemplate *FindMenuTemplate(uint32_t id) {
+  return FindById(LinkedResources().menus, id);
+}
 
 const std::vector<Accelerator> *FindAcceleratorTable(uint32_t id) {
   const LinkedAcceleratorTable *table = FindById(LinkedResources().accelerators, id);
@@ -127,6 +137,8 @@ std::vector<uint8_t> LoadIconPng(uint32_t id, int32_t size) {
   return std::vector<uint8_t>(nearest->bytes, nearest->bytes + nearest->length);
 }
 
-const VersionInfo &ProgramVersionInfo() { return LinkedResources().version; }
+const VersionInfo &ProgramVersionInfo() {
+  return LinkedResources().version;
+}
 
 }  // namespace res

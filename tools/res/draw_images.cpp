@@ -37,7 +37,9 @@ QLinearGradient Vertical(qreal top, qreal bottom, const QColor &from, const QCol
   return gradient;
 }
 
-void Outlined(QPainter &p, qreal width) { p.setPen(QPen(kOutline, width)); }
+void Outlined(QPainter &p, qreal width) {
+  p.setPen(QPen(kOutline, width));
+}
 
 // ---- icons ----------------------------------------------------------------
 
@@ -134,8 +136,10 @@ void PaintGear(QPainter &p) {
     for (int step = 0; step <= 2; ++step) {
       qreal angle = (from + step * 9.0) * M_PI / 180.0;
       QPointF point(16 + radius * std::cos(angle), 16 + radius * std::sin(angle));
-      if (i == 0 && step == 0) gear.moveTo(point);
-      else gear.lineTo(point);
+      if (i == 0 && step == 0)
+        gear.moveTo(point);
+      else
+        gear.lineTo(point);
     }
   }
   gear.closeSubpath();
@@ -352,11 +356,17 @@ QImage Port(bool wan, PortMark mark, bool enabled) {
   });
 }
 
-QImage Icon(int size, void (*paint)(QPainter &)) { return Draw(size, size, kIconUnits, paint); }
+QImage Icon(int size, void (*paint)(QPainter &)) {
+  return Draw(size, size, kIconUnits, paint);
+}
 
-QImage Picture(void (*paint)(QPainter &)) { return Draw(kPicture, kPicture, kPicture, paint); }
+QImage Picture(void (*paint)(QPainter &)) {
+  return Draw(kPicture, kPicture, kPicture, paint);
+}
 
-QString IconFile(int id, int size) { return QString("icon-%1-%2.png").arg(id).arg(size); }
+QString IconFile(int id, int size) {
+  return QString("icon-%1-%2.png").arg(id).arg(size);
+}
 
 }  // namespace
 
@@ -369,8 +379,8 @@ std::vector<DrawnImage> DrawAllImages() {
   // Toolbar icons are 32 x 32; the program's icon is also the windows' and
   // the alerts' (16, 48); the error arrow sits beside a setting at 16.
   const IconRow icons[] = {
-      {129, {16, 32, 48}, PaintProgram}, {533, {32}, PaintInternet}, {227, {32}, PaintMusic},
-      {249, {32}, PaintPrinter},         {534, {32}, PaintDrive},    {505, {32}, PaintGear},
+      {129, {16, 32, 48}, PaintProgram}, {533, {32}, PaintInternet},   {227, {32}, PaintMusic},
+      {249, {32}, PaintPrinter},         {534, {32}, PaintDrive},      {505, {32}, PaintGear},
       {118, {32, 48}, PaintFirmware},    {241, {16}, PaintErrorArrow},
   };
   std::vector<DrawnImage> images;

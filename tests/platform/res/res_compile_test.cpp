@@ -35,8 +35,8 @@ class ResourceFolder {
     return path.string();
   }
   CompileRun Compile() const {
-    std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + root_ + " --out " +
-                          root_ + "/out.cpp 2>&1";
+    std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + root_ +
+                          " --out " + root_ + "/out.cpp 2>&1";
     CompileRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -80,44 +80,56 @@ TEST_P(MalformedResource, StopsTheBuildNamingFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MalformedResource,
     testing::Values(
-        BadFile{"UnknownKeyword", "dialogs/21-a.dlg", "caption \"A\"\nwidth 100\n", 2, "unknown keyword 'width'"},
+        BadFile{"UnknownKeyword", "dialogs/21-a.dlg", "caption \"A\"\nwidth 100\n", 2,
+                "unknown keyword 'width'"},
         BadFile{"UnknownClass", "dialogs/21-a.dlg", "rect 0 0 9 9\n\ncontrol BUTTN 1 \"OK\" 1 1 4 4\n", 3,
                 "unknown control class 'BUTTN'"},
-        BadFile{"UnknownStyle", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 ES_PASWORD\n", 2,
-                "unknown style 'ES_PASWORD'"},
-        BadFile{"StylesWithoutBar", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 WS_TABSTOP WS_BORDER\n",
-                2, "expected '|' between styles"},
-        BadFile{"DanglingBar", "dialogs/21-a.dlg", "style WS_POPUP |\nrect 0 0 9 9\n", 1, "style expression ends with '|'"},
+        BadFile{"UnknownStyle", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 ES_PASWORD\n",
+                2, "unknown style 'ES_PASWORD'"},
+        BadFile{"StylesWithoutBar", "dialogs/21-a.dlg",
+                "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 WS_TABSTOP WS_BORDER\n", 2,
+                "expected '|' between styles"},
+        BadFile{"DanglingBar", "dialogs/21-a.dlg", "style WS_POPUP |\nrect 0 0 9 9\n", 1,
+                "style expression ends with '|'"},
         BadFile{"MissingHeight", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 5 \"x\" 1 1 4\n", 2,
                 "expected a height"},
         BadFile{"UnterminatedText", "dialogs/21-a.dlg", "caption \"A\n", 1, "unterminated text"},
         BadFile{"UnknownEscape", "dialogs/21-a.dlg", "caption \"A\\q\"\n", 1, "unknown escape"},
-        BadFile{"ControlIdTooLarge", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 70000 \"x\" 1 1 4 4\n", 2,
-                "a control id 70000 out of range"},
+        BadFile{"ControlIdTooLarge", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 70000 \"x\" 1 1 4 4\n",
+                2, "a control id 70000 out of range"},
         BadFile{"ControlIdTwice", "dialogs/21-a.dlg",
                 "rect 0 0 9 9\ncontrol STATIC 5 \"x\" 1 1 4 4\ncontrol EDIT 5 \"\" 1 1 4 4\n", 3,
                 "control id 5 already used on line 2"},
         BadFile{"NoRectangle", "dialogs/21-a.dlg", "caption \"A\"\n", 1, "the template has no rect line"},
-        BadFile{"TrailingWords", "dialogs/21-a.dlg", "rect 0 0 9 9 10\n", 1, "unexpected '10' at the end of the line"},
-        BadFile{"FileNameWithoutId", "dialogs/main.dlg", "rect 0 0 9 9\n", 1, "file name must start with a resource id"},
+        BadFile{"TrailingWords", "dialogs/21-a.dlg", "rect 0 0 9 9 10\n", 1,
+                "unexpected '10' at the end of the line"},
+        BadFile{"FileNameWithoutId", "dialogs/main.dlg", "rect 0 0 9 9\n", 1,
+                "file name must start with a resource id"},
+        BadFile{"MenuMissing", "dialogs/21-a.dlg", "rect 0 0 9 9\n\nmenu 12\n", 3, "no menu 12"},
         BadFile{"DialogIdTwice", "dialogs/20-later.dlg", "rect 0 0 9 9\n", 1, "dialog 20 already defined"},
         BadFile{"PopupWithoutEnd", "menus/30-a.menu", "item 1 \"A\"\npopup \"&File\"\n  item 2 \"B\"\n", 2,
                 "popup without 'end'"},
         BadFile{"EndWithoutPopup", "menus/30-a.menu", "item 1 \"A\"\nend\n", 2, "'end' without a popup"},
         BadFile{"EmptyPopup", "menus/30-a.menu", "popup \"&File\"\nend\n", 2, "empty popup"},
-        BadFile{"UnknownItemFlag", "menus/30-a.menu", "item 1 \"A\" disabled\n", 1, "unknown item flag 'disabled'"},
+        BadFile{"UnknownItemFlag", "menus/30-a.menu", "item 1 \"A\" disabled\n", 1,
+                "unknown item flag 'disabled'"},
         BadFile{"CommandZero", "menus/30-a.menu", "item 0 \"A\"\n", 1, "a command id 0 out of range"},
-        BadFile{"UnknownModifier", "accelerators/40-a.acc", "Ctrl+R 1\nCmd+R 2\n", 2, "unknown modifier 'Cmd'"},
+        BadFile{"UnknownModifier", "accelerators/40-a.acc", "Ctrl+R 1\nCmd+R 2\n", 2,
+                "unknown modifier 'Cmd'"},
         BadFile{"UnknownKey", "accelerators/40-a.acc", "Ctrl+Enterr 1\n", 1, "unknown key 'Enterr'"},
-        BadFile{"KeyTwice", "accelerators/40-a.acc", "Ctrl+R 1\n\nCtrl+R 2\n", 3, "key Ctrl+R already used on line 1"},
+        BadFile{"KeyTwice", "accelerators/40-a.acc", "Ctrl+R 1\n\nCtrl+R 2\n", 3,
+                "key Ctrl+R already used on line 1"},
         BadFile{"MissingCommand", "accelerators/40-a.acc", "Ctrl+R\n", 1, "expected a command id"},
-        BadFile{"StringWithoutId", "strings/numbered.txt", "# texts\n1 One\nTwo\n", 3, "expected '<id> <text>'"},
+        BadFile{"StringWithoutId", "strings/numbered.txt", "# texts\n1 One\nTwo\n", 3,
+                "expected '<id> <text>'"},
         BadFile{"StringIdTwice", "strings/numbered.txt", "1 One\n2 Two\n1 Again\n", 3,
                 "string id 1 already defined on line 1"},
-        BadFile{"StringIdTooLarge", "strings/numbered.txt", "65536 Too far\n", 1, "string id 65536 out of range"},
+        BadFile{"StringIdTooLarge", "strings/numbered.txt", "65536 Too far\n", 1,
+                "string id 65536 out of range"},
         BadFile{"StringEscape", "strings/numbered.txt", "1 One\\x\n", 1, "unknown escape \\x"},
         BadFile{"NotUtf8", "strings/numbered.txt", "1 Caf\xE9\n", 1, "not UTF-8 text"},
-        BadFile{"VersionKey", "version.txt", "ProductName P\nCopyright C\n", 2, "expected 'ProductName <text>'"}),
+        BadFile{"VersionKey", "version.txt", "ProductName P\nCopyright C\n", 2,
+                "expected 'ProductName <text>'"}),
     [](const testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
 
 TEST(ResourceCompiler, AcceptsAFolderWithoutStrings) {

@@ -56,7 +56,8 @@ TEST(DialogTemplate, CarriesEveryFieldOfTheTextForm) {
   EXPECT_EQ(dialog->caption, u"Sample \"quoted\"");
   EXPECT_EQ(dialog->style, WS_POPUP | WS_CAPTION | DS_SETFONT | 0x100u);
   EXPECT_EQ(dialog->exStyle, WS_EX_APPWINDOW);
-  EXPECT_EQ((std::vector<int32_t>{dialog->x, dialog->y, dialog->cx, dialog->cy}), (std::vector<int32_t>{5, 6, 200, 100}));
+  EXPECT_EQ((std::vector<int32_t>{dialog->x, dialog->y, dialog->cx, dialog->cy}),
+            (std::vector<int32_t>{5, 6, 200, 100}));
   EXPECT_EQ(dialog->fontName, u"DejaVu Sans");
   EXPECT_EQ(dialog->pointSize, 9);
   EXPECT_EQ(dialog->menuId, 9u);
@@ -109,7 +110,8 @@ TEST(AcceleratorTable, VirtualKeysWithTheirModifiers) {
     uint16_t key;
     uint16_t command;
   };
-  const Key expected[] = {{FVIRTKEY | FCONTROL | FSHIFT, 'O', 100}, {FVIRTKEY | FALT, 0x73, 101}, {FVIRTKEY, 0x2E, 102}};
+  const Key expected[] = {
+      {FVIRTKEY | FCONTROL | FSHIFT, 'O', 100}, {FVIRTKEY | FALT, 0x73, 101}, {FVIRTKEY, 0x2E, 102}};
   ASSERT_EQ(table->size(), std::size(expected));
   for (size_t i = 0; i < table->size(); ++i) {
     SCOPED_TRACE(i);

@@ -28,13 +28,15 @@ struct TemplateCase {
 // The control ids each window's code looks up in its template.
 const TemplateCase kTemplates[] = {
     {IDD_CONFIG_WINDOW, {1, 1334, 1452, 1305, 1306, 1060}, IDR_CONFIG_MENU},
-    {IDD_MAIN_WINDOW, {1038, 1423, 1336, 1337, 1338, 1430, 1431, 1432, 1433, 1434, 1443, 1452}, IDR_MAIN_MENU},
+    {IDD_MAIN_WINDOW,
+     {1038, 1423, 1336, 1337, 1338, 1430, 1431, 1432, 1433, 1434, 1443, 1452},
+     IDR_MAIN_MENU},
     {IDD_ABOUT, {1105, 1106, 1107, 1108, 1}, 0},
     {IDD_CHOOSE_OTHER, {1054, 1055, 1, 2}, 0},
     {IDD_ERROR, {1141, 1058, 1077, 1059, 1, 2, 1178, 1452}, 0},
     {IDD_EDIT_NAME, {0xFFFF, 1307, 1, 2}, 0},
     {IDD_PROGRESS, {0xFFFF, 1015, 2}, 0},
-    {IDD_IMPORT, {}, 0},
+    {IDD_IMPORT, {1444, 1451, 1, 2}, 0},
     {IDD_FIRMWARE_DOWNLOAD, {1478, 1479, 1480, 1481, 1482, 1487, 1452, 1, 2}, 0},
     {IDD_UPLOAD_FIRMWARE, {1483, 1, 2}, 0},
     {IDD_PREFERENCES, {1452}, 0},
@@ -107,7 +109,9 @@ struct Rect {
   int32_t left, top, right, bottom;
 };
 
-Rect RectOf(const res::DialogControl &c) { return {c.x, c.y, c.x + c.cx, c.y + c.cy}; }
+Rect RectOf(const res::DialogControl &c) {
+  return {c.x, c.y, c.x + c.cx, c.y + c.cy};
+}
 
 bool Overlap(const Rect &a, const Rect &b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -129,7 +133,8 @@ TEST(DialogTemplates, VisibleControlsLieInsideAndApart) {
           << "control " << control.id << " leaves the dialog";
       bool groupBox = control.className == u"BUTTON" && (control.style & BS_TYPEMASK) == BS_GROUPBOX;
       if (!(control.style & WS_VISIBLE) || groupBox) continue;
-      for (const auto &[other, rect] : shown) EXPECT_FALSE(Overlap(r, rect)) << control.id << " covers " << other;
+      for (const auto &[other, rect] : shown)
+        EXPECT_FALSE(Overlap(r, rect)) << control.id << " covers " << other;
       shown.emplace_back(control.id, r);
     }
   }
@@ -151,16 +156,16 @@ TEST(Menus, OfferTheWindowsCommands) {
   const MenuCase cases[] = {
       {IDR_MAIN_MENU,
        {u"&File", u"&Base Station", u"&Settings", u"&Help"},
-       {32802, 57604, 32811, 32803, 32814, 32828, 32857, 32856, 32771,   // File
-        32843, 32839, 32826, 32788, 32799, 32800, 32874, 32829, 32859,   // Base Station
-        32849, 32807, 32831,                                             //
-        32819, 32820, 32821, 32822, 32823, 32824, 32825,                 // Settings
-        176, 32865, 32867, 32868, 32869, 32872, 32806}},                 // Help
+       {32802, 57604, 32811, 32803, 32814, 32828, 32857, 32856, 32771,  // File
+        32843, 32839, 32826, 32788, 32799, 32800, 32874, 32829, 32859,  // Base Station
+        32849, 32807, 32831,                                            //
+        32819, 32820, 32821, 32822, 32823, 32824, 32825,                // Settings
+        176,   32865, 32867, 32868, 32869, 32872, 32806}},              // Help
       {IDR_STATION_CONTEXT_MENU, {u"Station"}, {32843, 32839, 32826, 32788, 32878, 32879}},
       {IDR_CONFIG_MENU,
        {u"&File", u"&Base Station", u"&Settings", u"&Help"},
        {57602, 57604, 32811, 32803, 32826, 32788, 32799, 32874, 32829, 32859, 32849, 32807, 32831,
-        32819, 32820, 32821, 32822, 32823, 32824, 32825, 176, 32867, 32868, 32869, 32872, 32806}},
+        32819, 32820, 32821, 32822, 32823, 32824, 32825, 176,   32867, 32868, 32869, 32872, 32806}},
   };
   for (const MenuCase &c : cases) {
     SCOPED_TRACE(c.id);
@@ -186,8 +191,10 @@ TEST(Accelerators, KeysOfTheMainAndTheConfigurationWindow) {
   };
   const TableCase cases[] = {
       {IDR_MAIN_ACCELERATORS,
-       {{FVIRTKEY | FCONTROL, 'R', 32828}, {FVIRTKEY | FCONTROL | FSHIFT, 'O', 32814},
-        {FVIRTKEY | FCONTROL, 'I', 32803}, {FVIRTKEY | FCONTROL, 'O', 32802}}},
+       {{FVIRTKEY | FCONTROL, 'R', 32828},
+        {FVIRTKEY | FCONTROL | FSHIFT, 'O', 32814},
+        {FVIRTKEY | FCONTROL, 'I', 32803},
+        {FVIRTKEY | FCONTROL, 'O', 32802}}},
       {IDR_CONFIG_ACCELERATORS, {{FVIRTKEY | FCONTROL, 'W', 57602}, {FVIRTKEY | FCONTROL, 'I', 32803}}},
   };
   for (const TableCase &c : cases) {
@@ -209,7 +216,8 @@ PngSize SizeOfPng(const uint8_t *bytes, size_t size) {
   static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes)) return {};
   auto big = [&](size_t at) {
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
   };
   return {big(16), big(20)};
 }
@@ -220,7 +228,7 @@ TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
     std::vector<int32_t> sizes;
   };
   const IconCase cases[] = {
-      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}}, {IDI_MUSIC, {32}},   {IDI_PRINTERS, {32}},
+      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}}, {IDI_MUSIC, {32}},        {IDI_PRINTERS, {32}},
       {IDI_DRIVES, {32}},          {IDI_ADVANCED, {32}}, {IDI_FIRMWARE, {32, 48}}, {IDI_ERROR_ARROW, {16}},
   };
   for (const IconCase &c : cases) {
@@ -240,17 +248,18 @@ TEST(Pictures, FoundByNameAtTheirSize) {
     uint32_t width, height;
   };
   const PictureCase cases[] = {
-      {kBlueLedImage, 14, 14},          {kYellowLedImage, 14, 14},      {kGreenLedImage, 14, 14},
-      {kSummitGImage, 96, 96},          {kBreezeImage, 96, 96},         {kSummitNImage, 96, 96},
-      {kStorageStationImage, 96, 96},   {kWirelessClientImage, 96, 96}, {kWanCheckImage, 68, 56},
-      {kLanCheckImage, 68, 56},         {kWanArrowImage, 68, 56},       {kLanArrowImage, 68, 56},
+      {kBlueLedImage, 14, 14},        {kYellowLedImage, 14, 14},      {kGreenLedImage, 14, 14},
+      {kSummitGImage, 96, 96},        {kBreezeImage, 96, 96},         {kSummitNImage, 96, 96},
+      {kStorageStationImage, 96, 96}, {kWirelessClientImage, 96, 96}, {kWanCheckImage, 68, 56},
+      {kLanCheckImage, 68, 56},       {kWanArrowImage, 68, 56},       {kLanArrowImage, 68, 56},
       {kLanDisabledImage, 68, 56},
   };
   for (const PictureCase &c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
     HRSRC found = FindResourceW(AfxGetResourceHandle(), c.name, kPngImageType);
     ASSERT_NE(found, nullptr);
-    const auto *bytes = static_cast<const uint8_t *>(LockResource(LoadResource(AfxGetResourceHandle(), found)));
+    const auto *bytes =
+        static_cast<const uint8_t *>(LockResource(LoadResource(AfxGetResourceHandle(), found)));
     PngSize drawn = SizeOfPng(bytes, SizeofResource(AfxGetResourceHandle(), found));
     EXPECT_EQ(drawn.width, c.width);
     EXPECT_EQ(drawn.height, c.height);
@@ -270,8 +279,11 @@ std::string LinkedBytes(LPCWSTR name, LPCWSTR type) {
                      SizeofResource(nullptr, found));
 }
 
-// Every table file of resources/ is linked as it stands.
+// Every table file of resources/ is one the program reads, linked as it stands.
 TEST(Tables, LinkedAsTheFilesHoldThem) {
+  const std::set<uint16_t> known = {kLabelsTable,         kProblemsTable,      kGeneralTextsTable,
+                                    kAssistantTextsTable, kTimeZoneNamesTable, kPageTitlesTable,
+                                    kMoreInfoTable,       kGuestNetworkTable};
   namespace fs = std::filesystem;
   const char *root = std::getenv("WD_SOURCE_DIR");
   ASSERT_NE(root, nullptr);
@@ -280,13 +292,15 @@ TEST(Tables, LinkedAsTheFilesHoldThem) {
     if (entry.path().extension() != ".plist") continue;
     SCOPED_TRACE(entry.path().string());
     uint16_t id = static_cast<uint16_t>(std::stoi(entry.path().stem().string()));
+    EXPECT_EQ(known.count(id), 1u);
     std::string linked = LinkedBytes(MAKEINTRESOURCEW(id), kStringsPlistType);
     EXPECT_FALSE(linked.empty());
     EXPECT_EQ(linked, SourceFile("resources/strings/" + entry.path().filename().string()));
     ++tables;
   }
   EXPECT_GT(tables, 0);
-  EXPECT_EQ(LinkedBytes(MAKEINTRESOURCEW(kTimeZoneTable), kTimeZonePlistType), SourceFile("resources/timezones.kvb0"));
+  EXPECT_EQ(LinkedBytes(MAKEINTRESOURCEW(kTimeZoneTable), kTimeZonePlistType),
+            SourceFile("resources/timezones.kvb0"));
 }
 
 TEST(VersionInfo, ProductVersionIsTheBuildsVersion) {
