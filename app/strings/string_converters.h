@@ -16,7 +16,8 @@
 int32_t CStringToKVString(const CString &text, KVStringRef *out);
 // The UTF-8 form; kParamErr without out, kSizeErr for an unpaired surrogate.
 int32_t CStringToStdString(const CString &text, std::string *out);
-// `length` bytes of UTF-8, or up to the NUL when it is negative. kFormatErr
+// `length` bytes of UTF-8, or up to the NUL when it is negative; the text
+// ends at a NUL inside them. kFormatErr
 // for bytes that are not UTF-8, kNoMemoryErr, kParamErr without out or bytes.
 int32_t UTF8BytesToCString(const char *bytes, ptrdiff_t length, CString *out);
 int32_t UTF8ToCString(const char *text, CString *out);
