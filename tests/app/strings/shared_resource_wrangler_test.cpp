@@ -9,41 +9,14 @@
 #include "platform/res/res.h"
 #include "platform/res/res_table_ids.h"
 #include "station/files/time_zones.h"
+#include "tests/app/strings/fake_string_tables.h"
 
 namespace {
-
-// Serves the linked resources, except the tables replaced by the test, and
-// counts what was asked for.
-struct FakeResources {
-  std::map<uint16_t, std::string> replaced;
-  int requests = 0;
-
-  SharedResourceWrangler::ResourceFinder Finder() {
-    return [this](const char16_t *type, uint16_t id, const void **bytes, size_t *size) {
-      ++requests;
-      auto it = replaced.find(id);
-      if (it != replaced.end()) {
-        *bytes = it->second.data();
-        *size = it->second.size();
-        return true;
-      }
-      HRSRC resource = FindResourceW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), type);
-      if (resource == nullptr) return false;
-      *bytes = LockResource(LoadResource(AfxGetResourceHandle(), resource));
-      *size = SizeofResource(AfxGetResourceHandle(), resource);
-      return true;
-    };
-  }
-};
-
-std::string Plist(const std::string &body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>";
-}
 
 class Wrangler : public ::testing::Test {
  protected:
   void TearDown() override { SharedResourceWrangler::SetResourceFinder(nullptr); }
-  FakeResources resources;
+  FakeStringTables resources;
 };
 
 TEST_F(Wrangler, TablesLoadTogetherOnceAndAgainAfterRelease) {
@@ -112,7 +85,7 @@ TEST_F(Wrangler, FindSearchesEveryTableAndFallsBackToTheKey) {
 
 TEST_F(Wrangler, BrokenTablesArePassedOver) {
   resources.replaced[kLabelsTable] = "<plist><dict><key>x</key>";  // cut short
-  resources.replaced[kProblemsTable] = Plist("<key>GenericWCPError</key><integer>7</integer>");
+  resources.replaced[kProblemsTable] = PlistDictionary("<key>GenericWCPError</key><integer>7</integer>");
   resources.replaced[kGeneralTextsTable] = "";  // size 0: no table
   SharedResourceWrangler::SetResourceFinder(resources.Finder());
 
