@@ -128,7 +128,7 @@ int32_t MakeBaseStationPasswordItem(const uint8_t mac[6], const char *name, KVDi
   return err;
 }
 
-int32_t StoreBaseStationPassword(BaseStationConfigWin *session, KVStringRef password) {
+int32_t StoreBaseStationPassword(BaseStationConfigWin *session, KVTypeRef password) {
   if (session == nullptr || !KVIsString(password) || KVStringGetLength(password) == 0) return kParamErr;
   KVOwned item;
   if (int32_t err = SessionItem(session, &item)) return err;
@@ -197,7 +197,7 @@ int32_t ListSavedPasswords(KVStringRef service, KVArrayRef *out) {
   return kNoErr;
 }
 
-int32_t AddSavedPassword(KVTypeRef item, KVStringRef password) {
+int32_t AddSavedPassword(KVTypeRef item, KVTypeRef password) {
   const char *secret = KVStringGetCStringPtr(password, kKVStringEncodingUTF8);
   if (item == nullptr || !KVIsString(password) || secret == nullptr) return kParamErr;
   QueryTexts query;

@@ -26,7 +26,7 @@ int32_t MakeBaseStationPasswordItem(const uint8_t mac[6], const char *name, KVDi
 
 // Remembers the password of the session's station, replacing one saved
 // before. kParamErr without a session or with an empty password.
-int32_t StoreBaseStationPassword(BaseStationConfigWin *session, KVStringRef password);
+int32_t StoreBaseStationPassword(BaseStationConfigWin *session, KVTypeRef password);
 // Forgets it; kParamErr without a session.
 int32_t ForgetBaseStationPassword(BaseStationConfigWin *session);
 
@@ -40,4 +40,4 @@ int32_t DeleteSavedPasswords(KVTypeRef item);
 int32_t ListSavedPasswords(KVStringRef service, KVArrayRef *out);
 // Replaces the matching items by one new item with the password. The store
 // stays locked between, so two programs saving at once leave one item.
-int32_t AddSavedPassword(KVTypeRef item, KVStringRef password);
+int32_t AddSavedPassword(KVTypeRef item, KVTypeRef password);
