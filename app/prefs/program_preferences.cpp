@@ -34,21 +34,6 @@ const AgentDefault kAgentDefaults[] = {
     {kPrefMonitorFiltered, false, 1},
 };
 
-// Holds the lock of the user's registry hive across a read and the writes
-// that depend on it, against the agent and other programs.
-class HiveLock {
- public:
-  HiveLock() : locked_(RegLockHive(HKEY_CURRENT_USER) == ERROR_SUCCESS) {}
-  ~HiveLock() {
-    if (locked_) RegUnlockHive(HKEY_CURRENT_USER);
-  }
-  HiveLock(const HiveLock &) = delete;
-  HiveLock &operator=(const HiveLock &) = delete;
-
- private:
-  bool locked_;
-};
-
 // A changeable copy of the stored dictionary, or a new empty one; null when
 // out of memory.
 KVTypeRef CopyDictionary(KVStringRef key, KVStringRef domain) {
@@ -110,7 +95,7 @@ int32_t GetLastOpenedBaseStation(uint8_t mac[6]) {
 }
 
 int32_t AddConfiguredBaseStation(const uint8_t mac[6], const char *name) {
-  HiveLock lock;
+  RegHiveLock lock(HKEY_CURRENT_USER);  // the agent changes these domains too
   KVOwned list(CopyDictionary(kPrefConfiguredList, kProgramPrefsDomain));
   KVOwned filter(CopyDictionary(kPrefMonitorFilter, kAgentPrefsDomain));
   char text[kMACTextSize];

@@ -27,21 +27,6 @@ constexpr uint32_t kService = C("svce");
 constexpr uint32_t kDescription = C("desc");
 constexpr size_t kMACBytes = 6;
 
-// Holds the lock of the user's registry hive, where the store lives, across
-// a search and the changes that depend on it.
-class StoreLock {
- public:
-  StoreLock() : locked_(RegLockHive(HKEY_CURRENT_USER) == ERROR_SUCCESS) {}
-  ~StoreLock() {
-    if (locked_) RegUnlockHive(HKEY_CURRENT_USER);
-  }
-  StoreLock(const StoreLock &) = delete;
-  StoreLock &operator=(const StoreLock &) = delete;
-
- private:
-  bool locked_;
-};
-
 // The attribute texts of an item query, read as UTF-8.
 struct QueryTexts {
   std::vector<std::string> texts;
@@ -166,7 +151,7 @@ int32_t FindSavedPassword(KVTypeRef item, KVStringRef *password) {
 
 int32_t DeleteSavedPasswords(KVTypeRef item) {
   if (item == nullptr) return kParamErr;
-  StoreLock lock;
+  RegHiveLock lock(HKEY_CURRENT_USER);  // the store lives in the user's hive
   return DeleteMatching(item);
 }
 
@@ -213,7 +198,7 @@ int32_t AddSavedPassword(KVTypeRef item, KVTypeRef password) {
       query.attributes[2],
   };
   PasswordStoreAttributeList list{4, attributes};
-  StoreLock lock;
+  RegHiveLock lock(HKEY_CURRENT_USER);  // the store lives in the user's hive
   if (int32_t err = DeleteMatching(item)) return err;
   return PasswordStore_AddItem(kGenericPassword, &list, static_cast<uint32_t>(KVStringGetLength(password)), secret,
                                nullptr, nullptr, nullptr);

@@ -147,6 +147,7 @@ TEST(DisplayTexts, PropertyDisplayNames) {
   };
   const Case cases[] = {
       {"syNm", 0, 0, "Base Station Name"},
+      {"syNm", 104, 0, "Wendock Summit Name"},
       {"syPW", 104, 0, "Wendock Summit Password"},  // the product's form
       {"syPW", 9999, 0, "Wendock Base Station Password"},
       {"raNm", 104, 0, "Wireless Network Name"},  // has no product form
