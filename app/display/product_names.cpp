@@ -20,7 +20,8 @@ void ProductNameForStation(const BaseStationConfigWin *session, CString *text, b
   if (session != nullptr) ProductNameForModel(session->ProductId(), text, shortName);
 }
 
-void LocalizedStringWithModelNameForKey(int32_t productId, uint16_t tableId, const char *key, std::string *out) {
+void LocalizedStringWithModelNameForKey(int32_t productId, uint16_t tableId, const char *key,
+                                        std::string *out) {
   if (out == nullptr) return;
   out->clear();
   CString format;
@@ -43,6 +44,7 @@ bool UsesAlternateArticle(const char *key) {
   if (key == nullptr) return false;
   std::string flag;
   const std::string flagKey = std::string(key) + ".useAlternateArticle";
-  if (SharedResourceWrangler::LookupUTF8String(kLabelsTable, flagKey.c_str(), &flag) != kStringFound) return false;
+  if (SharedResourceWrangler::LookupUTF8String(kLabelsTable, flagKey.c_str(), &flag) != kStringFound)
+    return false;
   return atoi(flag.c_str()) != 0;
 }

@@ -18,7 +18,8 @@ void ProductNameForStation(const BaseStationConfigWin *session, CString *text, b
 // The key's text in the table with the product's short name inserted, as
 // UTF-8; empty when the table has no such key.
 void LocalizedStringWithModelName(int32_t productId, uint16_t tableId, const CString &key, std::string *out);
-void LocalizedStringWithModelNameForKey(int32_t productId, uint16_t tableId, const char *key, std::string *out);
+void LocalizedStringWithModelNameForKey(int32_t productId, uint16_t tableId, const char *key,
+                                        std::string *out);
 // The same for the session's product; nothing for a null session.
 void LocalizedStringWithProductName(const BaseStationConfigWin *session, uint16_t tableId, const CString &key,
                                     std::string *out);

@@ -33,7 +33,8 @@ int32_t PropertyDisplayName(uint32_t code, CString *text, int32_t productId) {
   text->Empty();
   if (HasProductForm(code) && productId != 0) {
     std::string format;
-    if (SharedResourceWrangler::FindUTF8String((CodeText(code) + ".productName").c_str(), &format) == kStringFound) {
+    if (SharedResourceWrangler::FindUTF8String((CodeText(code) + ".productName").c_str(), &format) ==
+        kStringFound) {
       CString product;
       ProductNameForModel(productId, &product, true);
       *text = FormatLocalized(CString(format.c_str()), product.GetString());
@@ -48,7 +49,8 @@ int32_t PropertyDisplayName(uint32_t code, CString *text, int32_t productId) {
 int32_t LocalizedPropertyValueText(uint32_t code, int64_t value, CString *text) {
   if (code == C("bsTZ")) {
     SharedResourceWrangler::EnsureLoaded();
-    const char *zone = value >= 0 && value <= INT32_MAX ? GetTimeZoneName(static_cast<int32_t>(value)) : nullptr;
+    const char *zone =
+        value >= 0 && value <= INT32_MAX ? GetTimeZoneName(static_cast<int32_t>(value)) : nullptr;
     if (zone == nullptr) return kStringKeyMissing;
     return GetLocalizedString(kTimeZoneNamesTable, zone, text);
   }

@@ -33,7 +33,8 @@ void BitRateToText(uint32_t kilobitsPerSecond, std::string *out) {
   if (kilobitsPerSecond < 1) return;
   const bool megabits = kilobitsPerSecond > kKilo;
   CString format;
-  if (GetLocalizedString(kGuestNetworkTable, megabits ? "FormattedMegabitsPerSecond" : "FormattedKilobitsPerSecond",
+  if (GetLocalizedString(kGuestNetworkTable,
+                         megabits ? "FormattedMegabitsPerSecond" : "FormattedKilobitsPerSecond",
                          &format) != kStringFound) {
     return;
   }

@@ -52,8 +52,9 @@ void NormalizeMACAddressText(std::string *out, const char *text, bool upper) {
   uint8_t mac[kMACBytes];
   if (text == nullptr || !ParseMAC(text, mac)) return;
   char formatted[3 * kMACBytes];
-  snprintf(formatted, sizeof formatted, upper ? "%02X:%02X:%02X:%02X:%02X:%02X" : "%02x:%02x:%02x:%02x:%02x:%02x",
-           mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  snprintf(formatted, sizeof formatted,
+           upper ? "%02X:%02X:%02X:%02X:%02X:%02X" : "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+           mac[3], mac[4], mac[5]);
   out->assign(formatted);
 }
 

@@ -10,7 +10,8 @@ namespace {
 bool Differs(KVStringRef key, KVTypeRef value, KVStringRef domain) {
   Prefs_AppSynchronize(domain);
   KVOwned stored(Prefs_CopyAppValue(key, domain));
-  return stored.get() == nullptr || KVGetTypeID(stored.get()) != KVGetTypeID(value) || !KVEqual(stored.get(), value);
+  return stored.get() == nullptr || KVGetTypeID(stored.get()) != KVGetTypeID(value) ||
+         !KVEqual(stored.get(), value);
 }
 
 int32_t SetPreference(KVStringRef key, KVTypeRef value, KVStringRef domain, bool *changed) {

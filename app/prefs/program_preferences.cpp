@@ -81,7 +81,8 @@ int32_t StoreDataIfMissing(KVStringRef key) {
 
 int32_t SaveLastOpenedBaseStation(const uint8_t mac[6]) {
   char text[kMACTextSize];
-  KVOwned string(KVStringCreateWithCString(nullptr, MACAddressToText(mac, kMACBytes, text), kKVStringEncodingUTF8));
+  KVOwned string(
+      KVStringCreateWithCString(nullptr, MACAddressToText(mac, kMACBytes, text), kKVStringEncodingUTF8));
   if (string.get() == nullptr) return kNoMemoryErr;
   return Store(kPrefLastOpenedStation, string.get(), kProgramPrefsDomain);
 }
@@ -99,7 +100,8 @@ int32_t AddConfiguredBaseStation(const uint8_t mac[6], const char *name) {
   KVOwned list(CopyDictionary(kPrefConfiguredList, kProgramPrefsDomain));
   KVOwned filter(CopyDictionary(kPrefMonitorFilter, kAgentPrefsDomain));
   char text[kMACTextSize];
-  KVOwned key(KVStringCreateWithCString(nullptr, MACAddressToText(mac, kMACBytes, text), kKVStringEncodingUTF8));
+  KVOwned key(
+      KVStringCreateWithCString(nullptr, MACAddressToText(mac, kMACBytes, text), kKVStringEncodingUTF8));
   if (list.get() == nullptr || filter.get() == nullptr || key.get() == nullptr) return kNoMemoryErr;
 
   KVOwned entry(CopyMutable(KVDictionaryGetValue(list.get(), key.get())));
@@ -116,7 +118,8 @@ int32_t AddConfiguredBaseStation(const uint8_t mac[6], const char *name) {
     if (filterEntry.get() == nullptr) return kNoMemoryErr;
   }
   if (KVDictionaryGetValue(filterEntry.get(), kPrefMonitorProblems) == nullptr) {
-    if (int32_t err = KVDictionarySetValue(filterEntry.get(), kPrefMonitorProblems, kKVBooleanTrue)) return err;
+    if (int32_t err = KVDictionarySetValue(filterEntry.get(), kPrefMonitorProblems, kKVBooleanTrue))
+      return err;
   }
   if (int32_t err = KVDictionarySetValue(filter.get(), key.get(), filterEntry.get())) return err;
 

@@ -18,10 +18,11 @@ inline KVStringRef const kAgentPrefsDomain = KVSTR("com.corva.wendock.agent");
 
 // Program domain.
 inline KVStringRef const kPrefDontAutocheckForUpdates = KVSTR("dont-autocheck-for-updates");
-inline KVStringRef const kPrefUpdateLastCheckDate = KVSTR("update-auto-check-last-date");    // 8 bytes
-inline KVStringRef const kPrefUpdateCheckInterval = KVSTR("update-auto-check-interval");     // 8 bytes
+inline KVStringRef const kPrefUpdateLastCheckDate = KVSTR("update-auto-check-last-date");  // 8 bytes
+inline KVStringRef const kPrefUpdateCheckInterval = KVSTR("update-auto-check-interval");   // 8 bytes
 inline KVStringRef const kPrefConfiguredListCreated = KVSTR("created-configured-base-station-list");
-inline KVStringRef const kPrefConfiguredList = KVSTR("configured-base-station-list");  // MAC text -> {deviceName}
+inline KVStringRef const kPrefConfiguredList =
+    KVSTR("configured-base-station-list");  // MAC text -> {deviceName}
 inline KVStringRef const kPrefLastOpenedStation = KVSTR("last-opened-base-station");
 inline KVStringRef const kPrefAutoselectLastOpened = KVSTR("autoselect-last-opened-base-station");
 inline KVStringRef const kPrefConfirmedAutoupdates = KVSTR("confirmed-autoupdates-monitoring");

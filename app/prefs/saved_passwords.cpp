@@ -100,15 +100,16 @@ int32_t MakeBaseStationPasswordItem(const uint8_t mac[6], const char *name, KVDi
   char macText[3 * kMACBytes];
   MACAddressToText(mac, kMACBytes, macText);
   std::string service, description;
-  if (SharedResourceWrangler::LookupUTF8String(kLabelsTable, "hushcaseBaseStationType", &service) != kStringFound ||
-      SharedResourceWrangler::LookupUTF8String(kLabelsTable, "hushcaseBaseStationDescription", &description) !=
-          kStringFound) {
+  if (SharedResourceWrangler::LookupUTF8String(kLabelsTable, "hushcaseBaseStationType", &service) !=
+          kStringFound ||
+      SharedResourceWrangler::LookupUTF8String(kLabelsTable, "hushcaseBaseStationDescription",
+                                               &description) != kStringFound) {
     return kNoErr;
   }
   KVTypeRef made = nullptr;
-  const int32_t err = KVCreateFormatted(nullptr, &made, "{%kC=%s%kC=%s%kC=%s%kC=%s}", kLabel, name != nullptr ? name : "",
-                                        kAccount, macText, kService, service.c_str(), kDescription,
-                                        description.c_str());
+  const int32_t err =
+      KVCreateFormatted(nullptr, &made, "{%kC=%s%kC=%s%kC=%s%kC=%s}", kLabel, name != nullptr ? name : "",
+                        kAccount, macText, kService, service.c_str(), kDescription, description.c_str());
   if (err == kNoErr) *item = static_cast<KVDictionaryRef>(made);
   return err;
 }
@@ -143,7 +144,8 @@ int32_t FindSavedPassword(KVTypeRef item, KVStringRef *password) {
   if (int32_t err = PasswordStore_ReadItem(match, nullptr, nullptr, &length, &secret)) return err;
   int32_t err = ValidateUTF8(static_cast<const char *>(secret), length) == kNoErr ? kNoErr : kMalformedErr;
   if (err == kNoErr) {
-    err = KVLStringCreateWithBytes(nullptr, secret, static_cast<int32_t>(length), kKVStringEncodingUTF8, password);
+    err = KVLStringCreateWithBytes(nullptr, secret, static_cast<int32_t>(length), kKVStringEncodingUTF8,
+                                   password);
   }
   PasswordStore_FreeItemData(nullptr, secret);
   return err;
@@ -200,6 +202,6 @@ int32_t AddSavedPassword(KVTypeRef item, KVTypeRef password) {
   PasswordStoreAttributeList list{4, attributes};
   RegHiveLock lock(HKEY_CURRENT_USER);  // the store lives in the user's hive
   if (int32_t err = DeleteMatching(item)) return err;
-  return PasswordStore_AddItem(kGenericPassword, &list, static_cast<uint32_t>(KVStringGetLength(password)), secret,
-                               nullptr, nullptr, nullptr);
+  return PasswordStore_AddItem(kGenericPassword, &list, static_cast<uint32_t>(KVStringGetLength(password)),
+                               secret, nullptr, nullptr, nullptr);
 }

@@ -39,7 +39,10 @@ ArgumentKind KindOf(const std::u16string &form) {
   if (i + 1 != form.size()) return ArgumentKind::kUnknown;
   const char16_t type = form[i];
   switch (type) {
-    case u's': return size == u"h" ? ArgumentKind::kUTF8Text : (size.empty() || size == u"l") ? ArgumentKind::kText : ArgumentKind::kUnknown;
+    case u's':
+      return size == u"h"                     ? ArgumentKind::kUTF8Text
+             : (size.empty() || size == u"l") ? ArgumentKind::kText
+                                              : ArgumentKind::kUnknown;
     case u'S': return size.empty() ? ArgumentKind::kUTF8Text : ArgumentKind::kUnknown;
     case u'c':
     case u'd':
@@ -73,7 +76,8 @@ std::vector<Insert> ParseInserts(const std::u16string &format) {
     }
     size_t j = i + 1;
     int number = 0;
-    while (j < format.size() && IsDigit(format[j]) && number <= kLastInsert) number = number * 10 + (format[j++] - u'0');
+    while (j < format.size() && IsDigit(format[j]) && number <= kLastInsert)
+      number = number * 10 + (format[j++] - u'0');
     if (number < 1 || number > kLastInsert) continue;
     Insert insert{i, j, number, u"s"};
     if (j < format.size() && format[j] == u'!') {

@@ -17,11 +17,11 @@ constexpr UINT kStringsPlistTypeNameId = 346;
 constexpr UINT kTimeZonePlistTypeNameId = 529;
 
 // In the order they are loaded.
-constexpr std::array<uint16_t, 8> kStringTables = {kLabelsTable,         kTimeZoneNamesTable, kProblemsTable,
-                                                   kGeneralTextsTable,   kAssistantTextsTable, kPageTitlesTable,
-                                                   kMoreInfoTable,       kGuestNetworkTable};
+constexpr std::array<uint16_t, 8> kStringTables = {kLabelsTable,       kTimeZoneNamesTable,  kProblemsTable,
+                                                   kGeneralTextsTable, kAssistantTextsTable, kPageTitlesTable,
+                                                   kMoreInfoTable,     kGuestNetworkTable};
 // The order of a search by key.
-constexpr std::array<uint16_t, 7> kSearchOrder = {kLabelsTable,     kProblemsTable, kGeneralTextsTable,
+constexpr std::array<uint16_t, 7> kSearchOrder = {kLabelsTable,         kProblemsTable,   kGeneralTextsTable,
                                                   kAssistantTextsTable, kPageTitlesTable, kMoreInfoTable,
                                                   kGuestNetworkTable};
 
@@ -40,7 +40,8 @@ bool FindLinked(const char16_t *type, uint16_t id, const void **bytes, size_t *s
 bool FindResourceBytes(UINT typeNameId, uint16_t id, const void **bytes, size_t *size) {
   const std::u16string type = res::LoadString(typeNameId);
   if (type.empty()) return false;
-  const bool found = gFinder ? gFinder(type.c_str(), id, bytes, size) : FindLinked(type.c_str(), id, bytes, size);
+  const bool found =
+      gFinder ? gFinder(type.c_str(), id, bytes, size) : FindLinked(type.c_str(), id, bytes, size);
   return found && *size > 0;
 }
 

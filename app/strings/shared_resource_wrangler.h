@@ -18,13 +18,14 @@
 
 // Results of the lookups.
 constexpr int32_t kStringFound = 0;
-constexpr int32_t kStringKeyMissing = -5;   // the table has no such key
+constexpr int32_t kStringKeyMissing = -5;    // the table has no such key
 constexpr int32_t kStringLookupFailed = -1;  // unknown or unloaded table, bad key, value not a text
 
 class SharedResourceWrangler {
  public:
   // The bytes of a resource by type name and integer id; false when absent.
-  using ResourceFinder = std::function<bool(const char16_t *type, uint16_t id, const void **bytes, size_t *size)>;
+  using ResourceFinder =
+      std::function<bool(const char16_t *type, uint16_t id, const void **bytes, size_t *size)>;
 
   // Out untouched unless found.
   static int32_t LookupUTF8String(uint16_t tableId, const char *key, std::string *out);

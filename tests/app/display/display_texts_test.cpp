@@ -20,8 +20,8 @@ using four_char_codes::C;
 
 TEST(DisplayTexts, BitRates) {
   const std::pair<uint32_t, const char *> cases[] = {
-      {0, ""},           {1, "1 Kbps"},        {1024, "1024 Kbps"},   {1025, "1.0 Mbps"},
-      {1536, "1.5 Mbps"}, {2048, "2 Mbps"},    {1048576, "1024 Mbps"},
+      {0, ""},          {1, "1 Kbps"},          {1024, "1024 Kbps"}, {1025, "1.0 Mbps"}, {1536, "1.5 Mbps"},
+      {2048, "2 Mbps"}, {1048576, "1024 Mbps"},
   };
   for (const auto &[rate, text] : cases) {
     std::string out = "before";
@@ -56,12 +56,12 @@ TEST(DisplayTexts, TruncateUTF8) {
     const char *left;
   };
   const Case cases[] = {
-      {"abc", 0, "abc"},                 // no limit
+      {"abc", 0, "abc"},  // no limit
       {"abc", 3, "abc"},
       {"abcd", 3, "abc"},
-      {"a\xC3\xA9z", 2, "a"},            // inside the two-byte character
+      {"a\xC3\xA9z", 2, "a"},  // inside the two-byte character
       {"a\xC3\xA9z", 3, "a\xC3\xA9"},
-      {"\xC3\xA9z", 1, ""},              // inside the first character
+      {"\xC3\xA9z", 1, ""},  // inside the first character
       {"\xF0\x9F\x98\x80!", 3, ""},
   };
   for (const Case &c : cases) {
@@ -155,8 +155,9 @@ TEST(DisplayTexts, PropertyDisplayNames) {
   };
   for (const Case &c : cases) {
     CString name(u"before");
-    EXPECT_EQ(PropertyDisplayName(FourCharCode(*reinterpret_cast<const char(*)[5]>(c.code)), &name, c.productId),
-              c.result)
+    EXPECT_EQ(
+        PropertyDisplayName(FourCharCode(*reinterpret_cast<const char(*)[5]>(c.code)), &name, c.productId),
+        c.result)
         << c.code;
     EXPECT_EQ(name.ToUtf8(), c.name) << c.code;
   }
@@ -210,8 +211,9 @@ TEST_F(ValueTexts, KeysAndTables) {
   };
   for (const Case &c : cases) {
     CString text(u"before");
-    EXPECT_EQ(LocalizedPropertyValueText(FourCharCode(*reinterpret_cast<const char(*)[5]>(c.code)), c.value, &text),
-              c.result)
+    EXPECT_EQ(
+        LocalizedPropertyValueText(FourCharCode(*reinterpret_cast<const char(*)[5]>(c.code)), c.value, &text),
+        c.result)
         << c.code << c.value;
     EXPECT_EQ(text.ToUtf8(), c.text) << c.code << c.value;
   }
@@ -235,10 +237,10 @@ TEST(DisplayTexts, OwnedNamesFitTheLimit) {
   const Case cases[] = {
       {u"alice", u"Network", 0, u"alice's Network"},
       {u"alice", u"Network", 15, u"alice's Network"},
-      {u"alice", u"Network", 13, u"ali's Network"},  // the user name gives way
+      {u"alice", u"Network", 13, u"ali's Network"},    // the user name gives way
       {u"al\u00e9", u"Network", 12, u"al's Network"},  // never half a character
-      {u"alice", u"Network", 10, u""},               // not even one letter of the name fits
-      {u"alice", u"Network", 6, u""},                // the thing alone is too long
+      {u"alice", u"Network", 10, u""},                 // not even one letter of the name fits
+      {u"alice", u"Network", 6, u""},                  // the thing alone is too long
   };
   for (const Case &c : cases) {
     CString owned(u"before");

@@ -28,10 +28,8 @@ TEST(DontAskAgain, OnlyASetPreferenceSkipsTheAlertAndOnlyOKWritesIt) {
     std::optional<bool> stored;
   };
   const Step steps[] = {
-      {2, true, std::nullopt},  // Cancel never writes
-      {1, true, true},
-      {2, false, true},
-      {1452, false, true},  // nor does another button
+      {2, true, std::nullopt},                                         // Cancel never writes
+      {1, true, true},         {2, false, true}, {1452, false, true},  // nor does another button
       {1, false, false},
   };
   for (const Step &step : steps) {

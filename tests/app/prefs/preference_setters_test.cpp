@@ -19,18 +19,17 @@ TEST(PreferenceSetters, ChangedOnlyWhenTheStoredValueDiffers) {
     bool changed;
   };
   const Step steps[] = {
-      {Step::kInteger, 3600, true},   // absent
-      {Step::kInteger, 3600, false},  // the same
-      {Step::kInteger, 86400, true},
-      {Step::kBoolean, 1, true},  // another type
-      {Step::kBoolean, 1, false},
-      {Step::kBoolean, 0, true},
+      {Step::kInteger, 3600, true},                              // absent
+      {Step::kInteger, 3600, false},                             // the same
+      {Step::kInteger, 86400, true}, {Step::kBoolean, 1, true},  // another type
+      {Step::kBoolean, 1, false},    {Step::kBoolean, 0, true},
       {Step::kInteger, 0, true},  // a false boolean is not the number 0
   };
   for (const Step &step : steps) {
     bool changed = false;
-    const int32_t err = step.kind == Step::kInteger ? SetIntegerPreference(kKey, step.value, kDomain, &changed)
-                                                    : SetBooleanPreference(kKey, step.value != 0, kDomain, &changed);
+    const int32_t err = step.kind == Step::kInteger
+                            ? SetIntegerPreference(kKey, step.value, kDomain, &changed)
+                            : SetBooleanPreference(kKey, step.value != 0, kDomain, &changed);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(changed, step.changed) << step.kind << " " << step.value;
   }

@@ -20,10 +20,12 @@ const uint8_t kOffice[6] = {0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
 class ProgramPreferences : public ::testing::Test {
  protected:
   // The entry's member as text, or nothing when the entry or member is missing.
-  static std::optional<std::string> Member(KVStringRef key, KVStringRef domain, const char *mac, const char *member) {
+  static std::optional<std::string> Member(KVStringRef key, KVStringRef domain, const char *mac,
+                                           const char *member) {
     KVOwned dictionary(Prefs_CopyAppValue(key, domain));
     char *text = nullptr;
-    if (KVExtractFormatted(dictionary.get(), &text, "%ks.%ks:utf8", mac, member) != kNoErr) return std::nullopt;
+    if (KVExtractFormatted(dictionary.get(), &text, "%ks.%ks:utf8", mac, member) != kNoErr)
+      return std::nullopt;
     std::string result(text);
     free(text);
     return result;
@@ -31,7 +33,8 @@ class ProgramPreferences : public ::testing::Test {
   static std::optional<bool> MonitorProblems(const char *mac) {
     KVOwned filter(Prefs_CopyAppValue(kPrefMonitorFilter, kAgentPrefsDomain));
     bool value = false;
-    if (KVExtractFormatted(filter.get(), &value, "%ks.monitorProblems:bool", mac) != kNoErr) return std::nullopt;
+    if (KVExtractFormatted(filter.get(), &value, "%ks.monitorProblems:bool", mac) != kNoErr)
+      return std::nullopt;
     return value;
   }
   static int32_t Count(KVStringRef key, KVStringRef domain) {
@@ -61,7 +64,8 @@ TEST_F(ProgramPreferences, StartUpWritesItsDefaultsOnce) {
   for (KVStringRef key : {kPrefUpdateLastCheckDate, kPrefUpdateCheckInterval}) {
     KVOwned data(Prefs_CopyAppValue(key, kProgramPrefsDomain));
     ASSERT_TRUE(KVIsData(data.get()));
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data.get())), 8), std::string(8, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data.get())), 8),
+              std::string(8, '\0'));
   }
 
   // What the user or the update check stored stays.
@@ -82,8 +86,8 @@ TEST_F(ProgramPreferences, StartUpWritesItsDefaultsOnce) {
 
 TEST_F(ProgramPreferences, MigrationTakesTheStationsOfArchiveNamesOnce) {
   const std::string folder = ConfigurationFolder();
-  for (const char *name : {"Office (001122AABBCC).xml", "Office (001122AABBDD) copy.xml", "(001122AABBEE).xml",
-                           "Den (0011223344GG).xml", "Attic (001122334455).txt"}) {
+  for (const char *name : {"Office (001122AABBCC).xml", "Office (001122AABBDD) copy.xml",
+                           "(001122AABBEE).xml", "Den (0011223344GG).xml", "Attic (001122334455).txt"}) {
     WriteFileText(folder + name, "<plist/>");
   }
   ASSERT_EQ(InitPreferences(), 0);
@@ -114,11 +118,11 @@ TEST_F(ProgramPreferences, ArchiveNames) {
   const Case cases[] = {
       {"Office (001122AABBCC).xml", "00:11:22:AA:BB:CC", "Office"},
       {"Caf\xC3\xA9 (Back) (00112233aabb).xml", "00:11:22:33:AA:BB", "Caf\xC3\xA9 (Back)"},
-      {"X (0011223344).xml", nullptr, nullptr},            // too short
-      {"X (001122334455)).xml", nullptr, nullptr},         // text after ')'
+      {"X (0011223344).xml", nullptr, nullptr},     // too short
+      {"X (001122334455)).xml", nullptr, nullptr},  // text after ')'
       {"X (001122334455).xmk", nullptr, nullptr},
-      {"X (00-11-22-33-4).xml", nullptr, nullptr},         // not twelve digits
-      {"(001122334466).xml", nullptr, nullptr},            // '(' first: no name before it
+      {"X (00-11-22-33-4).xml", nullptr, nullptr},  // not twelve digits
+      {"(001122334466).xml", nullptr, nullptr},     // '(' first: no name before it
       {"", nullptr, nullptr},
   };
   int32_t expected = 0;

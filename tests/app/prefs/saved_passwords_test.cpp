@@ -119,9 +119,10 @@ TEST_F(SavedPasswords, DeletingAndWhatIsNotThere) {
 TEST_F(SavedPasswords, ASecretThatIsNotTextIsRefused) {
   std::string account = "00:11:22:AA:BB:CC", service = "Wendock Base Station",
               description = "Wendock base station password";
-  PasswordStoreAttribute attributes[] = {{C("acct"), static_cast<uint32_t>(account.size()), account.data()},
-                                         {C("svce"), static_cast<uint32_t>(service.size()), service.data()},
-                                         {C("desc"), static_cast<uint32_t>(description.size()), description.data()}};
+  PasswordStoreAttribute attributes[] = {
+      {C("acct"), static_cast<uint32_t>(account.size()), account.data()},
+      {C("svce"), static_cast<uint32_t>(service.size()), service.data()},
+      {C("desc"), static_cast<uint32_t>(description.size()), description.data()}};
   PasswordStoreAttributeList list{3, attributes};
   ASSERT_EQ(PasswordStore_AddItem(C("genp"), &list, 2, "\xFF\xFE", nullptr, nullptr, nullptr), 0);
   KVOwned item = Item(kOffice, "Office");

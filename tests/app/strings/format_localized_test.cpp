@@ -39,8 +39,9 @@ TEST(FormatLocalized, PositionalInsertsMayBeReordered) {
 TEST(FormatLocalized, InsertsThatCannotBeFilledShowAnError) {
   EXPECT_EQ(Utf8(FormatLocalized(u"%1!s! %3!s!", u"one", u"two", u"three")),
             "one <<ERROR: insert 3 follows a missing one>>");
-  EXPECT_EQ(Utf8(FormatLocalized(u"%1!s! %2!*d! %3!s!", u"one", 4, 5)),
-            "one <<ERROR: insert 2 has a form that is not understood>> <<ERROR: insert 3 follows a missing one>>");
+  EXPECT_EQ(
+      Utf8(FormatLocalized(u"%1!s! %2!*d! %3!s!", u"one", 4, 5)),
+      "one <<ERROR: insert 2 has a form that is not understood>> <<ERROR: insert 3 follows a missing one>>");
   EXPECT_EQ(Utf8(FormatLocalized(u"%1!q!", u"one")), "<<ERROR: insert 1 has a form that is not understood>>");
 }
 

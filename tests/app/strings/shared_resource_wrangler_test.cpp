@@ -23,7 +23,8 @@ TEST_F(Wrangler, TablesLoadTogetherOnceAndAgainAfterRelease) {
   SharedResourceWrangler::SetResourceFinder(resources.Finder());
   EXPECT_EQ(GetTimeZoneTable(), nullptr);
   std::string text;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(SharedResourceWrangler::LookupUTF8String(kGeneralTextsTable, "OK", &text), 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(SharedResourceWrangler::LookupUTF8String(kGeneralTextsTable, "OK", &text), 0);
   EXPECT_EQ(resources.requests, 9);
   EXPECT_TRUE(KVIsDictionary(GetTimeZoneTable()));
   EXPECT_GT(GetTimeZoneCount(), 100);
@@ -51,14 +52,16 @@ TEST_F(Wrangler, LookupResults) {
   };
   for (const Case &c : cases) {
     CString out(u"before");
-    EXPECT_EQ(SharedResourceWrangler::LookupString(c.table, c.key, &out), c.result) << c.table << " " << c.key;
+    EXPECT_EQ(SharedResourceWrangler::LookupString(c.table, c.key, &out), c.result)
+        << c.table << " " << c.key;
     EXPECT_EQ(out.ToUtf8(), c.text) << c.table << " " << c.key;
     std::string utf8 = "before";
     EXPECT_EQ(GetLocalizedStringUTF8(c.table, c.key, utf8), c.result);
     EXPECT_EQ(utf8, c.result == kStringFound ? c.text : "before");
   }
   EXPECT_EQ(SharedResourceWrangler::LookupUTF8String(kGeneralTextsTable, "OK", nullptr), kStringLookupFailed);
-  EXPECT_EQ(SharedResourceWrangler::LookupUTF8String(kGeneralTextsTable, nullptr, nullptr), kStringLookupFailed);
+  EXPECT_EQ(SharedResourceWrangler::LookupUTF8String(kGeneralTextsTable, nullptr, nullptr),
+            kStringLookupFailed);
 }
 
 TEST_F(Wrangler, FindSearchesEveryTableAndFallsBackToTheKey) {
@@ -92,7 +95,8 @@ TEST_F(Wrangler, BrokenTablesArePassedOver) {
   CString out(u"before");
   EXPECT_EQ(SharedResourceWrangler::LookupString(kLabelsTable, "LabelColon", &out), kStringLookupFailed);
   EXPECT_TRUE(out.IsEmpty());
-  EXPECT_EQ(SharedResourceWrangler::LookupString(kProblemsTable, "GenericWCPError", &out), kStringLookupFailed);
+  EXPECT_EQ(SharedResourceWrangler::LookupString(kProblemsTable, "GenericWCPError", &out),
+            kStringLookupFailed);
   std::string text;
   EXPECT_EQ(SharedResourceWrangler::FindUTF8String("GuestNetworkDescription", &text), kStringFound);
   EXPECT_EQ(SharedResourceWrangler::FindUTF8String("GenericWCPError", &text), kStringKeyMissing);
@@ -109,7 +113,8 @@ TEST_F(Wrangler, BrokenTablesArePassedOver) {
 }
 
 TEST_F(Wrangler, WithoutAnyTableEveryKeyShowsItself) {
-  SharedResourceWrangler::SetResourceFinder([](const char16_t *, uint16_t, const void **, size_t *) { return false; });
+  SharedResourceWrangler::SetResourceFinder(
+      [](const char16_t *, uint16_t, const void **, size_t *) { return false; });
   CString out;
   EXPECT_EQ(SharedResourceWrangler::FindString("Cancel", &out), kStringKeyMissing);
   EXPECT_EQ(out.ToUtf8(), "Cancel");

@@ -43,12 +43,9 @@ TEST(StringConverters, UTF8ToUTF16) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"caf\xC3\xA9", -1, kNoErr, u"caf\u00e9"},
-      {"caf\xC3\xA9", 3, kNoErr, u"caf"},
-      {"\xF0\x9F\x98\x80", -1, kNoErr, u"\U0001F600"},
-      {"", -1, kNoErr, u""},
-      {"caf\xC3", -1, kFormatErr, u"before"},
-      {"\xC0\xAF", -1, kFormatErr, u"before"},
+      {"caf\xC3\xA9", -1, kNoErr, u"caf\u00e9"},       {"caf\xC3\xA9", 3, kNoErr, u"caf"},
+      {"\xF0\x9F\x98\x80", -1, kNoErr, u"\U0001F600"}, {"", -1, kNoErr, u""},
+      {"caf\xC3", -1, kFormatErr, u"before"},          {"\xC0\xAF", -1, kFormatErr, u"before"},
       {"\xED\xA0\x80", -1, kFormatErr, u"before"},  // an encoded surrogate
   };
   for (const Case &c : cases) {
