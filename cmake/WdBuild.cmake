@@ -39,13 +39,17 @@ endfunction()
 
 # wd_library(name folder DEPS ...): every .cpp under the folder, headers included
 # from the project root ("core/kv/kv_object.h"); a program's *_main.cpp is left to
-# its executable. A folder without sources yet is an interface target, so that
-# others can already link against it.
+# its executable; EXCLUDE names sub-folders that are libraries of their own. A
+# folder without sources yet is an interface target, so that others can
+# already link against it.
 function(wd_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${folder}/${excluded}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -59,7 +63,7 @@ endfunction()
 
 # Labels of a test file come from the words before "_test" in its name:
 # foo_threads_test.cpp is labelled "threads"; foo_dnssd_threads_test.cpp both.
-set(WD_TEST_LABELS threads dnssd netns)
+set(WD_TEST_LABELS threads dnssd netns x11)
 function(wd_test_labels stem out)
   set(labels "")
   string(REGEX REPLACE "_test$" "" rest "${stem}")

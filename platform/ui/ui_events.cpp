@@ -1,0 +1,245 @@
+// Qt's input events turned into window messages. One event filter on the
+// application sees every event; those of the layer's widgets become
+// messages sent to their windows, and Qt's own handling goes on only when
+// the message reached its default processing (a handler that does not call
+// Default() refuses the input).
+//
+// Keyboard: the key first passes PreTranslateMessage from the focused window
+// up to its top-level window; F1 becomes WM_HELP; then WM_KEYDOWN, and for
+// controls that take characters WM_CHAR for each character typed (Backspace
+// as character 8) instead of Qt's handling.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <map>
+
+#include "platform/ui/ui_events.h"
+#include "platform/ui/ui_host.h"
+
+namespace ui {
+namespace {
+
+std::map<int, bool> &KeyOverrides() {
+  static std::map<int, bool> overrides;
+  return overrides;
+}
+
+UINT VirtualKey(const QKeyEvent *event) {
+  int key = event->key();
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<UINT>(key);
+  return static_cast<UINT>(key & 0xFF);
+}
+
+// lParam of a key message: the repeat count in the low word.
+LPARAM KeyData(const QKeyEvent *event) {
+  return static_cast<LPARAM>(std::max(event->count(), 1) & 0xFFFF);
+}
+
+WPARAM MouseKeys(const QMouseEvent *event) {
+  WPARAM keys = 0;
+  if (event->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (event->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
+  if (event->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (event->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
+}
+
+LPARAM PointData(QPointF point) {
+  return MAKELPARAM(static_cast<uint32_t>(static_cast<int32_t>(point.x())), static_cast<uint32_t>(static_cast<int32_t>(point.y())));
+}
+
+// From the focused window up to its top-level window, each may take the key.
+bool WalkPreTranslate(HWND hwnd, MSG *msg) {
+  while (WindowRecord *record = RecordOf(hwnd)) {
+    HWND parent = record->parent;
+    bool child = record->style & WS_CHILD;
+    if (record->wnd->PreTranslateMessage(msg)) return true;
+    if (!child) break;
+    hwnd = parent;
+  }
+  return false;
+}
+
+void NoteModifiers(Qt::KeyboardModifiers modifiers) {
+  auto &keys = KeyOverrides();
+  keys[VK_SHIFT] = modifiers & Qt::ShiftModifier;
+  keys[VK_CONTROL] = modifiers & Qt::ControlModifier;
+  keys[VK_MENU] = modifiers & Qt::AltModifier;
+}
+
+// The characters a key press types: its text, or the control character of
+// Backspace, Enter and Escape; none while Ctrl is held.
+std::u16string TypedCharacters(const QKeyEvent *event, UINT key) {
+  if (event->modifiers() & Qt::ControlModifier) return {};
+  switch (key) {
+    case VK_BACK: return u"\b";
+    case VK_RETURN: return u"\r";
+    case VK_ESCAPE: return u"\x1b";
+    case VK_TAB: return {};
+  }
+  std::u16string typed;
+  for (char16_t c : FromQString(event->text())) {
+    if (c >= 0x20 && c != 0x7F) typed += c;
+  }
+  return typed;
+}
+
+// True when the Qt event is consumed.
+bool RouteKey(WindowRecord &record, QKeyEvent *event) {
+  HWND hwnd = record.hwnd;
+  bool takesCharacters = record.windowClass->takesCharacters;
+  NoteModifiers(event->modifiers());
+  UINT key = VirtualKey(event);
+  MSG msg{hwnd, WM_KEYDOWN, key, KeyData(event), 0, {0, 0}, 0};
+  if (WalkPreTranslate(hwnd, &msg)) return true;
+  if (!IsWindow(hwnd)) return true;
+  if (key == VK_F1) {
+    HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(hwnd), hwnd, 0, {0, 0}};
+    SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    return true;
+  }
+  bool native = SendReachesDefault(hwnd, WM_KEYDOWN, key, KeyData(event));
+  if (takesCharacters) {
+    for (char16_t c : TypedCharacters(event, key)) {
+      if (!IsWindow(hwnd)) break;
+      SendMessageW(hwnd, WM_CHAR, c, KeyData(event));
+    }
+  }
+  return !native || !IsWindow(hwnd);
+}
+
+bool RouteMouse(WindowRecord &record, QMouseEvent *event) {
+  UINT message = 0;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      message = event->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+      break;
+    case QEvent::MouseButtonRelease:
+      message = event->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+      break;
+    case QEvent::MouseButtonDblClick:
+      message = WM_LBUTTONDBLCLK;
+      break;
+    case QEvent::MouseMove:
+      message = WM_MOUSEMOVE;
+      break;
+    default:
+      return false;
+  }
+  return !SendReachesDefault(record.hwnd, message, MouseKeys(event), PointData(event->position()));
+}
+
+class EventRouter : public QObject {
+ public:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        WindowRecord *record = RecordAbove(object);
+        return record && RouteKey(*record, static_cast<QKeyEvent *>(event));
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        WindowRecord *record = RecordOfWidget(object);
+        return record && RouteMouse(*record, static_cast<QMouseEvent *>(event));
+      }
+      case QEvent::Leave: {
+        WindowRecord *record = RecordOfWidget(object);
+        if (record && record->trackLeave) {
+          record->trackLeave = false;
+          SendMessageW(record->hwnd, WM_MOUSELEAVE, 0, 0);
+        }
+        return false;
+      }
+      case QEvent::Resize: {
+        WindowRecord *record = RecordOfWidget(object);
+        if (record) {
+          QSize size = static_cast<QWidget *>(object)->size();
+          SendMessageW(record->hwnd, WM_SIZE, SIZE_RESTORED,
+                       MAKELPARAM(static_cast<uint32_t>(size.width()), static_cast<uint32_t>(size.height())));
+        }
+        return false;
+      }
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        WindowRecord *record = RecordOfWidget(object);
+        if (record) SendMessageW(record->hwnd, event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+        return false;
+      }
+      case QEvent::ContextMenu: {
+        WindowRecord *record = RecordOfWidget(object);
+        if (!record) return false;
+        QPoint global = static_cast<QContextMenuEvent *>(event)->globalPos();
+        SendMessageW(record->hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(record->hwnd),
+                     MAKELPARAM(static_cast<uint32_t>(global.x()), static_cast<uint32_t>(global.y())));
+        return true;
+      }
+      case QEvent::Close: {
+        WindowRecord *record = RecordOfWidget(object);
+        if (!record) return false;
+        // The window decides: WM_CLOSE's default destroys it, a dialog cancels.
+        event->ignore();
+        SendMessageW(record->hwnd, WM_CLOSE, 0, 0);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void InstallEventRouter() {
+  static EventRouter *router = [] {
+    auto *created = new EventRouter;
+    qApp->installEventFilter(created);
+    return created;
+  }();
+  (void)router;
+}
+
+void SetKeyOverride(int virtualKey, bool down) {
+  KeyOverrides()[virtualKey] = down;
+}
+
+void ClearKeyOverrides() {
+  KeyOverrides().clear();
+}
+
+bool KeyIsDown(int virtualKey) {
+  auto found = KeyOverrides().find(virtualKey);
+  return found != KeyOverrides().end() && found->second;
+}
+
+}  // namespace ui
+
+int16_t GetKeyState(int virtualKey) {
+  return ui::KeyIsDown(virtualKey) ? static_cast<int16_t>(0x8000) : 0;
+}

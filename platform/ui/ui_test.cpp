@@ -1,0 +1,277 @@
+#include "platform/ui/ui_test.h"
+
+#include <cxxabi.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "platform/sync/sync_clock.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_events.h"
+#include "platform/ui/ui_host.h"
+#include "platform/ui/ui_lifetime.h"
+
+namespace ui {
+namespace {
+
+std::deque<test::ModalHandler> &ModalHandlers() {
+  static std::deque<test::ModalHandler> handlers;
+  return handlers;
+}
+
+int g_beepBase = 0;
+bool g_testMode = false;
+int g_watchdogMs = 20000;
+
+void DefaultReport(const std::string &message) {
+  fprintf(stderr, "ui::test: %s\n", message.c_str());
+  std::abort();
+}
+
+void (*g_report)(const std::string &) = DefaultReport;
+
+std::string ClassNameOf(const CWnd *wnd) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(*wnd).name(), nullptr, nullptr, &status),
+                                               std::free);
+  return status == 0 && name ? name.get() : typeid(*wnd).name();
+}
+
+std::string Escape(const std::u16string &text) {
+  std::string utf8 = Utf16ToUtf8(text);
+  std::string out;
+  for (char c : utf8) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void DumpWindow(const WindowRecord &record, int depth, std::string &out) {
+  CWnd *wnd = record.wnd;
+  CRect rect;
+  ::GetClientRect(record.hwnd, &rect);
+  if (record.style & WS_CHILD) {
+    rect = FromQRect(record.widget ? record.widget->geometry() : QRect());
+  }
+  CString text;
+  wnd->GetWindowText(text);
+  std::string line(static_cast<size_t>(depth) * 2, ' ');
+  std::string className = Utf16ToUtf8(record.windowClass->name);
+  line += (className.empty() ? std::string("Window") : className) + " " + ClassNameOf(wnd);
+  char buffer[128];
+  snprintf(buffer, sizeof buffer, " id=%u rect=(%d,%d,%d,%d)", record.id, rect.left, rect.top, rect.Width(),
+           rect.Height());
+  line += buffer;
+  line += " text=\"" + Escape(text.Str()) + "\"";
+  line += wnd->IsWindowVisible() ? " visible" : " hidden";
+  line += wnd->IsWindowEnabled() ? " enabled" : " disabled";
+  if (record.windowClass->describe) record.windowClass->describe(record, line);
+  out += line + "\n";
+  for (HWND child : record.children) {
+    if (const WindowRecord *childRecord = RecordOf(child)) DumpWindow(*childRecord, depth + 1, out);
+  }
+}
+
+QWidget *InputTarget(CWnd *window) {
+  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  if (widget && widget->focusProxy()) return widget->focusProxy();
+  return widget;
+}
+
+void SendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  if (QPointer<QWidget> alive = target) {
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+int QtKeyOf(char16_t c) {
+  switch (c) {
+    case u'\b': return Qt::Key_Backspace;
+    case u'\r': return Qt::Key_Return;
+    case u'\x1b': return Qt::Key_Escape;
+    case u'\t': return Qt::Key_Tab;
+    case u' ': return Qt::Key_Space;
+  }
+  QChar upper = QChar(c).toUpper();
+  if ((upper >= u'A' && upper <= u'Z') || (upper >= u'0' && upper <= u'9')) return upper.unicode();
+  return Qt::Key_unknown;
+}
+
+int QtKeyOfVirtual(UINT key) {
+  switch (key) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+  }
+  if (key >= VK_F1 && key <= VK_F12) return Qt::Key_F1 + static_cast<int>(key - VK_F1);
+  return static_cast<int>(key);
+}
+
+}  // namespace
+
+void StartModalTestHook(CDialog *dialog) {
+  if (!g_testMode) return;
+  HWND hwnd = dialog->m_hWnd;
+  if (ModalHandlers().empty()) {
+    QTimer::singleShot(0, qApp, [hwnd] {
+      if (!IsWindow(hwnd)) return;
+      g_report("a modal dialog opened with no handler queued (ui::test::OnNextModal)");
+      if (auto *open = dynamic_cast<CDialog *>(CWnd::FromHandle(hwnd))) open->EndDialog(IDCANCEL);
+    });
+    return;
+  }
+  test::ModalHandler handler = std::move(ModalHandlers().front());
+  ModalHandlers().pop_front();
+  QTimer::singleShot(0, qApp, [hwnd, handler = std::move(handler)] {
+    auto *open = dynamic_cast<CDialog *>(CWnd::FromHandle(hwnd));
+    if (!open) return;
+    handler(open);
+    QTimer::singleShot(g_watchdogMs, qApp, [hwnd] {
+      auto *left = dynamic_cast<CDialog *>(CWnd::FromHandle(hwnd));
+      if (!left || !left->IsWindowVisible()) return;
+      g_report("a modal dialog was left waiting after its handler ran");
+      left->EndDialog(IDCANCEL);
+    });
+  });
+}
+
+}  // namespace ui
+
+namespace ui::test {
+
+void Prepare() {
+  EnsureApplication();
+  g_testMode = true;
+  ClearKeyOverrides();
+  ModalHandlers().clear();
+  g_beepBase = ui::BeepCount();
+  ResetQuit();
+  Pump();
+}
+
+void Pump() {
+  for (int round = 0; round < 100; ++round) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    MSG msg;
+    bool more = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (more) ServeMessageQueue();
+    RunDuePostNcDestroy();
+    if (!more) return;
+  }
+}
+
+void AdvanceClock(uint64_t ms) {
+  SyncClock_Advance(ms);
+  Pump();
+}
+
+void OnNextModal(ModalHandler handler) {
+  ModalHandlers().push_back(std::move(handler));
+}
+
+size_t PendingModalHandlers() {
+  return ModalHandlers().size();
+}
+
+void SetModalWatchdog(int realTimeoutMs) {
+  g_watchdogMs = realTimeoutMs;
+}
+
+void SetFailureReporter(void (*report)(const std::string &message)) {
+  g_report = report ? report : DefaultReport;
+}
+
+BOOL Click(CWnd *window) {
+  if (!window || !window->IsWindowVisible() || !window->IsWindowEnabled()) return FALSE;
+  QWidget *widget = WidgetOf(window->m_hWnd);
+  QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+  QPointF global = widget->mapToGlobal(centre);
+  QPointer<QWidget> alive = widget;
+  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  if (alive) {
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+  }
+  return TRUE;
+}
+
+void Type(CWnd *window, std::u16string_view text) {
+  HWND hwnd = window ? window->m_hWnd : nullptr;
+  for (char16_t c : text) {
+    QWidget *target = IsWindow(hwnd) ? InputTarget(CWnd::FromHandle(hwnd)) : nullptr;
+    if (!target) return;
+    QString typed = (c == u'\b' || c == u'\x1b' || c == u'\t') ? QString() : QString(QChar(c));
+    SendKey(target, QtKeyOf(c), Qt::NoModifier, typed);
+  }
+}
+
+void PressKey(CWnd *window, UINT virtualKey, bool control, bool shift) {
+  QWidget *target = InputTarget(window);
+  if (!target) return;
+  Qt::KeyboardModifiers modifiers;
+  if (control) modifiers |= Qt::ControlModifier;
+  if (shift) modifiers |= Qt::ShiftModifier;
+  QString text;
+  if (!control && virtualKey >= '0' && virtualKey <= 'Z') {
+    text = QString(QChar(static_cast<char16_t>(shift ? virtualKey : QChar(static_cast<char16_t>(virtualKey)).toLower().unicode())));
+  }
+  SendKey(target, QtKeyOfVirtual(virtualKey), modifiers, text);
+}
+
+void Paste(CWnd *window, std::u16string_view text) {
+  QApplication::clipboard()->setText(ToQString(text));
+  PressKey(window, 'V', true);
+}
+
+void SetKeyState(UINT virtualKey, bool down) {
+  SetKeyOverride(static_cast<int>(virtualKey), down);
+}
+
+int BeepCount() {
+  return ui::BeepCount() - g_beepBase;
+}
+
+std::string Dump(CWnd *window) {
+  std::string out;
+  if (const WindowRecord *record = window ? RecordOf(window->m_hWnd) : nullptr) DumpWindow(*record, 0, out);
+  return out;
+}
+
+bool Screenshot(CWnd *window, const std::string &path) {
+  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  if (!widget) return false;
+  return widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace ui::test

@@ -1,0 +1,68 @@
+// ui::test: driving windows of the layer from tests, headless (Qt's
+// offscreen platform) or under a real X server.
+//
+// All calls on the GUI thread (the test's main thread). Time: with the
+// virtual clock of platform/sync installed, AdvanceClock moves it and
+// delivers the timers that became due.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/ui_wnd.h"
+
+class CDialog;
+
+namespace ui::test {
+
+// Makes the Qt application if needed (see ui_host.h) and resets what a
+// previous test left: key states, beeps, queued modal handlers, a WM_QUIT.
+void Prepare();
+
+// Delivers what is pending: Qt's events, deferred deletions and the
+// thread's messages, until nothing is left.
+void Pump();
+// Advances the virtual clock by ms and pumps.
+void AdvanceClock(uint64_t ms);
+
+// ---- Modal loops ----
+// Each modal loop (CDialog::DoModal) that starts takes the next handler and
+// runs it inside the loop, once the dialog is initialised and shown. A
+// modal loop that starts with none queued, or that is still open
+// realTimeoutMs after its handler ran, is a test fault: the failure
+// reporter is told and the dialog ends with IDCANCEL.
+using ModalHandler = std::function<void(CDialog *dialog)>;
+void OnNextModal(ModalHandler handler);
+size_t PendingModalHandlers();
+void SetModalWatchdog(int realTimeoutMs);
+void SetFailureReporter(void (*report)(const std::string &message));
+
+// ---- Input ----
+// A left click in the middle of the window, as the user makes it: FALSE
+// when the window is hidden or disabled (nothing happens then).
+BOOL Click(CWnd *window);
+// Types text into the window (a control that takes keys): each character a
+// key press; '\b' is Backspace, '\r' Enter, '\x1b' Escape, '\t' Tab.
+void Type(CWnd *window, std::u16string_view text);
+// A key with modifiers held (VK_ codes; letters and digits as their
+// characters).
+void PressKey(CWnd *window, UINT virtualKey, bool control = false, bool shift = false);
+// Ctrl+V with text on the clipboard.
+void Paste(CWnd *window, std::u16string_view text);
+// The user picks item index of a combo box (CBN_SELCHANGE follows).
+void ChooseComboItem(CWnd *combo, int index);
+// GetKeyState answers down (the high bit) for virtualKey.
+void SetKeyState(UINT virtualKey, bool down);
+// MessageBeep calls since Prepare.
+int BeepCount();
+
+// ---- Looking at windows ----
+// A text tree of window and its children: class, id, name, rectangle,
+// text, visible, enabled, checked, items; one window per line.
+std::string Dump(CWnd *window);
+// A PNG of the window's client area (and children) at path.
+bool Screenshot(CWnd *window, const std::string &path);
+
+}  // namespace ui::test

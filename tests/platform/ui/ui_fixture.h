@@ -1,0 +1,25 @@
+// Tests of the window layer: each runs on the virtual clock with the Qt
+// application prepared by ui::test, and fails (instead of hanging) when a
+// modal dialog opens without a handler or is left waiting.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/ui_test.h"
+#include "tests/support/virtual_clock.h"
+
+class UiTest : public VirtualClockTest {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    ui::test::Prepare();
+    ui::test::SetFailureReporter([](const std::string &message) { ADD_FAILURE() << message; });
+  }
+  void TearDown() override {
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "a queued modal handler never ran";
+    VirtualClockTest::TearDown();
+  }
+};
