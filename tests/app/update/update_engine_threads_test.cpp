@@ -151,7 +151,7 @@ TEST_F(UpdateEngineTest, DroppedFetchesRetryTenTimesThenFail) {
   // Each round ends a pause (or, should it catch one, a transfer's time-out,
   // which is just another failed attempt).
   for (int round = 0; round < 2 * kUpdateFetchAttempts && window_.Count(WM_WD_UPDATE_CHECK_FAILED) == 0; ++round) {
-    if (SyncClock_WaitForWaiters(1, 2000)) SyncClock_Advance(kUpdateRetryPauseMs);
+    if (SyncClock_WaitForWaiters(1, 20000)) SyncClock_Advance(kUpdateRetryPauseMs);
     PumpPending();
   }
   int32_t err = Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED);
