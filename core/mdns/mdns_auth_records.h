@@ -58,6 +58,7 @@ struct AuthRecord {
   // Scratch of one query or one round of sending.
   bool sentInThisRound;
   bool deferred;  // did not fit: stays due
+  bool postponed;  // deferred in the last round: goes first in the next
   bool announcing;
   bool candidate;  // answers a question of the query being handled
   bool unicastAsked;

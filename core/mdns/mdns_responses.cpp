@@ -425,22 +425,25 @@ template <typename Wanted>
 bool BuildAndSend(Builder *b, Wanted wanted) {
   mDNS *m = b->m;
   bool complete = true;
-  StartMessage(b);
-  for (AuthRecord *rr = m->resourceRecords; rr != nullptr; rr = rr->next) {
-    if (!wanted(rr)) continue;
+  auto answer = [&](AuthRecord *rr) {
     if (*b->messages >= kMaxMessagesPerCall || !Place(b, rr, &m->outgoing.h.answerCount)) {
       rr->deferred = true;
       complete = false;
-      continue;
+      return;
     }
     rr->sentInThisRound = true;
-    size_t answers = b->placed.size();
-    for (size_t i = answers - 1; i < answers; i++) {
-      for (AuthRecord *extra = m->resourceRecords; extra != nullptr; extra = extra->next) {
-        if (Answerable(extra) && OnInterface(extra, b->id) && !Placed(*b, extra) && GoesAlong(b->placed[i], extra)) {
-          Place(b, extra, &m->outgoing.h.additionalCount);
-        }
+    const AuthRecord *placed = b->placed.back();
+    for (AuthRecord *extra = m->resourceRecords; extra != nullptr; extra = extra->next) {
+      if (Answerable(extra) && OnInterface(extra, b->id) && !Placed(*b, extra) && GoesAlong(placed, extra)) {
+        Place(b, extra, &m->outgoing.h.additionalCount);
       }
+    }
+  };
+  StartMessage(b);
+  // Records postponed by the message cap go first, so that none waits for ever.
+  for (bool postponed : {true, false}) {
+    for (AuthRecord *rr = m->resourceRecords; rr != nullptr; rr = rr->next) {
+      if (rr->postponed == postponed && wanted(rr)) answer(rr);
     }
   }
   if (*b->messages < kMaxMessagesPerCall) {
@@ -461,6 +464,7 @@ void FinishRound(mDNS *m) {
     AuthRecord *rr = m->currentRecord;
     m->currentRecord = rr->next;
     bool due = rr->answerAll || rr->answerOn != nullptr ? !mDNS_TimeIsAfter(rr->answerDue, now) : false;
+    rr->postponed = rr->deferred;
     if (rr->deferred || !(due || rr->announcing)) {
       rr->deferred = rr->announcing = rr->sentInThisRound = false;
       continue;

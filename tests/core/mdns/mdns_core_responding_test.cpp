@@ -122,6 +122,8 @@ class MDNSCoreResponding : public VirtualClockTest {
     owned_.clear();
     options.status = CoreStatus;
     link_ = std::make_unique<MDNSSimLink>(hosts, kUnits, options);
+    // Past the random send suppression that registering an interface sets.
+    link_->RunFor(1000);
   }
 
   static constexpr uint32_t kUnits = 256;
@@ -648,6 +650,32 @@ TEST_F(MDNSCoreResponding, ClosingSendsTheGoodbyesBeforeThePlatformStops) {
   EXPECT_EQ(goodbye.answers[0].ttl, 0u);
   EXPECT_EQ(shared->statuses.back().second, kMDNSMemFree);
   EXPECT_EQ(unique->statuses.back().second, kMDNSMemFree);
+}
+
+// Each of these records fills a message of its own.
+TEST_F(MDNSCoreResponding, AnnouncementsPastTheMessageCapGoASecondLater) {
+  MakeLink(1);
+  constexpr size_t kRecords = kMaxMessagesPerCall + 1;
+  std::vector<RDataStore> stores(kRecords);
+  std::string txt;
+  while (txt.size() < 1300) txt += std::string(1, static_cast<char>(200)) + std::string(200, 'x');
+  for (size_t i = 0; i < kRecords; i++) {
+    std::string name = "P" + std::to_string(i) + "._ipp._tcp.local.";
+    Owned *o = TXT(name.c_str(), "");
+    stores[i].capacity = kMaxRDataSize;
+    memcpy(stores[i].u.data, txt.data(), txt.size());
+    o->rr.resrec.rdata = &stores[i];
+    o->rr.resrec.rdlength = static_cast<uint16_t>(txt.size());
+    ASSERT_EQ(Register(o), kMDNSNoErr);
+  }
+  link_->RunFor(1250);
+  EXPECT_EQ(link_->Sent().size(), kMaxMessagesPerCall);
+  std::string last = "P" + std::to_string(kRecords - 1) + "._ipp._tcp.local.";
+  EXPECT_TRUE(AnswerTimes(0, last.c_str(), kRRTypeTXT).empty());
+  link_->RunFor(1000);
+  EXPECT_EQ(AnswerTimes(0, last.c_str(), kRRTypeTXT), std::vector<uint64_t>{link_->ElapsedMs()});
+  link_->Close(0);
+  owned_.clear();
 }
 
 class MDNSCoreHostNames : public MDNSCoreResponding {
