@@ -325,9 +325,11 @@ void Responder_CheckReceivedRecord(mDNS *m, const MDNSRecord *received, MDNSInte
     if (ourSet) continue;
     AuthRecords_ProbeFailed(m);
     if (rr->resrec.kind == kRecordKindVerified) {
+      // Probed again at once (after a pause of probing, if one is on).
       AuthRecord_Restart(m, rr, kAnnounceCount);
       rr->probeCount = kUniqueProbeCount + 1;
-      rr->lastAPTime = mDNS_TimeAdd(m->timeNow, -rr->interval);
+      bool paused = m->failedProbes >= kMaxFailedProbes && mDNS_TimeIsAfter(m->suppressProbes, m->timeNow);
+      rr->lastAPTime = mDNS_TimeAdd(paused ? m->suppressProbes : m->timeNow, -rr->interval);
     } else {
       mDNS_Deregister_internal(m, rr, Deregistration::kConflict);
     }
@@ -432,6 +434,10 @@ bool BuildAndSend(Builder *b, Wanted wanted) {
       return;
     }
     rr->sentInThisRound = true;
+    if (b->v4 == nullptr && b->v6 == nullptr) {
+      rr->lastMulticast = m->timeNow;
+      rr->lastMulticastOn = b->id;
+    }
     const AuthRecord *placed = b->placed.back();
     for (AuthRecord *extra = m->resourceRecords; extra != nullptr; extra = extra->next) {
       if (Answerable(extra) && OnInterface(extra, b->id) && !Placed(*b, extra) && GoesAlong(placed, extra)) {
@@ -534,12 +540,6 @@ void SendResponses(mDNS *m) {
     if (!set->interfaceActive) continue;
     b.id = set->interfaceID;
     complete = BuildAndSend(&b, [&](const AuthRecord *rr) { return MulticastDue(m, rr, b.id); }) && complete;
-    for (AuthRecord *rr = m->resourceRecords; rr != nullptr; rr = rr->next) {
-      if (rr->sentInThisRound && !rr->deferred) {
-        rr->lastMulticast = now;
-        rr->lastMulticastOn = b.id;
-      }
-    }
   }
   FinishRound(m);
   if (messages > 0) m->suppressSendingUntil = mDNS_TimeAdd(now, kSendSuppression);

@@ -687,6 +687,26 @@ TEST_F(MDNSCoreQuerying, ConflictingLocalOnlyUniqueRecordIsRemovedOnTheNextRun) 
   mDNS_Deregister(m, &first.rr);
 }
 
+// Each question's known answer fills a message of its own.
+TEST_F(MDNSCoreQuerying, QueriesStopAtTheMessageCap) {
+  constexpr size_t kQuestions = kMaxMessagesPerCall + 1;
+  link_ = std::make_unique<MDNSSimLink>(1, 3 * kQuestions);
+  std::string txt;
+  while (txt.size() < 1000) txt += std::string(1, static_cast<char>(100)) + std::string(100, 'x');
+  for (size_t i = 0; i < kQuestions; i++) {
+    std::string name = "Q" + std::to_string(i) + ".local.";
+    TestRecord known = RawRecord(name.c_str(), kRRTypeTXT, txt);
+    Respond({&known->r}, false, 4500);
+    Ask(name.c_str(), kRRTypeTXT);
+  }
+  link_->RunFor(1000);
+  ASSERT_FALSE(link_->Sent().empty());
+  uint64_t first = link_->Sent()[0].timeMs;
+  size_t atFirst = 0;
+  for (const SimDatagram &datagram : link_->Sent()) atFirst += datagram.timeMs == first;
+  EXPECT_EQ(atFirst, kMaxMessagesPerCall);
+}
+
 TEST_F(MDNSCoreQuerying, HostsOnOneLinkHearEachOther) {
   link_ = std::make_unique<MDNSSimLink>(2, kUnits);
   CoreQuestion onSecond{};
