@@ -514,6 +514,22 @@ TEST_F(MDNSCoreResponding, DeregistrationSendsGoodbyesOnlyForAnnouncedSharedReco
   }
 }
 
+// A platform that is not ready sends nothing: goodbyes owed are dropped.
+TEST_F(MDNSCoreResponding, DeregistrationsCompleteWithoutGoodbyesWhileThePlatformIsNotReady) {
+  Owned *o = PTR("_ipp._tcp.local.", "Office._ipp._tcp.local.");
+  ASSERT_EQ(Register(o), kMDNSNoErr);
+  link_->RunFor(5000);
+  mDNSCoreInitComplete(link_->Core(0), kMDNSNotSupportedErr);
+  link_->ClearSent();
+  o->statuses.clear();
+  ASSERT_EQ(mDNS_Deregister(link_->Core(0), &o->rr), kMDNSNoErr);
+  EXPECT_TRUE(o->statuses.empty());  // on the next run
+  uint64_t deregistered = link_->ElapsedMs();
+  link_->RunFor(1000);
+  EXPECT_EQ(o->statuses, (std::vector<std::pair<uint64_t, int32_t>>{{deregistered, kMDNSMemFree}}));
+  EXPECT_TRUE(link_->Sent().empty());
+}
+
 TEST_F(MDNSCoreResponding, ADuplicateIsNotSentTwiceAndTakesOverWithoutAGoodbye) {
   Owned *first = PTR("_ipp._tcp.local.", "Office._ipp._tcp.local.");
   Owned *second = PTR("_ipp._tcp.local.", "Office._ipp._tcp.local.");
