@@ -207,7 +207,8 @@ int32_t mDNS_Register_internal(mDNS *m, AuthRecord *rr) {
   if (!InterfaceKnown(m, r->interfaceID)) return kMDNSBadReferenceErr;
   if (r->ttl > kMaxRecordTTL) r->ttl = kMaxRecordTTL;
   if (rr->hostTarget) SetTargetToHostName(m, rr);
-  if (MDNSNameLength(&r->name) == kInvalidNameLength) return kMDNSInvalidErr;
+  if (MDNSNameLength(&r->name) == kInvalidNameLength || r->rdata == nullptr) return kMDNSInvalidErr;
+  if (!MDNSRRTypeIsStructured(r->rrtype) && r->rdlength > r->rdata->capacity) return kMDNSInvalidErr;
   MDNSSetRData(r, r->rdata, r->rdlength);
   if (!MDNSValidRData(r->rrtype, r->rdlength, r->rdata)) return kMDNSInvalidErr;
 

@@ -252,6 +252,8 @@ TEST_F(MDNSCoreResponding, RegisterRefusesBadRecords) {
        kMDNSInvalidErr},
       {"TXT strings past the length",
        [](AuthRecord *rr, NetworkInterfaceInfo *) { rr->resrec.rdata->u.data[0] = 9; }, kMDNSInvalidErr},
+      {"rdata longer than its storage",
+       [](AuthRecord *rr, NetworkInterfaceInfo *) { rr->resrec.rdlength = kAuthRecordInlineRData; }, kMDNSInvalidErr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
