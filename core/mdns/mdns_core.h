@@ -138,8 +138,8 @@ void mDNS_CloseClock(mDNS *m);
 // than any time handed out before).
 void mDNS_Lock(mDNS *m);
 // The outermost exit computes nextEvent and clears timeNow; then the
-// lock is released.
-void mDNS_Unlock(mDNS *m);
+// lock is released. Gives nextEvent as it was read under the lock.
+int32_t mDNS_Unlock(mDNS *m);
 // The core time, taken under the lock (the lock's own time when held).
 int32_t mDNS_TimeNow(mDNS *m);
 

@@ -80,6 +80,5 @@ int32_t mDNS_Execute(mDNS *m) {
     if (!mDNS_TimeIsAfter(m->nextQuery, now) || !mDNS_TimeIsAfter(m->nextProbe, now)) SendQueries(m);
     if (!mDNS_TimeIsAfter(m->nextResponse, now)) SendResponses(m);
   }
-  mDNS_Unlock(m);
-  return m->nextEvent;
+  return mDNS_Unlock(m);
 }
