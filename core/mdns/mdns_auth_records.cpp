@@ -363,7 +363,10 @@ uint8_t *AuthRecords_PutProbes(mDNS *m, MDNSInterfaceID id, MDNSMessage *msg) {
       asked = before->sentInThisRound && MDNSSameName(&before->resrec.name, &rr->resrec.name);
     }
     uint8_t *next = asked ? ptr : MDNSPutQuestion(msg, ptr, limit, &rr->resrec.name, kRRTypeANY, kRRClassIN);
-    if (next == nullptr) continue;
+    if (next == nullptr) {
+      rr->deferred = true;
+      continue;
+    }
     ptr = next;
     rr->sentInThisRound = true;
   }
@@ -371,7 +374,11 @@ uint8_t *AuthRecords_PutProbes(mDNS *m, MDNSInterfaceID id, MDNSMessage *msg) {
     if (!rr->sentInThisRound) continue;
     uint8_t *next = PutResourceRecordTTL(msg, ptr, &msg->h.authorityCount, &rr->resrec, rr->resrec.rrclass,
                                          rr->resrec.ttl, limit);
-    if (next != nullptr) ptr = next;
+    if (next == nullptr) {
+      rr->deferred = true;
+    } else {
+      ptr = next;
+    }
   }
   return msg->h.questionCount > 0 ? ptr : nullptr;
 }
@@ -383,6 +390,10 @@ void AuthRecords_ProbesSent(mDNS *m) {
     m->currentRecord = rr->next;
     if (rr->resrec.kind != kRecordKindUnique || LocalOnly(rr)) continue;
     if (mDNS_TimeIsAfter(NextAPTime(rr), m->timeNow)) continue;
+    if (rr->deferred) {  // probed on the next round
+      rr->deferred = false;
+      continue;
+    }
     if (rr->probeCount > 0) {
       rr->probeCount--;
       rr->lastAPTime = m->timeNow;

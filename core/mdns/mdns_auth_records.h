@@ -36,7 +36,6 @@ struct AuthRecord {
   // Set by the caller (mDNS_SetupAuthRecord).
   MDNSRecord resrec;  // kind: kRecordKindUnique, Shared or KnownUnique
   AuthRecord *dependentOn;  // announced together with this one
-  AuthRecord *robustResults;  // follows this one in conflicts
   bool hostTarget;  // the SRV or PTR target is this computer's host name
   AuthRecordCallback callback;
   void *context;
@@ -107,7 +106,8 @@ void AuthRecords_ProbeFailed(mDNS *m);
 void AuthRecords_ScheduleNext(mDNS *m);
 // The probes due on one interface, in a message (the probe questions, then
 // the records in the authority section); gives the end, or null when there
-// are none. Probes that do not fit wait for the next round.
+// are none. Probes that do not fit are marked deferred and wait for the
+// next round.
 uint8_t *AuthRecords_PutProbes(mDNS *m, MDNSInterfaceID id, MDNSMessage *msg);
 // Probes were sent: counts drop, records that were probed three times become
 // verified and start announcing.

@@ -302,6 +302,30 @@ TEST_F(MDNSCoreResponding, UniqueRecordIsProbedThreeTimesThenAnnouncedTenTimes) 
   }
 }
 
+// More probes than one message holds: the rest go in later rounds.
+TEST_F(MDNSCoreResponding, ProbesBeyondOneMessageAreAllSentThreeTimes) {
+  std::vector<Owned *> records;
+  for (int i = 0; i < 30; i++) {
+    std::string name = "Printer number " + std::to_string(i) + "._ipp._tcp.local.";
+    records.push_back(TXT(name.c_str(), std::string(1, static_cast<char>(200)) + std::string(200, 'x'),
+                          kRecordKindUnique));
+    ASSERT_EQ(Register(records.back()), kMDNSNoErr);
+  }
+  link_->RunFor(10000);
+  std::vector<Seen> probes;
+  for (const Seen &s : SentBy(0)) {
+    if (!s.IsResponse()) probes.push_back(s);
+  }
+  for (Owned *o : records) {
+    std::string name = NameToText(o->rr.resrec.name);
+    size_t probed = 0;
+    for (const Seen &s : probes) probed += s.Has(s.authorities, name, kRRTypeTXT);
+    EXPECT_EQ(probed, 3u) << name;
+    EXPECT_EQ(o->rr.resrec.kind, kRecordKindVerified) << name;
+  }
+  EXPECT_GT(probes.size(), 3u);
+}
+
 TEST_F(MDNSCoreResponding, SharedRecordIsAcknowledgedAtOnceAndAnnouncedUntilItsTTLRunsOut) {
   struct Case {
     uint32_t ttl;
