@@ -349,6 +349,31 @@ TEST_F(MDNSCoreResponding, SharedRecordIsAcknowledgedAtOnceAndAnnouncedUntilItsT
   }
 }
 
+// A new family on the interface: records announce again, once when the
+// interface is flapping.
+TEST_F(MDNSCoreResponding, RecordsAnnounceAgainWhenTheirInterfaceComesBack) {
+  struct Case {
+    bool flapping;
+    size_t announcements;
+  };
+  for (Case c : {Case{false, 10}, Case{true, 1}}) {
+    SCOPED_TRACE(c.flapping);
+    MakeLink(1);
+    ASSERT_EQ(Register(PTR("_ipp._tcp.local.", "Office._ipp._tcp.local.")), kMDNSNoErr);
+    link_->RunFor(600000);
+    link_->ClearSent();
+    NetworkInterfaceInfo ipv6{};
+    ipv6.interfaceID = link_->Interface(0);
+    ipv6.address = MDNSSimLink::HostAddressIPv6(0);
+    ipv6.mask = MDNSAddress{kMDNSAddressIPv6, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    ASSERT_EQ(mDNS_RegisterInterface(link_->Core(0), &ipv6, c.flapping), kMDNSNoErr);
+    link_->RunFor(600000);
+    // Each announcement goes to both groups now.
+    EXPECT_EQ(AnswerTimes(0, "_ipp._tcp.local.", kRRTypePTR).size(), 2 * c.announcements);
+    mDNS_DeregisterInterface(link_->Core(0), &ipv6);
+  }
+}
+
 TEST_F(MDNSCoreResponding, AnswersWaitAsTheKindOfRecordAndTheQueryAsk) {
   struct Case {
     const char *what;
