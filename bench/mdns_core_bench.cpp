@@ -1,6 +1,6 @@
 // The multicast DNS core on its own, with a platform that only counts what
-// it sends: a burst of responses received and cached, and an hour of
-// querying on the virtual clock.
+// it sends: a burst of responses received and cached, an hour of querying on
+// the virtual clock, and a burst of queries answered from registered records.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mdns/mdns_auth_records.h"
 #include "core/mdns/mdns_instance.h"
 #include "core/mdns/mdns_interfaces.h"
 #include "core/mdns/mdns_names.h"
@@ -136,5 +137,58 @@ void BM_HourOfQuerying(benchmark::State &state) {
   SyncClock_RemoveVirtual();
 }
 BENCHMARK(BM_HourOfQuerying);
+
+// Queries for one of 100 registered service types each, answered (after
+// their delay) by one run of the scheduler.
+void BM_AnswerBurstOfQueries(benchmark::State &state) {
+  SyncClock_InstallVirtual();
+  constexpr int kTypes = 100;
+  MDNSAddress source{kMDNSAddressIPv4, {192, 168, 7, 20}};
+  MDNSAddress group{kMDNSAddressIPv4, {224, 0, 0, 251}};
+  MDNSPort port{{kMDNSPort >> 8, kMDNSPort & 0xFF}};
+  std::vector<std::vector<uint8_t>> queries;
+  auto msg = std::make_unique<MDNSMessage>();
+  for (int i = 0; i < kBurst; i++) {
+    std::string type = "_s" + std::to_string(i % kTypes) + "._tcp.local.";
+    MDNSName qname;
+    MDNSNameFromText(&qname, type.c_str());
+    MDNSMessage_Init(&msg->h, 0, 0, 0);
+    uint8_t *end = MDNSPutQuestion(msg.get(), msg->data, msg->data + kMDNSNormalMessageData, &qname, kRRTypePTR,
+                                   kRRClassIN);
+    MDNSMessage_CountsToNetwork(&msg->h);
+    queries.emplace_back(reinterpret_cast<const uint8_t *>(msg.get()), static_cast<const uint8_t *>(end));
+  }
+  auto copy = std::make_unique<MDNSMessage>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto core = std::make_unique<Core>();
+    std::vector<AuthRecord> records(kTypes);
+    for (int i = 0; i < kTypes; i++) {
+      mDNS_SetupAuthRecord(&records[i], nullptr, kRRTypePTR, 0, kRecordKindShared, nullptr, nullptr);
+      std::string type = "_s" + std::to_string(i) + "._tcp.local.";
+      std::string instance = "Printer." + type;
+      MDNSNameFromText(&records[i].resrec.name, type.c_str());
+      MDNSNameFromText(&records[i].resrec.rdata->u.name, instance.c_str());
+      mDNS_Register(core->m.get(), &records[i]);
+    }
+    SyncClock_Advance(600 * 1000);  // past the announcements
+    mDNS_Execute(core->m.get());
+    state.ResumeTiming();
+    for (const std::vector<uint8_t> &datagram : queries) {
+      memcpy(copy.get(), datagram.data(), datagram.size());
+      mDNSCoreReceive(core->m.get(), copy.get(), reinterpret_cast<const uint8_t *>(copy.get()) + datagram.size(),
+                      &source, port, &group, port, &core->iface);
+    }
+    SyncClock_Advance(200);
+    mDNS_Execute(core->m.get());
+    state.PauseTiming();
+    for (AuthRecord &rr : records) mDNS_Deregister(core->m.get(), &rr);
+    core.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+  SyncClock_RemoveVirtual();
+}
+BENCHMARK(BM_AnswerBurstOfQueries);
 
 }  // namespace

@@ -16,6 +16,14 @@ constexpr int32_t kBusyMinInterval = 16000;
 constexpr uint32_t kBusyRestartDelay = 4000;
 constexpr int32_t kMinReconfirmInterval = 5000;
 constexpr int32_t kMaxReconfirmInterval = 0x10000000;
+// Passive observation: unanswered queries are counted at most once in this
+// time; from kObservedUnansweredLimit on the record is doubted at once.
+constexpr int32_t kObservedQueryGap = 1000;
+constexpr uint32_t kObservedUnansweredLimit = 4;
+constexpr int32_t kObservedReconfirmMin = 15000;
+constexpr int32_t kObservedReconfirmMax = 240000;
+// A doubt this short counts as one more unanswered query.
+constexpr int32_t kObservedShortReconfirm = 60000;
 
 // The name a record points to (PTR, CNAME, NS, the SRV target), or null.
 const MDNSName *PointedName(const MDNSRecord *rr) {
@@ -485,4 +493,29 @@ void Cache_ReconfirmPointersTo(mDNS *m, const MDNSName *name, int32_t interval) 
       }
     }
   }
+}
+
+void Cache_ObserveQuery(mDNS *m, CachedRecord *cr, bool held, bool truncated) {
+  int32_t now = m->timeNow;
+  if (truncated) return;  // the rest of its known answers follows
+  cr->queriesExpecting++;
+  if (held) {
+    cr->knownAnswersHolding++;
+  } else if (cr->lastUnansweredQuery == 0 || !mDNS_TimeIsAfter(Add(cr->lastUnansweredQuery, kObservedQueryGap), now)) {
+    cr->observedUnanswered++;
+    cr->lastUnansweredQuery = now;
+  }
+  if (cr->observedUnanswered >= kObservedUnansweredLimit) {
+    Cache_Reconfirm(m, cr, kObservedReconfirmMin);
+  } else if (uint64_t{cr->queriesExpecting} * 4 > uint64_t{cr->knownAnswersHolding} * 5 + 8) {
+    int32_t interval = Add(Cache_Expiry(cr), -now) / 4;
+    if (interval > kObservedReconfirmMax) interval = kObservedReconfirmMax;
+    if (interval <= kObservedShortReconfirm) cr->observedUnanswered++;
+    Cache_Reconfirm(m, cr, interval < kObservedReconfirmMin ? kObservedReconfirmMin : interval);
+  }
+}
+
+void Cache_ForgetObservedQueries(CachedRecord *cr) {
+  cr->queriesExpecting = cr->knownAnswersHolding = cr->observedUnanswered = 0;
+  cr->lastUnansweredQuery = 0;
 }

@@ -33,6 +33,11 @@ struct CachedRecord {
   bool inPacket;  // on m->packetRecords: pending flush or delivery
   CachedRecord *nextInPacket;
   bool rdataAllocated;
+  // Queries of other hosts that should have been answered by it.
+  uint32_t queriesExpecting;  // asked for it with a complete known-answer list
+  uint32_t knownAnswersHolding;  // of those, lists that carried it
+  uint32_t observedUnanswered;
+  int32_t lastUnansweredQuery;
   alignas(RDataStore) uint8_t rdataInline[kCacheInlineRData];
 };
 
@@ -89,6 +94,12 @@ void Cache_Reconfirm(mDNS *m, CachedRecord *cr, int32_t interval);
 // Reconfirms the records that point to the name (PTR, CNAME, NS, SRV targets).
 void Cache_ReconfirmPointersTo(mDNS *m, const MDNSName *name, int32_t interval);
 constexpr int32_t kReconfirmPointerInterval = 15000;
+
+// Another host asked for the record (held: its known-answer list carried
+// it): when others keep asking without getting it, the record is doubted.
+void Cache_ObserveQuery(mDNS *m, CachedRecord *cr, bool held, bool truncated);
+// An answer came: the observed queries are forgotten.
+void Cache_ForgetObservedQueries(CachedRecord *cr);
 
 // The cached name, or null.
 CachedName *Cache_Group(mDNS *m, const MDNSName *name, uint32_t nameHash);

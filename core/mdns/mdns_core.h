@@ -30,9 +30,15 @@ constexpr int32_t kMDNSBadReferenceErr = -65541;
 constexpr int32_t kMDNSNoCacheErr = -65546;
 constexpr int32_t kMDNSAlreadyRegisteredErr = -65547;
 constexpr int32_t kMDNSInvalidErr = -65549;
+constexpr int32_t kMDNSNameConflictErr = -65548;
 constexpr int32_t kMDNSBadInterfaceErr = -65552;
+// Record callback: the record is out of the core's lists and its memory free.
+constexpr int32_t kMDNSMemFree = -65792;
 // Status callback: the cache would like more units (ignored here).
 constexpr int32_t kMDNSGrowCache = -65790;
+
+// Bit 0 of the initialisation flags: advertise this computer's addresses.
+constexpr uint32_t kMDNSInitAdvertiseLocalAddresses = 0x1;
 
 // Slots of the record cache (a name hash modulo this).
 constexpr uint32_t kCacheSlots = 499;
@@ -96,7 +102,19 @@ struct mDNS {
 
   // Questions.
   CoreQuestion *questions;
+  CoreQuestion *localOnlyQuestions;
   CoreQuestion *currentQuestion;
+
+  // Records the core answers for, and the host name they may point to.
+  bool advertiseLocalAddresses;
+  AuthRecord *resourceRecords;
+  AuthRecord *duplicateRecords;  // identical to a registered one, not probed
+  AuthRecord *currentRecord;
+  int32_t suppressProbes;  // 0, or no first probe before then
+  uint32_t failedProbes;
+  int32_t probeFailTime;
+  MDNSLabel hostLabel;
+  MDNSName multicastHostname;  // hostLabel.local.
 
   // Record cache: slots of cached names, and the pool of units.
   CachedName *cacheSlots[kCacheSlots];
@@ -120,8 +138,8 @@ void mDNS_CloseClock(mDNS *m);
 // than any time handed out before).
 void mDNS_Lock(mDNS *m);
 // The outermost exit computes nextEvent and clears timeNow; then the
-// lock is released.
-void mDNS_Unlock(mDNS *m);
+// lock is released. Gives nextEvent as it was read under the lock.
+int32_t mDNS_Unlock(mDNS *m);
 // The core time, taken under the lock (the lock's own time when held).
 int32_t mDNS_TimeNow(mDNS *m);
 
@@ -130,7 +148,15 @@ inline bool mDNS_TimeIsAfter(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
 }
 
+// t + delta in core time, wrapping.
+inline int32_t mDNS_TimeAdd(int32_t t, int32_t delta) {
+  return static_cast<int32_t>(static_cast<uint32_t>(t) + static_cast<uint32_t>(delta));
+}
+
 // The counts go out in network order and are back in host order afterwards.
 // useTCP: sending over TCP is not supported (kMDNSNotSupportedErr).
 int32_t mDNSSendDNSMessage(mDNS *m, MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID,
                            const MDNSAddress *destination, MDNSPort port, bool useTCP);
+// Sends the message to 224.0.0.251 and FF02::FB, port kMDNSPort, for each
+// family the interface carries; counts the messages.
+void mDNSSendToGroups(mDNS *m, MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID interfaceID, uint32_t *messages);

@@ -67,13 +67,15 @@ void mDNS_Lock(mDNS *m) {
   if (m->lockNesting++ == 0) m->timeNow = CoreTime(m);
 }
 
-void mDNS_Unlock(mDNS *m) {
+int32_t mDNS_Unlock(mDNS *m) {
   if (--m->lockNesting == 0) {
     m->nextEvent = ComputeNextEvent(m);
     m->timeNow = 0;
     if (m->platform != nullptr && m->platform->unlocking != nullptr) m->platform->unlocking(m);
   }
+  int32_t nextEvent = m->nextEvent;
   LeaveCriticalSection(&m->platformLock);
+  return nextEvent;
 }
 
 int32_t mDNS_TimeNow(mDNS *m) {

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "core/mdns/mdns_host_names.h"
+#include "core/mdns/mdns_interfaces.h"
 #include "core/mdns/mdns_questions.h"
+#include "core/mdns/mdns_responses.h"
 #include "core/mdns/mdns_random.h"
 
 namespace {
@@ -20,7 +23,13 @@ int32_t Add(int32_t a, int32_t b) {
 
 int32_t mDNSCore_Initialize(mDNS *m, MDNSPlatform *platform, CacheUnit *storage, uint32_t count,
                             MDNSStatusCallback callback, void *context) {
+  return mDNSCore_Initialize(m, platform, storage, count, 0, callback, context);
+}
+
+int32_t mDNSCore_Initialize(mDNS *m, MDNSPlatform *platform, CacheUnit *storage, uint32_t count, uint32_t flags,
+                            MDNSStatusCallback callback, void *context) {
   memset(static_cast<void *>(m), 0, sizeof *m);
+  m->advertiseLocalAddresses = (flags & kMDNSInitAdvertiseLocalAddresses) != 0;
   mDNS_InitClock(m);
   m->platform = platform;
   m->sendUDP = platform->send;
@@ -48,23 +57,28 @@ void mDNS_Close(mDNS *m) {
   mDNS_Lock(m);
   m->shuttingDown = true;
   Cache_Close(m);
+  for (NetworkInterfaceInfo *set = m->interfaces; set != nullptr; set = set->next) HostRecords_Remove(m, set);
+  AuthRecords_Close(m);
   mDNS_Unlock(m);
   if (m->platform->stop != nullptr) m->platform->stop(m);
   mDNS_CloseClock(m);
 }
 
 int32_t mDNS_Execute(mDNS *m) {
-  // Held past mDNS_Unlock, which computes the next event, so that another
-  // thread's unlock cannot change it before it is read.
-  EnterCriticalSection(&m->platformLock);
   mDNS_Lock(m);
   int32_t now = m->timeNow;
+  if (m->suppressProbes != 0 && !mDNS_TimeIsAfter(m->suppressProbes, now)) m->suppressProbes = 0;
+  if (m->failedProbes != 0 && !mDNS_TimeIsAfter(Add(m->probeFailTime, kProbeFailureMemory), now)) m->failedProbes = 0;
   if (m->suppressSendingUntil != 0 && !mDNS_TimeIsAfter(m->suppressSendingUntil, now)) m->suppressSendingUntil = 0;
   if (!mDNS_TimeIsAfter(m->nextCacheCheck, now)) CheckCacheExpiration(m);
   AnswerNewQuestions(m);
-  if (m->platformReady && m->suppressSendingUntil == 0 && !mDNS_TimeIsAfter(m->nextQuery, now)) SendQueries(m);
-  mDNS_Unlock(m);
-  int32_t next = m->nextEvent;
-  LeaveCriticalSection(&m->platformLock);
-  return next;
+  AnswerNewLocalOnlyQuestions(m);
+  AnswerForNewLocalRecords(m);
+  if (!m->platformReady) {
+    DiscardDeregistrations(m);
+  } else if (m->suppressSendingUntil == 0) {
+    if (!mDNS_TimeIsAfter(m->nextQuery, now) || !mDNS_TimeIsAfter(m->nextProbe, now)) SendQueries(m);
+    if (!mDNS_TimeIsAfter(m->nextResponse, now)) SendResponses(m);
+  }
+  return mDNS_Unlock(m);
 }

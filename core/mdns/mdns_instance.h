@@ -12,9 +12,14 @@
 // gets 0 once the platform reports completion.
 int32_t mDNSCore_Initialize(mDNS *m, MDNSPlatform *platform, CacheUnit *storage, uint32_t count,
                             MDNSStatusCallback callback, void *context);
+// The same with initialisation flags (kMDNSInitAdvertiseLocalAddresses).
+int32_t mDNSCore_Initialize(mDNS *m, MDNSPlatform *platform, CacheUnit *storage, uint32_t count, uint32_t flags,
+                            MDNSStatusCallback callback, void *context);
 // Called by the platform when it is ready (status 0) or failed.
 void mDNSCoreInitComplete(mDNS *m, int32_t status);
-// Empties the cache (questions get their removals) and stops the platform.
+// Empties the cache (questions get their removals), removes the host
+// records, deregisters every record and sends the goodbyes owed at once,
+// then stops the platform.
 void mDNS_Close(mDNS *m);
 
 // Runs what is due; gives the core time of the next event.

@@ -3,12 +3,24 @@
 #include <cstring>
 
 #include "core/mdns/mdns_cache.h"
+#include "core/mdns/mdns_host_names.h"
 #include "core/mdns/mdns_questions.h"
 
 namespace {
 
 int AddressLength(int32_t family) {
   return family == kMDNSAddressIPv4 ? 4 : family == kMDNSAddressIPv6 ? 16 : 0;
+}
+
+constexpr uint8_t kFlappingAnnounceCount = 1;
+
+// Records on the id (or on all) probe and announce again.
+void RestartRecordsOn(mDNS *m, MDNSInterfaceID id, bool flapping) {
+  for (AuthRecord *rr = m->resourceRecords; rr != nullptr; rr = rr->next) {
+    MDNSInterfaceID on = rr->resrec.interfaceID;
+    if ((on != nullptr && on != id) || rr->resrec.kind == kRecordKindDeregistering) continue;
+    AuthRecord_Restart(m, rr, flapping ? kFlappingAnnounceCount : kAnnounceCount);
+  }
 }
 
 bool ValidMask(const NetworkInterfaceInfo *set) {
@@ -47,11 +59,16 @@ int32_t mDNS_RegisterInterface(mDNS *m, NetworkInterfaceInfo *set, bool flapping
     set->interfaceActive = !known;
     set->ipv4Multicast = set->address.type == kMDNSAddressIPv4;
     set->ipv6Multicast = set->address.type == kMDNSAddressIPv6;
+    set->advertise = m->advertiseLocalAddresses;
     set->next = nullptr;
     NetworkInterfaceInfo **tail = &m->interfaces;
     while (*tail != nullptr) tail = &(*tail)->next;
     *tail = set;
-    if (familyNew || !known) CoreQuestions_RestartOnInterface(m, set->interfaceID, flapping);
+    if (familyNew || !known || m->advertiseLocalAddresses) {
+      CoreQuestions_RestartOnInterface(m, set->interfaceID, flapping);
+      RestartRecordsOn(m, set->interfaceID, flapping);
+    }
+    HostRecords_Add(m, set);
   }
   mDNS_Unlock(m);
   return status;
@@ -62,6 +79,7 @@ void mDNS_DeregisterInterface(mDNS *m, NetworkInterfaceInfo *set) {
   NetworkInterfaceInfo **p = &m->interfaces;
   while (*p != nullptr && *p != set) p = &(*p)->next;
   if (*p != nullptr) {
+    HostRecords_Remove(m, set);
     *p = set->next;
     set->next = nullptr;
     NetworkInterfaceInfo *heir = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/mdns/mdns_auth_records.h"
 #include "core/mdns/mdns_core.h"
 
 struct NetworkInterfaceInfo {
@@ -15,13 +16,20 @@ struct NetworkInterfaceInfo {
   bool ipv4Multicast;
   bool ipv6Multicast;
   bool interfaceActive;  // first entry of its id
+  // This computer's address records on it, when the core advertises them:
+  // the address (unique) and its reverse-mapping PTR (known unique).
+  bool advertise;
+  AuthRecord hostAddress;
+  AuthRecord hostReverse;
 };
 
 // kMDNSAlreadyRegisteredErr when already in the list, kMDNSInvalidErr
 // without an address and a mask of the same family. Questions on the id (or
-// on all) start querying again, with a longer interval when flapping.
+// on all) start querying again, with a longer interval when flapping, and
+// records on it probe and announce again (once when flapping). When the
+// core advertises, the host records of the address are registered.
 int32_t mDNS_RegisterInterface(mDNS *m, NetworkInterfaceInfo *set, bool flapping);
-// Another entry of the id takes over; for the last one the questions lose
+// Its host records go; another entry of the id takes over; for the last one the questions lose
 // their answers from it and its cached records are flushed.
 void mDNS_DeregisterInterface(mDNS *m, NetworkInterfaceInfo *set);
 

@@ -25,9 +25,6 @@ constexpr int32_t kMDNSNoSuchNameErr = -65538;
 constexpr int32_t kMDNSTransientErr = -65562;
 constexpr int32_t kMDNSFamilyNotSupportedErr = -6735;
 
-// The local-only interface id of the core's records (index -1).
-inline const MDNSInterfaceID kMDNSInterfaceLocalOnly = reinterpret_cast<MDNSInterfaceID>(~uintptr_t{0});
-
 // Interface name buffer: an adapter name and its NUL.
 constexpr size_t kMDNSInterfaceNameSize = IF_NAMESIZE;
 

@@ -1,8 +1,10 @@
 #include "core/mdns/mdns_questions.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
+#include "core/mdns/mdns_auth_records.h"
 #include "core/mdns/mdns_cache.h"
 #include "core/mdns/mdns_interfaces.h"
 #include "core/mdns/mdns_names.h"
@@ -22,6 +24,8 @@ constexpr uint32_t kMaxNewQuestionsPerCall = 1000;
 constexpr size_t kEarlyKnownAnswerBytes = 511;
 // A known answer's name (a compression pointer), type, class, TTL and length.
 constexpr size_t kKnownAnswerOverhead = 12;
+// What the message cap kept from going out is tried again this much later.
+constexpr int32_t kRetryUnsent = 1000;
 // A question still unanswered when its interval reaches this doubts the
 // records that point to its name.
 constexpr int32_t kReconfirmWhenUnanswered = 4000;
@@ -32,10 +36,6 @@ int32_t Add(int32_t a, int32_t b) {
 
 uint16_t PortNumber(MDNSPort port) {
   return static_cast<uint16_t>(port.b[0] << 8 | port.b[1]);
-}
-
-MDNSPort PortOf(uint16_t number) {
-  return MDNSPort{{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)}};
 }
 
 bool SameAddress(const MDNSAddress &a, const MDNSAddress &b) {
@@ -64,23 +64,6 @@ bool IsDue(const CoreQuestion *q, int32_t now) {
   return !mDNS_TimeIsAfter(DueTime(q, now), now);
 }
 
-// Sends the message on every family of the interface; counts the messages.
-void SendOnInterface(mDNS *m, const uint8_t *end, const NetworkInterfaceInfo *set, uint32_t *messages) {
-  MDNSPort port = PortOf(kMDNSPort);
-  if (mDNS_InterfaceHasFamily(m, set->interfaceID, kMDNSAddressIPv4)) {
-    MDNSAddress group{kMDNSAddressIPv4, {}};
-    memcpy(group.ip, kMDNSGroupIPv4, sizeof kMDNSGroupIPv4);
-    mDNSSendDNSMessage(m, &m->outgoing, end, set->interfaceID, &group, port, false);
-    (*messages)++;
-  }
-  if (mDNS_InterfaceHasFamily(m, set->interfaceID, kMDNSAddressIPv6)) {
-    MDNSAddress group{kMDNSAddressIPv6, {}};
-    memcpy(group.ip, kMDNSGroupIPv6, sizeof kMDNSGroupIPv6);
-    mDNSSendDNSMessage(m, &m->outgoing, end, set->interfaceID, &group, port, false);
-    (*messages)++;
-  }
-}
-
 bool AsksUnicast(const mDNS *m, const CoreQuestion *q) {
   return (q->unicastRequestsLeft > 0 || q->largeAnswers > 0) && m->platform != nullptr &&
          m->platform->unicastRepliesPossible;
@@ -90,29 +73,60 @@ bool OnInterface(const CoreQuestion *q, MDNSInterfaceID id) {
   return q->interfaceID == nullptr || q->interfaceID == id;
 }
 
+// Another host asked it on every family of the interface since our last query.
+bool AskedByOthersOn(const mDNS *m, const CoreQuestion *q, MDNSInterfaceID id) {
+  bool any = false;
+  for (int32_t family : {kMDNSAddressIPv4, kMDNSAddressIPv6}) {
+    if (!mDNS_InterfaceHasFamily(m, id, family)) continue;
+    bool asked = false;
+    for (const AskedByOther &e : q->askedByOthers) {
+      asked = asked || (e.time != 0 && e.interfaceID == id && e.family == family);
+    }
+    if (!asked) return false;
+    any = true;
+  }
+  return any;
+}
+
 // One interface's questions and their known answers; known answers that do
 // not fit go on in further messages, the earlier ones marked truncated.
-void SendQuestionsOn(mDNS *m, const NetworkInterfaceInfo *set, const uint8_t *chosen, uint32_t *messages) {
+// Questions in a message that went out are marked placed; false when the
+// message cap stopped the sending.
+bool SendQuestionsOn(mDNS *m, const NetworkInterfaceInfo *set, const uint8_t *chosen, uint32_t *messages) {
   MDNSMessage *msg = &m->outgoing;
+  std::vector<CoreQuestion *> inMessage;
+  auto send = [&](uint8_t *end) {
+    if (*messages >= kMaxMessagesPerCall) return false;
+    mDNSSendToGroups(m, msg, end, set->interfaceID, messages);
+    for (CoreQuestion *q : inMessage) q->placed = true;
+    inMessage.clear();
+    MDNSMessage_Init(&msg->h, 0, 0, 0);
+    return true;
+  };
+  auto goesHere = [&](const CoreQuestion *q, size_t index) {
+    return chosen[index] && Multicast(q) && OnInterface(q, set->interfaceID) && !AskedByOthersOn(m, q, set->interfaceID);
+  };
   MDNSMessage_Init(&msg->h, 0, 0, 0);
   uint8_t *ptr = msg->data;
   size_t index = 0;
   for (CoreQuestion *q = m->questions; q != nullptr; q = q->next, index++) {
-    if (!chosen[index] || !Multicast(q) || !OnInterface(q, set->interfaceID)) continue;
+    if (!goesHere(q, index)) continue;
     const uint8_t *limit = msg->data + (ptr == msg->data ? kMDNSFirstRecordMaxData : kMDNSNormalMessageData);
     uint16_t qclass = static_cast<uint16_t>(q->qclass | (AsksUnicast(m, q) ? kMDNSUnicastResponseBit : 0));
     uint8_t *next = MDNSPutQuestion(msg, ptr, limit, &q->qname, q->qtype, qclass);
-    if (next == nullptr && *messages < kMaxMessagesPerCall) {
-      SendOnInterface(m, ptr, set, messages);
-      MDNSMessage_Init(&msg->h, 0, 0, 0);
+    if (next == nullptr) {
+      if (!send(ptr)) return false;
       ptr = msg->data;
       next = MDNSPutQuestion(msg, ptr, msg->data + kMDNSFirstRecordMaxData, &q->qname, q->qtype, qclass);
     }
-    if (next != nullptr) ptr = next;
+    if (next != nullptr) {
+      ptr = next;
+      inMessage.push_back(q);
+    }
   }
   index = 0;
   for (CoreQuestion *q = m->questions; q != nullptr; q = q->next, index++) {
-    if (!chosen[index] || !Multicast(q) || !OnInterface(q, set->interfaceID)) continue;
+    if (!goesHere(q, index)) continue;
     CachedName *cn = Cache_Group(m, &q->qname, q->qnameHash);
     for (CachedRecord *cr = cn != nullptr ? cn->members : nullptr; cr != nullptr; cr = cr->next) {
       if (cr->resrec.interfaceID != set->interfaceID || !CoreQuestion_Answers(q, &cr->resrec) ||
@@ -124,10 +138,9 @@ void SendQuestionsOn(mDNS *m, const NetworkInterfaceInfo *set, const uint8_t *ch
       uint32_t ttl = static_cast<uint32_t>(remaining) / kTicksPerSecond;
       uint8_t *next = PutResourceRecordTTL(msg, ptr, &msg->h.answerCount, &cr->resrec, cr->resrec.rrclass, ttl,
                                            msg->data + kMDNSNormalMessageData);
-      if (next == nullptr && *messages < kMaxMessagesPerCall) {
+      if (next == nullptr) {
         msg->h.flags[0] |= kMDNSFlagsTruncated;
-        SendOnInterface(m, ptr, set, messages);
-        MDNSMessage_Init(&msg->h, 0, 0, 0);
+        if (!send(ptr)) return false;
         ptr = msg->data;
         next = PutResourceRecordTTL(msg, ptr, &msg->h.answerCount, &cr->resrec, cr->resrec.rrclass, ttl,
                                     msg->data + kMDNSFirstRecordMaxData);
@@ -135,7 +148,16 @@ void SendQuestionsOn(mDNS *m, const NetworkInterfaceInfo *set, const uint8_t *ch
       if (next != nullptr) ptr = next;
     }
   }
-  if (ptr != msg->data && *messages < kMaxMessagesPerCall) SendOnInterface(m, ptr, set, messages);
+  return ptr == msg->data || send(ptr);
+}
+
+// The probes due on the interface, in a message of their own.
+bool SendProbesOn(mDNS *m, const NetworkInterfaceInfo *set, uint32_t *messages) {
+  uint8_t *end = AuthRecords_PutProbes(m, set->interfaceID, &m->outgoing);
+  if (end == nullptr) return true;
+  if (*messages >= kMaxMessagesPerCall) return false;
+  mDNSSendToGroups(m, &m->outgoing, end, set->interfaceID, messages);
+  return true;
 }
 
 void SendUnicastQuestion(mDNS *m, CoreQuestion *q, uint32_t *messages) {
@@ -154,6 +176,7 @@ void QuestionSent(mDNS *m, CoreQuestion *q, bool scheduled) {
   q->refreshDue = false;
   q->answersSinceQuery = 0;
   q->lastQueryTime = m->timeNow;
+  memset(q->askedByOthers, 0, sizeof q->askedByOthers);
   if (!scheduled) return;
   q->nextQueryTime = Add(m->timeNow, q->interval);
   q->interval = q->interval > kMaxQuestionInterval / 2 ? kMaxQuestionInterval : q->interval * 2;
@@ -208,13 +231,20 @@ void AnswerFromCache(mDNS *m, CoreQuestion *q) {
     if (cr->resrec.kind == kRecordKindVerified) q->uniqueAnswers++;
     if (q->callback != nullptr) q->callback(m, q, &cr->resrec, kAnswerAdded);
   }
+  if (q->active && q->interfaceID == nullptr) AuthRecords_AnswerLocalQuestion(m, q);
 }
 
 CoreQuestion *FindActive(mDNS *m, const CoreQuestion *question) {
-  for (CoreQuestion *q = m->questions; q != nullptr; q = q->next) {
-    if (q == question) return q;
+  for (CoreQuestion *list : {m->questions, m->localOnlyQuestions}) {
+    for (CoreQuestion *q = list; q != nullptr; q = q->next) {
+      if (q == question) return q;
+    }
   }
   return nullptr;
+}
+
+bool LocalOnlyQuestion(const CoreQuestion *q) {
+  return q->interfaceID == kMDNSInterfaceLocalOnly;
 }
 
 }  // namespace
@@ -231,7 +261,8 @@ int32_t mDNS_StartQuery(mDNS *m, CoreQuestion *question) {
   int32_t status = kMDNSNoErr;
   if (m->cacheUnits == 0) {
     status = kMDNSNoCacheErr;
-  } else if (question->interfaceID != nullptr && mDNS_ActiveInterface(m, question->interfaceID) == nullptr) {
+  } else if (question->interfaceID != nullptr && !LocalOnlyQuestion(question) &&
+             mDNS_ActiveInterface(m, question->interfaceID) == nullptr) {
     status = kMDNSBadInterfaceErr;
   } else if (FindActive(m, question) != nullptr) {
     status = kMDNSAlreadyRegisteredErr;
@@ -257,6 +288,16 @@ int32_t mDNS_StartQuery(mDNS *m, CoreQuestion *question) {
     question->lastAnswerPacket = 0;
     question->answerAt = 0;
     question->refreshDue = false;
+    memset(question->askedByOthers, 0, sizeof question->askedByOthers);
+    if (LocalOnlyQuestion(question)) {
+      question->target = MDNSAddress{};
+      CoreQuestion **tail = &m->localOnlyQuestions;
+      while (*tail != nullptr) tail = &(*tail)->next;
+      *tail = question;
+      if (m->newLocalOnlyQuestions == nullptr) m->newLocalOnlyQuestions = question;
+      mDNS_Unlock(m);
+      return kMDNSNoErr;
+    }
     CoreQuestion **tail = &m->questions;
     while (*tail != nullptr) {
       if (question->duplicateOf == nullptr && (*tail)->duplicateOf == nullptr && SameQuestion(*tail, question)) {
@@ -272,11 +313,12 @@ int32_t mDNS_StartQuery(mDNS *m, CoreQuestion *question) {
 }
 
 int32_t mDNS_StopQuery_internal(mDNS *m, CoreQuestion *question) {
-  CoreQuestion **p = &m->questions;
+  CoreQuestion **p = LocalOnlyQuestion(question) ? &m->localOnlyQuestions : &m->questions;
   while (*p != nullptr && *p != question) p = &(*p)->next;
   if (*p == nullptr) return kMDNSBadReferenceErr;
   *p = question->next;
   if (m->newQuestions == question) m->newQuestions = question->next;
+  if (m->newLocalOnlyQuestions == question) m->newLocalOnlyQuestions = question->next;
   if (m->currentQuestion == question) m->currentQuestion = question->next;
   question->active = false;
   question->next = nullptr;
@@ -320,6 +362,15 @@ void AnswerNewQuestions(mDNS *m) {
   CoreQuestions_ScheduleNext(m);
 }
 
+void AnswerNewLocalOnlyQuestions(mDNS *m) {
+  for (uint32_t handled = 0; m->newLocalOnlyQuestions != nullptr && handled < kMaxNewQuestionsPerCall; handled++) {
+    CoreQuestion *q = m->newLocalOnlyQuestions;
+    m->newLocalOnlyQuestions = q->next;
+    q->isNew = false;
+    AuthRecords_AnswerLocalQuestion(m, q);
+  }
+}
+
 void CoreQuestions_DeliverUncached(mDNS *m, const MDNSRecord *rr) {
   m->currentQuestion = m->questions;
   while (m->currentQuestion != nullptr) {
@@ -341,15 +392,20 @@ void SendQueries(mDNS *m) {
   std::vector<uint8_t> chosen(count);
   std::vector<uint8_t> scheduled(count);
   uint32_t messages = 0;
+  bool complete = true;
   size_t index = 0;
   for (CoreQuestion *q = m->questions; q != nullptr; q = q->next, index++) {
     chosen[index] = scheduled[index] = false;
+    q->placed = false;
     if (!Sending(q)) continue;
     if (!Multicast(q)) {
-      if (IsDue(q, now) && messages < kMaxMessagesPerCall) {
-        SendUnicastQuestion(m, q, &messages);
-        QuestionSent(m, q, true);
+      if (!IsDue(q, now)) continue;
+      if (messages >= kMaxMessagesPerCall) {
+        complete = false;
+        continue;
       }
+      SendUnicastQuestion(m, q, &messages);
+      QuestionSent(m, q, true);
       continue;
     }
     if (!anyDue) continue;
@@ -358,17 +414,36 @@ void SendQueries(mDNS *m) {
     chosen[index] = due || early || q->refreshDue;
     scheduled[index] = due || early;
   }
-  if (anyDue) {
-    for (NetworkInterfaceInfo *set = m->interfaces; set != nullptr; set = set->next) {
-      if (set->interfaceActive) SendQuestionsOn(m, set, chosen.data(), &messages);
-    }
-    index = 0;
-    for (CoreQuestion *q = m->questions; q != nullptr; q = q->next, index++) {
-      if (chosen[index]) QuestionSent(m, q, scheduled[index]);
-    }
+  bool probesDue = !mDNS_TimeIsAfter(m->nextProbe, now);
+  for (NetworkInterfaceInfo *set = m->interfaces; set != nullptr; set = set->next) {
+    if (!set->interfaceActive) continue;
+    if (anyDue) complete = SendQuestionsOn(m, set, chosen.data(), &messages) && complete;
+    if (probesDue) complete = SendProbesOn(m, set, &messages) && complete;
   }
+  index = 0;
+  for (CoreQuestion *q = m->questions; q != nullptr; q = q->next, index++) {
+    // Asked by others on every interface, or sent: counts as sent either way.
+    if (chosen[index] && (complete || q->placed)) QuestionSent(m, q, scheduled[index]);
+  }
+  if (probesDue && complete) AuthRecords_ProbesSent(m);
   if (messages > 0) m->suppressSendingUntil = Add(now, kSendSuppression);
   CoreQuestions_ScheduleNext(m);
+  if (!complete) {
+    m->nextQuery = Add(now, kRetryUnsent);
+    if (probesDue) m->nextProbe = Add(now, kRetryUnsent);
+  }
+}
+
+void CoreQuestion_NoteAskedByOther(mDNS *m, CoreQuestion *q, MDNSInterfaceID id, int32_t family) {
+  AskedByOther *slot = &q->askedByOthers[0];
+  for (AskedByOther &e : q->askedByOthers) {
+    if (e.time != 0 && e.interfaceID == id && e.family == family) {
+      slot = &e;
+      break;
+    }
+    if (e.time == 0 || (slot->time != 0 && mDNS_TimeIsAfter(slot->time, e.time))) slot = &e;
+  }
+  *slot = AskedByOther{m->timeNow, id, family};
 }
 
 void CoreQuestions_ScheduleNext(mDNS *m) {

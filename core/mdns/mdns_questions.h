@@ -23,6 +23,15 @@ constexpr int32_t kSendSuppression = (1000 + 9) / 10;
 constexpr uint32_t kMaxMessagesPerCall = 1000;
 constexpr uint16_t kMDNSUnicastResponseBit = 0x8000;
 
+// Queries of other hosts that asked one of our questions: time, interface
+// and address family.
+constexpr size_t kAskedByOthersHistory = 8;
+struct AskedByOther {
+  int32_t time;  // 0: empty
+  MDNSInterfaceID interfaceID;
+  int32_t family;
+};
+
 typedef void (*CoreQuestionCallback)(mDNS *m, CoreQuestion *question, const MDNSRecord *answer, int addRecord);
 
 struct CoreQuestion {
@@ -53,8 +62,12 @@ struct CoreQuestion {
   uint32_t answersSinceQuery;  // answer packets since the last query
   uint32_t lastAnswerPacket;  // m->packetsReceived of the last one counted
   bool refreshDue;  // a cached answer asks for a refresh query
+  bool placed;  // in the message being sent
+  AskedByOther askedByOthers[kAskedByOthersHistory];  // since our last query
 };
 
+// A question on kMDNSInterfaceLocalOnly is answered from local-only records
+// only and never sent.
 // kMDNSNoCacheErr without a cache, kMDNSBadInterfaceErr for an interface id
 // not registered, kMDNSAlreadyRegisteredErr when active, kMDNSInvalidErr for
 // an invalid name. Takes the lock.
@@ -71,8 +84,14 @@ bool CoreQuestion_Answers(const CoreQuestion *q, const MDNSRecord *rr);
 void AnswerNewQuestions(mDNS *m);
 // A record that found no room in the cache goes to the questions it answers.
 void CoreQuestions_DeliverUncached(mDNS *m, const MDNSRecord *rr);
-// Sends the queries that are due; sets m->nextQuery.
+// New local-only questions get the local-only records (at most 1000 a call).
+void AnswerNewLocalOnlyQuestions(mDNS *m);
+// Sends the queries and probes that are due; sets m->nextQuery and
+// m->nextProbe (a second later when the message cap stopped it).
 void SendQueries(mDNS *m);
+// Another host asked the question on the interface with a known-answer list
+// we could have sent ourselves: our own query there counts as sent.
+void CoreQuestion_NoteAskedByOther(mDNS *m, CoreQuestion *q, MDNSInterfaceID id, int32_t family);
 // Recomputes m->nextQuery from the questions (and the new ones waiting).
 void CoreQuestions_ScheduleNext(mDNS *m);
 // Questions on the id (or on all) start querying again.

@@ -5,6 +5,7 @@
 #include "core/mdns/mdns_interfaces.h"
 #include "core/mdns/mdns_names.h"
 #include "core/mdns/mdns_questions.h"
+#include "core/mdns/mdns_responses.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void RefreshCached(mDNS *m, CachedRecord *cr, const MDNSRecord *rr) {
   if (rr->ttl > 0) {
     cr->resrec.ttl = rr->ttl;
     cr->unansweredQueries = 0;
+    Cache_ForgetObservedQueries(cr);
     if (rr->kind == kRecordKindVerified) {
       cr->flushPending = true;
       Cache_NoteInPacket(m, cr);
@@ -97,6 +99,7 @@ void ReceiveResponse(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSIn
     if (ptr == nullptr) break;
     const MDNSRecord *rr = &large->r;
     if (rr->rrtype == kRRTypeOPT) continue;
+    Responder_CheckReceivedRecord(m, rr, interfaceID);
     CachedRecord *cr = Cache_Find(m, rr);
     if (cr != nullptr && rr->ttl > 0 && !SameRDataBytes(&cr->resrec, rr)) {
       ExpireNow(m, cr);
@@ -128,10 +131,12 @@ void mDNSCoreReceive(mDNS *m, MDNSMessage *msg, const uint8_t *end, const MDNSAd
   if (source->type == kMDNSAddressNone || AllBytes(source, 0) || AllBytes(source, 0xFF)) return;
   mDNS_Lock(m);
   m->packetsReceived++;
-  // Queries from others concern only the responding half; updates and the
-  // rest are ignored.
-  bool response = (msg->h.flags[0] & kResponseFlagsMask) == kMDNSFlagsResponse;
-  if (response && (IsMulticastGroup(destination) || AcceptUnicast(m, msg, source, sourcePort, interfaceID))) {
+  // Updates and the rest are ignored.
+  uint8_t kind = msg->h.flags[0] & kResponseFlagsMask;
+  if (kind == 0) {
+    ProcessQuery(m, msg, end, source, sourcePort, destination, interfaceID);
+  } else if (kind == kMDNSFlagsResponse &&
+             (IsMulticastGroup(destination) || AcceptUnicast(m, msg, source, sourcePort, interfaceID))) {
     ReceiveResponse(m, msg, end, interfaceID);
   }
   mDNS_Unlock(m);

@@ -177,6 +177,11 @@ bool MDNSSameRData(const MDNSRecord *a, const MDNSRecord *b) {
   }
 }
 
+bool MDNSSameRecordSet(const MDNSRecord *a, const MDNSRecord *b) {
+  return a->rrtype == b->rrtype && a->rrclass == b->rrclass && a->nameHash == b->nameHash &&
+         MDNSSameName(&a->name, &b->name);
+}
+
 const char *MDNSTypeName(uint16_t rrtype, char text[kMDNSTypeNameSize]) {
   switch (rrtype) {
     case kRRTypeA: return "Addr";

@@ -123,6 +123,9 @@ bool MDNSValidRData(uint16_t rrtype, uint16_t rdlength, const RDataStore *rdata)
 // equal SRV numbers and target, or equal bytes.
 bool MDNSSameRData(const MDNSRecord *a, const MDNSRecord *b);
 
+// Same name (by hash, then ASCII case ignored), type and class.
+bool MDNSSameRecordSet(const MDNSRecord *a, const MDNSRecord *b);
+
 // "Addr", "PTR", ... for the known types; "(N)" written into text otherwise.
 constexpr size_t kMDNSTypeNameSize = 8;
 const char *MDNSTypeName(uint16_t rrtype, char text[kMDNSTypeNameSize]);

@@ -27,6 +27,8 @@ struct MDNSName {
 
 // The interface a record or question belongs to; null means every interface.
 typedef struct NetworkInterfaceInfo *MDNSInterfaceID;
+// Records and questions of this computer only, never on the wire.
+inline const MDNSInterfaceID kMDNSInterfaceLocalOnly = reinterpret_cast<MDNSInterfaceID>(~uintptr_t{0});
 
 constexpr int32_t kMDNSAddressNone = 0;
 constexpr int32_t kMDNSAddressIPv4 = 4;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/mdns/mdns_host_names.h"
+#include "core/mdns/mdns_names.h"
 #include "platform/sync/sync_clock.h"
 
 namespace {
@@ -15,6 +17,11 @@ struct MDNSSimLink::Host {
   mDNS core;
   MDNSPlatform platform;
   NetworkInterfaceInfo iface;
+  NetworkInterfaceInfo iface6;  // the same interface's IPv6 entry
+  bool ipv6;
+  bool open;
+  uint64_t stoppedAtMs;
+  size_t sentBeforeStop;
   std::vector<CacheUnit> units;
 };
 
@@ -25,30 +32,48 @@ int32_t StartAtOnce(mDNS *m) {
   return kMDNSNoErr;
 }
 
+bool SameAddress(const MDNSAddress &a, const MDNSAddress &b) {
+  return a.type == b.type && memcmp(a.ip, b.ip, a.type == kMDNSAddressIPv4 ? 4 : 16) == 0;
+}
+
+MDNSPort PortOf(uint16_t number) {
+  return MDNSPort{{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)}};
+}
+
 }  // namespace
 
 MDNSSimLink::MDNSSimLink(size_t hosts, uint32_t cacheUnits, bool unicastRepliesPossible, MDNSStatusCallback status)
+    : MDNSSimLink(hosts, cacheUnits, MDNSSimOptions{unicastRepliesPossible, status, 0, false}) {}
+
+MDNSSimLink::MDNSSimLink(size_t hosts, uint32_t cacheUnits, const MDNSSimOptions &options)
     : startNs_(SyncClock_Now()) {
   for (size_t i = 0; i < hosts; i++) {
     auto host = std::make_unique<Host>();
     host->link = this;
     host->index = i;
-    host->platform = MDNSPlatform{StartAtOnce, nullptr, Send, unicastRepliesPossible, host.get()};
+    host->ipv6 = options.ipv6;
+    host->open = true;
+    host->platform = MDNSPlatform{StartAtOnce, Stop, Send, options.unicastRepliesPossible, host.get()};
     host->units.resize(cacheUnits);
-    mDNSCore_Initialize(&host->core, &host->platform, host->units.data(), cacheUnits, status, nullptr);
-    host->iface = NetworkInterfaceInfo{};
+    mDNSCore_Initialize(&host->core, &host->platform, host->units.data(), cacheUnits, options.initFlags,
+                        options.status, nullptr);
     host->iface.interfaceID = &host->iface;
     host->iface.address = HostAddress(i);
     host->iface.mask = Address(255, 255, 255, 0);
     mDNS_RegisterInterface(&host->core, &host->iface, false);
+    if (options.ipv6) {
+      host->iface6.interfaceID = &host->iface;
+      host->iface6.address = HostAddressIPv6(i);
+      host->iface6.mask = MDNSAddress{kMDNSAddressIPv6, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+      mDNS_RegisterInterface(&host->core, &host->iface6, false);
+    }
     hosts_.push_back(std::move(host));
   }
 }
 
 MDNSSimLink::~MDNSSimLink() {
   for (auto &host : hosts_) {
-    mDNS_DeregisterInterface(&host->core, &host->iface);
-    mDNS_Close(&host->core);
+    if (host->open) mDNS_Close(&host->core);
   }
 }
 
@@ -69,12 +94,28 @@ MDNSAddress MDNSSimLink::HostAddress(size_t host) {
   return Address(192, 168, 7, static_cast<uint8_t>(10 + host));
 }
 
+MDNSAddress MDNSSimLink::HostAddressIPv6(size_t host) {
+  return MDNSAddress{kMDNSAddressIPv6, {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(0x10 + host)}};
+}
+
+MDNSAddress MDNSSimLink::GroupIPv4() {
+  MDNSAddress group{kMDNSAddressIPv4, {}};
+  memcpy(group.ip, kMDNSGroupIPv4, sizeof kMDNSGroupIPv4);
+  return group;
+}
+
+MDNSAddress MDNSSimLink::GroupIPv6() {
+  MDNSAddress group{kMDNSAddressIPv6, {}};
+  memcpy(group.ip, kMDNSGroupIPv6, sizeof kMDNSGroupIPv6);
+  return group;
+}
+
 uint64_t MDNSSimLink::ElapsedMs() const {
   return (SyncClock_Now() - startNs_) / kNsPerMs;
 }
 
-int32_t MDNSSimLink::Send(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID, const MDNSAddress *destination,
-                          MDNSPort port) {
+int32_t MDNSSimLink::Send(mDNS *m, const MDNSMessage *msg, const uint8_t *end, MDNSInterfaceID,
+                          const MDNSAddress *destination, MDNSPort port) {
   Host *host = static_cast<Host *>(m->platform->context);
   SimDatagram datagram{host->link->ElapsedMs(), host->index, *destination,
                        static_cast<uint16_t>(port.b[0] << 8 | port.b[1]),
@@ -84,33 +125,64 @@ int32_t MDNSSimLink::Send(mDNS *m, const MDNSMessage *msg, const uint8_t *end, M
   return kMDNSNoErr;
 }
 
+void MDNSSimLink::Stop(mDNS *m) {
+  Host *host = static_cast<Host *>(m->platform->context);
+  host->stoppedAtMs = host->link->ElapsedMs();
+  host->sentBeforeStop = host->link->sent_.size();
+  if (host->ipv6) mDNS_DeregisterInterface(m, &host->iface6);
+  mDNS_DeregisterInterface(m, &host->iface);
+}
+
+void MDNSSimLink::Close(size_t host) {
+  hosts_[host]->open = false;
+  mDNS_Close(&hosts_[host]->core);
+}
+
+uint64_t MDNSSimLink::StoppedAtMs(size_t host) const {
+  return hosts_[host]->stoppedAtMs;
+}
+
+size_t MDNSSimLink::SentBeforeStop(size_t host) const {
+  return hosts_[host]->sentBeforeStop;
+}
+
+void MDNSSimLink::SetHostLabel(size_t host, const char *label) {
+  mDNS *m = Core(host);
+  mDNS_Lock(m);
+  MDNSLabelFromText(&m->hostLabel, label);
+  mDNS_Unlock(m);
+  mDNS_SetFQDN(m);
+}
+
+void MDNSSimLink::Receive(Host *host, const MDNSMessage &msg, size_t size, const MDNSAddress &source,
+                          uint16_t sourcePort, const MDNSAddress &destination, bool countsInHostOrder) {
+  bool multicast = SameAddress(destination, GroupIPv4()) || SameAddress(destination, GroupIPv6());
+  bool v6 = destination.type == kMDNSAddressIPv6;
+  if (!host->open || (v6 && !host->ipv6)) return;
+  if (!multicast && !SameAddress(destination, v6 ? host->iface6.address : host->iface.address)) return;
+  auto copy = std::make_unique<MDNSMessage>();
+  memcpy(copy.get(), &msg, size);
+  if (countsInHostOrder) MDNSMessage_CountsToNetwork(&copy->h);
+  const uint8_t *end = reinterpret_cast<const uint8_t *>(copy.get()) + size;
+  mDNSCoreReceive(&host->core, copy.get(), end, &source, PortOf(sourcePort), &destination, PortOf(kMDNSPort),
+                  &host->iface);
+}
+
 void MDNSSimLink::Deliver(const SimDatagram &datagram) {
-  MDNSPort sourcePort{{kMDNSPort >> 8, kMDNSPort & 0xFF}};
+  if (datagram.port != kMDNSPort) return;  // to a client, not to a core
+  const Host &sender = *hosts_[datagram.host];
+  MDNSAddress source = datagram.destination.type == kMDNSAddressIPv6 ? sender.iface6.address : sender.iface.address;
+  const auto &msg = *reinterpret_cast<const MDNSMessage *>(datagram.bytes.data());
   for (auto &host : hosts_) {
     if (host->index == datagram.host) continue;
-    auto copy = std::make_unique<MDNSMessage>();
-    memcpy(copy.get(), datagram.bytes.data(), datagram.bytes.size());
-    const uint8_t *end = reinterpret_cast<const uint8_t *>(copy.get()) + datagram.bytes.size();
-    MDNSAddress source = HostAddress(datagram.host);
-    MDNSPort port{{static_cast<uint8_t>(datagram.port >> 8), static_cast<uint8_t>(datagram.port)}};
-    mDNSCoreReceive(&host->core, copy.get(), end, &source, sourcePort, &datagram.destination, port, &host->iface);
+    Receive(host.get(), msg, datagram.bytes.size(), source, kMDNSPort, datagram.destination, false);
   }
 }
 
 void MDNSSimLink::Inject(const MDNSMessage &msg, const uint8_t *end, const MDNSAddress &source, uint16_t sourcePort,
                          const MDNSAddress &destination) {
   size_t size = static_cast<size_t>(end - reinterpret_cast<const uint8_t *>(&msg));
-  MDNSPort fromPort{{static_cast<uint8_t>(sourcePort >> 8), static_cast<uint8_t>(sourcePort)}};
-  MDNSPort toPort{{kMDNSPort >> 8, kMDNSPort & 0xFF}};
-  for (auto &host : hosts_) {
-    bool multicast = memcmp(destination.ip, kMDNSGroupIPv4, sizeof kMDNSGroupIPv4) == 0;
-    if (!multicast && memcmp(destination.ip, host->iface.address.ip, 4) != 0) continue;
-    auto copy = std::make_unique<MDNSMessage>();
-    memcpy(copy.get(), &msg, size);
-    MDNSMessage_CountsToNetwork(&copy->h);
-    const uint8_t *copyEnd = reinterpret_cast<const uint8_t *>(copy.get()) + size;
-    mDNSCoreReceive(&host->core, copy.get(), copyEnd, &source, fromPort, &destination, toPort, &host->iface);
-  }
+  for (auto &host : hosts_) Receive(host.get(), msg, size, source, sourcePort, destination, true);
 }
 
 void MDNSSimLink::RunFor(uint64_t ms) {
@@ -118,6 +190,7 @@ void MDNSSimLink::RunFor(uint64_t ms) {
   for (;;) {
     int64_t wait = INT64_MAX;
     for (auto &host : hosts_) {
+      if (!host->open) continue;
       int32_t next = mDNS_Execute(&host->core);
       int32_t delta = static_cast<int32_t>(static_cast<uint32_t>(next) - static_cast<uint32_t>(mDNS_TimeNow(&host->core)));
       wait = std::min<int64_t>(wait, std::max<int32_t>(delta, 1));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mdns/mdns_auth_records.h"
 #include "core/mdns/mdns_questions.h"
 #include "core/mdns/mdns_service_resolve.h"
 #include "tests/core/mdns/mdns_test_records.h"
@@ -73,6 +74,22 @@ class MDNSCoreQuerying : public VirtualClockTest {
     }
     MDNSAddress destination = multicast ? MDNSSimLink::Address(224, 0, 0, 251) : MDNSSimLink::HostAddress(0);
     link_->Inject(*msg, ptr, source, kMDNSPort, destination);
+  }
+  // Another host's query for name with its known answers.
+  void OtherHostAsks(const char *name, const std::vector<const MDNSRecord *> &known = {}, bool unicastReply = false,
+                     MDNSAddress source = MDNSSimLink::Address(192, 168, 7, 98)) {
+    auto msg = std::make_unique<MDNSMessage>();
+    MDNSMessage_Init(&msg->h, 0, 0, 0);
+    MDNSName qname = NameFromText(name);
+    uint16_t qclass = static_cast<uint16_t>(kRRClassIN | (unicastReply ? kMDNSUnicastResponseBit : 0));
+    uint8_t *ptr = MDNSPutQuestion(msg.get(), msg->data, msg->data + kMDNSNormalMessageData, &qname, kRRTypePTR, qclass);
+    for (const MDNSRecord *rr : known) {
+      ptr = PutResourceRecordTTL(msg.get(), ptr, &msg->h.answerCount, rr, rr->rrclass, rr->ttl,
+                                 msg->data + kMDNSNormalMessageData);
+    }
+    ASSERT_NE(ptr, nullptr);
+    MDNSAddress group = source.type == kMDNSAddressIPv6 ? MDNSSimLink::GroupIPv6() : MDNSSimLink::GroupIPv4();
+    link_->Inject(*msg, ptr, source, kMDNSPort, group);
   }
   void RespondPTR(const char *name, const char *target, bool unique = false, uint32_t ttl = 120) {
     TestRecord record = NameRecord(name, kRRTypePTR, target);
@@ -514,6 +531,180 @@ TEST_F(MDNSCoreQuerying, MalformedResponseKeepsWhatWasReadBefore) {
   link_->RunFor(1);
   ASSERT_EQ(question->deliveries.size(), 1u);
   EXPECT_EQ(question->deliveries[0].target, "A._ipp._tcp.local.");
+}
+
+// Another host asked our question just before we would: ours counts as sent
+// unless its known answers miss one of ours or it asked for unicast replies.
+TEST_F(MDNSCoreQuerying, QuestionAskedByAnotherHostIsNotAskedAgain) {
+  struct Case {
+    const char *what;
+    bool knownAnswerWeLack;
+    bool unicastReply;
+    bool oursSent;
+  };
+  for (Case c : {Case{"same question", false, false, false}, Case{"with a known answer we lack", true, false, true},
+                 Case{"asking for unicast replies", false, true, true}}) {
+    SCOPED_TRACE(c.what);
+    link_ = std::make_unique<MDNSSimLink>(1, kUnits);
+    Ask("_ipp._tcp.local.");
+    link_->RunFor(400);  // the first query comes after 499 ms at the earliest
+    TestRecord lacking = NameRecord("_ipp._tcp.local.", kRRTypePTR, "Theirs._ipp._tcp.local.");
+    lacking->r.ttl = 4500;
+    std::vector<const MDNSRecord *> known;
+    if (c.knownAnswerWeLack) known.push_back(&lacking->r);
+    OtherHostAsks("_ipp._tcp.local.", known, c.unicastReply);
+    link_->RunFor(600);
+    EXPECT_EQ(QueryTimes("_ipp._tcp.local.").size(), c.oursSent ? 1u : 0u);
+    link_->RunFor(1000);  // the schedule goes on as if it had been sent
+    EXPECT_EQ(QueryTimes("_ipp._tcp.local.").size(), c.oursSent ? 2u : 1u);
+  }
+}
+
+// Passive observation: other hosts keep asking for a cached record and no
+// one answers, so it goes long before its TTL.
+TEST_F(MDNSCoreQuerying, RecordOthersAskForInVainIsDoubted) {
+  struct Case {
+    const char *what;
+    bool heldInKnownAnswers;
+    bool answered;
+    bool removed;
+  };
+  for (Case c : {Case{"nobody answers", false, false, true}, Case{"their known answers hold it", true, false, false},
+                 Case{"the responder answers", false, true, false}}) {
+    SCOPED_TRACE(c.what);
+    link_ = std::make_unique<MDNSSimLink>(1, kUnits);
+    RecordingQuestion *question = Ask("_ipp._tcp.local.");
+    link_->RunFor(1);
+    RespondPTR("_ipp._tcp.local.", "Office._ipp._tcp.local.", false, 4500);
+    link_->RunFor(10000);
+    TestRecord cached = NameRecord("_ipp._tcp.local.", kRRTypePTR, "Office._ipp._tcp.local.");
+    cached->r.ttl = 4000;
+    for (int i = 0; i < 4; i++) {
+      OtherHostAsks("_ipp._tcp.local.", c.heldInKnownAnswers ? std::vector<const MDNSRecord *>{&cached->r}
+                                                           : std::vector<const MDNSRecord *>{});
+      if (c.answered) RespondPTR("_ipp._tcp.local.", "Office._ipp._tcp.local.", false, 4500);
+      link_->RunFor(1500);
+    }
+    uint64_t lastAsked = link_->ElapsedMs() - 1500;
+    link_->RunFor(60000);
+    ASSERT_EQ(question->deliveries.size(), c.removed ? 2u : 1u);
+    if (c.removed) {
+      // Doubted with 15 s: gone within 4/3 of 15 s and a third more.
+      EXPECT_LE(question->deliveries[1].timeMs, lastAsked + 27000);
+      EXPECT_EQ(question->deliveries[1].addRecord, kAnswerRemoved);
+    }
+  }
+}
+
+TEST_F(MDNSCoreQuerying, QueriesGoToBothGroupsOfAnInterfaceWithIPv6) {
+  MDNSSimOptions options;
+  options.ipv6 = true;
+  link_ = std::make_unique<MDNSSimLink>(1, kUnits, options);
+  RecordingQuestion *question = Ask("_ipp._tcp.local.");
+  link_->RunFor(1000);
+  ASSERT_EQ(link_->Sent().size(), 2u);
+  EXPECT_EQ(link_->Sent()[0].destination.type, kMDNSAddressIPv4);
+  EXPECT_EQ(link_->Sent()[1].destination.type, kMDNSAddressIPv6);
+  EXPECT_EQ(memcmp(link_->Sent()[1].destination.ip, kMDNSGroupIPv6, sizeof kMDNSGroupIPv6), 0);
+  TestRecord answer = NameRecord("_ipp._tcp.local.", kRRTypePTR, "Office._ipp._tcp.local.");
+  auto msg = std::make_unique<MDNSMessage>();
+  MDNSMessage_Init(&msg->h, 0, kMDNSFlagsResponse, 0);
+  uint8_t *end = PutResourceRecordTTL(msg.get(), msg->data, &msg->h.answerCount, &answer->r, kRRClassIN, 120,
+                                      msg->data + kMDNSNormalMessageData);
+  MDNSAddress source{kMDNSAddressIPv6, {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x99}};
+  link_->Inject(*msg, end, source, kMDNSPort, MDNSSimLink::GroupIPv6());
+  ASSERT_EQ(question->deliveries.size(), 1u);
+  EXPECT_EQ(question->deliveries[0].target, "Office._ipp._tcp.local.");
+}
+
+struct LocalRecord {
+  AuthRecord rr;
+  std::vector<int32_t> statuses;
+};
+
+void LocalRecordStatus(mDNS *, AuthRecord *rr, int32_t status) {
+  static_cast<LocalRecord *>(rr->context)->statuses.push_back(status);
+}
+
+TEST_F(MDNSCoreQuerying, LocalOnlyRecordsAnswerLocalQuestionsAndStayOffTheLink) {
+  mDNS *m = link_->Core(0);
+  auto record = std::make_unique<LocalRecord>();
+  mDNS_SetupAuthRecord(&record->rr, kMDNSInterfaceLocalOnly, kRRTypePTR, 0, kRecordKindShared, LocalRecordStatus,
+                       record.get());
+  record->rr.resrec.name = NameFromText("_ipp._tcp.local.");
+  record->rr.resrec.rdata->u.name = NameFromText("Local._ipp._tcp.local.");
+  RecordingQuestion *early = Ask("_ipp._tcp.local.");
+  link_->RunFor(1);
+  ASSERT_EQ(mDNS_Register(m, &record->rr), kMDNSNoErr);
+  EXPECT_EQ(record->statuses, std::vector<int32_t>{kMDNSNoErr});
+  EXPECT_TRUE(early->deliveries.empty());  // on the next run
+  link_->RunFor(1);
+  ASSERT_EQ(early->deliveries.size(), 1u);
+  EXPECT_EQ(early->deliveries[0].target, "Local._ipp._tcp.local.");
+
+  // Later questions get it when they start, a local-only one as well.
+  RecordingQuestion *late = Ask("_ipp._tcp.local.");
+  questions_.push_back(std::make_unique<RecordingQuestion>());
+  RecordingQuestion *local = questions_.back().get();
+  local->link = link_.get();
+  local->q = late->q;
+  local->q.interfaceID = kMDNSInterfaceLocalOnly;
+  local->q.context = local;
+  ASSERT_EQ(mDNS_StartQuery(m, &local->q), kMDNSNoErr);
+  link_->RunFor(10000);
+  EXPECT_EQ(late->deliveries.size(), 1u);
+  EXPECT_EQ(local->deliveries.size(), 1u);
+  for (const SimDatagram &datagram : link_->Sent()) {
+    auto read = ReadSimDatagram(datagram);
+    EXPECT_EQ(read->msg.h.flags[0] & kMDNSFlagsResponse, 0);  // queries only: the record stays here
+  }
+  EXPECT_EQ(QueryTimes("_ipp._tcp.local.").size(), 4u);  // the local-only question asks nothing
+
+  ASSERT_EQ(mDNS_Deregister(m, &record->rr), kMDNSNoErr);
+  EXPECT_EQ(record->statuses.back(), kMDNSMemFree);
+  for (RecordingQuestion *q : {early, late, local}) {
+    ASSERT_EQ(q->deliveries.size(), 2u);
+    EXPECT_EQ(q->deliveries[1].addRecord, kAnswerRemoved);
+  }
+  ASSERT_EQ(mDNS_StopQuery(m, &local->q), kMDNSNoErr);
+  EXPECT_EQ(mDNS_StopQuery(m, &local->q), kMDNSBadReferenceErr);
+}
+
+TEST_F(MDNSCoreQuerying, ConflictingLocalOnlyUniqueRecordIsRemovedOnTheNextRun) {
+  mDNS *m = link_->Core(0);
+  LocalRecord first;
+  LocalRecord second;
+  for (auto [record, target] : {std::pair{&first, "one.local."}, std::pair{&second, "two.local."}}) {
+    mDNS_SetupAuthRecord(&record->rr, kMDNSInterfaceLocalOnly, kRRTypeCNAME, 0, kRecordKindUnique,
+                         LocalRecordStatus, record);
+    record->rr.resrec.name = NameFromText("alias.local.");
+    record->rr.resrec.rdata->u.name = NameFromText(target);
+    ASSERT_EQ(mDNS_Register(m, &record->rr), kMDNSNoErr);
+  }
+  link_->RunFor(1);
+  EXPECT_EQ(first.statuses, std::vector<int32_t>{kMDNSNoErr});
+  EXPECT_EQ(second.statuses, (std::vector<int32_t>{kMDNSNoErr, kMDNSNameConflictErr}));
+  mDNS_Deregister(m, &first.rr);
+}
+
+// Each question's known answer fills a message of its own.
+TEST_F(MDNSCoreQuerying, QueriesStopAtTheMessageCap) {
+  constexpr size_t kQuestions = kMaxMessagesPerCall + 1;
+  link_ = std::make_unique<MDNSSimLink>(1, 3 * kQuestions);
+  std::string txt;
+  while (txt.size() < 1000) txt += std::string(1, static_cast<char>(100)) + std::string(100, 'x');
+  for (size_t i = 0; i < kQuestions; i++) {
+    std::string name = "Q" + std::to_string(i) + ".local.";
+    TestRecord known = RawRecord(name.c_str(), kRRTypeTXT, txt);
+    Respond({&known->r}, false, 4500);
+    Ask(name.c_str(), kRRTypeTXT);
+  }
+  link_->RunFor(1000);
+  ASSERT_FALSE(link_->Sent().empty());
+  uint64_t first = link_->Sent()[0].timeMs;
+  size_t atFirst = 0;
+  for (const SimDatagram &datagram : link_->Sent()) atFirst += datagram.timeMs == first;
+  EXPECT_EQ(atFirst, kMaxMessagesPerCall);
 }
 
 TEST_F(MDNSCoreQuerying, HostsOnOneLinkHearEachOther) {
