@@ -255,9 +255,11 @@ void BrowseCallback(mDNS *m, CoreQuestion *question, const MDNSRecord *answer, i
 }
 
 // Only a change of the interfaces would matter, for the interface ids held
-// by registrations; this interface registers nothing and runs its questions
-// on every interface, so every status (among them kMDNSGrowCache: the cache
-// never grows) is ignored.
+// by registrations; this interface registers nothing of its own (the host
+// records of kMDNSAPIAdvertiseLocalAddresses belong to the core's interface
+// entries, which make them again) and runs its questions on every interface,
+// so every status (among them kMDNSGrowCache: the cache never grows) is
+// ignored.
 void StatusCallback(mDNS *, int32_t) {}
 
 }  // namespace
@@ -265,13 +267,13 @@ void StatusCallback(mDNS *, int32_t) {}
 int32_t mDNSAPI_Initialize(uint32_t flags, uint32_t cacheUnits) {
   if ((flags & ~kValidInitializeFlags) != 0) return kMDNSAPIBadFlagsErr;
   if (gInstance.load() != nullptr) return kMDNSAPIBadStateErr;
-  // The core has no records of this computer to advertise:
-  // kMDNSAPIAdvertiseLocalAddresses is accepted and has no effect.
   uint32_t count = cacheUnits != 0 ? cacheUnits : kMDNSAPIDefaultCacheUnits;
   gCache = static_cast<CacheUnit *>(calloc(count, sizeof(CacheUnit)));
   if (gCache == nullptr) return kMDNSAPINoMemoryErr;
   mDNSPlatformLinux_Init(&gLayer);
-  int32_t status = mDNSCore_Initialize(&gCore, &gLayer.platform, gCache, count, StatusCallback, nullptr);
+  uint32_t coreFlags = (flags & kMDNSAPIAdvertiseLocalAddresses) != 0 ? kMDNSInitAdvertiseLocalAddresses : 0;
+  int32_t status =
+      mDNSCore_Initialize(&gCore, &gLayer.platform, gCache, count, coreFlags, StatusCallback, nullptr);
   if (status != kMDNSNoErr) {
     mDNS_Close(&gCore);
     free(gCache);

@@ -71,8 +71,7 @@ bool HandleReady(mDNS *m, MDNSLinuxState *state) {
         if (MDNSLinux_DrainConfigFolder(state)) NoteChange(&state->namesDueAt);
         break;
       case kWaitKernelHostName:
-        MDNSLinux_DrainKernelHostName(state);
-        NoteChange(&state->namesDueAt);
+        if (MDNSLinux_DrainKernelHostName(state)) NoteChange(&state->namesDueAt);
         break;
       case kWaitSocket: MDNSLinux_Receive(m, fd); break;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/mdns/mdns_host_names.h"
 #include "core/mdns/mdns_platform_linux_adapters.h"
 #include "core/mdns/mdns_platform_linux_internal.h"
 #include "core/mdns/mdns_platform_linux_names.h"
@@ -136,10 +137,22 @@ void RebuildWaits(MDNSLinuxState *state) {
   AddWait(state, state->unicast6, kWaitSocket, POLLIN);
 }
 
-void ReadNames(MDNSLinuxState *state, const MDNSAdapterList &list) {
+bool SameLabelBytes(const MDNSLabel &a, const MDNSLabel &b) {
+  return a.bytes[0] == b.bytes[0] && memcmp(a.bytes + 1, b.bytes + 1, a.bytes[0]) == 0;
+}
+
+// A changed host label goes to the core, which sets its host name again.
+// The core's own label may differ from the last one given (a conflict adds
+// "-2"): only a change of the computer's names replaces it.
+void ReadNames(mDNS *m, MDNSLinuxState *state, const MDNSAdapterList &list) {
   const MDNSLinuxPlatform *layer = state->layer;
+  MDNSLabel hostLabel;
   MDNSNames_Read(layer->configDirectory, layer->kernelHostNameFile,
-                 list.haveLinkLayer ? list.linkLayer : nullptr, &state->niceName, &state->hostLabel);
+                 list.haveLinkLayer ? list.linkLayer : nullptr, &state->niceName, &hostLabel);
+  if (SameLabelBytes(hostLabel, state->hostLabel)) return;
+  state->hostLabel = hostLabel;
+  m->hostLabel = hostLabel;
+  mDNS_SetFQDN(m);
 }
 
 }  // namespace
@@ -170,7 +183,7 @@ void MDNSLinux_UpdateInterfaces(mDNS *m, bool stopping) {
       }
     }
     AssignMulticastDuty(state);
-    ReadNames(state, list);
+    ReadNames(m, state, list);
   }
   Deregister(m, state);
   CloseAndFree(state, stopping, now);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/mdns/mdns_interfaces.h"
@@ -58,6 +59,9 @@ struct MDNSLinuxState {
   int links;           // rtnetlink, -1 when it could not be opened
   int configWatch;     // inotify, -1 likewise
   int kernelHostName;  // the host name file kept open for poll, -1 likewise
+  // Its text as last read: the poll also wakes when a host name is set in
+  // another UTS namespace, which is no change of this one.
+  std::string kernelHostNameText;
   int stopEvent;       // eventfd
   int wakeEvent;       // eventfd
   bool exclusivePort;  // kMDNSPort could be bound without address reuse
@@ -97,10 +101,11 @@ uint16_t MDNSLinux_LocalPort(int socket);
 
 // ---- Interfaces (mdns_platform_linux_interfaces.cpp) ----
 
-// Takes the core's lock: reads the adapters and the names, enters the chosen
-// addresses (records seen), then deregisters, closes, frees and registers
-// as the records' states ask; rebuilds the wait array. stopping frees every
-// record not seen at once.
+// Takes the core's lock: reads the adapters and the names (a changed host
+// label becomes the core's, with mDNS_SetFQDN), enters the chosen addresses
+// (records seen), then deregisters, closes, frees and registers as the
+// records' states ask; rebuilds the wait array. stopping frees every record
+// not seen at once.
 void MDNSLinux_UpdateInterfaces(mDNS *m, bool stopping);
 // Takes the core's lock: every record not seen; those that were seen get now as
 // their last-seen time.
@@ -116,7 +121,8 @@ MDNSInterfaceID MDNSLinux_IDOfIndex(MDNSLinuxState *state, uint32_t index);
 // and the kernel host name file; failures leave them at -1.
 void MDNSLinux_OpenWatches(MDNSLinuxState *state);
 void MDNSLinux_CloseWatches(MDNSLinuxState *state);
-// Reads what the watch has; true when it names a change to handle.
+// Reads what the watch has; true when it names a change to handle (for the
+// kernel's host name: when its text differs from the last read).
 bool MDNSLinux_DrainLinks(MDNSLinuxState *state);
 bool MDNSLinux_DrainConfigFolder(MDNSLinuxState *state);
 bool MDNSLinux_DrainKernelHostName(MDNSLinuxState *state);

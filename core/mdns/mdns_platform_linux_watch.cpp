@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/mdns/mdns_platform_linux_internal.h"
 #include "core/mdns/mdns_platform_linux_names.h"
@@ -40,13 +41,21 @@ int OpenConfigWatch(const char *folder) {
   return fd;
 }
 
+// The kernel's host name as read now; false when it cannot be read.
+bool ReadKernelHostName(int fd, std::string *name) {
+  char buffer[256];
+  ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+  if (n < 0) return false;
+  name->assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
 // A change of the kernel's host name (sethostname touches no file) shows as
 // POLLPRI on the file once it has been read.
-int OpenKernelHostName(const char *path) {
+int OpenKernelHostName(const char *path, std::string *name) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  char buffer[256];
-  if (read(fd, buffer, sizeof buffer) < 0) {
+  if (!ReadKernelHostName(fd, name)) {
     close(fd);
     return -1;
   }
@@ -62,7 +71,7 @@ bool IsNameFile(const char *name) {
 void MDNSLinux_OpenWatches(MDNSLinuxState *state) {
   state->links = OpenLinks();
   state->configWatch = OpenConfigWatch(state->layer->configDirectory);
-  state->kernelHostName = OpenKernelHostName(state->layer->kernelHostNameFile);
+  state->kernelHostName = OpenKernelHostName(state->layer->kernelHostNameFile, &state->kernelHostNameText);
 }
 
 void MDNSLinux_CloseWatches(MDNSLinuxState *state) {
@@ -107,7 +116,8 @@ bool MDNSLinux_DrainConfigFolder(MDNSLinuxState *state) {
 }
 
 bool MDNSLinux_DrainKernelHostName(MDNSLinuxState *state) {
-  char buffer[256];
-  lseek(state->kernelHostName, 0, SEEK_SET);
-  return read(state->kernelHostName, buffer, sizeof buffer) >= 0;
+  std::string name;
+  if (!ReadKernelHostName(state->kernelHostName, &name) || name == state->kernelHostNameText) return false;
+  state->kernelHostNameText = name;
+  return true;
 }

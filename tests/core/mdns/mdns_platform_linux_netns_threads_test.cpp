@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mdns/mdns_instance.h"
@@ -98,20 +99,22 @@ class LinuxPlatform : public ::testing::Test {
   }
 
   // What the core's status callback saw: the registered IPv4 entries, the
-  // gap to the test question's next query, the nice name and host label.
+  // gap to the test question's next query, the platform's nice name and host
+  // label, and the core's host name.
   struct Change {
     int32_t status;
     std::set<std::string> ipv4;
     int32_t gap;
     std::string niceName;
     std::string hostLabel;
+    std::string hostName;
   };
   using ChangeMatch = std::function<bool(const Change &)>;
 
   // On the worker with the core's lock held (and once from Start).
   static void Status(mDNS *m, int32_t status) {
     auto *self = static_cast<LinuxPlatform *>(m->statusContext);
-    Change change{status, self->RegisteredIPv4(), 0, "", ""};
+    Change change{status, self->RegisteredIPv4(), 0, "", "", NameToText(m->multicastHostname)};
     if (self->question_.active) {
       change.gap = static_cast<int32_t>(static_cast<uint32_t>(self->question_.nextQueryTime) -
                                         static_cast<uint32_t>(m->timeNow));
@@ -143,6 +146,11 @@ class LinuxPlatform : public ::testing::Test {
   Change ChangeAt(int index) {
     std::lock_guard<std::mutex> hold(mutex_);
     return changes_.at(static_cast<size_t>(index));
+  }
+
+  std::vector<Change> Changes() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return changes_;
   }
 
   static ChangeMatch InterfacesAre(std::set<std::string> ipv4) {
@@ -470,13 +478,13 @@ TEST_F(LinuxPlatform, InterfaceBackAfterAMinuteIsNew) {
   EXPECT_LE(ChangeAt(back).gap, kInitialQuestionInterval / 2);
 }
 
-TEST_F(LinuxPlatform, NameChangesAreNoticed) {
+TEST_F(LinuxPlatform, NameChangesAreNoticedAndGivenToTheCore) {
   Ip("link set lo up");
   Start();
-  MDNSLabel nice;
-  MDNSLabel host;
-  mDNSPlatformNames(m_.get(), &nice, &host);
-  EXPECT_EQ(LabelText(nice), "wdhost");
+  Change started = ChangeAt(0);
+  EXPECT_EQ(started.status, kMDNSNoErr);
+  EXPECT_EQ(started.niceName, "wdhost");
+  EXPECT_EQ(started.hostName, "wdhost.local.");
   // machine-info is written elsewhere and renamed into place.
   std::string temporary = std::string(configFolder_) + "/.machine-info.new";
   FILE *file = fopen(temporary.c_str(), "w");
@@ -487,12 +495,36 @@ TEST_F(LinuxPlatform, NameChangesAreNoticed) {
   int pretty = WaitForChange(0, NiceNameIs("Garden Shed"));
   ASSERT_GE(pretty, 0);
   EXPECT_EQ(ChangeAt(pretty).hostLabel, "Garden-Shed");
+  EXPECT_EQ(ChangeAt(pretty).hostName, "Garden-Shed.local.");
   ASSERT_EQ(unlink((std::string(configFolder_) + "/machine-info").c_str()), 0);
   int plain = WaitForChange(static_cast<size_t>(pretty) + 1, NiceNameIs("wdhost"));
   ASSERT_GE(plain, 0);
+  EXPECT_EQ(ChangeAt(plain).hostName, "wdhost.local.");
   // The kernel's host name changes without any file.
   ASSERT_EQ(sethostname("potting-bench", 13), 0);
-  EXPECT_GE(WaitForChange(static_cast<size_t>(plain) + 1, NiceNameIs("potting-bench")), 0);
+  int kernel = WaitForChange(static_cast<size_t>(plain) + 1, NiceNameIs("potting-bench"));
+  ASSERT_GE(kernel, 0);
+  EXPECT_EQ(ChangeAt(kernel).hostName, "potting-bench.local.");
+}
+
+// The kernel wakes every watcher of its host name when a host name is set in
+// any UTS namespace (a container's, another test's).
+TEST_F(LinuxPlatform, HostNameSetInAnotherNamespaceIsNoChange) {
+  AddPair("wd0", "wd1");
+  Start();
+  std::thread elsewhere([] {
+    EXPECT_EQ(unshare(CLONE_NEWUTS), 0);
+    EXPECT_EQ(sethostname("elsewhere", 9), 0);
+  });
+  elsewhere.join();
+  // A name change noticed with the first address is reported by the time the
+  // second address change is.
+  Ip("addr add 10.5.0.1/24 dev wd0");
+  int added = WaitForChange(0, InterfacesAre({"wd0 10.5.0.1"}));
+  ASSERT_GE(added, 0);
+  Ip("addr del 10.5.0.1/24 dev wd0");
+  ASSERT_GE(WaitForChange(static_cast<size_t>(added) + 1, InterfacesAre({})), 0);
+  for (const Change &c : Changes()) EXPECT_NE(c.status, kMDNSStatusNamesChanged) << c.niceName;
 }
 
 }  // namespace
