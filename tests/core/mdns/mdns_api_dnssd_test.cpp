@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,14 +20,17 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mdns/mdns_api.h"
+#include "core/mdns/mdns_auth_records.h"
 #include "core/mdns/mdns_message.h"
 #include "core/mdns/mdns_questions.h"
 #include "tests/core/mdns/mdns_test_names.h"
 #include "tests/core/mdns/mdns_test_records.h"
 #include "tests/support/avahi_publisher.h"
+#include "tests/support/avahi_resolve.h"
 #include "tests/support/fake_dnssd.h"
 
 namespace {
@@ -571,6 +575,40 @@ TEST_F(MDNSAPI, EveryMulticastDatagramReachesBothResponders) {
                                std::to_string(i) + "-host.local;192.0.2.99;7000;\"n=one\"";
     EXPECT_NE(browsed.find(resolvedLine), std::string::npos) << resolvedLine << "\n" << browsed;
   }
+}
+
+// The core's host name and the number of records it answers for.
+std::pair<std::string, int> HostNameAndRecords() {
+  mDNS *m = mDNSAPI_Core();
+  mDNS_Lock(m);
+  std::string name = NameToText(m->multicastHostname);
+  int records = 0;
+  for (AuthRecord *rr = m->resourceRecords; rr != nullptr; rr = rr->next) records++;
+  mDNS_Unlock(m);
+  return {name, records};
+}
+
+// The stack takes this computer's names from the kernel: the test gets a host
+// name of its own, which avahi-daemon (started before, with the machine's
+// name) neither holds nor has cached from another test.
+void UseHostName(const std::string &name) {
+  ASSERT_EQ(unshare(CLONE_NEWUTS), 0);
+  ASSERT_EQ(sethostname(name.data(), name.size()), 0);
+}
+
+TEST_F(MDNSAPI, AdvertisesThisComputersAddressesWhenAsked) {
+  UseHostName("wdadvertised");
+  ASSERT_EQ(mDNSAPI_Initialize(kMDNSAPIAdvertiseLocalAddresses, 0), kMDNSNoErr);
+  EXPECT_EQ(HostNameAndRecords().first, "wdadvertised.local.");
+  std::string resolved = AvahiResolveName("wdadvertised.local", kStep);
+  EXPECT_EQ(resolved.rfind("wdadvertised.local\t192.0.2.", 0), 0u) << resolved;
+}
+
+TEST_F(MDNSAPI, AdvertisesNothingUnlessAsked) {
+  UseHostName("wdquiet");
+  ASSERT_EQ(mDNSAPI_Initialize(0, 0), kMDNSNoErr);
+  EXPECT_EQ(HostNameAndRecords(), std::make_pair(std::string("wdquiet.local."), 0));
+  EXPECT_EQ(AvahiResolveName("wdquiet.local", std::chrono::seconds(0)), "");
 }
 
 }  // namespace

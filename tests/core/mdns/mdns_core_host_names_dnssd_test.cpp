@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include "core/mdns/mdns_platform_linux.h"
 #include "tests/core/mdns/mdns_test_names.h"
 #include "tests/support/avahi_publisher.h"
+#include "tests/support/avahi_resolve.h"
 
 namespace {
 
@@ -30,25 +30,6 @@ constexpr uint32_t kUnits = 512;
 bool InTestNetwork() {
   const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
   return inNetwork != nullptr && std::string(inNetwork) == "1";
-}
-
-std::string Run(const std::string &command) {
-  FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  std::string output;
-  char line[512];
-  while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) output += line;
-  if (pipe != nullptr) pclose(pipe);
-  return output;
-}
-
-// avahi-resolve's answer for the name, asked again until it has one.
-std::string ResolveName(const std::string &name) {
-  auto until = std::chrono::steady_clock::now() + kStep;
-  std::string output;
-  while (output.empty() && std::chrono::steady_clock::now() < until) {
-    output = Run("timeout 5 avahi-resolve -4 --name " + name);
-  }
-  return output;
 }
 
 class MDNSCoreHostNamesOnTheNetwork : public ::testing::Test {
@@ -110,7 +91,7 @@ class MDNSCoreHostNamesOnTheNetwork : public ::testing::Test {
 TEST_F(MDNSCoreHostNamesOnTheNetwork, AvahiResolvesTheStacksHostName) {
   ASSERT_TRUE(WaitForStatus(kMDNSNoErr));
   SetHostLabel("wdstack");
-  std::string resolved = ResolveName("wdstack.local");
+  std::string resolved = AvahiResolveName("wdstack.local", kStep);
   EXPECT_NE(resolved.find("wdstack.local\t192.0.2."), std::string::npos) << resolved;
 }
 
@@ -118,11 +99,11 @@ TEST_F(MDNSCoreHostNamesOnTheNetwork, AvahiResolvesTheStacksHostName) {
 TEST_F(MDNSCoreHostNamesOnTheNetwork, NameHeldByAnotherHostIsRenamedWithASuffix) {
   ASSERT_TRUE(WaitForStatus(kMDNSNoErr));
   AvahiPublisher other({"-a", "wdtaken.local", "192.0.2.77"});
-  ASSERT_NE(ResolveName("wdtaken.local").find("192.0.2.77"), std::string::npos);
+  ASSERT_NE(AvahiResolveName("wdtaken.local", kStep).find("192.0.2.77"), std::string::npos);
   SetHostLabel("wdtaken");
   ASSERT_TRUE(WaitForStatus(kMDNSNameConflictErr));
   EXPECT_EQ(HostName(), "wdtaken-2.local.");
-  std::string resolved = ResolveName("wdtaken-2.local");
+  std::string resolved = AvahiResolveName("wdtaken-2.local", kStep);
   EXPECT_NE(resolved.find("wdtaken-2.local\t192.0.2."), std::string::npos) << resolved;
 }
 
