@@ -53,7 +53,7 @@ TEST(TextMetricsTest, WordWrappingBreaksAtBlanksAsFixedWidthsSay) {
       {u"abc", -1, CSize(15, 12)},
       {u"iii abc", -1, CSize(26, 12)},
       {u"abc def ghi", 40, CSize(35, 24)},       // "abc def" fits in 35
-      {u"abc def ghi", 34, CSize(15, 36)},       // one word a line
+      {u"abc def ghi", 34, CSize(32, 24)},       // "def ghi" fits in 32
       {u"abcdefghij xy", 20, CSize(47, 24)},     // a long word stands alone
       {u"one\ntwo three", -1, CSize(45, 24)},    // line breaks always break
   };
