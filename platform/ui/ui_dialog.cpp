@@ -257,10 +257,6 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-BOOL CDialog::OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) {
-  return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
-}
-
 // ---- Data exchange ----
 
 HWND CDataExchange::PrepareCtrl(UINT id) {

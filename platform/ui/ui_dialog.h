@@ -45,7 +45,6 @@ class CDialog : public CWnd {
 
   BOOL PreTranslateMessage(MSG *msg) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) override;
 
   UINT m_nIDHelp = 0;
   UINT m_lpszTemplateName = 0;
