@@ -229,6 +229,11 @@ BOOL CDialog::IsDialogMessage(MSG *msg) {
   return TRUE;
 }
 
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCDESTROY && modal_ && !ended_) EndDialog(IDCANCEL);
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CDialog::PreTranslateMessage(MSG *msg) {
   return IsDialogMessage(msg);
 }

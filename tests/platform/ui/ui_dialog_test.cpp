@@ -259,6 +259,14 @@ TEST_F(ModalTest, TheModalLoopKeepsServingPostedMessagesAndTimers) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+TEST_F(ModalTest, AModalDialogDestroyedWithItsOwnerEndsItsLoop) {
+  SampleDialog dialog;
+  dialog.m_pParentWnd = &owner;
+  ui::test::OnNextModal([&](CDialog *) { owner.DestroyWindow(); });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
 std::vector<std::string> g_failures;
 
 TEST_F(ModalTest, AModalLoopWithoutAQueuedHandlerIsReportedAndCancelled) {
