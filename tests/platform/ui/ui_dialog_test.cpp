@@ -291,3 +291,25 @@ TEST_F(DialogTest, WmNextDlgCtlMovesTheFocusToTheControlGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kEditNameTemplate = 170;
+constexpr UINT kEditNameField = 1307;
+
+TEST_F(UiTest, ADialogOpensFromTheProgramsLinkedTemplate) {
+  CDialog dialog;
+  ASSERT_TRUE(dialog.Create(kEditNameTemplate));
+  CWnd *field = dialog.GetDlgItem(kEditNameField);
+  ASSERT_NE(field, nullptr);
+  EXPECT_NE(dynamic_cast<CEdit *>(field), nullptr);
+  std::string dump = ui::test::Dump(&dialog);
+  EXPECT_NE(dump.find("text=\"Edit Name\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("OK\" hidden enabled default"), std::string::npos) << dump;
+  EXPECT_EQ(LOWORD(dialog.GetDefID()), IDOK);
+  CDialog missing;
+  EXPECT_FALSE(missing.Create(0xFFF0));
+  dialog.DestroyWindow();
+}
+
+}  // namespace
