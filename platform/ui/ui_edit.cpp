@@ -213,6 +213,10 @@ bool EditProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       return true;
     case WM_KEYDOWN:
       return EditKeyDown(record, static_cast<UINT>(wParam));
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      NotifyParent(record, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+      return false;
     case WM_PASTE:
       PasteText(record);
       return true;
