@@ -255,9 +255,8 @@ bool EditProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       int start = static_cast<int>(static_cast<intptr_t>(wParam));
       int end = static_cast<int>(lParam);
       if (start < 0) {
-        auto [from, to] = field.selection();
-        field.select(to, to);
-        (void)from;
+        int caret = field.selection().second;
+        field.select(caret, caret);
         return true;
       }
       if (end < 0 || end > length) end = length;
