@@ -14,6 +14,7 @@ class CDialog : public CWnd {
   explicit CDialog(UINT templateId, CWnd *parent = nullptr) : m_nIDHelp(templateId), m_lpszTemplateName(templateId), m_pParentWnd(parent) {}
   ~CDialog() override = default;
 
+  using CWnd::Create;
   // Modeless: creates the window from the template (visible when the template
   // says WS_VISIBLE). FALSE when the template is missing or
   // OnInitDialog's window creation failed.
