@@ -9,6 +9,7 @@
 
 class CStatic : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(LPCWSTR text, DWORD style, const RECT &rect, CWnd *parent, UINT id = 0xFFFF);
   HICON SetIcon(HICON icon);
   HICON GetIcon() const;
@@ -19,6 +20,7 @@ class CStatic : public CWnd {
 
 class CButton : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(LPCWSTR text, DWORD style, const RECT &rect, CWnd *parent, UINT id);
   int GetCheck() const;
   void SetCheck(int check);
@@ -33,6 +35,7 @@ class CButton : public CWnd {
 
 class CEdit : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id);
   // Characters; end -1 with start 0 selects all, start -1 removes the selection.
   void GetSel(int &start, int &end) const;
@@ -53,6 +56,7 @@ class CEdit : public CWnd {
 
 class CComboBox : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id);
   // Index of the new item (sorted position with CBS_SORT), CB_ERR on failure.
   int AddString(LPCWSTR text);
@@ -79,6 +83,7 @@ class CComboBox : public CWnd {
 
 class CProgressCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id);
   void SetRange(short lower, short upper);
   void SetRange32(int lower, int upper);

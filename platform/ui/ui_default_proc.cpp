@@ -1,6 +1,7 @@
 // The processing every window of the layer gets for messages its class and
 // its message map leave alone, and the window calls on handles.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -213,8 +214,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
   ui::WindowRecord *record = ui::RecordOfWidget(window);
   HWND previous = t_foreground;
   t_foreground = record ? record->hwnd : hwnd;
-  window->raise();
-  window->activateWindow();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    window->raise();
+    window->activateWindow();
+  }
   if (previous != t_foreground) {
     if (IsWindow(previous)) SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(t_foreground));
     if (IsWindow(t_foreground)) SendMessageW(t_foreground, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));

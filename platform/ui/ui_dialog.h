@@ -14,6 +14,7 @@ class CDialog : public CWnd {
   explicit CDialog(UINT templateId, CWnd *parent = nullptr) : m_nIDHelp(templateId), m_lpszTemplateName(templateId), m_pParentWnd(parent) {}
   ~CDialog() override = default;
 
+  using CWnd::Create;
   // Modeless: creates the window from the template (visible when the template
   // says WS_VISIBLE). FALSE when the template is missing or
   // OnInitDialog's window creation failed.
@@ -44,8 +45,10 @@ class CDialog : public CWnd {
   BOOL IsDialogMessage(MSG *msg);
 
   BOOL PreTranslateMessage(MSG *msg) override;
+  // A modal dialog whose window is destroyed under it (with its owner, say)
+  // ends its loop with IDCANCEL.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) override;
 
   UINT m_nIDHelp = 0;
   UINT m_lpszTemplateName = 0;

@@ -2,6 +2,7 @@
 #include "platform/ui/ui_wnd.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -384,7 +385,7 @@ BOOL CWnd::SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, U
   if (!(flags & SWP_NOSIZE) && (cx != geometry.width() || cy != geometry.height())) widget->resize(std::max(cx, 0), std::max(cy, 0));
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == nullptr || insertAfter->m_hWnd == HWND_TOP) {
-      widget->raise();
+      BringWindowToTop();
     } else if (insertAfter->m_hWnd == HWND_BOTTOM) {
       widget->lower();
     } else if (QWidget *after = ui::WidgetOf(insertAfter->m_hWnd)) {
@@ -454,7 +455,8 @@ BOOL CWnd::SetForegroundWindow() {
 }
 
 void CWnd::BringWindowToTop() {
-  if (QWidget *widget = ui::WidgetOf(m_hWnd)) widget->raise();
+  QWidget *widget = ui::WidgetOf(m_hWnd);
+  if (widget && (!widget->isWindow() || QGuiApplication::platformName() != QLatin1String("offscreen"))) widget->raise();
 }
 
 CWnd *CWnd::GetForegroundWindow() {

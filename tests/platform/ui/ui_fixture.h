@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/ui/ui_test.h"
@@ -14,6 +15,7 @@ class UiTest : public VirtualClockTest {
  protected:
   void SetUp() override {
     VirtualClockTest::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // headless unless the run asks for a display
     ui::test::Prepare();
     ui::test::SetFailureReporter([](const std::string &message) { ADD_FAILURE() << message; });
   }
