@@ -1,5 +1,7 @@
 #include "station/wcp/wcp_message.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include "core/kv/kv_errors.h"
@@ -8,29 +10,39 @@
 
 namespace {
 
-constexpr uint32_t kAdlerModulus = 65521;
 constexpr size_t kAdlerLargestBlock = 5552;
 constexpr size_t kHeaderChecksumOffset = 8;
+constexpr size_t kBodyChecksumOffset = 12;
 constexpr size_t kStatusEnd = 36;
+
+// The body checksum, then the header checksum over the header with its own
+// field zero.
+void SetChecksums(WCPMessageHeader *header, uint32_t bodyChecksum) {
+  auto *bytes = reinterpret_cast<uint8_t *>(header);
+  WCP_WriteBig32(bodyChecksum, bytes + kBodyChecksumOffset);
+  WCP_WriteBig32(0, bytes + kHeaderChecksumOffset);
+  WCP_WriteBig32(WCP_Adler32(1, 5000, bytes, kWCPHeaderSize), bytes + kHeaderChecksumOffset);
+}
 
 }  // namespace
 
 uint32_t WCP_Adler32(uint32_t start, size_t blockSize, const void *bytes, size_t length) {
   if (blockSize == 0 || blockSize > kAdlerLargestBlock) blockSize = kAdlerLargestBlock;
-  uint32_t a = start & 0xFFFF;
-  uint32_t b = start >> 16;
-  const auto *p = static_cast<const uint8_t *>(bytes);
+  uLong sum = start;
+  const auto *p = static_cast<const Bytef *>(bytes);
+  // zlib's sum reduces at the end of each call.
   while (length > 0) {
     size_t block = length < blockSize ? length : blockSize;
+    sum = adler32_z(sum, p, block);
+    p += block;
     length -= block;
-    while (block-- > 0) {
-      a += *p++;
-      b += a;
-    }
-    a %= kAdlerModulus;
-    b %= kAdlerModulus;
   }
-  return (b << 16) | a;
+  return static_cast<uint32_t>(sum);
+}
+
+uint32_t WCP_BodyChecksum(int32_t bodySize, const void *body) {
+  size_t length = bodySize > 0 && body != nullptr ? static_cast<size_t>(bodySize) : 0;
+  return WCP_Adler32(1, 5000, body, length);
 }
 
 void WCP_Scramble(const void *in, size_t length, void *out) {
@@ -49,6 +61,14 @@ int32_t WCP_BuildHeader(uint32_t flags, uint32_t reserved, uint32_t command, int
                         const char *password, WCPMessageHeader *header) {
   if (header == nullptr) return kParamErr;
   if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
+  return WCP_BuildHeaderWithChecksum(flags, reserved, command, bodySize, WCP_BodyChecksum(bodySize, body), password,
+                                     header);
+}
+
+int32_t WCP_BuildHeaderWithChecksum(uint32_t flags, uint32_t reserved, uint32_t command, int32_t bodySize,
+                                    uint32_t bodyChecksum, const char *password, WCPMessageHeader *header) {
+  if (header == nullptr) return kParamErr;
+  if (bodySize < kWCPStreamedBody) return kSizeErr;
   memset(header, 0, sizeof(*header));
   auto *bytes = reinterpret_cast<uint8_t *>(header);
   WCP_WriteBig32(kWCPMagic, bytes + 0);
@@ -60,16 +80,12 @@ int32_t WCP_BuildHeader(uint32_t flags, uint32_t reserved, uint32_t command, int
   if (password == nullptr) password = StationConstants_Get()->factoryPassword;
   memcpy(header->password, password, strnlen(password, kWCPPasswordSize));
   WCP_Scramble(header->password, kWCPPasswordSize, header->password);
-  WCP_SetHeaderChecksums(header, bodySize, body);
+  SetChecksums(header, bodyChecksum);
   return 0;
 }
 
 void WCP_SetHeaderChecksums(WCPMessageHeader *header, int32_t bodySize, const void *body) {
-  auto *bytes = reinterpret_cast<uint8_t *>(header);
-  size_t bodyLength = bodySize > 0 && body != nullptr ? static_cast<size_t>(bodySize) : 0;
-  WCP_WriteBig32(WCP_Adler32(1, 5000, body, bodyLength), bytes + 12);
-  WCP_WriteBig32(0, bytes + kHeaderChecksumOffset);
-  WCP_WriteBig32(WCP_Adler32(1, 5000, bytes, kWCPHeaderSize), bytes + kHeaderChecksumOffset);
+  SetChecksums(header, WCP_BodyChecksum(bodySize, body));
 }
 
 bool WCP_VerifyHeaderChecksum(const WCPMessageHeader *header) {

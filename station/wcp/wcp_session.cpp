@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -44,6 +45,8 @@ void Forget(WCPSession *session) {
   AESCTR_Clear(&session->receiveCipher);
   if (session->output.length > 0) OPENSSL_cleanse(session->output.data, session->output.length);
   ByteBuffer_Free(&session->output);
+  session->receivedStart = 0;
+  session->receivedEnd = 0;
 }
 
 // A transport or framing failure: the stream can no longer be trusted.
@@ -56,6 +59,36 @@ int32_t Write(WCPSession *session, int32_t timeoutMs, size_t length, const void 
   if (session->connection == nullptr) return kConnectionClosedErr;
   int32_t err = TCPConnection_Write(session->connection, bytes, length, ToSeconds(timeoutMs));
   return err == 0 ? 0 : Broken(session, err);
+}
+
+// Queues the bytes (kWCPOptionQueue) or writes them.
+int32_t Deliver(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t length, const void *bytes) {
+  if ((options & kWCPOptionQueue) != 0) {
+    // A failed append leaves part of the keystream spent: the queue is lost.
+    int32_t err = ByteBuffer_Append(&session->output, bytes, length);
+    return err == 0 ? 0 : Broken(session, err);
+  }
+  return Write(session, timeoutMs, length, bytes);
+}
+
+// Waits for at most wanted bytes, straight into bytes or, for less than the
+// read-ahead buffer holds, through it; *count is what bytes received.
+int32_t ReadSome(WCPSession *session, int32_t seconds, size_t wanted, uint8_t *bytes, size_t *count) {
+  if (wanted >= kWCPReceiveBufferSize) {
+    return TCPConnection_Read(session->connection, 1, wanted, bytes, count, 0, seconds);
+  }
+  if (session->received == nullptr) {
+    session->received = static_cast<uint8_t *>(malloc(kWCPReceiveBufferSize));
+    if (session->received == nullptr) return kNoMemoryErr;
+  }
+  size_t got = 0;
+  int32_t err = TCPConnection_Read(session->connection, 1, kWCPReceiveBufferSize, session->received, &got, 0,
+                                   seconds);
+  *count = got < wanted ? got : wanted;
+  memcpy(bytes, session->received, *count);
+  session->receivedStart = *count;
+  session->receivedEnd = got;
+  return err;
 }
 
 }  // namespace
@@ -76,6 +109,7 @@ int32_t WCPSession_Create(int32_t kind, uint32_t options, WCPSession **session) 
 int32_t WCPSession_Free(WCPSession *session) {
   if (!WCPSession_IsValid(session)) return kParamErr;
   Forget(session);
+  free(session->received);
   session->magic = kWCPSessionFreed;
   session->options = 0;
   memset(&session->peerAddress, 0, sizeof(session->peerAddress));
@@ -170,20 +204,26 @@ int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs
                         const void *bytes) {
   if (!WCPSession_IsValid(session) || (length > 0 && bytes == nullptr)) return kParamErr;
   if (length == 0) return 0;
-  std::unique_ptr<uint8_t[]> encrypted;
-  if (WCPSession_IsEncrypted(session)) {
-    encrypted.reset(new (std::nothrow) uint8_t[length]);
-    if (!encrypted) return kNoMemoryErr;
-    int32_t err = AESCTR_Crypt(&session->sendCipher, bytes, length, encrypted.get());
-    if (err != 0) return Broken(session, err);
-    bytes = encrypted.get();
+  if (!WCPSession_IsEncrypted(session)) return Deliver(session, options, timeoutMs, length, bytes);
+  // Pieces of whole cipher blocks use the keystream as one call would, with
+  // or without the discard flag.
+  const size_t chunk = length < kWCPSendChunkSize ? length : kWCPSendChunkSize;
+  std::unique_ptr<uint8_t[]> encrypted(new (std::nothrow) uint8_t[chunk]);
+  if (!encrypted) return kNoMemoryErr;
+  const auto *plain = static_cast<const uint8_t *>(bytes);
+  int32_t err = 0;
+  for (size_t sent = 0; sent < length && err == 0;) {
+    const size_t piece = length - sent < chunk ? length - sent : chunk;
+    err = AESCTR_Crypt(&session->sendCipher, plain + sent, piece, encrypted.get());
+    if (err != 0) {
+      err = Broken(session, err);
+      break;
+    }
+    err = Deliver(session, options, timeoutMs, piece, encrypted.get());
+    sent += piece;
   }
-  if ((options & kWCPOptionQueue) != 0) {
-    // A failed append leaves part of the keystream spent: the queue is lost.
-    int32_t err = ByteBuffer_Append(&session->output, bytes, length);
-    return err == 0 ? 0 : Broken(session, err);
-  }
-  return Write(session, timeoutMs, length, bytes);
+  OPENSSL_cleanse(encrypted.get(), chunk);
+  return err;
 }
 
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs) {
@@ -199,16 +239,20 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
   if (!WCPSession_IsValid(session) || (length > 0 && buffer == nullptr)) return kParamErr;
   if (length == 0) return 0;
   if (session->connection == nullptr) return kConnectionClosedErr;
+  auto *bytes = static_cast<uint8_t *>(buffer);
+  size_t got = session->receivedEnd - session->receivedStart;
+  if (got > length) got = length;
+  if (got > 0) memcpy(bytes, session->received + session->receivedStart, got);
+  session->receivedStart += got;
   // Read in pieces, so that each wait is cut to what is left before the
   // deadline.
-  auto *bytes = static_cast<uint8_t *>(buffer);
-  for (size_t got = 0; got < length;) {
+  while (got < length) {
     if (session->receiveDeadline != kSyncForever && SyncClock_Now() >= session->receiveDeadline) {
       return Broken(session, kTimeoutErr);
     }
     int32_t seconds = WaitSeconds(session, timeoutMs);
     size_t count = 0;
-    int32_t err = TCPConnection_Read(session->connection, 1, length - got, bytes + got, &count, 0, seconds);
+    int32_t err = ReadSome(session, seconds, length - got, bytes + got, &count);
     got += count;
     if (err != 0) return Broken(session, err);
   }
@@ -222,11 +266,20 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
 int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char *password, uint32_t command,
                                int32_t bodySize, const void *body) {
   if (!WCPSession_IsValid(session) || password == nullptr) return kParamErr;
+  if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
+  return WCPSession_SendMessageWithChecksum(session, options, password, command, bodySize, body,
+                                            WCP_BodyChecksum(bodySize, body));
+}
+
+int32_t WCPSession_SendMessageWithChecksum(WCPSession *session, uint32_t options, const char *password,
+                                           uint32_t command, int32_t bodySize, const void *body,
+                                           uint32_t bodyChecksum) {
+  if (!WCPSession_IsValid(session) || password == nullptr) return kParamErr;
   if (session->srpEncrypted) password = "";
   if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
   WCPMessageHeader header;
   uint32_t flags = (options & kWCPOptionKeepOpen) != 0 ? kWCPFlagKeepOpen : 0;
-  int32_t err = WCP_BuildHeader(flags, 0, command, bodySize, body, password, &header);
+  int32_t err = WCP_BuildHeaderWithChecksum(flags, 0, command, bodySize, bodyChecksum, password, &header);
   if (err == 0) err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(header), &header);
   if (err == 0 && bodySize > 0) {
     err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, static_cast<size_t>(bodySize), body);
