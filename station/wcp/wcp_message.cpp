@@ -1,6 +1,8 @@
 #include "station/wcp/wcp_message.h"
 
-#include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstring>
 
@@ -10,7 +12,18 @@
 
 namespace {
 
+constexpr uint32_t kAdlerModulus = 65521;
 constexpr size_t kAdlerLargestBlock = 5552;
+
+#if defined(__SSE2__)
+// The sum of the four 32-bit lanes.
+uint32_t Lanes(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+#endif
+
 constexpr size_t kHeaderChecksumOffset = 8;
 constexpr size_t kBodyChecksumOffset = 12;
 constexpr size_t kStatusEnd = 36;
@@ -24,20 +37,55 @@ void SetChecksums(WCPMessageHeader *header, uint32_t bodyChecksum) {
   WCP_WriteBig32(WCP_Adler32(1, 5000, bytes, kWCPHeaderSize), bytes + kHeaderChecksumOffset);
 }
 
+// Adds the bytes of one block to the two sums, unreduced: a block of at most
+// kAdlerLargestBlock bytes cannot overflow them.
+void AddToSums(uint32_t *a, uint32_t *b, const uint8_t *p, size_t length) {
+  uint32_t sumA = *a, sumB = *b;
+#if defined(__SSE2__)
+  // 16 bytes at a time: b grows by 16 times a, plus the bytes weighted 16
+  // down to 1; a by their sum.
+  const size_t chunks = length / 16;
+  if (chunks > 0) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i earlier = zero, sums = zero, weighted = zero;
+    for (size_t i = 0; i < chunks; ++i, p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      earlier = _mm_add_epi32(earlier, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), lastWeights));
+    }
+    sumB += 16 * static_cast<uint32_t>(chunks) * sumA + 16 * Lanes(earlier) + Lanes(weighted);
+    sumA += Lanes(sums);
+    length -= chunks * 16;
+  }
+#endif
+  while (length-- > 0) {
+    sumA += *p++;
+    sumB += sumA;
+  }
+  *a = sumA;
+  *b = sumB;
+}
+
 }  // namespace
 
 uint32_t WCP_Adler32(uint32_t start, size_t blockSize, const void *bytes, size_t length) {
   if (blockSize == 0 || blockSize > kAdlerLargestBlock) blockSize = kAdlerLargestBlock;
-  uLong sum = start;
-  const auto *p = static_cast<const Bytef *>(bytes);
-  // zlib's sum reduces at the end of each call.
+  uint32_t a = start & 0xFFFF;
+  uint32_t b = start >> 16;
+  const auto *p = static_cast<const uint8_t *>(bytes);
   while (length > 0) {
     size_t block = length < blockSize ? length : blockSize;
-    sum = adler32_z(sum, p, block);
+    AddToSums(&a, &b, p, block);
     p += block;
     length -= block;
+    a %= kAdlerModulus;
+    b %= kAdlerModulus;
   }
-  return static_cast<uint32_t>(sum);
+  return (b << 16) | a;
 }
 
 uint32_t WCP_BodyChecksum(int32_t bodySize, const void *body) {

@@ -4,11 +4,13 @@
 #include <netinet/tcp.h>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/kv/kv_errors.h"
 #include "station/common/station_errors.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr int32_t kWSAConnectionReset = 10054;
+// Largest block of one WSABUF of a gather write.
+constexpr size_t kLargestWriteBuffer = size_t{1} << 30;
 
 int32_t ToSeconds(int32_t timeoutMs) { return timeoutMs < 0 ? -1 : timeoutMs / 1000; }
 
@@ -69,6 +73,31 @@ int32_t Deliver(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t
     return err == 0 ? 0 : Broken(session, err);
   }
   return Write(session, timeoutMs, length, bytes);
+}
+
+// Unencrypted pieces: queued one after the other, or written in one gather.
+int32_t DeliverPlain(WCPSession *session, uint32_t options, int32_t timeoutMs, const WCPSendPiece *pieces,
+                     size_t count) {
+  if ((options & kWCPOptionQueue) != 0) {
+    int32_t err = 0;
+    for (size_t i = 0; i < count && err == 0; ++i) {
+      if (pieces[i].length > 0) err = Deliver(session, options, timeoutMs, pieces[i].length, pieces[i].bytes);
+    }
+    return err;
+  }
+  if (session->connection == nullptr) return kConnectionClosedErr;
+  std::vector<WSABUF> buffers;
+  for (size_t i = 0; i < count; ++i) {
+    // Blocks larger than a WSABUF holds go in several.
+    const auto *bytes = static_cast<const uint8_t *>(pieces[i].bytes);
+    for (size_t done = 0; done < pieces[i].length;) {
+      const size_t take = std::min<size_t>(pieces[i].length - done, kLargestWriteBuffer);
+      buffers.push_back({static_cast<ULONG>(take), const_cast<char *>(reinterpret_cast<const char *>(bytes + done))});
+      done += take;
+    }
+  }
+  int32_t err = TCPConnection_WriteBuffers(session->connection, buffers.data(), buffers.size(), ToSeconds(timeoutMs));
+  return err == 0 ? 0 : Broken(session, err);
 }
 
 // Waits for at most wanted bytes, straight into bytes or, for less than the
@@ -202,27 +231,48 @@ bool WCPSession_IsEncrypted(const WCPSession *session) {
 
 int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t length,
                         const void *bytes) {
-  if (!WCPSession_IsValid(session) || (length > 0 && bytes == nullptr)) return kParamErr;
-  if (length == 0) return 0;
-  if (!WCPSession_IsEncrypted(session)) return Deliver(session, options, timeoutMs, length, bytes);
-  // Pieces of whole cipher blocks use the keystream as one call would, with
-  // or without the discard flag.
-  const size_t chunk = length < kWCPSendChunkSize ? length : kWCPSendChunkSize;
-  std::unique_ptr<uint8_t[]> encrypted(new (std::nothrow) uint8_t[chunk]);
-  if (!encrypted) return kNoMemoryErr;
-  const auto *plain = static_cast<const uint8_t *>(bytes);
-  int32_t err = 0;
-  for (size_t sent = 0; sent < length && err == 0;) {
-    const size_t piece = length - sent < chunk ? length - sent : chunk;
-    err = AESCTR_Crypt(&session->sendCipher, plain + sent, piece, encrypted.get());
-    if (err != 0) {
-      err = Broken(session, err);
-      break;
-    }
-    err = Deliver(session, options, timeoutMs, piece, encrypted.get());
-    sent += piece;
+  const WCPSendPiece piece = {bytes, length};
+  return WCPSession_SendPieces(session, options, timeoutMs, &piece, 1);
+}
+
+int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t timeoutMs, const WCPSendPiece *pieces,
+                              size_t count) {
+  if (!WCPSession_IsValid(session) || (count > 0 && pieces == nullptr)) return kParamErr;
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (pieces[i].length > 0 && pieces[i].bytes == nullptr) return kParamErr;
+    total += pieces[i].length;
   }
-  OPENSSL_cleanse(encrypted.get(), chunk);
+  if (total == 0) return 0;
+  if (!WCPSession_IsEncrypted(session)) return DeliverPlain(session, options, timeoutMs, pieces, count);
+
+  const size_t capacity = total < kWCPSendChunkSize ? total : kWCPSendChunkSize;
+  std::unique_ptr<uint8_t[]> staged(new (std::nothrow) uint8_t[capacity]);
+  if (!staged) return kNoMemoryErr;
+  size_t used = 0;
+  int32_t err = 0;
+  for (size_t i = 0; i < count && err == 0; ++i) {
+    const auto *plain = static_cast<const uint8_t *>(pieces[i].bytes);
+    for (size_t done = 0; done < pieces[i].length && err == 0;) {
+      // A piece is cut only after whole cipher blocks, where one call over
+      // it would be, with or without the discard flag.
+      const size_t left = pieces[i].length - done;
+      const size_t room = capacity - used;
+      const size_t take = left <= room ? left : room / 16 * 16;
+      if (take > 0) {
+        err = AESCTR_Crypt(&session->sendCipher, plain + done, take, staged.get() + used);
+        if (err != 0) err = Broken(session, err);
+        used += take;
+        done += take;
+      }
+      if (err == 0 && (take == 0 || used == capacity)) {
+        err = Deliver(session, options, timeoutMs, used, staged.get());
+        used = 0;
+      }
+    }
+  }
+  if (err == 0 && used > 0) err = Deliver(session, options, timeoutMs, used, staged.get());
+  OPENSSL_cleanse(staged.get(), capacity);
   return err;
 }
 
@@ -280,9 +330,9 @@ int32_t WCPSession_SendMessageWithChecksum(WCPSession *session, uint32_t options
   WCPMessageHeader header;
   uint32_t flags = (options & kWCPOptionKeepOpen) != 0 ? kWCPFlagKeepOpen : 0;
   int32_t err = WCP_BuildHeaderWithChecksum(flags, 0, command, bodySize, bodyChecksum, password, &header);
-  if (err == 0) err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(header), &header);
-  if (err == 0 && bodySize > 0) {
-    err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, static_cast<size_t>(bodySize), body);
+  if (err == 0) {
+    const WCPSendPiece pieces[] = {{&header, sizeof(header)}, {body, bodySize > 0 ? static_cast<size_t>(bodySize) : 0}};
+    err = WCPSession_SendPieces(session, options, kWCPWriteTimeoutMs, pieces, 2);
   }
   OPENSSL_cleanse(header.password, sizeof(header.password));
   return err;
@@ -294,9 +344,8 @@ int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPP
     return kParamErr;
   uint8_t bytes[kWCPElementHeaderSize];
   WCP_BuildElementHeader(element, bytes);
-  int32_t err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, sizeof(bytes), bytes);
-  if (err == 0 && element->size != 0) err = WCPSession_Send(session, options, kWCPWriteTimeoutMs, element->size, value);
-  return err;
+  const WCPSendPiece pieces[] = {{bytes, sizeof(bytes)}, {value, element->size}};
+  return WCPSession_SendPieces(session, options, kWCPWriteTimeoutMs, pieces, 2);
 }
 
 int32_t WCPSession_SendTerminator(WCPSession *session, uint32_t options, int32_t status) {

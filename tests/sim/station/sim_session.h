@@ -17,7 +17,9 @@ struct SimSession {
   // Exactly length bytes: 0, kConnectionClosedErr when the peer closed, kCanceledErr when the
   // station stops, or the socket error. Once logged in, the bytes are
   // decrypted (Read) or encrypted (Write) as one piece of the session cipher.
-  int32_t Read(void *buffer, size_t length);
+  // With adler, also the Adler-32 of the bytes read (decrypted), summed as
+  // they come.
+  int32_t Read(void *buffer, size_t length, uint32_t *adler = nullptr);
   int32_t Write(const void *bytes, size_t length);
   int32_t WriteRaw(const void *bytes, size_t length);
   // The bytes encrypted as one piece (once logged in), then written.

@@ -15,8 +15,10 @@ void SimWire_PutUInt32(uint8_t *bytes, uint32_t value) {
   bytes[3] = static_cast<uint8_t>(value);
 }
 
-uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length) {
-  return static_cast<uint32_t>(adler32_z(1, bytes, length));
+uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length) { return SimWire_Adler32More(1, bytes, length); }
+
+uint32_t SimWire_Adler32More(uint32_t sum, const uint8_t *bytes, size_t length) {
+  return static_cast<uint32_t>(adler32_z(sum, bytes, length));
 }
 
 void SimWire_Scramble(const SimConstants &constants, const uint8_t *in, uint8_t *out, size_t length) {
