@@ -69,14 +69,16 @@ int32_t SimSession::Read(void *buffer, size_t length, uint32_t *adler) {
   if (adler) *adler = SimWire_Adler32(nullptr, 0);
   // Decrypted as the bytes come, as one call of the cipher.
   const bool encrypted = link.receive.active();
+  // Waits only when nothing has come yet.
   while (length) {
-    int32_t err = WaitReady(socket, POLLIN, station->stopEvent_);
-    if (err) return err;
     ssize_t got = recv(socket, bytes, length, MSG_DONTWAIT);
     if (got == 0) return kConnectionClosedErr;
     if (got < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      return NetErrorFromErrno(errno);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return NetErrorFromErrno(errno);
+      int32_t err = WaitReady(socket, POLLIN, station->stopEvent_);
+      if (err) return err;
+      continue;
     }
     if (encrypted && !link.receive.Continue(bytes, static_cast<size_t>(got))) return kGenericErr;
     if (adler) *adler = SimWire_Adler32More(*adler, bytes, static_cast<size_t>(got));
@@ -125,12 +127,14 @@ int32_t SimSession::WriteRaw(const void *buffer, size_t length) {
       int ready = SyncClock_Poll(&stop, 1, SyncClock_Deadline(static_cast<DWORD>(dripMs)));
       if (ready != 0) return ready > 0 ? kCanceledErr : NetErrorFromErrno(errno);
     }
-    int32_t err = WaitReady(socket, POLLOUT, station->stopEvent_);
-    if (err) return err;
+    // Waits only when the socket takes nothing now.
     ssize_t sent = send(socket, bytes, dripMs > 0 ? 1 : length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      return NetErrorFromErrno(errno);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return NetErrorFromErrno(errno);
+      int32_t err = WaitReady(socket, POLLOUT, station->stopEvent_);
+      if (err) return err;
+      continue;
     }
     bytes += sent;
     length -= static_cast<size_t>(sent);
