@@ -52,7 +52,7 @@ bool SimCipher::Continue(uint8_t *bytes, size_t length) {
   size_t i = 0;
   while (i < length && used_ < 16) bytes[i++] ^= block_[used_++];
   // Whole blocks: a batch of counter values through ECB at a time.
-  constexpr size_t kBatchBlocks = 64;
+  constexpr size_t kBatchBlocks = 256;
   uint8_t counters[kBatchBlocks * 16], stream[kBatchBlocks * 16];
   while (length - i >= 16) {
     size_t blocks = std::min((length - i) / 16, kBatchBlocks);
@@ -63,7 +63,13 @@ bool SimCipher::Continue(uint8_t *bytes, size_t length) {
     int written = 0;
     int size = static_cast<int>(blocks * 16);
     if (EVP_EncryptUpdate(context_, stream, &written, counters, size) != 1 || written != size) return false;
-    for (int j = 0; j < size; ++j) bytes[i + j] ^= stream[j];
+    for (int j = 0; j < size; j += 8) {
+      uint64_t word, key;
+      memcpy(&word, bytes + i + j, 8);
+      memcpy(&key, stream + j, 8);
+      word ^= key;
+      memcpy(bytes + i + j, &word, 8);
+    }
     i += blocks * 16;
   }
   if (i < length) {

@@ -59,7 +59,8 @@ struct SimSession {
   // and while it installs each read of fugp answers the next step of its
   // progress ("0/size" up to "size/size"); InstallProgress gives that text for
   // fugp and false for anything else or when no install runs.
-  int32_t CheckImage(const std::vector<uint8_t> &image, SimFirmwareUpload *upload) const;
+  // imageSum is the Adler-32 of the whole image.
+  int32_t CheckImage(const std::vector<uint8_t> &image, uint32_t imageSum, SimFirmwareUpload *upload) const;
   int32_t StageFirmware(const std::vector<uint8_t> &image);
   int32_t StartInstall();
   bool InstallProgress(uint32_t code, std::vector<uint8_t> *text);

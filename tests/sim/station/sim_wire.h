@@ -63,6 +63,8 @@ void SimWire_PutUInt32(uint8_t *bytes, uint32_t value);
 uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length);
 // The sum continued over more bytes.
 uint32_t SimWire_Adler32More(uint32_t sum, const uint8_t *bytes, size_t length);
+// The sum without its last bytes (tail, the length bytes it ended with).
+uint32_t SimWire_Adler32Trim(uint32_t sum, const uint8_t *tail, size_t length);
 
 // out[j] = in[j] ^ table[j % 16] ^ ((j + addend) % 256); its own inverse. in
 // and out may be the same.
