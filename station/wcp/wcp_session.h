@@ -132,7 +132,9 @@ int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t tim
                               size_t count);
 // Writes the queued bytes and empties the queue.
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs);
-// Reads exactly length bytes, decrypted when encrypted. kTimeoutErr, kCanceledErr, kConnectionClosedErr
+// Reads exactly length bytes, decrypted when encrypted: one cipher call over
+// them, however many bytes came ahead of them in the same read (those wait in
+// the session's buffer, as received). kTimeoutErr, kCanceledErr, kConnectionClosedErr
 // (closed by the station), 10054 and other connection errors pass through.
 // Each wait for the socket gets the whole time-out, but none goes past the
 // receive deadline.
