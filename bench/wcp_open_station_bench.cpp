@@ -59,10 +59,11 @@ struct Exponentiation {
 // SRP: the client's g^a (a of 256 bits), g^x (160) and the base to a + u*x
 // (320); the station's g^b (256), v^u (160) and the base to b (256); both
 // sides' session keys by PBKDF2 (5 and 7 iterations).
-constexpr Exponentiation kSRP[] = {{256, true}, {160, true}, {320, true}, {256, false}, {160, false}, {256, false}};
+constexpr Exponentiation kSRP[] = {{256, true},  {160, true},  {320, true},
+                                   {256, false}, {160, false}, {256, false}};
 // The older exchange: two key pairs and two shared secrets on each side, all
 // with exponents below the 1024-bit prime.
-constexpr Exponentiation kExchange[] = {{0, true}, {0, true}, {0, true}, {0, true},
+constexpr Exponentiation kExchange[] = {{0, true},  {0, true},  {0, true},  {0, true},
                                         {0, false}, {0, false}, {0, false}, {0, false}};
 
 void BM_OpenStationCryptoFloor(benchmark::State &state) {
@@ -92,8 +93,8 @@ void BM_OpenStationCryptoFloor(benchmark::State &state) {
     if (srp) {
       for (int side = 0; side < 2; ++side) {
         for (int iterations : {5, 7}) {
-          PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char *>(sessionKey), sizeof(sessionKey), salt, sizeof(salt),
-                                 iterations, sizeof(key), key);
+          PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char *>(sessionKey), sizeof(sessionKey), salt,
+                                 sizeof(salt), iterations, sizeof(key), key);
         }
       }
     }
@@ -108,6 +109,9 @@ void BM_OpenStationCryptoFloor(benchmark::State &state) {
   BN_CTX_free(context);
 }
 
-BENCHMARK(BM_OpenStationCryptoFloor)->Arg(kSimLoginSRP)->Arg(kSimLoginExchange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStationCryptoFloor)
+    ->Arg(kSimLoginSRP)
+    ->Arg(kSimLoginExchange)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

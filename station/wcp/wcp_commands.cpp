@@ -79,10 +79,12 @@ int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, co
 // Header and counted body with the body's checksum given, then the reply
 // header; the reply's status is the result.
 int32_t SendCounted(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
-                    const char *password, uint32_t command, int32_t size, const void *body, uint32_t checksum) {
+                    const char *password, uint32_t command, int32_t size, const void *body,
+                    uint32_t checksum) {
   int32_t err = WCPSession_Open(session, address, password, options);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
-  err = WCPSession_SendMessageWithChecksum(session, SendOptions(options), password, command, size, body, checksum);
+  err = WCPSession_SendMessageWithChecksum(session, SendOptions(options), password, command, size, body,
+                                           checksum);
   if (err != 0) return WCPSession_EndCommand(session, options, err, false);
   WCPMessageHeader header = {};
   err = WCPSession_ReceiveHeader(session, timeoutMs, &header);
@@ -195,8 +197,8 @@ int32_t WCPSession_UploadFirmware(WCPSession *session, uint32_t restartFlags, in
   const auto *tail = static_cast<const uint8_t *>(image) + size - kWCPFirmwareChecksumSize;
   uint32_t checksum = WCP_Adler32(WCP_ReadBig32(tail), 5000, tail, kWCPFirmwareChecksumSize);
   // The image reader bounds size at kWCPFirmwareMaximumSize, well inside int32_t.
-  err = SendCounted(session, 0, timeoutMs, address, password, kWCPCommandFirmwareUpload, static_cast<int32_t>(size),
-                    image, checksum);
+  err = SendCounted(session, 0, timeoutMs, address, password, kWCPCommandFirmwareUpload,
+                    static_cast<int32_t>(size), image, checksum);
   if (err != 0) return err;
   WCPPropertyElement commands[2];
   uint32_t count = 0;

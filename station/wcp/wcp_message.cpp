@@ -109,8 +109,8 @@ int32_t WCP_BuildHeader(uint32_t flags, uint32_t reserved, uint32_t command, int
                         const char *password, WCPMessageHeader *header) {
   if (header == nullptr) return kParamErr;
   if (bodySize < kWCPStreamedBody || (bodySize > 0 && body == nullptr)) return kSizeErr;
-  return WCP_BuildHeaderWithChecksum(flags, reserved, command, bodySize, WCP_BodyChecksum(bodySize, body), password,
-                                     header);
+  return WCP_BuildHeaderWithChecksum(flags, reserved, command, bodySize, WCP_BodyChecksum(bodySize, body),
+                                     password, header);
 }
 
 int32_t WCP_BuildHeaderWithChecksum(uint32_t flags, uint32_t reserved, uint32_t command, int32_t bodySize,

@@ -542,8 +542,10 @@ struct CodeIndex {
 
 constexpr std::array<CodeIndex, kWCPPropertyTypeCount> SortedCodes() {
   std::array<CodeIndex, kWCPPropertyTypeCount> index{};
-  for (size_t i = 0; i < kWCPPropertyTypeCount; ++i) index[i] = {kWCPPropertyTypes[i].code, static_cast<uint16_t>(i)};
-  std::sort(index.begin(), index.end(), [](const CodeIndex &a, const CodeIndex &b) { return a.code < b.code; });
+  for (size_t i = 0; i < kWCPPropertyTypeCount; ++i)
+    index[i] = {kWCPPropertyTypes[i].code, static_cast<uint16_t>(i)};
+  std::sort(index.begin(), index.end(),
+            [](const CodeIndex &a, const CodeIndex &b) { return a.code < b.code; });
   return index;
 }
 

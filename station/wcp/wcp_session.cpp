@@ -92,11 +92,13 @@ int32_t DeliverPlain(WCPSession *session, uint32_t options, int32_t timeoutMs, c
     const auto *bytes = static_cast<const uint8_t *>(pieces[i].bytes);
     for (size_t done = 0; done < pieces[i].length;) {
       const size_t take = std::min<size_t>(pieces[i].length - done, kLargestWriteBuffer);
-      buffers.push_back({static_cast<ULONG>(take), const_cast<char *>(reinterpret_cast<const char *>(bytes + done))});
+      buffers.push_back(
+          {static_cast<ULONG>(take), const_cast<char *>(reinterpret_cast<const char *>(bytes + done))});
       done += take;
     }
   }
-  int32_t err = TCPConnection_WriteBuffers(session->connection, buffers.data(), buffers.size(), ToSeconds(timeoutMs));
+  int32_t err =
+      TCPConnection_WriteBuffers(session->connection, buffers.data(), buffers.size(), ToSeconds(timeoutMs));
   return err == 0 ? 0 : Broken(session, err);
 }
 
@@ -111,8 +113,8 @@ int32_t ReadSome(WCPSession *session, int32_t seconds, size_t wanted, uint8_t *b
     if (session->received == nullptr) return kNoMemoryErr;
   }
   size_t got = 0;
-  int32_t err = TCPConnection_Read(session->connection, 1, kWCPReceiveBufferSize, session->received, &got, 0,
-                                   seconds);
+  int32_t err =
+      TCPConnection_Read(session->connection, 1, kWCPReceiveBufferSize, session->received, &got, 0, seconds);
   *count = got < wanted ? got : wanted;
   memcpy(bytes, session->received, *count);
   session->receivedStart = *count;
@@ -235,8 +237,8 @@ int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs
   return WCPSession_SendPieces(session, options, timeoutMs, &piece, 1);
 }
 
-int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t timeoutMs, const WCPSendPiece *pieces,
-                              size_t count) {
+int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t timeoutMs,
+                              const WCPSendPiece *pieces, size_t count) {
   if (!WCPSession_IsValid(session) || (count > 0 && pieces == nullptr)) return kParamErr;
   size_t total = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -261,11 +263,14 @@ int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t tim
       const size_t take = left <= room ? left : room / 16 * 16;
       if (take > 0) {
         err = AESCTR_Crypt(&session->sendCipher, plain + done, take, staged.get() + used);
-        if (err != 0) err = Broken(session, err);
+        if (err != 0) {
+          err = Broken(session, err);
+          break;
+        }
         used += take;
         done += take;
       }
-      if (err == 0 && (take == 0 || used == capacity)) {
+      if (take == 0 || used == capacity) {
         err = Deliver(session, options, timeoutMs, used, staged.get());
         used = 0;
       }
@@ -331,7 +336,8 @@ int32_t WCPSession_SendMessageWithChecksum(WCPSession *session, uint32_t options
   uint32_t flags = (options & kWCPOptionKeepOpen) != 0 ? kWCPFlagKeepOpen : 0;
   int32_t err = WCP_BuildHeaderWithChecksum(flags, 0, command, bodySize, bodyChecksum, password, &header);
   if (err == 0) {
-    const WCPSendPiece pieces[] = {{&header, sizeof(header)}, {body, bodySize > 0 ? static_cast<size_t>(bodySize) : 0}};
+    const WCPSendPiece pieces[] = {{&header, sizeof(header)},
+                                   {body, bodySize > 0 ? static_cast<size_t>(bodySize) : 0}};
     err = WCPSession_SendPieces(session, options, kWCPWriteTimeoutMs, pieces, 2);
   }
   OPENSSL_cleanse(header.password, sizeof(header.password));

@@ -128,8 +128,8 @@ struct WCPSendPiece {
 // WCPSession_Send of each piece in order (each its own pass of the cipher,
 // as separate sends would be), gathered into as few writes as
 // kWCPSendChunkSize allows. kParamErr for a piece with a length but no bytes.
-int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t timeoutMs, const WCPSendPiece *pieces,
-                              size_t count);
+int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t timeoutMs,
+                              const WCPSendPiece *pieces, size_t count);
 // Writes the queued bytes and empties the queue.
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs);
 // Reads exactly length bytes, decrypted when encrypted: one cipher call over

@@ -351,7 +351,8 @@ TEST_F(SimStationTest, ChecksFirmwareImagesOfCommandThree) {
     memcpy(image.data(), "CORVA-FIRMWARE", 15);
     golden::Put32(&image, c.size - 4, golden::Adler(image.data(), c.size - 4));
     c.change(&image);
-    Bytes request = golden::Header(TestScramble(), 3, 0, static_cast<uint32_t>(image.size()), image, kPassword);
+    Bytes request =
+        golden::Header(TestScramble(), 3, 0, static_cast<uint32_t>(image.size()), image, kPassword);
     request.insert(request.end(), image.begin(), image.end());
     Bytes reply = Exchange(request);
     ASSERT_EQ(reply.size(), 128u);

@@ -20,7 +20,8 @@ constexpr uint32_t kInstallSteps = 4;
 
 }  // namespace
 
-int32_t SimSession::CheckImage(const std::vector<uint8_t> &image, uint32_t imageSum, SimFirmwareUpload *upload) const {
+int32_t SimSession::CheckImage(const std::vector<uint8_t> &image, uint32_t imageSum,
+                               SimFirmwareUpload *upload) const {
   upload->size = static_cast<uint32_t>(image.size());
   if (image.size() < kImageSmallest || memcmp(image.data(), kImageMagic, sizeof(kImageMagic)) != 0) {
     return kSimStatusMalformed;

@@ -15,7 +15,9 @@ void SimWire_PutUInt32(uint8_t *bytes, uint32_t value) {
   bytes[3] = static_cast<uint8_t>(value);
 }
 
-uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length) { return SimWire_Adler32More(1, bytes, length); }
+uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length) {
+  return SimWire_Adler32More(1, bytes, length);
+}
 
 uint32_t SimWire_Adler32More(uint32_t sum, const uint8_t *bytes, size_t length) {
   return static_cast<uint32_t>(adler32_z(sum, bytes, length));
@@ -31,7 +33,8 @@ uint32_t SimWire_Adler32Trim(uint32_t sum, const uint8_t *tail, size_t length) {
     weighted += (length - j) * uint64_t{tail[j]};
   }
   uint64_t a = ((sum & 0xFFFF) + kModulus - bytes % kModulus) % kModulus;
-  uint64_t b = ((sum >> 16) + 2 * kModulus - length % kModulus * a % kModulus - weighted % kModulus) % kModulus;
+  uint64_t b =
+      ((sum >> 16) + 2 * kModulus - length % kModulus * a % kModulus - weighted % kModulus) % kModulus;
   return static_cast<uint32_t>(b << 16 | a);
 }
 

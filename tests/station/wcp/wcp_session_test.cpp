@@ -1,4 +1,3 @@
-#include "core/base/four_char_code.h"
 #include "station/wcp/wcp_session.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/four_char_code.h"
 #include "core/crypto/aes_ctr.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_errors.h"
@@ -227,9 +227,10 @@ std::string StationCipher(const uint8_t key[16], const uint8_t counter[16], bool
     const size_t length = piece.size();
     if (discard) piece.resize((length + 15) / 16 * 16);
     int written = 0;
-    EXPECT_EQ(EVP_EncryptUpdate(cipher, reinterpret_cast<uint8_t *>(piece.data()), &written,
-                                reinterpret_cast<const uint8_t *>(piece.data()), static_cast<int>(piece.size())),
-              1);
+    EXPECT_EQ(
+        EVP_EncryptUpdate(cipher, reinterpret_cast<uint8_t *>(piece.data()), &written,
+                          reinterpret_cast<const uint8_t *>(piece.data()), static_cast<int>(piece.size())),
+        1);
     out += piece.substr(0, length);
   }
   EVP_CIPHER_CTX_free(cipher);
@@ -244,9 +245,10 @@ TEST_F(WCPSessionTest, ReadAheadRepliesDecryptPieceByPiece) {
     SCOPED_TRACE(exchangeVersion == 0 ? "SRP: one stream" : "older exchange: a fresh block per call");
     ASSERT_EQ(WCPSession_SetKeys(session_, exchangeVersion, sendKey, sendIV, receiveKey, receiveIV), 0);
     const std::string value = "abcde";
-    const std::vector<std::string> pieces = {HeaderBytes(0), ElementBytes(0x72614E6D, 0, value).substr(0, 12), value,
-                                             ElementBytes(0, 0, Status(0)).substr(0, 12), Status(0)};
-    ASSERT_TRUE(LoopbackPeer::Send(station_, StationCipher(receiveKey, receiveIV, exchangeVersion != 0, pieces)));
+    const std::vector<std::string> pieces = {HeaderBytes(0), ElementBytes(0x72614E6D, 0, value).substr(0, 12),
+                                             value, ElementBytes(0, 0, Status(0)).substr(0, 12), Status(0)};
+    ASSERT_TRUE(
+        LoopbackPeer::Send(station_, StationCipher(receiveKey, receiveIV, exchangeVersion != 0, pieces)));
 
     EXPECT_EQ(WCPSession_ReceiveHeader(session_, kReplyTimeoutMs, nullptr), 0);
     WCPPropertyElement element = {};

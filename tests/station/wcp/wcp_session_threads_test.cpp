@@ -68,9 +68,10 @@ std::string Encrypted(const uint8_t key[16], const uint8_t counter[16], bool dis
     const size_t length = piece.size();
     if (discard) piece.resize((length + 15) / 16 * 16);
     int written = 0;
-    EXPECT_EQ(EVP_EncryptUpdate(cipher, reinterpret_cast<uint8_t *>(piece.data()), &written,
-                                reinterpret_cast<const uint8_t *>(piece.data()), static_cast<int>(piece.size())),
-              1);
+    EXPECT_EQ(
+        EVP_EncryptUpdate(cipher, reinterpret_cast<uint8_t *>(piece.data()), &written,
+                          reinterpret_cast<const uint8_t *>(piece.data()), static_cast<int>(piece.size())),
+        1);
     out += piece.substr(0, length);
   }
   EVP_CIPHER_CTX_free(cipher);
@@ -91,7 +92,7 @@ std::string Pattern(size_t length, uint8_t seed) {
 TEST_F(WCPSessionThreads, LargeSendsKeepTheWireBytesOfOneCipherCallPerPiece) {
   const uint8_t sendKey[16] = {9, 8, 7}, sendIV[16] = {1, 2, 3}, receiveKey[16] = {4}, receiveIV[16] = {5};
   const std::string body = Pattern(2 * kWCPSendChunkSize + 3, 1);  // past two writes, not whole blocks
-  const std::string value = Pattern(kWCPSendChunkSize + 7, 2);      // after a 12-byte element header
+  const std::string value = Pattern(kWCPSendChunkSize + 7, 2);     // after a 12-byte element header
   const std::string raw = Pattern(kWCPSendChunkSize / 2 + 1, 3);
   struct Case {
     uint8_t exchangeVersion;
@@ -117,9 +118,10 @@ TEST_F(WCPSessionThreads, LargeSendsKeepTheWireBytesOfOneCipherCallPerPiece) {
     const WCPPropertyElement element = {0x72614E6D, 0, static_cast<uint32_t>(value.size())};
     uint8_t elementHeader[kWCPElementHeaderSize];
     WCP_BuildElementHeader(&element, elementHeader);
-    const std::string expected = Encrypted(
-        sendKey, sendIV, c.exchangeVersion != 0,
-        {headerBytes, body, std::string(reinterpret_cast<char *>(elementHeader), sizeof(elementHeader)), value, raw});
+    const std::string expected =
+        Encrypted(sendKey, sendIV, c.exchangeVersion != 0,
+                  {headerBytes, body,
+                   std::string(reinterpret_cast<char *>(elementHeader), sizeof(elementHeader)), value, raw});
 
     std::string received;
     std::thread reader([&] { received = LoopbackPeer::Receive(station, expected.size()); });
