@@ -54,8 +54,10 @@ bool SimCipher::Continue(uint8_t *bytes, size_t length) {
   // Whole blocks: a batch of counter values through ECB at a time.
   constexpr size_t kBatchBlocks = 256;
   uint8_t counters[kBatchBlocks * 16], stream[kBatchBlocks * 16];
+  size_t streamUsed = 0;  // bytes of stream to wipe
   while (length - i >= 16) {
     size_t blocks = std::min((length - i) / 16, kBatchBlocks);
+    streamUsed = std::max(streamUsed, blocks * 16);
     for (size_t b = 0; b < blocks; ++b) {
       memcpy(counters + 16 * b, counter_, 16);
       NextCounter();
@@ -79,6 +81,6 @@ bool SimCipher::Continue(uint8_t *bytes, size_t length) {
     used_ = 0;
     while (i < length) bytes[i++] ^= block_[used_++];
   }
-  OPENSSL_cleanse(stream, sizeof(stream));
+  if (streamUsed > 0) OPENSSL_cleanse(stream, streamUsed);
   return true;
 }
