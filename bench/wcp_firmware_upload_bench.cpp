@@ -1,11 +1,21 @@
 // A 16 MB firmware image uploaded to the simulated station over loopback
 // (command 3, no restart): throughput, and the process's peak resident size
-// (client and station together) as a counter.
+// (client and station together) as a counter. Next to it the floor of such a
+// transfer: the image encrypted by OpenSSL's counter mode in chunks, sent over
+// loopback, decrypted into one buffer and checked by one Adler-32. Run each
+// alone (--benchmark_filter) for a peak size of its own.
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "station/wcp/wcp_commands.h"
@@ -51,5 +61,92 @@ void BM_UploadFirmware(benchmark::State &state) {
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_UploadFirmware)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr uint8_t kCounter[16] = {};
+
+EVP_CIPHER_CTX *CounterMode() {
+  EVP_CIPHER_CTX *cipher = EVP_CIPHER_CTX_new();
+  if (cipher != nullptr && EVP_EncryptInit_ex(cipher, EVP_aes_128_ctr(), nullptr, kKey, kCounter) != 1) {
+    EVP_CIPHER_CTX_free(cipher);
+    return nullptr;
+  }
+  return cipher;
+}
+
+bool Crypt(EVP_CIPHER_CTX *cipher, const uint8_t *in, size_t length, uint8_t *out) {
+  int written = 0;
+  return EVP_EncryptUpdate(cipher, out, &written, in, static_cast<int>(length)) == 1;
+}
+
+// The receiving end: the whole image into one buffer, decrypted as it comes,
+// then its Adler-32.
+uint32_t ReceiveImage(int socket, size_t size) {
+  std::vector<uint8_t> image(size);
+  EVP_CIPHER_CTX *cipher = CounterMode();
+  size_t got = 0;
+  while (cipher != nullptr && got < size) {
+    ssize_t n = recv(socket, image.data() + got, size - got, 0);
+    if (n <= 0 || !Crypt(cipher, image.data() + got, static_cast<size_t>(n), image.data() + got)) break;
+    got += static_cast<size_t>(n);
+  }
+  EVP_CIPHER_CTX_free(cipher);
+  return got == size ? static_cast<uint32_t>(adler32_z(1, image.data(), size)) : 0;
+}
+
+void BM_UploadFloor(benchmark::State &state) {
+  std::vector<uint8_t> image = Image();
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    state.SkipWithError("listen");
+    close(listener);
+    return;
+  }
+  std::vector<uint8_t> chunk(kChunk);
+  for (auto _ : state) {
+    int sender = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(sender, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+      state.SkipWithError("connect");
+      close(sender);
+      break;
+    }
+    int receiver = accept(listener, nullptr, nullptr);
+    uint32_t checksum = 0;
+    std::thread station([&] { checksum = ReceiveImage(receiver, image.size()); });
+    EVP_CIPHER_CTX *cipher = CounterMode();
+    for (size_t sent = 0; cipher != nullptr && sent < image.size();) {
+      size_t piece = std::min(kChunk, image.size() - sent);
+      if (!Crypt(cipher, image.data() + sent, piece, chunk.data())) break;
+      for (size_t done = 0; done < piece;) {
+        ssize_t n = send(sender, chunk.data() + done, piece - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      sent += piece;
+    }
+    EVP_CIPHER_CTX_free(cipher);
+    station.join();
+    close(sender);
+    close(receiver);
+    if (checksum == 0) {
+      state.SkipWithError("transfer");
+      break;
+    }
+    benchmark::DoNotOptimize(checksum);
+  }
+  close(listener);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_UploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

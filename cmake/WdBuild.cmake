@@ -7,6 +7,12 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra -Werror)
+# GCC 12 at -O3 reports writes past the end in std::string and std::copy code
+# that cannot reach them (inlined paths with impossible lengths). The -O2
+# builds keep these warnings; the -O3 build of GCC 12 leaves them out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  string(APPEND CMAKE_CXX_FLAGS_RELEASE " -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds")
+endif()
 
 if(WD_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -3,7 +3,8 @@
 //
 // A context is plain data owned by one caller. AESCTR_Init allocates an
 // OpenSSL cipher context that only AESCTR_Clear releases: clear a context
-// before setting it up again.
+// before setting it up again. Whole blocks go through OpenSSL's counter mode,
+// whose own counter moves in step with the context's.
 #pragma once
 
 #include <openssl/types.h>
@@ -12,7 +13,7 @@
 #include <cstdint>
 
 struct AESCTRContext {
-  EVP_CIPHER_CTX *cipher;  // AES-128 block function (ECB, encryption, no padding)
+  EVP_CIPHER_CTX *cipher;  // AES-128 in counter mode, at the same counter
   uint8_t counter[16];     // next counter value, big-endian 128-bit integer
   uint8_t keystream[16];   // encryption of the previous counter value
   uint32_t position;       // next unused byte of keystream; 0 when none is left

@@ -76,6 +76,25 @@ int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, co
   return first;
 }
 
+// Header and counted body with the body's checksum given, then the reply
+// header; the reply's status is the result.
+int32_t SendCounted(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
+                    const char *password, uint32_t command, int32_t size, const void *body,
+                    uint32_t checksum) {
+  int32_t err = WCPSession_Open(session, address, password, options);
+  if (err != 0) return WCPSession_EndCommand(session, options, err, false);
+  err = WCPSession_SendMessageWithChecksum(session, SendOptions(options), password, command, size, body,
+                                           checksum);
+  if (err != 0) return WCPSession_EndCommand(session, options, err, false);
+  WCPMessageHeader header = {};
+  err = WCPSession_ReceiveHeader(session, timeoutMs, &header);
+  bool stationStatus = IsStationStatus(session, err);
+  // The reply is a header only; a body after it would leave the stream
+  // misaligned, so the connection is not kept.
+  if (session->connected && header.bodySize != 0) WCPSession_Disconnect(session);
+  return WCPSession_EndCommand(session, options, err, stationStatus);
+}
+
 }  // namespace
 
 int32_t WCPSession_SendGetRequest(WCPSession *session, uint32_t options, const char *password, uint32_t count,
@@ -150,17 +169,8 @@ int32_t WCPSession_SendRaw(WCPSession *session, uint32_t options, int32_t timeou
                            const char *password, uint32_t command, int32_t size, const void *body) {
   if (!WCPSession_IsValid(session)) return kParamErr;
   if (address == nullptr || password == nullptr || size < 0 || (size > 0 && body == nullptr)) return kParamErr;
-  int32_t err = WCPSession_Open(session, address, password, options);
-  if (err != 0) return WCPSession_EndCommand(session, options, err, false);
-  err = WCPSession_SendMessage(session, SendOptions(options), password, command, size, body);
-  if (err != 0) return WCPSession_EndCommand(session, options, err, false);
-  WCPMessageHeader header = {};
-  err = WCPSession_ReceiveHeader(session, timeoutMs, &header);
-  bool stationStatus = IsStationStatus(session, err);
-  // The reply is a header only; a body after it would leave the stream
-  // misaligned, so the connection is not kept.
-  if (session->connected && header.bodySize != 0) WCPSession_Disconnect(session);
-  return WCPSession_EndCommand(session, options, err, stationStatus);
+  return SendCounted(session, options, timeoutMs, address, password, command, size, body,
+                     WCP_BodyChecksum(size, body));
 }
 
 int32_t WCPSession_SendDictionary(WCPSession *session, uint32_t options, int32_t timeoutMs, const char *address,
@@ -182,9 +192,13 @@ int32_t WCPSession_UploadFirmware(WCPSession *session, uint32_t restartFlags, in
   int32_t err = WCP_GetFirmwareImageInfo(image, size, nullptr, nullptr, &flags, nullptr, nullptr);
   if (err != 0) return err;
   if ((flags & kWCPFirmwareNoUpload) != 0) return kImageRefusedErr;
+  // The image check verified the trailing checksum, the sum of every byte
+  // before it: the body checksum only has to go on over the checksum's bytes.
+  const auto *tail = static_cast<const uint8_t *>(image) + size - kWCPFirmwareChecksumSize;
+  uint32_t checksum = WCP_Adler32(WCP_ReadBig32(tail), 5000, tail, kWCPFirmwareChecksumSize);
   // The image reader bounds size at kWCPFirmwareMaximumSize, well inside int32_t.
-  err = WCPSession_SendRaw(session, 0, timeoutMs, address, password, kWCPCommandFirmwareUpload,
-                           static_cast<int32_t>(size), image);
+  err = SendCounted(session, 0, timeoutMs, address, password, kWCPCommandFirmwareUpload,
+                    static_cast<int32_t>(size), image, checksum);
   if (err != 0) return err;
   WCPPropertyElement commands[2];
   uint32_t count = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 inline constexpr size_t kWCPFirmwareHeaderSize = 32;
+inline constexpr size_t kWCPFirmwareChecksumSize = 4;  // the trailing Adler-32
 inline constexpr size_t kWCPFirmwareMinimumSize = 36;  // header, empty payload, checksum
 // Largest image accepted from a file or a caller.
 inline constexpr uint64_t kWCPFirmwareMaximumSize = 256ull * 1024 * 1024;

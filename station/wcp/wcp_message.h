@@ -66,6 +66,9 @@ struct WCPPropertyElement {
 // Adler-32 continued from start (1 for a new sum), the sums reduced after
 // every block of blockSize bytes (0 selects 5552, the largest safe block).
 uint32_t WCP_Adler32(uint32_t start, size_t blockSize, const void *bytes, size_t length);
+// The body checksum of a header: Adler-32 of bodySize bytes, 1 for a size of
+// 0 or -1.
+uint32_t WCP_BodyChecksum(int32_t bodySize, const void *body);
 
 // out[j] = in[j] ^ K[j % 16] ^ ((j + A) % 256) with the scramble table and
 // addend of the station constants; its own inverse. in and out may be equal.
@@ -79,6 +82,10 @@ void WCP_Descramble(void *bytes, size_t length);
 // for another negative size or a size without body.
 int32_t WCP_BuildHeader(uint32_t flags, uint32_t reserved, uint32_t command, int32_t bodySize, const void *body,
                         const char *password, WCPMessageHeader *header);
+// WCP_BuildHeader for a body whose checksum the caller has (WCP_BodyChecksum).
+// kParamErr for a null header, kSizeErr for a size below -1.
+int32_t WCP_BuildHeaderWithChecksum(uint32_t flags, uint32_t reserved, uint32_t command, int32_t bodySize,
+                                    uint32_t bodyChecksum, const char *password, WCPMessageHeader *header);
 // Body checksum over bodySize bytes of body (none for 0 or -1), then the
 // header checksum. The header is in wire order.
 void WCP_SetHeaderChecksums(WCPMessageHeader *header, int32_t bodySize, const void *body);

@@ -1,5 +1,8 @@
 #include "station/wcp/wcp_property_types.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/base/four_char_code.h"
 #include "station/common/station_errors.h"
 
@@ -529,14 +532,38 @@ constexpr WCPPropertyType kWCPPropertyTypes[kWCPPropertyTypeCount + 1] = {
     {0, WCPValueType{}},
 };
 
+namespace {
+
+// The table's rows by code, sorted when compiled.
+struct CodeIndex {
+  uint32_t code;
+  uint16_t row;
+};
+
+constexpr std::array<CodeIndex, kWCPPropertyTypeCount> SortedCodes() {
+  std::array<CodeIndex, kWCPPropertyTypeCount> index{};
+  for (size_t i = 0; i < kWCPPropertyTypeCount; ++i)
+    index[i] = {kWCPPropertyTypes[i].code, static_cast<uint16_t>(i)};
+  std::sort(index.begin(), index.end(),
+            [](const CodeIndex &a, const CodeIndex &b) { return a.code < b.code; });
+  return index;
+}
+
+constexpr std::array<CodeIndex, kWCPPropertyTypeCount> kSortedCodes = SortedCodes();
+
+static_assert(std::adjacent_find(kSortedCodes.begin(), kSortedCodes.end(),
+                                 [](const CodeIndex &a, const CodeIndex &b) { return a.code == b.code; }) ==
+                  kSortedCodes.end(),
+              "every code appears once");
+
+}  // namespace
+
 int32_t WCP_FindPropertyType(uint32_t code, const WCPPropertyType **row) {
   if (row == nullptr) return kBadArgumentErr;
   *row = nullptr;
-  for (const WCPPropertyType *entry = kWCPPropertyTypes; entry->code != 0; ++entry) {
-    if (entry->code == code) {
-      *row = entry;
-      return 0;
-    }
-  }
-  return kAbsentErr;
+  const auto found = std::lower_bound(kSortedCodes.begin(), kSortedCodes.end(), code,
+                                      [](const CodeIndex &entry, uint32_t key) { return entry.code < key; });
+  if (found == kSortedCodes.end() || found->code != code) return kAbsentErr;
+  *row = &kWCPPropertyTypes[found->row];
+  return 0;
 }

@@ -38,6 +38,12 @@ inline constexpr int32_t kWCPNoTimeLimit = 0x7FFFFFFF;
 // Every write of a message or element waits at most this long for the socket.
 inline constexpr int32_t kWCPWriteTimeoutMs = 60000;
 inline constexpr int32_t kWCPConnectTimeoutSeconds = 5;
+// Receives read up to this many bytes ahead; a receive this large or larger
+// reads straight into the caller's buffer.
+inline constexpr size_t kWCPReceiveBufferSize = 16 * 1024;
+// Encrypted sends go out in pieces of this size, a whole number of cipher
+// blocks, so that cutting a send changes nothing on the wire.
+inline constexpr size_t kWCPSendChunkSize = 64 * 1024;
 
 // Per-call options.
 enum WCPCallOption : uint32_t {
@@ -68,6 +74,11 @@ struct WCPSession {
   uint8_t exchangeEncrypted;  // version byte of the older key exchange, else 0
   std::mutex lock;            // the connection pointer, between Cancel and the user
   uint64_t receiveDeadline;   // process-clock time no receive waits past; kSyncForever for none
+  // Bytes read from the connection ahead of the receives that want them, as
+  // they came (not yet decrypted): [receivedStart, receivedEnd) of received.
+  uint8_t *received;  // kWCPReceiveBufferSize bytes once a receive needs it
+  size_t receivedStart;
+  size_t receivedEnd;
 };
 
 // A session made by WCPSession_Create and not yet freed; false for null.
@@ -105,12 +116,25 @@ int32_t WCPSession_SetKeys(WCPSession *session, uint8_t exchangeVersion, const u
                            const uint8_t receiveCounter[16]);
 bool WCPSession_IsEncrypted(const WCPSession *session);
 
-// Encrypts a copy when encrypted; queues it (kWCPOptionQueue) or writes it all.
+// Encrypts a copy when encrypted, a piece at a time; queues it
+// (kWCPOptionQueue) or writes it all.
 int32_t WCPSession_Send(WCPSession *session, uint32_t options, int32_t timeoutMs, size_t length,
                         const void *bytes);
+// One range of bytes of WCPSession_SendPieces.
+struct WCPSendPiece {
+  const void *bytes;
+  size_t length;
+};
+// WCPSession_Send of each piece in order (each its own pass of the cipher,
+// as separate sends would be), gathered into as few writes as
+// kWCPSendChunkSize allows. kParamErr for a piece with a length but no bytes.
+int32_t WCPSession_SendPieces(WCPSession *session, uint32_t options, int32_t timeoutMs,
+                              const WCPSendPiece *pieces, size_t count);
 // Writes the queued bytes and empties the queue.
 int32_t WCPSession_Flush(WCPSession *session, int32_t timeoutMs);
-// Reads exactly length bytes, decrypted when encrypted. kTimeoutErr, kCanceledErr, kConnectionClosedErr
+// Reads exactly length bytes, decrypted when encrypted: one cipher call over
+// them, however many bytes came ahead of them in the same read (those wait in
+// the session's buffer, as received). kTimeoutErr, kCanceledErr, kConnectionClosedErr
 // (closed by the station), 10054 and other connection errors pass through.
 // Each wait for the socket gets the whole time-out, but none goes past the
 // receive deadline.
@@ -121,6 +145,11 @@ int32_t WCPSession_Receive(WCPSession *session, int32_t timeoutMs, size_t length
 // ran. kParamErr for a null session or password, kSizeErr for a size without body.
 int32_t WCPSession_SendMessage(WCPSession *session, uint32_t options, const char *password, uint32_t command,
                                int32_t bodySize, const void *body);
+// WCPSession_SendMessage for a body whose checksum the caller has
+// (WCP_BodyChecksum).
+int32_t WCPSession_SendMessageWithChecksum(WCPSession *session, uint32_t options, const char *password,
+                                           uint32_t command, int32_t bodySize, const void *body,
+                                           uint32_t bodyChecksum);
 // The element header (flag 0x2 cleared), then its value. kParamErr for a null
 // element, or a size without value.
 int32_t WCPSession_SendElement(WCPSession *session, uint32_t options, const WCPPropertyElement *element,

@@ -326,3 +326,38 @@ TEST(SimStationStart, RefusesBadAddressAndSecondStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Command 3 carries an image; the station checks its trailing checksum,
+// whether or not the checksum's own bytes are zero, and its magic.
+TEST_F(SimStationTest, ChecksFirmwareImagesOfCommandThree) {
+  struct ImageCase {
+    const char *name;
+    size_t size;
+    std::function<void(Bytes *)> change;  // after the trailing checksum is set
+    int32_t status;
+  };
+  const ImageCase cases[] = {
+      {"smallest image", 36, [](Bytes *) {}, 0},
+      {"payload", 5000, [](Bytes *) {}, 0},
+      {"flipped payload byte", 5000, [](Bytes *image) { (*image)[100] ^= 1; }, kSimStatusChecksum},
+      {"flipped checksum byte", 5000, [](Bytes *image) { (*image)[4999] ^= 0x80; }, kSimStatusChecksum},
+      {"magic", 5000, [](Bytes *image) { (*image)[0] = 'X'; }, kSimStatusMalformed},
+  };
+  for (const ImageCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes image(c.size, 0xFF);
+    memcpy(image.data(), "CORVA-FIRMWARE", 15);
+    golden::Put32(&image, c.size - 4, golden::Adler(image.data(), c.size - 4));
+    c.change(&image);
+    Bytes request =
+        golden::Header(TestScramble(), 3, 0, static_cast<uint32_t>(image.size()), image, kPassword);
+    request.insert(request.end(), image.begin(), image.end());
+    Bytes reply = Exchange(request);
+    ASSERT_EQ(reply.size(), 128u);
+    EXPECT_EQ(static_cast<int32_t>(golden::Get32(reply, 32)), c.status);
+  }
+}
+
+}  // namespace

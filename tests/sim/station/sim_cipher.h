@@ -23,8 +23,14 @@ class SimCipher {
   bool active() const { return context_ != nullptr; }
   // XORs the keystream over the bytes in place; false when OpenSSL fails.
   bool Apply(uint8_t *bytes, size_t length);
+  // One Apply in parts: Continue over each part in order, then EndCall.
+  bool Continue(uint8_t *bytes, size_t length);
+  void EndCall();
 
  private:
+  // Adds one to the counter block, a big-endian 128-bit number.
+  void NextCounter();
+
   EVP_CIPHER_CTX *context_ = nullptr;
   uint8_t counter_[16] = {};
   uint8_t block_[16] = {};

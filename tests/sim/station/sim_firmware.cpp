@@ -20,7 +20,8 @@ constexpr uint32_t kInstallSteps = 4;
 
 }  // namespace
 
-int32_t SimSession::CheckImage(const std::vector<uint8_t> &image, SimFirmwareUpload *upload) const {
+int32_t SimSession::CheckImage(const std::vector<uint8_t> &image, uint32_t imageSum,
+                               SimFirmwareUpload *upload) const {
   upload->size = static_cast<uint32_t>(image.size());
   if (image.size() < kImageSmallest || memcmp(image.data(), kImageMagic, sizeof(kImageMagic)) != 0) {
     return kSimStatusMalformed;
@@ -28,7 +29,9 @@ int32_t SimSession::CheckImage(const std::vector<uint8_t> &image, SimFirmwareUpl
   upload->productId = SimWire_GetUInt32(image.data() + 16);
   upload->version = SimWire_GetUInt32(image.data() + 20);
   size_t end = image.size() - 4;
-  if (SimWire_Adler32(image.data(), end) != SimWire_GetUInt32(image.data() + end)) return kSimStatusChecksum;
+  if (SimWire_Adler32Trim(imageSum, image.data() + end, 4) != SimWire_GetUInt32(image.data() + end)) {
+    return kSimStatusChecksum;
+  }
   uint32_t product = 0;
   if (ProductId(&product) && product != upload->productId) return kSimStatusImageProduct;
   return 0;
@@ -36,7 +39,7 @@ int32_t SimSession::CheckImage(const std::vector<uint8_t> &image, SimFirmwareUpl
 
 int32_t SimSession::StageFirmware(const std::vector<uint8_t> &image) {
   SimFirmwareUpload upload;
-  upload.status = CheckImage(image, &upload);
+  upload.status = CheckImage(image, SimWire_Adler32(image.data(), image.size()), &upload);
   script().LogUpload(upload);
   std::lock_guard<std::mutex> lock(station->mutex_);
   station->install_ = SimStation::Install();
@@ -79,7 +82,8 @@ int32_t SimFirmware_Parse(const SimHeader &header, const std::vector<uint8_t> &,
 int32_t SimFirmware_Serve(SimSession *session, const SimHeader &header, const SimRequest &,
                           std::vector<uint8_t> *reply) {
   SimFirmwareUpload upload;
-  upload.status = session->CheckImage(*session->body, &upload);
+  // The body checksum was checked against the bytes as they came.
+  upload.status = session->CheckImage(*session->body, header.bodyChecksum, &upload);
   session->script().LogUpload(upload);
   reply->resize(kSimHeaderSize);
   SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, upload.status, 0,

@@ -17,7 +17,9 @@ struct SimSession {
   // Exactly length bytes: 0, kConnectionClosedErr when the peer closed, kCanceledErr when the
   // station stops, or the socket error. Once logged in, the bytes are
   // decrypted (Read) or encrypted (Write) as one piece of the session cipher.
-  int32_t Read(void *buffer, size_t length);
+  // With adler, also the Adler-32 of the bytes read (decrypted), summed as
+  // they come.
+  int32_t Read(void *buffer, size_t length, uint32_t *adler = nullptr);
   int32_t Write(const void *bytes, size_t length);
   int32_t WriteRaw(const void *bytes, size_t length);
   // The bytes encrypted as one piece (once logged in), then written.
@@ -57,7 +59,8 @@ struct SimSession {
   // and while it installs each read of fugp answers the next step of its
   // progress ("0/size" up to "size/size"); InstallProgress gives that text for
   // fugp and false for anything else or when no install runs.
-  int32_t CheckImage(const std::vector<uint8_t> &image, SimFirmwareUpload *upload) const;
+  // imageSum is the Adler-32 of the whole image.
+  int32_t CheckImage(const std::vector<uint8_t> &image, uint32_t imageSum, SimFirmwareUpload *upload) const;
   int32_t StageFirmware(const std::vector<uint8_t> &image);
   int32_t StartInstall();
   bool InstallProgress(uint32_t code, std::vector<uint8_t> *text);

@@ -64,22 +64,28 @@ void ResetClose(int socket) {
 
 }  // namespace
 
-int32_t SimSession::Read(void *buffer, size_t length) {
+int32_t SimSession::Read(void *buffer, size_t length, uint32_t *adler) {
   auto *bytes = static_cast<uint8_t *>(buffer);
-  const size_t total = length;
+  if (adler) *adler = SimWire_Adler32(nullptr, 0);
+  // Decrypted as the bytes come, as one call of the cipher.
+  const bool encrypted = link.receive.active();
+  // Waits only when nothing has come yet.
   while (length) {
-    int32_t err = WaitReady(socket, POLLIN, station->stopEvent_);
-    if (err) return err;
     ssize_t got = recv(socket, bytes, length, MSG_DONTWAIT);
     if (got == 0) return kConnectionClosedErr;
     if (got < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      return NetErrorFromErrno(errno);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return NetErrorFromErrno(errno);
+      int32_t err = WaitReady(socket, POLLIN, station->stopEvent_);
+      if (err) return err;
+      continue;
     }
+    if (encrypted && !link.receive.Continue(bytes, static_cast<size_t>(got))) return kGenericErr;
+    if (adler) *adler = SimWire_Adler32More(*adler, bytes, static_cast<size_t>(got));
     bytes += got;
     length -= static_cast<size_t>(got);
   }
-  if (link.receive.active() && !link.receive.Apply(static_cast<uint8_t *>(buffer), total)) return kGenericErr;
+  if (encrypted) link.receive.EndCall();
   return 0;
 }
 
@@ -121,12 +127,14 @@ int32_t SimSession::WriteRaw(const void *buffer, size_t length) {
       int ready = SyncClock_Poll(&stop, 1, SyncClock_Deadline(static_cast<DWORD>(dripMs)));
       if (ready != 0) return ready > 0 ? kCanceledErr : NetErrorFromErrno(errno);
     }
-    int32_t err = WaitReady(socket, POLLOUT, station->stopEvent_);
-    if (err) return err;
+    // Waits only when the socket takes nothing now.
     ssize_t sent = send(socket, bytes, dripMs > 0 ? 1 : length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      return NetErrorFromErrno(errno);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return NetErrorFromErrno(errno);
+      int32_t err = WaitReady(socket, POLLOUT, station->stopEvent_);
+      if (err) return err;
+      continue;
     }
     bytes += sent;
     length -= static_cast<size_t>(sent);
@@ -405,8 +413,9 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   if (counted && header.bodySize > kSimMaxBodySize) return refuse(kSimStatusTooLarge, After::kClose);
 
   std::vector<uint8_t> body(counted ? header.bodySize : 0);
-  if (counted && session->Read(body.data(), body.size()) != 0) return After::kDrop;
-  if (counted && SimWire_Adler32(body.data(), body.size()) != header.bodyChecksum) {
+  uint32_t bodyChecksum = 0;
+  if (counted && session->Read(body.data(), body.size(), &bodyChecksum) != 0) return After::kDrop;
+  if (counted && bodyChecksum != header.bodyChecksum) {
     return refuse(kSimStatusChecksum, After::kClose);
   }
   After after = (header.flags & kSimFlagKeepOpen) ? After::kKeepOpen : After::kClose;

@@ -16,7 +16,26 @@ void SimWire_PutUInt32(uint8_t *bytes, uint32_t value) {
 }
 
 uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length) {
-  return static_cast<uint32_t>(adler32_z(1, bytes, length));
+  return SimWire_Adler32More(1, bytes, length);
+}
+
+uint32_t SimWire_Adler32More(uint32_t sum, const uint8_t *bytes, size_t length) {
+  return static_cast<uint32_t>(adler32_z(sum, bytes, length));
+}
+
+uint32_t SimWire_Adler32Trim(uint32_t sum, const uint8_t *tail, size_t length) {
+  // Each tail byte added itself to a, and to b once for every byte from it to
+  // the end; b also gained length times the a that the tail started from.
+  constexpr uint64_t kModulus = 65521;
+  uint64_t bytes = 0, weighted = 0;
+  for (size_t j = 0; j < length; ++j) {
+    bytes += tail[j];
+    weighted += (length - j) * uint64_t{tail[j]};
+  }
+  uint64_t a = ((sum & 0xFFFF) + kModulus - bytes % kModulus) % kModulus;
+  uint64_t b =
+      ((sum >> 16) + 2 * kModulus - length % kModulus * a % kModulus - weighted % kModulus) % kModulus;
+  return static_cast<uint32_t>(b << 16 | a);
 }
 
 void SimWire_Scramble(const SimConstants &constants, const uint8_t *in, uint8_t *out, size_t length) {

@@ -61,6 +61,10 @@ void SimWire_PutUInt32(uint8_t *bytes, uint32_t value);
 
 // Adler-32 of the bytes, started at 1.
 uint32_t SimWire_Adler32(const uint8_t *bytes, size_t length);
+// The sum continued over more bytes.
+uint32_t SimWire_Adler32More(uint32_t sum, const uint8_t *bytes, size_t length);
+// The sum without its last bytes (tail, the length bytes it ended with).
+uint32_t SimWire_Adler32Trim(uint32_t sum, const uint8_t *tail, size_t length);
 
 // out[j] = in[j] ^ table[j % 16] ^ ((j + addend) % 256); its own inverse. in
 // and out may be the same.

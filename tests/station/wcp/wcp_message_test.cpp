@@ -1,6 +1,7 @@
 #include "station/wcp/wcp_message.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -30,6 +31,30 @@ TEST(WCPAdler32, MatchesTheReferenceSumForEveryBlockSize) {
   EXPECT_EQ(WCP_Adler32(1, 0, large.data(), large.size()), reference);
   uint32_t first = WCP_Adler32(1, 5000, large.data(), 12345);
   EXPECT_EQ(WCP_Adler32(first, 5000, large.data() + 12345, large.size() - 12345), reference);
+}
+
+// The sums run 16 bytes at a time: lengths around those steps and around the
+// block sizes, from unaligned starts and continued sums, against zlib's.
+TEST(WCPAdler32, MatchesZlibOverLengthsStartsAndBlockSizes) {
+  std::vector<uint8_t> bytes(3 * 5552 + 64);
+  uint32_t seed = 56;
+  for (uint8_t &byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> ones(bytes.size(), 0xFF);
+  for (const std::vector<uint8_t> *data : {&bytes, &ones}) {
+    for (size_t blockSize : {size_t{0}, size_t{16}, size_t{17}, size_t{5000}}) {
+      for (size_t length : {15, 16, 17, 31, 255, 5000, 5551, 5552, 5553, 3 * 5552 + 33}) {
+        for (size_t offset : {0, 1, 7}) {
+          const uint8_t *p = data->data() + offset;
+          const uint32_t expected = static_cast<uint32_t>(adler32_z(1, p, length));
+          EXPECT_EQ(WCP_Adler32(1, blockSize, p, length), expected)
+              << "block " << blockSize << " length " << length << " offset " << offset;
+          const uint32_t head = WCP_Adler32(1, blockSize, p, length / 3);
+          EXPECT_EQ(WCP_Adler32(head, blockSize, p + length / 3, length - length / 3), expected)
+              << "continued, block " << blockSize << " length " << length << " offset " << offset;
+        }
+      }
+    }
+  }
 }
 
 TEST(WCPHeader, GoldenBytesOfAGetRequest) {

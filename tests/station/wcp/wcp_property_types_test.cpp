@@ -63,6 +63,12 @@ TEST(WCPPropertyTypes, FindsCodesIncludingUnusualBytes) {
     EXPECT_EQ(row->code, c.code);
     EXPECT_EQ(row->type, c.type) << std::hex << c.code;
   }
+  // Every row is found as itself.
+  for (size_t i = 0; i < kWCPPropertyTypeCount; ++i) {
+    const WCPPropertyType *row = nullptr;
+    ASSERT_EQ(WCP_FindPropertyType(kWCPPropertyTypes[i].code, &row), 0) << "row " << i;
+    EXPECT_EQ(row, &kWCPPropertyTypes[i]) << "row " << i;
+  }
 }
 
 TEST(WCPPropertyTypes, AbsentCodesAndTheEndRow) {

@@ -1,7 +1,7 @@
-#include "core/base/four_char_code.h"
 #include "station/wcp/wcp_session.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/four_char_code.h"
 #include "core/crypto/aes_ctr.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_errors.h"
@@ -212,6 +213,57 @@ TEST_F(WCPSessionTest, EncryptedBothWaysOnceKeysAreSet) {
 
   EXPECT_EQ(WCPSession_Disconnect(session_), 0);
   EXPECT_FALSE(WCPSession_IsEncrypted(session_));
+}
+
+// The station's side of a cipher, written with OpenSSL's counter mode: each
+// piece one call; with the older exchange's discard flag a call ends on a
+// whole block (what is left of it is dropped).
+std::string StationCipher(const uint8_t key[16], const uint8_t counter[16], bool discard,
+                          const std::vector<std::string> &pieces) {
+  EVP_CIPHER_CTX *cipher = EVP_CIPHER_CTX_new();
+  EXPECT_EQ(EVP_EncryptInit_ex(cipher, EVP_aes_128_ctr(), nullptr, key, counter), 1);
+  std::string out;
+  for (std::string piece : pieces) {
+    const size_t length = piece.size();
+    if (discard) piece.resize((length + 15) / 16 * 16);
+    int written = 0;
+    EXPECT_EQ(
+        EVP_EncryptUpdate(cipher, reinterpret_cast<uint8_t *>(piece.data()), &written,
+                          reinterpret_cast<const uint8_t *>(piece.data()), static_cast<int>(piece.size())),
+        1);
+    out += piece.substr(0, length);
+  }
+  EVP_CIPHER_CTX_free(cipher);
+  return out;
+}
+
+// A reply sent in one go and read ahead is still decrypted piece by piece,
+// as the station encrypted it: header, element header, value, terminator.
+TEST_F(WCPSessionTest, ReadAheadRepliesDecryptPieceByPiece) {
+  const uint8_t sendKey[16] = {5}, sendIV[16] = {6}, receiveKey[16] = {7}, receiveIV[16] = {8};
+  for (uint8_t exchangeVersion : {0, 1}) {
+    SCOPED_TRACE(exchangeVersion == 0 ? "SRP: one stream" : "older exchange: a fresh block per call");
+    ASSERT_EQ(WCPSession_SetKeys(session_, exchangeVersion, sendKey, sendIV, receiveKey, receiveIV), 0);
+    const std::string value = "abcde";
+    const std::vector<std::string> pieces = {HeaderBytes(0), ElementBytes(0x72614E6D, 0, value).substr(0, 12),
+                                             value, ElementBytes(0, 0, Status(0)).substr(0, 12), Status(0)};
+    ASSERT_TRUE(
+        LoopbackPeer::Send(station_, StationCipher(receiveKey, receiveIV, exchangeVersion != 0, pieces)));
+
+    EXPECT_EQ(WCPSession_ReceiveHeader(session_, kReplyTimeoutMs, nullptr), 0);
+    WCPPropertyElement element = {};
+    ASSERT_EQ(WCPSession_ReceiveElementHeader(session_, kReplyTimeoutMs, &element), 0);
+    EXPECT_EQ(element.code, 0x72614E6Du);
+    ASSERT_EQ(element.size, value.size());
+    char received[5];
+    ASSERT_EQ(WCPSession_Receive(session_, kReplyTimeoutMs, sizeof(received), received), 0);
+    EXPECT_EQ(std::string(received, sizeof(received)), value);
+    int32_t status = -1;
+    ASSERT_EQ(WCPSession_ReceiveStatusElement(session_, kReplyTimeoutMs, &element, &status), 0);
+    EXPECT_EQ(element.code, 0u);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(session_->connected);
+  }
 }
 
 TEST_F(WCPSessionTest, ClosingRules) {
