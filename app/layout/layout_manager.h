@@ -1,0 +1,268 @@
+// WDLayoutManager: the run-time layout of pages and code-built dialogs.
+//
+// A page attaches a manager to its window and calls "add" operations one
+// after another; each creates child windows at the layout cursor (or in a
+// rectangle the caller gives), moves the cursor down and registers the new
+// windows under names, so that later calls find them again by name or by
+// property code. Geometry is in pixels of the parent's client area; "x" is
+// the column x, "y" the cursor y and "W" the column width.
+//
+// Ownership: every window a factory creates belongs to the manager and is
+// deleted by RemoveControl, DestroyAllControls, Attach, Reset or the
+// destructor. The parent and the session are never owned.
+//
+// GUI thread only; the automatic id counter is program-wide and unlocked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/kv/kv_object.h"
+#include "platform/ui/ui.h"
+
+class BaseStationConfigWin;
+
+// What a registered window is, as loading and storing values read it.
+enum ControlKind : int32_t {
+  kControlDecoration = 0,  // the parent, texts, lines, push and radio buttons, images, arrows, bars
+  kControlNumberField = 1,
+  kControlValueText = 3,  // read-only value texts and setting labels
+  kControlPopupList = 6,
+  kControlComboBox = 7,
+  kControlCheckBox = 8,
+  kControlDateTime = 9,
+  kControlList = 12,
+};
+
+struct LayoutEntry {
+  CWnd *window = nullptr;
+  int32_t kind = kControlDecoration;
+  std::string name;
+};
+
+// Flags of the text measuring functions.
+constexpr UINT kMeasureWrap = 0x1;        // break lines at the width
+constexpr UINT kMeasureRightAlign = 0x2;  // right-aligned text (measures as left-aligned)
+
+// Automatic window ids: one counter for every manager of the program.
+constexpr UINT kFirstAutomaticId = 12676;
+constexpr UINT kLastAutomaticId = 28671;  // callers' fixed ids start above
+// The id of separator lines, which nothing addresses.
+constexpr UINT kSeparatorLineId = 0xFFFF;
+// The registry name of the attached parent.
+inline constexpr char kParentViewName[] = "_myParentView";
+
+// One choice of WDLayoutManager::AddRadioChoices: a new dictionary {title,
+// control_id, description, desc_control_id unless it is -1} in *out.
+// kParamErr when out or title is null.
+int32_t CreateRadioChoiceInfo(KVTypeRef *out, const char *title, int32_t controlId, const char *description,
+                              int32_t descriptionControlId);
+
+class WDLayoutManager {
+ public:
+  WDLayoutManager();
+  // Destroys every control (the parent is not destroyed).
+  ~WDLayoutManager();
+  WDLayoutManager(const WDLayoutManager &) = delete;
+  WDLayoutManager &operator=(const WDLayoutManager &) = delete;
+
+  // ---- Binding ----
+  // Destroys the controls made so far, takes the parent's client width and
+  // starts the column at leftMargin and the cursor at topMargin. A null
+  // parent only clears the parent.
+  void Attach(CWnd *parent, int32_t leftMargin, int32_t topMargin);
+  // Starts the layout again on the attached parent; column width and row
+  // height are kept.
+  void Reset();
+  virtual void SetConfigWin(BaseStationConfigWin *session);
+  BaseStationConfigWin *ConfigWin() const { return session_; }
+  CWnd *Parent() const { return parent_; }
+
+  // ---- Cursor and column ----
+  void AddVerticalSpace(int32_t dy) { cursorY_ += dy; }
+  int32_t SetCursorY(int32_t y);
+  int32_t SetCursorX(int32_t x);
+  int32_t SetColumnWidth(int32_t width);
+  int32_t SetFullColumnWidth();
+  void Indent() { SetCursorX(columnX_ + kIndentStep); }
+  void Outdent() { SetCursorX(columnX_ - kIndentStep); }
+  void SetPasswordEntryFlag(bool flag) { passwordEntry_ = flag; }
+  int32_t CursorY() const { return cursorY_; }
+  int32_t ColumnX() const { return columnX_; }
+  int32_t ColumnWidth() const { return columnWidth_; }
+  int32_t HalfColumnWidth() const { return halfColumnWidth_; }
+  int32_t LabelWidth() const { return labelWidth_; }
+  int32_t RowHeight() const { return rowHeight_; }
+  int32_t ParentWidth() const { return parentWidth_; }
+  const std::vector<LayoutEntry> &Registry() const { return registry_; }
+
+  // ---- Lookup (null or false when absent) ----
+  CWnd *FindControl(const std::string &name) const;
+  // The first name, in creation order, whose window has the full id.
+  bool GetControlNameForId(UINT id, std::string *name) const;
+  // That of the code's window id, else the code's four characters.
+  void GetControlNameForCode(uint32_t code, std::string *name) const;
+  CWnd *FindControlForCode(uint32_t code) const;
+  CWnd *FindCompanionForCode(uint32_t code, const char *suffix) const;
+  CWnd *FindCompanion(const std::string &name, const char *suffix) const;
+  CWnd *FindLabel(uint32_t code) const;
+  CWnd *FindErrorArrow(uint32_t code) const;
+  CWnd *FindVerifyLabel(uint32_t code) const;
+  CWnd *FindVerifyField(uint32_t code) const;
+  CWnd *FindAddButton(uint32_t code) const;
+  CWnd *FindRemoveButton(uint32_t code) const;
+  CWnd *FindImportButton(uint32_t code) const;
+  CWnd *FindEditButton(uint32_t code) const;
+  CWnd *FindTimeUnitPopup(uint32_t code) const;
+  CWnd *FindIPv4NetworkPopup(uint32_t code) const;
+  CWnd *FindIPv4ThirdOctetText(uint32_t code) const;
+  CWnd *FindTextBlock(const std::string &key, bool duplicate) const;
+  CWnd *FindAnyControlForCode(uint32_t code) const;
+  bool FindEntry(const std::string &name, LayoutEntry *entry) const;
+  static bool IsPropertyControlName(const std::string &name);
+  // The fixed ids of a table property's buttons; unknown codes leave the
+  // outputs untouched.
+  static void GetTableButtonIds(uint32_t code, UINT *add, UINT *remove, UINT *edit);
+
+  // ---- Groups ----
+  void EnableControl(const std::string &name, bool enable);
+  void EnableProperty(uint32_t code, bool enable);
+  void ShowProperty(uint32_t code, bool show);
+  void HideProperty(uint32_t code, bool hide);
+  void EnablePropertyWithUnit(uint32_t code, bool enable);
+
+  // ---- Removal ----
+  void RemoveControl(const std::string &name);
+  void RemoveErrorArrow(const std::string &name);
+  void RemoveErrorArrowForCode(uint32_t code);
+  void DestroyAllControls();
+  void TruncateLayout(const std::string &name, bool includeNamed);
+  void TruncateAfterControl(const std::string &name, bool includeNamed);
+  void TruncateAfterControlId(UINT id, bool includeNamed);
+  void TruncateAfterProperty(uint32_t code, bool includeNamed);
+
+  // ---- Texts ----
+  // Not registered; the caller registers it.
+  CStatic *CreateLabel(const CString &text, const RECT &rect, bool bold);
+  CStatic *AddLabelAt(const CString &text, int32_t x, int32_t back, int32_t width, bool bold);
+  // hoverStyle < 1: a right-aligned static with the id; 1-3: a setting label
+  // that carries the id as its property code and takes an automatic id.
+  CStatic *AddSettingLabel(const std::string &name, const CString &text, const RECT &rect, int32_t id, int32_t hoverStyle);
+  CStatic *AddSettingLabelAt(const std::string &name, const CString &text, int32_t offset, int32_t id,
+                             int32_t hoverStyle);
+  CStatic *AddText(const std::string &name, const CString &text, bool localized);
+  CStatic *AddTextBlockInRect(const std::string &name, const CString &text, const RECT &rect, bool localized);
+  CStatic *AddTextBlockAt(const std::string &name, const CString &text, int32_t x, int32_t back, bool localized,
+                          bool bold, bool duplicate);
+  CStatic *AddTextBlock(const std::string &key, bool localized, bool bold, bool duplicate);
+  CStatic *AddTextBlockWithText(const std::string &name, const CString &text, bool localized, bool bold,
+                                bool duplicate);
+  CStatic *AddTextBlockForKey(const std::string &key);
+  CStatic *AddBottomTextBlock(const std::string &name, const CString &text, bool localized, bool bold);
+  CStatic *AddBottomTextBlockForKey(const std::string &key, bool localized, bool bold);
+  CStatic *AddCenteredTextBlock(const std::string &name, const CString &text, bool localized, bool centerVertically,
+                                bool centerHorizontally);
+  // The string resource formatted with the arguments (as CString::Format).
+  CStatic *AddResourceTextBlock(int32_t x, int32_t back, int32_t width, UINT stringId, ...);
+  void SetTextBlockCentered(const std::string &name, const CString &text);
+  void FitLabelToText(CWnd *label);
+  void SetLabelText(const std::string &name, const CString &text);
+  void SetLabelTextForCode(uint32_t code, const CString &text);
+  static void AppendLabelColon(CString *text);
+  static int32_t MeasureTextHeight(const CWnd *window, const CString &text, int32_t width, UINT flags);
+  static int32_t MeasureTextWidth(const CWnd *window, const CString &text, UINT flags);
+  static int32_t FitWindowHeightToText(CWnd *window, const CString &text, UINT flags);
+
+  // ---- Buttons ----
+  // rect null: at the cursor. id -1: an automatic id.
+  CButton *AddCheckbox(const std::string &name, const CString &text, const RECT *rect, int32_t id, bool rightAligned);
+  CButton *AddCheckboxLabel(const std::string &name, const CString &text, int32_t offset, bool rightAligned,
+                            int32_t id);
+  CButton *AddPushButton(const std::string &name, const CString &text, const RECT *rect, int32_t id);
+  CButton *AddButtonBesideProperty(uint32_t code, int32_t id, const CString &text, int32_t dx, int32_t dy);
+  CButton *AddRadioButton(const CString &title, const RECT *rect, int32_t id);
+  void AddRadioGroup(const CString &groupLabel, const std::vector<CString> &titles, const std::vector<int32_t> &ids,
+                     int32_t spacing);
+  // choices: an array of RadioChoiceInfo dictionaries (CreateRadioChoiceInfo).
+  void AddRadioChoices(const CString &groupLabel, KVTypeRef choices, int32_t spacing, int32_t left);
+  void AddTableButtons(const std::string &name, UINT addId, UINT removeId, UINT editId);
+
+  // ---- Popups ----
+  CComboBox *AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id, bool sorted);
+  CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList, const RECT *rect,
+                             int32_t id, bool sorted);
+
+  // ---- Lines, progress bars, images, error arrows, number fields ----
+  CStatic *AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name);
+  CStatic *AddSeparator(const std::string &name);
+  CStatic *AddSeparatorForCode(uint32_t code);
+  CProgressCtrl *AddProgressBarInRect(const std::string &name, const RECT *rect, int32_t id);
+  CProgressCtrl *AddProgressBar(const std::string &name, int32_t width, int32_t id);
+  // A PNG picture resource of resourceType, scaled; null when it cannot be
+  // loaded. No rect: centred horizontally at the cursor.
+  CStatic *AddImage(const std::string &name, const char16_t *resourceName, const char16_t *resourceType,
+                    const RECT *rect, int32_t id, double scaleX, double scaleY);
+  CStatic *AddImageBesideProperty(uint32_t code, const char16_t *resourceName, const char16_t *resourceType,
+                                  int32_t id, int32_t dy);
+  // The Ethernet ports of the station's port status (bsPS) at y.
+  void AddPortStatusImage(int32_t y, bool ok);
+  CStatic *AddErrorArrow(const std::string &name, POINT point, int32_t id);
+  CStatic *AddErrorArrowForCode(uint32_t code, bool beside, int32_t dx, int32_t dy, int32_t id);
+  // firstId -1: ids from the automatic counter.
+  void AddNumberFieldRow(const std::string &name, const RECT *rect, int32_t count, int32_t firstId);
+
+  // Registers a window (every factory ends here); the parent goes into the
+  // registry only.
+  void RegisterControl(CWnd *window, int32_t kind, const std::string &name);
+
+  static constexpr int32_t kIndentStep = 20;
+
+ private:
+  // The window id for a caller's id; -1 takes the next automatic id.
+  static UINT ResolveId(int32_t id);
+  // Creation common to every factory: the parent's font, shown.
+  void Adopt(CWnd *window);
+  CFont *ParentFont() const;
+  CFont *BoldFont();
+  // Forgets a window under every name and entry and deletes it.
+  void RemoveWindow(CWnd *window);
+  // Destroys and deletes a window the manager made.
+  static void DeleteControl(CWnd *window);
+  // The parent's rectangle in its own parent's client coordinates (its
+  // screen rectangle for a top-level parent).
+  CRect ParentFrame() const;
+  // The window's rectangle in the parent's client coordinates.
+  CRect RectInParent(const CWnd *window) const;
+  // Text of a localized key, or the text itself; false: create nothing.
+  static bool ResolveText(const CString &text, bool localized, CString *out);
+  void RegisterRoot();
+  // Grows a check box or radio button to its wrapped text and shrinks it to
+  // a shorter one; the measured text height, 0 when it cannot be measured.
+  int32_t FitToggleToText(CButton *button, const CString &text, bool rightAligned);
+  CButton *CreateRadio(const CString &title, const RECT *rect, int32_t id, DWORD extraStyle);
+  // A wrapped text block of the parent's font at (x, y), width wide; not
+  // registered, the cursor untouched.
+  CStatic *CreateTextAt(const CString &text, int32_t x, int32_t y, int32_t width, UINT id);
+  // Applies fn to the group of a property.
+  template <typename Fn>
+  void ForEachInGroup(uint32_t code, Fn fn);
+
+  int32_t parentWidth_ = 0;
+  int32_t cursorY_ = 0;
+  int32_t columnX_ = 0;
+  int32_t leftMargin_ = 0;
+  int32_t topMargin_ = 0;
+  int32_t columnWidth_ = 0;
+  int32_t rowHeight_ = 20;
+  int32_t halfColumnWidth_ = 0;
+  int32_t labelWidth_ = 0;
+  int32_t lineCount_ = 0;
+  bool passwordEntry_ = false;
+  CWnd *parent_ = nullptr;
+  std::vector<LayoutEntry> registry_;
+  std::unordered_map<std::string, CWnd *> names_;
+  BaseStationConfigWin *session_ = nullptr;
+  CFont boldFont_;
+};
