@@ -78,8 +78,8 @@ int32_t CreateRadioChoiceInfo(KVTypeRef *out, const char *title, int32_t control
     return KVCreateFormatted(nullptr, out, "{%ks=%s%ks=%i%ks=%s}", "title", title, "control_id", controlId,
                              "description", description);
   }
-  return KVCreateFormatted(nullptr, out, "{%ks=%s%ks=%i%ks=%s%ks=%i}", "title", title, "control_id", controlId,
-                           "description", description, "desc_control_id", descriptionControlId);
+  return KVCreateFormatted(nullptr, out, "{%ks=%s%ks=%i%ks=%s%ks=%i}", "title", title, "control_id",
+                           controlId, "description", description, "desc_control_id", descriptionControlId);
 }
 
 int32_t WDLayoutManager::FitToggleToText(CButton *button, const CString &text, bool rightAligned) {
@@ -99,8 +99,8 @@ int32_t WDLayoutManager::FitToggleToText(CButton *button, const CString &text, b
   return height;
 }
 
-CButton *WDLayoutManager::AddCheckbox(const std::string &name, const CString &text, const RECT *rect, int32_t id,
-                                      bool rightAligned) {
+CButton *WDLayoutManager::AddCheckbox(const std::string &name, const CString &text, const RECT *rect,
+                                      int32_t id, bool rightAligned) {
   if (auto *existing = dynamic_cast<CButton *>(FindControl(name))) return existing;
   if (parent_ == nullptr) return nullptr;
   CRect place;
@@ -144,7 +144,8 @@ CButton *WDLayoutManager::AddCheckboxLabel(const std::string &name, const CStrin
   return box;
 }
 
-CButton *WDLayoutManager::AddPushButton(const std::string &name, const CString &text, const RECT *rect, int32_t id) {
+CButton *WDLayoutManager::AddPushButton(const std::string &name, const CString &text, const RECT *rect,
+                                        int32_t id) {
   if (auto *existing = dynamic_cast<CButton *>(FindControl(name))) return existing;
   if (parent_ == nullptr) return nullptr;
   CPoint topLeft = rect ? CPoint(rect->left, rect->top) : CPoint(columnX_, cursorY_);
@@ -177,8 +178,9 @@ CButton *WDLayoutManager::CreateRadio(const CString &title, const RECT *rect, in
   std::string name = title.ToUtf8() + kButtonSuffix;
   if (auto *existing = dynamic_cast<CButton *>(FindControl(name))) return existing;
   if (parent_ == nullptr) return nullptr;
-  CRect place = rect ? CRect(*rect)
-                     : CRect(columnX_, cursorY_, columnX_ + columnWidth_ + kToggleExtraWidth, cursorY_ + kToggleHeight);
+  CRect place =
+      rect ? CRect(*rect)
+           : CRect(columnX_, cursorY_, columnX_ + columnWidth_ + kToggleExtraWidth, cursorY_ + kToggleHeight);
   auto *radio = new CButton;
   if (!radio->Create(title, WS_CHILD | BS_MULTILINE | BS_AUTORADIOBUTTON | extraStyle, place, parent_,
                      ResolveId(id))) {
@@ -221,7 +223,8 @@ CStatic *WDLayoutManager::CreateTextAt(const CString &text, int32_t x, int32_t y
   return block;
 }
 
-void WDLayoutManager::AddRadioChoices(const CString &groupLabel, KVTypeRef choices, int32_t spacing, int32_t left) {
+void WDLayoutManager::AddRadioChoices(const CString &groupLabel, KVTypeRef choices, int32_t spacing,
+                                      int32_t left) {
   int32_t count = KVIsArray(choices) ? KVArrayGetCount(choices) : 0;
   if (count == 0 || parent_ == nullptr) return;
   int32_t savedX = columnX_;
@@ -245,8 +248,9 @@ void WDLayoutManager::AddRadioChoices(const CString &groupLabel, KVTypeRef choic
     int32_t descriptionHeight = 0;
     CString description = ChoiceText(choice, "description");
     if (!description.IsEmpty()) {
-      CStatic *block = CreateTextAt(description, descriptionLeft, cursorY_ + kRadioRowAdvance, descriptionWidth,
-                                    static_cast<UINT>(ChoiceNumber(choice, "desc_control_id", 0)));
+      CStatic *block =
+          CreateTextAt(description, descriptionLeft, cursorY_ + kRadioRowAdvance, descriptionWidth,
+                       static_cast<UINT>(ChoiceNumber(choice, "desc_control_id", 0)));
       if (block) {
         RegisterControl(block, kControlDecoration, title.ToUtf8() + kTextBlockSuffix);
         descriptionHeight = RectInParent(block).Height();
@@ -275,8 +279,8 @@ void WDLayoutManager::AddTableButtons(const std::string &name, UINT addId, UINT 
   if (removeId != 0) {
     CRect removePlace = addPlace;
     if (add) removePlace.OffsetRect(RectInParent(add).Width(), 0);
-    CButton *remove = AddPushButton(name + kRemoveButtonSuffix, ResourceText(kRemoveTitleString), &removePlace,
-                                    static_cast<int32_t>(removeId));
+    CButton *remove = AddPushButton(name + kRemoveButtonSuffix, ResourceText(kRemoveTitleString),
+                                    &removePlace, static_cast<int32_t>(removeId));
     if (remove && add) {
       CRect placed = RectInParent(remove);
       remove->MoveWindow(placed.left, placed.top, RectInParent(add).Width(), placed.Height());

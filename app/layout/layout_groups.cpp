@@ -26,19 +26,17 @@ void WDLayoutManager::ForEachInGroup(uint32_t code, Fn fn) {
     case EditorKind::SecretField:
       members.insert(members.end(), {name + kVerifyLabelSuffix, name + kVerifySuffix});
       break;
-    case EditorKind::Duration:
-      members.push_back(name + kTimeSuffix);
-      break;
+    case EditorKind::Duration: members.push_back(name + kTimeSuffix); break;
     case EditorKind::TableList:
-      members.insert(members.end(), {name + kAddButtonSuffix, name + kRemoveButtonSuffix, name + kImportButtonSuffix,
-                                     name + kEditButtonSuffix});
+      members.insert(members.end(), {name + kAddButtonSuffix, name + kRemoveButtonSuffix,
+                                     name + kImportButtonSuffix, name + kEditButtonSuffix});
       break;
-    default:
-      break;
+    default: break;
   }
   if (code == C("bsGD")) {
     std::string network = name + kIPv4NetworkSuffix;
-    members.insert(members.end(), {network, network + kLabelSuffix, name + kIPv4HostSuffix + kTextBlockSuffix});
+    members.insert(members.end(),
+                   {network, network + kLabelSuffix, name + kIPv4HostSuffix + kTextBlockSuffix});
   }
   for (const std::string &member : members) {
     if (CWnd *window = FindControl(member)) fn(window);
@@ -76,7 +74,8 @@ void WDLayoutManager::RemoveControl(const std::string &name) {
 void WDLayoutManager::RemoveWindow(CWnd *window) {
   if (window == parent_) return;
   std::erase_if(names_, [window](const auto &pair) { return pair.second == window; });
-  auto removed = std::erase_if(registry_, [window](const LayoutEntry &entry) { return entry.window == window; });
+  auto removed =
+      std::erase_if(registry_, [window](const LayoutEntry &entry) { return entry.window == window; });
   if (removed > 0) DeleteControl(window);
 }
 
@@ -104,8 +103,9 @@ void WDLayoutManager::DestroyAllControls() {
 
 void WDLayoutManager::TruncateLayout(const std::string &name, bool includeNamed) {
   CWnd *named = FindControl(name);
-  auto start = std::find_if(registry_.begin(), registry_.end(),
-                            [&](const LayoutEntry &entry) { return entry.window == named && entry.name == name; });
+  auto start = std::find_if(registry_.begin(), registry_.end(), [&](const LayoutEntry &entry) {
+    return entry.window == named && entry.name == name;
+  });
   if (named == nullptr || start == registry_.end()) return;
   CRect rect = RectInParent(named);
   int32_t newY = includeNamed ? rect.top : rect.bottom + kRowGap;

@@ -112,9 +112,15 @@ CWnd *WDLayoutManager::FindTextBlock(const std::string &key, bool duplicate) con
 }
 
 CWnd *WDLayoutManager::FindAnyControlForCode(uint32_t code) const {
-  static constexpr const char *kSuffixes[] = {"",           kLabelSuffix,        kErrorArrowSuffix,
-                                              kVerifyLabelSuffix, kVerifySuffix,  kAddButtonSuffix,
-                                              kRemoveButtonSuffix, kImportButtonSuffix, kEditButtonSuffix};
+  static constexpr const char *kSuffixes[] = {"",
+                                              kLabelSuffix,
+                                              kErrorArrowSuffix,
+                                              kVerifyLabelSuffix,
+                                              kVerifySuffix,
+                                              kAddButtonSuffix,
+                                              kRemoveButtonSuffix,
+                                              kImportButtonSuffix,
+                                              kEditButtonSuffix};
   for (const char *suffix : kSuffixes) {
     if (CWnd *window = FindCompanionForCode(code, suffix)) return window;
   }

@@ -96,7 +96,8 @@ CFont *WDLayoutManager::BoldFont() {
   if (boldFont_.GetSafeHandle() == nullptr) {
     LOGFONTW font{};
     CFont *base = ParentFont();
-    if (base == nullptr || base->GetLogFont(&font) == 0) GetObjectW(reinterpret_cast<HGDIOBJ>(DefaultGuiFont()), sizeof(font), &font);
+    if (base == nullptr || base->GetLogFont(&font) == 0)
+      GetObjectW(reinterpret_cast<HGDIOBJ>(DefaultGuiFont()), sizeof(font), &font);
     font.lfWeight = FW_BOLD;
     boldFont_.CreateFontIndirect(&font);
   }
@@ -141,7 +142,8 @@ bool WDLayoutManager::ResolveText(const CString &text, bool localized, CString *
     return !text.IsEmpty();
   }
   std::string found;
-  if (SharedResourceWrangler::FindUTF8String(text.ToUtf8().c_str(), &found) != kStringFound || found.empty()) {
+  if (SharedResourceWrangler::FindUTF8String(text.ToUtf8().c_str(), &found) != kStringFound ||
+      found.empty()) {
     return false;
   }
   *out = CString(found.c_str());

@@ -149,21 +149,22 @@ class WDLayoutManager {
   CStatic *AddLabelAt(const CString &text, int32_t x, int32_t back, int32_t width, bool bold);
   // hoverStyle < 1: a right-aligned static with the id; 1-3: a setting label
   // that carries the id as its property code and takes an automatic id.
-  CStatic *AddSettingLabel(const std::string &name, const CString &text, const RECT &rect, int32_t id, int32_t hoverStyle);
+  CStatic *AddSettingLabel(const std::string &name, const CString &text, const RECT &rect, int32_t id,
+                           int32_t hoverStyle);
   CStatic *AddSettingLabelAt(const std::string &name, const CString &text, int32_t offset, int32_t id,
                              int32_t hoverStyle);
   CStatic *AddText(const std::string &name, const CString &text, bool localized);
   CStatic *AddTextBlockInRect(const std::string &name, const CString &text, const RECT &rect, bool localized);
-  CStatic *AddTextBlockAt(const std::string &name, const CString &text, int32_t x, int32_t back, bool localized,
-                          bool bold, bool duplicate);
+  CStatic *AddTextBlockAt(const std::string &name, const CString &text, int32_t x, int32_t back,
+                          bool localized, bool bold, bool duplicate);
   CStatic *AddTextBlock(const std::string &key, bool localized, bool bold, bool duplicate);
   CStatic *AddTextBlockWithText(const std::string &name, const CString &text, bool localized, bool bold,
                                 bool duplicate);
   CStatic *AddTextBlockForKey(const std::string &key);
   CStatic *AddBottomTextBlock(const std::string &name, const CString &text, bool localized, bool bold);
   CStatic *AddBottomTextBlockForKey(const std::string &key, bool localized, bool bold);
-  CStatic *AddCenteredTextBlock(const std::string &name, const CString &text, bool localized, bool centerVertically,
-                                bool centerHorizontally);
+  CStatic *AddCenteredTextBlock(const std::string &name, const CString &text, bool localized,
+                                bool centerVertically, bool centerHorizontally);
   // The string resource formatted with the arguments (as CString::Format).
   CStatic *AddResourceTextBlock(int32_t x, int32_t back, int32_t width, UINT stringId, ...);
   void SetTextBlockCentered(const std::string &name, const CString &text);
@@ -177,22 +178,23 @@ class WDLayoutManager {
 
   // ---- Buttons ----
   // rect null: at the cursor. id -1: an automatic id.
-  CButton *AddCheckbox(const std::string &name, const CString &text, const RECT *rect, int32_t id, bool rightAligned);
+  CButton *AddCheckbox(const std::string &name, const CString &text, const RECT *rect, int32_t id,
+                       bool rightAligned);
   CButton *AddCheckboxLabel(const std::string &name, const CString &text, int32_t offset, bool rightAligned,
                             int32_t id);
   CButton *AddPushButton(const std::string &name, const CString &text, const RECT *rect, int32_t id);
   CButton *AddButtonBesideProperty(uint32_t code, int32_t id, const CString &text, int32_t dx, int32_t dy);
   CButton *AddRadioButton(const CString &title, const RECT *rect, int32_t id);
-  void AddRadioGroup(const CString &groupLabel, const std::vector<CString> &titles, const std::vector<int32_t> &ids,
-                     int32_t spacing);
+  void AddRadioGroup(const CString &groupLabel, const std::vector<CString> &titles,
+                     const std::vector<int32_t> &ids, int32_t spacing);
   // choices: an array of RadioChoiceInfo dictionaries (CreateRadioChoiceInfo).
   void AddRadioChoices(const CString &groupLabel, KVTypeRef choices, int32_t spacing, int32_t left);
   void AddTableButtons(const std::string &name, UINT addId, UINT removeId, UINT editId);
 
   // ---- Popups ----
   CComboBox *AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id, bool sorted);
-  CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList, const RECT *rect,
-                             int32_t id, bool sorted);
+  CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList,
+                             const RECT *rect, int32_t id, bool sorted);
 
   // ---- Lines, progress bars, images, error arrows, number fields ----
   CStatic *AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name);

@@ -42,7 +42,8 @@ constexpr int32_t kPortImageAdvance = 12;
 // The pixel size in a PNG's header; false when the bytes are no PNG.
 bool PngSize(const uint8_t *bytes, size_t size, int32_t *width, int32_t *height) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < 24 || std::memcmp(bytes, kSignature, sizeof(kSignature)) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+  if (size < 24 || std::memcmp(bytes, kSignature, sizeof(kSignature)) != 0 ||
+      std::memcmp(bytes + 12, "IHDR", 4) != 0) {
     return false;
   }
   auto be32 = [bytes](size_t at) {
@@ -61,7 +62,8 @@ bool PngSize(const uint8_t *bytes, size_t size, int32_t *width, int32_t *height)
 CComboBox *WDLayoutManager::AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id,
                                      bool sorted) {
   if (parent_ == nullptr) return nullptr;
-  CRect place = rect ? CRect(*rect) : CRect(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kPopupHeight);
+  CRect place =
+      rect ? CRect(*rect) : CRect(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kPopupHeight);
   if (place.Height() == 0) place.bottom = place.top + kPopupHeight;
   DWORD style = WS_CHILD | WS_VSCROLL | WS_TABSTOP | (dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN) |
                 (sorted ? CBS_SORT : 0);
@@ -88,8 +90,8 @@ CStatic *WDLayoutManager::AddSeparatorLine(int32_t x1, int32_t x2, const std::st
   std::string lineName = name.empty() ? std::to_string(cursorY_) + kLineSuffix : name;
   if (parent_ == nullptr || FindControl(lineName) != nullptr) return nullptr;
   auto *line = new CStatic;
-  if (!line->Create(u"", WS_CHILD | SS_SUNKEN | SS_BITMAP, CRect(x1, cursorY_, x2, cursorY_ + kLineHeight), parent_,
-                    kSeparatorLineId)) {
+  if (!line->Create(u"", WS_CHILD | SS_SUNKEN | SS_BITMAP, CRect(x1, cursorY_, x2, cursorY_ + kLineHeight),
+                    parent_, kSeparatorLineId)) {
     delete line;
     return nullptr;
   }
@@ -114,7 +116,8 @@ CProgressCtrl *WDLayoutManager::AddProgressBarInRect(const std::string &name, co
   std::string barName = name + kProgressSuffix;
   if (auto *existing = dynamic_cast<CProgressCtrl *>(FindControl(barName))) return existing;
   if (parent_ == nullptr) return nullptr;
-  CRect place = rect ? CRect(*rect) : CRect(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kProgressHeight);
+  CRect place =
+      rect ? CRect(*rect) : CRect(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kProgressHeight);
   auto *bar = new CProgressCtrl;
   if (!bar->Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH | PBS_MARQUEE, place, parent_, ResolveId(id))) {
     delete bar;
@@ -140,7 +143,8 @@ CStatic *WDLayoutManager::AddImage(const std::string &name, const char16_t *reso
   if (parent_ == nullptr) return nullptr;
   HRSRC resource = FindResourceW(AfxGetResourceHandle(), resourceName, resourceType);
   if (resource == nullptr) return nullptr;
-  const auto *bytes = static_cast<const uint8_t *>(LockResource(LoadResource(AfxGetResourceHandle(), resource)));
+  const auto *bytes =
+      static_cast<const uint8_t *>(LockResource(LoadResource(AfxGetResourceHandle(), resource)));
   size_t size = SizeofResource(AfxGetResourceHandle(), resource);
   int32_t imageWidth = 0, imageHeight = 0;
   if (bytes == nullptr || !PngSize(bytes, size, &imageWidth, &imageHeight)) return nullptr;
@@ -183,21 +187,21 @@ void WDLayoutManager::AddPortStatusImage(int32_t y, bool ok) {
   if (count < 1 || parent_ == nullptr) return;
   CString type = CString();
   type.LoadString(kImageTypeString);
-  const char16_t *picture = ok ? (count > 1 ? u"WanCheckPNG" : u"LanCheckPNG")
-                               : (count > 1 ? u"WanArrowPNG" : u"LanArrowPNG");
+  const char16_t *picture =
+      ok ? (count > 1 ? u"WanCheckPNG" : u"LanCheckPNG") : (count > 1 ? u"WanArrowPNG" : u"LanArrowPNG");
   int32_t left = count == 1   ? (parentWidth_ - kOnePortImageWidth) / 2
                  : count == 2 ? (parentWidth_ - kTwoPortsWidth) / 2
                               : (parentWidth_ - count * kPortPitch - kPortsExtraWidth) / 2;
   CRect place(left, y, left, y);
-  CStatic *first = AddImage(std::string(count == 1 ? "LANPort" : "WANPort") + kImageSuffix, picture, type, &place,
-                            -1, 1.0, 1.0);
+  CStatic *first = AddImage(std::string(count == 1 ? "LANPort" : "WANPort") + kImageSuffix, picture, type,
+                            &place, -1, 1.0, 1.0);
   if (first == nullptr) return;
   CRect previous = RectInParent(first);
   for (int32_t port = 1; port < count; ++port) {
     int32_t gap = port == 1 ? kFirstLanPortGap : kLanPortGap;
     CRect next(previous.right + gap, y, previous.right + gap, y);
-    CStatic *lan = AddImage("LANPort" + std::to_string(port) + kImageSuffix, u"LanDisabledPNG", type, &next, -1,
-                            1.0, 1.0);
+    CStatic *lan = AddImage("LANPort" + std::to_string(port) + kImageSuffix, u"LanDisabledPNG", type, &next,
+                            -1, 1.0, 1.0);
     if (lan == nullptr) break;
     previous = RectInParent(lan);
   }
@@ -222,30 +226,32 @@ CStatic *WDLayoutManager::AddErrorArrow(const std::string &name, POINT point, in
   return arrow;
 }
 
-CStatic *WDLayoutManager::AddErrorArrowForCode(uint32_t code, bool beside, int32_t dx, int32_t dy, int32_t id) {
+CStatic *WDLayoutManager::AddErrorArrowForCode(uint32_t code, bool beside, int32_t dx, int32_t dy,
+                                               int32_t id) {
   std::string name;
   GetControlNameForCode(code, &name);
   if (!beside) return AddErrorArrow(name, CPoint(leftMargin_, cursorY_ + dy), id);
-  CWnd *control = Catalog_EditorKindOf(code) == EditorKind::Duration ? FindTimeUnitPopup(code)
-                                                                      : FindControlForCode(code);
+  CWnd *control =
+      Catalog_EditorKindOf(code) == EditorKind::Duration ? FindTimeUnitPopup(code) : FindControlForCode(code);
   if (control == nullptr) return nullptr;
   CRect rect = RectInParent(control);
   return AddErrorArrow(name, CPoint(rect.right + dx + kBesideGap, rect.top + dy), id);
 }
 
-void WDLayoutManager::AddNumberFieldRow(const std::string &name, const RECT *rect, int32_t count, int32_t firstId) {
+void WDLayoutManager::AddNumberFieldRow(const std::string &name, const RECT *rect, int32_t count,
+                                        int32_t firstId) {
   if (parent_ == nullptr || count < 1) return;
   UINT first = firstId == -1 ? TakeAutomaticIds(count) : static_cast<UINT>(firstId);
   CPoint at = rect ? CPoint(rect->left, rect->top) : CPoint(columnX_, cursorY_);
   for (int32_t i = 0; i < count; ++i) {
     int32_t left = at.x + i * (kNumberFieldSize + kNumberFieldGap);
     auto *field = new CEdit;
-    if (!field->Create(WS_CHILD | WS_TABSTOP | ES_NUMBER, CRect(left, at.y, left + kNumberFieldSize, at.y + kNumberFieldSize),
-                       parent_, first + static_cast<UINT>(i))) {
+    CRect place(left, at.y, left + kNumberFieldSize, at.y + kNumberFieldSize);
+    if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP | ES_NUMBER, place, parent_,
+                         first + static_cast<UINT>(i))) {
       delete field;
       continue;
     }
-    field->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
     field->SetLimitText(1);
     Adopt(field);
     RegisterControl(field, kControlNumberField, name + "." + std::to_string(i + 1));

@@ -26,7 +26,8 @@ CString WindowText(const CWnd *window) {
 
 }  // namespace
 
-int32_t WDLayoutManager::MeasureTextHeight(const CWnd *window, const CString &text, int32_t width, UINT flags) {
+int32_t WDLayoutManager::MeasureTextHeight(const CWnd *window, const CString &text, int32_t width,
+                                           UINT flags) {
   CFont *font = window ? window->GetFont() : nullptr;
   return ui::MeasureText(ui::FontOf(font ? static_cast<HFONT>(*font) : nullptr), text.Str(),
                          (flags & kMeasureWrap) ? width : -1)
@@ -75,8 +76,8 @@ CStatic *WDLayoutManager::AddLabelAt(const CString &text, int32_t x, int32_t bac
   return CreateLabel(text, CRect(x, cursorY_, x + width, cursorY_ + kLineLabelHeight), bold);
 }
 
-CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString &text, const RECT &rect, int32_t id,
-                                          int32_t hoverStyle) {
+CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString &text, const RECT &rect,
+                                          int32_t id, int32_t hoverStyle) {
   if (auto *existing = dynamic_cast<CStatic *>(FindControl(name))) return existing;
   if (parent_ == nullptr) return nullptr;
   CString shown = text;
@@ -97,11 +98,12 @@ CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString
   return label;
 }
 
-CStatic *WDLayoutManager::AddSettingLabelAt(const std::string &name, const CString &text, int32_t offset, int32_t id,
-                                            int32_t hoverStyle) {
+CStatic *WDLayoutManager::AddSettingLabelAt(const std::string &name, const CString &text, int32_t offset,
+                                            int32_t id, int32_t hoverStyle) {
   int32_t right = columnX_ - kLabelGap;
   int32_t top = cursorY_ + offset;
-  return AddSettingLabel(name, text, CRect(right - labelWidth_, top, right, top + kLabelHeight), id, hoverStyle);
+  return AddSettingLabel(name, text, CRect(right - labelWidth_, top, right, top + kLabelHeight), id,
+                         hoverStyle);
 }
 
 void WDLayoutManager::FitLabelToText(CWnd *label) {
@@ -152,8 +154,8 @@ CStatic *WDLayoutManager::AddTextBlockInRect(const std::string &name, const CStr
   return block;
 }
 
-CStatic *WDLayoutManager::AddTextBlockAt(const std::string &name, const CString &text, int32_t x, int32_t back,
-                                         bool localized, bool bold, bool duplicate) {
+CStatic *WDLayoutManager::AddTextBlockAt(const std::string &name, const CString &text, int32_t x,
+                                         int32_t back, bool localized, bool bold, bool duplicate) {
   std::string blockName = name + kTextBlockSuffix;
   if (FindControl(blockName) != nullptr) {
     if (!duplicate) return dynamic_cast<CStatic *>(FindControl(blockName));
@@ -173,8 +175,8 @@ CStatic *WDLayoutManager::AddTextBlock(const std::string &key, bool localized, b
   return AddTextBlockAt(key, CString(key.c_str()), kTextBlockLeft, 0, localized, bold, duplicate);
 }
 
-CStatic *WDLayoutManager::AddTextBlockWithText(const std::string &name, const CString &text, bool localized, bool bold,
-                                               bool duplicate) {
+CStatic *WDLayoutManager::AddTextBlockWithText(const std::string &name, const CString &text, bool localized,
+                                               bool bold, bool duplicate) {
   return AddTextBlockAt(name, text, kTextBlockLeft, 0, localized, bold, duplicate);
 }
 
@@ -182,7 +184,8 @@ CStatic *WDLayoutManager::AddTextBlockForKey(const std::string &key) {
   return AddTextBlockAt(key, CString(key.c_str()), kTextBlockLeft, 0, true, false, true);
 }
 
-CStatic *WDLayoutManager::AddBottomTextBlock(const std::string &name, const CString &text, bool localized, bool bold) {
+CStatic *WDLayoutManager::AddBottomTextBlock(const std::string &name, const CString &text, bool localized,
+                                             bool bold) {
   CStatic *block = AddTextBlockWithText(name, text, localized, bold, false);
   if (block == nullptr) return nullptr;
   CRect client;

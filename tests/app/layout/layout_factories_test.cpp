@@ -195,8 +195,9 @@ TEST_F(LayoutTest, RadioChoicesAdvanceByTheTallestDescription) {
   MakePage(400, 300, 120, 20);
   KVTypeRef choices = KVArrayCreateStandard();
   KVTypeRef one = nullptr, two = nullptr;
-  ASSERT_EQ(CreateRadioChoiceInfo(&one, "Create", 401, "Make a new network here, for every one of your computers and every other device",
-                                  501),
+  ASSERT_EQ(CreateRadioChoiceInfo(
+                &one, "Create", 401,
+                "Make a new network here, for every one of your computers and every other device", 501),
             0);
   ASSERT_EQ(CreateRadioChoiceInfo(&two, "Join", 402, "Join one", -1), 0);
   KVArrayAppendValue(choices, one);

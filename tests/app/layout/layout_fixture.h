@@ -7,10 +7,41 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/layout/layout_manager.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_data.h"
+#include "core/kv/kv_owned.h"
 #include "platform/ui/ui.h"
+#include "station/handle/prepare_upload.h"
+#include "station/session/base_station_config_win.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/settings_roundtrip.h"
+
+// A session opened from a fixture station's settings whose port status
+// lists count ports (a word of the station's PHYS data each); null with a
+// test failure when it cannot be opened.
+inline std::unique_ptr<BaseStationConfigWin> OpenSessionWithPorts(int32_t count) {
+  using four_char_codes::C;
+  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+  KVTypeRef exported = nullptr;
+  if (station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice) != 0 ||
+      station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)) != 0) {
+    ADD_FAILURE() << "the fixture station does not export";
+    return nullptr;
+  }
+  KVOwned owned(exported);
+  auto session = std::make_unique<BaseStationConfigWin>();
+  std::vector<uint8_t> words(static_cast<size_t>(count) * 4, 1);
+  KVOwned phys(KVDataCreate(nullptr, words.data(), static_cast<int32_t>(words.size())));
+  if (session->OpenWithSettings(exported) != 0 ||
+      session->SetValue(C("PHYS"), phys.get(), kModeDevice) != 0) {
+    ADD_FAILURE() << "the session does not open";
+    return nullptr;
+  }
+  return session;
+}
 
 class LayoutTest : public UiTest {
  protected:

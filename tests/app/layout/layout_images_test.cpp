@@ -3,13 +3,8 @@
 #include <vector>
 
 #include "core/base/four_char_code.h"
-#include "core/kv/kv_array.h"
-#include "core/kv/kv_data.h"
-#include "core/kv/kv_owned.h"
-#include "station/handle/prepare_upload.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/app/layout/layout_fixture.h"
-#include "tests/support/settings_roundtrip.h"
 
 using four_char_codes::C;
 
@@ -21,20 +16,9 @@ constexpr int32_t kPortImageWidth = 68;
 
 class PortImageTest : public LayoutTest {
  protected:
-  // A session opened from a fixture's settings whose port status lists count
-  // ports.
   void OpenWithPorts(int32_t count) {
-    std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
-    ASSERT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
-    KVTypeRef exported = nullptr;
-    ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
-    KVOwned owned(exported);
-    session_ = std::make_unique<BaseStationConfigWin>();
-    ASSERT_EQ(session_->OpenWithSettings(exported), 0);
-    // The port status comes from the station's PHYS data: a word per port.
-    std::vector<uint8_t> words(static_cast<size_t>(count) * 4, 1);
-    KVOwned phys(KVDataCreate(nullptr, words.data(), static_cast<int32_t>(words.size())));
-    ASSERT_EQ(session_->SetValue(C("PHYS"), phys.get(), kModeDevice), 0);
+    session_ = OpenSessionWithPorts(count);
+    ASSERT_NE(session_, nullptr);
     manager_->SetConfigWin(session_.get());
   }
   void TearDown() override {
@@ -57,7 +41,11 @@ TEST_F(PortImageTest, PortRowsForOneTwoAndFourPorts) {
   const Case cases[] = {
       {1, true, "LANPort.Image", (400 - 68) / 2, {}},
       {2, false, "WANPort.Image", (400 - 186) / 2, {107 + 68 + 50}},
-      {4, true, "WANPort.Image", (400 - 4 * 88 - 30) / 2, {9 + 68 + 50, 9 + 68 + 50 + 88, 9 + 68 + 50 + 2 * 88}},
+      {4,
+       true,
+       "WANPort.Image",
+       (400 - 4 * 88 - 30) / 2,
+       {9 + 68 + 50, 9 + 68 + 50 + 88, 9 + 68 + 50 + 2 * 88}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ports);

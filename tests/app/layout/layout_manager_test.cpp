@@ -122,16 +122,18 @@ TEST_F(LayoutTest, PropertyControlNames) {
     bool property;
   };
   const Case cases[] = {
-      {"raNm", true},        {"WiFi.radios.[0].raNm", true}, {"120.Line", false},  {"bsDB.Unit", false},
-      {"dhLe.Time", false},  {"InternetConnectionSpeed", false}, {"raNm.Label", false}, {"raNm.Errow", false},
-      {"", false},           {"abc", false},
+      {"raNm", true},        {"WiFi.radios.[0].raNm", true}, {"120.Line", false},
+      {"bsDB.Unit", false},  {"dhLe.Time", false},           {"InternetConnectionSpeed", false},
+      {"raNm.Label", false}, {"raNm.Errow", false},          {"", false},
+      {"abc", false},
   };
   for (const Case &c : cases) EXPECT_EQ(WDLayoutManager::IsPropertyControlName(c.name), c.property) << c.name;
 }
 
 TEST_F(LayoutTest, LookupByIdCodeAndCompanion) {
   MakePage(300, 200, 120, 20);
-  CWnd *popup = manager_->AddPopup("WiFi.radios.[0].raNm", true, nullptr, static_cast<int32_t>(C("raNm")), false);
+  CWnd *popup =
+      manager_->AddPopup("WiFi.radios.[0].raNm", true, nullptr, static_cast<int32_t>(C("raNm")), false);
   manager_->AddSettingLabelAt("WiFi.radios.[0].raNm.Label", u"Name", 4, -1, 0);
   std::string name;
   ASSERT_TRUE(manager_->GetControlNameForId(C("raNm"), &name));
@@ -195,8 +197,8 @@ class TruncateTest : public LayoutTest {
 
 TEST_F(TruncateTest, AfterAControlKeepsItsCompanionsAndContinuesBelowTheLowest) {
   manager_->TruncateAfterControl("raNm", false);
-  EXPECT_EQ(NamesOf(*manager_), (std::vector<std::string>{kParentViewName, "intro.TextBlock", "raNm", "raNm.Label",
-                                                         "raNm.Errow"}));
+  EXPECT_EQ(NamesOf(*manager_), (std::vector<std::string>{kParentViewName, "intro.TextBlock", "raNm",
+                                                          "raNm.Label", "raNm.Errow"}));
   int32_t lowest = std::max(RectOf("raNm").bottom, RectOf("raNm.Errow").bottom);
   EXPECT_EQ(RectOf("raNm.Errow").bottom, nameTop_ + 20 + 16) << "the arrow is the lowest";
   EXPECT_EQ(manager_->CursorY(), lowest + 8);
