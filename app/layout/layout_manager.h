@@ -23,6 +23,7 @@
 #include "platform/ui/ui.h"
 
 class BaseStationConfigWin;
+struct PropertyDescriptor;
 
 // What a registered window is, as loading and storing values read it.
 enum ControlKind : int32_t {
@@ -51,6 +52,8 @@ constexpr UINT kFirstAutomaticId = 12676;
 constexpr UINT kLastAutomaticId = 28671;  // callers' fixed ids start above
 // The id of separator lines, which nothing addresses.
 constexpr UINT kSeparatorLineId = 0xFFFF;
+// A value that cannot be read or written as the control's kind.
+constexpr int32_t kNotConvertibleErr = -15;
 // The registry name of the attached parent.
 inline constexpr char kParentViewName[] = "_myParentView";
 
@@ -215,6 +218,81 @@ class WDLayoutManager {
   // firstId -1: ids from the automatic counter.
   void AddNumberFieldRow(const std::string &name, const RECT *rect, int32_t count, int32_t firstId);
 
+  // ---- Property-bound controls ----
+  // The control of a property by its editor kind (0: the descriptor's),
+  // named by the key path, with the path's code as window id and its label;
+  // load reads the current value, fill adds the popup's choices. Null for an
+  // unknown code and for kinds without a control of their own here.
+  CWnd *AddPropertyControl(const std::string &keyPath, int32_t editorKind, bool load, bool fill,
+                           int32_t hoverStyle, bool checkboxLabel, const CString &labelText);
+  CWnd *AddPropertyControlByName(const std::string &keyPath, bool load, bool fill, int32_t hoverStyle,
+                                 bool checkboxLabel);
+  CWnd *AddPropertyControlByCode(uint32_t code, bool load, bool fill, int32_t hoverStyle, bool checkboxLabel);
+  CWnd *AddPropertyControlByCodeEx(uint32_t code, int32_t editorKind, bool load, bool fill,
+                                   int32_t hoverStyle, bool checkboxLabel, const CString &labelText);
+  // Null unless the setting applies to the session's station.
+  CWnd *AddPropertyIfPresent(const std::string &keyPath, bool load, bool fill, int32_t hoverStyle,
+                             bool checkboxLabel);
+  CWnd *AddPropertyIfPresentByCode(uint32_t code, bool load, bool fill, int32_t hoverStyle,
+                                   bool checkboxLabel);
+  CWnd *AddPropertyLabel(uint32_t code, int32_t offset, int32_t hoverStyle, bool checkboxLabel,
+                         const CString &labelText);
+  CComboBox *AddPopupWithCheckboxLabel(const std::string &name, const CString &labelText, bool dropDownList,
+                                       const RECT *rect, int32_t labelId, int32_t popupId);
+  // descriptor: the property's, or null for a field of no property.
+  CEdit *AddTextField(const std::string &name, const CString &labelText, const PropertyDescriptor *descriptor,
+                      bool localizeLabel, int32_t hoverStyle, bool checkboxLabel);
+  CEdit *AddPropertyTextField(const std::string &keyPath, bool load, int32_t hoverStyle, bool checkboxLabel,
+                              const CString &labelText);
+  CEdit *AddTextFieldForDescriptor(const std::string &keyPath, const PropertyDescriptor *descriptor,
+                                   int32_t hoverStyle, bool checkboxLabel);
+  CEdit *AddPropertyTextFieldByCode(uint32_t code, bool load, int32_t hoverStyle, bool checkboxLabel,
+                                    const CString &labelText);
+  CStatic *AddLabeledValue(int32_t id, const std::string &name, const CString &labelText,
+                           const CString &valueText, int32_t hoverStyle);
+  CStatic *AddPropertyLabeledText(const std::string &keyPath, const CString &text, int32_t hoverStyle);
+  CStatic *AddPropertyLabeledTextByCode(uint32_t code, const CString &text, int32_t hoverStyle);
+  CStatic *AddPropertyReadOnly(const std::string &keyPath, bool load, int32_t hoverStyle);
+  CStatic *AddPropertyReadOnlyByCode(uint32_t code, bool load, int32_t hoverStyle);
+  CEdit *AddDurationField(const std::string &keyPath, bool load, int32_t hoverStyle);
+  // Popup choices from the session's choice list of the code: numbers with
+  // a display text, never the group separator.
+  static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, uint32_t code,
+                                      bool allValues);
+  void FillPopupForCode(uint32_t code, bool allValues);
+  void RefreshPopupChoices(uint32_t code);
+  static void FillTimeUnitPopup(CComboBox *popup);
+
+  // ---- Loading values (the session's read error, 0 on success) ----
+  int32_t LoadProperty(uint32_t code);
+  int32_t LoadTextFieldByName(const std::string &keyPath);
+  int32_t LoadTextProperty(uint32_t code);
+  int32_t LoadIntegerTextProperty(uint32_t code);
+  int32_t LoadAddressTextProperty(uint32_t code);
+  int32_t LoadCheckboxByName(const std::string &keyPath);
+  int32_t LoadCheckboxProperty(uint32_t code);
+  int32_t LoadValueTextProperty(uint32_t code);
+  int32_t LoadDurationProperty(uint32_t code);
+  int32_t LoadPopupByName(const std::string &keyPath);
+  int32_t LoadPopupProperty(uint32_t code);
+
+  // ---- Storing values as pending edits (the session's write error) ----
+  int32_t StoreProperty(uint32_t code);
+  // Every enabled property control, in creation order; the first error.
+  int32_t StoreAllProperties();
+  int32_t StorePopupProperty(uint32_t code);
+  int32_t StoreIntegerTextProperty(uint32_t code);
+  int32_t StoreTextProperty(uint32_t code);
+  int32_t StoreCheckboxProperty(uint32_t code);
+  int32_t StoreDurationProperty(uint32_t code);
+
+  // ---- Comparing and checking ----
+  bool GetChangedControlValue(uint32_t code, uint32_t *value);
+  bool GetChangedControlByte(uint32_t code, uint8_t *value);
+  bool PasswordFieldsMatch(uint32_t code, CString *text);
+  // 1 when acceptable, else 0 with the error text.
+  int32_t ValidatePasswordPair(uint32_t code, CString *password, CString *errorText, bool required);
+
   // Registers a window (every factory ends here); the parent goes into the
   // registry only.
   void RegisterControl(CWnd *window, int32_t kind, const std::string &name);
@@ -228,6 +306,11 @@ class WDLayoutManager {
   void Adopt(CWnd *window);
   CFont *ParentFont() const;
   CFont *BoldFont();
+  // The control of a property: the child of the parent with the code as id.
+  CWnd *ControlById(uint32_t code) const;
+  // The key path registered for the code (its four characters when none).
+  std::string NameForCode(uint32_t code) const;
+  int32_t ProductId() const;
   // Forgets a window under every name and entry and deletes it.
   void RemoveWindow(CWnd *window);
   // Destroys and deletes a window the manager made.
