@@ -356,12 +356,23 @@ bool WDLayoutManager::GetChangedControlValue(uint32_t code, uint32_t *value) {
     }
     default: return false;
   }
-  int32_t stored = 0;
-  if (session_->GetIntAtPath(NameForCode(code).c_str(), &stored) != 0) return false;
   uint32_t mask = 0xFFFFFFFF;
+  int32_t stored = 0;
+  std::string name = NameForCode(code);
   ValueKind kind = ValueKindOf(code);
-  if (kind == ValueKind::Byte) mask = 0xFF;
-  if (kind == ValueKind::UInt16) mask = 0xFFFF;
+  if (kind == ValueKind::Byte) {
+    bool flag = false;
+    if (session_->GetBoolAtPath(name.c_str(), flag) != 0) return false;
+    stored = flag ? 1 : 0;
+    mask = 0xFF;
+  } else if (kind == ValueKind::UInt16) {
+    int16_t shortValue = 0;
+    if (session_->GetInt16AtPath(name.c_str(), &shortValue) != 0) return false;
+    stored = static_cast<uint16_t>(shortValue);
+    mask = 0xFFFF;
+  } else if (session_->GetIntAtPath(name.c_str(), &stored) != 0) {
+    return false;
+  }
   *value = shown & mask;
   return (shown & mask) != (static_cast<uint32_t>(stored) & mask);
 }

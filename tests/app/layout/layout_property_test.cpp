@@ -1,0 +1,261 @@
+// Property-bound controls on a session opened from a station's settings:
+// which control each property gets, loading it, storing the edits back.
+#include <string>
+#include <vector>
+
+#include "app/display/property_texts.h"
+#include "app/layout/layout_ids.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "station/catalog/catalog_lookup.h"
+#include "tests/app/layout/layout_fixture.h"
+
+using four_char_codes::C;
+
+class PropertyControlTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    MakePage(480, 600, 180, 20);
+    session_ = OpenSessionWithPorts(1);
+    ASSERT_NE(session_, nullptr);
+    manager_->SetConfigWin(session_.get());
+  }
+  void TearDown() override {
+    manager_.reset();
+    session_.reset();
+    LayoutTest::TearDown();
+  }
+  // The pending edit of a path, or "" when it has none.
+  std::string PendingText(const char *path) {
+    std::string text;
+    return session_->GetStringAtPath(path, &text, kModeChanged) == 0 ? text : "";
+  }
+  bool HasPendingEdit(const char *path) { return session_->GetValueAtPath(path, kModeChanged) != nullptr; }
+
+  std::unique_ptr<BaseStationConfigWin> session_;
+};
+
+TEST_F(PropertyControlTest, ASecondCallReturnsTheControlAndAPasswordGetsItsTwin) {
+  CWnd *name = manager_->AddPropertyControlByCode(C("raNm"), false, false, 0, false);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetDlgCtrlID(), C("raNm"));
+  int32_t cursor = manager_->CursorY();
+  EXPECT_EQ(manager_->AddPropertyControlByCode(C("raNm"), false, false, 0, false), name);
+  EXPECT_EQ(manager_->CursorY(), cursor);
+
+  CWnd *password = manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false);
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->GetDlgCtrlID(), C("syPW"));
+  EXPECT_TRUE(password->GetStyle() & ES_PASSWORD);
+  CWnd *twin = manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false);
+  ASSERT_NE(twin, nullptr);
+  EXPECT_NE(twin, password);
+  EXPECT_EQ(manager_->FindVerifyField(C("syPW")), twin);
+  EXPECT_GE(twin->GetDlgCtrlID(), kFirstAutomaticId);
+  EXPECT_LE(twin->GetDlgCtrlID(), kLastAutomaticId);
+  ASSERT_NE(manager_->FindVerifyLabel(C("syPW")), nullptr);
+  EXPECT_EQ(TextOf(manager_->FindVerifyLabel(C("syPW"))), "Verify Password:");
+  EXPECT_EQ(manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false), twin) << "no third field";
+}
+
+TEST_F(PropertyControlTest, TheSecondRadiosChannelPopupHasItsOwnIdAndTheChannelsLabel) {
+  CWnd *popup = manager_->AddPropertyControlByName("WiFi.radios.[1].bsRC", false, true, 0, false);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetDlgCtrlID(), C("bsR1"));
+  CString channel;
+  ASSERT_EQ(PropertyDisplayName(C("bsRC"), &channel, session_->ProductId()), 0);
+  CWnd *label = manager_->FindControl("WiFi.radios.[1].bsRC.Label");
+  ASSERT_NE(label, nullptr);
+  CString expected = channel;
+  WDLayoutManager::AppendLabelColon(&expected);
+  EXPECT_EQ(TextOf(label), expected.ToUtf8());
+}
+
+TEST_F(PropertyControlTest, KindsWithoutAControlOfTheirOwnGiveNull) {
+  EXPECT_EQ(manager_->AddPropertyControlByCode(C("syVs"), true, false, 0, false), nullptr);  // display only
+  EXPECT_EQ(manager_->AddPropertyControlByCode(C("zzzz"), true, false, 0, false), nullptr);  // unknown
+  EXPECT_EQ(manager_->Registry().size(), 1u);
+}
+
+TEST_F(PropertyControlTest, TheNetworkNameIsAComboBoxWhenTheRadioJoinsOrExtends) {
+  struct Case {
+    int32_t networkMode;
+    const char *className;
+  };
+  for (const Case &c : {Case{20, "COMBOBOX"}, Case{1, "COMBOBOX"}, Case{0, "EDIT"}}) {
+    SCOPED_TRACE(c.networkMode);
+    manager_->Reset();
+    ASSERT_EQ(session_->SetIntAtPath("WiFi.radios.[0].bsNM", c.networkMode), 0);
+    CWnd *name = manager_->AddPropertyIfPresent("WiFi.radios.[0].raNm", false, true, 0, false);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(ui::test::Dump(name).find(c.className), std::string::npos) << ui::test::Dump(name);
+  }
+  EXPECT_EQ(manager_->AddPropertyIfPresent("WiFi.radios.[0].zzzz", false, false, 0, false), nullptr);
+}
+
+TEST_F(PropertyControlTest, DurationsLoadInTheLargestWholeUnitAndStoreInSeconds) {
+  struct Case {
+    int32_t seconds;
+    const char *number;
+    uint32_t unit;
+  };
+  const Case cases[] = {{7200, "2", 3600}, {7199, "119", 60}, {59, "1", 60}, {172800, "2", 86400}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seconds);
+    manager_->Reset();
+    ASSERT_EQ(session_->SetIntAtPath("dhLe", c.seconds), 0);
+    CWnd *field = manager_->AddPropertyControlByCode(C("dhLe"), true, false, 0, false);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(TextOf(field), c.number);
+    auto *unit = dynamic_cast<CComboBox *>(manager_->FindTimeUnitPopup(C("dhLe")));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetDlgCtrlID(), 28784u);
+    ASSERT_GE(unit->GetCurSel(), 0);
+    EXPECT_EQ(unit->GetItemData(unit->GetCurSel()), c.unit);
+  }
+  CWnd *field = manager_->FindControl("dhLe");
+  auto *unit = dynamic_cast<CComboBox *>(manager_->FindTimeUnitPopup(C("dhLe")));
+  field->SetWindowText(u"3");
+  for (int i = 0; i < unit->GetCount(); ++i) {
+    if (unit->GetItemData(i) == 3600) unit->SetCurSel(i);
+  }
+  ASSERT_EQ(manager_->StoreProperty(C("dhLe")), 0);
+  int32_t stored = 0;
+  ASSERT_EQ(session_->GetIntAtPath("dhLe", &stored, kModeChanged), 0);
+  EXPECT_EQ(stored, 10800);
+}
+
+TEST_F(PropertyControlTest, TheCountryPopupKeepsTheStoredHighBits) {
+  ASSERT_EQ(session_->SetIntAtPath("waCV", 0x3002), 0);
+  auto *popup =
+      dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("waCV"), false, false, 0, false));
+  ASSERT_NE(popup, nullptr);
+  int index = popup->AddString(u"five");
+  popup->SetItemData(index, 5);
+  popup->SetCurSel(index);
+  ASSERT_EQ(manager_->StorePopupProperty(C("waCV")), 0);
+  int32_t stored = 0;
+  ASSERT_EQ(session_->GetIntAtPath("waCV", &stored), 0);
+  EXPECT_EQ(stored, 0x3005);
+}
+
+TEST_F(PropertyControlTest, PopupsNeverHoldTheGroupSeparatorNorValuesWithoutText) {
+  auto *popup = manager_->AddPopup("moID", true, nullptr, -1, false);
+  WDLayoutManager::FillPopupFromChoiceList(session_.get(), popup, C("moID"), true);
+  ASSERT_GT(popup->GetCount(), 0);
+  for (int i = 0; i < popup->GetCount(); ++i) {
+    EXPECT_NE(popup->GetItemData(i), 8888u);
+    CString text;
+    popup->GetLBText(i, text);
+    EXPECT_FALSE(text.IsEmpty());
+  }
+}
+
+TEST_F(PropertyControlTest, StoringAllWritesEnabledControlsAndStopsAtTheFirstError) {
+  bool wasClosed = false;
+  int32_t channelBefore = 0;
+  ASSERT_EQ(session_->GetBoolAtPath("WiFi.radios.[0].raCl", wasClosed), 0);
+  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[0].bsRC", &channelBefore), 0);
+  CWnd *name = manager_->AddPropertyControlByName("WiFi.radios.[0].raNm", true, false, 0, false);
+  auto *channel = dynamic_cast<CComboBox *>(
+      manager_->AddPropertyControlByName("WiFi.radios.[0].bsRC", true, true, 0, false));
+  auto *closed = dynamic_cast<CButton *>(
+      manager_->AddPropertyControlByName("WiFi.radios.[0].raCl", true, false, 0, false));
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(channel, nullptr);
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->GetCheck() == BST_CHECKED, wasClosed) << "loaded";
+  name->SetWindowText(u"Garden");
+  closed->SetCheck(wasClosed ? BST_UNCHECKED : BST_CHECKED);
+  closed->EnableWindow(FALSE);
+  ASSERT_GT(channel->GetCount(), 1);
+  int other = static_cast<int32_t>(channel->GetItemData(0)) == channelBefore ? 1 : 0;
+  channel->SetCurSel(other);
+
+  ASSERT_EQ(manager_->StoreAllProperties(), 0);
+  EXPECT_EQ(PendingText("WiFi.radios.[0].raNm"), "Garden");
+  bool closedAfter = false;
+  ASSERT_EQ(session_->GetBoolAtPath("WiFi.radios.[0].raCl", closedAfter), 0);
+  EXPECT_EQ(closedAfter, wasClosed) << "a disabled control is not stored";
+  int32_t channelAfter = 0;
+  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[0].bsRC", &channelAfter), 0);
+  EXPECT_EQ(channelAfter, channelBefore) << "the channel popups are stored by their pages";
+
+  // A field that does not hold a number stops the walk with its error.
+  CWnd *count = manager_->AddPropertyControlByCode(C("bsGK"), false, false, 0, false);
+  ASSERT_NE(count, nullptr);
+  struct Case {
+    const char16_t *typed;
+    int32_t result;
+  };
+  for (const Case &c : {Case{u"12x", kNotConvertibleErr}, Case{u"4294967296", kNotConvertibleErr},
+                        Case{u"-1", kNotConvertibleErr}, Case{u" 8080 ", 0}}) {
+    count->SetWindowText(c.typed);
+    EXPECT_EQ(manager_->StoreAllProperties(), c.result) << CString(c.typed).ToUtf8();
+  }
+}
+
+TEST_F(PropertyControlTest, PasswordPairs) {
+  manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false);
+  manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false);
+  CString missing, mismatch, reenter;
+  GetLocalizedString(537, "missingPassword", &missing);
+  GetLocalizedString(537, "mismatchPassword", &mismatch);
+  GetLocalizedString(537, "mismatchPasswordReenter", &reenter);
+  ASSERT_FALSE(missing.IsEmpty());
+  struct Case {
+    const char16_t *first;
+    const char16_t *second;
+    bool required;
+    int32_t result;
+    std::string error;
+    std::string password;
+  };
+  const Case cases[] = {
+      {u"", u"", true, 0, missing.ToUtf8(), ""},
+      {u"", u"", false, 1, "", ""},
+      {u"abc", u"abd", false, 0, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abc"},
+      {u"", u"abd", false, 0, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abd"},
+      {u"walnut", u"walnut", true, 1, "", "walnut"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.first).ToUtf8() + "/" + CString(c.second).ToUtf8());
+    manager_->FindControl("syPW")->SetWindowText(c.first);
+    manager_->FindVerifyField(C("syPW"))->SetWindowText(c.second);
+    CString password, error;
+    EXPECT_EQ(manager_->ValidatePasswordPair(C("syPW"), &password, &error, c.required), c.result);
+    EXPECT_EQ(error.ToUtf8(), c.error);
+    EXPECT_EQ(password.ToUtf8(), c.password);
+  }
+  EXPECT_EQ(manager_->ValidatePasswordPair(0, nullptr, nullptr, true), 1);
+}
+
+TEST_F(PropertyControlTest, ChangedCheckBoxesAndPopupsAgainstTheStoredValue) {
+  auto *closed =
+      dynamic_cast<CButton *>(manager_->AddPropertyControlByCode(C("raCl"), true, false, 0, false));
+  ASSERT_NE(closed, nullptr);
+  uint8_t value = 9;
+  EXPECT_FALSE(manager_->GetChangedControlByte(C("raCl"), &value));
+  bool wasChecked = closed->GetCheck() == BST_CHECKED;
+  EXPECT_EQ(value, wasChecked ? 1 : 0);
+  closed->SetCheck(wasChecked ? BST_UNCHECKED : BST_CHECKED);
+  EXPECT_TRUE(manager_->GetChangedControlByte(C("raCl"), &value));
+  EXPECT_EQ(value, wasChecked ? 0 : 1);
+  uint32_t wide = 0;
+  EXPECT_FALSE(manager_->GetChangedControlValue(C("raNm"), &wide)) << "text fields are not compared";
+}
+
+TEST_F(PropertyControlTest, LabelledValuesWrapAndMoveTheCursor) {
+  int32_t top = manager_->CursorY();
+  CStatic *shortValue = manager_->AddPropertyLabeledTextByCode(C("syVs"), u"7.9", 0);
+  ASSERT_NE(shortValue, nullptr);
+  EXPECT_EQ(RectOf(shortValue), CRect(180, top, 180 + 18, top + 17));
+  EXPECT_EQ(manager_->CursorY(), top + 25);
+  CStatic *longValue = manager_->AddLabeledValue(
+      -1, "long", u"Notes", u"Every user of the network sees every disk and every printer on it", 0);
+  EXPECT_EQ(RectOf(longValue).Height(), 26);
+  EXPECT_EQ(manager_->CursorY(), top + 25 + 25 + 9);
+  LayoutEntry entry;
+  ASSERT_TRUE(manager_->FindEntry("long", &entry));
+  EXPECT_EQ(entry.kind, kControlValueText);
+}
