@@ -292,6 +292,24 @@ class WDLayoutManager {
   bool PasswordFieldsMatch(uint32_t code, CString *text);
   // 1 when acceptable, else 0 with the error text.
   int32_t ValidatePasswordPair(uint32_t code, CString *password, CString *errorText, bool required);
+  // 1 when the field's text is acceptable, else 0 with the error text: an
+  // empty field, a mismatched password pair, a malformed address.
+  int32_t ValidateTextField(uint32_t code, CString *errorText);
+
+  // ---- Validation texts ----
+  // The display text of a validation error key: "raNm.A" the generic text
+  // with the setting's label; a longer key the text of its problem, whose
+  // code goes to *namedCode when the problem has its own description.
+  // kAbsentErr and an empty text when there is none.
+  int32_t GetValidationErrorText(uint32_t code, const std::string &key, std::string *text,
+                                 uint32_t *namedCode) const;
+  // The session's validation error of the code: its key and display text;
+  // kAbsentErr when the setting is valid.
+  int32_t GetValidationError(uint32_t code, std::string *text, std::string *key, uint32_t *namedCode) const;
+  bool GetValidationErrorProperty(uint32_t code, uint32_t *namedCode) const;
+  // The problem code of a key of at least 9 characters (its characters from
+  // position 5 on) when that problem has a description of its own.
+  static bool ParseErrorKeyProperty(const std::string &key, uint32_t *code);
 
   // Registers a window (every factory ends here); the parent goes into the
   // registry only.

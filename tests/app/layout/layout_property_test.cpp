@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "app/display/product_names.h"
 #include "app/display/property_texts.h"
 #include "app/layout/layout_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "station/catalog/catalog_lookup.h"
+#include "station/common/station_errors.h"
 #include "tests/app/layout/layout_fixture.h"
 
 using four_char_codes::C;
@@ -258,4 +260,79 @@ TEST_F(PropertyControlTest, LabelledValuesWrapAndMoveTheCursor) {
   LayoutEntry entry;
   ASSERT_TRUE(manager_->FindEntry("long", &entry));
   EXPECT_EQ(entry.kind, kControlValueText);
+}
+
+TEST_F(PropertyControlTest, ValidationTextsByKeyLength) {
+  auto lookup = [](uint16_t table, const char *key) {
+    std::string text;
+    SharedResourceWrangler::LookupUTF8String(table, key, &text);
+    return text;
+  };
+  struct Case {
+    const char *key;
+    std::string text;  // empty: none
+    uint32_t named;
+  };
+  const Case cases[] = {
+      {"raNm.A", "A value for \"Wireless Network Name\" is required.", 0},
+      {"raNm.E", "The value for \"Wireless Network Name\" is invalid.", 0},
+      {"raNm.Z", "", 0},
+      {"raNm.AB", "", 0},
+      {"raNm.AB7", "", 0},
+      {"raNm.acEm", lookup(242, "vErr.acEm"), 0},
+      {"raNm.6gdn", lookup(242, "6gdn.description"), C("6gdn")},
+      {"raNm.nope", "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string text = "left over";
+    uint32_t named = 7;
+    EXPECT_EQ(manager_->GetValidationErrorText(C("raNm"), c.key, &text, &named),
+              c.text.empty() ? kAbsentErr : 0);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(named, c.named);
+  }
+  uint32_t code = 0;
+  EXPECT_TRUE(WDLayoutManager::ParseErrorKeyProperty("raNm.6gdn", &code));
+  EXPECT_FALSE(WDLayoutManager::ParseErrorKeyProperty("raNm.acEm", &code));
+  EXPECT_FALSE(WDLayoutManager::ParseErrorKeyProperty("6gdn", &code));
+}
+
+TEST_F(PropertyControlTest, TheWideAreaHostnameTextNamesTheProduct) {
+  std::string text;
+  ASSERT_EQ(manager_->GetValidationErrorText(C("bsWA"), "bsWA.rWAT", &text, nullptr), 0);
+  CString product;
+  ProductNameForStation(session_.get(), &product, true);
+  ASSERT_FALSE(product.IsEmpty());
+  EXPECT_NE(text.find(product.ToUtf8()), std::string::npos) << text;
+  EXPECT_EQ(text.find("%s"), std::string::npos);
+}
+
+TEST_F(PropertyControlTest, TextFieldChecks) {
+  manager_->AddPropertyControlByCode(C("slCl"), false, false, 0, false);
+  CWnd *field = manager_->FindControl("slCl");
+  ASSERT_NE(field, nullptr);
+  std::string label;
+  SharedResourceWrangler::LookupUTF8String(218, "slCl", &label);
+  struct Case {
+    const char16_t *typed;
+    int32_t result;
+    std::string error;
+  };
+  const Case cases[] = {
+      {u"", 0, "A value for \"" + label + "\" is required."},
+      {u"10.0.1.300", 0, "The value for \"" + label + "\" is invalid."},
+      {u"10.0.1", 0, "The value for \"" + label + "\" is invalid."},
+      {u"10.0.1.3", 1, ""},
+      {u"fe80::1", 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.typed).ToUtf8());
+    field->SetWindowText(c.typed);
+    CString error;
+    EXPECT_EQ(manager_->ValidateTextField(C("slCl"), &error), c.result);
+    EXPECT_EQ(error.ToUtf8(), c.error);
+  }
+  EXPECT_EQ(manager_->ValidateTextField(C("zzzz"), nullptr), 0) << "unknown codes are refused";
+  EXPECT_EQ(manager_->ValidateTextField(C("raCl"), nullptr), 1) << "check boxes are not text";
 }
