@@ -4,6 +4,9 @@
 
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_dc.h"
+#include "platform/ui/ui_image_list.h"
+#include "platform/ui/ui_list_ctrl.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_file.h"

@@ -1,0 +1,25 @@
+// ui::test for the controls of lists, sheets and menus: input as the user
+// makes it, through the same events as real clicks and keys.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/ui_list_ctrl.h"
+
+namespace ui::test {
+
+// A click on a list's item (its label in column) with modifiers held; on
+// its check box when checkBox.
+void ClickListItem(CListCtrl *list, int item, int column = 0, bool control = false, bool shift = false);
+void ClickListCheckBox(CListCtrl *list, int item);
+void DoubleClickListItem(CListCtrl *list, int item);
+// The info tip the list shows while the pointer rests on item.
+std::u16string ListInfoTip(CListCtrl *list, int item);
+
+// Drags the right edge of a header's column by dx pixels, as the mouse does.
+void DragHeaderEdge(CHeaderCtrl *header, int column, int dx);
+// The colour of window's pixel at point (client coordinates), as it paints
+// now (its children included).
+COLORREF PixelAt(CWnd *window, POINT point);
+
+}  // namespace ui::test
