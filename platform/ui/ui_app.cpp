@@ -14,6 +14,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_tab_private.h"
 #include "platform/ui/ui_lifetime.h"
 
 namespace {
@@ -72,7 +73,7 @@ void EnsureApplication(int argc, char **argv) {
   InstallEventRouter();
   for (const WindowClass *windowClass : {DialogWindowClass(), ButtonWindowClass(), EditWindowClass(),
                                          StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass(),
-                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass()}) {
+                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass(), TabWindowClass()}) {
     RegisterWindowClass(windowClass);
   }
 }

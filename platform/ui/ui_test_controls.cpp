@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_tab_private.h"
 
 namespace ui::test {
 namespace {
@@ -60,6 +61,10 @@ void DoubleClickListItem(CListCtrl *list, int item) {
 
 std::u16string ListInfoTip(CListCtrl *list, int item) {
   return ui::ListInfoTip(list->m_hWnd, item);
+}
+
+BOOL ClickTab(CTabCtrl *tabs, int index) {
+  return tabs && ui::ClickTab(tabs->m_hWnd, index);
 }
 
 void DragHeaderEdge(CHeaderCtrl *header, int column, int dx) {

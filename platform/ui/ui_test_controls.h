@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/ui_list_ctrl.h"
+#include "platform/ui/ui_tab_ctrl.h"
 
 namespace ui::test {
 
@@ -16,6 +17,9 @@ void DoubleClickListItem(CListCtrl *list, int item);
 // The info tip the list shows while the pointer rests on item.
 std::u16string ListInfoTip(CListCtrl *list, int item);
 
+// A click on tab index of a tab control (a sheet's tabs too); FALSE when
+// there is no such tab.
+BOOL ClickTab(CTabCtrl *tabs, int index);
 // Drags the right edge of a header's column by dx pixels, as the mouse does.
 void DragHeaderEdge(CHeaderCtrl *header, int column, int dx);
 // The colour of window's pixel at point (client coordinates), as it paints
