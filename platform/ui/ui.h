@@ -11,6 +11,7 @@
 #include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_file.h"
 #include "platform/ui/ui_gdi.h"
+#include "platform/ui/ui_menu.h"
 #include "platform/ui/ui_message_map.h"
 #include "platform/ui/ui_property_sheet.h"
 #include "platform/ui/ui_messages.h"

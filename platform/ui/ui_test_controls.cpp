@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_menu_private.h"
 #include "platform/ui/ui_tab_private.h"
 
 namespace ui::test {
@@ -61,6 +62,24 @@ void DoubleClickListItem(CListCtrl *list, int item) {
 
 std::u16string ListInfoTip(CListCtrl *list, int item) {
   return ui::ListInfoTip(list->m_hWnd, item);
+}
+
+void OnNextPopupMenu(std::function<UINT(CMenu *menu)> chooser) {
+  QueueMenuChoice([chooser = std::move(chooser)](HMENU menu) { return chooser(CMenu::FromHandle(menu)); });
+}
+
+size_t PendingPopupMenus() {
+  return PendingMenuChoices();
+}
+
+BOOL ChooseMenuCommand(CWnd *window, int index, UINT id) {
+  HMENU bar = window ? GetMenu(window->m_hWnd) : nullptr;
+  HMENU popup = GetSubMenu(bar, index);
+  if (!popup || !window->IsWindowEnabled()) return FALSE;
+  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+  if (!window->IsWindow() || !MenuItemEnabled(popup, id)) return FALSE;
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return TRUE;
 }
 
 BOOL ClickTab(CTabCtrl *tabs, int index) {

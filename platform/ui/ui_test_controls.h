@@ -2,9 +2,11 @@
 // makes it, through the same events as real clicks and keys.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/ui_list_ctrl.h"
+#include "platform/ui/ui_menu.h"
 #include "platform/ui/ui_tab_ctrl.h"
 
 namespace ui::test {
@@ -20,6 +22,14 @@ std::u16string ListInfoTip(CListCtrl *list, int item);
 // A click on tab index of a tab control (a sheet's tabs too); FALSE when
 // there is no such tab.
 BOOL ClickTab(CTabCtrl *tabs, int index);
+// The next TrackPopupMenu lets chooser pick (it sees the menu after
+// WM_INITMENUPOPUP; 0 picks nothing, a grayed item cannot be picked).
+void OnNextPopupMenu(std::function<UINT(CMenu *menu)> chooser);
+size_t PendingPopupMenus();
+// Opens popup index of window's menu bar as the user does (WM_INITMENUPOPUP
+// first) and picks command id when it is enabled then (WM_COMMAND follows);
+// FALSE when the item is grayed or absent.
+BOOL ChooseMenuCommand(CWnd *window, int index, UINT id);
 // Drags the right edge of a header's column by dx pixels, as the mouse does.
 void DragHeaderEdge(CHeaderCtrl *header, int column, int dx);
 // The colour of window's pixel at point (client coordinates), as it paints

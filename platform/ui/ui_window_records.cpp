@@ -9,6 +9,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
+#include "platform/ui/ui_menu_private.h"
 
 namespace ui {
 namespace {
@@ -89,6 +90,7 @@ void Detach(HWND hwnd) {
     widget->setParent(nullptr);
     widget->deleteLater();
   }
+  ForgetWindowMenu(hwnd);
   record->wnd->m_hWnd = nullptr;
   DeferPostNcDestroy(record->wnd, record->layerOwned);
 }
