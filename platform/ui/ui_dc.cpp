@@ -141,7 +141,12 @@ std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16st
           if (metrics.TextWidth(font, paragraph.substr(lineStart, i - lineStart)) > width) break;
           lastBreak = i;
         }
-        if (lastBreak != std::u16string_view::npos) lineEnd = lastBreak;
+        if (lastBreak == std::u16string_view::npos) {
+          // The first word is too wide: it stands alone.
+          lastBreak = lineStart;
+          while (lastBreak < paragraph.size() && !IsBlank(paragraph[lastBreak])) ++lastBreak;
+        }
+        lineEnd = lastBreak;
       }
       lines.push_back(paragraph.substr(lineStart, lineEnd - lineStart));
       lineStart = lineEnd;
@@ -179,8 +184,8 @@ int DrawTextOn(HDC dc, std::u16string_view source, RECT *rect, UINT format) {
   if (format & DT_CALCRECT) {
     int32_t widest = 0;
     for (std::u16string_view line : lines) widest = std::max(widest, metrics.TextWidth(font, line));
-    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || widest > width) rect->right = rect->left + widest;
-    if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE)) rect->right = std::min(rect->right, rect->left + width);
+    rect->right = rect->left + widest;
+    if (format & DT_END_ELLIPSIS) rect->right = std::min(rect->right, rect->left + width);
     rect->bottom = rect->top + height;
     return height;
   }

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPointer>
+#include <memory>
 
+#include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_list_private.h"
 #include "platform/ui/ui_menu_private.h"
 #include "platform/ui/ui_tab_private.h"
@@ -96,6 +99,38 @@ void DragHeaderEdge(CHeaderCtrl *header, int column, int dx) {
   SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::NoModifier);
   if (viewport) SendMouse(viewport, QEvent::MouseMove, end, Qt::NoModifier);
   if (viewport) SendMouse(viewport, QEvent::MouseButtonRelease, end, Qt::NoModifier);
+}
+
+struct Canvas::Surface {
+  QImage image;
+  std::unique_ptr<QPainter> painter;
+};
+
+Canvas::Canvas(int width, int height) : surface_(new Surface) {
+  EnsureApplication();
+  surface_->image = QImage(width, height, QImage::Format_RGB32);
+  surface_->image.fill(Qt::white);
+  surface_->painter = std::make_unique<QPainter>(&surface_->image);
+}
+
+Canvas::~Canvas() {
+  ForgetDc(Dc());
+  delete surface_;
+}
+
+HDC Canvas::Dc() const {
+  return HdcOf(surface_->painter.get());
+}
+
+COLORREF Canvas::Pixel(int x, int y) {
+  if (surface_->painter->isActive()) surface_->painter->end();
+  QColor color = surface_->image.pixelColor(x, y);
+  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()), static_cast<uint8_t>(color.blue()));
+}
+
+bool Canvas::Save(const std::string &path) {
+  if (surface_->painter->isActive()) surface_->painter->end();
+  return surface_->image.save(QString::fromStdString(path), "PNG");
 }
 
 COLORREF PixelAt(CWnd *window, POINT point) {

@@ -36,4 +36,22 @@ void DragHeaderEdge(CHeaderCtrl *header, int column, int dx);
 // now (its children included).
 COLORREF PixelAt(CWnd *window, POINT point);
 
+// A white surface to draw on through its HDC (CDC::FromHandle), for tests of
+// drawing code and for the gallery.
+class Canvas {
+ public:
+  Canvas(int width, int height);
+  ~Canvas();
+  Canvas(const Canvas &) = delete;
+  Canvas &operator=(const Canvas &) = delete;
+  HDC Dc() const;
+  // Ends drawing on first use.
+  COLORREF Pixel(int x, int y);
+  bool Save(const std::string &path);
+
+ private:
+  struct Surface;
+  Surface *surface_;
+};
+
 }  // namespace ui::test
