@@ -13,6 +13,8 @@
 #include "platform/ui/ui_events.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_tab_private.h"
 #include "platform/ui/ui_lifetime.h"
 
 namespace {
@@ -70,7 +72,8 @@ void EnsureApplication(int argc, char **argv) {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { ServeMessageQueue(); });
   InstallEventRouter();
   for (const WindowClass *windowClass : {DialogWindowClass(), ButtonWindowClass(), EditWindowClass(),
-                                         StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass()}) {
+                                         StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass(),
+                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass(), TabWindowClass()}) {
     RegisterWindowClass(windowClass);
   }
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_text_metrics.h"
 
@@ -100,10 +101,16 @@ BOOL DeleteObject(HGDIOBJ object) {
   auto handle = reinterpret_cast<uintptr_t>(object);
   if (!object || reinterpret_cast<HFONT>(object) == DefaultGuiFont()) return FALSE;
   if ((handle & kKindMask) == kFontKind) {
-    TemporaryFonts().erase(reinterpret_cast<HFONT>(object));
+    // A temporary object of the handle lets go of it first, or its
+    // destructor would delete the handle again.
+    auto temporary = TemporaryFonts().find(reinterpret_cast<HFONT>(object));
+    if (temporary != TemporaryFonts().end()) {
+      temporary->second->m_hObject = nullptr;
+      TemporaryFonts().erase(temporary);
+    }
     return Fonts().erase(handle) ? TRUE : FALSE;
   }
-  return FALSE;
+  return ui::DeleteDrawingObject(object) ? TRUE : FALSE;
 }
 
 int GetObjectW(HGDIOBJ object, int size, void *buffer) {
