@@ -199,6 +199,10 @@ class WDLayoutManager {
   CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList,
                              const RECT *rect, int32_t id, bool sorted);
 
+  // A report list 140 tall with full-row selection; with a label, the
+  // column moves right of the label for this control.
+  CListCtrl *AddListControl(const std::string &name, const CString &label, int32_t id);
+
   // ---- Lines, progress bars, images, error arrows, number fields ----
   CStatic *AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name);
   CStatic *AddSeparator(const std::string &name);
@@ -255,6 +259,13 @@ class WDLayoutManager {
   CStatic *AddPropertyReadOnly(const std::string &keyPath, bool load, int32_t hoverStyle);
   CStatic *AddPropertyReadOnlyByCode(uint32_t code, bool load, int32_t hoverStyle);
   CEdit *AddDurationField(const std::string &keyPath, bool load, int32_t hoverStyle);
+  // The list of a table property with its label and Add, Remove and Edit
+  // buttons; the status tables (bsSS, syIg, sySt) centred, without either.
+  CListCtrl *AddPropertyTable(uint32_t code, int32_t hoverStyle);
+  // The table's columns; the last one takes what the others leave.
+  void SetupTableColumns(uint32_t code, CListCtrl *list);
+  // The status tables as tables; other codes give null.
+  CWnd *AddCompoundProperty(uint32_t code, bool load, int32_t hoverStyle);
   // Popup choices from the session's choice list of the code: numbers with
   // a display text, never the group separator.
   static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, uint32_t code,

@@ -109,14 +109,16 @@ CWnd *WDLayoutManager::AddPropertyControl(const std::string &keyPath, int32_t ed
       return box;
     }
     case EditorKind::Duration: return AddDurationField(keyPath, load, hoverStyle);
+    case EditorKind::TableList: return AddPropertyTable(code, hoverStyle);
+    case EditorKind::Compound: return AddCompoundProperty(code, load, hoverStyle);
     case EditorKind::TextField:
     case EditorKind::SecretField:
     case EditorKind::MultiLineTextField:
     case EditorKind::DNSServerField:
       return AddPropertyTextField(keyPath, load, hoverStyle, checkboxLabel, labelText);
     default:
-      // Read-only values, address parts, date-time pickers, tables and
-      // compound controls have builders of their own.
+      // Read-only values, address parts and date-time pickers have builders
+      // of their own.
       return nullptr;
   }
 }

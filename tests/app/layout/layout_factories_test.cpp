@@ -286,3 +286,18 @@ TEST(LayoutLabelColonTest, AppendsTheColonOnce) {
     EXPECT_EQ(label.ToUtf8(), CString(expected).ToUtf8());
   }
 }
+
+TEST_F(LayoutTest, AListWithALabelMovesTheColumnForItselfOnly) {
+  MakePage(400, 300, 120, 20);
+  CListCtrl *list = manager_->AddListControl("disks", u"Disks", -1);  // "Disks:" is 36 px
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(RectOf(list), CRect(36 + 75, 20, 400 - 30, 160));
+  EXPECT_EQ(RectOf("disks.Label").right, 36 + 75 - 10);
+  EXPECT_EQ(manager_->ColumnX(), 120);
+  EXPECT_EQ(manager_->LabelWidth(), 70);
+  EXPECT_EQ(manager_->CursorY(), 160);
+  LayoutEntry entry;
+  ASSERT_TRUE(manager_->FindEntry("disks", &entry));
+  EXPECT_EQ(entry.kind, kControlList);
+  EXPECT_EQ(list->GetExtendedStyle() & LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+}

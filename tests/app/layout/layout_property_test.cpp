@@ -336,3 +336,34 @@ TEST_F(PropertyControlTest, TextFieldChecks) {
   EXPECT_EQ(manager_->ValidateTextField(C("zzzz"), nullptr), 0) << "unknown codes are refused";
   EXPECT_EQ(manager_->ValidateTextField(C("raCl"), nullptr), 1) << "check boxes are not text";
 }
+
+TEST_F(PropertyControlTest, TheIgnoredStatusTableIsCentredWithOneColumnAndNoButtons) {
+  MakePage(410, 400, 180, 20);
+  manager_->SetConfigWin(session_.get());
+  CWnd *list = manager_->AddPropertyControlByCode(C("syIg"), false, false, 0, false);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(RectOf(list), CRect(30, 20, 380, 132));
+  auto *table = dynamic_cast<CListCtrl *>(list);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetHeaderCtrl()->GetItemCount(), 1);
+  EXPECT_EQ(manager_->FindAddButton(C("syIg")), nullptr);
+  EXPECT_EQ(manager_->FindLabel(C("syIg")), nullptr);
+  EXPECT_EQ(manager_->CursorY(), 20 + 112);
+  EXPECT_TRUE(list->GetStyle() & LVS_SINGLESEL);
+}
+
+TEST_F(PropertyControlTest, ATableHasItsLabelColumnsAndFixedButtons) {
+  CWnd *list = manager_->AddPropertyControlByCode(C("wdLs"), false, false, 0, false);
+  ASSERT_NE(list, nullptr);
+  auto *table = dynamic_cast<CListCtrl *>(list);
+  ASSERT_EQ(table->GetHeaderCtrl()->GetItemCount(), 2);
+  CRect client;
+  table->GetClientRect(&client);
+  EXPECT_EQ(table->GetColumnWidth(0) + table->GetColumnWidth(1), client.Width());
+  EXPECT_EQ(RectOf(list).Height(), 140);
+  ASSERT_NE(manager_->FindLabel(C("wdLs")), nullptr);
+  EXPECT_EQ(manager_->FindAddButton(C("wdLs"))->GetDlgCtrlID(), 28673u);
+  EXPECT_EQ(manager_->FindRemoveButton(C("wdLs"))->GetDlgCtrlID(), 28674u);
+  EXPECT_EQ(manager_->FindEditButton(C("wdLs"))->GetDlgCtrlID(), 28675u);
+  EXPECT_EQ(manager_->CursorY(), 20 + 140 + 23 + 13);
+}
