@@ -34,7 +34,7 @@ class SamplePageTest : public LayoutTest {
 
   // The page of a wireless setting as the program's pages build theirs.
   void BuildSamplePage() {
-    MakePage(480, 640, 180, 16);
+    MakePage(480, 760, 180, 16);
     session_ = OpenSessionWithPorts(2);
     ASSERT_NE(session_, nullptr);
     manager_->SetConfigWin(session_.get());
@@ -71,8 +71,11 @@ class SamplePageTest : public LayoutTest {
     m.AddVerticalSpace(22);
     m.AddText("status", u"Checking for a firmware update:", false);
     m.AddProgressBar("Update", 300, -1);
-    m.AddPopup("wdLs", true, nullptr, -1, false);
-    m.AddVerticalSpace(30);
+    CListCtrl *remotes = m.AddListControl("wdLs", u"Remotes", static_cast<int32_t>(C("wdLs")));
+    remotes->InsertColumn(0, u"MAC Address", LVCFMT_LEFT, 120);
+    remotes->InsertColumn(1, u"Description", LVCFMT_LEFT, 150);
+    remotes->InsertItem(0, u"02:00:00:AB:CD:EF");
+    remotes->SetItemText(0, 1, u"Kitchen");
     m.AddTableButtons("wdLs", 28673, 28674, 28675);
     m.AddCheckboxLabel("bsNP", u"Set time automatically", 0, true, 28976);
     m.AddPopup("bsNP", false, nullptr, -1, false);
