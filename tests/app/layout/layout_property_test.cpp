@@ -1,5 +1,6 @@
 // Property-bound controls on a session opened from a station's settings:
 // which control each property gets, loading it, storing the edits back.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -366,4 +367,71 @@ TEST_F(PropertyControlTest, ATableHasItsLabelColumnsAndFixedButtons) {
   EXPECT_EQ(manager_->FindRemoveButton(C("wdLs"))->GetDlgCtrlID(), 28674u);
   EXPECT_EQ(manager_->FindEditButton(C("wdLs"))->GetDlgCtrlID(), 28675u);
   EXPECT_EQ(manager_->CursorY(), 20 + 140 + 23 + 13);
+}
+
+TEST_F(PropertyControlTest, RefreshingChoicesKeepsTheValueElseWidensElseTakesTheDefault) {
+  // The idle time-outs: the normal list hides some of every value.
+  auto *probe = manager_->AddPopup("probe", true, nullptr, -1, false);
+  auto values = [&](bool all) {
+    WDLayoutManager::FillPopupFromChoiceList(session_.get(), probe, C("moID"), all);
+    std::set<uint32_t> data;
+    for (int i = 0; i < probe->GetCount(); ++i) data.insert(static_cast<uint32_t>(probe->GetItemData(i)));
+    return data;
+  };
+  std::set<uint32_t> normal = values(false), all = values(true);
+  ASSERT_FALSE(normal.empty());
+  auto *popup = dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("moID"), false, true, 0, false));
+  ASSERT_NE(popup, nullptr);
+  auto select = [&](uint32_t data) {
+    for (int i = 0; i < popup->GetCount(); ++i) {
+      if (popup->GetItemData(i) == data) return popup->SetCurSel(i) >= 0;
+    }
+    int index = popup->AddString(u"other");
+    popup->SetItemData(index, data);
+    return popup->SetCurSel(index) >= 0;
+  };
+  auto selected = [&] { return static_cast<uint32_t>(popup->GetItemData(popup->GetCurSel())); };
+
+  uint32_t kept = *normal.rbegin();
+  ASSERT_TRUE(select(kept));
+  manager_->RefreshPopupChoices(C("moID"));
+  EXPECT_EQ(selected(), kept);
+  EXPECT_EQ(static_cast<size_t>(popup->GetCount()), normal.size());
+
+  for (uint32_t hidden : all) {
+    if (normal.count(hidden)) continue;
+    ASSERT_TRUE(select(hidden));
+    manager_->RefreshPopupChoices(C("moID"));
+    EXPECT_EQ(selected(), hidden) << "refilled with every value";
+    EXPECT_EQ(static_cast<size_t>(popup->GetCount()), all.size());
+    break;
+  }
+
+  int32_t fallback = 0;
+  session_->GetDefaultIntValue("moID", &fallback);
+  ASSERT_TRUE(select(123457));
+  manager_->RefreshPopupChoices(C("moID"));
+  ASSERT_GE(popup->GetCurSel(), 0);
+  EXPECT_EQ(selected(), static_cast<uint32_t>(fallback));
+}
+
+TEST_F(PropertyControlTest, CheckBoxLabelsOfTheUpdateIntervalAndTheTimeServer) {
+  CWnd *interval = manager_->AddPropertyControlByCode(C("SUFq"), false, false, 0, true);
+  ASSERT_NE(interval, nullptr);
+  CWnd *enable = manager_->FindControl("SUEn.Checkbox");
+  ASSERT_NE(enable, nullptr);
+  EXPECT_EQ(enable->GetDlgCtrlID(), C("SUEn"));
+  CString name;
+  PropertyDisplayName(C("SUEn"), &name, session_->ProductId());
+  WDLayoutManager::AppendLabelColon(&name);
+  EXPECT_EQ(TextOf(enable), name.ToUtf8());
+
+  CWnd *label = manager_->AddPropertyLabel(C("bsNP"), 0, 0, true, CString());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label, manager_->FindControl("bsNP.Checkbox"));
+  EXPECT_EQ(label->GetDlgCtrlID(), 28976u);
+  CString automatic;
+  GetLocalizedString(494, "AutomaticDateTime", &automatic);
+  WDLayoutManager::AppendLabelColon(&automatic);
+  EXPECT_EQ(TextOf(label), automatic.ToUtf8());
 }
