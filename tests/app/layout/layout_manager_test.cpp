@@ -269,3 +269,12 @@ TEST_F(LayoutTest, RemovingAControlForgetsItAndUnknownNamesDoNothing) {
   manager_->RemoveControl("nothing");
   EXPECT_EQ(NamesOf(*manager_), (std::vector<std::string>{kParentViewName, "raNm"}));
 }
+
+TEST_F(LayoutTest, AManagerOutlivingItsPageStillDeletesItsControls) {
+  MakePage(300, 200, 120, 20);
+  manager_->AddPushButton("go", u"Go", nullptr, -1);
+  manager_->AddLabeledPopup("raNm", u"Name", true, nullptr, -1, false);
+  page_->DestroyWindow();
+  manager_.reset();  // the windows are gone with the page; the objects are deleted here
+  SUCCEED();
+}
