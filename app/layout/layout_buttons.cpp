@@ -1,5 +1,6 @@
 // Check boxes, push buttons, radio buttons and the buttons of tables.
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"

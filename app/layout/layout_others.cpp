@@ -185,7 +185,7 @@ void WDLayoutManager::AddPortStatusImage(int32_t y, bool ok) {
   KVTypeRef ports = session_ ? session_->GetValue(C("bsPS")) : nullptr;
   int32_t count = KVIsArray(ports) ? std::min(KVArrayGetCount(ports), kMaxPorts) : 0;
   if (count < 1 || parent_ == nullptr) return;
-  CString type = CString();
+  CString type;
   type.LoadString(kImageTypeString);
   const char16_t *picture =
       ok ? (count > 1 ? u"WanCheckPNG" : u"LanCheckPNG") : (count > 1 ? u"WanArrowPNG" : u"LanArrowPNG");

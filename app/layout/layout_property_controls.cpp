@@ -1,6 +1,7 @@
 // The controls of properties: chosen by the catalogue's editor kind, named by
 // the key path, labelled with the property's display name.
-#include <memory>
+#include <algorithm>
+#include <string>
 
 #include "app/display/property_texts.h"
 #include "app/layout/layout_ids.h"

@@ -1,6 +1,8 @@
 // Texts of validation errors and the checks of text fields.
 #include <arpa/inet.h>
 
+#include <cstdlib>
+
 #include "app/display/product_names.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
