@@ -435,3 +435,11 @@ TEST_F(PropertyControlTest, CheckBoxLabelsOfTheUpdateIntervalAndTheTimeServer) {
   WDLayoutManager::AppendLabelColon(&automatic);
   EXPECT_EQ(TextOf(label), automatic.ToUtf8());
 }
+
+TEST_F(PropertyControlTest, LoadingACheckBoxOfAnotherValueKindLeavesIt) {
+  CButton *box = manager_->AddCheckbox("syCt", u"Contact", nullptr, static_cast<int32_t>(C("syCt")), false);
+  ASSERT_NE(box, nullptr);
+  box->SetCheck(BST_CHECKED);
+  EXPECT_EQ(manager_->LoadCheckboxByName("syCt"), kNotConvertibleErr);
+  EXPECT_EQ(box->GetCheck(), BST_CHECKED);
+}
