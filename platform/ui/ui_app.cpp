@@ -15,6 +15,7 @@
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_list_private.h"
 #include "platform/ui/ui_tab_private.h"
+#include "platform/ui/ui_toolbar_private.h"
 #include "platform/ui/ui_lifetime.h"
 
 namespace {
@@ -73,7 +74,8 @@ void EnsureApplication(int argc, char **argv) {
   InstallEventRouter();
   for (const WindowClass *windowClass : {DialogWindowClass(), ButtonWindowClass(), EditWindowClass(),
                                          StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass(),
-                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass(), TabWindowClass()}) {
+                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass(), TabWindowClass(),
+                                         ToolbarWindowClass(), TreeWindowClass(), DateTimeWindowClass()}) {
     RegisterWindowClass(windowClass);
   }
 }

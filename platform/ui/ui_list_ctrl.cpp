@@ -388,6 +388,11 @@ void DrawSubItem(HWND hwnd, QPainter &painter, int item, int column, COLORREF te
   UINT align = format == LVCFMT_RIGHT ? DT_RIGHT : format == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
   std::u16string shown = TextOf(entry, column);
   DrawTextOn(dc, shown, &label, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  if (list->exStyle & LVS_EX_GRIDLINES) {
+    painter.setPen(QtColor(GetSysColor(COLOR_BTNFACE)));
+    painter.drawLine(area.left, area.bottom - 1, area.right - 1, area.bottom - 1);
+    painter.drawLine(area.right - 1, area.top, area.right - 1, area.bottom - 1);
+  }
 }
 
 void PaintList(HWND hwnd, QPainter &painter) {
@@ -605,6 +610,7 @@ void SyncHeader(HWND header, HWND hwnd) {
   std::vector<std::pair<std::u16string, int>> columns;
   for (const ListColumn &column : list->columns) columns.emplace_back(column.text, column.width);
   SetHeaderColumns(header, columns);
+  ScrollTo(hwnd, list->top);  // the rows start below the header's new height
 }
 
 void ListColumnResized(HWND hwnd, int column, int width) {

@@ -44,6 +44,7 @@ class HeaderWidget : public QHeaderView {
       model_->setHorizontalHeaderItem(i, new QStandardItem(ToQString(columns[static_cast<size_t>(i)].first)));
       resizeSection(i, columns[static_cast<size_t>(i)].second);
     }
+    resize(width(), sizeHint().height());
     syncing_ = false;
   }
 

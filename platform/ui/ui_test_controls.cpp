@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTreeWidget>
 #include <memory>
 
 #include "platform/ui/ui_dc_private.h"
@@ -82,6 +83,30 @@ BOOL ChooseMenuCommand(CWnd *window, int index, UINT id) {
   window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
   if (!window->IsWindow() || !MenuItemEnabled(popup, id)) return FALSE;
   window->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return TRUE;
+}
+
+BOOL ClickToolbarButton(CToolBarCtrl *toolbar, int id) {
+  for (int index = 0; toolbar && index < toolbar->GetButtonCount(); ++index) {
+    TBBUTTON button{};
+    toolbar->GetButton(index, &button);
+    if (button.idCommand != id || (button.fsState & TBSTATE_HIDDEN)) continue;
+    CRect rect;
+    toolbar->GetItemRect(index, &rect);
+    ClickAt(toolbar, QPoint(rect.CenterPoint().x, rect.CenterPoint().y), Qt::NoModifier, false);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item) {
+  auto *view = tree ? qobject_cast<QTreeWidget *>(WidgetOf(tree->m_hWnd)) : nullptr;
+  auto *target = reinterpret_cast<QTreeWidgetItem *>(item);
+  if (!view || !target) return FALSE;
+  QPointer<QWidget> viewport = view->viewport();
+  QPoint at = view->visualItemRect(target).center();
+  SendMouse(viewport, QEvent::MouseButtonPress, at, Qt::NoModifier);
+  if (viewport) SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoModifier);
   return TRUE;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/ui/ui_list_ctrl.h"
 #include "platform/ui/ui_menu.h"
 #include "platform/ui/ui_tab_ctrl.h"
+#include "platform/ui/ui_toolbar.h"
+#include "platform/ui/ui_tree_ctrl.h"
 
 namespace ui::test {
 
@@ -30,6 +32,10 @@ size_t PendingPopupMenus();
 // first) and picks command id when it is enabled then (WM_COMMAND follows);
 // FALSE when the item is grayed or absent.
 BOOL ChooseMenuCommand(CWnd *window, int index, UINT id);
+// A click on the toolbar button with command id (nothing for a hidden one).
+BOOL ClickToolbarButton(CToolBarCtrl *toolbar, int id);
+// A click on a tree's item.
+BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item);
 // Drags the right edge of a header's column by dx pixels, as the mouse does.
 void DragHeaderEdge(CHeaderCtrl *header, int column, int dx);
 // The colour of window's pixel at point (client coordinates), as it paints
