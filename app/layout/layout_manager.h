@@ -199,6 +199,8 @@ class WDLayoutManager {
   CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList,
                              const RECT *rect, int32_t id, bool sorted);
 
+  // A date-time picker of the caller's style in the rect, left hidden.
+  CDateTimeCtrl *AddDateTimePicker(const std::string &name, DWORD style, const RECT &rect, int32_t id);
   // A report list 140 tall with full-row selection; with a label, the
   // column moves right of the label for this control.
   CListCtrl *AddListControl(const std::string &name, const CString &label, int32_t id);

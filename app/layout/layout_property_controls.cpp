@@ -109,6 +109,19 @@ CWnd *WDLayoutManager::AddPropertyControl(const std::string &keyPath, int32_t ed
       if (box && load) LoadCheckboxByName(keyPath);
       return box;
     }
+    case EditorKind::DateTime: {
+      CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kFieldHeight);
+      int32_t labelY = cursorY_;
+      CDateTimeCtrl *picker =
+          AddDateTimePicker(keyPath, WS_CHILD | WS_TABSTOP, place, static_cast<int32_t>(code));
+      if (picker == nullptr) return nullptr;
+      picker->ShowWindow(SW_SHOW);
+      if (load) LoadProperty(code);
+      int32_t advanced = SetCursorY(labelY);
+      AddPropertyLabel(code, kFieldLabelOffset, hoverStyle, checkboxLabel, labelText);
+      cursorY_ += advanced - labelY;
+      return picker;
+    }
     case EditorKind::Duration: return AddDurationField(keyPath, load, hoverStyle);
     case EditorKind::TableList: return AddPropertyTable(code, hoverStyle);
     case EditorKind::Compound: return AddCompoundProperty(code, load, hoverStyle);
@@ -118,8 +131,7 @@ CWnd *WDLayoutManager::AddPropertyControl(const std::string &keyPath, int32_t ed
     case EditorKind::DNSServerField:
       return AddPropertyTextField(keyPath, load, hoverStyle, checkboxLabel, labelText);
     default:
-      // Read-only values, address parts and date-time pickers have builders
-      // of their own.
+      // Read-only values and address parts have builders of their own.
       return nullptr;
   }
 }

@@ -1,4 +1,4 @@
-// List controls and the lists of table properties.
+// Date-time pickers, list controls and the lists of table properties.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -13,6 +13,7 @@ using four_char_codes::C;
 
 namespace {
 
+constexpr int32_t kDateTimeAdvance = 28;
 constexpr int32_t kListHeight = 140;
 constexpr int32_t kShortListHeight = 112;
 constexpr int32_t kListLabelOffset = 4;
@@ -52,6 +53,21 @@ struct Column {
 };
 
 }  // namespace
+
+CDateTimeCtrl *WDLayoutManager::AddDateTimePicker(const std::string &name, DWORD style, const RECT &rect,
+                                                  int32_t id) {
+  if (auto *existing = dynamic_cast<CDateTimeCtrl *>(FindControl(name))) return existing;
+  if (parent_ == nullptr) return nullptr;
+  auto *picker = new CDateTimeCtrl;
+  if (!picker->Create(style & ~WS_VISIBLE, rect, parent_, ResolveId(id))) {
+    delete picker;
+    return nullptr;
+  }
+  if (CFont *font = ParentFont()) picker->SetFont(font, FALSE);
+  RegisterControl(picker, kControlDateTime, name);
+  cursorY_ += kDateTimeAdvance;
+  return picker;
+}
 
 CListCtrl *WDLayoutManager::AddListControl(const std::string &name, const CString &label, int32_t id) {
   if (auto *existing = dynamic_cast<CListCtrl *>(FindControl(name))) return existing;

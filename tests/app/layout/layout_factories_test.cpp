@@ -301,3 +301,18 @@ TEST_F(LayoutTest, AListWithALabelMovesTheColumnForItselfOnly) {
   EXPECT_EQ(entry.kind, kControlList);
   EXPECT_EQ(list->GetExtendedStyle() & LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
 }
+
+TEST_F(LayoutTest, ADateTimePickerIsLeftHiddenForItsCaller) {
+  MakePage(300, 200, 120, 20);
+  CRect place(120, 20, 300, 40);
+  CDateTimeCtrl *picker =
+      manager_->AddDateTimePicker("time", WS_CHILD | WS_VISIBLE | WS_TABSTOP, place, 4242);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_FALSE(picker->IsWindowVisible());
+  EXPECT_EQ(picker->GetDlgCtrlID(), 4242u);
+  EXPECT_EQ(RectOf(picker), place);
+  EXPECT_EQ(manager_->CursorY(), 48);
+  LayoutEntry entry;
+  ASSERT_TRUE(manager_->FindEntry("time", &entry));
+  EXPECT_EQ(entry.kind, kControlDateTime);
+}

@@ -380,7 +380,8 @@ TEST_F(PropertyControlTest, RefreshingChoicesKeepsTheValueElseWidensElseTakesThe
   };
   std::set<uint32_t> normal = values(false), all = values(true);
   ASSERT_FALSE(normal.empty());
-  auto *popup = dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("moID"), false, true, 0, false));
+  auto *popup =
+      dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("moID"), false, true, 0, false));
   ASSERT_NE(popup, nullptr);
   auto select = [&](uint32_t data) {
     for (int i = 0; i < popup->GetCount(); ++i) {
@@ -442,4 +443,16 @@ TEST_F(PropertyControlTest, LoadingACheckBoxOfAnotherValueKindLeavesIt) {
   box->SetCheck(BST_CHECKED);
   EXPECT_EQ(manager_->LoadCheckboxByName("syCt"), kNotConvertibleErr);
   EXPECT_EQ(box->GetCheck(), BST_CHECKED);
+}
+
+TEST_F(PropertyControlTest, TheStationsClockGetsAShownPickerWithItsLabel) {
+  int32_t top = manager_->CursorY();
+  CWnd *picker = manager_->AddPropertyControlByCode(C("time"), false, false, 0, false);
+  ASSERT_NE(dynamic_cast<CDateTimeCtrl *>(picker), nullptr);
+  EXPECT_TRUE(picker->IsWindowVisible());
+  EXPECT_EQ(picker->GetDlgCtrlID(), C("time"));
+  EXPECT_EQ(RectOf(picker), CRect(180, top, 480, top + 20));
+  ASSERT_NE(manager_->FindLabel(C("time")), nullptr);
+  EXPECT_EQ(RectOf(manager_->FindLabel(C("time"))).top, top + 3);
+  EXPECT_EQ(manager_->CursorY(), top + 28);
 }

@@ -34,7 +34,7 @@ class SamplePageTest : public LayoutTest {
 
   // The page of a wireless setting as the program's pages build theirs.
   void BuildSamplePage() {
-    MakePage(480, 760, 180, 16);
+    MakePage(480, 790, 180, 16);
     session_ = OpenSessionWithPorts(2);
     ASSERT_NE(session_, nullptr);
     manager_->SetConfigWin(session_.get());
@@ -77,6 +77,9 @@ class SamplePageTest : public LayoutTest {
     remotes->InsertItem(0, u"02:00:00:AB:CD:EF");
     remotes->SetItemText(0, 1, u"Kitchen");
     m.AddTableButtons("wdLs", 28673, 28674, 28675);
+    CRect clock(m.ColumnX(), m.CursorY(), m.ColumnX() + 160, m.CursorY() + 20);
+    m.AddSettingLabelAt("time.Label", u"Date and Time", 3, -1, 0);
+    m.AddDateTimePicker("time", WS_CHILD | WS_TABSTOP, clock, -1)->ShowWindow(SW_SHOW);
     m.AddCheckboxLabel("bsNP", u"Set time automatically", 0, true, 28976);
     m.AddPopup("bsNP", false, nullptr, -1, false);
     m.AddVerticalSpace(34);
