@@ -14,6 +14,9 @@
 #include "platform/ui/ui_events.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_tab_private.h"
+#include "platform/ui/ui_toolbar_private.h"
 #include "platform/ui/ui_lifetime.h"
 
 namespace {
@@ -73,7 +76,9 @@ void EnsureApplication(int argc, char **argv) {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { ServeMessageQueue(); });
   InstallEventRouter();
   for (const WindowClass *windowClass : {DialogWindowClass(), ButtonWindowClass(), EditWindowClass(),
-                                         StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass()}) {
+                                         StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass(),
+                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass(), TabWindowClass(),
+                                         ToolbarWindowClass(), TreeWindowClass(), DateTimeWindowClass()}) {
     RegisterWindowClass(windowClass);
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
+#include "platform/ui/ui_menu.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
                              owner ? owner->m_hWnd : nullptr, dialogTemplate.id, nullptr)) {
     return FALSE;
   }
+  if (dialogTemplate.menuId) ::SetMenu(m_hWnd, LoadMenuResource(dialogTemplate.menuId));
   HFONT font = TemplateFont(dialogTemplate);
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   defId_ = IDOK;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_text_metrics.h"
 
@@ -100,16 +101,16 @@ BOOL DeleteObject(HGDIOBJ object) {
   auto handle = reinterpret_cast<uintptr_t>(object);
   if (!object || reinterpret_cast<HFONT>(object) == DefaultGuiFont()) return FALSE;
   if ((handle & kKindMask) == kFontKind) {
-    // The temporary object of the handle does not own it.
+    // A temporary object of the handle lets go of it first, or its
+    // destructor would delete the handle again.
     auto temporary = TemporaryFonts().find(reinterpret_cast<HFONT>(object));
     if (temporary != TemporaryFonts().end()) {
-      std::unique_ptr<CFont> wrapper = std::move(temporary->second);
+      temporary->second->m_hObject = nullptr;
       TemporaryFonts().erase(temporary);
-      wrapper->Detach();
     }
     return Fonts().erase(handle) ? TRUE : FALSE;
   }
-  return FALSE;
+  return ui::DeleteDrawingObject(object) ? TRUE : FALSE;
 }
 
 int GetObjectW(HGDIOBJ object, int size, void *buffer) {
@@ -211,6 +212,11 @@ HICON LoadIconResource(UINT id, int size) {
 
 HICON LoadIconW(HINSTANCE, LPCWSTR name) {
   return IS_INTRESOURCE(name) ? LoadIconResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name))) : nullptr;
+}
+
+HICON CreateIconFromPng(const void *bytes, size_t size) {
+  const auto *first = static_cast<const uint8_t *>(bytes);
+  return bytes ? ui::IconFromPng(std::vector<uint8_t>(first, first + size)) : nullptr;
 }
 
 BOOL DestroyIcon(HICON icon) {

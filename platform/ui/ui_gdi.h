@@ -4,6 +4,7 @@
 // the layer, so text measures the same on every machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/res/res.h"
@@ -72,3 +73,6 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // size 0: the icon's 32-pixel form.
 HICON LoadIconResource(UINT id, int size = 0);
 BOOL DestroyIcon(HICON icon);
+// An icon of the picture in PNG bytes, at the picture's own size; null when
+// the bytes are not a PNG picture. Kept until DestroyIcon.
+HICON CreateIconFromPng(const void *bytes, size_t size);

@@ -1,0 +1,384 @@
+// WDLayoutManager: the run-time layout of pages and code-built dialogs.
+//
+// A page attaches a manager to its window and calls "add" operations one
+// after another; each creates child windows at the layout cursor (or in a
+// rectangle the caller gives), moves the cursor down and registers the new
+// windows under names, so that later calls find them again by name or by
+// property code. Geometry is in pixels of the parent's client area; "x" is
+// the column x, "y" the cursor y and "W" the column width.
+//
+// Ownership: every window a factory creates belongs to the manager and is
+// deleted by RemoveControl, DestroyAllControls, Attach, Reset or the
+// destructor. The parent and the session are never owned.
+//
+// GUI thread only; the automatic id counter is program-wide and unlocked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/kv/kv_object.h"
+#include "platform/ui/ui.h"
+
+class BaseStationConfigWin;
+struct PropertyDescriptor;
+
+// What a registered window is, as loading and storing values read it.
+enum ControlKind : int32_t {
+  kControlDecoration = 0,  // the parent, texts, lines, push and radio buttons, images, arrows, bars
+  kControlNumberField = 1,
+  kControlValueText = 3,  // read-only value texts and setting labels
+  kControlPopupList = 6,
+  kControlComboBox = 7,
+  kControlCheckBox = 8,
+  kControlDateTime = 9,
+  kControlList = 12,
+};
+
+struct LayoutEntry {
+  CWnd *window = nullptr;
+  int32_t kind = kControlDecoration;
+  std::string name;
+};
+
+// Flags of the text measuring functions.
+constexpr UINT kMeasureWrap = 0x1;        // break lines at the width
+constexpr UINT kMeasureRightAlign = 0x2;  // right-aligned text (measures as left-aligned)
+
+// Automatic window ids: one counter for every manager of the program.
+constexpr UINT kFirstAutomaticId = 12676;
+constexpr UINT kLastAutomaticId = 28671;  // callers' fixed ids start above
+// The id of separator lines, which nothing addresses.
+constexpr UINT kSeparatorLineId = 0xFFFF;
+// A value that cannot be read or written as the control's kind.
+constexpr int32_t kNotConvertibleErr = -15;
+// The registry name of the attached parent.
+inline constexpr char kParentViewName[] = "_myParentView";
+
+// One choice of WDLayoutManager::AddRadioChoices: a new dictionary {title,
+// control_id, description, desc_control_id unless it is -1} in *out.
+// kParamErr when out or title is null.
+int32_t CreateRadioChoiceInfo(KVTypeRef *out, const char *title, int32_t controlId, const char *description,
+                              int32_t descriptionControlId);
+
+class WDLayoutManager {
+ public:
+  WDLayoutManager();
+  // Destroys every control (the parent is not destroyed).
+  ~WDLayoutManager();
+  WDLayoutManager(const WDLayoutManager &) = delete;
+  WDLayoutManager &operator=(const WDLayoutManager &) = delete;
+
+  // ---- Binding ----
+  // Destroys the controls made so far, takes the parent's client width and
+  // starts the column at leftMargin and the cursor at topMargin. A null
+  // parent only clears the parent.
+  void Attach(CWnd *parent, int32_t leftMargin, int32_t topMargin);
+  // Starts the layout again on the attached parent; column width and row
+  // height are kept.
+  void Reset();
+  virtual void SetConfigWin(BaseStationConfigWin *session);
+  BaseStationConfigWin *ConfigWin() const { return session_; }
+  CWnd *Parent() const { return parent_; }
+
+  // ---- Cursor and column ----
+  void AddVerticalSpace(int32_t dy) { cursorY_ += dy; }
+  int32_t SetCursorY(int32_t y);
+  int32_t SetCursorX(int32_t x);
+  int32_t SetColumnWidth(int32_t width);
+  int32_t SetFullColumnWidth();
+  void Indent() { SetCursorX(columnX_ + kIndentStep); }
+  void Outdent() { SetCursorX(columnX_ - kIndentStep); }
+  void SetPasswordEntryFlag(bool flag) { passwordEntry_ = flag; }
+  int32_t CursorY() const { return cursorY_; }
+  int32_t ColumnX() const { return columnX_; }
+  int32_t ColumnWidth() const { return columnWidth_; }
+  int32_t HalfColumnWidth() const { return halfColumnWidth_; }
+  int32_t LabelWidth() const { return labelWidth_; }
+  int32_t RowHeight() const { return rowHeight_; }
+  int32_t ParentWidth() const { return parentWidth_; }
+  const std::vector<LayoutEntry> &Registry() const { return registry_; }
+
+  // ---- Lookup (null or false when absent) ----
+  CWnd *FindControl(const std::string &name) const;
+  // The first name, in creation order, whose window has the full id.
+  bool GetControlNameForId(UINT id, std::string *name) const;
+  // That of the code's window id, else the code's four characters.
+  void GetControlNameForCode(uint32_t code, std::string *name) const;
+  CWnd *FindControlForCode(uint32_t code) const;
+  CWnd *FindCompanionForCode(uint32_t code, const char *suffix) const;
+  CWnd *FindCompanion(const std::string &name, const char *suffix) const;
+  CWnd *FindLabel(uint32_t code) const;
+  CWnd *FindErrorArrow(uint32_t code) const;
+  CWnd *FindVerifyLabel(uint32_t code) const;
+  CWnd *FindVerifyField(uint32_t code) const;
+  CWnd *FindAddButton(uint32_t code) const;
+  CWnd *FindRemoveButton(uint32_t code) const;
+  CWnd *FindImportButton(uint32_t code) const;
+  CWnd *FindEditButton(uint32_t code) const;
+  CWnd *FindTimeUnitPopup(uint32_t code) const;
+  CWnd *FindIPv4NetworkPopup(uint32_t code) const;
+  CWnd *FindIPv4ThirdOctetText(uint32_t code) const;
+  CWnd *FindTextBlock(const std::string &key, bool duplicate) const;
+  CWnd *FindAnyControlForCode(uint32_t code) const;
+  bool FindEntry(const std::string &name, LayoutEntry *entry) const;
+  static bool IsPropertyControlName(const std::string &name);
+  // The fixed ids of a table property's buttons; unknown codes leave the
+  // outputs untouched.
+  static void GetTableButtonIds(uint32_t code, UINT *add, UINT *remove, UINT *edit);
+
+  // ---- Groups ----
+  void EnableControl(const std::string &name, bool enable);
+  void EnableProperty(uint32_t code, bool enable);
+  void ShowProperty(uint32_t code, bool show);
+  void HideProperty(uint32_t code, bool hide);
+  void EnablePropertyWithUnit(uint32_t code, bool enable);
+
+  // ---- Removal ----
+  void RemoveControl(const std::string &name);
+  void RemoveErrorArrow(const std::string &name);
+  void RemoveErrorArrowForCode(uint32_t code);
+  void DestroyAllControls();
+  void TruncateLayout(const std::string &name, bool includeNamed);
+  void TruncateAfterControl(const std::string &name, bool includeNamed);
+  void TruncateAfterControlId(UINT id, bool includeNamed);
+  void TruncateAfterProperty(uint32_t code, bool includeNamed);
+
+  // ---- Texts ----
+  // Not registered; the caller registers it.
+  CStatic *CreateLabel(const CString &text, const RECT &rect, bool bold);
+  CStatic *AddLabelAt(const CString &text, int32_t x, int32_t back, int32_t width, bool bold);
+  // hoverStyle < 1: a right-aligned static with the id; 1-3: a setting label
+  // that carries the id as its property code and takes an automatic id.
+  CStatic *AddSettingLabel(const std::string &name, const CString &text, const RECT &rect, int32_t id,
+                           int32_t hoverStyle);
+  CStatic *AddSettingLabelAt(const std::string &name, const CString &text, int32_t offset, int32_t id,
+                             int32_t hoverStyle);
+  CStatic *AddText(const std::string &name, const CString &text, bool localized);
+  CStatic *AddTextBlockInRect(const std::string &name, const CString &text, const RECT &rect, bool localized);
+  CStatic *AddTextBlockAt(const std::string &name, const CString &text, int32_t x, int32_t back,
+                          bool localized, bool bold, bool duplicate);
+  CStatic *AddTextBlock(const std::string &key, bool localized, bool bold, bool duplicate);
+  CStatic *AddTextBlockWithText(const std::string &name, const CString &text, bool localized, bool bold,
+                                bool duplicate);
+  CStatic *AddTextBlockForKey(const std::string &key);
+  CStatic *AddBottomTextBlock(const std::string &name, const CString &text, bool localized, bool bold);
+  CStatic *AddBottomTextBlockForKey(const std::string &key, bool localized, bool bold);
+  CStatic *AddCenteredTextBlock(const std::string &name, const CString &text, bool localized,
+                                bool centerVertically, bool centerHorizontally);
+  // The string resource formatted with the arguments (as CString::Format).
+  CStatic *AddResourceTextBlock(int32_t x, int32_t back, int32_t width, UINT stringId, ...);
+  void SetTextBlockCentered(const std::string &name, const CString &text);
+  void FitLabelToText(CWnd *label);
+  void SetLabelText(const std::string &name, const CString &text);
+  void SetLabelTextForCode(uint32_t code, const CString &text);
+  static void AppendLabelColon(CString *text);
+  static int32_t MeasureTextHeight(const CWnd *window, const CString &text, int32_t width, UINT flags);
+  static int32_t MeasureTextWidth(const CWnd *window, const CString &text, UINT flags);
+  static int32_t FitWindowHeightToText(CWnd *window, const CString &text, UINT flags);
+
+  // ---- Buttons ----
+  // rect null: at the cursor. id -1: an automatic id.
+  CButton *AddCheckbox(const std::string &name, const CString &text, const RECT *rect, int32_t id,
+                       bool rightAligned);
+  CButton *AddCheckboxLabel(const std::string &name, const CString &text, int32_t offset, bool rightAligned,
+                            int32_t id);
+  CButton *AddPushButton(const std::string &name, const CString &text, const RECT *rect, int32_t id);
+  CButton *AddButtonBesideProperty(uint32_t code, int32_t id, const CString &text, int32_t dx, int32_t dy);
+  CButton *AddRadioButton(const CString &title, const RECT *rect, int32_t id);
+  void AddRadioGroup(const CString &groupLabel, const std::vector<CString> &titles,
+                     const std::vector<int32_t> &ids, int32_t spacing);
+  // choices: an array of RadioChoiceInfo dictionaries (CreateRadioChoiceInfo).
+  void AddRadioChoices(const CString &groupLabel, KVTypeRef choices, int32_t spacing, int32_t left);
+  void AddTableButtons(const std::string &name, UINT addId, UINT removeId, UINT editId);
+
+  // ---- Popups ----
+  CComboBox *AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id, bool sorted);
+  CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList,
+                             const RECT *rect, int32_t id, bool sorted);
+
+  // A date-time picker of the caller's style in the rect, left hidden.
+  CDateTimeCtrl *AddDateTimePicker(const std::string &name, DWORD style, const RECT &rect, int32_t id);
+  // A report list 140 tall with full-row selection; with a label, the
+  // column moves right of the label for this control.
+  CListCtrl *AddListControl(const std::string &name, const CString &label, int32_t id);
+
+  // ---- Lines, progress bars, images, error arrows, number fields ----
+  CStatic *AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name);
+  CStatic *AddSeparator(const std::string &name);
+  CStatic *AddSeparatorForCode(uint32_t code);
+  CProgressCtrl *AddProgressBarInRect(const std::string &name, const RECT *rect, int32_t id);
+  CProgressCtrl *AddProgressBar(const std::string &name, int32_t width, int32_t id);
+  // A PNG picture resource of resourceType, scaled; null when it cannot be
+  // loaded. No rect: centred horizontally at the cursor.
+  CStatic *AddImage(const std::string &name, const char16_t *resourceName, const char16_t *resourceType,
+                    const RECT *rect, int32_t id, double scaleX, double scaleY);
+  CStatic *AddImageBesideProperty(uint32_t code, const char16_t *resourceName, const char16_t *resourceType,
+                                  int32_t id, int32_t dy);
+  // The Ethernet ports of the station's port status (bsPS) at y.
+  void AddPortStatusImage(int32_t y, bool ok);
+  CStatic *AddErrorArrow(const std::string &name, POINT point, int32_t id);
+  CStatic *AddErrorArrowForCode(uint32_t code, bool beside, int32_t dx, int32_t dy, int32_t id);
+  // firstId -1: ids from the automatic counter.
+  void AddNumberFieldRow(const std::string &name, const RECT *rect, int32_t count, int32_t firstId);
+
+  // ---- Property-bound controls ----
+  // The control of a property by its editor kind (0: the descriptor's),
+  // named by the key path, with the path's code as window id and its label;
+  // load reads the current value, fill adds the popup's choices. Null for an
+  // unknown code and for kinds without a control of their own here.
+  CWnd *AddPropertyControl(const std::string &keyPath, int32_t editorKind, bool load, bool fill,
+                           int32_t hoverStyle, bool checkboxLabel, const CString &labelText);
+  CWnd *AddPropertyControlByName(const std::string &keyPath, bool load, bool fill, int32_t hoverStyle,
+                                 bool checkboxLabel);
+  CWnd *AddPropertyControlByCode(uint32_t code, bool load, bool fill, int32_t hoverStyle, bool checkboxLabel);
+  CWnd *AddPropertyControlByCodeEx(uint32_t code, int32_t editorKind, bool load, bool fill,
+                                   int32_t hoverStyle, bool checkboxLabel, const CString &labelText);
+  // Null unless the setting applies to the session's station.
+  CWnd *AddPropertyIfPresent(const std::string &keyPath, bool load, bool fill, int32_t hoverStyle,
+                             bool checkboxLabel);
+  CWnd *AddPropertyIfPresentByCode(uint32_t code, bool load, bool fill, int32_t hoverStyle,
+                                   bool checkboxLabel);
+  CWnd *AddPropertyLabel(uint32_t code, int32_t offset, int32_t hoverStyle, bool checkboxLabel,
+                         const CString &labelText);
+  CComboBox *AddPopupWithCheckboxLabel(const std::string &name, const CString &labelText, bool dropDownList,
+                                       const RECT *rect, int32_t labelId, int32_t popupId);
+  // descriptor: the property's, or null for a field of no property.
+  CEdit *AddTextField(const std::string &name, const CString &labelText, const PropertyDescriptor *descriptor,
+                      bool localizeLabel, int32_t hoverStyle, bool checkboxLabel);
+  CEdit *AddPropertyTextField(const std::string &keyPath, bool load, int32_t hoverStyle, bool checkboxLabel,
+                              const CString &labelText);
+  CEdit *AddTextFieldForDescriptor(const std::string &keyPath, const PropertyDescriptor *descriptor,
+                                   int32_t hoverStyle, bool checkboxLabel);
+  CEdit *AddPropertyTextFieldByCode(uint32_t code, bool load, int32_t hoverStyle, bool checkboxLabel,
+                                    const CString &labelText);
+  CStatic *AddLabeledValue(int32_t id, const std::string &name, const CString &labelText,
+                           const CString &valueText, int32_t hoverStyle);
+  CStatic *AddPropertyLabeledText(const std::string &keyPath, const CString &text, int32_t hoverStyle);
+  CStatic *AddPropertyLabeledTextByCode(uint32_t code, const CString &text, int32_t hoverStyle);
+  CStatic *AddPropertyReadOnly(const std::string &keyPath, bool load, int32_t hoverStyle);
+  CStatic *AddPropertyReadOnlyByCode(uint32_t code, bool load, int32_t hoverStyle);
+  CEdit *AddDurationField(const std::string &keyPath, bool load, int32_t hoverStyle);
+  // The list of a table property with its label and Add, Remove and Edit
+  // buttons; the status tables (bsSS, syIg, sySt) centred, without either.
+  CListCtrl *AddPropertyTable(uint32_t code, int32_t hoverStyle);
+  // The table's columns; the last one takes what the others leave.
+  void SetupTableColumns(uint32_t code, CListCtrl *list);
+  // The status tables as tables; other codes give null.
+  CWnd *AddCompoundProperty(uint32_t code, bool load, int32_t hoverStyle);
+  // Popup choices from the session's choice list of the code: numbers with
+  // a display text, never the group separator.
+  static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, uint32_t code,
+                                      bool allValues);
+  void FillPopupForCode(uint32_t code, bool allValues);
+  void RefreshPopupChoices(uint32_t code);
+  static void FillTimeUnitPopup(CComboBox *popup);
+
+  // ---- Loading values (the session's read error, 0 on success) ----
+  int32_t LoadProperty(uint32_t code);
+  int32_t LoadTextFieldByName(const std::string &keyPath);
+  int32_t LoadTextProperty(uint32_t code);
+  int32_t LoadIntegerTextProperty(uint32_t code);
+  int32_t LoadAddressTextProperty(uint32_t code);
+  int32_t LoadCheckboxByName(const std::string &keyPath);
+  int32_t LoadCheckboxProperty(uint32_t code);
+  int32_t LoadValueTextProperty(uint32_t code);
+  int32_t LoadDurationProperty(uint32_t code);
+  int32_t LoadPopupByName(const std::string &keyPath);
+  int32_t LoadPopupProperty(uint32_t code);
+
+  // ---- Storing values as pending edits (the session's write error) ----
+  int32_t StoreProperty(uint32_t code);
+  // Every enabled property control, in creation order; the first error.
+  int32_t StoreAllProperties();
+  int32_t StorePopupProperty(uint32_t code);
+  int32_t StoreIntegerTextProperty(uint32_t code);
+  int32_t StoreTextProperty(uint32_t code);
+  int32_t StoreCheckboxProperty(uint32_t code);
+  int32_t StoreDurationProperty(uint32_t code);
+
+  // ---- Comparing and checking ----
+  bool GetChangedControlValue(uint32_t code, uint32_t *value);
+  bool GetChangedControlByte(uint32_t code, uint8_t *value);
+  bool PasswordFieldsMatch(uint32_t code, CString *text);
+  // 1 when acceptable, else 0 with the error text.
+  int32_t ValidatePasswordPair(uint32_t code, CString *password, CString *errorText, bool required);
+  // 1 when the field's text is acceptable, else 0 with the error text: an
+  // empty field, a mismatched password pair, a malformed address.
+  int32_t ValidateTextField(uint32_t code, CString *errorText);
+
+  // ---- Validation texts ----
+  // The display text of a validation error key: "raNm.A" the generic text
+  // with the setting's label; a longer key the text of its problem, whose
+  // code goes to *namedCode when the problem has its own description.
+  // kAbsentErr and an empty text when there is none.
+  int32_t GetValidationErrorText(uint32_t code, const std::string &key, std::string *text,
+                                 uint32_t *namedCode) const;
+  // The session's validation error of the code: its key and display text;
+  // kAbsentErr when the setting is valid.
+  int32_t GetValidationError(uint32_t code, std::string *text, std::string *key, uint32_t *namedCode) const;
+  bool GetValidationErrorProperty(uint32_t code, uint32_t *namedCode) const;
+  // The problem code of a key of at least 9 characters (its characters from
+  // position 5 on) when that problem has a description of its own.
+  static bool ParseErrorKeyProperty(const std::string &key, uint32_t *code);
+
+  // Registers a window (every factory ends here); the parent goes into the
+  // registry only.
+  void RegisterControl(CWnd *window, int32_t kind, const std::string &name);
+
+  static constexpr int32_t kIndentStep = 20;
+
+ private:
+  // The window id for a caller's id; -1 takes the next automatic id.
+  static UINT ResolveId(int32_t id);
+  // Creation common to every factory: the parent's font, shown.
+  void Adopt(CWnd *window);
+  CFont *ParentFont() const;
+  CFont *BoldFont();
+  // The control of a property: the child of the parent with the code as id.
+  CWnd *ControlById(uint32_t code) const;
+  // The key path registered for the code (its four characters when none).
+  std::string NameForCode(uint32_t code) const;
+  int32_t ProductId() const;
+  // Forgets a window under every name and entry and deletes it.
+  void RemoveWindow(CWnd *window);
+  // Destroys and deletes a window the manager made.
+  static void DeleteControl(CWnd *window);
+  // The parent's rectangle in its own parent's client coordinates (its
+  // screen rectangle for a top-level parent).
+  CRect ParentFrame() const;
+  // The window's rectangle in the parent's client coordinates.
+  CRect RectInParent(const CWnd *window) const;
+  // Text of a localized key, or the text itself; false: create nothing.
+  static bool ResolveText(const CString &text, bool localized, CString *out);
+  void RegisterRoot();
+  // Grows a check box or radio button to its wrapped text and shrinks it to
+  // a shorter one; the measured text height, 0 when it cannot be measured.
+  int32_t FitToggleToText(CButton *button, const CString &text, bool rightAligned);
+  CButton *CreateRadio(const CString &title, const RECT *rect, int32_t id, DWORD extraStyle);
+  // A wrapped text block of the parent's font at (x, y), width wide; not
+  // registered, the cursor untouched.
+  CStatic *CreateTextAt(const CString &text, int32_t x, int32_t y, int32_t width, UINT id);
+  // Applies fn to the group of a property.
+  template <typename Fn>
+  void ForEachInGroup(uint32_t code, Fn fn);
+
+  int32_t parentWidth_ = 0;
+  int32_t cursorY_ = 0;
+  int32_t columnX_ = 0;
+  int32_t leftMargin_ = 0;
+  int32_t topMargin_ = 0;
+  int32_t columnWidth_ = 0;
+  int32_t rowHeight_ = 20;
+  int32_t halfColumnWidth_ = 0;
+  int32_t labelWidth_ = 0;
+  int32_t lineCount_ = 0;
+  bool passwordEntry_ = false;
+  CWnd *parent_ = nullptr;
+  std::vector<LayoutEntry> registry_;
+  std::unordered_map<std::string, CWnd *> names_;
+  BaseStationConfigWin *session_ = nullptr;
+  CFont boldFont_;
+};
