@@ -15,6 +15,7 @@
 #include "core/kv/kv_scalars.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/session/base_station_config_win.h"
+#include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
 
@@ -33,8 +34,6 @@ constexpr int32_t kUnitGap = 8;
 constexpr int32_t kDurationDigits = 10;
 constexpr int32_t kValueHeight = 17;
 constexpr int32_t kValueRowAdvance = 25;
-constexpr uint16_t kLabelsTable = 494;
-constexpr uint16_t kUnitsTable = 218;
 constexpr UINT kPasswordString = 528;
 constexpr UINT kVerifyPasswordString = 700;
 constexpr UINT kNameCheckboxLabelId = 28963;
@@ -181,9 +180,9 @@ CWnd *WDLayoutManager::AddPropertyLabel(uint32_t code, int32_t offset, int32_t h
     if (text.IsEmpty()) PropertyDisplayName(C("SUEn"), &text, ProductId());
   } else if (checkboxLabel && code == C("bsNP")) {
     checkboxId = static_cast<int32_t>(kAutomaticDateTimeId);
-    if (text.IsEmpty()) text = LocalizedLabel(kLabelsTable, "AutomaticDateTime");
+    if (text.IsEmpty()) text = LocalizedLabel(kGeneralTextsTable, "AutomaticDateTime");
   } else if (text.IsEmpty() && code == C("wdLs")) {
-    text = LocalizedLabel(kLabelsTable, "WDSRemotesLabel");
+    text = LocalizedLabel(kGeneralTextsTable, "WDSRemotesLabel");
   } else if (text.IsEmpty()) {
     PropertyDisplayName(CodeOfWindowId(code), &text, ProductId());
   }
@@ -252,7 +251,7 @@ CEdit *WDLayoutManager::AddTextField(const std::string &name, const CString &lab
   std::string labelName;
   if (twin) {
     labelName = name + kVerifyLabelSuffix;
-    label = code == C("raSe") || code == C("raS2") ? LocalizedLabel(kLabelsTable, "VerifySecret")
+    label = code == C("raSe") || code == C("raS2") ? LocalizedLabel(kGeneralTextsTable, "VerifySecret")
                                                    : ResourceString(kVerifyPasswordString);
   } else {
     labelName = name + kLabelSuffix;
@@ -474,7 +473,7 @@ void WDLayoutManager::RefreshPopupChoices(uint32_t code) {
 void WDLayoutManager::FillTimeUnitPopup(CComboBox *popup) {
   if (popup == nullptr) return;
   for (uint32_t seconds : kTimeUnits) {
-    CString text = LocalizedLabel(kUnitsTable, ("time." + std::to_string(seconds)).c_str());
+    CString text = LocalizedLabel(kLabelsTable, ("time." + std::to_string(seconds)).c_str());
     if (text.IsEmpty()) continue;
     int index = popup->AddString(text);
     if (index >= 0) popup->SetItemData(index, seconds);

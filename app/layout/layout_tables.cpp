@@ -8,6 +8,7 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "station/session/base_station_config_win.h"
+#include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
 
@@ -24,7 +25,6 @@ constexpr int32_t kStatusListWidth = 350;
 constexpr int32_t kStatusListFrame = 370;
 constexpr int32_t kStatusListLeft = 10;
 constexpr int32_t kColumnTextPadding = 20;
-constexpr uint16_t kLabelsTable = 494;
 
 struct TableColumns {
   uint32_t code;
@@ -142,11 +142,11 @@ void WDLayoutManager::SetupTableColumns(uint32_t code, CListCtrl *list) {
   if (IsStatusTable(code)) {
     if (code != C("syIg") && session_ && session_->SupportsSystemStatus()) {
       CString ignore;
-      GetLocalizedString(kLabelsTable, "SystemStatusIgnore", &ignore);
+      GetLocalizedString(kGeneralTextsTable, "SystemStatusIgnore", &ignore);
       columns.push_back({ignore, MeasureTextWidth(list, ignore, 0) + kColumnTextPadding});
     }
     CString item;
-    GetLocalizedString(kLabelsTable, "SystemStatusItem", &item);
+    GetLocalizedString(kGeneralTextsTable, "SystemStatusItem", &item);
     columns.push_back({item, -1});
   } else {
     for (const TableColumns &table : kTableColumns) {

@@ -4,10 +4,10 @@
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "platform/res/res_table_ids.h"
 
 namespace {
 
-constexpr uint16_t kLabelColonTable = 218;
 constexpr int32_t kRowGap = 8;
 constexpr int32_t kLabelGap = 10;
 constexpr int32_t kLabelHeight = 17;
@@ -50,7 +50,7 @@ int32_t WDLayoutManager::FitWindowHeightToText(CWnd *window, const CString &text
 
 void WDLayoutManager::AppendLabelColon(CString *text) {
   CString colon;
-  if (GetLocalizedString(kLabelColonTable, "LabelColon", &colon) != kStringFound || colon.IsEmpty()) return;
+  if (GetLocalizedString(kLabelsTable, "LabelColon", &colon) != kStringFound || colon.IsEmpty()) return;
   if (text->GetLength() >= colon.GetLength() && text->Right(colon.GetLength()) == colon) return;
   *text += colon;
 }

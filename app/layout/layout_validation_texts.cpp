@@ -15,14 +15,12 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
+#include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
 
 namespace {
 
-constexpr uint16_t kLabelsTable = 218;
-constexpr uint16_t kProblemsTable = 242;
-constexpr uint16_t kBandwidthTable = 549;
 // "raNm.A": a code, a dot and the letter of a generic text.
 constexpr size_t kGenericKeyLength = 6;
 // "raNm." before the problem of a longer key.
@@ -72,13 +70,13 @@ int32_t WDLayoutManager::GetValidationErrorText(uint32_t code, const std::string
       if (namedCode) *namedCode = problemCode;
       *text = Lookup(kProblemsTable, problem + ".description");
     } else if (problem == "rWAT") {
-      for (uint16_t table : {kProblemsTable, kBandwidthTable}) {
+      for (uint16_t table : {kProblemsTable, kGuestNetworkTable}) {
         if (text->empty())
           LocalizedStringWithModelNameForKey(ProductId(), table, ("vErr." + problem).c_str(), text);
       }
     } else {
       *text = Lookup(kProblemsTable, "vErr." + problem);
-      if (text->empty()) *text = Lookup(kBandwidthTable, "vErr." + problem);
+      if (text->empty()) *text = Lookup(kGuestNetworkTable, "vErr." + problem);
     }
   }
   return text->empty() ? kAbsentErr : 0;

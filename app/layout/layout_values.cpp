@@ -16,12 +16,12 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
+#include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
 
 namespace {
 
-constexpr uint16_t kAlertsTable = 537;
 constexpr uint32_t kSecondsPerMinute = 60;
 constexpr uint32_t kSecondsPerHour = 3600;
 constexpr uint32_t kSecondsPerDay = 86400;
@@ -403,15 +403,15 @@ int32_t WDLayoutManager::ValidatePasswordPair(uint32_t code, CString *password, 
   if (!match) {
     if (errorText) {
       CString reenter;
-      GetLocalizedString(kAlertsTable, "mismatchPassword", errorText);
-      GetLocalizedString(kAlertsTable, "mismatchPasswordReenter", &reenter);
+      GetLocalizedString(kPageTitlesTable, "mismatchPassword", errorText);
+      GetLocalizedString(kPageTitlesTable, "mismatchPasswordReenter", &reenter);
       *errorText += u" ";
       *errorText += reenter;
     }
     return 0;
   }
   if (required && typed.IsEmpty()) {
-    if (errorText) GetLocalizedString(kAlertsTable, "missingPassword", errorText);
+    if (errorText) GetLocalizedString(kPageTitlesTable, "missingPassword", errorText);
     return 0;
   }
   return 1;
