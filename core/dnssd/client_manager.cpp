@@ -163,6 +163,7 @@ void FreeManager(void *context) {
   Mutex_Unlock(&manager->lock);
   if (manager->id) KVRelease(manager->id);
   Mutex_Destroy(&manager->lock);
+  Mutex_Destroy(&manager->queryLock);
   manager->magic.store(kTallyhoManagerFreedMagic, std::memory_order_release);
   free(manager);
 }

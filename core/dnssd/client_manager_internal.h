@@ -84,6 +84,8 @@ struct TallyhoManagerDevice {
   KVDictionaryRef record;
 };
 
+struct TallyhoSharedQuery;
+
 struct TallyhoManager {
   std::atomic<uint32_t> magic;
   Mutex lock;
@@ -102,6 +104,9 @@ struct TallyhoManager {
   TallyhoManagerTXTCallback txtCallback;
   TallyhoManagerKeyCallback keyCallback;
   void *callbackContext;
+  // The record queries of running resolves (client_manager_shared_queries.h).
+  Mutex queryLock;
+  TallyhoSharedQuery *sharedQueries;
 };
 
 // The manager when the pointer is one (not freed), else null.
