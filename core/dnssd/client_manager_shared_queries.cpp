@@ -21,6 +21,7 @@ struct TallyhoSharedQuery {
   uint16_t rrtype;
   uint32_t interfaceIndex;
   TallyhoQueryUse *uses;
+  int readerWakeFD;  // while a use reads the socket: its wake, not signalled (it reads the answers next)
   TallyhoQueryAnswer *answers;  // in order of arrival
   uint64_t nextSequence;
 };
@@ -40,6 +41,7 @@ class QueryLock {
 
 void Wake(TallyhoSharedQuery *query) {
   for (TallyhoQueryUse *use = query->uses; use; use = use->next) {
+    if (use->wakeFD == query->readerWakeFD) continue;
     uint64_t one = 1;
     // A full counter (EAGAIN) is signalled already.
     [[maybe_unused]] ssize_t written = write(use->wakeFD, &one, sizeof one);
@@ -194,6 +196,7 @@ int32_t TallyhoSharedQuery_Join(TallyhoManager *manager, const char *name, uint1
     }
     query->manager = manager;
     query->socket = -1;
+    query->readerWakeFD = -1;
     query->name = copy;
     query->rrtype = rrtype;
     query->interfaceIndex = interfaceIndex;
@@ -248,7 +251,9 @@ int32_t TallyhoSharedQuery_Process(TallyhoManager *manager, TallyhoQueryUse *use
   // Another use may have read what woke this one.
   pollfd ready{query->socket, POLLIN, 0};
   if (poll(&ready, 1, 0) <= 0) return kNoErr;
+  query->readerWakeFD = use->wakeFD;
   int32_t error = TallyhoDNSSD()->processResult(query->ref);
+  query->readerWakeFD = -1;
   if (error != kDNSServiceErr_NoError) Fail(query, error);
   return error;
 }
