@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@ constexpr uint16_t kA = 1;
 constexpr uint16_t kTXT = 16;
 constexpr uint16_t kSRV = 33;
 const char kHost[] = "base-a.local.";
+// Longer than any wait of a resolve.
+constexpr uint64_t kTimeOutMs = 20000;
 // A answers only: each resolve then waits on the host's A query alone.
 constexpr uint32_t kIPv4Only = kTallyhoResolveNoIPv6;
 
@@ -62,6 +65,7 @@ std::vector<std::string> Describe(const TallyhoAddressEntry *list) {
 // A resolve on a worker thread.
 struct Worker {
   std::thread thread;
+  std::atomic<bool> done = false;
   int32_t error = kGenericErr;
   std::vector<std::string> list;
 };
@@ -77,8 +81,11 @@ class SharedQueriesTest : public VirtualClockTest {
   }
 
   void TearDown() override {
+    // Resolves left waiting by a failed step end at their time-out.
     for (auto &[name, worker] : workers_) {
-      if (worker.thread.joinable()) worker.thread.join();
+      if (!worker.thread.joinable()) continue;
+      while (!worker.done) SyncClock_Advance(kTimeOutMs);
+      worker.thread.join();
     }
     TallyhoManager_Delete(manager_);
     EXPECT_TRUE(PumpMainQueueUntil([&] { return fake_.LiveCount() == 0; }));
@@ -112,6 +119,7 @@ class SharedQueriesTest : public VirtualClockTest {
       worker.error = TallyhoManager_Resolve(manager_, record, kIPv4Only, &list);
       worker.list = Describe(list);
       TallyhoManager_FreeAddressList(list);
+      worker.done = true;
     });
   }
 
