@@ -244,7 +244,6 @@ int32_t HandleSRV(AddressQuery *node, const TallyhoQueryAnswer *answer) {
   // Priority, weight, port and at least a root label.
   if (rdlen <= 6) return kMalformedErr;
   const uint8_t *bytes = answer->rdata;
-  int32_t error = kNoErr;
   uint16_t port = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
   char host[kTallyhoNameTextSize];
   if (!__TallyhoManager_DomainNameToText(host, bytes + 6, rdlen - 6u, '\\')) return kMalformedErr;
@@ -253,15 +252,15 @@ int32_t HandleSRV(AddressQuery *node, const TallyhoQueryAnswer *answer) {
   if (!(state->flags & kTallyhoResolveNoText)) {
     char *text = nullptr;
     if (FormatAlloc(&text, "%s:%u", host, port) < 0) return kNoMemoryErr;
-    error = AddAddress(state, text, nullptr);
+    int32_t error = AddAddress(state, text, nullptr);
     if (error != kNoErr) return error;
   }
   if (!(state->flags & kTallyhoResolveNoIPv4)) {
-    error = StartAddrQuery(state, host, port, kTallyhoTypeA, interfaceIndex);
+    int32_t error = StartAddrQuery(state, host, port, kTallyhoTypeA, interfaceIndex);
     if (error != kNoErr) return error;
   }
   if (!(state->flags & kTallyhoResolveNoIPv6)) {
-    error = StartAddrQuery(state, host, port, kTallyhoTypeAAAA, interfaceIndex);
+    int32_t error = StartAddrQuery(state, host, port, kTallyhoTypeAAAA, interfaceIndex);
     if (error != kNoErr) return error;
   }
   if (state->running == 0) state->done = true;
@@ -273,16 +272,14 @@ int32_t HandleAddress(AddressQuery *node, const TallyhoQueryAnswer *answer) {
   ResolveState *state = node->state;
   const DNSServiceFlags flags = answer->flags;
   const uint32_t interfaceIndex = answer->interfaceIndex;
-  const DNSServiceErrorType errorCode = answer->errorCode;
   const char *fullname = answer->fullname;
   const uint16_t rrtype = answer->rrtype;
-  const uint16_t rrclass = answer->rrclass;
   const uint16_t rdlen = answer->rdlen;
   const uint8_t *rdata = answer->rdata;
   if (!(flags & kDNSServiceFlagsAdd)) return kNoErr;
-  if (rrclass != kTallyhoClassIN) return kParamErr;
-  if (errorCode != kNoErr && errorCode != kTallyhoNoSuchRecord) return errorCode;
-  if (errorCode == kNoErr) {
+  if (answer->rrclass != kTallyhoClassIN) return kParamErr;
+  if (answer->errorCode != kNoErr && answer->errorCode != kTallyhoNoSuchRecord) return answer->errorCode;
+  if (answer->errorCode == kNoErr) {
     sockaddr *address = nullptr;
     if (rrtype == kTallyhoTypeA) {
       if (rdlen != 4) return kSizeErr;
