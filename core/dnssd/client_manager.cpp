@@ -24,15 +24,38 @@ const KVStringRef kTallyhoManagerEvent_DeviceUpdated = KVSTR("com.corva.TallyhoM
 const KVStringRef kTallyhoManagerEvent_DeviceRemoved = KVSTR("com.corva.TallyhoManager.DeviceRemoved");
 const KVStringRef kTallyhoManagerEvent_BrowseFailed = KVSTR("com.corva.TallyhoManager.BrowseFailed");
 
+// A service's TXT query. It connects on a pool thread, since connecting to
+// the daemon takes a while, and its socket is read on the reply queue, since
+// every client of the daemon hears every reply and most readings bring
+// nothing for it; its answers are handled on the main queue. Holds a reference
+// to the manager; freed with the query's source, or when the started query
+// gets none.
+struct TallyhoTXTQuery {
+  TallyhoManager *manager;
+  uint64_t id;  // the service's txtQueryId while it follows this query
+  // Main queue: the service waiting for the start; null once it stopped.
+  TallyhoManagerService *service;
+  uint32_t interfaceIndex;
+  char fullName[kDNSServiceMaxDomainName];
+  DNSServiceRef ref;
+  int32_t error;
+};
+
 namespace {
 
 // Set up by the first TallyhoManager_Create.
 int32_t gLibraryOnce = 0;
 int32_t gLibraryError = kNotInitializedErr;
+// Reads the sockets of TXT queries.
+TaskQueueRef gReplyQueue = nullptr;
 
 void SetUpLibrary(void *) {
   LogUtils_Initialize();
   gLibraryError = TaskQueue_Initialize();
+  if (gLibraryError == kNoErr) {
+    gReplyQueue = TaskQueue_Create("TallyhoManager replies");
+    if (!gReplyQueue) gLibraryError = kNoMemoryErr;
+  }
 }
 
 // What a query's read source works with; freed by its cancel handler.
@@ -43,7 +66,14 @@ struct QuerySourceContext {
   // cancelled); null to only log.
   void (*failed)(TallyhoManager *manager, TaskQueueSourceRef source, int32_t error);
   TallyhoManager *manager;
+  TallyhoTXTQuery *txt;  // freed with the source, or null
 };
+
+void FreeTXTQuery(TallyhoTXTQuery *query) {
+  TallyhoManager *manager = query->manager;
+  free(query);
+  TallyhoManager_Release(manager);
+}
 
 struct TallyhoDeviceEvent {
   TallyhoManager *manager;
@@ -67,25 +97,27 @@ void QuerySourceEvent(void *context) {
 void QuerySourceCancel(void *context) {
   auto *query = static_cast<QuerySourceContext *>(context);
   TallyhoDNSSD()->refDeallocate(query->ref);
+  if (query->txt) FreeTXTQuery(query->txt);
   free(query);
 }
 
-// Watches ref's socket from the main queue. On failure ref is deallocated
-// and kGenericErr returned.
-int32_t StartQuerySource(DNSServiceRef ref, TallyhoQuery *query,
-                         void (*failed)(TallyhoManager *, TaskQueueSourceRef, int32_t), TallyhoManager *manager) {
+// Watches ref's socket from the queue. On failure ref is deallocated and
+// kGenericErr returned.
+int32_t StartQuerySource(DNSServiceRef ref, TallyhoQuery *query, TaskQueueRef queue,
+                         void (*failed)(TallyhoManager *, TaskQueueSourceRef, int32_t), TallyhoManager *manager,
+                         TallyhoTXTQuery *txt) {
   int fd = TallyhoDNSSD()->refSockFD(ref);
   auto *context = static_cast<QuerySourceContext *>(calloc(1, sizeof(QuerySourceContext)));
   TaskQueueSourceRef source = nullptr;
   if (fd >= 0 && context) {
-    source = TaskQueue_CreateSource(&kTaskQueueSourceRead, static_cast<uintptr_t>(fd), 0, TaskQueue_GetMain());
+    source = TaskQueue_CreateSource(&kTaskQueueSourceRead, static_cast<uintptr_t>(fd), 0, queue);
   }
   if (!source) {
     free(context);
     TallyhoDNSSD()->refDeallocate(ref);
     return kGenericErr;
   }
-  *context = {ref, source, failed, manager};
+  *context = {ref, source, failed, manager, txt};
   TaskQueue_SetSourceContext(source, context);
   TaskQueue_SetSourceEventHandler(source, QuerySourceEvent);
   TaskQueue_SetSourceCancelHandler(source, QuerySourceCancel);
@@ -111,6 +143,11 @@ void FreeRDataList(TallyhoManagerService *service) {
 }
 
 void StopTXTQuery(TallyhoManagerService *service) {
+  if (service->txtStart) {
+    service->txtStart->service = nullptr;
+    service->txtStart = nullptr;
+  }
+  service->txtQueryId = 0;
   StopQuery(&service->txtQuery);
   // What a stopped query announced is no longer known, so the first answer of
   // a restarted query is a change and gets reported.
@@ -163,6 +200,7 @@ void FreeManager(void *context) {
   Mutex_Unlock(&manager->lock);
   if (manager->id) KVRelease(manager->id);
   Mutex_Destroy(&manager->lock);
+  Mutex_Destroy(&manager->queryLock);
   manager->magic.store(kTallyhoManagerFreedMagic, std::memory_order_release);
   free(manager);
 }
@@ -286,7 +324,7 @@ int32_t UpdateTXTQuery(TallyhoManagerDevice *device) {
   for (TallyhoManagerService *service = device->services; service; service = service->deviceNext) {
     if (service != preferred) StopTXTQuery(service);
   }
-  if (preferred && !preferred->txtQuery.ref) return StartTXTQuery(preferred);
+  if (preferred && !preferred->txtQuery.ref && !preferred->txtStart) return StartTXTQuery(preferred);
   return kNoErr;
 }
 
@@ -329,68 +367,142 @@ bool ManagerIsLive(TallyhoManager *manager) {
   return TallyhoManager_OnMainQueue() && !manager->deleted && manager->browsing;
 }
 
-void TXTCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                 const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata, uint32_t,
-                 void *context) {
-  auto *service = static_cast<TallyhoManagerService *>(context);
-  if (errorCode != kDNSServiceErr_NoError || rrtype != kTallyhoTypeTXT || rrclass != kTallyhoClassIN) return;
-  if (service->magic != kTallyhoServiceMagic) return;
-  TallyhoManager *manager = service->manager;
+// A TXT answer on its way to the main queue; holds a reference to the manager.
+struct TXTReply {
+  TallyhoManager *manager;
+  uint64_t queryID;
+  DNSServiceFlags flags;
+  uint32_t interfaceIndex;
+  char fullName[kDNSServiceMaxDomainName];
+  uint16_t rdlen;
+  uint8_t rdata[];
+};
+
+// Main queue.
+void HandleTXTReply(void *context) {
+  auto *reply = static_cast<TXTReply *>(context);
+  TallyhoManager *manager = reply->manager;
   Mutex_Lock(&manager->lock);
-  if (!ManagerIsLive(manager)) {
-    Mutex_Unlock(&manager->lock);
-    return;
-  }
-  LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "TXT  response for %s%%%u\n%1{txt}\n",
-               fullname, interfaceIndex, rdata, static_cast<size_t>(rdlen));
-  const auto *bytes = static_cast<const uint8_t *>(rdata);
-  TallyhoRData **link = &service->rdataList;
-  while (*link && !((*link)->length == rdlen && memcmp((*link)->bytes, bytes, rdlen) == 0)) link = &(*link)->next;
-  if (flags & kDNSServiceFlagsAdd) {
-    if (*link) {
-      LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelNotice, "### duplicate RData for %s.%s%s %%%u\n",
-                   service->name, service->type, service->domain, service->interfaceIndex);
-    } else {
-      auto *entry = static_cast<TallyhoRData *>(malloc(sizeof(TallyhoRData) + rdlen));
-      if (entry) {
-        entry->next = nullptr;
-        entry->length = rdlen;
-        if (rdlen) memcpy(entry->bytes, bytes, rdlen);
-        *link = entry;
+  TallyhoManagerService *service = manager->services;
+  while (service && service->txtQueryId != reply->queryID) service = service->next;
+  if (service && ManagerIsLive(manager)) {
+    const DNSServiceFlags flags = reply->flags;
+    const uint16_t rdlen = reply->rdlen;
+    const uint8_t *bytes = reply->rdata;
+    LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "TXT  response for %s%%%u\n%1{txt}\n",
+                 reply->fullName, reply->interfaceIndex, bytes, static_cast<size_t>(rdlen));
+    TallyhoRData **link = &service->rdataList;
+    while (*link && !((*link)->length == rdlen && memcmp((*link)->bytes, bytes, rdlen) == 0)) link = &(*link)->next;
+    if (flags & kDNSServiceFlagsAdd) {
+      if (*link) {
+        LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelNotice, "### duplicate RData for %s.%s%s %%%u\n",
+                     service->name, service->type, service->domain, service->interfaceIndex);
+      } else {
+        auto *entry = static_cast<TallyhoRData *>(malloc(sizeof(TallyhoRData) + rdlen));
+        if (entry) {
+          entry->next = nullptr;
+          entry->length = rdlen;
+          if (rdlen) memcpy(entry->bytes, bytes, rdlen);
+          *link = entry;
+        }
       }
+    } else if (*link) {
+      TallyhoRData *gone = *link;
+      *link = gone->next;
+      free(gone);
     }
-  } else if (*link) {
-    TallyhoRData *gone = *link;
-    *link = gone->next;
-    free(gone);
-  }
-  TallyhoRData *first = service->rdataList;
-  if (first && !(first->length == service->txtLength && service->txt &&
-                 memcmp(first->bytes, service->txt, first->length) == 0)) {
-    auto *copy = static_cast<uint8_t *>(malloc(first->length ? first->length : 1));
-    if (copy) {
-      memcpy(copy, first->bytes, first->length);
-      free(service->txt);
-      service->txt = copy;
-      service->txtLength = first->length;
-      ServiceTXTChanged(manager, service);
+    TallyhoRData *first = service->rdataList;
+    if (first && !(first->length == service->txtLength && service->txt &&
+                   memcmp(first->bytes, service->txt, first->length) == 0)) {
+      auto *copy = static_cast<uint8_t *>(malloc(first->length ? first->length : 1));
+      if (copy) {
+        memcpy(copy, first->bytes, first->length);
+        free(service->txt);
+        service->txt = copy;
+        service->txtLength = first->length;
+        ServiceTXTChanged(manager, service);
+      }
     }
   }
   Mutex_Unlock(&manager->lock);
+  free(reply);
+  TallyhoManager_Release(manager);
 }
 
+// Reply queue: the query is alive until its source's cancel handler runs
+// there.
+void TXTCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
+                 const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata, uint32_t,
+                 void *context) {
+  auto *query = static_cast<TallyhoTXTQuery *>(context);
+  if (errorCode != kDNSServiceErr_NoError || rrtype != kTallyhoTypeTXT || rrclass != kTallyhoClassIN) return;
+  auto *reply = static_cast<TXTReply *>(malloc(sizeof(TXTReply) + rdlen));
+  if (!reply) return;
+  reply->manager = query->manager;
+  reply->queryID = query->id;
+  reply->flags = flags;
+  reply->interfaceIndex = interfaceIndex;
+  snprintf(reply->fullName, sizeof reply->fullName, "%s", fullname ? fullname : "");
+  reply->rdlen = rdlen;
+  if (rdlen) memcpy(reply->rdata, rdata, rdlen);
+  reply->manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+  TaskQueue_Async(TaskQueue_GetMain(), reply, HandleTXTReply);
+}
+
+// Main queue: the started query becomes the service's TXT query, unless the
+// service stopped waiting for it.
+void AttachTXTQuery(void *context) {
+  auto *query = static_cast<TallyhoTXTQuery *>(context);
+  TallyhoManager *manager = query->manager;
+  Mutex_Lock(&manager->lock);
+  TallyhoManagerService *service = query->service;
+  query->service = nullptr;
+  --manager->txtQueriesStarting;
+  if (service) service->txtStart = nullptr;
+  bool attached = false;
+  if (query->error != kDNSServiceErr_NoError) {
+    LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### TXT query for %s%%%u failed: %d\n",
+                 query->fullName, query->interfaceIndex, query->error);
+    if (service) service->txtQueryId = 0;
+  } else if (service) {
+    attached = StartQuerySource(query->ref, &service->txtQuery, gReplyQueue, nullptr, nullptr, query) == kNoErr;
+    if (!attached) service->txtQueryId = 0;
+  } else {
+    TallyhoDNSSD()->refDeallocate(query->ref);
+  }
+  Mutex_Unlock(&manager->lock);
+  if (!attached) FreeTXTQuery(query);
+}
+
+void ConnectTXTQuery(void *context) {
+  auto *query = static_cast<TallyhoTXTQuery *>(context);
+  query->error = TallyhoDNSSD()->queryRecord(&query->ref, 0, query->interfaceIndex, query->fullName, kTallyhoTypeTXT,
+                                             kTallyhoClassIN, TXTCallBack, query);
+  TaskQueue_Async(TaskQueue_GetMain(), query, AttachTXTQuery);
+}
+
+// Main queue, manager locked: connects on a pool thread; failures to connect
+// are logged there.
 int32_t StartTXTQuery(TallyhoManagerService *service) {
-  char fullName[kDNSServiceMaxDomainName];
-  if (DNSServiceConstructFullName(fullName, service->name, service->type, service->domain) != 0) {
+  auto *query = static_cast<TallyhoTXTQuery *>(calloc(1, sizeof(TallyhoTXTQuery)));
+  if (!query) return kNoMemoryErr;
+  if (DNSServiceConstructFullName(query->fullName, service->name, service->type, service->domain) != 0) {
+    free(query);
     return kDNSServiceErr_BadParam;
   }
-  LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "TXT  query    for %s%%%u\n", fullName,
+  LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "TXT  query    for %s%%%u\n", query->fullName,
                service->interfaceIndex);
-  DNSServiceRef ref = nullptr;
-  int32_t error = TallyhoDNSSD()->queryRecord(&ref, 0, service->interfaceIndex, fullName, kTallyhoTypeTXT,
-                                              kTallyhoClassIN, TXTCallBack, service);
-  if (error != kDNSServiceErr_NoError) return error;
-  return StartQuerySource(ref, &service->txtQuery, nullptr, nullptr);
+  TallyhoManager *manager = service->manager;
+  query->manager = manager;
+  query->id = ++manager->lastTXTQueryID;
+  query->service = service;
+  query->interfaceIndex = service->interfaceIndex;
+  service->txtStart = query;
+  service->txtQueryId = query->id;
+  ++manager->txtQueriesStarting;
+  manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+  TaskQueue_Async(TaskQueue_GetRoot(1), query, ConnectTXTQuery);
+  return kNoErr;
 }
 
 // __TallyhoManager_InterfaceIndexToInfo: the interface's name; on Linux an
@@ -517,6 +629,13 @@ TallyhoManager *TallyhoManager_Valid(TallyhoManagerRef manager) {
   return manager;
 }
 
+int32_t __TallyhoManager_TXTQueriesStarting(TallyhoManager *manager) {
+  Mutex_Lock(&manager->lock);
+  int32_t starting = manager->txtQueriesStarting;
+  Mutex_Unlock(&manager->lock);
+  return starting;
+}
+
 bool TallyhoManager_OnMainQueue() {
   TaskQueueRef main = TaskQueue_GetMain();
   return main && TaskQueue_GetCurrent() == main;
@@ -590,7 +709,7 @@ int32_t TallyhoManager_StartBrowse(TallyhoManagerRef managerRef, const char *ser
   if (!manager->browsing && !manager->deleted) {
     DNSServiceRef ref = nullptr;
     error = TallyhoDNSSD()->browse(&ref, 0, 0, serviceType, domain, BrowseCallBack, manager);
-    if (error == kDNSServiceErr_NoError) error = StartQuerySource(ref, &manager->browse, ReportBrowseFailure, manager);
+    if (error == kDNSServiceErr_NoError) error = StartQuerySource(ref, &manager->browse, TaskQueue_GetMain(), ReportBrowseFailure, manager, nullptr);
     if (error == kNoErr) {
       manager->browsing = true;
       ++manager->generation;

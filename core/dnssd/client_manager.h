@@ -5,8 +5,10 @@
 //
 // Threads: DNS-SD replies, device changes and event delivery run on the
 // dispatch main queue (core/task_queue.h); the public calls may come from any
-// thread. Events are queued on the main queue and delivered after the reply
-// that caused them, in the order they were made.
+// thread. TXT queries connect on the task queues' pool and their sockets are
+// read on a serial queue of the manager library; their answers are handled
+// on the main queue. Events are queued on the main queue and delivered after
+// the reply that caused them, in the order they were made.
 //
 // Lifetime: the manager is reference-counted. TallyhoManager_Create gives one
 // reference to the creator, which gives it up with TallyhoManager_Delete
@@ -120,7 +122,9 @@ struct TallyhoAddressEntry {
 // arrival, then the socket addresses ordered by kind (with 0x10: link-local
 // IPv6, IPv4, other IPv6; with 0x08 alone: IPv4, link-local IPv6, other IPv6),
 // each kind in order of arrival. Blocks the calling thread, which must not
-// serve the main queue.
+// serve the main queue. A query that another resolve of the manager runs for
+// the same name, type and interface is used instead of a new one; the
+// resolve then takes first the answers of that query that still hold.
 //
 // The dns_sd daemon gives no negative answers: the wait ends when every query
 // has had its answer, when the SRV answers and at least one address are in
@@ -130,8 +134,8 @@ struct TallyhoAddressEntry {
 // kBadReferenceErr not a manager; kParamErr no list pointer; kNotFoundErr no
 // such device, nothing to query or no address; the first error of an answer
 // (kParamErr wrong class or type, kMalformedErr short SRV data, kSizeErr wrong
-// address length, kInternalErr an answer for a finished query); DNS-SD and poll
-// errors.
+// address length); DNS-SD and poll errors, also those of a shared query that
+// failed while this resolve used it.
 int32_t TallyhoManager_Resolve(TallyhoManagerRef manager, KVTypeRef deviceRecord, uint32_t flags,
                                TallyhoAddressEntry **addressList);
 void TallyhoManager_FreeAddressList(TallyhoAddressEntry *addressList);

@@ -55,6 +55,8 @@ struct TallyhoRData {
   uint8_t bytes[];
 };
 
+struct TallyhoTXTQuery;
+
 struct TallyhoManagerService {
   uint32_t magic;
   TallyhoManagerService *next;        // manager's list
@@ -70,6 +72,8 @@ struct TallyhoManagerService {
   uint32_t interfaceIndexV6;
   char interfaceName[kTallyhoInterfaceNameMax + 1];
   TallyhoQuery txtQuery;
+  TallyhoTXTQuery *txtStart;  // the TXT query while it connects, off the main queue
+  uint64_t txtQueryId;        // the TXT query whose answers it takes, or 0
   TallyhoRData *rdataList;
   uint8_t *txt;
   uint16_t txtLength;
@@ -83,6 +87,8 @@ struct TallyhoManagerDevice {
   TallyhoManagerService *services;
   KVDictionaryRef record;
 };
+
+struct TallyhoSharedQuery;
 
 struct TallyhoManager {
   std::atomic<uint32_t> magic;
@@ -102,7 +108,15 @@ struct TallyhoManager {
   TallyhoManagerTXTCallback txtCallback;
   TallyhoManagerKeyCallback keyCallback;
   void *callbackContext;
+  uint64_t lastTXTQueryID;  // main queue
+  int32_t txtQueriesStarting;
+  // The record queries of running resolves (client_manager_shared_queries.h).
+  Mutex queryLock;
+  TallyhoSharedQuery *sharedQueries;
 };
+
+// TXT queries being connected, not yet watched (tests wait for them).
+int32_t __TallyhoManager_TXTQueriesStarting(TallyhoManager *manager);
 
 // The manager when the pointer is one (not freed), else null.
 TallyhoManager *TallyhoManager_Valid(TallyhoManagerRef manager);

@@ -1,10 +1,14 @@
 // TallyhoManager_Resolve: SRV, then A and AAAA records of a device's
-// services, on the calling thread with DNS-SD connections of its own.
+// services, on the calling thread. Its queries are shared with the other
+// resolves of the manager that ask the same while they run
+// (client_manager_shared_queries.h).
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include "core/kv/kv_format_extractor.h"
 #include "core/dnssd/dns_sd_calls.h"
 #include "core/dnssd/client_manager_internal.h"
+#include "core/dnssd/client_manager_shared_queries.h"
 #include "platform/sync/sync_clock.h"
 
 namespace {
@@ -33,15 +38,17 @@ struct ResolveState;
 struct AddressQuery {
   AddressQuery *next;
   ResolveState *state;
-  DNSServiceRef ref;
-  int socket;
+  TallyhoQueryUse *use;
+  bool srv;
+  bool finished;  // takes no more answers; left and freed after the delivery pass
   uint16_t port;  // host order
 };
 
 struct ResolveState {
   TallyhoManager *manager;
-  AddressQuery *queries;   // running
-  AddressQuery *finished;  // deallocated after the reply that finished them
+  AddressQuery *queries;  // in order of start
+  int32_t running;        // queries not finished
+  int wakeFD;             // signalled by answers to the queries
   bool done;
   int32_t error;
   TallyhoAddressEntry *list;
@@ -56,27 +63,23 @@ void RecordError(ResolveState *state, int32_t error) {
   state->done = true;
 }
 
-// Moves the node from the running list to the finished one; kInternalErr when it is
-// not running.
-int32_t FinishQuery(AddressQuery *node) {
-  ResolveState *state = node->state;
-  for (AddressQuery **link = &state->queries; *link; link = &(*link)->next) {
-    if (*link == node) {
-      *link = node->next;
-      node->next = state->finished;
-      state->finished = node;
-      return kNoErr;
-    }
-  }
-  return kInternalErr;
+void FinishQuery(AddressQuery *node) {
+  node->finished = true;
+  --node->state->running;
 }
 
-void FreeQueries(AddressQuery *list) {
-  while (list) {
-    AddressQuery *next = list->next;
-    TallyhoDNSSD()->refDeallocate(list->ref);
-    free(list);
-    list = next;
+// Leaves and frees the queries that finished (all of them with everything).
+void FreeQueries(ResolveState *state, bool everything) {
+  AddressQuery **link = &state->queries;
+  while (*link) {
+    AddressQuery *node = *link;
+    if (!everything && !node->finished) {
+      link = &node->next;
+      continue;
+    }
+    *link = node->next;
+    TallyhoSharedQuery_Leave(state->manager, node->use);
+    free(node);
   }
 }
 
@@ -178,30 +181,31 @@ char *__TallyhoManager_DomainNameToText(char *out, const uint8_t *name, size_t l
 
 namespace {
 
-void AddrCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                  const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata, uint32_t,
-                  void *context);
+// Joins or starts the query and appends its node to the running ones.
+int32_t StartQuery(ResolveState *state, const char *name, uint16_t type, uint32_t interfaceIndex, uint16_t port) {
+  auto *node = static_cast<AddressQuery *>(calloc(1, sizeof(AddressQuery)));
+  if (!node) return kNoMemoryErr;
+  node->state = state;
+  node->srv = type == kTallyhoTypeSRV;
+  node->port = port;
+  int32_t error = TallyhoSharedQuery_Join(state->manager, name, type, interfaceIndex, state->wakeFD, &node->use);
+  if (error != kNoErr) {
+    free(node);
+    return error;
+  }
+  AddressQuery **link = &state->queries;
+  while (*link) link = &(*link)->next;
+  *link = node;
+  ++state->running;
+  return kNoErr;
+}
 
 // __TallyhoManager_StartAddrQuery
 int32_t StartAddrQuery(ResolveState *state, const char *host, uint16_t port, uint16_t type, uint32_t interfaceIndex) {
   LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty,
                type == kTallyhoTypeA ? "A    query    for %s%%%u\n" : "AAAA query    for %s%%%u\n", host,
                interfaceIndex);
-  auto *node = static_cast<AddressQuery *>(calloc(1, sizeof(AddressQuery)));
-  if (!node) return kNoMemoryErr;
-  node->state = state;
-  node->port = port;
-  int32_t error = TallyhoDNSSD()->queryRecord(&node->ref, 0, interfaceIndex, host, type, kTallyhoClassIN,
-                                              AddrCallBack, node);
-  if (error != kDNSServiceErr_NoError) {
-    free(node);
-    return error;
-  }
-  node->socket = TallyhoDNSSD()->refSockFD(node->ref);
-  AddressQuery **link = &state->queries;
-  while (*link) link = &(*link)->next;
-  *link = node;
-  return kNoErr;
+  return StartQuery(state, host, type, interfaceIndex, port);
 }
 
 void StoreSRVRData(TallyhoManager *manager, const char *fullname, uint32_t interfaceIndex, const void *rdata,
@@ -224,19 +228,22 @@ void StoreSRVRData(TallyhoManager *manager, const char *fullname, uint32_t inter
   Mutex_Unlock(&manager->lock);
 }
 
-int32_t HandleSRV(AddressQuery *node, DNSServiceFlags flags, uint32_t interfaceIndex, const char *fullname,
-                  uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata) {
+// __TallyhoManager_SRVCallBack
+int32_t HandleSRV(AddressQuery *node, const TallyhoQueryAnswer *answer) {
   ResolveState *state = node->state;
-  if (!(flags & kDNSServiceFlagsAdd)) return kNoErr;
-  if (rrtype != kTallyhoTypeSRV || rrclass != kTallyhoClassIN) return kParamErr;
+  if (answer->errorCode != kNoErr) return answer->errorCode;
+  if (!(answer->flags & kDNSServiceFlagsAdd)) return kNoErr;
+  if (answer->rrtype != kTallyhoTypeSRV || answer->rrclass != kTallyhoClassIN) return kParamErr;
   // Each SRV query takes one answer.
-  int32_t error = FinishQuery(node);
-  if (error != kNoErr) return error;
+  FinishQuery(node);
   ++state->srvAnswers;
-  StoreSRVRData(state->manager, fullname, interfaceIndex, rdata, rdlen);
+  const char *fullname = answer->fullname;
+  const uint32_t interfaceIndex = answer->interfaceIndex;
+  const uint16_t rdlen = answer->rdlen;
+  StoreSRVRData(state->manager, fullname, interfaceIndex, answer->rdata, rdlen);
   // Priority, weight, port and at least a root label.
   if (rdlen <= 6) return kMalformedErr;
-  const auto *bytes = static_cast<const uint8_t *>(rdata);
+  const uint8_t *bytes = answer->rdata;
   uint16_t port = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
   char host[kTallyhoNameTextSize];
   if (!__TallyhoManager_DomainNameToText(host, bytes + 6, rdlen - 6u, '\\')) return kMalformedErr;
@@ -245,40 +252,34 @@ int32_t HandleSRV(AddressQuery *node, DNSServiceFlags flags, uint32_t interfaceI
   if (!(state->flags & kTallyhoResolveNoText)) {
     char *text = nullptr;
     if (FormatAlloc(&text, "%s:%u", host, port) < 0) return kNoMemoryErr;
-    error = AddAddress(state, text, nullptr);
+    int32_t error = AddAddress(state, text, nullptr);
     if (error != kNoErr) return error;
   }
   if (!(state->flags & kTallyhoResolveNoIPv4)) {
-    error = StartAddrQuery(state, host, port, kTallyhoTypeA, interfaceIndex);
+    int32_t error = StartAddrQuery(state, host, port, kTallyhoTypeA, interfaceIndex);
     if (error != kNoErr) return error;
   }
   if (!(state->flags & kTallyhoResolveNoIPv6)) {
-    error = StartAddrQuery(state, host, port, kTallyhoTypeAAAA, interfaceIndex);
+    int32_t error = StartAddrQuery(state, host, port, kTallyhoTypeAAAA, interfaceIndex);
     if (error != kNoErr) return error;
   }
-  if (!state->queries) state->done = true;
+  if (state->running == 0) state->done = true;
   return kNoErr;
 }
 
-// __TallyhoManager_SRVCallBack
-void SRVCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                 const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata, uint32_t,
-                 void *context) {
-  auto *node = static_cast<AddressQuery *>(context);
-  if (errorCode == kTallyhoConfigChanged) return;
-  node->state->lastAnswer = SyncClock_Now();
-  int32_t error = errorCode;
-  if (error == kNoErr) error = HandleSRV(node, flags, interfaceIndex, fullname, rrtype, rrclass, rdlen, rdata);
-  if (error != kNoErr) RecordError(node->state, error);
-}
-
-int32_t HandleAddress(AddressQuery *node, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                      const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata) {
+// __TallyhoManager_AddrCallBack
+int32_t HandleAddress(AddressQuery *node, const TallyhoQueryAnswer *answer) {
   ResolveState *state = node->state;
+  const DNSServiceFlags flags = answer->flags;
+  const uint32_t interfaceIndex = answer->interfaceIndex;
+  const char *fullname = answer->fullname;
+  const uint16_t rrtype = answer->rrtype;
+  const uint16_t rdlen = answer->rdlen;
+  const uint8_t *rdata = answer->rdata;
   if (!(flags & kDNSServiceFlagsAdd)) return kNoErr;
-  if (rrclass != kTallyhoClassIN) return kParamErr;
-  if (errorCode != kNoErr && errorCode != kTallyhoNoSuchRecord) return errorCode;
-  if (errorCode == kNoErr) {
+  if (answer->rrclass != kTallyhoClassIN) return kParamErr;
+  if (answer->errorCode != kNoErr && answer->errorCode != kTallyhoNoSuchRecord) return answer->errorCode;
+  if (answer->errorCode == kNoErr) {
     sockaddr *address = nullptr;
     if (rrtype == kTallyhoTypeA) {
       if (rdlen != 4) return kSizeErr;
@@ -312,43 +313,8 @@ int32_t HandleAddress(AddressQuery *node, DNSServiceFlags flags, uint32_t interf
     if (added != kNoErr) return added;
   }
   if (flags & kDNSServiceFlagsMoreComing) return kNoErr;
-  int32_t error = FinishQuery(node);
-  if (!state->queries) state->done = true;
-  return error;
-}
-
-// __TallyhoManager_AddrCallBack
-void AddrCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
-                  const char *fullname, uint16_t rrtype, uint16_t rrclass, uint16_t rdlen, const void *rdata, uint32_t,
-                  void *context) {
-  auto *node = static_cast<AddressQuery *>(context);
-  if (errorCode == kTallyhoConfigChanged) return;
-  node->state->lastAnswer = SyncClock_Now();
-  int32_t error = HandleAddress(node, flags, interfaceIndex, errorCode, fullname, rrtype, rrclass, rdlen, rdata);
-  if (error != kNoErr) RecordError(node->state, error);
-}
-
-// __TallyhoManager_StartSRVQuery
-int32_t StartSRVQuery(ResolveState *state, TallyhoManagerService *service) {
-  char fullName[kDNSServiceMaxDomainName];
-  if (DNSServiceConstructFullName(fullName, service->name, service->type, service->domain) != 0) {
-    return kDNSServiceErr_BadParam;
-  }
-  LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "SRV  query    for %s%%%u\n", fullName,
-               service->interfaceIndex);
-  auto *node = static_cast<AddressQuery *>(calloc(1, sizeof(AddressQuery)));
-  if (!node) return kNoMemoryErr;
-  node->state = state;
-  int32_t error = TallyhoDNSSD()->queryRecord(&node->ref, 0, service->interfaceIndex, fullName, kTallyhoTypeSRV,
-                                              kTallyhoClassIN, SRVCallBack, node);
-  if (error != kDNSServiceErr_NoError) {
-    free(node);
-    return error;
-  }
-  node->socket = TallyhoDNSSD()->refSockFD(node->ref);
-  AddressQuery **link = &state->queries;
-  while (*link) link = &(*link)->next;
-  *link = node;
+  FinishQuery(node);
+  if (state->running == 0) state->done = true;
   return kNoErr;
 }
 
@@ -361,8 +327,19 @@ TallyhoManagerDevice *FindDevice(TallyhoManager *manager, const char *key) {
   return nullptr;
 }
 
-// Manager locked.
-int32_t StartQueries(ResolveState *state, KVTypeRef deviceRecord) {
+// An SRV query to start: a service's full name and interface.
+struct SRVQuestion {
+  char fullName[kDNSServiceMaxDomainName];
+  uint32_t interfaceIndex;
+};
+
+bool AsksService(const ResolveState &state, const TallyhoManagerService *service, bool anyDomain) {
+  return anyDomain || (state.flags & kTallyhoResolveAllDomains) || strcmp(service->domain, "local.") == 0;
+}
+
+// Manager locked: the SRV questions of the device's services, as a new array
+// (at most one per service).
+int32_t CollectSRVQuestions(ResolveState *state, KVTypeRef deviceRecord, SRVQuestion **questions, size_t *count) {
   char *key = nullptr;
   if (KVExtractFormatted(deviceRecord, &key, "key:utf8") != kNoErr) return kNotFoundErr;
   TallyhoManagerDevice *device = FindDevice(state->manager, key);
@@ -372,21 +349,37 @@ int32_t StartQueries(ResolveState *state, KVTypeRef deviceRecord) {
   UUIDCreate(uuid);
   LogUtils_Log(&gTallyhoManagerResolvesLog, __func__, kLogLevelInfo, "resolving %@ (%#U)\n%1@\n",
                KVDictionaryGetValue(deviceRecord, KVSTR("name")), uuid, device->record);
-  bool started = false;
+  size_t services = 0;
+  bool local = false;
   for (TallyhoManagerService *service = device->services; service; service = service->deviceNext) {
     if (service->magic != kTallyhoServiceMagic) return kBadReferenceErr;
-    if ((state->flags & kTallyhoResolveAllDomains) || strcmp(service->domain, "local.") != 0) continue;
-    int32_t error = StartSRVQuery(state, service);
-    if (error != kNoErr) return error;
-    started = true;
+    ++services;
+    local = local || AsksService(*state, service, false);
   }
-  if (!started) {
-    for (TallyhoManagerService *service = device->services; service; service = service->deviceNext) {
-      int32_t error = StartSRVQuery(state, service);
-      if (error != kNoErr) return error;
+  if (services == 0) return kNotFoundErr;
+  *questions = static_cast<SRVQuestion *>(calloc(services, sizeof(SRVQuestion)));
+  if (!*questions) return kNoMemoryErr;
+  *count = 0;
+  for (TallyhoManagerService *service = device->services; service; service = service->deviceNext) {
+    if (!AsksService(*state, service, !local)) continue;
+    SRVQuestion &question = (*questions)[(*count)++];
+    if (DNSServiceConstructFullName(question.fullName, service->name, service->type, service->domain) != 0) {
+      return kDNSServiceErr_BadParam;
     }
+    question.interfaceIndex = service->interfaceIndex;
   }
-  return state->queries ? kNoErr : kNotFoundErr;
+  return kNoErr;
+}
+
+// __TallyhoManager_StartSRVQuery for each question.
+int32_t StartSRVQueries(ResolveState *state, const SRVQuestion *questions, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    LogUtils_Log(&gTallyhoManagerQueriesLog, __func__, kLogLevelChatty, "SRV  query    for %s%%%u\n",
+                 questions[i].fullName, questions[i].interfaceIndex);
+    int32_t error = StartQuery(state, questions[i].fullName, kTallyhoTypeSRV, questions[i].interfaceIndex, 0);
+    if (error != kNoErr) return error;
+  }
+  return kNoErr;
 }
 
 uint64_t WaitDeadline(const ResolveState &state) {
@@ -398,37 +391,69 @@ uint64_t WaitDeadline(const ResolveState &state) {
   return deadline;
 }
 
+// Hands every running query the answers it has not taken yet; new queries
+// that the answers start are served in the same pass. Whether any answer
+// was handed.
+bool DeliverAnswers(ResolveState *state) {
+  bool delivered = false;
+  for (AddressQuery *node = state->queries; node && !state->done; node = node->next) {
+    if (node->finished) continue;
+    int32_t failure = kNoErr;
+    TallyhoQueryAnswer *answers = TallyhoSharedQuery_Read(state->manager, node->use, &failure);
+    for (const TallyhoQueryAnswer *answer = answers; answer && !node->finished && !state->done;
+         answer = answer->next) {
+      delivered = true;
+      state->lastAnswer = SyncClock_Now();
+      int32_t error = node->srv ? HandleSRV(node, answer) : HandleAddress(node, answer);
+      if (error != kNoErr) RecordError(state, error);
+    }
+    TallyhoSharedQuery_FreeAnswers(answers);
+    if (failure != kNoErr && !node->finished) RecordError(state, failure);
+  }
+  return delivered;
+}
+
+void DrainWake(int wakeFD) {
+  uint64_t count = 0;
+  [[maybe_unused]] ssize_t got = read(wakeFD, &count, sizeof count);
+}
+
 int32_t Wait(ResolveState *state) {
-  while (!state->done && state->queries) {
-    pollfd fds[kMaxSockets];
-    nfds_t count = 0;
-    for (AddressQuery *node = state->queries; node && count < kMaxSockets; node = node->next) {
-      bool seen = false;
-      for (nfds_t i = 0; i < count; ++i) seen = seen || fds[i].fd == node->socket;
-      if (!seen) fds[count++] = {node->socket, POLLIN, 0};
+  for (;;) {
+    while (!state->done && DeliverAnswers(state)) {
+    }
+    FreeQueries(state, false);
+    if (state->done || state->running == 0) return kNoErr;
+    pollfd fds[kMaxSockets + 1];
+    fds[0] = {state->wakeFD, POLLIN, 0};
+    nfds_t count = 1;
+    for (AddressQuery *node = state->queries; node && count <= kMaxSockets; node = node->next) {
+      int socket = TallyhoSharedQuery_Socket(state->manager, node->use);
+      bool seen = socket < 0;
+      for (nfds_t i = 1; i < count; ++i) seen = seen || fds[i].fd == socket;
+      if (!seen) fds[count++] = {socket, POLLIN, 0};
     }
     int ready = SyncClock_Poll(fds, count, WaitDeadline(*state));
-    if (ready == 0) break;
+    if (ready == 0) return kNoErr;
     if (ready < 0) {
       if (errno == EINTR) continue;
       return kGenericErr;
     }
+    if (fds[0].revents != 0) DrainWake(state->wakeFD);
     AddressQuery *chosen = nullptr;
     for (AddressQuery *node = state->queries; node && !chosen; node = node->next) {
-      for (nfds_t i = 0; i < count; ++i) {
-        if (fds[i].fd == node->socket && fds[i].revents != 0) {
+      int socket = TallyhoSharedQuery_Socket(state->manager, node->use);
+      for (nfds_t i = 1; i < count; ++i) {
+        if (fds[i].fd == socket && fds[i].revents != 0) {
           chosen = node;
           break;
         }
       }
     }
     if (!chosen) continue;
-    int32_t error = TallyhoDNSSD()->processResult(chosen->ref);
-    FreeQueries(state->finished);
-    state->finished = nullptr;
+    int32_t error = TallyhoSharedQuery_Process(state->manager, chosen->use);
     if (error != kDNSServiceErr_NoError) return error;
   }
-  return kNoErr;
 }
 
 }  // namespace
@@ -443,15 +468,26 @@ int32_t TallyhoManager_Resolve(TallyhoManagerRef managerRef, KVTypeRef deviceRec
   ResolveState state{};
   state.manager = manager;
   state.flags = flags;
-  Mutex_Lock(&manager->lock);
-  int32_t error = StartQueries(&state, deviceRecord);
-  Mutex_Unlock(&manager->lock);
+  state.wakeFD = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  SRVQuestion *questions = nullptr;
+  size_t count = 0;
+  int32_t error = state.wakeFD >= 0 ? kNoErr : kGenericErr;
+  if (error == kNoErr) {
+    // The queries start after the lock is given back: the main queue takes it
+    // for every browse and TXT answer.
+    Mutex_Lock(&manager->lock);
+    error = CollectSRVQuestions(&state, deviceRecord, &questions, &count);
+    Mutex_Unlock(&manager->lock);
+  }
+  if (error == kNoErr) error = StartSRVQueries(&state, questions, count);
+  free(questions);
+  if (error == kNoErr && !state.queries) error = kNotFoundErr;
   state.lastAnswer = SyncClock_Now();
   if (error == kNoErr) error = Wait(&state);
   if (error == kNoErr) error = state.error;
   if (error == kNoErr && !state.list) error = kNotFoundErr;
-  FreeQueries(state.queries);
-  FreeQueries(state.finished);
+  FreeQueries(&state, true);
+  if (state.wakeFD >= 0) close(state.wakeFD);
   if (error == kNoErr) {
     *addressList = state.list;
   } else {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dnssd/client_manager_internal.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
@@ -76,10 +77,12 @@ class TallyhoManagerTest : public ::testing::Test {
     }
   }
 
-  // Waits until the fake's replies are processed and the events they made
-  // are delivered.
+  // Waits until the TXT queries are connected, the fake's replies are
+  // processed and the events they made are delivered.
   void Settle() {
-    ASSERT_TRUE(PumpMainQueueUntil([&] { return fake_.PendingCount() == 0; }));
+    ASSERT_TRUE(PumpMainQueueUntil([&] {
+      return fake_.PendingCount() == 0 && (!manager_ || __TallyhoManager_TXTQueriesStarting(manager_) == 0);
+    }));
     bool marker = false;
     TaskQueue_Async(TaskQueue_GetMain(), &marker, [](void *context) { *static_cast<bool *>(context) = true; });
     ASSERT_TRUE(PumpMainQueueUntil([&] { return marker; }));
