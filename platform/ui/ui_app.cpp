@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QStyle>
 #include <QStyleFactory>
 #include <cstdlib>
@@ -44,7 +45,9 @@ void ServeMessageQueue() {
   if (!ProcessPendingMessages(&exitCode)) {
     g_quitting = true;
     g_quitCode = exitCode;
-    QCoreApplication::exit(exitCode);
+    // Outside any loop (a test's pump) Qt would keep the request and end the
+    // next loop at once; Run() looks at g_quitting instead.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
   }
   ui::RunDuePostNcDestroy();
 }

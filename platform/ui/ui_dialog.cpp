@@ -231,6 +231,11 @@ BOOL CDialog::IsDialogMessage(MSG *msg) {
   return TRUE;
 }
 
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCDESTROY && modal_ && !ended_) EndDialog(IDCANCEL);
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CDialog::PreTranslateMessage(MSG *msg) {
   return IsDialogMessage(msg);
 }
@@ -257,10 +262,6 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CWnd::DefWindowProc(message, wParam, lParam);
-}
-
-BOOL CDialog::OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) {
-  return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 // ---- Data exchange ----
