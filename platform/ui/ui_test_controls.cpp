@@ -110,6 +110,13 @@ BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item) {
   return TRUE;
 }
 
+bool SaveMenuPicture(CWnd *window, int index, const std::string &path) {
+  HMENU popup = window ? GetSubMenu(GetMenu(window->m_hWnd), index) : nullptr;
+  if (!popup) return false;
+  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+  return ui::SaveMenuPicture(popup, nullptr, path);
+}
+
 BOOL ClickTab(CTabCtrl *tabs, int index) {
   return tabs && ui::ClickTab(tabs->m_hWnd, index);
 }
