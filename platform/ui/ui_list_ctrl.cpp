@@ -804,6 +804,9 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       }
       return true;
     }
+    case LVM_GETSELECTIONMARK:
+      *result = list->selectionMark;
+      return true;
     case LVM_GETSELECTEDCOUNT:
       *result = std::count_if(list->items.begin(), list->items.end(),
                               [](const ListItem &entry) { return entry.state & LVIS_SELECTED; });
@@ -871,7 +874,7 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
           }
         }
       }
-      record.widget->update();
+      if (QWidget *widget = WidgetOf(hwnd)) widget->update();  // the handlers may have destroyed the list
       return true;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
@@ -1110,7 +1113,7 @@ UINT CListCtrl::GetSelectedCount() const {
 }
 
 int CListCtrl::GetSelectionMark() const {
-  return GetNextItem(-1, LVNI_FOCUSED);
+  return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK));
 }
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {

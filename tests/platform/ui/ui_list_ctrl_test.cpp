@@ -218,6 +218,7 @@ TEST_F(ListTest, ControlAndShiftClicksInAMultipleSelectionList) {
   EXPECT_EQ(Selected(), (std::vector<int>{1, 3}));
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
   // The control-click moved the anchor: a shift-click spans from item 2.
+  EXPECT_EQ(list.GetSelectionMark(), 2);
   ui::test::ClickListItem(&list, 4, 0, false, /*shift=*/true);
   EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4}));
 }
