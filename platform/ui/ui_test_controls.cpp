@@ -117,6 +117,11 @@ bool SaveMenuPicture(CWnd *window, int index, const std::string &path) {
   return ui::SaveMenuPicture(popup, nullptr, path);
 }
 
+std::u16string ToolTipText(CWnd *window) {
+  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  return widget ? FromQString(widget->toolTip()) : std::u16string();
+}
+
 BOOL ClickTab(CTabCtrl *tabs, int index) {
   return tabs && ui::ClickTab(tabs->m_hWnd, index);
 }

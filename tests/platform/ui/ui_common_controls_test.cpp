@@ -100,6 +100,8 @@ TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHidde
   toolbar.GetItemRect(3, &printers);
   EXPECT_EQ(printers.left, internet.right) << "the hidden button takes no room";
   EXPECT_GE(internet.Width(), 32);
+  ui::test::MoveMouse(&toolbar, printers.CenterPoint());
+  EXPECT_EQ(ui::test::ToolTipText(&toolbar), u"Printers") << "a button's text is its tip";
 
   toolbar.EnableButton(5106, FALSE);
   host.events.clear();
