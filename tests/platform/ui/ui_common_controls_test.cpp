@@ -149,6 +149,12 @@ TEST_F(CommonControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"changing 0>2 by 0", "changed 0>2 by 0", "changing 2>3 by 1",
                                                    "changed 2>3 by 1", "changing 3>1 by 0", "changing 3>2 by 1"}));
   host.refuseTree = false;
+  EXPECT_TRUE(tree.DeleteItem(first));
+  EXPECT_EQ(tree.GetCount(), 2u);
+  EXPECT_FALSE(tree.SelectItem(first)) << "a deleted item's handle is no item";
+  EXPECT_FALSE(tree.SetItemData(first, 9));
+  EXPECT_TRUE(tree.GetItemText(first).IsEmpty());
+  EXPECT_EQ(tree.InsertItem(u"orphan", first), nullptr) << "no parent";
   host.events.clear();
   EXPECT_TRUE(tree.DeleteAllItems());
   EXPECT_EQ(tree.GetCount(), 0u);
