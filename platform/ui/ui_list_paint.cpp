@@ -41,16 +41,19 @@ void DrawSubItem(HWND hwnd, QPainter &painter, int item, int column, COLORREF te
     UINT stateImage = (entry.state & LVIS_STATEIMAGEMASK) >> 12;
     if (list->images[LVSIL_STATE]) {
       CSize size = ImageListSize(list->images[LVSIL_STATE]);
-      if (stateImage) DrawImageListImage(list->images[LVSIL_STATE], static_cast<int>(stateImage) - 1, dc, area.left,
-                                         area.top + (area.Height() - size.cy) / 2);
+      if (stateImage)
+        DrawImageListImage(list->images[LVSIL_STATE], static_cast<int>(stateImage) - 1, dc, area.left,
+                           area.top + (area.Height() - size.cy) / 2);
     } else if ((list->exStyle & LVS_EX_CHECKBOXES) && stateImage) {
-      QRect box(area.left + 2, area.top + (area.Height() - kStateIconSize) / 2, kStateIconSize - 2, kStateIconSize - 2);
+      QRect box(area.left + 2, area.top + (area.Height() - kStateIconSize) / 2, kStateIconSize - 2,
+                kStateIconSize - 2);
       DrawCheckBox(painter, WidgetOf(hwnd), box, stateImage);
     }
     label.left += StateIconWidth(list);
     if (list->images[LVSIL_SMALL]) {
       CSize size = ImageListSize(list->images[LVSIL_SMALL]);
-      DrawImageListImage(list->images[LVSIL_SMALL], entry.image, dc, label.left, area.top + (area.Height() - size.cy) / 2);
+      DrawImageListImage(list->images[LVSIL_SMALL], entry.image, dc, label.left,
+                         area.top + (area.Height() - size.cy) / 2);
       label.left += size.cx;
     }
   }
@@ -98,7 +101,8 @@ void PaintList(HWND hwnd, QPainter &painter) {
       draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
       draw.nmcd.rc = RowRect(hwnd, item);
       draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(item);
-      draw.nmcd.uItemState = ((entry.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((entry.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+      draw.nmcd.uItemState = ((entry.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) |
+                             ((entry.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
       draw.nmcd.lItemlParam = entry.data;
       draw.clrText = text;
       draw.clrTextBk = background;

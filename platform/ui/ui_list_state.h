@@ -41,7 +41,6 @@ struct ListState {
   int editing = -1;
 };
 
-
 ListState *ListOf(HWND hwnd);
 bool InRange(const ListState *list, int item);
 // WM_NOTIFY to the list's parent, the header filled in.
