@@ -33,6 +33,7 @@ class ListHost : public CWnd {
   std::function<void(const NMLISTVIEW &)> onChanging;
   std::function<void(const NMLISTVIEW &)> onChanged;
   std::u16string tip;
+  std::function<void()> onTip;
   BOOL acceptLabel = TRUE;
 
   void Record(const char *what, const NMLISTVIEW *info) {
@@ -68,6 +69,7 @@ class ListHost : public CWnd {
   void OnReturn(NMHDR *, LRESULT *) { events.push_back("return"); }
   void OnInfoTip(NMHDR *header, LRESULT *) {
     auto *info = reinterpret_cast<NMLVGETINFOTIPW *>(header);
+    if (onTip) onTip();
     std::u16string text = tip + u" " + std::u16string(1, static_cast<char16_t>(u'0' + info->iItem));
     if (static_cast<int>(text.size()) < info->cchTextMax)
       std::copy(text.c_str(), text.c_str() + text.size() + 1, info->pszText);
@@ -337,6 +339,16 @@ TEST_F(ListTest, InfoTipsComeFromTheParentAndTheTooltipKeepsItsDelays) {
   MakeList(0, LVS_EX_INFOTIP, 2);
   host.tip = u"Name: base";
   EXPECT_EQ(ui::test::ListInfoTip(&list, 1), u"Name: base 1");
+  // Hovering asks once per row the pointer enters.
+  int asked = 0;
+  host.onTip = [&] { ++asked; };
+  CRect row;
+  list.GetItemRect(0, &row, LVIR_BOUNDS);
+  ui::test::MoveMouse(&list, row.CenterPoint());
+  ui::test::MoveMouse(&list, row.CenterPoint() + CSize(5, 0));
+  list.GetItemRect(1, &row, LVIR_BOUNDS);
+  ui::test::MoveMouse(&list, row.CenterPoint());
+  EXPECT_EQ(asked, 2);
   CToolTipCtrl *tips = list.GetToolTips();
   ASSERT_NE(tips, nullptr);
   EXPECT_EQ(tips, list.GetToolTips());
