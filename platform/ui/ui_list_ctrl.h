@@ -78,7 +78,9 @@ constexpr UINT LVIS_CUT = 0x0004;
 constexpr UINT LVIS_DROPHILITED = 0x0008;
 constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
-constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) {
+  return index << 12;
+}
 
 constexpr UINT LVNI_ALL = 0x0000;
 constexpr UINT LVNI_FOCUSED = 0x0001;
@@ -124,6 +126,7 @@ constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
 constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
 constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
 constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+constexpr UINT LVM_GETSELECTIONMARK = LVM_FIRST + 66;
 constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
 constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
@@ -332,6 +335,7 @@ class CListCtrl : public CWnd {
   BOOL SetCheck(int item, BOOL check = TRUE);
   int GetNextItem(int start, int flags) const;
   UINT GetSelectedCount() const;
+  // The anchor of shift-clicks: the last item clicked alone or with Ctrl.
   int GetSelectionMark() const;
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
 
