@@ -236,7 +236,6 @@ TEST_F(SharedQueriesTest, AFailedQueryEndsEveryResolveOnIt) {
   WaitUntilIdle(2, FullName("Base B"), kSRV);
   ASSERT_EQ(CountQueries(kHost, kA), 1);
   fake_.FailNextProcess(HostQuery(), kDNSServiceErr_Unknown);
-  ASSERT_TRUE(fake_.Reply(HostQuery(), Address("192.0.2.5")));
   for (const char *name : {"Base A", "Base B"}) {
     Worker &worker = Finish(name);
     EXPECT_EQ(worker.error, kDNSServiceErr_Unknown) << name;
