@@ -224,6 +224,7 @@ COLORREF GetSysColor(int index) {
   QColor color;
   switch (index) {
     case COLOR_WINDOW: color = palette.color(QPalette::Base); break;
+    case COLOR_APPWORKSPACE: color = palette.color(QPalette::Dark); break;
     case COLOR_WINDOWTEXT:
     case COLOR_BTNTEXT: color = palette.color(QPalette::WindowText); break;
     case COLOR_HIGHLIGHT: color = palette.color(QPalette::Highlight); break;
