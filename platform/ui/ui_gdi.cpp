@@ -214,6 +214,11 @@ HICON LoadIconW(HINSTANCE, LPCWSTR name) {
   return IS_INTRESOURCE(name) ? LoadIconResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name))) : nullptr;
 }
 
+HICON CreateIconFromPng(const void *bytes, size_t size) {
+  const auto *first = static_cast<const uint8_t *>(bytes);
+  return bytes ? ui::IconFromPng(std::vector<uint8_t>(first, first + size)) : nullptr;
+}
+
 BOOL DestroyIcon(HICON icon) {
   return Icons().erase(reinterpret_cast<uintptr_t>(icon)) ? TRUE : FALSE;
 }
