@@ -30,8 +30,8 @@ void BaseStationImageListCtrl::InitializeOnce(CDC *dc) {
 void BaseStationImageListCtrl::Initialize(CDC *dc) {
   CRect client;
   GetClientRect(&client);
-  rowImages_.Create(client.Width() - GetSystemMetrics(SM_CXVSCROLL) - kRowImageMargin, kRowHeight, ILC_COLOR32, 0,
-                    0);
+  rowImages_.Create(client.Width() - GetSystemMetrics(SM_CXVSCROLL) - kRowImageMargin, kRowHeight,
+                    ILC_COLOR32, 0, 0);
   SetImageList(&rowImages_, LVSIL_SMALL);
   if (pictures_) pictures_->Load();
   highlightText_ = GetSysColor(COLOR_HIGHLIGHTTEXT);

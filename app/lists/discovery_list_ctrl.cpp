@@ -29,8 +29,7 @@ void WAUDiscoveryListCtrl::OnCustomDraw(NMHDR *header, LRESULT *result) {
       DrawRow(dc, static_cast<int>(draw->nmcd.dwItemSpec));
       *result = CDRF_SKIPDEFAULT;
       return;
-    default:
-      *result = CDRF_DODEFAULT;
+    default: *result = CDRF_DODEFAULT;
   }
 }
 
@@ -50,7 +49,8 @@ void WAUDiscoveryListCtrl::DrawRow(CDC *dc, int item) {
   dc->FillSolidRect(&bounds, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
 
   int32_t light = StateImageIndex(row.state);
-  DrawPicture(dc, light, bounds.left + kLightInset, bounds.top + (bounds.Height() - PictureSize(light).cy) / 2);
+  DrawPicture(dc, light, bounds.left + kLightInset,
+              bounds.top + (bounds.Height() - PictureSize(light).cy) / 2);
   CSize picture = PictureSize(row.iImage);
   DrawPicture(dc, row.iImage, bounds.left + (bounds.Width() - picture.cx) / 2, bounds.top);
 

@@ -38,9 +38,7 @@ void WAUFirmwareProductListCtrl::OnCustomDraw(NMHDR *header, LRESULT *result) {
       InitializeOnce(dc);
       *result = CDRF_NOTIFYITEMDRAW;
       return;
-    case CDDS_ITEMPREPAINT:
-      *result = CDRF_NOTIFYSUBITEMDRAW;
-      return;
+    case CDDS_ITEMPREPAINT: *result = CDRF_NOTIFYSUBITEMDRAW; return;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       auto item = static_cast<int>(draw->nmcd.dwItemSpec);
       CRect area;
@@ -54,8 +52,7 @@ void WAUFirmwareProductListCtrl::OnCustomDraw(NMHDR *header, LRESULT *result) {
       *result = CDRF_SKIPDEFAULT;
       return;
     }
-    default:
-      *result = CDRF_DODEFAULT;
+    default: *result = CDRF_DODEFAULT;
   }
 }
 

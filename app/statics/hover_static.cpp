@@ -38,7 +38,8 @@ void DrawArrow(CDC *dc, const CRect &r) {
   CPen noOutline(PS_NULL, 0, 0);
   dc->SelectObject(&arrowFill);
   CPen *oldPen = dc->SelectObject(&noOutline);
-  POINT arrow[] = {{r.left + 6, r.top + 5}, {r.left + 6, r.bottom - 6}, {circle.right - 3, circle.CenterPoint().y}};
+  POINT arrow[] = {
+      {r.left + 6, r.top + 5}, {r.left + 6, r.bottom - 6}, {circle.right - 3, circle.CenterPoint().y}};
   dc->Polygon(arrow, 3);
   dc->SelectObject(oldPen);
   dc->SelectObject(oldBrush);

@@ -47,7 +47,8 @@ void ImageControl::SetScale(double x, double y) {
 
 CSize ImageControl::GetScaledSize() const {
   if (!image_) return CSize(-1, -1);
-  return CSize(static_cast<int>(image_->GetWidth() * scaleX_), static_cast<int>(image_->GetHeight() * scaleY_));
+  return CSize(static_cast<int>(image_->GetWidth() * scaleX_),
+               static_cast<int>(image_->GetHeight() * scaleY_));
 }
 
 void ImageControl::SetIcon(HICON icon) {

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-
 namespace {
 
 void PutBigEndian(std::vector<uint8_t> &out, uint32_t value) {

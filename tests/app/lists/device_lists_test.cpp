@@ -43,7 +43,8 @@ class DeviceListTest : public ControlsTest {
     ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                             CRect(10, 10, 10 + kListWidth, 10 + height), &host, kListId));
     int width = kListWidth / static_cast<int>(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) list.InsertColumn(static_cast<int>(i), columns[i], LVCFMT_LEFT, width);
+    for (size_t i = 0; i < columns.size(); ++i)
+      list.InsertColumn(static_cast<int>(i), columns[i], LVCFMT_LEFT, width);
   }
   void AddStations(CListCtrl &list) {
     for (size_t i = 0; i < kStations.size(); ++i) {
@@ -77,7 +78,8 @@ TEST_F(DeviceListTest, DiscoveryRowsShowLightPictureAndNameOnTheirSelectionColou
     COLORREF light = ui::test::PixelAt(&list, CPoint(row.left + 6 + kLightSize / 2, row.CenterPoint().y));
     EXPECT_NE(light, background) << "the status light";
     lights.insert(light);
-    CPoint pictureMiddle(row.left + (row.Width() - kPictureSize) / 2 + kPictureSize / 2, row.top + kPictureSize / 3);
+    CPoint pictureMiddle(row.left + (row.Width() - kPictureSize) / 2 + kPictureSize / 2,
+                         row.top + kPictureSize / 3);
     EXPECT_NE(ui::test::PixelAt(&list, pictureMiddle), background) << "the product picture";
   }
   EXPECT_EQ(lights.size(), 3u) << "green, amber and blue lights";
@@ -86,8 +88,8 @@ TEST_F(DeviceListTest, DiscoveryRowsShowLightPictureAndNameOnTheirSelectionColou
 TEST_F(DeviceListTest, ARowWhosePictureSlotsAreEmptyKeepsItsBackground) {
   WAUDiscoveryListCtrl list;
   Fill(list, 2 * kRowHeight + 40, {u"Devices"});
-  list.InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_STATE, 0, u"Unknown", INDEXTOSTATEIMAGEMASK(12), LVIS_STATEIMAGEMASK,
-                  kPNGImageSlotCount + 3, 0);
+  list.InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_STATE, 0, u"Unknown", INDEXTOSTATEIMAGEMASK(12),
+                  LVIS_STATEIMAGEMASK, kPNGImageSlotCount + 3, 0);
   ui::test::Pump();
   CRect row = Row(list, 0);
   COLORREF window = GetSysColor(COLOR_WINDOW);
@@ -116,7 +118,8 @@ TEST_F(DeviceListTest, FirmwareRowsShowTheirCheckStateAndProduct) {
                       {u"Unchecked", INDEXTOSTATEIMAGEMASK(1), kUnchecked},
                       {u"Stateless", 0, kStateless}};
   for (int i = 0; i < 3; ++i) {
-    list.InsertItem(LVIF_IMAGE | LVIF_STATE, i, u"", rows[i].state, LVIS_STATEIMAGEMASK, kFullSizeOlderSlot, 0);
+    list.InsertItem(LVIF_IMAGE | LVIF_STATE, i, u"", rows[i].state, LVIS_STATEIMAGEMASK, kFullSizeOlderSlot,
+                    0);
     list.SetItemText(i, 1, rows[i].name);
   }
   list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -142,7 +145,8 @@ TEST_F(DeviceListTest, DraggingAColumnDividerOfEitherListChangesNothing) {
   WAUDiscoveryListCtrl discovery;
   Fill(discovery, 200, {u"Devices", u"Other"});
   WAUFirmwareProductListCtrl firmware;
-  ASSERT_TRUE(firmware.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(10, 220, 330, 420), &host, kListId + 1));
+  ASSERT_TRUE(
+      firmware.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(10, 220, 330, 420), &host, kListId + 1));
   firmware.InsertColumn(0, u"", LVCFMT_LEFT, 40);
   firmware.InsertColumn(1, u"Product", LVCFMT_LEFT, 200);
   ui::test::Pump();
@@ -176,8 +180,8 @@ TEST(PNGImageListTest, SlotsHoldTheirPicturesAndOutOfRangeIsNull) {
   const struct {
     int32_t slot;
     UINT size;
-  } slots[] = {{kBlueLightSlot, 14},     {kAmberLightSlot, 14},    {kGreenLightSlot, 14},
-               {kFullSizeOlderSlot, 96}, {kCompactSlot, 96},       {kFullSizeNewerSlot, 96},
+  } slots[] = {{kBlueLightSlot, 14},      {kAmberLightSlot, 14},    {kGreenLightSlot, 14},
+               {kFullSizeOlderSlot, 96},  {kCompactSlot, 96},       {kFullSizeNewerSlot, 96},
                {kStorageStationSlot, 96}, {kWirelessClientSlot, 96}};
   for (const auto &s : slots) {
     SCOPED_TRACE(s.slot);

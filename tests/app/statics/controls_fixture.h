@@ -12,7 +12,8 @@ class ControlsTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 640, 480), nullptr, 0));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 640, 480), nullptr, 0));
     host.ShowWindow(SW_SHOW);
   }
   void TearDown() override {

@@ -1,11 +1,12 @@
 // The section toolbar: its six buttons as the main window shows them, and
 // CheckButton with the id of a button and of none.
+#include "app/toolbar/doc_toolbar_ctrl.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/toolbar/doc_toolbar_ctrl.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/app/statics/controls_fixture.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr UINT kToolbarId = 5100;
 constexpr UINT kNoButton = 0;
-const std::vector<UINT> kSectionIds = {ID_SECTION_WENDOCK, ID_SECTION_INTERNET, ID_SECTION_MUSIC,
-                                       ID_SECTION_PRINTERS, ID_SECTION_DRIVES, ID_SECTION_ADVANCED};
+const std::vector<UINT> kSectionIds = {ID_SECTION_WENDOCK,  ID_SECTION_INTERNET, ID_SECTION_MUSIC,
+                                       ID_SECTION_PRINTERS, ID_SECTION_DRIVES,   ID_SECTION_ADVANCED};
 
 class DocToolbarTest : public ControlsTest {
  protected:
