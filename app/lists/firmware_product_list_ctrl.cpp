@@ -10,6 +10,10 @@ constexpr int kUncheckedImage = 0;
 constexpr int kCheckedImage = 1;
 constexpr int kNoCheckImage = 2;
 constexpr int kCheckInset = 4;
+// The check picture sits above the row's middle, level with the picture's
+// upper half.
+constexpr int kCheckHeight = 10;
+constexpr int kCheckRise = 8;
 
 int CheckImageFor(int32_t state) {
   switch (state) {
@@ -59,8 +63,9 @@ void WAUFirmwareProductListCtrl::OnCustomDraw(NMHDR *header, LRESULT *result) {
 void WAUFirmwareProductListCtrl::DrawCheck(CDC *dc, int item, const CRect &area) const {
   if (!checkImages_) return;
   int image = CheckImageFor(StateImageIndex(GetItemState(item, LVIS_STATEIMAGEMASK)));
-  checkImages_->Draw(dc, image, CPoint(area.left + kCheckInset, area.top + (area.Height() - 10) / 2 - 8),
-                     ILD_TRANSPARENT);
+  checkImages_->Draw(
+      dc, image, CPoint(area.left + kCheckInset, area.top + (area.Height() - kCheckHeight) / 2 - kCheckRise),
+      ILD_TRANSPARENT);
 }
 
 void WAUFirmwareProductListCtrl::DrawProduct(CDC *dc, int item, int column, const CRect &area) const {
