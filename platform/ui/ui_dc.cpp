@@ -225,6 +225,7 @@ COLORREF GetSysColor(int index) {
   QColor color;
   switch (index) {
     case COLOR_WINDOW: color = palette.color(QPalette::Base); break;
+    case COLOR_APPWORKSPACE: color = palette.color(QPalette::Dark); break;
     case COLOR_WINDOWTEXT:
     case COLOR_BTNTEXT: color = palette.color(QPalette::WindowText); break;
     case COLOR_HIGHLIGHT: color = palette.color(QPalette::Highlight); break;
@@ -632,7 +633,18 @@ BOOL CDC::DrawIconEx(int x, int y, HICON icon, int cx, int cy) {
   QPainter *painter = ui::PainterOf(m_hDC);
   QIcon qtIcon = ui::QtIcon(icon);
   if (!painter || qtIcon.isNull()) return FALSE;
-  qtIcon.paint(painter, QRect(x, y, cx, cy));
+  // Stretched to cx x cy from its largest form, as the platform draws icons
+  // (QIcon::paint never scales a picture up).
+  QList<QSize> sizes = qtIcon.availableSizes();
+  QSize largest = sizes.isEmpty()
+                      ? QSize(cx, cy)
+                      : *std::max_element(sizes.begin(), sizes.end(), [](const QSize &a, const QSize &b) {
+                          return a.width() < b.width();
+                        });
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter->drawPixmap(QRect(x, y, cx, cy), qtIcon.pixmap(largest));
+  painter->restore();
   return TRUE;
 }
 

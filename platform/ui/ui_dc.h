@@ -38,6 +38,7 @@ constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 // ---- System colours and metrics ----
 constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_APPWORKSPACE = 12;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;

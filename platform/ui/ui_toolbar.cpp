@@ -130,19 +130,22 @@ class ToolbarWidget : public QWidget {
   }
 };
 
+// Unchecks every button of the check group that holds button index.
+void UncheckGroupOf(ToolbarState &bar, int index) {
+  auto inGroup = [&bar](size_t i) { return (bar.buttons[i].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP; };
+  size_t first = static_cast<size_t>(index);
+  while (first > 0 && inGroup(first - 1)) --first;
+  for (size_t i = first; i < bar.buttons.size() && inGroup(i); ++i) {
+    bar.buttons[i].fsState &= static_cast<BYTE>(~TBSTATE_CHECKED);
+  }
+}
+
 // A click on button index: check groups and check buttons change first.
 void Press(HWND hwnd, int index) {
   ToolbarState &bar = *ToolbarOf(hwnd);
   TBBUTTON &button = bar.buttons[static_cast<size_t>(index)];
   if ((button.fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) {
-    int first = index;
-    while (first > 0 &&
-           (bar.buttons[static_cast<size_t>(first - 1)].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP)
-      --first;
-    for (size_t i = static_cast<size_t>(first);
-         i < bar.buttons.size() && (bar.buttons[i].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP; ++i) {
-      bar.buttons[i].fsState &= static_cast<BYTE>(~TBSTATE_CHECKED);
-    }
+    UncheckGroupOf(bar, index);
     button.fsState |= TBSTATE_CHECKED;
   } else if (button.fsStyle & BTNS_CHECK) {
     button.fsState ^= TBSTATE_CHECKED;
@@ -223,9 +226,16 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
         *result = TRUE;
       }
       return true;
-    case TB_CHECKBUTTON:
+    case TB_CHECKBUTTON: {
+      // Checking a check-group button unchecks the rest of its group.
+      int index = IndexOf(bar, id);
+      if (index >= 0 && LOWORD(lParam) &&
+          (bar.buttons[static_cast<size_t>(index)].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) {
+        UncheckGroupOf(bar, index);
+      }
       *result = ChangeState(hwnd, id, TBSTATE_CHECKED, LOWORD(lParam) ? TBSTATE_CHECKED : 0);
       return true;
+    }
     case TB_ISBUTTONCHECKED: {
       int index = IndexOf(bar, id);
       *result = index >= 0 && (bar.buttons[static_cast<size_t>(index)].fsState & TBSTATE_CHECKED);
