@@ -1,8 +1,10 @@
 // A dictionary the size of one station's properties: 300 four-character-code
-// keys with number values, sized at creation.
+// keys with number values, sized at creation. BM_LookupEqualKeys_unordered_map
+// is the peer: the same lookups in a std::unordered_map of std::string keys.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/kv/kv.h"
@@ -70,6 +72,24 @@ void BM_LookupEqualKeys(benchmark::State &state) {
   KVRelease(dictionary);
 }
 BENCHMARK(BM_LookupEqualKeys);
+
+void BM_LookupEqualKeys_unordered_map(benchmark::State &state) {
+  const std::vector<KVStringRef> &keys = TheKeys().keys;
+  std::vector<int64_t> values(kPairs);
+  std::unordered_map<std::string, int64_t *> map;
+  map.reserve(kPairs);
+  std::vector<std::string> probes;
+  for (int32_t i = 0; i < kPairs; ++i) {
+    const char *text = KVStringGetCStringPtr(keys[static_cast<size_t>(i)], kKVStringEncodingUTF8);
+    map.emplace(text, &values[static_cast<size_t>(i)]);
+    probes.emplace_back(text);
+  }
+  for (auto _ : state) {
+    for (const std::string &probe : probes) benchmark::DoNotOptimize(map.find(probe)->second);
+  }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_LookupEqualKeys_unordered_map);
 
 // 300 lookups with the stored key objects themselves.
 void BM_LookupSameKeys(benchmark::State &state) {

@@ -1,7 +1,10 @@
 // Reading and writing a property list of about 1 MB as XML and as KVB0. When
 // libplist is found at configure time, the same document is also read and
 // written by libplist (XML, and its binary format beside KVB0) for comparison.
+// BM_XMLRead_expat is the floor of XML reading: expat with handlers that do
+// nothing.
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstdio>
 #include <string>
@@ -120,6 +123,25 @@ void BM_XMLRead(benchmark::State &state) {
   Processed(state, document.xml.size());
 }
 BENCHMARK(BM_XMLRead)->Unit(benchmark::kMillisecond);
+
+void XMLCALL IgnoreStart(void *, const XML_Char *, const XML_Char **) {}
+void XMLCALL IgnoreEnd(void *, const XML_Char *) {}
+void XMLCALL IgnoreText(void *, const XML_Char *, int) {}
+
+void BM_XMLRead_expat(benchmark::State &state) {
+  const std::string &xml = TheDocument().xml;
+  for (auto _ : state) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
+    XML_SetCharacterDataHandler(parser, IgnoreText);
+    if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_ERROR) {
+      state.SkipWithError("parse failed");
+    }
+    XML_ParserFree(parser);
+  }
+  Processed(state, xml.size());
+}
+BENCHMARK(BM_XMLRead_expat)->Unit(benchmark::kMillisecond);
 
 void BM_XMLWrite(benchmark::State &state) {
   const Document &document = TheDocument();

@@ -21,9 +21,10 @@ Dialog templates (dialog units; '#' starts a comment outside quotes):
   rect X Y CX CY
   font POINTS "Face"             adds DS_SETFONT
   menu ID
-  control CLASS ID "Text" X Y CX CY [STYLE-EXPRESSION] [exstyle EXPRESSION]
+  control CLASS ID "Text" X Y CX CY [STYLE-EXPRESSION] [exstyle EXPRESSION] [icon ID]
 A control is WS_CHILD | WS_VISIBLE plus its style; the word "hidden" in its
 style drops WS_VISIBLE. An id of -1 is 0xFFFF, as 16-bit templates store it.
+"icon ID" names the icon an SS_ICON static shows (checked when images are given).
 
 Menus:  popup "Text" ... end; item ID "Text" [grayed] [checked]; separator
 Accelerators: one "Ctrl+Shift+O COMMAND" line per key.
@@ -68,7 +69,7 @@ STYLE_NAMES = {
     "ES_PASSWORD": 0x20, "ES_AUTOHSCROLL": 0x80, "ES_READONLY": 0x800,
     "ES_NUMBER": 0x2000,
     "SS_LEFT": 0x0, "SS_CENTER": 0x1, "SS_RIGHT": 0x2, "SS_ICON": 0x3,
-    "SS_LEFTNOWORDWRAP": 0xC, "SS_ETCHEDHORZ": 0x10, "SS_NOTIFY": 0x100,
+    "SS_LEFTNOWORDWRAP": 0xC, "SS_ETCHEDHORZ": 0x10, "SS_ETCHEDFRAME": 0x12, "SS_NOTIFY": 0x100,
     "SS_CENTERIMAGE": 0x200, "SS_REALSIZEIMAGE": 0x800, "SS_SUNKEN": 0x1000,
     "CBS_DROPDOWN": 0x2, "CBS_DROPDOWNLIST": 0x3, "CBS_AUTOHSCROLL": 0x40,
     "CBS_SORT": 0x100, "CBS_HASSTRINGS": 0x200,
@@ -84,6 +85,7 @@ STYLE_NAMES = {
 WS_CHILD = STYLE_NAMES["WS_CHILD"]
 WS_VISIBLE = STYLE_NAMES["WS_VISIBLE"]
 DS_SETFONT = STYLE_NAMES["DS_SETFONT"]
+SS_ICON, SS_TYPEMASK = STYLE_NAMES["SS_ICON"], 0x1F
 
 FVIRTKEY, FSHIFT, FCONTROL, FALT = 0x01, 0x04, 0x08, 0x10
 MODIFIERS = {"Ctrl": FCONTROL, "Shift": FSHIFT, "Alt": FALT}
@@ -110,14 +112,15 @@ TOKEN = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"|(\|)|([^\s"|#]+)|(#.*)|(\S))')
 ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"'}
 
 
-def unescape(text, fail):
+def unescape(text, fail, allowed=ESCAPES):
     out, i = [], 0
     while i < len(text):
         c = text[i]
         if c == "\\":
-            if i + 1 >= len(text) or text[i + 1] not in ESCAPES:
-                fail("unknown escape in %r" % text)
-            out.append(ESCAPES[text[i + 1]])
+            escape = text[i + 1] if i + 1 < len(text) else ""
+            if not escape or escape not in allowed:
+                fail("unknown escape \\%s" % escape)
+            out.append(ESCAPES[escape])
             i += 2
         else:
             out.append(c)
@@ -151,11 +154,12 @@ def tokenize(line, fail):
 
 
 def read_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
     try:
-        with open(path, encoding="utf-8") as f:
-            return f.read().split("\n")
+        return data.decode("utf-8").split("\n")
     except UnicodeDecodeError as e:
-        raise CompileError(path, 1, "not UTF-8 text (%s)" % e.reason)
+        raise CompileError(path, data[:e.start].count(b"\n") + 1, "not UTF-8 text (%s)" % e.reason)
 
 
 class Cursor:
@@ -192,12 +196,12 @@ class Cursor:
         value = self.integer("a control id", -1, MAX_ID)
         return MAX_ID if value == -1 else value
 
-    def style(self, stop_words=()):
-        """NAME | NAME | 0x10 ...; returns (bits, words that are not style names)."""
+    def style(self, stop_words=(), allow_hidden=False):
+        """NAME | NAME | 0x10 ...; returns (bits, the flag words such as "hidden")."""
         bits, flags = 0, []
         while self.more() and self.peek_word() not in stop_words:
             word = self.take("word", "a style name or number")
-            if word == "hidden":
+            if word == "hidden" and allow_hidden:
                 flags.append(word)
             elif word in STYLE_NAMES:
                 bits |= STYLE_NAMES[word]
@@ -286,12 +290,19 @@ def parse_control(c):
         c.fail("unknown control class %r" % cls)
     control = {"class": cls, "id": c.control_id(), "text": c.take("text", "the control text in quotes")}
     control["rect"] = rectangle(c)
-    style, flags = c.style(stop_words=("exstyle",))
+    style, flags = c.style(stop_words=("exstyle", "icon"), allow_hidden=True)
     control["style"] = (style | WS_CHILD | WS_VISIBLE) & ~(WS_VISIBLE if "hidden" in flags else 0)
     control["exstyle"] = 0
+    control["icon"] = 0
     if c.peek_word() == "exstyle":
         c.take("word", "exstyle")
-        control["exstyle"] = c.style()[0]
+        control["exstyle"] = c.style(stop_words=("icon",))[0]
+    if c.peek_word() == "icon":
+        c.take("word", "icon")
+        if cls != "STATIC" or style & SS_TYPEMASK != SS_ICON:
+            c.fail("an icon is shown only by a STATIC with SS_ICON")
+        control["icon"] = c.integer("an icon id", 1, MAX_ID)
+        control["icon_line"] = c.number
     return control
 
 
@@ -387,25 +398,9 @@ def parse_numbered_strings(path):
         if sid in strings:
             fail("string id %d already defined on line %d" % (sid, strings[sid][1]))
         text = m.group(2)
-        if "\\" in text:
-            text = unescape_string_line(text, fail)
+        text = unescape(text, fail, allowed="nt\\")
         strings[sid] = (text, number)
     return {sid: text for sid, (text, _) in strings.items()}
-
-
-def unescape_string_line(text, fail):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "\\":
-            nxt = text[i + 1] if i + 1 < len(text) else ""
-            if nxt not in ("n", "t", "\\"):
-                fail("unknown escape \\%s" % nxt)
-            out.append(ESCAPES[nxt])
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
 
 
 def parse_version(path, product_version):
@@ -508,9 +503,9 @@ def generate(blobs, raw, icons, strings, dialogs, menus, accelerators, version):
             x, y, cx, cy, u16_literal(d["font"][0]), d["font"][1], d["menu"]))
         for ctl in d["controls"]:
             x, y, cx, cy = ctl["rect"]
-            out.append("              {%s, %du, %s, %s, %s, %d, %d, %d, %d}," % (
+            out.append("              {%s, %du, %s, %s, %s, %d, %d, %d, %d, %du}," % (
                 u16_literal(ctl["class"]), ctl["id"], u16_literal(ctl["text"]),
-                hex32(ctl["style"]), hex32(ctl["exstyle"]), x, y, cx, cy))
+                hex32(ctl["style"]), hex32(ctl["exstyle"]), x, y, cx, cy, ctl["icon"]))
         out.append("          }},")
     out.append("      },")
     out.append("      // menus")
@@ -583,9 +578,13 @@ def compile_folder(resources, images, product_version):
     accelerators = parse_folder(os.path.join(resources, "accelerators"), ".acc", parse_accelerators,
                                 "accelerator table")
     menu_ids = {m["id"] for m in menus}
+    icon_ids = {icon_id for icon_id, _, _ in icons}
     for dialog in dialogs:
         if dialog["menu"] and dialog["menu"] not in menu_ids:
             raise CompileError(dialog["path"], dialog["menu_line"], "no menu %d" % dialog["menu"])
+        for control in dialog["controls"]:
+            if images and control["icon"] and control["icon"] not in icon_ids:
+                raise CompileError(dialog["path"], control["icon_line"], "no icon %d" % control["icon"])
     version = parse_version(os.path.join(resources, "version.txt"), product_version)
     return generate(blobs, raw, icons, strings, dialogs, menus, accelerators, version)
 

@@ -5,10 +5,19 @@
 
 namespace {
 
-KVArray *NewArray(const KVArrayCallBacks *callbacks) {
-  auto *array = static_cast<KVArray *>(KVLAllocateObject(kKVArrayTypeID, sizeof(KVArray)));
-  if (array != nullptr && callbacks != nullptr) array->callbacks = *callbacks;
+// An empty array with room for count elements in its own block.
+KVArray *NewArray(const KVArrayCallBacks *callbacks, int32_t count) {
+  size_t elements = sizeof(KVTypeRef) * static_cast<size_t>(count);
+  auto *array = static_cast<KVArray *>(KVLAllocateObject(kKVArrayTypeID, sizeof(KVArray) + elements));
+  if (array == nullptr) return nullptr;
+  if (callbacks != nullptr) array->callbacks = *callbacks;
+  if (count > 0) array->values = static_cast<KVTypeRef *>(KVLInlineStorage(array));
   return array;
+}
+
+// Frees an element block unless it is the one in the array's own block.
+void FreeValues(KVArray *array, KVTypeRef *values) {
+  if (values != KVLInlineStorage(array)) free(values);
 }
 
 void RetainValue(KVArray *array, KVTypeRef value) {
@@ -34,20 +43,25 @@ int32_t KVLArrayCreate(KVAllocatorRef allocator, const KVTypeRef *values, int32_
   if (allocator != nullptr || outArray == nullptr || count < 0 || (values == nullptr && count > 0)) {
     return kParamErr;
   }
-  KVArray *array = NewArray(callbacks);
+  KVArray *array = NewArray(callbacks, count);
   if (array == nullptr) return kNoMemoryErr;
-  if (count > 0) {
-    array->values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * static_cast<size_t>(count)));
-    if (array->values == nullptr) {
-      free(array);
-      return kNoMemoryErr;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-      RetainValue(array, values[i]);
-      array->values[i] = values[i];
-    }
-    array->count = count;
+  for (int32_t i = 0; i < count; ++i) {
+    RetainValue(array, values[i]);
+    array->values[i] = values[i];
   }
+  array->count = count;
+  *outArray = array;
+  return kNoErr;
+}
+
+int32_t KVLArrayCreateAdopting(KVTypeRef *values, int32_t count, KVArrayRef *outArray) {
+  KVArray *array = NewArray(&kKVTypeArrayCallBacks, count);
+  if (array == nullptr) {
+    for (int32_t i = 0; i < count; ++i) KVRelease(values[i]);
+    return kNoMemoryErr;
+  }
+  if (count > 0) memcpy(array->values, values, sizeof(KVTypeRef) * static_cast<size_t>(count));
+  array->count = count;
   *outArray = array;
   return kNoErr;
 }
@@ -122,7 +136,7 @@ int32_t KVArrayInsertValueAtIndex(KVTypeRef object, int32_t index, KVTypeRef val
   size_t at = static_cast<size_t>(index);
   if (at > 0) memcpy(values, array->values, sizeof(KVTypeRef) * at);
   if (at < count) memcpy(values + at + 1, array->values + at, sizeof(KVTypeRef) * (count - at));
-  free(array->values);
+  FreeValues(array, array->values);
   RetainValue(array, value);
   values[at] = value;
   array->values = values;
@@ -148,7 +162,7 @@ int32_t KVArrayRemoveValueAtIndex(KVTypeRef object, int32_t index) {
     if (at < count) memcpy(values + at, array->values + at + 1, sizeof(KVTypeRef) * (count - at));
   }
   KVTypeRef removed = array->values[index];
-  free(array->values);
+  FreeValues(array, array->values);
   array->values = values;
   array->count -= 1;
   ReleaseValue(array, removed);
@@ -164,7 +178,7 @@ int32_t KVArrayRemoveAllValues(KVTypeRef object) {
   array->values = nullptr;
   array->count = 0;
   for (int32_t i = 0; i < count; ++i) ReleaseValue(array, values[i]);
-  free(values);
+  FreeValues(array, values);
   return kNoErr;
 }
 
@@ -190,24 +204,17 @@ uint32_t KVLArrayHash(KVTypeRef array) {
 }
 
 int32_t KVLArrayCreateDeepCopy(KVArray *array, KVTypeRef *outCopy) {
-  KVArray *copy = NewArray(&kKVTypeArrayCallBacks);
-  if (copy == nullptr) return kNoMemoryErr;
   int32_t count = array->count;
-  if (count > 0) {
-    copy->values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * static_cast<size_t>(count)));
-    if (copy->values == nullptr) {
+  KVArray *copy = NewArray(&kKVTypeArrayCallBacks, count);
+  if (copy == nullptr) return kNoMemoryErr;
+  // Each element copy is born with the one reference the new array holds.
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t err = KVLCreateDeepCopy(array->values[i], &copy->values[i]);
+    if (err != kNoErr) {
       KVRelease(copy);
-      return kNoMemoryErr;
+      return err;
     }
-    // Each element copy is born with the one reference the new array holds.
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t err = KVLCreateDeepCopy(array->values[i], &copy->values[i]);
-      if (err != kNoErr) {
-        KVRelease(copy);
-        return err;
-      }
-      copy->count = i + 1;
-    }
+    copy->count = i + 1;
   }
   *outCopy = copy;
   return kNoErr;

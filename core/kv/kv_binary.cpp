@@ -7,6 +7,7 @@
 
 #include "core/kv/kv_internal.h"
 #include "core/kv/kv_output.h"
+#include "core/kv/kv_shared_objects.h"
 #include "core/text/utf8_sequence.h"
 
 namespace {
@@ -72,7 +73,7 @@ void PackDate(const KVDate *date, uint8_t payload[kDatePayload]) {
 // Failures to grow the output are kept in it; the result is about the object.
 int32_t KVLBinaryWriteObject(KVBinaryWriter *writer, KVTypeRef object) {
   KVLOutput &out = writer->output;
-  switch (KVGetTypeID(object)) {
+  switch (KVLTypeOf(object)) {
     case kKVInvalidTypeID: return kBadReferenceErr;
     case kKVStringTypeID: {
       // The text and its NUL terminator.
@@ -145,25 +146,47 @@ int32_t ReadIntegerPayload(uint8_t marker, const uint8_t **cursor, const uint8_t
   return kNoErr;
 }
 
-// UTF-8 as it is; text that is not UTF-8 is taken as Windows Latin-1.
-int32_t ReadString(const uint8_t **cursor, const uint8_t *end, KVTypeRef *outObject) {
-  const uint8_t *text = *cursor;
-  const auto *nul = static_cast<const uint8_t *>(memchr(text, 0, static_cast<size_t>(end - text)));
+// Objects read so far that wait for their container, and the objects shared
+// within one document.
+struct KVBinaryReader {
+  const uint8_t *cursor;
+  const uint8_t *end;
+  // Owned; released with the reader when reading fails.
+  std::vector<KVTypeRef> pending;
+  KVLSharedObjects shared;
+
+  ~KVBinaryReader() {
+    for (KVTypeRef object : pending) KVRelease(object);
+  }
+};
+
+// UTF-8 as it is; text that is not UTF-8 is taken as Windows Latin-1. A
+// dictionary key of UTF-8 text is shared.
+int32_t ReadString(KVBinaryReader *reader, bool isKey, KVTypeRef *outObject) {
+  const uint8_t *text = reader->cursor;
+  const auto *nul = static_cast<const uint8_t *>(memchr(text, 0, static_cast<size_t>(reader->end - text)));
   if (nul == nullptr) return kNotFoundErr;
   size_t length = static_cast<size_t>(nul - text);
   if (length > INT32_MAX) return kOverflowErr;
-  uint32_t encoding =
-      UTF8IsWellFormed(text, length) ? kKVStringEncodingUTF8 : uint32_t{kKVStringEncodingWindowsLatin1};
-  KVStringRef string = nullptr;
-  int32_t err = KVLStringCreateWithBytes(nullptr, text, static_cast<int32_t>(length), encoding, &string);
+  bool utf8 = UTF8IsWellFormed(text, length);
+  int32_t err;
+  if (utf8 && isKey) {
+    err = reader->shared.Key(reinterpret_cast<const char *>(text), length, outObject);
+  } else {
+    KVStringRef string = nullptr;
+    err = utf8 ? KVLStringCreateUTF8(reinterpret_cast<const char *>(text), static_cast<int32_t>(length), &string)
+               : KVLStringCreateWithBytes(nullptr, text, static_cast<int32_t>(length),
+                                          kKVStringEncodingWindowsLatin1, &string);
+    *outObject = string;
+  }
   if (err != kNoErr) return err;
-  *outObject = string;
-  *cursor = nul + 1;
+  reader->cursor = nul + 1;
   return kNoErr;
 }
 
-int32_t ReadData(uint8_t marker, const uint8_t **cursor, const uint8_t *end, KVTypeRef *outObject) {
-  const uint8_t *p = *cursor;
+int32_t ReadData(KVBinaryReader *reader, uint8_t marker, KVTypeRef *outObject) {
+  const uint8_t *p = reader->cursor;
+  const uint8_t *end = reader->end;
   int64_t length = marker & 0x0F;
   if (marker == kMarkerLongData) {
     if (p == end) return kUnderrunErr;
@@ -178,71 +201,69 @@ int32_t ReadData(uint8_t marker, const uint8_t **cursor, const uint8_t *end, KVT
   int32_t err = KVLDataCreate(nullptr, p, static_cast<int32_t>(length), &data);
   if (err != kNoErr) return err;
   *outObject = data;
-  *cursor = p + length;
+  reader->cursor = p + length;
   return kNoErr;
 }
 
-int32_t KVLBinaryReadObject(const uint8_t **cursor, const uint8_t *end, int32_t depth, KVTypeRef *outObject);
+int32_t KVLBinaryReadObject(KVBinaryReader *reader, int32_t depth, bool isKey, KVTypeRef *outObject);
 
-// Owned elements of an array being read; released on every way out.
-struct ElementList {
-  std::vector<KVTypeRef> elements;
-  ~ElementList() {
-    for (KVTypeRef element : elements) KVRelease(element);
-  }
-};
-
-int32_t ReadArray(const uint8_t **cursor, const uint8_t *end, int32_t depth, KVTypeRef *outObject) {
-  ElementList list;
+// Reads the elements of an array, or the keys and values of a dictionary,
+// onto the pending list up to the 0x00 that ends them; their count in
+// *outCount.
+int32_t ReadElements(KVBinaryReader *reader, int32_t depth, bool dictionary, size_t *outCount) {
+  size_t first = reader->pending.size();
   for (;;) {
-    if (list.elements.size() == INT32_MAX) return kOverflowErr;
-    list.elements.push_back(nullptr);
-    int32_t err = KVLBinaryReadObject(cursor, end, depth + 1, &list.elements.back());
+    bool keyPosition = dictionary && (reader->pending.size() - first) % 2 == 0;
+    KVTypeRef object = nullptr;
+    int32_t err = KVLBinaryReadObject(reader, depth + 1, keyPosition, &object);
     if (err != kNoErr) return err;
-    if (list.elements.back() == nullptr) {
-      list.elements.pop_back();
+    if (object == nullptr) {
+      // A dictionary ends in key position only.
+      if (dictionary && !keyPosition) return kUnderrunErr;
       break;
     }
+    if (reader->pending.size() - first == (dictionary ? size_t{INT32_MAX} * 2 : size_t{INT32_MAX})) {
+      KVRelease(object);
+      return kOverflowErr;
+    }
+    try {
+      reader->pending.push_back(object);
+    } catch (const std::bad_alloc &) {
+      KVRelease(object);
+      throw;
+    }
   }
-  KVArrayRef array = nullptr;
-  int32_t err = KVLArrayCreate(nullptr, list.elements.data(), static_cast<int32_t>(list.elements.size()),
-                               &kKVTypeArrayCallBacks, &array);
-  if (err != kNoErr) return err;
-  *outObject = array;
+  *outCount = reader->pending.size() - first;
   return kNoErr;
 }
 
-int32_t ReadDictionary(const uint8_t **cursor, const uint8_t *end, int32_t depth, KVTypeRef *outObject) {
-  KVDictionaryRef dictionary = nullptr;
-  int32_t err = KVLDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                           &kKVTypeDictionaryValueCallBacks, &dictionary);
+// The array or dictionary whose marker was just read.
+int32_t ReadContainer(KVBinaryReader *reader, int32_t depth, bool dictionary, KVTypeRef *outObject) {
+  size_t first = reader->pending.size();
+  size_t count = 0;
+  int32_t err = ReadElements(reader, depth, dictionary, &count);
   if (err != kNoErr) return err;
-  for (;;) {
-    KVTypeRef key = nullptr;
-    KVTypeRef value = nullptr;
-    err = KVLBinaryReadObject(cursor, end, depth + 1, &key);
-    if (err != kNoErr || key == nullptr) break;
-    err = KVLBinaryReadObject(cursor, end, depth + 1, &value);
-    if (err == kNoErr && value == nullptr) err = kUnderrunErr;
-    if (err == kNoErr) err = KVLDictionarySetValue(dictionary, key, value);
-    KVRelease(key);
-    KVRelease(value);
-    if (err != kNoErr) break;
+  KVTypeRef *elements = reader->pending.data() + first;
+  // The container takes over the references of its elements, also when it fails.
+  if (dictionary) {
+    KVDictionaryRef made = nullptr;
+    err = KVLDictionaryCreateAdopting(elements, static_cast<int32_t>(count / 2), &made);
+    *outObject = made;
+  } else {
+    KVArrayRef made = nullptr;
+    err = KVLArrayCreateAdopting(elements, static_cast<int32_t>(count), &made);
+    *outObject = made;
   }
-  if (err != kNoErr) {
-    KVRelease(dictionary);
-    return err;
-  }
-  *outObject = dictionary;
-  return kNoErr;
+  reader->pending.resize(first);
+  return err;
 }
 
 // The object at the cursor, or null for the 0x00 that ends a container.
 // depth counts the containers the object is inside of, plus one.
-int32_t KVLBinaryReadObject(const uint8_t **cursor, const uint8_t *end, int32_t depth, KVTypeRef *outObject) {
+int32_t KVLBinaryReadObject(KVBinaryReader *reader, int32_t depth, bool isKey, KVTypeRef *outObject) {
   *outObject = nullptr;
-  if (*cursor == end) return kUnderrunErr;
-  uint8_t marker = *(*cursor)++;
+  if (reader->cursor == reader->end) return kUnderrunErr;
+  uint8_t marker = *reader->cursor++;
   switch (marker & 0xF0) {
     case 0x00:
       if (marker == kMarkerEnd) return kNoErr;
@@ -253,19 +274,16 @@ int32_t KVLBinaryReadObject(const uint8_t **cursor, const uint8_t *end, int32_t 
       return kUnsupportedErr;
     case kMarkerInteger: {
       int64_t value = 0;
-      int32_t err = ReadIntegerPayload(marker, cursor, end, &value);
+      int32_t err = ReadIntegerPayload(marker, &reader->cursor, reader->end, &value);
       if (err != kNoErr) return err;
-      KVNumberRef number = nullptr;
-      err = KVLNumberCreate(nullptr, value, &number);
-      *outObject = number;
-      return err;
+      return reader->shared.Number(value, outObject);
     }
     case kMarkerDate: {
-      const uint8_t *p = *cursor;
-      if (static_cast<size_t>(end - p) < kDatePayload) return kSizeErr;
+      const uint8_t *p = reader->cursor;
+      if (static_cast<size_t>(reader->end - p) < kDatePayload) return kSizeErr;
       uint64_t packed = 0;
       for (size_t i = 0; i < kDatePayload; ++i) packed = packed << 8 | p[i];
-      *cursor = p + kDatePayload;
+      reader->cursor = p + kDatePayload;
       KVDateRef date = nullptr;
       int32_t err = KVLDateCreate(
           nullptr, static_cast<int32_t>(packed >> 26 & 0x3FFF), static_cast<int32_t>(packed >> 22 & 0xF),
@@ -274,13 +292,12 @@ int32_t KVLBinaryReadObject(const uint8_t **cursor, const uint8_t *end, int32_t 
       *outObject = date;
       return err;
     }
-    case kMarkerData: return ReadData(marker, cursor, end, outObject);
-    case kMarkerString: return ReadString(cursor, end, outObject);
+    case kMarkerData: return ReadData(reader, marker, outObject);
+    case kMarkerString: return ReadString(reader, isKey, outObject);
     case kMarkerArray:
     case kMarkerDictionary:
       if (depth > kKVLMaxNestingDepth) return kMalformedErr;
-      return marker >= kMarkerDictionary ? ReadDictionary(cursor, end, depth, outObject)
-                                         : ReadArray(cursor, end, depth, outObject);
+      return ReadContainer(reader, depth, marker >= kMarkerDictionary, outObject);
     default: return kUnsupportedErr;
   }
 }
@@ -303,11 +320,13 @@ int32_t KVBinaryRead(KVAllocatorRef allocator, const void *bytes, size_t length,
   const auto *start = static_cast<const uint8_t *>(bytes);
   const uint8_t *end = start + length;
   if (memcmp(start, kDocumentMagic, sizeof kDocumentMagic) != 0) return kBadMagicErr;
-  const uint8_t *cursor = start + sizeof kDocumentMagic;
   KVTypeRef object = nullptr;
   int32_t err;
+  const uint8_t *cursor;
   try {
-    err = KVLBinaryReadObject(&cursor, end, 1, &object);
+    KVBinaryReader reader{start + sizeof kDocumentMagic, end, {}, {}};
+    err = KVLBinaryReadObject(&reader, 1, false, &object);
+    cursor = reader.cursor;
   } catch (const std::bad_alloc &) {
     err = kNoMemoryErr;
   }

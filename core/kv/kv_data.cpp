@@ -12,6 +12,11 @@ uint32_t DataCapacity(int64_t length) {
   return static_cast<uint32_t>((length + 32767) / 32768 * 32768);
 }
 
+// Data made with its first buffer keeps it in its own block.
+bool HasInlineBytes(KVData *data) {
+  return data->bytes == KVLInlineStorage(data);
+}
+
 }  // namespace
 
 KVTypeID KVDataGetTypeID() {
@@ -20,15 +25,30 @@ KVTypeID KVDataGetTypeID() {
 
 int32_t KVLDataCreate(KVAllocatorRef allocator, const void *bytes, int32_t length, KVDataRef *outData) {
   if (allocator != nullptr || outData == nullptr || length < 0) return kParamErr;
+  uint32_t capacity = DataCapacity(length);
+  auto *data = static_cast<KVData *>(KVLAllocateObject(kKVDataTypeID, sizeof(KVData) + capacity));
+  if (data == nullptr) return kNoMemoryErr;
+  data->bytes = static_cast<uint8_t *>(KVLInlineStorage(data));
+  if (bytes != nullptr && length > 0) memcpy(data->bytes, bytes, static_cast<size_t>(length));
+  data->length = static_cast<uint32_t>(length);
+  data->capacity = capacity;
+  *outData = data;
+  return kNoErr;
+}
+
+int32_t KVLDataCreateAdopting(uint8_t *block, size_t blockSize, int32_t length, KVDataRef *outData) {
+  if (outData == nullptr || length < 0 || blockSize < static_cast<size_t>(length)) return kParamErr;
   auto *data = static_cast<KVData *>(KVLAllocateObject(kKVDataTypeID, sizeof(KVData)));
   if (data == nullptr) return kNoMemoryErr;
   uint32_t capacity = DataCapacity(length);
-  data->bytes = static_cast<uint8_t *>(calloc(1, capacity));
-  if (data->bytes == nullptr) {
+  // A larger block is kept as it is: only the capacity counts.
+  auto *bytes = blockSize >= capacity ? block : static_cast<uint8_t *>(realloc(block, capacity));
+  if (bytes == nullptr) {
     free(data);
     return kNoMemoryErr;
   }
-  if (bytes != nullptr && length > 0) memcpy(data->bytes, bytes, static_cast<size_t>(length));
+  memset(bytes + length, 0, capacity - static_cast<uint32_t>(length));
+  data->bytes = bytes;
   data->length = static_cast<uint32_t>(length);
   data->capacity = capacity;
   *outData = data;
@@ -90,9 +110,12 @@ int32_t KVDataAppendBytes(KVTypeRef object, const void *bytes, int32_t length) {
     auto source = reinterpret_cast<uintptr_t>(bytes);
     bool fromSelf = bytes != nullptr && source >= start && source < start + data->capacity;
     size_t sourceOffset = fromSelf ? source - start : 0;
-    buffer = static_cast<uint8_t *>(realloc(data->bytes, capacity));
+    // A buffer in the data's own block stays there until the data is freed.
+    bool wasInline = HasInlineBytes(data);
+    buffer = static_cast<uint8_t *>(wasInline ? malloc(capacity) : realloc(data->bytes, capacity));
     if (buffer == nullptr) return kNoMemoryErr;
-    if (fromSelf) bytes = buffer + sourceOffset;
+    if (wasInline) memcpy(buffer, data->bytes, data->length);
+    if (fromSelf && !wasInline) bytes = buffer + sourceOffset;
     data->bytes = buffer;
     data->capacity = capacity;
   }
@@ -114,7 +137,8 @@ int32_t KVLDataGetBytesAndLength(KVTypeRef object, uint8_t **outBytes, int32_t *
 }
 
 void KVLDataFinalize(KVTypeRef object) {
-  free(static_cast<KVData *>(object)->bytes);
+  auto *data = static_cast<KVData *>(object);
+  if (!HasInlineBytes(data)) free(data->bytes);
 }
 
 bool KVLDataEqual(KVTypeRef data1, KVTypeRef data2) {

@@ -23,25 +23,83 @@ int32_t BucketCount(int32_t capacity) {
   }
 }
 
+// h modulo the bucket count by multiplications (exact for every 32-bit h and
+// divisor): divisor is UINT64_MAX / bucketCount + 1.
+uint64_t BucketDivisor(int32_t bucketCount) {
+  return UINT64_MAX / static_cast<uint32_t>(bucketCount) + 1;
+}
+
+uint32_t BucketOf(const KVDictionary *dictionary, uint32_t hash) {
+  uint64_t fraction = dictionary->bucketDivisor * hash;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) *
+                                static_cast<uint32_t>(dictionary->bucketCount)) >> 64);
+}
+
+// The key hash callback's result; the standard one on a string hashes the
+// text here, without the calls.
+uint32_t HashOfKey(const KVDictionary *dictionary, KVTypeRef key) {
+  auto hash = dictionary->keyCallbacks.hash;
+  if (hash == KVHashCallBack) {
+    auto *string = KVLCast<KVString>(key, kKVStringTypeID);
+    return string != nullptr ? KVLHashBytes(string->text, static_cast<size_t>(string->length)) : KVHash(key);
+  }
+  return hash != nullptr ? hash(key) : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
+}
+
+// The key equal callback's result for two different pointers; the standard
+// one on two strings compares the texts here.
+bool KeysEqual(const KVDictionary *dictionary, KVTypeRef key, KVTypeRef nodeKey) {
+  auto equal = dictionary->keyCallbacks.equal;
+  if (equal == KVEqual) {
+    auto *a = KVLCast<KVString>(key, kKVStringTypeID);
+    auto *b = KVLCast<KVString>(nodeKey, kKVStringTypeID);
+    if (a != nullptr && b != nullptr) {
+      return a->length == b->length && KVLSameBytes(a->text, b->text, static_cast<size_t>(a->length));
+    }
+  }
+  return equal != nullptr && equal(key, nodeKey);
+}
+
 // The link that holds the node of key, or the empty link at the end of the
 // key's chain when the key is missing.
-KVDictionaryNode **FindLink(const KVDictionary *dictionary, KVTypeRef key) {
-  uint32_t hash = dictionary->keyCallbacks.hash != nullptr
-                      ? dictionary->keyCallbacks.hash(key)
-                      : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
-  KVDictionaryNode **link = &dictionary->buckets[hash % static_cast<uint32_t>(dictionary->bucketCount)];
-  auto equal = dictionary->keyCallbacks.equal;
+KVDictionaryNode **FindLink(const KVDictionary *dictionary, KVTypeRef key, uint32_t hash) {
+  KVDictionaryNode **link = &dictionary->buckets[BucketOf(dictionary, hash)];
   for (; *link != nullptr; link = &(*link)->next) {
-    KVTypeRef nodeKey = (*link)->key;
-    if (nodeKey == key || (equal != nullptr && equal(key, nodeKey))) break;
+    const KVDictionaryNode *node = *link;
+    if (node->key == key || (node->hash == hash && KeysEqual(dictionary, key, node->key))) break;
   }
   return link;
+}
+
+KVDictionaryNode **FindLink(const KVDictionary *dictionary, KVTypeRef key) {
+  return FindLink(dictionary, key, HashOfKey(dictionary, key));
+}
+
+bool InNodeBlock(const KVDictionary *dictionary, const KVDictionaryNode *node) {
+  return node >= dictionary->nodeBlock && node < dictionary->nodeBlock + dictionary->nodeBlockCount;
+}
+
+// A node made ahead with the dictionary while one is spare, else from the heap.
+KVDictionaryNode *NewNode(KVDictionary *dictionary) {
+  KVDictionaryNode *node = dictionary->spareNodes;
+  if (node == nullptr) return static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode)));
+  dictionary->spareNodes = node->next;
+  return node;
+}
+
+void FreeNode(KVDictionary *dictionary, KVDictionaryNode *node) {
+  if (!InNodeBlock(dictionary, node)) {
+    free(node);
+    return;
+  }
+  node->next = dictionary->spareNodes;
+  dictionary->spareNodes = node;
 }
 
 void ReleasePair(KVDictionary *dictionary, KVDictionaryNode *node) {
   if (dictionary->keyCallbacks.release != nullptr) dictionary->keyCallbacks.release(nullptr, node->key);
   if (dictionary->valueCallbacks.release != nullptr) dictionary->valueCallbacks.release(nullptr, node->value);
-  free(node);
+  FreeNode(dictionary, node);
 }
 
 // Calls visit(node) for every pair in enumeration order.
@@ -56,6 +114,70 @@ void ForEachNode(const KVDictionary *dictionary, Visit visit) {
   }
 }
 
+// A new empty dictionary with its bucket array in its own block and its
+// nodeCount first nodes in one more. (Apart, each block stays below the sizes
+// for which the allocator first tidies its free lists.)
+int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCallbacks,
+                         const KVDictionaryValueCallBacks *valueCallbacks, int32_t nodeCount,
+                         KVDictionaryRef *outDictionary) {
+  int32_t bucketCount = BucketCount(capacity);
+  size_t bucketBytes = sizeof(KVDictionaryNode *) * static_cast<size_t>(bucketCount);
+  KVDictionaryNode *nodes = nullptr;
+  if (nodeCount > 0) {
+    nodes = static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode) * static_cast<size_t>(nodeCount)));
+    if (nodes == nullptr) return kNoMemoryErr;
+    for (int32_t i = 0; i < nodeCount; ++i) nodes[i].next = i + 1 < nodeCount ? &nodes[i + 1] : nullptr;
+  }
+  auto *dictionary =
+      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary) + bucketBytes));
+  if (dictionary == nullptr) {
+    free(nodes);
+    return kNoMemoryErr;
+  }
+  if (keyCallbacks != nullptr) dictionary->keyCallbacks = *keyCallbacks;
+  if (valueCallbacks != nullptr) dictionary->valueCallbacks = *valueCallbacks;
+  dictionary->buckets = static_cast<KVDictionaryNode **>(KVLInlineStorage(dictionary));
+  dictionary->bucketCount = bucketCount;
+  dictionary->bucketDivisor = BucketDivisor(bucketCount);
+  dictionary->nodeBlock = nodes;
+  dictionary->nodeBlockCount = nodeCount;
+  dictionary->spareNodes = nodes;
+  *outDictionary = dictionary;
+  return kNoErr;
+}
+
+// Sets a pair, retaining key and value through the callbacks, or, when
+// retain is false, taking over the caller's references to them (on success
+// only; a repeated key keeps its first key object and lets go of the new
+// reference).
+int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool retain) {
+  uint32_t hash = HashOfKey(dictionary, key);
+  KVDictionaryNode **link = FindLink(dictionary, key, hash);
+  KVDictionaryNode *node = *link;
+  bool replacing = node != nullptr;
+  if (!replacing) {
+    if (dictionary->count == INT32_MAX) return kOverflowErr;
+    node = NewNode(dictionary);
+    if (node == nullptr) return kNoMemoryErr;
+    node->next = nullptr;
+    node->key = key;
+    node->value = nullptr;
+    node->hash = hash;
+    *link = node;
+    if (retain && dictionary->keyCallbacks.retain != nullptr) dictionary->keyCallbacks.retain(nullptr, key);
+    dictionary->count += 1;
+  } else if (!retain && dictionary->keyCallbacks.release != nullptr) {
+    dictionary->keyCallbacks.release(nullptr, key);
+  }
+  // The new value is held before the old one is let go: it may be the same.
+  if (retain && dictionary->valueCallbacks.retain != nullptr) dictionary->valueCallbacks.retain(nullptr, value);
+  KVTypeRef old = node->value;
+  node->value = value;
+  if (replacing && dictionary->valueCallbacks.release != nullptr)
+    dictionary->valueCallbacks.release(nullptr, old);
+  return kNoErr;
+}
+
 }  // namespace
 
 KVTypeID KVDictionaryGetTypeID() {
@@ -67,19 +189,30 @@ int32_t KVLDictionaryCreateMutable(KVAllocatorRef allocator, int32_t capacity,
                                    const KVDictionaryValueCallBacks *valueCallbacks,
                                    KVDictionaryRef *outDictionary) {
   if (allocator != nullptr || outDictionary == nullptr) return kParamErr;
-  auto *dictionary =
-      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary)));
-  if (dictionary == nullptr) return kNoMemoryErr;
-  if (keyCallbacks != nullptr) dictionary->keyCallbacks = *keyCallbacks;
-  if (valueCallbacks != nullptr) dictionary->valueCallbacks = *valueCallbacks;
-  int32_t bucketCount = BucketCount(capacity);
-  dictionary->buckets =
-      static_cast<KVDictionaryNode **>(calloc(static_cast<size_t>(bucketCount), sizeof(KVDictionaryNode *)));
-  if (dictionary->buckets == nullptr) {
-    free(dictionary);
-    return kNoMemoryErr;
+  // A caller that gives the capacity fills it: a node for each pair, up to a
+  // bound on what an overstated capacity can hold unused.
+  constexpr int32_t kMostNodesMadeAhead = 1024;
+  int32_t nodeCount = capacity <= 0 ? 0 : capacity < kMostNodesMadeAhead ? capacity : kMostNodesMadeAhead;
+  return CreateDictionary(capacity, keyCallbacks, valueCallbacks, nodeCount, outDictionary);
+}
+
+int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount, KVDictionaryRef *outDictionary) {
+  KVDictionaryRef dictionary = nullptr;
+  int32_t err = CreateDictionary(0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks, pairCount,
+                                 &dictionary);
+  for (int32_t i = 0; i < pairCount; ++i) {
+    KVTypeRef key = keysAndValues[2 * i];
+    KVTypeRef value = keysAndValues[2 * i + 1];
+    if (err == kNoErr) err = SetPair(dictionary, key, value, false);
+    if (err != kNoErr) {
+      KVRelease(key);
+      KVRelease(value);
+    }
   }
-  dictionary->bucketCount = bucketCount;
+  if (err != kNoErr) {
+    KVRelease(dictionary);
+    return err;
+  }
   *outDictionary = dictionary;
   return kNoErr;
 }
@@ -141,25 +274,7 @@ int32_t KVLDictionarySetValue(KVTypeRef object, KVTypeRef key, KVTypeRef value) 
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr) return kBadReferenceErr;
   if (key == nullptr) return kParamErr;
-  KVDictionaryNode **link = FindLink(dictionary, key);
-  KVDictionaryNode *node = *link;
-  bool replacing = node != nullptr;
-  if (!replacing) {
-    if (dictionary->count == INT32_MAX) return kOverflowErr;
-    node = static_cast<KVDictionaryNode *>(calloc(1, sizeof(KVDictionaryNode)));
-    if (node == nullptr) return kNoMemoryErr;
-    node->key = key;
-    *link = node;
-    if (dictionary->keyCallbacks.retain != nullptr) dictionary->keyCallbacks.retain(nullptr, key);
-    dictionary->count += 1;
-  }
-  // The new value is held before the old one is let go: it may be the same.
-  if (dictionary->valueCallbacks.retain != nullptr) dictionary->valueCallbacks.retain(nullptr, value);
-  KVTypeRef old = node->value;
-  node->value = value;
-  if (replacing && dictionary->valueCallbacks.release != nullptr)
-    dictionary->valueCallbacks.release(nullptr, old);
-  return kNoErr;
+  return SetPair(dictionary, key, value, true);
 }
 
 int32_t KVDictionarySetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef value) {
@@ -239,8 +354,17 @@ void KVDictionaryApplyFunction(KVTypeRef object, KVDictionaryApplierFunction fun
 }
 
 void KVLDictionaryFinalize(KVTypeRef object) {
-  KVDictionaryRemoveAllValues(object);
-  free(static_cast<KVDictionary *>(object)->buckets);
+  // The buckets go with the dictionary's block, the nodes made with it with
+  // theirs: nothing to unlink or clear.
+  auto *dictionary = static_cast<KVDictionary *>(object);
+  auto releaseKey = dictionary->keyCallbacks.release;
+  auto releaseValue = dictionary->valueCallbacks.release;
+  ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+    if (releaseKey != nullptr) releaseKey(nullptr, node->key);
+    if (releaseValue != nullptr) releaseValue(nullptr, node->value);
+    if (!InNodeBlock(dictionary, node)) free(node);
+  });
+  free(dictionary->nodeBlock);
 }
 
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
@@ -268,8 +392,8 @@ uint32_t KVLDictionaryHash(KVTypeRef dictionary) {
 
 int32_t KVLDictionaryCreateDeepCopy(KVDictionary *dictionary, KVTypeRef *outCopy) {
   KVDictionaryRef copy = nullptr;
-  int32_t err = KVLDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                           &kKVTypeDictionaryValueCallBacks, &copy);
+  int32_t err = CreateDictionary(0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks,
+                                 dictionary->count, &copy);
   if (err != kNoErr) return err;
   ForEachNode(dictionary, [&](KVDictionaryNode *node) {
     if (err != kNoErr) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_data.h"
@@ -44,6 +45,7 @@ struct KVDictionaryNode {
   KVDictionaryNode *next;
   KVTypeRef key;
   KVTypeRef value;
+  uint32_t hash;  // of key, compared before the keys
 };
 
 struct KVDictionary {
@@ -52,7 +54,13 @@ struct KVDictionary {
   KVDictionaryValueCallBacks valueCallbacks;
   int32_t count;
   int32_t bucketCount;
-  KVDictionaryNode **buckets;
+  KVDictionaryNode **buckets;  // in the dictionary's own block
+  uint64_t bucketDivisor;      // for the modulo by bucketCount without a division
+  // Nodes made with the dictionary, in one block; the unused ones are
+  // chained through next in spareNodes.
+  KVDictionaryNode *nodeBlock;
+  int32_t nodeBlockCount;
+  KVDictionaryNode *spareNodes;
 };
 
 // Containers nested deeper than this are refused by the readers (kMalformedErr), which
@@ -63,8 +71,29 @@ inline std::atomic_ref<int32_t> KVLCount(KVObjectHeader *header) {
   return std::atomic_ref<int32_t>(header->count);
 }
 
+// Registered classes; an entry is complete before the count that makes it
+// valid is published.
+extern std::atomic<uint32_t> KVLClassCount;
+
 // True for a non-null pointer with a live marker and a registered class id.
-bool KVLIsValid(KVTypeRef object);
+inline bool KVLIsValid(KVTypeRef object) {
+  if (object == nullptr) return false;
+  const auto *header = static_cast<const KVObjectHeader *>(object);
+  return header->marker == kKVObjectMarker && header->typeID != kKVInvalidTypeID &&
+         header->typeID < KVLClassCount.load(std::memory_order_acquire);
+}
+
+// KVGetTypeID for the core's own loops.
+inline KVTypeID KVLTypeOf(KVTypeRef object) {
+  return KVLIsValid(object) ? static_cast<const KVObjectHeader *>(object)->typeID : kKVInvalidTypeID;
+}
+
+// The bytes right after an object's layout, where an object made in one
+// block keeps its contents (text, bytes, elements, buckets).
+template <class T>
+inline void *KVLInlineStorage(T *object) {
+  return object + 1;
+}
 
 // The object as its class layout, or null when invalid or of another class.
 template <class T>
@@ -78,7 +107,28 @@ T *KVLCast(KVTypeRef object, KVTypeID typeID) {
 void *KVLAllocateObject(KVTypeID typeID, size_t size);
 
 // FNV-1, 32 bits (multiply, then exclusive-or).
-uint32_t KVLHashBytes(const void *bytes, size_t length);
+inline uint32_t KVLHashBytes(const void *bytes, size_t length) {
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  uint32_t hash = 0x811C9DC5u;
+  for (size_t i = 0; i < length; ++i) {
+    hash *= 0x01000193u;
+    hash ^= p[i];
+  }
+  return hash;
+}
+// Whether two byte ranges are the same; short ones (most keys) compared here
+// without a call.
+inline bool KVLSameBytes(const void *bytes1, const void *bytes2, size_t length) {
+  constexpr size_t kShort = 16;
+  if (length > kShort) return memcmp(bytes1, bytes2, length) == 0;
+  const auto *a = static_cast<const uint8_t *>(bytes1);
+  const auto *b = static_cast<const uint8_t *>(bytes2);
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // 64-bit to 32-bit integer hash over the value taken as unsigned.
 uint32_t KVLHashInteger64(uint64_t value);
 
@@ -87,7 +137,14 @@ void KVLArrayFinalize(KVTypeRef array);
 bool KVLArrayEqual(KVTypeRef array1, KVTypeRef array2);
 uint32_t KVLArrayHash(KVTypeRef array);
 int32_t KVLArrayCreateDeepCopy(KVArray *array, KVTypeRef *outCopy);
+// A new array with the standard callbacks that takes over the caller's
+// reference to each of the count values, also on failure.
+int32_t KVLArrayCreateAdopting(KVTypeRef *values, int32_t count, KVArrayRef *outArray);
 
+// A new data object of the first length bytes of block (from malloc, of
+// blockSize bytes), which it takes over; on failure the block is left to the
+// caller.
+int32_t KVLDataCreateAdopting(uint8_t *block, size_t blockSize, int32_t length, KVDataRef *outData);
 void KVLDataFinalize(KVTypeRef data);
 bool KVLDataEqual(KVTypeRef data1, KVTypeRef data2);
 uint32_t KVLDataHash(KVTypeRef data);
@@ -99,10 +156,17 @@ void KVLDictionaryFinalize(KVTypeRef dictionary);
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2);
 uint32_t KVLDictionaryHash(KVTypeRef dictionary);
 int32_t KVLDictionaryCreateDeepCopy(KVDictionary *dictionary, KVTypeRef *outCopy);
+// A new dictionary with the standard callbacks and the default bucket count,
+// with a node made ahead for each of pairCount pairs, holding the pairs of
+// keysAndValues (key, value, key, value ...) set in order; it takes over the
+// caller's reference to each key and value, also on failure.
+int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount, KVDictionaryRef *outDictionary);
 
 bool KVLNumberEqual(KVTypeRef number1, KVTypeRef number2);
 uint32_t KVLNumberHash(KVTypeRef number);
 
+// A new string of UTF-8 text that holds no NUL, in one block.
+int32_t KVLStringCreateUTF8(const char *text, int32_t length, KVStringRef *outString);
 void KVLStringFinalize(KVTypeRef string);
 bool KVLStringEqual(KVTypeRef string1, KVTypeRef string2);
 uint32_t KVLStringHash(KVTypeRef string);

@@ -28,7 +28,6 @@ constinit KVLClassEntry KVLClassTable[kKVLClassTableSize] = {
     {"KVLNumber", nullptr, KVLNumberEqual, KVLNumberHash},
     {"KVLString", KVLStringFinalize, KVLStringEqual, KVLStringHash},
 };
-constinit std::atomic<uint32_t> KVLClassCount{8};
 constinit std::mutex KVLClassRegistrationLock;
 
 KVObjectHeader *Header(KVTypeRef object) {
@@ -37,12 +36,7 @@ KVObjectHeader *Header(KVTypeRef object) {
 
 }  // namespace
 
-bool KVLIsValid(KVTypeRef object) {
-  if (object == nullptr) return false;
-  const KVObjectHeader *header = Header(object);
-  return header->marker == kKVObjectMarker && header->typeID != kKVInvalidTypeID &&
-         header->typeID < KVLClassCount.load(std::memory_order_acquire);
-}
+constinit std::atomic<uint32_t> KVLClassCount{8};
 
 void *KVLAllocateObject(KVTypeID typeID, size_t size) {
   auto *header = static_cast<KVObjectHeader *>(calloc(1, size));
@@ -51,16 +45,6 @@ void *KVLAllocateObject(KVTypeID typeID, size_t size) {
   header->typeID = static_cast<uint8_t>(typeID);
   header->count = 1;
   return header;
-}
-
-uint32_t KVLHashBytes(const void *bytes, size_t length) {
-  const auto *p = static_cast<const uint8_t *>(bytes);
-  uint32_t hash = 0x811C9DC5u;
-  for (size_t i = 0; i < length; ++i) {
-    hash *= 0x01000193u;
-    hash ^= p[i];
-  }
-  return hash;
 }
 
 uint32_t KVLHashInteger64(uint64_t v) {
@@ -74,7 +58,7 @@ uint32_t KVLHashInteger64(uint64_t v) {
 }
 
 KVTypeID KVGetTypeID(KVTypeRef object) {
-  return KVLIsValid(object) ? Header(object)->typeID : kKVInvalidTypeID;
+  return KVLTypeOf(object);
 }
 
 int32_t KVLGetTypeID(KVTypeRef object, KVTypeID *outID) {
@@ -99,12 +83,18 @@ void KVRelease(KVTypeRef object) {
   if (!KVLIsValid(object)) return;
   KVObjectHeader *header = Header(object);
   std::atomic_ref<int32_t> count = KVLCount(header);
-  int32_t current = count.load(std::memory_order_relaxed);
-  do {
-    if (current == kKVStaticCount || current <= 0) return;
-  } while (!count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel,
-                                        std::memory_order_relaxed));
-  if (current != 1) return;
+  int32_t current = count.load(std::memory_order_acquire);
+  if (current == 1) {
+    // The only reference: no other thread can retain or release the object,
+    // so the count needs no read-modify-write.
+    count.store(0, std::memory_order_relaxed);
+  } else {
+    do {
+      if (current == kKVStaticCount || current <= 0) return;
+    } while (!count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel,
+                                          std::memory_order_acquire));
+    if (current != 1) return;
+  }
 
   const KVLClassEntry &entry = KVLClassTable[header->typeID];
   if (entry.finalize != nullptr) entry.finalize(object);

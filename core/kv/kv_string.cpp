@@ -11,17 +11,15 @@ bool IsStatic(KVString *string) {
   return KVLCount(&string->header).load(std::memory_order_relaxed) == kKVStaticCount;
 }
 
-// A heap copy of the text up to its first NUL within length bytes.
-int32_t CopyUTF8(const char *bytes, int32_t length, char **outText, int32_t *outLength) {
+// A string made from UTF-8 keeps its first text in its own block.
+bool HasInlineText(KVString *string) {
+  return string->text == KVLInlineStorage(string);
+}
+
+// The length of the text up to its first NUL within length bytes.
+int32_t TextLength(const char *bytes, int32_t length) {
   const void *nul = bytes != nullptr ? memchr(bytes, '\0', static_cast<size_t>(length)) : nullptr;
-  if (nul != nullptr) length = static_cast<int32_t>(static_cast<const char *>(nul) - bytes);
-  auto *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-  if (text == nullptr) return kNoMemoryErr;
-  if (length > 0) memcpy(text, bytes, static_cast<size_t>(length));
-  text[length] = '\0';
-  *outText = text;
-  *outLength = length;
-  return kNoErr;
+  return nul != nullptr ? static_cast<int32_t>(static_cast<const char *>(nul) - bytes) : length;
 }
 
 // Takes over a converter's result, refusing texts past the length limit.
@@ -37,37 +35,39 @@ int32_t AdoptConverted(int32_t converterErr, char *text, size_t length, char **o
   return kNoErr;
 }
 
-// The bytes converted to a new UTF-8 text, cut at the first NUL character of
-// the input (a NUL byte, or a NUL unit of UTF-16). '/' is kept as it is.
+bool IsLatin1(uint32_t encoding) {
+  return encoding == kKVStringEncodingWindowsLatin1 || encoding == kKVStringEncodingISOLatin1;
+}
+
+bool IsUTF16(uint32_t encoding) {
+  return encoding == kKVStringEncodingUnicode || encoding == kKVStringEncodingUTF16LE ||
+         encoding == kKVStringEncodingUTF16BE;
+}
+
+// Latin-1 or UTF-16 bytes converted to a new UTF-8 text, cut at the first NUL
+// character of the input (a NUL byte, or a NUL unit of UTF-16). '/' is kept
+// as it is.
 int32_t ConvertToUTF8(const void *bytes, int32_t byteCount, uint32_t encoding, char **outText,
                       int32_t *outLength) {
   const auto *input = static_cast<const uint8_t *>(bytes);
   size_t count = static_cast<size_t>(byteCount);
   char *text = nullptr;
   size_t length = 0;
-  switch (encoding) {
-    case kKVStringEncodingWindowsLatin1:
-    case kKVStringEncodingISOLatin1: {
-      const void *nul = count > 0 ? memchr(input, 0, count) : nullptr;
-      if (nul != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(nul) - input);
-      int32_t err = Latin1ToUTF8Alloc(input, count, &text, &length, '/', 0);
-      return AdoptConverted(err, text, length, outText, outLength);
-    }
-    case kKVStringEncodingUnicode:
-    case kKVStringEncodingUTF16LE:
-    case kKVStringEncodingUTF16BE: {
-      for (size_t i = 0; i + 1 < count; i += 2) {
-        if (input[i] == 0 && input[i + 1] == 0) {
-          count = i;
-          break;
-        }
-      }
-      uint32_t flags = encoding == kKVStringEncodingUTF16BE ? uint32_t{kUnicodeBigEndian} : 0u;
-      int32_t err = UTF16ToUTF8Alloc(input, count, &text, &length, '/', flags);
-      return AdoptConverted(err, text, length, outText, outLength);
-    }
-    default: return CopyUTF8(static_cast<const char *>(bytes), byteCount, outText, outLength);
+  if (IsLatin1(encoding)) {
+    const void *nul = count > 0 ? memchr(input, 0, count) : nullptr;
+    if (nul != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(nul) - input);
+    int32_t err = Latin1ToUTF8Alloc(input, count, &text, &length, '/', 0);
+    return AdoptConverted(err, text, length, outText, outLength);
   }
+  for (size_t i = 0; i + 1 < count; i += 2) {
+    if (input[i] == 0 && input[i + 1] == 0) {
+      count = i;
+      break;
+    }
+  }
+  uint32_t flags = encoding == kKVStringEncodingUTF16BE ? uint32_t{kUnicodeBigEndian} : 0u;
+  int32_t err = UTF16ToUTF8Alloc(input, count, &text, &length, '/', flags);
+  return AdoptConverted(err, text, length, outText, outLength);
 }
 
 int FoldCase(uint8_t c) {
@@ -85,6 +85,10 @@ int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, in
   if (allocator != nullptr || outString == nullptr || byteCount < 0 || (bytes == nullptr && byteCount > 0)) {
     return kParamErr;
   }
+  if (!IsLatin1(encoding) && !IsUTF16(encoding)) {
+    return KVLStringCreateUTF8(static_cast<const char *>(bytes),
+                               TextLength(static_cast<const char *>(bytes), byteCount), outString);
+  }
   char *text = nullptr;
   int32_t length = 0;
   int32_t err = ConvertToUTF8(bytes, byteCount, encoding, &text, &length);
@@ -95,6 +99,17 @@ int32_t KVLStringCreateWithBytes(KVAllocatorRef allocator, const void *bytes, in
     return kNoMemoryErr;
   }
   string->text = text;
+  string->length = length;
+  *outString = string;
+  return kNoErr;
+}
+
+int32_t KVLStringCreateUTF8(const char *text, int32_t length, KVStringRef *outString) {
+  auto *string = static_cast<KVString *>(
+      KVLAllocateObject(kKVStringTypeID, sizeof(KVString) + static_cast<size_t>(length) + 1));
+  if (string == nullptr) return kNoMemoryErr;
+  string->text = static_cast<char *>(KVLInlineStorage(string));
+  if (length > 0) memcpy(string->text, text, static_cast<size_t>(length));
   string->length = length;
   *outString = string;
   return kNoErr;
@@ -174,9 +189,12 @@ int32_t KVStringAppendCString(KVTypeRef object, const char *text, uint32_t encod
   auto source = reinterpret_cast<uintptr_t>(text);
   bool fromSelf = source >= start && source <= start + static_cast<uintptr_t>(string->length);
   size_t sourceOffset = fromSelf ? source - start : 0;
-  auto *buffer = static_cast<char *>(realloc(string->text, newLength + 1));
+  // Text in the string's own block stays there until the string is freed.
+  bool wasInline = HasInlineText(string);
+  auto *buffer = static_cast<char *>(wasInline ? malloc(newLength + 1) : realloc(string->text, newLength + 1));
   if (buffer == nullptr) return kNoMemoryErr;
-  if (fromSelf) text = buffer + sourceOffset;
+  if (wasInline) memcpy(buffer, string->text, static_cast<size_t>(string->length));
+  if (fromSelf && !wasInline) text = buffer + sourceOffset;
   memmove(buffer + string->length, text, appended);
   buffer[newLength] = '\0';
   string->text = buffer;
@@ -202,13 +220,14 @@ int32_t KVStringCompare(KVTypeRef object1, KVTypeRef object2, uint32_t options) 
 }
 
 void KVLStringFinalize(KVTypeRef object) {
-  free(static_cast<KVString *>(object)->text);
+  auto *string = static_cast<KVString *>(object);
+  if (!HasInlineText(string)) free(string->text);
 }
 
 bool KVLStringEqual(KVTypeRef string1, KVTypeRef string2) {
   auto *a = static_cast<KVString *>(string1);
   auto *b = static_cast<KVString *>(string2);
-  return a->length == b->length && memcmp(a->text, b->text, static_cast<size_t>(a->length)) == 0;
+  return a->length == b->length && KVLSameBytes(a->text, b->text, static_cast<size_t>(a->length));
 }
 
 uint32_t KVLStringHash(KVTypeRef object) {

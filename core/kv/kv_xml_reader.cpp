@@ -7,11 +7,10 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/kv/kv_internal.h"
+#include "core/kv/kv_shared_objects.h"
 #include "core/kv/kv_xml.h"
 #include "core/format/scan_format.h"
 #include "core/text/text_chars.h"
@@ -78,6 +77,23 @@ int32_t ScanInteger(const std::string &text, int64_t *outValue) {
   if (ScanFormat(text.data(), text.size(), "%lli", &value) == kRangeErr) return kRangeErr;
   *outValue = value;
   return kNoErr;
+}
+
+// Decimal digits with an optional '-' and no leading zero, as "%lli" reads
+// them, short enough not to overflow; false for any other text (which the
+// scanner then reads).
+bool ScanPlainDecimal(const std::string &text, int64_t *outValue) {
+  constexpr size_t kLongestPlain = 18;
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  size_t digits = text.size() - i;
+  if (digits == 0 || digits > kLongestPlain || (text[i] == '0' && digits > 1)) return false;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsAsciiDigit(text[i])) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  *outValue = text[0] == '-' ? -value : value;
+  return true;
 }
 
 // Decimal floating point in the C locale whatever the process' locale,
@@ -197,8 +213,6 @@ class PlistBuilder {
   explicit PlistBuilder(XML_Parser parser) : parser_(parser) {}
   ~PlistBuilder() {
     Abandon();
-    for (auto &entry : keys_) KVRelease(entry.second);
-    for (auto &entry : integers_) KVRelease(entry.second);
     KVRelease(root_);
   }
 
@@ -256,11 +270,9 @@ class PlistBuilder {
   struct Frame {
     Kind kind;
     int32_t children = 0;
-    // array: where its elements begin in values_; dict: the dictionary and
-    // the key waiting for its value.
+    // array and dict: where its elements (keys and values of a dict, in
+    // turn) begin in values_.
     size_t firstValue = 0;
-    KVDictionaryRef dictionary = nullptr;
-    KVStringRef key = nullptr;
   };
 
   void Start(const char *name) {
@@ -296,23 +308,10 @@ class PlistBuilder {
         return;
       }
       frame.firstValue = values_.size();
-      if (kind == Kind::kDict) {
-        int32_t err = KVLDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                                 &kKVTypeDictionaryValueCallBacks, &frame.dictionary);
-        if (err != kNoErr) {
-          Fail(err);
-          return;
-        }
-      }
     } else {
       text_.clear();
     }
-    try {
-      frames_.push_back(frame);
-    } catch (const std::bad_alloc &) {
-      KVRelease(frame.dictionary);
-      throw;
-    }
+    frames_.push_back(frame);
   }
 
   void End() {
@@ -335,26 +334,15 @@ class PlistBuilder {
     }
     Frame &parent = frames_.back();
     parent.children += 1;
-    switch (parent.kind) {
-      case Kind::kPlist: root_ = object; break;
-      case Kind::kArray: try { values_.push_back(object);
-        } catch (const std::bad_alloc &) {
-          KVRelease(object);
-          throw;
-        }
-        break;
-      case Kind::kDict:
-        if (frame.kind == Kind::kKey) {
-          parent.key = static_cast<KVStringRef>(object);
-          break;
-        }
-        err = KVLDictionarySetValue(parent.dictionary, parent.key, object);
-        KVRelease(parent.key);
-        KVRelease(object);
-        parent.key = nullptr;
-        if (err != kNoErr) Fail(err);
-        break;
-      default: break;
+    if (parent.kind == Kind::kPlist) {
+      root_ = object;
+      return;
+    }
+    try {
+      values_.push_back(object);
+    } catch (const std::bad_alloc &) {
+      KVRelease(object);
+      throw;
     }
   }
 
@@ -365,26 +353,31 @@ class PlistBuilder {
         size_t count = values_.size() - frame.firstValue;
         if (count > INT32_MAX) return kOverflowErr;
         KVArrayRef array = nullptr;
-        int32_t err = KVLArrayCreate(nullptr, values_.data() + frame.firstValue, static_cast<int32_t>(count),
-                                     &kKVTypeArrayCallBacks, &array);
-        ReleaseValuesFrom(frame.firstValue);
+        int32_t err =
+            KVLArrayCreateAdopting(values_.data() + frame.firstValue, static_cast<int32_t>(count), &array);
+        // The array took over the references, also on failure.
+        values_.resize(frame.firstValue);
         *outObject = array;
         return err;
       }
-      case Kind::kDict:
-        if (frame.key != nullptr) {
-          KVRelease(frame.key);
-          KVRelease(frame.dictionary);
-          return kMalformedErr;
-        }
-        *outObject = frame.dictionary;
-        return kNoErr;
-      case Kind::kKey: return SharedKey(outObject);
+      case Kind::kDict: {
+        // A key without its value.
+        if (frame.children % 2 != 0) return kMalformedErr;
+        size_t count = values_.size() - frame.firstValue;
+        KVDictionaryRef dictionary = nullptr;
+        int32_t err = KVLDictionaryCreateAdopting(values_.data() + frame.firstValue,
+                                                  static_cast<int32_t>(count / 2), &dictionary);
+        // The dictionary took over the references, also on failure.
+        values_.resize(frame.firstValue);
+        *outObject = dictionary;
+        return err;
+      }
+      case Kind::kKey: return shared_.Key(text_.data(), text_.size(), outObject);
       case Kind::kString: {
         if (text_.size() > INT32_MAX) return kOverflowErr;
+        // expat never reports a NUL character.
         KVStringRef string = nullptr;
-        int32_t err = KVLStringCreateWithBytes(nullptr, text_.data(), static_cast<int32_t>(text_.size()),
-                                               kKVStringEncodingUTF8, &string);
+        int32_t err = KVLStringCreateUTF8(text_.data(), static_cast<int32_t>(text_.size()), &string);
         *outObject = string;
         return err;
       }
@@ -407,51 +400,14 @@ class PlistBuilder {
     return kGenericErr;
   }
 
-  // Keys repeat across the dictionaries of a document: one string object per
-  // text serves them all (keys are never changed in place).
-  int32_t SharedKey(KVTypeRef *outObject) {
-    auto found = keys_.find(text_);
-    if (found != keys_.end()) {
-      *outObject = KVRetain(found->second);
-      return kNoErr;
-    }
-    if (text_.size() > INT32_MAX) return kOverflowErr;
-    KVStringRef key = nullptr;
-    int32_t err = KVLStringCreateWithBytes(nullptr, text_.data(), static_cast<int32_t>(text_.size()),
-                                           kKVStringEncodingUTF8, &key);
-    if (err != kNoErr) return err;
-    try {
-      keys_.emplace(std::string_view(KVStringGetCStringPtr(key, kKVStringEncodingUTF8), text_.size()), key);
-    } catch (const std::bad_alloc &) {
-      KVRelease(key);
-      throw;
-    }
-    *outObject = KVRetain(key);
-    return kNoErr;
-  }
-
-  // Numbers cannot change: the integers of one text share one object, and
-  // the text is scanned once.
+  // Numbers cannot change: the integers of one value share one object.
   int32_t SharedInteger(KVTypeRef *outObject) {
-    auto found = integers_.find(text_);
-    if (found != integers_.end()) {
-      *outObject = KVRetain(found->second);
-      return kNoErr;
-    }
     int64_t value = 0;
-    int32_t err = ScanInteger(text_, &value);
-    if (err != kNoErr) return err;
-    KVNumberRef number = nullptr;
-    err = KVLNumberCreate(nullptr, value, &number);
-    if (err != kNoErr) return err;
-    try {
-      integers_.emplace(text_, number);
-    } catch (const std::bad_alloc &) {
-      KVRelease(number);
-      throw;
+    if (!ScanPlainDecimal(text_, &value)) {
+      int32_t err = ScanInteger(text_, &value);
+      if (err != kNoErr) return err;
     }
-    *outObject = KVRetain(number);
-    return kNoErr;
+    return shared_.Number(value, outObject);
   }
 
   void ReleaseValuesFrom(size_t first) {
@@ -466,10 +422,6 @@ class PlistBuilder {
   }
 
   void Abandon() {
-    for (Frame &frame : frames_) {
-      KVRelease(frame.dictionary);
-      KVRelease(frame.key);
-    }
     frames_.clear();
     ReleaseValuesFrom(0);
   }
@@ -486,9 +438,7 @@ class PlistBuilder {
   std::vector<KVTypeRef> values_;
   std::string text_;
   std::string decoded_;
-  // Each map holds a reference to each of its objects.
-  std::unordered_map<std::string_view, KVStringRef> keys_;
-  std::unordered_map<std::string, KVNumberRef> integers_;
+  KVLSharedObjects shared_;
   KVTypeRef root_ = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -13,8 +12,23 @@
 
 namespace {
 
-constexpr size_t kBase64LineLimit = 71;  // a line is full past this many characters
+constexpr size_t kBase64GroupsPerLine = 18;  // 72 characters: a line is full past 71
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Bytes of text that are more than copied: '&', '<', '>', the control
+// characters but tab and line feed, and every byte from 0x80 (checked as
+// UTF-8).
+constexpr auto kNeedsCare = [] {
+  struct Table {
+    bool byte[256];
+  } table{};
+  for (int c = 0; c < 256; ++c) {
+    table.byte[c] = c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>';
+  }
+  table.byte[static_cast<uint8_t>('\t')] = false;
+  table.byte[static_cast<uint8_t>('\n')] = false;
+  return table;
+}();
 
 // The fields the reader takes in a date's text; the year takes any 32 bits.
 bool HasDateText(const KVDate &date) {
@@ -39,13 +53,22 @@ class XMLWriter {
  private:
   void Bytes(const void *bytes, size_t length) { out_.Append(bytes, length); }
   void Text(std::string_view text) { Bytes(text.data(), text.size()); }
-  void Put(char c) { Bytes(&c, 1); }
+  void Put(char c) { out_.Put(static_cast<uint8_t>(c)); }
 
   void Tabs(int32_t depth) {
     static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     constexpr int32_t kRun = sizeof kTabs - 1;
     for (; depth > kRun; depth -= kRun) Bytes(kTabs, kRun);
     Bytes(kTabs, static_cast<size_t>(depth));
+  }
+
+  // The value in decimal, zero-padded to at least width digits ("%0<width>u").
+  void Digits(uint32_t value, size_t width) {
+    char digits[16];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    size_t count = static_cast<size_t>(result.ptr - digits);
+    for (; width > count; --width) Put('0');
+    Bytes(digits, count);
   }
 
   void Line(int32_t depth, std::string_view text) {
@@ -60,21 +83,15 @@ class XMLWriter {
   int32_t WriteEscaped(const uint8_t *text, size_t length) {
     size_t runStart = 0;
     size_t i = 0;
-    while (i < length) {
+    for (;;) {
+      while (i < length && !kNeedsCare.byte[text[i]]) ++i;
+      if (i == length) break;
       uint8_t c = text[i];
-      if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>') {
-        ++i;
-        continue;
-      }
       if (c >= 0x80) {
         uint32_t codePoint;
         size_t sequence;
         if (!DecodeUTF8(text + i, length - i, &codePoint, &sequence)) return kNotWritableErr;
         i += sequence;
-        continue;
-      }
-      if (c == '\t' || c == '\n') {
-        ++i;
         continue;
       }
       std::string_view entity;
@@ -104,25 +121,32 @@ class XMLWriter {
     return err;
   }
 
+  // Lines of whole groups of 4 characters, each line indented by depth tabs,
+  // the last group padded with '='; a line feed ends the text.
   void WriteBase64(const uint8_t *bytes, size_t length, int32_t depth) {
-    Tabs(depth);
-    size_t lineCharacters = 0;
-    for (size_t i = 0; i < length; i += 3) {
-      if (lineCharacters > kBase64LineLimit) {
-        Put('\n');
-        Tabs(depth);
-        lineCharacters = 0;
+    size_t tabs = static_cast<size_t>(depth);
+    size_t groups = (length + 2) / 3;
+    size_t lines = groups == 0 ? 1 : (groups + kBase64GroupsPerLine - 1) / kBase64GroupsPerLine;
+    uint8_t *p = out_.Extend(lines * (tabs + 1) + groups * 4);
+    if (p == nullptr) return;
+    memset(p, '\t', tabs);
+    p += tabs;
+    for (size_t group = 0, i = 0; group < groups; ++group, i += 3) {
+      if (group > 0 && group % kBase64GroupsPerLine == 0) {
+        *p++ = '\n';
+        memset(p, '\t', tabs);
+        p += tabs;
       }
       size_t left = length - i;
-      uint32_t group = uint32_t{bytes[i]} << 16 | (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |
-                       (left > 2 ? uint32_t{bytes[i + 2]} : 0);
-      char characters[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[group >> 12 & 0x3F],
-                            left > 1 ? kBase64Alphabet[group >> 6 & 0x3F] : '=',
-                            left > 2 ? kBase64Alphabet[group & 0x3F] : '='};
-      Bytes(characters, sizeof characters);
-      lineCharacters += sizeof characters;
+      uint32_t bits = uint32_t{bytes[i]} << 16 | (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                      (left > 2 ? uint32_t{bytes[i + 2]} : 0);
+      p[0] = kBase64Alphabet[bits >> 18];
+      p[1] = kBase64Alphabet[bits >> 12 & 0x3F];
+      p[2] = left > 1 ? kBase64Alphabet[bits >> 6 & 0x3F] : '=';
+      p[3] = left > 2 ? kBase64Alphabet[bits & 0x3F] : '=';
+      p += 4;
     }
-    Put('\n');
+    *p = '\n';
   }
 
   int32_t WriteDictionary(KVDictionary *dictionary, int32_t depth) {
@@ -130,35 +154,43 @@ class XMLWriter {
       Line(depth, "<dict/>");
       return kNoErr;
     }
-    std::vector<const KVDictionaryNode *> pairs;
-    pairs.reserve(static_cast<size_t>(dictionary->count));
+    // The pairs of this dictionary, sorted, on top of those of the
+    // dictionaries it is inside of.
+    size_t first = pairs_.size();
     for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
       for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-        if (!KVIsString(node->key)) return kBadReferenceErr;
-        pairs.push_back(node);
+        if (KVLTypeOf(node->key) != kKVStringTypeID) {
+          pairs_.resize(first);
+          return kBadReferenceErr;
+        }
+        pairs_.push_back(node);
       }
     }
-    std::sort(pairs.begin(), pairs.end(), [](const KVDictionaryNode *a, const KVDictionaryNode *b) {
-      auto *ka = static_cast<const KVString *>(a->key);
-      auto *kb = static_cast<const KVString *>(b->key);
-      int32_t shorter = std::min(ka->length, kb->length);
-      int order = memcmp(ka->text, kb->text, static_cast<size_t>(shorter));
-      return order != 0 ? order < 0 : ka->length < kb->length;
-    });
+    std::sort(pairs_.begin() + static_cast<ptrdiff_t>(first), pairs_.end(),
+              [](const KVDictionaryNode *a, const KVDictionaryNode *b) {
+                auto *ka = static_cast<const KVString *>(a->key);
+                auto *kb = static_cast<const KVString *>(b->key);
+                int32_t shorter = std::min(ka->length, kb->length);
+                int order = memcmp(ka->text, kb->text, static_cast<size_t>(shorter));
+                return order != 0 ? order < 0 : ka->length < kb->length;
+              });
     Line(depth, "<dict>");
-    for (size_t i = 0; i < pairs.size(); ++i) {
-      if (i > 0) Put('\n');
-      int32_t err =
-          WriteTextElement(depth + 1, "<key>", static_cast<const KVString *>(pairs[i]->key), "</key>");
-      if (err == kNoErr) err = WriteObject(pairs[i]->value, depth + 1);
-      if (err != kNoErr) return err;
+    int32_t err = kNoErr;
+    for (size_t i = first; err == kNoErr && i < pairs_.size(); ++i) {
+      if (i > first) Put('\n');
+      // pairs_ grows while the value is written: read the node each time.
+      const KVDictionaryNode *node = pairs_[i];
+      err = WriteTextElement(depth + 1, "<key>", static_cast<const KVString *>(node->key), "</key>");
+      if (err == kNoErr) err = WriteObject(node->value, depth + 1);
     }
+    pairs_.resize(first);
+    if (err != kNoErr) return err;
     Line(depth, "</dict>");
     return kNoErr;
   }
 
   int32_t WriteObject(KVTypeRef object, int32_t depth) {
-    switch (KVGetTypeID(object)) {
+    switch (KVLTypeOf(object)) {
       case kKVStringTypeID:
         return WriteTextElement(depth, "<string>", static_cast<const KVString *>(object), "</string>");
       case kKVNumberTypeID: {
@@ -175,12 +207,20 @@ class XMLWriter {
         auto *date = static_cast<KVDate *>(object);
         // A date is stored as given; a text the reader refuses is never written.
         if (!HasDateText(*date)) return kNotWritableErr;
-        char text[96];
-        int length = snprintf(text, sizeof text, "<date>%04u-%02u-%02uT%02u:%02u:%02uZ</date>",
-                              static_cast<unsigned>(date->year), static_cast<unsigned>(date->month),
-                              static_cast<unsigned>(date->day), static_cast<unsigned>(date->hour),
-                              static_cast<unsigned>(date->minute), static_cast<unsigned>(date->second));
-        Line(depth, {text, static_cast<size_t>(length)});
+        Tabs(depth);
+        Text("<date>");
+        Digits(static_cast<uint32_t>(date->year), 4);
+        Put('-');
+        Digits(static_cast<uint32_t>(date->month), 2);
+        Put('-');
+        Digits(static_cast<uint32_t>(date->day), 2);
+        Put('T');
+        Digits(static_cast<uint32_t>(date->hour), 2);
+        Put(':');
+        Digits(static_cast<uint32_t>(date->minute), 2);
+        Put(':');
+        Digits(static_cast<uint32_t>(date->second), 2);
+        Text("Z</date>\n");
         return kNoErr;
       }
       case kKVDataTypeID: {
@@ -210,6 +250,7 @@ class XMLWriter {
   }
 
   KVLOutput out_;
+  std::vector<const KVDictionaryNode *> pairs_;
 };
 
 }  // namespace

@@ -56,6 +56,9 @@ struct MDNSPlatform {
   MDNSSendFunction send;  // becomes the core's sendUDP
   bool unicastRepliesPossible;
   void *context;  // the platform's own state
+  // Optional: called by the outermost mDNS_Unlock, lock still held, so that
+  // a platform can wake its worker after work queued from another thread.
+  void (*unlocking)(mDNS *m) = nullptr;
 };
 
 struct mDNS {

@@ -71,6 +71,7 @@ void mDNS_Unlock(mDNS *m) {
   if (--m->lockNesting == 0) {
     m->nextEvent = ComputeNextEvent(m);
     m->timeNow = 0;
+    if (m->platform != nullptr && m->platform->unlocking != nullptr) m->platform->unlocking(m);
   }
   LeaveCriticalSection(&m->platformLock);
 }

@@ -54,6 +54,9 @@ void mDNS_Close(mDNS *m) {
 }
 
 int32_t mDNS_Execute(mDNS *m) {
+  // Held past mDNS_Unlock, which computes the next event, so that another
+  // thread's unlock cannot change it before it is read.
+  EnterCriticalSection(&m->platformLock);
   mDNS_Lock(m);
   int32_t now = m->timeNow;
   if (m->suppressSendingUntil != 0 && !mDNS_TimeIsAfter(m->suppressSendingUntil, now)) m->suppressSendingUntil = 0;
@@ -61,5 +64,7 @@ int32_t mDNS_Execute(mDNS *m) {
   AnswerNewQuestions(m);
   if (m->platformReady && m->suppressSendingUntil == 0 && !mDNS_TimeIsAfter(m->nextQuery, now)) SendQueries(m);
   mDNS_Unlock(m);
-  return m->nextEvent;
+  int32_t next = m->nextEvent;
+  LeaveCriticalSection(&m->platformLock);
+  return next;
 }

@@ -52,6 +52,7 @@ struct DialogControl {
   uint32_t style = 0;  // WS_* and the class's own style bits
   uint32_t exStyle = 0;
   int32_t x = 0, y = 0, cx = 0, cy = 0;
+  uint32_t iconId = 0;  // an SS_ICON static: the icon the template shows in it; 0 for none
 };
 
 struct DialogTemplate {

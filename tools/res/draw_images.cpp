@@ -181,6 +181,36 @@ void PaintErrorArrow(QPainter &p) {
   p.drawPolygon(arrow);
 }
 
+// Disk preferences: a disk drive under a station's waves.
+void PaintDiskPreferences(QPainter &p) {
+  p.save();
+  p.translate(0, 5);
+  PaintDrive(p);
+  p.restore();
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(40, 110, 200), 2.2, Qt::SolidLine, Qt::RoundCap));
+  for (qreal radius : {5.0, 9.5}) {
+    p.drawArc(QRectF(16 - radius, 12 - radius, 2 * radius, 2 * radius), 45 * 16, 90 * 16);
+  }
+}
+
+// The agent: the program's tile with a disk drive under the waves.
+void PaintAgent(QPainter &p) {
+  Outlined(p, 1);
+  p.setBrush(Vertical(1, 31, QColor(88, 170, 240), QColor(24, 88, 180)));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kWhite, 2.4, Qt::SolidLine, Qt::RoundCap));
+  for (qreal radius : {4.5, 9.0}) {
+    p.drawArc(QRectF(16 - radius, 17 - radius, 2 * radius, 2 * radius), 45 * 16, 90 * 16);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kWhite);
+  p.drawRoundedRect(QRectF(7, 20, 18, 7), 1.5, 1.5);
+  p.setBrush(QColor(40, 190, 80));
+  p.drawEllipse(QPointF(22, 23.5), 1.2, 1.2);
+}
+
 // ---- pictures --------------------------------------------------------------
 
 // Status lights, 14 x 14.
@@ -377,11 +407,19 @@ std::vector<DrawnImage> DrawAllImages() {
     void (*paint)(QPainter &);
   };
   // Toolbar icons are 32 x 32; the program's icon is also the windows' and
-  // the alerts' (16, 48); the error arrow sits beside a setting at 16.
+  // the alerts' (16, 48); the error arrow sits beside a setting at 16; the
+  // agent's icon is its tray icon (16) and its dialogs'.
   const IconRow icons[] = {
-      {129, {16, 32, 48}, PaintProgram}, {533, {32}, PaintInternet},   {227, {32}, PaintMusic},
-      {249, {32}, PaintPrinter},         {534, {32}, PaintDrive},      {505, {32}, PaintGear},
-      {118, {32, 48}, PaintFirmware},    {241, {16}, PaintErrorArrow},
+      {129, {16, 32, 48}, PaintProgram},
+      {533, {32}, PaintInternet},
+      {227, {32}, PaintMusic},
+      {249, {32}, PaintPrinter},
+      {534, {32}, PaintDrive},
+      {505, {32}, PaintGear},
+      {118, {32, 48}, PaintFirmware},
+      {241, {16}, PaintErrorArrow},
+      {128, {16, 32, 48}, PaintDiskPreferences},
+      {143, {16, 32, 48}, PaintAgent},
   };
   std::vector<DrawnImage> images;
   for (const IconRow &row : icons) {

@@ -3,9 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <future>
@@ -16,9 +13,8 @@
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_scalars.h"
 #include "core/dnssd/client_manager.h"
+#include "tests/support/avahi_publisher.h"
 #include "tests/support/fake_dnssd.h"
-
-extern char **environ;
 
 namespace {
 
@@ -32,28 +28,6 @@ std::string Text(KVTypeRef record, const char *path) {
   free(text);
   return result;
 }
-
-// avahi-publish as a child process, withdrawn by SIGTERM.
-class Publisher {
- public:
-  explicit Publisher(std::vector<std::string> args) {
-    args.insert(args.begin(), "avahi-publish");
-    std::vector<char *> argv;
-    for (std::string &arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawnp(&pid_, "avahi-publish", nullptr, nullptr, argv.data(), environ), 0);
-  }
-  ~Publisher() { Withdraw(); }
-  void Withdraw() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 struct Event {
   KVStringRef name;
@@ -103,7 +77,7 @@ class TallyhoDNSSDTest : public ::testing::Test {
 };
 
 TEST_F(TallyhoDNSSDTest, PublishedStationIsFoundResolvedAndRemoved) {
-  Publisher publisher({"-s", "Base A", "_wendock._tcp", "5009", "wdMAC=00:11:22:33:44:55", "name=Kitchen"});
+  AvahiPublisher publisher({"-s", "Base A", "_wendock._tcp", "5009", "wdMAC=00:11:22:33:44:55", "name=Kitchen"});
   const Event *added = WaitForEvent(0, kTallyhoManagerEvent_DeviceUpdated, "Base A");
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(KVDictionaryGetValue(added->record, KVSTR("add")), kKVBooleanTrue);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,50 @@ TEST(KVBinary, RefusesWhatItCannotWrite) {
   EXPECT_EQ(KVBinaryRead(reinterpret_cast<KVAllocatorRef>(&object), "KVB0\x09END!", 9, &read), kParamErr);
   EXPECT_EQ(KVBinaryRead(nullptr, nullptr, 9, &read), kParamErr);
   EXPECT_EQ(KVBinaryRead(nullptr, "KVB0\x09END!", 9, nullptr), kParamErr);
+}
+
+// Keys and numbers that repeat through a document may be one object; each
+// object's count is still the number of its holders.
+TEST(KVBinary, RepeatedKeysAndNumbersAreCountedForEachHolder) {
+  constexpr int kStations = 300;  // more numbers than any table of recent ones
+  KVArrayRef stations = KVArrayCreateStandard();
+  for (int i = 0; i < kStations; ++i) {
+    KVOwned station(Dictionary({{String("port"), Number(5009)}, {String("index"), Number(i)},
+                                {String(i % 2 ? "odd" : "even"), String("name")}}));
+    KVArrayAppendValue(stations, station.get());
+  }
+  KVOwned tree(stations);
+  KVTypeRef read = nullptr;
+  ASSERT_EQ(Read(Write(tree.get()), &read), kNoErr);
+  EXPECT_TRUE(KVEqual(read, tree.get()));
+  std::vector<KVTypeRef> kept;
+  for (int i : {0, 1, 7, kStations - 1}) {
+    KVTypeRef station = KVArrayGetValueAtIndex(read, i);
+    std::vector<KVTypeRef> keys(3), values(3);
+    KVDictionaryGetKeysAndValues(station, keys.data(), values.data());
+    for (KVTypeRef object : keys) kept.push_back(KVRetain(object));
+    for (KVTypeRef object : values) kept.push_back(KVRetain(object));
+  }
+  KVRelease(read);
+  // Only the references taken here are left.
+  for (KVTypeRef object : kept) {
+    EXPECT_EQ(RetainCountOf(object), std::count(kept.begin(), kept.end(), object));
+  }
+  for (KVTypeRef object : kept) KVRelease(object);
+
+  // A repeated key keeps one reference to its key object.
+  KVTypeRef repeated = nullptr;
+  ASSERT_EQ(Read(Document({0xD0, 0x70, 'a', 0, 0x10, 1, 0x70, 'a', 0, 0x10, 2, 0x00}), &repeated), kNoErr);
+  KVOwned dictionary(repeated);
+  ASSERT_EQ(KVDictionaryGetCount(repeated), 1);
+  KVTypeRef key = nullptr;
+  KVTypeRef value = nullptr;
+  KVDictionaryGetKeysAndValues(repeated, &key, &value);
+  EXPECT_EQ(RetainCountOf(key), 1);
+  EXPECT_EQ(RetainCountOf(value), 1);
+  int64_t number = 0;
+  KVNumberGetValue(value, kKVNumberLongLongType, &number);
+  EXPECT_EQ(number, 2);
 }
 
 TEST(KVBinary, RandomTreesRoundTrip) {

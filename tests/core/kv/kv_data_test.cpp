@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +81,32 @@ TEST(KVData, AppendingItsOwnBytesAcrossAReallocation) {
   const uint8_t *bytes = KVDataGetBytePtr(data.get());
   EXPECT_EQ(memcmp(bytes, start.data(), 250), 0);
   EXPECT_EQ(memcmp(bytes + 250, start.data(), 250), 0);
+}
+
+TEST(KVData, AdoptedBlockGetsTheCapacityOfItsLength) {
+  struct Case {
+    int32_t length;
+    uint32_t capacity;
+  };
+  for (const Case &c : {Case{0, 256}, Case{255, 256}, Case{4095, 4096}, Case{4097, 32768}, Case{40000, 65536}}) {
+    SCOPED_TRACE(c.length);
+    // Blocks smaller and larger than the capacity.
+    size_t blockSize = c.length % 2 ? static_cast<size_t>(c.length) + 1 : 70000;
+    auto *block = static_cast<uint8_t *>(malloc(blockSize));
+    memset(block, 0xA5, blockSize);
+    KVDataRef adopted = nullptr;
+    ASSERT_EQ(KVLDataCreateAdopting(block, blockSize, c.length, &adopted), kNoErr);
+    KVOwned data(adopted);
+    EXPECT_EQ(KVDataGetLength(data.get()), c.length);
+    EXPECT_EQ(CapacityOf(data.get()), c.capacity);
+    const uint8_t *bytes = KVDataGetBytePtr(data.get());
+    std::vector<uint8_t> expected(c.capacity, 0);
+    std::fill_n(expected.begin(), c.length, 0xA5);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + c.capacity), expected);
+    // Grows like any other data.
+    ASSERT_EQ(KVDataAppendBytes(data.get(), nullptr, static_cast<int32_t>(c.capacity)), kNoErr);
+    EXPECT_EQ(KVDataGetLength(data.get()), c.length + static_cast<int32_t>(c.capacity));
+  }
 }
 
 TEST(KVData, LengthLimitIsCheckedBeforeAnyAllocation) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,50 @@ TEST(KVDictionary, CopyKeysAndValues) {
   EXPECT_EQ(values, nullptr);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(KVLDictionaryCopyKeysAndValues(KVSTR("x"), &keys, &values, &count), kBadReferenceErr);
+}
+
+// Random changes against a std::map, in dictionaries of one, a few and many
+// buckets, sized below, at and above what they come to hold.
+TEST(KVDictionary, MatchesAMapThroughRandomChanges) {
+  constexpr int kTexts = 40;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kTexts; ++i) texts.push_back("k" + std::to_string(i * 7));
+  for (int32_t capacity : {0, 1, 3, 10, 40}) {
+    SCOPED_TRACE(capacity);
+    std::mt19937 random(static_cast<uint32_t>(capacity) + 1);
+    KVOwned dictionary(MakeStandard(capacity));
+    std::map<std::string, int32_t> model;
+    for (int step = 0; step < 3000; ++step) {
+      const std::string &text = texts[random() % kTexts];
+      // A new key object each time: lookups go by equality, not identity.
+      KVOwned key(KVStringCreateWithCString(nullptr, text.c_str(), kKVStringEncodingUTF8));
+      uint32_t action = random() % 100;
+      if (action < 55) {
+        int32_t number = step;
+        KVOwned value(KVNumberCreate(nullptr, kKVNumberIntType, &number));
+        ASSERT_EQ(KVDictionarySetValue(dictionary.get(), key.get(), value.get()), kNoErr);
+        model[text] = number;
+      } else if (action < 98) {
+        ASSERT_EQ(KVDictionaryRemoveValue(dictionary.get(), key.get()), kNoErr);
+        model.erase(text);
+      } else {
+        ASSERT_EQ(KVDictionaryRemoveAllValues(dictionary.get()), kNoErr);
+        model.clear();
+      }
+      ASSERT_EQ(KVDictionaryGetCount(dictionary.get()), static_cast<int32_t>(model.size()));
+    }
+    for (const std::string &text : texts) {
+      KVOwned key(KVStringCreateWithCString(nullptr, text.c_str(), kKVStringEncodingUTF8));
+      KVTypeRef value = KVDictionaryGetValue(dictionary.get(), key.get());
+      auto found = model.find(text);
+      ASSERT_EQ(value != nullptr, found != model.end()) << text;
+      if (value == nullptr) continue;
+      int32_t number = 0;
+      KVNumberGetValue(value, kKVNumberIntType, &number);
+      EXPECT_EQ(number, found->second) << text;
+      EXPECT_EQ(RetainCountOf(value), 1) << text;
+    }
+  }
 }
 
 TEST(KVDictionary, DeepCopyUsesTheDefaultBucketCount) {

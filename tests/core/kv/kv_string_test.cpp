@@ -225,6 +225,22 @@ TEST(KVString, Append) {
   EXPECT_EQ(Text(KVSTR("fixed")), "fixed");
 }
 
+TEST(KVString, AppendingItsOwnTextWhileItHasItsFirstText) {
+  // The first text lives with the string; the first append moves it.
+  for (const char *encoding : {"UTF-8", "Latin-1"}) {
+    SCOPED_TRACE(encoding);
+    uint32_t code = strcmp(encoding, "UTF-8") == 0 ? uint32_t{kKVStringEncodingUTF8}
+                                                    : uint32_t{kKVStringEncodingWindowsLatin1};
+    KVOwned string(KVStringCreateWithBytes(nullptr, "station", 7, code, false));
+    const char *own = KVStringGetCStringPtr(string.get(), kKVStringEncodingUTF8);
+    ASSERT_EQ(KVStringAppendCString(string.get(), own + 3, kKVStringEncodingUTF8), kNoErr);
+    EXPECT_EQ(Text(string.get()), "stationtion");
+    ASSERT_EQ(KVStringAppendCString(string.get(), "!", kKVStringEncodingUTF8), kNoErr);
+    EXPECT_EQ(Text(string.get()), "stationtion!");
+    EXPECT_EQ(KVStringGetLength(string.get()), 12);
+  }
+}
+
 TEST(KVString, StaticStringsAreOnePerTextAndEqualToDynamicOnes) {
   auto key = [] { return KVSTR("name"); };
   EXPECT_EQ(key(), key());

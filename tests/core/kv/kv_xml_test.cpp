@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,48 @@ TEST(KVXMLRead, LimitsNestingTo256Containers) {
   ignored += "s</string></plist>";
   KVOwned object;
   EXPECT_EQ(Read(ignored, object.out()), kNoErr);
+}
+
+// Keys and numbers that repeat through a document may be one object; each
+// object's count is still the number of its holders.
+TEST(KVXMLRead, RepeatedKeysAndNumbersAreCountedForEachHolder) {
+  constexpr int kStations = 300;  // more numbers than any table of recent ones
+  std::string body = "<array>";
+  for (int i = 0; i < kStations; ++i) {
+    body += "<dict><key>port</key><integer>5009</integer><key>index</key><integer>" + std::to_string(i) +
+            "</integer><key>" + (i % 2 ? "odd" : "even") + "</key><string>name</string></dict>";
+  }
+  body += "</array>";
+  KVTypeRef read = ReadPlist(body);
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(KVArrayGetCount(read), kStations);
+  std::vector<KVTypeRef> kept;
+  for (int i : {0, 1, 7, kStations - 1}) {
+    KVTypeRef station = KVArrayGetValueAtIndex(read, i);
+    ASSERT_EQ(KVDictionaryGetCount(station), 3);
+    std::vector<KVTypeRef> keys(3), values(3);
+    KVDictionaryGetKeysAndValues(station, keys.data(), values.data());
+    for (KVTypeRef object : keys) kept.push_back(KVRetain(object));
+    for (KVTypeRef object : values) kept.push_back(KVRetain(object));
+  }
+  KVRelease(read);
+  // Only the references taken here are left.
+  for (KVTypeRef object : kept) {
+    EXPECT_EQ(RetainCountOf(object), std::count(kept.begin(), kept.end(), object));
+  }
+  for (KVTypeRef object : kept) KVRelease(object);
+
+  // A repeated key keeps one reference to its key object.
+  KVOwned repeated(ReadPlist("<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict>"));
+  ASSERT_EQ(KVDictionaryGetCount(repeated.get()), 1);
+  KVTypeRef key = nullptr;
+  KVTypeRef value = nullptr;
+  KVDictionaryGetKeysAndValues(repeated.get(), &key, &value);
+  EXPECT_EQ(RetainCountOf(key), 1);
+  EXPECT_EQ(RetainCountOf(value), 1);
+  int64_t number = 0;
+  KVNumberGetValue(value, kKVNumberLongLongType, &number);
+  EXPECT_EQ(number, 2);
 }
 
 TEST(KVXMLRead, RandomTreesRoundTrip) {

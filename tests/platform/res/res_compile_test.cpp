@@ -36,7 +36,7 @@ class ResourceFolder {
   }
   CompileRun Compile() const {
     std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + root_ +
-                          " --out " + root_ + "/out.cpp 2>&1";
+                          " --images " + root_ + "/images --out " + root_ + "/out.cpp 2>&1";
     CompileRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"StylesWithoutBar", "dialogs/21-a.dlg",
                 "rect 0 0 9 9\ncontrol EDIT 5 \"\" 1 1 4 4 WS_TABSTOP WS_BORDER\n", 2,
                 "expected '|' between styles"},
+        BadFile{"HiddenDialog", "dialogs/21-a.dlg", "style WS_POPUP | hidden\nrect 0 0 9 9\n", 1,
+                "unknown style 'hidden'"},
         BadFile{"DanglingBar", "dialogs/21-a.dlg", "style WS_POPUP |\nrect 0 0 9 9\n", 1,
                 "style expression ends with '|'"},
         BadFile{"MissingHeight", "dialogs/21-a.dlg", "rect 0 0 9 9\ncontrol STATIC 5 \"x\" 1 1 4\n", 2,
@@ -106,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FileNameWithoutId", "dialogs/main.dlg", "rect 0 0 9 9\n", 1,
                 "file name must start with a resource id"},
         BadFile{"MenuMissing", "dialogs/21-a.dlg", "rect 0 0 9 9\n\nmenu 12\n", 3, "no menu 12"},
+        BadFile{"IconOnAButton", "dialogs/21-a.dlg",
+                "rect 0 0 9 9\ncontrol BUTTON 5 \"x\" 1 1 4 4 icon 129\n", 2,
+                "an icon is shown only by a STATIC with SS_ICON"},
+        BadFile{"IconMissing", "dialogs/21-a.dlg",
+                "rect 0 0 9 9\ncontrol STATIC 5 \"\" 1 1 4 4 SS_ICON icon 7\n", 2, "no icon 7"},
         BadFile{"DialogIdTwice", "dialogs/20-later.dlg", "rect 0 0 9 9\n", 1, "dialog 20 already defined"},
         BadFile{"PopupWithoutEnd", "menus/30-a.menu", "item 1 \"A\"\npopup \"&File\"\n  item 2 \"B\"\n", 2,
                 "popup without 'end'"},
@@ -127,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"StringIdTooLarge", "strings/numbered.txt", "65536 Too far\n", 1,
                 "string id 65536 out of range"},
         BadFile{"StringEscape", "strings/numbered.txt", "1 One\\x\n", 1, "unknown escape \\x"},
-        BadFile{"NotUtf8", "strings/numbered.txt", "1 Caf\xE9\n", 1, "not UTF-8 text"},
+        BadFile{"StringEndsInBackslash", "strings/numbered.txt", "1 One\\\n", 1, "unknown escape \\\n"},
+        BadFile{"NotUtf8", "strings/numbered.txt", "1 One\n2 Caf\xE9\n", 2, "not UTF-8 text"},
         BadFile{"VersionKey", "version.txt", "ProductName P\nCopyright C\n", 2,
                 "expected 'ProductName <text>'"}),
     [](const testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });

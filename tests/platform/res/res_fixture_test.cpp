@@ -31,7 +31,7 @@ TEST_P(LoadStringCopies, IntoTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Strings, LoadStringCopies,
+    FixtureStrings, LoadStringCopies,
     testing::Values(LoadStringCase{"Whole", 1, 64, 2, u"OK"},
                     LoadStringCase{"Escapes", 2, 64, 34, u"Line one\nLine two\tand a tab \\ back"},
                     LoadStringCase{"TruncatedToSizeMinusOne", 2, 5, 4, u"Line"},
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadStringCase{"Absent", 5, 64, 0, u""}),
     [](const testing::TestParamInfo<LoadStringCase> &info) { return std::string(info.param.name); });
 
-TEST(LoadString, SizeZeroHandsOutTheReadOnlyText) {
+TEST(FixtureLoadString, SizeZeroHandsOutTheReadOnlyText) {
   const WCHAR *text = nullptr;
   ASSERT_EQ(LoadStringW(nullptr, 2, reinterpret_cast<LPWSTR>(&text), 0), 34);
   EXPECT_EQ(std::u16string(text, 34), u"Line one\nLine two\tand a tab \\ back");
@@ -50,7 +50,7 @@ TEST(LoadString, SizeZeroHandsOutTheReadOnlyText) {
   EXPECT_EQ(res::LoadString(5), u"");
 }
 
-TEST(DialogTemplate, CarriesEveryFieldOfTheTextForm) {
+TEST(FixtureDialogTemplate, CarriesEveryFieldOfTheTextForm) {
   const res::DialogTemplate *dialog = res::FindDialogTemplate(7);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->caption, u"Sample \"quoted\"");
@@ -61,7 +61,7 @@ TEST(DialogTemplate, CarriesEveryFieldOfTheTextForm) {
   EXPECT_EQ(dialog->fontName, u"DejaVu Sans");
   EXPECT_EQ(dialog->pointSize, 9);
   EXPECT_EQ(dialog->menuId, 9u);
-  ASSERT_EQ(dialog->controls.size(), 3u);
+  ASSERT_EQ(dialog->controls.size(), 4u);
 
   const res::DialogControl &prompt = dialog->controls[0];
   EXPECT_EQ(prompt.className, u"STATIC");
@@ -76,11 +76,16 @@ TEST(DialogTemplate, CarriesEveryFieldOfTheTextForm) {
   const res::DialogControl &ok = dialog->controls[2];
   EXPECT_EQ(ok.text, u"OK");
   EXPECT_EQ(ok.style, WS_CHILD | BS_DEFPUSHBUTTON);  // "hidden" drops WS_VISIBLE
+  EXPECT_EQ(ok.iconId, 0u);
+
+  const res::DialogControl &icon = dialog->controls[3];
+  EXPECT_EQ(icon.style, WS_CHILD | WS_VISIBLE | SS_ICON);
+  EXPECT_EQ(icon.iconId, 5u);
 
   EXPECT_EQ(res::FindDialogTemplate(8), nullptr);
 }
 
-TEST(MenuTemplate, NestsPopupsAndKeepsItemFlags) {
+TEST(FixtureMenuTemplate, NestsPopupsAndKeepsItemFlags) {
   const res::MenuTemplate *menu = res::FindMenuTemplate(9);
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->items.size(), 2u);
@@ -102,7 +107,7 @@ TEST(MenuTemplate, NestsPopupsAndKeepsItemFlags) {
   EXPECT_EQ(res::FindMenuTemplate(7), nullptr);
 }
 
-TEST(AcceleratorTable, VirtualKeysWithTheirModifiers) {
+TEST(FixtureAcceleratorTable, VirtualKeysWithTheirModifiers) {
   const std::vector<res::Accelerator> *table = res::FindAcceleratorTable(11);
   ASSERT_NE(table, nullptr);
   struct Key {
@@ -129,7 +134,7 @@ std::string ResourceText(LPCWSTR name, LPCWSTR type) {
   return std::string(static_cast<const char *>(bytes), SizeofResource(nullptr, found));
 }
 
-TEST(FindResource, ByIntegerIdOrByNameIgnoringCase) {
+TEST(FixtureFindResource, ByIntegerIdOrByNameIgnoringCase) {
   EXPECT_EQ(ResourceText(u"TinyPNG", u"PNGImage"), "tiny picture");
   EXPECT_EQ(ResourceText(u"tinypng", u"pngimage"), "tiny picture");
   EXPECT_EQ(ResourceText(MAKEINTRESOURCEW(3), u"STRINGS_PLIST").substr(0, 5), "<?xml");
@@ -142,7 +147,7 @@ TEST(FindResource, ByIntegerIdOrByNameIgnoringCase) {
   EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
 }
 
-TEST(Icon, NearestDrawnSize) {
+TEST(FixtureIcon, NearestDrawnSize) {
   auto text = [](int32_t size) {
     std::vector<uint8_t> bytes = res::LoadIconPng(5, size);
     return std::string(bytes.begin(), bytes.end());
@@ -154,7 +159,7 @@ TEST(Icon, NearestDrawnSize) {
   EXPECT_TRUE(res::LoadIconPng(6, 16).empty());
 }
 
-TEST(VersionInfo, FromTheRecordAndTheBuild) {
+TEST(FixtureVersionInfo, FromTheRecordAndTheBuild) {
   const res::VersionInfo &version = res::ProgramVersionInfo();
   EXPECT_EQ(version.productName, u"Sample Program");
   EXPECT_EQ(version.productVersion, u"9.8.7");

@@ -46,7 +46,7 @@ Files DrawInto(const std::string &folder) {
   return files;
 }
 
-TEST(Images, EveryRunDrawsTheSameBytes) {
+TEST(DrawnImages, EveryRunDrawsTheSameBytes) {
   TempFolder first, second;
   Files a = DrawInto(first.path());
   Files b = DrawInto(second.path());
@@ -54,7 +54,7 @@ TEST(Images, EveryRunDrawsTheSameBytes) {
   EXPECT_TRUE(a == b);
 }
 
-TEST(Images, TheLinkedBytesAreTheDrawnOnes) {
+TEST(DrawnImages, TheLinkedBytesAreTheDrawnOnes) {
   TempFolder folder;
   const std::regex iconName(R"(icon-(\d+)-(\d+)\.png)");
   for (const auto &[name, bytes] : DrawInto(folder.path())) {

@@ -41,6 +41,26 @@ const TemplateCase kTemplates[] = {
     {IDD_UPLOAD_FIRMWARE, {1483, 1, 2}, 0},
     {IDD_PREFERENCES, {1452}, 0},
     {IDD_LAYOUT_MANAGER, {1490, 1, 2}, 0},
+    {IDD_SUB_PAGE, {}, 0},
+    {IDD_EDIT_PORT_MAPPING, {1331, 1330, 1278, 1276, 1277, 1, 2}, 0},
+    {IDD_EDIT_ACCESS_CONTROL, {1202, 1332, 1136, 1135, 1, 2, 3}, 0},
+    {IDD_SERVICE_BROWSER, {1279, 1280, 1, 2}, 0},
+    {IDD_PROFILES, {1308, 4, 5, 6, 1}, 0},
+    {IDD_SECTION_PAGE, {1428}, 0},
+    {IDD_LOG_SUB_PAGE, {1402, 1452}, 0},
+    {IDD_STORAGE_SUB_PAGE, {1414, 1415, 1416}, 0},
+    {IDD_WIRELESS_CLIENTS_SUB_PAGE, {1448}, 0},
+    {IDD_DHCP_CLIENTS_SUB_PAGE, {1447}, 0},
+    {IDD_SELECT_STATION_PAGE, {1027, 1026, 2122, 1028}, 0},
+    {IDD_NETWORK_PASSWORD, {2134, 2124, 1, 2}, 0},
+    {IDD_SHOW_PASSWORDS, {1477, 1}, 0},
+    {IDD_MINI_PAGE, {}, 0},
+    {IDD_TIMED_ACCESS_PAGE, {1441, 1428, 1465, 1473, 1429, 1466, 1440, 1427, 1453, 1452, 1454, 1455}, 0},
+    {IDD_EDIT_TIME_RESTRICTION, {1454, 1455, 1457, 1458, 1459, 1456, 1460, 1461, 1, 2}, 0},
+    {IDD_ASSISTANT_PAGE, {1463}, 0},
+    {IDD_ASSISTANT_PROBLEMS_PAGE, {1485, 1486, 1463}, 0},
+    {IDD_DISK_PREFERENCES, {1012, 1013, 1023, 1019, 1020, 1021, 1015, 1016, 1017, 1018, 1022}, 0},
+    {IDD_CONNECT_DISK, {1021, 1020, 1017, 1018, 1019, 1014, 1012, 1015, 1013, 1016, 1, 2}, 0},
 };
 
 const res::DialogControl *FindControl(const res::DialogTemplate &dialog, uint32_t id) {
@@ -50,7 +70,7 @@ const res::DialogControl *FindControl(const res::DialogTemplate &dialog, uint32_
   return nullptr;
 }
 
-TEST(DialogTemplates, HoldTheControlsTheirWindowsUse) {
+TEST(LinkedDialogTemplates, HoldTheControlsTheirWindowsUse) {
   for (const TemplateCase &c : kTemplates) {
     SCOPED_TRACE(c.id);
     const res::DialogTemplate *dialog = res::FindDialogTemplate(c.id);
@@ -65,7 +85,7 @@ TEST(DialogTemplates, HoldTheControlsTheirWindowsUse) {
   }
 }
 
-TEST(DialogTemplates, ControlsOfTheRightClass) {
+TEST(LinkedDialogTemplates, ControlsOfTheRightClass) {
   struct ClassCase {
     uint32_t dialog, control;
     const char16_t *className;
@@ -92,6 +112,20 @@ TEST(DialogTemplates, ControlsOfTheRightClass) {
       {IDD_LAYOUT_MANAGER, 1490, u"STATIC", SS_TYPEMASK, SS_ICON},
       {IDD_LAYOUT_MANAGER, 1, u"BUTTON", BS_TYPEMASK, BS_DEFPUSHBUTTON},
       {IDD_ABOUT, 1108, u"STATIC", SS_TYPEMASK, SS_ICON},
+      {IDD_SECTION_PAGE, 1428, u"STATIC", WS_VISIBLE, 0},
+      {IDD_STORAGE_SUB_PAGE, 1414, u"SysTreeView32", 0, 0},
+      {IDD_STORAGE_SUB_PAGE, 1415, u"BUTTON", BS_TYPEMASK, BS_GROUPBOX},
+      {IDD_EDIT_PORT_MAPPING, 1276, u"COMBOBOX", CBS_DROPDOWNLIST, CBS_DROPDOWN},
+      {IDD_EDIT_PORT_MAPPING, 1277, u"COMBOBOX", CBS_DROPDOWNLIST, CBS_DROPDOWN},
+      {IDD_SERVICE_BROWSER, 1279, u"COMBOBOX", CBS_DROPDOWNLIST, CBS_DROPDOWNLIST},
+      {IDD_PROFILES, 1308, u"SysListView32", LVS_REPORT | LVS_SINGLESEL, LVS_REPORT | LVS_SINGLESEL},
+      {IDD_PROFILES, 1, u"BUTTON", BS_TYPEMASK, BS_DEFPUSHBUTTON},
+      {IDD_NETWORK_PASSWORD, 2134, u"EDIT", ES_PASSWORD, ES_PASSWORD},
+      {IDD_EDIT_TIME_RESTRICTION, 1458, u"SysDateTimePick32", DTS_TIMEFORMAT, DTS_TIMEFORMAT},
+      {IDD_EDIT_TIME_RESTRICTION, 1459, u"SysDateTimePick32", DTS_TIMEFORMAT, DTS_TIMEFORMAT},
+      {IDD_EDIT_TIME_RESTRICTION, 1460, u"STATIC", WS_VISIBLE, 0},
+      {IDD_EDIT_TIME_RESTRICTION, 1461, u"STATIC", WS_VISIBLE, 0},
+      {IDD_ASSISTANT_PROBLEMS_PAGE, 1463, u"STATIC", WS_VISIBLE, 0},
   };
   for (const ClassCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.dialog << "/" << c.control);
@@ -120,7 +154,31 @@ bool Overlap(const Rect &a, const Rect &b) {
 // A drop-down combo box's height is its list's; only its closed field shows.
 constexpr int32_t kComboFieldHeight = 14;
 
-TEST(DialogTemplates, VisibleControlsLieInsideAndApart) {
+TEST(LinkedDialogTemplates, ShowTheirIcons) {
+  struct IconCase {
+    uint32_t dialog, control, icon;
+  };
+  const IconCase cases[] = {
+      {IDD_ERROR, 1141, IDI_PROGRAM},
+      {IDD_ABOUT, 1108, IDI_PROGRAM},
+      {IDD_FIRMWARE_DOWNLOAD, 1480, IDI_PROGRAM},
+      {IDD_UPLOAD_FIRMWARE, 1483, IDI_FIRMWARE},
+      {IDD_LAYOUT_MANAGER, 1490, IDI_PROGRAM},
+      {IDD_CONNECT_DISK, 0xFFFF, IDI_AGENT},
+      {IDD_DISK_PREFERENCES, 0xFFFF, IDI_DISK_PREFERENCES},
+  };
+  for (const IconCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dialog << "/" << c.control);
+    const res::DialogTemplate *dialog = res::FindDialogTemplate(c.dialog);
+    ASSERT_NE(dialog, nullptr);
+    const res::DialogControl *control = FindControl(*dialog, c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->iconId, c.icon);
+    EXPECT_FALSE(res::LoadIconPng(control->iconId, 32).empty());
+  }
+}
+
+TEST(LinkedDialogTemplates, VisibleControlsLieInsideAndApart) {
   for (const TemplateCase &c : kTemplates) {
     SCOPED_TRACE(c.id);
     const res::DialogTemplate *dialog = res::FindDialogTemplate(c.id);
@@ -147,7 +205,7 @@ void CollectCommands(const std::vector<res::MenuItem> &items, std::set<uint32_t>
   }
 }
 
-TEST(Menus, OfferTheWindowsCommands) {
+TEST(LinkedMenus, OfferTheWindowsCommands) {
   struct MenuCase {
     uint32_t id;
     std::vector<std::u16string> popups;
@@ -183,7 +241,7 @@ TEST(Menus, OfferTheWindowsCommands) {
   }
 }
 
-TEST(Accelerators, KeysOfTheMainAndTheConfigurationWindow) {
+TEST(LinkedAccelerators, KeysOfTheMainAndTheConfigurationWindow) {
   using Key = std::tuple<uint8_t, uint16_t, uint16_t>;
   struct TableCase {
     uint32_t id;
@@ -222,14 +280,16 @@ PngSize SizeOfPng(const uint8_t *bytes, size_t size) {
   return {big(16), big(20)};
 }
 
-TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
+TEST(LinkedIcons, EachDrawnAtTheSizesItIsShownAt) {
   struct IconCase {
     uint32_t id;
     std::vector<int32_t> sizes;
   };
   const IconCase cases[] = {
-      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}}, {IDI_MUSIC, {32}},        {IDI_PRINTERS, {32}},
-      {IDI_DRIVES, {32}},          {IDI_ADVANCED, {32}}, {IDI_FIRMWARE, {32, 48}}, {IDI_ERROR_ARROW, {16}},
+      {IDI_PROGRAM, {16, 32, 48}}, {IDI_INTERNET, {32}},    {IDI_MUSIC, {32}},
+      {IDI_PRINTERS, {32}},        {IDI_DRIVES, {32}},      {IDI_ADVANCED, {32}},
+      {IDI_FIRMWARE, {32, 48}},    {IDI_ERROR_ARROW, {16}}, {IDI_DISK_PREFERENCES, {16, 32, 48}},
+      {IDI_AGENT, {16, 32, 48}},
   };
   for (const IconCase &c : cases) {
     for (int32_t size : c.sizes) {
@@ -242,7 +302,7 @@ TEST(Icons, EachDrawnAtTheSizesItIsShownAt) {
   }
 }
 
-TEST(Pictures, FoundByNameAtTheirSize) {
+TEST(LinkedPictures, FoundByNameAtTheirSize) {
   struct PictureCase {
     const char16_t *name;
     uint32_t width, height;
@@ -280,7 +340,7 @@ std::string LinkedBytes(LPCWSTR name, LPCWSTR type) {
 }
 
 // Every table file of resources/ is one the program reads, linked as it stands.
-TEST(Tables, LinkedAsTheFilesHoldThem) {
+TEST(LinkedTables, LinkedAsTheFilesHoldThem) {
   const std::set<uint16_t> known = {kLabelsTable,         kProblemsTable,      kGeneralTextsTable,
                                     kAssistantTextsTable, kTimeZoneNamesTable, kPageTitlesTable,
                                     kMoreInfoTable,       kGuestNetworkTable};
@@ -303,7 +363,7 @@ TEST(Tables, LinkedAsTheFilesHoldThem) {
             SourceFile("resources/timezones.kvb0"));
 }
 
-TEST(VersionInfo, ProductVersionIsTheBuildsVersion) {
+TEST(LinkedVersionInfo, ProductVersionIsTheBuildsVersion) {
   const res::VersionInfo &version = res::ProgramVersionInfo();
   std::string projectVersion = WD_PROJECT_VERSION;
   EXPECT_EQ(version.productVersion, std::u16string(projectVersion.begin(), projectVersion.end()));
