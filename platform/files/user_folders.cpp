@@ -1,7 +1,9 @@
 #include "platform/files/user_folders.h"
 
 #include <errno.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -36,4 +38,14 @@ DWORD MakeFolders(const std::string &folder) {
   struct stat info;
   if (stat(folder.c_str(), &info) != 0) return WinErrorFromErrno(errno, ERROR_CANTWRITE);
   return S_ISDIR(info.st_mode) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
+bool UserLoginName(std::string *name) {
+  struct passwd entry;
+  struct passwd *found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return false;
+  if (found->pw_name == nullptr || found->pw_name[0] == '\0') return false;
+  name->assign(found->pw_name);
+  return true;
 }

@@ -1,5 +1,5 @@
-// The user's own folders by the XDG base-directory rules, and creation of
-// private folders. Any thread.
+// The user's own folders by the XDG base-directory rules, creation of
+// private folders, and the user's login name. Any thread.
 #pragma once
 
 #include <string>
@@ -17,3 +17,7 @@ std::string UserDataFolder();
 // Creates every missing level of an absolute path with mode 0700. Returns a
 // Windows error number.
 DWORD MakeFolders(const std::string &folder);
+
+// The login name of the effective user from the password database; false
+// when it has none.
+bool UserLoginName(std::string *name);

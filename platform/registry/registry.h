@@ -87,3 +87,20 @@ LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type
 // lock themselves while they change the file.
 LONG RegLockHive(HKEY key);
 LONG RegUnlockHive(HKEY key);
+
+// RegLockHive for the life of the holder: the unlock cannot be forgotten.
+// A lock that failed is not held; locked() tells.
+class RegHiveLock {
+ public:
+  explicit RegHiveLock(HKEY key) : key_(key), locked_(RegLockHive(key) == ERROR_SUCCESS) {}
+  ~RegHiveLock() {
+    if (locked_) RegUnlockHive(key_);
+  }
+  RegHiveLock(const RegHiveLock &) = delete;
+  RegHiveLock &operator=(const RegHiveLock &) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  HKEY key_;
+  bool locked_;
+};

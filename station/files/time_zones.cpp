@@ -162,9 +162,14 @@ int32_t LoadTimeZoneTable(const char *path) {
   bool failed = ferror(file) != 0;
   fclose(file);
   if (failed) return kGenericErr;
-  if (bytes.size() > kLargestTable) return kOverflowErr;
+  return LoadTimeZoneTableBytes(bytes.data(), bytes.size());
+}
+
+int32_t LoadTimeZoneTableBytes(const void *bytes, size_t size) {
+  if (bytes == nullptr && size != 0) return kParamErr;
+  if (size > kLargestTable) return kOverflowErr;
   KVTypeRef table = nullptr;
-  int32_t err = KVBinaryRead(nullptr, bytes.data(), bytes.size(), &table);
+  int32_t err = KVBinaryRead(nullptr, bytes, size, &table);
   if (err != 0) return err;
   if (!KVIsDictionary(table)) {
     KVRelease(table);

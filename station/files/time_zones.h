@@ -21,6 +21,8 @@ KVTypeRef GetTimeZoneTable();
 // rebuilt on next use). The file's read or parse error; kTypeErr when the root
 // is not a dictionary. On failure the previous table stays.
 int32_t LoadTimeZoneTable(const char *path);
+// The same for the bytes of a table (the resource linked into the program).
+int32_t LoadTimeZoneTableBytes(const void *bytes, size_t size);
 // Releases the table and the list.
 void ReleaseTimeZoneTable();
 

@@ -219,4 +219,18 @@ TEST_F(Registry, LockIsReentrantOnOneThread) {
   EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), ERROR_NOT_OWNER);
 }
 
+TEST_F(Registry, ScopedLockIsGivenBackOnceAtTheEndOfItsScope) {
+  {
+    RegHiveLock outer(HKEY_CURRENT_USER);
+    EXPECT_TRUE(outer.locked());
+    {
+      RegHiveLock inner(HKEY_CURRENT_USER);
+      EXPECT_TRUE(inner.locked());
+    }
+    EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), 0);  // the outer one's, given back early here
+    EXPECT_EQ(RegLockHive(HKEY_CURRENT_USER), 0);    // and taken again for its end
+  }
+  EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), ERROR_NOT_OWNER);
+}
+
 }  // namespace

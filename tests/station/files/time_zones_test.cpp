@@ -14,6 +14,7 @@
 #include "platform/locale/locale_info.h"
 #include "station/common/station_errors.h"
 #include "tests/station/settings/settings_station_fixture.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -280,6 +281,40 @@ TEST_F(TimeZones, GeneratedTableHoldsEveryZoneTheProgramNames) {
   for (int32_t i = 1; i < GetTimeZoneCount(); ++i) {
     ASSERT_LE(GetTimeZoneOffset(i - 1, nullptr), GetTimeZoneOffset(i, nullptr)) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeZones, TableFromBytesReplacesTheTableOnlyWhenItReads) {
+  LoadZones({{"Europe/Berlin", 3600}});
+  const std::string valid = ReadFileText(FixturePath("resources/timezones.kvb0"));
+  KVOwned array(ParseCompactXML("<array/>"));
+  KVDataRef arrayBytes = nullptr;
+  ASSERT_EQ(KVBinaryWrite(nullptr, array.get(), &arrayBytes), 0);
+  KVOwned arrayData(arrayBytes);
+  struct Case {
+    const void *bytes;
+    size_t size;
+    int32_t result;
+  };
+  const Case refused[] = {
+      {nullptr, 4, kParamErr},
+      {"KVB0", 4, -1},  // cut short: the reader's error
+      {KVDataGetBytePtr(arrayBytes), static_cast<size_t>(KVDataGetLength(arrayBytes)), kTypeErr},
+      {valid.data(), size_t{17} << 20, kOverflowErr},  // larger than any table; not read
+  };
+  for (const Case &c : refused) {
+    const int32_t err = LoadTimeZoneTableBytes(c.bytes, c.size);
+    EXPECT_NE(err, 0);
+    if (c.result != -1) {
+      EXPECT_EQ(err, c.result);
+    }
+    EXPECT_EQ(GetTimeZoneCount(), 1);
+  }
+  ASSERT_EQ(LoadTimeZoneTableBytes(valid.data(), valid.size()), 0);
+  EXPECT_GT(GetTimeZoneCount(), 300);
 }
 
 }  // namespace
