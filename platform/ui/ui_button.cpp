@@ -32,6 +32,8 @@ class CheckWidget : public QCheckBox {
   explicit CheckWidget(QWidget *parent) : QCheckBox(parent) {}
 
  protected:
+  // The whole rectangle takes clicks, not only the box and its text.
+  bool hitButton(const QPoint &point) const override { return rect().contains(point); }
   void nextCheckState() override {
     WindowRecord *record = RecordOfWidget(this);
     if (!record) return;
@@ -51,6 +53,7 @@ class RadioWidget : public QRadioButton {
   explicit RadioWidget(QWidget *parent) : QRadioButton(parent) { setAutoExclusive(false); }
 
  protected:
+  bool hitButton(const QPoint &point) const override { return rect().contains(point); }
   void nextCheckState() override {
     WindowRecord *record = RecordOfWidget(this);
     if (record && Kind(record->style) == BS_AUTORADIOBUTTON) setChecked(true);

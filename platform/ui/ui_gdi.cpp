@@ -100,7 +100,13 @@ BOOL DeleteObject(HGDIOBJ object) {
   auto handle = reinterpret_cast<uintptr_t>(object);
   if (!object || reinterpret_cast<HFONT>(object) == DefaultGuiFont()) return FALSE;
   if ((handle & kKindMask) == kFontKind) {
-    TemporaryFonts().erase(reinterpret_cast<HFONT>(object));
+    // The temporary object of the handle does not own it.
+    auto temporary = TemporaryFonts().find(reinterpret_cast<HFONT>(object));
+    if (temporary != TemporaryFonts().end()) {
+      std::unique_ptr<CFont> wrapper = std::move(temporary->second);
+      TemporaryFonts().erase(temporary);
+      wrapper->Detach();
+    }
     return Fonts().erase(handle) ? TRUE : FALSE;
   }
   return FALSE;

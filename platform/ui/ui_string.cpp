@@ -465,10 +465,12 @@ void CString::FormatMessage(LPCWSTR format, ...) {
   std::map<int, std::u16string> values;
   Arguments args;
   va_start(args.list, format);
-  int expected = 1;
+  int next = 1;
   for (const auto &[index, conversion] : byIndex) {
-    if (index != expected++) break;  // a gap: the types of later arguments are unknown
+    // An argument no insert names is skipped as one pointer-sized slot.
+    for (; next < index; ++next) (void)va_arg(args.list, void *);
     values[index] = FormatOne(conversion, args);
+    next = index + 1;
   }
   va_end(args.list);
   std::u16string out;

@@ -249,6 +249,21 @@ void PressKey(CWnd *window, UINT virtualKey, bool control, bool shift) {
   SendKey(target, QtKeyOfVirtual(virtualKey), modifiers, text);
 }
 
+void MoveMouse(CWnd *window, CPoint point) {
+  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  if (!widget) return;
+  QPointF local(point.x, point.y);
+  QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
+
+void LeaveMouse(CWnd *window) {
+  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  if (!widget) return;
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(widget, &leave);
+}
+
 void Paste(CWnd *window, std::u16string_view text) {
   QApplication::clipboard()->setText(ToQString(text));
   PressKey(window, 'V', true);

@@ -49,6 +49,10 @@ void Type(CWnd *window, std::u16string_view text);
 // A key with modifiers held (VK_ codes; letters and digits as their
 // characters).
 void PressKey(CWnd *window, UINT virtualKey, bool control = false, bool shift = false);
+// The pointer moves to point (client coordinates) over the window, or leaves
+// it.
+void MoveMouse(CWnd *window, CPoint point);
+void LeaveMouse(CWnd *window);
 // Ctrl+V with text on the clipboard.
 void Paste(CWnd *window, std::u16string_view text);
 // The user picks item index of a combo box (CBN_SELCHANGE follows).

@@ -63,12 +63,14 @@ CSize MeasureText(const FontSpec &font, std::u16string_view text, int32_t width)
     do {
       size_t lineEnd = paragraph.size();
       if (width >= 0) {
+        // The last blank before which the line fits; else the first blank, so
+        // that a word longer than the width stands on its own line.
         size_t lastBreak = std::u16string_view::npos;
         for (size_t i = lineStart; i < paragraph.size(); ++i) {
-          if (IsBreak(paragraph[i])) {
-            if (metrics.TextWidth(font, paragraph.substr(lineStart, i - lineStart)) > width) break;
-            lastBreak = i;
-          }
+          if (!IsBreak(paragraph[i])) continue;
+          bool fits = metrics.TextWidth(font, paragraph.substr(lineStart, i - lineStart)) <= width;
+          if (fits || lastBreak == std::u16string_view::npos) lastBreak = i;
+          if (!fits) break;
         }
         if (metrics.TextWidth(font, paragraph.substr(lineStart)) > width && lastBreak != std::u16string_view::npos) {
           lineEnd = lastBreak;

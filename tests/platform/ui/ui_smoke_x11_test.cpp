@@ -1,0 +1,52 @@
+// The sample dialog under a real X server (Xvfb in CI): shown, activated by
+// the window system, keyboard focus moved by Tab, and a modal loop ended by
+// Enter on the default button. Offscreen has none of these.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/ui/ui.h"
+#include "tests/platform/ui/sample_dialog.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace {
+
+// Waits in real time (bounded) for the window system.
+bool PumpUntil(const std::function<bool()> &done) {
+  for (int round = 0; round < 500; ++round) {
+    ui::test::Pump();
+    if (done()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+class SmokeX11Test : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
+    UiTest::SetUp();
+  }
+};
+
+TEST_F(SmokeX11Test, TheSampleDialogTakesKeyboardFocusAndEndsItsModalLoopOnEnter) {
+  sample::SampleDialog dialog;
+  ui::test::OnNextModal([](CDialog *open) {
+    auto *sampleDialog = static_cast<sample::SampleDialog *>(open);
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &sampleDialog->name; }))
+        << "the dialog never got the keyboard focus";
+    sampleDialog->name.SetSel(0, -1);
+    ui::test::Type(&sampleDialog->name, u"Pine\t");
+    CWnd *count = open->GetDlgItem(sample::kCountEdit);
+    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == count; })) << "Tab did not move the focus";
+    ui::test::Type(count, u"\r");
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.nameValue, CString(u"Pine"));
+  EXPECT_EQ(dialog.events.back(), "ok");
+}
+
+}  // namespace
