@@ -271,3 +271,15 @@ TEST_F(ModalTest, AModalLoopWithoutAQueuedHandlerIsReportedAndCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, WmNextDlgCtlMovesTheFocusToTheControlGiven) {
+  CWnd *count = dialog.GetDlgItem(sample::kCountEdit);
+  dialog.GotoDlgCtrl(count);
+  EXPECT_EQ(CWnd::GetFocus(), count);
+  dialog.GotoDlgCtrl(&dialog.name);
+  EXPECT_EQ(CWnd::GetFocus(), &dialog.name);
+}
+
+}  // namespace
