@@ -74,6 +74,7 @@ void ErrorDialog::PlaceButtons() {
   }
   if (!showCancel) {
     Place(ok, okRect);
+    cancel->ShowWindow(SW_HIDE);
     return;
   }
   RECT cancelRect = ControlRectInParent(cancel);

@@ -5,9 +5,9 @@
 
 namespace {
 
+// WM_GETFONT rather than GetFont: no temporary font object is made.
 ui::FontSpec FontOfWindow(const CWnd *window) {
-  CFont *font = window ? window->GetFont() : nullptr;
-  return ui::FontOf(font ? static_cast<HFONT>(*font) : nullptr);
+  return ui::FontOf(window ? reinterpret_cast<HFONT>(window->SendMessage(WM_GETFONT)) : nullptr);
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(AlertTest, TheThirdButtonSitsAtTheMessagesLeftInOKsRowAndAnswersItsId) {
   EXPECT_EQ(shown.third.left, shown.text.left);
   EXPECT_EQ(shown.third.top, shown.ok.top);
   EXPECT_EQ(shown.third.bottom, shown.ok.bottom);
-  EXPECT_EQ(shown.third.right - shown.third.left, kMinimumButtonWidth);
+  EXPECT_EQ(shown.third.right - shown.third.left, 5 * kCharWidth + 20);
 }
 
 TEST_F(AlertTest, AFormattedAlertTakesItsTextsFromTheResources) {
