@@ -93,7 +93,10 @@ void SetControlFont(CWnd *parent, UINT id, CFont *font, bool redraw) {
 void SetControlIcon(CWnd *parent, UINT id, UINT iconId) {
   CWnd *control = parent->GetDlgItem(id);
   if (!control) return;
-  if (HICON icon = LoadIconResource(iconId)) control->SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon));
+  // The layer's static reads the icon from lParam; wParam carries it as well.
+  if (HICON icon = LoadIconResource(iconId)) {
+    control->SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon), reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 void GetControlRect(CWnd *parent, UINT id, RECT *out) {
