@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QStyle>
 #include <QStyleFactory>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "platform/ui/ui_events.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_tab_private.h"
+#include "platform/ui/ui_toolbar_private.h"
 #include "platform/ui/ui_lifetime.h"
 
 namespace {
@@ -41,7 +45,9 @@ void ServeMessageQueue() {
   if (!ProcessPendingMessages(&exitCode)) {
     g_quitting = true;
     g_quitCode = exitCode;
-    QCoreApplication::exit(exitCode);
+    // Outside any loop (a test's pump) Qt would keep the request and end the
+    // next loop at once; Run() looks at g_quitting instead.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
   }
   ui::RunDuePostNcDestroy();
 }
@@ -70,7 +76,9 @@ void EnsureApplication(int argc, char **argv) {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { ServeMessageQueue(); });
   InstallEventRouter();
   for (const WindowClass *windowClass : {DialogWindowClass(), ButtonWindowClass(), EditWindowClass(),
-                                         StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass()}) {
+                                         StaticWindowClass(), ComboBoxWindowClass(), ProgressWindowClass(),
+                                         ListWindowClass(), HeaderWindowClass(), ToolTipWindowClass(), TabWindowClass(),
+                                         ToolbarWindowClass(), TreeWindowClass(), DateTimeWindowClass()}) {
     RegisterWindowClass(windowClass);
   }
 }

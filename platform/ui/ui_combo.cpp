@@ -101,6 +101,10 @@ bool ComboProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam,
       // The template's height includes the list; the box itself is one line.
       if (combo->height() != combo->sizeHint().height()) combo->resize(combo->width(), combo->sizeHint().height());
       return message == WM_NULL;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      NotifyParent(record, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+      return false;
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
       QString text = ToQString(reinterpret_cast<LPCWSTR>(lParam));

@@ -11,6 +11,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
+#include "platform/ui/ui_menu.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
                              owner ? owner->m_hWnd : nullptr, dialogTemplate.id, nullptr)) {
     return FALSE;
   }
+  if (dialogTemplate.menuId) ::SetMenu(m_hWnd, LoadMenuResource(dialogTemplate.menuId));
   HFONT font = TemplateFont(dialogTemplate);
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   defId_ = IDOK;
@@ -229,6 +231,11 @@ BOOL CDialog::IsDialogMessage(MSG *msg) {
   return TRUE;
 }
 
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCDESTROY && modal_ && !ended_) EndDialog(IDCANCEL);
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CDialog::PreTranslateMessage(MSG *msg) {
   return IsDialogMessage(msg);
 }
@@ -255,10 +262,6 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CWnd::DefWindowProc(message, wParam, lParam);
-}
-
-BOOL CDialog::OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) {
-  return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 // ---- Data exchange ----

@@ -44,8 +44,10 @@ class CDialog : public CWnd {
   BOOL IsDialogMessage(MSG *msg);
 
   BOOL PreTranslateMessage(MSG *msg) override;
+  // A modal dialog whose window is destroyed under it (with its owner, say)
+  // ends its loop with IDCANCEL.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) override;
 
   UINT m_nIDHelp = 0;
   UINT m_lpszTemplateName = 0;

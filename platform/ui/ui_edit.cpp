@@ -213,6 +213,10 @@ bool EditProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       return true;
     case WM_KEYDOWN:
       return EditKeyDown(record, static_cast<UINT>(wParam));
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      NotifyParent(record, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+      return false;
     case WM_PASTE:
       PasteText(record);
       return true;
@@ -251,9 +255,8 @@ bool EditProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       int start = static_cast<int>(static_cast<intptr_t>(wParam));
       int end = static_cast<int>(lParam);
       if (start < 0) {
-        auto [from, to] = field.selection();
-        field.select(to, to);
-        (void)from;
+        int caret = field.selection().second;
+        field.select(caret, caret);
         return true;
       }
       if (end < 0 || end > length) end = length;

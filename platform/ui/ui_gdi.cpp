@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_text_metrics.h"
 
@@ -109,7 +110,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     }
     return Fonts().erase(handle) ? TRUE : FALSE;
   }
-  return FALSE;
+  return ui::DeleteDrawingObject(object) ? TRUE : FALSE;
 }
 
 int GetObjectW(HGDIOBJ object, int size, void *buffer) {

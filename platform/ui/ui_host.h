@@ -65,7 +65,9 @@ struct WindowClass {
 };
 
 // The layer's own classes: dialogs ("#32770"), "BUTTON", "EDIT",
-// "STATIC", "COMBOBOX", "msctls_progress32".
+// "STATIC", "COMBOBOX", "msctls_progress32". EnsureApplication registers
+// them; a new class joins that list (a static registrar would be dropped by
+// the linker from the static library).
 const WindowClass *DialogWindowClass();
 const WindowClass *ButtonWindowClass();
 const WindowClass *EditWindowClass();

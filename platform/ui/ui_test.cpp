@@ -18,6 +18,7 @@
 #include "platform/ui/ui_events.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
+#include "platform/ui/ui_menu_private.h"
 
 namespace ui {
 namespace {
@@ -173,6 +174,7 @@ void Prepare() {
   g_testMode = true;
   ClearKeyOverrides();
   ModalHandlers().clear();
+  ClearMenuChoices();
   g_beepBase = ui::BeepCount();
   ResetQuit();
   Pump();

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include "platform/ui/ui_dc.h"
 #include "platform/ui/ui_host.h"
 
 namespace ui {
@@ -20,10 +21,6 @@ class QtMetrics : public TextMetrics {
 };
 
 const TextMetrics *g_metrics = nullptr;
-
-bool IsBreak(char16_t c) {
-  return c == u' ' || c == u'\t';
-}
 
 }  // namespace
 
@@ -51,40 +48,10 @@ void SetTextMetrics(const TextMetrics *metrics) {
 
 CSize MeasureText(const FontSpec &font, std::u16string_view text, int32_t width) {
   const TextMetrics &metrics = CurrentTextMetrics();
+  std::vector<std::u16string_view> lines = BreakTextLines(font, text, width);
   int32_t widest = 0;
-  int32_t lines = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(u'\n', start);
-    std::u16string_view paragraph = text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-    if (!paragraph.empty() && paragraph.back() == u'\r') paragraph.remove_suffix(1);
-    // Greedy breaking at blanks.
-    size_t lineStart = 0;
-    do {
-      size_t lineEnd = paragraph.size();
-      if (width >= 0) {
-        // The last blank before which the line fits; else the first blank, so
-        // that a word longer than the width stands on its own line.
-        size_t lastBreak = std::u16string_view::npos;
-        for (size_t i = lineStart; i < paragraph.size(); ++i) {
-          if (!IsBreak(paragraph[i])) continue;
-          bool fits = metrics.TextWidth(font, paragraph.substr(lineStart, i - lineStart)) <= width;
-          if (fits || lastBreak == std::u16string_view::npos) lastBreak = i;
-          if (!fits) break;
-        }
-        if (metrics.TextWidth(font, paragraph.substr(lineStart)) > width && lastBreak != std::u16string_view::npos) {
-          lineEnd = lastBreak;
-        }
-      }
-      widest = std::max(widest, metrics.TextWidth(font, paragraph.substr(lineStart, lineEnd - lineStart)));
-      ++lines;
-      lineStart = lineEnd;
-      while (lineStart < paragraph.size() && IsBreak(paragraph[lineStart])) ++lineStart;
-    } while (lineStart < paragraph.size());
-    if (end == std::u16string_view::npos) break;
-    start = end + 1;
-  }
-  return CSize(widest, lines * metrics.LineHeight(font));
+  for (std::u16string_view line : lines) widest = std::max(widest, metrics.TextWidth(font, line));
+  return CSize(widest, static_cast<int32_t>(lines.size()) * metrics.LineHeight(font));
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
+#include "platform/ui/ui_menu_private.h"
 
 namespace ui {
 namespace {
@@ -63,6 +64,8 @@ void Attach(HWND hwnd, PendingCreate &pending, const CREATESTRUCTW &create) {
   widget->setFont(QtFont(DefaultGuiFont()));
   widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
   if (r.style & WS_DISABLED) widget->setEnabled(false);
+  // A child without WS_VISIBLE stays hidden when its parent is shown later.
+  if (parentWidget && !(r.style & WS_VISIBLE)) widget->hide();
   if (!parentWidget) widget->setWindowTitle(ToQString(r.text));
   if (r.windowClass->defaultProc) {
     LRESULT ignored = 0;
@@ -87,6 +90,7 @@ void Detach(HWND hwnd) {
     widget->setParent(nullptr);
     widget->deleteLater();
   }
+  ForgetWindowMenu(hwnd);
   record->wnd->m_hWnd = nullptr;
   DeferPostNcDestroy(record->wnd, record->layerOwned);
 }

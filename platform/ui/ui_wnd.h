@@ -23,6 +23,7 @@
 
 class CDataExchange;
 class CFont;
+class CMenu;
 
 class CCmdTarget {
  public:
@@ -228,6 +229,7 @@ class CWnd : public CCmdTarget {
   void OnKillFocus(CWnd *next);
   void OnShowWindow(BOOL show, UINT status);
   void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
+  void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);
 
  protected:
   static const AFX_MSGMAP *GetThisMessageMap();

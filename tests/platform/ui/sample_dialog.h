@@ -107,6 +107,7 @@ class SampleDialog : public CDialog {
   int rememberValue = BST_CHECKED;
   std::vector<std::string> events;
   int ticks = 0;
+  int nameLeft = 0;  // EN_KILLFOCUS of the name
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -133,6 +134,7 @@ class SampleDialog : public CDialog {
     progress.StepIt();
   }
   void OnNameChanged() { events.push_back("name changed"); }
+  void OnNameLeft() { ++nameLeft; }
   void OnChoiceChanged() { events.push_back("choice " + std::to_string(choice.GetCurSel())); }
   void OnLink() { events.push_back("link"); }
   void OnTimer(UINT_PTR id) {
@@ -155,6 +157,7 @@ END_MESSAGE_MAP()
 BEGIN_MESSAGE_MAP(SampleDialog, CDialog)
   ON_BN_CLICKED(kApply, OnApply)
   ON_EN_CHANGE(kNameEdit, OnNameChanged)
+  ON_EN_KILLFOCUS(kNameEdit, OnNameLeft)
   ON_CBN_SELCHANGE(kChoice, OnChoiceChanged)
   ON_STN_CLICKED(kLink, OnLink)
   ON_WM_TIMER()

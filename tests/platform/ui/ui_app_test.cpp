@@ -85,6 +85,22 @@ TEST_F(AppTest, WmQuitFromInsideAModalLoopEndsItAndTheRunLoopWithTheExitCode) {
   EXPECT_EQ(AfxGetApp(), &app);
 }
 
+TEST_F(AppTest, WmQuitRetrievedOutsideAnyLoopDoesNotEndTheNextModalLoopAtOnce) {
+  PostQuitMessage(1);
+  ui::test::Pump();
+  ui::test::Prepare();
+  res::DialogTemplate dialogTemplate = SmallTemplate();
+  CDialog dialog;
+  dialog.InitModalIndirect(&dialogTemplate);
+  bool handled = false;
+  ui::test::OnNextModal([&](CDialog *open) {
+    handled = true;
+    open->EndDialog(IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(handled);
+}
+
 TEST_F(AppTest, F1ThatNoWindowHandlesReachesTheApplicationsHelp) {
   TestApp app;
   CWnd window;

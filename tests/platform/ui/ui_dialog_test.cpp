@@ -259,6 +259,14 @@ TEST_F(ModalTest, TheModalLoopKeepsServingPostedMessagesAndTimers) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+TEST_F(ModalTest, AModalDialogDestroyedWithItsOwnerEndsItsLoop) {
+  SampleDialog dialog;
+  dialog.m_pParentWnd = &owner;
+  ui::test::OnNextModal([&](CDialog *) { owner.DestroyWindow(); });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
 std::vector<std::string> g_failures;
 
 TEST_F(ModalTest, AModalLoopWithoutAQueuedHandlerIsReportedAndCancelled) {
@@ -280,6 +288,28 @@ TEST_F(DialogTest, WmNextDlgCtlMovesTheFocusToTheControlGiven) {
   EXPECT_EQ(CWnd::GetFocus(), count);
   dialog.GotoDlgCtrl(&dialog.name);
   EXPECT_EQ(CWnd::GetFocus(), &dialog.name);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr UINT kEditNameTemplate = 170;
+constexpr UINT kEditNameField = 1307;
+
+TEST_F(UiTest, ADialogOpensFromTheProgramsLinkedTemplate) {
+  CDialog dialog;
+  ASSERT_TRUE(dialog.Create(kEditNameTemplate));
+  CWnd *field = dialog.GetDlgItem(kEditNameField);
+  ASSERT_NE(field, nullptr);
+  EXPECT_NE(dynamic_cast<CEdit *>(field), nullptr);
+  std::string dump = ui::test::Dump(&dialog);
+  EXPECT_NE(dump.find("text=\"Edit Name\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("OK\" hidden enabled default"), std::string::npos) << dump;
+  EXPECT_EQ(LOWORD(dialog.GetDefID()), IDOK);
+  CDialog missing;
+  EXPECT_FALSE(missing.Create(0xFFF0));
+  dialog.DestroyWindow();
 }
 
 }  // namespace

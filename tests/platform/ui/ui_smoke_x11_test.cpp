@@ -42,6 +42,7 @@ TEST_F(SmokeX11Test, TheSampleDialogTakesKeyboardFocusAndEndsItsModalLoopOnEnter
     ui::test::Type(&sampleDialog->name, u"Pine\t");
     CWnd *count = open->GetDlgItem(sample::kCountEdit);
     EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == count; })) << "Tab did not move the focus";
+    EXPECT_EQ(sampleDialog->nameLeft, 1) << "EN_KILLFOCUS when the focus left the name";
     ui::test::Type(count, u"\r");
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -1,0 +1,26 @@
+// Private to platform/ui: what the menus tell the rest of the layer and
+// ui::test.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/ui/ui_menu.h"
+
+namespace ui {
+
+bool MenuItemEnabled(HMENU menu, UINT id);
+// The popup of menu (at any depth) that holds command id, and its index in
+// its parent.
+bool FindMenuCommand(HMENU menu, UINT id, HMENU *popup, int *index);
+// The next TrackPopupMenu asks chooser instead of the user (0: no choice).
+void QueueMenuChoice(std::function<UINT(HMENU)> chooser);
+size_t PendingMenuChoices();
+void ClearMenuChoices();
+// A PNG of menu as its popup shows it (after WM_INITMENUPOPUP to owner).
+bool SaveMenuPicture(HMENU menu, HWND owner, const std::string &path);
+// The window is gone: its menu bar goes too.
+void ForgetWindowMenu(HWND hwnd);
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+#include "platform/ui/ui_png_image.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/ui/ui_host.h"
+
+struct PngImage::Picture {
+  QImage image;
+};
+
+PngImage::PngImage() = default;
+PngImage::~PngImage() = default;
+
+int32_t PngImage::Load(const void *bytes, size_t size) {
+  picture_.reset();
+  if (!bytes || size == 0) return kPngInvalidParameter;
+  if (size > static_cast<size_t>(INT32_MAX)) return kPngInvalidParameter;
+  auto loaded = std::make_unique<Picture>();
+  if (!loaded->image.loadFromData(static_cast<const uchar *>(bytes), static_cast<int>(size), "PNG")) {
+    return kPngUnknownImageFormat;
+  }
+  picture_ = std::move(loaded);
+  return kPngOk;
+}
+
+bool PngImage::IsLoaded() const {
+  return picture_ != nullptr;
+}
+
+UINT PngImage::GetWidth() const {
+  return picture_ ? static_cast<UINT>(picture_->image.width()) : 0;
+}
+
+UINT PngImage::GetHeight() const {
+  return picture_ ? static_cast<UINT>(picture_->image.height()) : 0;
+}
+
+BOOL PngImage::Draw(HDC dc, int x, int y, int width, int height) const {
+  QPainter *painter = ui::PainterOf(dc);
+  if (!picture_ || !painter) return FALSE;
+  QSize size(width < 0 ? picture_->image.width() : width, height < 0 ? picture_->image.height() : height);
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter->drawImage(QRect(QPoint(x, y), size), picture_->image);
+  painter->restore();
+  return TRUE;
+}

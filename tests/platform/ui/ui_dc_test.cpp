@@ -1,0 +1,221 @@
+// Drawing through CDC: DrawText measured with the fake metrics exactly,
+// alignment and end ellipsis seen in the pixels of the text's background,
+// fills, shapes and regions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_test_controls.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace {
+
+constexpr int kCharWidth = 6;
+constexpr int kLineHeight = 13;
+constexpr int kWideW = 10;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+class DcTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    metrics.SetWidth(u'W', kWideW);
+    ui::SetTextMetrics(&metrics);
+  }
+  void TearDown() override {
+    ui::SetTextMetrics(nullptr);
+    UiTest::TearDown();
+  }
+  ui::FakeTextMetrics metrics{kCharWidth, kLineHeight};
+};
+
+TEST_F(DcTest, DrawTextCalcRectMeasuresWithTheFakeMetrics) {
+  struct Case {
+    const char *name;
+    std::u16string text;
+    int width;
+    UINT format;
+    int right;
+    int height;
+  };
+  std::vector<Case> cases = {
+      {"single line", u"Hello", 200, DT_SINGLELINE, 30, kLineHeight},
+      {"a wide letter", u"Wow", 200, DT_SINGLELINE, 2 * kCharWidth + kWideW, kLineHeight},
+      {"prefix removed", u"&File", 200, DT_SINGLELINE, 24, kLineHeight},
+      {"prefix kept", u"&File", 200, DT_SINGLELINE | DT_NOPREFIX, 30, kLineHeight},
+      {"doubled ampersand", u"A&&B", 200, DT_SINGLELINE, 18, kLineHeight},
+      {"word break", u"one two three", 50, DT_WORDBREAK, 42, 2 * kLineHeight},
+      {"breaks at every fitting blank", u"aa bb cc dd", 30, DT_WORDBREAK, 30, 2 * kLineHeight},
+      {"a word wider than the width", u"abcdefghij xy", 30, DT_WORDBREAK, 60, 2 * kLineHeight},
+      {"line breaks without word break", u"a\r\nbb\nccc", 5, 0, 18, 3 * kLineHeight},
+      {"no break when it fits", u"one two", 200, DT_WORDBREAK | DT_INTERNAL, 42, kLineHeight},
+      {"ellipsis keeps the width", u"abcdefghij", 40, DT_SINGLELINE | DT_END_ELLIPSIS, 40, kLineHeight},
+  };
+  ui::test::Canvas canvas(10, 10);
+  CDC *dc = CDC::FromHandle(canvas.Dc());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CRect rect(5, 7, 5 + c.width, 7);
+    EXPECT_EQ(dc->DrawText(CString(c.text.c_str()), &rect, c.format | DT_CALCRECT), c.height);
+    EXPECT_EQ(rect, CRect(5, 7, 5 + c.right, 7 + c.height));
+  }
+}
+
+TEST_F(DcTest, DrawTextAgreesWithTheLayersTextMeasuring) {
+  ui::FontSpec font;
+  ui::test::Canvas canvas(10, 10);
+  CDC *dc = CDC::FromHandle(canvas.Dc());
+  for (const std::u16string text : {u"Join the network now", u"a b", u"x\nlonger line here"}) {
+    for (int width : {20, 60, 400}) {
+      CRect rect(0, 0, width, 0);
+      dc->DrawText(CString(text.c_str()), &rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      EXPECT_EQ(rect.Size(), ui::MeasureText(font, text, width)) << Utf16ToUtf8(text) << " at " << width;
+    }
+  }
+}
+
+// The opaque background of drawn text shows where the text went.
+TEST_F(DcTest, AlignmentAndEllipsisPlaceTheTextAsMeasured) {
+  struct Case {
+    const char *name;
+    std::u16string text;
+    UINT format;
+    int left;  // of the background, in a 100 x 40 rectangle at (0, 0)
+    int width;
+    int top;
+  };
+  std::vector<Case> cases = {
+      {"left top", u"abcd", DT_SINGLELINE, 0, 24, 0},
+      {"centred", u"abcd", DT_SINGLELINE | DT_CENTER | DT_VCENTER, 38, 24, 13},
+      {"right bottom", u"abcd", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, 76, 24, 27},
+      {"ellipsis", u"abcdefghijklmnopqrstuvwxyz", DT_SINGLELINE | DT_END_ELLIPSIS, 0, 96, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::test::Canvas canvas(120, 50);
+    CDC *dc = CDC::FromHandle(canvas.Dc());
+    dc->SetBkMode(OPAQUE);
+    dc->SetBkColor(kRed);
+    dc->SetTextColor(kWhite);  // glyphs are wider than the fake metrics: white on white
+    CRect rect(0, 0, 100, 40);
+    EXPECT_EQ(dc->DrawText(CString(c.text.c_str()), &rect, c.format), kLineHeight);
+    EXPECT_EQ(canvas.Pixel(c.left, c.top + 1), kRed);
+    EXPECT_EQ(canvas.Pixel(c.left + c.width - 1, c.top + kLineHeight - 1), kRed);
+    EXPECT_EQ(canvas.Pixel(c.left + c.width, c.top + 1), kWhite) << "ends where measured";
+    if (c.left > 0) {
+      EXPECT_EQ(canvas.Pixel(c.left - 1, c.top + 1), kWhite);
+    }
+  }
+}
+
+TEST_F(DcTest, ShapesAndRegionsFillWithTheSelectedBrushInsideTheirOutline) {
+  ui::test::Canvas canvas(100, 100);
+  CDC *dc = CDC::FromHandle(canvas.Dc());
+  CBrush blue(kBlue);
+  CPen none(PS_NULL, 0, 0);
+  dc->SelectObject(&blue);
+  dc->SelectObject(&none);
+  dc->Ellipse(0, 0, 40, 40);
+  POINT triangle[] = {{50, 0}, {90, 0}, {50, 40}};
+  dc->Polygon(triangle, 3);
+  CRgn round;
+  ASSERT_TRUE(round.CreateRoundRectRgn(0, 50, 40, 90, 20, 20));
+  CBrush red(kRed);
+  dc->FillRgn(&round, &red);
+  dc->FillSolidRect(CRect(60, 60, 70, 70), kRed);
+
+  EXPECT_EQ(canvas.Pixel(20, 20), kBlue);
+  EXPECT_EQ(canvas.Pixel(1, 1), kWhite) << "outside the ellipse";
+  EXPECT_EQ(canvas.Pixel(55, 5), kBlue);
+  EXPECT_EQ(canvas.Pixel(85, 35), kWhite) << "outside the triangle";
+  EXPECT_EQ(canvas.Pixel(20, 70), kRed);
+  EXPECT_EQ(canvas.Pixel(0, 50), kWhite) << "the round corner";
+  EXPECT_EQ(canvas.Pixel(65, 65), kRed);
+  EXPECT_EQ(canvas.Pixel(70, 65), kWhite) << "right edge exclusive";
+
+  EXPECT_TRUE(round.PtInRegion(CPoint(20, 70)));
+  EXPECT_FALSE(round.PtInRegion(CPoint(0, 50)));
+  CRgn square;
+  square.CreateRectRgn(0, 50, 20, 90);
+  CRgn rest;
+  EXPECT_NE(rest.CombineRgn(&round, &square, RGN_DIFF), ERROR);
+  EXPECT_FALSE(rest.PtInRegion(CPoint(10, 70)));
+  EXPECT_TRUE(rest.PtInRegion(CPoint(30, 70)));
+  CRect box;
+  rest.GetRgnBox(&box);
+  EXPECT_EQ(box, CRect(20, 50, 40, 90));
+}
+
+TEST_F(DcTest, TheStateOfADcIsSharedByItsObjectsAndRestored) {
+  ui::test::Canvas canvas(10, 10);
+  CDC *dc = CDC::FromHandle(canvas.Dc());
+  CDC other;
+  other.Attach(canvas.Dc());
+  dc->SetTextColor(kBlue);
+  EXPECT_EQ(other.GetTextColor(), kBlue);
+  int saved = dc->SaveDC();
+  dc->SetTextColor(kRed);
+  CFont bold;
+  LOGFONTW font{};
+  font.lfHeight = -20;
+  font.lfWeight = FW_BOLD;
+  bold.CreateFontIndirect(&font);
+  dc->SelectObject(&bold);
+  metrics.SetWidth(u'i', 2);
+  EXPECT_EQ(dc->GetTextExtent(CString(u"ii")), CSize(4, kLineHeight));
+  EXPECT_TRUE(dc->RestoreDC(saved));
+  EXPECT_EQ(dc->GetTextColor(), kBlue);
+  other.Detach();
+}
+
+TEST_F(DcTest, ClientDcsMeasureWithTheWindowsFont) {
+  ui::FakeTextMetrics bolder(kCharWidth, kLineHeight, /*boldExtra=*/2);
+  ui::SetTextMetrics(&bolder);
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, u"w", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+  CFont bold;
+  LOGFONTW font{};
+  font.lfHeight = -11;
+  font.lfWeight = FW_BOLD;
+  bold.CreateFontIndirect(&font);
+  window.SetFont(&bold);
+  {
+    CClientDC dc(&window);
+    EXPECT_EQ(dc.GetTextExtent(CString(u"abc")).cx, 3 * (kCharWidth + 2));
+  }
+  window.DestroyWindow();
+}
+
+// A window that paints itself through CPaintDC in WM_PAINT.
+class PaintedWindow : public CWnd {
+ protected:
+  void OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, kBlue);
+    CRect inner(client.Width() / 2, 0, client.Width(), client.Height());
+    CBrush red(kRed);
+    dc.FillRect(&inner, &red);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintedWindow, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(DcTest, APaintDcDrawsOnTheWindowDuringWmPaint) {
+  PaintedWindow window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, u"paint", WS_POPUP, CRect(0, 0, 40, 20), nullptr, 0));
+  window.ShowWindow(SW_SHOW);
+  EXPECT_EQ(ui::test::PixelAt(&window, CPoint(5, 10)), kBlue);
+  EXPECT_EQ(ui::test::PixelAt(&window, CPoint(35, 10)), kRed);
+  window.DestroyWindow();
+}
+
+}  // namespace
