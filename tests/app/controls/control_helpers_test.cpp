@@ -3,15 +3,20 @@
 // to their titles and animated resizing on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "app/controls/clipboard_text.h"
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
 #include "app/controls/text_measure.h"
 #include "app/controls/window_sizing.h"
 #include "app/editing/edit_string_dialog.h"
+#include "core/kv/kv_errors.h"
+#include "platform/res/res.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_clipboard.h"
 #include "platform/ui/ui_text_metrics.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -174,6 +179,32 @@ TEST_F(ControlHelpersTest, StatesFocusAndIconsReachTheControls) {
   EXPECT_NE(icon.GetIcon(), nullptr);
   SetControlIcon(&host, kIcon, 7777);  // no such icon: the old one stays
   EXPECT_NE(icon.GetIcon(), nullptr);
+}
+
+// Puts bytes of format on the clipboard, alone.
+void PutOnClipboard(UINT format, const void *bytes, size_t size) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GHND, size);
+  memcpy(GlobalLock(block), bytes, size);
+  GlobalUnlock(block);
+  SetClipboardData(format, block);
+  CloseClipboard();
+}
+
+TEST_F(ControlHelpersTest, TheClipboardsTextOrNotFoundWhenItHoldsAPicture) {
+  const std::u16string text = u"80, 443";
+  PutOnClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  CString out;
+  EXPECT_EQ(GetClipboardText(&out), kNoErr);
+  EXPECT_EQ(out, CString(text));
+
+  const std::vector<uint8_t> picture = res::LoadIconPng(129, 16);
+  ASSERT_FALSE(picture.empty());
+  PutOnClipboard(CF_DIB, picture.data(), picture.size());
+  out = u"kept";
+  EXPECT_EQ(GetClipboardText(&out), kNotFoundErr);
+  EXPECT_EQ(out, CString(u"kept"));
 }
 
 // A child window that records the sizes it is given. (Children: a
