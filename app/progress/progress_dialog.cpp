@@ -56,7 +56,10 @@ void ProgressDialog::ApplyKind() {
 }
 
 void ProgressDialog::Layout() {
-  if (!percentMode_) {
+  if (percentMode_) {
+    bar_.SetRange32(0, kPercentBarRange);
+    bar_.SetPos(elapsed_ * kProgressBarStep);
+  } else {
     bar_.SetRange32(0, duration_ * kProgressBarStep);
     bar_.SetStep(kProgressBarStep);
     bar_.SetPos(0);

@@ -122,7 +122,9 @@ TEST_F(ProgressTest, PausedTheBarStandsStillAndRestartRunsTheWholeDurationAgain)
 
 TEST_F(ProgressTest, PercentagesFillTheBarAndTicksNoLongerMoveIt) {
   ProgressDialog dialog(u"", kProgressDownloading, &owner, nullptr, nullptr);
+  dialog.SetPercent(20);  // before it opens
   Run(dialog, [](ProgressDialog *open) {
+    EXPECT_EQ(BarPos(open), 200);
     open->SetPercent(40);
     EXPECT_EQ(BarPos(open), 400);
     open->SetPercent(150);
