@@ -14,7 +14,7 @@ ui::FontSpec FontOfWindow(const CWnd *window) {
 
 int32_t GetTextPixelWidth(const CWnd *window, const CString &text, UINT flags) {
   const ui::FontSpec font = FontOfWindow(window);
-  if (flags & kTextSingleLine) {
+  if (flags & DT_SINGLELINE) {
     std::u16string line = text.Str();
     for (char16_t &c : line) {
       if (c == u'\n' || c == u'\r') c = u' ';

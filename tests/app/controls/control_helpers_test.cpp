@@ -161,7 +161,7 @@ TEST_F(ControlHelpersTest, FittingAButtonKeepsTheEdgeAskedFor) {
     MoveControlTo(&host, IDCANCEL, 10, -1);
   }
   EXPECT_EQ(GetTextPixelWidth(&host, u"ab\nabcd", 0), 4 * kCharWidth);
-  EXPECT_EQ(GetTextPixelWidth(&host, u"ab\nabcd", kTextSingleLine), 7 * kCharWidth);
+  EXPECT_EQ(GetTextPixelWidth(&host, u"ab\nabcd", DT_SINGLELINE), 7 * kCharWidth);
 }
 
 TEST_F(ControlHelpersTest, StatesFocusAndIconsReachTheControls) {
