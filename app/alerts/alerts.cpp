@@ -17,7 +17,9 @@ CString ResourceText(UINT id) {
   return text;
 }
 
-int32_t Run(ErrorDialog &dialog) { return static_cast<int32_t>(dialog.DoModal()); }
+int32_t Run(ErrorDialog &dialog) {
+  return static_cast<int32_t>(dialog.DoModal());
+}
 
 }  // namespace
 

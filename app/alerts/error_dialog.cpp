@@ -7,13 +7,17 @@
 #include "app/controls/window_sizing.h"
 
 BEGIN_MESSAGE_MAP(ErrorDialog, CDialog)
-  ON_BN_CLICKED(IDC_ERROR_THIRD_BUTTON, OnThirdButton)
+ON_BN_CLICKED(IDC_ERROR_THIRD_BUTTON, OnThirdButton)
 END_MESSAGE_MAP()
 
 namespace {
 
-int Width(const RECT &r) { return r.right - r.left; }
-int Height(const RECT &r) { return r.bottom - r.top; }
+int Width(const RECT &r) {
+  return r.right - r.left;
+}
+int Height(const RECT &r) {
+  return r.bottom - r.top;
+}
 
 void Place(CWnd *control, const RECT &rect) {
   control->SetWindowPos(nullptr, rect.left, rect.top, Width(rect), Height(rect), SWP_NOZORDER);
@@ -42,7 +46,9 @@ void ErrorDialog::DoDataExchange(CDataExchange *dx) {
   DDX_Check(dx, IDC_ERROR_CHECKBOX, checkboxState);
 }
 
-void ErrorDialog::OnThirdButton() { EndDialog(IDC_ERROR_THIRD_BUTTON); }
+void ErrorDialog::OnThirdButton() {
+  EndDialog(IDC_ERROR_THIRD_BUTTON);
+}
 
 void ErrorDialog::FitMessage() {
   CWnd *text = GetDlgItem(IDC_ERROR_MESSAGE);
@@ -55,7 +61,8 @@ void ErrorDialog::FitMessage() {
   rect.bottom += dy;
   Place(text, rect);
   GrowWindowAnimated(this, 0, dy, false);
-  for (UINT id : {static_cast<UINT>(IDOK), IDC_ERROR_CODE, IDC_ERROR_CODE_LABEL}) OffsetControl(this, id, 0, dy);
+  for (UINT id : {static_cast<UINT>(IDOK), IDC_ERROR_CODE, IDC_ERROR_CODE_LABEL})
+    OffsetControl(this, id, 0, dy);
   if (showCancel) OffsetControl(this, IDCANCEL, 0, dy);
 }
 
@@ -120,7 +127,8 @@ void ErrorDialog::PlaceOptionalControls() {
   if (!thirdButtonTitle.IsEmpty()) {
     third->SetWindowText(thirdButtonTitle);
     const int left = ControlRectInParent(GetDlgItem(IDC_ERROR_MESSAGE)).left;
-    Place(third, RECT{left, okRect.top, left + ButtonWidth(IDC_ERROR_THIRD_BUTTON, thirdButtonTitle), okRect.bottom});
+    Place(third, RECT{left, okRect.top, left + ButtonWidth(IDC_ERROR_THIRD_BUTTON, thirdButtonTitle),
+                      okRect.bottom});
     third->ShowWindow(SW_SHOW);
   } else {
     third->ShowWindow(SW_HIDE);

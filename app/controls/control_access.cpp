@@ -86,7 +86,8 @@ void ShowControl(CWnd *parent, UINT id, bool show) {
 
 void SetControlFont(CWnd *parent, UINT id, CFont *font, bool redraw) {
   if (CWnd *control = parent->GetDlgItem(id)) {
-    control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? static_cast<HFONT>(*font) : nullptr), redraw);
+    control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? static_cast<HFONT>(*font) : nullptr),
+                         redraw);
   }
 }
 

@@ -23,8 +23,8 @@ int32_t FitSheetToRect(CWnd *, CPropertySheet *sheet, int left, int top, int rig
   sheet->SetWindowPos(nullptr, left, top, right - left, bottom - top, SWP_NOZORDER);
   sheet->Invalidate();
   const RECT tabRect = ControlRectInParent(tabs);
-  tabs->SetWindowPos(nullptr, 0, 0, tabRect.right - tabRect.left + dWidth, tabRect.bottom - tabRect.top + dHeight,
-                     SWP_NOMOVE | SWP_NOZORDER);
+  tabs->SetWindowPos(nullptr, 0, 0, tabRect.right - tabRect.left + dWidth,
+                     tabRect.bottom - tabRect.top + dHeight, SWP_NOMOVE | SWP_NOZORDER);
   const int active = sheet->GetActiveIndex();
   for (int i = 0; i < sheet->GetPageCount(); ++i) sheet->SetActivePage(i);
   if (active >= 0) sheet->SetActivePage(active);

@@ -19,7 +19,8 @@ BOOL AnimateTo(CWnd *window, int width, int height, bool animate) {
   if (animate && (width != w0 || height != h0)) {
     for (int step = 0; step < kAnimationSteps; ++step) {
       const double share = std::sin(step * (std::numbers::pi / 2) / (kAnimationSteps - 1));
-      SetSize(window, w0 + static_cast<int>(share * (width - w0)), h0 + static_cast<int>(share * (height - h0)));
+      SetSize(window, w0 + static_cast<int>(share * (width - w0)),
+              h0 + static_cast<int>(share * (height - h0)));
       Sleep(kAnimationStepMs);
     }
   }

@@ -26,8 +26,9 @@ void EditStringDialog::OnOK() {
   CDialog::OnOK();
 }
 
-bool ShowEditStringDialog(UINT titleId, UINT promptId, const char *initialText, std::string *out, bool limitInBytes,
-                          int32_t maxLength, EditStringValidator validator, void *context) {
+bool ShowEditStringDialog(UINT titleId, UINT promptId, const char *initialText, std::string *out,
+                          bool limitInBytes, int32_t maxLength, EditStringValidator validator,
+                          void *context) {
   EditStringDialog dialog;
   dialog.title.LoadString(titleId);
   dialog.prompt.LoadString(promptId);

@@ -38,5 +38,5 @@ class EditStringDialog : public CDialog {
 // Shows the dialog with the two string resources. True on OK, with out the
 // text entered; false on Cancel, out untouched. maxLength < 0: no limit;
 // otherwise in UTF-8 bytes when limitInBytes, else in characters.
-bool ShowEditStringDialog(UINT titleId, UINT promptId, const char *initialText, std::string *out, bool limitInBytes,
-                          int32_t maxLength, EditStringValidator validator, void *context);
+bool ShowEditStringDialog(UINT titleId, UINT promptId, const char *initialText, std::string *out,
+                          bool limitInBytes, int32_t maxLength, EditStringValidator validator, void *context);

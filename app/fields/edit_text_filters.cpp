@@ -6,10 +6,18 @@
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsHex(char16_t c) { return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+bool IsLetter(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool IsHex(char16_t c) {
+  return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+bool IsSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
 
 // Keeps the characters keep accepts; true when it removed none.
 template <typename Keep>
@@ -23,17 +31,25 @@ bool KeepOnly(CString *text, Keep keep) {
   return removedNone;
 }
 
-bool In(std::u16string_view set, char16_t c) { return set.find(c) != std::u16string_view::npos; }
+bool In(std::u16string_view set, char16_t c) {
+  return set.find(c) != std::u16string_view::npos;
+}
 
-bool ASCII(CString *text, void *) { return KeepOnly(text, [](char16_t c) { return c < 0x80; }); }
+bool ASCII(CString *text, void *) {
+  return KeepOnly(text, [](char16_t c) { return c < 0x80; });
+}
 bool HostName(CString *text, void *) {
   return KeepOnly(text, [](char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'-'; });
 }
-bool Hex(CString *text, void *) { return KeepOnly(text, IsHex); }
+bool Hex(CString *text, void *) {
+  return KeepOnly(text, IsHex);
+}
 bool MACAddress(CString *text, void *) {
   return KeepOnly(text, [](char16_t c) { return IsHex(c) || c == u':' || c == u'-'; });
 }
-bool Decimal(CString *text, void *) { return KeepOnly(text, IsDigit); }
+bool Decimal(CString *text, void *) {
+  return KeepOnly(text, IsDigit);
+}
 bool IPv4Address(CString *text, void *) {
   return KeepOnly(text, [](char16_t c) { return IsDigit(c) || c == u'.'; });
 }

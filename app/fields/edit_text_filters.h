@@ -11,14 +11,14 @@ using EditTextFilter = bool (*)(CString *text, void *context);
 
 enum BuiltInEditFilter : int32_t {
   kFilterASCII = -1,
-  kFilterHostName = -2,      // letters, digits, '.', '-'
+  kFilterHostName = -2,  // letters, digits, '.', '-'
   kFilterHex = -3,
-  kFilterMACAddress = -4,    // hexadecimal digits, ':' and '-'
+  kFilterMACAddress = -4,  // hexadecimal digits, ':' and '-'
   kFilterDecimal = -5,
-  kFilterIPv4Address = -6,   // decimal digits and '.'
-  kFilterIPv6Address = -7,   // with brackets, zone and prefix
-  kFilterPortList = -8,      // decimal digits, ',', '-' and white space
-  kFilterShareName = -9,     // no '/' or ':', no leading '.' (context: the CEdit)
+  kFilterIPv4Address = -6,     // decimal digits and '.'
+  kFilterIPv6Address = -7,     // with brackets, zone and prefix
+  kFilterPortList = -8,        // decimal digits, ',', '-' and white space
+  kFilterShareName = -9,       // no '/' or ':', no leading '.' (context: the CEdit)
   kFilterLocalHostName = -10,  // checks only: letters, digits, '-' once ".local" is gone
 };
 

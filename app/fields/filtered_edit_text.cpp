@@ -6,16 +6,18 @@
 #include "app/strings/string_converters.h"
 
 BEGIN_MESSAGE_MAP(FilteredEditText, CEdit)
-  ON_WM_CHAR()
-  ON_MESSAGE(WM_PASTE, OnPaste)
-  ON_MESSAGE(WM_SETTEXT, OnSetText)
+ON_WM_CHAR()
+ON_MESSAGE(WM_PASTE, OnPaste)
+ON_MESSAGE(WM_SETTEXT, OnSetText)
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr UINT kWarningBeep = 0x30;  // MB_ICONWARNING
 
-bool IsControlCharacter(UINT c) { return c < 0x20 || c == 0x7F; }
+bool IsControlCharacter(UINT c) {
+  return c < 0x20 || c == 0x7F;
+}
 
 }  // namespace
 
@@ -38,14 +40,18 @@ int32_t UTF8Length(const CString &text) {
   return bytes;
 }
 
-void FilteredEditText::SetFilter(int32_t builtInFilter, void *context) { SetFilter(BuiltInFilter(builtInFilter), context); }
+void FilteredEditText::SetFilter(int32_t builtInFilter, void *context) {
+  SetFilter(BuiltInFilter(builtInFilter), context);
+}
 
 void FilteredEditText::SetFilter(EditTextFilter filter, void *context) {
   filter_ = filter;
   filterContext_ = context;
 }
 
-bool FilteredEditText::Filter(CString *text) { return !filter_ || filter_(text, filterContext_); }
+bool FilteredEditText::Filter(CString *text) {
+  return !filter_ || filter_(text, filterContext_);
+}
 
 bool FilteredEditText::CutToLimit(CString *text, int32_t extra) const {
   if (lengthLimit < 0) return false;

@@ -1,9 +1,9 @@
 #include "app/fields/mac_address_edit.h"
 
 BEGIN_MESSAGE_MAP(MACAddressEdit, FilteredEditText)
-  ON_WM_CHAR()
-  ON_MESSAGE(WM_PASTE, OnPaste)
-  ON_MESSAGE(WM_SETTEXT, OnSetText)
+ON_WM_CHAR()
+ON_MESSAGE(WM_PASTE, OnPaste)
+ON_MESSAGE(WM_SETTEXT, OnSetText)
 END_MESSAGE_MAP()
 
 namespace {
@@ -11,7 +11,9 @@ namespace {
 constexpr int kGroupsBetweenSeparators = 5;
 constexpr int kGroupLength = 2;
 
-bool IsSeparator(WCHAR c) { return c == u':' || c == u'-' || c == u' '; }
+bool IsSeparator(WCHAR c) {
+  return c == u':' || c == u'-' || c == u' ';
+}
 
 }  // namespace
 
@@ -67,9 +69,9 @@ bool MACAddressEdit::PadBeforeSeparator(WCHAR typed) {
   CString text;
   GetWindowText(text);
   const bool afterSeparator = start > 0 && IsSeparator(text[start - 1]);
-  const bool afterLoneCharacter =
-      start > 0 && !afterSeparator && (start == 1 || IsSeparator(text[start - 2])) &&
-      (start == text.GetLength() || IsSeparator(text[start]));
+  const bool afterLoneCharacter = start > 0 && !afterSeparator &&
+                                  (start == 1 || IsSeparator(text[start - 2])) &&
+                                  (start == text.GetLength() || IsSeparator(text[start]));
   if (afterLoneCharacter) {
     text.Insert(start - 1, u'0');
     SetTextUnfiltered(text);

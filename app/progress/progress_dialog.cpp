@@ -10,12 +10,12 @@
 #include "app/strings/shared_resource_wrangler.h"
 
 BEGIN_MESSAGE_MAP(ProgressDialog, CDialog)
-  ON_WM_TIMER()
-  ON_COMMAND(IDCANCEL, OnCancelButton)
-  ON_COMMAND(ID_PROGRESS_CLOSE, OnClose)
-  ON_COMMAND(ID_PROGRESS_PAUSE, OnPause)
-  ON_COMMAND(ID_PROGRESS_RESUME, OnResume)
-  ON_COMMAND(ID_PROGRESS_RESTART, OnRestart)
+ON_WM_TIMER()
+ON_COMMAND(IDCANCEL, OnCancelButton)
+ON_COMMAND(ID_PROGRESS_CLOSE, OnClose)
+ON_COMMAND(ID_PROGRESS_PAUSE, OnPause)
+ON_COMMAND(ID_PROGRESS_RESUME, OnResume)
+ON_COMMAND(ID_PROGRESS_RESTART, OnRestart)
 END_MESSAGE_MAP()
 
 namespace {
@@ -25,8 +25,8 @@ constexpr int32_t kPercentDuration = 100;
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(const CString &subject, int32_t kind, CWnd *parent, ProgressContinueCallback callback,
-                               void *context)
+ProgressDialog::ProgressDialog(const CString &subject, int32_t kind, CWnd *parent,
+                               ProgressContinueCallback callback, void *context)
     : CDialog(IDD_PROGRESS, parent), subject_(subject), kind_(kind), callback_(callback), context_(context) {
   ApplyKind();
 }
@@ -167,9 +167,13 @@ void ProgressDialog::OnCancelButton() {
   OnCancel();
 }
 
-void ProgressDialog::OnClose() { OnCancel(); }
+void ProgressDialog::OnClose() {
+  OnCancel();
+}
 
-void ProgressDialog::OnPause() { paused_ = true; }
+void ProgressDialog::OnPause() {
+  paused_ = true;
+}
 
 void ProgressDialog::OnResume() {
   paused_ = false;

@@ -8,11 +8,11 @@
 
 struct ProgressKindInfo {
   int32_t kind;
-  int32_t durationTicks;    // tenths of a second
-  UINT titleId;             // 0: the title comes from the localized table
-  const char *titleKey;     // key in kProgressTitleTable, subject-less form
-  const char *subjectKey;   // its form with the subject ("%s")
-  UINT messageId;           // may hold "%s" for the subject
+  int32_t durationTicks;   // tenths of a second
+  UINT titleId;            // 0: the title comes from the localized table
+  const char *titleKey;    // key in kProgressTitleTable, subject-less form
+  const char *subjectKey;  // its form with the subject ("%s")
+  UINT messageId;          // may hold "%s" for the subject
   bool cancelEnabled;
 };
 

@@ -167,7 +167,8 @@ TEST_F(AlertTest, ButtonTitlesSetTheWidthsAndCancelFirstSwapsTheButtons) {
 
 TEST_F(AlertTest, TheThirdButtonSitsAtTheMessagesLeftInOKsRowAndAnswersItsId) {
   AnswerNext(IDC_ERROR_THIRD_BUTTON);
-  EXPECT_EQ(AlertWithThreeButtons(u"Three", u"Which one?", u"Later", u"", u"", false), IDC_ERROR_THIRD_BUTTON);
+  EXPECT_EQ(AlertWithThreeButtons(u"Three", u"Which one?", u"Later", u"", u"", false),
+            IDC_ERROR_THIRD_BUTTON);
   EXPECT_TRUE(shown.thirdShown);
   EXPECT_TRUE(shown.cancelShown);
   EXPECT_FALSE(shown.checkboxShown);
@@ -192,11 +193,13 @@ class DontAskAgainAlertTest : public AlertTest {
     return valid ? std::optional<bool>(value) : std::nullopt;
   }
   int32_t Ask() {
-    return AlertWithDontAskAgain(u"Restart", u"Restart the device?", u"Don't ask again", kPrefWarnStationRestart,
-                                 u"", u"", true, false);
+    return AlertWithDontAskAgain(u"Restart", u"Restart the device?", u"Don't ask again",
+                                 kPrefWarnStationRestart, u"", u"", true, false);
   }
   void Tick(bool on) {
-    CheckBox = [on](CDialog *dialog) { SetCheckState(dialog, IDC_ERROR_CHECKBOX, on ? BST_CHECKED : BST_UNCHECKED); };
+    CheckBox = [on](CDialog *dialog) {
+      SetCheckState(dialog, IDC_ERROR_CHECKBOX, on ? BST_CHECKED : BST_UNCHECKED);
+    };
   }
   TempUserFolders folders;
 };

@@ -83,12 +83,18 @@ TEST_F(ControlHelpersTest, NumbersAreReadFromTheTextsLeadingDigits) {
     int32_t value;
   };
   const Case cases[] = {
-      {u"42", 42}, {u"  -17 dB", -17}, {u"+8", 8}, {u"abc", 0}, {u"", 0}, {u"99999999999", INT32_MAX},
+      {u"42", 42},
+      {u"  -17 dB", -17},
+      {u"+8", 8},
+      {u"abc", 0},
+      {u"", 0},
+      {u"99999999999", INT32_MAX},
       {u"-99999999999", INT32_MIN},
   };
   for (const Case &c : cases) {
     SetControlText(&host, IDC_EDIT_STRING_FIELD, CString(c.text));
-    EXPECT_EQ(GetControlInt(&host, IDC_EDIT_STRING_FIELD), c.value) << std::string(c.text.begin(), c.text.end());
+    EXPECT_EQ(GetControlInt(&host, IDC_EDIT_STRING_FIELD), c.value)
+        << std::string(c.text.begin(), c.text.end());
   }
   SetControlInt(&host, IDC_EDIT_STRING_FIELD, -6728);
   EXPECT_EQ(GetControlInt(&host, IDC_EDIT_STRING_FIELD), -6728);
@@ -220,7 +226,7 @@ class SizedWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(SizedWindow, CWnd)
-  ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 class WindowSizingTest : public UiTest {

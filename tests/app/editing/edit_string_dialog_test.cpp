@@ -12,10 +12,12 @@
 
 namespace {
 
-constexpr UINT kTitleId = 383;   // any two string resources
+constexpr UINT kTitleId = 383;  // any two string resources
 constexpr UINT kPromptId = 384;
 
-CWnd *Field(CDialog *dialog) { return dialog->GetDlgItem(IDC_EDIT_STRING_FIELD); }
+CWnd *Field(CDialog *dialog) {
+  return dialog->GetDlgItem(IDC_EDIT_STRING_FIELD);
+}
 
 std::string FieldText(CDialog *dialog) {
   std::string text;
@@ -46,7 +48,8 @@ TEST_F(EditStringTest, TheLimitCountsWhatTheCallerAsksFor) {
   const Case cases[] = {
       {true, 5, u"abcdefg", "abcde"},
       {true, 5, u"\u4e2d\u6587\u5b57", "\xe4\xb8\xad"},  // one three-byte character
-      {false, 5, u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe4\xb8\xad\xe6\x96\x87"},
+      {false, 5, u"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57",
+       "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe4\xb8\xad\xe6\x96\x87"},
       {true, -1, std::u16string(300, u'n'), std::string(300, 'n')},
   };
   for (const Case &c : cases) {

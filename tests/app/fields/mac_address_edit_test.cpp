@@ -28,7 +28,7 @@ TEST_F(MACAddressEditTest, TypedSequencesKeepPairsJoinedByTheLastSeparatorTyped)
       {u"0a1", u"0a:1", 4},
       {u"0a1\b", u"0a:", 3},
       {u"0a:", u"0a:00:", 6},
-      {u"0a-", u"0a-", 3},   // another separator right after one: only switches
+      {u"0a-", u"0a-", 3},  // another separator right after one: only switches
       {u"a-b", u"0a-b", 4},
       {u"0ag", u"0a:", 3},  // a letter outside hexadecimal is refused
       {u"0a 1", u"0a 1", 4},

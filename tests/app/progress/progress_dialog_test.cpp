@@ -28,7 +28,7 @@ class Owner : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(Owner, CWnd)
-  ON_MESSAGE(WM_WD_PROGRESS_CLOSED, OnProgressClosed)
+ON_MESSAGE(WM_WD_PROGRESS_CLOSED, OnProgressClosed)
 END_MESSAGE_MAP()
 
 // Time passes tick by tick: a periodic timer due several times in one step
@@ -41,7 +41,9 @@ void Advance(uint64_t ms) {
   }
 }
 
-int BarPos(CDialog *dialog) { return static_cast<int>(dialog->SendDlgItemMessage(IDC_PROGRESS_BAR, PBM_GETPOS)); }
+int BarPos(CDialog *dialog) {
+  return static_cast<int>(dialog->SendDlgItemMessage(IDC_PROGRESS_BAR, PBM_GETPOS));
+}
 
 class ProgressTest : public UiTest {
  protected:
@@ -86,10 +88,13 @@ TEST_F(ProgressTest, WithoutACallbackTheKindsDurationAndThePauseCloseIt) {
 
 TEST_F(ProgressTest, ACallbackAnsweringFalseOnTheFirstTickClosesAfterTheTickAndThePause) {
   int calls = 0;
-  ProgressDialog dialog(u"", kProgressScanning, &owner, [](void *context) {
-    ++*static_cast<int *>(context);
-    return false;
-  }, &calls);
+  ProgressDialog dialog(
+      u"", kProgressScanning, &owner,
+      [](void *context) {
+        ++*static_cast<int *>(context);
+        return false;
+      },
+      &calls);
   Run(dialog, [](ProgressDialog *open) {
     Advance(kProgressTickMs + kProgressClosePauseMs - 1);
     EXPECT_TRUE(open->IsWindowVisible());
@@ -148,7 +153,8 @@ TEST_F(ProgressTest, CancelMarksTheDialogCancelledAndACloseDuringThePausePostsOn
   EXPECT_TRUE(cancelled.WasCancelled());
   EXPECT_FALSE(cancelled.HasFinished());
 
-  ProgressDialog closing(u"", kProgressScanning, &owner, [](void *) { return false; }, nullptr);
+  ProgressDialog closing(
+      u"", kProgressScanning, &owner, [](void *) { return false; }, nullptr);
   Run(closing, [](ProgressDialog *open) {
     Advance(kProgressTickMs);  // the pause starts
     Command(open, ID_PROGRESS_CLOSE);
@@ -166,8 +172,10 @@ TEST_F(ProgressTest, EachKindShowsItsTitleAndMessageAndWhetherItCanBeCancelled) 
     bool cancel;
   };
   const Case cases[] = {
-      {kProgressJoiningNetwork, u"Home", u"Connecting To Network", u"Connecting to network 'Home'. Please wait...", true},
-      {kProgressReading, u"", u"Reading Settings", u"Reading from the Corva wireless device. Please wait...", true},
+      {kProgressJoiningNetwork, u"Home", u"Connecting To Network",
+       u"Connecting to network 'Home'. Please wait...", true},
+      {kProgressReading, u"", u"Reading Settings", u"Reading from the Corva wireless device. Please wait...",
+       true},
       {kProgressReadingNoCancel, u"Attic", u"Reading Settings from \"Attic\"",
        u"Reading from the Corva wireless device. Please wait...", false},
       {kProgressWriting, u"", u"Writing to the Corva wireless device",

@@ -45,7 +45,8 @@ TEST_F(DialogScreenshotTest, AlertsWithALongMessageAndThreeButtonsOrACheckBox) {
       alert.cancelFirst = true;
     }
     ui::test::OnNextModal([threeButtons](CDialog *dialog) {
-      EXPECT_TRUE(ui::test::Screenshot(dialog, PathOf(threeButtons ? "alert_three_buttons.png" : "alert_checkbox.png")));
+      EXPECT_TRUE(ui::test::Screenshot(
+          dialog, PathOf(threeButtons ? "alert_three_buttons.png" : "alert_checkbox.png")));
       RECT ok = ControlRectInParent(dialog->GetDlgItem(IDOK));
       RECT text = ControlRectInParent(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
       EXPECT_GE(ok.top, text.bottom);
