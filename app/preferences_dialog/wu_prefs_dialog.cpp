@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/combo_helpers.h"
+#include "app/controls/control_access.h"
+#include "app/controls/window_sizing.h"
 #include "app/prefs/preference_setters.h"
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
@@ -85,6 +88,7 @@ BEGIN_MESSAGE_MAP(WUPrefsDialog, CDialog)
   ON_BN_CLICKED(kWideAreaMonitorBoxId, OnWideAreaClicked)
   ON_NOTIFY(LVN_ITEMCHANGED, kSavedPasswordsListId, OnPasswordSelectionChanged)
   ON_BN_CLICKED(kDeletePasswordsButtonId, OnDeletePasswords)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 WUPrefsDialog::WUPrefsDialog(CWnd *parent) : CDialog(kPrefsDialogTemplate, parent) {}
@@ -113,12 +117,10 @@ void WUPrefsDialog::AddUpdateRows() {
       layout_.AddPopupWithCheckboxLabel("SUBackground", Localized(kGeneralTextsTable, "SUBackgroundCheckbox"),
                                         true, nullptr, kBackgroundUpdatesBoxId, kUpdateIntervalPopupId);
   if (popup != nullptr) {
-    const int32_t interval = StoredInterval();
-    for (const IntervalChoice &choice : kIntervalChoices) {
-      const int index = popup->AddString(Localized(kGeneralTextsTable, choice.key));
-      popup->SetItemData(index, static_cast<DWORD_PTR>(choice.seconds));
-      if (choice.seconds == interval) popup->SetCurSel(index);
-    }
+    for (const IntervalChoice &choice : kIntervalChoices)
+      AddComboItem(this, kUpdateIntervalPopupId, Localized(kGeneralTextsTable, choice.key),
+                   static_cast<DWORD_PTR>(choice.seconds), -1);
+    SelectComboItemByData(this, kUpdateIntervalPopupId, static_cast<DWORD_PTR>(StoredInterval()));
   }
   SetChecked(kBackgroundUpdatesBoxId, StoredBoolean(kPrefMonitorUpdates, kAgentPrefsDomain, true));
   OnBackgroundUpdatesClicked();
@@ -172,9 +174,7 @@ void WUPrefsDialog::AddSavedPasswordRows() {
     list->SetItemText(row, 1, CString(ItemText(item, C("acct")).c_str()));
   }
 
-  CRect place;
-  list->GetWindowRect(&place);
-  ScreenToClient(&place);
+  const CRect place(ControlRectInParent(list));
   CRect buttonPlace(place.left, layout_.CursorY(), place.left, layout_.CursorY());
   CString title;
   title.LoadString(kDeleteString);
@@ -186,21 +186,17 @@ void WUPrefsDialog::FitDialogBelowControls() {
   CWnd *help = GetDlgItem(kPrefsHelpButtonId);
   const std::vector<LayoutEntry> &registry = layout_.Registry();
   if (help == nullptr || registry.empty() || registry.back().window == this) return;
-  CRect last;
-  registry.back().window->GetWindowRect(&last);
-  ScreenToClient(&last);
-  CRect helpRect;
-  help->GetWindowRect(&helpRect);
-  ScreenToClient(&helpRect);
-  const int32_t helpTop = last.bottom + kHelpGap;
-  help->MoveWindow(helpRect.left, helpTop, helpRect.Width(), helpRect.Height());
-
+  const int32_t helpTop = ControlRectInParent(registry.back().window).bottom + kHelpGap;
+  MoveControlTo(this, kPrefsHelpButtonId, -1, helpTop);
   CRect client;
   GetClientRect(&client);
-  CRect frame;
-  GetWindowRect(&frame);
-  const int32_t dy = helpTop + helpRect.Height() + kHelpGap - client.Height();
-  SetWindowPos(nullptr, 0, 0, frame.Width(), frame.Height() + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int32_t helpBottom = ControlRectInParent(help).bottom;
+  GrowWindowAnimated(this, 0, helpBottom + kHelpGap - client.Height(), false);
+}
+
+void WUPrefsDialog::OnDestroy() {
+  layout_.DestroyAllControls();
+  CDialog::OnDestroy();
 }
 
 void WUPrefsDialog::OnOK() {
@@ -219,7 +215,7 @@ void WUPrefsDialog::OnBackgroundUpdatesClicked() {
   const bool checked = Checked(kBackgroundUpdatesBoxId);
   bool changed = false;
   if (SetBooleanPreference(kPrefMonitorUpdates, checked, kAgentPrefsDomain, &changed) != kNoErr) return;
-  EnableItem(kUpdateIntervalPopupId, checked);
+  EnableControl(this, kUpdateIntervalPopupId, checked);
   const int32_t interval = checked ? SelectedInterval() : 0;
   if (SetIntegerPreference(kPrefMonitorUpdatesInterval, interval, kAgentPrefsDomain, &changed) != kNoErr) return;
   if (changed) BroadcastAgentChange();
@@ -236,8 +232,8 @@ void WUPrefsDialog::OnMonitorProblemsClicked() {
   const bool checked = Checked(kMonitorProblemsBoxId);
   bool changed = false;
   if (SetBooleanPreference(kPrefMonitorProblems, checked, kAgentPrefsDomain, &changed) != kNoErr) return;
-  EnableItem(kMonitorMineBoxId, checked);
-  EnableItem(kWideAreaMonitorBoxId, checked);
+  EnableControl(this, kMonitorMineBoxId, checked);
+  EnableControl(this, kWideAreaMonitorBoxId, checked);
   if (checked) {
     if (StoreMonitorMine(&changed) != kNoErr) return;
   } else {
@@ -305,25 +301,19 @@ void WUPrefsDialog::OnDeletePasswords() {
 
 void WUPrefsDialog::UpdateDeleteButton() {
   auto *list = dynamic_cast<CListCtrl *>(GetDlgItem(kSavedPasswordsListId));
-  EnableItem(kDeletePasswordsButtonId, list != nullptr && list->GetSelectedCount() > 0);
+  EnableControl(this, kDeletePasswordsButtonId, list != nullptr && list->GetSelectedCount() > 0);
 }
 
-bool WUPrefsDialog::Checked(UINT id) const {
-  return IsDlgButtonChecked(id) == BST_CHECKED;
+bool WUPrefsDialog::Checked(UINT id) {
+  return GetCheckState(this, id) == BST_CHECKED;
 }
 
 void WUPrefsDialog::SetChecked(UINT id, bool checked) {
-  CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED);
+  SetCheckState(this, id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void WUPrefsDialog::EnableItem(UINT id, bool enable) {
-  if (CWnd *item = GetDlgItem(id)) item->EnableWindow(enable);
-}
-
-int32_t WUPrefsDialog::SelectedInterval() const {
-  auto *popup = dynamic_cast<CComboBox *>(GetDlgItem(kUpdateIntervalPopupId));
-  const int index = popup != nullptr ? popup->GetCurSel() : CB_ERR;
-  return index == CB_ERR ? 0 : static_cast<int32_t>(popup->GetItemData(index));
+int32_t WUPrefsDialog::SelectedInterval() {
+  return static_cast<int32_t>(GetComboSelectionData(this, kUpdateIntervalPopupId));
 }
 
 void WUPrefsDialog::BroadcastAgentChange() const {

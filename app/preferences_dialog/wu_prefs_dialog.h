@@ -45,6 +45,8 @@ class WUPrefsDialog : public CDialog {
   void OnWideAreaClicked();
   void OnPasswordSelectionChanged(NMHDR *header, LRESULT *result);
   void OnDeletePasswords();
+  // The controls the layout made go with the window.
+  void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -54,11 +56,10 @@ class WUPrefsDialog : public CDialog {
   // Help moves under the last control and the dialog ends below it.
   void FitDialogBelowControls();
 
-  bool Checked(UINT id) const;
+  bool Checked(UINT id);
   void SetChecked(UINT id, bool checked);
-  void EnableItem(UINT id, bool enable);
   // The popup's selected item data; 0 without a selection.
-  int32_t SelectedInterval() const;
+  int32_t SelectedInterval();
   // Stores monitorFiltered from its box and, when ticked, seeds the agent's
   // monitorFilter. The first error.
   int32_t StoreMonitorMine(bool *changed);
