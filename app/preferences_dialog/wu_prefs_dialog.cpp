@@ -1,6 +1,5 @@
 #include "app/preferences_dialog/wu_prefs_dialog.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
