@@ -111,12 +111,12 @@ BOOL DeleteObject(HGDIOBJ object) {
   auto handle = reinterpret_cast<uintptr_t>(object);
   if (!object || reinterpret_cast<HFONT>(object) == DefaultGuiFont()) return FALSE;
   if ((handle & kKindMask) == kFontKind) {
-    // A temporary object of the handle lets go of it first, or its
-    // destructor would delete the handle again.
+    // The temporary object of the handle does not own it.
     auto temporary = TemporaryFonts().find(reinterpret_cast<HFONT>(object));
     if (temporary != TemporaryFonts().end()) {
-      temporary->second->m_hObject = nullptr;
+      std::unique_ptr<CFont> wrapper = std::move(temporary->second);
       TemporaryFonts().erase(temporary);
+      wrapper->Detach();
     }
     return Fonts().erase(handle) ? TRUE : FALSE;
   }

@@ -124,6 +124,7 @@ constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
 constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
 constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
 constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+constexpr UINT LVM_GETSELECTIONMARK = LVM_FIRST + 66;
 constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
 constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
@@ -332,6 +333,7 @@ class CListCtrl : public CWnd {
   BOOL SetCheck(int item, BOOL check = TRUE);
   int GetNextItem(int start, int flags) const;
   UINT GetSelectedCount() const;
+  // The anchor of shift-clicks: the last item clicked alone or with Ctrl.
   int GetSelectionMark() const;
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
 

@@ -190,6 +190,17 @@ void ClearMenuChoices() {
   MenuChoosers().clear();
 }
 
+bool SaveMenuPicture(HMENU menu, HWND owner, const std::string &path) {
+  if (!Valid(menu)) return false;
+  if (IsWindow(owner)) SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  UINT chosen = 0;
+  QMenu view;
+  Fill(&view, menu, owner, &chosen);
+  view.ensurePolished();
+  view.resize(view.sizeHint());
+  return view.grab().save(QString::fromStdString(path), "PNG");
+}
+
 void ForgetWindowMenu(HWND hwnd) {
   auto found = WindowMenus().find(hwnd);
   if (found == WindowMenus().end()) return;

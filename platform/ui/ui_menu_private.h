@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "platform/ui/ui_menu.h"
 
@@ -17,6 +18,8 @@ bool FindMenuCommand(HMENU menu, UINT id, HMENU *popup, int *index);
 void QueueMenuChoice(std::function<UINT(HMENU)> chooser);
 size_t PendingMenuChoices();
 void ClearMenuChoices();
+// A PNG of menu as its popup shows it (after WM_INITMENUPOPUP to owner).
+bool SaveMenuPicture(HMENU menu, HWND owner, const std::string &path);
 // The window is gone: its menu bar goes too.
 void ForgetWindowMenu(HWND hwnd);
 

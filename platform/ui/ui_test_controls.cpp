@@ -110,6 +110,18 @@ BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item) {
   return TRUE;
 }
 
+bool SaveMenuPicture(CWnd *window, int index, const std::string &path) {
+  HMENU popup = window ? GetSubMenu(GetMenu(window->m_hWnd), index) : nullptr;
+  if (!popup) return false;
+  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+  return ui::SaveMenuPicture(popup, nullptr, path);
+}
+
+std::u16string ToolTipText(CWnd *window) {
+  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  return widget ? FromQString(widget->toolTip()) : std::u16string();
+}
+
 BOOL ClickTab(CTabCtrl *tabs, int index) {
   return tabs && ui::ClickTab(tabs->m_hWnd, index);
 }

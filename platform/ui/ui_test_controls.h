@@ -36,6 +36,10 @@ BOOL ChooseMenuCommand(CWnd *window, int index, UINT id);
 BOOL ClickToolbarButton(CToolBarCtrl *toolbar, int id);
 // A click on a tree's item.
 BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item);
+// A PNG of popup index of window's menu bar, opened as the user opens it.
+bool SaveMenuPicture(CWnd *window, int index, const std::string &path);
+// The tip window shows while the pointer rests on it (empty for none).
+std::u16string ToolTipText(CWnd *window);
 // Drags the right edge of a header's column by dx pixels, as the mouse does.
 void DragHeaderEdge(CHeaderCtrl *header, int column, int dx);
 // The colour of window's pixel at point (client coordinates), as it paints

@@ -348,6 +348,21 @@ std::vector<std::string> RenderAll(const std::string &folder, std::vector<std::s
       errors->push_back("could not write " + path);
     }
   }
+  {
+    // The main window's Base Station menu, an item grayed and one renamed.
+    auto host = Host(u"Menu", 200, 100);
+    SetMenu(host->m_hWnd, LoadMenuResource(137));
+    HMENU stations = GetSubMenu(GetMenu(host->m_hWnd), 1);
+    EnableMenuItem(stations, 32826, MF_BYCOMMAND | MF_GRAYED);
+    ModifyMenuW(stations, 32849, MF_BYCOMMAND | MF_STRING, 32849, u"Log Messages");
+    std::string path = folder + "/menu.png";
+    if (ui::test::SaveMenuPicture(host.get(), 1, path)) {
+      written.push_back(path);
+    } else {
+      errors->push_back("could not write " + path);
+    }
+    host->DestroyWindow();
+  }
   ui::test::OnNextModal([&](CDialog *shown) {
     save("message_box", shown);
     shown->EndDialog(IDNO);

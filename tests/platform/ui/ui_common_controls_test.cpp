@@ -44,7 +44,7 @@ class Host : public CWnd {
   }
 };
 
-class ControlsTest : public UiTest {
+class CommonControlsTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -69,7 +69,7 @@ const Section kSections[] = {{5101, u"Wendock", 129, TBSTATE_ENABLED},  {5102, u
                              {5103, u"Music", 227, TBSTATE_ENABLED | TBSTATE_HIDDEN}, {5104, u"Printers", 249, TBSTATE_ENABLED},
                              {5105, u"Drives", 534, TBSTATE_ENABLED}, {5106, u"Advanced", 505, TBSTATE_ENABLED}};
 
-TEST_F(ControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes) {
+TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes) {
   CToolBarCtrl toolbar;
   ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER, CRect(0, 0, 560, 60),
                              &host, kToolbarId));
@@ -100,6 +100,8 @@ TEST_F(ControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes)
   toolbar.GetItemRect(3, &printers);
   EXPECT_EQ(printers.left, internet.right) << "the hidden button takes no room";
   EXPECT_GE(internet.Width(), 32);
+  ui::test::MoveMouse(&toolbar, printers.CenterPoint());
+  EXPECT_EQ(ui::test::ToolTipText(&toolbar), u"Printers") << "a button's text is its tip";
 
   toolbar.EnableButton(5106, FALSE);
   host.events.clear();
@@ -121,7 +123,7 @@ TEST_F(ControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes)
   toolbar.DestroyWindow();
 }
 
-TEST_F(ControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
+TEST_F(CommonControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   CTreeCtrl tree;
   ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, CRect(0, 0, 300, 200), &host, kTreeId));
   HTREEITEM disk = tree.InsertItem(u"Disk");
@@ -147,6 +149,12 @@ TEST_F(ControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"changing 0>2 by 0", "changed 0>2 by 0", "changing 2>3 by 1",
                                                    "changed 2>3 by 1", "changing 3>1 by 0", "changing 3>2 by 1"}));
   host.refuseTree = false;
+  EXPECT_TRUE(tree.DeleteItem(first));
+  EXPECT_EQ(tree.GetCount(), 2u);
+  EXPECT_FALSE(tree.SelectItem(first)) << "a deleted item's handle is no item";
+  EXPECT_FALSE(tree.SetItemData(first, 9));
+  EXPECT_TRUE(tree.GetItemText(first).IsEmpty());
+  EXPECT_EQ(tree.InsertItem(u"orphan", first), nullptr) << "no parent";
   host.events.clear();
   EXPECT_TRUE(tree.DeleteAllItems());
   EXPECT_EQ(tree.GetCount(), 0u);
@@ -154,7 +162,7 @@ TEST_F(ControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   tree.DestroyWindow();
 }
 
-TEST_F(ControlsTest, DateTimePickersShowThePlatformsPictureFormats) {
+TEST_F(CommonControlsTest, DateTimePickersShowThePlatformsPictureFormats) {
   struct Case {
     std::u16string format;
     std::u16string qt;
@@ -178,7 +186,7 @@ TEST_F(ControlsTest, DateTimePickersShowThePlatformsPictureFormats) {
   picker.DestroyWindow();
 }
 
-TEST_F(ControlsTest, PngPicturesLoadFromResourceBytesAndDrawAtTheirSize) {
+TEST_F(CommonControlsTest, PngPicturesLoadFromResourceBytesAndDrawAtTheirSize) {
   std::vector<uint8_t> png = res::LoadIconPng(129, 48);
   ASSERT_FALSE(png.empty());
   PngImage image;

@@ -190,4 +190,32 @@ TEST_F(DcTest, ClientDcsMeasureWithTheWindowsFont) {
   window.DestroyWindow();
 }
 
+// A window that paints itself through CPaintDC in WM_PAINT.
+class PaintedWindow : public CWnd {
+ protected:
+  void OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, kBlue);
+    CRect inner(client.Width() / 2, 0, client.Width(), client.Height());
+    CBrush red(kRed);
+    dc.FillRect(&inner, &red);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintedWindow, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(DcTest, APaintDcDrawsOnTheWindowDuringWmPaint) {
+  PaintedWindow window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, u"paint", WS_POPUP, CRect(0, 0, 40, 20), nullptr, 0));
+  window.ShowWindow(SW_SHOW);
+  EXPECT_EQ(ui::test::PixelAt(&window, CPoint(5, 10)), kBlue);
+  EXPECT_EQ(ui::test::PixelAt(&window, CPoint(35, 10)), kRed);
+  window.DestroyWindow();
+}
+
 }  // namespace

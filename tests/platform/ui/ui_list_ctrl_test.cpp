@@ -218,6 +218,7 @@ TEST_F(ListTest, ControlAndShiftClicksInAMultipleSelectionList) {
   EXPECT_EQ(Selected(), (std::vector<int>{1, 3}));
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
   // The control-click moved the anchor: a shift-click spans from item 2.
+  EXPECT_EQ(list.GetSelectionMark(), 2);
   ui::test::ClickListItem(&list, 4, 0, false, /*shift=*/true);
   EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4}));
 }
@@ -441,6 +442,38 @@ TEST_F(ListTest, AHeaderDragIsRefusedWhenTheListAnswersBeginTrack) {
     EXPECT_EQ(fixed.GetColumnWidth(0), refuse ? 100 : 140) << "refuse=" << refuse;
     fixed.DestroyWindow();
   }
+}
+
+TEST_F(ListTest, CallsWithItemsOrColumnsThatDoNotExistFailAndChangeNothing) {
+  MakeList(0, LVS_EX_CHECKBOXES, 2);
+  struct Case {
+    const char *name;
+    std::function<bool(CListCtrl &)> call;  // true when the call failed as it should
+  };
+  std::vector<Case> cases = {
+      {"GetItemText", [](CListCtrl &l) { return l.GetItemText(7, 0).IsEmpty() && l.GetItemText(0, 9).IsEmpty(); }},
+      {"SetItemText", [](CListCtrl &l) { return !l.SetItemText(7, 0, u"x"); }},
+      {"SetItemState", [](CListCtrl &l) { return !l.SetItemState(7, LVIS_SELECTED, LVIS_SELECTED); }},
+      {"GetItemState", [](CListCtrl &l) { return l.GetItemState(-3, ~0u) == 0; }},
+      {"SetCheck", [](CListCtrl &l) { return !l.SetCheck(2); }},
+      {"DeleteItem", [](CListCtrl &l) { return !l.DeleteItem(-1) && !l.DeleteItem(2); }},
+      {"InsertItem at -1", [](CListCtrl &l) { return l.InsertItem(-1, u"x") == -1; }},
+      {"InsertColumn at -1", [](CListCtrl &l) { return l.InsertColumn(-1, u"x") == -1; }},
+      {"DeleteColumn", [](CListCtrl &l) { return !l.DeleteColumn(5); }},
+      {"GetColumnWidth", [](CListCtrl &l) { return l.GetColumnWidth(5) == 0; }},
+      {"GetItemRect", [](CListCtrl &l) {
+         CRect rect;
+         return !l.GetItemRect(2, &rect, LVIR_BOUNDS);
+       }},
+      {"EnsureVisible", [](CListCtrl &l) { return !l.EnsureVisible(9, FALSE); }},
+      {"GetNextItem past the end", [](CListCtrl &l) { return l.GetNextItem(5, LVNI_ALL) == -1; }},
+      {"EditLabel", [](CListCtrl &l) { return l.EditLabel(4) == nullptr; }},
+      {"SortItems without a callback", [](CListCtrl &l) { return !l.SortItems(nullptr, 0); }},
+  };
+  std::string before = ui::test::Dump(&list);
+  for (const Case &c : cases) EXPECT_TRUE(c.call(list)) << c.name;
+  EXPECT_EQ(ui::test::Dump(&list), before);
+  EXPECT_TRUE(host.events.empty());
 }
 
 TEST_F(ListTest, TheDumpShowsRowsWithTheirSelectionAndChecks) {
