@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 extern char **environ;
@@ -72,14 +71,4 @@ bool RunHelperRoleIfAsked(const char *variable, int (*play)(const std::string &r
   const char *role = getenv(variable);
   if (role) _exit(play(role));
   return false;
-}
-
-void UsePrivateRuntimeFolder() {
-  static std::string *folder = nullptr;
-  if (folder) return;
-  char pattern[] = "/tmp/wd-runtime-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  folder = new std::string(pattern);
-  setenv("XDG_RUNTIME_DIR", pattern, 1);
-  atexit([] { std::filesystem::remove_all(*folder); });
 }

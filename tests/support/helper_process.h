@@ -31,8 +31,3 @@ class HelperProcess {
 // For a static initializer of the helper's side: when `variable` is set,
 // runs play(role) and ends the process with its result.
 bool RunHelperRoleIfAsked(const char *variable, int (*play)(const std::string &role));
-
-// Points XDG_RUNTIME_DIR at a fresh folder (removed at exit), once per
-// process, so that broadcasts and named mutexes stay among this test and its
-// helpers. Call it before the first registered message.
-void UsePrivateRuntimeFolder();

@@ -17,6 +17,7 @@
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {

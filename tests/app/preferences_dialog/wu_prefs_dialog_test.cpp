@@ -22,7 +22,7 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
-#include "tests/support/helper_process.h"
+#include "tests/support/private_runtime_folder.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/temp_user_folders.h"
 

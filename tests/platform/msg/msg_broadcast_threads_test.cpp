@@ -20,6 +20,7 @@
 #include "platform/sync/sync_wait.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/msg_recorder.h"
+#include "tests/support/private_runtime_folder.h"
 
 
 namespace {
