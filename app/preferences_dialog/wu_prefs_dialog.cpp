@@ -10,6 +10,7 @@
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
@@ -87,6 +88,7 @@ BEGIN_MESSAGE_MAP(WUPrefsDialog, CDialog)
   ON_BN_CLICKED(kWideAreaMonitorBoxId, OnWideAreaClicked)
   ON_NOTIFY(LVN_ITEMCHANGED, kSavedPasswordsListId, OnPasswordSelectionChanged)
   ON_BN_CLICKED(kDeletePasswordsButtonId, OnDeletePasswords)
+  ON_BN_CLICKED(kPrefsHelpButtonId, OnHelp)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -296,6 +298,10 @@ void WUPrefsDialog::OnDeletePasswords() {
     removed++;
   }
   UpdateDeleteButton();
+}
+
+void WUPrefsDialog::OnHelp() {
+  if (WendockAssistant *assistant = GetWendockAssistant()) assistant->ShowHelp(m_pParentWnd, kPrefsHelpTopic);
 }
 
 void WUPrefsDialog::UpdateDeleteButton() {

@@ -24,6 +24,7 @@ constexpr UINT kSavedPasswordsListId = 29189;
 constexpr UINT kDeletePasswordsButtonId = 29190;
 constexpr UINT kWideAreaMonitorBoxId = 29191;
 constexpr UINT kPrefsHelpButtonId = 1452;
+constexpr UINT kPrefsHelpTopic = 2126;
 
 class WUPrefsDialog : public CDialog {
  public:
@@ -45,6 +46,8 @@ class WUPrefsDialog : public CDialog {
   void OnWideAreaClicked();
   void OnPasswordSelectionChanged(NMHDR *header, LRESULT *result);
   void OnDeletePasswords();
+  // Through the program-wide assistant; without one nothing opens.
+  void OnHelp();
   // The controls the layout made go with the window.
   void OnDestroy();
   DECLARE_MESSAGE_MAP()

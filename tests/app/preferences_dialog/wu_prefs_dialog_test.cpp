@@ -13,6 +13,8 @@
 
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
+#include "app/startup/admin_app.h"
+#include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_extractor.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/private_runtime_folder.h"
+#include "tests/support/recording_opener.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/temp_user_folders.h"
 
@@ -347,6 +350,24 @@ TEST_F(PrefsDialogTest, EnterStoresTheMainBoxesAgainAndCloses) {
   });
   EXPECT_EQ(dialog->DoModal(), IDOK);
   EXPECT_EQ(Stored(kPrefDontAutocheckForUpdates, kProgramPrefsDomain), "true");
+}
+
+TEST_F(PrefsDialogTest, HelpOpensItsTopicThroughTheProgramsAssistantAndNothingWithoutOne) {
+  RecordingOpener opener;
+  AdminApp app;
+  app.helpFilePath = CString((folders_.root() + "/index.html").c_str());
+  WriteFileText(folders_.root() + "/index.html", "start");
+  WriteFileText(folders_.root() + "/2126.html", "preferences");
+  Open();
+  Click(kPrefsHelpButtonId);  // no assistant yet: no page, no alert
+  {
+    WendockAssistant assistant;
+    ASSERT_EQ(GetWendockAssistant(), &assistant);
+    Click(kPrefsHelpButtonId);
+  }
+  const std::vector<std::string> start = opener.NextStart();
+  ASSERT_EQ(start.size(), 2u);
+  EXPECT_EQ(start[1], folders_.root() + "/2126.html");
 }
 
 }  // namespace
