@@ -127,6 +127,17 @@ int32_t AddConfiguredBaseStation(const uint8_t mac[6], const char *name) {
   return Store(kPrefMonitorFilter, filter.get(), kAgentPrefsDomain);
 }
 
+int32_t SeedMonitorFilterFromConfiguredList(bool *changed) {
+  RegHiveLock lock(HKEY_CURRENT_USER);  // the agent may store its filter meanwhile
+  Prefs_AppSynchronize(kAgentPrefsDomain);
+  if (IsStored(kPrefMonitorFilter, kAgentPrefsDomain)) return kNoErr;
+  KVOwned filter(CopyDictionary(kPrefConfiguredList, kProgramPrefsDomain));
+  if (filter.get() == nullptr) return kNoMemoryErr;
+  if (int32_t err = Store(kPrefMonitorFilter, filter.get(), kAgentPrefsDomain)) return err;
+  *changed = true;
+  return kNoErr;
+}
+
 void SetAgentMonitoringDefaults() {
   for (const AgentDefault &setting : kAgentDefaults) {
     bool valid = false;

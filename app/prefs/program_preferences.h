@@ -55,6 +55,11 @@ int32_t GetLastOpenedBaseStation(uint8_t mac[6]);
 // choice). kNoMemoryErr when a dictionary cannot be made; the store's error.
 int32_t AddConfiguredBaseStation(const uint8_t mac[6], const char *name);
 
+// When the agent domain has no monitorFilter yet, stores a copy of the
+// configured list there (an empty one when there is none) and sets
+// *changed. kNoMemoryErr when the copy cannot be made; the store's error.
+int32_t SeedMonitorFilterFromConfiguredList(bool *changed);
+
 // Writes each of the agent's monitoring settings that holds no valid value
 // of its kind: monitorUpdates, monitorProblems and monitorFiltered true, the
 // interval a week. Stops at the first failing store.

@@ -81,9 +81,19 @@ HFONT AddFont(const LOGFONTW &font) {
   return reinterpret_cast<HFONT>(handle);
 }
 
+// Temporary objects never own their handles: at exit they let go of them
+// before they die, or their destructors would delete the handles through
+// this map while it is being destroyed.
+struct TemporaryFontMap {
+  std::map<HFONT, std::unique_ptr<CFont>> fonts;
+  ~TemporaryFontMap() {
+    for (auto &entry : fonts) entry.second->m_hObject = nullptr;
+  }
+};
+
 std::map<HFONT, std::unique_ptr<CFont>> &TemporaryFonts() {
-  static std::map<HFONT, std::unique_ptr<CFont>> fonts;
-  return fonts;
+  static TemporaryFontMap map;
+  return map.fonts;
 }
 
 }  // namespace

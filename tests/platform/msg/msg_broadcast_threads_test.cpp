@@ -1,22 +1,15 @@
 // Broadcasts, atoms and named mutexes between this test and a second process:
 // the test binary started again as a helper (WD_MSG_TEST_HELPER says which).
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "platform/msg/msg_atom.h"
@@ -25,9 +18,10 @@
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
 #include "platform/sync/sync_wait.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/msg_recorder.h"
+#include "tests/support/private_runtime_folder.h"
 
-extern char **environ;
 
 namespace {
 
@@ -88,91 +82,19 @@ int RunHelper(const std::string &role) {
 }
 
 // Before main: a helper never gets to the tests.
-[[maybe_unused]] const bool gHelperRan = [] {
-  const char *role = getenv(kHelperVariable);
-  if (role) _exit(RunHelper(role));
-  return false;
-}();
+[[maybe_unused]] const bool gHelperRan = RunHelperRoleIfAsked(kHelperVariable, RunHelper);
 
 // ---- The test side ----
-
-class Helper {
- public:
-  explicit Helper(const std::string &role) {
-    int out[2];
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string variable = std::string(kHelperVariable) + "=" + role;
-    std::vector<char *> environment;
-    for (char **entry = environ; *entry; entry++) environment.push_back(*entry);
-    environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char *argv[] = {self, nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, self, &actions, nullptr, argv, environment.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-  }
-  ~Helper() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-  // The helper's next line; empty when none comes within the bound.
-  std::string Line() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      size_t end = buffer_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd item{out_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&item, 1, static_cast<int>(left.count())) <= 0) return "";
-      char chunk[256];
-      ssize_t got = read(out_, chunk, sizeof chunk);
-      if (got <= 0) return "";
-      buffer_.append(chunk, static_cast<size_t>(got));
-    }
-  }
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
 
 // One private runtime folder for this process and its helpers.
 class MsgBroadcastTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static std::string *folder = nullptr;
-    if (folder) return;
-    char pattern[] = "/tmp/wdmsg-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = new std::string(pattern);
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
-    atexit([] { std::filesystem::remove_all(*folder); });
-  }
+  static void SetUpTestSuite() { UsePrivateRuntimeFolder(); }
   static std::string Folder() { return std::string(getenv("XDG_RUNTIME_DIR")) + "/wendock"; }
 };
 
 TEST_F(MsgBroadcastTest, ABroadcastCarriesItsAtomToAnotherProcessAndToTopLevelWindowsHere) {
-  Helper helper("receive");
+  HelperProcess helper(kHelperVariable, "receive");
   ASSERT_EQ(helper.Line(), "ready");
   UINT forward = RegisterWindowMessageW(u"COM.test.wendock.FORWARD");
   ASSERT_GE(forward, kFirstRegisteredMessage);
@@ -200,7 +122,7 @@ TEST_F(MsgBroadcastTest, ABroadcastCarriesItsAtomToAnotherProcessAndToTopLevelWi
 TEST_F(MsgBroadcastTest, OnlyRegisteredMessagesTravelAndMalformedDatagramsAreIgnored) {
   EXPECT_FALSE(PostMessageW(HWND_BROADCAST, WM_USER, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  Helper helper("receive");
+  HelperProcess helper(kHelperVariable, "receive");
   ASSERT_EQ(helper.Line(), "ready");
   UINT other = RegisterWindowMessageW(kOther);
   UINT forward = RegisterWindowMessageW(kForward);
@@ -255,12 +177,12 @@ TEST_F(MsgBroadcastTest, ANamedMutexRefusesASecondHolderUntilItIsClosed) {
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_TRUE(CloseHandle(second));
   {
-    Helper helper("mutex:" + name);
+    HelperProcess helper(kHelperVariable, "mutex:" + name);
     EXPECT_EQ(helper.Line(), "183");
   }
   EXPECT_TRUE(CloseHandle(first));
   {
-    Helper helper("mutex:" + name);
+    HelperProcess helper(kHelperVariable, "mutex:" + name);
     EXPECT_EQ(helper.Line(), "0");
   }
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, nullptr), nullptr);

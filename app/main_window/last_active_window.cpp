@@ -1,0 +1,9 @@
+#include "app/main_window/last_active_window.h"
+
+namespace {
+CWnd *gLastActive = nullptr;
+}  // namespace
+
+void SetLastActiveWindow(CWnd *window) { gLastActive = window; }
+
+CWnd *GetLastActiveWindow() { return gLastActive; }

@@ -1,0 +1,188 @@
+// The main window's message map: the manual sheet's coordination, help,
+// About, Support and the page commands.
+#include "app/main_window/wendock_utility_window.h"
+#include "app/controls/control_access.h"
+#include "app/startup/about_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/base/four_char_code.h"
+#include "core/base/shell_open.h"
+#include "platform/res/res_table_ids.h"
+
+namespace {
+
+constexpr UINT IDC_HELP_BUTTON = 1452;
+constexpr UINT IDC_REVERT = 1432;
+constexpr UINT IDC_UPDATE = 1431;
+constexpr UINT ID_APP_EXIT = 32771;
+constexpr UINT ID_HELP_CONTENTS = 176;
+constexpr UINT ID_HELP_USING_ASSISTANT = 32865;
+constexpr UINT ID_HELP_NETWORK = 32867;
+constexpr UINT ID_HELP_BASE_STATION = 32868;
+constexpr UINT ID_HELP_PROBLEMS = 32869;
+constexpr UINT ID_APP_ABOUT = 32806;
+constexpr UINT ID_SUPPORT = 32872;
+constexpr UINT ID_SHOW_SUMMARY = 32819;
+constexpr UINT ID_SHOW_WENDOCK = 32820;
+constexpr UINT ID_SHOW_INTERNET = 32821;
+constexpr UINT ID_SHOW_MUSIC = 32822;
+constexpr UINT ID_SHOW_PRINTERS = 32823;
+constexpr UINT ID_SHOW_DISKS = 32824;
+constexpr UINT ID_SHOW_ADVANCED = 32825;
+constexpr UINT ID_SHOW_LOGS = 32849;
+constexpr UINT ID_SHOW_STATUS = 32859;
+constexpr UINT ID_TOOLBAR_WENDOCK = 5101;
+constexpr UINT ID_TOOLBAR_INTERNET = 5102;
+constexpr UINT ID_TOOLBAR_MUSIC = 5103;
+constexpr UINT ID_TOOLBAR_PRINTERS = 5104;
+constexpr UINT ID_TOOLBAR_DISKS = 5105;
+constexpr UINT ID_TOOLBAR_ADVANCED = 5106;
+
+constexpr UINT kTopicUsingAssistant = 1001;
+constexpr UINT kTopicBaseStation = 1002;
+constexpr UINT kTopicNetwork = 1003;
+constexpr UINT kTopicProblems = 1004;
+constexpr int32_t kSubPageProblems = 113;
+constexpr int32_t kNoSubPage = -1;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
+  ON_WM_ACTIVATE()
+  ON_WM_NCDESTROY()
+  ON_WM_SIZING()
+  ON_WM_CLOSE()
+  ON_WM_HELPINFO()
+  ON_COMMAND(ID_APP_EXIT, OnExit)
+  ON_COMMAND(ID_HELP_CONTENTS, OnHelp)
+  ON_COMMAND(ID_HELP, OnHelp)
+  ON_BN_CLICKED(IDC_HELP_BUTTON, OnHelp)
+  ON_COMMAND(ID_HELP_USING_ASSISTANT, OnHelpUsingAssistant)
+  ON_COMMAND(ID_HELP_NETWORK, OnHelpNetwork)
+  ON_COMMAND(ID_HELP_BASE_STATION, OnHelpBaseStation)
+  ON_COMMAND(ID_HELP_PROBLEMS, OnHelpProblems)
+  ON_COMMAND(ID_APP_ABOUT, OnAbout)
+  ON_COMMAND(ID_SUPPORT, OnSupport)
+  ON_MESSAGE(WM_WD_WLAN_CONNECTED, OnWlanConnected)
+  ON_MESSAGE(WM_WD_WLAN_CONNECT_FAILED, OnWlanConnectFailed)
+  ON_MESSAGE(WM_WD_REFRESH_ASSISTANT_PAGE, OnRefreshAssistantPage)
+  ON_MESSAGE(WM_WD_REFRESH_ASSISTANT_PAGE_2, OnRefreshAssistantPage)
+  ON_MESSAGE(WM_WD_REFRESH_ASSISTANT_PAGE_3, OnRefreshAssistantPage)
+  ON_MESSAGE(WM_WD_SHOW_MANUAL_SHEET, OnShowManualSheet)
+  ON_MESSAGE(WM_WD_FOCUS_SETTING, OnFocusSetting)
+  ON_MESSAGE(WM_WD_SECTION_SELECTED, OnSectionSelected)
+  ON_MESSAGE(WM_WD_SECTIONS_ENABLE, OnSectionsEnable)
+  ON_MESSAGE(WM_WD_SECTIONS_DISABLE, OnSectionsDisable)
+  ON_COMMAND(ID_SHOW_SUMMARY, OnShowSummary)
+  ON_COMMAND(ID_SHOW_WENDOCK, OnShowSummary)
+  ON_COMMAND(ID_TOOLBAR_WENDOCK, OnShowSummary)
+  ON_COMMAND(ID_SHOW_INTERNET, OnShowInternet)
+  ON_COMMAND(ID_TOOLBAR_INTERNET, OnShowInternet)
+  ON_COMMAND(ID_SHOW_MUSIC, OnShowMusic)
+  ON_COMMAND(ID_TOOLBAR_MUSIC, OnShowMusic)
+  ON_COMMAND(ID_SHOW_PRINTERS, OnShowPrinters)
+  ON_COMMAND(ID_TOOLBAR_PRINTERS, OnShowPrinters)
+  ON_COMMAND(ID_SHOW_DISKS, OnShowDrives)
+  ON_COMMAND(ID_TOOLBAR_DISKS, OnShowDrives)
+  ON_COMMAND(ID_SHOW_ADVANCED, OnShowAdvanced)
+  ON_COMMAND(ID_TOOLBAR_ADVANCED, OnShowAdvanced)
+  ON_COMMAND(ID_SHOW_LOGS, OnShowLogs)
+  ON_COMMAND(ID_SHOW_STATUS, OnShowStatus)
+  ON_UPDATE_COMMAND_UI(ID_TOOLBAR_WENDOCK, OnUpdateShowSummary)
+END_MESSAGE_MAP()
+
+// ---- Manual sheet coordination ----
+
+LRESULT WendockUtilityWindow::OnShowManualSheet(WPARAM, LPARAM) {
+  if (!manualSheet) return 0;
+  if (session.HasProblem(four_char_codes::C("TaIP"))) {
+    manualSheet->BeginMaintenanceTask(0);
+  } else if (!keepPage) {
+    manualSheet->SelectPage(kPageWendock, kNoSubPage);
+  }
+  keepPage = false;
+  manualSheet->ShowWindow(SW_SHOW);
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnFocusSetting(WPARAM wParam, LPARAM) {
+  if (manualSheet) manualSheet->FocusSetting(static_cast<uint32_t>(wParam));
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnSectionSelected(WPARAM, LPARAM) { return 0; }
+
+LRESULT WendockUtilityWindow::OnSectionsEnable(WPARAM, LPARAM) {
+  sectionsDisabled = false;
+  EnableControl(this, IDC_REVERT, true);
+  EnableControl(this, IDC_UPDATE, true);
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnSectionsDisable(WPARAM, LPARAM) {
+  sectionsDisabled = true;
+  EnableControl(this, IDC_REVERT, false);
+  EnableControl(this, IDC_UPDATE, false);
+  return 0;
+}
+
+void WendockUtilityWindow::OnUpdateShowSummary(CCmdUI *cmdUI) { cmdUI->Enable(!sectionsDisabled); }
+
+LRESULT WendockUtilityWindow::OnRefreshAssistantPage(WPARAM, LPARAM lParam) {
+  if (lParam != 0) RefreshAssistantPage();
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnWlanConnected(WPARAM wParam, LPARAM lParam) {
+  return assistant.OnWlanConnected(wParam, lParam);
+}
+
+LRESULT WendockUtilityWindow::OnWlanConnectFailed(WPARAM wParam, LPARAM lParam) {
+  return assistant.OnWlanConnectFailed(wParam, lParam);
+}
+
+// ---- Help, About, Support ----
+
+void WendockUtilityWindow::ShowHelpTopic(UINT topicId) { assistant.ShowHelp(this, topicId); }
+
+void WendockUtilityWindow::OnHelp() {
+  UINT topic = manualMode && manualShown && manualSheet ? manualSheet->GetHelpTopicId() : 0;
+  ShowHelpTopic(topic);
+}
+
+BOOL WendockUtilityWindow::OnHelpInfo(LPHELPINFO) {
+  OnHelp();
+  return TRUE;
+}
+
+void WendockUtilityWindow::OnHelpUsingAssistant() { ShowHelpTopic(kTopicUsingAssistant); }
+void WendockUtilityWindow::OnHelpNetwork() { ShowHelpTopic(kTopicNetwork); }
+void WendockUtilityWindow::OnHelpBaseStation() { ShowHelpTopic(kTopicBaseStation); }
+void WendockUtilityWindow::OnHelpProblems() { ShowHelpTopic(kTopicProblems); }
+
+void WendockUtilityWindow::OnAbout() {
+  AboutDialog about(this);
+  about.DoModal();
+}
+
+void WendockUtilityWindow::OnSupport() {
+  std::string url;
+  if (GetLocalizedStringUTF8(kGeneralTextsTable, "WendockServiceAndSupportURL", url) == 0 && !url.empty()) {
+    ShellOpen(url.c_str());
+  }
+}
+
+// ---- Page commands ----
+
+void WendockUtilityWindow::SelectManualPage(int32_t pageCode, int32_t subPageCode) {
+  if (manualSheet && manualShown) manualSheet->SelectPage(pageCode, subPageCode);
+}
+
+void WendockUtilityWindow::OnShowSummary() { SelectManualPage(kPageWendock, kPageWendock); }
+void WendockUtilityWindow::OnShowInternet() { SelectManualPage(kPageInternet, kPageInternet); }
+void WendockUtilityWindow::OnShowMusic() { SelectManualPage(kPageMusic, kNoSubPage); }
+void WendockUtilityWindow::OnShowPrinters() { SelectManualPage(kPagePrinters, kNoSubPage); }
+void WendockUtilityWindow::OnShowDrives() { SelectManualPage(kPageDisks, kNoSubPage); }
+void WendockUtilityWindow::OnShowAdvanced() { SelectManualPage(kPageAdvanced, kNoSubPage); }
+void WendockUtilityWindow::ShowNubimeshSettings() { SelectManualPage(kPageAdvanced, kPageAdvanced); }
+void WendockUtilityWindow::OnShowLogs() { SelectManualPage(kPageLogs, kPageLogs); }
+void WendockUtilityWindow::OnShowStatus() { SelectManualPage(kPageErrors, kSubPageProblems); }

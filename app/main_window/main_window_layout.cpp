@@ -1,0 +1,202 @@
+// The main window's pane buttons, its two layouts and its title.
+#include "app/controls/combo_helpers.h"
+#include "app/controls/control_access.h"
+#include "app/controls/embedded_sheet.h"
+#include "app/controls/window_sizing.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "app/strings/format_localized.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
+#include "app/strings/string_converters.h"
+#include "platform/res/res_table_ids.h"
+#include "station/handle/base_station_handle.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT IDC_PANE_PLACEHOLDER = 1423;
+constexpr UINT IDC_DEVICE_LIST = 1038;
+constexpr UINT IDC_PROFILE_LABEL = 1433;
+constexpr UINT IDC_PROFILE_COMBO = 1434;
+constexpr UINT IDC_GO_BACK = 1336;
+constexpr UINT IDC_CONTINUE = 1430;
+constexpr UINT IDC_MORE_INFO = 1337;
+constexpr UINT IDC_RESCAN = 1338;
+constexpr UINT IDC_HELP_BUTTON = 1452;
+constexpr UINT IDC_REVERT = 1432;
+constexpr UINT IDC_UPDATE = 1431;
+constexpr UINT IDS_APP_TITLE = 57344;
+constexpr UINT IDS_UNNAMED_DEVICE = 142;
+constexpr int kProfileFixedItems = 3;  // separator, Create..., Edit...
+constexpr int kAssistantRaise = 10;    // the assistant's sheet sits higher
+constexpr int kManualSheetInset = 8;   // the manual sheet starts further left
+constexpr int kPlaceholderGrowth = kManualLayoutExtraHeight - kManualPaneShift;
+constexpr int kButtonsBelowPane = 4;
+constexpr int kLabelBelowPane = 8;
+
+}  // namespace
+
+int32_t WendockUtilityWindow::SetPaneButton(UINT id, LPCWSTR title, bool show, bool enable) {
+  CWnd *button = GetDlgItem(id);
+  if (!button) return 0;
+  button->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  button->EnableWindow(enable ? TRUE : FALSE);
+  if (title) button->SetWindowText(title);
+  return 0;
+}
+
+int32_t WendockUtilityWindow::SetGoBackButton(LPCWSTR title, bool show, bool enable) {
+  return SetPaneButton(IDC_GO_BACK, title, show, enable);
+}
+
+int32_t WendockUtilityWindow::SetContinueButton(LPCWSTR title, bool show, bool enable) {
+  return SetPaneButton(IDC_CONTINUE, title, show, enable);
+}
+
+int32_t WendockUtilityWindow::SetMoreInfoButton(LPCWSTR title, bool show, bool enable) {
+  return SetPaneButton(IDC_MORE_INFO, title, show || (title && title[0]), enable);
+}
+
+void WendockUtilityWindow::ShowManualSetupButton() {
+  CString title;
+  GetLocalizedString(kGeneralTextsTable, "AdvancedMode", &title);
+  SetMoreInfoButton(title, true, true);
+  FitButtonToText(this, IDC_MORE_INFO, true);
+  ShowControl(this, IDC_RESCAN, false);
+}
+
+CRect WendockUtilityWindow::PlaceholderRect() const {
+  return panePlaceholder.GetSafeHwnd() ? CRect(ControlRectInParent(const_cast<InvisibleContentStatic *>(&panePlaceholder)))
+                                       : CRect();
+}
+
+void WendockUtilityWindow::ShowAssistantPane() {
+  if (assistantPaneShown) return;
+  manualMode = false;
+  manualShown = false;
+  if (manualSheet) {
+    manualSheet->DestroyWindow();
+    delete manualSheet;
+    manualSheet = nullptr;
+  }
+  if (!assistant.GetSafeHwnd() && CreateEmbeddedSheet(this, &assistant, true, 0, 0) != 0) return;
+  assistant.ShowWizardButtons(false);
+  assistant.StartOver();
+  CRect pane = PlaceholderRect();
+  FitSheetToRect(this, &assistant, pane.left, pane.top - kAssistantRaise, pane.right, pane.bottom);
+  assistant.ShowWindow(SW_SHOW);
+  assistantPaneShown = true;
+}
+
+void WendockUtilityWindow::CreateManualSheet() {
+  if (assistantPaneShown) {
+    assistant.DestroyWindow();
+    assistantPaneShown = false;
+  }
+  if (manualSheet) {
+    manualSheet->DestroyWindow();
+    delete manualSheet;
+  }
+  manualSheet = new ManualConfigSheet();
+  manualSheet->AddPages();
+  if (CreateEmbeddedSheet(this, manualSheet, true, 0, 0) != 0) return;
+  CRect pane = PlaceholderRect();
+  FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
+}
+
+void WendockUtilityWindow::SetManualLayout(bool manual) {
+  if (manual == manualLayout) return;
+  manualLayout = manual;
+  int dy = manual ? kManualLayoutExtraHeight : -kManualLayoutExtraHeight;
+  GrowWindowAnimated(this, 0, dy, true);
+  OffsetControl(this, IDC_DEVICE_LIST, 0, dy);
+  CRect pane = PlaceholderRect();
+  int shift = manual ? kManualPaneShift : -kManualPaneShift;
+  int growth = manual ? kPlaceholderGrowth : -kPlaceholderGrowth;
+  panePlaceholder.SetWindowPos(nullptr, pane.left, pane.top + shift, pane.Width(), pane.Height() + growth,
+                               SWP_NOZORDER);
+  PlaceLayoutControls(manual);
+}
+
+void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
+  CRect pane = PlaceholderRect();
+  bool profiles = manual && session.HasCapability(C("Prof"));
+  for (UINT id : {IDC_PROFILE_LABEL, IDC_PROFILE_COMBO}) {
+    EnableControl(this, id, profiles);
+    ShowControl(this, id, profiles);
+  }
+  if (profiles) {
+    MoveControlTo(this, IDC_PROFILE_LABEL, -1, pane.bottom + kLabelBelowPane);
+    MoveControlTo(this, IDC_PROFILE_COMBO, -1, pane.bottom + kButtonsBelowPane);
+  }
+  for (UINT id : {IDC_GO_BACK, IDC_CONTINUE, IDC_MORE_INFO}) ShowControl(this, id, !manual);
+  for (UINT id : {IDC_HELP_BUTTON, IDC_REVERT, IDC_UPDATE}) {
+    MoveControlTo(this, id, -1, pane.bottom + kButtonsBelowPane);
+    ShowControl(this, id, manual);
+  }
+  if (!manual) MoveControlTo(this, IDC_MORE_INFO, -1, pane.bottom);
+}
+
+void WendockUtilityWindow::EnterManualMode() {
+  manualMode = true;
+  manualShown = true;
+  summaryMode = false;
+  if (!manualSheet) return;
+  manualSheet->ShowWindow(SW_HIDE);
+  manualSheet->RebuildForSession(&session);
+  manualSheet->PopulateAllPages(true);
+  if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();
+  RefreshProfileCombo();
+  PostMessage(WM_WD_SHOW_MANUAL_SHEET);
+}
+
+void WendockUtilityWindow::AttachSessionToManualSheet() {
+  if (!manualSheet) return;
+  manualSheet->SetSession(&session);
+  manualSheet->PopulateAllPages(true);
+  if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();
+  RefreshProfileCombo();
+}
+
+void WendockUtilityWindow::UpdateWindowTitle() {
+  CString title;
+  title.LoadString(IDS_APP_TITLE);
+  if ((manualMode && manualShown) || summaryMode) {
+    std::string name;
+    CString deviceName;
+    if (session.GetString(C("syNm"), name) != 0 || name.empty() || UTF8ToCString(name.c_str(), &deviceName) != 0) {
+      deviceName.LoadString(IDS_UNNAMED_DEVICE);
+    }
+    title = FormatLocalized(u"%s - %s", title.GetString(), deviceName.GetString());
+  }
+  SetWindowText(title);
+}
+
+void WendockUtilityWindow::RefreshAssistantPage() {
+  AssistantConfigPage *page = assistant.ActiveAssistantPage();
+  if (page && page->GetSafeHwnd()) page->Refresh();
+}
+
+void WendockUtilityWindow::RefreshProfileCombo() {
+  BaseStationHandle *handle = session.GetHandle();
+  bool show = session.HasCapability(C("Prof")) && handle && BaseStationHandle_GetProfileCount(handle) > 1;
+  if (show) {
+    while (GetComboCount(this, IDC_PROFILE_COMBO) > kProfileFixedItems) DeleteComboItem(this, IDC_PROFILE_COMBO, 0);
+    int count = BaseStationHandle_GetProfileCount(handle);
+    for (int index = 0; index < count; ++index) {
+      KVTypeRef name = nullptr;
+      CString text;
+      if (session.CopyProfileName(index, &name) != 0) continue;
+      KVOwned owned(name);
+      if (KVStringToCString(name, &text) == 0 && !text.IsEmpty()) {
+        AddComboItem(this, IDC_PROFILE_COMBO, text, static_cast<DWORD_PTR>(index), index);
+      }
+    }
+    profileIndex = BaseStationHandle_GetCurrentProfileIndex(handle);
+    SetComboSelection(this, IDC_PROFILE_COMBO, profileIndex);
+  }
+  ShowControl(this, IDC_PROFILE_LABEL, show);
+  ShowControl(this, IDC_PROFILE_COMBO, show);
+}

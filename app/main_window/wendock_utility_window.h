@@ -1,0 +1,199 @@
+// WendockUtilityWindow: the main window of Wendock Utility (template 143), a
+// modeless dialog with the list of base stations on the left and, on the
+// right, the embedded setup assistant or the manual-configuration sheet of
+// the station open in the window. It owns the session through which that
+// station is read and written and the update engine. There is one.
+//
+// Display modes: list mode (the assistant's pages), summary mode (the
+// assistant shows a read station's summary) and manual mode (the section
+// toolbar and the manual sheet, in a window 66 pixels taller).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/layout/layout_manager.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "manual/sheet/invisible_content_static.h"
+#include "manual/sheet/manual_config_sheet.h"
+#include "platform/sync/sync_critical_section.h"
+#include "platform/ui/ui.h"
+#include "station/session/base_station_config_win.h"
+
+class BaseStation;
+class CSUWendock;
+class ProgressDialog;
+
+// Messages of the assistant's pages asking for a refresh (lParam non-zero).
+constexpr UINT WM_WD_REFRESH_ASSISTANT_PAGE = 1334;
+constexpr UINT WM_WD_REFRESH_ASSISTANT_PAGE_2 = 1335;
+constexpr UINT WM_WD_REFRESH_ASSISTANT_PAGE_3 = 1336;
+
+// The window's timers.
+enum MainWindowTimer : UINT_PTR {
+  kTimerFirstScan = 4660,
+  kTimerAutoSelect = 4661,
+  kTimerAutoSelectRetry = 4662,
+  kTimerAutoSelectFirst = 4664,
+  kTimerSelectionGuard = 4665,
+  kTimerUpdateCheck = 4666,
+  kTimerQuit = 4667,
+  kTimerClearSelection = 4668,
+  kTimerRefreshAssistant = 4669,
+  kTimerCanLeaveGuard = 4670,
+};
+
+// How much taller the manual layout is, and how far its pane moves down.
+constexpr int kManualLayoutExtraHeight = 66;
+constexpr int kManualPaneShift = 58;
+
+class WendockUtilityWindow : public CDialog {
+ public:
+  // Throws kGenericErr (-6700) when the accelerators cannot be loaded or the
+  // object library fails its self-check.
+  WendockUtilityWindow();
+  ~WendockUtilityWindow() override;
+
+  // Null before construction and after the window is gone.
+  static WendockUtilityWindow *GetInstance();
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  BOOL PreTranslateMessage(MSG *msg) override;
+  void PostNcDestroy() override;
+
+  // ---- Pane buttons ----
+  int32_t SetPaneButton(UINT id, LPCWSTR title, bool show, bool enable);
+  int32_t SetGoBackButton(LPCWSTR title, bool show, bool enable);
+  int32_t SetContinueButton(LPCWSTR title, bool show, bool enable);
+  // A non-empty title also shows the button.
+  int32_t SetMoreInfoButton(LPCWSTR title, bool show, bool enable);
+  void ShowManualSetupButton();
+
+  // ---- Modes ----
+  void ShowAssistantPane();
+  void CreateManualSheet();
+  // Nothing when that layout is applied already.
+  void SetManualLayout(bool manual);
+  void EnterManualMode();
+  void AttachSessionToManualSheet();
+  void UpdateWindowTitle();
+  void RefreshAssistantPage();
+  virtual void RefreshProfileCombo();
+
+  // The selected list entry and the station waited for: copies, replaced
+  // (the old one deleted) unless it is the same object.
+  void SetSelectedDevice(const BaseStation *station);
+  void SetAwaitedDevice(const BaseStation *station);
+
+  // Destroys the main window, which ends the program.
+  void CloseAllWindows();
+  // Shows the Disks page (also for the manual pages).
+  void OnShowDrives();
+  // The Advanced page, for a problem page of the assistant.
+  void ShowNubimeshSettings();
+  // Starts browsing for stations; the assistant's page is refreshed a
+  // second later.
+  void Rescan();
+
+  // ---- State ----
+  CListCtrl deviceList;
+  InvisibleContentStatic panePlaceholder;
+  WDLayoutManager layoutManager;
+  CString helpButtonTitle;
+  struct LaunchTracking {
+    bool launchedFromURL = false;
+    std::set<std::string> pendingLaunchMACs;
+    bool userActed = false;
+  } launchTracking;
+  WendockAssistant assistant;
+  BaseStationConfigWin session;
+  std::vector<BaseStation *> devices;
+  CString tipText;
+  CRITICAL_SECTION devicesLock{};
+  CSUWendock *updateEngine = nullptr;
+  ManualConfigSheet *manualSheet = nullptr;
+  BaseStation *selectedDevice = nullptr;
+  BaseStation *awaitedDevice = nullptr;
+  ProgressDialog *progress = nullptr;
+  int32_t operationResult = 0;
+  HACCEL accelerators = nullptr;
+  UINT forwardMessage = 0;
+  int profileIndex = 0;
+
+  bool manualMode = false;
+  bool manualShown = false;
+  bool summaryMode = false;
+  bool busy = false;
+  bool resetting = false;
+  bool ctrlHeld = false;
+  bool secureLogin = false;
+  bool readCancelled = false;
+  bool selectionGuard = false;
+  bool writeWaiting = false;
+  bool canLeaveResult = false;
+  bool canLeaveGuard = false;
+  bool assistantPaneShown = false;
+  bool selectFirstWhenListed = false;
+  bool autoSelectPending = false;
+  bool rereadPending = false;
+  bool updateCheckRunning = false;
+  bool userRequestedUpdateCheck = false;
+  bool operationRunning = false;
+  bool rereading = false;
+  bool computerWillRejoin = false;
+  bool sectionsDisabled = false;
+  bool temporaryRead = false;
+  bool keepPage = false;
+  bool manualLayout = false;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+  static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+  void OnTimerFired(UINT_PTR id);
+
+  void OnActivate(UINT state, CWnd *other, BOOL minimized);
+  void OnNcDestroy();
+  void OnSizing(UINT edge, LPRECT rect);
+  void OnClose();
+  void OnExit();
+
+  LRESULT OnShowManualSheet(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFocusSetting(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSectionSelected(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSectionsEnable(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSectionsDisable(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRefreshAssistantPage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnWlanConnected(WPARAM wParam, LPARAM lParam);
+  LRESULT OnWlanConnectFailed(WPARAM wParam, LPARAM lParam);
+
+  void OnHelp();
+  BOOL OnHelpInfo(LPHELPINFO info);
+  void OnHelpUsingAssistant();
+  void OnHelpNetwork();
+  void OnHelpBaseStation();
+  void OnHelpProblems();
+  void OnAbout();
+  void OnSupport();
+
+  void OnShowSummary();
+  void OnShowInternet();
+  void OnShowMusic();
+  void OnShowPrinters();
+  void OnShowAdvanced();
+  void OnShowLogs();
+  void OnShowStatus();
+  void OnUpdateShowSummary(CCmdUI *cmdUI);
+
+ private:
+  // Selects a page of the manual sheet when it is shown.
+  void SelectManualPage(int32_t pageCode, int32_t subPageCode);
+  CRect PlaceholderRect() const;
+  void PlaceLayoutControls(bool manual);
+  void ShowHelpTopic(UINT topicId);
+  bool layoutApplied_ = false;
+};

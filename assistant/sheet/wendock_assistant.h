@@ -1,0 +1,73 @@
+// WendockAssistant: the setup assistant's property sheet embedded in the
+// main window. It owns the program's one BaseDiscovery and records itself as
+// the program-wide assistant. Pages are known by four-character ids
+// (Welc, Cong, PrbS, ...); only the welcome page exists yet, and this
+// computer's wireless interface is not used.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "assistant/sheet/assistant_config_page.h"
+#include "platform/ui/ui.h"
+
+class BaseDiscovery;
+
+constexpr UINT WM_WD_WLAN_CONNECTED = 1524;
+constexpr UINT WM_WD_WLAN_CONNECT_FAILED = 1525;
+constexpr UINT WM_WD_ASSISTANT_GO_NEXT = 2025;
+constexpr UINT WM_WD_ASSISTANT_GO_BACK = 2026;
+constexpr UINT WM_WD_CANCEL_ASSISTANT = 1128;
+
+// The welcome page: the selected station and what can be done with it.
+class AssistantWelcomePage : public AssistantConfigPage {
+ public:
+  AssistantWelcomePage();
+};
+
+class WendockAssistant : public CPropertySheet {
+ public:
+  WendockAssistant();
+  ~WendockAssistant() override;
+
+  // Chooses the wireless interface of this computer: none on this platform.
+  void InitWirelessSupport();
+  bool HasWirelessInterface() const { return hasWirelessInterface_; }
+  // Every page removed, the welcome page shown.
+  void StartOver();
+  // The sheet's own Back, Next, Finish, Cancel and Help buttons.
+  void ShowWizardButtons(bool show);
+  bool wizardButtonsShown() const { return wizardButtonsShown_; }
+
+  LRESULT OnGoNext(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGoBack(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCancelAssistant(WPARAM wParam, LPARAM lParam);
+  // The connecting progress (none yet) is closed.
+  LRESULT OnWlanConnected(WPARAM wParam, LPARAM lParam);
+  LRESULT OnWlanConnectFailed(WPARAM wParam, LPARAM lParam);
+
+  bool IsWelcomePageActive() const;
+  bool IsCongratulationsPageActive() const;
+  bool IsProblemSummaryPageActive() const;
+  // The active page; null without a window or a page.
+  AssistantConfigPage *ActiveAssistantPage() const;
+
+  // Opens the help topic's page; else the help's start page, else the help
+  // found next to the program; else message 176. False when nothing opened.
+  bool ShowHelp(CWnd *owner, UINT topicId);
+
+  BaseDiscovery *discovery() const { return discovery_.get(); }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool ActivePageIs(uint32_t pageId) const;
+  std::unique_ptr<BaseDiscovery> discovery_;
+  AssistantWelcomePage welcomePage_;
+  bool hasWirelessInterface_ = false;
+  bool wizardButtonsShown_ = true;
+};
+
+// The program-wide assistant, or null.
+WendockAssistant *GetWendockAssistant();
