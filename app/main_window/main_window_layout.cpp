@@ -1,7 +1,7 @@
 // The main window's pane buttons, its two layouts and its title.
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
-#include "app/controls/embedded_sheet.h"
+#include "app/controls/sheet_helpers.h"
 #include "app/controls/window_sizing.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/strings/format_localized.h"
@@ -81,7 +81,7 @@ void WendockUtilityWindow::ShowAssistantPane() {
     delete manualSheet;
     manualSheet = nullptr;
   }
-  if (!assistant.GetSafeHwnd() && CreateEmbeddedSheet(this, &assistant, true, 0, 0) != 0) return;
+  if (!assistant.GetSafeHwnd() && CreateEmbeddedSheet(this, &assistant, true, WS_CHILD | WS_VISIBLE, 0) != 0) return;
   assistant.ShowWizardButtons(false);
   assistant.StartOver();
   CRect pane = PlaceholderRect();
@@ -101,7 +101,7 @@ void WendockUtilityWindow::CreateManualSheet() {
   }
   manualSheet = new ManualConfigSheet();
   manualSheet->AddPages();
-  if (CreateEmbeddedSheet(this, manualSheet, true, 0, 0) != 0) return;
+  if (CreateEmbeddedSheet(this, manualSheet, false, WS_CHILD | WS_VISIBLE, 0) != 0) return;
   CRect pane = PlaceholderRect();
   FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
 }
