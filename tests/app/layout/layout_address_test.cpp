@@ -1,6 +1,9 @@
 // The IPv4 address builders on a session read from the simulated station
 // (DHCP range 10.0.1.2 to 10.0.1.200): what the network popup, prefix and
 // host fields show and what they store back.
+#include <algorithm>
+#include <vector>
+
 #include "app/layout/layout_compound_ids.h"
 #include "tests/app/layout/layout_sim_fixture.h"
 
@@ -188,4 +191,22 @@ TEST_F(LayoutAddressTest, RangeLineAndFieldPairAndAPageOfThem) {
                                   RectOf(first).top + 20));
   EXPECT_EQ(manager_->ColumnWidth(), 250) << "restored";
   Screenshot("layout_address_builders.png");
+}
+
+TEST_F(LayoutAddressTest, TypedHostReachesTheStationThroughStoreAll) {
+  SetInt("bsRM", kNoSharingMode);
+  SetText("nDMZ", "10.0.1.20");
+  CWnd *host = manager_->AddPropertyControlByCode(C("nDMZ"), true, false, 0, false);
+  ASSERT_NE(host, nullptr);
+  Retype(host, u"77");
+  ASSERT_EQ(manager_->StoreAllProperties(), 0);
+  EXPECT_EQ(Text("nDMZ"), "10.0.1.77");
+
+  station_.ClearRequests();
+  ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  std::vector<SimSetRequest> sets = station_.Script().Sets();
+  ASSERT_FALSE(sets.empty());
+  const std::vector<uint32_t> &written = sets.back().codes;
+  EXPECT_NE(std::find(written.begin(), written.end(), C("nDMZ")), written.end());
 }
