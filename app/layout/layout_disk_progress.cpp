@@ -59,8 +59,10 @@ bool ReadStatus(KVTypeRef status, DiskTaskStatus *out) {
   out->word = text;
   free(toFree);
   int64_t bytesDone = 0, bytesTotal = 0, passDone = 0, passTotal = 0;
-  if (!ReadCount(status, KVSTR("bytesDone"), &bytesDone) || !ReadCount(status, KVSTR("bytesTotal"), &bytesTotal) ||
-      !ReadCount(status, KVSTR("passDone"), &passDone) || !ReadCount(status, KVSTR("passTotal"), &passTotal)) {
+  if (!ReadCount(status, KVSTR("bytesDone"), &bytesDone) ||
+      !ReadCount(status, KVSTR("bytesTotal"), &bytesTotal) ||
+      !ReadCount(status, KVSTR("passDone"), &passDone) ||
+      !ReadCount(status, KVSTR("passTotal"), &passTotal)) {
     return false;
   }
   out->bytesDone = static_cast<uint64_t>(bytesDone);
@@ -78,12 +80,12 @@ int32_t StateOf(uint32_t operation, const std::string &word) {
     const char *word;
     int32_t state;
   } static constexpr kWords[] = {
-      {kDiskEraseOperation, "starting", 1},        {kDiskEraseOperation, "erasing", 2},
-      {kDiskEraseOperation, "eraseComplete", 3},   {kDiskEraseOperation, "preparing", 4},
-      {kDiskEraseOperation, "prepareComplete", -1}, {kDiskArchiveOperation, "starting", 1},
-      {kDiskArchiveOperation, "archiving", 2},     {kDiskArchiveOperation, "archiveComplete", -1},
-      {kDiskMigrateOperation, "preparing", 1},     {kDiskMigrateOperation, "starting", 1},
-      {kDiskMigrateOperation, "disconnecting", 2}, {kDiskMigrateOperation, "migrating", 3},
+      {kDiskEraseOperation, "starting", 1},           {kDiskEraseOperation, "erasing", 2},
+      {kDiskEraseOperation, "eraseComplete", 3},      {kDiskEraseOperation, "preparing", 4},
+      {kDiskEraseOperation, "prepareComplete", -1},   {kDiskArchiveOperation, "starting", 1},
+      {kDiskArchiveOperation, "archiving", 2},        {kDiskArchiveOperation, "archiveComplete", -1},
+      {kDiskMigrateOperation, "preparing", 1},        {kDiskMigrateOperation, "starting", 1},
+      {kDiskMigrateOperation, "disconnecting", 2},    {kDiskMigrateOperation, "migrating", 3},
       {kDiskMigrateOperation, "migrateComplete", -1},
   };
   for (const Word &entry : kWords) {
@@ -111,7 +113,7 @@ CString Filled(const char *formatKey, const CString &insert) {
 
 int ClampToInt(uint64_t value) {
   return value > static_cast<uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                         : static_cast<int>(value);
+                                                                        : static_cast<int>(value);
 }
 
 CString CopiedText(const DiskTaskStatus &status) {
@@ -150,8 +152,8 @@ void WDLayoutManager::ShowDiskTaskProgress(KVTypeRef status, uint32_t operation)
   CWnd *cancel = parent_->GetDlgItem(kDiskTaskCancelId);
   if (cancel == nullptr) {
     CRect barRect = RectInParent(bar);
-    CRect place(barRect.right + kCancelGap, barRect.top - kCancelRise, barRect.right + kCancelGap + kCancelWidth,
-                barRect.top - kCancelRise + kCancelHeight);
+    CRect place(barRect.right + kCancelGap, barRect.top - kCancelRise,
+                barRect.right + kCancelGap + kCancelWidth, barRect.top - kCancelRise + kCancelHeight);
     CString title;
     GetLocalizedString(kPageTitlesTable, kCancelKey, &title);
     cancel = AddPushButton(kCancelKey, title, &place, static_cast<int32_t>(kDiskTaskCancelId));

@@ -13,9 +13,9 @@
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
+#include "platform/res/res_table_ids.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
-#include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
 
@@ -69,7 +69,8 @@ CEdit *WDLayoutManager::AddOctetField(const std::string &name, int32_t left, int
   field->SetFilter(kFilterDecimal);
   field->lengthLimit = kOctetDigits;
   CRect place(left, top, left + kOctetFieldWidth, top + kOctetFieldHeight);
-  if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP, place, parent_, ResolveId(id))) {
+  if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP, place, parent_,
+                       ResolveId(id))) {
     delete field;
     return nullptr;
   }
@@ -94,10 +95,11 @@ int32_t WDLayoutManager::AddThirdOctetTexts(const std::string &name, int32_t pre
   return left + kDotWidth;
 }
 
-CComboBox *WDLayoutManager::AddIPv4NetworkFields(uint32_t code, bool load, int32_t popupId, int32_t thirdOctetId,
-                                                 int32_t hostId) {
+CComboBox *WDLayoutManager::AddIPv4NetworkFields(uint32_t code, bool load, int32_t popupId,
+                                                 int32_t thirdOctetId, int32_t hostId) {
   CString displayText;
-  if (parent_ == nullptr || PropertyDisplayName(code, &displayText, ProductId()) != 0 || displayText.IsEmpty())
+  if (parent_ == nullptr || PropertyDisplayName(code, &displayText, ProductId()) != 0 ||
+      displayText.IsEmpty())
     return nullptr;
   std::string name = displayText.ToUtf8();
   if (FindControl(name) != nullptr) return nullptr;
@@ -128,7 +130,8 @@ CComboBox *WDLayoutManager::AddIPv4NetworkFields(uint32_t code, bool load, int32
 
   std::string begin, end;
   uint32_t first = 0, last = 0;
-  if (session_ == nullptr || session_->GetStringAtPath(SiblingKeyPath(CodeName(code), C("dhBg")).c_str(), &begin) != 0 ||
+  if (session_ == nullptr ||
+      session_->GetStringAtPath(SiblingKeyPath(CodeName(code), C("dhBg")).c_str(), &begin) != 0 ||
       session_->GetStringAtPath(SiblingKeyPath(CodeName(code), C("dhEn")).c_str(), &end) != 0 ||
       !ParseIPv4Text(begin, &first) || !ParseIPv4Text(end, &last)) {
     return popup;
@@ -146,7 +149,8 @@ CComboBox *WDLayoutManager::AddIPv4NetworkFields(uint32_t code, bool load, int32
   cursorY_ = y;
   std::string guest;
   uint32_t guestAddress = 0;
-  if (session_->GetStringAtPath(NameForCode(code).c_str(), &guest) != 0 || !ParseIPv4Text(guest, &guestAddress))
+  if (session_->GetStringAtPath(NameForCode(code).c_str(), &guest) != 0 ||
+      !ParseIPv4Text(guest, &guestAddress))
     return popup;
   cursorY_ = y + kNetworkRowAdvance;
   if (load) LoadIPv4NetworkFields(code, popupId, thirdOctetId, hostId);
@@ -168,20 +172,24 @@ int32_t WDLayoutManager::LoadIPv4NetworkFields(uint32_t code, int32_t popupId, i
     }
     popup->SetCurSel(chosen);
   }
-  if (CWnd *third = parent_->GetDlgItem(static_cast<UINT>(thirdOctetId))) third->SetWindowText(Decimal(Octet(address, 2)));
+  if (CWnd *third = parent_->GetDlgItem(static_cast<UINT>(thirdOctetId)))
+    third->SetWindowText(Decimal(Octet(address, 2)));
   if (code != C("bsGD")) {
-    if (CWnd *host = parent_->GetDlgItem(static_cast<UINT>(hostId))) host->SetWindowText(Decimal(Octet(address, 3)));
+    if (CWnd *host = parent_->GetDlgItem(static_cast<UINT>(hostId)))
+      host->SetWindowText(Decimal(Octet(address, 3)));
   }
   return 0;
 }
 
-CEdit *WDLayoutManager::AddIPv4HostFields(const std::string &labelKey, const std::string &name, uint32_t address,
-                                          bool separateThirdOctet, int32_t hostId, int32_t hoverStyle) {
+CEdit *WDLayoutManager::AddIPv4HostFields(const std::string &labelKey, const std::string &name,
+                                          uint32_t address, bool separateThirdOctet, int32_t hostId,
+                                          int32_t hoverStyle) {
   if (parent_ == nullptr) return nullptr;
   CString label;
   SharedResourceWrangler::FindString(labelKey.c_str(), &label);
-  CString prefix = separateThirdOctet ? Formatted("%u.%u", Octet(address, 0), Octet(address, 1))
-                                      : Formatted("%u.%u.%u.", Octet(address, 0), Octet(address, 1), Octet(address, 2));
+  CString prefix = separateThirdOctet
+                       ? Formatted("%u.%u", Octet(address, 0), Octet(address, 1))
+                       : Formatted("%u.%u.%u.", Octet(address, 0), Octet(address, 1), Octet(address, 2));
   CString hostText = Octet(address, 3) == 0 ? CString() : Decimal(Octet(address, 3));
   CStatic *network = AddLabeledValue(-1, name + kIPv4NetworkSuffix, label, prefix, hoverStyle);
   if (network == nullptr) return nullptr;
@@ -191,7 +199,8 @@ CEdit *WDLayoutManager::AddIPv4HostFields(const std::string &labelKey, const std
   if (separateThirdOctet) {
     int32_t width = MeasureTextWidth(network, u"255.255", 0);
     network->MoveWindow(prefixRect.left, prefixRect.top, width, prefixRect.Height());
-    hostLeft = AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(address, 2)) + kPartGap;
+    hostLeft =
+        AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(address, 2)) + kPartGap;
   }
   CEdit *host = AddOctetField(name, hostLeft, prefixRect.top - kHostFieldRise, hostId, hostText);
   cursorY_ = saved;
@@ -243,7 +252,8 @@ CStatic *WDLayoutManager::AddDHCPRangeFields(uint32_t code) {
   CRect prefixRect = RectInParent(network);
   int32_t width = MeasureTextWidth(network, u"255.255", 0);
   network->MoveWindow(prefixRect.left, prefixRect.top, width, prefixRect.Height());
-  int32_t left = AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(begin, 2)) + kPartGap;
+  int32_t left =
+      AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(begin, 2)) + kPartGap;
   CString range = RangeText(Octet(begin, 3), Octet(end, 3));
   AddTextBlockInRect(name + kRangeSuffix, range,
                      CRect(left, prefixRect.top, left + MeasureTextWidth(network, range, 0),
@@ -253,7 +263,8 @@ CStatic *WDLayoutManager::AddDHCPRangeFields(uint32_t code) {
   return network;
 }
 
-CEdit *WDLayoutManager::AddIPv4FieldPair(uint32_t firstCode, uint32_t secondCode, bool load, int32_t hoverStyle) {
+CEdit *WDLayoutManager::AddIPv4FieldPair(uint32_t firstCode, uint32_t secondCode, bool load,
+                                         int32_t hoverStyle) {
   if (parent_ == nullptr) return nullptr;
   int32_t saved = SetColumnWidth((columnWidth_ - kFieldPairGap) / 2);
   CEdit *first = AddPropertyTextFieldByCode(firstCode, load, hoverStyle, false, CString());
@@ -263,10 +274,10 @@ CEdit *WDLayoutManager::AddIPv4FieldPair(uint32_t firstCode, uint32_t secondCode
     auto *field = new FilteredEditText;
     field->SetFilter(kFilterIPv4Address);
     field->lengthLimit = kAddressDigits;
-    CRect place(firstRect.right + kFieldPairGap, firstRect.top, firstRect.right + kFieldPairGap + firstRect.Width(),
-                firstRect.top + kOctetFieldHeight);
-    if (field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, place, parent_,
-                        secondCode)) {
+    CRect place(firstRect.right + kFieldPairGap, firstRect.top,
+                firstRect.right + kFieldPairGap + firstRect.Width(), firstRect.top + kOctetFieldHeight);
+    if (field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, place,
+                        parent_, secondCode)) {
       Adopt(field);
       RegisterControl(field, kControlNumberField, CodeName(secondCode));
       second = field;

@@ -6,8 +6,8 @@
 bool ParseIPv4Text(const std::string &text, uint32_t *address) {
   const char *end = nullptr;
   uint32_t parsed = 0;
-  if (TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &parsed, nullptr, nullptr, nullptr, &end) !=
-          0 ||
+  if (TextToIPv4Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix, &parsed, nullptr, nullptr, nullptr,
+                        &end) != 0 ||
       end == nullptr || *end != '\0') {
     return false;
   }

@@ -25,7 +25,8 @@ bool TypedOctet(const CWnd *field, uint32_t *octet) {
   CString typed;
   field->GetWindowText(typed);
   std::string text = typed.ToUtf8();
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   uint32_t value = static_cast<uint32_t>(std::stoul(text));
   if (value > kLastOctetMask) return false;
   *octet = value;

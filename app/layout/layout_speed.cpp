@@ -13,10 +13,10 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
+#include "platform/res/res_table_ids.h"
 #include "station/catalog/catalog_descriptors.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
-#include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
 
@@ -35,8 +35,10 @@ struct SpeedPreset {
 
 constexpr SpeedPreset kPresets[] = {
     {kSpeedPresetFast, "title_Fast", "InternetConnectionFastDownstream", "InternetConnectionFastUpstream"},
-    {kSpeedPresetMedium, "title_Medium", "InternetConnectionMediumDownstream", "InternetConnectionMediumUpstream"},
-    {kSpeedPresetBasic, "title_Basic", "InternetConnectionBasicDownstream", "InternetConnectionBasicUpstream"},
+    {kSpeedPresetMedium, "title_Medium", "InternetConnectionMediumDownstream",
+     "InternetConnectionMediumUpstream"},
+    {kSpeedPresetBasic, "title_Basic", "InternetConnectionBasicDownstream",
+     "InternetConnectionBasicUpstream"},
 };
 
 CString SpeedText(const char *key) {
