@@ -276,6 +276,45 @@ class WDLayoutManager {
   void RefreshPopupChoices(uint32_t code);
   static void FillTimeUnitPopup(CComboBox *popup);
 
+  // ---- Compound builders ----
+  // The speed popup (kInternetSpeedPopupId) and its presets' item data.
+  CComboBox *AddInternetSpeedPopup(const std::string &name);
+  // Under the popup: the preset's rates as read-only rows, or for
+  // kSpeedPresetCustom the two rate fields.
+  void AddInternetSpeedDetails(int32_t preset);
+  // A number field (id = code) and its ".Unit" popup of kilobits or megabits
+  // per second, sharing the speed popup's width (the column's without it).
+  CEdit *AddRateField(uint32_t code, bool load);
+  // The private-network popup, the third-octet field and the host field (for
+  // bsGD the range text instead) named after the property's display name.
+  CComboBox *AddIPv4NetworkFields(uint32_t code, bool load, int32_t popupId, int32_t thirdOctetId,
+                                  int32_t hostId);
+  // The read or parse error of the property's address.
+  int32_t LoadIPv4NetworkFields(uint32_t code, int32_t popupId, int32_t thirdOctetId, int32_t hostId);
+  // The network part as a labelled value and a field for the last octet
+  // (address in host byte order).
+  CEdit *AddIPv4HostFields(const std::string &labelKey, const std::string &name, uint32_t address,
+                           bool separateThirdOctet, int32_t hostId, int32_t hoverStyle);
+  // The editor of an address property whose network comes from the DHCP
+  // range; the host field always shows the current value.
+  CEdit *AddIPv4HostProperty(uint32_t code, bool load, int32_t hoverStyle);
+  CStatic *AddDHCPRangeFields(uint32_t code);
+  // Two address fields side by side, each half the column.
+  CEdit *AddIPv4FieldPair(uint32_t firstCode, uint32_t secondCode, bool load, int32_t hoverStyle);
+  // The property's control with the current value of currentCode as its cue
+  // banner.
+  CWnd *AddPropertyWithCurrentValue(uint32_t code, uint32_t currentCode, bool load, int32_t hoverStyle);
+  CWnd *AddDNSPropertyWithCurrentValue(uint32_t code, uint32_t currentCode, bool load, int32_t hoverStyle);
+  void AddPasswordPropertyPair(const std::string &keyPath, bool load);
+  // True, and nothing built, when the setting is valid; otherwise its error
+  // text and the control that corrects it, and false.
+  bool AddValidationErrorEditor(const std::string &keyPath);
+  bool AddValidationErrorEditorByCode(uint32_t code);
+  // Builds or updates the progress area of a disk erase, archive or
+  // migration (operation kDiskEraseOperation ...) from the status a station
+  // reported (null: none yet). Never trusts the numbers in it.
+  void ShowDiskTaskProgress(KVTypeRef status, uint32_t operation);
+
   // ---- Loading values (the session's read error, 0 on success) ----
   int32_t LoadProperty(uint32_t code);
   int32_t LoadTextFieldByName(const std::string &keyPath);
@@ -288,6 +327,11 @@ class WDLayoutManager {
   int32_t LoadDurationProperty(uint32_t code);
   int32_t LoadPopupByName(const std::string &keyPath);
   int32_t LoadPopupProperty(uint32_t code);
+  // The field's text, and as its cue banner hintText or, when that is
+  // empty, the text of currentCode.
+  int32_t LoadTextFieldWithCurrentHint(uint32_t code, uint32_t currentCode, const CString &hintText);
+  // kNotFoundErr without the speed popup.
+  int32_t SelectInternetSpeedPreset();
 
   // ---- Storing values as pending edits (the session's write error) ----
   int32_t StoreProperty(uint32_t code);
@@ -298,6 +342,12 @@ class WDLayoutManager {
   int32_t StoreTextProperty(uint32_t code);
   int32_t StoreCheckboxProperty(uint32_t code);
   int32_t StoreDurationProperty(uint32_t code);
+  int32_t StoreIPv4HostProperty(uint32_t code);
+  // Host byte order; 0 when parts are missing or do not form an address.
+  uint32_t ComposeIPv4Address(uint32_t code);
+  int32_t StoreComposedIPv4Property(uint32_t code);
+  // kNotFoundErr without the speed popup or a rate's unit popup.
+  int32_t StoreInternetSpeedPreset();
 
   // ---- Comparing and checking ----
   bool GetChangedControlValue(uint32_t code, uint32_t *value);
@@ -361,6 +411,11 @@ class WDLayoutManager {
   // A wrapped text block of the parent's font at (x, y), width wide; not
   // registered, the cursor untouched.
   CStatic *CreateTextAt(const CString &text, int32_t x, int32_t y, int32_t width, UINT id);
+  // The "." and third-octet texts right of a network prefix at prefixRight;
+  // the right edge of the last dot.
+  int32_t AddThirdOctetTexts(const std::string &name, int32_t prefixRight, int32_t top, uint32_t thirdOctet);
+  // A digits-only field of at most three characters, 36 wide.
+  CEdit *AddOctetField(const std::string &name, int32_t left, int32_t top, int32_t id, const CString &text);
   // Applies fn to the group of a property.
   template <typename Fn>
   void ForEachInGroup(uint32_t code, Fn fn);

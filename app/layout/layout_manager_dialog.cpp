@@ -14,10 +14,10 @@ LayoutManagerDialog::~LayoutManagerDialog() = default;
 BOOL LayoutManagerDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetControlIcon(this, IDC_LAYOUT_DIALOG_ICON, kLayoutDialogIconId);
-  if (layout_) {
-    layout_->Attach(this, kLayoutDialogColumnX, kLayoutDialogTopMargin);
-    layout_->SetColumnWidth(kLayoutDialogColumnWidth);
-  }
+  // A dialog shown again after its window was destroyed needs a new one.
+  if (layout_ == nullptr) layout_ = std::make_unique<WDLayoutManager>();
+  layout_->Attach(this, kLayoutDialogColumnX, kLayoutDialogTopMargin);
+  layout_->SetColumnWidth(kLayoutDialogColumnWidth);
   CString title = okTitle;
   if (title.IsEmpty()) GetLocalizedString(kGeneralTextsTable, "OK", &title);
   SetControlText(this, IDOK, title);

@@ -4,9 +4,9 @@
 // at the column x kLayoutDialogColumnX and then calls FitDialogToLayout, so
 // that the buttons sit kButtonsBelowRows below the last row.
 //
-// Ownership: the dialog owns its layout manager from construction until the
-// window is gone (PostNcDestroy), or until the destructor when no window was
-// ever made. GUI thread only.
+// Ownership: the dialog owns its layout manager from construction (or from
+// OnInitDialog, when shown again) until the window is gone (PostNcDestroy),
+// or until the destructor when no window was made. GUI thread only.
 #pragma once
 
 #include <memory>

@@ -124,13 +124,14 @@ CWnd *WDLayoutManager::AddPropertyControl(const std::string &keyPath, int32_t ed
     case EditorKind::Duration: return AddDurationField(keyPath, load, hoverStyle);
     case EditorKind::TableList: return AddPropertyTable(code, hoverStyle);
     case EditorKind::Compound: return AddCompoundProperty(code, load, hoverStyle);
+    case EditorKind::IPv4HostField: return AddIPv4HostProperty(code, load, hoverStyle);
     case EditorKind::TextField:
     case EditorKind::SecretField:
     case EditorKind::MultiLineTextField:
     case EditorKind::DNSServerField:
       return AddPropertyTextField(keyPath, load, hoverStyle, checkboxLabel, labelText);
     default:
-      // Read-only values and address parts have builders of their own.
+      // Read-only values have builders of their own.
       return nullptr;
   }
 }

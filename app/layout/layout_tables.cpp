@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -172,6 +173,7 @@ void WDLayoutManager::SetupTableColumns(uint32_t code, CListCtrl *list) {
 }
 
 CWnd *WDLayoutManager::AddCompoundProperty(uint32_t code, bool, int32_t) {
-  // The guest network's address fields are built with the address builders.
+  if (code == C("bsGD"))
+    return AddIPv4NetworkFields(code, true, kGuestNetworkPopupId, kGuestThirdOctetId, 0);
   return IsStatusTable(code) ? AddPropertyTable(code, 0) : nullptr;
 }

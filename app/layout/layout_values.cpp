@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/display/property_texts.h"
+#include "app/layout/layout_ipv4_text.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/layout/layout_property_paths.h"
@@ -240,7 +241,9 @@ int32_t WDLayoutManager::StoreProperty(uint32_t code) {
   const PropertyDescriptor *descriptor = nullptr;
   if (session_ == nullptr || Catalog_GetDescriptor(code, &descriptor) != 0) return 0;
   std::string name = NameForCode(code);
-  if (!session_->HasSettingKey(name.c_str()) || FindControl(name) == nullptr) return 0;
+  // These are edited in parts that are not registered under their names.
+  bool storedFromParts = code == C("bsGD") || code == C("dhBg") || code == C("prnR");
+  if (!session_->HasSettingKey(name.c_str()) || (FindControl(name) == nullptr && !storedFromParts)) return 0;
   switch (descriptor->editorKind) {
     case EditorKind::TextField:
     case EditorKind::MultiLineTextField:
@@ -252,6 +255,13 @@ int32_t WDLayoutManager::StoreProperty(uint32_t code) {
     case EditorKind::ComboBox: return StorePopupProperty(code);
     case EditorKind::CheckBox: return StoreCheckboxProperty(code);
     case EditorKind::Duration: return StoreDurationProperty(code);
+    case EditorKind::IPv4HostField: {
+      if (code != C("dhBg")) return StoreIPv4HostProperty(code);
+      uint32_t address = ComposeIPv4Address(code);
+      if (address == 0) return kNotConvertibleErr;
+      return session_->SetStringAtPath(name.c_str(), IPv4Text(address).c_str());
+    }
+    case EditorKind::Compound: return StoreComposedIPv4Property(code);
     default: return 0;
   }
 }

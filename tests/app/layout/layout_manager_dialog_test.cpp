@@ -160,4 +160,14 @@ TEST_F(LayoutManagerDialogTest, ModalDialogFitsItsRowsAndReleasesItsLayout) {
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_NE(dialog.seen, nullptr);
   EXPECT_EQ(dialog.Layout(), nullptr) << "deleted once the window is gone";
+
+  // Shown again, it builds its rows on a new layout.
+  dialog.seen = nullptr;
+  ui::test::OnNextModal([](CDialog *shown) {
+    EXPECT_NE(static_cast<RowsDialog *>(shown)->Layout()->FindControl("row5"), nullptr);
+    EXPECT_TRUE(ui::test::Click(shown->GetDlgItem(IDCANCEL)));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_NE(dialog.seen, nullptr);
+  EXPECT_EQ(dialog.Layout(), nullptr);
 }
