@@ -286,7 +286,7 @@ std::string Dump(CWnd *window) {
 }
 
 bool Screenshot(CWnd *window, const std::string &path) {
-  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  QWidget *widget = window ? FrameWidgetOf(window->m_hWnd) : nullptr;
   if (!widget) return false;
   return widget->grab().save(QString::fromStdString(path), "PNG");
 }

@@ -66,7 +66,7 @@ int BeepCount();
 // A text tree of window and its children: class, id, name, rectangle,
 // text, visible, enabled, checked, items; one window per line.
 std::string Dump(CWnd *window);
-// A PNG of the window's client area (and children) at path.
+// A PNG of the window (its menu bar, client area and children) at path.
 bool Screenshot(CWnd *window, const std::string &path);
 
 }  // namespace ui::test
