@@ -137,6 +137,16 @@ class MenuFrame : public QWidget {
   std::vector<HMENU> popups_;  // per entry of the bar; null for a command
 };
 
+// The key that the character after '&' marks ("&&" is a plain '&'); 0 for none.
+UINT MnemonicOf(const QString &text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] != u'&') return text[i + 1].toUpper().unicode();
+    ++i;
+  }
+  return 0;
+}
+
 MenuFrame *FrameAround(const QWidget *widget) {
   QWidget *parent = widget ? widget->parentWidget() : nullptr;
   return parent && parent->property(kFrameProperty).isValid() ? static_cast<MenuFrame *>(parent) : nullptr;
@@ -180,6 +190,25 @@ void ShowMenuBar(HWND hwnd) {
 QMenuBar *MenuBarOf(HWND hwnd) {
   MenuFrame *frame = FrameAround(WidgetOf(hwnd));
   return frame && !frame->Bar()->isHidden() ? frame->Bar() : nullptr;
+}
+
+bool OpenMenuByMnemonic(HWND hwnd, UINT key) {
+  for (WindowRecord *record = RecordOf(hwnd); record; record = RecordOf(record->parent)) {
+    if (record->style & WS_CHILD) continue;
+    QMenuBar *bar = MenuBarOf(record->hwnd);
+    if (!bar || !bar->isEnabled()) return false;
+    for (QAction *action : bar->actions()) {
+      if (MnemonicOf(action->text()) != key || !action->isEnabled()) continue;
+      if (action->menu()) {
+        bar->setActiveAction(action);
+      } else {
+        action->trigger();
+      }
+      return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 QWidget *FrameWidgetOf(HWND hwnd) {

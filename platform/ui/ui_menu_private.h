@@ -31,6 +31,9 @@ void FillMenuView(QMenu *view, HMENU menu, HWND owner, const std::function<void(
 // has none): the bar sits above the window's widget, which stays the client
 // area. Child windows show no bar.
 void ShowMenuBar(HWND hwnd);
+// Alt with key pressed in hwnd: opens the popup (or runs the command) of the
+// enabled entry of its top-level window's bar that key marks as mnemonic.
+bool OpenMenuByMnemonic(HWND hwnd, UINT key);
 // The bar shown for hwnd; null when it shows none.
 QMenuBar *MenuBarOf(HWND hwnd);
 // The window is gone: its menu bar goes too.

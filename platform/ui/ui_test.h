@@ -48,7 +48,7 @@ BOOL Click(CWnd *window);
 void Type(CWnd *window, std::u16string_view text);
 // A key with modifiers held (VK_ codes; letters and digits as their
 // characters).
-void PressKey(CWnd *window, UINT virtualKey, bool control = false, bool shift = false);
+void PressKey(CWnd *window, UINT virtualKey, bool control = false, bool shift = false, bool alt = false);
 // The pointer moves to point (client coordinates) over the window, or leaves
 // it.
 void MoveMouse(CWnd *window, CPoint point);

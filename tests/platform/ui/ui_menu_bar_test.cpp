@@ -115,6 +115,29 @@ TEST_F(MenuBarTest, APopupOpensAfterInitMenuPopupWithItsIndexAndShowsWhatTheHand
   }
 }
 
+TEST_F(MenuBarTest, AltWithAMnemonicOpensItsPopupAndOtherKeysNothing) {
+  struct Case {
+    const char *name;
+    UINT key;
+    bool alt;
+    Events events;
+  };
+  std::vector<Case> cases = {
+      {"Alt+B", 'B', true, {"init 1"}},
+      {"Alt+S", 'S', true, {"init 2"}},
+      {"B alone", 'B', false, {}},
+      {"Alt+Q marks nothing", 'Q', true, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    window.events.clear();
+    ui::test::PressKey(window.GetDlgItem(kStationList), c.key, false, false, c.alt);
+    EXPECT_EQ(window.events, c.events);
+    EXPECT_EQ(ui::test::OpenMenuText(&window) != "", !c.events.empty());
+    CloseMenu();
+  }
+}
+
 TEST_F(MenuBarTest, AChosenItemPostsItsCommandAndAGrayedOneNothing) {
   ASSERT_TRUE(ui::test::ClickMenuBar(&window, kStationPopup));
   EXPECT_FALSE(ui::test::ClickMenuItem(&window, kIdentify)) << "grayed by the handler";
