@@ -285,6 +285,26 @@ TEST_F(MenuBarTest, APlainWindowGetsABarFromSetMenuAndAChildNone) {
   plain.DestroyWindow();
 }
 
+// The window system sees the frame that holds the bar: it shows the window's
+// title, and closing it asks the window (WM_CLOSE; a dialog cancels).
+TEST_F(MenuBarTest, TheWindowSystemsWindowCarriesTheTitleAndItsCloseReachesTheDialog) {
+  window.SetWindowText(u"Renamed");
+  QWidget *shown = nullptr;
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    if (top->isVisible()) {
+      EXPECT_EQ(shown, nullptr) << "one window on the screen";
+      shown = top;
+    }
+  }
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->windowTitle(), QString("Renamed"));
+  shown->close();
+  ui::test::Pump();
+  EXPECT_TRUE(window.IsWindow());
+  EXPECT_FALSE(window.IsWindowVisible());
+  EXPECT_FALSE(shown->isVisible());
+}
+
 TEST_F(MenuBarTest, AScreenshotShowsTheBarAboveTheClientArea) {
   std::string folder = getenv("WD_SCREENSHOT_DIR") ? getenv("WD_SCREENSHOT_DIR") : testing::TempDir();
   std::string path = folder + "/main_window_menu.png";
