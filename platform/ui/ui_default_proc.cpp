@@ -61,7 +61,9 @@ bool CommonDefault(ui::WindowRecord &record, UINT message, WPARAM wParam, LPARAM
       *result = reinterpret_cast<LRESULT>(slot);
       slot = reinterpret_cast<HICON>(lParam);
       QWidget *window = ui::FrameWidgetOf(hwnd);
-      if (window && window->isWindow()) window->setWindowIcon(ui::QtIcon(record.bigIcon ? record.bigIcon : record.smallIcon));
+      if (window && window->isWindow()) {
+        window->setWindowIcon(ui::QtIcon(record.bigIcon ? record.bigIcon : record.smallIcon));
+      }
       return true;
     }
     case WM_GETICON:

@@ -183,7 +183,8 @@ void ShowMenuBar(HWND hwnd) {
   frame->Rebuild(menu);
   // setGeometry rather than resize: a window placed by move() would take its
   // frame's margins once more on the offscreen platform.
-  frame->setGeometry(QRect(frame->geometry().topLeft(), QSize(client.width(), client.height() + frame->BarHeight())));
+  frame->setGeometry(
+      QRect(frame->geometry().topLeft(), QSize(client.width(), client.height() + frame->BarHeight())));
   frame->Layout();
 }
 

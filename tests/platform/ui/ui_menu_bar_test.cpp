@@ -267,7 +267,8 @@ TEST_F(MenuBarTest, DrawMenuBarShowsTheTopLevelAsTheProgramChangedIt) {
 
 TEST_F(MenuBarTest, APlainWindowGetsABarFromSetMenuAndAChildNone) {
   CWnd plain;
-  ASSERT_TRUE(plain.CreateEx(0, nullptr, u"Plain", WS_POPUP | WS_CAPTION, CRect(10, 10, 210, 110), nullptr, 0));
+  ASSERT_TRUE(
+      plain.CreateEx(0, nullptr, u"Plain", WS_POPUP | WS_CAPTION, CRect(10, 10, 210, 110), nullptr, 0));
   plain.ShowWindow(SW_SHOW);
   CWnd child;
   ASSERT_TRUE(child.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(5, 5, 50, 50), &plain, 1));

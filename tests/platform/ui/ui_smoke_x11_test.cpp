@@ -69,9 +69,11 @@ TEST_F(SmokeX11Test, TheMainWindowsMenuBarOpensAndTheFirstControlHasTheFocus) {
   } window;
   ui::test::OnNextModal([&](CDialog *open) {
     CWnd *list = open->GetDlgItem(kStationList);
-    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == list; })) << "the list never got the keyboard focus";
+    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == list; }))
+        << "the list never got the keyboard focus";
     ASSERT_TRUE(ui::test::ClickMenuBar(open, 0));
-    ASSERT_TRUE(PumpUntil([&] { return !ui::test::OpenMenuText(open).empty(); })) << "the File popup did not open";
+    ASSERT_TRUE(PumpUntil([&] { return !ui::test::OpenMenuText(open).empty(); }))
+        << "the File popup did not open";
     ASSERT_TRUE(ui::test::ClickMenuItem(open, kRescan));
     EXPECT_TRUE(PumpUntil([&] { return window.rescans == 1; })) << "Rescan was not posted";
     open->EndDialog(IDOK);
