@@ -181,6 +181,8 @@ TEST_F(MenuBarTest, TheClientAreaIsTheAreaBelowTheBar) {
   CPoint origin(0, 0);
   window.ClientToScreen(&origin);
 
+  CMenu *menu = window.GetMenu();
+  ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(window.SetMenu(nullptr));
   EXPECT_EQ(ui::test::MenuBarText(&window), "");
   CRect bareClient, bareOuter, bareList;
@@ -198,10 +200,7 @@ TEST_F(MenuBarTest, TheClientAreaIsTheAreaBelowTheBar) {
   EXPECT_EQ(bareOuter, CRect(outer.left, outer.top, outer.right, outer.bottom - barHeight));
   EXPECT_EQ(bareOrigin, CPoint(origin.x, origin.y - barHeight));
 
-  CMenu menu;
-  ASSERT_TRUE(menu.LoadMenu(IDR_MAIN_MENU));
-  ASSERT_TRUE(window.SetMenu(&menu));
-  menu.Detach();
+  ASSERT_TRUE(window.SetMenu(menu));
   CRect again;
   window.GetClientRect(&again);
   EXPECT_EQ(again, client);
@@ -246,7 +245,7 @@ TEST_F(MenuBarTest, DrawMenuBarShowsTheTopLevelAsTheProgramChangedIt) {
   EXPECT_TRUE(window.events.empty()) << "a grayed popup does not open";
 
   // A popup added and one removed: the bar is built again.
-  RemoveMenu(menu, kFilePopup, MF_BYPOSITION);
+  DeleteMenu(menu, kFilePopup, MF_BYPOSITION);
   AppendMenuW(menu, MF_STRING, kRescan, u"&Rescan!");
   EXPECT_TRUE(DrawMenuBar(window.m_hWnd));
   EXPECT_EQ(ui::test::MenuBarText(&window), "&Base Station (grayed)|&Options|&Help|&Rescan!");
