@@ -50,7 +50,9 @@ class MenuFrame : public QWidget {
     for (int index = 0; index < count; ++index) {
       if (!IsSeparator(menu, static_cast<UINT>(index))) popups.push_back(GetSubMenu(menu, index));
     }
-    if (menu && popups == popups_ && std::find(popups.begin(), popups.end(), nullptr) == popups.end()) {
+    bool samePopups = !popups.empty() && popups == popups_ &&
+                      std::find(popups.begin(), popups.end(), nullptr) == popups.end();
+    if (menu && samePopups) {
       Refresh(menu);
       return;
     }
