@@ -56,7 +56,8 @@ LRESULT NotifyParent(const WindowRecord &record, NMHDR *header) {
 }
 
 void SetWidgetText(WindowRecord &record, const std::u16string &text) {
-  if (record.widget && record.widget->isWindow()) record.widget->setWindowTitle(ToQString(text));
+  QWidget *window = FrameWidgetOf(record.hwnd);
+  if (window && window->isWindow()) window->setWindowTitle(ToQString(text));
 }
 
 int BeepCount() {

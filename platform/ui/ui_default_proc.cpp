@@ -2,6 +2,7 @@
 // its message map leave alone, and the window calls on handles.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
+#include "platform/ui/ui_menu_private.h"
 
 namespace {
 
@@ -58,9 +60,9 @@ bool CommonDefault(ui::WindowRecord &record, UINT message, WPARAM wParam, LPARAM
       HICON &slot = wParam == ICON_BIG ? record.bigIcon : record.smallIcon;
       *result = reinterpret_cast<LRESULT>(slot);
       slot = reinterpret_cast<HICON>(lParam);
-      if (record.widget && record.widget->isWindow()) {
-        QIcon icon = ui::QtIcon(record.bigIcon ? record.bigIcon : record.smallIcon);
-        record.widget->setWindowIcon(icon);
+      QWidget *window = ui::FrameWidgetOf(hwnd);
+      if (window && window->isWindow()) {
+        window->setWindowIcon(ui::QtIcon(record.bigIcon ? record.bigIcon : record.smallIcon));
       }
       return true;
     }
@@ -133,6 +135,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (!widget) return FALSE;
   BOOL wasDisabled = widget->testAttribute(Qt::WA_ForceDisabled) ? TRUE : FALSE;
   widget->setEnabled(enable != FALSE);
+  if (QMenuBar *bar = ui::MenuBarOf(hwnd)) bar->setEnabled(enable != FALSE);
   return wasDisabled;
 }
 
@@ -158,9 +161,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (show == static_cast<bool>(wasVisible)) return wasVisible;
   SendMessageW(hwnd, WM_SHOWWINDOW, show, 0);
   if (!ui::WidgetOf(hwnd)) return wasVisible;
+  // The window's widget and its menu frame show and hide together.
   widget->setVisible(show);
+  ui::FrameWidgetOf(hwnd)->setVisible(show);
   bool activates = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE;
-  if (show && widget->isWindow() && activates) SetForegroundWindow(hwnd);
+  if (show && !(ui::RecordOf(hwnd)->style & WS_CHILD) && activates) SetForegroundWindow(hwnd);
   return wasVisible;
 }
 
@@ -250,7 +255,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  QWidget *widget = ui::WidgetOf(hwnd);
+  QWidget *widget = ui::FrameWidgetOf(hwnd);
   if (!widget) return FALSE;
   if (widget->isWindow()) {
     *rect = ui::FromQRect(widget->frameGeometry());
@@ -281,9 +286,10 @@ LONG GetWindowLongW(HWND hwnd, int index) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-  QWidget *widget = ui::WidgetOf(hwnd);
-  if (!widget) return FALSE;
-  widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  if (!ui::WidgetOf(hwnd)) return FALSE;
+  QPoint position(x, y);
+  QSize size(width, height);
+  ui::SetWindowGeometry(hwnd, &position, &size);
   return TRUE;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/ui/ui_events.h"
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_menu_private.h"
 
 namespace ui {
 namespace {
@@ -118,6 +119,10 @@ bool RouteKey(WindowRecord &record, QKeyEvent *event) {
   MSG msg{hwnd, WM_KEYDOWN, key, KeyData(event), 0, {0, 0}, 0};
   if (WalkPreTranslate(hwnd, &msg)) return true;
   if (!IsWindow(hwnd)) return true;
+  if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+      OpenMenuByMnemonic(hwnd, key)) {
+    return true;
+  }
   if (key == VK_F1) {
     HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(hwnd), hwnd, 0, {0, 0}};
     SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));

@@ -87,6 +87,16 @@ WindowRecord *RecordOfWidget(const QObject *object);
 // The record of the nearest widget, from object up, that shows a window.
 WindowRecord *RecordAbove(const QObject *object);
 QWidget *WidgetOf(HWND hwnd);
+// The widget that is the whole window: for a top-level window with a menu
+// bar, the frame that holds the bar and the window's widget (the client
+// area); otherwise the window's widget.
+QWidget *FrameWidgetOf(HWND hwnd);
+// Places the whole window, in its parent's coordinates or the screen's: both
+// set, as QWidget::setGeometry; one set, as QWidget::move or resize. The
+// client area follows.
+void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *size);
+// The window's widget leaves its menu frame, which goes.
+void DropMenuFrame(WindowRecord &record);
 
 // Sends WM_COMMAND (id, code, source) to the parent of record's window.
 void NotifyParent(const WindowRecord &record, UINT code);

@@ -113,8 +113,14 @@ HMENU FromTemplate(const std::vector<res::MenuItem> &items) {
   return menu;
 }
 
-// Qt's view of a popup, rebuilt whenever it opens, after WM_INITMENUPOPUP.
-void Fill(QMenu *view, HMENU menu, HWND owner, UINT *chosen) {
+std::deque<std::function<UINT(HMENU)>> &MenuChoosers() {
+  static std::deque<std::function<UINT(HMENU)>> choosers;
+  return choosers;
+}
+
+}  // namespace
+
+void FillMenuView(QMenu *view, HMENU menu, HWND owner, const std::function<void(UINT)> &choose) {
   view->clear();
   HMENU__ *data = Valid(menu);
   if (!data) return;
@@ -131,10 +137,10 @@ void Fill(QMenu *view, HMENU menu, HWND owner, UINT *chosen) {
       sub->setEnabled(enabled);
       HMENU popup = item.popup;
       int index = static_cast<int>(i);
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, owner, chosen, index] {
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, owner, choose, index] {
         SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
                      MAKELPARAM(static_cast<uint32_t>(index), 0));
-        Fill(sub, popup, owner, chosen);
+        FillMenuView(sub, popup, owner, choose);
       });
       continue;
     }
@@ -143,16 +149,9 @@ void Fill(QMenu *view, HMENU menu, HWND owner, UINT *chosen) {
     action->setCheckable(item.flags & MF_CHECKED);
     action->setChecked(item.flags & MF_CHECKED);
     UINT id = item.id;
-    QObject::connect(action, &QAction::triggered, action, [chosen, id] { *chosen = id; });
+    QObject::connect(action, &QAction::triggered, action, [choose, id] { choose(id); });
   }
 }
-
-std::deque<std::function<UINT(HMENU)>> &MenuChoosers() {
-  static std::deque<std::function<UINT(HMENU)>> choosers;
-  return choosers;
-}
-
-}  // namespace
 
 bool MenuItemEnabled(HMENU menu, UINT id) {
   HMENU__::Item *item = FindItem(menu, id, MF_BYCOMMAND);
@@ -195,9 +194,8 @@ void ClearMenuChoices() {
 bool SaveMenuPicture(HMENU menu, HWND owner, const std::string &path) {
   if (!Valid(menu)) return false;
   if (IsWindow(owner)) SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-  UINT chosen = 0;
   QMenu view;
-  Fill(&view, menu, owner, &chosen);
+  FillMenuView(&view, menu, owner, [](UINT) {});
   view.ensurePolished();
   view.resize(view.sizeHint());
   return view.grab().save(QString::fromStdString(path), "PNG");
@@ -224,8 +222,11 @@ BOOL DestroyMenu(HMENU menu) {
   if (!ui::Valid(menu)) return FALSE;
   for (auto it = ui::WindowMenus().begin(); it != ui::WindowMenus().end(); ++it) {
     if (it->second == menu) {
+      HWND hwnd = it->first;
       ui::WindowMenus().erase(it);
-      break;
+      ui::DestroyTree(menu);
+      ui::ShowMenuBar(hwnd);
+      return TRUE;
     }
   }
   ui::DestroyTree(menu);
@@ -349,6 +350,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   } else {
     ui::WindowMenus().erase(hwnd);
   }
+  ui::ShowMenuBar(hwnd);
   return TRUE;
 }
 
@@ -358,6 +360,8 @@ HMENU GetMenu(HWND hwnd) {
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
+  if (!ui::RecordOf(hwnd)) return FALSE;
+  ui::ShowMenuBar(hwnd);
   return GetMenu(hwnd) != nullptr;
 }
 
@@ -379,7 +383,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRE
     if (chosen && !ui::MenuItemEnabled(menu, chosen)) chosen = 0;  // a grayed item cannot be chosen
   } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
     QMenu view;
-    ui::Fill(&view, menu, owner, &chosen);
+    ui::FillMenuView(&view, menu, owner, [&chosen](UINT id) { chosen = id; });
     view.exec(QPoint(x, y));
   }
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
@@ -488,6 +492,18 @@ CMenu *CMenu::GetSubMenu(int position) const {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT rect) {
   return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner ? owner->m_hWnd : nullptr, rect);
+}
+
+BOOL CWnd::SetMenu(CMenu *menu) {
+  return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr);
+}
+
+CMenu *CWnd::GetMenu() const {
+  return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
+void CWnd::DrawMenuBar() {
+  ::DrawMenuBar(m_hWnd);
 }
 
 void CWnd::OnInitMenuPopup(CMenu *, UINT, BOOL) {

@@ -3,9 +3,10 @@
 // the low word of lParam its index in its parent), TrackPopupMenu, accelerator
 // tables and TranslateAccelerator.
 //
-// The layer keeps the menus itself; Qt shows popups (QMenu). A window's menu
-// bar is kept with the window and opened through its popups (the keyboard, or
-// ui::test::OpenMenu), not drawn inside the window's client area.
+// The layer keeps the menus itself; Qt shows popups (QMenu). A top-level
+// window's menu bar (QMenuBar) sits above its client area; its popups fill
+// themselves from the menu after WM_INITMENUPOPUP, and a chosen item posts
+// WM_COMMAND. SetMenu and DrawMenuBar show the top level as it is then.
 #pragma once
 
 #include "platform/ui/ui_messages.h"

@@ -8,6 +8,9 @@
 
 #include "platform/ui/ui_menu.h"
 
+class QMenu;
+class QMenuBar;
+
 namespace ui {
 
 bool MenuItemEnabled(HMENU menu, UINT id);
@@ -20,6 +23,19 @@ size_t PendingMenuChoices();
 void ClearMenuChoices();
 // A PNG of menu as its popup shows it (after WM_INITMENUPOPUP to owner).
 bool SaveMenuPicture(HMENU menu, HWND owner, const std::string &path);
+// Qt's view of menu, filled again each time a popup of it opens (after
+// WM_INITMENUPOPUP to owner with the popup's index); choose gets the picked
+// command.
+void FillMenuView(QMenu *view, HMENU menu, HWND owner, const std::function<void(UINT)> &choose);
+// Shows the menu bar of a top-level window as its menu is now (hidden when it
+// has none): the bar sits above the window's widget, which stays the client
+// area. Child windows show no bar.
+void ShowMenuBar(HWND hwnd);
+// Alt with key pressed in hwnd: opens the popup (or runs the command) of the
+// enabled entry of its top-level window's bar that key marks as mnemonic.
+bool OpenMenuByMnemonic(HWND hwnd, UINT key);
+// The bar shown for hwnd; null when it shows none.
+QMenuBar *MenuBarOf(HWND hwnd);
 // The window is gone: its menu bar goes too.
 void ForgetWindowMenu(HWND hwnd);
 

@@ -238,12 +238,13 @@ void Type(CWnd *window, std::u16string_view text) {
   }
 }
 
-void PressKey(CWnd *window, UINT virtualKey, bool control, bool shift) {
+void PressKey(CWnd *window, UINT virtualKey, bool control, bool shift, bool alt) {
   QWidget *target = InputTarget(window);
   if (!target) return;
   Qt::KeyboardModifiers modifiers;
   if (control) modifiers |= Qt::ControlModifier;
   if (shift) modifiers |= Qt::ShiftModifier;
+  if (alt) modifiers |= Qt::AltModifier;
   QString text;
   if (!control && virtualKey >= '0' && virtualKey <= 'Z') {
     text = QString(QChar(static_cast<char16_t>(shift ? virtualKey : QChar(static_cast<char16_t>(virtualKey)).toLower().unicode())));
@@ -286,7 +287,7 @@ std::string Dump(CWnd *window) {
 }
 
 bool Screenshot(CWnd *window, const std::string &path) {
-  QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
+  QWidget *widget = window ? FrameWidgetOf(window->m_hWnd) : nullptr;
   if (!widget) return false;
   return widget->grab().save(QString::fromStdString(path), "PNG");
 }

@@ -48,7 +48,7 @@ BOOL Click(CWnd *window);
 void Type(CWnd *window, std::u16string_view text);
 // A key with modifiers held (VK_ codes; letters and digits as their
 // characters).
-void PressKey(CWnd *window, UINT virtualKey, bool control = false, bool shift = false);
+void PressKey(CWnd *window, UINT virtualKey, bool control = false, bool shift = false, bool alt = false);
 // The pointer moves to point (client coordinates) over the window, or leaves
 // it.
 void MoveMouse(CWnd *window, CPoint point);
@@ -66,7 +66,7 @@ int BeepCount();
 // A text tree of window and its children: class, id, name, rectangle,
 // text, visible, enabled, checked, items; one window per line.
 std::string Dump(CWnd *window);
-// A PNG of the window's client area (and children) at path.
+// A PNG of the window (its menu bar, client area and children) at path.
 bool Screenshot(CWnd *window, const std::string &path);
 
 }  // namespace ui::test

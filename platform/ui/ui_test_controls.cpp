@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -85,6 +87,75 @@ BOOL ChooseMenuCommand(CWnd *window, int index, UINT id) {
   if (!window->IsWindow() || !MenuItemEnabled(popup, id)) return FALSE;
   window->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
   return TRUE;
+}
+
+namespace {
+
+std::string DescribeActions(const QList<QAction *> &actions) {
+  std::string out;
+  for (QAction *action : actions) {
+    if (!out.empty()) out += "|";
+    if (action->isSeparator()) {
+      out += "-";
+      continue;
+    }
+    out += action->text().toStdString();
+    if (!action->isEnabled()) out += " (grayed)";
+    if (action->isChecked()) out += " (checked)";
+  }
+  return out;
+}
+
+QMenu *OpenMenuOf(CWnd *window) {
+  QMenuBar *bar = window ? MenuBarOf(window->m_hWnd) : nullptr;
+  QMenu *open = bar ? qobject_cast<QMenu *>(QApplication::activePopupWidget()) : nullptr;
+  return open && open->parentWidget() == bar ? open : nullptr;
+}
+
+void ClickWidget(QWidget *widget, QPoint at) {
+  QPointer<QWidget> alive = widget;
+  SendMouse(widget, QEvent::MouseButtonPress, at, Qt::NoModifier);
+  if (alive) SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoModifier);
+}
+
+}  // namespace
+
+BOOL ClickMenuBar(CWnd *window, int index) {
+  QMenuBar *bar = window ? MenuBarOf(window->m_hWnd) : nullptr;
+  if (!bar || !bar->isVisible() || index < 0 || index >= bar->actions().size()) return FALSE;
+  QRect entry = bar->actionGeometry(bar->actions()[index]);
+  ClickWidget(bar, entry.center());
+  return TRUE;
+}
+
+BOOL ClickMenuItem(CWnd *window, UINT id) {
+  QMenu *open = OpenMenuOf(window);
+  HMENU menu = open ? GetMenu(window->m_hWnd) : nullptr;
+  HMENU popup = nullptr;
+  int index = 0;
+  if (!menu || !FindMenuCommand(menu, id, &popup, &index) || GetSubMenu(menu, index) != popup) return FALSE;
+  QList<QAction *> entries = MenuBarOf(window->m_hWnd)->actions();
+  if (index >= entries.size() || entries[index]->menu() != open) return FALSE;
+  // The item's place in the open popup, separators included.
+  for (int position = 0; position < GetMenuItemCount(popup); ++position) {
+    if (GetMenuItemID(popup, position) != id) continue;
+    if (position >= open->actions().size()) return FALSE;
+    QAction *action = open->actions()[position];
+    if (!action->isEnabled() || action->menu()) return FALSE;
+    ClickWidget(open, open->actionGeometry(action).center());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::string MenuBarText(CWnd *window) {
+  QMenuBar *bar = window ? MenuBarOf(window->m_hWnd) : nullptr;
+  return bar ? DescribeActions(bar->actions()) : std::string();
+}
+
+std::string OpenMenuText(CWnd *window) {
+  QMenu *open = OpenMenuOf(window);
+  return open ? DescribeActions(open->actions()) : std::string();
 }
 
 BOOL ClickToolbarButton(CToolBarCtrl *toolbar, int id) {

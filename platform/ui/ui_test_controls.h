@@ -32,6 +32,20 @@ size_t PendingPopupMenus();
 // first) and picks command id when it is enabled then (WM_COMMAND follows);
 // FALSE when the item is grayed or absent.
 BOOL ChooseMenuCommand(CWnd *window, int index, UINT id);
+// A click on entry index of the menu bar window shows, as the mouse makes
+// it: its popup opens (after WM_INITMENUPOPUP) or its command is posted.
+// FALSE when the window shows no bar, or no such entry.
+BOOL ClickMenuBar(CWnd *window, int index);
+// A click on command id in the popup open on window's menu bar (WM_COMMAND
+// is posted); FALSE when no popup is open or it shows no such enabled item.
+BOOL ClickMenuItem(CWnd *window, UINT id);
+// The entries of window's menu bar, "|" between them, a grayed one with
+// " (grayed)"; empty when the window shows no bar.
+std::string MenuBarText(CWnd *window);
+// The items of the popup open on window's menu bar as it shows them: "|"
+// between items, "-" for a separator, " (grayed)" and " (checked)" after an
+// item's text; empty when none is open.
+std::string OpenMenuText(CWnd *window);
 // A click on the toolbar button with command id (nothing for a hidden one).
 BOOL ClickToolbarButton(CToolBarCtrl *toolbar, int id);
 // A click on a tree's item.

@@ -85,6 +85,7 @@ void Detach(HWND hwnd) {
   Records().erase(found);
   if (WindowRecord *parent = RecordOf(record->parent)) std::erase(parent->children, hwnd);
   if (QWidget *widget = record->widget) {
+    DropMenuFrame(*record);
     widget->setProperty(kHwndProperty, QVariant());
     widget->hide();
     widget->setParent(nullptr);

@@ -378,11 +378,14 @@ void CWnd::ClientToScreen(LPRECT rect) const {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  QWidget *widget = ui::WidgetOf(m_hWnd);
+  QWidget *widget = ui::FrameWidgetOf(m_hWnd);
   if (!widget) return FALSE;
   QRect geometry = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
-  if (!(flags & SWP_NOMOVE)) widget->move(x, y);
-  if (!(flags & SWP_NOSIZE) && (cx != geometry.width() || cy != geometry.height())) widget->resize(std::max(cx, 0), std::max(cy, 0));
+  QPoint position(x, y);
+  QSize size(cx, cy);
+  bool resizes = !(flags & SWP_NOSIZE) && size != geometry.size();
+  if (!(flags & SWP_NOMOVE)) ui::SetWindowGeometry(m_hWnd, &position, nullptr);
+  if (resizes) ui::SetWindowGeometry(m_hWnd, nullptr, &size);
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == nullptr || insertAfter->m_hWnd == HWND_TOP) {
       BringWindowToTop();
@@ -406,13 +409,13 @@ void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
 }
 
 void CWnd::CenterWindow(CWnd *alternateOwner) {
-  QWidget *widget = ui::WidgetOf(m_hWnd);
+  QWidget *widget = ui::FrameWidgetOf(m_hWnd);
   if (!widget) return;
   CWnd *owner = alternateOwner ? alternateOwner : GetParent();
-  QWidget *ownerWidget = owner ? ui::WidgetOf(owner->m_hWnd) : nullptr;
+  QWidget *ownerWidget = owner ? ui::FrameWidgetOf(owner->m_hWnd) : nullptr;
   QRect area = ownerWidget ? ownerWidget->frameGeometry()
                            : (widget->screen() ? widget->screen()->availableGeometry() : QRect(0, 0, 1024, 768));
-  if (ownerWidget && !widget->isWindow()) area = ownerWidget->rect();
+  if (ownerWidget && !widget->isWindow()) area = ui::WidgetOf(owner->m_hWnd)->rect();  // its client area
   QRect frame = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
   widget->move(area.center().x() - frame.width() / 2 + 1, area.center().y() - frame.height() / 2 + 1);
 }

@@ -152,6 +152,11 @@ class CWnd : public CCmdTarget {
   void CenterWindow(CWnd *alternateOwner = nullptr);
   // Dialog units of this window's dialog (fixed base units) to pixels.
   void MapDialogRect(LPRECT rect) const;
+  // The menu bar (ui_menu.h): the window keeps the menu handle; SetMenu
+  // with null removes the bar.
+  BOOL SetMenu(CMenu *menu);
+  CMenu *GetMenu() const;
+  void DrawMenuBar();
 
   // ---- Fonts and icons ----
   void SetFont(CFont *font, BOOL redraw = TRUE);  // WM_SETFONT

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/sample_dialog.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -48,6 +50,35 @@ TEST_F(SmokeX11Test, TheSampleDialogTakesKeyboardFocusAndEndsItsModalLoopOnEnter
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.nameValue, CString(u"Pine"));
   EXPECT_EQ(dialog.events.back(), "ok");
+}
+
+// The main window's menu bar under a window manager: the window still takes
+// the keyboard focus into its first control, and the bar's popup opens and
+// posts its command.
+TEST_F(SmokeX11Test, TheMainWindowsMenuBarOpensAndTheFirstControlHasTheFocus) {
+  constexpr UINT kStationList = 1038;
+  constexpr UINT kRescan = 32828;
+  class MainWindow : public CDialog {
+   public:
+    MainWindow() : CDialog(IDD_MAIN_WINDOW) {}
+    int rescans = 0;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+      if (LOWORD(wParam) == kRescan) ++rescans;
+      return CDialog::OnCommand(wParam, lParam);
+    }
+  } window;
+  ui::test::OnNextModal([&](CDialog *open) {
+    CWnd *list = open->GetDlgItem(kStationList);
+    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == list; }))
+        << "the list never got the keyboard focus";
+    ASSERT_TRUE(ui::test::ClickMenuBar(open, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !ui::test::OpenMenuText(open).empty(); }))
+        << "the File popup did not open";
+    ASSERT_TRUE(ui::test::ClickMenuItem(open, kRescan));
+    EXPECT_TRUE(PumpUntil([&] { return window.rescans == 1; })) << "Rescan was not posted";
+    open->EndDialog(IDOK);
+  });
+  EXPECT_EQ(window.DoModal(), IDOK);
 }
 
 }  // namespace
