@@ -358,6 +358,10 @@ class WDLayoutManager {
   // 1 when the field's text is acceptable, else 0 with the error text: an
   // empty field, a mismatched password pair, a malformed address.
   int32_t ValidateTextField(uint32_t code, CString *errorText);
+  // The validations above; a failure's text is shown in an alert without
+  // Cancel. The validation's result.
+  int32_t CheckTextField(uint32_t code);
+  int32_t CheckPasswordPair(uint32_t code, CString *password, bool required);
 
   // ---- Validation texts ----
   // The display text of a validation error key: "raNm.A" the generic text

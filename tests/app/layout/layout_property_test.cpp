@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/alerts/error_dialog.h"
 #include "app/display/product_names.h"
 #include "app/display/property_texts.h"
 #include "app/layout/layout_ids.h"
@@ -336,6 +337,52 @@ TEST_F(PropertyControlTest, TextFieldChecks) {
   }
   EXPECT_EQ(manager_->ValidateTextField(C("zzzz"), nullptr), 0) << "unknown codes are refused";
   EXPECT_EQ(manager_->ValidateTextField(C("raCl"), nullptr), 1) << "check boxes are not text";
+}
+
+// The checks alert a failure's text once, without Cancel, and pass a valid
+// field silently.
+TEST_F(PropertyControlTest, FieldChecksAlertTheirTextWithoutCancel) {
+  manager_->AddPropertyControlByCode(C("slCl"), false, false, 0, false);
+  manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false);
+  manager_->AddPropertyControlByCode(C("syPW"), false, false, 0, false);
+  int alerts = 0;
+  std::string alertText;
+  bool cancelShown = true;
+  auto answerNext = [&] {
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      ++alerts;
+      CString text;
+      dialog->GetDlgItem(IDC_ERROR_MESSAGE)->GetWindowText(text);
+      alertText = text.ToUtf8();
+      cancelShown = dialog->GetDlgItem(IDCANCEL)->IsWindowVisible();
+      EXPECT_TRUE(ui::test::Click(dialog->GetDlgItem(IDOK)));
+    });
+  };
+
+  manager_->FindControl("slCl")->SetWindowText(u"10.0.1.300");
+  CString expected;
+  manager_->ValidateTextField(C("slCl"), &expected);
+  answerNext();
+  EXPECT_EQ(manager_->CheckTextField(C("slCl")), 0);
+  EXPECT_EQ(alerts, 1);
+  EXPECT_EQ(alertText, expected.ToUtf8());
+  EXPECT_FALSE(cancelShown);
+
+  manager_->FindControl("syPW")->SetWindowText(u"abc");
+  manager_->FindVerifyField(C("syPW"))->SetWindowText(u"abd");
+  manager_->ValidatePasswordPair(C("syPW"), nullptr, &expected, true);
+  answerNext();
+  CString password;
+  EXPECT_EQ(manager_->CheckPasswordPair(C("syPW"), &password, true), 0);
+  EXPECT_EQ(alerts, 2);
+  EXPECT_EQ(alertText, expected.ToUtf8());
+
+  manager_->FindControl("slCl")->SetWindowText(u"10.0.1.3");
+  manager_->FindVerifyField(C("syPW"))->SetWindowText(u"abc");
+  EXPECT_EQ(manager_->CheckTextField(C("slCl")), 1);
+  EXPECT_EQ(manager_->CheckPasswordPair(C("syPW"), &password, true), 1);
+  EXPECT_EQ(password.ToUtf8(), "abc");
+  EXPECT_EQ(alerts, 2);
 }
 
 TEST_F(PropertyControlTest, TheIgnoredStatusTableIsCentredWithOneColumnAndNoButtons) {
