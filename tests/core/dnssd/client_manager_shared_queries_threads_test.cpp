@@ -173,7 +173,9 @@ TEST_F(SharedQueriesTest, StationsOnOneHostShareItsAddressQuery) {
   ASSERT_TRUE(fake_.Reply(HostQuery(), Address("192.0.2.5", 0)));
   Settle();
   StartResolve("Base C");
-  AdvanceWhenWaiting(3, 0);
+  // Its first wait is on its SRV query: only once it took that answer has it
+  // joined the host's query, before the answer that ends the other two.
+  WaitUntilIdle(3, FullName("Base C"), kSRV);
   ASSERT_TRUE(fake_.Reply(HostQuery(), Address("192.0.2.6")));
 
   struct Expected {
