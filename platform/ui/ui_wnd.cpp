@@ -382,7 +382,11 @@ BOOL CWnd::SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, U
   if (!widget) return FALSE;
   QRect geometry = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
   if (!(flags & SWP_NOMOVE)) widget->move(x, y);
-  if (!(flags & SWP_NOSIZE) && (cx != geometry.width() || cy != geometry.height())) widget->resize(std::max(cx, 0), std::max(cy, 0));
+  if (!(flags & SWP_NOSIZE) && (cx != geometry.width() || cy != geometry.height())) {
+    // A top-level window's size includes its frame; the widget is inside it.
+    int frameWidth = geometry.width() - widget->width(), frameHeight = geometry.height() - widget->height();
+    widget->resize(std::max(cx - frameWidth, 0), std::max(cy - frameHeight, 0));
+  }
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == nullptr || insertAfter->m_hWnd == HWND_TOP) {
       BringWindowToTop();
