@@ -118,6 +118,11 @@ void WendockUtilityWindow::SetManualLayout(bool manual) {
   panePlaceholder.SetWindowPos(nullptr, pane.left, pane.top + shift, pane.Width(), pane.Height() + growth,
                                SWP_NOZORDER);
   PlaceLayoutControls(manual);
+  // The sheet made for this layout fills the moved pane.
+  if (manual && manualSheet && manualSheet->GetSafeHwnd()) {
+    pane = PlaceholderRect();
+    FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
+  }
 }
 
 void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
