@@ -34,7 +34,8 @@ struct ListWindow {
   ListWindow() {
     host.CreateEx(0, nullptr, u"bench", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 520, 420), nullptr, 0);
     host.ShowWindow(SW_SHOW);
-    list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 500, 400), &host, kListId);
+    list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 500, 400), &host,
+                kListId);
     list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
     list.InsertColumn(0, u"Name", LVCFMT_LEFT, 220);
     list.InsertColumn(1, u"Address", LVCFMT_LEFT, 120);
@@ -76,7 +77,8 @@ void BM_ListSort(benchmark::State &state) {
   window.Fill();
   bool descending = false;
   for (auto _ : state) {
-    window.list.SortItems(descending ? [](LPARAM a, LPARAM b, LPARAM) { return CompareData(b, a, 0); } : CompareData, 0);
+    window.list.SortItems(
+        descending ? [](LPARAM a, LPARAM b, LPARAM) { return CompareData(b, a, 0); } : CompareData, 0);
     descending = !descending;
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -103,7 +105,8 @@ void BM_MeasureWrappedText(benchmark::State &state) {
   Metrics metrics(state.range(0));
   ui::FontSpec font;
   std::u16string text =
-      u"Your Wendock wireless device is reporting the following information. Select the item to see more details.";
+      u"Your Wendock wireless device is reporting the following information. Select the item to see more "
+      u"details.";
   for (auto _ : state) benchmark::DoNotOptimize(ui::MeasureText(font, text, 200));
 }
 BENCHMARK(BM_MeasureWrappedText)->ArgName("fake")->Arg(0)->Arg(1);

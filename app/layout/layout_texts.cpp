@@ -3,6 +3,7 @@
 
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
+#include "app/statics/hover_static.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "platform/res/res_table_ids.h"
 
@@ -82,12 +83,21 @@ CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString
   if (parent_ == nullptr) return nullptr;
   CString shown = text;
   AppendLabelColon(&shown);
-  auto *label = new CStatic;
   // A hover-style label carries the setting's code and takes a window id of
   // its own; the plain one is addressed by the caller's id.
-  DWORD style = WS_CHILD | SS_RIGHT | (hoverStyle >= 1 ? SS_NOTIFY : 0);
-  UINT windowId = hoverStyle >= 1 ? ResolveId(-1) : ResolveId(id);
-  if (!label->Create(shown, style, rect, parent_, windowId)) {
+  CStatic *label = nullptr;
+  BOOL created = FALSE;
+  if (hoverStyle >= 1) {
+    auto *hover = new SettingHoverStatic;
+    hover->SetHoverStyle(hoverStyle);
+    hover->SetPropertyCode(static_cast<uint32_t>(id));
+    label = hover;
+    created = hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1));
+  } else {
+    label = new CStatic;
+    created = label->Create(shown, WS_CHILD | SS_RIGHT, rect, parent_, ResolveId(id));
+  }
+  if (!created) {
     delete label;
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -86,9 +87,11 @@ bool MDNSLinux_DrainLinks(MDNSLinuxState *state) {
   bool any = false;
   ssize_t n;
   while ((n = recv(state->links, buffer, sizeof buffer, 0)) > 0) {
-    // A signed length: NLMSG_NEXT may take it below zero, which ends the walk.
-    int length = static_cast<int>(n);
-    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, length); h = NLMSG_NEXT(h, length)) {
+    const size_t length = static_cast<size_t>(n);
+    for (size_t offset = 0; length - offset >= sizeof(nlmsghdr);) {
+      const auto *h = reinterpret_cast<const nlmsghdr *>(buffer + offset);
+      if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > length - offset) break;
+      offset += std::min<size_t>(NLMSG_ALIGN(h->nlmsg_len), length - offset);
       switch (h->nlmsg_type) {
         case RTM_NEWLINK:
         case RTM_DELLINK:

@@ -48,10 +48,10 @@ QWidget *CreateDateTime(WindowRecord &record, QWidget *parent) {
     NMDATETIMECHANGE change{{nullptr, 0, DTN_DATETIMECHANGE}, GDT_VALID, {}};
     QDate date = value.date();
     QTime time = value.time();
-    change.st = SYSTEMTIME{static_cast<uint16_t>(date.year()), static_cast<uint16_t>(date.month()),
+    change.st = SYSTEMTIME{static_cast<uint16_t>(date.year()),          static_cast<uint16_t>(date.month()),
                            static_cast<uint16_t>(date.dayOfWeek() % 7), static_cast<uint16_t>(date.day()),
-                           static_cast<uint16_t>(time.hour()), static_cast<uint16_t>(time.minute()),
-                           static_cast<uint16_t>(time.second()), 0};
+                           static_cast<uint16_t>(time.hour()),          static_cast<uint16_t>(time.minute()),
+                           static_cast<uint16_t>(time.second()),        0};
     NotifyParent(*changed, &change.nmhdr);
   });
   return edit;
@@ -69,17 +69,18 @@ bool DateTimeProc(WindowRecord &record, UINT message, WPARAM, LPARAM lParam, LRE
       if (!out) return true;
       QDate date = edit->date();
       QTime time = edit->time();
-      *out = SYSTEMTIME{static_cast<uint16_t>(date.year()), static_cast<uint16_t>(date.month()),
+      *out = SYSTEMTIME{static_cast<uint16_t>(date.year()),          static_cast<uint16_t>(date.month()),
                         static_cast<uint16_t>(date.dayOfWeek() % 7), static_cast<uint16_t>(date.day()),
-                        static_cast<uint16_t>(time.hour()), static_cast<uint16_t>(time.minute()),
-                        static_cast<uint16_t>(time.second()), static_cast<uint16_t>(time.msec())};
+                        static_cast<uint16_t>(time.hour()),          static_cast<uint16_t>(time.minute()),
+                        static_cast<uint16_t>(time.second()),        static_cast<uint16_t>(time.msec())};
       *result = GDT_VALID;
       return true;
     }
     case DTM_SETSYSTEMTIME: {
       auto *in = reinterpret_cast<const SYSTEMTIME *>(lParam);
       if (!in) return true;
-      QDateTime value(QDate(in->wYear, in->wMonth, in->wDay), QTime(in->wHour, in->wMinute, in->wSecond, in->wMilliseconds));
+      QDateTime value(QDate(in->wYear, in->wMonth, in->wDay),
+                      QTime(in->wHour, in->wMinute, in->wSecond, in->wMilliseconds));
       if (!value.isValid()) return true;
       record.state = std::make_shared<int>(0);  // quiet while the program sets it
       edit->setDateTime(value);
@@ -95,8 +96,12 @@ void DescribeDateTime(const WindowRecord &record, std::string &line) {
   line += " value=\"" + EditOf(record)->text().toStdString() + "\"";
 }
 
-const WindowClass kDateTimeClass = {u"SysDateTimePick32", CreateDateTime, DateTimeProc,
-                                    [] { return static_cast<CWnd *>(new CDateTimeCtrl); }, false, DescribeDateTime};
+const WindowClass kDateTimeClass = {u"SysDateTimePick32",
+                                    CreateDateTime,
+                                    DateTimeProc,
+                                    [] { return static_cast<CWnd *>(new CDateTimeCtrl); },
+                                    false,
+                                    DescribeDateTime};
 
 }  // namespace
 

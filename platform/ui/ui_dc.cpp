@@ -115,21 +115,21 @@ bool DeleteDrawingObject(HGDIOBJ object) {
   auto handle = reinterpret_cast<uintptr_t>(object);
   switch (handle & kKindMask) {
     case kBrushKind:
-    case kPenKind:
-      return true;
-    case kRegionKind:
-      return Regions().erase(handle) != 0;
+    case kPenKind: return true;
+    case kRegionKind: return Regions().erase(handle) != 0;
   }
   return false;
 }
 
-std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16string_view text, int32_t width) {
+std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16string_view text,
+                                                int32_t width) {
   const TextMetrics &metrics = CurrentTextMetrics();
   std::vector<std::u16string_view> lines;
   size_t start = 0;
   while (true) {
     size_t end = text.find(u'\n', start);
-    std::u16string_view paragraph = text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+    std::u16string_view paragraph =
+        text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
     if (!paragraph.empty() && paragraph.back() == u'\r') paragraph.remove_suffix(1);
     size_t lineStart = 0;
     do {
@@ -205,7 +205,8 @@ int DrawTextOn(HDC dc, std::u16string_view source, RECT *rect, UINT format) {
     int32_t left = rect->left;
     if (format & DT_CENTER) left = rect->left + (width - lineWidth) / 2;
     if (format & DT_RIGHT) left = rect->right - lineWidth;
-    if (state.bkMode == OPAQUE) painter->fillRect(QRect(left, top, lineWidth, lineHeight), QtColor(state.bkColor));
+    if (state.bkMode == OPAQUE)
+      painter->fillRect(QRect(left, top, lineWidth, lineHeight), QtColor(state.bkColor));
     painter->setPen(QtColor(state.textColor));
     painter->drawText(QPoint(left, top + metrics.Ascent(font)), ToQString(shown));
     top += lineHeight;
@@ -224,6 +225,7 @@ COLORREF GetSysColor(int index) {
   QColor color;
   switch (index) {
     case COLOR_WINDOW: color = palette.color(QPalette::Base); break;
+    case COLOR_APPWORKSPACE: color = palette.color(QPalette::Dark); break;
     case COLOR_WINDOWTEXT:
     case COLOR_BTNTEXT: color = palette.color(QPalette::WindowText); break;
     case COLOR_HIGHLIGHT: color = palette.color(QPalette::Highlight); break;
@@ -234,7 +236,8 @@ COLORREF GetSysColor(int index) {
     case COLOR_INFOBK: color = palette.color(QPalette::ToolTipBase); break;
     default: color = palette.color(QPalette::Window); break;
   }
-  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()), static_cast<uint8_t>(color.blue()));
+  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+             static_cast<uint8_t>(color.blue()));
 }
 
 HBRUSH GetSysColorBrush(int index) {
@@ -337,7 +340,7 @@ int CRgn::CombineRgn(const CRgn *a, const CRgn *b, int mode) {
   const QPainterPath *first = a ? ui::RegionOf(a->m_hObject) : nullptr;
   const QPainterPath *second = b ? ui::RegionOf(b->m_hObject) : nullptr;
   if (!first || !second) return ERROR;
-  QPainterPath combined = mode == RGN_AND ? first->intersected(*second)
+  QPainterPath combined = mode == RGN_AND    ? first->intersected(*second)
                           : mode == RGN_DIFF ? first->subtracted(*second)
                                              : first->united(*second);
   if (m_hObject && ui::RegionOf(m_hObject)) {
@@ -552,7 +555,8 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int ellipseWidth, 
 }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
-  return DrawShape(m_hDC, [&](QPainter &painter) { painter.drawEllipse(ShapeRect(left, top, right, bottom)); });
+  return DrawShape(m_hDC,
+                   [&](QPainter &painter) { painter.drawEllipse(ShapeRect(left, top, right, bottom)); });
 }
 
 BOOL CDC::Ellipse(LPCRECT rect) {
@@ -629,7 +633,18 @@ BOOL CDC::DrawIconEx(int x, int y, HICON icon, int cx, int cy) {
   QPainter *painter = ui::PainterOf(m_hDC);
   QIcon qtIcon = ui::QtIcon(icon);
   if (!painter || qtIcon.isNull()) return FALSE;
-  qtIcon.paint(painter, QRect(x, y, cx, cy));
+  // Stretched to cx x cy from its largest form, as the platform draws icons
+  // (QIcon::paint never scales a picture up).
+  QList<QSize> sizes = qtIcon.availableSizes();
+  QSize largest = sizes.isEmpty()
+                      ? QSize(cx, cy)
+                      : *std::max_element(sizes.begin(), sizes.end(), [](const QSize &a, const QSize &b) {
+                          return a.width() < b.width();
+                        });
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter->drawPixmap(QRect(x, y, cx, cy), qtIcon.pixmap(largest));
+  painter->restore();
   return TRUE;
 }
 
@@ -669,8 +684,9 @@ CClientDC::~CClientDC() {
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!rect) return 0;
-  std::u16string_view view = text ? (count < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(count)))
-                                  : std::u16string_view();
+  std::u16string_view view =
+      text ? (count < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(count)))
+           : std::u16string_view();
   return ui::DrawTextOn(dc, view, rect, format);
 }
 

@@ -24,14 +24,21 @@ using COLORREF = DWORD;
 constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-constexpr uint8_t GetRValue(COLORREF c) { return static_cast<uint8_t>(c & 0xFF); }
-constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+constexpr uint8_t GetRValue(COLORREF c) {
+  return static_cast<uint8_t>(c & 0xFF);
+}
+constexpr uint8_t GetGValue(COLORREF c) {
+  return static_cast<uint8_t>((c >> 8) & 0xFF);
+}
+constexpr uint8_t GetBValue(COLORREF c) {
+  return static_cast<uint8_t>((c >> 16) & 0xFF);
+}
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 // ---- System colours and metrics ----
 constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_APPWORKSPACE = 12;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
@@ -102,7 +109,8 @@ constexpr UINT DI_NORMAL = 0x0003;
 namespace ui {
 // The lines DrawText draws for text in font: broken at '\n' and, with
 // width >= 0, at blanks so that each fits width (a longer word stands alone).
-std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16string_view text, int32_t width);
+std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16string_view text,
+                                                int32_t width);
 // The text with '&' mnemonic markers removed ("&&" stands for '&').
 std::u16string StripMnemonics(std::u16string_view text);
 }  // namespace ui

@@ -31,14 +31,16 @@ class FileDialogHost : public CDialog {
     view_->setWindowFlags(Qt::Widget);
     view_->setAcceptMode(file_->open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     DWORD flags = file_->m_ofn.Flags;
-    view_->setFileMode(!file_->open_ ? QFileDialog::AnyFile
+    view_->setFileMode(!file_->open_                    ? QFileDialog::AnyFile
                        : (flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                                                         : QFileDialog::ExistingFile);
     view_->setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
     QStringList filters;
-    for (const std::u16string &filter : ui::QtNameFilters(file_->filter_.Str())) filters << ui::ToQString(filter);
+    for (const std::u16string &filter : ui::QtNameFilters(file_->filter_.Str()))
+      filters << ui::ToQString(filter);
     if (!filters.isEmpty()) view_->setNameFilters(filters);
-    if (!file_->defaultExtension_.IsEmpty()) view_->setDefaultSuffix(ui::ToQString(file_->defaultExtension_.Str()));
+    if (!file_->defaultExtension_.IsEmpty())
+      view_->setDefaultSuffix(ui::ToQString(file_->defaultExtension_.Str()));
     if (file_->m_ofn.lpstrInitialDir) view_->setDirectory(ui::ToQString(file_->m_ofn.lpstrInitialDir));
     if (!file_->fileName_.IsEmpty()) view_->selectFile(ui::ToQString(file_->fileName_.Str()));
     CRect client;
@@ -62,11 +64,13 @@ class FileDialogHost : public CDialog {
     });
     MakeComboPlace();
     RECT none{0, 0, 0, 0};
-    if (!ui::CreateLayerWindow(file_, 0, u"#32770", nullptr, WS_CHILD | WS_VISIBLE, none, m_hWnd, 0, nullptr)) {
+    if (!ui::CreateLayerWindow(file_, 0, u"#32770", nullptr, WS_CHILD | WS_VISIBLE, none, m_hWnd, 0,
+                               nullptr)) {
       EndDialog(IDCANCEL);
       return TRUE;
     }
-    file_->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetFont() ? static_cast<HFONT>(*GetFont()) : nullptr));
+    file_->SendMessage(WM_SETFONT,
+                       reinterpret_cast<WPARAM>(GetFont() ? static_cast<HFONT>(*GetFont()) : nullptr));
     file_->SendMessage(WM_INITDIALOG);
     return TRUE;
   }
@@ -77,8 +81,8 @@ class FileDialogHost : public CDialog {
     auto *combo = view_->findChild<QComboBox *>("fileTypeCombo");
     QRect area = combo ? QRect(combo->mapTo(ui::WidgetOf(m_hWnd), QPoint(0, 0)), combo->size()) : QRect();
     auto *place = new CWnd;
-    if (!ui::CreateLayerWindow(place, 0, nullptr, nullptr, WS_CHILD, ui::FromQRect(area), m_hWnd, kFileTypeComboId,
-                               nullptr)) {
+    if (!ui::CreateLayerWindow(place, 0, nullptr, nullptr, WS_CHILD, ui::FromQRect(area), m_hWnd,
+                               kFileTypeComboId, nullptr)) {
       delete place;
       return;
     }
@@ -111,8 +115,8 @@ std::vector<std::u16string> QtNameFilters(std::u16string_view filter) {
 
 }  // namespace ui
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags, LPCWSTR filter,
-                         CWnd *parent, DWORD size)
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags,
+                         LPCWSTR filter, CWnd *parent, DWORD size)
     : open_(openFileDialog), defaultExtension_(defaultExtension), fileName_(fileName), filter_(filter) {
   m_pParentWnd = parent;
   m_ofn.lStructSize = size;

@@ -34,8 +34,8 @@ struct OPENFILENAMEW {
 class CFileDialog : public CDialog {
  public:
   CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension = nullptr, LPCWSTR fileName = nullptr,
-              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr, CWnd *parent = nullptr,
-              DWORD size = 0);
+              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
+              CWnd *parent = nullptr, DWORD size = 0);
 
   OPENFILENAMEW m_ofn{};
 

@@ -52,15 +52,16 @@ int CImageList::Add(HICON icon) {
   if (!m_hImageList || qtIcon.isNull()) return -1;
   m_hImageList->images.push_back(qtIcon.pixmap(m_hImageList->size));
   if (m_hImageList->images.back().size() != m_hImageList->size) {
-    m_hImageList->images.back() = m_hImageList->images.back().scaled(m_hImageList->size, Qt::IgnoreAspectRatio,
-                                                                     Qt::SmoothTransformation);
+    m_hImageList->images.back() = m_hImageList->images.back().scaled(
+        m_hImageList->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   return static_cast<int>(m_hImageList->images.size()) - 1;
 }
 
 int CImageList::AddPng(const std::vector<uint8_t> &png) {
   QImage image;
-  if (!m_hImageList || png.empty() || !image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG")) return -1;
+  if (!m_hImageList || png.empty() || !image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"))
+    return -1;
   m_hImageList->images.push_back(
       QPixmap::fromImage(image.scaled(m_hImageList->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
   return static_cast<int>(m_hImageList->images.size()) - 1;

@@ -1,13 +1,11 @@
 // SysListView32 in report view: items, columns, the selection model with its
-// refusable notifications, custom draw, check boxes, info tips and label
-// editing.
+// refusable notifications, check boxes, scrolling, info tips and label
+// editing (the painting is in ui_list_paint.cpp).
 #include "platform/ui/ui_list_ctrl.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -16,43 +14,15 @@
 #include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
-#include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_list_state.h"
 
 namespace ui {
 namespace {
 
 constexpr UINT kSelectionBits = LVIS_SELECTED | LVIS_FOCUSED;
-constexpr int kStateIconSize = 16;
 constexpr int kInfoTipLength = 1024;
-constexpr int kTextPadding = 4;
 
-struct ListColumn {
-  std::u16string text;
-  int width = 0;
-  int format = LVCFMT_LEFT;
-};
-
-struct ListItem {
-  std::vector<std::u16string> texts;  // one per column, column 0 first
-  int image = -1;
-  UINT state = 0;
-  LPARAM data = 0;
-};
-
-struct ListState {
-  std::vector<ListColumn> columns;
-  std::vector<ListItem> items;
-  DWORD exStyle = 0;
-  HIMAGELIST images[3] = {};
-  int top = 0;
-  int selectionMark = -1;
-  int hovered = -1;
-  bool pressed = false;  // a button press on the list that a release turns into NM_CLICK
-  HWND header = nullptr;
-  HWND tooltips = nullptr;
-  CEdit *editor = nullptr;
-  int editing = -1;
-};
+}  // namespace
 
 ListState *ListOf(HWND hwnd) {
   WindowRecord *record = RecordOf(hwnd);
@@ -69,9 +39,17 @@ LRESULT Notify(HWND hwnd, NMHDR *header) {
   return record ? NotifyParent(*record, header) : 0;
 }
 
+namespace {
+
 LRESULT NotifyList(HWND hwnd, UINT code, int item, UINT newState, UINT oldState, UINT changed) {
   ListState *list = ListOf(hwnd);
-  NMLISTVIEW info{{nullptr, 0, code}, item, 0, newState, oldState, changed, {0, 0},
+  NMLISTVIEW info{{nullptr, 0, code},
+                  item,
+                  0,
+                  newState,
+                  oldState,
+                  changed,
+                  {0, 0},
                   InRange(list, item) ? list->items[static_cast<size_t>(item)].data : 0};
   return Notify(hwnd, &info.hdr);
 }
@@ -94,16 +72,22 @@ int RowHeight(HWND hwnd) {
   return std::max(text, static_cast<int>(ImageListSize(list->images[LVSIL_SMALL]).cy));
 }
 
+}  // namespace
+
 int RowsPerPage(HWND hwnd) {
   QWidget *widget = WidgetOf(hwnd);
   return std::max(0, (widget->height() - HeaderHeight(hwnd)) / RowHeight(hwnd));
 }
+
+namespace {
 
 int ColumnLeft(const ListState *list, int column) {
   int left = 0;
   for (int i = 0; i < column; ++i) left += list->columns[static_cast<size_t>(i)].width;
   return left;
 }
+
+}  // namespace
 
 CRect RowRect(HWND hwnd, int item) {
   ListState *list = ListOf(hwnd);
@@ -115,7 +99,8 @@ CRect SubItemRect(HWND hwnd, int item, int column) {
   ListState *list = ListOf(hwnd);
   CRect row = RowRect(hwnd, item);
   int left = ColumnLeft(list, column);
-  int width = column < static_cast<int>(list->columns.size()) ? list->columns[static_cast<size_t>(column)].width : 0;
+  int width =
+      column < static_cast<int>(list->columns.size()) ? list->columns[static_cast<size_t>(column)].width : 0;
   return CRect(left, row.top, left + width, row.bottom);
 }
 
@@ -127,6 +112,8 @@ int StateIconWidth(const ListState *list) {
 int SmallIconWidth(const ListState *list) {
   return static_cast<int>(ImageListSize(list->images[LVSIL_SMALL]).cx);
 }
+
+namespace {
 
 void HitTestAt(HWND hwnd, POINT point, LVHITTESTINFO *info) {
   ListState *list = ListOf(hwnd);
@@ -154,6 +141,14 @@ void HitTestAt(HWND hwnd, POINT point, LVHITTESTINFO *info) {
     info->flags = LVHT_ONITEMLABEL;
   }
 }
+}  // namespace
+
+const std::u16string &TextOf(const ListItem &item, int subItem) {
+  static const std::u16string empty;
+  return static_cast<size_t>(subItem) < item.texts.size() ? item.texts[static_cast<size_t>(subItem)] : empty;
+}
+
+namespace {
 
 // ---- Scrolling ----
 
@@ -213,7 +208,8 @@ bool SetStateOf(HWND hwnd, int item, UINT state, UINT mask) {
   if (!InRange(list, item)) return false;
   UINT old = list->items[static_cast<size_t>(item)].state;
   UINT lose = 0;
-  if ((mask & state & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (record->style & LVS_SINGLESEL)) lose |= LVIS_SELECTED;
+  if ((mask & state & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (record->style & LVS_SINGLESEL))
+    lose |= LVIS_SELECTED;
   if ((mask & state & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) lose |= LVIS_FOCUSED;
   if (lose && !TakeFromOthers(hwnd, item, lose)) return false;
   return ChangeItemState(hwnd, item, state, mask);
@@ -230,7 +226,8 @@ void SelectByClick(HWND hwnd, int item, bool control, bool shift) {
   if (control && !single) {
     UINT selected = list->items[static_cast<size_t>(item)].state & LVIS_SELECTED;
     if (!TakeFromOthers(hwnd, item, LVIS_FOCUSED)) return;
-    if (ChangeItemState(hwnd, item, LVIS_FOCUSED | (selected ^ LVIS_SELECTED), kSelectionBits) && ListOf(hwnd)) {
+    if (ChangeItemState(hwnd, item, LVIS_FOCUSED | (selected ^ LVIS_SELECTED), kSelectionBits) &&
+        ListOf(hwnd)) {
       ListOf(hwnd)->selectionMark = item;
     }
     return;
@@ -246,7 +243,8 @@ void SelectByClick(HWND hwnd, int item, bool control, bool shift) {
     return;
   }
   if (!TakeFromOthers(hwnd, item, kSelectionBits)) return;
-  if (ChangeItemState(hwnd, item, kSelectionBits, kSelectionBits) && ListOf(hwnd)) ListOf(hwnd)->selectionMark = item;
+  if (ChangeItemState(hwnd, item, kSelectionBits, kSelectionBits) && ListOf(hwnd))
+    ListOf(hwnd)->selectionMark = item;
 }
 
 bool ToggleCheck(HWND hwnd, int item) {
@@ -312,18 +310,14 @@ bool ChangeItem(HWND hwnd, int item, int subItem, UINT changed, const std::u16st
   if (!InRange(list, item)) return false;
   ListItem &entry = list->items[static_cast<size_t>(item)];
   if (text) {
-    if (entry.texts.size() <= static_cast<size_t>(subItem)) entry.texts.resize(static_cast<size_t>(subItem) + 1);
+    if (entry.texts.size() <= static_cast<size_t>(subItem))
+      entry.texts.resize(static_cast<size_t>(subItem) + 1);
     entry.texts[static_cast<size_t>(subItem)] = *text;
   }
   if (changed & LVIF_PARAM) entry.data = data;
   WidgetOf(hwnd)->update();
   NotifyList(hwnd, LVN_ITEMCHANGED, item, 0, 0, changed);
   return true;
-}
-
-const std::u16string &TextOf(const ListItem &item, int subItem) {
-  static const std::u16string empty;
-  return static_cast<size_t>(subItem) < item.texts.size() ? item.texts[static_cast<size_t>(subItem)] : empty;
 }
 
 LRESULT CopyText(const std::u16string &text, LPWSTR buffer, int size) {
@@ -335,134 +329,6 @@ LRESULT CopyText(const std::u16string &text, LPWSTR buffer, int size) {
 }
 
 // ---- Painting ----
-
-bool ShowsSelection(HWND hwnd) {
-  WindowRecord *record = RecordOf(hwnd);
-  return (record->style & LVS_SHOWSELALWAYS) || (record->widget && record->widget->hasFocus()) ||
-         ::GetFocus() == hwnd;
-}
-
-void DrawCheckBox(QPainter &painter, QWidget *widget, const QRect &box, UINT stateImage) {
-  QStyleOptionButton option;
-  option.initFrom(widget);
-  option.rect = box;
-  option.state = QStyle::State_Enabled | (stateImage == 2 ? QStyle::State_On : QStyle::State_Off);
-  widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, widget);
-}
-
-void DrawSubItem(HWND hwnd, QPainter &painter, int item, int column, COLORREF text, COLORREF background) {
-  ListState *list = ListOf(hwnd);
-  const ListItem &entry = list->items[static_cast<size_t>(item)];
-  CRect area = SubItemRect(hwnd, item, column);
-  bool selected = (entry.state & LVIS_SELECTED) && ShowsSelection(hwnd) &&
-                  (column == 0 || (list->exStyle & LVS_EX_FULLROWSELECT));
-  if (selected) {
-    background = GetSysColor(COLOR_HIGHLIGHT);
-    text = GetSysColor(COLOR_HIGHLIGHTTEXT);
-  }
-  HDC dc = HdcOf(&painter);
-  painter.fillRect(ToQRect(area), QtColor(background));
-  CRect label = area;
-  if (column == 0) {
-    UINT stateImage = (entry.state & LVIS_STATEIMAGEMASK) >> 12;
-    if (list->images[LVSIL_STATE]) {
-      CSize size = ImageListSize(list->images[LVSIL_STATE]);
-      if (stateImage) DrawImageListImage(list->images[LVSIL_STATE], static_cast<int>(stateImage) - 1, dc, area.left,
-                                         area.top + (area.Height() - size.cy) / 2);
-    } else if ((list->exStyle & LVS_EX_CHECKBOXES) && stateImage) {
-      QRect box(area.left + 2, area.top + (area.Height() - kStateIconSize) / 2, kStateIconSize - 2, kStateIconSize - 2);
-      DrawCheckBox(painter, WidgetOf(hwnd), box, stateImage);
-    }
-    label.left += StateIconWidth(list);
-    if (list->images[LVSIL_SMALL]) {
-      CSize size = ImageListSize(list->images[LVSIL_SMALL]);
-      DrawImageListImage(list->images[LVSIL_SMALL], entry.image, dc, label.left, area.top + (area.Height() - size.cy) / 2);
-      label.left += size.cx;
-    }
-  }
-  label.DeflateRect(kTextPadding, 0);
-  DcState &state = StateOf(dc);
-  state.textColor = text;
-  state.bkMode = TRANSPARENT;
-  int format = list->columns.empty() ? LVCFMT_LEFT : list->columns[static_cast<size_t>(column)].format;
-  UINT align = format == LVCFMT_RIGHT ? DT_RIGHT : format == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-  std::u16string shown = TextOf(entry, column);
-  DrawTextOn(dc, shown, &label, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  if (list->exStyle & LVS_EX_GRIDLINES) {
-    painter.setPen(QtColor(GetSysColor(COLOR_BTNFACE)));
-    painter.drawLine(area.left, area.bottom - 1, area.right - 1, area.bottom - 1);
-    painter.drawLine(area.right - 1, area.top, area.right - 1, area.bottom - 1);
-  }
-}
-
-void PaintList(HWND hwnd, QPainter &painter) {
-  WindowRecord *record = RecordOf(hwnd);
-  QWidget *widget = record->widget;
-  HDC dc = HdcOf(&painter);
-  ForgetDc(dc);
-  StateOf(dc).font = record->font;
-  painter.fillRect(widget->rect(), QtColor(GetSysColor(COLOR_WINDOW)));
-  NMLVCUSTOMDRAW draw{};
-  draw.nmcd.hdr.code = NM_CUSTOMDRAW;
-  draw.nmcd.dwDrawStage = CDDS_PREPAINT;
-  draw.nmcd.hdc = dc;
-  draw.nmcd.rc = FromQRect(widget->rect());
-  LRESULT answer = Notify(hwnd, &draw.nmcd.hdr);
-  if (!ListOf(hwnd) || (answer & CDRF_SKIPDEFAULT)) return;
-  int rows = RowsPerPage(hwnd) + 1;
-  ListState *list = ListOf(hwnd);
-  int columns = std::max<int>(static_cast<int>(list->columns.size()), 1);
-  for (int item = list->top; InRange(ListOf(hwnd), item) && item < list->top + rows; ++item) {
-    list = ListOf(hwnd);
-    const ListItem &entry = list->items[static_cast<size_t>(item)];
-    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    COLORREF background = GetSysColor(COLOR_WINDOW);
-    LRESULT itemAnswer = CDRF_DODEFAULT;
-    if (answer & CDRF_NOTIFYITEMDRAW) {
-      draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-      draw.nmcd.rc = RowRect(hwnd, item);
-      draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(item);
-      draw.nmcd.uItemState = ((entry.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((entry.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
-      draw.nmcd.lItemlParam = entry.data;
-      draw.clrText = text;
-      draw.clrTextBk = background;
-      draw.iSubItem = 0;
-      itemAnswer = Notify(hwnd, &draw.nmcd.hdr);
-      if (!InRange(ListOf(hwnd), item)) return;
-      text = draw.clrText;
-      background = draw.clrTextBk;
-    }
-    if (itemAnswer & CDRF_SKIPDEFAULT) continue;
-    for (int column = 0; column < columns; ++column) {
-      COLORREF columnText = text;
-      COLORREF columnBackground = background;
-      if (itemAnswer & CDRF_NOTIFYSUBITEMDRAW) {
-        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
-        draw.nmcd.rc = SubItemRect(hwnd, item, column);
-        draw.iSubItem = column;
-        draw.clrText = text;
-        draw.clrTextBk = background;
-        LRESULT columnAnswer = Notify(hwnd, &draw.nmcd.hdr);
-        if (!InRange(ListOf(hwnd), item)) return;
-        if (columnAnswer & CDRF_SKIPDEFAULT) continue;
-        columnText = draw.clrText;
-        columnBackground = draw.clrTextBk;
-      }
-      DrawSubItem(hwnd, painter, item, column, columnText, columnBackground);
-    }
-    if (itemAnswer & CDRF_NOTIFYPOSTPAINT) {
-      draw.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
-      draw.nmcd.rc = RowRect(hwnd, item);
-      Notify(hwnd, &draw.nmcd.hdr);
-    }
-  }
-  if (ListOf(hwnd) && (answer & CDRF_NOTIFYPOSTPAINT)) {
-    draw.nmcd.dwDrawStage = CDDS_POSTPAINT;
-    draw.nmcd.rc = FromQRect(widget->rect());
-    Notify(hwnd, &draw.nmcd.hdr);
-  }
-  ForgetDc(dc);
-}
 
 class ListWidget : public QWidget {
  public:
@@ -513,7 +379,8 @@ void SyncScrollBar(HWND hwnd) {
   bar->setPageStep(std::max(page, 1));
   bar->setValue(list->top);
   bar->setVisible(count > page);
-  if (QWidget *headerWidget = WidgetOf(list->header)) headerWidget->resize(widget->width(), headerWidget->height());
+  if (QWidget *headerWidget = WidgetOf(list->header))
+    headerWidget->resize(widget->width(), headerWidget->height());
 }
 
 // ---- Info tips and label editing ----
@@ -522,7 +389,12 @@ std::u16string InfoTipText(HWND hwnd, int item) {
   ListState *list = ListOf(hwnd);
   if (!InRange(list, item)) return {};
   std::u16string buffer(kInfoTipLength, u'\0');
-  NMLVGETINFOTIPW tip{{nullptr, 0, LVN_GETINFOTIPW}, 0, buffer.data(), kInfoTipLength, item, 0,
+  NMLVGETINFOTIPW tip{{nullptr, 0, LVN_GETINFOTIPW},
+                      0,
+                      buffer.data(),
+                      kInfoTipLength,
+                      item,
+                      0,
                       list->items[static_cast<size_t>(item)].data};
   Notify(hwnd, &tip.hdr);
   buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
@@ -542,8 +414,10 @@ void ShowInfoTip(HWND hwnd, QPoint at) {
     QToolTip::hideText();
     return;
   }
-  int popMs = list->tooltips ? static_cast<int>(SendMessageW(list->tooltips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)) : -1;
-  QToolTip::showText(widget->mapToGlobal(at), ToQString(text), widget, ToQRect(RowRect(hwnd, hit.iItem)), popMs);
+  int popMs =
+      list->tooltips ? static_cast<int>(SendMessageW(list->tooltips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)) : -1;
+  QToolTip::showText(widget->mapToGlobal(at), ToQString(text), widget, ToQRect(RowRect(hwnd, hit.iItem)),
+                     popMs);
 }
 
 class LabelEditor : public CEdit {
@@ -561,16 +435,18 @@ class LabelEditor : public CEdit {
 CEdit *BeginLabelEdit(HWND hwnd, int item) {
   ListState *list = ListOf(hwnd);
   if (!InRange(list, item) || list->editor) return nullptr;
-  NMLVDISPINFOW info{{nullptr, 0, LVN_BEGINLABELEDITW}, {LVIF_TEXT | LVIF_PARAM, item, 0, 0, 0,
-                                                          list->items[static_cast<size_t>(item)].texts[0].data(), 0, 0,
-                                                          list->items[static_cast<size_t>(item)].data}};
+  NMLVDISPINFOW info{
+      {nullptr, 0, LVN_BEGINLABELEDITW},
+      {LVIF_TEXT | LVIF_PARAM, item, 0, 0, 0, list->items[static_cast<size_t>(item)].texts[0].data(), 0, 0,
+       list->items[static_cast<size_t>(item)].data}};
   if (Notify(hwnd, &info.hdr) || !InRange(ListOf(hwnd), item)) return nullptr;
   list = ListOf(hwnd);
   CRect area = SubItemRect(hwnd, item, 0);
   area.left += StateIconWidth(list) + SmallIconWidth(list);
   auto *editor = new LabelEditor;
   if (!editor->CreateEx(0, u"EDIT", list->items[static_cast<size_t>(item)].texts[0].c_str(),
-                        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, area, CWnd::FromHandle(hwnd), 1, nullptr)) {
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, area, CWnd::FromHandle(hwnd), 1,
+                        nullptr)) {
     delete editor;
     return nullptr;
   }
@@ -594,7 +470,8 @@ void FinishLabelEdit(HWND hwnd, bool keep) {
   CString text;
   editor->GetWindowText(text);
   std::u16string edited = text.Str();
-  NMLVDISPINFOW info{{nullptr, 0, LVN_ENDLABELEDITW}, {LVIF_TEXT, item, 0, 0, 0, keep ? edited.data() : nullptr, 0, 0, 0}};
+  NMLVDISPINFOW info{{nullptr, 0, LVN_ENDLABELEDITW},
+                     {LVIF_TEXT, item, 0, 0, 0, keep ? edited.data() : nullptr, 0, 0, 0}};
   editor->DestroyWindow();
   if (Notify(hwnd, &info.hdr) && keep) ChangeItem(hwnd, item, 0, LVIF_TEXT, &edited, 0);
   SetFocus(hwnd);
@@ -651,9 +528,7 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
   int item = static_cast<int>(static_cast<intptr_t>(wParam));
   auto *info = reinterpret_cast<LVITEMW *>(lParam);
   switch (message) {
-    case WM_NULL:
-      MakeHeader(record);
-      return true;
+    case WM_NULL: MakeHeader(record); return true;
     case WM_SIZE:
       if (ListOf(hwnd)) ScrollTo(hwnd, list->top);
       return false;
@@ -684,15 +559,19 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       if (message == WM_LBUTTONUP && !std::exchange(list->pressed, false)) return true;
       if (message == WM_LBUTTONDBLCLK) list->pressed = false;
       UINT code = message == WM_LBUTTONUP ? NM_CLICK : message == WM_RBUTTONUP ? NM_RCLICK : NM_DBLCLK;
-      NMITEMACTIVATE activate{{nullptr, 0, code}, hit.iItem, hit.iSubItem, 0, 0, 0, hit.pt,
+      NMITEMACTIVATE activate{{nullptr, 0, code},
+                              hit.iItem,
+                              hit.iSubItem,
+                              0,
+                              0,
+                              0,
+                              hit.pt,
                               InRange(list, hit.iItem) ? list->items[static_cast<size_t>(hit.iItem)].data : 0,
                               static_cast<UINT>(wParam)};
       Notify(hwnd, &activate.hdr);
       return true;
     }
-    case WM_MOUSEMOVE:
-      ShowInfoTip(hwnd, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-      return true;
+    case WM_MOUSEMOVE: ShowInfoTip(hwnd, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return true;
     case WM_KEYDOWN: {
       NMLVKEYDOWN key{{nullptr, 0, LVN_KEYDOWN}, static_cast<WORD>(wParam), 0};
       Notify(hwnd, &key.hdr);
@@ -722,15 +601,9 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       }
       return true;
     }
-    case LVM_GETITEMCOUNT:
-      *result = static_cast<LRESULT>(list->items.size());
-      return true;
-    case LVM_INSERTITEMW:
-      *result = info ? InsertListItem(hwnd, *info) : -1;
-      return true;
-    case LVM_DELETEITEM:
-      *result = DeleteListItem(hwnd, item);
-      return true;
+    case LVM_GETITEMCOUNT: *result = static_cast<LRESULT>(list->items.size()); return true;
+    case LVM_INSERTITEMW: *result = info ? InsertListItem(hwnd, *info) : -1; return true;
+    case LVM_DELETEITEM: *result = DeleteListItem(hwnd, item); return true;
     case LVM_DELETEALLITEMS: {
       NMHDR all{nullptr, 0, LVN_DELETEALLITEMS};
       NMLISTVIEW each{all, -1, 0, 0, 0, 0, {0, 0}, 0};
@@ -753,7 +626,9 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       *result = info && SetStateOf(hwnd, item, info->state, info->stateMask);
       return true;
     case LVM_GETITEMSTATE:
-      *result = InRange(list, item) ? static_cast<LRESULT>(list->items[static_cast<size_t>(item)].state & lParam) : 0;
+      *result = InRange(list, item)
+                    ? static_cast<LRESULT>(list->items[static_cast<size_t>(item)].state & lParam)
+                    : 0;
       return true;
     case LVM_SETITEMTEXTW:
       if (info) {
@@ -763,7 +638,8 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       return true;
     case LVM_GETITEMTEXTW:
       *result = info && InRange(list, item)
-                    ? CopyText(TextOf(list->items[static_cast<size_t>(item)], info->iSubItem), info->pszText, info->cchTextMax)
+                    ? CopyText(TextOf(list->items[static_cast<size_t>(item)], info->iSubItem), info->pszText,
+                               info->cchTextMax)
                     : 0;
       return true;
     case LVM_SETITEMW: {
@@ -773,12 +649,14 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
         std::u16string text = info->pszText ? info->pszText : u"";
         done = ChangeItem(hwnd, info->iItem, info->iSubItem, LVIF_TEXT, &text, 0);
       }
-      if (done && (info->mask & LVIF_PARAM)) done = ChangeItem(hwnd, info->iItem, 0, LVIF_PARAM, nullptr, info->lParam);
+      if (done && (info->mask & LVIF_PARAM))
+        done = ChangeItem(hwnd, info->iItem, 0, LVIF_PARAM, nullptr, info->lParam);
       if (done && (info->mask & LVIF_IMAGE) && InRange(ListOf(hwnd), info->iItem)) {
         ListOf(hwnd)->items[static_cast<size_t>(info->iItem)].image = info->iImage;
         record.widget->update();
       }
-      if (done && (info->mask & LVIF_STATE)) done = SetStateOf(hwnd, info->iItem, info->state, info->stateMask);
+      if (done && (info->mask & LVIF_STATE))
+        done = SetStateOf(hwnd, info->iItem, info->state, info->stateMask);
       *result = done;
       return true;
     }
@@ -804,9 +682,7 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       }
       return true;
     }
-    case LVM_GETSELECTIONMARK:
-      *result = list->selectionMark;
-      return true;
+    case LVM_GETSELECTIONMARK: *result = list->selectionMark; return true;
     case LVM_GETSELECTEDCOUNT:
       *result = std::count_if(list->items.begin(), list->items.end(),
                               [](const ListItem &entry) { return entry.state & LVIS_SELECTED; });
@@ -844,7 +720,9 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       *result = TRUE;
       return true;
     case LVM_GETCOLUMNWIDTH:
-      *result = item >= 0 && item < static_cast<int>(list->columns.size()) ? list->columns[static_cast<size_t>(item)].width : 0;
+      *result = item >= 0 && item < static_cast<int>(list->columns.size())
+                    ? list->columns[static_cast<size_t>(item)].width
+                    : 0;
       return true;
     case LVM_SETCOLUMNWIDTH: {
       if (item < 0 || item >= static_cast<int>(list->columns.size())) return true;
@@ -852,8 +730,11 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
         const TextMetrics &metrics = CurrentTextMetrics();
         FontSpec font = FontOf(record.font);
-        width = width == LVSCW_AUTOSIZE_USEHEADER ? metrics.TextWidth(font, list->columns[static_cast<size_t>(item)].text) : 0;
-        for (const ListItem &entry : list->items) width = std::max(width, metrics.TextWidth(font, TextOf(entry, item)));
+        width = width == LVSCW_AUTOSIZE_USEHEADER
+                    ? metrics.TextWidth(font, list->columns[static_cast<size_t>(item)].text)
+                    : 0;
+        for (const ListItem &entry : list->items)
+          width = std::max(width, metrics.TextWidth(font, TextOf(entry, item)));
         width += 2 * kTextPadding + (item == 0 ? StateIconWidth(list) + SmallIconWidth(list) : 0);
       }
       list->columns[static_cast<size_t>(item)].width = width;
@@ -877,12 +758,11 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       if (QWidget *widget = WidgetOf(hwnd)) widget->update();  // the handlers may have destroyed the list
       return true;
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE:
-      *result = list->exStyle;
-      return true;
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: *result = list->exStyle; return true;
     case LVM_SETIMAGELIST:
       if (wParam > LVSIL_STATE) return true;
-      *result = reinterpret_cast<LRESULT>(std::exchange(list->images[wParam], reinterpret_cast<HIMAGELIST>(lParam)));
+      *result = reinterpret_cast<LRESULT>(
+          std::exchange(list->images[wParam], reinterpret_cast<HIMAGELIST>(lParam)));
       ScrollTo(hwnd, list->top);
       return true;
     case LVM_GETIMAGELIST:
@@ -894,7 +774,8 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       if (!rect || !InRange(list, item)) return true;
       int column = message == LVM_GETSUBITEMRECT ? rect->top : 0;
       UINT code = static_cast<UINT>(rect->left);
-      CRect area = message == LVM_GETSUBITEMRECT && column > 0 ? SubItemRect(hwnd, item, column) : RowRect(hwnd, item);
+      CRect area =
+          message == LVM_GETSUBITEMRECT && column > 0 ? SubItemRect(hwnd, item, column) : RowRect(hwnd, item);
       if (column == 0 && code == LVIR_ICON) {
         area.left += StateIconWidth(list);
         area.right = area.left + SmallIconWidth(list);
@@ -920,26 +801,21 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       *result = TRUE;
       return true;
     }
-    case LVM_GETTOPINDEX:
-      *result = list->top;
-      return true;
-    case LVM_GETCOUNTPERPAGE:
-      *result = RowsPerPage(hwnd);
-      return true;
+    case LVM_GETTOPINDEX: *result = list->top; return true;
+    case LVM_GETCOUNTPERPAGE: *result = RowsPerPage(hwnd); return true;
     case LVM_SORTITEMS: {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
       if (!compare) return true;
       LPARAM data = static_cast<LPARAM>(wParam);
-      std::stable_sort(list->items.begin(), list->items.end(), [compare, data](const ListItem &a, const ListItem &b) {
-        return compare(a.data, b.data, data) < 0;
-      });
+      std::stable_sort(list->items.begin(), list->items.end(),
+                       [compare, data](const ListItem &a, const ListItem &b) {
+                         return compare(a.data, b.data, data) < 0;
+                       });
       record.widget->update();
       *result = TRUE;
       return true;
     }
-    case LVM_GETHEADER:
-      *result = reinterpret_cast<LRESULT>(list->header);
-      return true;
+    case LVM_GETHEADER: *result = reinterpret_cast<LRESULT>(list->header); return true;
     case LVM_GETTOOLTIPS:
       if (!list->tooltips) {
         auto *tips = new CToolTipCtrl;
@@ -952,9 +828,7 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       }
       *result = reinterpret_cast<LRESULT>(list->tooltips);
       return true;
-    case LVM_EDITLABELW:
-      *result = reinterpret_cast<LRESULT>(BeginLabelEdit(hwnd, item));
-      return true;
+    case LVM_EDITLABELW: *result = reinterpret_cast<LRESULT>(BeginLabelEdit(hwnd, item)); return true;
     case WM_DESTROY:
       if (list->tooltips) ::DestroyWindow(std::exchange(list->tooltips, nullptr));
       return false;
@@ -980,8 +854,9 @@ void DescribeList(const WindowRecord &record, std::string &line) {
   line += "]";
 }
 
-const WindowClass kListClass = {u"SysListView32", CreateList, ListProc, [] { return static_cast<CWnd *>(new CListCtrl); },
-                                false, DescribeList};
+const WindowClass kListClass = {
+    u"SysListView32", CreateList, ListProc, [] { return static_cast<CWnd *>(new CListCtrl); }, false,
+    DescribeList};
 
 }  // namespace
 

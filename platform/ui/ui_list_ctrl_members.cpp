@@ -1,9 +1,8 @@
 // CListCtrl's member functions: each sends its list-view message, so that a
 // subclass's message map sees it.
-#include "platform/ui/ui_list_ctrl.h"
-
 #include <string>
 
+#include "platform/ui/ui_list_ctrl.h"
 #include "platform/ui/ui_text_metrics.h"
 
 BOOL CListCtrl::Create(DWORD style, const RECT &rect, CWnd *parent, UINT id) {
@@ -11,13 +10,15 @@ BOOL CListCtrl::Create(DWORD style, const RECT &rect, CWnd *parent, UINT id) {
 }
 
 int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int subItem) {
-  LVCOLUMNW info{LVCF_TEXT | LVCF_FMT, format, width, const_cast<LPWSTR>(heading ? heading : u""), 0, subItem};
+  LVCOLUMNW info{
+      LVCF_TEXT | LVCF_FMT, format, width, const_cast<LPWSTR>(heading ? heading : u""), 0, subItem};
   if (width >= 0) info.mask |= LVCF_WIDTH;
   return InsertColumn(column, &info);
 }
 
 int CListCtrl::InsertColumn(int column, const LVCOLUMNW *info) {
-  return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(info)));
+  return static_cast<int>(
+      SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(info)));
 }
 
 BOOL CListCtrl::DeleteColumn(int column) {
@@ -29,7 +30,8 @@ int CListCtrl::GetColumnWidth(int column) const {
 }
 
 BOOL CListCtrl::SetColumnWidth(int column, int width) {
-  return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(static_cast<uint32_t>(width), 0)));
+  return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                                       MAKELPARAM(static_cast<uint32_t>(width), 0)));
 }
 
 CHeaderCtrl *CListCtrl::GetHeaderCtrl() const {
@@ -52,7 +54,8 @@ int CListCtrl::InsertItem(const LVITEMW *info) {
   return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(info)));
 }
 
-int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM data) {
+int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT state, UINT stateMask, int image,
+                          LPARAM data) {
   LVITEMW info{mask, item, 0, state, stateMask, const_cast<LPWSTR>(text ? text : u""), 0, image, data};
   return InsertItem(&info);
 }
@@ -75,12 +78,14 @@ BOOL CListCtrl::SetItem(const LVITEMW *info) {
 
 BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text) {
   LVITEMW info{LVIF_TEXT, item, subItem, 0, 0, const_cast<LPWSTR>(text ? text : u""), 0, 0, 0};
-  return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info)));
+  return static_cast<BOOL>(
+      SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info)));
 }
 
 int CListCtrl::GetItemText(int item, int subItem, LPWSTR buffer, int size) const {
   LVITEMW info{LVIF_TEXT, item, subItem, 0, 0, buffer, size, 0, 0};
-  return static_cast<int>(SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info)));
+  return static_cast<int>(
+      SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info)));
 }
 
 CString CListCtrl::GetItemText(int item, int subItem) const {
@@ -102,11 +107,13 @@ BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
   LVITEMW info{LVIF_STATE, item, 0, state, mask, nullptr, 0, 0, 0};
-  return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<intptr_t>(item)), reinterpret_cast<LPARAM>(&info)));
+  return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<intptr_t>(item)),
+                                       reinterpret_cast<LPARAM>(&info)));
 }
 
 UINT CListCtrl::GetItemState(int item, UINT mask) const {
-  return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), static_cast<LPARAM>(mask)));
+  return static_cast<UINT>(
+      SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), static_cast<LPARAM>(mask)));
 }
 
 BOOL CListCtrl::GetCheck(int item) const {
@@ -118,7 +125,8 @@ BOOL CListCtrl::SetCheck(int item, BOOL check) {
 }
 
 int CListCtrl::GetNextItem(int start, int flags) const {
-  return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<intptr_t>(start)), flags));
+  return static_cast<int>(
+      SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<intptr_t>(start)), flags));
 }
 
 UINT CListCtrl::GetSelectedCount() const {
@@ -130,19 +138,22 @@ int CListCtrl::GetSelectionMark() const {
 }
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
-  return static_cast<BOOL>(SendMessage(LVM_SORTITEMS, static_cast<WPARAM>(data), reinterpret_cast<LPARAM>(compare)));
+  return static_cast<BOOL>(
+      SendMessage(LVM_SORTITEMS, static_cast<WPARAM>(data), reinterpret_cast<LPARAM>(compare)));
 }
 
 BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT code) const {
   if (!rect) return FALSE;
   rect->left = static_cast<LONG>(code);
-  return static_cast<BOOL>(SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(rect)));
+  return static_cast<BOOL>(
+      SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(rect)));
 }
 
 BOOL CListCtrl::GetSubItemRect(int item, int subItem, int area, CRect &rect) const {
   rect.top = subItem;
   rect.left = area;
-  return static_cast<BOOL>(SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect)));
+  return static_cast<BOOL>(
+      SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect)));
 }
 
 int CListCtrl::HitTest(CPoint point, UINT *flags) const {
@@ -182,13 +193,15 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
 }
 
 CImageList *CListCtrl::SetImageList(CImageList *list, int which) {
-  auto old = reinterpret_cast<HIMAGELIST>(SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(which),
-                                                      reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
+  auto old = reinterpret_cast<HIMAGELIST>(
+      SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(which),
+                  reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
   return CImageList::FromHandle(old);
 }
 
 CImageList *CListCtrl::GetImageList(int which) const {
-  return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(which))));
+  return CImageList::FromHandle(
+      reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(which))));
 }
 
 CToolTipCtrl *CListCtrl::GetToolTips() const {

@@ -23,7 +23,8 @@ int EdgeAt(const QHeaderView *header, int x) {
 
 class HeaderWidget : public QHeaderView {
  public:
-  explicit HeaderWidget(QWidget *parent) : QHeaderView(Qt::Horizontal, parent), model_(new QStandardItemModel(this)) {
+  explicit HeaderWidget(QWidget *parent)
+      : QHeaderView(Qt::Horizontal, parent), model_(new QStandardItemModel(this)) {
     setModel(model_);
     setSectionsClickable(false);
     setStretchLastSection(false);
@@ -77,8 +78,9 @@ bool HeaderProc(WindowRecord &record, UINT message, WPARAM, LPARAM, LRESULT *res
   return true;
 }
 
-const WindowClass kHeaderClass = {u"SysHeader32", CreateHeader, HeaderProc,
-                                  [] { return static_cast<CWnd *>(new CHeaderCtrl); }, false, nullptr};
+const WindowClass kHeaderClass = {u"SysHeader32", CreateHeader,
+                                  HeaderProc,     [] { return static_cast<CWnd *>(new CHeaderCtrl); },
+                                  false,          nullptr};
 
 }  // namespace
 

@@ -51,7 +51,8 @@ HMENU NewMenu() {
 
 // The item that position names: by command (searched through popups, the
 // menu that holds it in *holder) or by index.
-HMENU__::Item *FindItem(HMENU menu, UINT position, UINT flags, HMENU *holder = nullptr, int *index = nullptr) {
+HMENU__::Item *FindItem(HMENU menu, UINT position, UINT flags, HMENU *holder = nullptr,
+                        int *index = nullptr) {
   HMENU__ *data = Valid(menu);
   if (!data) return nullptr;
   if (flags & MF_BYPOSITION) {
@@ -131,7 +132,8 @@ void Fill(QMenu *view, HMENU menu, HWND owner, UINT *chosen) {
       HMENU popup = item.popup;
       int index = static_cast<int>(i);
       QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, owner, chosen, index] {
-        SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+        SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                     MAKELPARAM(static_cast<uint32_t>(index), 0));
         Fill(sub, popup, owner, chosen);
       });
       continue;
@@ -236,7 +238,8 @@ HMENU LoadMenuResource(UINT id) {
 }
 
 HMENU LoadMenuW(HINSTANCE, LPCWSTR name) {
-  return IS_INTRESOURCE(name) ? LoadMenuResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name))) : nullptr;
+  return IS_INTRESOURCE(name) ? LoadMenuResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)))
+                              : nullptr;
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
@@ -250,7 +253,8 @@ BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCW
   HMENU holder = menu;
   int index = 0;
   if (!ui::Valid(menu)) return FALSE;
-  if ((flags & MF_BYPOSITION) && position >= menu->items.size()) return AppendMenuW(menu, flags, idOrPopup, text);
+  if ((flags & MF_BYPOSITION) && position >= menu->items.size())
+    return AppendMenuW(menu, flags, idOrPopup, text);
   if (!ui::FindItem(menu, position, flags, &holder, &index)) return FALSE;
   holder->items.insert(holder->items.begin() + index, ui::MakeItem(flags, idOrPopup, text));
   return TRUE;
@@ -315,7 +319,8 @@ UINT GetMenuItemID(HMENU menu, int position) {
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-  HMENU__::Item *item = position < 0 ? nullptr : ui::FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  HMENU__::Item *item =
+      position < 0 ? nullptr : ui::FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
   return item ? item->popup : nullptr;
 }
 
@@ -496,7 +501,8 @@ HACCEL LoadAcceleratorsResource(UINT id) {
 }
 
 HACCEL LoadAcceleratorsW(HINSTANCE, LPCWSTR name) {
-  return IS_INTRESOURCE(name) ? LoadAcceleratorsResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name))) : nullptr;
+  return IS_INTRESOURCE(name) ? LoadAcceleratorsResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)))
+                              : nullptr;
 }
 
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG *msg) {
@@ -515,7 +521,8 @@ int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG *msg) {
     int index = 0;
     HMENU bar = GetMenu(hwnd);
     if (bar && ui::FindMenuCommand(bar, entry.command, &popup, &index)) {
-      SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+      SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                   MAKELPARAM(static_cast<uint32_t>(index), 0));
       if (!ui::MenuItemEnabled(bar, entry.command)) return 1;
     }
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(entry.command, 1), 0);

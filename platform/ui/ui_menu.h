@@ -104,6 +104,6 @@ int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG *msg);
 
 // ---- CWnd's side ----
 // ON_WM_INITMENUPOPUP: OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu).
-#define ON_WM_INITMENUPOPUP()                                                                                     \
-  AFX_WM(WM_INITMENUPOPUP, self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c.wParam)),              \
+#define ON_WM_INITMENUPOPUP()                                                                          \
+  AFX_WM(WM_INITMENUPOPUP, self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c.wParam)), \
                                                  LOWORD(c.lParam), static_cast<BOOL>(HIWORD(c.lParam))))

@@ -65,7 +65,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::vector<Button> buttons = ButtonsOf(type);
   std::u16string body = text ? text : u"";
   // The text's size in pixels, wrapped at the widest a box grows, in dialog units.
-  CSize size = ui::MeasureText(ui::FontOf(DefaultGuiFont()), body, ui::DialogRectToPixels(CRect(0, 0, kMaxTextWidth, 0)).Width());
+  CSize size = ui::MeasureText(ui::FontOf(DefaultGuiFont()), body,
+                               ui::DialogRectToPixels(CRect(0, 0, kMaxTextWidth, 0)).Width());
   int textWidth = MulDiv(size.cx, 4, ui::kDialogBaseUnitX) + 2;
   int textHeight = MulDiv(size.cy, 8, ui::kDialogBaseUnitY) + 1;
   int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kGap) - kGap;

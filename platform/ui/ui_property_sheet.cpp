@@ -16,7 +16,8 @@ constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 4;
 constexpr int kMinimumPage = 100;
 
-constexpr DWORD kPageDropped = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | WS_THICKFRAME;
+constexpr DWORD kPageDropped =
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | WS_THICKFRAME;
 
 CRect DialogUnits(int left, int top, int right, int bottom) {
   return ui::DialogRectToPixels(CRect(left, top, right, bottom));
@@ -28,8 +29,8 @@ int ButtonsHeight() {
 
 CButton *MakeButton(CWnd *sheet, UINT id, LPCWSTR text, bool visible) {
   auto *button = new CButton;
-  if (!button->Create(text, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON | (visible ? WS_VISIBLE : 0), CRect(0, 0, 10, 10), sheet,
-                      id)) {
+  if (!button->Create(text, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON | (visible ? WS_VISIBLE : 0),
+                      CRect(0, 0, 10, 10), sheet, id)) {
     delete button;
     return nullptr;
   }
@@ -118,7 +119,8 @@ CPropertySheet::CPropertySheet(UINT captionId, CWnd *parent, UINT selectPage) {
   m_psh.nStartPage = selectPage;
 }
 
-CPropertySheet::CPropertySheet(LPCWSTR caption, CWnd *parent, UINT selectPage) : caption_(caption ? caption : u"") {
+CPropertySheet::CPropertySheet(LPCWSTR caption, CWnd *parent, UINT selectPage)
+    : caption_(caption ? caption : u"") {
   m_pParentWnd = parent;
   m_psh.nStartPage = selectPage;
 }
@@ -166,7 +168,8 @@ void CPropertySheet::BuildTemplate(DWORD style, bool modal) {
 }
 
 BOOL CPropertySheet::Create(CWnd *parent, DWORD style, DWORD exStyle) {
-  if (style == static_cast<DWORD>(-1)) style = WS_SYSMENU | WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
+  if (style == static_cast<DWORD>(-1))
+    style = WS_SYSMENU | WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
   modal_ = false;
   BuildTemplate(style, false);
   template_.exStyle = exStyle;
@@ -422,9 +425,7 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (id) {
     case ID_WIZBACK:
     case ID_WIZNEXT:
-    case ID_WIZFINISH:
-      WizardStep(id);
-      return TRUE;
+    case ID_WIZFINISH: WizardStep(id); return TRUE;
     case IDOK: {
       CPropertyPage *page = GetActivePage();
       if (page && page->IsWindow() && !page->OnKillActive()) return TRUE;
@@ -466,8 +467,7 @@ LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
       }
       return 0;
     }
-    case PSM_SETCURSEL:
-      return Activate(static_cast<int>(wParam), true) ? TRUE : FALSE;
+    case PSM_SETCURSEL: return Activate(static_cast<int>(wParam), true) ? TRUE : FALSE;
     case WM_DESTROY:
       active_ = -1;
       tabs_ = nullptr;

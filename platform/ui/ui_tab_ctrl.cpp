@@ -33,7 +33,9 @@ class TabWidget : public QWidget {
     });
   }
   QTabBar *Bar() const { return bar_; }
-  int BarHeight() const { return bar_->count() ? bar_->sizeHint().height() : bar_->fontMetrics().height() + 8; }
+  int BarHeight() const {
+    return bar_->count() ? bar_->sizeHint().height() : bar_->fontMetrics().height() + 8;
+  }
   // Changes the tabs without notifications.
   template <typename Change>
   void Quietly(Change change) {
@@ -52,7 +54,8 @@ class TabWidget : public QWidget {
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
   }
   bool eventFilter(QObject *object, QEvent *event) override {
-    if (object != bar_ || event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(object, event);
+    if (object != bar_ || event->type() != QEvent::MouseButtonPress)
+      return QWidget::eventFilter(object, event);
     int index = bar_->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
     WindowRecord *record = RecordOfWidget(this);
     if (index < 0 || index == bar_->currentIndex() || !record || !isEnabled()) return index < 0;
@@ -122,12 +125,8 @@ bool TabsProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       });
       *result = TRUE;
       return true;
-    case TCM_GETITEMCOUNT:
-      *result = bar->count();
-      return true;
-    case TCM_GETCURSEL:
-      *result = bar->currentIndex();
-      return true;
+    case TCM_GETITEMCOUNT: *result = bar->count(); return true;
+    case TCM_GETCURSEL: *result = bar->currentIndex(); return true;
     case TCM_SETCURSEL:
       *result = inRange ? bar->currentIndex() : -1;
       if (inRange) tabs->Quietly([&] { bar->setCurrentIndex(index); });
@@ -135,7 +134,8 @@ bool TabsProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
     case TCM_GETITEMW:
       if (!inRange || !info) return true;
       if ((info->mask & TCIF_TEXT) && info->pszText && info->cchTextMax > 0) {
-        std::u16string text = FromQString(bar->tabText(index)).substr(0, static_cast<size_t>(info->cchTextMax - 1));
+        std::u16string text =
+            FromQString(bar->tabText(index)).substr(0, static_cast<size_t>(info->cchTextMax - 1));
         std::copy(text.c_str(), text.c_str() + text.size() + 1, info->pszText);
       }
       if (info->mask & TCIF_PARAM) info->lParam = static_cast<LPARAM>(bar->tabData(index).toLongLong());
@@ -169,8 +169,9 @@ void DescribeTabs(const WindowRecord &record, std::string &line) {
   line += "]";
 }
 
-const WindowClass kTabClass = {u"SysTabControl32", CreateTabs, TabsProc, [] { return static_cast<CWnd *>(new CTabCtrl); },
-                               false, DescribeTabs};
+const WindowClass kTabClass = {
+    u"SysTabControl32", CreateTabs, TabsProc, [] { return static_cast<CWnd *>(new CTabCtrl); }, false,
+    DescribeTabs};
 
 }  // namespace
 
@@ -184,10 +185,12 @@ bool ClickTab(HWND tabs, int index) {
   QTabBar *bar = TabsOf(*record)->Bar();
   if (index < 0 || index >= bar->count()) return false;
   QPointF at = bar->tabRect(index).center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(bar, &press);
   if (RecordOf(tabs)) {
-    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &release);
   }
   return true;
@@ -205,7 +208,8 @@ LONG CTabCtrl::InsertItem(int item, LPCWSTR text) {
 }
 
 LONG CTabCtrl::InsertItem(int item, const TCITEMW *info) {
-  return static_cast<LONG>(SendMessage(TCM_INSERTITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(info)));
+  return static_cast<LONG>(
+      SendMessage(TCM_INSERTITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(info)));
 }
 
 BOOL CTabCtrl::DeleteItem(int item) {
@@ -229,15 +233,18 @@ int CTabCtrl::SetCurSel(int item) {
 }
 
 BOOL CTabCtrl::GetItem(int item, TCITEMW *info) const {
-  return static_cast<BOOL>(SendMessage(TCM_GETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(info)));
+  return static_cast<BOOL>(
+      SendMessage(TCM_GETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(info)));
 }
 
 BOOL CTabCtrl::SetItem(int item, const TCITEMW *info) {
-  return static_cast<BOOL>(SendMessage(TCM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(info)));
+  return static_cast<BOOL>(
+      SendMessage(TCM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(info)));
 }
 
 BOOL CTabCtrl::GetItemRect(int item, LPRECT rect) const {
-  return static_cast<BOOL>(SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(rect)));
+  return static_cast<BOOL>(
+      SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(rect)));
 }
 
 void CTabCtrl::AdjustRect(BOOL larger, LPRECT rect) {

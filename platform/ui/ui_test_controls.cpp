@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTreeWidget>
 #include <memory>
@@ -80,7 +80,8 @@ BOOL ChooseMenuCommand(CWnd *window, int index, UINT id) {
   HMENU bar = window ? GetMenu(window->m_hWnd) : nullptr;
   HMENU popup = GetSubMenu(bar, index);
   if (!popup || !window->IsWindowEnabled()) return FALSE;
-  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                      MAKELPARAM(static_cast<uint32_t>(index), 0));
   if (!window->IsWindow() || !MenuItemEnabled(popup, id)) return FALSE;
   window->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
   return TRUE;
@@ -113,7 +114,8 @@ BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item) {
 bool SaveMenuPicture(CWnd *window, int index, const std::string &path) {
   HMENU popup = window ? GetSubMenu(GetMenu(window->m_hWnd), index) : nullptr;
   if (!popup) return false;
-  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<uint32_t>(index), 0));
+  window->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                      MAKELPARAM(static_cast<uint32_t>(index), 0));
   return ui::SaveMenuPicture(popup, nullptr, path);
 }
 
@@ -162,7 +164,8 @@ HDC Canvas::Dc() const {
 COLORREF Canvas::Pixel(int x, int y) {
   if (surface_->painter->isActive()) surface_->painter->end();
   QColor color = surface_->image.pixelColor(x, y);
-  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()), static_cast<uint8_t>(color.blue()));
+  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+             static_cast<uint8_t>(color.blue()));
 }
 
 bool Canvas::Save(const std::string &path) {
@@ -174,7 +177,8 @@ COLORREF PixelAt(CWnd *window, POINT point) {
   QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
   if (!widget) return CLR_NONE;
   QColor color = widget->grab().toImage().pixelColor(point.x, point.y);
-  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()), static_cast<uint8_t>(color.blue()));
+  return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+             static_cast<uint8_t>(color.blue()));
 }
 
 }  // namespace ui::test

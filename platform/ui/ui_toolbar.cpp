@@ -28,7 +28,9 @@ struct ToolbarState {
 
 ToolbarState *ToolbarOf(HWND hwnd) {
   WindowRecord *record = RecordOf(hwnd);
-  return record && record->windowClass == ToolbarWindowClass() ? static_cast<ToolbarState *>(record->state.get()) : nullptr;
+  return record && record->windowClass == ToolbarWindowClass()
+             ? static_cast<ToolbarState *>(record->state.get())
+             : nullptr;
 }
 
 int IndexOf(const ToolbarState &bar, int id) {
@@ -59,7 +61,9 @@ CRect ButtonRect(HWND hwnd, int index) {
       if (button.fsStyle & BTNS_SEP) {
         width = kSeparatorWidth;
       } else {
-        width = std::max<int>(bar.buttonSize.cx, std::max<int>(image.cx, metrics.TextWidth(font, TextOf(bar, button))) + 2 * kPadding);
+        width = std::max<int>(
+            bar.buttonSize.cx,
+            std::max<int>(image.cx, metrics.TextWidth(font, TextOf(bar, button))) + 2 * kPadding);
         if (bar.minWidth) width = std::max(width, bar.minWidth);
         if (bar.maxWidth) width = std::min(width, bar.maxWidth);
       }
@@ -100,7 +104,8 @@ void PaintToolbar(HWND hwnd, QPainter &painter) {
       painter.drawRect(ToQRect(area).adjusted(0, 0, -1, -1));
     }
     painter.setOpacity(enabled ? 1.0 : 0.4);
-    DrawImageListImage(bar.images, button.iBitmap, dc, area.left + (area.Width() - image.cx) / 2, area.top + kPadding);
+    DrawImageListImage(bar.images, button.iBitmap, dc, area.left + (area.Width() - image.cx) / 2,
+                       area.top + kPadding);
     CRect text(area.left, area.top + kPadding + image.cy, area.right, area.bottom);
     StateOf(dc).textColor = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     DrawTextOn(dc, TextOf(bar, button), &text, DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
@@ -125,17 +130,22 @@ class ToolbarWidget : public QWidget {
   }
 };
 
+// Unchecks every button of the check group that holds button index.
+void UncheckGroupOf(ToolbarState &bar, int index) {
+  auto inGroup = [&bar](size_t i) { return (bar.buttons[i].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP; };
+  size_t first = static_cast<size_t>(index);
+  while (first > 0 && inGroup(first - 1)) --first;
+  for (size_t i = first; i < bar.buttons.size() && inGroup(i); ++i) {
+    bar.buttons[i].fsState &= static_cast<BYTE>(~TBSTATE_CHECKED);
+  }
+}
+
 // A click on button index: check groups and check buttons change first.
 void Press(HWND hwnd, int index) {
   ToolbarState &bar = *ToolbarOf(hwnd);
   TBBUTTON &button = bar.buttons[static_cast<size_t>(index)];
   if ((button.fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) {
-    int first = index;
-    while (first > 0 && (bar.buttons[static_cast<size_t>(first - 1)].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) --first;
-    for (size_t i = static_cast<size_t>(first);
-         i < bar.buttons.size() && (bar.buttons[i].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP; ++i) {
-      bar.buttons[i].fsState &= static_cast<BYTE>(~TBSTATE_CHECKED);
-    }
+    UncheckGroupOf(bar, index);
     button.fsState |= TBSTATE_CHECKED;
   } else if (button.fsStyle & BTNS_CHECK) {
     button.fsState ^= TBSTATE_CHECKED;
@@ -171,7 +181,8 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_LBUTTONDOWN: {
       int index = ButtonAt(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      bar.pressed = index >= 0 && (bar.buttons[static_cast<size_t>(index)].fsState & TBSTATE_ENABLED) ? index : -1;
+      bar.pressed =
+          index >= 0 && (bar.buttons[static_cast<size_t>(index)].fsState & TBSTATE_ENABLED) ? index : -1;
       return true;
     }
     case WM_LBUTTONUP: {
@@ -187,8 +198,7 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
       return true;
     }
     case TB_BUTTONSTRUCTSIZE:
-    case TB_AUTOSIZE:
-      return true;
+    case TB_AUTOSIZE: return true;
     case TB_SETIMAGELIST:
       *result = reinterpret_cast<LRESULT>(std::exchange(bar.images, reinterpret_cast<HIMAGELIST>(lParam)));
       record.widget->update();
@@ -209,18 +219,23 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
       *result = TRUE;
       return true;
     }
-    case TB_BUTTONCOUNT:
-      *result = static_cast<LRESULT>(bar.buttons.size());
-      return true;
+    case TB_BUTTONCOUNT: *result = static_cast<LRESULT>(bar.buttons.size()); return true;
     case TB_GETBUTTON:
       if (wParam < bar.buttons.size() && lParam) {
         *reinterpret_cast<TBBUTTON *>(lParam) = bar.buttons[wParam];
         *result = TRUE;
       }
       return true;
-    case TB_CHECKBUTTON:
+    case TB_CHECKBUTTON: {
+      // Checking a check-group button unchecks the rest of its group.
+      int index = IndexOf(bar, id);
+      if (index >= 0 && LOWORD(lParam) &&
+          (bar.buttons[static_cast<size_t>(index)].fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) {
+        UncheckGroupOf(bar, index);
+      }
       *result = ChangeState(hwnd, id, TBSTATE_CHECKED, LOWORD(lParam) ? TBSTATE_CHECKED : 0);
       return true;
+    }
     case TB_ISBUTTONCHECKED: {
       int index = IndexOf(bar, id);
       *result = index >= 0 && (bar.buttons[static_cast<size_t>(index)].fsState & TBSTATE_CHECKED);
@@ -232,9 +247,7 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
     case TB_HIDEBUTTON:
       *result = ChangeState(hwnd, id, TBSTATE_HIDDEN, LOWORD(lParam) ? TBSTATE_HIDDEN : 0);
       return true;
-    case TB_SETSTATE:
-      *result = ChangeState(hwnd, id, 0xFF, static_cast<BYTE>(LOWORD(lParam)));
-      return true;
+    case TB_SETSTATE: *result = ChangeState(hwnd, id, 0xFF, static_cast<BYTE>(LOWORD(lParam))); return true;
     case TB_GETSTATE: {
       int index = IndexOf(bar, id);
       *result = index >= 0 ? bar.buttons[static_cast<size_t>(index)].fsState : -1;
@@ -257,9 +270,7 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
       record.widget->update();
       *result = TRUE;
       return true;
-    case TB_GETTOOLTIPS:
-      *result = reinterpret_cast<LRESULT>(bar.tooltips);
-      return true;
+    case TB_GETTOOLTIPS: *result = reinterpret_cast<LRESULT>(bar.tooltips); return true;
   }
   return false;
 }
@@ -278,8 +289,12 @@ void DescribeToolbar(const WindowRecord &record, std::string &line) {
   line += "]";
 }
 
-const WindowClass kToolbarClass = {u"ToolbarWindow32", CreateToolbar, ToolbarProc,
-                                   [] { return static_cast<CWnd *>(new CToolBarCtrl); }, false, DescribeToolbar};
+const WindowClass kToolbarClass = {u"ToolbarWindow32",
+                                   CreateToolbar,
+                                   ToolbarProc,
+                                   [] { return static_cast<CWnd *>(new CToolBarCtrl); },
+                                   false,
+                                   DescribeToolbar};
 
 }  // namespace
 
@@ -303,7 +318,8 @@ int CToolBarCtrl::AddString(LPCWSTR text) {
 }
 
 BOOL CToolBarCtrl::AddButtons(int count, const TBBUTTON *buttons) {
-  return static_cast<BOOL>(SendMessage(TB_ADDBUTTONSW, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons)));
+  return static_cast<BOOL>(
+      SendMessage(TB_ADDBUTTONSW, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons)));
 }
 
 int CToolBarCtrl::GetButtonCount() const {
@@ -311,11 +327,13 @@ int CToolBarCtrl::GetButtonCount() const {
 }
 
 BOOL CToolBarCtrl::GetButton(int index, TBBUTTON *button) const {
-  return static_cast<BOOL>(SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
+  return static_cast<BOOL>(
+      SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
 }
 
 BOOL CToolBarCtrl::CheckButton(int id, BOOL check) {
-  return static_cast<BOOL>(SendMessage(TB_CHECKBUTTON, static_cast<WPARAM>(id), MAKELPARAM(check ? 1 : 0, 0)));
+  return static_cast<BOOL>(
+      SendMessage(TB_CHECKBUTTON, static_cast<WPARAM>(id), MAKELPARAM(check ? 1 : 0, 0)));
 }
 
 BOOL CToolBarCtrl::IsButtonChecked(int id) const {
@@ -323,7 +341,8 @@ BOOL CToolBarCtrl::IsButtonChecked(int id) const {
 }
 
 BOOL CToolBarCtrl::EnableButton(int id, BOOL enable) {
-  return static_cast<BOOL>(SendMessage(TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELPARAM(enable ? 1 : 0, 0)));
+  return static_cast<BOOL>(
+      SendMessage(TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELPARAM(enable ? 1 : 0, 0)));
 }
 
 BOOL CToolBarCtrl::HideButton(int id, BOOL hide) {
@@ -339,15 +358,18 @@ int CToolBarCtrl::GetState(int id) const {
 }
 
 BOOL CToolBarCtrl::GetItemRect(int index, LPRECT rect) const {
-  return static_cast<BOOL>(SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+  return static_cast<BOOL>(
+      SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
 }
 
 BOOL CToolBarCtrl::SetButtonSize(CSize size) {
-  return static_cast<BOOL>(SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy))));
+  return static_cast<BOOL>(SendMessage(
+      TB_SETBUTTONSIZE, 0, MAKELPARAM(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy))));
 }
 
 BOOL CToolBarCtrl::SetButtonWidth(int minimum, int maximum) {
-  return static_cast<BOOL>(SendMessage(TB_SETBUTTONWIDTH, 0, MAKELPARAM(static_cast<uint32_t>(minimum), static_cast<uint32_t>(maximum))));
+  return static_cast<BOOL>(SendMessage(
+      TB_SETBUTTONWIDTH, 0, MAKELPARAM(static_cast<uint32_t>(minimum), static_cast<uint32_t>(maximum))));
 }
 
 void CToolBarCtrl::AutoSize() {

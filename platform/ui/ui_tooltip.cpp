@@ -19,8 +19,8 @@ struct Tool {
 };
 
 struct TipState {
-  std::map<WPARAM, int> delays{{TTDT_INITIAL, kDefaultInitialMs}, {TTDT_AUTOPOP, kDefaultAutoPopMs},
-                               {TTDT_RESHOW, kDefaultReshowMs}};
+  std::map<WPARAM, int> delays{
+      {TTDT_INITIAL, kDefaultInitialMs}, {TTDT_AUTOPOP, kDefaultAutoPopMs}, {TTDT_RESHOW, kDefaultReshowMs}};
   std::vector<Tool> tools;
   bool active = true;
   int maxWidth = -1;
@@ -64,14 +64,15 @@ bool TipsProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
         int base = ms < 0 ? kDefaultInitialMs : ms;
         tips.delays = {{TTDT_INITIAL, base}, {TTDT_AUTOPOP, base * 10}, {TTDT_RESHOW, base / 5}};
       } else {
-        tips.delays[wParam] = ms < 0 ? (wParam == TTDT_AUTOPOP ? kDefaultAutoPopMs : wParam == TTDT_RESHOW ? kDefaultReshowMs : kDefaultInitialMs) : ms;
+        tips.delays[wParam] = ms < 0 ? (wParam == TTDT_AUTOPOP  ? kDefaultAutoPopMs
+                                        : wParam == TTDT_RESHOW ? kDefaultReshowMs
+                                                                : kDefaultInitialMs)
+                                     : ms;
       }
       Apply(tips);
       return true;
     }
-    case TTM_GETDELAYTIME:
-      *result = tips.delays.count(wParam) ? tips.delays[wParam] : 0;
-      return true;
+    case TTM_GETDELAYTIME: *result = tips.delays.count(wParam) ? tips.delays[wParam] : 0; return true;
     case TTM_ACTIVATE:
       tips.active = wParam != 0;
       Apply(tips);
@@ -90,15 +91,17 @@ bool TipsProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       *result = TRUE;
       return true;
     }
-    case TTM_SETMAXTIPWIDTH:
-      *result = std::exchange(tips.maxWidth, static_cast<int>(lParam));
-      return true;
+    case TTM_SETMAXTIPWIDTH: *result = std::exchange(tips.maxWidth, static_cast<int>(lParam)); return true;
   }
   return false;
 }
 
-const WindowClass kTipsClass = {u"tooltips_class32", CreateTips, TipsProc,
-                                [] { return static_cast<CWnd *>(new CToolTipCtrl); }, false, nullptr};
+const WindowClass kTipsClass = {u"tooltips_class32",
+                                CreateTips,
+                                TipsProc,
+                                [] { return static_cast<CWnd *>(new CToolTipCtrl); },
+                                false,
+                                nullptr};
 
 }  // namespace
 
@@ -126,14 +129,20 @@ void CToolTipCtrl::Activate(BOOL on) {
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd *window, LPCWSTR text, LPCRECT rect, UINT_PTR id) {
-  TOOLINFOW info{sizeof(TOOLINFOW), TTF_SUBCLASS | (rect ? 0u : TTF_IDISHWND), window ? window->m_hWnd : nullptr, id,
-                 rect ? *rect : RECT{0, 0, 0, 0}, nullptr, const_cast<LPWSTR>(text ? text : u""), 0};
+  TOOLINFOW info{sizeof(TOOLINFOW),
+                 TTF_SUBCLASS | (rect ? 0u : TTF_IDISHWND),
+                 window ? window->m_hWnd : nullptr,
+                 id,
+                 rect ? *rect : RECT{0, 0, 0, 0},
+                 nullptr,
+                 const_cast<LPWSTR>(text ? text : u""),
+                 0};
   return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
 }
 
 void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd *window, UINT_PTR id) {
-  TOOLINFOW info{sizeof(TOOLINFOW), 0, window ? window->m_hWnd : nullptr, id, RECT{0, 0, 0, 0}, nullptr,
-                 const_cast<LPWSTR>(text ? text : u""), 0};
+  TOOLINFOW info{sizeof(TOOLINFOW), 0,       window ? window->m_hWnd : nullptr,     id,
+                 RECT{0, 0, 0, 0},  nullptr, const_cast<LPWSTR>(text ? text : u""), 0};
   SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
 }
 

@@ -39,7 +39,8 @@ void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
     QObject::connect(icon.shown.get(), &QSystemTrayIcon::activated, icon.shown.get(),
                      [window, id](QSystemTrayIcon::ActivationReason reason) {
                        auto found = Icons().find({window, id});
-                       if (found != Icons().end()) Post(window, id, found->second, reason == QSystemTrayIcon::Context);
+                       if (found != Icons().end())
+                         Post(window, id, found->second, reason == QSystemTrayIcon::Context);
                      });
   }
   if (data.uFlags & NIF_ICON) icon.shown->setIcon(ui::QtIcon(data.hIcon));

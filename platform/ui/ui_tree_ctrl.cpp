@@ -40,7 +40,8 @@ class TreeWidget : public QTreeWidget {
 
 TreeState *TreeOf(HWND hwnd) {
   WindowRecord *record = RecordOf(hwnd);
-  return record && record->windowClass == TreeWindowClass() ? static_cast<TreeState *>(record->state.get()) : nullptr;
+  return record && record->windowClass == TreeWindowClass() ? static_cast<TreeState *>(record->state.get())
+                                                            : nullptr;
 }
 
 QTreeWidget *ViewOf(HWND hwnd) {
@@ -107,12 +108,14 @@ QWidget *CreateTree(WindowRecord &record, QWidget *parent) {
   auto *view = new TreeWidget(parent);
   HWND hwnd = record.hwnd;
   // Keys move the selection in Qt's way: reported afterwards.
-  QObject::connect(view, &QTreeWidget::currentItemChanged, view, [hwnd](QTreeWidgetItem *now, QTreeWidgetItem *before) {
-    TreeState *tree = TreeOf(hwnd);
-    if (!tree || tree->selecting) return;
-    NMTREEVIEWW change{{nullptr, 0, TVN_SELCHANGEDW}, TVC_BYKEYBOARD, Describe(before), Describe(now), {0, 0}};
-    if (WindowRecord *record = RecordOf(hwnd)) NotifyParent(*record, &change.hdr);
-  });
+  QObject::connect(
+      view, &QTreeWidget::currentItemChanged, view, [hwnd](QTreeWidgetItem *now, QTreeWidgetItem *before) {
+        TreeState *tree = TreeOf(hwnd);
+        if (!tree || tree->selecting) return;
+        NMTREEVIEWW change{
+            {nullptr, 0, TVN_SELCHANGEDW}, TVC_BYKEYBOARD, Describe(before), Describe(now), {0, 0}};
+        if (WindowRecord *record = RecordOf(hwnd)) NotifyParent(*record, &change.hdr);
+      });
   return view;
 }
 
@@ -125,11 +128,15 @@ bool TreeProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
     case TVM_INSERTITEMW: {
       auto *insert = reinterpret_cast<const TVINSERTSTRUCTW *>(lParam);
       if (!insert) return true;
-      QTreeWidgetItem *parent = insert->hParent == TVI_ROOT || !insert->hParent ? nullptr : ItemOf(hwnd, insert->hParent);
+      QTreeWidgetItem *parent =
+          insert->hParent == TVI_ROOT || !insert->hParent ? nullptr : ItemOf(hwnd, insert->hParent);
       if (insert->hParent && insert->hParent != TVI_ROOT && !parent) return true;
       auto *item = new QTreeWidgetItem;
-      if ((insert->item.mask & TVIF_TEXT) && insert->item.pszText) item->setText(0, ToQString(insert->item.pszText));
-      item->setData(0, kDataRole, QVariant::fromValue<qlonglong>((insert->item.mask & TVIF_PARAM) ? insert->item.lParam : 0));
+      if ((insert->item.mask & TVIF_TEXT) && insert->item.pszText)
+        item->setText(0, ToQString(insert->item.pszText));
+      item->setData(
+          0, kDataRole,
+          QVariant::fromValue<qlonglong>((insert->item.mask & TVIF_PARAM) ? insert->item.lParam : 0));
       int count = parent ? parent->childCount() : view->topLevelItemCount();
       int at = count;
       if (insert->hInsertAfter == TVI_FIRST) {
@@ -172,9 +179,7 @@ bool TreeProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       *result = TRUE;
       return true;
     }
-    case TVM_GETCOUNT:
-      *result = static_cast<LRESULT>(tree.items.size());
-      return true;
+    case TVM_GETCOUNT: *result = static_cast<LRESULT>(tree.items.size()); return true;
     case TVM_EXPAND: {
       QTreeWidgetItem *item = ItemOf(hwnd, reinterpret_cast<HTREEITEM>(lParam));
       if (!item) return true;
@@ -217,13 +222,16 @@ bool TreeProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       if (!item) return true;
       if (message == TVM_SETITEMW) {
         if ((info->mask & TVIF_TEXT) && info->pszText) item->setText(0, ToQString(info->pszText));
-        if (info->mask & TVIF_PARAM) item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(info->lParam));
+        if (info->mask & TVIF_PARAM)
+          item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(info->lParam));
       } else {
         if ((info->mask & TVIF_TEXT) && info->pszText && info->cchTextMax > 0) {
-          std::u16string text = FromQString(item->text(0)).substr(0, static_cast<size_t>(info->cchTextMax - 1));
+          std::u16string text =
+              FromQString(item->text(0)).substr(0, static_cast<size_t>(info->cchTextMax - 1));
           std::copy(text.c_str(), text.c_str() + text.size() + 1, info->pszText);
         }
-        if (info->mask & TVIF_PARAM) info->lParam = static_cast<LPARAM>(item->data(0, kDataRole).toLongLong());
+        if (info->mask & TVIF_PARAM)
+          info->lParam = static_cast<LPARAM>(item->data(0, kDataRole).toLongLong());
       }
       *result = TRUE;
       return true;
@@ -255,8 +263,9 @@ void DescribeTree(const WindowRecord &record, std::string &line) {
   line += "]";
 }
 
-const WindowClass kTreeClass = {u"SysTreeView32", CreateTree, TreeProc, [] { return static_cast<CWnd *>(new CTreeCtrl); },
-                                false, DescribeTree};
+const WindowClass kTreeClass = {
+    u"SysTreeView32", CreateTree, TreeProc, [] { return static_cast<CWnd *>(new CTreeCtrl); }, false,
+    DescribeTree};
 
 }  // namespace
 
@@ -271,7 +280,8 @@ BOOL CTreeCtrl::Create(DWORD style, const RECT &rect, CWnd *parent, UINT id) {
 }
 
 HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after) {
-  TVINSERTSTRUCTW info{parent, after, {TVIF_TEXT, nullptr, 0, 0, const_cast<LPWSTR>(text ? text : u""), 0, 0, 0, 0, 0}};
+  TVINSERTSTRUCTW info{
+      parent, after, {TVIF_TEXT, nullptr, 0, 0, const_cast<LPWSTR>(text ? text : u""), 0, 0, 0, 0, 0}};
   return InsertItem(&info);
 }
 
@@ -293,7 +303,8 @@ UINT CTreeCtrl::GetCount() const {
 
 CString CTreeCtrl::GetItemText(HTREEITEM item) const {
   std::u16string buffer(1024, u'\0');
-  TVITEMW info{TVIF_TEXT | TVIF_HANDLE, item, 0, 0, buffer.data(), static_cast<int>(buffer.size()), 0, 0, 0, 0};
+  TVITEMW info{TVIF_TEXT | TVIF_HANDLE,         item, 0, 0, buffer.data(),
+               static_cast<int>(buffer.size()), 0,    0, 0, 0};
   if (!SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info))) return CString();
   return CString(buffer.c_str());
 }
@@ -305,7 +316,8 @@ BOOL CTreeCtrl::SetItemText(HTREEITEM item, LPCWSTR text) {
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
   TVITEMW info{TVIF_PARAM | TVIF_HANDLE, item, 0, 0, nullptr, 0, 0, 0, 0, 0};
-  return SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)) ? static_cast<DWORD_PTR>(info.lParam) : 0;
+  return SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)) ? static_cast<DWORD_PTR>(info.lParam)
+                                                                       : 0;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {

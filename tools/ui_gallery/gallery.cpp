@@ -45,7 +45,8 @@ std::unique_ptr<CWnd> Host(const char16_t *title, int width, int height) {
 
 void ReportList(CWnd *host, Keep &keep) {
   auto *list = Make<CListCtrl>(keep);
-  list->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(10, 10, 470, 190), host, kListId);
+  list->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(10, 10, 470, 190),
+               host, kListId);
   list->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
   list->InsertColumn(0, u"Name", LVCFMT_LEFT, 210);
   list->InsertColumn(1, u"Address", LVCFMT_LEFT, 90);
@@ -112,13 +113,14 @@ class PictureList : public CListCtrl {
 };
 
 BEGIN_MESSAGE_MAP(PictureList, CListCtrl)
-  ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 void DrawnList(CWnd *host, Keep &keep) {
   auto *list = Make<PictureList>(keep);
-  list->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-               CRect(10, 10, 230, 330), host, kListId);
+  list->Create(
+      WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+      CRect(10, 10, 230, 330), host, kListId);
   list->InsertColumn(0, u"", LVCFMT_LEFT, 200);
   static CImageList rows;
   if (!rows.GetSafeHandle()) rows.Create(1, 76, ILC_COLOR32, 0, 1);
@@ -127,8 +129,8 @@ void DrawnList(CWnd *host, Keep &keep) {
   list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
 }
 
-res::DialogControl Control(const char16_t *className, UINT id, const char16_t *text, DWORD style, int x, int y, int cx,
-                           int cy) {
+res::DialogControl Control(const char16_t *className, UINT id, const char16_t *text, DWORD style, int x,
+                           int y, int cx, int cy) {
   res::DialogControl control;
   control.className = className;
   control.id = id;
@@ -141,7 +143,8 @@ res::DialogControl Control(const char16_t *className, UINT id, const char16_t *t
   return control;
 }
 
-res::DialogTemplate PageTemplate(uint32_t id, const char16_t *caption, std::vector<res::DialogControl> controls) {
+res::DialogTemplate PageTemplate(uint32_t id, const char16_t *caption,
+                                 std::vector<res::DialogControl> controls) {
   res::DialogTemplate t;
   t.id = id;
   t.caption = caption;
@@ -153,16 +156,18 @@ res::DialogTemplate PageTemplate(uint32_t id, const char16_t *caption, std::vect
 }
 
 struct SamplePages {
-  res::DialogTemplate network = PageTemplate(
-      601, u"Network",
-      {Control(u"STATIC", 0xFFFF, u"Network name:", SS_RIGHT, 7, 10, 60, 8),
-       Control(u"EDIT", 1201, u"Living Room", WS_BORDER | ES_AUTOHSCROLL, 72, 8, 120, 12),
-       Control(u"STATIC", 0xFFFF, u"Security:", SS_RIGHT, 7, 28, 60, 8),
-       Control(u"COMBOBOX", 1202, u"", CBS_DROPDOWNLIST, 72, 26, 120, 60),
-       Control(u"BUTTON", 1203, u"Create a guest network", BS_AUTOCHECKBOX, 72, 46, 140, 10),
-       Control(u"msctls_progress32", 1204, u"", 0, 72, 64, 120, 10)});
-  res::DialogTemplate wireless = PageTemplate(602, u"Wireless", {Control(u"BUTTON", 1205, u"Options...", BS_PUSHBUTTON, 7, 7, 60, 14)});
-  res::DialogTemplate advanced = PageTemplate(603, u"Advanced", {Control(u"STATIC", 0xFFFF, u"Nothing here yet.", SS_LEFT, 7, 7, 100, 8)});
+  res::DialogTemplate network =
+      PageTemplate(601, u"Network",
+                   {Control(u"STATIC", 0xFFFF, u"Network name:", SS_RIGHT, 7, 10, 60, 8),
+                    Control(u"EDIT", 1201, u"Living Room", WS_BORDER | ES_AUTOHSCROLL, 72, 8, 120, 12),
+                    Control(u"STATIC", 0xFFFF, u"Security:", SS_RIGHT, 7, 28, 60, 8),
+                    Control(u"COMBOBOX", 1202, u"", CBS_DROPDOWNLIST, 72, 26, 120, 60),
+                    Control(u"BUTTON", 1203, u"Create a guest network", BS_AUTOCHECKBOX, 72, 46, 140, 10),
+                    Control(u"msctls_progress32", 1204, u"", 0, 72, 64, 120, 10)});
+  res::DialogTemplate wireless =
+      PageTemplate(602, u"Wireless", {Control(u"BUTTON", 1205, u"Options...", BS_PUSHBUTTON, 7, 7, 60, 14)});
+  res::DialogTemplate advanced = PageTemplate(
+      603, u"Advanced", {Control(u"STATIC", 0xFFFF, u"Nothing here yet.", SS_LEFT, 7, 7, 100, 8)});
   CPropertyPage first;
   CPropertyPage second;
   CPropertyPage third;
@@ -195,11 +200,15 @@ void Toolbar(CWnd *host, Keep &keep) {
     UINT icon;
     BYTE state;
   };
-  const Section sections[] = {{5101, u"Wendock", 129, TBSTATE_ENABLED | TBSTATE_CHECKED}, {5102, u"Internet", 533, TBSTATE_ENABLED},
-                              {5103, u"Music", 227, TBSTATE_ENABLED | TBSTATE_HIDDEN}, {5104, u"Printers", 249, TBSTATE_ENABLED},
-                              {5105, u"Drives", 534, TBSTATE_ENABLED}, {5106, u"Advanced", 505, 0}};
+  const Section sections[] = {{5101, u"Wendock", 129, TBSTATE_ENABLED | TBSTATE_CHECKED},
+                              {5102, u"Internet", 533, TBSTATE_ENABLED},
+                              {5103, u"Music", 227, TBSTATE_ENABLED | TBSTATE_HIDDEN},
+                              {5104, u"Printers", 249, TBSTATE_ENABLED},
+                              {5105, u"Drives", 534, TBSTATE_ENABLED},
+                              {5106, u"Advanced", 505, 0}};
   auto *toolbar = Make<CToolBarCtrl>(keep);
-  toolbar->Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, CRect(10, 10, 470, 70), host, 5100);
+  toolbar->Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, CRect(10, 10, 470, 70), host,
+                  5100);
   static CImageList images;
   if (!images.GetSafeHandle()) {
     images.Create(32, 32, ILC_COLOR32, 5, 1);
@@ -209,15 +218,16 @@ void Toolbar(CWnd *host, Keep &keep) {
   std::vector<TBBUTTON> buttons;
   int index = 0;
   for (const Section &section : sections) {
-    buttons.push_back(TBBUTTON{index++, section.command, section.state, BTNS_CHECKGROUP, {}, 0, toolbar->AddString(section.label)});
+    buttons.push_back(TBBUTTON{
+        index++, section.command, section.state, BTNS_CHECKGROUP, {}, 0, toolbar->AddString(section.label)});
   }
   toolbar->AddButtons(static_cast<int>(buttons.size()), buttons.data());
 }
 
 void TreeAndPicker(CWnd *host, Keep &keep) {
   auto *tree = Make<CTreeCtrl>(keep);
-  tree->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(10, 10, 240, 190),
-               host, 1414);
+  tree->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+               CRect(10, 10, 240, 190), host, 1414);
   HTREEITEM disk = tree->InsertItem(u"Hoardbox Disk (2 TB)");
   tree->InsertItem(u"Time Backup", disk);
   HTREEITEM media = tree->InsertItem(u"Media", disk);
@@ -273,7 +283,8 @@ void Drawing(CDC *dc) {
   }
   CRect cut(250, 80, 400, 98);
   dc->FrameRect(&cut, &grey);
-  dc->DrawText(CString(u"An end ellipsis cuts what does not fit the box"), &cut, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  dc->DrawText(CString(u"An end ellipsis cuts what does not fit the box"), &cut,
+               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   dc->DrawIconEx(250, 120, LoadIconResource(129, 48), 48, 48);
   dc->DrawIconEx(310, 136, LoadIconResource(143, 16), 16, 16);
 }
@@ -367,7 +378,8 @@ std::vector<std::string> RenderAll(const std::string &folder, std::vector<std::s
     save("message_box", shown);
     shown->EndDialog(IDNO);
   });
-  MessageBoxW(nullptr, u"The base station has unsaved changes. Update the base station before closing the window?",
+  MessageBoxW(nullptr,
+              u"The base station has unsaved changes. Update the base station before closing the window?",
               u"Wendock", MB_YESNOCANCEL | MB_ICONQUESTION);
   {
     CFileDialog file(FALSE, u"baseconfig", u"Living Room.baseconfig", OFN_OVERWRITEPROMPT,

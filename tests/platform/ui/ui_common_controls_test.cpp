@@ -26,7 +26,8 @@ class Host : public CWnd {
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     CWnd *source = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
-    events.push_back("command " + std::to_string(LOWORD(wParam)) + (source && source->GetDlgCtrlID() == kToolbarId ? " from toolbar" : ""));
+    events.push_back("command " + std::to_string(LOWORD(wParam)) +
+                     (source && source->GetDlgCtrlID() == kToolbarId ? " from toolbar" : ""));
     return TRUE;
   }
   BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT *result) override {
@@ -48,7 +49,8 @@ class CommonControlsTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 600, 400), nullptr, 0));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 600, 400), nullptr, 0));
     host.ShowWindow(SW_SHOW);
   }
   void TearDown() override {
@@ -65,20 +67,24 @@ struct Section {
   UINT icon;
   BYTE state;
 };
-const Section kSections[] = {{5101, u"Wendock", 129, TBSTATE_ENABLED},  {5102, u"Internet", 533, TBSTATE_ENABLED},
-                             {5103, u"Music", 227, TBSTATE_ENABLED | TBSTATE_HIDDEN}, {5104, u"Printers", 249, TBSTATE_ENABLED},
-                             {5105, u"Drives", 534, TBSTATE_ENABLED}, {5106, u"Advanced", 505, TBSTATE_ENABLED}};
+const Section kSections[] = {{5101, u"Wendock", 129, TBSTATE_ENABLED},
+                             {5102, u"Internet", 533, TBSTATE_ENABLED},
+                             {5103, u"Music", 227, TBSTATE_ENABLED | TBSTATE_HIDDEN},
+                             {5104, u"Printers", 249, TBSTATE_ENABLED},
+                             {5105, u"Drives", 534, TBSTATE_ENABLED},
+                             {5106, u"Advanced", 505, TBSTATE_ENABLED}};
 
 TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes) {
   CToolBarCtrl toolbar;
-  ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER, CRect(0, 0, 560, 60),
-                             &host, kToolbarId));
+  ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER,
+                             CRect(0, 0, 560, 60), &host, kToolbarId));
   CImageList images;
   ASSERT_TRUE(images.Create(32, 32, ILC_COLOR32, 5, 1));
   std::vector<TBBUTTON> buttons;
   for (const Section &section : kSections) {
     int image = images.Add(LoadIconResource(section.icon, 32));
-    buttons.push_back(TBBUTTON{image, section.command, section.state, BTNS_CHECKGROUP, {}, 0, toolbar.AddString(section.label)});
+    buttons.push_back(TBBUTTON{
+        image, section.command, section.state, BTNS_CHECKGROUP, {}, 0, toolbar.AddString(section.label)});
   }
   EXPECT_EQ(images.GetImageCount(), 6);
   toolbar.SetImageList(&images);
@@ -112,20 +118,24 @@ TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHidde
   for (int i = 0; i < toolbar.GetButtonCount(); ++i) {
     TBBUTTON button{};
     toolbar.GetButton(i, &button);
-    if (button.fsState & TBSTATE_CHECKED) toolbar.SetState(button.idCommand, button.fsState & ~TBSTATE_CHECKED);
+    if (button.fsState & TBSTATE_CHECKED)
+      toolbar.SetState(button.idCommand, button.fsState & ~TBSTATE_CHECKED);
   }
   EXPECT_FALSE(toolbar.IsButtonChecked(5101));
   toolbar.SetButtonWidth(90, 90);
   toolbar.GetItemRect(0, &internet);
   EXPECT_EQ(internet.Width(), 90);
   std::string dump = ui::test::Dump(&toolbar);
-  EXPECT_NE(dump.find("5103 Music hidden|5104 Printers|5105 Drives|5106 Advanced disabled"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("5103 Music hidden|5104 Printers|5105 Drives|5106 Advanced disabled"),
+            std::string::npos)
+      << dump;
   toolbar.DestroyWindow();
 }
 
 TEST_F(CommonControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   CTreeCtrl tree;
-  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, CRect(0, 0, 300, 200), &host, kTreeId));
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, CRect(0, 0, 300, 200),
+                          &host, kTreeId));
   HTREEITEM disk = tree.InsertItem(u"Disk");
   tree.SetItemData(disk, 1);
   HTREEITEM first = tree.InsertItem(u"Volume 1", disk);
@@ -146,8 +156,9 @@ TEST_F(CommonControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   EXPECT_FALSE(tree.SelectItem(disk));
   ui::test::ClickTreeItem(&tree, first);
   EXPECT_EQ(tree.GetSelectedItem(), second);
-  EXPECT_EQ(host.events, (std::vector<std::string>{"changing 0>2 by 0", "changed 0>2 by 0", "changing 2>3 by 1",
-                                                   "changed 2>3 by 1", "changing 3>1 by 0", "changing 3>2 by 1"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"changing 0>2 by 0", "changed 0>2 by 0", "changing 2>3 by 1",
+                                      "changed 2>3 by 1", "changing 3>1 by 0", "changing 3>2 by 1"}));
   host.refuseTree = false;
   EXPECT_TRUE(tree.DeleteItem(first));
   EXPECT_EQ(tree.GetCount(), 2u);
@@ -167,8 +178,9 @@ TEST_F(CommonControlsTest, DateTimePickersShowThePlatformsPictureFormats) {
     std::u16string format;
     std::u16string qt;
   };
-  for (const Case &c : {Case{u"hh':'mm tt", u"hh':'mm AP"}, Case{u"HH:mm:ss", u"HH:mm:ss"},
-                        Case{u"h t", u"h A"}, Case{u"dd MMM yyyy", u"dd MMM yyyy"}, Case{u"'it''s' HH", u"'it''s' HH"}}) {
+  for (const Case &c :
+       {Case{u"hh':'mm tt", u"hh':'mm AP"}, Case{u"HH:mm:ss", u"HH:mm:ss"}, Case{u"h t", u"h A"},
+        Case{u"dd MMM yyyy", u"dd MMM yyyy"}, Case{u"'it''s' HH", u"'it''s' HH"}}) {
     EXPECT_EQ(ui::QtDateTimeFormat(c.format), c.qt) << Utf16ToUtf8(c.format);
   }
   CDateTimeCtrl picker;

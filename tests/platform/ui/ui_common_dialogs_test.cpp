@@ -24,7 +24,8 @@ constexpr UINT kTrayId = 1280;
 class SaveWithOptions : public CFileDialog {
  public:
   SaveWithOptions(LPCWSTR name, LPCWSTR filter)
-      : CFileDialog(FALSE, u"baseconfig", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING, filter) {}
+      : CFileDialog(FALSE, u"baseconfig", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING,
+                    filter) {}
   int encrypt = 1;
   CRect comboPlace;
 
@@ -37,11 +38,13 @@ class SaveWithOptions : public CFileDialog {
     parent->ScreenToClient(&comboPlace);
     CRect boxRect = comboPlace;
     boxRect.OffsetRect(0, comboPlace.Height() + 8);
-    box.Create(u"Encrypt passwords for more security", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE,
-               boxRect, parent, kEncryptBox);
+    box.Create(u"Encrypt passwords for more security",
+               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, boxRect, parent,
+               kEncryptBox);
     box.SetCheck(BST_CHECKED);
     CRect textRect(boxRect.left, boxRect.bottom, boxRect.right, boxRect.bottom + 30);
-    text.Create(u"You'll need to provide the password.", WS_CHILD | WS_VISIBLE, textRect, parent, kDescription);
+    text.Create(u"You'll need to provide the password.", WS_CHILD | WS_VISIBLE, textRect, parent,
+                kDescription);
     CRect frame;
     parent->GetClientRect(&frame);
     parent->SetWindowPos(nullptr, 0, 0, frame.Width(), std::max<LONG>(frame.Height(), textRect.bottom + 20),
@@ -77,7 +80,8 @@ TEST_F(DialogsTest, FiltersOfThePlatformsFormBecomeQtNameFilters) {
 }
 
 TEST_F(DialogsTest, ASaveDialogCarriesTheCallersControlsAndAddsTheDefaultExtension) {
-  SaveWithOptions dialog(u"station.baseconfig", u"Property List Configuration file (*.baseconfig)|*.baseconfig|");
+  SaveWithOptions dialog(u"station.baseconfig",
+                         u"Property List Configuration file (*.baseconfig)|*.baseconfig|");
   std::u16string target = Utf8ToUtf16(folders.root()) + u"/Base Station";
   ui::test::OnNextModal([&](CDialog *shown) {
     ASSERT_EQ(ui::test::FileDialogOf(shown), &dialog);
@@ -133,7 +137,8 @@ TEST_F(DialogsTest, MessageBoxesEndWithTheButtonChosenOrEscape) {
     int result;
   };
   std::vector<Case> cases = {
-      {"Yes/No: No", MB_YESNO | MB_ICONQUESTION, [](CDialog *box) { ui::test::Click(box->GetDlgItem(IDNO)); }, IDNO},
+      {"Yes/No: No", MB_YESNO | MB_ICONQUESTION, [](CDialog *box) { ui::test::Click(box->GetDlgItem(IDNO)); },
+       IDNO},
       {"OK alone: Escape", MB_OK, [](CDialog *box) { ui::test::Type(box, u"\x1b"); }, IDOK},
       {"Yes/No/Cancel: Escape", MB_YESNOCANCEL, [](CDialog *box) { ui::test::Type(box, u"\x1b"); }, IDCANCEL},
       {"OK/Cancel: Enter takes the second default", MB_OKCANCEL | MB_DEFBUTTON2,
@@ -189,7 +194,7 @@ class TrayOwner : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(TrayOwner, CWnd)
-  ON_MESSAGE(kTrayMessage, OnTray)
+ON_MESSAGE(kTrayMessage, OnTray)
 END_MESSAGE_MAP()
 
 TEST_F(DialogsTest, TheTrayIconReportsClicksToItsWindowUntilRemoved) {

@@ -84,7 +84,7 @@ TEST_F(DcTest, AlignmentAndEllipsisPlaceTheTextAsMeasured) {
     const char *name;
     std::u16string text;
     UINT format;
-    int left;   // of the background, in a 100 x 40 rectangle at (0, 0)
+    int left;  // of the background, in a 100 x 40 rectangle at (0, 0)
     int width;
     int top;
   };
@@ -206,7 +206,7 @@ class PaintedWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(PaintedWindow, CWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 TEST_F(DcTest, APaintDcDrawsOnTheWindowDuringWmPaint) {

@@ -12,10 +12,11 @@ namespace {
 
 TEST(GalleryTest, EverySampleIsRenderedToAPictureWithContent) {
   TempUserFolders folders;
-  std::string command = std::string(WD_UI_GALLERY) + " " + folders.root() + " > " + folders.root() + "/written.txt";
+  std::string command =
+      std::string(WD_UI_GALLERY) + " " + folders.root() + " > " + folders.root() + "/written.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  for (const char *name : {"list_report", "list_custom_draw", "property_sheet", "wizard", "toolbar", "tree_time", "drawing", "menu",
-                           "message_box", "file_dialog"}) {
+  for (const char *name : {"list_report", "list_custom_draw", "property_sheet", "wizard", "toolbar",
+                           "tree_time", "drawing", "menu", "message_box", "file_dialog"}) {
     QImage image(QString::fromStdString(folders.root() + "/" + name + ".png"));
     ASSERT_FALSE(image.isNull()) << name;
     std::set<QRgb> colours;

@@ -33,6 +33,7 @@ class ListHost : public CWnd {
   std::function<void(const NMLISTVIEW &)> onChanging;
   std::function<void(const NMLISTVIEW &)> onChanged;
   std::u16string tip;
+  std::function<void()> onTip;
   BOOL acceptLabel = TRUE;
 
   void Record(const char *what, const NMLISTVIEW *info) {
@@ -68,8 +69,10 @@ class ListHost : public CWnd {
   void OnReturn(NMHDR *, LRESULT *) { events.push_back("return"); }
   void OnInfoTip(NMHDR *header, LRESULT *) {
     auto *info = reinterpret_cast<NMLVGETINFOTIPW *>(header);
+    if (onTip) onTip();
     std::u16string text = tip + u" " + std::u16string(1, static_cast<char16_t>(u'0' + info->iItem));
-    if (static_cast<int>(text.size()) < info->cchTextMax) std::copy(text.c_str(), text.c_str() + text.size() + 1, info->pszText);
+    if (static_cast<int>(text.size()) < info->cchTextMax)
+      std::copy(text.c_str(), text.c_str() + text.size() + 1, info->pszText);
   }
   void OnBeginEdit(NMHDR *header, LRESULT *result) {
     events.push_back("beginedit " + std::to_string(reinterpret_cast<NMLVDISPINFOW *>(header)->item.iItem));
@@ -77,29 +80,31 @@ class ListHost : public CWnd {
   }
   void OnEndEdit(NMHDR *header, LRESULT *result) {
     auto *info = reinterpret_cast<NMLVDISPINFOW *>(header);
-    events.push_back("endedit " + (info->item.pszText ? Utf16ToUtf8(info->item.pszText) : std::string("(cancelled)")));
+    events.push_back("endedit " +
+                     (info->item.pszText ? Utf16ToUtf8(info->item.pszText) : std::string("(cancelled)")));
     *result = acceptLabel;
   }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(ListHost, CWnd)
-  ON_NOTIFY(LVN_ITEMCHANGING, kListId, OnChanging)
-  ON_NOTIFY(LVN_ITEMCHANGED, kListId, OnChanged)
-  ON_NOTIFY(LVN_INSERTITEM, kListId, OnInsert)
-  ON_NOTIFY(NM_CLICK, kListId, OnClick)
-  ON_NOTIFY(NM_DBLCLK, kListId, OnDoubleClick)
-  ON_NOTIFY(NM_RETURN, kListId, OnReturn)
-  ON_NOTIFY(LVN_GETINFOTIPW, kListId, OnInfoTip)
-  ON_NOTIFY(LVN_BEGINLABELEDITW, kListId, OnBeginEdit)
-  ON_NOTIFY(LVN_ENDLABELEDITW, kListId, OnEndEdit)
+ON_NOTIFY(LVN_ITEMCHANGING, kListId, OnChanging)
+ON_NOTIFY(LVN_ITEMCHANGED, kListId, OnChanged)
+ON_NOTIFY(LVN_INSERTITEM, kListId, OnInsert)
+ON_NOTIFY(NM_CLICK, kListId, OnClick)
+ON_NOTIFY(NM_DBLCLK, kListId, OnDoubleClick)
+ON_NOTIFY(NM_RETURN, kListId, OnReturn)
+ON_NOTIFY(LVN_GETINFOTIPW, kListId, OnInfoTip)
+ON_NOTIFY(LVN_BEGINLABELEDITW, kListId, OnBeginEdit)
+ON_NOTIFY(LVN_ENDLABELEDITW, kListId, OnEndEdit)
 END_MESSAGE_MAP()
 
 class ListTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                              CRect(0, 0, 400, 300), nullptr, 0));
     host.ShowWindow(SW_SHOW);
   }
   void TearDown() override {
@@ -122,7 +127,8 @@ class ListTest : public UiTest {
   }
   std::vector<int> Selected() {
     std::vector<int> selected;
-    for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED)) selected.push_back(i);
+    for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
+      selected.push_back(i);
     return selected;
   }
 
@@ -139,7 +145,8 @@ TEST_F(ListTest, AClickMovesSelectionAndFocusLosersFirstThenClickNotifies) {
   EXPECT_EQ(host.events, (Events{"changing 0 0>3", "changed 0 0>3", "click 0"}));
   host.events.clear();
   ui::test::ClickListItem(&list, 2);
-  EXPECT_EQ(host.events, (Events{"changing 0 3>0", "changed 0 3>0", "changing 2 0>3", "changed 2 0>3", "click 2"}));
+  EXPECT_EQ(host.events,
+            (Events{"changing 0 3>0", "changed 0 3>0", "changing 2 0>3", "changed 2 0>3", "click 2"}));
   EXPECT_EQ(Selected(), std::vector<int>{2});
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
 }
@@ -152,7 +159,8 @@ TEST_F(ListTest, ARefusedChangeLeavesTheItemAsItWasAndStopsWhatFollows) {
   };
   std::vector<Case> cases = {
       {"click", [](ListTest &t) { ui::test::ClickListItem(&t.list, 2); }},
-      {"SetItemState", [](ListTest &t) { EXPECT_FALSE(t.list.SetItemState(2, 3, LVIS_SELECTED | LVIS_FOCUSED)); }},
+      {"SetItemState",
+       [](ListTest &t) { EXPECT_FALSE(t.list.SetItemState(2, 3, LVIS_SELECTED | LVIS_FOCUSED)); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +174,9 @@ TEST_F(ListTest, ARefusedChangeLeavesTheItemAsItWasAndStopsWhatFollows) {
     EXPECT_EQ(Selected(), std::vector<int>{0});
     EXPECT_EQ(list.GetItemState(0, 3), 3u);
     EXPECT_EQ(host.events.front(), "changing 0 3>0");
-    EXPECT_EQ(std::count_if(host.events.begin(), host.events.end(), [](const std::string &e) { return e.rfind("chang", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(host.events.begin(), host.events.end(),
+                            [](const std::string &e) { return e.rfind("chang", 0) == 0; }),
+              1);
     host.refuse = [](const NMLISTVIEW &) { return false; };
   }
 }
@@ -270,7 +280,8 @@ TEST_F(ListTest, TextAndDataChangesAreOfferedWithTheirOwnChangedFlag) {
   EXPECT_TRUE(list.SetItemText(0, 1, u"10.0.1.1"));
   EXPECT_FALSE(list.SetItemText(1, 0, u"refused"));
   EXPECT_TRUE(list.SetItemData(1, 77));
-  EXPECT_EQ(host.events, (Events{"changing 0 text", "changed 0 text", "changing 1 text", "changing 1 data", "changed 1 data"}));
+  EXPECT_EQ(host.events, (Events{"changing 0 text", "changed 0 text", "changing 1 text", "changing 1 data",
+                                 "changed 1 data"}));
   EXPECT_EQ(list.GetItemText(0, 1), CString(u"10.0.1.1"));
   EXPECT_EQ(list.GetItemText(1, 0), CString(u"row1"));
   EXPECT_EQ(list.GetItemData(1), 77u);
@@ -284,7 +295,8 @@ TEST_F(ListTest, ClicksDoubleClicksAndEnterReachTheParent) {
   list.SetFocus();
   ui::test::PressKey(&list, VK_DOWN);
   ui::test::PressKey(&list, VK_RETURN);
-  EXPECT_EQ(host.events, (Events{"changing 1 3>0", "changed 1 3>0", "changing 2 0>3", "changed 2 0>3", "return"}));
+  EXPECT_EQ(host.events,
+            (Events{"changing 1 3>0", "changed 1 3>0", "changing 2 0>3", "changed 2 0>3", "return"}));
 }
 
 TEST_F(ListTest, RowsFollowTheSmallImageListAndScrollIntoView) {
@@ -327,6 +339,16 @@ TEST_F(ListTest, InfoTipsComeFromTheParentAndTheTooltipKeepsItsDelays) {
   MakeList(0, LVS_EX_INFOTIP, 2);
   host.tip = u"Name: base";
   EXPECT_EQ(ui::test::ListInfoTip(&list, 1), u"Name: base 1");
+  // Hovering asks once per row the pointer enters.
+  int asked = 0;
+  host.onTip = [&] { ++asked; };
+  CRect row;
+  list.GetItemRect(0, &row, LVIR_BOUNDS);
+  ui::test::MoveMouse(&list, row.CenterPoint());
+  ui::test::MoveMouse(&list, row.CenterPoint() + CSize(5, 0));
+  list.GetItemRect(1, &row, LVIR_BOUNDS);
+  ui::test::MoveMouse(&list, row.CenterPoint());
+  EXPECT_EQ(asked, 2);
   CToolTipCtrl *tips = list.GetToolTips();
   ASSERT_NE(tips, nullptr);
   EXPECT_EQ(tips, list.GetToolTips());
@@ -388,7 +410,7 @@ class DrawnList : public CListCtrl {
 };
 
 BEGIN_MESSAGE_MAP(DrawnList, CListCtrl)
-  ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 TEST_F(ListTest, CustomDrawIsReflectedToTheListStageByStageAndDrawsThroughCdc) {
@@ -451,7 +473,8 @@ TEST_F(ListTest, CallsWithItemsOrColumnsThatDoNotExistFailAndChangeNothing) {
     std::function<bool(CListCtrl &)> call;  // true when the call failed as it should
   };
   std::vector<Case> cases = {
-      {"GetItemText", [](CListCtrl &l) { return l.GetItemText(7, 0).IsEmpty() && l.GetItemText(0, 9).IsEmpty(); }},
+      {"GetItemText",
+       [](CListCtrl &l) { return l.GetItemText(7, 0).IsEmpty() && l.GetItemText(0, 9).IsEmpty(); }},
       {"SetItemText", [](CListCtrl &l) { return !l.SetItemText(7, 0, u"x"); }},
       {"SetItemState", [](CListCtrl &l) { return !l.SetItemState(7, LVIS_SELECTED, LVIS_SELECTED); }},
       {"GetItemState", [](CListCtrl &l) { return l.GetItemState(-3, ~0u) == 0; }},
@@ -461,7 +484,8 @@ TEST_F(ListTest, CallsWithItemsOrColumnsThatDoNotExistFailAndChangeNothing) {
       {"InsertColumn at -1", [](CListCtrl &l) { return l.InsertColumn(-1, u"x") == -1; }},
       {"DeleteColumn", [](CListCtrl &l) { return !l.DeleteColumn(5); }},
       {"GetColumnWidth", [](CListCtrl &l) { return l.GetColumnWidth(5) == 0; }},
-      {"GetItemRect", [](CListCtrl &l) {
+      {"GetItemRect",
+       [](CListCtrl &l) {
          CRect rect;
          return !l.GetItemRect(2, &rect, LVIR_BOUNDS);
        }},

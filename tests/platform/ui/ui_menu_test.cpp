@@ -70,8 +70,8 @@ class MenuDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(MenuDialog, CDialog)
-  ON_WM_INITMENUPOPUP()
-  ON_COMMAND_RANGE(32700, 32899, OnCommandRange)
+ON_WM_INITMENUPOPUP()
+ON_COMMAND_RANGE(32700, 32899, OnCommandRange)
 END_MESSAGE_MAP()
 
 class MenuTest : public UiTest {

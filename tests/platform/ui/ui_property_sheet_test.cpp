@@ -75,7 +75,8 @@ class SheetTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     g_log.clear();
-    ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 500, 400), nullptr, 0));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 500, 400), nullptr, 0));
     host.ShowWindow(SW_SHOW);
   }
   void TearDown() override {
@@ -192,7 +193,7 @@ class Wizard : public CPropertySheet {
 };
 
 BEGIN_MESSAGE_MAP(Wizard, CPropertySheet)
-  ON_MESSAGE(kGoNext, OnGoNext)
+ON_MESSAGE(kGoNext, OnGoNext)
 END_MESSAGE_MAP()
 
 TEST_F(SheetTest, AWizardMovesWithItsButtonsStaysOnMinusOneAndFollowsPostedButtonFlags) {
