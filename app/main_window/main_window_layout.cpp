@@ -35,6 +35,10 @@ constexpr int kManualSheetInset = 8;   // the manual sheet starts further left
 constexpr int kPlaceholderGrowth = kManualLayoutExtraHeight - kManualPaneShift;
 constexpr int kButtonsBelowPane = 4;
 constexpr int kLabelBelowPane = 8;
+constexpr DWORD kToolbarStyle = WS_CHILD | CCS_NODIVIDER | CCS_NORESIZE;
+constexpr int kToolbarInset = 8;
+constexpr int kToolbarTop = 5;
+constexpr int kToolbarBottom = 59;
 
 }  // namespace
 
@@ -142,6 +146,21 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
     ShowControl(this, id, manual);
   }
   if (!manual) MoveControlTo(this, IDC_MORE_INFO, -1, pane.bottom);
+  ShowSectionToolbar(manual);
+}
+
+void WendockUtilityWindow::ShowSectionToolbar(bool show) {
+  if (!show) {
+    if (sectionToolbar.GetSafeHwnd()) sectionToolbar.ShowWindow(SW_HIDE);
+    return;
+  }
+  if (!sectionToolbar.GetSafeHwnd()) {
+    CRect pane = PlaceholderRect();
+    CRect area(pane.left + kToolbarInset, kToolbarTop, pane.right - kToolbarInset, kToolbarBottom);
+    if (!sectionToolbar.Create(kToolbarStyle, area, this, IDC_SECTION_TOOLBAR)) return;
+  }
+  sectionToolbar.AutoSize();
+  sectionToolbar.ShowWindow(SW_SHOW);
 }
 
 void WendockUtilityWindow::EnterManualMode() {
@@ -149,8 +168,14 @@ void WendockUtilityWindow::EnterManualMode() {
   manualShown = true;
   summaryMode = false;
   if (!manualSheet) return;
+  if (sectionToolbar.GetSafeHwnd()) sectionToolbar.CheckButton(ID_SECTION_WENDOCK);
   manualSheet->ShowWindow(SW_HIDE);
   manualSheet->RebuildForSession(&session);
+  if (sectionToolbar.GetSafeHwnd()) {
+    bool audio = false;
+    sectionToolbar.HideButton(ID_SECTION_MUSIC, !(session.GetBool(C("auPr"), audio) == 0 && audio));
+    sectionToolbar.HideButton(ID_SECTION_DRIVES, !session.HasCapability(C("MSto")));
+  }
   manualSheet->PopulateAllPages(true);
   if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();
   RefreshProfileCombo();

@@ -81,9 +81,11 @@ HFONT AddFont(const LOGFONTW &font) {
   return reinterpret_cast<HFONT>(handle);
 }
 
+// Never destroyed: a wrapper left at exit would delete its handle through
+// DeleteObject, which looks the map up while it is being torn down.
 std::map<HFONT, std::unique_ptr<CFont>> &TemporaryFonts() {
-  static std::map<HFONT, std::unique_ptr<CFont>> fonts;
-  return fonts;
+  static auto *fonts = new std::map<HFONT, std::unique_ptr<CFont>>;
+  return *fonts;
 }
 
 }  // namespace

@@ -117,6 +117,44 @@ TEST_F(MainWindowTest, TheManualLayoutIsTallerOnceAndShowsTheSheet) {
   EXPECT_TRUE(window_->assistant.IsWelcomePageActive());
 }
 
+TEST_F(MainWindowTest, TheSectionToolbarShowsMusicOnlyWithAudio) {
+  for (bool audio : {false, true}) {
+    if (window_->manualSheet) {
+      window_->ShowAssistantPane();
+      SwitchLayout(false);
+    }
+    OpenSession([audio](BaseStation &station) { station.SetBoolProperty(C("auPr"), audio, kModeCurrent); });
+    EnterManual();
+    CWnd *toolbar = window_->GetDlgItem(IDC_SECTION_TOOLBAR);
+    ASSERT_EQ(toolbar, &window_->sectionToolbar);
+    EXPECT_TRUE(toolbar->IsWindowVisible());
+    EXPECT_EQ(window_->sectionToolbar.GetState(ID_SECTION_MUSIC) & TBSTATE_HIDDEN, audio ? 0 : TBSTATE_HIDDEN);
+    EXPECT_EQ(window_->sectionToolbar.GetState(ID_SECTION_DRIVES) & TBSTATE_HIDDEN,
+              window_->session.HasCapability(C("MSto")) ? 0 : TBSTATE_HIDDEN);
+    EXPECT_TRUE(window_->sectionToolbar.IsButtonChecked(ID_SECTION_WENDOCK));
+  }
+  // The assistant layout hides it.
+  window_->ShowAssistantPane();
+  SwitchLayout(false);
+  EXPECT_FALSE(window_->sectionToolbar.IsWindowVisible());
+}
+
+TEST_F(MainWindowTest, ASelectedSectionChecksItsButton) {
+  struct Case {
+    int32_t pageCode;
+    UINT checked;  // 0: none
+  } cases[] = {{kPageInternet, ID_SECTION_INTERNET}, {kPageLogs, 0},          {kPageAdvanced, ID_SECTION_ADVANCED},
+               {kPageErrors, 0},                     {kPageWendock, ID_SECTION_WENDOCK}, {7, ID_SECTION_WENDOCK}};
+  OpenSession();
+  EnterManual();
+  for (const Case &c : cases) {
+    window_->SendMessage(WM_WD_SECTION_SELECTED, static_cast<WPARAM>(c.pageCode));
+    for (UINT id = ID_SECTION_WENDOCK; id <= ID_SECTION_ADVANCED; ++id) {
+      EXPECT_EQ(window_->sectionToolbar.IsButtonChecked(id) != 0, id == c.checked) << c.pageCode << " " << id;
+    }
+  }
+}
+
 TEST_F(MainWindowTest, ADiskTaskDisablesTheSectionsUntilTheSheetIsRebuilt) {
   OpenSession();
   EnterManual();
@@ -126,12 +164,18 @@ TEST_F(MainWindowTest, ADiskTaskDisablesTheSectionsUntilTheSheetIsRebuilt) {
   EXPECT_FALSE(IsControlEnabled(window_, IDC_REVERT));
   EXPECT_FALSE(IsControlEnabled(window_, IDC_UPDATE));
   EXPECT_EQ(window_->manualSheet->GetActiveIndex(), ManualPageIndex(kPageDisks));
+  for (UINT id = ID_SECTION_WENDOCK; id <= ID_SECTION_ADVANCED; ++id) {
+    EXPECT_FALSE(window_->sectionToolbar.GetState(id) & TBSTATE_ENABLED) << id;
+  }
 
   window_->manualSheet->RebuildForSession(&window_->session);
   ui::test::Pump();
   EXPECT_FALSE(window_->sectionsDisabled);
   EXPECT_TRUE(IsControlEnabled(window_, IDC_REVERT));
   EXPECT_TRUE(IsControlEnabled(window_, IDC_UPDATE));
+  for (UINT id = ID_SECTION_WENDOCK; id <= ID_SECTION_ADVANCED; ++id) {
+    EXPECT_TRUE(window_->sectionToolbar.GetState(id) & TBSTATE_ENABLED) << id;
+  }
 }
 
 TEST_F(MainWindowTest, PageCommandsSelectTheirPagesOnlyWhileTheSheetIsShown) {
