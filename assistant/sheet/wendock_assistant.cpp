@@ -51,6 +51,7 @@ WendockAssistant::WendockAssistant() : discovery_(std::make_unique<BaseDiscovery
 
 WendockAssistant::~WendockAssistant() {
   if (gAssistant == this) gAssistant = nullptr;
+  discovery_->Stop();
 }
 
 WendockAssistant *GetWendockAssistant() { return gAssistant; }
