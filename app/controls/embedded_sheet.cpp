@@ -12,6 +12,7 @@ int32_t CreateEmbeddedSheet(CWnd *parent, CPropertySheet *sheet, bool visible, D
 int32_t FitSheetToRect(CWnd *, CPropertySheet *sheet, int left, int top, int right, int bottom) {
   if (!sheet || !sheet->GetSafeHwnd()) return kParamErr;
   sheet->MoveWindow(left, top, right - left, bottom - top, TRUE);
+  if (CTabCtrl *tabs = sheet->GetTabControl()) tabs->MoveWindow(0, 0, right - left, bottom - top, TRUE);
   int active = sheet->GetActiveIndex();
   for (int i = 0; i < sheet->GetPageCount(); ++i) sheet->SetActivePage(i);
   if (active >= 0) sheet->SetActivePage(active);
