@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui_dialog.h"
 
-// Template 148 and its controls.
-constexpr UINT IDD_ERROR = 148;
+// The controls of template IDD_ERROR.
 constexpr UINT IDC_ERROR_ICON = 1141;
 constexpr UINT IDC_ERROR_MESSAGE = 1058;
 constexpr UINT IDC_ERROR_CODE_LABEL = 1077;

@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "platform/ui/ui_dialog.h"
+#include "platform/res/res_dialog_ids.h"
 
 class WDLayoutManager;
 
 // Template 546 and its controls.
-constexpr UINT IDD_LAYOUT_MANAGER = 546;
 constexpr UINT IDC_LAYOUT_DIALOG_ICON = 1490;
 constexpr UINT kLayoutDialogIconId = 129;
 

@@ -30,12 +30,6 @@ constexpr UINT ID_SHOW_DISKS = 32824;
 constexpr UINT ID_SHOW_ADVANCED = 32825;
 constexpr UINT ID_SHOW_LOGS = 32849;
 constexpr UINT ID_SHOW_STATUS = 32859;
-constexpr UINT ID_TOOLBAR_WENDOCK = 5101;
-constexpr UINT ID_TOOLBAR_INTERNET = 5102;
-constexpr UINT ID_TOOLBAR_MUSIC = 5103;
-constexpr UINT ID_TOOLBAR_PRINTERS = 5104;
-constexpr UINT ID_TOOLBAR_DISKS = 5105;
-constexpr UINT ID_TOOLBAR_ADVANCED = 5106;
 
 constexpr UINT kTopicUsingAssistant = 1001;
 constexpr UINT kTopicBaseStation = 1002;
@@ -74,20 +68,20 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_MESSAGE(WM_WD_SECTIONS_DISABLE, OnSectionsDisable)
   ON_COMMAND(ID_SHOW_SUMMARY, OnShowSummary)
   ON_COMMAND(ID_SHOW_WENDOCK, OnShowSummary)
-  ON_COMMAND(ID_TOOLBAR_WENDOCK, OnShowSummary)
+  ON_COMMAND(ID_SECTION_WENDOCK, OnShowSummary)
   ON_COMMAND(ID_SHOW_INTERNET, OnShowInternet)
-  ON_COMMAND(ID_TOOLBAR_INTERNET, OnShowInternet)
+  ON_COMMAND(ID_SECTION_INTERNET, OnShowInternet)
   ON_COMMAND(ID_SHOW_MUSIC, OnShowMusic)
-  ON_COMMAND(ID_TOOLBAR_MUSIC, OnShowMusic)
+  ON_COMMAND(ID_SECTION_MUSIC, OnShowMusic)
   ON_COMMAND(ID_SHOW_PRINTERS, OnShowPrinters)
-  ON_COMMAND(ID_TOOLBAR_PRINTERS, OnShowPrinters)
+  ON_COMMAND(ID_SECTION_PRINTERS, OnShowPrinters)
   ON_COMMAND(ID_SHOW_DISKS, OnShowDrives)
-  ON_COMMAND(ID_TOOLBAR_DISKS, OnShowDrives)
+  ON_COMMAND(ID_SECTION_DRIVES, OnShowDrives)
   ON_COMMAND(ID_SHOW_ADVANCED, OnShowAdvanced)
-  ON_COMMAND(ID_TOOLBAR_ADVANCED, OnShowAdvanced)
+  ON_COMMAND(ID_SECTION_ADVANCED, OnShowAdvanced)
   ON_COMMAND(ID_SHOW_LOGS, OnShowLogs)
   ON_COMMAND(ID_SHOW_STATUS, OnShowStatus)
-  ON_UPDATE_COMMAND_UI(ID_TOOLBAR_WENDOCK, OnUpdateShowSummary)
+  ON_UPDATE_COMMAND_UI(ID_SECTION_WENDOCK, OnUpdateShowSummary)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----
@@ -109,9 +103,29 @@ LRESULT WendockUtilityWindow::OnFocusSetting(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-LRESULT WendockUtilityWindow::OnSectionSelected(WPARAM, LPARAM) { return 0; }
+LRESULT WendockUtilityWindow::OnSectionSelected(WPARAM wParam, LPARAM) {
+  if (!sectionToolbar.GetSafeHwnd()) return 0;
+  switch (static_cast<int32_t>(wParam)) {
+    case kPageWendock: sectionToolbar.CheckButton(ID_SECTION_WENDOCK); break;
+    case kPageInternet: sectionToolbar.CheckButton(ID_SECTION_INTERNET); break;
+    case kPageMusic: sectionToolbar.CheckButton(ID_SECTION_MUSIC); break;
+    case kPagePrinters: sectionToolbar.CheckButton(ID_SECTION_PRINTERS); break;
+    case kPageDisks: sectionToolbar.CheckButton(ID_SECTION_DRIVES); break;
+    case kPageAdvanced: sectionToolbar.CheckButton(ID_SECTION_ADVANCED); break;
+    case kPageLogs:
+    case kPageErrors: sectionToolbar.CheckButton(0); break;  // no button of theirs
+    default: break;
+  }
+  return 0;
+}
+
+void WendockUtilityWindow::EnableSectionButtons(bool enable) {
+  if (!sectionToolbar.GetSafeHwnd()) return;
+  for (UINT id = ID_SECTION_WENDOCK; id <= ID_SECTION_ADVANCED; ++id) sectionToolbar.EnableButton(id, enable);
+}
 
 LRESULT WendockUtilityWindow::OnSectionsEnable(WPARAM, LPARAM) {
+  EnableSectionButtons(true);
   sectionsDisabled = false;
   EnableControl(this, IDC_REVERT, true);
   EnableControl(this, IDC_UPDATE, true);
@@ -119,6 +133,7 @@ LRESULT WendockUtilityWindow::OnSectionsEnable(WPARAM, LPARAM) {
 }
 
 LRESULT WendockUtilityWindow::OnSectionsDisable(WPARAM, LPARAM) {
+  EnableSectionButtons(false);
   sectionsDisabled = true;
   EnableControl(this, IDC_REVERT, false);
   EnableControl(this, IDC_UPDATE, false);

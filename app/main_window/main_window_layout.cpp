@@ -35,6 +35,10 @@ constexpr int kManualSheetInset = 8;   // the manual sheet starts further left
 constexpr int kPlaceholderGrowth = kManualLayoutExtraHeight - kManualPaneShift;
 constexpr int kButtonsBelowPane = 4;
 constexpr int kLabelBelowPane = 8;
+constexpr DWORD kToolbarStyle = WS_CHILD | CCS_NODIVIDER | CCS_NORESIZE;
+constexpr int kToolbarInset = 8;
+constexpr int kToolbarTop = 5;
+constexpr int kToolbarBottom = 59;
 
 }  // namespace
 
@@ -118,6 +122,11 @@ void WendockUtilityWindow::SetManualLayout(bool manual) {
   panePlaceholder.SetWindowPos(nullptr, pane.left, pane.top + shift, pane.Width(), pane.Height() + growth,
                                SWP_NOZORDER);
   PlaceLayoutControls(manual);
+  // The sheet made for this layout fills the moved pane.
+  if (manual && manualSheet && manualSheet->GetSafeHwnd()) {
+    pane = PlaceholderRect();
+    FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
+  }
 }
 
 void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
@@ -137,6 +146,21 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
     ShowControl(this, id, manual);
   }
   if (!manual) MoveControlTo(this, IDC_MORE_INFO, -1, pane.bottom);
+  ShowSectionToolbar(manual);
+}
+
+void WendockUtilityWindow::ShowSectionToolbar(bool show) {
+  if (!show) {
+    if (sectionToolbar.GetSafeHwnd()) sectionToolbar.ShowWindow(SW_HIDE);
+    return;
+  }
+  if (!sectionToolbar.GetSafeHwnd()) {
+    CRect pane = PlaceholderRect();
+    CRect area(pane.left + kToolbarInset, kToolbarTop, pane.right - kToolbarInset, kToolbarBottom);
+    if (!sectionToolbar.Create(kToolbarStyle, area, this, IDC_SECTION_TOOLBAR)) return;
+  }
+  sectionToolbar.AutoSize();
+  sectionToolbar.ShowWindow(SW_SHOW);
 }
 
 void WendockUtilityWindow::EnterManualMode() {
@@ -144,8 +168,14 @@ void WendockUtilityWindow::EnterManualMode() {
   manualShown = true;
   summaryMode = false;
   if (!manualSheet) return;
+  if (sectionToolbar.GetSafeHwnd()) sectionToolbar.CheckButton(ID_SECTION_WENDOCK);
   manualSheet->ShowWindow(SW_HIDE);
   manualSheet->RebuildForSession(&session);
+  if (sectionToolbar.GetSafeHwnd()) {
+    bool audio = false;
+    sectionToolbar.HideButton(ID_SECTION_MUSIC, !(session.GetBool(C("auPr"), audio) == 0 && audio));
+    sectionToolbar.HideButton(ID_SECTION_DRIVES, !session.HasCapability(C("MSto")));
+  }
   manualSheet->PopulateAllPages(true);
   if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();
   RefreshProfileCombo();

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/layout/layout_manager.h"
+#include "app/lists/discovery_list_ctrl.h"
+#include "app/toolbar/doc_toolbar_ctrl.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "manual/sheet/invisible_content_static.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -45,6 +47,9 @@ enum MainWindowTimer : UINT_PTR {
   kTimerRefreshAssistant = 4669,
   kTimerCanLeaveGuard = 4670,
 };
+
+// The section toolbar of the manual layout.
+constexpr UINT IDC_SECTION_TOOLBAR = 186;
 
 // How much taller the manual layout is, and how far its pane moves down.
 constexpr int kManualLayoutExtraHeight = 66;
@@ -100,7 +105,9 @@ class WendockUtilityWindow : public CDialog {
   void Rescan();
 
   // ---- State ----
-  CListCtrl deviceList;
+  WAUDiscoveryListCtrl deviceList;
+  // Made on the first switch to the manual layout.
+  CWAUDocToolBarCtrl sectionToolbar;
   InvisibleContentStatic panePlaceholder;
   WDLayoutManager layoutManager;
   CString helpButtonTitle;
@@ -194,6 +201,8 @@ class WendockUtilityWindow : public CDialog {
   void SelectManualPage(int32_t pageCode, int32_t subPageCode);
   CRect PlaceholderRect() const;
   void PlaceLayoutControls(bool manual);
+  void ShowSectionToolbar(bool show);
+  void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);
   bool layoutApplied_ = false;
 };

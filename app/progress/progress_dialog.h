@@ -16,8 +16,8 @@
 
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_dialog.h"
+#include "platform/res/res_dialog_ids.h"
 
-constexpr UINT IDD_PROGRESS = 295;
 constexpr UINT IDC_PROGRESS_MESSAGE = 0xFFFF;
 constexpr UINT IDC_PROGRESS_BAR = 1015;
 

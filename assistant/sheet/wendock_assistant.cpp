@@ -7,12 +7,12 @@
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "station/discovery/discovery.h"
+#include "platform/res/res_dialog_ids.h"
 
 namespace {
 
 using four_char_codes::C;
 
-constexpr UINT IDD_ASSISTANT_PAGE = 498;
 constexpr UINT IDS_HELP_NEXT_TO_PROGRAM = 562;
 constexpr UINT IDS_HELP_CANNOT_OPEN = 176;
 
@@ -51,6 +51,7 @@ WendockAssistant::WendockAssistant() : discovery_(std::make_unique<BaseDiscovery
 
 WendockAssistant::~WendockAssistant() {
   if (gAssistant == this) gAssistant = nullptr;
+  discovery_->Stop();
 }
 
 WendockAssistant *GetWendockAssistant() { return gAssistant; }

@@ -3,12 +3,12 @@
 #include "core/base/four_char_code.h"
 #include "platform/res/res.h"
 #include "station/session/base_station_config_win.h"
+#include "platform/res/res_dialog_ids.h"
 
 namespace {
 
 using four_char_codes::C;
 
-constexpr UINT IDD_SECTION_PAGE = 252;
 constexpr int kBlankPage = 0;
 constexpr int32_t kPageCodeStep = 16;
 constexpr UINT kFirstPageHelpTopic = 2000;

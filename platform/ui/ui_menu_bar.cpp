@@ -220,9 +220,18 @@ QWidget *FrameWidgetOf(HWND hwnd) {
   return frame ? frame : widget;
 }
 
-void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *size) {
+void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *requested) {
   QWidget *widget = FrameWidgetOf(hwnd);
   if (!widget) return;
+  // A top-level window's size includes its frame, as GetWindowRect reports
+  // it; the widget is inside that frame.
+  QSize inner;
+  const QSize *size = nullptr;
+  if (requested) {
+    QSize frame = widget->isWindow() ? widget->frameGeometry().size() - widget->size() : QSize(0, 0);
+    inner = *requested - frame;
+    size = &inner;
+  }
   if (position && size) {
     widget->setGeometry(QRect(*position, size->expandedTo(QSize(0, 0))));
   } else if (position) {

@@ -217,17 +217,21 @@ TEST_F(MenuBarTest, MovingTheWindowSizesTheClientAreaBelowTheBar) {
   for (const Case &c : {Case{"shown", false}, Case{"hidden", true}}) {
     SCOPED_TRACE(c.name);
     window.ShowWindow(c.hidden ? SW_HIDE : SW_SHOW);
+    // Sizes include the window's frame, as GetWindowRect gives them; the
+    // client area is what the frame and the bar leave.
     window.MoveWindow(20, 30, 600, 400);
     CRect moved, movedClient;
     window.GetWindowRect(&moved);
     window.GetClientRect(&movedClient);
-    EXPECT_EQ(movedClient, CRect(0, 0, 600, 400 - barHeight));
+    EXPECT_EQ(moved.Size(), CSize(600, 400));
+    CSize frame(600 - movedClient.Width(), 400 - movedClient.Height());
+    EXPECT_GE(frame.cy, barHeight);
     window.SetWindowPos(nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
     CRect sized;
     window.GetWindowRect(&sized);
     window.GetClientRect(&movedClient);
-    EXPECT_EQ(sized.TopLeft(), moved.TopLeft());
-    EXPECT_EQ(movedClient, CRect(0, 0, 500, 300 - barHeight));
+    EXPECT_EQ(sized, CRect(moved.TopLeft(), CSize(500, 300)));
+    EXPECT_EQ(movedClient, CRect(0, 0, 500 - frame.cx, 300 - frame.cy));
     EXPECT_EQ(window.IsWindowVisible(), !c.hidden);
   }
 }

@@ -1,0 +1,92 @@
+// The main window made from its template on the virtual clock, with its
+// session opened from a fixture station's settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/controls/control_access.h"
+#include "app/controls/window_sizing.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
+#include "platform/res/res_dialog_ids.h"
+#include "platform/sync/sync_clock.h"
+#include "station/handle/prepare_upload.h"
+#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/private_runtime_folder.h"
+#include "tests/support/settings_roundtrip.h"
+#include "tests/support/temp_user_folders.h"
+
+class MainWindowTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UsePrivateRuntimeFolder();
+    UiTest::SetUp();
+    window_ = new WendockUtilityWindow();
+    ASSERT_TRUE(window_->Create(IDD_MAIN_WINDOW, nullptr));
+    window_->ShowWindow(SW_SHOW);
+    ui::test::Pump();
+  }
+  void TearDown() override {
+    if (WendockUtilityWindow::GetInstance()) window_->DestroyWindow();
+    UiTest::TearDown();
+  }
+
+  // The session as read from a station whose settings are the fixture's,
+  // changed by edit before the export.
+  void OpenSession(const std::function<void(BaseStation &)> &edit = nullptr) {
+    std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+    ASSERT_EQ(station->SetStringProperty(four_char_codes::C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+    if (edit) edit(*station);
+    KVTypeRef exported = nullptr;
+    ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+    KVOwned owned(exported);
+    ASSERT_EQ(window_->session.OpenWithSettings(exported), 0);
+  }
+
+  void EnterManual() {
+    window_->CreateManualSheet();
+    SwitchLayout(true);
+    window_->EnterManualMode();
+    ui::test::Pump();
+  }
+
+  // A switch that resizes: its animation sleeps on the GUI thread, so a
+  // helper advances the virtual clock by each step once the sleep began.
+  void SwitchLayout(bool manual) {
+    size_t others = 0;
+    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
+    std::thread stepper([others] {
+      for (int step = 0; step < kAnimationSteps; ++step) {
+        EXPECT_TRUE(SyncClock_WaitForWaiters(others + 1, 10000)) << "the animation's step " << step;
+        SyncClock_Advance(kAnimationStepMs);
+      }
+    });
+    window_->SetManualLayout(manual);
+    stepper.join();
+  }
+
+  CRect WindowRect() const {
+    CRect rect;
+    window_->GetWindowRect(&rect);
+    return rect;
+  }
+  CRect ControlRect(UINT id) const { return CRect(ControlRectInParent(window_->GetDlgItem(id))); }
+  bool Visible(UINT id) const { return IsControlVisible(window_, id); }
+  CString Text(UINT id) const {
+    CString text;
+    GetControlText(window_, id, &text);
+    return text;
+  }
+  static std::string ScreenshotPath(const char *name) {
+    const char *folder = std::getenv("WD_SCREENSHOT_DIR");
+    return (folder ? std::string(folder) + "/" : testing::TempDir()) + name;
+  }
+
+  TempUserFolders folders_;
+  WendockUtilityWindow *window_ = nullptr;
+};

@@ -1,0 +1,104 @@
+// The Wendock Utility program itself: a first start keeps running with its
+// instance held; a second start with two arguments ends at once, and its
+// arguments reach the running programs as atoms, in order.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/startup/admin_app.h"
+#include "platform/msg/msg_atom.h"
+#include "platform/msg/msg_broadcast.h"
+#include "platform/msg/msg_queue.h"
+#include "tests/support/msg_recorder.h"
+#include "tests/support/private_runtime_folder.h"
+#include "tests/support/temp_user_folders.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr auto kRealBound = std::chrono::seconds(20);
+
+std::string ProgramPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "Wendock Utility";
+}
+
+pid_t Start(const std::vector<std::string> &arguments) {
+  std::string path = ProgramPath();
+  std::vector<char *> argv{path.data()};
+  std::vector<std::string> copies = arguments;
+  for (std::string &argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// The program has made its broadcast socket, which it does right after
+// taking its instance.
+bool Registered(pid_t pid) {
+  std::string prefix = "bc-" + std::to_string(pid) + "-";
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(getenv("XDG_RUNTIME_DIR")) + "/wendock", error)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+template <typename Condition>
+bool WaitInRealTime(Condition condition) {
+  auto end = std::chrono::steady_clock::now() + kRealBound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
+  UsePrivateRuntimeFolder();
+  TempUserFolders folders;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UINT forward = RegisterWindowMessageW(kForwardMessageName);
+  RecordingWindow listener;
+
+  pid_t first = Start({});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitInRealTime([&] { return Registered(first); })) << "the first start never took its instance";
+
+  pid_t second = Start({"wdconfig://00-11-22-33-44-55", "/home/me/Office.baseconfig"});
+  ASSERT_GT(second, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::vector<std::u16string> received;
+  WaitInRealTime([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return listener.Count(forward) >= 2;
+  });
+  for (const RecordedMessage &m : listener.Messages()) {
+    if (m.message != forward) continue;
+    WCHAR name[256];
+    UINT length = GlobalGetAtomNameW(static_cast<ATOM>(m.lParam), name, 256);
+    received.emplace_back(name, length);
+    GlobalDeleteAtom(static_cast<ATOM>(m.lParam));
+  }
+  EXPECT_EQ(received, (std::vector<std::u16string>{u"wdconfig://00-11-22-33-44-55", u"/home/me/Office.baseconfig"}));
+
+  // The first is still running; it ends on SIGTERM.
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
+  kill(first, SIGTERM);
+  EXPECT_EQ(waitpid(first, &status, 0), first);
+}
+
+}  // namespace
