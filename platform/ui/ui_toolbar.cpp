@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 
 #include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
@@ -24,6 +25,7 @@ struct ToolbarState {
   int maxWidth = 0;
   int pressed = -1;
   HWND tooltips = nullptr;
+  std::map<int, int> fixedWidths;  // by command id, from TB_SETBUTTONINFOW
 };
 
 ToolbarState *ToolbarOf(HWND hwnd) {
@@ -60,6 +62,8 @@ CRect ButtonRect(HWND hwnd, int index) {
     if (!(button.fsState & TBSTATE_HIDDEN)) {
       if (button.fsStyle & BTNS_SEP) {
         width = kSeparatorWidth;
+      } else if (auto fixed = bar.fixedWidths.find(button.idCommand); fixed != bar.fixedWidths.end()) {
+        width = fixed->second;
       } else {
         width = std::max<int>(
             bar.buttonSize.cx,
@@ -270,6 +274,20 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
       record.widget->update();
       *result = TRUE;
       return true;
+    case TB_SETBUTTONINFOW: {
+      auto *info = reinterpret_cast<const TBBUTTONINFOW *>(lParam);
+      int index = IndexOf(bar, id);
+      *result = FALSE;
+      if (!info || index < 0) return true;
+      if ((info->dwMask & TBIF_TEXT) && info->pszText) {
+        bar.strings.emplace_back(info->pszText);
+        bar.buttons[static_cast<size_t>(index)].iString = static_cast<INT_PTR>(bar.strings.size() - 1);
+      }
+      if (info->dwMask & TBIF_SIZE) bar.fixedWidths[id] = info->cx;
+      record.widget->update();
+      *result = TRUE;
+      return true;
+    }
     case TB_GETTOOLTIPS: *result = reinterpret_cast<LRESULT>(bar.tooltips); return true;
   }
   return false;
@@ -370,6 +388,11 @@ BOOL CToolBarCtrl::SetButtonSize(CSize size) {
 BOOL CToolBarCtrl::SetButtonWidth(int minimum, int maximum) {
   return static_cast<BOOL>(SendMessage(
       TB_SETBUTTONWIDTH, 0, MAKELPARAM(static_cast<uint32_t>(minimum), static_cast<uint32_t>(maximum))));
+}
+
+BOOL CToolBarCtrl::SetButtonInfo(int id, TBBUTTONINFOW *info) {
+  return static_cast<BOOL>(
+      SendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(info)));
 }
 
 void CToolBarCtrl::AutoSize() {

@@ -40,6 +40,7 @@ constexpr UINT TB_AUTOSIZE = WM_USER + 33;
 constexpr UINT TB_GETTOOLTIPS = WM_USER + 35;
 constexpr UINT TB_SETIMAGELIST = WM_USER + 48;
 constexpr UINT TB_SETBUTTONWIDTH = WM_USER + 59;
+constexpr UINT TB_SETBUTTONINFOW = WM_USER + 64;
 constexpr UINT TB_ADDBUTTONSW = WM_USER + 68;
 constexpr UINT TB_ADDSTRINGW = WM_USER + 77;
 
@@ -53,6 +54,23 @@ struct TBBUTTON {
   INT_PTR iString;
 };
 using LPTBBUTTON = TBBUTTON *;
+
+// What TB_SETBUTTONINFOW changes: the text and the width of a button.
+constexpr DWORD TBIF_TEXT = 0x0002;
+constexpr DWORD TBIF_SIZE = 0x0040;
+
+struct TBBUTTONINFOW {
+  UINT cbSize;
+  DWORD dwMask;
+  int idCommand;
+  int iImage;
+  BYTE fsState;
+  BYTE fsStyle;
+  WORD cx;
+  DWORD_PTR lParam;
+  LPWSTR pszText;
+  int cchText;
+};
 
 class CToolBarCtrl : public CWnd {
  public:
@@ -72,6 +90,7 @@ class CToolBarCtrl : public CWnd {
   BOOL GetItemRect(int index, LPRECT rect) const;
   BOOL SetButtonSize(CSize size);
   BOOL SetButtonWidth(int minimum, int maximum);
+  BOOL SetButtonInfo(int id, TBBUTTONINFOW *info);
   void AutoSize();
   CToolTipCtrl *GetToolTips() const;
 };

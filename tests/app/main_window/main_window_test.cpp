@@ -117,6 +117,35 @@ TEST_F(MainWindowTest, TheManualLayoutIsTallerOnceAndShowsTheSheet) {
   EXPECT_TRUE(window_->assistant.IsWelcomePageActive());
 }
 
+// Stations with USB devices name their printers' section after the port.
+TEST_F(MainWindowTest, TheToolbarNamesPrintersAfterUSBForStationsWithUSBDevices) {
+  for (bool usb : {false, true}) {
+    if (window_->manualSheet) {
+      window_->ShowAssistantPane();
+      SwitchLayout(false);
+    }
+    OpenSession([usb](BaseStation &station) {
+      if (usb) station.AddCapability(C("FUSB"));
+      else station.RemoveCapability(C("FUSB"));
+    });
+    ASSERT_EQ(window_->session.HasCapability(C("FUSB")), usb);
+    EnterManual();
+    std::string dump = ui::test::Dump(&window_->sectionToolbar);
+    EXPECT_EQ(dump.find("USB") != std::string::npos, usb) << dump;
+    int printers = -1;
+    for (int i = 0; i < window_->sectionToolbar.GetButtonCount(); ++i) {
+      TBBUTTON button{};
+      window_->sectionToolbar.GetButton(i, &button);
+      if (button.idCommand == static_cast<int>(ID_SECTION_PRINTERS)) printers = i;
+    }
+    ASSERT_GE(printers, 0);
+    CRect rect;
+    window_->sectionToolbar.GetItemRect(printers, &rect);
+    if (usb) EXPECT_EQ(rect.Width(), 80);
+    else EXPECT_NE(rect.Width(), 80);
+  }
+}
+
 TEST_F(MainWindowTest, TheSectionToolbarShowsMusicOnlyWithAudio) {
   for (bool audio : {false, true}) {
     if (window_->manualSheet) {
