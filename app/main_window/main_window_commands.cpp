@@ -7,6 +7,7 @@
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "platform/res/res_table_ids.h"
+#include "station/session/session_messages.h"
 
 namespace {
 
@@ -56,6 +57,11 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_HELP_PROBLEMS, OnHelpProblems)
   ON_COMMAND(ID_APP_ABOUT, OnAbout)
   ON_COMMAND(ID_SUPPORT, OnSupport)
+  // Station commands: the session's results.
+  ON_MESSAGE(WM_WD_CONFIG_WRITE_FAILED, OnConfigWriteFailed)
+  ON_MESSAGE(WM_WD_FIRMWARE_UPLOAD_PROGRESS, OnFirmwareUploadProgress)
+  ON_MESSAGE(WM_WD_FIRMWARE_UPLOAD_DONE, OnFirmwareUploadDone)
+  ON_MESSAGE(WM_WD_FIRMWARE_UPLOAD_FAILED, OnFirmwareUploadFailed)
   ON_MESSAGE(WM_WD_WLAN_CONNECTED, OnWlanConnected)
   ON_MESSAGE(WM_WD_WLAN_CONNECT_FAILED, OnWlanConnectFailed)
   ON_MESSAGE(WM_WD_REFRESH_ASSISTANT_PAGE, OnRefreshAssistantPage)

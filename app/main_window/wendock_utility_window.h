@@ -55,6 +55,10 @@ constexpr UINT IDC_SECTION_TOOLBAR = 186;
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;
 
+// Station commands: the upload's percent, done * 100 / total in 64 bits, 0
+// for an empty total, at most 100.
+int32_t FirmwareUploadPercent(uint64_t done, uint64_t total);
+
 class WendockUtilityWindow : public CDialog {
  public:
   // Throws kGenericErr (-6700) when the accelerators cannot be loaded or the
@@ -195,6 +199,14 @@ class WendockUtilityWindow : public CDialog {
   void OnShowLogs();
   void OnShowStatus();
   void OnUpdateShowSummary(CCmdUI *cmdUI);
+
+  // ---- Station commands: the session's results ----
+  LRESULT OnConfigWriteFailed(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFirmwareUploadProgress(WPARAM done, LPARAM total);
+  LRESULT OnFirmwareUploadDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFirmwareUploadFailed(WPARAM wParam, LPARAM lParam);
+  // Closes the progress dialog of the running operation, if one is open.
+  void CloseProgress();
 
  private:
   // Selects a page of the manual sheet when it is shown.

@@ -244,6 +244,22 @@ TEST_F(SessionAsyncTest, FirmwareWithProgressPostsItUntilDoneThenRestarts) {
   EXPECT_TRUE(station_.WaitForRestarts(1));
 }
 
+TEST_F(SessionAsyncTest, FirmwareLargerThanAnyOtherBodyReachesTheStation) {
+  OpenAndRead();
+  // Past the 16 MiB that any other body or value may take.
+  std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 48u << 20);
+  ASSERT_EQ(session_->UploadFirmwareDataAsync(Window(), image.data(), image.size()), 0);
+  ASSERT_TRUE(AdvanceUntil([&] {
+    return sink_->Count(WM_WD_FIRMWARE_UPLOAD_DONE) + sink_->Count(WM_WD_FIRMWARE_UPLOAD_FAILED) == 1;
+  }));
+  EXPECT_EQ(sink_->Count(WM_WD_FIRMWARE_UPLOAD_FAILED), 0u) << sink_->Last(WM_WD_FIRMWARE_UPLOAD_FAILED).wParam;
+  ASSERT_EQ(station_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(station_.Script().Uploads()[0].size, image.size());
+  EXPECT_EQ(station_.Script().Uploads()[0].status, 0);
+  EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_PROGRESS).lParam, static_cast<intptr_t>(image.size()));
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+}
+
 TEST_F(SessionAsyncTest, FirmwareArgumentsAndForeignImage) {
   OpenAndRead();
   uint8_t byte = 0;

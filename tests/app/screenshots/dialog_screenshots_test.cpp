@@ -1,7 +1,7 @@
 // Pictures of the program's small dialogs as the user sees them (real font
 // metrics), written to WD_SCREENSHOT_DIR or the test's temporary folder:
 // an alert with a long message, three buttons and a check box, the
-// progress dialog and the text entry dialog.
+// progress dialog, the text entry dialog and Configure Other's dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
 #include "app/editing/edit_string_dialog.h"
+#include "app/firmware_upload/choose_other_dialog.h"
 #include "app/progress/progress_dialog.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -74,6 +75,20 @@ TEST_F(DialogScreenshotTest, TheTextEntryDialog) {
   });
   std::string out;
   ShowEditStringDialog(383, 384, "Office profile", &out, true, 32, nullptr, nullptr);
+}
+
+TEST_F(DialogScreenshotTest, ConfigureOtherWithAnAddressTyped) {
+  ui::test::OnNextModal([](CDialog *dialog) {
+    ui::test::Type(dialog->GetDlgItem(IDC_CHOOSE_OTHER_ADDRESS), u"10.0.1.1");
+    ui::test::Type(dialog->GetDlgItem(IDC_CHOOSE_OTHER_PASSWORD), u"secret");
+    EXPECT_TRUE(ui::test::Screenshot(dialog, PathOf("choose_other.png")));
+    RECT ok = ControlRectInParent(dialog->GetDlgItem(IDOK));
+    RECT password = ControlRectInParent(dialog->GetDlgItem(IDC_CHOOSE_OTHER_PASSWORD));
+    EXPECT_GE(ok.top, password.bottom);
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  ChooseOtherDialog dialog;
+  EXPECT_FALSE(dialog.Run(nullptr, nullptr));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ int32_t ServeGet(SimSession *session, const SimHeader &header, const SimRequest 
 const SimCommand kCommands[] = {
     {kGetProperties, ParseGet, ServeGet},
     {21, SimSet_Parse, SimSet_Serve},
-    {3, SimFirmware_Parse, SimFirmware_Serve},
+    {kSimCommandFirmware, SimFirmware_Parse, SimFirmware_Serve},
     {24, SimMonitor_Parse, SimMonitor_Serve},
     {25, SimRPC_Parse, SimRPC_Serve},
     {29, SimDictionary_Parse, SimDictionary_Serve},

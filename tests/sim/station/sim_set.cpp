@@ -73,7 +73,8 @@ int32_t SimSet_Serve(SimSession *session, const SimHeader &header, const SimRequ
     uint32_t code = SimWire_GetUInt32(bytes);
     uint32_t flags = SimWire_GetUInt32(bytes + 4);
     uint32_t size = SimWire_GetUInt32(bytes + 8);
-    if (flags != 0 || size > kSimMaxBodySize || (code == 0 && size != 4)) {
+    const uint32_t maxSize = code == kCodeFirmwareImage ? kSimMaxFirmwareBodySize : kSimMaxBodySize;
+    if (flags != 0 || size > maxSize || (code == 0 && size != 4)) {
       return Abandon(session, kSimStatusMalformed);
     }
     std::vector<uint8_t> value(size);

@@ -410,7 +410,8 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   }
   bool counted = header.bodySize != 0 && header.bodySize != kSimUncounted;
   if (!counted && header.bodyChecksum != 1) return refuse(kSimStatusChecksum, After::kClose);
-  if (counted && header.bodySize > kSimMaxBodySize) return refuse(kSimStatusTooLarge, After::kClose);
+  const uint32_t maxBodySize = header.command == kSimCommandFirmware ? kSimMaxFirmwareBodySize : kSimMaxBodySize;
+  if (counted && header.bodySize > maxBodySize) return refuse(kSimStatusTooLarge, After::kClose);
 
   std::vector<uint8_t> body(counted ? header.bodySize : 0);
   uint32_t bodyChecksum = 0;

@@ -20,6 +20,9 @@ inline constexpr uint32_t kSimElementError = 0x1;
 inline constexpr uint32_t kSimElementScrambled = 0x2;
 // Largest counted body or value accepted from a peer.
 inline constexpr uint32_t kSimMaxBodySize = 16u << 20;
+// A firmware image's body may be larger than any other.
+inline constexpr uint32_t kSimCommandFirmware = 3;
+inline constexpr uint32_t kSimMaxFirmwareBodySize = 256u << 20;
 
 // Byte offsets of the header fields.
 enum SimHeaderOffset : size_t {

@@ -1,0 +1,40 @@
+// The main window's handlers of the session's write and firmware-upload
+// results: they drive the progress dialog of the running operation.
+#include "app/alerts/alerts.h"
+#include "app/firmware_upload/firmware_file.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "app/progress/progress_dialog.h"
+
+int32_t FirmwareUploadPercent(uint64_t done, uint64_t total) {
+  if (total == 0) return 0;
+  const uint64_t percent = done >= total ? 100 : done * 100 / total;
+  return static_cast<int32_t>(percent);
+}
+
+void WendockUtilityWindow::CloseProgress() {
+  if (progress && progress->GetSafeHwnd()) progress->SendMessage(WM_COMMAND, ID_PROGRESS_CLOSE, 0);
+}
+
+LRESULT WendockUtilityWindow::OnConfigWriteFailed(WPARAM wParam, LPARAM) {
+  CloseProgress();
+  operationResult = static_cast<int32_t>(wParam);
+  AlertForError(IDS_STATION_ACCESS_ERROR, operationResult, false);
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnFirmwareUploadProgress(WPARAM done, LPARAM total) {
+  if (progress) progress->SetPercent(FirmwareUploadPercent(done, static_cast<uint64_t>(total)));
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnFirmwareUploadDone(WPARAM, LPARAM) {
+  if (progress) progress->SetOperation(CString(), kProgressRestarting);
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnFirmwareUploadFailed(WPARAM wParam, LPARAM) {
+  CloseProgress();
+  const auto error = static_cast<int32_t>(wParam);
+  if (error != 0) AlertForError(IDS_STATION_ACCESS_ERROR, error, false);
+  return 0;
+}
