@@ -30,6 +30,8 @@ constexpr UINT ID_SHOW_DISKS = 32824;
 constexpr UINT ID_SHOW_ADVANCED = 32825;
 constexpr UINT ID_SHOW_LOGS = 32849;
 constexpr UINT ID_SHOW_STATUS = 32859;
+constexpr UINT ID_RESCAN = 32828;
+constexpr UINT ID_PREFERENCES = 32857;
 
 constexpr UINT kTopicUsingAssistant = 1001;
 constexpr UINT kTopicBaseStation = 1002;
@@ -82,6 +84,11 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_SHOW_LOGS, OnShowLogs)
   ON_COMMAND(ID_SHOW_STATUS, OnShowStatus)
   ON_UPDATE_COMMAND_UI(ID_SECTION_WENDOCK, OnUpdateShowSummary)
+  // Files, menus, quitting
+  ON_WM_INITMENUPOPUP()
+  ON_WM_CONTEXTMENU()
+  ON_COMMAND(ID_RESCAN, OnRescanCommand)
+  ON_COMMAND(ID_PREFERENCES, OnPreferences)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,7 +198,27 @@ class WendockUtilityWindow : public CDialog {
   void OnShowStatus();
   void OnUpdateShowSummary(CCmdUI *cmdUI);
 
+  // ---- Files, menus, quitting ----
+  void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);
+  void OnContextMenu(CWnd *window, CPoint point);
+  void OnRescanCommand();
+  void OnPreferences();
+
  private:
+  // ---- Files, menus, quitting ----
+  // What the open station offers, for the menus.
+  struct MenuCapabilities {
+    bool wirelessClients = false, profiles = false, printers = false, disks = false;
+    bool statistics = false, usb = false, music = false;
+    int32_t securityMode = 0;
+  };
+  // Null when a value the menus need cannot be read.
+  std::optional<MenuCapabilities> ReadMenuCapabilities();
+  bool IdentifyAllowed();
+  void InitFileMenu(CMenu *popup);
+  void InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps);
+  void InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps);
+
   // Selects a page of the manual sheet when it is shown.
   void SelectManualPage(int32_t pageCode, int32_t subPageCode);
   CRect PlaceholderRect() const;
