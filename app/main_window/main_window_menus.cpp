@@ -63,6 +63,18 @@ void Rename(CMenu *popup, UINT id, const CString &text) {
   popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING | state, id, text);
 }
 
+// The item's text as the menu resource has it.
+CString ResourceItemText(UINT menuId, UINT itemId) {
+  CMenu menu;
+  CString text;
+  if (menu.LoadMenu(menuId)) {
+    for (int i = 0; i < menu.GetMenuItemCount() && text.IsEmpty(); ++i) {
+      if (CMenu *popup = menu.GetSubMenu(i)) popup->GetMenuString(itemId, text, MF_BYCOMMAND);
+    }
+  }
+  return text;
+}
+
 CString Resource(UINT id) {
   CString text;
   text.LoadString(id);
@@ -189,6 +201,8 @@ void WendockUtilityWindow::InitSettingsMenu(CMenu *popup, const MenuCapabilities
     Rename(popup, ID_SHOW_PRINTERS, usb);
     Enable(popup, ID_SHOW_PRINTERS, state);
   } else {
+    // A station shown before may have renamed it.
+    Rename(popup, ID_SHOW_PRINTERS, ResourceItemText(IDR_MAIN_MENU, ID_SHOW_PRINTERS));
     Enable(popup, ID_SHOW_PRINTERS, state && caps.printers);
   }
   Enable(popup, ID_SHOW_DISKS, state && caps.disks);
