@@ -31,6 +31,7 @@ constexpr UINT ID_SHOW_ADVANCED = 32825;
 constexpr UINT ID_SHOW_LOGS = 32849;
 constexpr UINT ID_SHOW_STATUS = 32859;
 constexpr UINT ID_RESCAN = 32828;
+constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
 constexpr UINT ID_PREFERENCES = 32857;
 
 constexpr UINT kTopicUsingAssistant = 1001;
@@ -89,6 +90,7 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_WM_CONTEXTMENU()
   ON_COMMAND(ID_RESCAN, OnRescanCommand)
   ON_COMMAND(ID_PREFERENCES, OnPreferences)
+  ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

@@ -1,7 +1,144 @@
-// The main window's commands that do not act on the open station: Rescan,
-// Preferences.
+// The main window's commands that do not act on the open station: opening
+// configuration files in windows of their own, Rescan, Preferences, and
+// quitting with those windows open.
+#include <strings.h>
+
+#include <vector>
+
+#include "app/alerts/alerts.h"
+#include "app/main_window/last_active_window.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/preferences_dialog/wu_prefs_dialog.h"
+#include "app/strings/format_localized.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/kv/kv_errors.h"
+#include "manual/config_dialog/config_dialog.h"
+#include "platform/files/whole_file.h"
+#include "platform/res/res_dialog_ids.h"
+#include "platform/res/res_table_ids.h"
+#include "platform/ui/ui_file_dialog.h"
+
+namespace {
+
+constexpr UINT IDS_CONFIG_FILE_EXTENSION = 146;
+constexpr UINT IDS_CONFIG_FILE_PATTERN = 224;
+constexpr UINT IDS_CONFIG_FILE_FILTER = 145;
+constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
+constexpr UINT IDS_QUIT_TITLE = 169;
+constexpr UINT IDS_QUIT_WITH_OPEN_WINDOWS = 168;
+constexpr DWORD kOpenConfigFileFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+// Larger files are no configuration files.
+constexpr size_t kMaxConfigurationFileSize = 16 * 1024 * 1024;
+
+CString Resource(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+std::string FileTitle(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int32_t ChooseConfigurationFile(CString *path) {
+  CString extension = Resource(IDS_CONFIG_FILE_EXTENSION);
+  CString pattern = Resource(IDS_CONFIG_FILE_PATTERN);
+  CString filter = Resource(IDS_CONFIG_FILE_FILTER);
+  CFileDialog dialog(TRUE, extension, pattern, kOpenConfigFileFlags, filter);
+  if (dialog.DoModal() != IDOK) return kCanceledErr;
+  *path = dialog.GetPathName();
+  return 0;
+}
+
+int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session) {
+  if (path.empty() || !session) return kParamErr;
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path.c_str(), kMaxConfigurationFileSize, &bytes) != 0) return kOpenErr;
+  auto opened = std::make_unique<BaseStationConfigWin>();
+  if (int32_t err = opened->OpenConfigurationData(bytes.data(), bytes.size(), nullptr); err != 0) return err;
+  *session = opened.release();
+  return 0;
+}
+
+void WendockUtilityWindow::OnOpenConfigurationFile() { OpenConfigurationFile(nullptr); }
+
+void WendockUtilityWindow::OpenConfigurationFile(const char *path) {
+  launchTracking.userActed = true;
+  std::string chosen;
+  if (path) {
+    chosen = path;
+  } else {
+    CString picked;
+    if (ChooseConfigurationFile(&picked) != 0) return;
+    chosen = picked.ToUtf8();
+  }
+  int32_t err = OpenConfigurationFileWindow(chosen);
+  if (err != 0 && err != kCanceledErr) AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
+}
+
+ConfigDialog *WendockUtilityWindow::FindConfigDialogForFile(const std::string &path) const {
+  if (path.empty()) return nullptr;
+  for (ConfigDialog *dialog : openWindows) {
+    if (!dialog->filePath().empty() && strcasecmp(dialog->filePath().c_str(), path.c_str()) == 0) return dialog;
+  }
+  return nullptr;
+}
+
+int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &path) {
+  if (ConfigDialog *open = FindConfigDialogForFile(path)) {
+    open->ShowWindow(SW_SHOW);
+    open->SetForegroundWindow();
+    return 0;
+  }
+  BaseStationConfigWin *fileSession = nullptr;
+  if (int32_t err = ReadConfigurationFile(path, &fileSession); err != 0) return err;
+  auto *dialog = new ConfigDialog(fileSession, nullptr);
+  SetLastActiveWindow(dialog);
+  dialog->SetFile(path, CString(FileTitle(path).c_str()));
+  if (!dialog->Create(IDD_CONFIG_WINDOW, nullptr)) {
+    delete dialog;
+    return kGenericErr;
+  }
+  openWindows.push_back(dialog);
+  dialog->ShowWindow(SW_SHOW);
+  dialog->SetForegroundWindow();
+  return 0;
+}
+
+void WendockUtilityWindow::RemoveConfigDialog(ConfigDialog *dialog) {
+  std::erase(openWindows, dialog);
+}
+
+void ShowTooBusyToClose(const CString &name) {
+  CString format, explain;
+  GetLocalizedString(kGeneralTextsTable, "TooBusyToClose", &format);
+  GetLocalizedString(kGeneralTextsTable, "TooBusyToCloseExplain", &explain);
+  CString message = FormatLocalized(u"%s %s", static_cast<LPCWSTR>(FormatLocalized(format, static_cast<LPCWSTR>(name))),
+                                    static_cast<LPCWSTR>(explain));
+  AlertWithText(CString(), message, false, false);
+}
+
+bool WendockUtilityWindow::ConfirmQuitWithOpenWindows() {
+  if (openWindows.empty()) return true;
+  for (ConfigDialog *dialog : openWindows) {
+    if (!dialog->IsIdle()) {
+      CString name;
+      dialog->GetBaseStationName(name);
+      ShowTooBusyToClose(name);
+      return false;
+    }
+  }
+  return AlertFormatted(IDS_QUIT_TITLE, IDS_QUIT_WITH_OPEN_WINDOWS, true, true) == IDOK;
+}
+
+bool WendockUtilityWindow::QuitIfConfirmed() {
+  if (!ConfirmQuitWithOpenWindows()) return false;
+  CloseAllWindows();
+  return true;
+}
 
 void WendockUtilityWindow::OnRescanCommand() {
   launchTracking.userActed = true;

@@ -3,6 +3,7 @@
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
 #include "app/main_window/last_active_window.h"
+#include "manual/config_dialog/config_dialog.h"
 #include "app/startup/admin_app.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/update_engine.h"
@@ -140,11 +141,14 @@ void WendockUtilityWindow::OnSizing(UINT edge, LPRECT rect) {
   deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + grown, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-void WendockUtilityWindow::OnClose() { CloseAllWindows(); }
+void WendockUtilityWindow::OnClose() { QuitIfConfirmed(); }
 
-void WendockUtilityWindow::OnExit() { CloseAllWindows(); }
+void WendockUtilityWindow::OnExit() { QuitIfConfirmed(); }
 
 void WendockUtilityWindow::CloseAllWindows() {
+  std::vector<ConfigDialog *> windows = openWindows;
+  for (ConfigDialog *window : windows) window->DestroyWindow();
+  openWindows.clear();
   DestroyWindow();
 }
 

@@ -29,6 +29,7 @@
 
 class BaseStation;
 class CSUWendock;
+class ConfigDialog;
 class ProgressDialog;
 
 // Messages of the assistant's pages asking for a refresh (lParam non-zero).
@@ -56,6 +57,13 @@ constexpr UINT IDC_SECTION_TOOLBAR = 186;
 // How much taller the manual layout is, and how far its pane moves down.
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;
+
+// 0, or kCanceledErr when the user picks no file.
+int32_t ChooseConfigurationFile(CString *path);
+// A new session (the caller owns it) for the configuration file at path.
+int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);
+// Tells that the station named is busy and the window cannot close yet.
+void ShowTooBusyToClose(const CString &name);
 
 class WendockUtilityWindow : public CDialog {
  public:
@@ -105,6 +113,22 @@ class WendockUtilityWindow : public CDialog {
   // Starts browsing for stations; the assistant's page is refreshed a
   // second later.
   void Rescan();
+
+  // ---- Files, menus, quitting ----
+  // A configuration file in a window of its own; without a path the user
+  // picks one. Failures other than a cancel are told.
+  void OpenConfigurationFile(const char *path);
+  // Brings the file's window to the front when one shows it (the path's
+  // letter case aside), else opens one.
+  int32_t OpenConfigurationFileWindow(const std::string &path);
+  // Called by a closing configuration window.
+  void RemoveConfigDialog(ConfigDialog *dialog);
+  // True when quitting may go on: no configuration window busy, and the
+  // user agreed to close those open.
+  bool ConfirmQuitWithOpenWindows();
+  bool QuitIfConfirmed();
+  // The configuration windows, in the order opened; owned.
+  std::vector<ConfigDialog *> openWindows;
 
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
@@ -202,6 +226,7 @@ class WendockUtilityWindow : public CDialog {
   void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);
   void OnContextMenu(CWnd *window, CPoint point);
   void OnRescanCommand();
+  void OnOpenConfigurationFile();
   void OnPreferences();
 
  private:
@@ -215,6 +240,7 @@ class WendockUtilityWindow : public CDialog {
   // Null when a value the menus need cannot be read.
   std::optional<MenuCapabilities> ReadMenuCapabilities();
   bool IdentifyAllowed();
+  ConfigDialog *FindConfigDialogForFile(const std::string &path) const;
   void InitFileMenu(CMenu *popup);
   void InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps);
   void InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps);
