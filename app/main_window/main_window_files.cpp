@@ -12,6 +12,9 @@
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "core/kv/kv_string.h"
+#include "station/common/station_errors.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "platform/files/whole_file.h"
 #include "platform/res/res_dialog_ids.h"
@@ -58,7 +61,17 @@ int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **se
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path.c_str(), kMaxConfigurationFileSize, &bytes) != 0) return kOpenErr;
   auto opened = std::make_unique<BaseStationConfigWin>();
-  if (int32_t err = opened->OpenConfigurationData(bytes.data(), bytes.size(), nullptr); err != 0) return err;
+  int32_t err = opened->OpenConfigurationData(bytes.data(), bytes.size(), nullptr);
+  // A protected file: the remembered password first, then the user's, until
+  // one opens it or the user cancels.
+  WendockAssistant *assistant = GetWendockAssistant();
+  while (err == kWrongPasswordErr && assistant) {
+    std::string password;
+    if (int32_t asked = assistant->GetPasswordForSession(opened.get(), true, password); asked != 0) return asked;
+    KVOwned text(KVStringCreateWithCString(nullptr, password.c_str(), kKVStringEncodingUTF8));
+    err = opened->OpenConfigurationData(bytes.data(), bytes.size(), text.get());
+  }
+  if (err != 0) return err;
   *session = opened.release();
   return 0;
 }

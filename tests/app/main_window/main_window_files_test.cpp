@@ -7,6 +7,9 @@
 #include <cctype>
 
 #include "app/alerts/error_dialog.h"
+#include "app/password/password_request_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "platform/res/res_table_ids.h"
 #include "core/kv/kv_data.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "platform/ui/ui_file_dialog.h"
@@ -23,12 +26,14 @@ CString Resource(UINT id) {
   return text;
 }
 
-// A station's settings saved as a configuration file.
-std::string SavedConfiguration() {
+// A station's settings saved as a configuration file; a protected one needs
+// the station's password (kStationPassword) to open.
+constexpr char kStationPassword[] = "walnut-admin";
+std::string SavedConfiguration(bool protect = false) {
   auto station = LoadStationFixture("config_station.plist");
   EXPECT_EQ(station->DeriveCapabilities(true), 0);
   KVDataRef data = nullptr;
-  EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, false, UploadTime_At(1772366400, 0)), 0);
+  EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, protect, UploadTime_At(1772366400, 0)), 0);
   std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
                     static_cast<size_t>(KVDataGetLength(data)));
   KVRelease(data);
@@ -37,9 +42,9 @@ std::string SavedConfiguration() {
 
 class MainWindowFilesTest : public MainWindowTest {
  protected:
-  std::string SaveFile(const std::string &name) {
+  std::string SaveFile(const std::string &name, bool protect = false) {
     std::string path = folders_.root() + "/" + name;
-    WriteFileText(path, SavedConfiguration());
+    WriteFileText(path, SavedConfiguration(protect));
     return path;
   }
   // The message of the next alert, answered with button.
@@ -103,6 +108,45 @@ TEST_F(MainWindowFilesTest, AFileThatCannotBeReadIsToldAndOpensNothing) {
     EXPECT_EQ(message, Resource(149)) << path;
     EXPECT_TRUE(window_->openWindows.empty()) << path;
   }
+}
+
+TEST_F(MainWindowFilesTest, AProtectedFileAsksForItsPasswordUntilRightOrCancelled) {
+  std::string path = SaveFile("Protected.baseconfig", true);
+  CString docPrompt;
+  GetLocalizedString(kGeneralTextsTable, "PasswordPromptDoc", &docPrompt);
+  std::vector<CString> prompts;
+  auto answer = [&](const char *typed, bool remember) {
+    ui::test::OnNextModal([&, typed, remember](CDialog *shown) {
+      auto *request = dynamic_cast<PasswordRequestDialog *>(shown);
+      ASSERT_NE(request, nullptr);
+      prompts.push_back(request->prompt);
+      if (!typed) {
+        ui::test::Click(shown->GetDlgItem(IDCANCEL));
+        return;
+      }
+      ui::test::Type(shown->GetDlgItem(kPasswordFieldId), Utf8ToUtf16(typed));
+      if (remember) ui::test::Click(shown->GetDlgItem(kRememberPasswordBoxId));
+      ui::test::Click(shown->GetDlgItem(IDOK));
+    });
+  };
+
+  // Cancelled: nothing shows, not even an alert.
+  answer(nullptr, false);
+  window_->OpenConfigurationFile(path.c_str());
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(prompts, std::vector<CString>{docPrompt});
+  EXPECT_TRUE(window_->openWindows.empty());
+
+  // A wrong password asks again; the right one opens it.
+  prompts.clear();
+  answer("wrong", false);
+  answer(kStationPassword, false);
+  window_->OpenConfigurationFile(path.c_str());
+  EXPECT_EQ(prompts, (std::vector<CString>{docPrompt, docPrompt}));
+  ASSERT_EQ(window_->openWindows.size(), 1u);
+  CString name;
+  window_->openWindows.front()->GetBaseStationName(name);
+  EXPECT_EQ(name, CString(u"Office"));
 }
 
 TEST_F(MainWindowFilesTest, ACancelledFileChoiceShowsNothing) {
