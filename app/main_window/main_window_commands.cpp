@@ -32,6 +32,7 @@ constexpr UINT ID_SHOW_LOGS = 32849;
 constexpr UINT ID_SHOW_STATUS = 32859;
 constexpr UINT ID_RESCAN = 32828;
 constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
+constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
 constexpr UINT ID_PREFERENCES = 32857;
 
 constexpr UINT kTopicUsingAssistant = 1001;
@@ -91,6 +92,7 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_RESCAN, OnRescanCommand)
   ON_COMMAND(ID_PREFERENCES, OnPreferences)
   ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
+  ON_COMMAND(ID_IMPORT_CONFIGURATION_FILE, OnImport)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

@@ -16,6 +16,10 @@
 #include "core/kv/kv_string.h"
 #include "station/common/station_errors.h"
 #include "manual/config_dialog/config_dialog.h"
+#include "manual/import_dialog/import_dialog.h"
+#include "core/kv/kv_array.h"
+#include "core/kv/kv_callbacks.h"
+#include "core/kv/kv_dictionary.h"
 #include "platform/files/whole_file.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
@@ -119,6 +123,32 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
   dialog->ShowWindow(SW_SHOW);
   dialog->SetForegroundWindow();
   return 0;
+}
+
+void WendockUtilityWindow::OnImport() {
+  CString path;
+  if (ChooseConfigurationFile(&path) != 0) return;
+  busy = true;
+  BaseStationConfigWin *read = nullptr;
+  int32_t err = ReadConfigurationFile(path.ToUtf8(), &read);
+  std::unique_ptr<BaseStationConfigWin> fileSession(read);
+  KVTypeRef importable = nullptr;
+  if (err == 0) err = session.CopyTablesFrom(fileSession.get(), &importable);
+  KVOwned ownedImportable(importable);
+  if (err == 0 && importable && KVArrayGetCount(importable) > 0) {
+    KVOwned chosen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
+                                             &kKVTypeDictionaryValueCallBacks));
+    ImportDialog dialog(this, &session, fileSession.get(), importable, chosen.get());
+    if (dialog.DoModal() == IDOK) session.ImportSettings(chosen.get(), true);
+    AttachSessionToManualSheet();
+  } else if (err == 0) {
+    KVOwned settings(fileSession->CopyEffectiveSettings());
+    if (settings.get()) session.ImportSettings(settings.get(), true);
+    AttachSessionToManualSheet();
+  } else if (err != kCanceledErr) {
+    AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
+  }
+  busy = false;
 }
 
 void WendockUtilityWindow::RemoveConfigDialog(ConfigDialog *dialog) {

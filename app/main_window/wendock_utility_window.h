@@ -227,6 +227,8 @@ class WendockUtilityWindow : public CDialog {
   void OnContextMenu(CWnd *window, CPoint point);
   void OnRescanCommand();
   void OnOpenConfigurationFile();
+  // Carries a configuration file's settings over to the open station.
+  void OnImport();
   void OnPreferences();
 
  private:

@@ -19,6 +19,8 @@ namespace {
 
 constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
 constexpr UINT ID_APP_EXIT = 32771;
+constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
+using four_char_codes::C;
 
 CString Resource(UINT id) {
   CString text;
@@ -147,6 +149,24 @@ TEST_F(MainWindowFilesTest, AProtectedFileAsksForItsPasswordUntilRightOrCancelle
   CString name;
   window_->openWindows.front()->GetBaseStationName(name);
   EXPECT_EQ(name, CString(u"Office"));
+}
+
+TEST_F(MainWindowFilesTest, ImportWithoutImportableTablesAppliesTheFilesSettings) {
+  OpenSession([](BaseStation &station) { station.SetStringProperty(C("syNm"), "Attic", kModeDevice); });
+  EnterManual();
+  std::string before;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), before), 0);
+  ASSERT_NE(before, "Office");
+  std::string path = SaveFile("Office.baseconfig");
+  ui::test::OnNextModal([&](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
+  window_->SendMessage(WM_COMMAND, ID_IMPORT_CONFIGURATION_FILE, 0);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  std::string after;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), after), 0);
+  EXPECT_EQ(after, "Office");
+  EXPECT_FALSE(window_->busy);
+  EXPECT_TRUE(window_->openWindows.empty());
 }
 
 TEST_F(MainWindowFilesTest, ACancelledFileChoiceShowsNothing) {
