@@ -11,6 +11,7 @@
 #include "app/preferences_dialog/wu_prefs_dialog.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"
@@ -32,6 +33,10 @@ constexpr UINT IDS_CONFIG_FILE_PATTERN = 224;
 constexpr UINT IDS_CONFIG_FILE_FILTER = 145;
 constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
 constexpr UINT IDS_QUIT_TITLE = 169;
+constexpr UINT IDS_DISCARD_TITLE = 169;
+constexpr UINT IDS_DISCARD_CHANGES = 170;
+// How long the answer to "may the station be left" holds for repeated asks.
+constexpr UINT kCanLeaveGuardMs = 500;
 constexpr UINT IDS_QUIT_WITH_OPEN_WINDOWS = 168;
 constexpr DWORD kOpenConfigFileFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING;
 // Larger files are no configuration files.
@@ -162,6 +167,38 @@ void ShowTooBusyToClose(const CString &name) {
   CString message = FormatLocalized(u"%s %s", static_cast<LPCWSTR>(FormatLocalized(format, static_cast<LPCWSTR>(name))),
                                     static_cast<LPCWSTR>(explain));
   AlertWithText(CString(), message, false, false);
+}
+
+bool WendockUtilityWindow::CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssistant) {
+  if (canLeaveGuard) return canLeaveResult;
+  bool answer = true;
+  if (!(manualMode && manualShown)) {
+    if (summaryMode) {
+      if (busy || (session.HasUnsavedChanges() &&
+                   AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, false) != IDOK)) {
+        answer = false;
+      } else {
+        session.Close();
+      }
+    }
+  } else if ((manualSheet && !manualSheet->CommitAllPages()) || session.HasUnsavedChanges()) {
+    if (busyCheckOnly) {
+      std::string name;
+      session.GetString(four_char_codes::C("syNm"), name);
+      ShowTooBusyToClose(CString(name.c_str()));
+      answer = false;
+    } else if (toAssistant) {
+      CString message;
+      GetLocalizedString(kGeneralTextsTable, "ConfirmSwithToAssistLoseChanges", &message);
+      answer = AlertWithText(Resource(IDS_DISCARD_TITLE), message, true, false) == IDOK;
+    } else {
+      answer = AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, false) == IDOK;
+    }
+  }
+  canLeaveResult = answer;
+  canLeaveGuard = true;
+  SetTimer(kTimerCanLeaveGuard, kCanLeaveGuardMs, TimerProc);
+  return answer;
 }
 
 bool WendockUtilityWindow::ConfirmQuitWithOpenWindows() {

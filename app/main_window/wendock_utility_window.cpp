@@ -141,9 +141,11 @@ void WendockUtilityWindow::OnSizing(UINT edge, LPRECT rect) {
   deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + grown, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-void WendockUtilityWindow::OnClose() { QuitIfConfirmed(); }
+void WendockUtilityWindow::OnClose() {
+  if (CanLeaveCurrentDevice(false, false)) QuitIfConfirmed();
+}
 
-void WendockUtilityWindow::OnExit() { QuitIfConfirmed(); }
+void WendockUtilityWindow::OnExit() { OnClose(); }
 
 void WendockUtilityWindow::CloseAllWindows() {
   std::vector<ConfigDialog *> windows = openWindows;

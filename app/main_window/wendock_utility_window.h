@@ -123,6 +123,11 @@ class WendockUtilityWindow : public CDialog {
   int32_t OpenConfigurationFileWindow(const std::string &path);
   // Called by a closing configuration window.
   void RemoveConfigDialog(ConfigDialog *dialog);
+  // True when the open station may be left: nothing unsaved, or the user
+  // agreed to discard it. busyCheckOnly refuses unsaved changes without
+  // asking (the list's selection); toAssistant words the question for the
+  // assistant. The answer holds for half a second.
+  bool CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssistant);
   // True when quitting may go on: no configuration window busy, and the
   // user agreed to close those open.
   bool ConfirmQuitWithOpenWindows();

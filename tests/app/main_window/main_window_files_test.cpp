@@ -197,6 +197,33 @@ TEST_F(MainWindowFilesTest, QuittingWithIdleWindowsAsksOnceAndClosesThemAll) {
   EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
 }
 
+TEST_F(MainWindowFilesTest, ClosingWithUnsavedChangesAsksToDiscardThem) {
+  OpenSession();
+  EnterManual();
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
+  ASSERT_TRUE(window_->session.HasUnsavedChanges());
+
+  CString message;
+  AnswerNextAlert(&message, IDCANCEL);
+  window_->SendMessage(WM_CLOSE);
+  ui::test::Pump();
+  EXPECT_EQ(message, Resource(170));
+  EXPECT_EQ(WendockUtilityWindow::GetInstance(), window_);
+
+  // Asked again at once, the answer stands without a question.
+  window_->SendMessage(WM_CLOSE);
+  ui::test::Pump();
+  EXPECT_EQ(WendockUtilityWindow::GetInstance(), window_);
+
+  SyncClock_Advance(500);
+  ui::test::Pump();
+  AnswerNextAlert(&message, IDOK);
+  window_->SendMessage(WM_CLOSE);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
+}
+
 TEST_F(MainWindowFilesTest, QuittingWhileAWindowIsBusyNamesItsStation) {
   window_->OpenConfigurationFile(SaveFile("Idle.baseconfig").c_str());
   window_->OpenConfigurationFile(SaveFile("Busy.baseconfig").c_str());
