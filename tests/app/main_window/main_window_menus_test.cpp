@@ -129,6 +129,16 @@ TEST_F(MainWindowMenusTest, MenusFollowTheModeAndTheOpenStation) {
   }
 }
 
+TEST_F(MainWindowMenusTest, MenusInManualModeAsPictures) {
+  OpenStation({C("WSC-"), C("Prof"), C("MSto"), C("bpli"), C("FUSB"), C("LEDI")}, false, kWPA2Personal);
+  window_->manualMode = true;
+  for (auto [popup, name] : {std::pair{kFile, "main_menu_file.png"}, std::pair{kBaseStation, "main_menu_station.png"},
+                             std::pair{kSettings, "main_menu_settings.png"}}) {
+    EXPECT_TRUE(ui::test::SaveMenuPicture(window_, popup, ScreenshotPath(name))) << name;
+    CloseMenu();
+  }
+}
+
 TEST_F(MainWindowMenusTest, CheckForUpdatesIsGrayedWhileACheckRuns) {
   window_->updateCheckRunning = true;
   EXPECT_NE(Shown(kFile).find("Check for &Updates... (grayed)"), std::string::npos);
