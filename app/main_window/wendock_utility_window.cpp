@@ -147,14 +147,20 @@ void WendockUtilityWindow::OnClose() {
 
 void WendockUtilityWindow::OnExit() { OnClose(); }
 
-void WendockUtilityWindow::CloseAllWindows() {
+void WendockUtilityWindow::DestroyConfigWindows() {
   std::vector<ConfigDialog *> windows = openWindows;
   for (ConfigDialog *window : windows) window->DestroyWindow();
   openWindows.clear();
+}
+
+void WendockUtilityWindow::CloseAllWindows() {
+  DestroyConfigWindows();
   DestroyWindow();
 }
 
 void WendockUtilityWindow::PostNcDestroy() {
+  // The configuration windows do not outlive the main window.
+  DestroyConfigWindows();
   if (manualSheet) {
     manualSheet->DestroyWindow();
     delete manualSheet;

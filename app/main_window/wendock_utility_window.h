@@ -248,6 +248,7 @@ class WendockUtilityWindow : public CDialog {
   std::optional<MenuCapabilities> ReadMenuCapabilities();
   bool IdentifyAllowed();
   ConfigDialog *FindConfigDialogForFile(const std::string &path) const;
+  void DestroyConfigWindows();
   void InitFileMenu(CMenu *popup);
   void InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps);
   void InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps);
