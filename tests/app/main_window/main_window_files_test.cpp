@@ -8,6 +8,7 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/password/password_request_dialog.h"
+#include "app/preferences_dialog/wu_prefs_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "platform/res/res_table_ids.h"
 #include "core/kv/kv_data.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
 constexpr UINT ID_APP_EXIT = 32771;
 constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
+constexpr UINT ID_PREFERENCES = 32857;
+constexpr UINT ID_RESCAN = 32828;
 using four_char_codes::C;
 
 CString Resource(UINT id) {
@@ -167,6 +170,21 @@ TEST_F(MainWindowFilesTest, ImportWithoutImportableTablesAppliesTheFilesSettings
   EXPECT_EQ(after, "Office");
   EXPECT_FALSE(window_->busy);
   EXPECT_TRUE(window_->openWindows.empty());
+}
+
+TEST_F(MainWindowFilesTest, PreferencesAndRescanCountAsTheUsersDoing) {
+  bool prefsShown = false;
+  ui::test::OnNextModal([&](CDialog *shown) {
+    prefsShown = dynamic_cast<WUPrefsDialog *>(shown) != nullptr;
+    shown->EndDialog(IDCANCEL);
+  });
+  window_->SendMessage(WM_COMMAND, ID_PREFERENCES, 0);
+  EXPECT_TRUE(prefsShown);
+  EXPECT_TRUE(window_->launchTracking.userActed);
+
+  window_->launchTracking.userActed = false;
+  window_->SendMessage(WM_COMMAND, ID_RESCAN, 0);
+  EXPECT_TRUE(window_->launchTracking.userActed);
 }
 
 TEST_F(MainWindowFilesTest, ACancelledFileChoiceShowsNothing) {
