@@ -32,7 +32,6 @@ constexpr UINT IDS_CONFIG_FILE_EXTENSION = 146;
 constexpr UINT IDS_CONFIG_FILE_PATTERN = 224;
 constexpr UINT IDS_CONFIG_FILE_FILTER = 145;
 constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
-constexpr UINT IDS_QUIT_TITLE = 169;
 constexpr UINT IDS_DISCARD_TITLE = 169;
 constexpr UINT IDS_DISCARD_CHANGES = 170;
 // How long the answer to "may the station be left" holds for repeated asks.
@@ -211,7 +210,7 @@ bool WendockUtilityWindow::ConfirmQuitWithOpenWindows() {
       return false;
     }
   }
-  return AlertFormatted(IDS_QUIT_TITLE, IDS_QUIT_WITH_OPEN_WINDOWS, true, true) == IDOK;
+  return AlertFormatted(IDS_DISCARD_TITLE, IDS_QUIT_WITH_OPEN_WINDOWS, true, true) == IDOK;
 }
 
 bool WendockUtilityWindow::QuitIfConfirmed() {

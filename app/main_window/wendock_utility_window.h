@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
