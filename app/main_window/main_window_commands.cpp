@@ -31,6 +31,10 @@ constexpr UINT ID_SHOW_DISKS = 32824;
 constexpr UINT ID_SHOW_ADVANCED = 32825;
 constexpr UINT ID_SHOW_LOGS = 32849;
 constexpr UINT ID_SHOW_STATUS = 32859;
+constexpr UINT ID_RESCAN = 32828;
+constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
+constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
+constexpr UINT ID_PREFERENCES = 32857;
 
 constexpr UINT kTopicUsingAssistant = 1001;
 constexpr UINT kTopicBaseStation = 1002;
@@ -88,6 +92,13 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_SHOW_LOGS, OnShowLogs)
   ON_COMMAND(ID_SHOW_STATUS, OnShowStatus)
   ON_UPDATE_COMMAND_UI(ID_SECTION_WENDOCK, OnUpdateShowSummary)
+  // Files, menus, quitting
+  ON_WM_INITMENUPOPUP()
+  ON_WM_CONTEXTMENU()
+  ON_COMMAND(ID_RESCAN, OnRescanCommand)
+  ON_COMMAND(ID_PREFERENCES, OnPreferences)
+  ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
+  ON_COMMAND(ID_IMPORT_CONFIGURATION_FILE, OnImport)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

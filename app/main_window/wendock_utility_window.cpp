@@ -3,6 +3,7 @@
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
 #include "app/main_window/last_active_window.h"
+#include "manual/config_dialog/config_dialog.h"
 #include "app/startup/admin_app.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/update_engine.h"
@@ -140,15 +141,26 @@ void WendockUtilityWindow::OnSizing(UINT edge, LPRECT rect) {
   deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + grown, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-void WendockUtilityWindow::OnClose() { CloseAllWindows(); }
+void WendockUtilityWindow::OnClose() {
+  if (CanLeaveCurrentDevice(false, false)) QuitIfConfirmed();
+}
 
-void WendockUtilityWindow::OnExit() { CloseAllWindows(); }
+void WendockUtilityWindow::OnExit() { OnClose(); }
+
+void WendockUtilityWindow::DestroyConfigWindows() {
+  std::vector<ConfigDialog *> windows = openWindows;
+  for (ConfigDialog *window : windows) window->DestroyWindow();
+  openWindows.clear();
+}
 
 void WendockUtilityWindow::CloseAllWindows() {
+  DestroyConfigWindows();
   DestroyWindow();
 }
 
 void WendockUtilityWindow::PostNcDestroy() {
+  // The configuration windows do not outlive the main window.
+  DestroyConfigWindows();
   if (manualSheet) {
     manualSheet->DestroyWindow();
     delete manualSheet;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 
 class BaseStation;
 class CSUWendock;
+class ConfigDialog;
 class ProgressDialog;
 
 // Messages of the assistant's pages asking for a refresh (lParam non-zero).
@@ -58,6 +60,13 @@ constexpr int kManualPaneShift = 58;
 // Station commands: the upload's percent, done * 100 / total in 64 bits, 0
 // for an empty total, at most 100.
 int32_t FirmwareUploadPercent(uint64_t done, uint64_t total);
+
+// 0, or kCanceledErr when the user picks no file.
+int32_t ChooseConfigurationFile(CString *path);
+// A new session (the caller owns it) for the configuration file at path.
+int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);
+// Tells that the station named is busy and the window cannot close yet.
+void ShowTooBusyToClose(const CString &name);
 
 class WendockUtilityWindow : public CDialog {
  public:
@@ -107,6 +116,27 @@ class WendockUtilityWindow : public CDialog {
   // Starts browsing for stations; the assistant's page is refreshed a
   // second later.
   void Rescan();
+
+  // ---- Files, menus, quitting ----
+  // A configuration file in a window of its own; without a path the user
+  // picks one. Failures other than a cancel are told.
+  void OpenConfigurationFile(const char *path);
+  // Brings the file's window to the front when one shows it (the path's
+  // letter case aside), else opens one.
+  int32_t OpenConfigurationFileWindow(const std::string &path);
+  // Called by a closing configuration window.
+  void RemoveConfigDialog(ConfigDialog *dialog);
+  // True when the open station may be left: nothing unsaved, or the user
+  // agreed to discard it. busyCheckOnly refuses unsaved changes without
+  // asking (the list's selection); toAssistant words the question for the
+  // assistant. The answer holds for half a second.
+  bool CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssistant);
+  // True when quitting may go on: no configuration window busy, and the
+  // user agreed to close those open.
+  bool ConfirmQuitWithOpenWindows();
+  bool QuitIfConfirmed();
+  // The configuration windows, in the order opened; owned.
+  std::vector<ConfigDialog *> openWindows;
 
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
@@ -208,7 +238,32 @@ class WendockUtilityWindow : public CDialog {
   // Closes the progress dialog of the running operation, if one is open.
   void CloseProgress();
 
+  // ---- Files, menus, quitting ----
+  void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);
+  void OnContextMenu(CWnd *window, CPoint point);
+  void OnRescanCommand();
+  void OnOpenConfigurationFile();
+  // Carries a configuration file's settings over to the open station.
+  void OnImport();
+  void OnPreferences();
+
  private:
+  // ---- Files, menus, quitting ----
+  // What the open station offers, for the menus.
+  struct MenuCapabilities {
+    bool wirelessClients = false, profiles = false, printers = false, disks = false;
+    bool statistics = false, usb = false, music = false;
+    int32_t securityMode = 0;
+  };
+  // Null when a value the menus need cannot be read.
+  std::optional<MenuCapabilities> ReadMenuCapabilities();
+  bool IdentifyAllowed();
+  ConfigDialog *FindConfigDialogForFile(const std::string &path) const;
+  void DestroyConfigWindows();
+  void InitFileMenu(CMenu *popup);
+  void InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps);
+  void InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps);
+
   // Selects a page of the manual sheet when it is shown.
   void SelectManualPage(int32_t pageCode, int32_t subPageCode);
   CRect PlaceholderRect() const;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "assistant/sheet/assistant_config_page.h"
 #include "platform/ui/ui.h"
@@ -24,6 +25,8 @@ class AssistantWelcomePage : public AssistantConfigPage {
  public:
   AssistantWelcomePage();
 };
+
+class BaseStationConfigWin;
 
 class WendockAssistant : public CPropertySheet {
  public:
@@ -58,6 +61,17 @@ class WendockAssistant : public CPropertySheet {
 
   BaseDiscovery *discovery() const { return discovery_.get(); }
 
+  // ---- Passwords ----
+  // The password remembered for the session's station, marked as tried;
+  // kNotFoundErr when none is (or the MAC is all zero), kParamErr without a
+  // session. out is left alone on failure.
+  int32_t GetStoredPassword(BaseStationConfigWin *session, std::string &out);
+  // Asks the user; kCanceledErr on Cancel. A ticked remember box stores the
+  // password. forDocument words the prompt for a configuration file.
+  int32_t PromptForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out);
+  // The remembered password the first time for a session, else asks.
+  int32_t GetPasswordForSession(BaseStationConfigWin *session, bool forDocument, std::string &out);
+
  protected:
   DECLARE_MESSAGE_MAP()
 
@@ -67,6 +81,8 @@ class WendockAssistant : public CPropertySheet {
   AssistantWelcomePage welcomePage_;
   bool hasWirelessInterface_ = false;
   bool wizardButtonsShown_ = true;
+  // The session whose remembered password was handed out last.
+  const BaseStationConfigWin *storedPasswordTried_ = nullptr;
 };
 
 // The program-wide assistant, or null.

@@ -1,0 +1,231 @@
+// The states and names of the menu bar's items, set as each popup opens,
+// and the device list's context menu.
+#include "app/main_window/wendock_utility_window.h"
+#include "platform/res/res_menu_ids.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/base/four_char_code.h"
+#include "platform/res/res_table_ids.h"
+#include "station/model/base_station.h"
+#include "station/session/addresses_security_names.h"
+
+namespace {
+
+using four_char_codes::C;
+
+enum MenuIndex : UINT { kFileMenu = 0, kBaseStationMenu = 1, kSettingsMenu = 2 };
+
+constexpr UINT ID_FILE_OPEN = 32802;
+constexpr UINT ID_FILE_IMPORT = 32803;
+constexpr UINT ID_FILE_SAVE = 57604;
+constexpr UINT ID_FILE_REVERT = 32811;
+constexpr UINT ID_CHECK_FOR_UPDATES = 32856;
+
+constexpr UINT ID_ASSIST_ME = 32843;
+constexpr UINT ID_MANUAL_SETUP = 32839;
+constexpr UINT ID_IDENTIFY = 32826;
+constexpr UINT ID_RESTART = 32788;
+constexpr UINT ID_UPLOAD_FIRMWARE = 32799;
+constexpr UINT ID_RESTORE_DEFAULTS = 32874;
+constexpr UINT ID_MANAGE_PROFILES = 32829;
+constexpr UINT ID_STATUS = 32859;
+constexpr UINT ID_LOGS = 32849;
+constexpr UINT ID_NETWORK_PASSWORD = 32807;
+constexpr UINT ID_ADD_WIRELESS_CLIENTS = 32831;
+constexpr UINT ID_CONTEXT_UPLOAD_FIRMWARE = 32878;
+constexpr UINT ID_CONTEXT_RESTORE_DEFAULTS = 32879;
+
+constexpr UINT ID_SHOW_SUMMARY = 32819;
+constexpr UINT ID_SHOW_WENDOCK = 32820;
+constexpr UINT ID_SHOW_INTERNET = 32821;
+constexpr UINT ID_SHOW_MUSIC = 32822;
+constexpr UINT ID_SHOW_PRINTERS = 32823;
+constexpr UINT ID_SHOW_DISKS = 32824;
+constexpr UINT ID_SHOW_ADVANCED = 32825;
+
+constexpr UINT IDS_LOGS_AND_STATISTICS = 541;
+constexpr UINT IDS_LOG_MESSAGES = 584;
+
+// Identification values of stations that cannot blink their light.
+constexpr int32_t kNoIdentifyIds[] = {1, 3};
+// First-radio security modes, and guest-network ones, that have an
+// equivalent network password.
+constexpr int32_t kFirstPasswordMode = 2, kLastPasswordMode = 8;
+constexpr int32_t kFirstGuestPasswordMode = 4, kLastGuestPasswordMode = 7;
+
+constexpr const char *kFirstRadioSecurityMode = "WiFi.radios.[0].bsSM";
+
+UINT State(bool enabled) { return enabled ? MF_ENABLED : MF_GRAYED; }
+
+void Enable(CMenu *popup, UINT id, bool enabled) { popup->EnableMenuItem(id, MF_BYCOMMAND | State(enabled)); }
+
+void Rename(CMenu *popup, UINT id, const CString &text) {
+  UINT state = popup->GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);
+  popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING | state, id, text);
+}
+
+// The item's text as the menu resource has it.
+CString ResourceItemText(UINT menuId, UINT itemId) {
+  CMenu menu;
+  CString text;
+  if (menu.LoadMenu(menuId)) {
+    for (int i = 0; i < menu.GetMenuItemCount() && text.IsEmpty(); ++i) {
+      if (CMenu *popup = menu.GetSubMenu(i)) popup->GetMenuString(itemId, text, MF_BYCOMMAND);
+    }
+  }
+  return text;
+}
+
+CString Resource(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+bool IdentifyIdAllows(int32_t id) {
+  for (int32_t none : kNoIdentifyIds) {
+    if (id == none) return false;
+  }
+  return true;
+}
+
+bool StationSupportsIdentify(BaseStation *station) {
+  if (!station) return false;
+  if (station->HasCapability(C("LEDI"))) return true;
+  int32_t id = 0;
+  return station->GetIntProperty(C("syWD"), &id, kModeCurrent) == 0 && IdentifyIdAllows(id);
+}
+
+bool SessionSupportsIdentify(BaseStationConfigWin &session) {
+  if (session.HasCapability(C("LEDI"))) return true;
+  int32_t id = 0;
+  return session.GetInt(C("syWD"), &id) == 0 && IdentifyIdAllows(id);
+}
+
+// Null when it cannot be told (a value unreadable).
+std::optional<bool> HasNetworkPassword(BaseStationConfigWin &session) {
+  int32_t mode = 0;
+  if (session.GetIntAtPath(kFirstRadioSecurityMode, &mode) != 0) return std::nullopt;
+  if (mode >= kFirstPasswordMode && mode <= kLastPasswordMode) return true;
+  if (!session.HasCapability(C("GstN"))) return false;
+  bool guestEnabled = false;
+  int32_t guestMode = 0;
+  if (session.GetBool(C("bsGE"), guestEnabled) != 0) return std::nullopt;
+  if (!guestEnabled) return false;
+  if (session.GetInt(C("bsGS"), &guestMode) != 0) return std::nullopt;
+  return guestMode >= kFirstGuestPasswordMode && guestMode <= kLastGuestPasswordMode;
+}
+
+}  // namespace
+
+bool WendockUtilityWindow::IdentifyAllowed() {
+  if (!selectedDevice) return false;
+  if (manualMode || summaryMode) return SessionSupportsIdentify(session);
+  return StationSupportsIdentify(selectedDevice);
+}
+
+std::optional<WendockUtilityWindow::MenuCapabilities> WendockUtilityWindow::ReadMenuCapabilities() {
+  MenuCapabilities caps;
+  if (!selectedDevice || !manualMode) return caps;
+  if (session.GetBool(C("auPr"), caps.music) != 0) return std::nullopt;
+  if (session.GetIntAtPath(kFirstRadioSecurityMode, &caps.securityMode) != 0) return std::nullopt;
+  caps.wirelessClients = session.HasCapability(C("WSC-"));
+  caps.profiles = session.HasCapability(C("Prof"));
+  caps.printers = session.HasCapability(C("RePr"));
+  caps.disks = session.HasCapability(C("MSto"));
+  caps.statistics = session.HasCapability(C("bpli"));
+  caps.usb = session.HasCapability(C("FUSB"));
+  return caps;
+}
+
+void WendockUtilityWindow::OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu) {
+  CDialog::OnInitMenuPopup(popup, index, systemMenu);
+  if (systemMenu || !popup) return;
+  // Only the popups of the menu bar; the context menu sets its own.
+  HMENU bar = ::GetMenu(m_hWnd);
+  if (!bar || ::GetSubMenu(bar, static_cast<int>(index)) != popup->GetSafeHmenu()) return;
+  std::optional<MenuCapabilities> caps = ReadMenuCapabilities();
+  if (!caps) return;
+  switch (index) {
+    case kFileMenu: InitFileMenu(popup); break;
+    case kBaseStationMenu: InitBaseStationMenu(popup, *caps); break;
+    case kSettingsMenu: InitSettingsMenu(popup, *caps); break;
+    default: break;
+  }
+}
+
+void WendockUtilityWindow::InitFileMenu(CMenu *popup) {
+  Enable(popup, ID_FILE_OPEN, true);
+  for (UINT id : {ID_FILE_IMPORT, ID_FILE_SAVE, ID_FILE_REVERT}) Enable(popup, id, manualMode);
+  Enable(popup, ID_CHECK_FOR_UPDATES, !updateCheckRunning);
+}
+
+void WendockUtilityWindow::InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps) {
+  const bool sel = selectedDevice != nullptr;
+  if (manualMode && sectionsDisabled) {
+    for (UINT id : {ID_IDENTIFY, ID_ASSIST_ME, ID_MANUAL_SETUP, ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS,
+                    ID_ADD_WIRELESS_CLIENTS, ID_MANAGE_PROFILES, ID_LOGS, ID_STATUS}) {
+      Enable(popup, id, false);
+    }
+  } else if (manualMode) {
+    Enable(popup, ID_IDENTIFY, IdentifyAllowed());
+    Enable(popup, ID_ASSIST_ME, sel && !summaryMode);
+    Enable(popup, ID_MANUAL_SETUP, false);
+    for (UINT id : {ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS}) Enable(popup, id, sel);
+    Enable(popup, ID_ADD_WIRELESS_CLIENTS, caps.wirelessClients && IsWPASecurityMode(caps.securityMode));
+    Enable(popup, ID_MANAGE_PROFILES, caps.profiles);
+    Rename(popup, ID_LOGS, Resource(caps.statistics ? IDS_LOGS_AND_STATISTICS : IDS_LOG_MESSAGES));
+    Enable(popup, ID_LOGS, true);
+    Enable(popup, ID_STATUS, true);
+  }
+  if (manualMode) {
+    if (std::optional<bool> password = HasNetworkPassword(session)) Enable(popup, ID_NETWORK_PASSWORD, *password);
+    return;
+  }
+  Enable(popup, ID_IDENTIFY, IdentifyAllowed());
+  for (UINT id : {ID_ASSIST_ME, ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS}) {
+    Enable(popup, id, sel && !summaryMode);
+  }
+  Enable(popup, ID_MANUAL_SETUP, sel);
+  Rename(popup, ID_LOGS, Resource(IDS_LOG_MESSAGES));
+  for (UINT id : {ID_NETWORK_PASSWORD, ID_ADD_WIRELESS_CLIENTS, ID_MANAGE_PROFILES, ID_LOGS, ID_STATUS}) {
+    Enable(popup, id, false);
+  }
+}
+
+void WendockUtilityWindow::InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps) {
+  const bool state = manualMode && !sectionsDisabled;
+  for (UINT id : {ID_SHOW_SUMMARY, ID_SHOW_WENDOCK, ID_SHOW_INTERNET, ID_SHOW_ADVANCED}) Enable(popup, id, state);
+  if (caps.usb) {
+    CString usb;
+    SharedResourceWrangler::FindString("USB", &usb);
+    Rename(popup, ID_SHOW_PRINTERS, usb);
+    Enable(popup, ID_SHOW_PRINTERS, state);
+  } else {
+    // A station shown before may have renamed it.
+    Rename(popup, ID_SHOW_PRINTERS, ResourceItemText(IDR_MAIN_MENU, ID_SHOW_PRINTERS));
+    Enable(popup, ID_SHOW_PRINTERS, state && caps.printers);
+  }
+  Enable(popup, ID_SHOW_DISKS, state && caps.disks);
+  Enable(popup, ID_SHOW_MUSIC, state && caps.music);
+}
+
+void WendockUtilityWindow::OnContextMenu(CWnd *window, CPoint point) {
+  if (!window || window->GetSafeHwnd() != deviceList.GetSafeHwnd()) return;
+  CPoint inList = point;
+  deviceList.ScreenToClient(&inList);
+  if (deviceList.HitTest(inList) < 0) return;
+  launchTracking.userActed = true;
+
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_STATION_CONTEXT_MENU)) return;
+  CMenu *popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  Enable(popup, ID_IDENTIFY, IdentifyAllowed());
+  Enable(popup, ID_ASSIST_ME, !summaryMode);
+  Enable(popup, ID_MANUAL_SETUP, !manualMode);
+  for (UINT id : {ID_RESTART, ID_CONTEXT_UPLOAD_FIRMWARE, ID_CONTEXT_RESTORE_DEFAULTS}) {
+    Enable(popup, id, !summaryMode);
+  }
+  UINT chosen = popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, this);
+  if (chosen != 0) SendMessage(WM_COMMAND, chosen, 0);
+}

@@ -1,0 +1,50 @@
+// The assistant's administration passwords: the remembered one, or asked.
+#include <cstdlib>
+
+#include "app/password/password_request_dialog.h"
+#include "app/prefs/saved_passwords.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "core/kv/kv_string.h"
+#include "core/kv/kv_utilities.h"
+#include "platform/res/res_table_ids.h"
+#include "station/session/base_station_config_win.h"
+
+int32_t WendockAssistant::GetStoredPassword(BaseStationConfigWin *session, std::string &out) {
+  if (!session) return kParamErr;
+  KVDictionaryRef item = nullptr;
+  int32_t err = MakeBaseStationPasswordItem(session->WanMAC(), session->Name().c_str(), &item);
+  if (err == kBadReferenceErr || (err == 0 && !item)) return kNotFoundErr;
+  if (err != 0) return err;
+  KVOwned ownedItem(item);
+  KVStringRef password = nullptr;
+  if (FindSavedPassword(item, &password) != 0) return kNotFoundErr;
+  KVOwned ownedPassword(password);
+  char *text = nullptr;
+  if (KVStringCopyUTF8(password, &text) != 0 || !text) return kNotFoundErr;
+  out = text;
+  free(text);
+  storedPasswordTried_ = session;
+  return 0;
+}
+
+int32_t WendockAssistant::PromptForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out) {
+  PasswordRequestDialog dialog(this);
+  GetLocalizedString(kGeneralTextsTable, forDocument ? "PasswordPromptDoc" : "PasswordPrompt", &dialog.prompt);
+  GetLocalizedString(kGeneralTextsTable, "Continue", &dialog.okTitle);
+  dialog.showRemember = true;
+  if (dialog.DoModal() != IDOK) return kCanceledErr;
+  out = dialog.password.ToUtf8();
+  if (dialog.remember) {
+    KVOwned text(KVStringCreateWithCString(nullptr, out.c_str(), kKVStringEncodingUTF8));
+    StoreBaseStationPassword(session, text.get());
+  }
+  return 0;
+}
+
+int32_t WendockAssistant::GetPasswordForSession(BaseStationConfigWin *session, bool forDocument, std::string &out) {
+  if (session && storedPasswordTried_ != session && GetStoredPassword(session, out) == 0) return 0;
+  return PromptForPassword(session, forDocument, out);
+}
