@@ -176,43 +176,6 @@ std::u16string FormatPrintf(LPCWSTR format, va_list list) {
   return out;
 }
 
-// FormatMessage: "%n" or "%n!form!" with n from 1 to 99.
-struct MessageInsert {
-  size_t begin, end;  // of the whole insert in the format
-  int index;
-  Conversion conversion;
-};
-
-std::vector<MessageInsert> ParseInserts(const std::u16string &format) {
-  std::vector<MessageInsert> inserts;
-  for (size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != u'%') continue;
-    if (format[i + 1] == u'%') {
-      inserts.push_back({i, i + 2, 0, {}});
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    int index = 0;
-    while (j < format.size() && format[j] >= u'0' && format[j] <= u'9' && index < 100) index = index * 10 + (format[j++] - u'0');
-    if (index < 1 || index > 99) continue;
-    MessageInsert insert{i, j, index, {}};
-    insert.conversion.type = u's';
-    if (j < format.size() && format[j] == u'!') {
-      size_t close = format.find(u'!', j + 1);
-      if (close != std::u16string::npos) {
-        std::u16string form = format.substr(j + 1, close - j - 1);
-        LPCWSTR p = form.c_str();
-        Conversion c;
-        if (ParseConversion(p, &c) && !*p) insert.conversion = c;
-        insert.end = close + 1;
-      }
-    }
-    inserts.push_back(insert);
-    i = insert.end - 1;
-  }
-  return inserts;
-}
 
 }  // namespace
 
@@ -454,31 +417,3 @@ void CString::AppendFormat(LPCWSTR format, ...) {
   va_end(args);
 }
 
-void CString::FormatMessage(LPCWSTR format, ...) {
-  std::u16string form = format ? format : u"";
-  std::vector<MessageInsert> inserts = ParseInserts(form);
-  std::map<int, Conversion> byIndex;
-  for (const auto &insert : inserts) {
-    if (insert.index) byIndex.emplace(insert.index, insert.conversion);
-  }
-  // Arguments are read once each, in the order of their numbers.
-  std::map<int, std::u16string> values;
-  Arguments args;
-  va_start(args.list, format);
-  int next = 1;
-  for (const auto &[index, conversion] : byIndex) {
-    // An argument no insert names is skipped as one pointer-sized slot.
-    for (; next < index; ++next) (void)va_arg(args.list, void *);
-    values[index] = FormatOne(conversion, args);
-    next = index + 1;
-  }
-  va_end(args.list);
-  std::u16string out;
-  size_t at = 0;
-  for (const auto &insert : inserts) {
-    out += form.substr(at, insert.begin - at);
-    out += insert.index ? values[insert.index] : u"%";
-    at = insert.end;
-  }
-  text_ = out + form.substr(at);
-}

@@ -98,9 +98,6 @@ class CString {
   void Format(LPCWSTR format, ...);
   void FormatV(LPCWSTR format, va_list args);
   void AppendFormat(LPCWSTR format, ...);
-  // Positional inserts "%1" to "%99", each optionally followed by !printf
-  // form! ("%1!s!", "%2!d!"); "%%" is a percent sign. Arguments as for Format.
-  void FormatMessage(LPCWSTR format, ...);
 
  private:
   std::u16string text_;

@@ -36,23 +36,6 @@ TEST(CStringTest, PrintfFormsFormatAsTheProgramUsesThem) {
   for (const Case &c : cases) EXPECT_EQ(c.formatted, CString(c.expected)) << c.name;
 }
 
-TEST(CStringTest, PositionalInsertsTakeTheirArgumentsByNumber) {
-  struct Case {
-    const char16_t *form;
-    const char16_t *expected;
-  };
-  std::vector<Case> cases = {
-      {u"%1!s!'s %2!s!", u"Ann's Base Station"},
-      {u"%2 before %1", u"Base Station before Ann"},
-      {u"%1!s! has %3!d! (%%)", u"Ann has 7 (%)"},
-  };
-  for (const Case &c : cases) {
-    CString text;
-    text.FormatMessage(c.form, u"Ann", u"Base Station", 7);
-    EXPECT_EQ(text, CString(c.expected)) << Utf16ToUtf8(c.form);
-  }
-}
-
 TEST(CStringTest, SearchingCuttingAndChangingWorkInUtf16Units) {
   CString text(u"  Wendock Utility  ");
   EXPECT_EQ(text.Trim(), CString(u"Wendock Utility"));
