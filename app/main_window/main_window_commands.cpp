@@ -7,6 +7,7 @@
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "platform/res/res_table_ids.h"
+#include "station/discovery/discovery.h"
 
 namespace {
 
@@ -82,6 +83,11 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_SHOW_LOGS, OnShowLogs)
   ON_COMMAND(ID_SHOW_STATUS, OnShowStatus)
   ON_UPDATE_COMMAND_UI(ID_SECTION_WENDOCK, OnUpdateShowSummary)
+  // Device list
+  ON_MESSAGE(WM_WD_DEVICE_ADDED, OnDeviceAdded)
+  ON_MESSAGE(WM_WD_DEVICE_UPDATED, OnDeviceUpdated)
+  ON_MESSAGE(WM_WD_DEVICE_REMOVED, OnDeviceRemoved)
+  ON_MESSAGE(WM_WD_DEVICES_CLEARED, OnDevicesCleared)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

@@ -104,6 +104,25 @@ class WendockUtilityWindow : public CDialog {
   // second later.
   void Rescan();
 
+  // ---- Device list ----
+  // syNm, else the default device name, else the first radio's raNm; also
+  // the sort key (case-insensitive, then by object).
+  static std::string DeviceDisplayName(BaseStation *station);
+  static int GetProductImageIndex(BaseStation *station);
+  // 1 when the station needs setup or reports a problem, else 2.
+  static int GetStatusImageIndex(BaseStation *station);
+  // The index after the last entry sorting before or equal to the station.
+  size_t FindDeviceInsertPosition(BaseStation *station);
+  // Lists a copy unless an entry has the station's radio MAC.
+  void AddListedDevice(BaseStation *station);
+  // Removes and deletes the entries of those sources.
+  void RemoveListedDevices(bool scanned, bool discovered);
+  // Item index of the entry that is the station, or -1.
+  int FindDeviceListIndex(BaseStation *station, bool nameOnly);
+  BaseStation *FindListedDeviceByMAC(const uint8_t mac[6]);
+  void FitDeviceColumn();
+  void ClearSelectionIfNone();
+
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
   // Made on the first switch to the manual layout.
@@ -178,6 +197,12 @@ class WendockUtilityWindow : public CDialog {
   LRESULT OnWlanConnected(WPARAM wParam, LPARAM lParam);
   LRESULT OnWlanConnectFailed(WPARAM wParam, LPARAM lParam);
 
+  // Discovery messages; wParam non-zero when the station copy is handed over.
+  LRESULT OnDeviceAdded(WPARAM owned, LPARAM lParam);
+  LRESULT OnDeviceUpdated(WPARAM owned, LPARAM lParam);
+  LRESULT OnDeviceRemoved(WPARAM owned, LPARAM lParam);
+  LRESULT OnDevicesCleared(WPARAM wParam, LPARAM lParam);
+
   void OnHelp();
   BOOL OnHelpInfo(LPHELPINFO info);
   void OnHelpUsingAssistant();
@@ -205,4 +230,14 @@ class WendockUtilityWindow : public CDialog {
   void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);
   bool layoutApplied_ = false;
+
+  // Device list helpers.
+  int FindItemOfEntry(const BaseStation *entry) const;
+  int InsertDeviceItem(size_t index, BaseStation *entry, const std::string &text);
+  void SetDeviceItemStatus(int item, BaseStation *entry);
+  int SelectedItem() const;
+  void SelectItem(int item);
+  void SelectAfterAdding();
+  void EnableListButtons(bool enable);
+  bool StationOpenInWindow() const;
 };
