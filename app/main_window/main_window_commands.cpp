@@ -12,6 +12,7 @@
 namespace {
 
 constexpr UINT IDC_HELP_BUTTON = 1452;
+constexpr UINT IDC_DEVICE_LIST = 1038;
 constexpr UINT IDC_REVERT = 1432;
 constexpr UINT IDC_UPDATE = 1431;
 constexpr UINT ID_APP_EXIT = 32771;
@@ -88,6 +89,9 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_MESSAGE(WM_WD_DEVICE_UPDATED, OnDeviceUpdated)
   ON_MESSAGE(WM_WD_DEVICE_REMOVED, OnDeviceRemoved)
   ON_MESSAGE(WM_WD_DEVICES_CLEARED, OnDevicesCleared)
+  ON_NOTIFY(NM_CLICK, IDC_DEVICE_LIST, OnDeviceListClick)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, OnDeviceItemChanged)
+  ON_NOTIFY(LVN_GETINFOTIPW, IDC_DEVICE_LIST, OnDeviceInfoTip)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

@@ -28,8 +28,6 @@ constexpr int kListMargin = 4;
 // A list this long shows its vertical scroll bar.
 constexpr int kItemsWithScrollBar = 5;
 constexpr int kUnknownProductImage = 7;
-constexpr int kStatusNeedsAttention = 1;
-constexpr int kStatusFine = 2;
 constexpr int kStatusImageShift = 12;
 constexpr UINT kStatusImageMask = 0xF000;
 // syFl bits of a station that needs setup or reports a problem.

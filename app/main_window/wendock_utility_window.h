@@ -52,6 +52,10 @@ enum MainWindowTimer : UINT_PTR {
 constexpr UINT IDC_SECTION_TOOLBAR = 186;
 
 // How much taller the manual layout is, and how far its pane moves down.
+// Status image of a list entry.
+constexpr int kStatusNeedsAttention = 1;
+constexpr int kStatusFine = 2;
+
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;
 
@@ -105,6 +109,11 @@ class WendockUtilityWindow : public CDialog {
   void Rescan();
 
   // ---- Device list ----
+  // Browses for stations and arms the automatic selection; selects a station
+  // needing attention when nothing is selected.
+  void RebuildDeviceList(bool discoveryRunning, bool onlyFlagged, bool scanWireless);
+  // The same without redrawing, the scanned entries removed first.
+  void RebuildDeviceListQuietly(bool discoveryRunning, bool onlyFlagged, bool scanWireless);
   // syNm, else the default device name, else the first radio's raNm; also
   // the sort key (case-insensitive, then by object).
   static std::string DeviceDisplayName(BaseStation *station);
@@ -122,6 +131,13 @@ class WendockUtilityWindow : public CDialog {
   BaseStation *FindListedDeviceByMAC(const uint8_t mac[6]);
   void FitDeviceColumn();
   void ClearSelectionIfNone();
+  // Selects the station's item (not refused); its index or -1.
+  int SelectDevice(BaseStation *station);
+  // True when a station was chosen: the last opened one when preferred, else
+  // one needing attention; else the last opened or, with selectFirst, the first.
+  bool AutoSelectDevice(bool selectFirst);
+  // The item's info tip: name, addresses and radio MAC.
+  static CString DeviceTipText(BaseStation *entry);
 
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
@@ -202,6 +218,11 @@ class WendockUtilityWindow : public CDialog {
   LRESULT OnDeviceUpdated(WPARAM owned, LPARAM lParam);
   LRESULT OnDeviceRemoved(WPARAM owned, LPARAM lParam);
   LRESULT OnDevicesCleared(WPARAM wParam, LPARAM lParam);
+  void OnDeviceListClick(NMHDR *header, LRESULT *result);
+  void OnDeviceItemChanged(NMHDR *header, LRESULT *result);
+  void OnDeviceInfoTip(NMHDR *header, LRESULT *result);
+  // Timers 4661, 4662 and 4664.
+  void OnAutoSelectTimer(UINT_PTR id);
 
   void OnHelp();
   BOOL OnHelpInfo(LPHELPINFO info);
@@ -240,4 +261,5 @@ class WendockUtilityWindow : public CDialog {
   void SelectAfterAdding();
   void EnableListButtons(bool enable);
   bool StationOpenInWindow() const;
+  bool SelectLastOpenedDevice();
 };

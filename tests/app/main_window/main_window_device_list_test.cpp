@@ -2,6 +2,9 @@
 // sources of its entries, driven by the discovery messages.
 #include <gtest/gtest.h>
 
+#include "app/prefs/program_preferences.h"
+#include "core/kv/kv_scalars.h"
+#include "core/stores/prefs.h"
 #include "station/discovery/discovery.h"
 #include "station/wcp/wcp_products.h"
 #include "tests/app/main_window/main_window_fixture.h"
@@ -151,6 +154,78 @@ TEST_F(DeviceListTest, TheColumnLeavesRoomForTheScrollBarFromFiveItems) {
     Added({name.c_str(), mac.c_str()});
     int expected = list.Width() - 4 - (index >= 4 ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     EXPECT_EQ(window_->deviceList.GetColumnWidth(0), expected) << index;
+  }
+}
+
+TEST_F(DeviceListTest, AutoSelectionFallsBackToTheLastOpenedStationThenTheFirst) {
+  struct Case {
+    const char *name;
+    KVTypeRef preferLastOpened;  // null: not stored
+    bool lastOpenedKnown;
+    int selectedAfterTwoTries;   // the retry timers 4661 and 4662
+    int selectedAtTheEnd;        // after 4664, which selects the first
+  } cases[] = {
+      {"last opened, preference false", kKVBooleanFalse, true, 1, 1},
+      {"last opened, preference true", kKVBooleanTrue, true, 1, 1},
+      {"none opened", nullptr, false, -1, 0},
+  };
+  window_->KillTimer(kTimerFirstScan);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->RemoveListedDevices(true, true);
+    if (c.preferLastOpened) {
+      ASSERT_EQ(Prefs_SetAppValue(kPrefAutoselectLastOpened, c.preferLastOpened, kProgramPrefsDomain), 0);
+    }
+    const uint8_t cellar[6] = {0x02, 0, 0, 0, 0, c.lastOpenedKnown ? uint8_t(0x02) : uint8_t(0x09)};
+    ASSERT_EQ(SaveLastOpenedBaseStation(cellar), 0);
+    Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+    Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+    ASSERT_EQ(Selected(), -1);
+    window_->Rescan();
+    ui::test::AdvanceClock(1000);
+    ui::test::AdvanceClock(500);
+    EXPECT_EQ(Selected(), c.selectedAfterTwoTries);
+    ui::test::AdvanceClock(500);
+    EXPECT_EQ(Selected(), c.selectedAtTheEnd);
+    EXPECT_FALSE(window_->autoSelectPending);
+    if (c.selectedAtTheEnd >= 0) {
+      EXPECT_TRUE(Enabled(IDC_CONTINUE));
+    }
+  }
+}
+
+TEST_F(DeviceListTest, AClickWhileAutoSelectionIsPendingStopsIt) {
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  window_->KillTimer(kTimerFirstScan);
+  window_->Rescan();
+  ASSERT_TRUE(window_->autoSelectPending);
+  NMHDR click{window_->deviceList.GetSafeHwnd(), 1038, static_cast<UINT>(NM_CLICK)};
+  window_->SendMessage(WM_NOTIFY, 1038, reinterpret_cast<LPARAM>(&click));
+  EXPECT_FALSE(window_->autoSelectPending);
+  ui::test::AdvanceClock(5000);
+  EXPECT_EQ(Selected(), -1);
+}
+
+TEST_F(DeviceListTest, TheTipNamesTheStationAndItsRadioUnlessTheMACIsZero) {
+  struct Case {
+    StationSpec spec;
+    bool macLine;
+  } cases[] = {
+      {{"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"}, true},
+      {{"Attic", "00:00:00:00:00:00", "02:00:00:00:10:01"}, false},
+      {{"Garden", "02:00:00:00:00:07", "", 0x20, false}, true},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<BaseStation> station(MakeStation(c.spec));
+    std::string mac;
+    station->GetStringProperty(C("raMA"), &mac, kModeCurrent);
+    std::string tip = WendockUtilityWindow::DeviceTipText(station.get()).ToUtf8();
+    SCOPED_TRACE("raMA read back as '" + mac + "'");
+    EXPECT_EQ(tip.find("\r\n") != std::string::npos, c.macLine) << tip;
+    EXPECT_EQ(tip.find(c.spec.radioMAC) != std::string::npos, c.macLine) << tip;
+    if (c.spec.discovered) {
+      EXPECT_NE(tip.find(c.spec.name), std::string::npos) << tip;
+    }
   }
 }
 
