@@ -77,6 +77,8 @@ TEST_F(DeviceListTest, NamesSortCaseInsensitivelyAndAStationAddedTwiceIsListedOn
   int office = window_->FindDeviceListIndex(window_->devices[items[1] == "Office" ? 1 : 2], false);
   EXPECT_EQ(StatusImage(office), 1u);
   ExpectItemsMirrorEntries();
+  ui::test::Pump();
+  ASSERT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_device_list.png")));
 }
 
 TEST_F(DeviceListTest, ARenamedStationMovesToItsNewPlace) {
