@@ -293,7 +293,13 @@ LRESULT WendockUtilityWindow::OnDeviceUpdated(WPARAM owned, LPARAM lParam) {
       size_t index = FindDeviceInsertPosition(entry);
       devices.insert(devices.begin() + static_cast<ptrdiff_t>(index), entry);
       item = InsertDeviceItem(index, entry, StringProperty(entry, C("syNm")));
-      if (wasSelected && item >= 0) deviceList.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      if (wasSelected && item >= 0) {
+        // The moved item stays selected; the pane is not reset for it.
+        bool guard = selectionGuard;
+        selectionGuard = true;
+        deviceList.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        selectionGuard = guard;
+      }
     } else {
       int oldStatus = GetStatusImageIndex(entry);
       Discovery_MergeAdvertisedProperties(update, entry);

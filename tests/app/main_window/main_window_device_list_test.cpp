@@ -81,12 +81,18 @@ TEST_F(DeviceListTest, NamesSortCaseInsensitivelyAndAStationAddedTwiceIsListedOn
   ASSERT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_device_list.png")));
 }
 
-TEST_F(DeviceListTest, ARenamedStationMovesToItsNewPlace) {
-  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+TEST_F(DeviceListTest, ARenamedStationMovesToItsNewPlaceAndStaysSelected) {
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01", 0x20});
   Added({"Mango", "02:00:00:00:00:02", "02:00:00:00:10:02"});
-  Post(WM_WD_DEVICE_UPDATED, {"Zebra", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  ASSERT_EQ(Selected(), 0);
+  Post(WM_WD_DEVICE_UPDATED, {"Zebra", "02:00:00:00:00:01", "02:00:00:00:10:01", 0x20});
   EXPECT_EQ(Items(), (std::vector<std::string>{"Mango", "Zebra"}));
   ExpectItemsMirrorEntries();
+  EXPECT_EQ(Selected(), 1);
+  ASSERT_NE(window_->selectedDevice, nullptr);
+  std::string name;
+  window_->selectedDevice->GetStringProperty(C("syNm"), &name, kModeCurrent);
+  EXPECT_EQ(name, "Zebra");
   // An update of a station not listed changes nothing.
   Post(WM_WD_DEVICE_UPDATED, {"Yak", "02:00:00:00:00:09", "02:00:00:00:10:09"});
   EXPECT_EQ(Items(), (std::vector<std::string>{"Mango", "Zebra"}));
