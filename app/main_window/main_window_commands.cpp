@@ -92,6 +92,7 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_NOTIFY(NM_CLICK, IDC_DEVICE_LIST, OnDeviceListClick)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, OnDeviceItemChanged)
   ON_NOTIFY(LVN_GETINFOTIPW, IDC_DEVICE_LIST, OnDeviceInfoTip)
+  ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_LIST, OnDeviceDoubleClick)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

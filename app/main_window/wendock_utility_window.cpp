@@ -113,7 +113,7 @@ BOOL WendockUtilityWindow::OnInitDialog() {
 BOOL WendockUtilityWindow::PreTranslateMessage(MSG *msg) {
   if (accelerators && TranslateAcceleratorW(m_hWnd, accelerators, msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-    // Opening the selected station in a window of its own comes with the list.
+    if (::GetFocus() == deviceList.GetSafeHwnd()) OpenSelectedInNewWindow();
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
@@ -145,10 +145,12 @@ void WendockUtilityWindow::OnClose() { CloseAllWindows(); }
 void WendockUtilityWindow::OnExit() { CloseAllWindows(); }
 
 void WendockUtilityWindow::CloseAllWindows() {
+  CloseConfigDialogs();
   DestroyWindow();
 }
 
 void WendockUtilityWindow::PostNcDestroy() {
+  CloseConfigDialogs();
   if (manualSheet) {
     manualSheet->DestroyWindow();
     delete manualSheet;

@@ -27,6 +27,7 @@
 
 class BaseStation;
 class CSUWendock;
+class ConfigDialog;
 class ProgressDialog;
 
 // Messages of the assistant's pages asking for a refresh (lParam non-zero).
@@ -139,6 +140,18 @@ class WendockUtilityWindow : public CDialog {
   // The item's info tip: name, addresses and radio MAC.
   static CString DeviceTipText(BaseStation *entry);
 
+  // ---- Windows of their own ----
+  // The open window of the station with that radio MAC, or null.
+  ConfigDialog *FindConfigDialogByMAC(const uint8_t mac[6]) const;
+  // Called by a closing ConfigDialog.
+  void RemoveConfigDialog(ConfigDialog *dialog);
+  // Brings the station's open window to the front, else opens one; 0 or
+  // the error of a window that cannot be made.
+  int32_t OpenInConfigDialog(BaseStation *station);
+  // Double-click or Enter on the list: nothing for the station open here.
+  void OpenSelectedInNewWindow();
+  std::vector<ConfigDialog *> openWindows;
+
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
   // Made on the first switch to the manual layout.
@@ -221,6 +234,7 @@ class WendockUtilityWindow : public CDialog {
   void OnDeviceListClick(NMHDR *header, LRESULT *result);
   void OnDeviceItemChanged(NMHDR *header, LRESULT *result);
   void OnDeviceInfoTip(NMHDR *header, LRESULT *result);
+  void OnDeviceDoubleClick(NMHDR *header, LRESULT *result);
   // Timers 4661, 4662 and 4664.
   void OnAutoSelectTimer(UINT_PTR id);
 
@@ -262,4 +276,6 @@ class WendockUtilityWindow : public CDialog {
   void EnableListButtons(bool enable);
   bool StationOpenInWindow() const;
   bool SelectLastOpenedDevice();
+  bool IsOpenStation(BaseStation *entry);
+  void CloseConfigDialogs();
 };

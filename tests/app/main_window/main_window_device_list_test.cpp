@@ -5,6 +5,7 @@
 #include "app/prefs/program_preferences.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
+#include "manual/config_dialog/config_dialog.h"
 #include "station/discovery/discovery.h"
 #include "station/wcp/wcp_products.h"
 #include "tests/app/main_window/main_window_fixture.h"
@@ -235,6 +236,44 @@ TEST_F(DeviceListTest, TheTipNamesTheStationAndItsRadioUnlessTheMACIsZero) {
       EXPECT_NE(tip.find(c.spec.name), std::string::npos) << tip;
     }
   }
+}
+
+TEST_F(DeviceListTest, ADoubleClickOpensOneWindowPerStationButNotForTheStationOpenHere) {
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  Added({"Open", "02:00:00:AB:CD:EF", "02:00:00:00:10:02"});
+  auto doubleClick = [&](int item) {
+    if (Selected() != item) {
+      window_->deviceList.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    NMHDR header{window_->deviceList.GetSafeHwnd(), 1038, static_cast<UINT>(NM_DBLCLK)};
+    window_->SendMessage(WM_NOTIFY, 1038, reinterpret_cast<LPARAM>(&header));
+  };
+  ASSERT_EQ(Items(), (std::vector<std::string>{"Attic", "Open"}));
+  // The selected station is read and shown in the window.
+  window_->deviceList.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  OpenSession();  // radio 02:00:00:AB:CD:EF
+  window_->summaryMode = true;
+
+  doubleClick(1);
+  EXPECT_TRUE(window_->openWindows.empty());
+  EXPECT_TRUE(window_->launchTracking.userActed);
+
+  doubleClick(0);
+  doubleClick(0);
+  ASSERT_EQ(window_->openWindows.size(), 1u);
+  ConfigDialog *dialog = window_->openWindows[0];
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  EXPECT_TRUE(dialog->ShowsStation());
+  const uint8_t attic[6] = {0x02, 0, 0, 0, 0, 0x01};
+  EXPECT_EQ(window_->FindConfigDialogByMAC(attic), dialog);
+
+  // Closing it takes it off the list.
+  dialog->SendMessage(WM_CLOSE, 0, 0);
+  ui::test::Pump();
+  EXPECT_TRUE(window_->openWindows.empty());
+  EXPECT_EQ(window_->FindConfigDialogByMAC(attic), nullptr);
+  doubleClick(0);
+  EXPECT_EQ(window_->openWindows.size(), 1u);
 }
 
 TEST(DeviceListImages, ProductImageIsTheGenerationFromThreeToSixElseSeven) {
