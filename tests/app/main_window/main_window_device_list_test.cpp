@@ -82,6 +82,13 @@ TEST_F(DeviceListTest, NamesSortCaseInsensitivelyAndAStationAddedTwiceIsListedOn
   ASSERT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_device_list.png")));
 }
 
+TEST_F(DeviceListTest, TheAssistantPaneLeavesTheListUncovered) {
+  CRect list = ControlRectInParent(&window_->deviceList);
+  CRect pane = ControlRectInParent(&window_->assistant);
+  EXPECT_GE(pane.left, list.right);
+  EXPECT_GT(pane.Width(), 0);
+}
+
 TEST_F(DeviceListTest, ARenamedStationMovesToItsNewPlaceAndStaysSelected) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01", 0x20});
   Added({"Mango", "02:00:00:00:00:02", "02:00:00:00:10:02"});
