@@ -14,14 +14,15 @@ int32_t CreateEmbeddedSheet(CWnd *parent, CPropertySheet *sheet, bool wizard, DW
 }
 
 int32_t FitSheetToRect(CWnd *, CPropertySheet *sheet, int left, int top, int right, int bottom) {
-  CTabCtrl *tabs = sheet->GetTabControl();
-  if (!tabs) return kNotFoundErr;
   RECT old{};
   sheet->GetWindowRect(&old);
   const int dWidth = (right - left) - (old.right - old.left);
   const int dHeight = (bottom - top) - (old.bottom - old.top);
   sheet->SetWindowPos(nullptr, left, top, right - left, bottom - top, SWP_NOZORDER);
   sheet->Invalidate();
+  // A wizard has no tabs: the sheet alone moves.
+  CTabCtrl *tabs = sheet->GetTabControl();
+  if (!tabs) return kNoErr;
   const RECT tabRect = ControlRectInParent(tabs);
   tabs->SetWindowPos(nullptr, 0, 0, tabRect.right - tabRect.left + dWidth,
                      tabRect.bottom - tabRect.top + dHeight, SWP_NOMOVE | SWP_NOZORDER);

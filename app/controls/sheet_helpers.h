@@ -16,7 +16,7 @@ int32_t CreateEmbeddedSheet(CWnd *parent, CPropertySheet *sheet, bool wizard, DW
 // Moves the sheet to the rectangle (parent coordinates), resizes its tab
 // control by the same change, and activates every page once in order before
 // the active one again, so that each page is made and laid out.
-// kNotFoundErr without a tab control.
+// A sheet without a tab control (a wizard) is only moved.
 int32_t FitSheetToRect(CWnd *parent, CPropertySheet *sheet, int left, int top, int right, int bottom);
 // FitSheetToRect with the placeholder control's rectangle; kNotFoundErr
 // when the placeholder is missing.

@@ -8,10 +8,12 @@
 #include "core/base/shell_open.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/session_messages.h"
+#include "station/discovery/discovery.h"
 
 namespace {
 
 constexpr UINT IDC_HELP_BUTTON = 1452;
+constexpr UINT IDC_DEVICE_LIST = 1038;
 constexpr UINT IDC_REVERT = 1432;
 constexpr UINT IDC_UPDATE = 1431;
 constexpr UINT ID_APP_EXIT = 32771;
@@ -99,6 +101,15 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_PREFERENCES, OnPreferences)
   ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
   ON_COMMAND(ID_IMPORT_CONFIGURATION_FILE, OnImport)
+  // Device list
+  ON_MESSAGE(WM_WD_DEVICE_ADDED, OnDeviceAdded)
+  ON_MESSAGE(WM_WD_DEVICE_UPDATED, OnDeviceUpdated)
+  ON_MESSAGE(WM_WD_DEVICE_REMOVED, OnDeviceRemoved)
+  ON_MESSAGE(WM_WD_DEVICES_CLEARED, OnDevicesCleared)
+  ON_NOTIFY(NM_CLICK, IDC_DEVICE_LIST, OnDeviceListClick)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, OnDeviceItemChanged)
+  ON_NOTIFY(LVN_GETINFOTIPW, IDC_DEVICE_LIST, OnDeviceInfoTip)
+  ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_LIST, OnDeviceDoubleClick)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

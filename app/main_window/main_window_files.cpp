@@ -155,10 +155,6 @@ void WendockUtilityWindow::OnImport() {
   busy = false;
 }
 
-void WendockUtilityWindow::RemoveConfigDialog(ConfigDialog *dialog) {
-  std::erase(openWindows, dialog);
-}
-
 void ShowTooBusyToClose(const CString &name) {
   CString format, explain;
   GetLocalizedString(kGeneralTextsTable, "TooBusyToClose", &format);

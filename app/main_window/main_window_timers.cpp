@@ -1,10 +1,13 @@
 // The main window's one timer procedure and the scan it starts.
 #include "app/main_window/wendock_utility_window.h"
 #include "station/discovery/discovery.h"
+#include "station/model/base_station.h"
 
 namespace {
 
 constexpr UINT kRefreshAfterRescanMs = 1000;
+constexpr UINT kAutoSelectDelayMs = 1000;
+constexpr UINT kClearSelectionAfterRebuildMs = 2000;
 // Every discovery message: added, removed, cleared, updated.
 constexpr uint32_t kAllDiscoveryEvents = 15;
 
@@ -27,6 +30,15 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
       // Waits, armed, while a progress dialog is up.
       if (operationRunning) return;
       KillTimer(id);
+      return;
+    case kTimerAutoSelect:
+    case kTimerAutoSelectRetry:
+    case kTimerAutoSelectFirst:
+      OnAutoSelectTimer(id);
+      return;
+    case kTimerClearSelection:
+      KillTimer(id);
+      ClearSelectionIfNone();
       return;
     case kTimerSelectionGuard:
       KillTimer(id);
@@ -51,10 +63,40 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
 }
 
 void WendockUtilityWindow::Rescan() {
+  RebuildDeviceListQuietly(false, true, true);
+  SetTimer(kTimerRefreshAssistant, kRefreshAfterRescanMs, TimerProc);
+}
+
+void WendockUtilityWindow::RebuildDeviceList(bool discoveryRunning, bool, bool) {
+  autoSelectPending = true;
+  SetTimer(kTimerAutoSelect, kAutoSelectDelayMs, TimerProc);
+  SetTimer(kTimerClearSelection, kClearSelectionAfterRebuildMs, TimerProc);
   if (BaseDiscovery *discovery = assistant.discovery()) {
     const uint8_t noFilter[6] = {};
     discovery->AddObserver(m_hWnd, noFilter, kAllDiscoveryEvents);
-    discovery->StartBrowsing();
+    if (!discoveryRunning) discovery->StartBrowsing();
   }
-  SetTimer(kTimerRefreshAssistant, kRefreshAfterRescanMs, TimerProc);
+  // No wireless scan lists stations yet: only the discovered ones are chosen from.
+  if (deviceList.GetNextItem(-1, LVNI_SELECTED) >= 0) return;
+  for (int item = 0; item < deviceList.GetItemCount(); ++item) {
+    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(item));
+    if (GetStatusImageIndex(entry) == kStatusNeedsAttention) {
+      deviceList.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      deviceList.EnsureVisible(item, FALSE);
+      SetSelectedDevice(entry);
+      return;
+    }
+  }
+}
+
+void WendockUtilityWindow::RebuildDeviceListQuietly(bool discoveryRunning, bool onlyFlagged, bool scanWireless) {
+  deviceList.SetRedraw(FALSE);
+  RemoveListedDevices(true, false);
+  EnableListButtons(false);
+  RebuildDeviceList(discoveryRunning, onlyFlagged, scanWireless);
+  deviceList.SetRedraw(TRUE);
+  if (int item = deviceList.GetNextItem(-1, LVNI_SELECTED); item >= 0) {
+    deviceList.EnsureVisible(item, FALSE);
+    EnableListButtons(true);
+  }
 }

@@ -114,7 +114,7 @@ BOOL WendockUtilityWindow::OnInitDialog() {
 BOOL WendockUtilityWindow::PreTranslateMessage(MSG *msg) {
   if (accelerators && TranslateAcceleratorW(m_hWnd, accelerators, msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-    // Opening the selected station in a window of its own comes with the list.
+    if (::GetFocus() == deviceList.GetSafeHwnd()) OpenSelectedInNewWindow();
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
@@ -147,20 +147,13 @@ void WendockUtilityWindow::OnClose() {
 
 void WendockUtilityWindow::OnExit() { OnClose(); }
 
-void WendockUtilityWindow::DestroyConfigWindows() {
-  std::vector<ConfigDialog *> windows = openWindows;
-  for (ConfigDialog *window : windows) window->DestroyWindow();
-  openWindows.clear();
-}
-
 void WendockUtilityWindow::CloseAllWindows() {
-  DestroyConfigWindows();
+  CloseConfigDialogs();
   DestroyWindow();
 }
 
 void WendockUtilityWindow::PostNcDestroy() {
-  // The configuration windows do not outlive the main window.
-  DestroyConfigWindows();
+  CloseConfigDialogs();
   if (manualSheet) {
     manualSheet->DestroyWindow();
     delete manualSheet;

@@ -54,6 +54,10 @@ enum MainWindowTimer : UINT_PTR {
 constexpr UINT IDC_SECTION_TOOLBAR = 186;
 
 // How much taller the manual layout is, and how far its pane moves down.
+// Status image of a list entry.
+constexpr int kStatusNeedsAttention = 1;
+constexpr int kStatusFine = 2;
+
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;
 
@@ -124,8 +128,6 @@ class WendockUtilityWindow : public CDialog {
   // Brings the file's window to the front when one shows it (the path's
   // letter case aside), else opens one.
   int32_t OpenConfigurationFileWindow(const std::string &path);
-  // Called by a closing configuration window.
-  void RemoveConfigDialog(ConfigDialog *dialog);
   // True when the open station may be left: nothing unsaved, or the user
   // agreed to discard it. busyCheckOnly refuses unsaved changes without
   // asking (the list's selection); toAssistant words the question for the
@@ -136,6 +138,48 @@ class WendockUtilityWindow : public CDialog {
   bool ConfirmQuitWithOpenWindows();
   bool QuitIfConfirmed();
   // The configuration windows, in the order opened; owned.
+
+  // ---- Device list ----
+  // Browses for stations and arms the automatic selection; selects a station
+  // needing attention when nothing is selected.
+  void RebuildDeviceList(bool discoveryRunning, bool onlyFlagged, bool scanWireless);
+  // The same without redrawing, the scanned entries removed first.
+  void RebuildDeviceListQuietly(bool discoveryRunning, bool onlyFlagged, bool scanWireless);
+  // syNm, else the default device name, else the first radio's raNm; also
+  // the sort key (case-insensitive, then by object).
+  static std::string DeviceDisplayName(BaseStation *station);
+  static int GetProductImageIndex(BaseStation *station);
+  // 1 when the station needs setup or reports a problem, else 2.
+  static int GetStatusImageIndex(BaseStation *station);
+  // The index after the last entry sorting before or equal to the station.
+  size_t FindDeviceInsertPosition(BaseStation *station);
+  // Lists a copy unless an entry has the station's radio MAC.
+  void AddListedDevice(BaseStation *station);
+  // Removes and deletes the entries of those sources.
+  void RemoveListedDevices(bool scanned, bool discovered);
+  // Item index of the entry that is the station, or -1.
+  int FindDeviceListIndex(BaseStation *station, bool nameOnly);
+  BaseStation *FindListedDeviceByMAC(const uint8_t mac[6]);
+  void FitDeviceColumn();
+  void ClearSelectionIfNone();
+  // Selects the station's item (not refused); its index or -1.
+  int SelectDevice(BaseStation *station);
+  // True when a station was chosen: the last opened one when preferred, else
+  // one needing attention; else the last opened or, with selectFirst, the first.
+  bool AutoSelectDevice(bool selectFirst);
+  // The item's info tip: name, addresses and radio MAC.
+  static CString DeviceTipText(BaseStation *entry);
+
+  // ---- Windows of their own ----
+  // The open window of the station with that radio MAC, or null.
+  ConfigDialog *FindConfigDialogByMAC(const uint8_t mac[6]) const;
+  // Called by a closing ConfigDialog.
+  void RemoveConfigDialog(ConfigDialog *dialog);
+  // Brings the station's open window to the front, else opens one; 0 or
+  // the error of a window that cannot be made.
+  int32_t OpenInConfigDialog(BaseStation *station);
+  // Double-click or Enter on the list: nothing for the station open here.
+  void OpenSelectedInNewWindow();
   std::vector<ConfigDialog *> openWindows;
 
   // ---- State ----
@@ -212,6 +256,18 @@ class WendockUtilityWindow : public CDialog {
   LRESULT OnWlanConnected(WPARAM wParam, LPARAM lParam);
   LRESULT OnWlanConnectFailed(WPARAM wParam, LPARAM lParam);
 
+  // Discovery messages; wParam non-zero when the station copy is handed over.
+  LRESULT OnDeviceAdded(WPARAM owned, LPARAM lParam);
+  LRESULT OnDeviceUpdated(WPARAM owned, LPARAM lParam);
+  LRESULT OnDeviceRemoved(WPARAM owned, LPARAM lParam);
+  LRESULT OnDevicesCleared(WPARAM wParam, LPARAM lParam);
+  void OnDeviceListClick(NMHDR *header, LRESULT *result);
+  void OnDeviceItemChanged(NMHDR *header, LRESULT *result);
+  void OnDeviceInfoTip(NMHDR *header, LRESULT *result);
+  void OnDeviceDoubleClick(NMHDR *header, LRESULT *result);
+  // Timers 4661, 4662 and 4664.
+  void OnAutoSelectTimer(UINT_PTR id);
+
   void OnHelp();
   BOOL OnHelpInfo(LPHELPINFO info);
   void OnHelpUsingAssistant();
@@ -259,7 +315,6 @@ class WendockUtilityWindow : public CDialog {
   std::optional<MenuCapabilities> ReadMenuCapabilities();
   bool IdentifyAllowed();
   ConfigDialog *FindConfigDialogForFile(const std::string &path) const;
-  void DestroyConfigWindows();
   void InitFileMenu(CMenu *popup);
   void InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps);
   void InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps);
@@ -272,4 +327,17 @@ class WendockUtilityWindow : public CDialog {
   void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);
   bool layoutApplied_ = false;
+
+  // Device list helpers.
+  int FindItemOfEntry(const BaseStation *entry) const;
+  int InsertDeviceItem(size_t index, BaseStation *entry, const std::string &text);
+  void SetDeviceItemStatus(int item, BaseStation *entry);
+  int SelectedItem() const;
+  void SelectItem(int item);
+  void SelectAfterAdding();
+  void EnableListButtons(bool enable);
+  bool StationOpenInWindow() const;
+  bool SelectLastOpenedDevice();
+  bool IsOpenStation(BaseStation *entry);
+  void CloseConfigDialogs();
 };

@@ -3,16 +3,37 @@
 #include "app/main_window/last_active_window.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "core/base/four_char_code.h"
+#include "core/kv/kv_errors.h"
 #include "platform/res/res_dialog_ids.h"
 #include "station/session/base_station_config_win.h"
+
+namespace {
+
+constexpr UINT IDR_CONFIG_ACCELERATORS = 146;
+
+HACCEL LoadConfigAccelerators() {
+  HACCEL accelerators = LoadAcceleratorsResource(IDR_CONFIG_ACCELERATORS);
+  if (!accelerators) throw static_cast<int32_t>(kGenericErr);
+  return accelerators;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(ConfigDialog, CDialog)
   ON_WM_ACTIVATE()
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-ConfigDialog::ConfigDialog(BaseStationConfigWin *session, CWnd *parent)
-    : CDialog(IDD_CONFIG_WINDOW, parent), session_(session) {}
+ConfigDialog::ConfigDialog(BaseStation *station, CWnd *parent)
+    : CDialog(IDD_CONFIG_WINDOW, parent),
+      session_(std::make_unique<BaseStationConfigWin>()),
+      showsStation_(true),
+      accelerators_(LoadConfigAccelerators()) {
+  session_->SetDevice(station);
+}
+
+ConfigDialog::ConfigDialog(BaseStationConfigWin *fileSession, CWnd *parent)
+    : CDialog(IDD_CONFIG_WINDOW, parent), session_(fileSession), accelerators_(LoadConfigAccelerators()) {}
 
 ConfigDialog::~ConfigDialog() = default;
 
@@ -32,6 +53,11 @@ void ConfigDialog::GetBaseStationName(CString &out) const {
   out.Empty();
   std::string name;
   if (session_ && session_->GetString(four_char_codes::C("syNm"), name) == 0) out = CString(name.c_str());
+}
+
+BOOL ConfigDialog::PreTranslateMessage(MSG *msg) {
+  if (accelerators_ && TranslateAcceleratorW(m_hWnd, accelerators_, msg)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
 }
 
 void ConfigDialog::OnActivate(UINT state, CWnd *other, BOOL minimized) {

@@ -1,8 +1,8 @@
-// ConfigDialog: a top-level window (template 134) showing one station or one
-// configuration file. The main window's list of open windows owns it; it
-// takes itself off that list when it closes. Its sheet, toolbar and
-// commands are not built yet: it shows the template and answers the main
-// window's questions.
+// ConfigDialog: a station or a configuration file in a top-level window of
+// its own (template 134), with a session of its own. The main window's list
+// of open windows owns it; it leaves that list as it closes. Its sheet,
+// toolbar and commands are not built yet: it shows the template and answers
+// the main window's questions.
 #pragma once
 
 #include <memory>
@@ -10,23 +10,31 @@
 
 #include "platform/ui/ui.h"
 
+class BaseStation;
 class BaseStationConfigWin;
 
 class ConfigDialog : public CDialog {
  public:
-  // For a configuration file: the window owns the session.
-  ConfigDialog(BaseStationConfigWin *session, CWnd *parent);
+  // Both throw kGenericErr (-6700) when the accelerators cannot be loaded.
+  ConfigDialog(BaseStation *station, CWnd *parent);
+  // For a configuration file: the window takes the session read from it.
+  ConfigDialog(BaseStationConfigWin *fileSession, CWnd *parent);
   ~ConfigDialog() override;
 
   BaseStationConfigWin *session() const { return session_.get(); }
+  // A station rather than a configuration file.
+  bool ShowsStation() const { return showsStation_; }
   // The file shown, empty for a station.
   const std::string &filePath() const { return filePath_; }
   void SetFile(const std::string &path, const CString &title);
 
-  // False while a read, a write or a device command runs in the window.
+  // False while a read, a write or a station command runs in the window.
   bool IsIdle() const { return !operationRunning; }
-  // The session's station name; empty without a session or a name.
+  // The session's station name; empty without a session.
   void GetBaseStationName(CString &out) const;
+
+  BOOL PreTranslateMessage(MSG *msg) override;
+  void PostNcDestroy() override;
 
   bool operationRunning = false;
 
@@ -35,10 +43,11 @@ class ConfigDialog : public CDialog {
   BOOL OnInitDialog() override;
   void OnActivate(UINT state, CWnd *other, BOOL minimized);
   void OnClose();
-  void PostNcDestroy() override;
 
  private:
   std::unique_ptr<BaseStationConfigWin> session_;
+  bool showsStation_ = false;
   std::string filePath_;
   CString title_;
+  HACCEL accelerators_ = nullptr;
 };
