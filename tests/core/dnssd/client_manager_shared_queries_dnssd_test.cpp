@@ -133,8 +133,9 @@ class SharedQueriesDNSSDTest : public ::testing::Test {
 };
 
 TEST_F(SharedQueriesDNSSDTest, EveryStationOfTheHostGetsItsAddressesAndTheirChange) {
+  // The daemon may still be announcing an address an earlier test put back.
   const std::vector<std::string> before = {"192.0.2.1", "192.0.2.2"};
-  EXPECT_EQ(ResolveAll(), std::vector<std::vector<std::string>>(kStations, before));
+  EXPECT_EQ(ResolveAllUntil(before), std::vector<std::vector<std::string>>(kStations, before));
 
   ASSERT_TRUE(RunIP({"addr", "del", kAddress, "dev", kInterface}));
   ASSERT_TRUE(RunIP({"addr", "add", kNewAddress, "dev", kInterface}));
