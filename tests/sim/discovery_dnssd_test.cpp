@@ -1,5 +1,6 @@
 // Discovery of simulated stations advertised in the private DNS-SD test
 // network (scripts/dnssd-netns).
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -171,7 +172,10 @@ TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
             0);
   ASSERT_EQ(complete.Advertise("Full", 5010, StationPairs("Full", "7.9.1")), 0);
   ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Full"), nullptr);
-  EXPECT_EQ(discovery.ListedNames(), std::vector<std::string>{"Full"});
+  // Only these two: the daemon may still hold stations of earlier tests.
+  std::vector<std::string> listed = discovery.ListedNames();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Full"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "NoFlags"), listed.end());
 }
 
 TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
