@@ -16,6 +16,7 @@
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
+#include "station/common/station_errors.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/sync/sync_clock.h"
 
@@ -25,7 +26,8 @@ constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 // Errors of a catalogue or image that is not for this station.
 bool IsBadFirmwareError(int32_t err) {
-  return err == kSizeErr || err == kBadMagicErr || err == kUpdateWrongProductErr || err == -20 || err == -15;
+  return err == kSizeErr || err == kBadMagicErr || err == kUpdateWrongProductErr || err == kImageRefusedErr ||
+         err == kTooShortErr;
 }
 
 // An 8-byte little-endian number stored as data; 0 when absent or of
