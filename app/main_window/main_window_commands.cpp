@@ -103,6 +103,7 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
   ON_COMMAND(ID_IMPORT_CONFIGURATION_FILE, OnImport)
   // Launch arguments and updates
+  ON_COMMAND(ID_CHECK_FOR_UPDATES, OnCheckForUpdates)
   ON_MESSAGE(WM_WD_DOWNLOAD_PROGRESS, OnUpdateDownloadProgress)
   ON_MESSAGE(WM_WD_UPDATE_CHECK_DONE, OnUpdateCheckDone)
   ON_MESSAGE(WM_WD_UPDATE_CHECK_FAILED, OnUpdateCheckFailed)

@@ -84,6 +84,11 @@ void WendockUtilityWindow::CheckForUpdatesOnRequest() {
   CheckForSoftwareUpdates(false);
 }
 
+void WendockUtilityWindow::OnCheckForUpdates() {
+  launchTracking.userActed = true;
+  CheckForUpdatesOnRequest();
+}
+
 void WendockUtilityWindow::CheckForSoftwareUpdates(bool automatic) {
   if (updateCheckRunning || !updateEngine) return;
   updateCheckRunning = true;

@@ -50,6 +50,9 @@ enum MainWindowTimer : UINT_PTR {
   kTimerCanLeaveGuard = 4670,
 };
 
+// Launch arguments and updates: the Check for Updates command.
+constexpr UINT ID_CHECK_FOR_UPDATES = 32856;
+
 // The section toolbar of the manual layout.
 constexpr UINT IDC_SECTION_TOOLBAR = 186;
 
@@ -319,6 +322,7 @@ class WendockUtilityWindow : public CDialog {
 
   // ---- Launch arguments and updates ----
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
+  void OnCheckForUpdates();
   LRESULT OnUpdateDownloadProgress(WPARAM wParam, LPARAM percent);
   LRESULT OnUpdateCheckDone(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateCheckFailed(WPARAM error, LPARAM address);

@@ -113,7 +113,7 @@ TEST_F(UpdateMessagesTest, ADoneCheckStoresItsTimeAsEightBytes) {
   EXPECT_FALSE(AutomaticUpdateCheckDue(static_cast<int64_t>(seconds), 0, SyncClock_WallTime() / 1000000));
 }
 
-TEST_F(UpdateMessagesTest, AnUpdateURLAsksForACheckUnlessAStationIsOpen) {
+TEST_F(UpdateMessagesTest, AnUpdateURLOrTheCommandAsksForACheckUnlessAStationIsOpen) {
   // Without an engine the check itself does not run.
   CSUWendock *engine = window_->updateEngine;
   window_->updateEngine = nullptr;
@@ -124,6 +124,13 @@ TEST_F(UpdateMessagesTest, AnUpdateURLAsksForACheckUnlessAStationIsOpen) {
   window_->HandleLaunchArgument(CString("wdupdate://check"), true);
   EXPECT_TRUE(window_->userRequestedUpdateCheck);
   EXPECT_TRUE(window_->launchTracking.launchedFromURL);
+  EXPECT_FALSE(window_->launchTracking.userActed);
+
+  // The menu's command is the user's doing.
+  window_->userRequestedUpdateCheck = false;
+  window_->SendMessage(WM_COMMAND, ID_CHECK_FOR_UPDATES, 0);
+  EXPECT_TRUE(window_->userRequestedUpdateCheck);
+  EXPECT_TRUE(window_->launchTracking.userActed);
   window_->updateEngine = engine;
 }
 
