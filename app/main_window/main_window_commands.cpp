@@ -1,6 +1,7 @@
 // The main window's message map: the manual sheet's coordination, help,
 // About, Support and the page commands.
 #include "app/main_window/wendock_utility_window.h"
+#include "app/update/update_engine.h"
 #include "app/controls/control_access.h"
 #include "app/startup/about_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -101,6 +102,13 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_PREFERENCES, OnPreferences)
   ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
   ON_COMMAND(ID_IMPORT_CONFIGURATION_FILE, OnImport)
+  // Launch arguments and updates
+  ON_COMMAND(ID_CHECK_FOR_UPDATES, OnCheckForUpdates)
+  ON_MESSAGE(WM_WD_DOWNLOAD_PROGRESS, OnUpdateDownloadProgress)
+  ON_MESSAGE(WM_WD_UPDATE_CHECK_DONE, OnUpdateCheckDone)
+  ON_MESSAGE(WM_WD_UPDATE_CHECK_FAILED, OnUpdateCheckFailed)
+  ON_MESSAGE(WM_WD_FIRMWARE_DOWNLOAD_DONE, OnFirmwareDownloadDone)
+  ON_MESSAGE(WM_WD_FIRMWARE_DOWNLOAD_FAILED, OnFirmwareDownloadFailed)
   // Device list
   ON_MESSAGE(WM_WD_DEVICE_ADDED, OnDeviceAdded)
   ON_MESSAGE(WM_WD_DEVICE_UPDATED, OnDeviceUpdated)

@@ -314,6 +314,7 @@ LRESULT WendockUtilityWindow::OnDeviceUpdated(WPARAM owned, LPARAM lParam) {
   }
   if (entry && item >= 0 && SelectedItem() == item && !manualMode) RefreshAssistantPage();
   LeaveCriticalSection(&devicesLock);
+  if (entry) NoteLaunchDeviceUpdated(entry);
   return 0;
 }
 

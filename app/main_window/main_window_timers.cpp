@@ -30,6 +30,7 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
       // Waits, armed, while a progress dialog is up.
       if (operationRunning) return;
       KillTimer(id);
+      CheckForSoftwareUpdates(true);
       return;
     case kTimerAutoSelect:
     case kTimerAutoSelectRetry:

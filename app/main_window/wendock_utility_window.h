@@ -50,6 +50,9 @@ enum MainWindowTimer : UINT_PTR {
   kTimerCanLeaveGuard = 4670,
 };
 
+// Launch arguments and updates: the Check for Updates command.
+constexpr UINT ID_CHECK_FOR_UPDATES = 32856;
+
 // The section toolbar of the manual layout.
 constexpr UINT IDC_SECTION_TOOLBAR = 186;
 
@@ -69,6 +72,10 @@ int32_t FirmwareUploadPercent(uint64_t done, uint64_t total);
 int32_t ChooseConfigurationFile(CString *path);
 // A new session (the caller owns it) for the configuration file at path.
 int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);
+// Whether the automatic update check is due: now is after last + interval
+// (seconds). A last time in the future is due; a sum that overflows is not.
+bool AutomaticUpdateCheckDue(int64_t last, int64_t interval, int64_t now);
+
 // Tells that the station named is busy and the window cannot close yet.
 void ShowTooBusyToClose(const CString &name);
 
@@ -181,6 +188,16 @@ class WendockUtilityWindow : public CDialog {
   // Double-click or Enter on the list: nothing for the station open here.
   void OpenSelectedInNewWindow();
   std::vector<ConfigDialog *> openWindows;
+
+  // ---- Launch arguments and updates ----
+  // A wdconfig: URL selects its station, a wdupdate: URL asks for an update
+  // check (both ignored while a station is open); anything else opens as a
+  // configuration file.
+  void HandleLaunchArgument(const CString &argument, bool fromCommandLine);
+  void CheckForUpdatesOnRequest();
+  // Checks the catalogue unless one is running; an automatic check asks the
+  // user once and runs only when due.
+  void CheckForSoftwareUpdates(bool automatic);
 
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
@@ -303,7 +320,25 @@ class WendockUtilityWindow : public CDialog {
   void OnImport();
   void OnPreferences();
 
+  // ---- Launch arguments and updates ----
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
+  void OnCheckForUpdates();
+  LRESULT OnUpdateDownloadProgress(WPARAM wParam, LPARAM percent);
+  LRESULT OnUpdateCheckDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUpdateCheckFailed(WPARAM error, LPARAM address);
+  LRESULT OnFirmwareDownloadDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFirmwareDownloadFailed(WPARAM wParam, LPARAM lParam);
+
  private:
+  // ---- Launch arguments and updates ----
+  void SelectLaunchDevice(KVTypeRef record);
+  // Called for each update of a listed station: the program quits shortly
+  // once every station it was started for reports no problem.
+  void NoteLaunchDeviceUpdated(BaseStation *entry);
+  // Runs the engine's check under a progress dialog; quiet for an automatic
+  // one: a single attempt and the short dialog.
+  void RunUpdateCheck(bool quiet);
+
   // ---- Files, menus, quitting ----
   // What the open station offers, for the menus.
   struct MenuCapabilities {

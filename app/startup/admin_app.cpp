@@ -77,7 +77,10 @@ BOOL AdminApp::InitInstance() {
   SetDefaultProfileName(untitled.ToUtf8().c_str());
   writerMarker = 1;
   BaseStationHandle_Initialize();
-  return dynamic_cast<WendockUtilityWindow *>(CreateMainWindow()) != nullptr;
+  auto *window = dynamic_cast<WendockUtilityWindow *>(CreateMainWindow());
+  if (!window) return FALSE;
+  for (const CString &argument : m_arguments) window->HandleLaunchArgument(argument, true);
+  return TRUE;
 }
 
 int AdminApp::ExitInstance() {

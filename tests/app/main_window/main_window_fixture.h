@@ -11,6 +11,9 @@
 #include "app/controls/control_access.h"
 #include "app/controls/window_sizing.h"
 #include "app/main_window/wendock_utility_window.h"
+#include "app/prefs/program_preferences.h"
+#include "core/kv/kv_scalars.h"
+#include "core/stores/prefs.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_owned.h"
 #include "platform/res/res_dialog_ids.h"
@@ -26,6 +29,10 @@ class MainWindowTest : public UiTest {
   void SetUp() override {
     UsePrivateRuntimeFolder();
     UiTest::SetUp();
+    if (QuietAutomaticUpdateCheck()) {
+      Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain);
+      Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain);
+    }
     window_ = new WendockUtilityWindow();
     ASSERT_TRUE(window_->Create(IDD_MAIN_WINDOW, nullptr));
     window_->ShowWindow(SW_SHOW);
@@ -35,6 +42,10 @@ class MainWindowTest : public UiTest {
     if (WendockUtilityWindow::GetInstance()) window_->DestroyWindow();
     UiTest::TearDown();
   }
+
+  // Whether the automatic update check, 5 s after the window opened, is
+  // told to stay quiet (asked once and turned off).
+  virtual bool QuietAutomaticUpdateCheck() const { return true; }
 
   // The session as read from a station whose settings are the fixture's,
   // changed by edit before the export.
