@@ -1,0 +1,121 @@
+// The main window reading a simulated station over loopback: the summary,
+// and the password prompt on a wrong password.
+#include <chrono>
+#include <thread>
+
+#include "app/password/password_request_dialog.h"
+#include "app/progress/progress_dialog.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
+#include "station/common/station_constants.h"
+#include "station/model/base_station.h"
+#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/sim/station/sim_station.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// Pumps until done answers true, for at most ten seconds of real time (the
+// read runs on a worker over loopback).
+bool PumpUntil(const std::function<bool()> &done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ui::test::Pump();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class MainWindowReadingTest : public MainWindowTest {
+ protected:
+  void Serve(const char *password) {
+    ASSERT_TRUE(SimProfile_Apply(&sim_, kSimProductSRP, password));
+    ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
+    ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
+    ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+    ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
+    ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
+    ASSERT_EQ(listed_.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
+    ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
+    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
+    ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
+  }
+  // The progress dialog of the read stays until the read's message closes it.
+  static void FinishProgress(CDialog *open) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressReading);
+    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
+  }
+  // The password dialog answered with password, or cancelled without one.
+  static void AnswerPassword(const char16_t *password) {
+    ui::test::OnNextModal([password](CDialog *dialog) {
+      if (!password) {
+        dialog->EndDialog(IDCANCEL);
+        return;
+      }
+      ui::test::Type(dialog->GetDlgItem(kPasswordFieldId), password);
+      dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+  }
+
+  SimStation sim_;
+  BaseStation listed_;
+};
+
+TEST_F(MainWindowReadingTest, ContinueReadsTheSelectedStationIntoTheSummary) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal(FinishProgress);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_TRUE(window_->summaryMode);
+  EXPECT_FALSE(window_->manualMode);
+  EXPECT_EQ(window_->progress, nullptr);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_NE(window_->session.GetHandle(), nullptr) << "the read station stays open";
+  EXPECT_TRUE(Visible(1336)) << "Go Back";
+
+  // Go Back from the first page returns to the list with the session closed.
+  window_->OnGoBack();
+  EXPECT_FALSE(window_->summaryMode);
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  EXPECT_FALSE(Visible(1336));
+}
+
+TEST_F(MainWindowReadingTest, AWrongPasswordAsksTheUserUntilTheReadSucceedsOrIsCancelled) {
+  struct Case {
+    const char *name;
+    std::vector<const char16_t *> answers;  // null: Cancel
+    int32_t result;
+    bool summary;
+  };
+  const Case cases[] = {
+      {"right at once", {u"secret"}, 0, true},
+      {"wrong, then right", {u"guess", u"secret"}, 0, true},
+      {"cancelled", {nullptr}, kCanceledErr, false},
+  };
+  Serve("secret");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal([&c](CDialog *open) {
+      // Each answer is queued before the prompt it answers opens.
+      for (const char16_t *answer : c.answers) AnswerPassword(answer);
+      FinishProgress(open);
+    });
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "every prompt opened, and no alert";
+    EXPECT_EQ(window_->operationResult, c.result);
+    EXPECT_EQ(window_->summaryMode, c.summary);
+    EXPECT_EQ(window_->readCancelled, !c.summary);
+    EXPECT_EQ(window_->session.GetHandle() != nullptr, c.summary);
+    if (c.summary) window_->OnGoBack();
+  }
+}
+
+}  // namespace
