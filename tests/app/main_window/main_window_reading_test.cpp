@@ -3,7 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "app/password/less_secure_warning.h"
 #include "app/password/password_request_dialog.h"
+#include "app/prefs/program_preferences.h"
+#include "core/stores/prefs.h"
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
@@ -31,11 +34,11 @@ bool PumpUntil(const std::function<bool()> &done) {
 
 class MainWindowReadingTest : public MainWindowTest {
  protected:
-  void Serve(const char *password) {
-    ASSERT_TRUE(SimProfile_Apply(&sim_, kSimProductSRP, password));
+  void Serve(const char *password, uint32_t product = kSimProductSRP) {
+    ASSERT_TRUE(SimProfile_Apply(&sim_, product, password));
     ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
     ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+    ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
@@ -115,6 +118,42 @@ TEST_F(MainWindowReadingTest, AWrongPasswordAsksTheUserUntilTheReadSucceedsOrIsC
     EXPECT_EQ(window_->readCancelled, !c.summary);
     EXPECT_EQ(window_->session.GetHandle() != nullptr, c.summary);
     if (c.summary) window_->OnGoBack();
+  }
+}
+
+TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
+  struct Case {
+    const char *name;
+    bool warningTurnedOff;
+    UINT answer;  // the warning's button; 0 when no warning may show
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"continue", false, IDOK, 0},
+      {"cancel", false, IDCANCEL, kCanceledErr},
+      {"update firmware", false, kUpdateFirmwareButtonId, kCanceledErr},
+      {"turned off", true, 0, 0},
+  };
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, c.warningTurnedOff ? kKVBooleanTrue : kKVBooleanFalse,
+                                kProgramPrefsDomain),
+              0);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal([&c](CDialog *open) {
+      if (c.answer != 0) {
+        ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.answer); });
+      }
+      FinishProgress(open);
+    });
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(window_->operationResult, c.result);
+    EXPECT_EQ(window_->summaryMode, c.result == 0);
+    EXPECT_EQ(window_->secureLogin, c.answer != IDOK && !c.warningTurnedOff) << "the less secure login was used";
+    if (c.result == 0) window_->OnGoBack();
   }
 }
 
