@@ -157,4 +157,25 @@ TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
   }
 }
 
+TEST_F(MainWindowReadingTest, AStationThatCannotBeReachedIsToldWithTheErrorAndClosed) {
+  Serve(StationConstants_Get()->factoryPassword);
+  sim_.Stop();
+  window_->SetSelectedDevice(&listed_);
+  bool alerted = false;
+  ui::test::OnNextModal([&alerted](CDialog *open) {
+    ui::test::OnNextModal([&alerted](CDialog *alert) {
+      alerted = true;
+      alert->EndDialog(IDOK);
+    });
+    FinishProgress(open);
+  });
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  EXPECT_TRUE(alerted);
+  EXPECT_NE(window_->operationResult, 0);
+  EXPECT_FALSE(window_->summaryMode);
+  EXPECT_FALSE(window_->manualMode);
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
 }  // namespace
