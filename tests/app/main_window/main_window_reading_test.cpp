@@ -12,6 +12,7 @@
 #include "core/kv/kv_errors.h"
 #include "station/common/station_constants.h"
 #include "station/model/base_station.h"
+#include "station/session/session_messages.h"
 #include "tests/app/main_window/main_window_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
@@ -19,6 +20,8 @@
 namespace {
 
 using four_char_codes::C;
+
+constexpr UINT kManualSetupCommand = 32839;
 
 // Pumps until done answers true, for at most ten seconds of real time (the
 // read runs on a worker over loopback).
@@ -176,6 +179,40 @@ TEST_F(MainWindowReadingTest, AStationThatCannotBeReachedIsToldWithTheErrorAndCl
   EXPECT_FALSE(window_->summaryMode);
   EXPECT_FALSE(window_->manualMode);
   EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  const CRect listRect = WindowRect();
+  HWND hwnd = window_->GetSafeHwnd();
+  ui::test::OnNextModal([hwnd](CDialog *open) {
+    // The read's message switches the layout, whose animation steps on the
+    // virtual clock: the waiters are counted once the read's worker is done.
+    MSG msg;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!PeekMessageW(&msg, hwnd, WM_WD_CONFIG_READ_DONE, WM_WD_CONFIG_READ_DONE, PM_NOREMOVE)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
+      std::this_thread::yield();
+    }
+    size_t others = 0;
+    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
+    std::thread stepper([others] {
+      for (int step = 0; step < kAnimationSteps; ++step) {
+        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
+        SyncClock_Advance(kAnimationStepMs);
+      }
+    });
+    FinishProgress(open);
+    stepper.join();
+  });
+  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  ui::test::Pump();
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_FALSE(window_->summaryMode);
+  ASSERT_NE(window_->manualSheet, nullptr);
+  EXPECT_EQ(WindowRect().Height(), listRect.Height() + kManualLayoutExtraHeight);
 }
 
 }  // namespace
