@@ -124,6 +124,7 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_BN_CLICKED(IDC_MORE_INFO, OnMoreInfo)
   ON_COMMAND(ID_MANUAL_SETUP, OnManualSetup)
   ON_COMMAND(ID_ASSIST_ME, OnAssistMe)
+  ON_NOTIFY(LVN_ITEMCHANGING, IDC_DEVICE_LIST, OnDeviceItemChanging)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

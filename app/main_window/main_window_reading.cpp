@@ -25,6 +25,8 @@ constexpr UINT kReadFailedMessageId = 134;
 // No network, or no station on it.
 constexpr int32_t kNoNetworkErr = -8;
 constexpr UINT kNoNetworkMessageId = 491;
+// How long a refused selection change keeps the selection where it is.
+constexpr UINT kSelectionGuardMs = 500;
 // Products that cannot be administered here.
 constexpr int32_t kProductUnknown = 0;
 constexpr int32_t kProductUnsupported = 1;
@@ -241,4 +243,32 @@ void WendockUtilityWindow::OnMoreInfo() {
 
 void WendockUtilityWindow::OnAssistMe() {
   if (!summaryMode) OpenSelectedDeviceInAssistant(manualMode);
+}
+
+// ---- Refusing selection changes ----
+
+void WendockUtilityWindow::OnDeviceItemChanging(NMHDR *header, LRESULT *result) {
+  auto *change = reinterpret_cast<NMLISTVIEW *>(header);
+  *result = FALSE;
+  if (!(change->uChanged & LVIF_STATE)) return;
+  constexpr UINT kSelectedOrFocused = LVIS_SELECTED | LVIS_FOCUSED;
+  const int selected = SelectedItem();
+  if (selected < 0) return;
+  if (change->iItem == selected) {
+    const bool leaves = (change->uOldState & kSelectedOrFocused) && !(change->uNewState & kSelectedOrFocused);
+    if (!leaves) return;
+    if (selectionGuard) {
+      *result = TRUE;
+      return;
+    }
+    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(selected));
+    if (IsOpenStation(entry) && !CanLeaveCurrentDevice(true, false)) {
+      *result = TRUE;
+      selectionGuard = true;
+      SetTimer(kTimerSelectionGuard, kSelectionGuardMs, TimerProc);
+    }
+    return;
+  }
+  // Another item gains focus or selection while one is still selected.
+  if (change->uOldState == 0 && (change->uNewState & kSelectedOrFocused)) *result = TRUE;
 }

@@ -315,6 +315,8 @@ class WendockUtilityWindow : public CDialog {
   void OnManualSetup();
   void OnAssistMe();
   void OnMoreInfo();
+  // Keeps the open station selected while it may not be left.
+  void OnDeviceItemChanging(NMHDR *header, LRESULT *result);
 
   // ---- Files, menus, quitting ----
   void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ui/ui_test_controls.h"
 #include "app/password/less_secure_warning.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
@@ -214,5 +215,32 @@ TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
   ASSERT_NE(window_->manualSheet, nullptr);
   EXPECT_EQ(WindowRect().Height(), listRect.Height() + kManualLayoutExtraHeight);
 }
+
+// Two listed stations, the first read into the summary, then a click on the
+// second while the window is busy or not.
+class MainWindowLeavingTest : public MainWindowReadingTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MainWindowLeavingTest, TheOpenStationStaysSelectedWhileItMayNotBeLeft) {
+  const bool busy = GetParam();
+  Serve(StationConstants_Get()->factoryPassword);
+  BaseStation other(listed_);
+  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
+  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
+  window_->AddListedDevice(&listed_);
+  window_->AddListedDevice(&other);
+  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ui::test::OnNextModal(FinishProgress);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+
+  window_->busy = busy;  // leaving is refused while the station is busy
+  ui::test::ClickListItem(&window_->deviceList, 1);
+  EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), busy ? 0 : 1);
+  EXPECT_EQ(window_->summaryMode, busy) << "the open station was left";
+  window_->busy = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(BusyOrIdle, MainWindowLeavingTest, testing::Bool());
 
 }  // namespace
