@@ -70,6 +70,7 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
     }
     if (operationResult == 0) UpdateWindowTitle();
   }
+  if (err != 0) manualMode = false;
   progress = nullptr;
   delete dialog;
   busy = false;
