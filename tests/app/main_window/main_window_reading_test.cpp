@@ -7,6 +7,7 @@
 #include "app/password/less_secure_warning.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
+#include "app/prefs/saved_passwords.h"
 #include "core/stores/prefs.h"
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
@@ -214,6 +215,22 @@ TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
   EXPECT_FALSE(window_->summaryMode);
   ASSERT_NE(window_->manualSheet, nullptr);
   EXPECT_EQ(WindowRect().Height(), listRect.Height() + kManualLayoutExtraHeight);
+}
+
+TEST_F(MainWindowReadingTest, AWrongRememberedPasswordIsForgottenAndTheFactoryPasswordTried) {
+  Serve(StationConstants_Get()->factoryPassword);
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // advertised as configured
+  BaseStationConfigWin remembering;
+  ASSERT_EQ(remembering.SetDevice(&listed_), 0);
+  ASSERT_EQ(StoreBaseStationPassword(&remembering, KVSTR("outdated")), 0);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal(FinishProgress);  // and no prompt
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_TRUE(window_->summaryMode);
+  std::string stored;
+  EXPECT_EQ(window_->assistant.GetStoredPassword(&remembering, stored), kNotFoundErr) << stored;
 }
 
 // Two listed stations, the first read into the summary, then a click on the
