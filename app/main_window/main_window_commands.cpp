@@ -39,6 +39,12 @@ constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
 constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
 constexpr UINT ID_PREFERENCES = 32857;
 
+constexpr UINT IDC_GO_BACK = 1336;
+constexpr UINT IDC_MORE_INFO = 1337;
+constexpr UINT IDC_CONTINUE = 1430;
+constexpr UINT ID_MANUAL_SETUP = 32839;
+constexpr UINT ID_ASSIST_ME = 32843;
+
 constexpr UINT kTopicUsingAssistant = 1001;
 constexpr UINT kTopicBaseStation = 1002;
 constexpr UINT kTopicNetwork = 1003;
@@ -118,6 +124,15 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, OnDeviceItemChanged)
   ON_NOTIFY(LVN_GETINFOTIPW, IDC_DEVICE_LIST, OnDeviceInfoTip)
   ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_LIST, OnDeviceDoubleClick)
+  // Reading a station
+  ON_MESSAGE(WM_WD_CONFIG_READ_DONE, OnConfigReadDone)
+  ON_MESSAGE(WM_WD_CONFIG_READ_FAILED, OnConfigReadFailed)
+  ON_BN_CLICKED(IDC_CONTINUE, OnContinue)
+  ON_BN_CLICKED(IDC_GO_BACK, OnGoBack)
+  ON_BN_CLICKED(IDC_MORE_INFO, OnMoreInfo)
+  ON_COMMAND(ID_MANUAL_SETUP, OnManualSetup)
+  ON_COMMAND(ID_ASSIST_ME, OnAssistMe)
+  ON_NOTIFY(LVN_ITEMCHANGING, IDC_DEVICE_LIST, OnDeviceItemChanging)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

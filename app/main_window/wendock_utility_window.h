@@ -199,6 +199,19 @@ class WendockUtilityWindow : public CDialog {
   // user once and runs only when due.
   void CheckForSoftwareUpdates(bool automatic);
 
+  // ---- Reading a station ----
+  // Reads the station under a progress dialog into the session; the start's
+  // error (kParamErr without a station) or 0, the read's own result is left
+  // in operationResult.
+  int32_t ReadDeviceConfiguration(BaseStation *station, bool forAssistant);
+  // Continue and Assist Me.
+  void OpenSelectedDeviceInAssistant(bool fromManual);
+  // Manual Setup; keep leaves the manual sheet's page as it is.
+  void OpenSelectedDeviceManually(bool fromSummary, bool keep);
+  bool ShowDeviceSummary();
+  void ReturnToDeviceList();
+  void OnGoBack();
+
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
   // Made on the first switch to the manual layout.
@@ -311,6 +324,17 @@ class WendockUtilityWindow : public CDialog {
   // Closes the progress dialog of the running operation, if one is open.
   void CloseProgress();
 
+  // ---- Reading a station ----
+  LRESULT OnConfigReadDone(WPARAM wParam, LPARAM lParam);
+  // lParam: the ReadRetryInfo, deleted here.
+  LRESULT OnConfigReadFailed(WPARAM wParam, LPARAM lParam);
+  void OnContinue();
+  void OnManualSetup();
+  void OnAssistMe();
+  void OnMoreInfo();
+  // Keeps the open station selected while it may not be left.
+  void OnDeviceItemChanging(NMHDR *header, LRESULT *result);
+
   // ---- Files, menus, quitting ----
   void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);
   void OnContextMenu(CWnd *window, CPoint point);
@@ -375,4 +399,10 @@ class WendockUtilityWindow : public CDialog {
   bool SelectLastOpenedDevice();
   bool IsOpenStation(BaseStation *entry);
   void CloseConfigDialogs();
+
+  // ---- Reading a station ----
+  // True when the read started again after a wrong password or the less
+  // secure login; *err is the final error otherwise.
+  bool RetryRead(const ReadRetryInfo &retry, int32_t *err);
+  void ReadSelectedDevice(bool forAssistant);
 };

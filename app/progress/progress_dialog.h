@@ -70,6 +70,8 @@ class ProgressDialog : public CDialog {
 
   bool WasCancelled() const { return cancelled_; }
   bool HasFinished() const { return finished_; }
+  // True once it closed (its modal loop ends when the caller returns).
+  bool IsClosed() const { return closed_; }
   bool IsPaused() const { return paused_; }
   int32_t Kind() const { return kind_; }
   int32_t ElapsedTicks() const { return elapsed_; }

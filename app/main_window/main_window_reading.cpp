@@ -1,0 +1,275 @@
+// Reading a station into the main window: the read under a progress dialog,
+// the retries on a wrong password and on the less secure login, and the
+// switch to the summary or the manual layout.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/alerts/alerts.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "app/password/less_secure_warning.h"
+#include "app/prefs/program_preferences.h"
+#include "app/prefs/saved_passwords.h"
+#include "app/progress/progress_dialog.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_errors.h"
+#include "manual/config_dialog/config_dialog.h"
+#include "core/stores/prefs.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "station/session/session_messages.h"
+
+namespace {
+
+constexpr UINT kReadFailedMessageId = 134;
+// No network, or no station on it.
+constexpr int32_t kNoNetworkErr = -8;
+constexpr UINT kNoNetworkMessageId = 491;
+// How long a refused selection change keeps the selection where it is.
+constexpr UINT kSelectionGuardMs = 500;
+// Products that cannot be administered here.
+constexpr int32_t kProductUnknown = 0;
+constexpr int32_t kProductUnsupported = 1;
+
+bool LessSecureWarningTurnedOff() {
+  bool valid = false;
+  const bool off = Prefs_GetAppBooleanValue(kPrefDontWarnLessSecure, kProgramPrefsDomain, &valid);
+  return valid && off;
+}
+
+}  // namespace
+
+int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool forAssistant) {
+  if (!station) return kParamErr;
+  busy = true;
+  launchTracking.userActed = true;
+  operationRunning = true;
+  manualMode = !forAssistant;
+  auto *dialog = new ProgressDialog(CString(), kProgressReading, this, nullptr, nullptr);
+  progress = dialog;
+  manualShown = false;
+  secureLogin = true;
+  readCancelled = false;
+  operationResult = 0;
+  int32_t err = session.SetDevice(station);
+  if (err == 0) {
+    if (session.IsUnconfigured()) {
+      ForgetBaseStationPassword(&session);
+    } else {
+      std::string stored;
+      if (assistant.GetStoredPassword(&session, stored) == 0 && !stored.empty()) session.SetPassword(stored.c_str());
+    }
+    session.SetSecureLoginOnly(secureLogin);
+    err = session.ReadConfigurationAsync(GetSafeHwnd(), nullptr, nullptr);
+  }
+  if (err == 0) {
+    dialog->DoModal();
+    if (dialog->WasCancelled()) {
+      readCancelled = true;
+      session.RequestCancel();
+    }
+    if (operationResult == 0) UpdateWindowTitle();
+  }
+  if (err != 0) manualMode = false;
+  progress = nullptr;
+  delete dialog;
+  busy = false;
+  operationRunning = false;
+  return err;
+}
+
+LRESULT WendockUtilityWindow::OnConfigReadDone(WPARAM, LPARAM) {
+  CloseProgress();
+  operationResult = 0;
+  if (rereading) {
+    if (manualMode) AttachSessionToManualSheet();
+    return 0;
+  }
+  const int32_t product = session.ProductId();
+  if (product == kProductUnknown || product == kProductUnsupported) {
+    manualMode = false;
+    session.Close();
+    UpdateWindowTitle();
+    canLeaveResult = true;
+    return 0;
+  }
+  SaveLastOpenedBaseStation(session.RadioMAC());
+  canLeaveResult = false;
+  if (manualMode || session.HasProblem(four_char_codes::C("TaIP"))) {
+    SetManualLayout(true);
+    CreateManualSheet();
+    EnterManualMode();
+  } else if (!temporaryRead) {
+    SetManualLayout(false);
+    ShowDeviceSummary();
+  }
+  return 0;
+}
+
+// True when the read was started again (the progress dialog stays up).
+bool WendockUtilityWindow::RetryRead(const ReadRetryInfo &retry, int32_t *err) {
+  if (progress && progress->GetSafeHwnd()) progress->SendMessage(WM_COMMAND, ID_PROGRESS_PAUSE, 0);
+  if (*err == kSecureLoginUnavailableErr) {
+    if (!LessSecureWarningTurnedOff()) {
+      const int32_t answer = ShowLessSecureWCPWarning(&session);
+      if (answer != IDOK) {
+        *err = kCanceledErr;
+        readCancelled = true;
+        manualMode = false;
+        if (answer == kLessSecureUpdateChosen) {
+          CloseProgress();
+          session.Close();
+          operationResult = kCanceledErr;
+          return true;  // the firmware upload is started by the station commands
+        }
+        return false;
+      }
+    }
+    secureLogin = false;
+  } else if (*err == kWrongPasswordErr) {
+    std::string password;
+    if (assistant.GetStoredPassword(&session, password) == 0) {
+      ForgetBaseStationPassword(&session);
+      password = StationConstants_Get()->factoryPassword;
+    } else if (int32_t asked = assistant.PromptForPassword(&session, false, password); asked != 0) {
+      *err = asked;
+      readCancelled = true;
+      manualMode = false;
+      return false;
+    }
+    session.SetPassword(password.c_str());
+  } else {
+    return false;
+  }
+  if (progress && progress->GetSafeHwnd()) progress->SendMessage(WM_COMMAND, ID_PROGRESS_RESTART, 0);
+  session.SetSecureLoginOnly(secureLogin);
+  return retry.session->ReadConfigurationAsync(GetSafeHwnd(), retry.completion, retry.userData) == 0;
+}
+
+LRESULT WendockUtilityWindow::OnConfigReadFailed(WPARAM wParam, LPARAM lParam) {
+  std::unique_ptr<ReadRetryInfo> retry(reinterpret_cast<ReadRetryInfo *>(lParam));
+  int32_t err = static_cast<int32_t>(static_cast<intptr_t>(wParam));
+  if (retry && (err == kSecureLoginUnavailableErr || err == kWrongPasswordErr) && RetryRead(*retry, &err)) return 0;
+  if (err != 0 && err != kCanceledErr) AlertForError(kReadFailedMessageId, err, false);
+  manualMode = false;
+  RefreshAssistantPage();
+  CloseProgress();
+  session.Close();
+  operationResult = err;
+  return 0;
+}
+
+bool WendockUtilityWindow::ShowDeviceSummary() {
+  summaryMode = true;
+  SetMoreInfoButton(nullptr, false, false);
+  SetGoBackButton(nullptr, true, true);
+  RefreshAssistantPage();
+  return true;
+}
+
+void WendockUtilityWindow::ReturnToDeviceList() {
+  summaryMode = false;
+  ShowManualSetupButton();
+  Rescan();
+}
+
+void WendockUtilityWindow::OnGoBack() {
+  assistant.OnGoBack(0, 0);
+  if (!assistant.IsWelcomePageActive()) return;
+  summaryMode = false;
+  RefreshAssistantPage();
+  SetGoBackButton(nullptr, false, false);
+  ShowManualSetupButton();
+  session.Close();
+  UpdateWindowTitle();
+}
+
+// The selected entry read, unless a window of its own shows it already.
+void WendockUtilityWindow::ReadSelectedDevice(bool forAssistant) {
+  if (!selectedDevice) return;
+  BaseStation *entry = selectedDevice;
+  BaseStationConfigWin probe;
+  probe.SetDevice(entry);
+  if (ConfigDialog *open = FindConfigDialogByMAC(probe.RadioMAC()); open && open->ShowsStation()) {
+    open->ShowWindow(SW_SHOW);
+    open->SetForegroundWindow();
+    return;
+  }
+  const int32_t err = ReadDeviceConfiguration(entry, forAssistant);
+  if (err == kNoNetworkErr && !readCancelled) AlertForError(kNoNetworkMessageId, err, false);
+}
+
+void WendockUtilityWindow::OpenSelectedDeviceInAssistant(bool fromManual) {
+  SetAwaitedDevice(nullptr);
+  if (fromManual) {
+    if (!CanLeaveCurrentDevice(false, true)) return;
+    SetManualLayout(false);
+    ShowAssistantPane();
+    ShowDeviceSummary();
+    return;
+  }
+  ReadSelectedDevice(true);
+}
+
+void WendockUtilityWindow::OpenSelectedDeviceManually(bool fromSummary, bool keep) {
+  SetAwaitedDevice(nullptr);
+  keepPage = keep;
+  if (!fromSummary) {
+    ReadSelectedDevice(false);
+    return;
+  }
+  canLeaveResult = false;
+  SetManualLayout(true);
+  CreateManualSheet();
+  EnterManualMode();
+}
+
+void WendockUtilityWindow::OnContinue() {
+  if (summaryMode) {
+    assistant.OnGoNext(0, 0);
+  } else if (!assistant.IsCongratulationsPageActive()) {
+    OpenSelectedDeviceInAssistant(false);
+  } else if (!QuitIfConfirmed()) {
+    ReturnToDeviceList();
+  }
+}
+
+void WendockUtilityWindow::OnManualSetup() {
+  if (!manualMode) OpenSelectedDeviceManually(summaryMode, false);
+}
+
+void WendockUtilityWindow::OnMoreInfo() {
+  if (!summaryMode && !manualMode) OnManualSetup();
+}
+
+void WendockUtilityWindow::OnAssistMe() {
+  if (!summaryMode) OpenSelectedDeviceInAssistant(manualMode);
+}
+
+// ---- Refusing selection changes ----
+
+void WendockUtilityWindow::OnDeviceItemChanging(NMHDR *header, LRESULT *result) {
+  auto *change = reinterpret_cast<NMLISTVIEW *>(header);
+  *result = FALSE;
+  if (!(change->uChanged & LVIF_STATE)) return;
+  constexpr UINT kSelectedOrFocused = LVIS_SELECTED | LVIS_FOCUSED;
+  const int selected = SelectedItem();
+  if (selected < 0) return;
+  if (change->iItem == selected) {
+    const bool leaves = (change->uOldState & kSelectedOrFocused) && !(change->uNewState & kSelectedOrFocused);
+    if (!leaves) return;
+    if (selectionGuard) {
+      *result = TRUE;
+      return;
+    }
+    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(selected));
+    if (IsOpenStation(entry) && !CanLeaveCurrentDevice(true, false)) {
+      *result = TRUE;
+      selectionGuard = true;
+      SetTimer(kTimerSelectionGuard, kSelectionGuardMs, TimerProc);
+    }
+    return;
+  }
+  // Another item gains focus or selection while one is still selected.
+  if (change->uOldState == 0 && (change->uNewState & kSelectedOrFocused)) *result = TRUE;
+}
