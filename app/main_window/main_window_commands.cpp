@@ -5,6 +5,7 @@
 #include "app/controls/control_access.h"
 #include "app/startup/about_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "app/main_window/main_window_ids.h"
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "platform/res/res_table_ids.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr UINT IDC_HELP_BUTTON = 1452;
-constexpr UINT IDC_DEVICE_LIST = 1038;
-constexpr UINT IDC_REVERT = 1432;
-constexpr UINT IDC_UPDATE = 1431;
 constexpr UINT ID_APP_EXIT = 32771;
 constexpr UINT ID_HELP_CONTENTS = 176;
 constexpr UINT ID_HELP_USING_ASSISTANT = 32865;
@@ -25,13 +22,6 @@ constexpr UINT ID_HELP_BASE_STATION = 32868;
 constexpr UINT ID_HELP_PROBLEMS = 32869;
 constexpr UINT ID_APP_ABOUT = 32806;
 constexpr UINT ID_SUPPORT = 32872;
-constexpr UINT ID_SHOW_SUMMARY = 32819;
-constexpr UINT ID_SHOW_WENDOCK = 32820;
-constexpr UINT ID_SHOW_INTERNET = 32821;
-constexpr UINT ID_SHOW_MUSIC = 32822;
-constexpr UINT ID_SHOW_PRINTERS = 32823;
-constexpr UINT ID_SHOW_DISKS = 32824;
-constexpr UINT ID_SHOW_ADVANCED = 32825;
 constexpr UINT ID_SHOW_LOGS = 32849;
 constexpr UINT ID_SHOW_STATUS = 32859;
 constexpr UINT ID_RESCAN = 32828;
@@ -39,11 +29,6 @@ constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
 constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
 constexpr UINT ID_PREFERENCES = 32857;
 
-constexpr UINT IDC_GO_BACK = 1336;
-constexpr UINT IDC_MORE_INFO = 1337;
-constexpr UINT IDC_CONTINUE = 1430;
-constexpr UINT ID_MANUAL_SETUP = 32839;
-constexpr UINT ID_ASSIST_ME = 32843;
 
 constexpr UINT kTopicUsingAssistant = 1001;
 constexpr UINT kTopicBaseStation = 1002;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_owned.h"
@@ -23,8 +24,6 @@ namespace {
 
 using four_char_codes::C;
 
-constexpr UINT IDC_MORE_INFO = 1337;
-constexpr UINT IDC_CONTINUE = 1430;
 constexpr int kListMargin = 4;
 // A list this long shows its vertical scroll bar.
 constexpr int kItemsWithScrollBar = 5;

@@ -3,6 +3,7 @@
 #include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "app/controls/window_sizing.h"
+#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -16,17 +17,6 @@ namespace {
 
 using four_char_codes::C;
 
-constexpr UINT IDC_PANE_PLACEHOLDER = 1423;
-constexpr UINT IDC_DEVICE_LIST = 1038;
-constexpr UINT IDC_PROFILE_LABEL = 1433;
-constexpr UINT IDC_PROFILE_COMBO = 1434;
-constexpr UINT IDC_GO_BACK = 1336;
-constexpr UINT IDC_CONTINUE = 1430;
-constexpr UINT IDC_MORE_INFO = 1337;
-constexpr UINT IDC_RESCAN = 1338;
-constexpr UINT IDC_HELP_BUTTON = 1452;
-constexpr UINT IDC_REVERT = 1432;
-constexpr UINT IDC_UPDATE = 1431;
 constexpr UINT IDS_APP_TITLE = 57344;
 constexpr UINT IDS_UNNAMED_DEVICE = 142;
 constexpr int kProfileFixedItems = 3;  // separator, Create..., Edit...

@@ -3,6 +3,7 @@
 #include "app/main_window/wendock_utility_window.h"
 #include "platform/res/res_menu_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "app/main_window/main_window_ids.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_table_ids.h"
 #include "station/model/base_station.h"
@@ -19,8 +20,6 @@ constexpr UINT ID_FILE_IMPORT = 32803;
 constexpr UINT ID_FILE_SAVE = 57604;
 constexpr UINT ID_FILE_REVERT = 32811;
 
-constexpr UINT ID_ASSIST_ME = 32843;
-constexpr UINT ID_MANUAL_SETUP = 32839;
 constexpr UINT ID_IDENTIFY = 32826;
 constexpr UINT ID_RESTART = 32788;
 constexpr UINT ID_UPLOAD_FIRMWARE = 32799;
@@ -33,13 +32,6 @@ constexpr UINT ID_ADD_WIRELESS_CLIENTS = 32831;
 constexpr UINT ID_CONTEXT_UPLOAD_FIRMWARE = 32878;
 constexpr UINT ID_CONTEXT_RESTORE_DEFAULTS = 32879;
 
-constexpr UINT ID_SHOW_SUMMARY = 32819;
-constexpr UINT ID_SHOW_WENDOCK = 32820;
-constexpr UINT ID_SHOW_INTERNET = 32821;
-constexpr UINT ID_SHOW_MUSIC = 32822;
-constexpr UINT ID_SHOW_PRINTERS = 32823;
-constexpr UINT ID_SHOW_DISKS = 32824;
-constexpr UINT ID_SHOW_ADVANCED = 32825;
 
 constexpr UINT IDS_LOGS_AND_STATISTICS = 541;
 constexpr UINT IDS_LOG_MESSAGES = 584;

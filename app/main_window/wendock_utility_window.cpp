@@ -1,3 +1,4 @@
+#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 
 #include "app/controls/combo_helpers.h"
@@ -17,18 +18,7 @@ namespace {
 
 constexpr UINT IDR_MAIN_ACCELERATORS = 147;
 constexpr UINT IDI_PROGRAM = 129;
-constexpr UINT IDC_DEVICE_LIST = 1038;
-constexpr UINT IDC_PANE_PLACEHOLDER = 1423;
 constexpr UINT IDC_TRANSLATOR_NOTE = 1443;
-constexpr UINT IDC_RESCAN = 1338;
-constexpr UINT IDC_HELP_BUTTON = 1452;
-constexpr UINT IDC_MORE_INFO = 1337;
-constexpr UINT IDC_PROFILE_LABEL = 1433;
-constexpr UINT IDC_PROFILE_COMBO = 1434;
-constexpr UINT IDC_REVERT = 1432;
-constexpr UINT IDC_UPDATE = 1431;
-constexpr UINT IDC_GO_BACK = 1336;
-constexpr UINT IDC_CONTINUE = 1430;
 constexpr UINT IDS_PROFILE_SEPARATOR = 228;
 constexpr UINT IDS_CREATE_PROFILE = 273;
 constexpr UINT IDS_EDIT_PROFILES = 227;
