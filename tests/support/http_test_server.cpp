@@ -54,6 +54,11 @@ int HttpTestServer::Requests(const std::string &path) {
   return requests_[path];
 }
 
+int HttpTestServer::Connections() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return connections_;
+}
+
 void HttpTestServer::Release() {
   uint64_t one = 1;
   (void)!write(release_, &one, sizeof one);
@@ -66,6 +71,10 @@ void HttpTestServer::Serve() {
     if (fds[1].revents != 0) return;
     int connection = peer_.Accept();
     if (connection < 0) continue;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++connections_;
+    }
     Answer(connection);
     close(connection);
   }

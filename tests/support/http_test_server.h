@@ -34,6 +34,10 @@ class HttpTestServer {
   std::string Url(const std::string &path) const;
   uint16_t port() const { return peer_.port(); }
   int Requests(const std::string &path);
+  // Connections accepted, also those the client closed before its request
+  // was sent (loopback connects complete in the kernel, so every attempt of a
+  // client counts here even when it timed out at once).
+  int Connections();
   // Ends every held connection, now and later.
   void Release();
 
@@ -47,5 +51,6 @@ class HttpTestServer {
   std::mutex lock_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, int> requests_;
+  int connections_ = 0;
   std::thread thread_;
 };

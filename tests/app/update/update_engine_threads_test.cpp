@@ -156,7 +156,10 @@ TEST_F(UpdateEngineTest, DroppedFetchesRetryTenTimesThenFail) {
   }
   int32_t err = Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED);
   EXPECT_TRUE(err == kConnectionClosedErr || err == kTimeoutErr) << err;
-  EXPECT_EQ(kUpdateFetchAttempts, server_.Requests("/version.xml.signature"));
+  // An attempt timed out before its request was sent still connected: count
+  // connections, which the server may still be taking from its queue.
+  EXPECT_TRUE(PumpUntil([&] { return server_.Connections() >= kUpdateFetchAttempts; }));
+  EXPECT_EQ(kUpdateFetchAttempts, server_.Connections());
   EXPECT_EQ(0, server_.Requests("/version.xml"));
 }
 
