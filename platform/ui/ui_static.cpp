@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_dc.h"
 #include "platform/ui/ui_host.h"
 
 namespace ui {
@@ -43,7 +44,24 @@ void PaintText(QPainter &painter, const WindowRecord &record, const QRect &area)
   }
   painter.setPen(record.widget->palette().color(record.widget->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                                 QPalette::WindowText));
-  painter.drawText(area, alignment | (wraps ? Qt::TextWordWrap : 0), text);
+  if (!wraps) {
+    painter.drawText(area, alignment, text);
+    return;
+  }
+  // Broken into lines as MeasureText breaks them, so that a block sized to
+  // its measured text never wraps differently when drawn.
+  FontSpec font = FontOf(record.font);
+  std::u16string whole = text.toStdU16String();
+  std::vector<std::u16string_view> lines = BreakTextLines(font, whole, area.width());
+  int32_t lineHeight = CurrentTextMetrics().LineHeight(font);
+  int32_t top = area.top();
+  if (record.style & SS_CENTERIMAGE) top += (area.height() - static_cast<int32_t>(lines.size()) * lineHeight) / 2;
+  int horizontal = alignment & Qt::AlignHorizontal_Mask;
+  for (std::u16string_view line : lines) {
+    painter.drawText(QRect(area.left(), top, area.width(), lineHeight), horizontal | Qt::AlignTop,
+                     ToQString(line));
+    top += lineHeight;
+  }
 }
 
 void PaintEtched(QPainter &painter, const WindowRecord &record, const QRect &area) {
