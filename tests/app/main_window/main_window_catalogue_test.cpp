@@ -290,6 +290,41 @@ TEST_F(CatalogueReadyTest, AnAutomaticCheckMarksOneStationQuietlyAndFailsQuietly
   EXPECT_NE(window_->operationResult, 0);
 }
 
+TEST_F(CatalogueReadyTest, SeveralStationsNeedingDownloadsAreOfferedEvenByAnAutomaticCheck) {
+  catalogue_.Serve("7.4b3", "5.1", {{kProduct, "7.6", ""}, {kOtherProduct, "7.2", ""}});
+  List(MakeListedStation("Attic", "02:00:00:00:00:01", kProduct, "7.5"));
+  List(MakeListedStation("Den", "02:00:00:00:00:03", kOtherProduct, "7.1"));
+  std::vector<ShownAlert> alerts = Check(false, {IDCANCEL});
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, FormatLocalized(General("SUOneUpdatePrompt"), u"7.6", u"Attic"));
+
+  // With one of the two images in the cache, a single download is left.
+  catalogue_.Cache(kProduct, "7.6", NumVersion("7.6"));
+  EXPECT_TRUE(Check(false).empty());
+  int count = 0, uncached = 0;
+  ASSERT_EQ(window_->MarkDevicesWithFirmwareUpdates(&count, &uncached), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(uncached, 1);
+}
+
+TEST_F(CatalogueReadyTest, WithoutACatalogueTheNewestCachedFirmwareCounts) {
+  List(MakeListedStation("Attic", "02:00:00:00:00:01", kProduct, "7.5"));
+  bool newer = true, cached = false;
+  CString version;
+  // Nothing known: nothing is set.
+  ASSERT_EQ(window_->CheckFirmwareUpdateForDevice(Listed("Attic"), &newer, &cached, &version), 0);
+  EXPECT_TRUE(newer);
+  EXPECT_TRUE(version.IsEmpty());
+
+  catalogue_.Cache(kProduct, "7.6", NumVersion("7.6"));
+  catalogue_.Cache(kProduct, "7.4", NumVersion("7.4"));
+  ASSERT_EQ(window_->CheckFirmwareUpdateForDevice(Listed("Attic"), &newer, &cached, &version), 0);
+  EXPECT_TRUE(newer);
+  EXPECT_TRUE(cached);
+  EXPECT_EQ(version, CString(u"7.6"));
+  EXPECT_EQ(window_->CheckFirmwareUpdateForDevice(nullptr, &newer, &cached, &version), kParamErr);
+}
+
 // ---- Finding a station by its status ----
 
 TEST_F(CatalogueReadyTest, TheFinderTakesProblemsFirstAndStationsOnTheNetworkBeforeScannedOnes) {

@@ -3,13 +3,16 @@
 // discovery reports them with their product and firmware version.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/update/firmware_cache.h"
 #include "core/base/four_char_code.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
+#include "station/wcp/wcp_firmware.h"
 #include "tests/app/update/update_test_keys.h"
 #include "tests/support/http_test_server.h"
 
@@ -54,6 +57,22 @@ class UpdateCatalogueServer {
   void Serve(const std::string &utilityVersion, const std::string &minimumOSVersion,
              const std::vector<CatalogueFirmware> &firmware) {
     Serve(Text(utilityVersion, minimumOSVersion, firmware));
+  }
+
+  // Puts a firmware image of the product with that version (as text and in
+  // its header) into the firmware cache, signed with the production key.
+  void Cache(int product, const std::string &versionText, uint32_t headerVersion) {
+    std::vector<uint8_t> image(kWCPFirmwareMinimumSize + 8, 0x5A);
+    memcpy(image.data(), kWCPFirmwareMagic, sizeof kWCPFirmwareMagic);
+    for (int i = 0; i < 4; ++i) {
+      image[16 + i] = static_cast<uint8_t>(static_cast<uint32_t>(product) >> (24 - 8 * i));
+      image[20 + i] = static_cast<uint8_t>(headerVersion >> (24 - 8 * i));
+    }
+    std::string path;
+    ASSERT_EQ(GetCachedFirmwarePath(static_cast<uint32_t>(product), versionText, &path), 0);
+    std::vector<uint8_t> signature = keys_->Sign(image.data(), image.size(), kUpdateKeyProduction);
+    ASSERT_EQ(WriteFileBytes(signature.data(), signature.size(), path + kSignatureSuffix), 0);
+    ASSERT_EQ(WriteFileBytes(image.data(), image.size(), path), 0);
   }
 
   const UpdateTestKeys &keys() const { return *keys_; }
