@@ -33,6 +33,9 @@ constexpr int32_t kFlagFirmwareUpdate = 0x10;
 constexpr int32_t kFlagNeedsSetup = 0x20;
 constexpr int32_t kAllStatusFlags = kFlagProblem | kFlagFirmwareUpdate | kFlagNeedsSetup;
 
+// How long the window stays after an update service took over.
+constexpr UINT kQuitForUpdateMs = 2000;
+
 constexpr uint32_t kReleaseMask = 0xFFFFFF00;
 constexpr uint32_t kMajorMask = 0xFF000000;
 constexpr uint32_t kMinorMask = 0x00F00000;

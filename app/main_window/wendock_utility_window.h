@@ -52,8 +52,6 @@ enum MainWindowTimer : UINT_PTR {
 
 // Launch arguments and updates: the Check for Updates command.
 constexpr UINT ID_CHECK_FOR_UPDATES = 32856;
-// How long the window stays after an update service took over.
-constexpr UINT kQuitForUpdateMs = 2000;
 
 // The section toolbar of the manual layout.
 constexpr UINT IDC_SECTION_TOOLBAR = 186;
