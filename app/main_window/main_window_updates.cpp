@@ -143,6 +143,7 @@ LRESULT WendockUtilityWindow::OnUpdateCheckDone(WPARAM, LPARAM) {
   if (StoreEightBytePreference(kPrefUpdateLastCheckDate, NowSeconds()) != 0) return 0;
   Prefs_AppSynchronize(kProgramPrefsDomain);
   operationResult = 0;
+  OnUpdateCatalogueReady();
   return 0;
 }
 

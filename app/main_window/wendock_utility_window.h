@@ -199,6 +199,31 @@ class WendockUtilityWindow : public CDialog {
   // user once and runs only when due.
   void CheckForSoftwareUpdates(bool automatic);
 
+  // ---- Updates: the loaded catalogue ----
+  // After a check that succeeded: tells of a newer program or an older
+  // platform, marks the listed stations with newer firmware and offers the
+  // first one's update, or tells that all is up to date (asked-for checks).
+  void OnUpdateCatalogueReady();
+  // Whether this platform's version is below the catalogue's minimum; then
+  // *majorOrMinorOlder tells whether the major or minor number is.
+  bool IsWindowsOlderThanRequired(bool *majorOrMinorOlder);
+  // Tells of a newer program and of an older platform. True when the user
+  // chose to update, which needs an update service: never here.
+  bool AskToUpdateProgram(bool newerProgram, bool windowsTooOld);
+  // Quits shortly when an update service took over; never here.
+  bool QuitForSoftwareUpdate();
+  // Whether the catalogue (else the cache) has firmware newer than the
+  // station's, its version text and whether that image is cached. 0 with
+  // nothing set when the station's version or any firmware is unknown.
+  int32_t CheckFirmwareUpdateForDevice(BaseStation *station, bool *newer, bool *cached, CString *versionText);
+  // Sets the firmware-update bit of each discovered station with newer
+  // firmware; counts them, and those whose image is not cached.
+  int32_t MarkDevicesWithFirmwareUpdates(int *count, int *uncachedCount);
+  // The first station with a problem, newer firmware or needing setup (of
+  // the bits in flags, in that order), discovered ones before scanned ones.
+  BaseStation *FindDeviceByStatusFlags(bool select, int32_t flags);
+  BaseStation *FindDeviceNeedingAttention(bool select);
+
   // ---- Reading a station ----
   // Reads the station under a progress dialog into the session; the start's
   // error (kParamErr without a station) or 0, the read's own result is left

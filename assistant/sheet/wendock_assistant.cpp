@@ -37,6 +37,10 @@ std::string ProgramFolder() {
 
 AssistantWelcomePage::AssistantWelcomePage() : AssistantConfigPage(C("Welc"), IDD_ASSISTANT_PAGE) {}
 
+void AssistantWelcomePage::ShowBaseStation(BaseStation *) {}
+
+void AssistantWelcomePage::OnInstallVersion() {}
+
 BEGIN_MESSAGE_MAP(WendockAssistant, CPropertySheet)
   ON_MESSAGE(WM_WD_ASSISTANT_GO_NEXT, OnGoNext)
   ON_MESSAGE(WM_WD_ASSISTANT_GO_BACK, OnGoBack)

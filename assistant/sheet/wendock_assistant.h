@@ -13,6 +13,7 @@
 #include "platform/ui/ui.h"
 
 class BaseDiscovery;
+class BaseStation;
 
 constexpr UINT WM_WD_WLAN_CONNECTED = 1524;
 constexpr UINT WM_WD_WLAN_CONNECT_FAILED = 1525;
@@ -24,6 +25,11 @@ constexpr UINT WM_WD_CANCEL_ASSISTANT = 1128;
 class AssistantWelcomePage : public AssistantConfigPage {
  public:
   AssistantWelcomePage();
+  // Shows the station with what can be done with it, such as its firmware
+  // update; the page shows no station yet.
+  void ShowBaseStation(BaseStation *station);
+  // Installs the firmware update of the station shown: none is shown yet.
+  void OnInstallVersion();
 };
 
 class BaseStationConfigWin;
