@@ -15,7 +15,9 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_scalars.h"
+#include "core/net/net_helpers.h"
 #include "core/stores/prefs.h"
+#include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/sync/sync_clock.h"
@@ -118,13 +120,23 @@ void WendockUtilityWindow::CheckForSoftwareUpdates(bool automatic) {
   }
 }
 
+// The internal catalogue when asked for and reachable, else null: the
+// engine's default.
+const char *WendockUtilityWindow::CatalogueAddress() {
+  bool valid = false;
+  if (!(Prefs_GetAppBooleanValue(kPrefUseInternalUpdateServer, kProgramPrefsDomain, &valid) && valid)) return nullptr;
+  const char *internal = StationConstants_Get()->internalUpdateCatalogURL;
+  if (internal[0] == '\0' || !IsOnInternalNetwork()) return nullptr;
+  return internal;
+}
+
 void WendockUtilityWindow::RunUpdateCheck(bool quiet) {
   operationRunning = true;
   operationResult = 0;
   ProgressDialog dialog(CString(), quiet ? kProgressCheckingUpdates : kProgressCheckingUpdatesLong, this, nullptr,
                         nullptr);
   progress = &dialog;
-  if (updateEngine->StartUpdateCheck(GetSafeHwnd(), nullptr, quiet) == 0) {
+  if (updateEngine->StartUpdateCheck(GetSafeHwnd(), CatalogueAddress(), quiet) == 0) {
     dialog.DoModal();
     if (dialog.WasCancelled() || dialog.HasFinished()) updateEngine->Cancel();
   }

@@ -387,6 +387,7 @@ class WendockUtilityWindow : public CDialog {
   // Runs the engine's check under a progress dialog; quiet for an automatic
   // one: a single attempt and the short dialog.
   void RunUpdateCheck(bool quiet);
+  const char *CatalogueAddress();
 
   // ---- Files, menus, quitting ----
   // What the open station offers, for the menus.
