@@ -198,7 +198,7 @@ TEST_F(DiscoveryTest, SecondReportIsAnUpdateWithNotification) {
 
 // A device on several interfaces is reported with the interface of the service
 // whose TXT record came first, which a restarted browse may see in another order.
-TEST_F(DiscoveryTest, DeviceReportedUnderAnotherInterfaceStaysOneEntry) {
+TEST_F(DiscoveryTest, DeviceReportedUnderAnotherInterfaceIsUpdatedAndRemovedAsOneEntry) {
   RecordingWindow window;
   discovery.AddObserver(window.hwnd(), kAll, 0xF);
   const std::string office = Pairs("Office", "00:11:24:00:00:01");
@@ -221,8 +221,8 @@ TEST_F(DiscoveryTest, DeviceReportedUnderAnotherInterfaceStaysOneEntry) {
   delete parsed;
   KVRelease(record);
 
-  // Its removal, reported under the interface it has now, leaves the other.
-  Remove({"Office", "", 4});
+  // Its removal, reported under yet another interface, leaves the other.
+  Remove({"Office", "", 6, nullptr, officeKey});
   EXPECT_EQ(discovery.ListedNames(), (std::vector<std::string>{"Office"}));
   // Records without a device key are told apart by interface as before.
   Report({"Office", Pairs("Office", "00:11:24:00:00:02"), 5});
