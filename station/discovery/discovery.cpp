@@ -404,13 +404,22 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
     }
     if (current) {
       UINT message = 0;
-      size_t index = 0;
-      while (index < devices.size() && !Discovery_IsSameAdvertisement(devices[index], station, false)) ++index;
+      size_t index = FindReportedEntry(station, record);
       if (index < devices.size()) {
-        Discovery_MergeAdvertisedProperties(station, devices[index]);
+        BaseStation *entry = devices[index];
+        bool moved = entry->interfaceIndex != station->interfaceIndex;
+        Discovery_MergeAdvertisedProperties(station, entry);
         KVRetain(record);
         KVRelease(rawRecords[index]);
         rawRecords[index] = record;
+        if (moved) {
+          // The list stays ordered by name, then interface.
+          devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
+          rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
+          int32_t position = FindInsertPosition(entry);
+          devices.insert(devices.begin() + position, entry);
+          rawRecords.insert(rawRecords.begin() + position, record);
+        }
         RemoveDuplicates(station);
         message = WM_WD_DEVICE_UPDATED;
       } else if (BaseStation *copy = NewBaseStationCopy(*station); copy != nullptr) {
@@ -427,6 +436,23 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
     }
   }
   if (ownsStation) delete station;
+}
+
+size_t BaseDiscovery::FindReportedEntry(BaseStation *station, KVTypeRef record) {
+  for (size_t index = 0; index < devices.size(); ++index) {
+    if (Discovery_IsSameAdvertisement(devices[index], station, false)) return index;
+  }
+  return FindEntryOfDevice(record);
+}
+
+size_t BaseDiscovery::FindEntryOfDevice(KVTypeRef record) {
+  KVTypeRef key = KVDictionaryGetValue(record, KVSTR("key"));
+  if (!key) return devices.size();
+  for (size_t index = 0; index < devices.size(); ++index) {
+    KVTypeRef listedKey = KVDictionaryGetValue(rawRecords[index], KVSTR("key"));
+    if (listedKey && KVEqual(listedKey, key)) return index;
+  }
+  return devices.size();
 }
 
 int32_t BaseDiscovery::FindInsertPosition(BaseStation *station) {
@@ -500,6 +526,9 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
     // Workers of reports issued before this removal must not list it again.
     CriticalSectionLock hold(&lock);
     appliedSequence[name] = NextSequence();
+    // Removed under the interface its entry is listed with (FindEntryOfDevice).
+    size_t index = FindEntryOfDevice(record);
+    if (index < devices.size()) station->interfaceIndex = devices[index]->interfaceIndex;
   }
   RemoveDevice(station);
   PostLocalNotification("com.corva.discovery.baseremoved", record);

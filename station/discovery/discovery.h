@@ -144,6 +144,15 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
   void AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask);
   void RemoveObserver(HWND window, const uint8_t macFilter[6], bool allFilters);
 
+  // Under the lock: the listed entry a report is about, devices.size() when
+  // none. First the same advertisement, else the entry of the same device.
+  size_t FindReportedEntry(BaseStation *station, KVTypeRef record);
+  // Under the lock: the entry listed for the record's device (equal "key" of
+  // the manager), whatever its interface; devices.size() when none. A device
+  // is reported with the interface of the service whose TXT record came
+  // first, which changes when browsing restarts or that service goes away.
+  size_t FindEntryOfDevice(KVTypeRef record);
+
   // Queries: they only try the lock.
   int32_t FindDeviceIndex(BaseStation *station);
   BaseStation *FindListedDevice(BaseStation *station);

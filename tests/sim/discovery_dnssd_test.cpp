@@ -110,6 +110,12 @@ class DiscoveryDNSSDTest : public ::testing::Test {
     return found;
   }
 
+  // Listed entries of that name (the daemon may still hold stations of earlier tests).
+  long ListedCount(const std::string &name) {
+    std::vector<std::string> listed = discovery.ListedNames();
+    return std::count(listed.begin(), listed.end(), name);
+  }
+
   static constexpr uint8_t kAll[6] = {};
   BaseDiscovery discovery;
   RecordingWindow window;
@@ -152,14 +158,17 @@ TEST_F(DiscoveryDNSSDTest, WcpsimStationAppearsAndLeaves) {
   EXPECT_EQ(Text(added, "syVs"), "7.9.1");
   EXPECT_NE(added->AddressText().find("192.0.2."), std::string::npos) << added->AddressText();
 
-  // Browsing restarted with a fresh manager reports the station again.
+  // Browsing restarted with a fresh manager reports the station again, as an
+  // update of its entry, whichever of the station's interfaces it finds first.
   size_t before = window.Messages().size();
   ASSERT_EQ(discovery.Start(), 0);
   ASSERT_NE(WaitFor(WM_WD_DEVICE_UPDATED, "Porch", before), nullptr);
+  EXPECT_EQ(ListedCount("Porch"), 1);
 
   before = window.Messages().size();
   station.End();
   ASSERT_NE(WaitFor(WM_WD_DEVICE_REMOVED, "Porch", before), nullptr);
+  EXPECT_EQ(ListedCount("Porch"), 0);
 }
 
 TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
@@ -172,10 +181,8 @@ TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
             0);
   ASSERT_EQ(complete.Advertise("Full", 5010, StationPairs("Full", "7.9.1")), 0);
   ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Full"), nullptr);
-  // Only these two: the daemon may still hold stations of earlier tests.
-  std::vector<std::string> listed = discovery.ListedNames();
-  EXPECT_NE(std::find(listed.begin(), listed.end(), "Full"), listed.end());
-  EXPECT_EQ(std::find(listed.begin(), listed.end(), "NoFlags"), listed.end());
+  EXPECT_EQ(ListedCount("Full"), 1);
+  EXPECT_EQ(ListedCount("NoFlags"), 0);
 }
 
 TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {

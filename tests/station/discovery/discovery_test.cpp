@@ -24,6 +24,7 @@ struct RecordSpec {
   std::string txt;  // pair text of the TXT record
   int32_t ifindex = 2;
   const char *addr = "10.0.0.7";
+  std::string key{};  // the manager's device key; none when empty
 };
 
 KVStringRef NewString(const std::string &text) {
@@ -42,6 +43,7 @@ void Set(KVTypeRef dictionary, const char *key, KVTypeRef value) {
 KVTypeRef MakeRecord(const RecordSpec &spec) {
   KVDictionaryRef record = KVDictionaryCreateStandard();
   Set(record, "name", NewString(spec.name));
+  if (!spec.key.empty()) Set(record, "key", NewString(spec.key));
   KVDictionaryRef txt = KVDictionaryCreateStandard();
   std::vector<uint8_t> bytes(spec.txt.size() + 1);
   bytes[0] = static_cast<uint8_t>(spec.txt.size() > 255 ? 255 : spec.txt.size());
@@ -192,6 +194,41 @@ TEST_F(DiscoveryTest, SecondReportIsAnUpdateWithNotification) {
   EXPECT_EQ(notified, 2);
   EXPECT_EQ(discovery.ListedNames().size(), 1u);
   NotifyCenter_Shutdown();  // drops the observer of this frame
+}
+
+// A device on several interfaces is reported with the interface of the service
+// whose TXT record came first, which a restarted browse may see in another order.
+TEST_F(DiscoveryTest, DeviceReportedUnderAnotherInterfaceIsUpdatedAndRemovedAsOneEntry) {
+  RecordingWindow window;
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  const std::string office = Pairs("Office", "00:11:24:00:00:01");
+  const std::string officeKey = "112400000001.Office";
+  Report({"Office", office, 2, "10.0.0.7", officeKey});
+  Report({"Office", Pairs("Office", "00:11:24:00:00:02"), 3, "10.0.0.8", "112400000002.Office"});
+  ASSERT_EQ(Take(window).size(), 2u);
+
+  Report({"Office", office, 4, "10.0.0.7", officeKey});
+  std::vector<RecordedMessage> messages = Take(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, WM_WD_DEVICE_UPDATED);
+  EXPECT_EQ(reinterpret_cast<BaseStation *>(messages[0].lParam)->interfaceIndex, 4u);
+  EXPECT_EQ(discovery.ListedNames(), (std::vector<std::string>{"Office", "Office"}));
+  // Listed again by name, then interface: after the other station now.
+  KVTypeRef record = MakeRecord({"Office", office, 4, "10.0.0.7", officeKey});
+  BaseStation *parsed = nullptr;
+  ASSERT_EQ(BaseDiscovery::ParseDeviceRecord(record, &parsed), kNoErr);
+  EXPECT_EQ(discovery.FindDeviceIndex(parsed), 1);
+  delete parsed;
+  KVRelease(record);
+
+  // Its removal, reported under yet another interface, leaves the other.
+  Remove({"Office", "", 6, nullptr, officeKey});
+  EXPECT_EQ(discovery.ListedNames(), (std::vector<std::string>{"Office"}));
+  // Records without a device key are told apart by interface as before.
+  Report({"Office", Pairs("Office", "00:11:24:00:00:02"), 5});
+  messages = Take(window);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].message, WM_WD_DEVICE_ADDED);
 }
 
 TEST_F(DiscoveryTest, MasksAndFilters) {
