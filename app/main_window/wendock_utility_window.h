@@ -199,6 +199,12 @@ class WendockUtilityWindow : public CDialog {
   // user once and runs only when due.
   void CheckForSoftwareUpdates(bool automatic);
 
+  // ---- Firmware download dialog ----
+  // Offers the catalogue's new firmware for download (every version when
+  // the user held Ctrl while asking for the check); IDOK once nothing chosen
+  // is left to download.
+  int32_t RunFirmwareDownloadDialog(bool requested);
+
   // ---- Reading a station ----
   // Reads the station under a progress dialog into the session; the start's
   // error (kParamErr without a station) or 0, the read's own result is left
