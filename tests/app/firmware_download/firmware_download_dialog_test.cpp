@@ -274,6 +274,56 @@ TEST_F(FirmwareDownloadDialogTest, ABadSignatureIsToldAndOKDownloadsAgain) {
   EXPECT_NE(nullptr, KVDictionaryGetValue(entry, kFirmwareDataKey));
 }
 
+TEST_F(FirmwareDownloadDialogTest, ACancelledDownloadEndsTheLoopWithoutAnAlert) {
+  std::vector<uint8_t> image = FirmwareImageFor(kHoardbox);
+  std::string location = ServeImage(kHoardbox, kUpdateKeyProduction);
+  server_.Set("/fw/106", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
+  LoadCatalogue(CatalogueEntry("106", "7.6", "", location) + CatalogueEntry("107", "7.4", "", location));
+  AddStation("Cellar", "02:00:00:00:00:01", kHoardbox, kFlagFirmwareUpdate);
+  AddStation("Attic", "02:00:00:00:00:02", kBreeze, kFlagFirmwareUpdate);
+  FirmwareDownloadUpdateDialog downloader(window_, 0);
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    ui::test::OnNextModal([&](CDialog *progress) {
+      ASSERT_TRUE(WaitUntil([&] { return server_.Requests("/fw/106") == 1; }));
+      ui::test::Click(progress->GetDlgItem(IDCANCEL));
+    });
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    // The engine's report of the cancel comes later and shows nothing.
+    EXPECT_TRUE(WaitUntil([&] { return downloader.LastResult() == kCanceledErr; }));
+    EXPECT_EQ(1, server_.Requests("/fw/106")) << "the second download never started";
+    EXPECT_EQ(downloader.State(), kFirmwareDownloadRequested);
+    EXPECT_EQ(Text(dialog, IDOK), GeneralText("Download"));
+    dialog->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, downloader.DoModal());
+  EXPECT_FALSE(IsCached(kHoardbox, "7.6"));
+}
+
+TEST_F(FirmwareDownloadDialogTest, CtrlOnARequestedCheckListsEveryVersion) {
+  LoadCatalogue(CatalogueEntry("106", "7.5", "", "a") + CatalogueEntry("106", "7.6", "", "b") +
+                CatalogueEntry("107", "7.4", "", "c"));
+  AddStation("Cellar", "02:00:00:00:00:01", kHoardbox, kFlagFirmwareUpdate);
+  struct Case {
+    bool requested;
+    bool ctrlHeld;
+    std::vector<Row> rows;
+  } cases[] = {
+      {true, false, {{"Hoardbox 7.6", true}, {"Wendock Breeze (802.11n) 7.4", false}}},
+      {false, true, {{"Hoardbox 7.6", true}, {"Wendock Breeze (802.11n) 7.4", false}}},
+      {true,
+       true,
+       {{"Hoardbox 7.5", false}, {"Hoardbox 7.6", true}, {"Wendock Breeze (802.11n) 7.4", false}}},
+  };
+  for (const Case &c : cases) {
+    window_->ctrlHeld = c.ctrlHeld;
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      EXPECT_EQ(Rows(dialog), c.rows) << c.requested << c.ctrlHeld;
+      dialog->EndDialog(IDCANCEL);
+    });
+    window_->RunFirmwareDownloadDialog(c.requested);
+  }
+}
+
 TEST_F(FirmwareDownloadDialogTest, DetailsShowTheListUnderThePromptAndHideItAgain) {
   LoadCatalogue(CatalogueEntry("106", "7.6", "", "a") + CatalogueEntry("107", "7.4", "", "b"));
   AddStation("Cellar", "02:00:00:00:00:01", kHoardbox, kFlagFirmwareUpdate);
