@@ -8,21 +8,15 @@
 
 #include "app/controls/control_access.h"
 #include "app/controls/window_sizing.h"
-#include "app/display/property_texts.h"
+#include "app/firmware_download/firmware_entry_fields.h"
 #include "app/layout/layout_manager.h"
 #include "app/main_window/wendock_utility_window.h"
-#include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/update_engine.h"
-#include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "core/kv/kv_format_extractor.h"
 #include "platform/res/res_table_ids.h"
-#include "station/common/station_constants.h"
 
 namespace {
-
-using four_char_codes::C;
 
 constexpr UINT kAlertIconId = 129;
 constexpr int32_t kLayoutLeftMargin = 250;
@@ -38,33 +32,6 @@ constexpr int kDownloadColumnPadding = 20;
 constexpr int kVersionColumnInset = 22;
 constexpr COLORREF kInternalCatalogColor = RGB(255, 255, 0);
 constexpr UINT kButtonRow[] = {IDC_FIRMWARE_HELP, IDC_FIRMWARE_DETAILS, IDCANCEL, IDOK};
-
-CString GeneralText(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}
-
-bool EntryFlag(KVTypeRef entry, KVStringRef key) {
-  return KVDictionaryGetValue(entry, key) == kKVBooleanTrue;
-}
-
-std::string EntryText(KVTypeRef entry, const char *key) {
-  char text[kStationConstantsMaxURL + 1] = {};
-  if (KVExtractFormatted(entry, text, "%ks:*utf8", key, sizeof text) != 0) return {};
-  return text;
-}
-
-// The product's display name and the version, separated by a blank.
-CString EntryTitle(KVTypeRef entry) {
-  CString title;
-  int32_t product = 0;
-  if (KVExtractFormatted(entry, &product, "productID:int") == 0)
-    LocalizedPropertyValueText(C("syWD"), product, &title);
-  if (!title.IsEmpty()) title += u" ";
-  title += CString(EntryText(entry, "version").c_str());
-  return title;
-}
 
 }  // namespace
 
@@ -125,7 +92,7 @@ void FirmwareDownloadUpdateDialog::PostNcDestroy() {
 }
 
 void FirmwareDownloadUpdateDialog::SetTitle() {
-  CString title = GeneralText("SoftwareUpdateTitle");
+  CString title = FirmwareDialogText("SoftwareUpdateTitle");
   if (internalCatalog_) {
     CString location(engine_->InternalCatalogURL().c_str());
     CString internal;
@@ -136,9 +103,9 @@ void FirmwareDownloadUpdateDialog::SetTitle() {
 }
 
 CString FirmwareDownloadUpdateDialog::PromptText() const {
-  CString text = GeneralText("SUFirmwarePrompt");
+  CString text = FirmwareDialogText("SUFirmwarePrompt");
   text += u" ";
-  text += GeneralText(detailsShown_ ? "SUFirmwareSelectExplain" : "SUFirmwareExplain");
+  text += FirmwareDialogText(detailsShown_ ? "SUFirmwareSelectExplain" : "SUFirmwareExplain");
   return text;
 }
 
@@ -146,7 +113,7 @@ CString FirmwareDownloadUpdateDialog::PromptText() const {
 
 void FirmwareDownloadUpdateDialog::SetUpList() {
   list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  CString download = GeneralText("Download");
+  CString download = FirmwareDialogText("Download");
   CString version;
   GetLocalizedString(kLabelsTable, "syVs", &version);
   int downloadWidth = list_.GetStringWidth(download) + kDownloadColumnPadding;
@@ -164,13 +131,13 @@ void FirmwareDownloadUpdateDialog::FillList() {
   int32_t count = KVArrayGetCount(entries_.get());
   for (int32_t index = 0; index < count; ++index) {
     KVTypeRef entry = KVArrayGetValueAtIndex(entries_.get(), index);
-    if (!showAll && !EntryFlag(entry, kFirmwareNewestKey)) continue;
+    if (!showAll && !FirmwareEntryFlag(entry, kFirmwareNewestKey)) continue;
     int item = list_.InsertItem(list_.GetItemCount(), u"");
     if (item < 0) continue;
     list_.SetItemData(item, static_cast<DWORD_PTR>(index));
-    list_.SetItemText(item, 1, EntryTitle(entry));
-    bool checked =
-        EntryFlag(entry, kFirmwareUpdateRequestedKey) && EntryFlag(entry, kFirmwareUpdateAvailableKey);
+    list_.SetItemText(item, 1, FirmwareEntryTitle(entry));
+    bool checked = FirmwareEntryFlag(entry, kFirmwareUpdateRequestedKey) &&
+                   FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey);
     list_.SetCheck(item, checked);
     if (checked && firstChecked < 0) firstChecked = item;
   }
@@ -204,7 +171,7 @@ void FirmwareDownloadUpdateDialog::OnEntryChanging(NMHDR *header, LRESULT *resul
   if (changed & LVIS_STATEIMAGEMASK) {
     KVTypeRef entry =
         KVArrayGetValueAtIndex(entries_.get(), static_cast<int32_t>(list_.GetItemData(change->iItem)));
-    if (!entry || !EntryFlag(entry, kFirmwareUpdateAvailableKey)) *result = TRUE;
+    if (!entry || !FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey)) *result = TRUE;
   }
 }
 
@@ -228,11 +195,11 @@ void FirmwareDownloadUpdateDialog::UpdateOKState() {
   int32_t count = KVArrayGetCount(entries_.get());
   for (int32_t index = 0; index < count && !requested; ++index) {
     KVTypeRef entry = KVArrayGetValueAtIndex(entries_.get(), index);
-    requested =
-        EntryFlag(entry, kFirmwareUpdateRequestedKey) && EntryFlag(entry, kFirmwareUpdateAvailableKey);
+    requested = FirmwareEntryFlag(entry, kFirmwareUpdateRequestedKey) &&
+                FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey);
   }
   state_ = requested ? kFirmwareDownloadRequested : kFirmwareNothingRequested;
-  SetControlText(this, IDOK, GeneralText(requested ? "Download" : "Continue"));
+  SetControlText(this, IDOK, FirmwareDialogText(requested ? "Download" : "Continue"));
 }
 
 // ---- Details, Help, painting ----
@@ -257,8 +224,9 @@ void FirmwareDownloadUpdateDialog::LayOut(bool animate) {
       detailsShown_ ? listTop + (list.bottom - list.top) : std::max(prompt.bottom, icon.bottom);
   int dy = contentBottom + kButtonsGap - ControlRectInParent(GetDlgItem(IDOK)).top;
   for (UINT id : kButtonRow) OffsetControl(this, id, 0, dy);
-  SetControlText(this, IDC_FIRMWARE_DETAILS,
-                 GeneralText(detailsShown_ ? "SoftwareUpdateHideDetails" : "SoftwareUpdateShowDetails"));
+  SetControlText(
+      this, IDC_FIRMWARE_DETAILS,
+      FirmwareDialogText(detailsShown_ ? "SoftwareUpdateHideDetails" : "SoftwareUpdateShowDetails"));
   GrowWindowAnimated(this, 0, dy, animate);
 }
 

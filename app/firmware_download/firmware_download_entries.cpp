@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/firmware_download/firmware_download_dialog.h"
+#include "app/firmware_download/firmware_entry_fields.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/update/firmware_cache.h"
 #include "app/update/update_engine.h"
@@ -13,8 +14,6 @@
 #include "app/update/update_version_order.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "core/kv/kv_format_extractor.h"
-#include "station/common/station_constants.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 
@@ -24,12 +23,6 @@ using four_char_codes::C;
 
 // syFl bit of a station with newer firmware available.
 constexpr int32_t kFlagFirmwareUpdate = 0x10;
-
-std::string EntryText(KVTypeRef entry, const char *key) {
-  char text[kStationConstantsMaxURL + 1] = {};
-  if (KVExtractFormatted(entry, text, "%ks:*utf8", key, sizeof text) != 0) return {};
-  return text;
-}
 
 void SetBoolean(KVTypeRef entry, KVStringRef key, bool value) {
   KVDictionarySetValue(entry, key, value ? kKVBooleanTrue : kKVBooleanFalse);
@@ -46,8 +39,8 @@ void SetVersionNumber(KVTypeRef entry) {
 // image goes into the entry's data.
 bool LoadEntryData(KVTypeRef entry, int32_t productID, bool internalKeys) {
   std::vector<uint8_t> image;
-  int32_t err = LoadCachedFirmware(static_cast<uint32_t>(productID), EntryText(entry, "version"),
-                                   EntryText(entry, "sourceVersion"), internalKeys, &image);
+  int32_t err = LoadCachedFirmware(static_cast<uint32_t>(productID), FirmwareEntryText(entry, "version"),
+                                   FirmwareEntryText(entry, "sourceVersion"), internalKeys, &image);
   KVOwned data;
   if (err == 0) data.reset(KVDataCreate(nullptr, image.data(), static_cast<int32_t>(image.size())));
   if (data.get()) {
@@ -81,8 +74,8 @@ KVTypeRef FirmwareDownloadUpdateDialog::FindEntry(int32_t productID, const char 
   int32_t count = KVArrayGetCount(entries_.get());
   for (int32_t index = 0; index < count; ++index) {
     KVTypeRef entry = KVArrayGetValueAtIndex(entries_.get(), index);
-    if (EntryText(entry, "productID") == std::to_string(productID) &&
-        EntryText(entry, "version") == version) {
+    if (FirmwareEntryText(entry, "productID") == std::to_string(productID) &&
+        FirmwareEntryText(entry, "version") == version) {
       return entry;
     }
   }
@@ -119,7 +112,7 @@ bool FirmwareDownloadUpdateDialog::RefreshCatalogueEntries() {
 }
 
 void FirmwareDownloadUpdateDialog::RefreshEntry(KVTypeRef catalogEntry, int32_t productID, bool newest) {
-  std::string version = EntryText(catalogEntry, "version");
+  std::string version = FirmwareEntryText(catalogEntry, "version");
   KVTypeRef entry = FindEntry(productID, version.c_str());
   if (entry) {
     bool available = LoadEntryData(entry, productID, internalCatalog_);

@@ -4,23 +4,16 @@
 #include <string>
 
 #include "app/alerts/alerts.h"
-#include "app/display/property_texts.h"
 #include "app/firmware_download/firmware_download_dialog.h"
+#include "app/firmware_download/firmware_entry_fields.h"
 #include "app/progress/progress_dialog.h"
-#include "app/strings/shared_resource_wrangler.h"
 #include "app/update/update_engine.h"
 #include "app/update/update_errors.h"
-#include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
-#include "core/kv/kv_format_extractor.h"
-#include "platform/res/res_table_ids.h"
-#include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 
 namespace {
-
-using four_char_codes::C;
 
 // Failures of an image that is not a firmware image for the product.
 constexpr int32_t kBadFirmwareErrors[] = {kSizeErr, kUpdateWrongProductErr, kTooShortErr};
@@ -32,22 +25,6 @@ bool Contains(const int32_t (&errors)[3], int32_t err) {
     if (known == err) return true;
   }
   return false;
-}
-
-CString GeneralText(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}
-
-std::string EntryText(KVTypeRef entry, const char *key) {
-  char text[kStationConstantsMaxURL + 1] = {};
-  if (KVExtractFormatted(entry, text, "%ks:*utf8", key, sizeof text) != 0) return {};
-  return text;
-}
-
-bool EntryFlag(KVTypeRef entry, KVStringRef key) {
-  return KVDictionaryGetValue(entry, key) == kKVBooleanTrue;
 }
 
 }  // namespace
@@ -68,7 +45,8 @@ int32_t FirmwareDownloadUpdateDialog::DownloadRequested() {
   int32_t count = KVArrayGetCount(entries_.get());
   for (int32_t index = 0; index < count; ++index) {
     KVTypeRef entry = KVArrayGetValueAtIndex(entries_.get(), index);
-    if (!EntryFlag(entry, kFirmwareUpdateAvailableKey) || !EntryFlag(entry, kFirmwareUpdateRequestedKey))
+    if (!FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey) ||
+        !FirmwareEntryFlag(entry, kFirmwareUpdateRequestedKey))
       continue;
     if (DownloadEntry(entry) != 0) break;
   }
@@ -81,15 +59,11 @@ int32_t FirmwareDownloadUpdateDialog::DownloadRequested() {
 // 0 when the image is in the cache now; the failure, or kCanceledErr when
 // the user cancelled.
 int32_t FirmwareDownloadUpdateDialog::DownloadEntry(KVTypeRef entry) {
-  int32_t product = 0;
-  if (KVExtractFormatted(entry, &product, "productID:int") != 0 || product <= 0) return kParamErr;
-  CString subject;
-  LocalizedPropertyValueText(C("syWD"), product, &subject);
-  std::string version = EntryText(entry, "version");
-  std::string sourceVersion = EntryText(entry, "sourceVersion");
-  subject += u" ";
-  subject += CString(version.c_str());
-  ProgressDialog dialog(subject, kProgressDownloading, this, nullptr, nullptr);
+  int32_t product = FirmwareEntryProduct(entry);
+  if (product <= 0) return kParamErr;
+  std::string version = FirmwareEntryText(entry, "version");
+  std::string sourceVersion = FirmwareEntryText(entry, "sourceVersion");
+  ProgressDialog dialog(FirmwareEntryTitle(entry), kProgressDownloading, this, nullptr, nullptr);
   dialog.SetPercent(0);
   progress_ = &dialog;
   int32_t err = engine_->StartFirmwareDownload(GetSafeHwnd(), static_cast<uint32_t>(product), version.c_str(),
@@ -135,6 +109,6 @@ LRESULT FirmwareDownloadUpdateDialog::OnDownloadFailed(WPARAM error, LPARAM) {
   const char *message = Contains(kBadFirmwareErrors, err)    ? "SoftwareUpdateBadFirmware"
                         : Contains(kBadSignatureErrors, err) ? "binSignature"
                                                              : "SoftwareUpdateDownloadError";
-  AlertWithText(GeneralText("SoftwareUpdateTitle"), GeneralText(message), false, false);
+  AlertWithText(FirmwareDialogText("SoftwareUpdateTitle"), FirmwareDialogText(message), false, false);
   return 0;
 }
