@@ -136,9 +136,14 @@ void FirmwareDownloadUpdateDialog::FillList() {
     if (item < 0) continue;
     list_.SetItemData(item, static_cast<DWORD_PTR>(index));
     list_.SetItemText(item, 1, FirmwareEntryTitle(entry));
-    bool checked = FirmwareEntryFlag(entry, kFirmwareUpdateRequestedKey) &&
-                   FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey);
-    list_.SetCheck(item, checked);
+    bool available = FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey);
+    bool checked = available && FirmwareEntryFlag(entry, kFirmwareUpdateRequestedKey);
+    // A version in the cache already has nothing to choose: no check box.
+    if (available) {
+      list_.SetCheck(item, checked);
+    } else {
+      list_.SetItemState(item, INDEXTOSTATEIMAGEMASK(0), LVIS_STATEIMAGEMASK);
+    }
     if (checked && firstChecked < 0) firstChecked = item;
   }
   filling_ = false;

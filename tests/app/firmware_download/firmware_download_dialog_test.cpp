@@ -211,6 +211,7 @@ TEST_F(FirmwareDownloadDialogTest, AProductNoStationHasIsUncheckedButCheckableAn
     ToggleDetails(dialog);
     CListCtrl *list = EntryList(dialog);
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemState(2, LVIS_STATEIMAGEMASK), 0u) << "a cached version shows no check box";
 
     ui::test::ClickListCheckBox(list, 1);
     ui::test::ClickListCheckBox(list, 2);
