@@ -176,7 +176,21 @@ TEST_F(UpdateEngineTest, InternalCatalogueMergesOnlyWithAGoodQualitySignature) {
     ASSERT_EQ(0, engine_->GetFirmwareEntries(120, entries.out()));
     EXPECT_EQ(c.entries, KVArrayGetCount(entries.get()));
     EXPECT_EQ(c.entries == 2, engine_->UsesInternalCatalog());
+    EXPECT_EQ(c.entries == 2 ? internal : std::string(), engine_->InternalCatalogURL());
   }
+}
+
+TEST_F(UpdateEngineTest, ProductsOfTheCatalogueAscend) {
+  std::vector<uint32_t> products;
+  EXPECT_EQ(kNotInitializedErr, engine_->GetFirmwareProductIDs(&products));
+  std::string entries = CatalogueEntry("120", "7.6", "", "a") + CatalogueEntry("9", "7.1", "", "b") +
+                        CatalogueEntry("120", "7.5", "", "c") + CatalogueEntry("x", "7.1", "", "d") +
+                        CatalogueEntry("1", "7.1", "", "e");
+  Serve("/version.xml", CatalogueDocument("5.6", entries), kUpdateKeyProduction);
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
+  ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  ASSERT_EQ(0, engine_->GetFirmwareProductIDs(&products));
+  EXPECT_EQ(products, (std::vector<uint32_t>{1, 9, 120})) << "a product id that is no number is left out";
 }
 
 TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
