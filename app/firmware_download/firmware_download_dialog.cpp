@@ -40,6 +40,7 @@ ON_WM_PAINT()
 ON_WM_TIMER()
 ON_NOTIFY(LVN_ITEMCHANGING, IDC_FIRMWARE_ENTRY_LIST, OnEntryChanging)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_FIRMWARE_ENTRY_LIST, OnEntryChanged)
+ON_NOTIFY(NM_CLICK, IDC_FIRMWARE_ENTRY_LIST, OnEntryClick)
 ON_BN_CLICKED(IDC_FIRMWARE_HELP, OnHelpButton)
 ON_BN_CLICKED(IDC_FIRMWARE_DETAILS, OnDetails)
 ON_MESSAGE(WM_WD_FIRMWARE_DOWNLOAD_DONE, OnDownloadDone)
@@ -161,38 +162,46 @@ void FirmwareDownloadUpdateDialog::OnTimer(UINT_PTR id) {
   list_.EnsureVisible(std::max(0, list_.GetTopIndex()), FALSE);
 }
 
-// A click on a row toggles its check box instead of selecting it; a cached
-// version's check box does not change.
+// A cached version's check box does not change.
 void FirmwareDownloadUpdateDialog::OnEntryChanging(NMHDR *header, LRESULT *result) {
   auto *change = reinterpret_cast<NMLISTVIEW *>(header);
   *result = FALSE;
   if (filling_ || !(change->uChanged & LVIF_STATE)) return;
-  UINT changed = change->uNewState ^ change->uOldState;
-  if ((changed & LVIS_SELECTED) && (change->uNewState & LVIS_SELECTED)) {
-    *result = TRUE;
-    list_.SetCheck(change->iItem, !list_.GetCheck(change->iItem));
-    return;
-  }
-  if (changed & LVIS_STATEIMAGEMASK) {
-    KVTypeRef entry =
-        KVArrayGetValueAtIndex(entries_.get(), static_cast<int32_t>(list_.GetItemData(change->iItem)));
+  if ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK) {
+    KVTypeRef entry = EntryOfItem(change->iItem);
     if (!entry || !FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey)) *result = TRUE;
   }
 }
 
+// The rows are never selected (the focus moves as usual); a check box that
+// changed is the entry's request.
 void FirmwareDownloadUpdateDialog::OnEntryChanged(NMHDR *header, LRESULT *result) {
   auto *change = reinterpret_cast<NMLISTVIEW *>(header);
   *result = 0;
-  if (filling_ || !(change->uChanged & LVIF_STATE) ||
-      !((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
-    return;
+  if (filling_ || !(change->uChanged & LVIF_STATE)) return;
+  UINT changed = change->uNewState ^ change->uOldState;
+  if ((changed & LVIS_SELECTED) && (change->uNewState & LVIS_SELECTED)) {
+    list_.SetItemState(change->iItem, 0, LVIS_SELECTED);
   }
-  KVTypeRef entry =
-      KVArrayGetValueAtIndex(entries_.get(), static_cast<int32_t>(list_.GetItemData(change->iItem)));
-  if (!entry) return;
+  KVTypeRef entry = EntryOfItem(change->iItem);
+  if (!entry || !(changed & LVIS_STATEIMAGEMASK)) return;
   KVDictionarySetValue(entry, kFirmwareUpdateRequestedKey,
                        list_.GetCheck(change->iItem) ? kKVBooleanTrue : kKVBooleanFalse);
   UpdateOKState();
+}
+
+// A click on a row toggles its check box (one on the box toggled it already).
+void FirmwareDownloadUpdateDialog::OnEntryClick(NMHDR *header, LRESULT *result) {
+  auto *click = reinterpret_cast<NMITEMACTIVATE *>(header);
+  *result = 0;
+  LVHITTESTINFO hit{click->ptAction, 0, -1, 0};
+  if (list_.HitTest(&hit) < 0 || hit.flags == LVHT_ONITEMSTATEICON) return;
+  list_.SetCheck(hit.iItem, !list_.GetCheck(hit.iItem));
+}
+
+KVTypeRef FirmwareDownloadUpdateDialog::EntryOfItem(int item) const {
+  if (item < 0 || item >= list_.GetItemCount()) return nullptr;
+  return KVArrayGetValueAtIndex(entries_.get(), static_cast<int32_t>(list_.GetItemData(item)));
 }
 
 void FirmwareDownloadUpdateDialog::UpdateOKState() {

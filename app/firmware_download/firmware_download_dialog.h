@@ -88,6 +88,7 @@ class FirmwareDownloadUpdateDialog : public CDialog {
   void OnTimer(UINT_PTR id);
   void OnEntryChanging(NMHDR *header, LRESULT *result);
   void OnEntryChanged(NMHDR *header, LRESULT *result);
+  void OnEntryClick(NMHDR *header, LRESULT *result);
   void OnHelpButton();
   void OnDetails();
   LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
@@ -101,6 +102,8 @@ class FirmwareDownloadUpdateDialog : public CDialog {
   // Adds or updates the entry of one catalogue entry.
   void RefreshEntry(KVTypeRef catalogEntry, int32_t productID, bool newest);
   KVTypeRef FindEntry(int32_t productID, const char *version) const;
+  // The entry a list item shows; null for none.
+  KVTypeRef EntryOfItem(int item) const;
 
   void SetUpList();
   void FillList();

@@ -225,6 +225,16 @@ TEST_F(FirmwareDownloadDialogTest, AProductNoStationHasIsUncheckedButCheckableAn
     EXPECT_EQ(Text(dialog, IDOK), GeneralText("Continue"));
     ui::test::ClickListItem(list, 1, 1);
     EXPECT_EQ(Text(dialog, IDOK), GeneralText("Download"));
+
+    // The keys move the focus without checking; Space toggles the focused row.
+    const std::vector<Row> clicked = Rows(dialog);
+    ui::test::PressKey(list, VK_DOWN);
+    ui::test::PressKey(list, VK_DOWN);
+    EXPECT_EQ(Rows(dialog), clicked);
+    EXPECT_EQ(list->GetSelectedCount(), 0u);
+    ui::test::PressKey(list, VK_UP);
+    ui::test::PressKey(list, VK_SPACE);
+    EXPECT_EQ(Rows(dialog), (std::vector<Row>{{hoardbox, false}, {breeze, false}, {summit, false}}));
     dialog->EndDialog(IDCANCEL);
   });
   EXPECT_EQ(IDCANCEL, window_->RunFirmwareDownloadDialog(false));
