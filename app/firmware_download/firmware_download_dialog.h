@@ -119,6 +119,8 @@ class FirmwareDownloadUpdateDialog : public CDialog {
   int32_t DownloadRequested();
   int32_t DownloadEntry(KVTypeRef entry);
   void CloseProgress();
+  // True when the engine's report was that of a cancelled download.
+  bool TakeCancelledReport();
 
   WendockUtilityWindow *owner_;
   CSUWendock *engine_ = nullptr;
@@ -133,6 +135,7 @@ class FirmwareDownloadUpdateDialog : public CDialog {
   bool internalCatalog_ = false;
   bool detailsShown_ = false;
   bool filling_ = false;
+  bool awaitingCancelReport_ = false;
   CBrush internalBrush_;
   CListCtrl list_;
 };

@@ -71,6 +71,7 @@ int32_t FirmwareDownloadUpdateDialog::DownloadEntry(KVTypeRef entry) {
   if (err == 0) {
     dialog.DoModal();
     if (dialog.WasCancelled()) {
+      awaitingCancelReport_ = true;
       engine_->Cancel();
       err = kCanceledErr;
     } else {
@@ -92,12 +93,24 @@ LRESULT FirmwareDownloadUpdateDialog::OnDownloadProgress(WPARAM, LPARAM percent)
   return 0;
 }
 
+// The report of a download the user cancelled comes after its progress
+// dialog closed: it closes no other one and shows nothing, and is the last
+// result unless another download runs by then.
+bool FirmwareDownloadUpdateDialog::TakeCancelledReport() {
+  if (!awaitingCancelReport_) return false;
+  awaitingCancelReport_ = false;
+  if (state_ != kFirmwareDownloading) lastResult_ = kCanceledErr;
+  return true;
+}
+
 LRESULT FirmwareDownloadUpdateDialog::OnDownloadDone(WPARAM, LPARAM) {
+  if (TakeCancelledReport()) return 0;
   CloseProgress();
   return 0;
 }
 
 LRESULT FirmwareDownloadUpdateDialog::OnDownloadFailed(WPARAM error, LPARAM) {
+  if (TakeCancelledReport()) return 0;
   CloseProgress();
   auto err = static_cast<int32_t>(error);
   if (err == 0) return 0;

@@ -20,8 +20,10 @@
 #include "app/update/update_engine.h"
 #include "app/update/update_errors.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_test_controls.h"
+#include "station/common/station_errors.h"
 #include "station/discovery/discovery.h"
 #include "tests/app/main_window/main_window_fixture.h"
 #include "tests/app/update/update_test_catalogue.h"
@@ -283,6 +285,42 @@ TEST_F(FirmwareDownloadDialogTest, ABadSignatureIsToldAndOKDownloadsAgain) {
   EXPECT_TRUE(IsCached(kHoardbox, "7.6"));
   KVTypeRef entry = KVArrayGetValueAtIndex(downloader.Entries(), 0);
   EXPECT_NE(nullptr, KVDictionaryGetValue(entry, kFirmwareDataKey));
+}
+
+TEST_F(FirmwareDownloadDialogTest, EachDownloadFailureIsToldWithItsMessageAndKept) {
+  LoadCatalogue(CatalogueEntry("106", "7.6", "", "a"));
+  AddStation("Cellar", "02:00:00:00:00:01", kHoardbox, kFlagFirmwareUpdate);
+  struct Case {
+    int32_t error;
+    const char *messageKey;  // null: nothing is shown
+  } cases[] = {
+      {kUpdateWrongProductErr, "SoftwareUpdateBadFirmware"},
+      {kSizeErr, "SoftwareUpdateBadFirmware"},
+      {kTooShortErr, "SoftwareUpdateBadFirmware"},
+      {kUpdateSignatureErr, "binSignature"},
+      {kBadMagicErr, "binSignature"},
+      {kImageRefusedErr, "binSignature"},
+      {kTimeoutErr, "SoftwareUpdateDownloadError"},
+      {kConnectionClosedErr, "SoftwareUpdateDownloadError"},
+      {kCanceledErr, nullptr},
+  };
+  FirmwareDownloadUpdateDialog downloader(window_, 0);
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    for (const Case &c : cases) {
+      CString told;
+      if (c.messageKey) {
+        ui::test::OnNextModal([&](CDialog *alert) {
+          GetControlText(alert, IDC_ERROR_MESSAGE, &told);
+          ui::test::Click(alert->GetDlgItem(IDOK));
+        });
+      }
+      dialog->SendMessage(WM_WD_FIRMWARE_DOWNLOAD_FAILED, static_cast<WPARAM>(c.error), 0);
+      EXPECT_EQ(downloader.LastResult(), c.error);
+      EXPECT_EQ(told, c.messageKey ? GeneralText(c.messageKey) : CString()) << c.error;
+    }
+    dialog->EndDialog(IDCANCEL);
+  });
+  downloader.DoModal();
 }
 
 TEST_F(FirmwareDownloadDialogTest, ACancelledDownloadEndsTheLoopWithoutAnAlert) {
