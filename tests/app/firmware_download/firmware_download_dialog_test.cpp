@@ -433,17 +433,34 @@ TEST_F(FirmwareDownloadDialogTest, TheInternalCataloguePaintsTheDialogYellowAndN
   }
 }
 
-TEST_F(FirmwareDownloadDialogTest, ScreenshotWithTheDetailsShown) {
-  LoadCatalogue(CatalogueEntry("106", "7.6", "", "a") + CatalogueEntry("107", "7.4", "", "b") +
-                CatalogueEntry("108", "7.7", "", "c") + CatalogueEntry("108", "7.6.3", "", "d"));
+TEST_F(FirmwareDownloadDialogTest, ScreenshotsWithTheDetailsShown) {
+  const std::string few = CatalogueEntry("106", "7.6", "", "a") + CatalogueEntry("107", "7.4", "", "b") +
+                          CatalogueEntry("108", "7.7", "", "c") + CatalogueEntry("108", "7.6.3", "", "d");
+  std::string many = few;
+  for (const char *product : {"102", "104", "105", "109", "113", "114"}) {
+    many += CatalogueEntry(product, "7.6.4", "", "e");
+  }
   Cache(kSummit, "7.7");
   AddStation("Cellar", "02:00:00:00:00:01", kHoardbox, kFlagFirmwareUpdate);
-  ui::test::OnNextModal([&](CDialog *dialog) {
-    ToggleDetails(dialog);
-    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotPath("firmware-download-details.png")));
-    dialog->EndDialog(IDCANCEL);
-  });
-  EXPECT_EQ(IDCANCEL, window_->RunFirmwareDownloadDialog(false));
+  AddStation("Loft", "02:00:00:00:00:02", 114, kFlagFirmwareUpdate);
+  struct Case {
+    const std::string &entries;
+    const char *screenshot;
+  } cases[] = {{few, "firmware-download-details.png"}, {many, "firmware-download-scrolled.png"}};
+  for (const Case &c : cases) {
+    LoadCatalogue(c.entries);
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      ToggleDetails(dialog);
+      CListCtrl *list = EntryList(dialog);
+      CRect client;
+      list->GetClientRect(&client);
+      EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), client.Width())
+          << "no horizontal scrolling";
+      EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotPath(c.screenshot)));
+      dialog->EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, window_->RunFirmwareDownloadDialog(false));
+  }
 }
 
 TEST_F(FirmwareDownloadDialogTest, HelpOpensItsTopic) {
