@@ -29,6 +29,7 @@ constexpr int kListGap = 8;
 // The buttons' row under the prompt or the list.
 constexpr int kButtonsGap = 12;
 constexpr int kDownloadColumnPadding = 20;
+// Room for the vertical scroll bar until the list's layout is refreshed.
 constexpr int kVersionColumnInset = 22;
 constexpr COLORREF kInternalCatalogColor = RGB(255, 255, 0);
 constexpr UINT kButtonRow[] = {IDC_FIRMWARE_HELP, IDC_FIRMWARE_DETAILS, IDCANCEL, IDOK};

@@ -200,9 +200,9 @@ class WendockUtilityWindow : public CDialog {
   void CheckForSoftwareUpdates(bool automatic);
 
   // ---- Firmware download dialog ----
-  // Offers the catalogue's new firmware for download (every version when
-  // the user held Ctrl while asking for the check); IDOK once nothing chosen
-  // is left to download.
+  // Offers the catalogue's new firmware for download; requested: the check
+  // was the user's, not the automatic one (with Ctrl held then, every
+  // version is offered). IDOK once nothing chosen is left to download.
   int32_t RunFirmwareDownloadDialog(bool requested);
 
   // ---- Reading a station ----
