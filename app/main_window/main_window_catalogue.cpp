@@ -232,6 +232,7 @@ void WendockUtilityWindow::OnUpdateCatalogueReady() {
     }
   }
   if (!userRequestedUpdateCheck && !many) return;
+  if ((ctrlHeld || many) && RunFirmwareDownloadDialog(userRequestedUpdateCheck) != IDOK) return;
 
   BaseStation *station = FindDeviceByStatusFlags(false, kFlagFirmwareUpdate);
   if (!station) {

@@ -189,6 +189,12 @@ class WendockUtilityWindow : public CDialog {
   void OpenSelectedInNewWindow();
   std::vector<ConfigDialog *> openWindows;
 
+  // ---- Firmware download dialog ----
+  // Offers the catalogue's new firmware for download; requested: the check
+  // was the user's, not the automatic one (with Ctrl held then, every
+  // version is offered). IDOK once nothing chosen is left to download.
+  int32_t RunFirmwareDownloadDialog(bool requested);
+
   // ---- Launch arguments and updates ----
   // A wdconfig: URL selects its station, a wdupdate: URL asks for an update
   // check (both ignored while a station is open); anything else opens as a

@@ -1,5 +1,7 @@
 #include "app/update/update_engine.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -26,6 +28,7 @@ struct UpdateCatalogSnapshot {
   KVOwned catalog;
   KVOwned index;
   bool internal = false;
+  std::string internalURL;  // the catalogue merged in, when internal
 };
 
 struct CSUWendock::Job {
@@ -207,6 +210,7 @@ int32_t CSUWendock::RunUpdateCheck(Job *job) {
       if (err != 0) return err;
       snapshot->catalog.reset(merged.release());
       snapshot->internal = true;
+      snapshot->internalURL = job->url;
     }
   }
   err = BuildUpdateProductIndex(snapshot->catalog.get(), snapshot->index.out());
@@ -287,6 +291,32 @@ std::shared_ptr<const UpdateCatalogSnapshot> CSUWendock::Snapshot() {
 bool CSUWendock::UsesInternalCatalog() {
   auto snapshot = Snapshot();
   return snapshot != nullptr && snapshot->internal;
+}
+
+std::string CSUWendock::InternalCatalogURL() {
+  auto snapshot = Snapshot();
+  return snapshot != nullptr ? snapshot->internalURL : std::string();
+}
+
+int32_t CSUWendock::GetFirmwareProductIDs(std::vector<uint32_t> *productIDs) {
+  if (productIDs == nullptr) return kParamErr;
+  productIDs->clear();
+  auto snapshot = Snapshot();
+  if (snapshot == nullptr) return kNotInitializedErr;
+  KVDictionaryApplyFunction(
+      snapshot->index.get(),
+      [](KVTypeRef key, KVTypeRef, void *context) {
+        char text[16] = {};
+        if (!KVStringGetCString(key, text, sizeof text, kKVStringEncodingUTF8)) return;
+        char *end = nullptr;
+        unsigned long id = strtoul(text, &end, 10);
+        if (end != text && *end == '\0' && id <= UINT32_MAX) {
+          static_cast<std::vector<uint32_t> *>(context)->push_back(static_cast<uint32_t>(id));
+        }
+      },
+      productIDs);
+  std::sort(productIDs->begin(), productIDs->end());
+  return 0;
 }
 
 int32_t CSUWendock::UtilityText(const char *key, std::string *text) {

@@ -79,6 +79,11 @@ class CSUWendock : public FirmwareSource {
   // Whether the loaded catalogue includes the internal one (its keys then
   // count for cached images).
   bool UsesInternalCatalog();
+  // The address of the internal catalogue merged in; empty when none is.
+  std::string InternalCatalogURL();
+  // The products the loaded catalogue offers firmware for, ascending.
+  // kNotInitializedErr before a catalogue is loaded.
+  int32_t GetFirmwareProductIDs(std::vector<uint32_t> *productIDs);
 
   // No update service exists on this platform: both give false.
   bool ConnectUpdateService() { return false; }

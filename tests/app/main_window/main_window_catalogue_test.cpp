@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
+#include "app/firmware_download/firmware_download_dialog.h"
 #include "app/progress/progress_dialog.h"
 #include "app/startup/admin_app.h"
 #include "app/strings/format_localized.h"
@@ -75,8 +76,10 @@ class CatalogueReadyTest : public MainWindowTest {
 
   // Runs a check, the user's or the automatic one (then due), answering the
   // alerts that follow with the buttons given, in order; the alerts shown.
+  // downloadAnswer: the button clicked in the firmware download dialog,
+  // which must open before the alerts; 0 when it must not open.
   std::vector<ShownAlert> Check(bool requested, const std::vector<UINT> &answers = {},
-                                const char *screenshot = nullptr) {
+                                const char *screenshot = nullptr, UINT downloadAnswer = 0) {
     std::vector<ShownAlert> shown;
     ui::test::OnNextModal([requested](CDialog *open) {
       auto *progress = dynamic_cast<ProgressDialog *>(open);
@@ -84,6 +87,12 @@ class CatalogueReadyTest : public MainWindowTest {
       EXPECT_EQ(progress->Kind(), requested ? kProgressCheckingUpdatesLong : kProgressCheckingUpdates);
       EXPECT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the check never ended";
     });
+    if (downloadAnswer != 0) {
+      ui::test::OnNextModal([downloadAnswer](CDialog *open) {
+        ASSERT_NE(dynamic_cast<FirmwareDownloadUpdateDialog *>(open), nullptr) << "not the download dialog";
+        ui::test::Click(open->GetDlgItem(downloadAnswer));
+      });
+    }
     for (size_t index = 0; index < answers.size(); ++index) {
       UINT answer = answers[index];
       ui::test::OnNextModal([&shown, answer, screenshot, index](CDialog *alert) {
@@ -294,9 +303,9 @@ TEST_F(CatalogueReadyTest, SeveralStationsNeedingDownloadsAreOfferedEvenByAnAuto
   catalogue_.Serve("7.4b3", "5.1", {{kProduct, "7.6", ""}, {kOtherProduct, "7.2", ""}});
   List(MakeListedStation("Attic", "02:00:00:00:00:01", kProduct, "7.5"));
   List(MakeListedStation("Den", "02:00:00:00:00:03", kOtherProduct, "7.1"));
-  std::vector<ShownAlert> alerts = Check(false, {IDCANCEL});
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].message, FormatLocalized(General("SUOneUpdatePrompt"), u"7.6", u"Attic"));
+  // Two images to download: the download dialog comes first; cancelled, it
+  // ends the offer.
+  EXPECT_TRUE(Check(false, {}, nullptr, IDCANCEL).empty());
 
   // With one of the two images in the cache, a single download is left.
   catalogue_.Cache(kProduct, "7.6", NumVersion("7.6"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -66,9 +67,13 @@ class MainWindowTest : public UiTest {
     ui::test::Pump();
   }
 
-  // A switch that resizes: its animation sleeps on the GUI thread, so a
-  // helper advances the virtual clock by each step once the sleep began.
+  // A switch that resizes.
   void SwitchLayout(bool manual) {
+    RunAnimated([&] { window_->SetManualLayout(manual); });
+  }
+  // An action whose window animation sleeps on the GUI thread: a helper
+  // advances the virtual clock by each step once the sleep began.
+  static void RunAnimated(const std::function<void()> &action) {
     size_t others = 0;
     while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
     std::thread stepper([others] {
@@ -77,7 +82,7 @@ class MainWindowTest : public UiTest {
         SyncClock_Advance(kAnimationStepMs);
       }
     });
-    window_->SetManualLayout(manual);
+    action();
     stepper.join();
   }
 

@@ -14,6 +14,7 @@
 #include "core/kv/kv_owned.h"
 #include "platform/sync/sync_clock.h"
 #include "station/wcp/wcp_firmware.h"
+#include "tests/app/update/update_test_catalogue.h"
 #include "tests/app/update/update_test_keys.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/msg_recorder.h"
@@ -22,44 +23,12 @@
 
 namespace {
 
-std::string Entry(const std::string &product, const std::string &version, const std::string &sourceVersion,
-                  const std::string &location) {
-  std::string text = "<dict><key>productID</key><string>" + product + "</string><key>version</key><string>" +
-                     version + "</string><key>location</key><string>" + location + "</string>";
-  if (!sourceVersion.empty()) text += "<key>sourceVersion</key><string>" + sourceVersion + "</string>";
-  return text + "</dict>";
-}
-
-std::string Catalogue(const std::string &utilityVersion, const std::string &entries) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>WendockUtilityWin</key><dict><key>version</key><string>" +
-         utilityVersion +
-         "</string><key>minimumOSVersion</key><string>6.1</string></dict>"
-         "<key>firmwareUpdates</key><array>" +
-         entries + "</array></dict></plist>\n";
-}
-
-std::vector<uint8_t> Image(uint32_t product) {
-  std::vector<uint8_t> image(kWCPFirmwareMinimumSize + 4, 0x11);
-  memcpy(image.data(), kWCPFirmwareMagic, sizeof kWCPFirmwareMagic);
-  for (int i = 0; i < 4; ++i) image[16 + i] = static_cast<uint8_t>(product >> (24 - 8 * i));
-  size_t checked = image.size() - 4;
-  uint32_t a = 1, b = 0;
-  for (size_t i = 0; i < checked; ++i) {
-    a = (a + image[i]) % 65521;
-    b = (b + a) % 65521;
-  }
-  uint32_t sum = (b << 16) | a;
-  for (int i = 0; i < 4; ++i) image[checked + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
-  return image;
-}
-
 class UpdateEngineTest : public VirtualClockTest {
  protected:
   void SetUp() override {
     VirtualClockTest::SetUp();
-    keys_ = std::make_unique<UpdateTestKeys>("<key>updateCatalogURL</key><string>" + server_.Url("/version.xml") +
-                                             "</string>");
+    keys_ = std::make_unique<UpdateTestKeys>("<key>updateCatalogURL</key><string>" +
+                                             server_.Url("/version.xml") + "</string>");
     engine_ = std::make_unique<CSUWendock>();
   }
   void TearDown() override {
@@ -99,8 +68,9 @@ class UpdateEngineTest : public VirtualClockTest {
 
 TEST_F(UpdateEngineTest, SignedCatalogueLoadsAndAnswers) {
   Serve("/version.xml",
-        Catalogue("5.6", Entry("120", "7.6", "7.6.10", "a") + Entry("120", "7.5", "7.6.12", "b") +
-                             Entry("120", "7.7", "7.6.10", "c") + Entry("119", "7.1", "", "d")),
+        CatalogueDocument(
+            "5.6", CatalogueEntry("120", "7.6", "7.6.10", "a") + CatalogueEntry("120", "7.5", "7.6.12", "b") +
+                       CatalogueEntry("120", "7.7", "7.6.10", "c") + CatalogueEntry("119", "7.1", "", "d")),
         kUpdateKeyProduction);
   std::string version;
   EXPECT_EQ(kNotInitializedErr, engine_->GetUtilityVersion(&version));
@@ -132,7 +102,7 @@ TEST_F(UpdateEngineTest, SignedCatalogueLoadsAndAnswers) {
 }
 
 TEST_F(UpdateEngineTest, BadSignatureFailsWithTheURLCopy) {
-  Serve("/version.xml", Catalogue("5.6", ""), kUpdateKeyQuality);
+  Serve("/version.xml", CatalogueDocument("5.6", ""), kUpdateKeyQuality);
   std::string requested = server_.Url("/internal.xml");
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), requested.c_str(), true));
   LPARAM lParam = 0;
@@ -150,7 +120,8 @@ TEST_F(UpdateEngineTest, DroppedFetchesRetryTenTimesThenFail) {
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
   // Each round ends a pause (or, should it catch one, a transfer's time-out,
   // which is just another failed attempt).
-  for (int round = 0; round < 2 * kUpdateFetchAttempts && window_.Count(WM_WD_UPDATE_CHECK_FAILED) == 0; ++round) {
+  for (int round = 0; round < 2 * kUpdateFetchAttempts && window_.Count(WM_WD_UPDATE_CHECK_FAILED) == 0;
+       ++round) {
     if (SyncClock_WaitForWaiters(1, 20000)) SyncClock_Advance(kUpdateRetryPauseMs);
     PumpPending();
   }
@@ -180,7 +151,8 @@ TEST_F(UpdateEngineTest, SecondCheckWhileOneRunsTimesOut) {
   server_.Set("/version.xml.signature", HttpTestServer::Reply{"0123456789", true, 0});
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, false));
   ASSERT_TRUE(PumpUntil([&] { return server_.Requests("/version.xml.signature") == 1; }));
-  auto second = std::async(std::launch::async, [&] { return engine_->StartUpdateCheck(nullptr, nullptr, true); });
+  auto second =
+      std::async(std::launch::async, [&] { return engine_->StartUpdateCheck(nullptr, nullptr, true); });
   AdvanceWhenWaiting(2, kUpdateIdleWaitMs);
   EXPECT_EQ(kTimeoutErr, second.get());
   engine_->Cancel();
@@ -188,14 +160,15 @@ TEST_F(UpdateEngineTest, SecondCheckWhileOneRunsTimesOut) {
 }
 
 TEST_F(UpdateEngineTest, InternalCatalogueMergesOnlyWithAGoodQualitySignature) {
-  Serve("/version.xml", Catalogue("5.6", Entry("120", "7.6", "", "a")), kUpdateKeyProduction);
+  Serve("/version.xml", CatalogueDocument("5.6", CatalogueEntry("120", "7.6", "", "a")),
+        kUpdateKeyProduction);
   std::string internal = server_.Url("/internal.xml");
   struct Case {
     size_t keyIndex;
     int32_t entries;
   } cases[] = {{kUpdateKeyProduction, 1}, {kUpdateKeyQuality, 2}};
   for (const Case &c : cases) {
-    Serve("/internal.xml", Catalogue("5.7", Entry("120", "7.7", "", "b")), c.keyIndex);
+    Serve("/internal.xml", CatalogueDocument("5.7", CatalogueEntry("120", "7.7", "", "b")), c.keyIndex);
     window_.Clear();
     ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), internal.c_str(), true));
     ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
@@ -203,16 +176,30 @@ TEST_F(UpdateEngineTest, InternalCatalogueMergesOnlyWithAGoodQualitySignature) {
     ASSERT_EQ(0, engine_->GetFirmwareEntries(120, entries.out()));
     EXPECT_EQ(c.entries, KVArrayGetCount(entries.get()));
     EXPECT_EQ(c.entries == 2, engine_->UsesInternalCatalog());
+    EXPECT_EQ(c.entries == 2 ? internal : std::string(), engine_->InternalCatalogURL());
   }
 }
 
+TEST_F(UpdateEngineTest, ProductsOfTheCatalogueAscend) {
+  std::vector<uint32_t> products;
+  EXPECT_EQ(kNotInitializedErr, engine_->GetFirmwareProductIDs(&products));
+  std::string entries = CatalogueEntry("120", "7.6", "", "a") + CatalogueEntry("9", "7.1", "", "b") +
+                        CatalogueEntry("120", "7.5", "", "c") + CatalogueEntry("x", "7.1", "", "d") +
+                        CatalogueEntry("1", "7.1", "", "e");
+  Serve("/version.xml", CatalogueDocument("5.6", entries), kUpdateKeyProduction);
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
+  ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  ASSERT_EQ(0, engine_->GetFirmwareProductIDs(&products));
+  EXPECT_EQ(products, (std::vector<uint32_t>{1, 9, 120})) << "a product id that is no number is left out";
+}
+
 TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
-  ServeBytes("/fw/good", Image(120), kUpdateKeyProduction);
-  ServeBytes("/fw/other", Image(119), kUpdateKeyProduction);
+  ServeBytes("/fw/good", FirmwareImageFor(120), kUpdateKeyProduction);
+  ServeBytes("/fw/other", FirmwareImageFor(119), kUpdateKeyProduction);
   Serve("/version.xml",
-        Catalogue("5.6", Entry("120", "7.6", "", server_.Url("/fw/good")) +
-                             Entry("120", "7.5", "", server_.Url("/fw/other")) +
-                             Entry("120", "../x", "", server_.Url("/fw/good"))),
+        CatalogueDocument("5.6", CatalogueEntry("120", "7.6", "", server_.Url("/fw/good")) +
+                                     CatalogueEntry("120", "7.5", "", server_.Url("/fw/other")) +
+                                     CatalogueEntry("120", "../x", "", server_.Url("/fw/good"))),
         kUpdateKeyProduction);
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
   ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
@@ -239,10 +226,11 @@ TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
 namespace {
 
 TEST_F(UpdateEngineTest, CancelStopsARunningDownload) {
-  std::vector<uint8_t> image = Image(120);
+  std::vector<uint8_t> image = FirmwareImageFor(120);
   ServeBytes("/fw/slow", image, kUpdateKeyProduction);
   server_.Set("/fw/slow", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
-  Serve("/version.xml", Catalogue("5.6", Entry("120", "7.6", "", server_.Url("/fw/slow"))), kUpdateKeyProduction);
+  Serve("/version.xml", CatalogueDocument("5.6", CatalogueEntry("120", "7.6", "", server_.Url("/fw/slow"))),
+        kUpdateKeyProduction);
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
   ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
   window_.Clear();
