@@ -94,7 +94,7 @@ void FirmwareDownloadUpdateDialog::PostNcDestroy() {
 }
 
 void FirmwareDownloadUpdateDialog::SetTitle() {
-  CString title = FirmwareDialogText("SoftwareUpdateTitle");
+  CString title = GeneralText("SoftwareUpdateTitle");
   if (internalCatalog_) {
     CString location(engine_->InternalCatalogURL().c_str());
     CString internal;
@@ -105,9 +105,9 @@ void FirmwareDownloadUpdateDialog::SetTitle() {
 }
 
 CString FirmwareDownloadUpdateDialog::PromptText() const {
-  CString text = FirmwareDialogText("SUFirmwarePrompt");
+  CString text = GeneralText("SUFirmwarePrompt");
   text += u" ";
-  text += FirmwareDialogText(detailsShown_ ? "SUFirmwareSelectExplain" : "SUFirmwareExplain");
+  text += GeneralText(detailsShown_ ? "SUFirmwareSelectExplain" : "SUFirmwareExplain");
   return text;
 }
 
@@ -115,7 +115,7 @@ CString FirmwareDownloadUpdateDialog::PromptText() const {
 
 void FirmwareDownloadUpdateDialog::SetUpList() {
   list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  CString download = FirmwareDialogText("Download");
+  CString download = GeneralText("Download");
   CString version;
   GetLocalizedString(kLabelsTable, "syVs", &version);
   int downloadWidth = list_.GetStringWidth(download) + kDownloadColumnPadding;
@@ -214,7 +214,7 @@ void FirmwareDownloadUpdateDialog::UpdateOKState() {
                 FirmwareEntryFlag(entry, kFirmwareUpdateAvailableKey);
   }
   state_ = requested ? kFirmwareDownloadRequested : kFirmwareNothingRequested;
-  SetControlText(this, IDOK, FirmwareDialogText(requested ? "Download" : "Continue"));
+  SetControlText(this, IDOK, GeneralText(requested ? "Download" : "Continue"));
 }
 
 // ---- Details, Help, painting ----
@@ -241,7 +241,7 @@ void FirmwareDownloadUpdateDialog::LayOut(bool animate) {
   for (UINT id : kButtonRow) OffsetControl(this, id, 0, dy);
   SetControlText(
       this, IDC_FIRMWARE_DETAILS,
-      FirmwareDialogText(detailsShown_ ? "SoftwareUpdateHideDetails" : "SoftwareUpdateShowDetails"));
+      GeneralText(detailsShown_ ? "SoftwareUpdateHideDetails" : "SoftwareUpdateShowDetails"));
   GrowWindowAnimated(this, 0, dy, animate);
 }
 

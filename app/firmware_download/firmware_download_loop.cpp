@@ -7,6 +7,7 @@
 #include "app/firmware_download/firmware_download_dialog.h"
 #include "app/firmware_download/firmware_entry_fields.h"
 #include "app/progress/progress_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
 #include "app/update/update_engine.h"
 #include "app/update/update_errors.h"
 #include "core/kv/kv.h"
@@ -122,6 +123,6 @@ LRESULT FirmwareDownloadUpdateDialog::OnDownloadFailed(WPARAM error, LPARAM) {
   const char *message = Contains(kBadFirmwareErrors, err)    ? "SoftwareUpdateBadFirmware"
                         : Contains(kBadSignatureErrors, err) ? "binSignature"
                                                              : "SoftwareUpdateDownloadError";
-  AlertWithText(FirmwareDialogText("SoftwareUpdateTitle"), FirmwareDialogText(message), false, false);
+  AlertWithText(GeneralText("SoftwareUpdateTitle"), GeneralText(message), false, false);
   return 0;
 }

@@ -31,8 +31,3 @@ CString FirmwareEntryTitle(KVTypeRef entry) {
   return title;
 }
 
-CString FirmwareDialogText(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}

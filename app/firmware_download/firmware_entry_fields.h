@@ -16,5 +16,3 @@ bool FirmwareEntryFlag(KVTypeRef entry, KVTypeRef key);
 int32_t FirmwareEntryProduct(KVTypeRef entry);
 // The product's display name and the version, separated by a blank.
 CString FirmwareEntryTitle(KVTypeRef entry);
-// The text of the windows and alerts table under key.
-CString FirmwareDialogText(const char *key);

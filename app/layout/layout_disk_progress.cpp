@@ -101,14 +101,8 @@ unsigned __int128 Percent(unsigned __int128 done, unsigned __int128 total) {
   return done * kPercentRange / total;
 }
 
-CString Text(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}
-
 CString Filled(const char *formatKey, const CString &insert) {
-  return FormatLocalized(Text(formatKey).GetString(), insert.GetString());
+  return FormatLocalized(GeneralText(formatKey).GetString(), insert.GetString());
 }
 
 int ClampToInt(uint64_t value) {
@@ -120,7 +114,7 @@ CString CopiedText(const DiskTaskStatus &status) {
   CString done, total;
   ByteSizeToText(status.bytesDone, &done);
   ByteSizeToText(status.bytesTotal, &total);
-  return FormatLocalized(Text("ArchiveDiskProgress").GetString(), done.GetString(), total.GetString());
+  return FormatLocalized(GeneralText("ArchiveDiskProgress").GetString(), done.GetString(), total.GetString());
 }
 
 void ShowMarquee(CProgressCtrl *bar) {
@@ -163,7 +157,7 @@ void WDLayoutManager::ShowDiskTaskProgress(KVTypeRef status, uint32_t operation)
   bool cancelEnabled = false;
   if (status == nullptr) {
     ShowMarquee(bar);
-    text = Text("progWaitingDiskStatus");
+    text = GeneralText("progWaitingDiskStatus");
   } else if (operation == kDiskEraseOperation) {
     CString step;
     if (state == 2) {
@@ -177,12 +171,12 @@ void WDLayoutManager::ShowDiskTaskProgress(KVTypeRef status, uint32_t operation)
       else
         ShowMarquee(bar);
       if (reported.passTotal != 0) {
-        step = FormatLocalized(Text("EraseDiskSecurePass").GetString(),
+        step = FormatLocalized(GeneralText("EraseDiskSecurePass").GetString(),
                                ClampToInt(uint64_t{reported.passDone} + 1), ClampToInt(reported.passTotal));
       }
     } else {
       ShowMarquee(bar);
-      step = Text(state == 3 || state == 4 ? "EraseDiskFinishing" : "EraseDiskStarting");
+      step = GeneralText(state == 3 || state == 4 ? "EraseDiskFinishing" : "EraseDiskStarting");
     }
     text = Filled("EraseDiskProgress", step);
   } else {
@@ -198,13 +192,13 @@ void WDLayoutManager::ShowDiskTaskProgress(KVTypeRef status, uint32_t operation)
       ShowMarquee(bar);
     }
     if (operation == kDiskArchiveOperation) {
-      text = Filled("ArchiveDiskStatus", state == 2 ? CopiedText(reported) : Text("ArchiveDiskStarting"));
+      text = Filled("ArchiveDiskStatus", state == 2 ? CopiedText(reported) : GeneralText("ArchiveDiskStarting"));
     } else if (state == 3) {
-      CString label = Text("MigrateDiskStatus");
+      CString label = GeneralText("MigrateDiskStatus");
       AppendLabelColon(&label);
       text = FormatLocalized(u"%s %s", label.GetString(), CopiedText(reported).GetString());
     } else {
-      text = Text(state == 2 ? "DisconnectingFileSharingUsers" : "MigrateDiskStarting");
+      text = GeneralText(state == 2 ? "DisconnectingFileSharingUsers" : "MigrateDiskStarting");
     }
   }
   if (cancel) cancel->EnableWindow(cancelEnabled);

@@ -45,12 +45,6 @@ constexpr int32_t kNetworkModeJoin = 1;
 constexpr int32_t kNetworkModeExtend = 20;
 constexpr uint32_t kTimeUnits[] = {60, 3600, 86400};
 
-CString LocalizedLabel(uint16_t table, const char *key) {
-  CString text;
-  GetLocalizedString(table, key, &text);
-  return text;
-}
-
 CString ResourceString(UINT id) {
   CString text;
   text.LoadString(id);
@@ -181,9 +175,9 @@ CWnd *WDLayoutManager::AddPropertyLabel(uint32_t code, int32_t offset, int32_t h
     if (text.IsEmpty()) PropertyDisplayName(C("SUEn"), &text, ProductId());
   } else if (checkboxLabel && code == C("bsNP")) {
     checkboxId = static_cast<int32_t>(kAutomaticDateTimeId);
-    if (text.IsEmpty()) text = LocalizedLabel(kGeneralTextsTable, "AutomaticDateTime");
+    if (text.IsEmpty()) text = LocalizedText(kGeneralTextsTable, "AutomaticDateTime");
   } else if (text.IsEmpty() && code == C("wdLs")) {
-    text = LocalizedLabel(kGeneralTextsTable, "WDSRemotesLabel");
+    text = LocalizedText(kGeneralTextsTable, "WDSRemotesLabel");
   } else if (text.IsEmpty()) {
     PropertyDisplayName(CodeOfWindowId(code), &text, ProductId());
   }
@@ -252,7 +246,7 @@ CEdit *WDLayoutManager::AddTextField(const std::string &name, const CString &lab
   std::string labelName;
   if (twin) {
     labelName = name + kVerifyLabelSuffix;
-    label = code == C("raSe") || code == C("raS2") ? LocalizedLabel(kGeneralTextsTable, "VerifySecret")
+    label = code == C("raSe") || code == C("raS2") ? LocalizedText(kGeneralTextsTable, "VerifySecret")
                                                    : ResourceString(kVerifyPasswordString);
   } else {
     labelName = name + kLabelSuffix;
@@ -474,7 +468,7 @@ void WDLayoutManager::RefreshPopupChoices(uint32_t code) {
 void WDLayoutManager::FillTimeUnitPopup(CComboBox *popup) {
   if (popup == nullptr) return;
   for (uint32_t seconds : kTimeUnits) {
-    CString text = LocalizedLabel(kLabelsTable, ("time." + std::to_string(seconds)).c_str());
+    CString text = LocalizedText(kLabelsTable, ("time." + std::to_string(seconds)).c_str());
     if (text.IsEmpty()) continue;
     int index = popup->AddString(text);
     if (index >= 0) popup->SetItemData(index, seconds);

@@ -41,15 +41,9 @@ constexpr SpeedPreset kPresets[] = {
      "InternetConnectionBasicUpstream"},
 };
 
-CString SpeedText(const char *key) {
-  CString text;
-  GetLocalizedString(kGuestNetworkTable, key, &text);
-  return text;
-}
-
 // A preset rate of the table, in kbit/s; 0 when the table has no number.
 uint32_t PresetRate(const char *key) {
-  std::string text = SpeedText(key).ToUtf8();
+  std::string text = LocalizedText(kGuestNetworkTable, key).ToUtf8();
   char *end = nullptr;
   unsigned long rate = std::strtoul(text.c_str(), &end, 10);
   return end != text.c_str() && *end == '\0' && rate <= UINT32_MAX ? static_cast<uint32_t>(rate) : 0;
@@ -92,11 +86,11 @@ bool TypedRate(const CString &typed, uint32_t unit, uint32_t *kilobits) {
 }  // namespace
 
 CComboBox *WDLayoutManager::AddInternetSpeedPopup(const std::string &name) {
-  CComboBox *popup = AddLabeledPopup(name, SpeedText("InternetConnectionSpeed"), true, nullptr,
+  CComboBox *popup = AddLabeledPopup(name, LocalizedText(kGuestNetworkTable, "InternetConnectionSpeed"), true, nullptr,
                                      static_cast<int32_t>(kInternetSpeedPopupId), false);
   if (popup == nullptr) return nullptr;
-  for (const SpeedPreset &preset : kPresets) AddItem(popup, SpeedText(preset.titleKey), preset.data);
-  AddItem(popup, SpeedText("title_Custom"), kSpeedPresetCustom);
+  for (const SpeedPreset &preset : kPresets) AddItem(popup, LocalizedText(kGuestNetworkTable, preset.titleKey), preset.data);
+  AddItem(popup, LocalizedText(kGuestNetworkTable, "title_Custom"), kSpeedPresetCustom);
   return popup;
 }
 
@@ -151,8 +145,8 @@ CEdit *WDLayoutManager::AddRateField(uint32_t code, bool load) {
                  top + kUnitPopupHeight);
   CComboBox *unit = AddPopup(name + kUnitSuffix, true, &unitRect, -1, false);
   if (unit == nullptr) return field;
-  AddItem(unit, SpeedText("KilobitsPerSecond"), kKilobit);
-  AddItem(unit, SpeedText("MegabitsPerSecond"), kMegabit);
+  AddItem(unit, LocalizedText(kGuestNetworkTable, "KilobitsPerSecond"), kKilobit);
+  AddItem(unit, LocalizedText(kGuestNetworkTable, "MegabitsPerSecond"), kMegabit);
   // A unit is always chosen, so that what the user types has one.
   unit->SetCurSel(0);
 

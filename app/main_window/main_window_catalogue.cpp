@@ -40,14 +40,6 @@ constexpr uint32_t kReleaseMask = 0xFFFFFF00;
 constexpr uint32_t kMajorMask = 0xFF000000;
 constexpr uint32_t kMinorMask = 0x00F00000;
 
-CString TableText(UINT table, const char *key) {
-  CString text;
-  GetLocalizedString(table, key, &text);
-  return text;
-}
-
-CString GeneralText(const char *key) { return TableText(kGeneralTextsTable, key); }
-
 bool ParseNumVersion(const std::string &text, uint32_t *version) {
   return !text.empty() && TextToNumVersion(text.data(), text.size(), version) == 0;
 }
@@ -246,7 +238,7 @@ void WendockUtilityWindow::OnUpdateCatalogueReady() {
     return;
   }
   CString prompt = FormatLocalized(GeneralText("SUOneUpdatePrompt"), version.GetString(), CString(name.c_str()).GetString());
-  int32_t answer = AlertWithButtons(GeneralText("SoftwareUpdateTitle"), prompt, TableText(kPageTitlesTable, "title_Cancel"),
+  int32_t answer = AlertWithButtons(GeneralText("SoftwareUpdateTitle"), prompt, LocalizedText(kPageTitlesTable, "title_Cancel"),
                                     GeneralText("SoftwareUpdateButton"), true, false);
   if (answer != IDOK) return;
   SelectDevice(station);

@@ -53,12 +53,6 @@ int32_t StoreEightBytePreference(KVStringRef key, int64_t number) {
 
 int64_t NowSeconds() { return SyncClock_WallTime() / kMicrosecondsPerSecond; }
 
-CString GeneralText(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}
-
 // Asks once whether the program may watch for updates; true when the user
 // chose to open the preferences. False in *stored when the answer cannot be
 // kept.

@@ -16,12 +16,6 @@ constexpr int32_t kUpdateButtonGap = 16;
 // Products above this one can run a firmware with the secure login.
 constexpr int32_t kLastProductWithoutSecureLogin = 103;
 
-CString Localized(uint16_t table, const char *key) {
-  CString text;
-  GetLocalizedString(table, key, &text);
-  return text;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(WarnAboutLessSecureWCPDialog, LayoutManagerDialog)
@@ -40,13 +34,13 @@ BOOL WarnAboutLessSecureWCPDialog::OnInitDialog() {
   WDLayoutManager *layout = Layout();
 
   const int32_t besideIcon = ControlRectInParent(GetDlgItem(IDC_LAYOUT_DIALOG_ICON)).right + kBesideIconGap;
-  layout->AddTextBlockAt("LessSecureCommunication", Localized(kGeneralTextsTable, "LessSecureCommunication"),
+  layout->AddTextBlockAt("LessSecureCommunication", LocalizedText(kGeneralTextsTable, "LessSecureCommunication"),
                          besideIcon, 0, false, false, false);
   if (productId > kLastProductWithoutSecureLogin) {
-    layout->AddTextBlockAt("YouShouldUpdateFirmware", Localized(kGeneralTextsTable, "YouShouldUpdateFirmware"),
+    layout->AddTextBlockAt("YouShouldUpdateFirmware", LocalizedText(kGeneralTextsTable, "YouShouldUpdateFirmware"),
                            besideIcon, 0, false, false, false);
   }
-  layout->AddCheckbox("DontWarnCheckboxTitle", Localized(kGeneralTextsTable, "DontWarnCheckboxTitle"), nullptr,
+  layout->AddCheckbox("DontWarnCheckboxTitle", LocalizedText(kGeneralTextsTable, "DontWarnCheckboxTitle"), nullptr,
                       kDontWarnLessSecureBoxId, false);
   MoveControlTo(this, kDontWarnLessSecureBoxId, besideIcon, -1);
 
@@ -54,7 +48,7 @@ BOOL WarnAboutLessSecureWCPDialog::OnInitDialog() {
   ArrangeOKCancel(true);
   const RECT cancel = ControlRectInParent(GetDlgItem(IDCANCEL));
   CRect place(cancel.left, cancel.top, cancel.left, cancel.bottom);
-  if (CButton *update = layout->AddPushButton("UpdateFirmware", Localized(kPageTitlesTable, "UpdateFirmware"),
+  if (CButton *update = layout->AddPushButton("UpdateFirmware", LocalizedText(kPageTitlesTable, "UpdateFirmware"),
                                               &place, kUpdateFirmwareButtonId)) {
     const RECT made = ControlRectInParent(update);
     MoveControlTo(this, kUpdateFirmwareButtonId, cancel.left - kUpdateButtonGap - (made.right - made.left), -1);

@@ -46,12 +46,6 @@ const IntervalChoice kIntervalChoices[] = {
     {"SUMonthly", 2592000},
 };
 
-CString Localized(uint16_t table, const char *key) {
-  CString text;
-  GetLocalizedString(table, key, &text);
-  return text;
-}
-
 // Unset, or stored as anything but a boolean, counts as `fallback`.
 bool StoredBoolean(KVStringRef key, KVStringRef domain, bool fallback) {
   bool valid = false;
@@ -107,7 +101,7 @@ BOOL WUPrefsDialog::OnInitDialog() {
 }
 
 void WUPrefsDialog::AddUpdateRows() {
-  layout_.AddCheckbox("SUAutoCheckCheckbox", Localized(kGeneralTextsTable, "SUAutoCheckCheckbox"), nullptr,
+  layout_.AddCheckbox("SUAutoCheckCheckbox", LocalizedText(kGeneralTextsTable, "SUAutoCheckCheckbox"), nullptr,
                       kAutoCheckUpdatesBoxId, false);
   SetChecked(kAutoCheckUpdatesBoxId, !StoredBoolean(kPrefDontAutocheckForUpdates, kProgramPrefsDomain, false));
 
@@ -115,11 +109,11 @@ void WUPrefsDialog::AddUpdateRows() {
   layout_.SetCursorX(kMargin);
   layout_.SetColumnWidth(kPopupColumnWidth);
   CComboBox *popup =
-      layout_.AddPopupWithCheckboxLabel("SUBackground", Localized(kGeneralTextsTable, "SUBackgroundCheckbox"),
+      layout_.AddPopupWithCheckboxLabel("SUBackground", LocalizedText(kGeneralTextsTable, "SUBackgroundCheckbox"),
                                         true, nullptr, kBackgroundUpdatesBoxId, kUpdateIntervalPopupId);
   if (popup != nullptr) {
     for (const IntervalChoice &choice : kIntervalChoices)
-      AddComboItem(this, kUpdateIntervalPopupId, Localized(kGeneralTextsTable, choice.key),
+      AddComboItem(this, kUpdateIntervalPopupId, LocalizedText(kGeneralTextsTable, choice.key),
                    static_cast<DWORD_PTR>(choice.seconds), -1);
     SelectComboItemByData(this, kUpdateIntervalPopupId, static_cast<DWORD_PTR>(StoredInterval()));
   }
@@ -130,14 +124,14 @@ void WUPrefsDialog::AddUpdateRows() {
 void WUPrefsDialog::AddMonitorRows() {
   layout_.AddVerticalSpace(kSectionGap);
   layout_.SetFullColumnWidth();
-  layout_.AddCheckbox("backgroundMonitor", Localized(kGeneralTextsTable, "backgroundMonitor"), nullptr,
+  layout_.AddCheckbox("backgroundMonitor", LocalizedText(kGeneralTextsTable, "backgroundMonitor"), nullptr,
                       kMonitorProblemsBoxId, false);
   SetChecked(kMonitorProblemsBoxId, StoredBoolean(kPrefMonitorProblems, kAgentPrefsDomain, true));
   layout_.Indent();
-  layout_.AddCheckbox("backgroundMonitorMine", Localized(kGeneralTextsTable, "backgroundMonitorMine"), nullptr,
+  layout_.AddCheckbox("backgroundMonitorMine", LocalizedText(kGeneralTextsTable, "backgroundMonitorMine"), nullptr,
                       kMonitorMineBoxId, false);
   SetChecked(kMonitorMineBoxId, StoredBoolean(kPrefMonitorFiltered, kAgentPrefsDomain, true));
-  layout_.AddCheckbox("backgroundMonitorWAT", Localized(kGeneralTextsTable, "backgroundMonitorWAT"), nullptr,
+  layout_.AddCheckbox("backgroundMonitorWAT", LocalizedText(kGeneralTextsTable, "backgroundMonitorWAT"), nullptr,
                       kWideAreaMonitorBoxId, false);
   SetChecked(kWideAreaMonitorBoxId, !StoredBoolean(kPrefNoWideAreaBrowsing, kAgentPrefsDomain, true));
   OnMonitorProblemsClicked();
@@ -166,9 +160,9 @@ void WUPrefsDialog::AddSavedPasswordRows() {
   CRect listRect;
   list->GetClientRect(&listRect);
   const int32_t macWidth = WDLayoutManager::MeasureTextWidth(list, CString(kWidestMACText), 0) + kListColumnPadding;
-  list->InsertColumn(0, Localized(kAssistantTextsTable, "name"), LVCFMT_LEFT,
+  list->InsertColumn(0, LocalizedText(kAssistantTextsTable, "name"), LVCFMT_LEFT,
                      listRect.Width() - macWidth - kListColumnPadding);
-  list->InsertColumn(1, Localized(kAssistantTextsTable, "macAddress"), LVCFMT_LEFT, macWidth);
+  list->InsertColumn(1, LocalizedText(kAssistantTextsTable, "macAddress"), LVCFMT_LEFT, macWidth);
   for (int32_t i = 0; i < KVArrayGetCount(items); ++i) {
     KVTypeRef item = KVArrayGetValueAtIndex(items, i);
     const int row = list->InsertItem(i, CString(ItemText(item, C("labl")).c_str()));

@@ -154,3 +154,13 @@ int32_t GetLocalizedString(uint16_t tableId, const char *key, CString *out) {
 int32_t GetLocalizedStringUTF8(uint16_t tableId, const char *key, std::string &out) {
   return SharedResourceWrangler::LookupUTF8String(tableId, key, &out);
 }
+
+CString LocalizedText(uint16_t tableId, const char *key) {
+  CString text;
+  GetLocalizedString(tableId, key, &text);
+  return text;
+}
+
+CString GeneralText(const char *key) {
+  return LocalizedText(kGeneralTextsTable, key);
+}

@@ -54,3 +54,7 @@ class SharedResourceWrangler {
 // SharedResourceWrangler::LookupString and LookupUTF8String.
 int32_t GetLocalizedString(uint16_t tableId, const char *key, CString *out);
 int32_t GetLocalizedStringUTF8(uint16_t tableId, const char *key, std::string &out);
+// The text under key; empty when the table or key is missing.
+CString LocalizedText(uint16_t tableId, const char *key);
+// LocalizedText of the general texts table (windows and alerts).
+CString GeneralText(const char *key);
