@@ -12,6 +12,9 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/key_paths.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_message_box.h"
 #include "station/common/station_errors.h"
@@ -33,6 +36,15 @@ constexpr UINT IDS_IDENTIFY_UNSUPPORTED = 560;
 constexpr int32_t kProductUnknown = 0;
 constexpr int32_t kProductUnsupported = 1;
 constexpr int32_t kProductWithoutIdentify = 3;
+
+// Whether the station reported the property: the model gives defaults for
+// the others.
+bool StationReported(BaseStationConfigWin *session, uint32_t code) {
+  BaseStationHandle *handle = session->GetHandle();
+  if (!handle) return false;
+  KVOwned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
+  return KVDictionaryContainsKey(handle->model->deviceValues, key.get());
+}
 
 CString Localized(const char *key) {
   CString text;
@@ -67,8 +79,8 @@ bool WendockAssistant::ConfirmAndResetToFactoryDefaults(BaseStationConfigWin *se
   message += u" ";
   message += Localized("infoHardResetMore");
   if (session->HasCapability(C("MSto"))) {
+    if (!StationReported(session, C("MaSt"))) return false;
     KVTypeRef disks = session->GetValue(C("MaSt"), kModeDevice);
-    if (!disks) return false;
     if (KVIsArray(disks) && KVArrayGetCount(disks) > 0) {
       message += u" ";
       message += Localized("infoHardResetWendockDisk");
