@@ -158,13 +158,23 @@ class MainWindowStationCommandsTest : public MainWindowSimTest {
   std::vector<std::string> Written() { return SetLog(sim_, setsBefore_); }
 
   // Runs an open progress dialog to its end on the virtual clock once it
-  // shows the phase awaited; the phases it showed are recorded.
-  void FinishProgressAfter(CDialog *open, int32_t awaitedKind) {
+  // shows the phase awaited; the phases it showed are recorded, and each
+  // saved as a picture when picture names them.
+  void FinishProgressAfter(CDialog *open, int32_t awaitedKind, const char *picture = nullptr) {
     auto *progress = static_cast<ProgressDialog *>(open);
-    kinds_.push_back(progress->Kind());
+    auto record = [&] {
+      kinds_.push_back(progress->Kind());
+      if (!picture) return;
+      const std::string path = ScreenshotPath((std::string(picture) + "_" + std::to_string(progress->Kind()) + ".png").c_str());
+      EXPECT_TRUE(ui::test::Screenshot(progress, path));
+    };
+    record();
     ASSERT_TRUE(PumpUntil([&] { return progress->Kind() == awaitedKind || progress->IsClosed(); }))
         << "still in phase " << progress->Kind();
-    if (progress->Kind() != kinds_.back()) kinds_.push_back(progress->Kind());
+    if (progress->Kind() != kinds_.back()) {
+      for (int tick = 0; tick < 300 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
+      record();
+    }
     for (int tick = 0; tick < 100000 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
     EXPECT_TRUE(progress->IsClosed());
   }
@@ -219,7 +229,7 @@ TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestarts
   ServeValidStation();
   ReadIntoManualMode();
   ASSERT_EQ(window_->session.SetString(C("syNm"), "Loft"), 0);
-  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting, "update_progress"); });
   ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no question and no alert";
@@ -259,6 +269,31 @@ TEST_F(MainWindowStationCommandsTest, RevertAsksAndDiscardsOnlyOnOK) {
   }
   EXPECT_EQ(alerts_, std::vector<std::string>(2, StringResource(kRevertMessage)));
   EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(MainWindowStationCommandsTest, ResetOptionsAreOfferedOnceForAStationResetToAStoredProfile) {
+  struct Case {
+    const char *name;
+    int32_t configuredAt;  // ctim: 0 when not configured since a reset
+    bool profilesChanged;  // bsPU
+    bool offered;
+  };
+  const Case cases[] = {
+      {"configured since", 7, true, false},
+      {"no stored profile to go back to", 0, false, false},
+      {"reset to a stored profile", 0, true, true},
+      {"offered once per session", 0, true, false},
+  };
+  Serve(StationConstants_Get()->factoryPassword);
+  ReadIntoManualMode();
+  BaseStationConfigWin &session = window_->session;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(session.SetInt(C("ctim"), c.configuredAt, kModeDevice), 0);
+    session.GetHandle()->model->profilesChanged = c.profilesChanged;
+    EXPECT_EQ(window_->OfferResetOptions(), c.offered);
+  }
+  EXPECT_TRUE(session.ResetOptionsOffered());
 }
 
 // ---- Restart ----
@@ -366,8 +401,12 @@ class RestoreDefaultsTest : public MainWindowStationCommandsTest {
 TEST_F(RestoreDefaultsTest, ConfirmedResetRestartsTheStationAndExpectsItWithFactorySettings) {
   KVOwned noDisks(KVArrayCreateStandard());
   ServeWithDisks(noDisks.get());
-  AnswerAlert(IDOK);
-  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong); });
+  ui::test::OnNextModal([this](CDialog *alert) {
+    alerts_.push_back(MessageOf(alert));
+    EXPECT_TRUE(ui::test::Screenshot(alert, ScreenshotPath("reset_confirmation.png")));
+    alert->EndDialog(IDOK);
+  });
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong, "reset_progress"); });
   EXPECT_TRUE(window_->RestoreFactoryDefaults());
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
