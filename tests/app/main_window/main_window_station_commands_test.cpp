@@ -460,6 +460,26 @@ TEST_F(RestoreDefaultsTest, WithoutTheDiskListNothingIsAsked) {
   EXPECT_FALSE(window_->busy);
 }
 
+TEST_F(RestoreDefaultsTest, AListedStationIsReadFirstAndClosedAfterwards) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal([this](CDialog *open) {
+    kinds_.push_back(static_cast<ProgressDialog *>(open)->Kind());
+    auto *progress = static_cast<ProgressDialog *>(open);
+    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
+  });
+  AnswerAlert(IDOK);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong); });
+  window_->SendMessage(WM_COMMAND, ID_CONTEXT_RESTORE_DEFAULTS);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressReading, kProgressWriting, kProgressRestartingLong}));
+  EXPECT_EQ(SetLog(sim_), (std::vector<std::string>{"acRF", "acRB"}));
+  EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
+  EXPECT_FALSE(window_->summaryMode) << "the read showed nothing";
+  EXPECT_FALSE(window_->busy);
+}
+
 // ---- Identify ----
 
 TEST_F(MainWindowStationCommandsTest, IdentifyOfAStationThatCannotIsRefused) {
