@@ -391,6 +391,7 @@ class RestoreDefaultsTest : public MainWindowStationCommandsTest {
     RememberPassword(&listed_, "secret");
     ReadIntoManualMode();
   }
+  void ResetOverTheLessSecureLogin(UINT answer);
   std::string Confirmation(bool withDisks) const {
     return Localized("infoHardResetOK") + " " + Localized("infoHardResetMore") +
            (withDisks ? " " + Localized("infoHardResetWendockDisk") : "") + "\r\n\r\n" +
@@ -478,6 +479,37 @@ TEST_F(RestoreDefaultsTest, AListedStationIsReadFirstAndClosedAfterwards) {
   EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
   EXPECT_FALSE(window_->summaryMode) << "the read showed nothing";
   EXPECT_FALSE(window_->busy);
+}
+
+// The reset of a station read with the user's consent to the less secure
+// login, which the session no longer has when the reset goes out; the
+// warning answered with answer.
+void RestoreDefaultsTest::ResetOverTheLessSecureLogin(UINT answer) {
+  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  ReadIntoManualMode();
+  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+  window_->session.SetSecureLoginOnly(true);
+  AnswerAlert(IDOK);
+  ui::test::OnNextModal([this, answer](CDialog *open) {
+    ui::test::OnNextModal([answer](CDialog *warning) { warning->SendMessage(WM_COMMAND, answer); });
+    FinishProgressAfter(open, kProgressRestartingLong);
+  });
+  EXPECT_TRUE(window_->RestoreFactoryDefaults());
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+  EXPECT_EQ(alerts_.size(), 1u) << "the confirmation only";
+  EXPECT_FALSE(window_->busy);
+}
+
+TEST_F(RestoreDefaultsTest, TheResetOverTheLessSecureLoginGoesOutWithConsent) {
+  ResetOverTheLessSecureLogin(IDOK);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"acRF", "acRB"}));
+}
+
+TEST_F(RestoreDefaultsTest, TheResetOverTheLessSecureLoginStopsQuietlyWithout) {
+  ResetOverTheLessSecureLogin(IDCANCEL);
+  EXPECT_TRUE(Written().empty());
 }
 
 // ---- Identify ----
