@@ -60,6 +60,22 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_MESSAGE(WM_WD_FIRMWARE_UPLOAD_PROGRESS, OnFirmwareUploadProgress)
   ON_MESSAGE(WM_WD_FIRMWARE_UPLOAD_DONE, OnFirmwareUploadDone)
   ON_MESSAGE(WM_WD_FIRMWARE_UPLOAD_FAILED, OnFirmwareUploadFailed)
+  // Station commands
+  ON_BN_CLICKED(IDC_UPDATE, OnUpdate)
+  ON_BN_CLICKED(IDC_REVERT, OnRevert)
+  ON_COMMAND(ID_FILE_REVERT, OnRevert)
+  ON_COMMAND(ID_RESTART, OnRestart)
+  ON_COMMAND(ID_RESTORE_DEFAULTS, RestoreFactoryDefaults)
+  ON_COMMAND(ID_CONTEXT_RESTORE_DEFAULTS, RestoreFactoryDefaults)
+  ON_COMMAND(ID_IDENTIFY, OnIdentify)
+  ON_COMMAND(ID_MANAGE_PROFILES, OnManageProfiles)
+  ON_CBN_SELCHANGE(IDC_PROFILE_COMBO, OnProfileSelected)
+  ON_COMMAND(ID_ADD_WIRELESS_CLIENTS, OnAddWirelessClients)
+  ON_COMMAND(ID_NETWORK_PASSWORD, OnEquivalentNetworkPassword)
+  ON_COMMAND(ID_FILE_SAVE, OnSaveConfigurationFile)
+  ON_MESSAGE(WM_WD_CONFIG_WRITE_DONE, OnConfigWriteDone)
+  ON_MESSAGE(WM_WD_COMMAND_DONE, OnCommandDone)
+  ON_MESSAGE(WM_WD_COMMAND_FAILED, OnCommandFailed)
   ON_MESSAGE(WM_WD_WLAN_CONNECTED, OnWlanConnected)
   ON_MESSAGE(WM_WD_WLAN_CONNECT_FAILED, OnWlanConnectFailed)
   ON_MESSAGE(WM_WD_REFRESH_ASSISTANT_PAGE, OnRefreshAssistantPage)
@@ -124,6 +140,7 @@ END_MESSAGE_MAP()
 
 LRESULT WendockUtilityWindow::OnShowManualSheet(WPARAM, LPARAM) {
   if (!manualSheet) return 0;
+  OfferResetOptions();
   if (session.HasProblem(four_char_codes::C("TaIP"))) {
     manualSheet->BeginMaintenanceTask(0);
   } else if (!keepPage) {

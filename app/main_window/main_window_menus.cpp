@@ -17,20 +17,11 @@ enum MenuIndex : UINT { kFileMenu = 0, kBaseStationMenu = 1, kSettingsMenu = 2 }
 
 constexpr UINT ID_FILE_OPEN = 32802;
 constexpr UINT ID_FILE_IMPORT = 32803;
-constexpr UINT ID_FILE_SAVE = 57604;
-constexpr UINT ID_FILE_REVERT = 32811;
 
-constexpr UINT ID_IDENTIFY = 32826;
-constexpr UINT ID_RESTART = 32788;
 constexpr UINT ID_UPLOAD_FIRMWARE = 32799;
-constexpr UINT ID_RESTORE_DEFAULTS = 32874;
-constexpr UINT ID_MANAGE_PROFILES = 32829;
 constexpr UINT ID_STATUS = 32859;
 constexpr UINT ID_LOGS = 32849;
-constexpr UINT ID_NETWORK_PASSWORD = 32807;
-constexpr UINT ID_ADD_WIRELESS_CLIENTS = 32831;
 constexpr UINT ID_CONTEXT_UPLOAD_FIRMWARE = 32878;
-constexpr UINT ID_CONTEXT_RESTORE_DEFAULTS = 32879;
 
 
 constexpr UINT IDS_LOGS_AND_STATISTICS = 541;
@@ -79,13 +70,6 @@ bool IdentifyIdAllows(int32_t id) {
   return true;
 }
 
-bool StationSupportsIdentify(BaseStation *station) {
-  if (!station) return false;
-  if (station->HasCapability(C("LEDI"))) return true;
-  int32_t id = 0;
-  return station->GetIntProperty(C("syWD"), &id, kModeCurrent) == 0 && IdentifyIdAllows(id);
-}
-
 bool SessionSupportsIdentify(BaseStationConfigWin &session) {
   if (session.HasCapability(C("LEDI"))) return true;
   int32_t id = 0;
@@ -111,7 +95,7 @@ std::optional<bool> HasNetworkPassword(BaseStationConfigWin &session) {
 bool WendockUtilityWindow::IdentifyAllowed() {
   if (!selectedDevice) return false;
   if (manualMode || summaryMode) return SessionSupportsIdentify(session);
-  return StationSupportsIdentify(selectedDevice);
+  return SupportsIdentify(selectedDevice);
 }
 
 std::optional<WendockUtilityWindow::MenuCapabilities> WendockUtilityWindow::ReadMenuCapabilities() {

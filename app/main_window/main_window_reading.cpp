@@ -14,8 +14,6 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "manual/config_dialog/config_dialog.h"
-#include "core/stores/prefs.h"
-#include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "station/session/session_messages.h"
 
@@ -30,12 +28,6 @@ constexpr UINT kSelectionGuardMs = 500;
 // Products that cannot be administered here.
 constexpr int32_t kProductUnknown = 0;
 constexpr int32_t kProductUnsupported = 1;
-
-bool LessSecureWarningTurnedOff() {
-  bool valid = false;
-  const bool off = Prefs_GetAppBooleanValue(kPrefDontWarnLessSecure, kProgramPrefsDomain, &valid);
-  return valid && off;
-}
 
 }  // namespace
 
@@ -110,28 +102,23 @@ LRESULT WendockUtilityWindow::OnConfigReadDone(WPARAM, LPARAM) {
 bool WendockUtilityWindow::RetryRead(const ReadRetryInfo &retry, int32_t *err) {
   if (progress && progress->GetSafeHwnd()) progress->SendMessage(WM_COMMAND, ID_PROGRESS_PAUSE, 0);
   if (*err == kSecureLoginUnavailableErr) {
-    if (!LessSecureWarningTurnedOff()) {
-      const int32_t answer = ShowLessSecureWCPWarning(&session);
-      if (answer != IDOK) {
-        *err = kCanceledErr;
-        readCancelled = true;
-        manualMode = false;
-        if (answer == kLessSecureUpdateChosen) {
-          CloseProgress();
-          session.Close();
-          operationResult = kCanceledErr;
-          return true;  // the firmware upload is started by the station commands
-        }
-        return false;
+    const int32_t answer = AskLessSecureLoginConsent(&session);
+    if (answer != IDOK) {
+      *err = kCanceledErr;
+      readCancelled = true;
+      manualMode = false;
+      if (answer == kLessSecureUpdateChosen) {
+        CloseProgress();
+        session.Close();
+        operationResult = kCanceledErr;
+        return true;  // the firmware upload is started by the station commands
       }
+      return false;
     }
     secureLogin = false;
   } else if (*err == kWrongPasswordErr) {
     std::string password;
-    if (assistant.GetStoredPassword(&session, password) == 0) {
-      ForgetBaseStationPassword(&session);
-      password = StationConstants_Get()->factoryPassword;
-    } else if (int32_t asked = assistant.PromptForPassword(&session, false, password); asked != 0) {
+    if (int32_t asked = assistant.PasswordAfterRefusal(&session, password); asked != 0) {
       *err = asked;
       readCancelled = true;
       manualMode = false;

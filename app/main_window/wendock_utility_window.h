@@ -243,6 +243,29 @@ class WendockUtilityWindow : public CDialog {
   void ReturnToDeviceList();
   void OnGoBack();
 
+  // ---- Station commands ----
+  // Update: the sheet's pages validated and committed, then written.
+  void OnUpdate();
+  // Writes the session under a progress dialog that turns to restarting
+  // once the station took the write; the write's error (told), or 0.
+  int32_t WriteConfiguration(BaseStationConfigWin *target);
+  // Asks, then discards the session's edits.
+  void OnRevert();
+  // Restarts the open station, or the selected one through a temporary
+  // session.
+  void OnRestart();
+  // True when the reset was started.
+  bool RestoreFactoryDefaults();
+  // Flashes the selected station's light.
+  void OnIdentify();
+  void OnManageProfiles();
+  // The profile combo box's selection: a profile, or one of the three
+  // fixed items after the profiles.
+  void OnProfileSelected();
+  // The reset options, once per session, for a station reset to a stored
+  // profile and not configured since; true when they were offered.
+  bool OfferResetOptions();
+
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
   // Made on the first switch to the manual layout.
@@ -354,6 +377,13 @@ class WendockUtilityWindow : public CDialog {
   LRESULT OnFirmwareUploadFailed(WPARAM wParam, LPARAM lParam);
   // Closes the progress dialog of the running operation, if one is open.
   void CloseProgress();
+  LRESULT OnConfigWriteDone(WPARAM wParam, LPARAM lParam);
+  // acRF is the factory reset's; other commands are the assistant's.
+  LRESULT OnCommandDone(WPARAM wParam, LPARAM code);
+  LRESULT OnCommandFailed(WPARAM error, LPARAM code);
+  void OnAddWirelessClients();
+  void OnEquivalentNetworkPassword();
+  void OnSaveConfigurationFile();
 
   // ---- Reading a station ----
   LRESULT OnConfigReadDone(WPARAM wParam, LPARAM lParam);
@@ -437,4 +467,23 @@ class WendockUtilityWindow : public CDialog {
   // secure login; *err is the final error otherwise.
   bool RetryRead(const ReadRetryInfo &retry, int32_t *err);
   void ReadSelectedDevice(bool forAssistant);
+
+  // ---- Station commands ----
+  // busy set, the status monitoring stopped before the station restarts.
+  void PrepareRestart();
+  // The selected entry in the session while no station is open: read when
+  // readStation, else filled from the entry with a remembered password.
+  // False when there is no entry or the read failed.
+  bool OpenTemporarySession(bool readStation);
+  // Closes the session and rebuilds the list, after a temporary session
+  // or a restart outside manual mode.
+  void CloseSessionAndRebuildList();
+  // RestartDevice, retried after a refused password (outside manual mode)
+  // or with consent to the less secure login; its last error.
+  int32_t RestartWithRetries();
+  // Where the restarted station is looked for and read again.
+  void FindRestartedDevice();
+  // Profiles: select index and refill the sheet; false (told) on an error.
+  bool SwitchToProfile(int index);
+  void CreateProfile();
 };

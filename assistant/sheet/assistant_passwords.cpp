@@ -10,6 +10,7 @@
 #include "core/kv/kv_string.h"
 #include "core/kv/kv_utilities.h"
 #include "platform/res/res_table_ids.h"
+#include "station/common/station_constants.h"
 #include "station/session/base_station_config_win.h"
 
 int32_t WendockAssistant::GetStoredPassword(BaseStationConfigWin *session, std::string &out) {
@@ -47,4 +48,12 @@ int32_t WendockAssistant::PromptForPassword(BaseStationConfigWin *session, bool 
 int32_t WendockAssistant::GetPasswordForSession(BaseStationConfigWin *session, bool forDocument, std::string &out) {
   if (session && storedPasswordTried_ != session && GetStoredPassword(session, out) == 0) return 0;
   return PromptForPassword(session, forDocument, out);
+}
+
+int32_t WendockAssistant::PasswordAfterRefusal(BaseStationConfigWin *session, std::string &out) {
+  std::string refused;
+  if (GetStoredPassword(session, refused) != 0) return PromptForPassword(session, false, out);
+  ForgetBaseStationPassword(session);
+  out = StationConstants_Get()->factoryPassword;
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "station/discovery/discovery.h"
+#include "station/session/base_station_config_win.h"
 #include "platform/res/res_dialog_ids.h"
 
 namespace {

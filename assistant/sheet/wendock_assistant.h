@@ -77,12 +77,42 @@ class WendockAssistant : public CPropertySheet {
   int32_t PromptForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out);
   // The remembered password the first time for a session, else asks.
   int32_t GetPasswordForSession(BaseStationConfigWin *session, bool forDocument, std::string &out);
+  // The password to try after the station refused one: a remembered one is
+  // forgotten and the factory password given; without one the user is
+  // asked (kCanceledErr on Cancel).
+  int32_t PasswordAfterRefusal(BaseStationConfigWin *session, std::string &out);
+
+  // ---- Station commands ----
+  // The listed station's password (the factory one when it has none),
+  // addresses, name, MACs, product and version into the session.
+  int32_t LoadSessionFromBaseStation(BaseStation *station, BaseStationConfigWin *session);
+  // No wireless interface is used on this platform: false, and nothing to
+  // delete.
+  bool ComputerWillRejoinNetwork(BaseStationConfigWin *session) const;
+  bool IsWirelessInterfaceName(const std::string &name) const;
+  void DeleteWirelessProfile(const std::string &networkName);
+  // Asks the user, then sends acRF asynchronously to owner; true when sent.
+  // A station with shared disks (MSto) but no MaSt read: false, nothing asked.
+  bool ConfirmAndResetToFactoryDefaults(BaseStationConfigWin *session, CWnd *owner);
+  // Flashes the station's light through a second session: lebl sent to
+  // owner (or the assistant), which hands the command messages back to
+  // OnIdentifyCommandDone and OnCommandFailed. kNoCapabilityErr and message
+  // 560 when the station cannot; kObjectErr without a session.
+  int32_t IdentifyBaseStation(CWnd *owner, BaseStation *station);
+  // After lebl: message 559, then lebs; after lebs the second session goes.
+  LRESULT OnIdentifyCommandDone(WPARAM wParam, LPARAM code);
+  // A refused password or the less secure login asks the user and sends the
+  // command again; other errors are told (a cancel is not).
+  LRESULT OnCommandFailed(WPARAM error, LPARAM code);
+  BaseStationConfigWin *identifySession() const { return secondSession_.get(); }
 
  protected:
   DECLARE_MESSAGE_MAP()
 
  private:
   bool ActivePageIs(uint32_t pageId) const;
+  std::unique_ptr<BaseStationConfigWin> secondSession_;
+  CWnd *identifyOwner_ = nullptr;
   std::unique_ptr<BaseDiscovery> discovery_;
   AssistantWelcomePage welcomePage_;
   bool hasWirelessInterface_ = false;
@@ -90,6 +120,10 @@ class WendockAssistant : public CPropertySheet {
   // The session whose remembered password was handed out last.
   const BaseStationConfigWin *storedPasswordTried_ = nullptr;
 };
+
+// True when the station lists LEDI, or its product is known and flashes
+// its light on request.
+bool SupportsIdentify(BaseStation *station);
 
 // The program-wide assistant, or null.
 WendockAssistant *GetWendockAssistant();

@@ -57,6 +57,10 @@ class ManualConfigSheet : public CPropertySheet {
   void BeginMaintenanceTask(uint32_t taskCode);
   void StartStatusMonitoring();
   void StopStatusMonitoring();
+  // Commands the main window forwards: no page offers them yet.
+  void OnAddWirelessClients() {}
+  void OnEquivalentNetworkPassword() {}
+  void OnSaveConfigurationFile() {}
 
   BaseStationConfigWin *session() const { return session_; }
   bool hasAudio() const { return hasAudio_; }

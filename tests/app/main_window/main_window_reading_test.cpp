@@ -15,7 +15,7 @@
 #include "station/common/station_constants.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 
@@ -25,32 +25,8 @@ using four_char_codes::C;
 
 constexpr UINT kManualSetupCommand = 32839;
 
-// Pumps until done answers true, for at most ten seconds of real time (the
-// read runs on a worker over loopback).
-bool PumpUntil(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ui::test::Pump();
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-class MainWindowReadingTest : public MainWindowTest {
+class MainWindowReadingTest : public MainWindowSimTest {
  protected:
-  void Serve(const char *password, uint32_t product = kSimProductSRP) {
-    ASSERT_TRUE(SimProfile_Apply(&sim_, product, password));
-    ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
-    ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
-    ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
-  }
   // The progress dialog of the read stays until the read's message closes it.
   static void FinishProgress(CDialog *open) {
     auto *progress = static_cast<ProgressDialog *>(open);
@@ -68,9 +44,6 @@ class MainWindowReadingTest : public MainWindowTest {
       dialog->SendMessage(WM_COMMAND, IDOK);
     });
   }
-
-  SimStation sim_;
-  BaseStation listed_;
 };
 
 TEST_F(MainWindowReadingTest, ContinueReadsTheSelectedStationIntoTheSummary) {

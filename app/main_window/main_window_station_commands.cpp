@@ -1,0 +1,266 @@
+// The main window's station commands: Update, Revert, Restart, Restore
+// Default Settings and Identify, the reset options, and the session's
+// results that drive their progress dialogs.
+#include <memory>
+#include <string>
+
+#include "app/alerts/alerts.h"
+#include "app/firmware_upload/firmware_file.h"
+#include "app/interruption/interruption_warnings.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "app/password/less_secure_warning.h"
+#include "app/prefs/program_preferences.h"
+#include "app/progress/progress_dialog.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_errors.h"
+#include "manual/profiles/profile_dialogs.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/key_paths.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT IDS_NOTE_TITLE = 156;
+constexpr UINT IDS_UPDATE_WITHOUT_CHANGES = 215;
+constexpr UINT IDS_REVERT_TITLE = 285;
+constexpr UINT IDS_REVERT_MESSAGE = 286;
+constexpr uint32_t kCodeFactoryReset = C("acRF");
+// The first radio's security mode that means none.
+constexpr int32_t kSecurityModeNone = 1;
+
+std::string FirstRadioPath(uint32_t code) {
+  std::string path;
+  MakeRadioKeyPath(&path, 0, code);
+  return path;
+}
+
+}  // namespace
+
+// ---- Update and Revert ----
+
+void WendockUtilityWindow::OnUpdate() {
+  if (!manualSheet || !manualSheet->ValidateAndCommitAll()) return;
+  if (!session.HasUnsavedChanges() && AlertFormatted(IDS_NOTE_TITLE, IDS_UPDATE_WITHOUT_CHANGES, true, true) != IDOK) {
+    return;
+  }
+  if (WarnDiskUsersOfInterruption() == IDCANCEL) return;
+  PrepareRestart();
+  if (WriteConfiguration(&session) != 0) {
+    busy = false;
+    return;
+  }
+  rereadPending = true;
+  FindRestartedDevice();
+  busy = false;
+  rereadPending = false;
+}
+
+int32_t WendockUtilityWindow::WriteConfiguration(BaseStationConfigWin *target) {
+  if (!target) return kParamErr;
+  operationRunning = true;
+  auto dialog = std::make_unique<ProgressDialog>(CString(), kProgressWriting, this, nullptr, nullptr);
+  progress = dialog.get();
+  writeWaiting = true;
+  operationResult = 0;
+  int32_t err = target->WriteConfigurationAsync(GetSafeHwnd(), nullptr, nullptr);
+  if (err == 0) {
+    dialog->DoModal();
+    if (writeWaiting && dialog->WasCancelled()) {
+      target->RequestCancel();
+      operationResult = kCanceledErr;
+    }
+    err = operationResult;
+  } else {
+    // A failed write is told by its message; only a write that cannot start is told here.
+    AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
+  }
+  progress = nullptr;
+  writeWaiting = false;
+  operationRunning = false;
+  return err;
+}
+
+LRESULT WendockUtilityWindow::OnConfigWriteDone(WPARAM, LPARAM) {
+  writeWaiting = false;
+  if (progress) progress->SetOperation(CString(), kProgressRestarting);
+  operationResult = 0;
+  std::string name;
+  if (session.GetString(C("syNm"), name) == 0) {
+    AddConfiguredBaseStation(session.RadioMAC(), name.c_str());
+    if (BaseStationHandle *handle = session.GetHandle()) SetAwaitedDevice(handle->model);
+  }
+  return 0;
+}
+
+void WendockUtilityWindow::OnRevert() {
+  if (AlertFormatted(IDS_REVERT_TITLE, IDS_REVERT_MESSAGE, true, true) != IDOK) return;
+  session.DiscardChanges();
+  if (!OfferResetOptions()) AttachSessionToManualSheet();
+  SelectManualPage(kPageWendock, kPageWendock);
+}
+
+bool WendockUtilityWindow::OfferResetOptions() {
+  if (session.ResetOptionsOffered()) return false;
+  int32_t configuredAt = 0;
+  if (session.GetInt(C("ctim"), &configuredAt) != 0 || configuredAt != 0) return false;
+  bool profileUsed = false;
+  if (session.GetBool(C("bsPU"), profileUsed) != 0) return false;
+  bool previousProfile = false;
+  if (!profileUsed && (session.GetBool(C("bsPP"), previousProfile) != 0 || !previousProfile)) return false;
+  RunResetOptionsDialog(&session);
+  session.SetResetOptionsOffered(true);
+  AttachSessionToManualSheet();
+  return true;
+}
+
+// ---- Restarts ----
+
+void WendockUtilityWindow::PrepareRestart() {
+  busy = true;
+  computerWillRejoin = assistant.ComputerWillRejoinNetwork(&session);
+  if (manualSheet && !session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) {
+    manualSheet->StopStatusMonitoring();
+  }
+}
+
+// Finding the restarted station again and reading it belongs to the
+// reading code; this is where the commands hand over to it.
+void WendockUtilityWindow::FindRestartedDevice() {}
+
+void WendockUtilityWindow::OnRestart() {
+  const bool stationOpen = session.GetHandle() != nullptr;
+  if (stationOpen && session.HasUnsavedChanges() &&
+      WarnUnsavedChangesBeforeInterruption(kInterruptionRestart) == IDCANCEL) {
+    return;
+  }
+  if (WarnDiskUsersOfInterruption() == IDCANCEL) return;
+  if (manualMode) {
+    PrepareRestart();
+  } else if (!stationOpen && !OpenTemporarySession(false)) {
+    return;
+  }
+  busy = true;
+  rereadPending = true;
+  if (BaseStationHandle *handle = session.GetHandle()) SetAwaitedDevice(handle->model);
+  const int32_t err = RestartWithRetries();
+  if (err != 0) {
+    AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
+  } else {
+    ProgressDialog restarting(CString(), kProgressRestarting, this, nullptr, nullptr);
+    progress = &restarting;
+    restarting.DoModal();
+    progress = nullptr;
+    if (manualMode) FindRestartedDevice();
+  }
+  if (!manualMode) CloseSessionAndRebuildList();
+  busy = false;
+  rereadPending = false;
+}
+
+int32_t WendockUtilityWindow::RestartWithRetries() {
+  int32_t err = session.GetHandle() ? 0 : session.Connect();
+  if (err == 0) err = session.RestartDevice();
+  for (;;) {
+    if (err == kWrongPasswordErr && !manualMode) {
+      std::string password;
+      if (int32_t asked = assistant.PasswordAfterRefusal(&session, password); asked != 0) return asked;
+      session.SetPassword(password.c_str());
+    } else if (err == kSecureLoginUnavailableErr && session.SecureLoginOnly()) {
+      // The less secure login only with the user's consent; a refusal ends quietly.
+      if (AskLessSecureLoginConsent(&session) != IDOK) return kCanceledErr;
+      session.SetSecureLoginOnly(false);
+    } else {
+      return err;
+    }
+    err = session.RestartDevice();
+  }
+}
+
+// ---- Restore Default Settings ----
+
+bool WendockUtilityWindow::RestoreFactoryDefaults() {
+  const bool temporary = session.GetHandle() == nullptr;
+  if (temporary && !OpenTemporarySession(true)) return false;
+  if (!temporary) PrepareRestart();
+  busy = true;
+  resetting = true;
+  computerWillRejoin = assistant.IsWirelessInterfaceName(session.InterfaceName());
+  ProgressDialog dialog(CString(), kProgressWriting, this, nullptr, nullptr);
+  progress = &dialog;
+  const bool started = assistant.ConfirmAndResetToFactoryDefaults(&session, this);
+  if (started) dialog.DoModal();
+  progress = nullptr;
+  if (temporary) {
+    CloseSessionAndRebuildList();
+  } else if (started) {
+    rereadPending = true;
+    const char *factoryPassword = StationConstants_Get()->factoryPassword;
+    session.SetPassword(factoryPassword);
+    std::string networkName;
+    if (session.GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &networkName) == 0) {
+      assistant.DeleteWirelessProfile(networkName);
+    }
+    std::string defaultName;
+    session.GetDefaultNetworkName(defaultName);
+    if (session.SetString(C("syPW"), factoryPassword) == 0 &&
+        session.SetStringAtPath(FirstRadioPath(C("raNm")).c_str(), defaultName.c_str()) == 0 &&
+        session.SetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), kSecurityModeNone) == 0) {
+      FindRestartedDevice();
+    }
+    rereadPending = false;
+  }
+  busy = false;
+  resetting = false;
+  return started;
+}
+
+LRESULT WendockUtilityWindow::OnCommandDone(WPARAM wParam, LPARAM code) {
+  if (static_cast<uint32_t>(code) != kCodeFactoryReset) return assistant.OnIdentifyCommandDone(wParam, code);
+  if (progress) progress->SetOperation(CString(), resetting ? kProgressRestartingLong : kProgressRestarting);
+  session.SetPassword(StationConstants_Get()->factoryPassword);
+  if (session.RestartDevice() != 0) CloseProgress();
+  return 0;
+}
+
+LRESULT WendockUtilityWindow::OnCommandFailed(WPARAM error, LPARAM code) {
+  if (static_cast<uint32_t>(code) != kCodeFactoryReset) return assistant.OnCommandFailed(error, code);
+  const auto err = static_cast<int32_t>(static_cast<intptr_t>(error));
+  if (err == kSecureLoginUnavailableErr && session.SecureLoginOnly()) {
+    // Sent again with the user's consent; a refusal ends quietly.
+    if (AskLessSecureLoginConsent(&session) == IDOK) {
+      session.SetSecureLoginOnly(false);
+      if (session.SendCommandAsync(GetSafeHwnd(), kCodeFactoryReset) == 0) return 0;
+    }
+    CloseProgress();
+    return 0;
+  }
+  CloseProgress();
+  AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
+  return 0;
+}
+
+// ---- Identify ----
+
+void WendockUtilityWindow::OnIdentify() {
+  launchTracking.userActed = true;
+  if (!selectedDevice) return;
+  SetAwaitedDevice(selectedDevice);
+  assistant.IdentifyBaseStation(this, selectedDevice);
+}
+
+// ---- Commands of the manual sheet ----
+
+void WendockUtilityWindow::OnAddWirelessClients() {
+  if (manualSheet) manualSheet->OnAddWirelessClients();
+}
+
+void WendockUtilityWindow::OnEquivalentNetworkPassword() {
+  if (manualSheet) manualSheet->OnEquivalentNetworkPassword();
+}
+
+void WendockUtilityWindow::OnSaveConfigurationFile() {
+  if (manualMode && manualSheet) manualSheet->OnSaveConfigurationFile();
+}

@@ -1,0 +1,5 @@
+#include "manual/profiles/profile_dialogs.h"
+
+bool RunProfilesDialog(BaseStation *) { return false; }
+
+void RunResetOptionsDialog(BaseStationConfigWin *) {}

@@ -1,0 +1,643 @@
+// The main window's station commands against a simulated station over
+// loopback: Update, Revert, Restart, Restore Default Settings, Identify and
+// the profiles, checked in what the station received.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/editing/edit_string_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "app/controls/combo_helpers.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/password/less_secure_warning.h"
+#include "app/password/password_request_dialog.h"
+#include "app/prefs/program_preferences.h"
+#include "app/prefs/saved_passwords.h"
+#include "app/progress/progress_dialog.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_utilities.h"
+#include "core/stores/prefs.h"
+#include "platform/res/res_table_ids.h"
+#include "platform/ui/ui_test_controls.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/key_paths.h"
+#include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/settings_roundtrip.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT kNoteTitle = 156;
+constexpr UINT kNoChangesMessage = 215;
+constexpr UINT kRevertMessage = 286;
+constexpr UINT kLightFlashingMessage = 559;
+constexpr UINT kIdentifyUnsupportedMessage = 560;
+constexpr UINT kProfilesAtMaximumMessage = 271;
+int32_t kZero = 0;
+int32_t kKeyTimeout = 3600;
+
+CString Resource(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+std::string MessageOf(CDialog *alert) {
+  CString message;
+  GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+  return message.ToUtf8();
+}
+
+std::string StringResource(UINT id) { return Resource(id).ToUtf8(); }
+
+std::string Localized(const char *key) {
+  CString text;
+  GetLocalizedString(kGeneralTextsTable, key, &text);
+  return text.ToUtf8();
+}
+
+// Remembers password for the listed station as the password prompt's box does.
+void RememberPassword(BaseStation *listed, const char *password) {
+  BaseStationConfigWin probe;
+  ASSERT_EQ(probe.SetDevice(listed), 0);
+  KVOwned text(KVStringCreateWithCString(nullptr, password, kKVStringEncodingUTF8));
+  ASSERT_EQ(StoreBaseStationPassword(&probe, text.get()), 0);
+}
+
+// The password remembered for the listed station, or "" when none is.
+std::string RememberedPassword(WendockAssistant &assistant, BaseStation *listed) {
+  BaseStationConfigWin probe;
+  std::string password;
+  if (probe.SetDevice(listed) != 0 || assistant.GetStoredPassword(&probe, password) != 0) return "";
+  return password;
+}
+
+std::string FirstRadioPath(uint32_t code) {
+  std::string path;
+  MakeRadioKeyPath(&path, 0, code);
+  return path;
+}
+
+// The codes of every set request the station received, one string each
+// ("syNm acFN acRI").
+std::vector<std::string> SetLog(SimStation &sim, size_t from = 0) {
+  std::vector<std::string> log;
+  const std::vector<SimSetRequest> sets = sim.Script().Sets();
+  for (size_t i = from; i < sets.size(); ++i) {
+    const SimSetRequest &set = sets[i];
+    std::string line;
+    for (uint32_t code : set.codes) line += (line.empty() ? "" : " ") + PropertyCodeToString(code);
+    log.push_back(line);
+  }
+  return log;
+}
+
+// Four-character codes as the data a station reports its capabilities in.
+KVOwned CodeList(std::initializer_list<const char *> codes) {
+  std::vector<uint8_t> bytes;
+  for (const char *code : codes) bytes.insert(bytes.end(), code, code + 4);
+  return KVOwned(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+class MainWindowStationCommandsTest : public MainWindowSimTest {
+ protected:
+  void SetUp() override {
+    MainWindowSimTest::SetUp();
+    // The warning about users of the station's services answers at once.
+    ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+
+  // A station of product 114 whose settings pass every check, as the
+  // sheet's pages need them to write: the validators' fixture with its
+  // three problems put right.
+  void ServeValidStation() {
+    KVOwned settings(ReadStationFixture("validation_dual_band.plist"));
+    ASSERT_NE(settings.get(), nullptr);
+    KVOwned keyTimeout(KVNumberCreate(nullptr, kKVNumberSInt32Type, &kKeyTimeout));
+    KVOwned zero(KVNumberCreate(nullptr, kKVNumberSInt32Type, &kZero));
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[0].raKT", keyTimeout.get()), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[1].wdFl", zero.get()), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[1].vaps.[0].raNm", KVSTR("Office Guest")), 0);
+    // Read before the rest: no features of the older form, no flags.
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "fe01", zero.get()), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syFl", zero.get()), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syNm", KVSTR("Attic")), 0);
+    SimStore store;
+    std::string failed;
+    ASSERT_EQ(SimStore_LoadObject(settings.get(), &store, &failed), 0) << failed;
+    sim_.SetStore(std::move(store));
+    sim_.SetLogins(kSimLoginSRP);
+    sim_.SetPassword(std::string(StationConstants_Get()->factoryPassword));
+    ASSERT_TRUE(SimProfile_SetProblems(&sim_, {}));
+    sim_.SaveFactoryDefaults();
+    StartAndList(kSimProductSRP);
+  }
+
+  // The listed station read into the summary, then shown in manual mode.
+  void ReadIntoManualMode() {
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal([](CDialog *open) {
+      auto *progress = static_cast<ProgressDialog *>(open);
+      ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
+    });
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    ASSERT_NE(window_->session.GetHandle(), nullptr) << "read";
+    EnterManual();
+    ASSERT_TRUE(window_->manualMode);
+    setsBefore_ = sim_.Script().Sets().size();
+  }
+  // What the station received since it was read.
+  std::vector<std::string> Written() { return SetLog(sim_, setsBefore_); }
+
+  // Runs an open progress dialog to its end on the virtual clock once it
+  // shows the phase awaited; the phases it showed are recorded, and each
+  // saved as a picture when picture names them.
+  void FinishProgressAfter(CDialog *open, int32_t awaitedKind, const char *picture = nullptr) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    auto record = [&] {
+      kinds_.push_back(progress->Kind());
+      if (!picture) return;
+      const std::string path = ScreenshotPath((std::string(picture) + "_" + std::to_string(progress->Kind()) + ".png").c_str());
+      EXPECT_TRUE(ui::test::Screenshot(progress, path));
+    };
+    record();
+    ASSERT_TRUE(PumpUntil([&] { return progress->Kind() == awaitedKind || progress->IsClosed(); }))
+        << "still in phase " << progress->Kind();
+    if (progress->Kind() != kinds_.back()) {
+      for (int tick = 0; tick < 300 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
+      record();
+    }
+    for (int tick = 0; tick < 100000 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
+    EXPECT_TRUE(progress->IsClosed());
+  }
+
+  // The next modal is an alert: its message recorded, closed with button.
+  void AnswerAlert(UINT button) {
+    ui::test::OnNextModal([this, button](CDialog *alert) {
+      alerts_.push_back(MessageOf(alert));
+      alert->EndDialog(button);
+    });
+  }
+
+  // The password prompt answered with password, or cancelled without one.
+  void AnswerPassword(const char16_t *password) {
+    ui::test::OnNextModal([this, password](CDialog *dialog) {
+      ++prompts_;
+      if (!password) {
+        dialog->EndDialog(IDCANCEL);
+        return;
+      }
+      ui::test::Type(dialog->GetDlgItem(kPasswordFieldId), password);
+      dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+  }
+
+  size_t setsBefore_ = 0;
+  std::vector<int32_t> kinds_;
+  std::vector<std::string> alerts_;
+  int prompts_ = 0;
+};
+
+// ---- Update and Revert ----
+
+TEST_F(MainWindowStationCommandsTest, UpdateWithoutChangesAsksFirstAndCancelWritesNothing) {
+  ServeValidStation();
+  ReadIntoManualMode();
+  ui::test::OnNextModal([this](CDialog *alert) {
+    alerts_.push_back(MessageOf(alert));
+    CString title;
+    alert->GetWindowText(title);
+    EXPECT_EQ(title, Resource(kNoteTitle));
+    alert->EndDialog(IDCANCEL);
+  });
+  ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
+  ui::test::Pump();
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kNoChangesMessage)});
+  EXPECT_TRUE(Written().empty());
+  EXPECT_FALSE(window_->busy);
+}
+
+TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestartsAndRecordsTheStation) {
+  ServeValidStation();
+  ReadIntoManualMode();
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Loft"), 0);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting, "update_progress"); });
+  ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no question and no alert";
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestarting}));
+  // The change, the stamps every upload carries (configuration time, update
+  // checks on, this program's version), then the restart by acRB (no RsIN).
+  EXPECT_EQ(Written(), std::vector<std::string>{"syNm ctim WAU  lcVs acFN acRB"});
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_FALSE(window_->operationRunning);
+
+  // Recorded as configured by this program, and watched by the agent.
+  KVOwned mac(KVStringCreateWithCString(nullptr, "00:11:24:AB:CD:EF", kKVStringEncodingUTF8));
+  KVOwned configured(Prefs_CopyAppValue(kPrefConfiguredList, kProgramPrefsDomain));
+  ASSERT_TRUE(KVIsDictionary(configured.get()));
+  EXPECT_NE(KVDictionaryGetValue(configured.get(), mac.get()), nullptr);
+  KVOwned filter(Prefs_CopyAppValue(kPrefMonitorFilter, kAgentPrefsDomain));
+  ASSERT_TRUE(KVIsDictionary(filter.get()));
+  EXPECT_NE(KVDictionaryGetValue(filter.get(), mac.get()), nullptr);
+  ASSERT_NE(window_->awaitedDevice, nullptr) << "the station is waited for";
+}
+
+TEST_F(MainWindowStationCommandsTest, RevertAsksAndDiscardsOnlyOnOK) {
+  Serve(StationConstants_Get()->factoryPassword);
+  ReadIntoManualMode();
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Loft"), 0);
+  for (UINT answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    AnswerAlert(answer);
+    ui::test::Click(window_->GetDlgItem(IDC_REVERT));
+    ui::test::Pump();
+    std::string name;
+    ASSERT_EQ(window_->session.GetString(C("syNm"), name), 0);
+    EXPECT_EQ(name, answer == IDOK ? "Attic" : "Loft");
+    EXPECT_EQ(window_->session.HasUnsavedChanges(), answer != IDOK);
+  }
+  EXPECT_EQ(alerts_, std::vector<std::string>(2, StringResource(kRevertMessage)));
+  EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(MainWindowStationCommandsTest, ResetOptionsAreOfferedOnceForAStationResetToAStoredProfile) {
+  struct Case {
+    const char *name;
+    int32_t configuredAt;  // ctim: 0 when not configured since a reset
+    bool profilesChanged;  // bsPU
+    bool offered;
+  };
+  const Case cases[] = {
+      {"configured since", 7, true, false},
+      {"no stored profile to go back to", 0, false, false},
+      {"reset to a stored profile", 0, true, true},
+      {"offered once per session", 0, true, false},
+  };
+  Serve(StationConstants_Get()->factoryPassword);
+  ReadIntoManualMode();
+  BaseStationConfigWin &session = window_->session;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(session.SetInt(C("ctim"), c.configuredAt, kModeDevice), 0);
+    session.GetHandle()->model->profilesChanged = c.profilesChanged;
+    EXPECT_EQ(window_->OfferResetOptions(), c.offered);
+  }
+  EXPECT_TRUE(session.ResetOptionsOffered());
+}
+
+// ---- Restart ----
+
+TEST_F(MainWindowStationCommandsTest, RestartOfAListedStationTriesTheRememberedThenTheFactoryPasswordThenAsks) {
+  struct Case {
+    const char *name;
+    const char *stationPassword;
+    const char *remembered;  // null: none
+    std::vector<const char16_t *> answers;  // null: Cancel
+    bool restarted;
+  };
+  const char *factory = StationConstants_Get()->factoryPassword;
+  const Case cases[] = {
+      {"remembered one wrong, factory one right", factory, "guess", {}, true},
+      {"both wrong, then asked", "secret", "guess", {u"secret"}, true},
+      {"asked twice", "secret", nullptr, {u"guess", u"secret"}, true},
+      {"asked and cancelled", "secret", nullptr, {nullptr}, false},
+  };
+  Serve(factory);
+  size_t restarts = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_.SetPassword(std::string(c.stationPassword));
+    if (c.remembered) RememberPassword(&listed_, c.remembered);
+    prompts_ = 0;
+    for (const char16_t *answer : c.answers) AnswerPassword(answer);
+    if (c.restarted) {
+      ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+    }
+    window_->SetSelectedDevice(&listed_);
+    window_->SendMessage(WM_COMMAND, ID_RESTART);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "every prompt opened, and no alert";
+    EXPECT_EQ(prompts_, static_cast<int>(c.answers.size()));
+    if (c.restarted) ++restarts;
+    EXPECT_TRUE(sim_.WaitForRestarts(restarts));
+    EXPECT_EQ(RememberedPassword(window_->assistant, &listed_), "") << "a refused password is forgotten";
+    EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
+    EXPECT_FALSE(window_->busy);
+  }
+}
+
+TEST_F(MainWindowStationCommandsTest, RestartWithOnlyTheLessSecureLoginAsksForConsentFirst) {
+  struct Case {
+    const char *name;
+    bool warningTurnedOff;
+    UINT answer;  // the warning's button; 0 when none may show
+    bool restarted;
+  };
+  const Case cases[] = {
+      {"declined", false, IDCANCEL, false},
+      {"agreed", false, IDOK, true},
+      {"turned off", true, 0, true},
+  };
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  size_t restarts = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, c.warningTurnedOff ? kKVBooleanTrue : kKVBooleanFalse,
+                                kProgramPrefsDomain),
+              0);
+    if (c.answer != 0) {
+      ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.answer); });
+    }
+    if (c.restarted) {
+      ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+    }
+    window_->SetSelectedDevice(&listed_);
+    window_->OnRestart();
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert after a refusal";
+    if (c.restarted) ++restarts;
+    EXPECT_TRUE(sim_.WaitForRestarts(restarts));
+    for (const SimRequest &request : sim_.Requests()) {
+      EXPECT_FALSE(SimRequest_IsLessSecure(request) && restarts == 0) << "without consent";
+    }
+  }
+}
+
+// ---- Restore Default Settings ----
+
+class RestoreDefaultsTest : public MainWindowStationCommandsTest {
+ protected:
+  // A station with shared disks whose password is remembered, read into
+  // manual mode; disks: the MaSt it reports, null for none.
+  void ServeWithDisks(KVTypeRef disks) {
+    Serve("secret");
+    // Configured, so that its remembered password is used.
+    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+    ASSERT_EQ(sim_.SetProperty(C("feat"), CodeList({"RsIN", "afup", "SySt", "MSto"}).get()), 0);
+    if (disks) {
+      ASSERT_EQ(sim_.SetProperty(C("MaSt"), disks), 0);
+    }
+    RememberPassword(&listed_, "secret");
+    ReadIntoManualMode();
+  }
+  void ResetOverTheLessSecureLogin(UINT answer);
+  std::string Confirmation(bool withDisks) const {
+    return Localized("infoHardResetOK") + " " + Localized("infoHardResetMore") +
+           (withDisks ? " " + Localized("infoHardResetWendockDisk") : "") + "\r\n\r\n" +
+           Localized("infoHardResetConfirm");
+  }
+};
+
+TEST_F(RestoreDefaultsTest, ConfirmedResetRestartsTheStationAndExpectsItWithFactorySettings) {
+  KVOwned noDisks(KVArrayCreateStandard());
+  ServeWithDisks(noDisks.get());
+  ui::test::OnNextModal([this](CDialog *alert) {
+    alerts_.push_back(MessageOf(alert));
+    EXPECT_TRUE(ui::test::Screenshot(alert, ScreenshotPath("reset_confirmation.png")));
+    alert->EndDialog(IDOK);
+  });
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong, "reset_progress"); });
+  EXPECT_TRUE(window_->RestoreFactoryDefaults());
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(alerts_, std::vector<std::string>{Confirmation(false)});
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestartingLong}));
+  EXPECT_EQ(Written(), (std::vector<std::string>{"acRF", "acRB"}));
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+
+  // The re-read expects the reset station: factory password, default
+  // network name, no security.
+  const char *factory = StationConstants_Get()->factoryPassword;
+  BaseStationConfigWin &session = window_->session;
+  EXPECT_EQ(session.Password(), factory);
+  std::string text;
+  ASSERT_EQ(session.GetString(C("syPW"), text), 0);
+  EXPECT_EQ(text, factory);
+  std::string defaultName;
+  session.GetDefaultNetworkName(defaultName);
+  ASSERT_EQ(session.GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &text), 0);
+  EXPECT_EQ(text, defaultName);
+  int32_t security = 0;
+  ASSERT_EQ(session.GetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), &security), 0);
+  EXPECT_EQ(security, 1);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_FALSE(window_->resetting);
+}
+
+TEST_F(RestoreDefaultsTest, CancelledOrUnaskableResetSendsNothing) {
+  {
+    SCOPED_TRACE("cancelled, the disk sentence shown");
+    KVOwned disks(ParseCompactXML("<array><dict><key>name</key><string>Vault</string></dict></array>"));
+    ServeWithDisks(disks.get());
+    AnswerAlert(IDCANCEL);
+    EXPECT_FALSE(window_->RestoreFactoryDefaults());
+    EXPECT_EQ(alerts_, std::vector<std::string>{Confirmation(true)});
+  }
+  EXPECT_TRUE(Written().empty());
+  EXPECT_FALSE(window_->busy);
+}
+
+TEST_F(RestoreDefaultsTest, WithoutTheDiskListNothingIsAsked) {
+  ServeWithDisks(nullptr);
+  // A read keeps a default for what the station did not send: gone, as from
+  // a station that never reports its disks.
+  KVOwned key(KVStringCreateWithCString(nullptr, "MaSt", kKVStringEncodingUTF8));
+  KVDictionaryRemoveValue(window_->session.GetHandle()->model->deviceValues, key.get());
+  EXPECT_FALSE(window_->RestoreFactoryDefaults());
+  ui::test::Pump();
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_TRUE(Written().empty());
+  EXPECT_FALSE(window_->busy);
+}
+
+TEST_F(RestoreDefaultsTest, AListedStationIsReadFirstAndClosedAfterwards) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal([this](CDialog *open) {
+    kinds_.push_back(static_cast<ProgressDialog *>(open)->Kind());
+    auto *progress = static_cast<ProgressDialog *>(open);
+    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
+  });
+  AnswerAlert(IDOK);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong); });
+  window_->SendMessage(WM_COMMAND, ID_CONTEXT_RESTORE_DEFAULTS);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressReading, kProgressWriting, kProgressRestartingLong}));
+  EXPECT_EQ(SetLog(sim_), (std::vector<std::string>{"acRF", "acRB"}));
+  EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
+  EXPECT_FALSE(window_->summaryMode) << "the read showed nothing";
+  EXPECT_FALSE(window_->busy);
+}
+
+// The reset of a station read with the user's consent to the less secure
+// login, which the session no longer has when the reset goes out; the
+// warning answered with answer.
+void RestoreDefaultsTest::ResetOverTheLessSecureLogin(UINT answer) {
+  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  ReadIntoManualMode();
+  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+  window_->session.SetSecureLoginOnly(true);
+  AnswerAlert(IDOK);
+  ui::test::OnNextModal([this, answer](CDialog *open) {
+    ui::test::OnNextModal([answer](CDialog *warning) { warning->SendMessage(WM_COMMAND, answer); });
+    FinishProgressAfter(open, kProgressRestartingLong);
+  });
+  EXPECT_TRUE(window_->RestoreFactoryDefaults());
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+  EXPECT_EQ(alerts_.size(), 1u) << "the confirmation only";
+  EXPECT_FALSE(window_->busy);
+}
+
+TEST_F(RestoreDefaultsTest, TheResetOverTheLessSecureLoginGoesOutWithConsent) {
+  ResetOverTheLessSecureLogin(IDOK);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"acRF", "acRB"}));
+}
+
+TEST_F(RestoreDefaultsTest, TheResetOverTheLessSecureLoginStopsQuietlyWithout) {
+  ResetOverTheLessSecureLogin(IDCANCEL);
+  EXPECT_TRUE(Written().empty());
+}
+
+// ---- Identify ----
+
+TEST_F(MainWindowStationCommandsTest, IdentifyOfAStationThatCannotIsRefused) {
+  ASSERT_EQ(listed_.SetIntProperty(C("syWD"), 3, kModeDevice), 0);
+  AnswerAlert(IDOK);
+  EXPECT_EQ(window_->assistant.IdentifyBaseStation(window_, &listed_), kNoCapabilityErr);
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kIdentifyUnsupportedMessage)});
+}
+
+TEST_F(MainWindowStationCommandsTest, IdentifyFlashesTheLightUntilTheUserClicksOK) {
+  struct Case {
+    const char *name;
+    uint32_t product;
+    UINT consent;  // the less secure warning's button; 0 when none shows
+    bool flashed;
+  };
+  const Case cases[] = {
+      {"secure login", kSimProductSRP, 0, true},
+      {"less secure login agreed", kSimProductExchange, IDOK, true},
+      {"less secure login declined", kSimProductExchange, IDCANCEL, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SimStation &sim = sim_;
+    sim.Stop();
+    Serve(StationConstants_Get()->factoryPassword, c.product);
+    const size_t before = sim.Script().Sets().size();
+    if (c.consent != 0) {
+      ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.consent); });
+    }
+    std::vector<std::string> seenWhileFlashing;
+    if (c.flashed) {
+      ui::test::OnNextModal([&](CDialog *box) {
+        seenWhileFlashing = SetLog(sim, before);
+        EXPECT_NE(ui::test::Dump(box).find(StringResource(kLightFlashingMessage)), std::string::npos);
+        box->EndDialog(IDOK);
+      });
+    }
+    window_->SetSelectedDevice(&listed_);
+    window_->SendMessage(WM_COMMAND, ID_IDENTIFY);
+    ASSERT_TRUE(PumpUntil([&] { return window_->assistant.identifySession() == nullptr; }));
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+    EXPECT_EQ(seenWhileFlashing, c.flashed ? std::vector<std::string>{"lebl"} : std::vector<std::string>{});
+    EXPECT_EQ(SetLog(sim, before), c.flashed ? (std::vector<std::string>{"lebl", "lebs"}) : std::vector<std::string>{});
+  }
+}
+
+// ---- Profiles ----
+
+class ProfilesTest : public MainWindowStationCommandsTest {
+ protected:
+  // A station with the profiles A and B, A current, keeping at most max.
+  // The profiles are put in the read session: a read builds a default
+  // profile from the capabilities before the station's own list arrives.
+  void ServeProfiles(int32_t max) {
+    Serve(StationConstants_Get()->factoryPassword);
+    ASSERT_EQ(sim_.SetProperty(C("feat"), CodeList({"RsIN", "afup", "SySt", "Prof"}).get()), 0);
+    KVOwned maximum(KVNumberCreate(nullptr, kKVNumberSInt32Type, &max));
+    ASSERT_EQ(sim_.SetProperty(C("maPr"), maximum.get()), 0);
+    ReadIntoManualMode();
+    KVOwned profiles(ParseCompactXML(
+        "<dict><key>profiles</key><array>"
+        "<dict><key>name</key><string>A</string><key>syNm</key><string>Attic</string></dict>"
+        "<dict><key>name</key><string>B</string><key>syNm</key><string>Barn</string></dict>"
+        "</array><key>currentProfile</key><integer>0</integer></dict>"));
+    ASSERT_EQ(window_->session.SetValue(C("Prof"), profiles.get()), 0);
+    ASSERT_EQ(window_->session.GetHandle()->model->NormaliseProfiles(false), 0);
+    window_->RefreshProfileCombo();
+  }
+  CWnd *Combo() const { return window_->GetDlgItem(IDC_PROFILE_COMBO); }
+  std::vector<std::string> Items() const {
+    std::vector<std::string> items;
+    const int count = GetComboCount(window_, IDC_PROFILE_COMBO);
+    for (int i = 0; i < count; ++i) {
+      CString text;
+      static_cast<CComboBox *>(Combo())->GetLBText(i, text);
+      items.push_back(text.ToUtf8());
+    }
+    return items;
+  }
+  int Selected() const { return GetComboSelection(window_, IDC_PROFILE_COMBO); }
+  int CurrentProfile() const { return BaseStationHandle_GetCurrentProfileIndex(window_->session.GetHandle()); }
+};
+
+TEST_F(ProfilesTest, TheSeparatorAndCreateAtTheMaximumKeepTheCurrentProfile) {
+  ServeProfiles(2);
+  ASSERT_TRUE(Visible(IDC_PROFILE_COMBO));
+  ASSERT_EQ(Items().size(), 5u) << "A, B, separator, Create, Edit";
+  EXPECT_EQ(Selected(), 0);
+
+  ui::test::ChooseComboItem(Combo(), 2);
+  EXPECT_EQ(Selected(), 0) << "the separator";
+
+  AnswerAlert(IDOK);
+  ui::test::ChooseComboItem(Combo(), 3);
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kProfilesAtMaximumMessage)});
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_EQ(Items().size(), 5u);
+
+  ui::test::ChooseComboItem(Combo(), 1);
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(CurrentProfile(), 1);
+  std::string name;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), name), 0);
+  EXPECT_EQ(name, "Barn") << "the sheet shows the profile chosen";
+}
+
+TEST_F(ProfilesTest, ACreatedProfileIsAddedAndSelected) {
+  ServeProfiles(3);
+  ui::test::OnNextModal([](CDialog *dialog) {
+    CWnd *field = dialog->GetDlgItem(IDC_EDIT_STRING_FIELD);
+    ui::test::Type(field, u"\b\b\b\b\b\b\b\b\b\b\b\b\b\bGuest");
+    dialog->SendMessage(WM_COMMAND, IDOK);
+  });
+  ui::test::ChooseComboItem(Combo(), 3);
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "Guest", Items()[3], Items()[4], Items()[5]}));
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(CurrentProfile(), 2);
+  EXPECT_EQ(window_->profileIndex, 2);
+
+  // Cancelled: nothing added.
+  ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
+  ui::test::ChooseComboItem(Combo(), 4);
+  EXPECT_EQ(Items().size(), 6u);
+  EXPECT_EQ(Selected(), 2);
+}
+
+}  // namespace
