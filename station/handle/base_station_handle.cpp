@@ -113,6 +113,14 @@ int32_t ReadSupportedProperties(BaseStationHandle *handle) {
     err = WCPSession_ReceiveGetReply(session, kReplyTimeoutMs, count, StoreSupportedValue, model, &terminated);
   }
   if (err != 0 && !terminated) return err;
+  // The first derivation made up a profile list before the station's own
+  // arrived (the read began with a reset, so it is no edit of the user's):
+  // the list read is the one to keep.
+  KVTypeRef readProfiles = nullptr;
+  if (model->GetProperty(C("Prof"), &readProfiles, kModeDevice) == 0) {
+    err = model->SetProperty(C("Prof"), nullptr, kModeCurrent);
+    if (err != 0) return err;
+  }
   return model->DeriveCapabilities(true);
 }
 

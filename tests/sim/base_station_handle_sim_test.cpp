@@ -8,6 +8,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_format_extractor.h"
 #include "station/handle/base_station_handle.h"
 #include "station/validation/problem_lists.h"
 #include "station/common/station_constants.h"
@@ -423,6 +424,29 @@ TEST_F(HandleSimTest, FactoryResetRestoresTheProfileAndTheFactoryPassword) {
   ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
   EXPECT_EQ(Text(C("syNm")), "Attic");
+}
+
+// The capabilities are derived before the station's own list arrives; the
+// list read must still be the one kept, not a default made up before it.
+TEST_F(HandleSimTest, ReadKeepsTheStationsProfilesAndChangesNothing) {
+  Open(kSimProductSRP);
+  ASSERT_TRUE(SimProfile_AddProfiles(&station_));
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(handle_), 1);
+  KVTypeRef profiles = nullptr;
+  ASSERT_EQ(Model()->GetProperty(C("Prof"), &profiles, kModeCurrent), 0);
+  KVTypeRef list = KVDictionaryGetValue(profiles, KVSTR("profiles"));
+  ASSERT_EQ(KVArrayGetCount(list), 2);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < 2; ++i) {
+    char name[16] = {};
+    ASSERT_EQ(KVExtractFormatted(KVArrayGetValueAtIndex(list, i), name, "%ks:*utf8", "name", sizeof name), 0);
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  KVTypeRef changed = nullptr;
+  EXPECT_NE(Model()->GetProperty(C("Prof"), &changed, kModeChanged), 0) << "a read left a change to write";
+  EXPECT_FALSE(Model()->profilesChanged);
 }
 
 TEST_F(HandleSimTest, CommandsAndFetchStatus) {

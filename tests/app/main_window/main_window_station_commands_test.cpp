@@ -563,9 +563,8 @@ TEST_F(MainWindowStationCommandsTest, IdentifyFlashesTheLightUntilTheUserClicksO
 
 class ProfilesTest : public MainWindowStationCommandsTest {
  protected:
-  // A station with the profiles A and B, A current, keeping at most max.
-  // The profiles are put in the read session: a read builds a default
-  // profile from the capabilities before the station's own list arrives.
+  // A station with the profiles A and B, A current, keeping at most max
+  // (the list is put in the read session).
   void ServeProfiles(int32_t max) {
     Serve(StationConstants_Get()->factoryPassword);
     ASSERT_EQ(sim_.SetProperty(C("feat"), CodeList({"RsIN", "afup", "SySt", "Prof"}).get()), 0);

@@ -6,6 +6,7 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_builder.h"
 #include "tests/sim/station/sim_wire.h"
 
@@ -70,6 +71,22 @@ bool SimProfile_AddDualBand(SimStation *station) {
   }
   bool ok = SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt"), C("wiPL")}) &&
             SetObject(station, C("WiFi"), wifi);
+  if (ok) station->SaveFactoryDefaults();
+  return ok;
+}
+
+bool SimProfile_AddProfiles(SimStation *station) {
+  KVTypeRef profiles = nullptr;
+  if (KVCreateFormatted(nullptr, &profiles, "{profiles=[{name=A;syNm=Attic;}{name=B;syNm=Barn;}]currentProfile=%i}",
+                        1) != 0) {
+    return false;
+  }
+  KVDataRef binary = nullptr;
+  int32_t err = KVBinaryWrite(nullptr, profiles, &binary);
+  KVRelease(profiles);
+  if (err != 0) return false;
+  bool ok = SetCodes(station, C("feat"), {C("RsIN"), C("afup"), C("SySt"), C("Prof")}) &&
+            SetObject(station, C("Prof"), binary);
   if (ok) station->SaveFactoryDefaults();
   return ok;
 }

@@ -26,6 +26,10 @@ bool SimProfile_Apply(SimStation *station, uint32_t productId, const std::string
 // profile first.
 bool SimProfile_AddDualBand(SimStation *station);
 
+// The profile capability and a stored list of profiles named A (syNm Attic)
+// and B (syNm Barn), B current, in the binary form stations send.
+bool SimProfile_AddProfiles(SimStation *station);
+
 // The firmware progress the station reports: fugp as "done/total".
 bool SimProfile_SetProgress(SimStation *station, uint32_t done, uint32_t total);
 
