@@ -13,6 +13,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_constants.h"
+#include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
 #include "tests/app/main_window/main_window_fixture.h"
@@ -50,6 +51,7 @@ class MainWindowReadingTest : public MainWindowTest {
     ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
     ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
     ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
+    listed_.sourceFlags = kStationSourceDiscovery;
   }
   // The progress dialog of the read stays until the read's message closes it.
   static void FinishProgress(CDialog *open) {
