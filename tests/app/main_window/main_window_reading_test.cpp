@@ -16,7 +16,7 @@
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 
@@ -24,56 +24,7 @@ namespace {
 
 using four_char_codes::C;
 
-constexpr UINT kManualSetupCommand = 32839;
-
-// Pumps until done answers true, for at most ten seconds of real time (the
-// read runs on a worker over loopback).
-bool PumpUntil(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ui::test::Pump();
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-class MainWindowReadingTest : public MainWindowTest {
- protected:
-  void Serve(const char *password, uint32_t product = kSimProductSRP) {
-    ASSERT_TRUE(SimProfile_Apply(&sim_, product, password));
-    ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
-    ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
-    ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
-    listed_.sourceFlags = kStationSourceDiscovery;
-  }
-  // The progress dialog of the read stays until the read's message closes it.
-  static void FinishProgress(CDialog *open) {
-    auto *progress = static_cast<ProgressDialog *>(open);
-    EXPECT_EQ(progress->Kind(), kProgressReading);
-    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
-  }
-  // The password dialog answered with password, or cancelled without one.
-  static void AnswerPassword(const char16_t *password) {
-    ui::test::OnNextModal([password](CDialog *dialog) {
-      if (!password) {
-        dialog->EndDialog(IDCANCEL);
-        return;
-      }
-      ui::test::Type(dialog->GetDlgItem(kPasswordFieldId), password);
-      dialog->SendMessage(WM_COMMAND, IDOK);
-    });
-  }
-
-  SimStation sim_;
-  BaseStation listed_;
-};
+class MainWindowReadingTest : public MainWindowSimTest {};
 
 TEST_F(MainWindowReadingTest, ContinueReadsTheSelectedStationIntoTheSummary) {
   Serve(StationConstants_Get()->factoryPassword);
@@ -189,29 +140,7 @@ TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
   Serve(StationConstants_Get()->factoryPassword);
   window_->SetSelectedDevice(&listed_);
   const CRect listRect = WindowRect();
-  HWND hwnd = window_->GetSafeHwnd();
-  ui::test::OnNextModal([hwnd](CDialog *open) {
-    // The read's message switches the layout, whose animation steps on the
-    // virtual clock: the waiters are counted once the read's worker is done.
-    MSG msg;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!PeekMessageW(&msg, hwnd, WM_WD_CONFIG_READ_DONE, WM_WD_CONFIG_READ_DONE, PM_NOREMOVE)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
-      std::this_thread::yield();
-    }
-    size_t others = 0;
-    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
-    std::thread stepper([others] {
-      for (int step = 0; step < kAnimationSteps; ++step) {
-        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
-        SyncClock_Advance(kAnimationStepMs);
-      }
-    });
-    FinishProgress(open);
-    stepper.join();
-  });
-  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
-  ui::test::Pump();
+  ReadManually();
   EXPECT_EQ(window_->operationResult, 0);
   EXPECT_TRUE(window_->manualMode);
   EXPECT_FALSE(window_->summaryMode);
