@@ -16,6 +16,7 @@
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
+#include "app/main_window/main_window_ids.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
@@ -190,5 +191,108 @@ TEST_P(MainWindowLeavingTest, TheOpenStationStaysSelectedWhileItMayNotBeLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusyOrIdle, MainWindowLeavingTest, testing::Bool());
+
+}  // namespace
+
+namespace {
+
+using four_char_codes::C;
+
+// An assistant page with a More Info key of its own, or its own handling.
+class MoreInfoPage : public AssistantConfigPage {
+ public:
+  MoreInfoPage() : AssistantConfigPage(C("Test"), IDD_ASSISTANT_PAGE) {}
+  CString MoreInfoKey() const override { return key; }
+  CString MoreInfoTitle() const override { return title; }
+  void OnMoreInfo() override { ++ownHandling; }
+  CString key, title;
+  int ownHandling = 0;
+};
+
+TEST_F(MainWindowReadingTest, TheSummaryIsThePasswordPageForAnUnconfiguredStation) {
+  struct Case {
+    const char *name;
+    int32_t flags;
+    uint32_t page;
+  };
+  const Case cases[] = {
+      {"configured", 0, C("Reco")},
+      {"unconfigured", 0x40, C("BaPW")},
+  };
+  Serve(StationConstants_Get()->factoryPassword);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &c.flags));
+    ASSERT_EQ(sim_.SetProperty(C("syFl"), flags.get()), 0);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    ASSERT_TRUE(window_->summaryMode);
+    AssistantConfigPage *page = window_->assistant.ActiveAssistantPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageId(), c.page);
+    EXPECT_NE(ui::test::Dump(page).find(window_->session.Name()), std::string::npos) << "the station's name";
+    // The summary is the one page after the welcome: Go Back leaves it.
+    window_->OnGoBack();
+    EXPECT_FALSE(window_->summaryMode);
+    EXPECT_TRUE(window_->assistant.IsWelcomePageActive());
+  }
+}
+
+TEST(MoreInfoTextsTest, TheKeyNamesTheExplanationAndItsTitleWithTheProductPutIn) {
+  struct Case {
+    const char16_t *key;
+    const char16_t *titleText;
+    const char16_t *title;
+    const char16_t *message;
+  };
+  const Case cases[] = {
+      {u"InternetMoreInfo", u"", u"Connecting to the Internet",
+       u"Choose how this Base connects to the Internet. Your Internet service provider can tell you whether you "
+       u"use DHCP, a static address, PPPoE or a modem."},
+      {u"NameMoreInfo", u"Given by the page", u"Network and Device Names", u"Given by the page"},
+      {u"MigrateDiskHeader", u"Given by the page", u"Move Disk", u"Given by the page"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.key).ToUtf8());
+    CString title, message;
+    MoreInfoTexts(c.key, c.titleText, u"Base", &title, &message);
+    EXPECT_EQ(title.ToUtf8(), CString(c.title).ToUtf8());
+    EXPECT_EQ(message.ToUtf8(), CString(c.message).ToUtf8());
+  }
+}
+
+TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsItsOwnHandling) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal(FinishProgress);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+  MoreInfoPage page;
+  window_->assistant.AddPage(&page);
+  ASSERT_TRUE(window_->assistant.SetActivePage(&page));
+  CWnd *button = window_->GetDlgItem(IDC_MORE_INFO);
+  auto clickMoreInfo = [&] { window_->SendMessage(WM_COMMAND, IDC_MORE_INFO, reinterpret_cast<LPARAM>(button->GetSafeHwnd())); };
+
+  page.key = u"InternetMoreInfo";
+  std::string shown;
+  ui::test::OnNextModal([&shown](CDialog *alert) {
+    shown = ui::test::Dump(alert);
+    alert->EndDialog(IDOK);
+  });
+  clickMoreInfo();
+  EXPECT_NE(shown.find("Connecting to the Internet"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Choose how this "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("%s"), std::string::npos) << shown;
+  EXPECT_EQ(page.ownHandling, 0);
+
+  page.key = CString();
+  clickMoreInfo();  // no alert
+  EXPECT_EQ(page.ownHandling, 1);
+  EXPECT_FALSE(window_->manualMode) << "More Info is not Manual Setup here";
+  window_->assistant.RemovePage(&page);
+}
 
 }  // namespace
