@@ -24,7 +24,7 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
       // Waits, armed, for the update check that runs at start.
       if (updateCheckRunning) return;
       KillTimer(id);
-      Rescan();
+      Rescan(false, true);
       return;
     case kTimerUpdateCheck:
       // Waits, armed, while a progress dialog is up.
@@ -63,8 +63,11 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
   }
 }
 
-void WendockUtilityWindow::Rescan() {
-  RebuildDeviceListQuietly(false, true, true);
+void WendockUtilityWindow::Rescan(bool discoveryRunning, bool scanWireless) {
+  AssistantConfigPage *page = assistant.ActiveAssistantPage();
+  if (manualMode || !page) return;
+  page->OnRescanNotice();
+  RebuildDeviceListQuietly(discoveryRunning, true, scanWireless);
   SetTimer(kTimerRefreshAssistant, kRefreshAfterRescanMs, TimerProc);
 }
 

@@ -136,9 +136,10 @@ class WendockUtilityWindow : public CDialog {
   void OnShowDrives();
   // The Advanced page, for a problem page of the assistant.
   void ShowNubimeshSettings();
-  // Starts browsing for stations; the assistant's page is refreshed a
-  // second later.
-  void Rescan();
+  // Rebuilds the list (browsing started again unless discoveryRunning);
+  // the assistant's page is refreshed a second later. Nothing in manual
+  // mode or without an assistant page.
+  void Rescan(bool discoveryRunning = true, bool scanWireless = true);
 
   // ---- Files, menus, quitting ----
   // A configuration file in a window of its own; without a path the user

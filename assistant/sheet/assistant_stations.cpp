@@ -81,6 +81,7 @@ int32_t WendockAssistant::StartBrowsingForWindow(HWND window, const uint8_t macF
                                                  bool doNotStart) {
   int32_t err = doNotStart ? 0 : discovery_->StartBrowsing();
   discovery_->AddObserver(window, macFilter, eventMask);
+  if (!doNotStart && err == 0) err = discovery_->Start();
   return err;
 }
 
