@@ -1,4 +1,5 @@
 // The assistant's summary of a read station, and starting the assistant on it.
+#include "app/display/product_names.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
@@ -6,8 +7,9 @@
 
 namespace {
 
-// The station's name, in dialog units of the page's template.
-constexpr RECT kNameRect = {10, 10, 380, 22};
+// The station's name, product and firmware version, in dialog units of the
+// page's template.
+constexpr RECT kNameRect = {10, 10, 380, 40};
 
 }  // namespace
 
@@ -29,7 +31,14 @@ BOOL AssistantSummaryPage::OnSetActive() {
 
 void AssistantSummaryPage::ShowStationName() {
   if (!name_.GetSafeHwnd()) return;
-  name_.SetWindowText(session_ ? CString(session_->Name().c_str()) : CString());
+  CString text;
+  if (session_) {
+    CString product;
+    ProductNameForStation(session_, &product, false);
+    text = CString(session_->Name().c_str()) + u"\r\n" + product;
+    if (!session_->FirmwareVersion().empty()) text += u" " + CString(session_->FirmwareVersion().c_str());
+  }
+  name_.SetWindowText(text);
 }
 
 bool WendockAssistant::StartWithSession(BaseStationConfigWin *session) {

@@ -296,3 +296,36 @@ TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsIts
 }
 
 }  // namespace
+
+namespace {
+
+using four_char_codes::C;
+
+// The three modes with a station listed and read: list, summary, manual.
+TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
+  Serve(StationConstants_Get()->factoryPassword);
+  BaseStation other(listed_);
+  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
+  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
+  ASSERT_EQ(other.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+  window_->AddListedDevice(&listed_);
+  window_->AddListedDevice(&other);
+  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ui::test::Pump();
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_list.png")));
+
+  ui::test::OnNextModal(FinishProgress);
+  window_->SendMessage(WM_COMMAND, IDC_CONTINUE, reinterpret_cast<LPARAM>(window_->GetDlgItem(IDC_CONTINUE)->GetSafeHwnd()));
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_summary.png")));
+
+  std::thread stepper = StepAnimation();
+  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  stepper.join();
+  ui::test::Pump();
+  ASSERT_TRUE(window_->manualMode);
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_manual.png")));
+}
+
+}  // namespace
