@@ -173,3 +173,32 @@ TEST_F(MainWindowRestartTest, AScannedStationThatIsNeverDiscoveredCannotBeOpened
 }
 
 }  // namespace
+
+namespace {
+
+// A restart's progress dialog closing (a restart without re-reading) waits
+// for the station and selects it, but reads nothing; other kinds do nothing.
+TEST_F(MainWindowRestartTest, ARestartsProgressClosingFindsTheStationWithoutReadingIt) {
+  OpenManually();
+  WriteNewPassword();
+  window_->rereadPending = false;
+  window_->SendMessage(WM_WD_PROGRESS_CLOSED, kProgressWriting, 0);  // no wait dialog
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+
+  SimStation *sim = &sim_;
+  ui::test::OnNextModal([sim](CDialog *open) {
+    ProgressDialog *progress = WaitDialog(open);
+    ui::test::AdvanceClock(2500);
+    sim->EndDowntime();
+    ASSERT_TRUE(sim->WaitForRestarts(1));
+    AdvanceUntilClosed(progress, 10000);
+  });
+  const size_t requestsBefore = sim_.Requests().size();
+  window_->SendMessage(WM_WD_PROGRESS_CLOSED, kProgressRestarting, 0);
+  ui::test::Pump();
+  EXPECT_EQ(sim_.Requests().size(), requestsBefore) << "nothing read";
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+}
+
+}  // namespace
