@@ -1,5 +1,6 @@
 // The main window reading a simulated station over loopback: the summary,
 // and the password prompt on a wrong password.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -326,6 +327,55 @@ TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
   ui::test::Pump();
   ASSERT_TRUE(window_->manualMode);
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_manual.png")));
+}
+
+}  // namespace
+
+namespace {
+
+using four_char_codes::C;
+
+TEST_F(MainWindowReadingTest, AfterAWrongRememberedAndAWrongFactoryPasswordTheUserIsAsked) {
+  Serve("secret");
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // configured: the remembered one is used
+  BaseStationConfigWin remembering;
+  ASSERT_EQ(remembering.SetDevice(&listed_), 0);
+  ASSERT_EQ(StoreBaseStationPassword(&remembering, KVSTR("outdated")), 0);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal([](CDialog *open) {
+    AnswerPassword(u"secret");
+    FinishProgress(open);
+  });
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the user was asked once";
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_TRUE(window_->summaryMode);
+  std::string stored;
+  EXPECT_EQ(window_->assistant.GetStoredPassword(&remembering, stored), kNotFoundErr) << stored;
+  const std::vector<SimRequest> requests = sim_.Requests();
+  const auto refused = std::count_if(requests.begin(), requests.end(), [](const SimRequest &request) {
+    return request.status == kSimStatusWrongPassword;
+  });
+  EXPECT_EQ(refused, 2) << "the remembered and the factory password";
+}
+
+TEST_F(MainWindowReadingTest, AStationOfAnUnknownOrUnsupportedProductIsClosedAfterTheRead) {
+  Serve(StationConstants_Get()->factoryPassword);
+  for (int32_t product : {0, 1}) {
+    SCOPED_TRACE(product);
+    KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
+    ASSERT_EQ(sim_.SetProperty(C("syWD"), value.get()), 0);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+    EXPECT_EQ(window_->session.GetHandle(), nullptr);
+    EXPECT_FALSE(window_->summaryMode);
+    EXPECT_FALSE(window_->manualMode);
+    EXPECT_TRUE(window_->canLeaveResult);
+  }
 }
 
 }  // namespace
