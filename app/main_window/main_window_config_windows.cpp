@@ -16,7 +16,6 @@ namespace {
 
 // Error of a configuration window that cannot be made.
 constexpr int32_t kConfigWindowErr = -6728;
-constexpr UINT kNoNetworkMessageId = 491;
 
 }  // namespace
 
@@ -83,7 +82,9 @@ void WendockUtilityWindow::OpenSelectedInNewWindow() {
     return;
   }
   // A scanned station opens once this computer joined its network.
-  if (OpenDeviceAfterJoin(entry, kJoinOpenInWindow) == kNoNetworkErr) AlertForError(kNoNetworkMessageId, kNoNetworkErr, false);
+  if (OpenDeviceAfterJoin(entry, kJoinOpenInWindow) == kNoNetworkErr) {
+    AlertForError(kNoNetworkMessageId, kNoNetworkErr, false);
+  }
 }
 
 void WendockUtilityWindow::OnDeviceDoubleClick(NMHDR *, LRESULT *result) {

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr UINT kReadFailedMessageId = 134;
-constexpr UINT kNoNetworkMessageId = 491;
 // How long a refused selection change keeps the selection where it is.
 constexpr UINT kSelectionGuardMs = 500;
 // Products that cannot be administered here.

@@ -77,7 +77,9 @@ void WendockUtilityWindow::RebuildDeviceList(bool discoveryRunning, bool onlyFla
   SetTimer(kTimerClearSelection, kClearSelectionAfterRebuildMs, TimerProc);
   const uint8_t noFilter[6] = {};
   assistant.StartBrowsingForWindow(m_hWnd, noFilter, kAllDiscoveryEvents, discoveryRunning);
-  if (scanWireless && assistant.HasWirelessInterface() && assistant.RefreshWirelessScan()) ListScannedDevices(onlyFlagged);
+  if (scanWireless && assistant.HasWirelessInterface() && assistant.RefreshWirelessScan()) {
+    ListScannedDevices(onlyFlagged);
+  }
   if (deviceList.GetNextItem(-1, LVNI_SELECTED) >= 0) return;
   BaseStation *choice = nullptr;
   for (BaseStation *entry : devices) {

@@ -61,8 +61,9 @@ constexpr UINT IDC_SECTION_TOOLBAR = 186;
 constexpr int kStatusNeedsAttention = 1;
 constexpr int kStatusFine = 2;
 
-// No network, or no station on it.
+// No network, or no station on it, and the message that tells it.
 constexpr int32_t kNoNetworkErr = -8;
+constexpr UINT kNoNetworkMessageId = 491;
 
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;

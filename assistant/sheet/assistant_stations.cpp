@@ -38,7 +38,8 @@ int32_t ReadMAC(BaseStation *station, uint32_t code, uint8_t mac[6]) {
 
 bool IsMAC(const std::string &text, const uint8_t mac[6]) {
   uint8_t parsed[6];
-  return !text.empty() && TextToMACAddress(text.c_str(), text.size(), 6, parsed) == 0 && std::memcmp(parsed, mac, 6) == 0;
+  return !text.empty() && TextToMACAddress(text.c_str(), text.size(), 6, parsed) == 0 &&
+         std::memcmp(parsed, mac, 6) == 0;
 }
 
 bool IsAnyMAC(const uint8_t mac[6]) {

@@ -193,12 +193,6 @@ TEST_P(MainWindowLeavingTest, TheOpenStationStaysSelectedWhileItMayNotBeLeft) {
 
 INSTANTIATE_TEST_SUITE_P(BusyOrIdle, MainWindowLeavingTest, testing::Bool());
 
-}  // namespace
-
-namespace {
-
-using four_char_codes::C;
-
 // An assistant page with a More Info key of its own, or its own handling.
 class MoreInfoPage : public AssistantConfigPage {
  public:
@@ -275,7 +269,9 @@ TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsIts
   window_->assistant.AddPage(&page);
   ASSERT_TRUE(window_->assistant.SetActivePage(&page));
   CWnd *button = window_->GetDlgItem(IDC_MORE_INFO);
-  auto clickMoreInfo = [&] { window_->SendMessage(WM_COMMAND, IDC_MORE_INFO, reinterpret_cast<LPARAM>(button->GetSafeHwnd())); };
+  auto clickMoreInfo = [&] {
+    window_->SendMessage(WM_COMMAND, IDC_MORE_INFO, reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+  };
 
   page.key = u"InternetMoreInfo";
   std::string shown;
@@ -296,12 +292,6 @@ TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsIts
   window_->assistant.RemovePage(&page);
 }
 
-}  // namespace
-
-namespace {
-
-using four_char_codes::C;
-
 // The three modes with a station listed and read: list, summary, manual.
 TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
   Serve(StationConstants_Get()->factoryPassword);
@@ -316,7 +306,8 @@ TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_list.png")));
 
   ui::test::OnNextModal(FinishProgress);
-  window_->SendMessage(WM_COMMAND, IDC_CONTINUE, reinterpret_cast<LPARAM>(window_->GetDlgItem(IDC_CONTINUE)->GetSafeHwnd()));
+  CWnd *continueButton = window_->GetDlgItem(IDC_CONTINUE);
+  window_->SendMessage(WM_COMMAND, IDC_CONTINUE, reinterpret_cast<LPARAM>(continueButton->GetSafeHwnd()));
   ui::test::Pump();
   ASSERT_TRUE(window_->summaryMode);
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_summary.png")));
@@ -328,12 +319,6 @@ TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
   ASSERT_TRUE(window_->manualMode);
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_manual.png")));
 }
-
-}  // namespace
-
-namespace {
-
-using four_char_codes::C;
 
 TEST_F(MainWindowReadingTest, AfterAWrongRememberedAndAWrongFactoryPasswordTheUserIsAsked) {
   Serve("secret");

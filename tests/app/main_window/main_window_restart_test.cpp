@@ -172,10 +172,6 @@ TEST_F(MainWindowRestartTest, AScannedStationThatIsNeverDiscoveredCannotBeOpened
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A restart's progress dialog closing (a restart without re-reading) waits
 // for the station and selects it, but reads nothing; other kinds do nothing.
 TEST_F(MainWindowRestartTest, ARestartsProgressClosingFindsTheStationWithoutReadingIt) {
