@@ -223,6 +223,10 @@ void WendockUtilityWindow::OpenSelectedDeviceManually(bool fromSummary, bool kee
     ReadSelectedDevice(false);
     return;
   }
+  // The summary's page keeps the user when its input is not acceptable.
+  AssistantConfigPage *page = assistant.IsProblemSummaryPageActive() ? nullptr : assistant.ActiveAssistantPage();
+  uint32_t nextPage = 0;
+  if (page && !page->ValidateAndChooseNext(&nextPage)) return;
   canLeaveResult = false;
   SetManualLayout(true);
   CreateManualSheet();

@@ -200,8 +200,13 @@ class MoreInfoPage : public AssistantConfigPage {
   CString MoreInfoKey() const override { return key; }
   CString MoreInfoTitle() const override { return title; }
   void OnMoreInfo() override { ++ownHandling; }
+  bool ValidateAndChooseNext(uint32_t *nextPageId) override {
+    *nextPageId = 0;
+    return acceptable;
+  }
   CString key, title;
   int ownHandling = 0;
+  bool acceptable = true;
 };
 
 TEST_F(MainWindowReadingTest, TheSummaryIsThePasswordPageForAnUnconfiguredStation) {
@@ -289,6 +294,12 @@ TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsIts
   clickMoreInfo();  // no alert
   EXPECT_EQ(page.ownHandling, 1);
   EXPECT_FALSE(window_->manualMode) << "More Info is not Manual Setup here";
+
+  // Manual Setup from the summary asks the page first; a refusal keeps it.
+  page.acceptable = false;
+  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  EXPECT_FALSE(window_->manualMode);
+  EXPECT_TRUE(window_->summaryMode);
   window_->assistant.RemovePage(&page);
 }
 
