@@ -6,6 +6,7 @@
 #include "app/startup/about_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/main_window/main_window_ids.h"
+#include "app/progress/progress_dialog.h"
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "platform/res/res_table_ids.h"
@@ -134,6 +135,8 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_MANUAL_SETUP, OnManualSetup)
   ON_COMMAND(ID_ASSIST_ME, OnAssistMe)
   ON_NOTIFY(LVN_ITEMCHANGING, IDC_DEVICE_LIST, OnDeviceItemChanging)
+  // Re-reading after a restart
+  ON_MESSAGE(WM_WD_PROGRESS_CLOSED, OnProgressClosed)
 END_MESSAGE_MAP()
 
 // ---- Manual sheet coordination ----

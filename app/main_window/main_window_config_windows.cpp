@@ -3,6 +3,7 @@
 // device list.
 #include <cstring>
 
+#include "app/alerts/alerts.h"
 #include "app/main_window/last_active_window.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "manual/config_dialog/config_dialog.h"
@@ -76,10 +77,14 @@ void WendockUtilityWindow::OpenSelectedInNewWindow() {
   auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(item));
   launchTracking.userActed = true;
   if (IsOpenStation(entry)) return;
-  // Scanned stations open once the computer joins their network, which it
-  // cannot do yet.
-  if (!(entry->sourceFlags & kStationSourceDiscovery)) return;
-  OpenInConfigDialog(entry);
+  if (entry->sourceFlags & kStationSourceDiscovery) {
+    OpenInConfigDialog(entry);
+    return;
+  }
+  // A scanned station opens once this computer joined its network.
+  if (OpenDeviceAfterJoin(entry, kJoinOpenInWindow) == kNoNetworkErr) {
+    AlertForError(kNoNetworkMessageId, kNoNetworkErr, false);
+  }
 }
 
 void WendockUtilityWindow::OnDeviceDoubleClick(NMHDR *, LRESULT *result) {

@@ -15,14 +15,12 @@
 #include "core/kv/kv_errors.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "station/common/station_errors.h"
+#include "station/discovery/discovery.h"
 #include "station/session/session_messages.h"
 
 namespace {
 
 constexpr UINT kReadFailedMessageId = 134;
-// No network, or no station on it.
-constexpr int32_t kNoNetworkErr = -8;
-constexpr UINT kNoNetworkMessageId = 491;
 // How long a refused selection change keeps the selection where it is.
 constexpr UINT kSelectionGuardMs = 500;
 // Products that cannot be administered here.
@@ -150,8 +148,13 @@ bool WendockUtilityWindow::ShowDeviceSummary() {
   summaryMode = true;
   SetMoreInfoButton(nullptr, false, false);
   SetGoBackButton(nullptr, true, true);
+  if (assistant.StartWithSession(&session)) return true;
+  summaryMode = false;
   RefreshAssistantPage();
-  return true;
+  SetGoBackButton(nullptr, false, false);
+  ShowManualSetupButton();
+  session.Close();
+  return false;
 }
 
 void WendockUtilityWindow::ReturnToDeviceList() {
@@ -182,7 +185,9 @@ void WendockUtilityWindow::ReadSelectedDevice(bool forAssistant) {
     open->SetForegroundWindow();
     return;
   }
-  const int32_t err = ReadDeviceConfiguration(entry, forAssistant);
+  const int32_t err = (entry->sourceFlags & kStationSourceDiscovery)
+                          ? ReadDeviceConfiguration(entry, forAssistant)
+                          : OpenDeviceAfterJoin(entry, forAssistant ? kJoinOpenInAssistant : kJoinOpenManually);
   if (err == kNoNetworkErr && !readCancelled) AlertForError(kNoNetworkMessageId, err, false);
 }
 
@@ -205,6 +210,10 @@ void WendockUtilityWindow::OpenSelectedDeviceManually(bool fromSummary, bool kee
     ReadSelectedDevice(false);
     return;
   }
+  // The summary's page keeps the user when its input is not acceptable.
+  AssistantConfigPage *page = assistant.IsProblemSummaryPageActive() ? nullptr : assistant.ActiveAssistantPage();
+  uint32_t nextPage = 0;
+  if (page && !page->ValidateAndChooseNext(&nextPage)) return;
   canLeaveResult = false;
   SetManualLayout(true);
   CreateManualSheet();
@@ -225,10 +234,6 @@ void WendockUtilityWindow::OnManualSetup() {
   if (!manualMode) OpenSelectedDeviceManually(summaryMode, false);
 }
 
-void WendockUtilityWindow::OnMoreInfo() {
-  if (!summaryMode && !manualMode) OnManualSetup();
-}
-
 void WendockUtilityWindow::OnAssistMe() {
   if (!summaryMode) OpenSelectedDeviceInAssistant(manualMode);
 }
@@ -241,7 +246,17 @@ void WendockUtilityWindow::OnDeviceItemChanging(NMHDR *header, LRESULT *result) 
   if (!(change->uChanged & LVIF_STATE)) return;
   constexpr UINT kSelectedOrFocused = LVIS_SELECTED | LVIS_FOCUSED;
   const int selected = SelectedItem();
-  if (selected < 0) return;
+  if (selected < 0) {
+    // With nothing selected, an item that gains focus and selection is
+    // selected at once, so that exactly one item is.
+    const bool gains = (change->uNewState & kSelectedOrFocused) == kSelectedOrFocused;
+    if (!gains || change->iItem < 0 || selectingChangedItem_) return;
+    selectingChangedItem_ = true;
+    deviceList.SetItemState(change->iItem, kSelectedOrFocused, kSelectedOrFocused);
+    selectingChangedItem_ = false;
+    *result = TRUE;
+    return;
+  }
   if (change->iItem == selected) {
     const bool leaves = (change->uOldState & kSelectedOrFocused) && !(change->uNewState & kSelectedOrFocused);
     if (!leaves) return;

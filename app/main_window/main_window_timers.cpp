@@ -24,7 +24,7 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
       // Waits, armed, for the update check that runs at start.
       if (updateCheckRunning) return;
       KillTimer(id);
-      Rescan();
+      Rescan(false, true);
       return;
     case kTimerUpdateCheck:
       // Waits, armed, while a progress dialog is up.
@@ -63,30 +63,43 @@ void WendockUtilityWindow::OnTimerFired(UINT_PTR id) {
   }
 }
 
-void WendockUtilityWindow::Rescan() {
-  RebuildDeviceListQuietly(false, true, true);
+void WendockUtilityWindow::Rescan(bool discoveryRunning, bool scanWireless) {
+  AssistantConfigPage *page = assistant.ActiveAssistantPage();
+  if (manualMode || !page) return;
+  page->OnRescanNotice();
+  RebuildDeviceListQuietly(discoveryRunning, true, scanWireless);
   SetTimer(kTimerRefreshAssistant, kRefreshAfterRescanMs, TimerProc);
 }
 
-void WendockUtilityWindow::RebuildDeviceList(bool discoveryRunning, bool, bool) {
+void WendockUtilityWindow::RebuildDeviceList(bool discoveryRunning, bool onlyFlagged, bool scanWireless) {
   autoSelectPending = true;
   SetTimer(kTimerAutoSelect, kAutoSelectDelayMs, TimerProc);
   SetTimer(kTimerClearSelection, kClearSelectionAfterRebuildMs, TimerProc);
-  if (BaseDiscovery *discovery = assistant.discovery()) {
-    const uint8_t noFilter[6] = {};
-    discovery->AddObserver(m_hWnd, noFilter, kAllDiscoveryEvents);
-    if (!discoveryRunning) discovery->StartBrowsing();
+  const uint8_t noFilter[6] = {};
+  assistant.StartBrowsingForWindow(m_hWnd, noFilter, kAllDiscoveryEvents, discoveryRunning);
+  if (scanWireless && assistant.HasWirelessInterface() && assistant.RefreshWirelessScan()) {
+    ListScannedDevices(onlyFlagged);
   }
-  // No wireless scan lists stations yet: only the discovered ones are chosen from.
   if (deviceList.GetNextItem(-1, LVNI_SELECTED) >= 0) return;
-  for (int item = 0; item < deviceList.GetItemCount(); ++item) {
-    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(item));
+  BaseStation *choice = nullptr;
+  for (BaseStation *entry : devices) {
     if (GetStatusImageIndex(entry) == kStatusNeedsAttention) {
-      deviceList.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      deviceList.EnsureVisible(item, FALSE);
-      SetSelectedDevice(entry);
-      return;
+      choice = entry;
+      break;
     }
+  }
+  uint8_t joined[6];
+  if (!choice && assistant.GetJoinedBaseStationMAC(joined) == 0) choice = FindListedDeviceByMAC(joined);
+  if (int item = choice ? FindItemOfEntry(choice) : -1; item >= 0) SelectItem(item);
+}
+
+void WendockUtilityWindow::ListScannedDevices(bool onlyFlagged) {
+  assistant.ScanWirelessNetworks(true, this);
+  std::vector<BaseStation *> scanned;
+  assistant.ListScannedBaseStations(onlyFlagged, scanned, nullptr);
+  for (BaseStation *entry : scanned) {
+    if (!onlyFlagged || GetStatusImageIndex(entry) == kStatusNeedsAttention) AddListedDevice(entry);
+    delete entry;
   }
 }
 

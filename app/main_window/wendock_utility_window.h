@@ -61,6 +61,10 @@ constexpr UINT IDC_SECTION_TOOLBAR = 186;
 constexpr int kStatusNeedsAttention = 1;
 constexpr int kStatusFine = 2;
 
+// No network, or no station on it, and the message that tells it.
+constexpr int32_t kNoNetworkErr = -8;
+constexpr UINT kNoNetworkMessageId = 491;
+
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;
 
@@ -78,6 +82,15 @@ bool AutomaticUpdateCheckDue(int64_t last, int64_t interval, int64_t now);
 
 // Tells that the station named is busy and the window cannot close yet.
 void ShowTooBusyToClose(const CString &name);
+
+// Re-reading after a restart: tells that the restarted station was not
+// found again. OK only.
+void ShowReReadTimeoutAlert();
+// More Info: the alert's title and message for a page's More Info key, the
+// product's name put in place of "%s"; a title text given by the page
+// replaces the message.
+void MoreInfoTexts(const CString &key, const CString &titleText, const CString &productName, CString *title,
+                   CString *message);
 
 class WendockUtilityWindow : public CDialog {
  public:
@@ -124,9 +137,10 @@ class WendockUtilityWindow : public CDialog {
   void OnShowDrives();
   // The Advanced page, for a problem page of the assistant.
   void ShowNubimeshSettings();
-  // Starts browsing for stations; the assistant's page is refreshed a
-  // second later.
-  void Rescan();
+  // Rebuilds the list (browsing started again unless discoveryRunning);
+  // the assistant's page is refreshed a second later. Nothing in manual
+  // mode or without an assistant page.
+  void Rescan(bool discoveryRunning = true, bool scanWireless = true);
 
   // ---- Files, menus, quitting ----
   // A configuration file in a window of its own; without a path the user
@@ -266,6 +280,19 @@ class WendockUtilityWindow : public CDialog {
   // profile and not configured since; true when they were offered.
   bool OfferResetOptions();
 
+  // ---- Re-reading after a restart, opening after a join ----
+  // How OpenDeviceAfterJoin opens the station it waited for.
+  enum JoinOpenMode { kJoinOpenManually = 0, kJoinOpenInAssistant = 1, kJoinOpenInWindow = 2 };
+  // Joins this computer to a scanned station's network, waits for the
+  // station and opens it; kNoNetworkErr when it is not discovered then.
+  int32_t OpenDeviceAfterJoin(BaseStation *station, int mode);
+  // In manual mode, after a command that restarted the station: waits for
+  // it to come back, selects it and, when rereadPending, reads it again;
+  // back to the assistant when it does not come back.
+  void FindDeviceAfterRestart(BaseStationConfigWin *restarted);
+  // Reads the station again with the administration password just written.
+  int32_t ReReadAfterRestart();
+
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
   // Made on the first switch to the manual layout.
@@ -395,6 +422,8 @@ class WendockUtilityWindow : public CDialog {
   void OnMoreInfo();
   // Keeps the open station selected while it may not be left.
   void OnDeviceItemChanging(NMHDR *header, LRESULT *result);
+  // Re-reading after a restart: a restart's progress dialog closed.
+  LRESULT OnProgressClosed(WPARAM kind, LPARAM lParam);
 
   // ---- Files, menus, quitting ----
   void OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu);
@@ -460,6 +489,9 @@ class WendockUtilityWindow : public CDialog {
   bool StationOpenInWindow() const;
   bool SelectLastOpenedDevice();
   bool IsOpenStation(BaseStation *entry);
+  // Lists the stations the wireless scan found (those needing attention
+  // when onlyFlagged).
+  void ListScannedDevices(bool onlyFlagged);
   void CloseConfigDialogs();
 
   // ---- Reading a station ----
@@ -486,4 +518,7 @@ class WendockUtilityWindow : public CDialog {
   // Profiles: select index and refill the sheet; false (told) on an error.
   bool SwitchToProfile(int index);
   void CreateProfile();
+
+  // Set while a change refused with nothing selected selects its item.
+  bool selectingChangedItem_ = false;
 };

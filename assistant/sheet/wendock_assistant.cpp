@@ -48,7 +48,10 @@ BEGIN_MESSAGE_MAP(WendockAssistant, CPropertySheet)
   ON_MESSAGE(WM_WD_CANCEL_ASSISTANT, OnCancelAssistant)
 END_MESSAGE_MAP()
 
-WendockAssistant::WendockAssistant() : discovery_(std::make_unique<BaseDiscovery>()) {
+WendockAssistant::WendockAssistant()
+    : discovery_(std::make_unique<BaseDiscovery>()),
+      configuredSummaryPage_(C("Reco")),
+      unconfiguredSummaryPage_(C("BaPW")) {
   SetWizardMode();
   AddPage(&welcomePage_);
   gAssistant = this;

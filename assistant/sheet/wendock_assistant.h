@@ -1,13 +1,15 @@
 // WendockAssistant: the setup assistant's property sheet embedded in the
 // main window. It owns the program's one BaseDiscovery and records itself as
 // the program-wide assistant. Pages are known by four-character ids
-// (Welc, Cong, PrbS, ...); only the welcome page exists yet, and this
-// computer's wireless interface is not used.
+// (Welc, Cong, PrbS, ...); only the welcome page and the summary of a read
+// station exist yet, and this computer's wireless interface is not used: no
+// wireless network is scanned or joined.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assistant/sheet/assistant_config_page.h"
 #include "platform/ui/ui.h"
@@ -21,6 +23,11 @@ constexpr UINT WM_WD_ASSISTANT_GO_NEXT = 2025;
 constexpr UINT WM_WD_ASSISTANT_GO_BACK = 2026;
 constexpr UINT WM_WD_CANCEL_ASSISTANT = 1128;
 
+// This computer is not joined to a base station's wireless network.
+constexpr int32_t kNotJoinedErr = 1168;
+// How long WaitForBaseStation waits without a progress dialog.
+constexpr uint32_t kWaitWithoutProgressMs = 3000;
+
 // The welcome page: the selected station and what can be done with it.
 class AssistantWelcomePage : public AssistantConfigPage {
  public:
@@ -33,6 +40,24 @@ class AssistantWelcomePage : public AssistantConfigPage {
 };
 
 class BaseStationConfigWin;
+
+// The summary of a read station: 'Reco' for a configured one, 'BaPW' (the
+// password to set) for an unconfigured one. It shows the station's name.
+class AssistantSummaryPage : public AssistantConfigPage {
+ public:
+  explicit AssistantSummaryPage(uint32_t pageId);
+  // The station shown; borrowed, read when the page is shown.
+  void SetSession(BaseStationConfigWin *session) { session_ = session; }
+  BOOL OnSetActive() override;
+
+ protected:
+  BOOL OnInitDialog() override;
+
+ private:
+  void ShowStationName();
+  BaseStationConfigWin *session_ = nullptr;
+  CStatic name_;
+};
 
 class WendockAssistant : public CPropertySheet {
  public:
@@ -66,6 +91,39 @@ class WendockAssistant : public CPropertySheet {
   bool ShowHelp(CWnd *owner, UINT topicId);
 
   BaseDiscovery *discovery() const { return discovery_.get(); }
+
+  // The summary page of the read station; false (the assistant as it was)
+  // without an open station.
+  bool StartWithSession(BaseStationConfigWin *session);
+
+  // ---- Stations and networks ----
+  // Starts browsing unless doNotStart, then registers window for the
+  // discovery messages of eventMask (kDiscoveryEvent* bits) about the
+  // station with that radio MAC (all zero: every station).
+  int32_t StartBrowsingForWindow(HWND window, const uint8_t macFilter[6], uint32_t eventMask, bool doNotStart);
+  // No wireless network is scanned: no results, no stations.
+  bool RefreshWirelessScan() { return false; }
+  void ScanWirelessNetworks(bool showProgress, CWnd *parent);
+  // Fills nothing; the caller deletes what it would hold.
+  void ListScannedBaseStations(bool onlyFlagged, std::vector<BaseStation *> &out, const uint8_t *skipMAC);
+  // kNotJoinedErr: this computer is never joined to a station's network.
+  int32_t GetJoinedBaseStationMAC(uint8_t mac[6]);
+  // Non-zero when this computer is ready to join the station's network:
+  // never here.
+  int JoinBaseStationNetwork(BaseStation *station);
+  // Joining is not possible here: only waits for the station.
+  int32_t RejoinAndWaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, int joinOptions);
+  // False: this computer never reaches a station over a wireless interface.
+  bool ComputerWillRejoinNetwork(BaseStationConfigWin *session);
+  // Registers the main window for the station's reports, then waits under a
+  // progress dialog (kind 2; 70 s for a given station) until discovery
+  // lists the station again after it was gone. 0 when found or timed out,
+  // kCanceledErr when the user cancels, kParamErr without a main window, or
+  // the error of reading the station's raMA. Without showProgress it waits
+  // kWaitWithoutProgressMs and answers 0.
+  int32_t WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress);
+  // A copy of the discovered station whose raMA or raM2 is mac, or null.
+  std::unique_ptr<BaseStation> FindBaseStationByMAC(const uint8_t mac[6]);
 
   // ---- Passwords ----
   // The password remembered for the session's station, marked as tried;
@@ -115,6 +173,8 @@ class WendockAssistant : public CPropertySheet {
   CWnd *identifyOwner_ = nullptr;
   std::unique_ptr<BaseDiscovery> discovery_;
   AssistantWelcomePage welcomePage_;
+  AssistantSummaryPage configuredSummaryPage_;
+  AssistantSummaryPage unconfiguredSummaryPage_;
   bool hasWirelessInterface_ = false;
   bool wizardButtonsShown_ = true;
   // The session whose remembered password was handed out last.

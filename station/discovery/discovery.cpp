@@ -669,6 +669,13 @@ std::vector<std::string> BaseDiscovery::ListedNames() {
   return names;
 }
 
+std::vector<std::unique_ptr<BaseStation>> BaseDiscovery::CopyListedDevices() {
+  CriticalSectionLock hold(&lock);
+  std::vector<std::unique_ptr<BaseStation>> copies;
+  for (BaseStation *station : devices) copies.push_back(std::make_unique<BaseStation>(*station));
+  return copies;
+}
+
 // ---- Comparisons and merging ----
 
 bool Discovery_IsSameAdvertisement(BaseStation *a, BaseStation *b, bool nameOnly) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,8 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
 
   // Snapshot of the listed stations' syNm texts, in list order (any thread).
   std::vector<std::string> ListedNames();
+  // Copies of the listed stations, in list order (any thread).
+  std::vector<std::unique_ptr<BaseStation>> CopyListedDevices();
 
  private:
   std::vector<BaseStation *> devices;

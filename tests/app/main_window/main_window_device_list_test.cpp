@@ -134,6 +134,41 @@ TEST_F(DeviceListTest, AStationNeedingAttentionIsSelectedWhenNothingIs) {
   EXPECT_EQ(StatusImage(0), 2u);
 }
 
+TEST_F(DeviceListTest, WithNothingSelectedAnItemGainingFocusAndSelectionIsSelectedAtOnce) {
+  struct Case {
+    const char *name;
+    UINT newState;
+    bool refused;
+    int selectedAfter;
+  };
+  const Case cases[] = {
+      {"focus and selection", LVIS_SELECTED | LVIS_FOCUSED, true, 1},
+      {"focus only", LVIS_FOCUSED, false, -1},
+      {"selection only", LVIS_SELECTED, false, -1},
+  };
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int item = 0; item < window_->deviceList.GetItemCount(); ++item) {
+      window_->deviceList.SetItemState(item, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    ASSERT_EQ(Selected(), -1);
+    NMLISTVIEW change{};
+    change.hdr = {window_->deviceList.GetSafeHwnd(), 1038, static_cast<UINT>(LVN_ITEMCHANGING)};
+    change.iItem = 1;
+    change.uChanged = LVIF_STATE;
+    change.uNewState = c.newState;
+    LRESULT result = window_->SendMessage(WM_NOTIFY, 1038, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(result != 0, c.refused);
+    EXPECT_EQ(Selected(), c.selectedAfter);
+    EXPECT_EQ(window_->deviceList.GetSelectedCount(), c.selectedAfter >= 0 ? 1u : 0u);
+    if (c.selectedAfter >= 0) {
+      EXPECT_TRUE(Enabled(IDC_CONTINUE));
+    }
+  }
+}
+
 TEST_F(DeviceListTest, AScannedStationSurvivesTheClearingOfDiscoveredOnes) {
   std::unique_ptr<BaseStation> scanned(MakeStation({"Garden", "02:00:00:00:00:07", "", 0x20, false}));
   window_->AddListedDevice(scanned.get());

@@ -1,5 +1,6 @@
 // The main window reading a simulated station over loopback: the summary,
 // and the password prompt on a wrong password.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,8 +14,10 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_constants.h"
+#include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
+#include "app/main_window/main_window_ids.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
@@ -23,28 +26,7 @@ namespace {
 
 using four_char_codes::C;
 
-constexpr UINT kManualSetupCommand = 32839;
-
-class MainWindowReadingTest : public MainWindowSimTest {
- protected:
-  // The progress dialog of the read stays until the read's message closes it.
-  static void FinishProgress(CDialog *open) {
-    auto *progress = static_cast<ProgressDialog *>(open);
-    EXPECT_EQ(progress->Kind(), kProgressReading);
-    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
-  }
-  // The password dialog answered with password, or cancelled without one.
-  static void AnswerPassword(const char16_t *password) {
-    ui::test::OnNextModal([password](CDialog *dialog) {
-      if (!password) {
-        dialog->EndDialog(IDCANCEL);
-        return;
-      }
-      ui::test::Type(dialog->GetDlgItem(kPasswordFieldId), password);
-      dialog->SendMessage(WM_COMMAND, IDOK);
-    });
-  }
-};
+class MainWindowReadingTest : public MainWindowSimTest {};
 
 TEST_F(MainWindowReadingTest, ContinueReadsTheSelectedStationIntoTheSummary) {
   Serve(StationConstants_Get()->factoryPassword);
@@ -160,29 +142,7 @@ TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
   Serve(StationConstants_Get()->factoryPassword);
   window_->SetSelectedDevice(&listed_);
   const CRect listRect = WindowRect();
-  HWND hwnd = window_->GetSafeHwnd();
-  ui::test::OnNextModal([hwnd](CDialog *open) {
-    // The read's message switches the layout, whose animation steps on the
-    // virtual clock: the waiters are counted once the read's worker is done.
-    MSG msg;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!PeekMessageW(&msg, hwnd, WM_WD_CONFIG_READ_DONE, WM_WD_CONFIG_READ_DONE, PM_NOREMOVE)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
-      std::this_thread::yield();
-    }
-    size_t others = 0;
-    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
-    std::thread stepper([others] {
-      for (int step = 0; step < kAnimationSteps; ++step) {
-        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
-        SyncClock_Advance(kAnimationStepMs);
-      }
-    });
-    FinishProgress(open);
-    stepper.join();
-  });
-  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
-  ui::test::Pump();
+  ReadManually();
   EXPECT_EQ(window_->operationResult, 0);
   EXPECT_TRUE(window_->manualMode);
   EXPECT_FALSE(window_->summaryMode);
@@ -232,5 +192,186 @@ TEST_P(MainWindowLeavingTest, TheOpenStationStaysSelectedWhileItMayNotBeLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusyOrIdle, MainWindowLeavingTest, testing::Bool());
+
+// An assistant page with a More Info key of its own, or its own handling.
+class MoreInfoPage : public AssistantConfigPage {
+ public:
+  MoreInfoPage() : AssistantConfigPage(C("Test"), IDD_ASSISTANT_PAGE) {}
+  CString MoreInfoKey() const override { return key; }
+  CString MoreInfoTitle() const override { return title; }
+  void OnMoreInfo() override { ++ownHandling; }
+  bool ValidateAndChooseNext(uint32_t *nextPageId) override {
+    *nextPageId = 0;
+    return acceptable;
+  }
+  CString key, title;
+  int ownHandling = 0;
+  bool acceptable = true;
+};
+
+TEST_F(MainWindowReadingTest, TheSummaryIsThePasswordPageForAnUnconfiguredStation) {
+  struct Case {
+    const char *name;
+    int32_t flags;
+    uint32_t page;
+  };
+  const Case cases[] = {
+      {"configured", 0, C("Reco")},
+      {"unconfigured", 0x40, C("BaPW")},
+  };
+  Serve(StationConstants_Get()->factoryPassword);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &c.flags));
+    ASSERT_EQ(sim_.SetProperty(C("syFl"), flags.get()), 0);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    ASSERT_TRUE(window_->summaryMode);
+    AssistantConfigPage *page = window_->assistant.ActiveAssistantPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageId(), c.page);
+    EXPECT_NE(ui::test::Dump(page).find(window_->session.Name()), std::string::npos) << "the station's name";
+    // The summary is the one page after the welcome: Go Back leaves it.
+    window_->OnGoBack();
+    EXPECT_FALSE(window_->summaryMode);
+    EXPECT_TRUE(window_->assistant.IsWelcomePageActive());
+  }
+}
+
+TEST(MoreInfoTextsTest, TheKeyNamesTheExplanationAndItsTitleWithTheProductPutIn) {
+  struct Case {
+    const char16_t *key;
+    const char16_t *titleText;
+    const char16_t *title;
+    const char16_t *message;
+  };
+  const Case cases[] = {
+      {u"InternetMoreInfo", u"", u"Connecting to the Internet",
+       u"Choose how this Base connects to the Internet. Your Internet service provider can tell you whether you "
+       u"use DHCP, a static address, PPPoE or a modem."},
+      {u"NameMoreInfo", u"Given by the page", u"Network and Device Names", u"Given by the page"},
+      {u"MigrateDiskHeader", u"Given by the page", u"Move Disk", u"Given by the page"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.key).ToUtf8());
+    CString title, message;
+    MoreInfoTexts(c.key, c.titleText, u"Base", &title, &message);
+    EXPECT_EQ(title.ToUtf8(), CString(c.title).ToUtf8());
+    EXPECT_EQ(message.ToUtf8(), CString(c.message).ToUtf8());
+  }
+}
+
+TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsItsOwnHandling) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal(FinishProgress);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+  MoreInfoPage page;
+  window_->assistant.AddPage(&page);
+  ASSERT_TRUE(window_->assistant.SetActivePage(&page));
+  CWnd *button = window_->GetDlgItem(IDC_MORE_INFO);
+  auto clickMoreInfo = [&] {
+    window_->SendMessage(WM_COMMAND, IDC_MORE_INFO, reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+  };
+
+  page.key = u"InternetMoreInfo";
+  std::string shown;
+  ui::test::OnNextModal([&shown](CDialog *alert) {
+    shown = ui::test::Dump(alert);
+    alert->EndDialog(IDOK);
+  });
+  clickMoreInfo();
+  EXPECT_NE(shown.find("Connecting to the Internet"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Choose how this "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("%s"), std::string::npos) << shown;
+  EXPECT_EQ(page.ownHandling, 0);
+
+  page.key = CString();
+  clickMoreInfo();  // no alert
+  EXPECT_EQ(page.ownHandling, 1);
+  EXPECT_FALSE(window_->manualMode) << "More Info is not Manual Setup here";
+
+  // Manual Setup from the summary asks the page first; a refusal keeps it.
+  page.acceptable = false;
+  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  EXPECT_FALSE(window_->manualMode);
+  EXPECT_TRUE(window_->summaryMode);
+  window_->assistant.RemovePage(&page);
+}
+
+// The three modes with a station listed and read: list, summary, manual.
+TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
+  Serve(StationConstants_Get()->factoryPassword);
+  BaseStation other(listed_);
+  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
+  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
+  ASSERT_EQ(other.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+  window_->AddListedDevice(&listed_);
+  window_->AddListedDevice(&other);
+  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ui::test::Pump();
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_list.png")));
+
+  ui::test::OnNextModal(FinishProgress);
+  CWnd *continueButton = window_->GetDlgItem(IDC_CONTINUE);
+  window_->SendMessage(WM_COMMAND, IDC_CONTINUE, reinterpret_cast<LPARAM>(continueButton->GetSafeHwnd()));
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_summary.png")));
+
+  std::thread stepper = StepAnimation();
+  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  stepper.join();
+  ui::test::Pump();
+  ASSERT_TRUE(window_->manualMode);
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_manual.png")));
+}
+
+TEST_F(MainWindowReadingTest, AfterAWrongRememberedAndAWrongFactoryPasswordTheUserIsAsked) {
+  Serve("secret");
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // configured: the remembered one is used
+  BaseStationConfigWin remembering;
+  ASSERT_EQ(remembering.SetDevice(&listed_), 0);
+  ASSERT_EQ(StoreBaseStationPassword(&remembering, KVSTR("outdated")), 0);
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal([](CDialog *open) {
+    AnswerPassword(u"secret");
+    FinishProgress(open);
+  });
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the user was asked once";
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_TRUE(window_->summaryMode);
+  std::string stored;
+  EXPECT_EQ(window_->assistant.GetStoredPassword(&remembering, stored), kNotFoundErr) << stored;
+  const std::vector<SimRequest> requests = sim_.Requests();
+  const auto refused = std::count_if(requests.begin(), requests.end(), [](const SimRequest &request) {
+    return request.status == kSimStatusWrongPassword;
+  });
+  EXPECT_EQ(refused, 2) << "the remembered and the factory password";
+}
+
+TEST_F(MainWindowReadingTest, AStationOfAnUnknownOrUnsupportedProductIsClosedAfterTheRead) {
+  Serve(StationConstants_Get()->factoryPassword);
+  for (int32_t product : {0, 1}) {
+    SCOPED_TRACE(product);
+    KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
+    ASSERT_EQ(sim_.SetProperty(C("syWD"), value.get()), 0);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+    EXPECT_EQ(window_->session.GetHandle(), nullptr);
+    EXPECT_FALSE(window_->summaryMode);
+    EXPECT_FALSE(window_->manualMode);
+    EXPECT_TRUE(window_->canLeaveResult);
+  }
+}
 
 }  // namespace

@@ -1,18 +1,24 @@
-// The main window with a simulated station served on loopback and listed
-// as discovery lists it.
+// The main window with a simulated station on loopback, listed as a
+// discovered station: serving it, finishing the read's progress dialog,
+// answering the password prompt and reading it into the manual layout.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "app/password/password_request_dialog.h"
+#include "app/progress/progress_dialog.h"
+#include "core/kv/kv.h"
+#include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
+#include "station/session/session_messages.h"
 #include "tests/app/main_window/main_window_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 
 // Pumps until done answers true, for at most ten seconds of real time (the
-// station's replies reach the window from workers over loopback).
+// read runs on a worker over loopback).
 inline bool PumpUntil(const std::function<bool()> &done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
@@ -25,6 +31,8 @@ inline bool PumpUntil(const std::function<bool()> &done) {
 
 class MainWindowSimTest : public MainWindowTest {
  protected:
+  static constexpr UINT kManualSetupCommand = 32839;
+
   // The station of the product with the password, started, and listed_ as
   // its advertisement describes it.
   void Serve(const char *password, uint32_t product = kSimProductSRP) {
@@ -33,9 +41,9 @@ class MainWindowSimTest : public MainWindowTest {
   }
   // The station started as it is set up, and listed.
   void StartAndList(uint32_t product) {
-    ASSERT_EQ(sim_.SetProperty(four_char_codes::C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
-    ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
     using four_char_codes::C;
+    ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
+    ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
     ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
@@ -43,6 +51,55 @@ class MainWindowSimTest : public MainWindowTest {
     ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
     ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
     ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
+    listed_.sourceFlags = kStationSourceDiscovery;
+  }
+  // The progress dialog of the read stays until the read's message closes it.
+  static void FinishProgress(CDialog *open) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressReading);
+    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
+  }
+  // The password dialog answered with password, or cancelled without one.
+  static void AnswerPassword(const char16_t *password) {
+    ui::test::OnNextModal([password](CDialog *dialog) {
+      if (!password) {
+        dialog->EndDialog(IDCANCEL);
+        return;
+      }
+      ui::test::Type(dialog->GetDlgItem(kPasswordFieldId), password);
+      dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+  }
+  // Manual Setup on the selected station, its read finished.
+  void ReadManually() {
+    HWND hwnd = window_->GetSafeHwnd();
+    ui::test::OnNextModal([hwnd](CDialog *open) {
+      // The read's message switches the layout, whose animation steps on the
+      // virtual clock: the waiters are counted once the read's worker is done.
+      MSG msg;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!PeekMessageW(&msg, hwnd, WM_WD_CONFIG_READ_DONE, WM_WD_CONFIG_READ_DONE, PM_NOREMOVE)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
+        std::this_thread::yield();
+      }
+      std::thread stepper = StepAnimation();
+      FinishProgress(open);
+      stepper.join();
+    });
+    window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+    ui::test::Pump();
+  }
+  // Advances the clock through a layout switch's animation that is about to
+  // start on the GUI thread.
+  static std::thread StepAnimation() {
+    size_t others = 0;
+    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
+    return std::thread([others] {
+      for (int step = 0; step < kAnimationSteps; ++step) {
+        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
+        SyncClock_Advance(kAnimationStepMs);
+      }
+    });
   }
 
   SimStation sim_;

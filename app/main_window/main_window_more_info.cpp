@@ -1,0 +1,52 @@
+// More Info: in list mode Manual Setup; otherwise the explanation the
+// assistant's active page names, or the page's own handling.
+#include "app/alerts/alerts.h"
+#include "app/display/product_names.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "platform/res/res_table_ids.h"
+
+namespace {
+
+// The one key whose title is a page title rather than an explanation's.
+constexpr const char16_t *kPageTitleKey = u"MigrateDiskHeader";
+constexpr const char16_t *kTitleSuffix = u".Title";
+
+CString WithProduct(const CString &text, const CString &productName) {
+  CString result = text;
+  result.Replace(u"%s", productName);
+  return result;
+}
+
+CString Localized(uint16_t table, const CString &key) {
+  CString text;
+  GetLocalizedString(table, key.ToUtf8().c_str(), &text);
+  return text;
+}
+
+}  // namespace
+
+void MoreInfoTexts(const CString &key, const CString &titleText, const CString &productName, CString *title,
+                   CString *message) {
+  *message = titleText.IsEmpty() ? WithProduct(Localized(kMoreInfoTable, key), productName) : titleText;
+  *title = key == kPageTitleKey ? Localized(kPageTitlesTable, key)
+                                : WithProduct(Localized(kMoreInfoTable, key + kTitleSuffix), productName);
+}
+
+void WendockUtilityWindow::OnMoreInfo() {
+  if (!summaryMode && !manualMode) {
+    OnManualSetup();
+    return;
+  }
+  AssistantConfigPage *page = assistant.ActiveAssistantPage();
+  if (!page) return;
+  const CString key = page->MoreInfoKey();
+  if (key.IsEmpty()) {
+    page->OnMoreInfo();
+    return;
+  }
+  CString product, title, message;
+  ProductNameForStation(&session, &product, false);
+  MoreInfoTexts(key, page->MoreInfoTitle(), product, &title, &message);
+  AlertWithText(title, message, false, false);
+}

@@ -1,0 +1,132 @@
+// The assistant's view of the stations: browsing for a window, waiting for
+// a station to come back after a restart, finding one by MAC, and the
+// wireless operations, which this computer does not offer.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/main_window/wendock_utility_window.h"
+#include "app/progress/progress_dialog.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_errors.h"
+#include "core/text/text_hex.h"
+#include "platform/sync/sync_clock.h"
+#include "platform/sync/sync_wait.h"
+#include "station/discovery/discovery.h"
+#include "station/model/base_station.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// Discovery is looked at this often while a station is waited for.
+constexpr uint64_t kWaitCheckIntervalNs = 2'000'000'000;
+// How long a given station is waited for, in ticks of the progress dialog.
+constexpr int32_t kStationWaitTicks = 700;
+constexpr uint32_t kWaitedEvents = kDiscoveryEventAdded | kDiscoveryEventUpdated;
+
+// 0 and the MAC, kNotFoundErr for a station without one, or the error of
+// reading it.
+int32_t ReadMAC(BaseStation *station, uint32_t code, uint8_t mac[6]) {
+  std::string text;
+  int32_t err = station->GetStringProperty(code, &text, kModeCurrent);
+  if (err != 0) return err;
+  if (text.empty() || TextToMACAddress(text.c_str(), text.size(), 6, mac) != 0) return kNotFoundErr;
+  return 0;
+}
+
+bool IsMAC(const std::string &text, const uint8_t mac[6]) {
+  uint8_t parsed[6];
+  return !text.empty() && TextToMACAddress(text.c_str(), text.size(), 6, parsed) == 0 &&
+         std::memcmp(parsed, mac, 6) == 0;
+}
+
+bool IsAnyMAC(const uint8_t mac[6]) {
+  static const uint8_t kNone[6] = {};
+  return std::memcmp(mac, kNone, 6) == 0;
+}
+
+// A restarted station first leaves discovery's list, then comes back: the
+// wait ends once it is listed after having been missing.
+struct StationWait {
+  WendockAssistant *assistant;
+  uint8_t mac[6];
+  uint64_t lastCheck;
+  bool seenMissing;
+};
+
+bool Listed(StationWait *wait) {
+  if (IsAnyMAC(wait->mac)) {
+    BaseDiscovery *discovery = wait->assistant->discovery();
+    return discovery && !discovery->CopyListedDevices().empty();
+  }
+  return wait->assistant->FindBaseStationByMAC(wait->mac) != nullptr;
+}
+
+bool KeepWaiting(void *context) {
+  auto *wait = static_cast<StationWait *>(context);
+  const uint64_t now = SyncClock_Now();
+  if (now < wait->lastCheck + kWaitCheckIntervalNs) return true;
+  wait->lastCheck = now;
+  if (!Listed(wait)) {
+    wait->seenMissing = true;
+    return true;
+  }
+  return !wait->seenMissing;
+}
+
+}  // namespace
+
+int32_t WendockAssistant::StartBrowsingForWindow(HWND window, const uint8_t macFilter[6], uint32_t eventMask,
+                                                 bool doNotStart) {
+  int32_t err = doNotStart ? 0 : discovery_->StartBrowsing();
+  discovery_->AddObserver(window, macFilter, eventMask);
+  if (!doNotStart && err == 0) err = discovery_->Start();
+  return err;
+}
+
+void WendockAssistant::ScanWirelessNetworks(bool, CWnd *) {}
+
+void WendockAssistant::ListScannedBaseStations(bool, std::vector<BaseStation *> &, const uint8_t *) {}
+
+int32_t WendockAssistant::GetJoinedBaseStationMAC(uint8_t[6]) { return kNotJoinedErr; }
+
+int WendockAssistant::JoinBaseStationNetwork(BaseStation *) { return 0; }
+
+int32_t WendockAssistant::RejoinAndWaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, int) {
+  return WaitForBaseStation(station, parent, showProgress);
+}
+
+bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *) { return false; }
+
+int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress) {
+  WendockUtilityWindow *mainWindow = WendockUtilityWindow::GetInstance();
+  if (!mainWindow) return kParamErr;
+  StationWait wait{this, {}, SyncClock_Now(), false};
+  if (station) {
+    if (int32_t err = ReadMAC(station, C("raMA"), wait.mac); err != 0) return err;
+  }
+  discovery_->AddObserver(mainWindow->GetSafeHwnd(), wait.mac, kWaitedEvents);
+  if (!showProgress) {
+    Sleep(kWaitWithoutProgressMs);
+    return 0;
+  }
+  ProgressDialog dialog(CString(), kProgressWaitingForStation, parent, KeepWaiting, &wait);
+  if (station) dialog.SetTickLimit(kStationWaitTicks);
+  dialog.DoModal();
+  return dialog.WasCancelled() ? kCanceledErr : 0;
+}
+
+std::unique_ptr<BaseStation> WendockAssistant::FindBaseStationByMAC(const uint8_t mac[6]) {
+  for (std::unique_ptr<BaseStation> &station : discovery_->CopyListedDevices()) {
+    std::string radio, second;
+    // A station whose MAC cannot be read ends the search.
+    if (station->GetStringProperty(C("raMA"), &radio, kModeCurrent) != 0) return nullptr;
+    if (IsMAC(radio, mac)) return std::move(station);
+    if (station->GetStringProperty(C("raM2"), &second, kModeCurrent) == 0 && IsMAC(second, mac)) {
+      return std::move(station);
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,52 @@
+// The assistant's summary of a read station, and starting the assistant on it.
+#include "app/display/product_names.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "core/base/four_char_code.h"
+#include "platform/res/res_dialog_ids.h"
+#include "station/session/base_station_config_win.h"
+
+namespace {
+
+// The station's name, product and firmware version, in dialog units of the
+// page's template.
+constexpr RECT kNameRect = {10, 10, 380, 40};
+
+}  // namespace
+
+AssistantSummaryPage::AssistantSummaryPage(uint32_t pageId) : AssistantConfigPage(pageId, IDD_ASSISTANT_PAGE) {}
+
+BOOL AssistantSummaryPage::OnInitDialog() {
+  AssistantConfigPage::OnInitDialog();
+  CRect rect(kNameRect);
+  MapDialogRect(&rect);
+  name_.Create(u"", SS_LEFT | WS_CHILD | WS_VISIBLE, rect, this);
+  ShowStationName();
+  return TRUE;
+}
+
+BOOL AssistantSummaryPage::OnSetActive() {
+  ShowStationName();
+  return AssistantConfigPage::OnSetActive();
+}
+
+void AssistantSummaryPage::ShowStationName() {
+  if (!name_.GetSafeHwnd()) return;
+  CString text;
+  if (session_) {
+    CString product;
+    ProductNameForStation(session_, &product, false);
+    text = CString(session_->Name().c_str()) + u"\r\n" + product;
+    if (!session_->FirmwareVersion().empty()) text += u" " + CString(session_->FirmwareVersion().c_str());
+  }
+  name_.SetWindowText(text);
+}
+
+bool WendockAssistant::StartWithSession(BaseStationConfigWin *session) {
+  if (!session || !session->GetHandle()) return false;
+  AssistantSummaryPage *page = session->IsUnconfigured() ? &unconfiguredSummaryPage_ : &configuredSummaryPage_;
+  page->SetSession(session);
+  StartOver();
+  AddPage(page);
+  if (GetSafeHwnd()) SetActivePage(page);
+  return true;
+}
