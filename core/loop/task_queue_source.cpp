@@ -166,8 +166,10 @@ void Arm(TaskQueueSource *source) {
 // Target locked; released while a running timer callback is waited for.
 void Disarm(TaskQueueSource *source) {
   if (IsSocketKind(source->kind)) {
-    // The selection ends before the owner may close the socket.
-    ForgetSocket(static_cast<SOCKET>(source->handle));
+    // The selection ends before the owner may close the socket. Only an
+    // armed source still has one: once disarmed, its number may belong to a
+    // socket opened since, whose selection must stay.
+    if (source->armed) ForgetSocket(static_cast<SOCKET>(source->handle));
     if (source->cancelled) TableRemove(source);
   } else if (source->timer) {
     HANDLE timer = source->timer;

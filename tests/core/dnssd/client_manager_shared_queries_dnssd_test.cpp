@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,23 +70,52 @@ class SharedQueriesDNSSDTest : public ::testing::Test {
       DNSServiceRef ref = nullptr;
       std::string name = "Shared " + std::to_string(i);
       ASSERT_EQ(DNSServiceRegister(&ref, 0, 0, name.c_str(), "_wendock._tcp", nullptr, nullptr, htons(5009),
-                                   static_cast<uint16_t>(txt.size()), txt.data(), nullptr, nullptr),
+                                   static_cast<uint16_t>(txt.size()), txt.data(), Registered, this),
                 kDNSServiceErr_NoError);
       registrations_.push_back(ref);
     }
-    ASSERT_TRUE(PumpMainQueueUntil([&] { return records_.size() == kStations; }, kStepMs));
+    // The daemon never completes a registration whose names are still being
+    // probed when the host's address changes: their SRV and TXT records then
+    // go unanswered for good. The steps start from completed registrations.
+    ASSERT_TRUE(PumpMainQueueUntil(
+        [&] {
+          ServeRegistrations();
+          return registrationReplies_.size() == kStations && stations_.size() == kStations;
+        },
+        kStepMs))
+        << registrationReplies_.size() << " registrations completed, " << stations_.size() << " stations found";
+    EXPECT_EQ(registrationReplies_, std::vector<DNSServiceErrorType>(kStations, kDNSServiceErr_NoError));
   }
 
   void TearDown() override {
     for (DNSServiceRef ref : registrations_) DNSServiceRefDeallocate(ref);
     if (manager_) TallyhoManager_Delete(manager_);
-    for (KVTypeRef record : records_) KVRelease(record);
+    for (auto &[key, record] : stations_) KVRelease(record);
+  }
+
+  static void Registered(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error, const char *, const char *,
+                         const char *, void *context) {
+    static_cast<SharedQueriesDNSSDTest *>(context)->registrationReplies_.push_back(error);
+  }
+
+  // Hands the daemon's replies waiting for the registrations to Registered.
+  void ServeRegistrations() {
+    for (DNSServiceRef ref : registrations_) {
+      pollfd ready{DNSServiceRefSockFD(ref), POLLIN, 0};
+      if (poll(&ready, 1, 0) > 0) DNSServiceProcessResult(ref);
+    }
   }
 
   static void Record(TallyhoManagerRef, KVStringRef name, KVDictionaryRef record, void *context) {
     auto *self = static_cast<SharedQueriesDNSSDTest *>(context);
     if (name == kTallyhoManagerEvent_DeviceUpdated && KVDictionaryGetValue(record, KVSTR("add"))) {
-      self->records_.push_back(KVRetain(record));
+      char *key = nullptr;
+      if (KVExtractFormatted(record, &key, "key:utf8") != kNoErr) return;
+      // A station that comes back replaces its earlier record.
+      KVTypeRef &kept = self->stations_[key];
+      free(key);
+      if (kept) KVRelease(kept);
+      kept = KVRetain(record);
     }
   }
 
@@ -92,11 +123,13 @@ class SharedQueriesDNSSDTest : public ::testing::Test {
   // serving the browse; the IPv4 addresses of each, or the error.
   std::vector<std::vector<std::string>> ResolveAll() {
     std::vector<std::future<std::vector<std::string>>> resolves;
-    for (KVTypeRef record : records_) {
-      resolves.push_back(std::async(std::launch::async, [this, record] {
+    for (auto &[key, kept] : stations_) {
+      // Held by the worker: the station may come back meanwhile.
+      resolves.push_back(std::async(std::launch::async, [this, record = KVRetain(kept)] {
         TallyhoAddressEntry *list = nullptr;
         int32_t error =
             TallyhoManager_Resolve(manager_, record, kTallyhoResolveAllDomains | kTallyhoResolveNoIPv6, &list);
+        KVRelease(record);
         std::vector<std::string> addresses = IPv4Addresses(list);
         TallyhoManager_FreeAddressList(list);
         if (error != kNoErr) return std::vector<std::string>{"error " + std::to_string(error)};
@@ -129,7 +162,8 @@ class SharedQueriesDNSSDTest : public ::testing::Test {
 
   TallyhoManagerRef manager_ = nullptr;
   std::vector<DNSServiceRef> registrations_;
-  std::vector<KVTypeRef> records_;
+  std::vector<DNSServiceErrorType> registrationReplies_;
+  std::map<std::string, KVTypeRef> stations_;  // by device key
 };
 
 TEST_F(SharedQueriesDNSSDTest, EveryStationOfTheHostGetsItsAddressesAndTheirChange) {

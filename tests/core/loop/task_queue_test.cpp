@@ -221,6 +221,56 @@ TEST_F(TaskQueueSourceTest, CancelHandlerRunsOnceAndNoEventFollowsIt) {
   TaskQueue_Release(source);
 }
 
+// A cancel handler that closes the socket and puts another under its number
+// with a source of its own, as a connection made meanwhile on another thread
+// may do.
+struct NumberReuse {
+  SocketProbe *closed;
+  int replacement;  // dup'ed onto the closed socket's number
+  TaskQueueRef queue;
+  TaskQueueSourceRef source;  // the replacement's source
+  SocketProbe probe;
+};
+
+void ReuseNumberOnCancel(void *context) {
+  auto *reuse = static_cast<NumberReuse *>(context);
+  reuse->closed->cancels++;
+  close(reuse->closed->fd);
+  ASSERT_EQ(dup2(reuse->replacement, reuse->closed->fd), reuse->closed->fd);
+  reuse->probe.fd = reuse->closed->fd;
+  reuse->probe.closeOnCancel = true;
+  reuse->source = TaskQueue_CreateSource(&kTaskQueueSourceRead, reuse->probe.fd, 0, reuse->queue);
+  ASSERT_NE(reuse->source, nullptr);
+  TaskQueue_SetSourceContext(reuse->source, &reuse->probe);
+  TaskQueue_SetSourceEventHandler(reuse->source, ReadAll);
+  TaskQueue_SetSourceCancelHandler(reuse->source, CountCancel);
+  TaskQueue_Resume(reuse->source);
+}
+
+TEST_F(TaskQueueSourceTest, SocketNumberReusedAfterTheCancelHandlerKeepsItsNewSource) {
+  int replacement[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, replacement), 0);
+  NumberReuse reuse{&probe_, replacement[0], main_, nullptr, {}};
+  probe_.closeOnCancel = true;
+  TaskQueueSourceRef source = TaskQueue_CreateSource(&kTaskQueueSourceRead, fds_[0], 0, main_);
+  ASSERT_NE(source, nullptr);
+  TaskQueue_SetSourceContext(source, &reuse);
+  TaskQueue_SetSourceEventHandler(source, ReadAll);
+  TaskQueue_SetSourceCancelHandler(source, ReuseNumberOnCancel);
+  TaskQueue_Resume(source);
+  TaskQueue_CancelSource(source);
+  // The cancel's item holds the last count: the source ends after its handler.
+  TaskQueue_Release(source);
+  ASSERT_TRUE(PumpUntil([&] { return reuse.source != nullptr; }));
+  ASSERT_EQ(write(replacement[1], "x", 1), 1);
+  EXPECT_TRUE(PumpUntil([&] { return reuse.probe.reads.size() == 1; }));
+  TaskQueue_CancelSource(reuse.source);
+  TaskQueue_Release(reuse.source);
+  ASSERT_TRUE(PumpUntil([&] { return reuse.probe.cancels == 1; }));
+  close(replacement[0]);
+  close(replacement[1]);
+}
+
 TEST_F(TaskQueueSourceTest, SourceNeverResumedNeverCallsItsHandler) {
   TaskQueueSourceRef source = MakeReadSource();
   ASSERT_NE(source, nullptr);
