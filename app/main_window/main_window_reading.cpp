@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/alerts/alerts.h"
+#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/password/less_secure_warning.h"
 #include "app/prefs/program_preferences.h"
@@ -48,7 +49,7 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
   auto *dialog = new ProgressDialog(CString(), kProgressReading, this, nullptr, nullptr);
   progress = dialog;
   manualShown = false;
-  secureLogin = true;
+  secureLogin = !lessSecureChosenForUpdate;
   readCancelled = false;
   operationResult = 0;
   int32_t err = session.SetDevice(station);
@@ -120,7 +121,9 @@ bool WendockUtilityWindow::RetryRead(const ReadRetryInfo &retry, int32_t *err) {
           CloseProgress();
           session.Close();
           operationResult = kCanceledErr;
-          return true;  // the firmware upload is started by the station commands
+          lessSecureChosenForUpdate = true;
+          PostMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+          return true;
         }
         return false;
       }

@@ -212,6 +212,20 @@ class WendockUtilityWindow : public CDialog {
   void ReturnToDeviceList();
   void OnGoBack();
 
+  // ---- Firmware upload ----
+  // The firmware chosen in UploadFirmwareDialog, or with fromCatalogue the
+  // catalogue's (else the cache's) newest for the station, uploaded to the
+  // open station, or else to the selected entry through a temporary session.
+  void UploadFirmware(bool fromCatalogue);
+  // Downloads that version into the firmware cache under a progress dialog:
+  // 0, the engine's error, kCanceledErr or kTimeoutErr; kNotInitializedErr
+  // without an update engine.
+  int32_t DownloadFirmwareWithProgress(int32_t productId, const std::string &version,
+                                       const std::string &sourceVersion);
+  // The user chose to update the firmware instead of the less secure login:
+  // the upload that follows logs in that way without asking again.
+  bool lessSecureChosenForUpdate = false;
+
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
   // Made on the first switch to the manual layout.
@@ -324,6 +338,10 @@ class WendockUtilityWindow : public CDialog {
   // Closes the progress dialog of the running operation, if one is open.
   void CloseProgress();
 
+  // ---- Firmware upload ----
+  void OnUploadFirmware();
+  void OnUploadCatalogueFirmware();
+
   // ---- Reading a station ----
   LRESULT OnConfigReadDone(WPARAM wParam, LPARAM lParam);
   // lParam: the ReadRetryInfo, deleted here.
@@ -399,6 +417,22 @@ class WendockUtilityWindow : public CDialog {
   bool SelectLastOpenedDevice();
   bool IsOpenStation(BaseStation *entry);
   void CloseConfigDialogs();
+
+  // ---- Firmware upload ----
+  // A file path, or a version of the catalogue or the cache.
+  struct FirmwareChoice {
+    std::string path;
+    std::string version;
+    std::string sourceVersion;
+  };
+  bool ChooseFirmwareToUpload(bool fromCatalogue, FirmwareChoice *choice);
+  // The chosen file, or the cached image of the version (downloaded first
+  // when the cache lacks it), verified.
+  int32_t LoadFirmwareToUpload(const FirmwareChoice &choice, std::vector<uint8_t> *image);
+  bool ReadForFirmwareUpload(BaseStation *entry);
+  // The upload under its progress dialog; asked again with the less secure
+  // login when the station offers only that. True when it started.
+  bool RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image);
 
   // ---- Reading a station ----
   // True when the read started again after a wrong password or the less

@@ -5,6 +5,7 @@
 #include "app/prefs/preference_setters.h"
 #include "app/prefs/program_preferences.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "core/stores/prefs.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
 
@@ -84,4 +85,11 @@ int32_t ShowLessSecureWCPWarning(BaseStationConfigWin *session) {
   const INT_PTR result = dialog.DoModal();
   if (result == IDOK) return IDOK;
   return dialog.updateChosen ? kLessSecureUpdateChosen : IDCANCEL;
+}
+
+int32_t AskLessSecureLoginConsent(BaseStationConfigWin *session) {
+  bool valid = false;
+  const bool turnedOff = Prefs_GetAppBooleanValue(kPrefDontWarnLessSecure, kProgramPrefsDomain, &valid);
+  if (valid && turnedOff) return IDOK;
+  return ShowLessSecureWCPWarning(session);
 }

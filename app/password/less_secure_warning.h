@@ -37,3 +37,6 @@ class WarnAboutLessSecureWCPDialog : public LayoutManagerDialog {
 // IDOK to go on, IDCANCEL to stop, kLessSecureUpdateChosen to update the
 // station's firmware instead.
 int32_t ShowLessSecureWCPWarning(BaseStationConfigWin *session);
+// The user's consent to the less secure login: IDOK at once while the
+// stored preference turns the warning off, else the warning's answer.
+int32_t AskLessSecureLoginConsent(BaseStationConfigWin *session);
