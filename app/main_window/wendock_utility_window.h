@@ -189,6 +189,20 @@ class WendockUtilityWindow : public CDialog {
   void OpenSelectedInNewWindow();
   std::vector<ConfigDialog *> openWindows;
 
+  // ---- Firmware upload ----
+  // The firmware chosen in UploadFirmwareDialog, or with fromCatalogue the
+  // catalogue's (else the cache's) newest for the station, uploaded to the
+  // open station, or else to the selected entry through a temporary session.
+  void UploadFirmware(bool fromCatalogue);
+  // Downloads that version into the firmware cache under a progress dialog:
+  // 0, the engine's error, kCanceledErr or kTimeoutErr; kNotInitializedErr
+  // without an update engine.
+  int32_t DownloadFirmwareWithProgress(int32_t productId, const std::string &version,
+                                       const std::string &sourceVersion);
+  // The user chose to update the firmware instead of the less secure login:
+  // the upload that follows logs in that way without asking again.
+  bool lessSecureChosenForUpdate = false;
+
   // ---- Launch arguments and updates ----
   // A wdconfig: URL selects its station, a wdupdate: URL asks for an update
   // check (both ignored while a station is open); anything else opens as a
@@ -211,20 +225,6 @@ class WendockUtilityWindow : public CDialog {
   bool ShowDeviceSummary();
   void ReturnToDeviceList();
   void OnGoBack();
-
-  // ---- Firmware upload ----
-  // The firmware chosen in UploadFirmwareDialog, or with fromCatalogue the
-  // catalogue's (else the cache's) newest for the station, uploaded to the
-  // open station, or else to the selected entry through a temporary session.
-  void UploadFirmware(bool fromCatalogue);
-  // Downloads that version into the firmware cache under a progress dialog:
-  // 0, the engine's error, kCanceledErr or kTimeoutErr; kNotInitializedErr
-  // without an update engine.
-  int32_t DownloadFirmwareWithProgress(int32_t productId, const std::string &version,
-                                       const std::string &sourceVersion);
-  // The user chose to update the firmware instead of the less secure login:
-  // the upload that follows logs in that way without asking again.
-  bool lessSecureChosenForUpdate = false;
 
   // ---- State ----
   WAUDiscoveryListCtrl deviceList;
@@ -338,10 +338,6 @@ class WendockUtilityWindow : public CDialog {
   // Closes the progress dialog of the running operation, if one is open.
   void CloseProgress();
 
-  // ---- Firmware upload ----
-  void OnUploadFirmware();
-  void OnUploadCatalogueFirmware();
-
   // ---- Reading a station ----
   LRESULT OnConfigReadDone(WPARAM wParam, LPARAM lParam);
   // lParam: the ReadRetryInfo, deleted here.
@@ -361,6 +357,10 @@ class WendockUtilityWindow : public CDialog {
   // Carries a configuration file's settings over to the open station.
   void OnImport();
   void OnPreferences();
+
+  // ---- Firmware upload ----
+  void OnUploadFirmware();
+  void OnUploadCatalogueFirmware();
 
   // ---- Launch arguments and updates ----
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
@@ -405,19 +405,6 @@ class WendockUtilityWindow : public CDialog {
   void ShowHelpTopic(UINT topicId);
   bool layoutApplied_ = false;
 
-  // Device list helpers.
-  int FindItemOfEntry(const BaseStation *entry) const;
-  int InsertDeviceItem(size_t index, BaseStation *entry, const std::string &text);
-  void SetDeviceItemStatus(int item, BaseStation *entry);
-  int SelectedItem() const;
-  void SelectItem(int item);
-  void SelectAfterAdding();
-  void EnableListButtons(bool enable);
-  bool StationOpenInWindow() const;
-  bool SelectLastOpenedDevice();
-  bool IsOpenStation(BaseStation *entry);
-  void CloseConfigDialogs();
-
   // ---- Firmware upload ----
   // A file path, or a version of the catalogue or the cache.
   struct FirmwareChoice {
@@ -433,6 +420,19 @@ class WendockUtilityWindow : public CDialog {
   // The upload under its progress dialog; asked again with the less secure
   // login when the station offers only that. True when it started.
   bool RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image);
+
+  // Device list helpers.
+  int FindItemOfEntry(const BaseStation *entry) const;
+  int InsertDeviceItem(size_t index, BaseStation *entry, const std::string &text);
+  void SetDeviceItemStatus(int item, BaseStation *entry);
+  int SelectedItem() const;
+  void SelectItem(int item);
+  void SelectAfterAdding();
+  void EnableListButtons(bool enable);
+  bool StationOpenInWindow() const;
+  bool SelectLastOpenedDevice();
+  bool IsOpenStation(BaseStation *entry);
+  void CloseConfigDialogs();
 
   // ---- Reading a station ----
   // True when the read started again after a wrong password or the less
