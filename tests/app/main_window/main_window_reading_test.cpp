@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "platform/ui/ui_test_controls.h"
+#include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/password/less_secure_warning.h"
+#include "platform/ui/ui_file_dialog.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
@@ -15,7 +17,7 @@
 #include "station/common/station_constants.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 
@@ -25,38 +27,8 @@ using four_char_codes::C;
 
 constexpr UINT kManualSetupCommand = 32839;
 
-// Pumps until done answers true, for at most ten seconds of real time (the
-// read runs on a worker over loopback).
-bool PumpUntil(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ui::test::Pump();
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-class MainWindowReadingTest : public MainWindowTest {
+class MainWindowReadingTest : public MainWindowSimTest {
  protected:
-  void Serve(const char *password, uint32_t product = kSimProductSRP) {
-    ASSERT_TRUE(SimProfile_Apply(&sim_, product, password));
-    ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
-    ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
-    ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
-  }
-  // The progress dialog of the read stays until the read's message closes it.
-  static void FinishProgress(CDialog *open) {
-    auto *progress = static_cast<ProgressDialog *>(open);
-    EXPECT_EQ(progress->Kind(), kProgressReading);
-    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
-  }
   // The password dialog answered with password, or cancelled without one.
   static void AnswerPassword(const char16_t *password) {
     ui::test::OnNextModal([password](CDialog *dialog) {
@@ -69,8 +41,6 @@ class MainWindowReadingTest : public MainWindowTest {
     });
   }
 
-  SimStation sim_;
-  BaseStation listed_;
 };
 
 TEST_F(MainWindowReadingTest, ContinueReadsTheSelectedStationIntoTheSummary) {
@@ -149,6 +119,15 @@ TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
     ui::test::OnNextModal([&c](CDialog *open) {
       if (c.answer != 0) {
         ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.answer); });
+      }
+      if (c.answer == kUpdateFirmwareButtonId) {
+        // The firmware upload starts for the station: its chooser (this
+        // product has no versions to offer), then its dialog, both cancelled.
+        ui::test::OnNextModal([](CDialog *chooser) { ui::test::CancelFileDialog(chooser); });
+        ui::test::OnNextModal([](CDialog *upload) {
+          EXPECT_NE(dynamic_cast<UploadFirmwareDialog *>(upload), nullptr);
+          upload->EndDialog(IDCANCEL);
+        });
       }
       FinishProgress(open);
     });
