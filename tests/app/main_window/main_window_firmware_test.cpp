@@ -1,0 +1,144 @@
+// The main window's Upload Firmware command on a listed station of the
+// simulated station: a chosen file or a catalogue version, the progress
+// dialog's phases and what reached the station.
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/firmware_upload/upload_firmware_dialog.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/password/less_secure_warning.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "app/update/update_engine.h"
+#include "core/kv/kv_errors.h"
+#include "platform/res/res_table_ids.h"
+#include "platform/ui/ui_file_dialog.h"
+#include "station/common/station_constants.h"
+#include "tests/app/firmware_upload/firmware_files.h"
+#include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+constexpr size_t kHundredMegabytes = 100u << 20;
+
+// Pumps until done answers true or about a second of real time passed.
+bool PumpBriefly(const std::function<bool()> &done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    ui::test::Pump();
+    std::this_thread::yield();
+  }
+  return done();
+}
+
+// What the upload's progress dialog showed.
+struct UploadSeen {
+  int barRange = 0;              // the bar's upper end as the upload began
+  std::vector<int32_t> percents;  // each new percent, in percent mode
+  bool restarted = false;         // it turned to the restarting phase
+};
+
+class MainWindowFirmwareTest : public MainWindowSimTest {
+ protected:
+  void SetUp() override {
+    MainWindowSimTest::SetUp();
+    // The disk users' warning and the less secure one are answered already.
+    Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain);
+    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+  }
+
+  // The upload dialog of a product without versions: the chooser picks
+  // path, then OK.
+  static void ChooseFileInUploadDialog(const std::string &path) {
+    ui::test::OnNextModal([path](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(path)); });
+    ui::test::OnNextModal([](CDialog *dialog) {
+      ASSERT_NE(dynamic_cast<UploadFirmwareDialog *>(dialog), nullptr);
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+  }
+
+  // Drives the upload's progress dialog on the virtual clock until it
+  // closes: the station reports its progress once a second of that clock.
+  void DriveUpload(CDialog *open, UploadSeen *seen, const char *screenshot = nullptr) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressUploadingFirmware);
+    int lower = 0;
+    static_cast<CProgressCtrl *>(progress->GetDlgItem(IDC_PROGRESS_BAR))->GetRange(lower, seen->barRange);
+    ASSERT_TRUE(PumpUntil([&] { return !sim_.Script().Uploads().empty() || progress->IsClosed(); }))
+        << "the image never reached the station";
+    int32_t last = -1;
+    for (int round = 0; round < 1000 && !progress->IsClosed(); ++round) {
+      if (progress->Kind() == kProgressUploadingFirmware) {
+        if (progress->ElapsedTicks() != last) {
+          last = progress->ElapsedTicks();
+          seen->percents.push_back(last);
+          if (screenshot && last == 50) Screenshot(progress, screenshot, "_uploading.png");
+        }
+        ui::test::AdvanceClock(1000);
+        PumpBriefly([&] { return progress->IsClosed() || progress->ElapsedTicks() != last; });
+        continue;
+      }
+      // The restarting phase: a timed bar, one step per tick.
+      if (!seen->restarted && screenshot) Screenshot(progress, screenshot, "_restarting.png");
+      seen->restarted = true;
+      ui::test::AdvanceClock(kProgressTickMs);
+    }
+    EXPECT_TRUE(progress->IsClosed());
+  }
+  static void Screenshot(CWnd *window, const char *stem, const char *suffix) {
+    EXPECT_TRUE(ui::test::Screenshot(window, ScreenshotPath((std::string(stem) + suffix).c_str())));
+  }
+
+  FirmwareFolder files_;
+};
+
+// A file of the station's product chosen for a listed, unopened station.
+struct FileCase {
+  const char *name;
+  uint32_t product;
+  size_t payload;
+  bool percentBar;
+};
+
+class MainWindowFileUploadTest : public MainWindowFirmwareTest, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(MainWindowFileUploadTest, AMatchingFileIsUploadedUnderItsProgressAndTheStationRestarts) {
+  const FileCase &c = GetParam();
+  Serve(StationConstants_Get()->factoryPassword, c.product);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(c.product, 0, c.payload);
+  ChooseFileInUploadDialog(files_.Write("update.basebinary", image));
+  ui::test::OnNextModal(FinishProgress);  // the station is read first
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) {
+    DriveUpload(open, &seen, c.payload == 64 && c.percentBar ? "main_window_firmware" : nullptr);
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].status, 0);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+  EXPECT_TRUE(seen.restarted);
+  if (c.percentBar) {
+    EXPECT_EQ(seen.barRange, 1000) << "a percent bar";
+    EXPECT_EQ(seen.percents, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+  } else {
+    EXPECT_GT(seen.barRange, 1000) << "a bar timed by the kind's duration";
+  }
+  EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
+  EXPECT_FALSE(window_->busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, MainWindowFileUploadTest,
+                         testing::Values(FileCase{"percent", kSimProductSRP, 64, true},
+                                         FileCase{"timed", kSimProductExchange, 64, false},
+                                         // Past 43 MB, done * 100 no longer fits 32 bits.
+                                         FileCase{"hundred_megabytes", kSimProductSRP, kHundredMegabytes, true}),
+                         [](const testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
