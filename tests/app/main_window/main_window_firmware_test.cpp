@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
 #include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/main_window/main_window_ids.h"
 #include "app/password/less_secure_warning.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "app/update/firmware_cache.h"
 #include "app/update/update_engine.h"
 #include "core/kv/kv_errors.h"
 #include "platform/res/res_table_ids.h"
@@ -140,5 +142,102 @@ INSTANTIATE_TEST_SUITE_P(Products, MainWindowFileUploadTest,
                                          // Past 43 MB, done * 100 no longer fits 32 bits.
                                          FileCase{"hundred_megabytes", kSimProductSRP, kHundredMegabytes, true}),
                          [](const testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+// A catalogue on a local HTTP server that offers version 7.7 for the
+// station's product, the image signed by signingKey.
+class MainWindowCatalogueFirmwareTest : public MainWindowFirmwareTest {
+ protected:
+  void ServeCatalogue(const std::vector<uint8_t> &image, size_t signingKey) {
+    ServeSigned("/fw/7.7.basebinary", std::string(image.begin(), image.end()), signingKey);
+    ServeSigned("/version.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>WendockUtilityWin</key><dict><key>version</key><string>5.6</string>"
+                "<key>minimumOSVersion</key><string>6.1</string></dict><key>firmwareUpdates</key><array>"
+                "<dict><key>productID</key><string>114</string><key>version</key><string>7.7</string>"
+                "<key>location</key><string>" + server_.Url("/fw/7.7.basebinary") + "</string></dict>"
+                "</array></dict></plist>\n",
+                kUpdateKeyProduction);
+    CSUWendock *engine = window_->updateEngine;
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->StartUpdateCheck(window_->GetSafeHwnd(), nullptr, true), 0);
+    ASSERT_TRUE(PumpUntil([engine] {
+      std::string version;
+      return engine->GetUtilityVersion(&version) == 0;
+    }));
+  }
+  void ServeSigned(const std::string &path, const std::string &body, size_t keyIndex) {
+    server_.Set(path, body);
+    const std::vector<uint8_t> signature = keys_.Sign(body, keyIndex);
+    server_.Set(path + ".signature", std::string(signature.begin(), signature.end()));
+  }
+  // The upload dialog offers the catalogue's version first: OK takes it.
+  static void TakeOfferedVersion() {
+    ui::test::OnNextModal([](CDialog *dialog) {
+      auto *popup = static_cast<CComboBox *>(dialog->GetDlgItem(IDC_FIRMWARE_VERSION_POPUP));
+      CString selected;
+      popup->GetLBText(popup->GetCurSel(), selected);
+      EXPECT_EQ(selected.ToUtf8(), "7.7");
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+  }
+  // The download's progress dialog stays until the engine's message.
+  static void FinishDownload(CDialog *open, const char *screenshot) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressDownloading);
+    if (screenshot) {
+      EXPECT_TRUE(ui::test::Screenshot(progress, ScreenshotPath(screenshot)));
+    }
+    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the download never ended";
+  }
+
+  HttpTestServer server_;
+  UpdateTestKeys keys_{"<key>updateCatalogURL</key><string>" + server_.Url("/version.xml") + "</string>"};
+};
+
+TEST_F(MainWindowCatalogueFirmwareTest, ACatalogueVersionIsDownloadedVerifiedCachedAndUploaded) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 4096);
+  ServeCatalogue(image, kUpdateKeyProduction);
+  TakeOfferedVersion();
+  ui::test::OnNextModal([](CDialog *open) { FinishDownload(open, "main_window_firmware_download.png"); });
+  ui::test::OnNextModal(FinishProgress);
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+
+  EXPECT_EQ(server_.Requests("/fw/7.7.basebinary"), 1);
+  std::vector<std::string> cached;
+  ASSERT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), 0);
+  EXPECT_EQ(cached, std::vector<std::string>{"7.7.basebinary"});
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_EQ(sim_.Script().Uploads()[0].status, 0);
+  EXPECT_EQ(seen.percents.back(), 100);
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+}
+
+TEST_F(MainWindowCatalogueFirmwareTest, AnImageThatFailsItsSignatureIsToldAndNeverReachesTheStation) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  ServeCatalogue(SimProfile_FirmwareImage(kSimProductSRP), kUpdateKeyQuality);
+  TakeOfferedVersion();
+  ui::test::OnNextModal([](CDialog *open) { FinishDownload(open, nullptr); });
+  CString message;
+  ui::test::OnNextModal([&message](CDialog *alert) {
+    GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+
+  CString expected;
+  GetLocalizedString(kGeneralTextsTable, "binSignature", &expected);
+  EXPECT_EQ(message, expected);
+  std::vector<std::string> cached;
+  EXPECT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), kNotFoundErr);
+  EXPECT_TRUE(sim_.Script().Uploads().empty());
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  EXPECT_FALSE(window_->busy);
+}
 
 }  // namespace
