@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/alerts/alerts.h"
-#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/password/less_secure_warning.h"
 #include "app/prefs/program_preferences.h"
@@ -76,6 +76,10 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
   delete dialog;
   busy = false;
   operationRunning = false;
+  if (std::exchange(uploadAfterRead, false)) {
+    lessSecureChosenForUpdate = true;
+    UploadFirmware(false);
+  }
   return err;
 }
 
@@ -121,8 +125,7 @@ bool WendockUtilityWindow::RetryRead(const ReadRetryInfo &retry, int32_t *err) {
           CloseProgress();
           session.Close();
           operationResult = kCanceledErr;
-          lessSecureChosenForUpdate = true;
-          PostMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+          uploadAfterRead = true;
           return true;
         }
         return false;

@@ -199,8 +199,10 @@ class WendockUtilityWindow : public CDialog {
   // without an update engine.
   int32_t DownloadFirmwareWithProgress(int32_t productId, const std::string &version,
                                        const std::string &sourceVersion);
-  // The user chose to update the firmware instead of the less secure login:
-  // the upload that follows logs in that way without asking again.
+  // The user chose to update the firmware instead of the less secure login
+  // during a read: the upload follows the read and logs in that way without
+  // asking again.
+  bool uploadAfterRead = false;
   bool lessSecureChosenForUpdate = false;
 
   // ---- Launch arguments and updates ----

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr size_t kHundredMegabytes = 100u << 20;
+// The progress bar's upper end in percent mode.
+constexpr int kPercentBarRange = 1000;
 
 // Pumps until done answers true or about a second of real time passed.
 bool PumpBriefly(const std::function<bool()> &done) {
@@ -72,6 +74,13 @@ class MainWindowFirmwareTest : public MainWindowSimTest {
     static_cast<CProgressCtrl *>(progress->GetDlgItem(IDC_PROGRESS_BAR))->GetRange(lower, seen->barRange);
     ASSERT_TRUE(PumpUntil([&] { return !sim_.Script().Uploads().empty() || progress->IsClosed(); }))
         << "the image never reached the station";
+    if (seen->barRange != kPercentBarRange) {
+      // The timed bar: the station restarts once it has the image, and the
+      // clock waits for its answer.
+      EXPECT_TRUE(PumpUntil([progress] {
+        return progress->Kind() != kProgressUploadingFirmware || progress->IsClosed();
+      }));
+    }
     int32_t last = -1;
     for (int round = 0; round < 1000 && !progress->IsClosed(); ++round) {
       if (progress->Kind() == kProgressUploadingFirmware) {
@@ -127,10 +136,10 @@ TEST_P(MainWindowFileUploadTest, AMatchingFileIsUploadedUnderItsProgressAndTheSt
   EXPECT_TRUE(sim_.WaitForRestarts(1));
   EXPECT_TRUE(seen.restarted);
   if (c.percentBar) {
-    EXPECT_EQ(seen.barRange, 1000) << "a percent bar";
+    EXPECT_EQ(seen.barRange, kPercentBarRange) << "a percent bar";
     EXPECT_EQ(seen.percents, (std::vector<int32_t>{0, 25, 50, 75, 100}));
   } else {
-    EXPECT_GT(seen.barRange, 1000) << "a bar timed by the kind's duration";
+    EXPECT_GT(seen.barRange, kPercentBarRange) << "a bar timed by the kind's duration";
   }
   EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
   EXPECT_FALSE(window_->busy);
@@ -238,6 +247,94 @@ TEST_F(MainWindowCatalogueFirmwareTest, AnImageThatFailsItsSignatureIsToldAndNev
   EXPECT_TRUE(sim_.Script().Uploads().empty());
   EXPECT_EQ(window_->session.GetHandle(), nullptr);
   EXPECT_FALSE(window_->busy);
+}
+
+// Consent to the less secure login: the warning comes first, unless the
+// stored preference turned it off.
+class MainWindowLessSecureUploadTest : public MainWindowFirmwareTest {
+ protected:
+  void SetUp() override {
+    MainWindowFirmwareTest::SetUp();
+    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain);
+  }
+  static void AnswerWarning(UINT button) {
+    ui::test::OnNextModal([button](CDialog *warning) { 
+      EXPECT_NE(dynamic_cast<WarnAboutLessSecureWCPDialog *>(warning), nullptr);
+      warning->SendMessage(WM_COMMAND, button);
+    });
+  }
+};
+
+TEST_F(MainWindowLessSecureUploadTest, UpdateFirmwareInTheReadsWarningUploadsToThatStationWithoutAskingAgain) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductExchange);
+  const std::string file = files_.Write("update.basebinary", image);
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) {
+    AnswerWarning(kUpdateFirmwareButtonId);
+    ChooseFileInUploadDialog(file);
+    ui::test::OnNextModal([](CDialog *o) { FinishProgress(o); });  // read again, with the consent given
+    ui::test::OnNextModal([&](CDialog *upload) { DriveUpload(upload, &seen); });
+    FinishProgress(open);
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].status, 0);
+  EXPECT_TRUE(seen.restarted);
+  EXPECT_FALSE(window_->lessSecureChosenForUpdate) << "the consent ends with the upload";
+  EXPECT_FALSE(window_->summaryMode);
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+TEST_F(MainWindowLessSecureUploadTest, AnOpenStationThatOffersOnlyTheLessSecureLoginIsUploadedToOnlyWithConsent) {
+  struct Case {
+    const char *name;
+    UINT answer;  // 0: turned off by the preference, no warning
+    bool uploaded;
+  };
+  const Case cases[] = {
+      {"declined", IDCANCEL, false},
+      {"agreed", IDOK, true},
+      {"turned off", 0, true},
+  };
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::string file = files_.Write("update.basebinary", SimProfile_FirmwareImage(kSimProductSRP));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_.SetLogins(kSimLoginAll);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    ASSERT_NE(window_->session.GetHandle(), nullptr);
+    ASSERT_TRUE(window_->session.SecureLoginOnly());
+    // The station now offers only the older key exchange.
+    sim_.SetLogins(kSimLoginExchange);
+    if (c.answer == 0) Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+    const size_t before = sim_.Script().Uploads().size();
+    ChooseFileInUploadDialog(file);
+    ui::test::OnNextModal([](CDialog *open) {
+      auto *progress = static_cast<ProgressDialog *>(open);
+      ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the refused login never came back";
+    });
+    if (c.answer != 0) AnswerWarning(c.answer);
+    UploadSeen seen;
+    if (c.uploaded) ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+    window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);  // and no alert
+
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(sim_.Script().Uploads().size(), before + (c.uploaded ? 1 : 0));
+    EXPECT_EQ(seen.restarted, c.uploaded);
+    EXPECT_FALSE(window_->busy);
+    if (c.uploaded) {
+      EXPECT_TRUE(sim_.WaitForRestarts(sim_.Script().Uploads().size()));
+    }
+    window_->OnGoBack();
+  }
 }
 
 }  // namespace
