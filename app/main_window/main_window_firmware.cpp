@@ -80,13 +80,11 @@ void WendockUtilityWindow::UploadFirmware(bool fromCatalogue) {
 bool WendockUtilityWindow::ChooseFirmwareToUpload(bool fromCatalogue, FirmwareChoice *choice) {
   const int32_t product = session.ProductId();
   if (fromCatalogue) {
-    if (updateEngine && updateEngine->GetNewestFirmwareVersion(product, &choice->version, &choice->sourceVersion) == 0) {
-      return true;
-    }
-    return updateEngine
-               ? updateEngine->FindNewestCachedFirmware(product, &choice->version, &choice->sourceVersion) == 0
-               : FindNewestCachedFirmware(static_cast<uint32_t>(product), false, &choice->version,
-                                          &choice->sourceVersion) == 0;
+    std::string *version = &choice->version;
+    std::string *source = &choice->sourceVersion;
+    if (!updateEngine) return FindNewestCachedFirmware(static_cast<uint32_t>(product), false, version, source) == 0;
+    return updateEngine->GetNewestFirmwareVersion(product, version, source) == 0 ||
+           updateEngine->FindNewestCachedFirmware(product, version, source) == 0;
   }
   UploadFirmwareDialog dialog(&session, updateEngine, this);
   if (dialog.DoModal() != IDOK) return false;

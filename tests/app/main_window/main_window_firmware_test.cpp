@@ -226,6 +226,23 @@ TEST_F(MainWindowCatalogueFirmwareTest, ACatalogueVersionIsDownloadedVerifiedCac
   EXPECT_TRUE(sim_.WaitForRestarts(1));
 }
 
+TEST_F(MainWindowCatalogueFirmwareTest, TheCatalogueCommandUploadsTheNewestVersionFromTheCacheWithoutAsking) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 1024);
+  ServeCatalogue(image, kUpdateKeyProduction);
+  PutInFirmwareCache(keys_, kSimProductSRP, "7.7", image);
+  ui::test::OnNextModal(FinishProgress);
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_CATALOGUE_FIRMWARE, 0);
+
+  EXPECT_EQ(server_.Requests("/fw/7.7.basebinary"), 0) << "the cached image is used";
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+}
+
 TEST_F(MainWindowCatalogueFirmwareTest, AnImageThatFailsItsSignatureIsToldAndNeverReachesTheStation) {
   Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
   ServeCatalogue(SimProfile_FirmwareImage(kSimProductSRP), kUpdateKeyQuality);
