@@ -67,7 +67,7 @@ void WendockUtilityWindow::UploadFirmware(bool fromCatalogue) {
     std::vector<uint8_t> image;
     go = LoadFirmwareToUpload(choice, &image) == 0 && WarnDiskUsersOfInterruption() != IDCANCEL &&
          (!temporary || ReadForFirmwareUpload(entry));
-    if (go && RunFirmwareUpload(choice, std::move(image)) && !temporary) rereadPending = true;
+    if (go) RunFirmwareUpload(choice, std::move(image));
   }
   if (temporary) {
     session.Close();
@@ -117,7 +117,7 @@ bool WendockUtilityWindow::ReadForFirmwareUpload(BaseStation *entry) {
   return err == 0 && operationResult == 0;
 }
 
-bool WendockUtilityWindow::RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image) {
+void WendockUtilityWindow::RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image) {
   for (;;) {
     operationRunning = true;
     operationResult = 0;
@@ -130,13 +130,12 @@ bool WendockUtilityWindow::RunFirmwareUpload(const FirmwareChoice &choice, std::
     if (err == 0) dialog.DoModal();
     progress = nullptr;
     operationRunning = false;
-    if (err != 0) return false;
-    if (operationResult != kSecureLoginUnavailableErr) return true;
+    if (err != 0 || operationResult != kSecureLoginUnavailableErr) return;
     // Choosing the update in the warning is agreeing to it as well.
-    if (AskLessSecureLoginConsent(&session) == IDCANCEL) return false;
+    if (AskLessSecureLoginConsent(&session) == IDCANCEL) return;
     session.SetSecureLoginOnly(false);
     image.clear();
-    if (LoadFirmwareToUpload(choice, &image) != 0) return false;
+    if (LoadFirmwareToUpload(choice, &image) != 0) return;
   }
 }
 

@@ -419,9 +419,9 @@ class WendockUtilityWindow : public CDialog {
   // when the cache lacks it), verified.
   int32_t LoadFirmwareToUpload(const FirmwareChoice &choice, std::vector<uint8_t> *image);
   bool ReadForFirmwareUpload(BaseStation *entry);
-  // The upload under its progress dialog; asked again with the less secure
-  // login when the station offers only that. True when it started.
-  bool RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image);
+  // The upload under its progress dialog; started again with the less
+  // secure login, once the user agreed, when the station offers only that.
+  void RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image);
 
   // Device list helpers.
   int FindItemOfEntry(const BaseStation *entry) const;

@@ -1,6 +1,7 @@
 // The main window's Upload Firmware command on a listed station of the
 // simulated station: a chosen file or a catalogue version, the progress
 // dialog's phases and what reached the station.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -29,9 +30,11 @@ constexpr size_t kHundredMegabytes = 100u << 20;
 // The progress bar's upper end in percent mode.
 constexpr int kPercentBarRange = 1000;
 
-// Pumps until done answers true or about a second of real time passed.
+// Pumps until done answers true or two seconds of real time passed: long
+// enough for a worker's exchange with the station to end before the clock
+// moves again, so that no socket wait runs out of virtual time.
 bool PumpBriefly(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     ui::test::Pump();
     std::this_thread::yield();
@@ -74,7 +77,16 @@ class MainWindowFirmwareTest : public MainWindowSimTest {
     static_cast<CProgressCtrl *>(progress->GetDlgItem(IDC_PROGRESS_BAR))->GetRange(lower, seen->barRange);
     ASSERT_TRUE(PumpUntil([&] { return !sim_.Script().Uploads().empty() || progress->IsClosed(); }))
         << "the image never reached the station";
-    if (seen->barRange != kPercentBarRange) {
+    if (seen->barRange == kPercentBarRange) {
+      // The installation starts (fust); the station's progress is read once a
+      // second from then on.
+      EXPECT_TRUE(PumpUntil([this] {
+        for (const SimSetRequest &set : sim_.Script().Sets()) {
+          if (std::find(set.codes.begin(), set.codes.end(), four_char_codes::C("fust")) != set.codes.end()) return true;
+        }
+        return false;
+      }));
+    } else {
       // The timed bar: the station restarts once it has the image, and the
       // clock waits for its answer.
       EXPECT_TRUE(PumpUntil([progress] {
@@ -241,6 +253,28 @@ TEST_F(MainWindowCatalogueFirmwareTest, TheCatalogueCommandUploadsTheNewestVersi
   ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
   EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
   EXPECT_TRUE(sim_.WaitForRestarts(1));
+}
+
+TEST_F(MainWindowCatalogueFirmwareTest, ACancelledDownloadStopsTheEngineAndNothingIsToldOrUploaded) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP);
+  ServeCatalogue(image, kUpdateKeyProduction);
+  // The image's first bytes, then nothing until the server lets go.
+  server_.Set("/fw/7.7.basebinary", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
+  TakeOfferedVersion();
+  ui::test::OnNextModal([this](CDialog *open) {
+    ASSERT_TRUE(PumpUntil([this] { return server_.Requests("/fw/7.7.basebinary") == 1; }));
+    ui::test::Click(open->GetDlgItem(IDCANCEL));
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);  // and no alert
+
+  std::vector<std::string> cached;
+  EXPECT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), kNotFoundErr);
+  EXPECT_TRUE(sim_.Script().Uploads().empty());
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_FALSE(window_->operationRunning);
 }
 
 TEST_F(MainWindowCatalogueFirmwareTest, AnImageThatFailsItsSignatureIsToldAndNeverReachesTheStation) {
