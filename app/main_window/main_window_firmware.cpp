@@ -45,9 +45,13 @@ void WendockUtilityWindow::OnUploadCatalogueFirmware() { UploadFirmware(true); }
 void WendockUtilityWindow::UploadFirmware(bool fromCatalogue) {
   const bool temporary = session.GetHandle() == nullptr;
   BaseStation *entry = selectedDevice;
+  if (temporary && !entry) {
+    lessSecureChosenForUpdate = false;
+    return;
+  }
   bool go = true;
   if (temporary) {
-    go = entry && session.SetDevice(entry) == 0;
+    go = session.SetDevice(entry) == 0;
     if (go) {
       SetAwaitedDevice(entry);
       std::string stored;
