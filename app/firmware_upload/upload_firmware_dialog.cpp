@@ -180,6 +180,7 @@ void UploadFirmwareDialog::ShowChosenFile(const std::string &path) {
 }
 
 void UploadFirmwareDialog::OnOK() {
+  if (!popup_) return;
   const auto data = static_cast<int32_t>(popup_->GetItemData(popup_->GetCurSel()));
   if (data >= 0) {
     KVTypeRef entry = KVArrayGetValueAtIndex(choices_.get(), data);
