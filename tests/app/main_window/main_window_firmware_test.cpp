@@ -180,7 +180,8 @@ class MainWindowCatalogueFirmwareTest : public MainWindowFirmwareTest {
                 kUpdateKeyProduction);
     CSUWendock *engine = window_->updateEngine;
     ASSERT_NE(engine, nullptr);
-    ASSERT_EQ(engine->StartUpdateCheck(window_->GetSafeHwnd(), nullptr, true), 0);
+    // Told to no window: the check's end must not close a later progress dialog.
+    ASSERT_EQ(engine->StartUpdateCheck(nullptr, nullptr, true), 0);
     ASSERT_TRUE(PumpUntil([engine] {
       std::string version;
       return engine->GetUtilityVersion(&version) == 0;
