@@ -35,13 +35,15 @@ int32_t ReadFirmwareFile(const std::string &path, std::vector<uint8_t> *image) {
   }
 }
 
-int32_t ChooseFirmwareFile(std::vector<uint8_t> *image) {
+int32_t ChooseFirmwareFile(std::vector<uint8_t> *image, std::string *path) {
   CString extension, filter;
   extension.LoadString(IDS_FIRMWARE_FILE_EXTENSION);
   filter.LoadString(IDS_FIRMWARE_FILE_FILTER);
   CFileDialog dialog(TRUE, extension, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING, filter);
   if (dialog.DoModal() != IDOK) return kCanceledErr;
-  return ReadFirmwareFile(dialog.GetPathName().ToUtf8(), image);
+  const std::string chosen = dialog.GetPathName().ToUtf8();
+  if (path) *path = chosen;
+  return ReadFirmwareFile(chosen, image);
 }
 
 int32_t StartFirmwareUpload(HWND owner, BaseStationConfigWin *session, std::vector<uint8_t> image,

@@ -23,8 +23,9 @@ constexpr UINT IDS_STATION_ACCESS_ERROR = 134;
 int32_t ReadFirmwareFile(const std::string &path, std::vector<uint8_t> *image);
 
 // Asks for a firmware file and reads it: kCanceledErr unless the file dialog
-// ends with OK, otherwise ReadFirmwareFile's result.
-int32_t ChooseFirmwareFile(std::vector<uint8_t> *image);
+// ends with OK, otherwise ReadFirmwareFile's result. path (may be null) gets
+// the chosen file's path.
+int32_t ChooseFirmwareFile(std::vector<uint8_t> *image, std::string *path = nullptr);
 
 // Starts the upload of image (chosen here when empty) through session; its
 // progress and result reach owner as the firmware-upload messages. With

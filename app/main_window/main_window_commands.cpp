@@ -103,6 +103,10 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_COMMAND(ID_SHOW_LOGS, OnShowLogs)
   ON_COMMAND(ID_SHOW_STATUS, OnShowStatus)
   ON_UPDATE_COMMAND_UI(ID_SECTION_WENDOCK, OnUpdateShowSummary)
+  // Firmware upload
+  ON_COMMAND(ID_UPLOAD_FIRMWARE, OnUploadFirmware)
+  ON_COMMAND(ID_CONTEXT_UPLOAD_FIRMWARE, OnUploadFirmware)
+  ON_COMMAND(ID_UPLOAD_CATALOGUE_FIRMWARE, OnUploadCatalogueFirmware)
   // Files, menus, quitting
   ON_WM_INITMENUPOPUP()
   ON_WM_CONTEXTMENU()

@@ -16,6 +16,11 @@ constexpr UINT IDC_PROFILE_LABEL = 1433;
 constexpr UINT IDC_PROFILE_COMBO = 1434;
 constexpr UINT IDC_HELP_BUTTON = 1452;
 
+// Firmware upload: the menu's two commands and the list's context menu.
+constexpr UINT ID_UPLOAD_FIRMWARE = 32799;
+constexpr UINT ID_UPLOAD_CATALOGUE_FIRMWARE = 32800;
+constexpr UINT ID_CONTEXT_UPLOAD_FIRMWARE = 32878;
+
 constexpr UINT ID_SHOW_SUMMARY = 32819;
 constexpr UINT ID_SHOW_WENDOCK = 32820;
 constexpr UINT ID_SHOW_INTERNET = 32821;

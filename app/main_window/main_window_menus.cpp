@@ -18,10 +18,8 @@ enum MenuIndex : UINT { kFileMenu = 0, kBaseStationMenu = 1, kSettingsMenu = 2 }
 constexpr UINT ID_FILE_OPEN = 32802;
 constexpr UINT ID_FILE_IMPORT = 32803;
 
-constexpr UINT ID_UPLOAD_FIRMWARE = 32799;
 constexpr UINT ID_STATUS = 32859;
 constexpr UINT ID_LOGS = 32849;
-constexpr UINT ID_CONTEXT_UPLOAD_FIRMWARE = 32878;
 
 
 constexpr UINT IDS_LOGS_AND_STATISTICS = 541;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/alerts/alerts.h"
 #include "app/main_window/wendock_utility_window.h"
@@ -38,7 +39,7 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
   auto *dialog = new ProgressDialog(CString(), kProgressReading, this, nullptr, nullptr);
   progress = dialog;
   manualShown = false;
-  secureLogin = true;
+  secureLogin = !lessSecureChosenForUpdate;
   readCancelled = false;
   operationResult = 0;
   int32_t err = session.SetDevice(station);
@@ -65,6 +66,10 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
   delete dialog;
   busy = false;
   operationRunning = false;
+  if (std::exchange(uploadAfterRead, false)) {
+    lessSecureChosenForUpdate = true;
+    UploadFirmware(false);
+  }
   return err;
 }
 
@@ -109,7 +114,8 @@ bool WendockUtilityWindow::RetryRead(const ReadRetryInfo &retry, int32_t *err) {
         CloseProgress();
         session.Close();
         operationResult = kCanceledErr;
-        return true;  // the firmware upload is started by the station commands
+        uploadAfterRead = true;
+        return true;
       }
       return false;
     }

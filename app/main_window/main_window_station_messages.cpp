@@ -4,6 +4,7 @@
 #include "app/firmware_upload/firmware_file.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/progress/progress_dialog.h"
+#include "core/kv/kv_errors.h"
 
 int32_t FirmwareUploadPercent(uint64_t done, uint64_t total) {
   if (total == 0) return 0;
@@ -34,7 +35,10 @@ LRESULT WendockUtilityWindow::OnFirmwareUploadDone(WPARAM, LPARAM) {
 
 LRESULT WendockUtilityWindow::OnFirmwareUploadFailed(WPARAM wParam, LPARAM) {
   CloseProgress();
-  const auto error = static_cast<int32_t>(wParam);
-  if (error != 0) AlertForError(IDS_STATION_ACCESS_ERROR, error, false);
+  operationResult = static_cast<int32_t>(wParam);
+  // The command asks whether the less secure login may be used instead.
+  if (operationResult != 0 && operationResult != kSecureLoginUnavailableErr) {
+    AlertForError(IDS_STATION_ACCESS_ERROR, operationResult, false);
+  }
   return 0;
 }

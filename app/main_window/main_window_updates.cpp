@@ -166,10 +166,12 @@ LRESULT WendockUtilityWindow::OnUpdateCheckFailed(WPARAM error, LPARAM address) 
 LRESULT WendockUtilityWindow::OnFirmwareDownloadDone(WPARAM, LPARAM) {
   if (progress) progress->SetPercent(100);
   CloseProgress();
+  operationResult = 0;
   return 0;
 }
 
-LRESULT WendockUtilityWindow::OnFirmwareDownloadFailed(WPARAM, LPARAM) {
+LRESULT WendockUtilityWindow::OnFirmwareDownloadFailed(WPARAM error, LPARAM) {
   CloseProgress();
+  operationResult = static_cast<int32_t>(error);
   return 0;
 }

@@ -209,6 +209,22 @@ class WendockUtilityWindow : public CDialog {
   // version is offered). IDOK once nothing chosen is left to download.
   int32_t RunFirmwareDownloadDialog(bool requested);
 
+  // ---- Firmware upload ----
+  // The firmware chosen in UploadFirmwareDialog, or with fromCatalogue the
+  // catalogue's (else the cache's) newest for the station, uploaded to the
+  // open station, or else to the selected entry through a temporary session.
+  void UploadFirmware(bool fromCatalogue);
+  // Downloads that version into the firmware cache under a progress dialog:
+  // 0, the engine's error, kCanceledErr or kTimeoutErr; kNotInitializedErr
+  // without an update engine.
+  int32_t DownloadFirmwareWithProgress(int32_t productId, const std::string &version,
+                                       const std::string &sourceVersion);
+  // The user chose to update the firmware instead of the less secure login
+  // during a read: the upload follows the read and logs in that way without
+  // asking again.
+  bool uploadAfterRead = false;
+  bool lessSecureChosenForUpdate = false;
+
   // ---- Launch arguments and updates ----
   // A wdconfig: URL selects its station, a wdupdate: URL asks for an update
   // check (both ignored while a station is open); anything else opens as a
@@ -434,6 +450,10 @@ class WendockUtilityWindow : public CDialog {
   void OnImport();
   void OnPreferences();
 
+  // ---- Firmware upload ----
+  void OnUploadFirmware();
+  void OnUploadCatalogueFirmware();
+
   // ---- Launch arguments and updates ----
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
   void OnCheckForUpdates();
@@ -477,6 +497,23 @@ class WendockUtilityWindow : public CDialog {
   void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);
   bool layoutApplied_ = false;
+
+  // ---- Firmware upload ----
+  // A file path, or a version of the catalogue or the cache.
+  struct FirmwareChoice {
+    std::string path;
+    std::string version;
+    std::string sourceVersion;
+  };
+  bool ChooseFirmwareToUpload(bool fromCatalogue, FirmwareChoice *choice);
+  // The chosen file, or the cached image of the version (downloaded first
+  // when the cache lacks it), verified.
+  int32_t LoadFirmwareToUpload(const FirmwareChoice &choice, std::vector<uint8_t> *image);
+  bool ReadForFirmwareUpload(BaseStation *entry);
+  // The upload under its progress dialog; started again with the less
+  // secure login, once the user agreed, when the station offers only that.
+  // True when the firmware was taken and the station restarts with it.
+  bool RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image);
 
   // Device list helpers.
   int FindItemOfEntry(const BaseStation *entry) const;

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "platform/ui/ui_test_controls.h"
+#include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/password/less_secure_warning.h"
+#include "platform/ui/ui_file_dialog.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
@@ -104,6 +106,15 @@ TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
     ui::test::OnNextModal([&c](CDialog *open) {
       if (c.answer != 0) {
         ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.answer); });
+      }
+      if (c.answer == kUpdateFirmwareButtonId) {
+        // The firmware upload starts for the station: its chooser (this
+        // product has no versions to offer), then its dialog, both cancelled.
+        ui::test::OnNextModal([](CDialog *chooser) { ui::test::CancelFileDialog(chooser); });
+        ui::test::OnNextModal([](CDialog *upload) {
+          EXPECT_NE(dynamic_cast<UploadFirmwareDialog *>(upload), nullptr);
+          upload->EndDialog(IDCANCEL);
+        });
       }
       FinishProgress(open);
     });

@@ -1,0 +1,392 @@
+// The main window's Upload Firmware command on a listed station of the
+// simulated station: a chosen file or a catalogue version, the progress
+// dialog's phases and what reached the station.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
+#include "app/firmware_upload/upload_firmware_dialog.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/password/less_secure_warning.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "app/update/firmware_cache.h"
+#include "app/update/update_engine.h"
+#include "core/kv/kv_errors.h"
+#include "platform/res/res_table_ids.h"
+#include "platform/ui/ui_file_dialog.h"
+#include "station/common/station_constants.h"
+#include "tests/app/firmware_upload/firmware_files.h"
+#include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+constexpr size_t kHundredMegabytes = 100u << 20;
+// The progress bar's upper end in percent mode.
+constexpr int kPercentBarRange = 1000;
+
+// Pumps until done answers true or two seconds of real time passed: long
+// enough for a worker's exchange with the station to end before the clock
+// moves again, so that no socket wait runs out of virtual time.
+bool PumpBriefly(const std::function<bool()> &done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    ui::test::Pump();
+    std::this_thread::yield();
+  }
+  return done();
+}
+
+// What the upload's progress dialog showed.
+struct UploadSeen {
+  int barRange = 0;              // the bar's upper end as the upload began
+  std::vector<int32_t> percents;  // each new percent, in percent mode
+  bool restarted = false;         // it turned to the restarting phase
+};
+
+class MainWindowFirmwareTest : public MainWindowSimTest {
+ protected:
+  void SetUp() override {
+    MainWindowSimTest::SetUp();
+    // The disk users' warning and the less secure one are answered already.
+    Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain);
+    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+  }
+
+  // The upload dialog of a product without versions: the chooser picks
+  // path, then OK.
+  static void ChooseFileInUploadDialog(const std::string &path) {
+    ui::test::OnNextModal([path](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(path)); });
+    ui::test::OnNextModal([](CDialog *dialog) {
+      ASSERT_NE(dynamic_cast<UploadFirmwareDialog *>(dialog), nullptr);
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+  }
+
+  // Drives the upload's progress dialog on the virtual clock until it
+  // closes: the station reports its progress once a second of that clock.
+  void DriveUpload(CDialog *open, UploadSeen *seen, const char *screenshot = nullptr) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressUploadingFirmware);
+    int lower = 0;
+    static_cast<CProgressCtrl *>(progress->GetDlgItem(IDC_PROGRESS_BAR))->GetRange(lower, seen->barRange);
+    ASSERT_TRUE(PumpUntil([&] { return !sim_.Script().Uploads().empty() || progress->IsClosed(); }))
+        << "the image never reached the station";
+    if (seen->barRange == kPercentBarRange) {
+      // The installation starts (fust); the station's progress is read once a
+      // second from then on.
+      EXPECT_TRUE(PumpUntil([this] {
+        for (const SimSetRequest &set : sim_.Script().Sets()) {
+          if (std::find(set.codes.begin(), set.codes.end(), four_char_codes::C("fust")) != set.codes.end()) return true;
+        }
+        return false;
+      }));
+    } else {
+      // The timed bar: the station restarts once it has the image, and the
+      // clock waits for its answer.
+      EXPECT_TRUE(PumpUntil([progress] {
+        return progress->Kind() != kProgressUploadingFirmware || progress->IsClosed();
+      }));
+    }
+    int32_t last = -1;
+    for (int round = 0; round < 1000 && !progress->IsClosed(); ++round) {
+      if (progress->Kind() == kProgressUploadingFirmware) {
+        if (progress->ElapsedTicks() != last) {
+          last = progress->ElapsedTicks();
+          seen->percents.push_back(last);
+          if (screenshot && last == 50) Screenshot(progress, screenshot, "_uploading.png");
+        }
+        ui::test::AdvanceClock(1000);
+        PumpBriefly([&] { return progress->IsClosed() || progress->ElapsedTicks() != last; });
+        continue;
+      }
+      // The restarting phase: a timed bar, one step per tick.
+      if (!seen->restarted && screenshot) Screenshot(progress, screenshot, "_restarting.png");
+      seen->restarted = true;
+      ui::test::AdvanceClock(kProgressTickMs);
+    }
+    EXPECT_TRUE(progress->IsClosed());
+  }
+  static void Screenshot(CWnd *window, const char *stem, const char *suffix) {
+    EXPECT_TRUE(ui::test::Screenshot(window, ScreenshotPath((std::string(stem) + suffix).c_str())));
+  }
+
+  FirmwareFolder files_;
+};
+
+// A file of the station's product chosen for a listed, unopened station.
+struct FileCase {
+  const char *name;
+  uint32_t product;
+  size_t payload;
+  bool percentBar;
+};
+
+class MainWindowFileUploadTest : public MainWindowFirmwareTest, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(MainWindowFileUploadTest, AMatchingFileIsUploadedUnderItsProgressAndTheStationRestarts) {
+  const FileCase &c = GetParam();
+  Serve(StationConstants_Get()->factoryPassword, c.product);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(c.product, 0, c.payload);
+  ChooseFileInUploadDialog(files_.Write("update.basebinary", image));
+  ui::test::OnNextModal(FinishProgress);  // the station is read first
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) {
+    DriveUpload(open, &seen, c.payload == 64 && c.percentBar ? "main_window_firmware" : nullptr);
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].status, 0);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+  EXPECT_TRUE(seen.restarted);
+  if (c.percentBar) {
+    EXPECT_EQ(seen.barRange, kPercentBarRange) << "a percent bar";
+    EXPECT_EQ(seen.percents, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+  } else {
+    EXPECT_GT(seen.barRange, kPercentBarRange) << "a bar timed by the kind's duration";
+  }
+  EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
+  EXPECT_FALSE(window_->busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, MainWindowFileUploadTest,
+                         testing::Values(FileCase{"percent", kSimProductSRP, 64, true},
+                                         FileCase{"timed", kSimProductExchange, 64, false},
+                                         // Past 43 MB, done * 100 no longer fits 32 bits.
+                                         FileCase{"hundred_megabytes", kSimProductSRP, kHundredMegabytes, true}),
+                         [](const testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+// A catalogue on a local HTTP server that offers version 7.7 for the
+// station's product, the image signed by signingKey.
+class MainWindowCatalogueFirmwareTest : public MainWindowFirmwareTest {
+ protected:
+  void ServeCatalogue(const std::vector<uint8_t> &image, size_t signingKey) {
+    ServeSigned("/fw/7.7.basebinary", std::string(image.begin(), image.end()), signingKey);
+    ServeSigned("/version.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>WendockUtilityWin</key><dict><key>version</key><string>5.6</string>"
+                "<key>minimumOSVersion</key><string>6.1</string></dict><key>firmwareUpdates</key><array>"
+                "<dict><key>productID</key><string>114</string><key>version</key><string>7.7</string>"
+                "<key>location</key><string>" + server_.Url("/fw/7.7.basebinary") + "</string></dict>"
+                "</array></dict></plist>\n",
+                kUpdateKeyProduction);
+    CSUWendock *engine = window_->updateEngine;
+    ASSERT_NE(engine, nullptr);
+    // Told to no window: the check's end must not close a later progress dialog.
+    ASSERT_EQ(engine->StartUpdateCheck(nullptr, nullptr, true), 0);
+    ASSERT_TRUE(PumpUntil([engine] {
+      std::string version;
+      return engine->GetUtilityVersion(&version) == 0;
+    }));
+  }
+  void ServeSigned(const std::string &path, const std::string &body, size_t keyIndex) {
+    server_.Set(path, body);
+    const std::vector<uint8_t> signature = keys_.Sign(body, keyIndex);
+    server_.Set(path + ".signature", std::string(signature.begin(), signature.end()));
+  }
+  // The upload dialog offers the catalogue's version first: OK takes it.
+  static void TakeOfferedVersion() {
+    ui::test::OnNextModal([](CDialog *dialog) {
+      auto *popup = static_cast<CComboBox *>(dialog->GetDlgItem(IDC_FIRMWARE_VERSION_POPUP));
+      CString selected;
+      popup->GetLBText(popup->GetCurSel(), selected);
+      EXPECT_EQ(selected.ToUtf8(), "7.7");
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+  }
+  // The download's progress dialog stays until the engine's message.
+  static void FinishDownload(CDialog *open, const char *screenshot) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressDownloading);
+    if (screenshot) {
+      EXPECT_TRUE(ui::test::Screenshot(progress, ScreenshotPath(screenshot)));
+    }
+    ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the download never ended";
+  }
+
+  HttpTestServer server_;
+  UpdateTestKeys keys_{"<key>updateCatalogURL</key><string>" + server_.Url("/version.xml") + "</string>"};
+};
+
+TEST_F(MainWindowCatalogueFirmwareTest, ACatalogueVersionIsDownloadedVerifiedCachedAndUploaded) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 4096);
+  ServeCatalogue(image, kUpdateKeyProduction);
+  TakeOfferedVersion();
+  ui::test::OnNextModal([](CDialog *open) { FinishDownload(open, "main_window_firmware_download.png"); });
+  ui::test::OnNextModal(FinishProgress);
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+
+  EXPECT_EQ(server_.Requests("/fw/7.7.basebinary"), 1);
+  std::vector<std::string> cached;
+  ASSERT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), 0);
+  EXPECT_EQ(cached, std::vector<std::string>{"7.7.basebinary"});
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_EQ(sim_.Script().Uploads()[0].status, 0);
+  EXPECT_EQ(seen.percents.back(), 100);
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+}
+
+TEST_F(MainWindowCatalogueFirmwareTest, TheCatalogueCommandUploadsTheNewestVersionFromTheCacheWithoutAsking) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 1024);
+  ServeCatalogue(image, kUpdateKeyProduction);
+  PutInFirmwareCache(keys_, kSimProductSRP, "7.7", image);
+  ui::test::OnNextModal(FinishProgress);
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_CATALOGUE_FIRMWARE, 0);
+
+  EXPECT_EQ(server_.Requests("/fw/7.7.basebinary"), 0) << "the cached image is used";
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_TRUE(sim_.WaitForRestarts(1));
+}
+
+TEST_F(MainWindowCatalogueFirmwareTest, ACancelledDownloadStopsTheEngineAndNothingIsToldOrUploaded) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP);
+  ServeCatalogue(image, kUpdateKeyProduction);
+  // The image's first bytes, then nothing until the server lets go.
+  server_.Set("/fw/7.7.basebinary", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
+  TakeOfferedVersion();
+  ui::test::OnNextModal([this](CDialog *open) {
+    ASSERT_TRUE(PumpUntil([this] { return server_.Requests("/fw/7.7.basebinary") == 1; }));
+    ui::test::Click(open->GetDlgItem(IDCANCEL));
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);  // and no alert
+
+  std::vector<std::string> cached;
+  EXPECT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), kNotFoundErr);
+  EXPECT_TRUE(sim_.Script().Uploads().empty());
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_FALSE(window_->operationRunning);
+}
+
+TEST_F(MainWindowCatalogueFirmwareTest, AnImageThatFailsItsSignatureIsToldAndNeverReachesTheStation) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  ServeCatalogue(SimProfile_FirmwareImage(kSimProductSRP), kUpdateKeyQuality);
+  TakeOfferedVersion();
+  ui::test::OnNextModal([](CDialog *open) { FinishDownload(open, nullptr); });
+  CString message;
+  ui::test::OnNextModal([&message](CDialog *alert) {
+    GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+
+  CString expected;
+  GetLocalizedString(kGeneralTextsTable, "binSignature", &expected);
+  EXPECT_EQ(message, expected);
+  std::vector<std::string> cached;
+  EXPECT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), kNotFoundErr);
+  EXPECT_TRUE(sim_.Script().Uploads().empty());
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  EXPECT_FALSE(window_->busy);
+}
+
+// Consent to the less secure login: the warning comes first, unless the
+// stored preference turned it off.
+class MainWindowLessSecureUploadTest : public MainWindowFirmwareTest {
+ protected:
+  void SetUp() override {
+    MainWindowFirmwareTest::SetUp();
+    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain);
+  }
+  static void AnswerWarning(UINT button) {
+    ui::test::OnNextModal([button](CDialog *warning) { 
+      EXPECT_NE(dynamic_cast<WarnAboutLessSecureWCPDialog *>(warning), nullptr);
+      warning->SendMessage(WM_COMMAND, button);
+    });
+  }
+};
+
+TEST_F(MainWindowLessSecureUploadTest, UpdateFirmwareInTheReadsWarningUploadsToThatStationWithoutAskingAgain) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductExchange);
+  const std::string file = files_.Write("update.basebinary", image);
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) {
+    AnswerWarning(kUpdateFirmwareButtonId);
+    ChooseFileInUploadDialog(file);
+    ui::test::OnNextModal([](CDialog *o) { FinishProgress(o); });  // read again, with the consent given
+    ui::test::OnNextModal([&](CDialog *upload) { DriveUpload(upload, &seen); });
+    FinishProgress(open);
+  });
+  window_->SetSelectedDevice(&listed_);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].status, 0);
+  EXPECT_TRUE(seen.restarted);
+  EXPECT_FALSE(window_->lessSecureChosenForUpdate) << "the consent ends with the upload";
+  EXPECT_FALSE(window_->summaryMode);
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+TEST_F(MainWindowLessSecureUploadTest, AnOpenStationThatOffersOnlyTheLessSecureLoginIsUploadedToOnlyWithConsent) {
+  struct Case {
+    const char *name;
+    UINT answer;  // 0: turned off by the preference, no warning
+    bool uploaded;
+  };
+  const Case cases[] = {
+      {"declined", IDCANCEL, false},
+      {"agreed", IDOK, true},
+      {"turned off", 0, true},
+  };
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  const std::string file = files_.Write("update.basebinary", SimProfile_FirmwareImage(kSimProductSRP));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_.SetLogins(kSimLoginAll);
+    window_->SetSelectedDevice(&listed_);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    ASSERT_NE(window_->session.GetHandle(), nullptr);
+    ASSERT_TRUE(window_->session.SecureLoginOnly());
+    // The station now offers only the older key exchange.
+    sim_.SetLogins(kSimLoginExchange);
+    if (c.answer == 0) Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+    const size_t before = sim_.Script().Uploads().size();
+    ChooseFileInUploadDialog(file);
+    ui::test::OnNextModal([](CDialog *open) {
+      auto *progress = static_cast<ProgressDialog *>(open);
+      ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the refused login never came back";
+    });
+    if (c.answer != 0) AnswerWarning(c.answer);
+    UploadSeen seen;
+    if (c.uploaded) ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+    window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);  // and no alert
+
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(sim_.Script().Uploads().size(), before + (c.uploaded ? 1 : 0));
+    EXPECT_EQ(seen.restarted, c.uploaded);
+    EXPECT_FALSE(window_->busy);
+    if (c.uploaded) {
+      EXPECT_TRUE(sim_.WaitForRestarts(sim_.Script().Uploads().size()));
+    }
+    window_->OnGoBack();
+  }
+}
+
+}  // namespace
