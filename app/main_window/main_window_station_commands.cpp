@@ -53,7 +53,7 @@ void WendockUtilityWindow::OnUpdate() {
     return;
   }
   rereadPending = true;
-  FindRestartedDevice();
+  FindDeviceAfterRestart(&session);
   busy = false;
   rereadPending = false;
 }
@@ -128,8 +128,6 @@ void WendockUtilityWindow::PrepareRestart() {
 
 // Finding the restarted station again and reading it belongs to the
 // reading code; this is where the commands hand over to it.
-void WendockUtilityWindow::FindRestartedDevice() {}
-
 void WendockUtilityWindow::OnRestart() {
   const bool stationOpen = session.GetHandle() != nullptr;
   if (stationOpen && session.HasUnsavedChanges() &&
@@ -153,7 +151,7 @@ void WendockUtilityWindow::OnRestart() {
     progress = &restarting;
     restarting.DoModal();
     progress = nullptr;
-    if (manualMode) FindRestartedDevice();
+    if (manualMode) FindDeviceAfterRestart(&session);
   }
   if (!manualMode) CloseSessionAndRebuildList();
   busy = false;
@@ -208,7 +206,7 @@ bool WendockUtilityWindow::RestoreFactoryDefaults() {
     if (session.SetString(C("syPW"), factoryPassword) == 0 &&
         session.SetStringAtPath(FirstRadioPath(C("raNm")).c_str(), defaultName.c_str()) == 0 &&
         session.SetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), kSecurityModeNone) == 0) {
-      FindRestartedDevice();
+      FindDeviceAfterRestart(&session);
     }
     rereadPending = false;
   }

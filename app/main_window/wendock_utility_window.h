@@ -513,8 +513,6 @@ class WendockUtilityWindow : public CDialog {
   // RestartDevice, retried after a refused password (outside manual mode)
   // or with consent to the less secure login; its last error.
   int32_t RestartWithRetries();
-  // Where the restarted station is looked for and read again.
-  void FindRestartedDevice();
   // Profiles: select index and refill the sheet; false (told) on an error.
   bool SwitchToProfile(int index);
   void CreateProfile();
