@@ -272,6 +272,7 @@ TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestarts
   KVOwned filter(Prefs_CopyAppValue(kPrefMonitorFilter, kAgentPrefsDomain));
   ASSERT_TRUE(KVIsDictionary(filter.get()));
   EXPECT_NE(KVDictionaryGetValue(filter.get(), mac.get()), nullptr);
+  ASSERT_NE(window_->awaitedDevice, nullptr) << "the station is waited for";
 
   // Found again, selected and read as the restarted station has it.
   EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
