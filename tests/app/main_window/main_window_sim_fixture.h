@@ -127,22 +127,25 @@ class MainWindowSimTest : public MainWindowTest {
       std::lock_guard<std::mutex> lock(advertiser_->mutex);
       advertiser_->discovery = window_->assistant.discovery();
     }
-    sim_.SetRestartObserver([advertiser = advertiser_, advertised = listed_](bool listening, const SimStore &) {
-      std::lock_guard<std::mutex> lock(advertiser->mutex);
-      if (!advertiser->discovery) return;
-      auto *report = new BaseStation(advertised);
-      if (listening) {
-        advertiser->discovery->AddOrUpdateDevice(report, true, nullptr);
-      } else {
-        advertiser->discovery->RemoveDevice(report);
-      }
-    });
+    sim_.SetRestartObserver(
+        [advertiser = advertiser_, advertised = listed_](bool listening, const SimStore &) {
+          std::lock_guard<std::mutex> lock(advertiser->mutex);
+          if (!advertiser->discovery) return;
+          auto *report = new BaseStation(advertised);
+          if (listening) {
+            advertiser->discovery->AddOrUpdateDevice(report, true, nullptr);
+          } else {
+            advertiser->discovery->RemoveDevice(report);
+          }
+        });
     window_->RebuildDeviceList(true, false, false);
     window_->assistant.discovery()->AddOrUpdateDevice(new BaseStation(listed_), true, nullptr);
     ui::test::Pump();
     ASSERT_EQ(window_->deviceList.GetItemCount(), 1);
     constexpr UINT kPicked = LVIS_SELECTED | LVIS_FOCUSED;
-    if (window_->deviceList.GetNextItem(-1, LVNI_SELECTED) < 0) window_->deviceList.SetItemState(0, kPicked, kPicked);
+    if (window_->deviceList.GetNextItem(-1, LVNI_SELECTED) < 0) {
+      window_->deviceList.SetItemState(0, kPicked, kPicked);
+    }
     ASSERT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
   }
   // The open dialog as the wait for a restarted station.

@@ -85,7 +85,9 @@ std::string RememberedPassword(WendockAssistant &assistant, BaseStation *listed)
   return password;
 }
 
-KVOwned Number(int32_t value) { return KVOwned(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value)); }
+KVOwned Number(int32_t value) {
+  return KVOwned(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
+}
 
 std::string FirstRadioPath(uint32_t code) {
   std::string path;
