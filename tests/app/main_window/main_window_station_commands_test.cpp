@@ -373,6 +373,30 @@ TEST_F(MainWindowStationCommandsTest, RestartOfAListedStationTriesTheRememberedT
   }
 }
 
+TEST_F(MainWindowStationCommandsTest, RestartOfTheOpenStationWaitsForItAndReadsItAgain) {
+  ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadIntoManualMode();
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  size_t requestsBeforeReread = 0;
+  ui::test::OnNextModal([this, &requestsBeforeReread](CDialog *open) {
+    ComeBackDuringTheWait(open, 1);
+    requestsBeforeReread = sim_.Requests().size();
+  });
+  ui::test::OnNextModal(FinishProgress);
+  window_->SendMessage(WM_COMMAND, ID_RESTART);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(Written(), std::vector<std::string>{"acRB"});
+  EXPECT_GT(sim_.Requests().size(), requestsBeforeReread) << "read again";
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_NE(window_->session.GetHandle(), nullptr);
+  EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_FALSE(window_->rereadPending);
+}
+
 TEST_F(MainWindowStationCommandsTest, RestartWithOnlyTheLessSecureLoginAsksForConsentFirst) {
   struct Case {
     const char *name;
