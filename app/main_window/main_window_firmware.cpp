@@ -66,11 +66,11 @@ void WendockUtilityWindow::UploadFirmware(bool fromCatalogue) {
     std::vector<uint8_t> image;
     go = LoadFirmwareToUpload(choice, &image) == 0 && WarnDiskUsersOfInterruption() != IDCANCEL &&
          (!temporary || ReadForFirmwareUpload(entry));
-    if (go && RunFirmwareUpload(choice, std::move(image)) && !temporary) {
-      rereadPending = true;
-      FindDeviceAfterRestart(&session);
-      rereadPending = false;
-    }
+    // Set before the upload, so that its restart phase closing does not
+    // look for the station on its own.
+    rereadPending = !temporary;
+    if (go && RunFirmwareUpload(choice, std::move(image)) && !temporary) FindDeviceAfterRestart(&session);
+    rereadPending = false;
   }
   if (temporary) CloseSessionAndRebuildList();
   lessSecureChosenForUpdate = false;

@@ -48,11 +48,14 @@ void WendockUtilityWindow::OnUpdate() {
   }
   if (WarnDiskUsersOfInterruption() == IDCANCEL) return;
   PrepareRestart();
+  // Set before the write, so that its restart phase closing does not look
+  // for the station on its own.
+  rereadPending = true;
   if (WriteConfiguration(&session) != 0) {
     busy = false;
+    rereadPending = false;
     return;
   }
-  rereadPending = true;
   FindDeviceAfterRestart(&session);
   busy = false;
   rereadPending = false;
@@ -186,12 +189,16 @@ bool WendockUtilityWindow::RestoreFactoryDefaults() {
   computerWillRejoin = assistant.IsWirelessInterfaceName(session.InterfaceName());
   ProgressDialog dialog(CString(), kProgressWriting, this, nullptr, nullptr);
   progress = &dialog;
+  operationResult = 0;
   const bool started = assistant.ConfirmAndResetToFactoryDefaults(&session, this);
   if (started) dialog.DoModal();
   progress = nullptr;
+  // A reset the station refused, or that the user would not send over the
+  // less secure login, never went out: there is no restart to wait for.
+  const bool reset = started && operationResult == 0;
   if (temporary) {
     CloseSessionAndRebuildList();
-  } else if (started) {
+  } else if (reset) {
     rereadPending = true;
     const char *factoryPassword = StationConstants_Get()->factoryPassword;
     session.SetPassword(factoryPassword);
@@ -210,7 +217,7 @@ bool WendockUtilityWindow::RestoreFactoryDefaults() {
   }
   busy = false;
   resetting = false;
-  return started;
+  return reset;
 }
 
 LRESULT WendockUtilityWindow::OnCommandDone(WPARAM wParam, LPARAM code) {
@@ -230,9 +237,11 @@ LRESULT WendockUtilityWindow::OnCommandFailed(WPARAM error, LPARAM code) {
       session.SetSecureLoginOnly(false);
       if (session.SendCommandAsync(GetSafeHwnd(), kCodeFactoryReset) == 0) return 0;
     }
+    operationResult = kCanceledErr;
     CloseProgress();
     return 0;
   }
+  operationResult = err;
   CloseProgress();
   AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
   return 0;

@@ -284,7 +284,7 @@ class WendockUtilityWindow : public CDialog {
   // Restarts the open station, or the selected one through a temporary
   // session.
   void OnRestart();
-  // True when the reset was started.
+  // True when the reset went out to the station.
   bool RestoreFactoryDefaults();
   // Flashes the selected station's light.
   void OnIdentify();

@@ -23,21 +23,7 @@ class MainWindowRestartTest : public MainWindowSimTest {
   // manual layout; discovery follows its restarts.
   void OpenManually() {
     Serve(StationConstants_Get()->factoryPassword);
-    BaseDiscovery *discovery = window_->assistant.discovery();
-    BaseStation advertised(listed_);
-    sim_.SetRestartObserver([discovery, advertised](bool listening, const SimStore &) {
-      auto *report = new BaseStation(advertised);
-      if (listening) {
-        discovery->AddOrUpdateDevice(report, true, nullptr);
-      } else {
-        discovery->RemoveDevice(report);
-      }
-    });
-    window_->RebuildDeviceList(true, false, false);
-    discovery->AddOrUpdateDevice(new BaseStation(listed_), true, nullptr);
-    ui::test::Pump();
-    ASSERT_EQ(window_->deviceList.GetItemCount(), 1);
-    ASSERT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+    ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
     ReadManually();
     ASSERT_TRUE(window_->manualMode);
   }
@@ -51,39 +37,14 @@ class MainWindowRestartTest : public MainWindowSimTest {
     window_->SetAwaitedDevice(&listed_);
     window_->rereadPending = true;
   }
-  static ProgressDialog *WaitDialog(CDialog *open) {
-    auto *progress = static_cast<ProgressDialog *>(open);
-    EXPECT_EQ(progress->Kind(), kProgressWaitingForStation);
-    return progress;
-  }
-  // Advances the clock tick by tick until the dialog closes or limitMs passed.
-  static void AdvanceUntilClosed(ProgressDialog *progress, uint64_t limitMs) {
-    for (uint64_t passed = 0; !progress->IsClosed() && passed < limitMs; passed += kProgressTickMs) {
-      ui::test::AdvanceClock(kProgressTickMs);
-    }
-  }
-  void TearDown() override {
-    sim_.EndDowntime();
-    ui::test::Pump();
-    MainWindowSimTest::TearDown();
-  }
 };
 
 TEST_F(MainWindowRestartTest, TheRestartedStationIsFoundByMACAndReadWithItsNewPassword) {
   OpenManually();
   WriteNewPassword();
-  SimStation *sim = &sim_;
   bool waited = false;
-  ui::test::OnNextModal([sim, &waited](CDialog *open) {
-    ProgressDialog *progress = WaitDialog(open);
-    // Still gone at the first look; back before the next.
-    ui::test::AdvanceClock(2500);
-    EXPECT_FALSE(progress->IsClosed()) << "the station was taken for back while it was gone";
-    sim->EndDowntime();
-    ASSERT_TRUE(sim->WaitForRestarts(1));
-    AdvanceUntilClosed(progress, 10000);
-    EXPECT_TRUE(progress->IsClosed());
-    EXPECT_FALSE(progress->WasCancelled());
+  ui::test::OnNextModal([this, &waited](CDialog *open) {
+    ComeBackDuringTheWait(open, 1);
     waited = true;
   });
   ui::test::OnNextModal(FinishProgress);
@@ -181,14 +142,7 @@ TEST_F(MainWindowRestartTest, ARestartsProgressClosingFindsTheStationWithoutRead
   window_->SendMessage(WM_WD_PROGRESS_CLOSED, kProgressWriting, 0);  // no wait dialog
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
 
-  SimStation *sim = &sim_;
-  ui::test::OnNextModal([sim](CDialog *open) {
-    ProgressDialog *progress = WaitDialog(open);
-    ui::test::AdvanceClock(2500);
-    sim->EndDowntime();
-    ASSERT_TRUE(sim->WaitForRestarts(1));
-    AdvanceUntilClosed(progress, 10000);
-  });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
   const size_t requestsBefore = sim_.Requests().size();
   window_->SendMessage(WM_WD_PROGRESS_CLOSED, kProgressRestarting, 0);
   ui::test::Pump();

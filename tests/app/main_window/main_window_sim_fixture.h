@@ -1,10 +1,14 @@
 // The main window with a simulated station on loopback, listed as a
 // discovered station: serving it, finishing the read's progress dialog,
-// answering the password prompt and reading it into the manual layout.
+// answering the password prompt and reading it into the manual layout;
+// discovery following the station's restarts, and the wait for a restarted
+// station on the virtual clock.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/password/password_request_dialog.h"
@@ -33,6 +37,17 @@ class MainWindowSimTest : public MainWindowTest {
  protected:
   static constexpr UINT kManualSetupCommand = 32839;
 
+  void TearDown() override {
+    // A restart still running reports to no discovery once the window is gone.
+    {
+      std::lock_guard<std::mutex> lock(advertiser_->mutex);
+      advertiser_->discovery = nullptr;
+    }
+    sim_.EndDowntime();
+    ui::test::Pump();
+    MainWindowTest::TearDown();
+  }
+
   // The station of the product with the password, started, and listed_ as
   // its advertisement describes it.
   void Serve(const char *password, uint32_t product = kSimProductSRP) {
@@ -43,6 +58,7 @@ class MainWindowSimTest : public MainWindowTest {
   void StartAndList(uint32_t product) {
     using four_char_codes::C;
     ASSERT_EQ(sim_.SetProperty(C("raMA"), KVSTR("00:11:24:AB:CD:EF")), 0);
+    sim_.SaveFactoryDefaults();  // a reset keeps the MAC
     ASSERT_EQ(sim_.Start("127.0.0.1", 0), 0);
     ASSERT_EQ(listed_.SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
@@ -102,6 +118,71 @@ class MainWindowSimTest : public MainWindowTest {
     });
   }
 
+  // The started station advertised in discovery as listed_ describes it:
+  // it leaves discovery when a restart closes it and comes back once it
+  // listens again. The window's list shows it, selected (by the user when
+  // the window did not select it at once).
+  void AdvertiseFollowingRestarts() {
+    {
+      std::lock_guard<std::mutex> lock(advertiser_->mutex);
+      advertiser_->discovery = window_->assistant.discovery();
+    }
+    sim_.SetRestartObserver(
+        [advertiser = advertiser_, advertised = listed_](bool listening, const SimStore &) {
+          std::lock_guard<std::mutex> lock(advertiser->mutex);
+          if (!advertiser->discovery) return;
+          auto *report = new BaseStation(advertised);
+          if (listening) {
+            advertiser->discovery->AddOrUpdateDevice(report, true, nullptr);
+          } else {
+            advertiser->discovery->RemoveDevice(report);
+          }
+        });
+    window_->RebuildDeviceList(true, false, false);
+    window_->assistant.discovery()->AddOrUpdateDevice(new BaseStation(listed_), true, nullptr);
+    ui::test::Pump();
+    ASSERT_EQ(window_->deviceList.GetItemCount(), 1);
+    constexpr UINT kPicked = LVIS_SELECTED | LVIS_FOCUSED;
+    if (window_->deviceList.GetNextItem(-1, LVNI_SELECTED) < 0) {
+      window_->deviceList.SetItemState(0, kPicked, kPicked);
+    }
+    ASSERT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+  }
+  // The open dialog as the wait for a restarted station.
+  static ProgressDialog *WaitDialog(CDialog *open) {
+    auto *progress = static_cast<ProgressDialog *>(open);
+    EXPECT_EQ(progress->Kind(), kProgressWaitingForStation);
+    return progress;
+  }
+  // Advances the clock tick by tick until the dialog closes or limitMs passed.
+  static void AdvanceUntilClosed(ProgressDialog *progress, uint64_t limitMs) {
+    for (uint64_t passed = 0; !progress->IsClosed() && passed < limitMs; passed += kProgressTickMs) {
+      ui::test::AdvanceClock(kProgressTickMs);
+    }
+  }
+  // The wait for the station restarting for the restarts-th time (kept down
+  // by SetRestartDowntime): still gone at the wait's first look, back
+  // before the next; the wait then ends by itself.
+  void ComeBackDuringTheWait(CDialog *open, size_t restarts) {
+    ProgressDialog *progress = WaitDialog(open);
+    ASSERT_TRUE(sim_.WaitForDown());
+    ui::test::AdvanceClock(2500);
+    EXPECT_FALSE(progress->IsClosed()) << "the station was taken for back while it was gone";
+    sim_.EndDowntime();
+    ASSERT_TRUE(sim_.WaitForRestarts(restarts));
+    AdvanceUntilClosed(progress, 10000);
+    EXPECT_TRUE(progress->IsClosed());
+    EXPECT_FALSE(progress->WasCancelled());
+  }
+
   SimStation sim_;
   BaseStation listed_;
+
+ private:
+  // Where the station's restarts are reported; cleared before the window goes.
+  struct Advertiser {
+    std::mutex mutex;
+    BaseDiscovery *discovery = nullptr;
+  };
+  std::shared_ptr<Advertiser> advertiser_ = std::make_shared<Advertiser>();
 };

@@ -40,6 +40,12 @@ constexpr UINT kRevertMessage = 286;
 constexpr UINT kLightFlashingMessage = 559;
 constexpr UINT kIdentifyUnsupportedMessage = 560;
 constexpr UINT kProfilesAtMaximumMessage = 271;
+// A restarted station stays down (real time) until the wait for it ends that.
+constexpr int32_t kDownUntilWaitedFor = 60000;
+// Security as the session shows it (bsSM) and as the station keeps it (raWM).
+constexpr int32_t kSecurityModeNone = 1;
+constexpr int32_t kWireSecurityNone = 0;
+constexpr int32_t kWireSecurityWPA2 = 5;
 int32_t kZero = 0;
 int32_t kKeyTimeout = 3600;
 
@@ -77,6 +83,10 @@ std::string RememberedPassword(WendockAssistant &assistant, BaseStation *listed)
   std::string password;
   if (probe.SetDevice(listed) != 0 || assistant.GetStoredPassword(&probe, password) != 0) return "";
   return password;
+}
+
+KVOwned Number(int32_t value) {
+  return KVOwned(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
 }
 
 std::string FirstRadioPath(uint32_t code) {
@@ -129,15 +139,22 @@ class MainWindowStationCommandsTest : public MainWindowSimTest {
     ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "fe01", zero.get()), 0);
     ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syFl", zero.get()), 0);
     ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syNm", KVSTR("Attic")), 0);
+    // It takes the password it reports, remembered for it.
+    KVOwned passwordKey(KVStringCreateWithCString(nullptr, "syPW", kKVStringEncodingUTF8));
+    const char *password =
+        KVStringGetCStringPtr(KVDictionaryGetValue(settings.get(), passwordKey.get()), kKVStringEncodingUTF8);
+    ASSERT_NE(password, nullptr);
     SimStore store;
     std::string failed;
     ASSERT_EQ(SimStore_LoadObject(settings.get(), &store, &failed), 0) << failed;
     sim_.SetStore(std::move(store));
     sim_.SetLogins(kSimLoginSRP);
-    sim_.SetPassword(std::string(StationConstants_Get()->factoryPassword));
+    sim_.SetPassword(std::string(password));
     ASSERT_TRUE(SimProfile_SetProblems(&sim_, {}));
     sim_.SaveFactoryDefaults();
     StartAndList(kSimProductSRP);
+    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+    RememberPassword(&listed_, password);
   }
 
   // The listed station read into the summary, then shown in manual mode.
@@ -227,9 +244,17 @@ TEST_F(MainWindowStationCommandsTest, UpdateWithoutChangesAsksFirstAndCancelWrit
 
 TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestartsAndRecordsTheStation) {
   ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
   ReadIntoManualMode();
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
   ASSERT_EQ(window_->session.SetString(C("syNm"), "Loft"), 0);
   ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting, "update_progress"); });
+  size_t requestsBeforeReread = 0;
+  ui::test::OnNextModal([this, &requestsBeforeReread](CDialog *open) {
+    ComeBackDuringTheWait(open, 1);
+    requestsBeforeReread = sim_.Requests().size();
+  });
+  ui::test::OnNextModal(FinishProgress);
   ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no question and no alert";
@@ -237,7 +262,6 @@ TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestarts
   // The change, the stamps every upload carries (configuration time, update
   // checks on, this program's version), then the restart by acRB (no RsIN).
   EXPECT_EQ(Written(), std::vector<std::string>{"syNm ctim WAU  lcVs acFN acRB"});
-  EXPECT_TRUE(sim_.WaitForRestarts(1));
   EXPECT_EQ(window_->operationResult, 0);
   EXPECT_FALSE(window_->busy);
   EXPECT_FALSE(window_->operationRunning);
@@ -251,6 +275,18 @@ TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestarts
   ASSERT_TRUE(KVIsDictionary(filter.get()));
   EXPECT_NE(KVDictionaryGetValue(filter.get(), mac.get()), nullptr);
   ASSERT_NE(window_->awaitedDevice, nullptr) << "the station is waited for";
+
+  // Found again, selected and read as the restarted station has it.
+  EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_GT(sim_.Requests().size(), requestsBeforeReread) << "read again";
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_NE(window_->manualSheet, nullptr);
+  ASSERT_NE(window_->session.GetHandle(), nullptr);
+  std::string name;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_EQ(name, "Loft");
+  EXPECT_FALSE(window_->session.HasUnsavedChanges());
+  EXPECT_FALSE(window_->rereadPending);
 }
 
 TEST_F(MainWindowStationCommandsTest, RevertAsksAndDiscardsOnlyOnOK) {
@@ -337,6 +373,30 @@ TEST_F(MainWindowStationCommandsTest, RestartOfAListedStationTriesTheRememberedT
   }
 }
 
+TEST_F(MainWindowStationCommandsTest, RestartOfTheOpenStationWaitsForItAndReadsItAgain) {
+  ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadIntoManualMode();
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  size_t requestsBeforeReread = 0;
+  ui::test::OnNextModal([this, &requestsBeforeReread](CDialog *open) {
+    ComeBackDuringTheWait(open, 1);
+    requestsBeforeReread = sim_.Requests().size();
+  });
+  ui::test::OnNextModal(FinishProgress);
+  window_->SendMessage(WM_COMMAND, ID_RESTART);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(Written(), std::vector<std::string>{"acRB"});
+  EXPECT_GT(sim_.Requests().size(), requestsBeforeReread) << "read again";
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_NE(window_->session.GetHandle(), nullptr);
+  EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_FALSE(window_->rereadPending);
+}
+
 TEST_F(MainWindowStationCommandsTest, RestartWithOnlyTheLessSecureLoginAsksForConsentFirst) {
   struct Case {
     const char *name;
@@ -388,8 +448,24 @@ class RestoreDefaultsTest : public MainWindowStationCommandsTest {
     if (disks) {
       ASSERT_EQ(sim_.SetProperty(C("MaSt"), disks), 0);
     }
+    ASSERT_EQ(sim_.SetProperty(C("raWM"), Number(kWireSecurityWPA2).get()), 0);
+    ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
     RememberPassword(&listed_, "secret");
     ReadIntoManualMode();
+    ASSERT_NO_FATAL_FAILURE(SetFactorySettings());
+  }
+  // What a reset returns the station to besides the factory password: the
+  // default network name, no security. It keeps its own until then.
+  void SetFactorySettings() {
+    std::string defaultName;
+    window_->session.GetDefaultNetworkName(defaultName);
+    ASSERT_FALSE(defaultName.empty());
+    KVOwned name(KVStringCreateWithCString(nullptr, defaultName.c_str(), kKVStringEncodingUTF8));
+    ASSERT_EQ(sim_.SetProperty(C("raNm"), name.get()), 0);
+    ASSERT_EQ(sim_.SetProperty(C("raWM"), Number(kWireSecurityNone).get()), 0);
+    sim_.SaveFactoryDefaults();
+    ASSERT_EQ(sim_.SetProperty(C("raNm"), KVSTR("Orchard")), 0);
+    ASSERT_EQ(sim_.SetProperty(C("raWM"), Number(kWireSecurityWPA2).get()), 0);
   }
   void ResetOverTheLessSecureLogin(UINT answer);
   std::string Confirmation(bool withDisks) const {
@@ -399,40 +475,44 @@ class RestoreDefaultsTest : public MainWindowStationCommandsTest {
   }
 };
 
-TEST_F(RestoreDefaultsTest, ConfirmedResetRestartsTheStationAndExpectsItWithFactorySettings) {
+TEST_F(RestoreDefaultsTest, ConfirmedResetRestartsTheStationAndReadsItBackWithFactorySettings) {
   KVOwned noDisks(KVArrayCreateStandard());
   ServeWithDisks(noDisks.get());
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
   ui::test::OnNextModal([this](CDialog *alert) {
     alerts_.push_back(MessageOf(alert));
     EXPECT_TRUE(ui::test::Screenshot(alert, ScreenshotPath("reset_confirmation.png")));
     alert->EndDialog(IDOK);
   });
   ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong, "reset_progress"); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
   EXPECT_TRUE(window_->RestoreFactoryDefaults());
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   EXPECT_EQ(alerts_, std::vector<std::string>{Confirmation(false)});
   EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestartingLong}));
   EXPECT_EQ(Written(), (std::vector<std::string>{"acRF", "acRB"}));
-  EXPECT_TRUE(sim_.WaitForRestarts(1));
 
-  // The re-read expects the reset station: factory password, default
-  // network name, no security.
+  // Read again as the reset station has it: with the factory password, the
+  // default network name and no security.
   const char *factory = StationConstants_Get()->factoryPassword;
   BaseStationConfigWin &session = window_->session;
+  ASSERT_NE(session.GetHandle(), nullptr);
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_FALSE(session.HasUnsavedChanges()) << "nothing left of what was expected before the read";
   EXPECT_EQ(session.Password(), factory);
-  std::string text;
-  ASSERT_EQ(session.GetString(C("syPW"), text), 0);
-  EXPECT_EQ(text, factory);
   std::string defaultName;
   session.GetDefaultNetworkName(defaultName);
-  ASSERT_EQ(session.GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &text), 0);
+  std::string text;
+  ASSERT_EQ(session.GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &text, kModeDevice), 0);
   EXPECT_EQ(text, defaultName);
   int32_t security = 0;
-  ASSERT_EQ(session.GetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), &security), 0);
-  EXPECT_EQ(security, 1);
+  ASSERT_EQ(session.GetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), &security, kModeDevice), 0);
+  EXPECT_EQ(security, kSecurityModeNone);
   EXPECT_FALSE(window_->busy);
   EXPECT_FALSE(window_->resetting);
+  EXPECT_FALSE(window_->rereadPending);
 }
 
 TEST_F(RestoreDefaultsTest, CancelledOrUnaskableResetSendsNothing) {
@@ -483,33 +563,43 @@ TEST_F(RestoreDefaultsTest, AListedStationIsReadFirstAndClosedAfterwards) {
 
 // The reset of a station read with the user's consent to the less secure
 // login, which the session no longer has when the reset goes out; the
-// warning answered with answer.
+// warning answered with answer. With consent the station is reset and read
+// again; without, nothing is sent and nothing waited for.
 void RestoreDefaultsTest::ResetOverTheLessSecureLogin(UINT answer) {
   ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
   Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
   ReadIntoManualMode();
   ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
   window_->session.SetSecureLoginOnly(true);
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  const bool consent = answer == IDOK;
   AnswerAlert(IDOK);
-  ui::test::OnNextModal([this, answer](CDialog *open) {
-    ui::test::OnNextModal([answer](CDialog *warning) { warning->SendMessage(WM_COMMAND, answer); });
-    FinishProgressAfter(open, kProgressRestartingLong);
-  });
-  EXPECT_TRUE(window_->RestoreFactoryDefaults());
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestartingLong); });
+  ui::test::OnNextModal([answer](CDialog *warning) { warning->SendMessage(WM_COMMAND, answer); });
+  if (consent) {
+    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+    ui::test::OnNextModal(FinishProgress);
+  }
+  EXPECT_EQ(window_->RestoreFactoryDefaults(), consent);
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
   EXPECT_EQ(alerts_.size(), 1u) << "the confirmation only";
+  EXPECT_TRUE(window_->manualMode);
   EXPECT_FALSE(window_->busy);
 }
 
 TEST_F(RestoreDefaultsTest, TheResetOverTheLessSecureLoginGoesOutWithConsent) {
   ResetOverTheLessSecureLogin(IDOK);
   EXPECT_EQ(Written(), (std::vector<std::string>{"acRF", "acRB"}));
+  EXPECT_NE(window_->session.GetHandle(), nullptr) << "read again";
+  EXPECT_FALSE(window_->session.HasUnsavedChanges());
 }
 
 TEST_F(RestoreDefaultsTest, TheResetOverTheLessSecureLoginStopsQuietlyWithout) {
   ResetOverTheLessSecureLogin(IDCANCEL);
   EXPECT_TRUE(Written().empty());
+  EXPECT_NE(window_->session.GetHandle(), nullptr) << "the station stays open as it was";
 }
 
 // ---- Identify ----
