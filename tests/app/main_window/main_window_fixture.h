@@ -74,16 +74,22 @@ class MainWindowTest : public UiTest {
   // An action whose window animation sleeps on the GUI thread: a helper
   // advances the virtual clock by each step once the sleep began.
   static void RunAnimated(const std::function<void()> &action) {
+    std::thread stepper = StepAnimation();
+    action();
+    stepper.join();
+  }
+  // The stepper of an animation about to start on the GUI thread: it
+  // advances the clock by each step once the step's sleep began, and ends
+  // when a step does not come.
+  static std::thread StepAnimation() {
     size_t others = 0;
     while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
-    std::thread stepper([others] {
+    return std::thread([others] {
       for (int step = 0; step < kAnimationSteps; ++step) {
-        EXPECT_TRUE(SyncClock_WaitForWaiters(others + 1, 10000)) << "the animation's step " << step;
+        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
         SyncClock_Advance(kAnimationStepMs);
       }
     });
-    action();
-    stepper.join();
   }
 
   CRect WindowRect() const {

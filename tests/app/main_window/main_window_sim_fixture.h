@@ -105,18 +105,6 @@ class MainWindowSimTest : public MainWindowTest {
     window_->SendMessage(WM_COMMAND, kManualSetupCommand);
     ui::test::Pump();
   }
-  // Advances the clock through a layout switch's animation that is about to
-  // start on the GUI thread.
-  static std::thread StepAnimation() {
-    size_t others = 0;
-    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
-    return std::thread([others] {
-      for (int step = 0; step < kAnimationSteps; ++step) {
-        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
-        SyncClock_Advance(kAnimationStepMs);
-      }
-    });
-  }
 
   // The started station advertised in discovery as listed_ describes it:
   // it leaves discovery when a restart closes it and comes back once it
