@@ -30,12 +30,6 @@ constexpr int32_t kSpaceAboveNote = 36;
 constexpr int32_t kButtonsBelowNote = 12;
 constexpr int32_t kTextBesideIconGap = 12;
 
-CString Localized(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}
-
 // The text of a string member of a dictionary; empty when absent.
 std::string MemberText(KVTypeRef dictionary, KVTypeRef key) {
   KVTypeRef value = KVDictionaryGetValue(dictionary, key);
@@ -56,7 +50,7 @@ std::string CurrentVersionText(BaseStationConfigWin *session) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(UploadFirmwareDialog, CDialog)
-  ON_CBN_SELCHANGE(IDC_FIRMWARE_VERSION_POPUP, OnVersionSelected)
+ON_CBN_SELCHANGE(IDC_FIRMWARE_VERSION_POPUP, OnVersionSelected)
 END_MESSAGE_MAP()
 
 UploadFirmwareDialog::UploadFirmwareDialog(BaseStationConfigWin *session, CSUWendock *engine, CWnd *parent)
@@ -69,16 +63,17 @@ BOOL UploadFirmwareDialog::OnInitDialog() {
   SetControlIcon(this, IDC_UPLOAD_FIRMWARE_ICON, IDI_FIRMWARE);
   layout_.Attach(this, kLeftMargin, kTopMargin);
   layout_.SetColumnWidth(kColumnWidth);
-  const int32_t besideIcon = ControlRectInParent(GetDlgItem(IDC_UPLOAD_FIRMWARE_ICON)).right + kTextBesideIconGap;
-  layout_.AddTextBlockAt("ChooseOrOther", Localized("ChooseOrOther"), besideIcon, 0, false, false, false);
-  popup_ = layout_.AddLabeledPopup("UpdateTo", Localized("UpdateToLabel"), true, nullptr,
+  const int32_t besideIcon =
+      ControlRectInParent(GetDlgItem(IDC_UPLOAD_FIRMWARE_ICON)).right + kTextBesideIconGap;
+  layout_.AddTextBlockAt("ChooseOrOther", GeneralText("ChooseOrOther"), besideIcon, 0, false, false, false);
+  popup_ = layout_.AddLabeledPopup("UpdateTo", GeneralText("UpdateToLabel"), true, nullptr,
                                    IDC_FIRMWARE_VERSION_POPUP, false);
   if (session_) {
-    layout_.AddLabeledValue(-1, "CurrentVersion", Localized("CurrentVersion"),
+    layout_.AddLabeledValue(-1, "CurrentVersion", GeneralText("CurrentVersion"),
                             CString(CurrentVersionText(session_).c_str()), 0);
   }
   layout_.AddVerticalSpace(kSpaceAboveNote);
-  layout_.AddTextBlockAt("infoUploadOK", Localized("infoUploadOK"), besideIcon, 0, false, false, false);
+  layout_.AddTextBlockAt("infoUploadOK", GeneralText("infoUploadOK"), besideIcon, 0, false, false, false);
   FitButtonsToLayout();
   FillPopup();
   return TRUE;
@@ -110,7 +105,7 @@ void UploadFirmwareDialog::FillPopup() {
   CString separator;
   separator.LoadString(IDS_FIRMWARE_SEPARATOR);
   popup_->SetItemData(popup_->AddString(separator), static_cast<DWORD_PTR>(kFirmwareItemSeparator));
-  const int other = popup_->AddString(Localized("OtherDotDotDot"));
+  const int other = popup_->AddString(GeneralText("OtherDotDotDot"));
   popup_->SetItemData(other, static_cast<DWORD_PTR>(kFirmwareItemOther));
   if (popup_->GetCount() > 2) {
     popup_->SetCurSel(0);
@@ -157,15 +152,16 @@ void UploadFirmwareDialog::ChooseOtherFile() {
   std::string path;
   const int32_t err = ChooseFirmwareFile(&image, &path);
   uint32_t product = 0;
-  const bool usable = err == 0 && WCP_ParseFirmwareHeader(image.data(), image.size(), false, &product, nullptr,
-                                                          nullptr, nullptr, nullptr, nullptr, nullptr) == 0;
+  const bool usable =
+      err == 0 && WCP_ParseFirmwareHeader(image.data(), image.size(), false, &product, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr) == 0;
   if (usable && product == static_cast<uint32_t>(session_->ProductId())) {
     ShowChosenFile(path);
     return;
   }
   popup_->SetCurSel(lastSelection_);
   if (err == kCanceledErr) return;
-  AlertWithText(Localized("SoftwareUpdateTitle"), Localized("SoftwareUpdateBadFirmware"), false, false);
+  AlertWithText(GeneralText("SoftwareUpdateTitle"), GeneralText("SoftwareUpdateBadFirmware"), false, false);
 }
 
 void UploadFirmwareDialog::ShowChosenFile(const std::string &path) {

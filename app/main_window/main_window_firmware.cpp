@@ -24,12 +24,6 @@ namespace {
 
 using four_char_codes::C;
 
-CString GeneralText(const char *key) {
-  CString text;
-  GetLocalizedString(kGeneralTextsTable, key, &text);
-  return text;
-}
-
 // Tells why a firmware download failed; nothing for a cancel.
 void ShowDownloadFailure(int32_t err) {
   if (err == kCanceledErr) return;
@@ -39,8 +33,12 @@ void ShowDownloadFailure(int32_t err) {
 
 }  // namespace
 
-void WendockUtilityWindow::OnUploadFirmware() { UploadFirmware(false); }
-void WendockUtilityWindow::OnUploadCatalogueFirmware() { UploadFirmware(true); }
+void WendockUtilityWindow::OnUploadFirmware() {
+  UploadFirmware(false);
+}
+void WendockUtilityWindow::OnUploadCatalogueFirmware() {
+  UploadFirmware(true);
+}
 
 void WendockUtilityWindow::UploadFirmware(bool fromCatalogue) {
   const bool temporary = session.GetHandle() == nullptr;
@@ -82,7 +80,8 @@ bool WendockUtilityWindow::ChooseFirmwareToUpload(bool fromCatalogue, FirmwareCh
   if (fromCatalogue) {
     std::string *version = &choice->version;
     std::string *source = &choice->sourceVersion;
-    if (!updateEngine) return FindNewestCachedFirmware(static_cast<uint32_t>(product), false, version, source) == 0;
+    if (!updateEngine)
+      return FindNewestCachedFirmware(static_cast<uint32_t>(product), false, version, source) == 0;
     return updateEngine->GetNewestFirmwareVersion(product, version, source) == 0 ||
            updateEngine->FindNewestCachedFirmware(product, version, source) == 0;
   }
@@ -94,7 +93,8 @@ bool WendockUtilityWindow::ChooseFirmwareToUpload(bool fromCatalogue, FirmwareCh
   return true;
 }
 
-int32_t WendockUtilityWindow::LoadFirmwareToUpload(const FirmwareChoice &choice, std::vector<uint8_t> *image) {
+int32_t WendockUtilityWindow::LoadFirmwareToUpload(const FirmwareChoice &choice,
+                                                   std::vector<uint8_t> *image) {
   if (!choice.path.empty()) return ReadFirmwareFile(choice.path, image);
   const auto product = static_cast<uint32_t>(session.ProductId());
   const bool internalKeys = updateEngine && updateEngine->UsesInternalCatalog();
@@ -125,7 +125,8 @@ bool WendockUtilityWindow::RunFirmwareUpload(const FirmwareChoice &choice, std::
     // Stations that report the installation's progress get a percent bar.
     if (session.HasCapability(C("afup"))) dialog.SetPercent(0);
     progress = &dialog;
-    if (BaseStationHandle *handle = session.GetHandle()) SetAwaitedDevice(BaseStationHandle_GetBaseStation(handle));
+    if (BaseStationHandle *handle = session.GetHandle())
+      SetAwaitedDevice(BaseStationHandle_GetBaseStation(handle));
     const int32_t err = StartFirmwareUpload(GetSafeHwnd(), &session, std::move(image), false);
     if (err == 0) dialog.DoModal();
     progress = nullptr;

@@ -18,19 +18,17 @@ CString WithProduct(const CString &text, const CString &productName) {
   return result;
 }
 
-CString Localized(uint16_t table, const CString &key) {
-  CString text;
-  GetLocalizedString(table, key.ToUtf8().c_str(), &text);
-  return text;
-}
-
 }  // namespace
 
 void MoreInfoTexts(const CString &key, const CString &titleText, const CString &productName, CString *title,
                    CString *message) {
-  *message = titleText.IsEmpty() ? WithProduct(Localized(kMoreInfoTable, key), productName) : titleText;
-  *title = key == kPageTitleKey ? Localized(kPageTitlesTable, key)
-                                : WithProduct(Localized(kMoreInfoTable, key + kTitleSuffix), productName);
+  *message = titleText.IsEmpty()
+                 ? WithProduct(LocalizedText(kMoreInfoTable, key.ToUtf8().c_str()), productName)
+                 : titleText;
+  *title =
+      key == kPageTitleKey
+          ? LocalizedText(kPageTitlesTable, key.ToUtf8().c_str())
+          : WithProduct(LocalizedText(kMoreInfoTable, (key + kTitleSuffix).ToUtf8().c_str()), productName);
 }
 
 void WendockUtilityWindow::OnMoreInfo() {
