@@ -28,14 +28,8 @@ void ImageControl::FreeImage() {
 
 int32_t ImageControl::Load(LPCWSTR name, LPCWSTR type) {
   FreeImage();
-  const uint8_t *bytes = nullptr;
-  size_t size = 0;
-  int32_t err = FindPngResource(name, type, &bytes, &size);
+  int32_t err = LoadPngResource(name, type, &image_);
   if (err != 0) return err;
-  auto image = std::make_unique<PngImage>();
-  err = image->Load(bytes, size);
-  if (err != kPngOk) return err;
-  image_ = std::move(image);
   if (m_hWnd) Invalidate();
   return 0;
 }

@@ -15,7 +15,7 @@ class ImageControl : public CStatic {
 
   // Adds SS_OWNERDRAW: the control paints its picture itself.
   BOOL Create(LPCWSTR text, DWORD style, const RECT &rect, CWnd *parent, UINT id = 0xFFFF);
-  // 0, or the error of FindPngResource or of decoding; on error the picture
+  // 0, or the error of LoadPngResource; on error the picture
   // and the icon are freed.
   int32_t Load(LPCWSTR name, LPCWSTR type);
   void SetScale(double x, double y);

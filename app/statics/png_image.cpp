@@ -18,15 +18,7 @@ std::unique_ptr<PNGImageList> &SharedList() {
 
 int32_t PNGImage::Load(LPCWSTR name, LPCWSTR type) {
   Free();
-  const uint8_t *bytes = nullptr;
-  size_t size = 0;
-  int32_t err = FindPngResource(name, type, &bytes, &size);
-  if (err != 0) return err;
-  auto image = std::make_unique<PngImage>();
-  err = image->Load(bytes, size);
-  if (err != kPngOk) return err;
-  image_ = std::move(image);
-  return 0;
+  return LoadPngResource(name, type, &image_);
 }
 
 void PNGImage::Free() {

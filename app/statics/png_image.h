@@ -12,7 +12,7 @@
 
 class PNGImage {
  public:
-  // 0, or the error of FindPngResource or of decoding; on error the image
+  // 0, or the error of LoadPngResource; on error the image
   // is empty.
   int32_t Load(LPCWSTR name, LPCWSTR type);
   void Free();
