@@ -50,12 +50,23 @@ bool SyncClock_IsVirtual();
 // Does nothing on the real clock.
 void SyncClock_Advance(uint64_t ms);
 
-// Blocks the calling thread, in real time, until at least count waiters wait
-// for a virtual deadline that has not been reached (threads in a timed wait,
-// sleep or SyncClock_Poll, the timer-queue thread while a timer is scheduled,
-// and every armed alarm). Gives false when that did not happen within
-// realTimeoutMs of real time, so that a broken test fails instead of hanging.
+// Blocks the calling thread, in real time, until the process is idle on the
+// virtual clock: at least count waiters wait for a virtual deadline that has
+// not been reached (threads in a timed wait, sleep or SyncClock_Poll, the
+// timer-queue thread while a timer is scheduled, and every armed alarm), and
+// every other thread of the process is asleep, so that no real work (a peer
+// answering on a socket, a worker computing) is under way that an advance
+// could outrun. A thread woken by data on a socket counts as awake at once.
+// Gives false when that did not happen within realTimeoutMs of real time, so
+// that a broken test fails instead of hanging.
 bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs);
+
+// How many waiters (as above) wait for a virtual deadline now.
+size_t SyncClock_WaiterCount();
+
+// Moves virtual time to the earliest deadline of an armed waiter and wakes
+// the waiters due then. Gives false when nothing waits for a deadline.
+bool SyncClock_AdvanceToNextDeadline();
 
 // ---- Alarms: waking a loop that waits on something else ----
 //

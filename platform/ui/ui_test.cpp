@@ -31,6 +31,8 @@ std::deque<test::ModalHandler> &ModalHandlers() {
 int g_beepBase = 0;
 bool g_testMode = false;
 int g_watchdogMs = 20000;
+// Real time other threads get to finish their work before the clock moves.
+constexpr DWORD kIdleRealTimeoutMs = 60000;
 
 void DefaultReport(const std::string &message) {
   fprintf(stderr, "ui::test: %s\n", message.c_str());
@@ -193,6 +195,11 @@ void Pump() {
 }
 
 void AdvanceClock(uint64_t ms) {
+  // Real work of other threads (a session on its socket) ends before
+  // virtual time moves, so that a loaded machine times out nothing.
+  if (SyncClock_IsVirtual() && !SyncClock_WaitForWaiters(0, kIdleRealTimeoutMs)) {
+    g_report("other threads were still running when the virtual clock was advanced");
+  }
   SyncClock_Advance(ms);
   Pump();
 }

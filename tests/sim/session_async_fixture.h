@@ -55,17 +55,6 @@ class SessionAsyncTest : public VirtualClockTest {
     station_.ClearRequests();
   }
 
-  // Advances virtual time by a second whenever a thread waits on it, until
-  // done() holds. Between two advances the worker gets real time to answer,
-  // so a socket wait (seconds long) is never pushed past its time-out.
-  static bool AdvanceUntil(const std::function<bool()> &done) {
-    for (int round = 0; round < 100; ++round) {
-      if (PumpUntil(done, 20)) return true;
-      if (SyncClock_WaitForWaiters(1, 1000)) SyncClock_Advance(1000);
-    }
-    return false;
-  }
-
   HWND Window() const { return sink_->hwnd(); }
   LPARAM Self() const { return reinterpret_cast<LPARAM>(session_.get()); }
   size_t Requests(uint32_t command) const {

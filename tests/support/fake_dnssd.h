@@ -110,4 +110,4 @@ class FakeDNSSD {
 
 // Serves the calling thread's message queue (the main queue's thread) until
 // done() is true; false when that did not happen within the real-time bound.
-bool PumpMainQueueUntil(const std::function<bool()> &done, int realTimeoutMs = 20000);
+bool PumpMainQueueUntil(const std::function<bool()> &done, int realTimeoutMs = 60000);

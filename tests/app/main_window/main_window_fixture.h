@@ -82,8 +82,7 @@ class MainWindowTest : public UiTest {
   // advances the clock by each step once the step's sleep began, and ends
   // when a step does not come.
   static std::thread StepAnimation() {
-    size_t others = 0;
-    while (SyncClock_WaitForWaiters(others + 1, 0)) ++others;
+    size_t others = SyncClock_WaiterCount();
     return std::thread([others] {
       for (int step = 0; step < kAnimationSteps; ++step) {
         if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;

@@ -108,4 +108,27 @@ TEST_F(SyncVirtualClock, RemovingTheVirtualClockWakesPendingAlarms) {
   EXPECT_FALSE(SyncClock_IsVirtual());
 }
 
+TEST_F(SyncVirtualClock, AdvanceToNextDeadlineStepsFromAlarmToAlarm) {
+  SyncClockAlarm early;
+  SyncClockAlarm late;
+  int earlyWakes = 0;
+  int lateWakes = 0;
+  const uint64_t start = SyncClock_Now();
+  EXPECT_FALSE(SyncClock_AdvanceToNextDeadline());
+  ASSERT_TRUE(SyncClock_SetAlarm(&late, SyncClock_Deadline(7000), CountWake, &lateWakes));
+  ASSERT_TRUE(SyncClock_SetAlarm(&early, SyncClock_Deadline(3000), CountWake, &earlyWakes));
+  EXPECT_EQ(SyncClock_WaiterCount(), 2u);
+
+  ASSERT_TRUE(SyncClock_AdvanceToNextDeadline());
+  EXPECT_EQ(SyncClock_Now() - start, 3000 * kNsPerMs);
+  EXPECT_EQ(earlyWakes, 1);
+  EXPECT_EQ(lateWakes, 0);
+  ASSERT_TRUE(SyncClock_AdvanceToNextDeadline());
+  EXPECT_EQ(SyncClock_Now() - start, 7000 * kNsPerMs);
+  EXPECT_EQ(lateWakes, 1);
+  EXPECT_EQ(SyncClock_WaiterCount(), 0u);
+  EXPECT_FALSE(SyncClock_AdvanceToNextDeadline());
+  EXPECT_EQ(SyncClock_Now() - start, 7000 * kNsPerMs);
+}
+
 }  // namespace
