@@ -1,7 +1,5 @@
 #include "platform/sync/sync_clock.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,12 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "platform/sync/sync_process_quiet.h"
 
 namespace {
 
@@ -141,44 +138,6 @@ void SyncClock_Advance(uint64_t ms) {
   FireDue(clock, now);
 }
 
-namespace {
-
-// Whether every thread of the process but the caller sleeps, from the states
-// the kernel reports under /proc/self/task (running or ready: R; in an
-// uninterruptible wait, such as a page fault or disk read: D).
-bool OtherThreadsAsleep() {
-  DIR *tasks = opendir("/proc/self/task");
-  if (!tasks) return false;
-  const pid_t self = gettid();
-  bool asleep = true;
-  while (dirent *entry = readdir(tasks)) {
-    char *end = nullptr;
-    long tid = strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || tid == self) continue;
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
-    char stat[512];
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    // A thread that ended in between sleeps as well as any.
-    if (fd < 0) continue;
-    ssize_t got = read(fd, stat, sizeof stat - 1);
-    close(fd);
-    if (got <= 0) continue;
-    stat[got] = '\0';
-    // "tid (name) S ...": the name may hold spaces and parentheses.
-    const char *nameEnd = strrchr(stat, ')');
-    if (!nameEnd || nameEnd[1] != ' ') continue;
-    if (nameEnd[2] == 'R' || nameEnd[2] == 'D') {
-      asleep = false;
-      break;
-    }
-  }
-  closedir(tasks);
-  return asleep;
-}
-
-}  // namespace
-
 bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs) {
   ClockState &clock = Clock();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
@@ -188,10 +147,10 @@ bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs) {
   for (;;) {
     if (clock.alarmCount >= count) {
       guard.unlock();
-      bool asleep = OtherThreadsAsleep();
+      bool quiet = SyncProcess_IsQuiet();
       guard.lock();
       // Waiters that ended while the states were read leave it undecided.
-      if (asleep && clock.alarmCount >= count) return true;
+      if (quiet && clock.alarmCount >= count) return true;
     }
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;

@@ -1,0 +1,92 @@
+#include "platform/sync/sync_process_quiet.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Calls visit with each number listed in a /proc folder (but skip, and the
+// folder's own descriptor when it lists descriptors) until it gives false;
+// false when the folder cannot be read or a visit gave false.
+template <typename Visit>
+bool EachNumberIn(const char *folder, long skip, bool descriptors, Visit visit) {
+  DIR *entries = opendir(folder);
+  if (!entries) return false;
+  bool all = true;
+  while (dirent *entry = readdir(entries)) {
+    char *end = nullptr;
+    long number = strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || number == skip ||
+        (descriptors && number == dirfd(entries))) {
+      continue;
+    }
+    if (!visit(number)) {
+      all = false;
+      break;
+    }
+  }
+  closedir(entries);
+  return all;
+}
+
+// The number after label in a /proc status text, or -1.
+long long StatusNumber(const char *status, const char *label) {
+  const char *found = strstr(status, label);
+  return found ? strtoll(found + strlen(label), nullptr, 10) : -1;
+}
+
+// How many times each sleeping thread but the caller went off the processor
+// so far; false when one runs, is ready to run, or is in an uninterruptible
+// wait such as a page fault. A thread that ended in between is left out.
+bool ThreadsAsleep(std::map<long, long long> *switches) {
+  return EachNumberIn("/proc/self/task", gettid(), false, [switches](long tid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%ld/status", tid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char status[4096];
+    ssize_t got = read(fd, status, sizeof status - 1);
+    close(fd);
+    if (got <= 0) return true;
+    status[got] = '\0';
+    const char *state = strstr(status, "\nState:\t");
+    if (!state) return true;
+    char letter = state[strlen("\nState:\t")];
+    if (letter == 'R' || letter == 'D') return false;
+    (*switches)[tid] = StatusNumber(status, "\nvoluntary_ctxt_switches:") +
+                       StatusNumber(status, "\nnonvoluntary_ctxt_switches:");
+    return true;
+  });
+}
+
+// Segments sent and not yet acknowledged (on a listener: connections waiting
+// to be accepted). On loopback the kernel delivers them, possibly late (the
+// softirq thread, the delayed-ACK timer), while both ends sleep. A descriptor
+// that is no TCP socket has nothing in flight.
+bool SocketSettled(long fd) {
+  tcp_info info = {};
+  socklen_t length = sizeof info;
+  if (getsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
+  return info.tcpi_unacked == 0;
+}
+
+}  // namespace
+
+bool SyncProcess_IsQuiet() {
+  // The sockets are read between two looks at the threads: a thread that ran
+  // in between has gone off the processor once more, so both looks agreeing
+  // means nothing ran while the sockets were read.
+  std::map<long, long long> before;
+  std::map<long, long long> after;
+  return ThreadsAsleep(&before) && EachNumberIn("/proc/self/fd", -1, true, SocketSettled) &&
+         ThreadsAsleep(&after) && before == after;
+}
