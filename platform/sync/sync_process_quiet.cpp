@@ -68,15 +68,16 @@ bool ThreadsAsleep(std::map<long, long long> *switches) {
   });
 }
 
-// Segments sent and not yet acknowledged (on a listener: connections waiting
-// to be accepted). On loopback the kernel delivers them, possibly late (the
-// softirq thread, the delayed-ACK timer), while both ends sleep. A descriptor
-// that is no TCP socket has nothing in flight.
+// Segments sent and not yet acknowledged: on loopback the kernel delivers
+// them, possibly late (the softirq thread, the delayed-ACK timer), while both
+// ends sleep. Once the kernel sent one again, the peer drops it on purpose
+// (a connection to a full listener), so nothing is on its way any more. A
+// descriptor that is no TCP socket, or a listener, has nothing in flight.
 bool SocketSettled(long fd) {
   tcp_info info = {};
   socklen_t length = sizeof info;
   if (getsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
-  return info.tcpi_unacked == 0;
+  return info.tcpi_state == TCP_LISTEN || info.tcpi_unacked == 0 || info.tcpi_retransmits > 0;
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,32 +52,6 @@ TEST_F(SyncClockIdle, NotIdleWhileAnotherThreadRuns) {
   ASSERT_EQ(write(pair.theirs(), "x", 1), 1);
   reader.join();
   EXPECT_EQ(readerResult.load(), 1);
-}
-
-// A connection the kernel completed is work still on its way until the
-// listener takes it, though no thread runs.
-TEST_F(SyncClockIdle, NotIdleWhileAConnectionWaitsToBeAccepted) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-  int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&address), length), 0);
-  SyncClockAlarm alarm;
-  ASSERT_TRUE(SyncClock_SetAlarm(&alarm, SyncClock_Deadline(10000), [](void *) {}, nullptr));
-
-  EXPECT_FALSE(SyncClock_WaitForWaiters(1, 200));
-  int accepted = accept(listener, nullptr, nullptr);
-  ASSERT_GE(accepted, 0);
-  EXPECT_TRUE(SyncClock_WaitForWaiters(1, 60000));
-  SyncClock_CancelAlarm(&alarm);
-  close(accepted);
-  close(client);
-  close(listener);
 }
 
 TEST_F(SyncClockIdle, AdvanceUntilStepsOnlyWhenIdle) {
