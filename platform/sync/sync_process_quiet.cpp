@@ -80,6 +80,34 @@ bool SocketSettled(long fd) {
   return info.tcpi_state == TCP_LISTEN || info.tcpi_unacked == 0 || info.tcpi_retransmits > 0;
 }
 
+// Packets the kernel queued for its receive processing and has not handled
+// yet, on any processor (under load the softirq thread handles them late: a
+// window update can wait there while both ends of a connection sleep). The
+// twelfth column of each processor's line; older kernels without it tell
+// nothing.
+bool ReceiveQueuesEmpty() {
+  FILE *stats = fopen("/proc/net/softnet_stat", "re");
+  if (!stats) return true;
+  constexpr int kBacklogColumn = 11;
+  bool empty = true;
+  char line[512];
+  while (empty && fgets(line, sizeof line, stats)) {
+    char *cursor = line;
+    for (int column = 0;; ++column) {
+      char *end = nullptr;
+      unsigned long value = strtoul(cursor, &end, 16);
+      if (end == cursor) break;
+      if (column == kBacklogColumn) {
+        empty = value == 0;
+        break;
+      }
+      cursor = end;
+    }
+  }
+  fclose(stats);
+  return empty;
+}
+
 }  // namespace
 
 bool SyncProcess_IsQuiet() {
@@ -89,5 +117,5 @@ bool SyncProcess_IsQuiet() {
   std::map<long, long long> before;
   std::map<long, long long> after;
   return ThreadsAsleep(&before) && EachNumberIn("/proc/self/fd", -1, true, SocketSettled) &&
-         ThreadsAsleep(&after) && before == after;
+         ReceiveQueuesEmpty() && ThreadsAsleep(&after) && before == after;
 }
