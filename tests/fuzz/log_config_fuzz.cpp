@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/log/log_internal.h"
@@ -27,10 +28,13 @@ const char *const kNames[] = {"", "Tallyho_Browse", "Other", "aaaaaaaaaaaaaaaaaa
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // The preferences and the log folder (created by the first check) in one
-  // folder kept from run to run, so that short runs leave nothing new behind.
+  // The preferences and the log folder (created by the first check) in a
+  // folder of this run only, removed at exit.
+  static char folder[] = "/tmp/wd-log-config-fuzz-XXXXXX";
+  if (mkdtemp(folder) == nullptr) abort();
+  atexit([] { std::filesystem::remove_all(folder); });
   for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "WENDOCK_REGISTRY_DIR"}) {
-    setenv(name, "/tmp/wd-log-config-fuzz", 1);
+    setenv(name, folder, 1);
   }
   // Nothing goes to standard error while fuzzing.
   LogUtils_ApplyConfig(".*:level=off");

@@ -24,6 +24,7 @@
 #include "setup/setup_errors.h"
 #include "tests/support/cabinet_builder.h"
 #include "tests/support/installer_packages.h"
+#include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -91,6 +92,9 @@ size_t StartLineLength(const std::string &log) {
 class WendockSetupRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program's single-instance lock, and the one a test holds, in a
+    // runtime folder of this process that the program inherits.
+    UsePrivateRuntimeFolder();
     for (const std::string &folder : {work, temp, bin, packages, programFolder}) {
       std::filesystem::create_directories(folder);
     }

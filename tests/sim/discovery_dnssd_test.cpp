@@ -25,6 +25,7 @@
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/fake_dnssd.h"
 #include "tests/support/msg_recorder.h"
+#include "tests/support/temp_folder.h"
 
 using four_char_codes::C;
 
@@ -48,7 +49,7 @@ std::string Text(BaseStation *station, const char (&code)[5]) {
 class WcpsimProcess {
  public:
   explicit WcpsimProcess(const std::string &advertise) {
-    std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_advertised_station.plist";
+    std::string path = folder_.File("advertised_station.plist");
     std::ofstream(path, std::ios::binary)
         << "<plist version=\"1.0\"><dict><key>syNm</key><string>Porch</string>"
            "<key>waMA</key><string>00:11:24:0C:0D:0E</string><key>raMA</key><string>00:11:24:0C:0D:0F</string>"
@@ -70,6 +71,7 @@ class WcpsimProcess {
   bool listening() const { return listening_; }
 
  private:
+  TempFolder folder_;
   pid_t pid_ = 0;
   FILE *output_ = nullptr;
   bool listening_ = false;

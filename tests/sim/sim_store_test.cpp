@@ -10,13 +10,14 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "tests/sim/station/sim_constants.h"
+#include "tests/support/temp_folder.h"
 
 using four_char_codes::C;
 
 namespace {
 
 std::string WriteFile(const std::string &name, const std::string &text) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+  std::string path = ProcessTempFolder().File(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -92,8 +93,8 @@ TEST(SimStore, RefusesValuesThatDoNotFitTheirType) {
     EXPECT_EQ(store.size(), 1u);
   }
   SimStore store;
-  EXPECT_EQ(SimStore_Load(::testing::TempDir() + "/sim_store_missing.plist", &store, nullptr), ENOENT);
-  EXPECT_EQ(SimStore_Load(::testing::TempDir(), &store, nullptr), EISDIR);
+  EXPECT_EQ(SimStore_Load(ProcessTempFolder().File("sim_store_missing.plist"), &store, nullptr), ENOENT);
+  EXPECT_EQ(SimStore_Load(ProcessTempFolder().path(), &store, nullptr), EISDIR);
   EXPECT_EQ(SimStore_Load(WriteFile("sim_store_array.plist", "<plist version=\"1.0\"><array/></plist>"), &store,
                           nullptr),
             kTypeErr);

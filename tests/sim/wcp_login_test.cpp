@@ -15,6 +15,7 @@
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "tests/sim/station/sim_station.h"
+#include "tests/support/temp_folder.h"
 
 using four_char_codes::C;
 
@@ -27,7 +28,7 @@ const uint32_t kClock = C("raCl");
 // Salts and scramble unlike the defaults, read by both sides from one file;
 // extra keys may be added.
 std::string ConstantsFile(const std::string &name = "login_constants", const std::string &extra = "") {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name + ".plist";
+  std::string path = ProcessTempFolder().File(name + ".plist");
   std::ofstream(path) << "<plist version=\"1.0\"><dict>"
                          "<key>wcpScrambleTable</key><data>AAECAwQFBgcICQoLDA0ODw==</data>"
                          "<key>wcpScrambleAddend</key><integer>77</integer>"

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 std::string WriteFile(const std::string &name, const std::string &text) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+  std::string path = ProcessTempFolder().File(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -191,8 +192,8 @@ TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
 // Both tools: --help, and what they print for files they cannot read.
 TEST(ToolMessages, UsageOnHelpAndTheFileAndTheCauseOnFailure) {
   std::string station = WriteFile("tools_station.plist", kStation);
-  std::string missing = ::testing::TempDir() + "/tools_missing.plist";
-  std::string folder = ::testing::TempDir();
+  std::string missing = ProcessTempFolder().File("tools_missing.plist");
+  std::string folder = ProcessTempFolder().path();
   const struct {
     const char *program;
     std::vector<std::string> arguments;

@@ -11,12 +11,9 @@
 #include <fstream>
 
 RecordingOpener::RecordingOpener() {
-  char folder[] = "/tmp/wd-opener-XXXXXX";
-  if (!mkdtemp(folder)) ADD_FAILURE() << "mkdtemp";
-  folder_ = folder;
-  fifo_ = folder_ + "/starts";
+  fifo_ = folder_.File("starts");
   if (mkfifo(fifo_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
-  const std::string script = folder_ + "/xdg-open";
+  const std::string script = folder_.File("xdg-open");
   {
     std::ofstream out(script);
     out << "#!/bin/sh\nprintf '%s\\0' \"$(pwd -P)\" \"$@\" > '" << fifo_ << "'\n";
@@ -24,14 +21,10 @@ RecordingOpener::RecordingOpener() {
   chmod(script.c_str(), 0755);
   const char *path = getenv("PATH");
   savedPath_ = path ? path : "";
-  setenv("PATH", (folder_ + ":" + savedPath_).c_str(), 1);
+  setenv("PATH", (folder_.path() + ":" + savedPath_).c_str(), 1);
 }
 
-RecordingOpener::~RecordingOpener() {
-  setenv("PATH", savedPath_.c_str(), 1);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+RecordingOpener::~RecordingOpener() { setenv("PATH", savedPath_.c_str(), 1); }
 
 std::vector<std::string> RecordingOpener::NextStart() {
   // Opened without blocking, the read end waits in poll for a writer to

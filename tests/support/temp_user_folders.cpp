@@ -14,14 +14,11 @@ const char *const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "W
 }  // namespace
 
 TempUserFolders::TempUserFolders(bool registryDir) {
-  char folder[] = "/tmp/wd-user-XXXXXX";
-  if (!mkdtemp(folder)) ADD_FAILURE() << "mkdtemp";
-  root_ = folder;
   for (const char *name : kVariables) {
     const char *value = getenv(name);
     saved_.emplace_back(name, value ? value : std::string(1, '\0'));
   }
-  setenv("HOME", (root_ + "/home").c_str(), 1);
+  setenv("HOME", folder_.File("home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", config().c_str(), 1);
   setenv("XDG_DATA_HOME", data().c_str(), 1);
   if (registryDir) {
@@ -39,8 +36,6 @@ TempUserFolders::~TempUserFolders() {
       setenv(name.c_str(), value.c_str(), 1);
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 int RunInChildren(int count, const std::function<bool(int child)> &body) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 class TempUserFolders {
  public:
   // Without `registryDir` the hives live in the XDG folders.
@@ -15,13 +17,13 @@ class TempUserFolders {
   TempUserFolders(const TempUserFolders &) = delete;
   TempUserFolders &operator=(const TempUserFolders &) = delete;
 
-  const std::string &root() const { return root_; }
-  std::string config() const { return root_ + "/config"; }
-  std::string data() const { return root_ + "/data"; }
-  std::string registry() const { return root_ + "/registry"; }
+  const std::string &root() const { return folder_.path(); }
+  std::string config() const { return folder_.File("config"); }
+  std::string data() const { return folder_.File("data"); }
+  std::string registry() const { return folder_.File("registry"); }
 
  private:
-  std::string root_;
+  TempFolder folder_{"wd-user"};
   std::vector<std::pair<std::string, std::string>> saved_;  // name, value ("\0" when unset)
 };
 

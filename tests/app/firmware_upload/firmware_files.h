@@ -12,18 +12,14 @@
 
 #include "app/update/firmware_cache.h"
 #include "tests/app/update/update_test_keys.h"
+#include "tests/support/temp_folder.h"
 
 // A folder of its own for the files a test chooses, removed with the object.
 class FirmwareFolder {
  public:
-  FirmwareFolder() { std::filesystem::create_directories(path_); }
-  ~FirmwareFolder() { std::filesystem::remove_all(path_); }
-  FirmwareFolder(const FirmwareFolder &) = delete;
-  FirmwareFolder &operator=(const FirmwareFolder &) = delete;
-
   // Writes bytes as the file name in the folder; its path.
   std::string Write(const std::string &name, const std::vector<uint8_t> &bytes) const {
-    const std::string file = path_ + "/" + name;
+    const std::string file = folder_.File(name);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(out.good()) << file;
@@ -31,8 +27,7 @@ class FirmwareFolder {
   }
 
  private:
-  std::string path_ =
-      std::filesystem::temp_directory_path() / ("firmware-files-" + std::to_string(getpid()));
+  TempFolder folder_{"wd-firmware-files"};
 };
 
 // The image as the cache keeps a downloaded version: signed by the

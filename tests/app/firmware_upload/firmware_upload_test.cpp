@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,8 @@
 #include "platform/ui/ui_test.h"
 #include "station/common/station_errors.h"
 #include "tests/app/layout/layout_sim_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -106,16 +107,9 @@ TEST_F(ChooseOtherTest, ThePasswordIsCutAtItsLimit) {
 
 class FirmwareFileTest : public UiTest {
  protected:
-  std::string Path(const char *name) const { return folder_ + "/" + name; }
-  std::string folder_ = std::filesystem::temp_directory_path() / ("firmware-" + std::to_string(getpid()));
-  void SetUp() override {
-    UiTest::SetUp();
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    UiTest::TearDown();
-  }
+  std::string Path(const char *name) const { return folder_.File(name); }
+  TempUserFolders user_;  // the file chooser keeps its state there
+  TempFolder folder_{"wd-firmware"};
 };
 
 TEST_F(FirmwareFileTest, ReadingMapsEveryFailureToItsCode) {
@@ -134,7 +128,7 @@ TEST_F(FirmwareFileTest, ReadingMapsEveryFailureToItsCode) {
   std::vector<Case> cases = {
       {Path("image.basebinary"), 0},
       {Path("missing.bin"), kPathMissingErr},
-      {folder_, kPathMissingErr},
+      {folder_.path(), kPathMissingErr},
       {Path("empty.bin"), kSizeErr},
       {Path("huge.bin"), kSizeErr},
   };
@@ -181,17 +175,18 @@ TEST_F(FirmwareUploadTest, WithoutAnImageTheChosenFileGoesToTheStation) {
   EXPECT_EQ(StartFirmwareUpload(owner, session_.get(), {}, false), kCanceledErr);
 
   // The station refuses another product's image once it has it whole.
-  const std::string path = std::filesystem::temp_directory_path() / ("foreign-" + std::to_string(getpid()) + ".bin");
+  TempFolder folder;
+  const std::string path = folder.File("foreign.bin");
   WriteFile(path, SimProfile_FirmwareImage(104));
   ui::test::OnNextModal([&path](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
   EXPECT_EQ(StartFirmwareUpload(owner, session_.get(), {}, false), 0);
   ASSERT_TRUE(sink_->WaitFor(WM_WD_FIRMWARE_UPLOAD_FAILED));
   EXPECT_EQ(sink_->Last(WM_WD_FIRMWARE_UPLOAD_FAILED).wParam, kForeignValueErr);
-  std::filesystem::remove(path);
 }
 
 TEST_F(FirmwareUploadTest, AFileThatCannotBeReadIsShownAndReturned) {
-  const std::string path = std::filesystem::temp_directory_path() / ("empty-" + std::to_string(getpid()) + ".bin");
+  TempFolder folder;
+  const std::string path = folder.File("empty.bin");
   WriteFile(path, {});
   std::string alert;
   ui::test::OnNextModal([&path](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
@@ -201,7 +196,6 @@ TEST_F(FirmwareUploadTest, AFileThatCannotBeReadIsShownAndReturned) {
   });
   EXPECT_EQ(StartFirmwareUpload(sink_->hwnd(), session_.get(), {}, false), kSizeErr);
   EXPECT_EQ(alert, StringResource(IDS_STATION_ACCESS_ERROR));
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/app/firmware_upload/firmware_files.h"
 #include "tests/app/layout/layout_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -79,8 +80,7 @@ class UploadFirmwareDialogTest : public UiTest {
   }
   static bool OkEnabled(CDialog *dialog) { return IsControlEnabled(dialog, IDOK); }
   static void Screenshot(CDialog *dialog, const char *name) {
-    const char *folder = std::getenv("WD_SCREENSHOT_DIR");
-    EXPECT_TRUE(ui::test::Screenshot(dialog, (folder ? std::string(folder) + "/" : testing::TempDir()) + name));
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile(name)));
   }
 
   TempUserFolders folders_;

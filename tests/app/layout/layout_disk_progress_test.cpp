@@ -12,6 +12,7 @@
 #include "core/kv/kv_scalars.h"
 #include "core/kv/kv_string.h"
 #include "tests/app/layout/layout_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -176,7 +177,5 @@ TEST_F(LayoutDiskProgressTest, AnErasingAreaAsItShows) {
   ui::SetTextMetrics(nullptr);
   manager_->AddTextBlock("Erase Disk", false, true, false);
   manager_->ShowDiskTaskProgress(Dictionary({"erasing", 50, 100, 1, 7}), kDiskEraseOperation);
-  std::string path = testing::TempDir() + "layout_disk_progress.png";
-  if (const char *dir = getenv("WD_SCREENSHOT_DIR")) path = std::string(dir) + "/layout_disk_progress.png";
-  EXPECT_TRUE(ui::test::Screenshot(page_.get(), path));
+  EXPECT_TRUE(ui::test::Screenshot(page_.get(), ScreenshotFile("layout_disk_progress.png")));
 }

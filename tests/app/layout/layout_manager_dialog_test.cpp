@@ -10,6 +10,7 @@
 #include "app/layout/layout_manager.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -152,9 +153,7 @@ TEST_F(LayoutManagerDialogTest, ModalDialogFitsItsRowsAndReleasesItsLayout) {
     EXPECT_EQ(cancel.top, ok.top);
     EXPECT_EQ(ok.right, client.right - kButtonRightMargin) << "OK rightmost";
     EXPECT_LE(ok.bottom, client.bottom) << "the buttons stay inside the grown dialog";
-    std::string shot = testing::TempDir() + "layout_manager_dialog.png";
-    if (const char *dir = getenv("WD_SCREENSHOT_DIR")) shot = std::string(dir) + "/layout_manager_dialog.png";
-    EXPECT_TRUE(ui::test::Screenshot(d, shot));
+    EXPECT_TRUE(ui::test::Screenshot(d, ScreenshotFile("layout_manager_dialog.png")));
     EXPECT_TRUE(ui::test::Click(d->GetDlgItem(IDOK)));
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);

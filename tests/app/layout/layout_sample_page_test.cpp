@@ -6,6 +6,7 @@
 
 #include "core/kv/kv_array.h"
 #include "tests/app/layout/layout_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using four_char_codes::C;
 
@@ -101,9 +102,7 @@ TEST_F(SamplePageTest, TheWindowTreeMatchesTheGoldenDump) {
 TEST_F(SamplePageTest, AScreenshotWithTheRealFonts) {
   ui::SetTextMetrics(nullptr);
   BuildSamplePage();
-  std::string path = testing::TempDir() + "layout_sample_page.png";
-  if (getenv("WD_SCREENSHOT_DIR"))
-    path = std::string(getenv("WD_SCREENSHOT_DIR")) + "/layout_sample_page.png";
+  std::string path = ScreenshotFile("layout_sample_page.png");
   ASSERT_TRUE(ui::test::Screenshot(page_.get(), path));
   std::string png = ReadWhole(path);
   ASSERT_GT(png.size(), 24u);

@@ -18,6 +18,7 @@
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/support/session_message_sink.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 class LayoutSimTest : public LayoutTest {
@@ -90,9 +91,7 @@ class LayoutSimTest : public LayoutTest {
     ui::test::Type(field, text);
   }
   void Screenshot(const std::string &file) {
-    std::string path = testing::TempDir() + file;
-    if (const char *dir = getenv("WD_SCREENSHOT_DIR")) path = std::string(dir) + "/" + file;
-    EXPECT_TRUE(ui::test::Screenshot(page_.get(), path));
+    EXPECT_TRUE(ui::test::Screenshot(page_.get(), ScreenshotFile(file)));
   }
 
   TempUserFolders folders_;

@@ -13,6 +13,7 @@
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/support/session_message_sink.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 using four_char_codes::C;
@@ -80,10 +81,7 @@ TEST_F(LayoutSimWriteTest, EditsThroughThePageAreExactlyThePendingEditsAndTheWri
   EXPECT_EQ(TextOf(version), "7.9.1");
   EXPECT_EQ(TextOf(location), "Attic") << "loaded";
   EXPECT_EQ(TextOf(verify), TextOf(password)) << "the twin is loaded with the same value";
-  std::string screenshot = testing::TempDir() + "layout_sim_page.png";
-  if (getenv("WD_SCREENSHOT_DIR"))
-    screenshot = std::string(getenv("WD_SCREENSHOT_DIR")) + "/layout_sim_page.png";
-  EXPECT_TRUE(ui::test::Screenshot(page_.get(), screenshot));
+  EXPECT_TRUE(ui::test::Screenshot(page_.get(), ScreenshotFile("layout_sim_page.png")));
 
   // The user types, ticks and picks; the location is left as it was.
   contact->SetFocus();

@@ -23,6 +23,7 @@
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/settings_roundtrip.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 class MainWindowTest : public UiTest {
@@ -103,10 +104,7 @@ class MainWindowTest : public UiTest {
     GetControlText(window_, id, &text);
     return text;
   }
-  static std::string ScreenshotPath(const char *name) {
-    const char *folder = std::getenv("WD_SCREENSHOT_DIR");
-    return (folder ? std::string(folder) + "/" : testing::TempDir()) + name;
-  }
+  static std::string ScreenshotPath(const char *name) { return ScreenshotFile(name); }
 
   TempUserFolders folders_;
   WendockUtilityWindow *window_ = nullptr;

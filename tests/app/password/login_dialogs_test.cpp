@@ -16,13 +16,13 @@
 #include "station/session/base_station_config_win.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/session_test_peer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
 
 void SaveScreenshot(CWnd *window, const std::string &name) {
-  const char *folder = getenv("WD_SCREENSHOT_DIR");
-  EXPECT_TRUE(ui::test::Screenshot(window, (folder ? std::string(folder) + "/" : testing::TempDir()) + name));
+  EXPECT_TRUE(ui::test::Screenshot(window, ScreenshotFile(name)));
 }
 
 // "true", "false" or "-" when no boolean is stored.

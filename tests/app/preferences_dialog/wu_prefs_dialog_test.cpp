@@ -27,6 +27,7 @@
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/recording_opener.h"
 #include "tests/support/msg_recorder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -133,9 +134,7 @@ class PrefsDialogTest : public UiTest {
     return agentBroadcasts_.Count(RegisterWindowMessageW(kAgentPrefsMessageName));
   }
   void Screenshot(const std::string &name) {
-    const char *folder = getenv("WD_SCREENSHOT_DIR");
-    const std::string path = (folder ? std::string(folder) + "/" : testing::TempDir()) + name;
-    EXPECT_TRUE(ui::test::Screenshot(dialog_.get(), path));
+    EXPECT_TRUE(ui::test::Screenshot(dialog_.get(), ScreenshotFile(name)));
   }
 
   TempUserFolders folders_;

@@ -15,13 +15,11 @@
 #include "app/progress/progress_dialog.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string PathOf(const std::string &name) {
-  const char *dir = getenv("WD_SCREENSHOT_DIR");
-  return (dir ? std::string(dir) + "/" : testing::TempDir()) + name;
-}
+std::string PathOf(const std::string &name) { return ScreenshotFile(name); }
 
 using DialogScreenshotTest = UiTest;
 

@@ -7,6 +7,7 @@
 
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 class ControlsTest : public UiTest {
  protected:
@@ -22,10 +23,7 @@ class ControlsTest : public UiTest {
   }
   // Where a screenshot named name goes: WD_SCREENSHOT_DIR or the test's
   // temporary folder.
-  static std::string ScreenshotPath(const std::string &name) {
-    const char *folder = getenv("WD_SCREENSHOT_DIR");
-    return (folder ? std::string(folder) + "/" : testing::TempDir()) + name;
-  }
+  static std::string ScreenshotPath(const std::string &name) { return ScreenshotFile(name); }
 
   CWnd host;
 };

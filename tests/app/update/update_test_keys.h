@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "station/common/station_constants.h"
+#include "tests/support/temp_folder.h"
 
 class UpdateTestKeys {
  public:
@@ -66,8 +67,8 @@ class UpdateTestKeys {
       OPENSSL_free(der);
       members += std::string("<key>") + names[i] + "</key><data>" + base64 + "</data>";
     }
-    std::string path = std::filesystem::temp_directory_path() /
-                       ("update-keys-" + std::to_string(getpid()) + ".plist");
+    TempFolder folder("wd-update-keys");
+    std::string path = folder.File("station-constants.plist");
     FILE *file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + members +
@@ -75,7 +76,6 @@ class UpdateTestKeys {
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
     ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
-    std::filesystem::remove(path);
   }
 
   std::array<EVP_PKEY *, kUpdateKeyCount> keys_{};

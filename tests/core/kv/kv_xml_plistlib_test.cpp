@@ -15,6 +15,7 @@
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_xml.h"
 #include "tests/support/kv_random_tree.h"
+#include "tests/support/temp_folder.h"
 
 extern char **environ;
 
@@ -44,22 +45,6 @@ int RunPeer(const std::vector<std::string> &arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "plistlib-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path &Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::string ReadFile(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -82,21 +67,21 @@ RandomTreeOptions PeerTrees() {
 }
 
 TEST(KVXMLPlistlib, PlistlibReadsOurDocuments) {
-  TemporaryFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
+  TempFolder folder("wd-plistlib");
+  ASSERT_FALSE(folder.path().empty());
   for (int n = 0; n < kTrees; ++n) {
     KVOwned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
     KVOwned data(KVXMLWrite(nullptr, tree.get()));
     ASSERT_NE(data.get(), nullptr);
-    WriteFile(folder.Path() / (std::to_string(n) + ".ours.plist"), static_cast<KVDataRef>(data.get()));
+    WriteFile(folder.File(std::to_string(n) + ".ours.plist"), static_cast<KVDataRef>(data.get()));
   }
-  ASSERT_EQ(RunPeer({"reload", folder.Path().string()}), 0);
+  ASSERT_EQ(RunPeer({"reload", folder.path()}), 0);
 
   // What plistlib wrote back from them is the same tree.
   for (int n = 0; n < kTrees; ++n) {
     SCOPED_TRACE(n);
     KVOwned tree(CreateRandomTree(static_cast<uint64_t>(n), PeerTrees()));
-    std::string theirs = ReadFile(folder.Path() / (std::to_string(n) + ".theirs.plist"));
+    std::string theirs = ReadFile(folder.File(std::to_string(n) + ".theirs.plist"));
     KVOwned read;
     ASSERT_EQ(KVLXMLReadBytes(nullptr, theirs.data(), theirs.size(), read.out()), kNoErr);
     EXPECT_TRUE(KVEqual(read.get(), tree.get()));
@@ -104,20 +89,20 @@ TEST(KVXMLPlistlib, PlistlibReadsOurDocuments) {
 }
 
 TEST(KVXMLPlistlib, WeReadPlistlibDocuments) {
-  TemporaryFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
-  ASSERT_EQ(RunPeer({"generate", folder.Path().string(), std::to_string(kTrees)}), 0);
+  TempFolder folder("wd-plistlib");
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_EQ(RunPeer({"generate", folder.path(), std::to_string(kTrees)}), 0);
   for (int n = 0; n < kTrees; ++n) {
     SCOPED_TRACE(n);
-    std::string generated = ReadFile(folder.Path() / (std::to_string(n) + ".generated.plist"));
+    std::string generated = ReadFile(folder.File(std::to_string(n) + ".generated.plist"));
     KVOwned read;
     ASSERT_EQ(KVLXMLReadBytes(nullptr, generated.data(), generated.size(), read.out()), kNoErr);
     KVOwned data(KVXMLWrite(nullptr, read.get()));
     ASSERT_NE(data.get(), nullptr);
-    WriteFile(folder.Path() / (std::to_string(n) + ".rewritten.plist"), static_cast<KVDataRef>(data.get()));
+    WriteFile(folder.File(std::to_string(n) + ".rewritten.plist"), static_cast<KVDataRef>(data.get()));
   }
   // plistlib finds its own trees in what we wrote.
-  EXPECT_EQ(RunPeer({"compare", folder.Path().string(), std::to_string(kTrees)}), 0);
+  EXPECT_EQ(RunPeer({"compare", folder.path(), std::to_string(kTrees)}), 0);
 }
 
 }  // namespace

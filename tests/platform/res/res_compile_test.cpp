@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,23 +22,15 @@ struct CompileRun {
 
 class ResourceFolder {
  public:
-  ResourceFolder() {
-    std::string pattern = (fs::temp_directory_path() / "res-compile-XXXXXX").string();
-    root_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~ResourceFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   std::string Write(const std::string &relative, const std::string &content) {
-    fs::path path = fs::path(root_) / relative;
+    fs::path path = fs::path(folder_.path()) / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
   }
   CompileRun Compile() const {
-    std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + root_ +
-                          " --images " + root_ + "/images --out " + root_ + "/out.cpp 2>&1";
+    std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + folder_.path() +
+                          " --images " + folder_.path() + "/images --out " + folder_.path() + "/out.cpp 2>&1";
     CompileRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -47,10 +41,10 @@ class ResourceFolder {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
   }
-  bool Compiled() const { return fs::exists(fs::path(root_) / "out.cpp"); }
+  bool Compiled() const { return fs::exists(fs::path(folder_.path()) / "out.cpp"); }
 
  private:
-  std::string root_;
+  TempFolder folder_{"wd-res-compile"};
 };
 
 struct BadFile {

@@ -12,28 +12,13 @@
 
 #include "platform/res/res.h"
 #include "platform/res/res_table_ids.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using Files = std::map<std::string, std::string>;  // name -> bytes
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "res-images-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 Files DrawInto(const std::string &folder) {
   std::string command = std::string("QT_QPA_PLATFORM=offscreen ") + WD_DRAW_IMAGES + " " + folder;

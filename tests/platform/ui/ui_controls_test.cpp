@@ -7,6 +7,7 @@
 
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ TEST_F(ControlsTest, OnlyANotifyingStaticReportsClicks) {
 TEST_F(ControlsTest, AnOwnerDrawnStaticDrawsThroughDrawItemReflectedFromItsParent) {
   PaintedStatic painted;
   ASSERT_TRUE(painted.Create(u"", WS_VISIBLE | SS_OWNERDRAW, CRect(5, 5, 45, 25), &parent, 702));
-  ASSERT_TRUE(ui::test::Screenshot(&parent, testing::TempDir() + "owner_drawn.png"));
+  ASSERT_TRUE(ui::test::Screenshot(&parent, ScreenshotFile("owner_drawn.png")));
   ASSERT_FALSE(painted.rects.empty());
   EXPECT_EQ(painted.rects.back(), CRect(0, 0, 40, 20));
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/sample_dialog.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -195,8 +196,7 @@ TEST_F(DialogTest, OnlyTheUsersChoiceInAComboBoxIsASelectionChange) {
 }
 
 TEST_F(DialogTest, AScreenshotIsAPngOfTheDialogsClientArea) {
-  std::string path = testing::TempDir() + "sample_dialog.png";
-  if (getenv("WD_SCREENSHOT_DIR")) path = std::string(getenv("WD_SCREENSHOT_DIR")) + "/sample_dialog.png";
+  std::string path = ScreenshotFile("sample_dialog.png");
   ASSERT_TRUE(ui::test::Screenshot(&dialog, path));
   std::string png = ReadFile(path);
   ASSERT_GT(png.size(), 24u);

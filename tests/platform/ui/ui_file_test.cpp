@@ -4,11 +4,13 @@
 #include <string>
 
 #include "platform/ui/ui_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 TEST(CFileTest, WhatIsWrittenIsReadBackAndMissingFilesGiveTheirWindowsError) {
-  std::string path = testing::TempDir() + "cfile_test.xml";
+  TempFolder folder;
+  std::string path = folder.File("cfile_test.xml");
   CString name(path.c_str());
   {
     CFile file;
@@ -29,7 +31,7 @@ TEST(CFileTest, WhatIsWrittenIsReadBackAndMissingFilesGiveTheirWindowsError) {
   DWORD error = 0;
   EXPECT_FALSE(missing.Open(CString((path + ".absent").c_str()), CFile::modeRead, &error));
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(missing.Open(CString(testing::TempDir().c_str()), CFile::modeRead, &error));
+  EXPECT_FALSE(missing.Open(CString(folder.path().c_str()), CFile::modeRead, &error));
   EXPECT_FALSE(missing.IsOpen());
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -310,8 +311,7 @@ TEST_F(MenuBarTest, TheWindowSystemsWindowCarriesTheTitleAndItsCloseReachesTheDi
 }
 
 TEST_F(MenuBarTest, AScreenshotShowsTheBarAboveTheClientArea) {
-  std::string folder = getenv("WD_SCREENSHOT_DIR") ? getenv("WD_SCREENSHOT_DIR") : testing::TempDir();
-  std::string path = folder + "/main_window_menu.png";
+  std::string path = ScreenshotFile("main_window_menu.png");
   ASSERT_TRUE(ui::test::Screenshot(&window, path));
   QImage image(QString::fromStdString(path));
   ASSERT_FALSE(image.isNull());

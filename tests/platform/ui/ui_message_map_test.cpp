@@ -9,6 +9,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_wnd.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/private_runtime_folder.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ END_MESSAGE_MAP()
 class MessageMapTest : public UiTest {
  protected:
   void SetUp() override {
+    UsePrivateRuntimeFolder();  // the registered message's broadcast socket
     UiTest::SetUp();
     g_calls.clear();
     g_registered = RegisterWindowMessageW(u"com.example.ui-test.registered");

@@ -16,6 +16,7 @@
 #include "core/wireless/vendor_element_ouis.h"
 #include "core/wireless/vendor_elements.h"
 #include "station/wcp/wcp_message.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,19 +26,13 @@ std::string Plist(const std::string &dict) {
 
 class StationConstantsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/station-constants-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
   void TearDown() override {
     // Back to the code defaults for the other tests of the process.
     std::string empty = Write("empty.plist", Plist(""));
     EXPECT_EQ(StationConstants_Load(empty.c_str()), 0);
-    std::filesystem::remove_all(folder_);
   }
   std::string Write(const std::string &name, const std::string &text) {
-    std::string path = folder_ + "/" + name;
+    std::string path = folder_.File(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE *file = fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
@@ -46,7 +41,7 @@ class StationConstantsTest : public ::testing::Test {
     return path;
   }
 
-  std::string folder_;
+  TempFolder folder_;
 };
 
 TEST_F(StationConstantsTest, Defaults) {
@@ -202,14 +197,14 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
     EXPECT_STREQ(StationConstants_Get()->snmpCommunity, "private");
     EXPECT_EQ(MakerOUIs_Get().first, kDefaultMakerOUIs.first);
   }
-  std::string missing = folder_ + "/missing.plist";
+  std::string missing = folder_.File("missing.plist");
   EXPECT_EQ(StationConstants_Load(missing.c_str()), ENOENT);
 }
 
 TEST_F(StationConstantsTest, DefaultFileLivesInTheConfigurationFolder) {
   const char *saved = getenv("XDG_CONFIG_HOME");
   std::string savedValue = saved != nullptr ? saved : "";
-  setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
   EXPECT_EQ(StationConstants_Load(nullptr), 0) << "a missing default file leaves the defaults";
   EXPECT_STREQ(StationConstants_Get()->snmpCommunity, "walnut");
   Write(std::string("wendock/") + kStationConstantsFileName, Plist("<key>snmpCommunity</key><string>c</string>"));

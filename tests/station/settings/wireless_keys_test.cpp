@@ -13,6 +13,7 @@
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "tests/support/hex.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class WEPConstant : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(StationConstants_Load(Write("").c_str()), 0); }
   std::string Write(const std::string &members) {
-    std::string path = "/tmp/wep-constant-" + std::to_string(getpid()) + ".plist";
+    std::string path = folder_.File("wep-constant.plist");
     FILE *file = fopen(path.c_str(), "wb");
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + members +
                        "</dict></plist>\n";
@@ -40,6 +41,8 @@ class WEPConstant : public ::testing::Test {
     fclose(file);
     return path;
   }
+
+  TempFolder folder_;
 };
 
 TEST_F(WEPConstant, PassphraseDerivationContinuesFromTheZeroedDigest) {

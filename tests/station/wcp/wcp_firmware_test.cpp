@@ -13,6 +13,7 @@
 #include "core/kv/kv_errors.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_message.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -84,27 +85,16 @@ TEST(WCPFirmware, RefusedImages) {
 
 class WCPFirmwareFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/wcp-firmware-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string &path : files_) unlink(path.c_str());
-    rmdir(folder_.c_str());
-  }
   std::string Write(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::string path = folder_ + "/" + name;
+    std::string path = folder_.File(name);
     FILE *file = fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
-    files_.push_back(path);
     return path;
   }
 
-  std::string folder_;
-  std::vector<std::string> files_;
+  TempFolder folder_;
 };
 
 TEST_F(WCPFirmwareFile, ReadsTheHeaderWithoutChecksum) {
@@ -120,7 +110,7 @@ TEST_F(WCPFirmwareFile, ReadsTheHeaderWithoutChecksum) {
 
   std::string shortFile = Write("short.bin", std::vector<uint8_t>(image.begin(), image.begin() + 35));
   EXPECT_EQ(WCP_ReadFirmwareFileHeader(shortFile.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), kSizeErr);
-  std::string missing = folder_ + "/missing.bin";
+  std::string missing = folder_.File("missing.bin");
   EXPECT_EQ(WCP_ReadFirmwareFileHeader(missing.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), ENOENT);
 }
 
