@@ -1,9 +1,18 @@
 // Wendock Utility: the administration program of the base stations.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/startup/admin_app.h"
+#include "app/startup/graphical_session.h"
 
 int main(int argc, char **argv) {
+  std::string missing =
+      MissingGraphicalSessionText(getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"), getenv("QT_QPA_PLATFORM"));
+  if (!missing.empty()) {
+    fprintf(stderr, "%s\n", missing.c_str());
+    return 1;
+  }
   setenv("AVAHI_COMPAT_NOWARN", "1", 0);
   AdminApp app;
   return AfxWinMain(argc, argv);

@@ -4,20 +4,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/base/four_char_code.h"
+#include "tests/sim/station/sim_advertise.h"
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wcp_golden.h"
 
 using four_char_codes::C;
 
+extern char **environ;
+
 namespace {
 
 std::string WriteFile(const std::string &name, const std::string &text) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+  std::string path = ProcessTempFolder().File(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -37,6 +44,45 @@ int Wait(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+// Runs wcpsim to its end with the test's environment less `drop` plus `add`;
+// its standard output and error together.
+std::string RunToEnd(const std::vector<std::string> &arguments, const std::vector<std::string> &drop,
+                     const std::vector<std::string> &add, int *status) {
+  std::vector<std::string> variables;
+  for (char **entry = environ; *entry; ++entry) {
+    std::string variable = *entry;
+    bool dropped = false;
+    for (const std::string &name : drop) dropped |= variable.rfind(name + "=", 0) == 0;
+    if (!dropped) variables.push_back(variable);
+  }
+  variables.insert(variables.end(), add.begin(), add.end());
+  std::vector<char *> environment;
+  for (std::string &variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  std::vector<char *> argv{const_cast<char *>(WD_WCPSIM_PATH)};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe: " + std::string(strerror(errno));
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execve(WD_WCPSIM_PATH, argv.data(), environment.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string output;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  *status = pid > 0 ? Wait(pid) : -1;
+  return output;
 }
 
 class WcpsimProgram : public ::testing::TestWithParam<const char *> {};
@@ -107,6 +153,35 @@ TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     fclose(program.output);
   }
+}
+
+// Every knob word --help lists is one the program takes.
+TEST(WcpsimProgramHelp, ListsTheAdvertiseKnobs) {
+  int status = -1;
+  std::string help = RunToEnd({"--help"}, {}, {}, &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const char *word : {"on", "no-syFl", "no-syWD", "no-syVs", "no-waMA", "reverse"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word << " missing from\n" << help;
+    SimAdvertiseKnobs knobs;
+    EXPECT_TRUE(SimAdvertise_ParseKnobs(word, &knobs)) << word;
+  }
+}
+
+// With no daemon to answer (the system bus points nowhere), --advertise ends
+// with one line that says what DNS-SD needs: no warning of the dns_sd
+// library (the program sets AVAHI_COMPAT_NOWARN itself), no listening line.
+TEST(WcpsimProgramErrors, AdvertisingWithoutADaemonSaysSoInOneLine) {
+  std::string station = WriteFile("wcpsim_advertise_station.plist",
+                                  "<plist version=\"1.0\"><dict><key>syNm</key><string>Base</string></dict></plist>");
+  std::string bus = "unix:path=" + ProcessTempFolder().File("no_bus");
+  int status = -1;
+  std::string output = RunToEnd({"--listen", "127.0.0.1:0", "--station", station, "--advertise", "on"},
+                                {"AVAHI_COMPAT_NOWARN", "DBUS_SYSTEM_BUS_ADDRESS"},
+                                {"DBUS_SYSTEM_BUS_ADDRESS=" + bus}, &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(output,
+            "wcpsim: cannot advertise: no avahi-daemon answered (-65537); DNS-SD needs avahi-daemon running on the "
+            "D-Bus system bus\n");
 }
 
 }  // namespace

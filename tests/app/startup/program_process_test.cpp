@@ -1,6 +1,7 @@
 // The Wendock Utility program itself: a first start keeps running with its
 // instance held; a second start with two arguments ends at once, and its
-// arguments reach the running programs as atoms, in order.
+// arguments reach the running programs as atoms, in order. Without a display
+// it ends at once with one line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,12 +10,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/startup/admin_app.h"
+#include "app/startup/graphical_session.h"
 #include "platform/msg/msg_atom.h"
 #include "platform/msg/msg_broadcast.h"
 #include "platform/msg/msg_queue.h"
@@ -99,6 +102,64 @@ TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
   kill(first, SIGTERM);
   EXPECT_EQ(waitpid(first, &status, 0), first);
+}
+
+constexpr char kNoSession[] = "Wendock Utility needs a graphical session: DISPLAY and WAYLAND_DISPLAY are unset";
+
+TEST(WendockUtilityProgram, NeedsADisplayOrAnExplicitQtPlatform) {
+  struct Case {
+    const char *display, *wayland, *platform;
+    bool missing;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, true},   {"", "", "", true},
+      {":0", nullptr, nullptr, false},     {nullptr, "wayland-0", nullptr, false},
+      {nullptr, nullptr, "offscreen", false}, {"", "", "xcb", false},
+  };
+  for (const Case &c : cases) {
+    std::string text = MissingGraphicalSessionText(c.display, c.wayland, c.platform);
+    EXPECT_EQ(text, c.missing ? kNoSession : "")
+        << (c.display ? c.display : "null") << " " << (c.wayland ? c.wayland : "null") << " "
+        << (c.platform ? c.platform : "null");
+  }
+}
+
+// Started with none of the three set, the program prints the one line and
+// fails instead of letting Qt abort.
+TEST(WendockUtilityProgram, WithoutAGraphicalSessionSaysSoInOneLineAndFails) {
+  UsePrivateRuntimeFolder();
+  TempUserFolders folders;
+  std::vector<std::string> variables;
+  for (char **entry = environ; *entry; ++entry) {
+    std::string variable = *entry;
+    std::string name = variable.substr(0, variable.find('='));
+    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM") variables.push_back(variable);
+  }
+  std::vector<char *> environment;
+  for (std::string &variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string path = ProgramPath();
+  char *argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  ASSERT_EQ(spawned, 0) << strerror(spawned);
+
+  std::string output;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(output, std::string(kNoSession) + "\n");
 }
 
 }  // namespace

@@ -135,10 +135,12 @@ int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uin
   return advertiser->Advertise(name, port, SimAdvertise_ApplyKnobs(pairs, knobs));
 }
 
-void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs) {
-  station->SetRestartObserver([station, advertiser, knobs](bool listening, const SimStore &store) {
+void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs,
+                                 std::function<void(int32_t)> failed) {
+  station->SetRestartObserver([station, advertiser, knobs, failed](bool listening, const SimStore &store) {
     if (listening) {
-      SimAdvertise_Store(advertiser, store, station->port(), knobs);
+      int32_t err = SimAdvertise_Store(advertiser, store, station->port(), knobs);
+      if (err && failed) failed(err);
     } else {
       advertiser->Withdraw();
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ class SimAdvertiser {
 int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uint16_t port,
                            const SimAdvertiseKnobs &knobs);
 // Makes the advertisement follow the station's restarts: withdrawn once the
-// station is down, advertised again from its store once it listens. Set
-// before the station starts; the advertiser must outlive the station.
-void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs);
+// station is down, advertised again from its store once it listens (`failed`,
+// when given, gets the error of a registration that fails then). Set before
+// the station starts; the advertiser must outlive the station.
+void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs,
+                                 std::function<void(int32_t)> failed = {});

@@ -6,8 +6,9 @@
 // --read-end-status puts STATUS in the terminator of every get reply;
 // --endless-reads answers every get with value elements without end.
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
-// syNm (sim_advertise.h names the knobs), withdrawn while a restart keeps
-// the station down. A factory reset (acRF) returns the store to FILE and the
+// syNm through the running avahi-daemon (--help names the knobs), withdrawn
+// while a restart keeps the station down; a failed registration is reported
+// on standard error. A factory reset (acRF) returns the store to FILE and the
 // password to the factory one.
 // Prints "listening on HOST:PORT" (the real port) once it accepts
 // connections; SIGTERM or SIGINT end it. --help prints the usage.
@@ -32,10 +33,25 @@ constexpr const char kUsage[] =
     "usage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
     " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]] [--read-end-status STATUS]"
     " [--endless-reads on]\n";
+constexpr const char kHelp[] =
+    "--advertise registers the station as _wendock._tcp through the running avahi-daemon:\n"
+    "  on, or a comma list of the knobs no-syFl, no-syWD, no-syVs, no-waMA (leave that\n"
+    "  value out of the TXT record) and reverse (the TXT pairs in reverse order).\n";
 
 int Usage(const char *problem) {
   fprintf(stderr, "wcpsim: %s\n%s", problem, kUsage);
   return 2;
+}
+
+// The dns_sd library answers -65537 when it reaches no avahi-daemon (none
+// running, or no D-Bus system bus).
+void ReportAdvertiseFailure(const char *when, int32_t err) {
+  if (err == kDNSServiceErr_Unknown) {
+    fprintf(stderr, "wcpsim: cannot advertise%s: no avahi-daemon answered (%d); DNS-SD needs avahi-daemon running on "
+            "the D-Bus system bus\n", when, static_cast<int>(err));
+  } else {
+    fprintf(stderr, "wcpsim: cannot advertise%s: %s\n", when, ToolErrorText(err).c_str());
+  }
 }
 
 // "127.0.0.1:5009", "[::1]:0" or "localhost:0".
@@ -85,6 +101,7 @@ uint32_t ParseLogins(const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  setenv("AVAHI_COMPAT_NOWARN", "1", 0);
   std::string listen, stationFile, constantsFile;
   std::optional<std::string> password;
   uint32_t logins = kSimLoginAll;
@@ -95,6 +112,7 @@ int main(int argc, char **argv) {
     std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       fputs(kUsage, stdout);
+      fputs(kHelp, stdout);
       return 0;
     }
     if (i + 1 >= argc) return Usage(("missing value of " + option).c_str());
@@ -165,7 +183,10 @@ int main(int argc, char **argv) {
   station.SaveFactoryDefaults();
   station.Script().SetReadEndStatus(readEndStatus);
   if (endlessReads) station.SetFault({SimFaultKind::kEndless, 0, 20, -1});
-  if (advertise) SimAdvertise_FollowRestarts(&station, &advertiser, *advertise);
+  if (advertise) {
+    SimAdvertise_FollowRestarts(&station, &advertiser, *advertise,
+                                [](int32_t failed) { ReportAdvertiseFailure(" after the restart", failed); });
+  }
   err = station.Start(host, port);
   if (err) {
     fprintf(stderr, "wcpsim: cannot listen on %s: %s\n", listen.c_str(), ToolErrorText(err).c_str());
@@ -174,7 +195,7 @@ int main(int argc, char **argv) {
   if (advertise) {
     err = SimAdvertise_Store(&advertiser, store, station.port(), *advertise);
     if (err) {
-      fprintf(stderr, "wcpsim: cannot advertise: %s\n", ToolErrorText(err).c_str());
+      ReportAdvertiseFailure("", err);
       return 1;
     }
   }
