@@ -54,9 +54,10 @@ void SyncClock_Advance(uint64_t ms);
 // virtual clock: at least count waiters wait for a virtual deadline that has
 // not been reached (threads in a timed wait, sleep or SyncClock_Poll, the
 // timer-queue thread while a timer is scheduled, and every armed alarm), and
-// every other thread of the process is asleep, so that no real work (a peer
+// the process is quiet (SyncProcess_IsQuiet: every other thread asleep and
+// nothing of its TCP connections in flight), so that no real work (a peer
 // answering on a socket, a worker computing) is under way that an advance
-// could outrun. A thread woken by data on a socket counts as awake at once.
+// could outrun.
 // Gives false when that did not happen within realTimeoutMs of real time, so
 // that a broken test fails instead of hanging.
 bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs);
