@@ -14,12 +14,12 @@
 #include "core/base/four_char_code.h"
 #include "tests/sim/station/sim_advertise.h"
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wcp_golden.h"
 
 using four_char_codes::C;
 
-extern char **environ;
 
 namespace {
 
@@ -46,57 +46,19 @@ int Wait(pid_t pid) {
   return status;
 }
 
-// Runs wcpsim to its end with the test's environment less `drop` plus `add`;
-// its standard output and error together.
-std::string RunToEnd(const std::vector<std::string> &arguments, const std::vector<std::string> &drop,
-                     const std::vector<std::string> &add, int *status) {
-  std::vector<std::string> variables;
-  for (char **entry = environ; *entry; ++entry) {
-    std::string variable = *entry;
-    bool dropped = false;
-    for (const std::string &name : drop) dropped |= variable.rfind(name + "=", 0) == 0;
-    if (!dropped) variables.push_back(variable);
-  }
-  variables.insert(variables.end(), add.begin(), add.end());
-  std::vector<char *> environment;
-  for (std::string &variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-  std::vector<char *> argv{const_cast<char *>(WD_WCPSIM_PATH)};
-  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe: " + std::string(strerror(errno));
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execve(WD_WCPSIM_PATH, argv.data(), environment.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string output;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  *status = pid > 0 ? Wait(pid) : -1;
-  return output;
-}
-
 class WcpsimProgram : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(WcpsimProgram, ListensAnswersAndEndsOnSigterm) {
-  std::string station = WriteFile("wcpsim_station.plist",
-                                  "<plist version=\"1.0\"><dict><key>raNm</key><string>Base</string></dict></plist>");
+  std::string station =
+      WriteFile("wcpsim_station.plist",
+                "<plist version=\"1.0\"><dict><key>raNm</key><string>Base</string></dict></plist>");
   std::string constants = WriteFile("wcpsim_constants.plist",
                                     "<plist version=\"1.0\"><dict><key>wcpScrambleTable</key>"
                                     "<data>AAECAwQFBgcICQoLDA0ODw==</data><key>wcpScrambleAddend</key>"
                                     "<integer>9</integer></dict></plist>");
   std::string host = GetParam();
-  Program program = Start({"--listen", host + ":0", "--station", station, "--password", "pw", "--constants",
-                           constants});
+  Program program =
+      Start({"--listen", host + ":0", "--station", station, "--password", "pw", "--constants", constants});
   ASSERT_GT(program.pid, 0);
   char line[128] = {};
   ASSERT_NE(fgets(line, sizeof(line), program.output), nullptr);
@@ -135,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Loopback, WcpsimProgram, ::testing::Values("127.0.0.1",
                          });
 
 TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
-  std::string station = WriteFile("wcpsim_bad_station.plist",
-                                  "<plist version=\"1.0\"><dict><key>raTX</key><integer>300</integer></dict></plist>");
+  std::string station =
+      WriteFile("wcpsim_bad_station.plist",
+                "<plist version=\"1.0\"><dict><key>raTX</key><integer>300</integer></dict></plist>");
   const std::vector<std::string> cases[] = {
       {"--listen", "127.0.0.1:0"},
       {"--listen", "127.0.0.1", "--station", station},
@@ -158,7 +121,7 @@ TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
 // Every knob word --help lists is one the program takes.
 TEST(WcpsimProgramHelp, ListsTheAdvertiseKnobs) {
   int status = -1;
-  std::string help = RunToEnd({"--help"}, {}, {}, &status);
+  std::string help = RunProgramToEnd(WD_WCPSIM_PATH, {"--help"}, {}, {}, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   for (const char *word : {"on", "no-syFl", "no-syWD", "no-syVs", "no-waMA", "reverse"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word << " missing from\n" << help;
@@ -171,17 +134,19 @@ TEST(WcpsimProgramHelp, ListsTheAdvertiseKnobs) {
 // with one line that says what DNS-SD needs: no warning of the dns_sd
 // library (the program sets AVAHI_COMPAT_NOWARN itself), no listening line.
 TEST(WcpsimProgramErrors, AdvertisingWithoutADaemonSaysSoInOneLine) {
-  std::string station = WriteFile("wcpsim_advertise_station.plist",
-                                  "<plist version=\"1.0\"><dict><key>syNm</key><string>Base</string></dict></plist>");
+  std::string station =
+      WriteFile("wcpsim_advertise_station.plist",
+                "<plist version=\"1.0\"><dict><key>syNm</key><string>Base</string></dict></plist>");
   std::string bus = "unix:path=" + ProcessTempFolder().File("no_bus");
   int status = -1;
-  std::string output = RunToEnd({"--listen", "127.0.0.1:0", "--station", station, "--advertise", "on"},
-                                {"AVAHI_COMPAT_NOWARN", "DBUS_SYSTEM_BUS_ADDRESS"},
-                                {"DBUS_SYSTEM_BUS_ADDRESS=" + bus}, &status);
+  std::string output = RunProgramToEnd(
+      WD_WCPSIM_PATH, {"--listen", "127.0.0.1:0", "--station", station, "--advertise", "on"},
+      {"AVAHI_COMPAT_NOWARN", "DBUS_SYSTEM_BUS_ADDRESS"}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus}, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(output,
-            "wcpsim: cannot advertise: no avahi-daemon answered (-65537); DNS-SD needs avahi-daemon running on the "
-            "D-Bus system bus\n");
+  EXPECT_EQ(
+      output,
+      "wcpsim: cannot advertise: no avahi-daemon answered (-65537); DNS-SD needs avahi-daemon running on the "
+      "D-Bus system bus\n");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/msg/msg_queue.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/private_runtime_folder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_user_folders.h"
 
 extern char **environ;
@@ -32,7 +33,8 @@ namespace {
 constexpr auto kRealBound = std::chrono::seconds(20);
 
 std::string ProgramPath() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "Wendock Utility";
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" /
+         "Wendock Utility";
 }
 
 pid_t Start(const std::vector<std::string> &arguments) {
@@ -50,7 +52,8 @@ pid_t Start(const std::vector<std::string> &arguments) {
 bool Registered(pid_t pid) {
   std::string prefix = "bc-" + std::to_string(pid) + "-";
   std::error_code error;
-  for (const auto &entry : std::filesystem::directory_iterator(std::string(getenv("XDG_RUNTIME_DIR")) + "/wendock", error)) {
+  for (const auto &entry :
+       std::filesystem::directory_iterator(std::string(getenv("XDG_RUNTIME_DIR")) + "/wendock", error)) {
     if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
   }
   return false;
@@ -96,7 +99,8 @@ TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
     received.emplace_back(name, length);
     GlobalDeleteAtom(static_cast<ATOM>(m.lParam));
   }
-  EXPECT_EQ(received, (std::vector<std::u16string>{u"wdconfig://00-11-22-33-44-55", u"/home/me/Office.baseconfig"}));
+  EXPECT_EQ(received,
+            (std::vector<std::u16string>{u"wdconfig://00-11-22-33-44-55", u"/home/me/Office.baseconfig"}));
 
   // The first is still running; it ends on SIGTERM.
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
@@ -104,15 +108,16 @@ TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
   EXPECT_EQ(waitpid(first, &status, 0), first);
 }
 
-constexpr char kNoSession[] = "Wendock Utility needs a graphical session: DISPLAY and WAYLAND_DISPLAY are unset";
+constexpr char kNoSession[] =
+    "Wendock Utility needs a graphical session: DISPLAY and WAYLAND_DISPLAY are unset";
 
 TEST(WendockUtilityProgram, NeedsADisplayOrAnExplicitQtPlatform) {
   struct Case {
     const char *display, *wayland, *platform;
     bool missing;
   } cases[] = {
-      {nullptr, nullptr, nullptr, true},   {"", "", "", true},
-      {":0", nullptr, nullptr, false},     {nullptr, "wayland-0", nullptr, false},
+      {nullptr, nullptr, nullptr, true},      {"", "", "", true},
+      {":0", nullptr, nullptr, false},        {nullptr, "wayland-0", nullptr, false},
       {nullptr, nullptr, "offscreen", false}, {"", "", "xcb", false},
   };
   for (const Case &c : cases) {
@@ -128,36 +133,9 @@ TEST(WendockUtilityProgram, NeedsADisplayOrAnExplicitQtPlatform) {
 TEST(WendockUtilityProgram, WithoutAGraphicalSessionSaysSoInOneLineAndFails) {
   UsePrivateRuntimeFolder();
   TempUserFolders folders;
-  std::vector<std::string> variables;
-  for (char **entry = environ; *entry; ++entry) {
-    std::string variable = *entry;
-    std::string name = variable.substr(0, variable.find('='));
-    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM") variables.push_back(variable);
-  }
-  std::vector<char *> environment;
-  for (std::string &variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string path = ProgramPath();
-  char *argv[] = {path.data(), nullptr};
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  ASSERT_EQ(spawned, 0) << strerror(spawned);
-
-  std::string output;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
   int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::string output =
+      RunProgramToEnd(ProgramPath(), {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {}, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(output, std::string(kNoSession) + "\n");
 }
