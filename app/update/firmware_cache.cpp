@@ -30,6 +30,16 @@ uint32_t ImageSourceVersion(const std::vector<uint8_t> &image, uint32_t *product
   return sourceVersion;
 }
 
+// The header's version of an image in memory; 0 when it cannot be parsed.
+uint32_t ImageVersion(const std::vector<uint8_t> &image) {
+  uint32_t version = 0;
+  if (WCP_ParseFirmwareHeader(image.data(), image.size(), false, nullptr, &version, nullptr, nullptr, nullptr,
+                              nullptr, nullptr) != 0) {
+    return 0;
+  }
+  return version;
+}
+
 std::string SourceVersionText(uint32_t sourceVersion) {
   char text[kVersionTextSize];
   return VersionToText(sourceVersion, text);
@@ -87,6 +97,12 @@ int32_t MakeCacheEntry(uint32_t productID, const std::string &name, bool interna
 
 }  // namespace
 
+bool CachedFirmwareVersionMatches(std::string_view version, uint32_t headerVersion) {
+  uint32_t named = 0;
+  return !version.empty() && TextToNumVersion(version.data(), version.size(), &named) == 0 &&
+         named == headerVersion;
+}
+
 bool CachedFirmwareVersionIsPlain(std::string_view version) {
   return !version.empty() && version.size() <= kCachedFirmwareMaxVersionLength &&
          version.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
@@ -135,6 +151,7 @@ int32_t LoadCachedFirmware(uint32_t productID, std::string_view version, std::st
   std::vector<uint8_t> image;
   if (err == 0) err = ReadFileBytes(path, &image);
   if (err == 0) err = VerifyCachedImage(path, image, internalKeys);
+  if (err == 0 && !CachedFirmwareVersionMatches(version, ImageVersion(image))) err = kUpdateSignatureErr;
   if (err != 0) return err;
   if (!expectedSourceVersion.empty()) {
     uint32_t sourceVersion = ImageSourceVersion(image, nullptr);

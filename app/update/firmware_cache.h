@@ -4,7 +4,9 @@
 //
 // A cached image is used (offered, loaded, uploaded) only while its
 // signature verifies: under the production key, or under any key while the
-// internal catalogue is in use (internalKeys). A version text becomes a file
+// internal catalogue is in use (internalKeys); and only while its header
+// carries the version its name says, so that a signed image of an older
+// version never passes for a newer one. A version text becomes a file
 // name only when plain (CachedFirmwareVersionIsPlain), so no text from a
 // catalogue reaches outside the product folder.
 //
@@ -29,6 +31,10 @@ inline constexpr size_t kCachedFirmwareMaxVersionLength = 64;
 // '\', ".." or NUL.
 bool CachedFirmwareVersionIsPlain(std::string_view version);
 
+// Whether an image header's version is the one the version text names (its
+// ":vers" reading); a text that does not read as a version names none.
+bool CachedFirmwareVersionMatches(std::string_view version, uint32_t headerVersion);
+
 // The product's folder, created when missing (an existing one is no error).
 // kParamErr for product 0; kPathMissingErr when the data folder is unknown;
 // the Windows error number of a folder that cannot be created.
@@ -43,9 +49,9 @@ int32_t GetCachedFirmwarePath(uint32_t productID, std::string_view version, std:
 int32_t ListCachedFirmwareFiles(uint32_t productID, std::vector<std::string> *outNames);
 
 // The image of that version after its signature verified (kUpdateSignatureErr
-// for a bad or missing signature). With an expected source version, the
-// image's header must carry a non-zero source version whose text equals it
-// (kNotFoundErr otherwise). kParamErr for product 0 or a version not plain;
+// for a bad or missing signature, or a header of another version). With an
+// expected source version, the image's header must carry a non-zero source
+// version whose text equals it (kNotFoundErr otherwise). kParamErr for product 0 or a version not plain;
 // the errors of ReadFileBytes.
 int32_t LoadCachedFirmware(uint32_t productID, std::string_view version, std::string_view expectedSourceVersion,
                            bool internalKeys, std::vector<uint8_t> *outBytes);

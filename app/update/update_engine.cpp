@@ -83,16 +83,27 @@ uint32_t EntrySourceVersion(KVTypeRef entry) {
   return KVExtractFormatted(entry, &sourceVersion, "sourceVersion:svers") == 0 ? sourceVersion : 0;
 }
 
+// Whether the image is what the entry offers: signed under the entry's key,
+// for the product, of the version it is to be cached under and, when the entry
+// names one, of the entry's source version.
 int32_t VerifyFirmwareImage(const std::vector<uint8_t> &image, const std::vector<uint8_t> &signature,
-                            uint32_t keySelector, uint32_t productID) {
+                            KVTypeRef entry, uint32_t productID, const std::string &version) {
   if (image.empty() || signature.empty()) return kUpdateEmptyImageErr;
-  int32_t err = VerifyUpdateSignature(image.data(), image.size(), signature.data(), signature.size(), keySelector);
+  int32_t err = VerifyUpdateSignature(image.data(), image.size(), signature.data(), signature.size(),
+                                      EntryKeySelector(entry));
   if (err != 0) return err;
   uint32_t imageProduct = 0;
-  err = WCP_ParseFirmwareImage(image.data(), image.size(), &imageProduct, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr);
+  uint32_t imageVersion = 0;
+  uint32_t imageSource = 0;
+  err = WCP_ParseFirmwareImage(image.data(), image.size(), &imageProduct, &imageVersion, nullptr, &imageSource,
+                               nullptr, nullptr, nullptr);
   if (err != 0) return err;
-  return imageProduct == productID ? 0 : kUpdateWrongProductErr;
+  if (imageProduct != productID) return kUpdateWrongProductErr;
+  const uint32_t entrySource = EntrySourceVersion(entry);
+  if (!CachedFirmwareVersionMatches(version, imageVersion) || (entrySource != 0 && imageSource != entrySource)) {
+    return kUpdateSignatureErr;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -187,7 +198,7 @@ int32_t CSUWendock::FetchCatalog(HWND notify, const std::string &url, bool singl
                                  KVTypeRef *outCatalog) {
   std::vector<uint8_t> document;
   std::vector<uint8_t> signature;
-  int32_t err = FetchWithSignature(notify, url, kUpdateMaxCatalogBytes, singleAttempt, &document, &signature);
+  int32_t err = FetchWithSignature(notify, url, kUpdateCatalogFetch, singleAttempt, &document, &signature);
   if (err != 0) return err;
   if (notify != nullptr) PostMessageW(notify, WM_WD_DOWNLOAD_PROGRESS, 0, 100);
   err = VerifyUpdateSignature(document.data(), document.size(), signature.data(), signature.size(), keySelector);
@@ -220,22 +231,23 @@ int32_t CSUWendock::RunUpdateCheck(Job *job) {
   return 0;
 }
 
-// The signature first, then the document. Without singleAttempt both share
-// kUpdateFetchAttempts attempts, each failed one followed by a pause; a cancel
-// ends the whole fetch.
-int32_t CSUWendock::FetchWithSignature(HWND notify, const std::string &url, uint64_t maxBytes, bool singleAttempt,
-                                       std::vector<uint8_t> *document, std::vector<uint8_t> *signature) {
+// The signature first (within the limits of a catalogue), then the document
+// (within limits). Without singleAttempt both share kUpdateFetchAttempts
+// attempts, each failed one followed by a pause; a cancel ends the whole fetch.
+int32_t CSUWendock::FetchWithSignature(HWND notify, const std::string &url, const UpdateFetchLimits &limits,
+                                       bool singleAttempt, std::vector<uint8_t> *document,
+                                       std::vector<uint8_t> *signature) {
   int attemptsLeft = kUpdateFetchAttempts;
   int32_t err = 0;
   struct Part {
     std::string url;
-    uint64_t maxBytes;
+    const UpdateFetchLimits &limits;
     std::vector<uint8_t> *data;
-  } parts[] = {{url + kSignatureSuffix, kUpdateMaxCatalogBytes, signature}, {url, maxBytes, document}};
+  } parts[] = {{url + kSignatureSuffix, kUpdateCatalogFetch, signature}, {url, limits, document}};
   for (Part &part : parts) {
     while (true) {
       --attemptsLeft;
-      err = HttpGet(notify, part.url, part.maxBytes, part.data);
+      err = HttpGet(notify, part.url, part.limits, part.data);
       if (err == 0 || err == kCanceledErr || singleAttempt) break;
       if (!PauseBeforeRetry()) return kCanceledErr;
       if (attemptsLeft <= 0) return err;
@@ -251,10 +263,17 @@ bool CSUWendock::PauseBeforeRetry() {
   return WaitForSingleObject(cancel_, kUpdateRetryPauseMs) != WAIT_OBJECT_0;
 }
 
-int32_t CSUWendock::HttpGet(HWND notify, const std::string &url, uint64_t maxBytes, std::vector<uint8_t> *data) {
+int32_t CSUWendock::HttpGet(HWND notify, const std::string &url, const UpdateFetchLimits &limits,
+                            std::vector<uint8_t> *data) {
   if (url.empty() || data == nullptr) return kParamErr;
   Progress progress{notify, &cancelled_};
-  HttpRequest request{url.c_str(), kHttpDefaultTimeoutMs, maxBytes, PostProgress, &progress};
+  HttpRequest request{.url = url.c_str(),
+                      .timeoutMs = kHttpDefaultTimeoutMs,
+                      .wholeTimeoutMs = kUpdateWholeFetchMs,
+                      .slowestBytesPerSecond = limits.slowestBytesPerSecond,
+                      .maxBodyBytes = limits.maxBytes,
+                      .progress = PostProgress,
+                      .progressContext = &progress};
   int32_t err = ::HttpGet(request, data, nullptr);
   if (err == 0) return 0;
   if (cancelled_) return kCanceledErr;
@@ -276,8 +295,8 @@ int32_t CSUWendock::RunFirmwareDownload(Job *job) {
   if (err != 0) return err;
   std::vector<uint8_t> image;
   std::vector<uint8_t> signature;
-  err = FetchWithSignature(job->notify, location, kUpdateMaxImageBytes, false, &image, &signature);
-  if (err == 0) err = VerifyFirmwareImage(image, signature, EntryKeySelector(entry.get()), job->productID);
+  err = FetchWithSignature(job->notify, location, kUpdateImageFetch, false, &image, &signature);
+  if (err == 0) err = VerifyFirmwareImage(image, signature, entry.get(), job->productID, version);
   if (err == 0) err = WriteFileBytes(signature.data(), signature.size(), path + kSignatureSuffix);
   if (err == 0) err = WriteFileBytes(image.data(), image.size(), path);
   return err;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/update/update_limits.h"
 #include "core/kv/kv_object.h"
 #include "platform/msg/msg_types.h"
 #include "platform/sync/win_base.h"
@@ -97,9 +98,9 @@ class CSUWendock : public FirmwareSource {
   int32_t RunFirmwareDownload(Job *job);
   int32_t FetchCatalog(HWND notify, const std::string &url, bool singleAttempt, uint32_t keySelector,
                        KVTypeRef *outCatalog);
-  int32_t FetchWithSignature(HWND notify, const std::string &url, uint64_t maxBytes, bool singleAttempt,
-                             std::vector<uint8_t> *document, std::vector<uint8_t> *signature);
-  int32_t HttpGet(HWND notify, const std::string &url, uint64_t maxBytes, std::vector<uint8_t> *data);
+  int32_t FetchWithSignature(HWND notify, const std::string &url, const UpdateFetchLimits &limits,
+                             bool singleAttempt, std::vector<uint8_t> *document, std::vector<uint8_t> *signature);
+  int32_t HttpGet(HWND notify, const std::string &url, const UpdateFetchLimits &limits, std::vector<uint8_t> *data);
   bool PauseBeforeRetry();
   std::shared_ptr<const UpdateCatalogSnapshot> Snapshot();
   int32_t UtilityText(const char *key, std::string *text);

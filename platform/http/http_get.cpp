@@ -111,6 +111,21 @@ void Configure(CURL *easy, Transfer *transfer) {
   }
 }
 
+constexpr uint64_t kNsPerMs = 1000000;
+// The most that received bytes add to the whole-request limit (about 49
+// days), so that the deadline in nanoseconds stays within 64 bits.
+constexpr uint64_t kMaxWholeTimeoutMs = UINT32_MAX;
+
+// The end of the whole GET: its start, plus the whole time-out, plus the time
+// the body bytes received so far may take at the slowest rate allowed.
+uint64_t WholeDeadline(const HttpRequest &request, uint64_t start, uint64_t received) {
+  uint64_t ms = request.wholeTimeoutMs != 0 ? request.wholeTimeoutMs : kHttpDefaultWholeTimeoutMs;
+  if (request.slowestBytesPerSecond != 0) {
+    ms += std::min(received * 1000 / request.slowestBytesPerSecond, kMaxWholeTimeoutMs);
+  }
+  return start + ms * kNsPerMs;
+}
+
 // Waits for socket activity, curl's next timer or the deadline on the
 // process clock, whichever comes first.
 void WaitForActivity(CurlGet &get, uint64_t deadline) {
@@ -139,16 +154,23 @@ int32_t HttpGet(const HttpRequest &request, std::vector<uint8_t> *body, long *st
   if (curl_multi_add_handle(get.multi, get.easy) != CURLM_OK) return WSASYSCALLFAILURE;
 
   DWORD timeoutMs = request.timeoutMs != 0 ? request.timeoutMs : kHttpDefaultTimeoutMs;
-  uint64_t deadline = SyncClock_Deadline(timeoutMs);
+  const uint64_t start = SyncClock_Now();
+  uint64_t stallDeadline = SyncClock_Deadline(timeoutMs);
+  uint64_t wholeDeadline = WholeDeadline(request, start, 0);
   size_t seen = 0;
   int running = 1;
   while (true) {
-    if (curl_multi_perform(get.multi, &running) != CURLM_OK) return WSASYSCALLFAILURE;
+    if (curl_multi_perform(get.multi, &running) != CURLM_OK) {
+      body->clear();
+      return WSASYSCALLFAILURE;
+    }
     if (running == 0) break;
     if (body->size() != seen) {
       seen = body->size();
-      deadline = SyncClock_Deadline(timeoutMs);
+      stallDeadline = SyncClock_Deadline(timeoutMs);
+      wholeDeadline = WholeDeadline(request, start, seen);
     }
+    uint64_t deadline = std::min(stallDeadline, wholeDeadline);
     if (SyncClock_Now() >= deadline) {
       body->clear();
       return WSAETIMEDOUT;

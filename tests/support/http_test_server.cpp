@@ -1,11 +1,14 @@
 #include "tests/support/http_test_server.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/sync/sync_clock.h"
 
 namespace {
 
@@ -97,9 +100,26 @@ void HttpTestServer::Answer(int socket) {
   if (reply.contentLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
   size_t count = std::min(reply.sendBytes, reply.body.size());
-  if (!LoopbackPeer::Send(socket, head) || !LoopbackPeer::Send(socket, reply.body.data(), count)) return;
+  if (!LoopbackPeer::Send(socket, head)) return;
+  bool sent = reply.dripMs != 0 ? Drip(socket, reply.body.data(), count, reply.dripMs)
+                                : LoopbackPeer::Send(socket, reply.body.data(), count);
+  if (!sent) return;
   if (reply.hold) {
     pollfd fds[2] = {{release_, POLLIN, 0}, {stop_, POLLIN, 0}};
     poll(fds, 2, -1);
   }
+}
+
+bool HttpTestServer::Drip(int socket, const char *bytes, size_t count, uint32_t dripMs) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!LoopbackPeer::Send(socket, bytes + i, 1)) return false;
+    if (i + 1 == count) break;
+    pollfd fds[2] = {{release_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    uint64_t deadline = SyncClock_Deadline(dripMs);
+    int ready = 0;
+    while ((ready = SyncClock_Poll(fds, 2, deadline)) < 0 && errno == EINTR) {
+    }
+    if (ready != 0) return false;
+  }
+  return true;
 }

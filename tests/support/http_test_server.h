@@ -1,7 +1,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests: replies scripted per path,
 // served one connection at a time on its own thread, with "Connection: close".
-// A reply can leave out Content-Length, stop early (a drop), or hold the
-// connection open after its first bytes until Release or destruction.
+// A reply can leave out Content-Length, stop early (a drop), hold the
+// connection open after its first bytes until Release or destruction, or
+// drip its body a byte at a time on the process clock.
 // Set and the counters may be called from any thread.
 #pragma once
 
@@ -21,6 +22,7 @@ class HttpTestServer {
     bool contentLength = true;       // send a Content-Length header
     size_t sendBytes = std::string::npos;  // body bytes sent before the drop or hold
     bool hold = false;               // after sendBytes, wait for Release instead of closing
+    uint32_t dripMs = 0;             // not 0: body bytes one at a time, this long apart on the process clock
   };
 
   HttpTestServer();
@@ -44,6 +46,9 @@ class HttpTestServer {
  private:
   void Serve();
   void Answer(int socket);
+  // Sends the bytes one at a time, dripMs apart; false when Release or
+  // destruction ended it first.
+  bool Drip(int socket, const char *bytes, size_t count, uint32_t dripMs);
 
   LoopbackPeer peer_;
   int stop_ = -1;     // eventfd: the server ends

@@ -87,9 +87,9 @@ class FirmwareDownloadDialogTest : public MainWindowTest {
     std::vector<uint8_t> signature = keys_->Sign(body, keyIndex);
     server_.Set(path + kSignatureSuffix, std::string(signature.begin(), signature.end()));
   }
-  // The product's image at /fw/<product>, its signature made with keyIndex.
+  // The product's 7.6 image at /fw/<product>, its signature made with keyIndex.
   std::string ServeImage(int32_t product, size_t keyIndex) {
-    std::vector<uint8_t> image = FirmwareImageFor(static_cast<uint32_t>(product));
+    std::vector<uint8_t> image = FirmwareImageFor(static_cast<uint32_t>(product), "7.6");
     std::string path = "/fw/" + std::to_string(product);
     Serve(path, std::string(image.begin(), image.end()), keyIndex);
     return server_.Url(path);
@@ -114,7 +114,7 @@ class FirmwareDownloadDialogTest : public MainWindowTest {
   void Cache(int32_t product, const std::string &version) {
     std::string path;
     ASSERT_EQ(0, GetCachedFirmwarePath(static_cast<uint32_t>(product), version, &path));
-    std::vector<uint8_t> image = FirmwareImageFor(static_cast<uint32_t>(product));
+    std::vector<uint8_t> image = FirmwareImageFor(static_cast<uint32_t>(product), version);
     std::vector<uint8_t> signature = keys_->Sign(image.data(), image.size(), kUpdateKeyProduction);
     ASSERT_EQ(0, WriteFileBytes(signature.data(), signature.size(), path + kSignatureSuffix));
     ASSERT_EQ(0, WriteFileBytes(image.data(), image.size(), path));
@@ -324,7 +324,7 @@ TEST_F(FirmwareDownloadDialogTest, EachDownloadFailureIsToldWithItsMessageAndKep
 }
 
 TEST_F(FirmwareDownloadDialogTest, ACancelledDownloadEndsTheLoopWithoutAnAlert) {
-  std::vector<uint8_t> image = FirmwareImageFor(kHoardbox);
+  std::vector<uint8_t> image = FirmwareImageFor(kHoardbox, "7.6");
   std::string location = ServeImage(kHoardbox, kUpdateKeyProduction);
   server_.Set("/fw/106", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
   LoadCatalogue(CatalogueEntry("106", "7.6", "", location) + CatalogueEntry("107", "7.4", "", location));

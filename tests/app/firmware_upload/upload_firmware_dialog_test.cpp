@@ -17,6 +17,7 @@
 #include "platform/ui/ui_file_dialog.h"
 #include "tests/app/firmware_upload/firmware_files.h"
 #include "tests/app/layout/layout_fixture.h"
+#include "tests/app/update/update_test_catalogue.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
@@ -102,10 +103,10 @@ TEST_F(UploadFirmwareDialogTest, WithoutChoicesTheChooserOpensAtOnceAndCancelLea
 }
 
 TEST_F(UploadFirmwareDialogTest, CachedVersionsAreListedNewestFirstAndAFileThenAVersionGivesOnlyTheVersion) {
-  PutInFirmwareCache(keys_, kProduct, "7.6.5", SimProfile_FirmwareImage(kProduct));
-  PutInFirmwareCache(keys_, kProduct, "7.7", SimProfile_FirmwareImage(kProduct));
+  PutInFirmwareCache(keys_, kProduct, "7.6.5", WithHeaderVersion(SimProfile_FirmwareImage(kProduct), "7.6.5"));
+  PutInFirmwareCache(keys_, kProduct, "7.7", WithHeaderVersion(SimProfile_FirmwareImage(kProduct), "7.7"));
   // Not the product's image: never offered.
-  PutInFirmwareCache(keys_, kProduct, "7.8", SimProfile_FirmwareImage(104));
+  PutInFirmwareCache(keys_, kProduct, "7.8", WithHeaderVersion(SimProfile_FirmwareImage(104), "7.8"));
   const std::string file = files_.Write("mine.basebinary", SimProfile_FirmwareImage(kProduct));
   ui::test::OnNextModal([&](CDialog *dialog) {
     const std::string separator(50, '-');
@@ -151,7 +152,7 @@ TEST_F(UploadFirmwareDialogTest, ASecondFileReplacesTheFirstAndOkGivesItsPath) {
 }
 
 TEST_F(UploadFirmwareDialogTest, AFileThatIsNotThisProductsFirmwareIsRefusedAndNeverOffered) {
-  PutInFirmwareCache(keys_, kProduct, "7.7", SimProfile_FirmwareImage(kProduct));
+  PutInFirmwareCache(keys_, kProduct, "7.7", WithHeaderVersion(SimProfile_FirmwareImage(kProduct), "7.7"));
   struct Case {
     const char *name;
     std::vector<uint8_t> bytes;

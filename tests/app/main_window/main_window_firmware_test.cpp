@@ -22,6 +22,7 @@
 #include "station/common/station_constants.h"
 #include "tests/app/firmware_upload/firmware_files.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/app/update/update_test_catalogue.h"
 #include "tests/support/http_test_server.h"
 
 namespace {
@@ -218,7 +219,7 @@ class MainWindowCatalogueFirmwareTest : public MainWindowFirmwareTest {
 
 TEST_F(MainWindowCatalogueFirmwareTest, ACatalogueVersionIsDownloadedVerifiedCachedAndUploaded) {
   Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
-  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 4096);
+  const std::vector<uint8_t> image = WithHeaderVersion(SimProfile_FirmwareImage(kSimProductSRP, 0, 4096), "7.7");
   ServeCatalogue(image, kUpdateKeyProduction);
   TakeOfferedVersion();
   ui::test::OnNextModal([](CDialog *open) { FinishDownload(open, "main_window_firmware_download.png"); });
@@ -241,7 +242,7 @@ TEST_F(MainWindowCatalogueFirmwareTest, ACatalogueVersionIsDownloadedVerifiedCac
 
 TEST_F(MainWindowCatalogueFirmwareTest, TheCatalogueCommandUploadsTheNewestVersionFromTheCacheWithoutAsking) {
   Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
-  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, 1024);
+  const std::vector<uint8_t> image = WithHeaderVersion(SimProfile_FirmwareImage(kSimProductSRP, 0, 1024), "7.7");
   ServeCatalogue(image, kUpdateKeyProduction);
   PutInFirmwareCache(keys_, kSimProductSRP, "7.7", image);
   ui::test::OnNextModal(FinishProgress);

@@ -1,6 +1,7 @@
 #include "app/update/firmware_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -81,10 +82,10 @@ TEST_F(FirmwareCacheTest, OnlyPlainVersionTextsBecomeFileNames) {
 }
 
 TEST_F(FirmwareCacheTest, ImagesAreUsedOnlyWithAGoodSignature) {
-  Cache("7.6", Image(kProduct, 0x07600000, 0));
-  Cache("7.7", Image(kProduct, 0x07700000, 0), kUpdateKeyProduction, true);
-  Cache("7.8", Image(kProduct, 0x07800000, 0), kNoSignature);
-  Cache("7.9", Image(kProduct, 0x07900000, 0), kUpdateKeyQuality);
+  Cache("7.6", Image(kProduct, 0x07608000, 0));
+  Cache("7.7", Image(kProduct, 0x07708000, 0), kUpdateKeyProduction, true);
+  Cache("7.8", Image(kProduct, 0x07808000, 0), kNoSignature);
+  Cache("7.9", Image(kProduct, 0x07908000, 0), kUpdateKeyQuality);
   struct Case {
     const char *version;
     bool internalKeys;
@@ -116,8 +117,8 @@ TEST_F(FirmwareCacheTest, ImagesAreUsedOnlyWithAGoodSignature) {
 }
 
 TEST_F(FirmwareCacheTest, ExpectedSourceVersionNeedsAMatchingHeader) {
-  Cache("7.6", Image(kProduct, 0x07600000, 0));
-  Cache("7.6.1", Image(kProduct, 0x07610000, 70601));
+  Cache("7.6", Image(kProduct, 0x07608000, 0));
+  Cache("7.6.1", Image(kProduct, 0x07618000, 70601));
   std::vector<uint8_t> bytes;
   EXPECT_EQ(kNotFoundErr, LoadCachedFirmware(kProduct, "7.6", "7.6", false, &bytes));
   EXPECT_EQ(0, LoadCachedFirmware(kProduct, "7.6.1", "7.6.1", false, &bytes));
@@ -125,8 +126,8 @@ TEST_F(FirmwareCacheTest, ExpectedSourceVersionNeedsAMatchingHeader) {
 }
 
 TEST_F(FirmwareCacheTest, NewestPrefersTheGreaterSourceVersion) {
-  Cache("7.7", Image(kProduct, 0x07700000, 0));
-  Cache("7.6", Image(kProduct, 0x07600000, 70601));
+  Cache("7.7", Image(kProduct, 0x07708000, 0));
+  Cache("7.6", Image(kProduct, 0x07608000, 70601));
   std::string version;
   std::string sourceVersion;
   ASSERT_EQ(0, FindNewestCachedFirmware(kProduct, false, &version, &sourceVersion));
@@ -134,6 +135,46 @@ TEST_F(FirmwareCacheTest, NewestPrefersTheGreaterSourceVersion) {
   EXPECT_EQ("7.6.1", sourceVersion);
   EXPECT_EQ(kNotFoundErr, FindNewestCachedFirmware(kProduct + 1, false, &version, &sourceVersion));
   EXPECT_EQ(kParamErr, FindNewestCachedFirmware(0, false, &version, &sourceVersion));
+}
+
+// FIFOs in the cache, as image or signature, are passed over at once.
+TEST_F(FirmwareCacheTest, FifosInTheCacheAreSkippedWithoutWaiting) {
+  Cache("7.6", Image(kProduct, 0x07608000, 0));
+  std::string path;
+  ASSERT_EQ(0, GetCachedFirmwarePath(kProduct, "9.5", &path));
+  std::vector<uint8_t> image = Image(kProduct, 0x09500000, 0);
+  ASSERT_EQ(0, WriteFileBytes(image.data(), image.size(), path));
+  ASSERT_EQ(0, mkfifo((path + kSignatureSuffix).c_str(), 0600));
+  ASSERT_EQ(0, GetCachedFirmwarePath(kProduct, "9.6", &path));
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+  std::string version;
+  std::string sourceVersion;
+  ASSERT_EQ(0, FindNewestCachedFirmware(kProduct, false, &version, &sourceVersion));
+  EXPECT_EQ("7.6", version);
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(kNotFoundErr, ReadFileBytes(path, &bytes));
+}
+
+TEST_F(FirmwareCacheTest, AFileWhoseHeaderIsNotItsNameIsNotOffered) {
+  // A genuine, signed 7.4 image under the name of 7.6.
+  Cache("7.6", Image(kProduct, 0x07408000, 0));
+  std::string version;
+  std::string sourceVersion;
+  EXPECT_EQ(kNotFoundErr, FindNewestCachedFirmware(kProduct, false, &version, &sourceVersion));
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(kUpdateSignatureErr, LoadCachedFirmware(kProduct, "7.6", {}, false, &bytes));
+  EXPECT_TRUE(bytes.empty());
+  KVOwned list;
+  ASSERT_EQ(0, BuildFirmwareChoiceList(kProduct, nullptr, false, list.out()));
+  EXPECT_EQ(0, KVArrayGetCount(list.get()));
+
+  // The same image under its own name is offered.
+  Cache("7.4", Image(kProduct, 0x07408000, 0));
+  ASSERT_EQ(0, FindNewestCachedFirmware(kProduct, false, &version, &sourceVersion));
+  EXPECT_EQ("7.4", version);
+  KVOwned offered;
+  ASSERT_EQ(0, BuildFirmwareChoiceList(kProduct, nullptr, false, offered.out()));
+  EXPECT_EQ(1, KVArrayGetCount(offered.get()));
 }
 
 KVTypeRef Entries(const std::string &entries) {
@@ -157,7 +198,7 @@ std::string Location(KVTypeRef list, int32_t index) {
 }
 
 TEST_F(FirmwareCacheTest, CachedImageReplacesTheEqualCatalogueEntry) {
-  std::string path = Cache("7.6", Image(kProduct, 0x07600000, 0));
+  std::string path = Cache("7.6", Image(kProduct, 0x07608000, 0));
   KVOwned catalogue(Entries(Entry("7.6") + Entry("7.5", "7.5")));
   KVOwned list;
   ASSERT_EQ(0, BuildFirmwareChoiceList(kProduct, catalogue.get(), false, list.out()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -194,19 +195,31 @@ TEST_F(UpdateEngineTest, ProductsOfTheCatalogueAscend) {
 }
 
 TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
-  ServeBytes("/fw/good", FirmwareImageFor(120), kUpdateKeyProduction);
-  ServeBytes("/fw/other", FirmwareImageFor(119), kUpdateKeyProduction);
+  ServeBytes("/fw/good", FirmwareImageFor(120, "7.6"), kUpdateKeyProduction);
+  ServeBytes("/fw/other", FirmwareImageFor(119, "7.5"), kUpdateKeyProduction);
+  // Genuine, signed images of other versions than their entries name.
+  ServeBytes("/fw/older", FirmwareImageFor(120, "7.4"), kUpdateKeyProduction);
+  ServeBytes("/fw/older-source", FirmwareImageFor(120, "7.8", "7.8.1"), kUpdateKeyProduction);
+  ServeBytes("/fw/with-source", FirmwareImageFor(120, "7.9", "7.9.1"), kUpdateKeyProduction);
   Serve("/version.xml",
         CatalogueDocument("5.6", CatalogueEntry("120", "7.6", "", server_.Url("/fw/good")) +
                                      CatalogueEntry("120", "7.5", "", server_.Url("/fw/other")) +
-                                     CatalogueEntry("120", "../x", "", server_.Url("/fw/good"))),
+                                     CatalogueEntry("120", "../x", "", server_.Url("/fw/good")) +
+                                     CatalogueEntry("120", "7.7", "", server_.Url("/fw/older")) +
+                                     CatalogueEntry("120", "7.8", "7.8.2", server_.Url("/fw/older-source")) +
+                                     CatalogueEntry("120", "7.9", "", server_.Url("/fw/with-source"))),
         kUpdateKeyProduction);
   ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
   ASSERT_EQ(0, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
   struct Case {
     const char *version;
     int32_t expected;
-  } cases[] = {{"7.6", 0}, {"7.5", kUpdateWrongProductErr}, {"../x", kParamErr}};
+  } cases[] = {{"7.6", 0},
+               {"7.5", kUpdateWrongProductErr},
+               {"../x", kParamErr},
+               {"7.7", kUpdateSignatureErr},
+               {"7.8", kUpdateSignatureErr},
+               {"7.9", 0}};
   for (const Case &c : cases) {
     window_.Clear();
     ASSERT_EQ(0, engine_->StartFirmwareDownload(window_.hwnd(), 120, c.version, nullptr));
@@ -214,11 +227,31 @@ TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
   }
   std::vector<std::string> names;
   ASSERT_EQ(0, ListCachedFirmwareFiles(120, &names));
-  EXPECT_EQ(std::vector<std::string>{"7.6.basebinary"}, names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"7.6.basebinary", "7.9.basebinary"}), names)
+      << "nothing refused is cached; an entry naming no source version takes the image's";
   std::string version;
   std::string source;
   EXPECT_EQ(0, engine_->FindNewestCachedFirmware(120, &version, &source));
-  EXPECT_EQ("7.6", version);
+  EXPECT_EQ("7.9", version);
+  EXPECT_EQ("7.9.1", source);
+}
+
+TEST_F(UpdateEngineTest, ADrippedCatalogueEndsTheCheckAtTheWholeRequestLimit) {
+  HttpTestServer::Reply drip{std::string(100, 'x')};
+  drip.dripMs = 8000;
+  server_.Set("/version.xml.signature", drip);
+  const uint64_t start = SyncClock_Now();
+  ASSERT_EQ(0, engine_->StartUpdateCheck(window_.hwnd(), nullptr, true));
+  bool ended = AdvanceUntil([&] { return window_.Count(WM_WD_UPDATE_CHECK_FAILED) > 0; }, 2 * 60000);
+  const uint64_t elapsedMs = (SyncClock_Now() - start) / 1000000;
+  server_.Release();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(kTimeoutErr, Finish(WM_WD_UPDATE_CHECK_DONE, WM_WD_UPDATE_CHECK_FAILED));
+  EXPECT_LE(elapsedMs, 60000u);
+  EXPECT_EQ(0, server_.Requests("/version.xml"));
+  // The engine is idle again: the next check starts at once.
+  EXPECT_EQ(0, engine_->StartUpdateCheck(nullptr, nullptr, true));
 }
 
 }  // namespace
@@ -226,7 +259,7 @@ TEST_F(UpdateEngineTest, DownloadsAreVerifiedBeforeTheyAreCached) {
 namespace {
 
 TEST_F(UpdateEngineTest, CancelStopsARunningDownload) {
-  std::vector<uint8_t> image = FirmwareImageFor(120);
+  std::vector<uint8_t> image = FirmwareImageFor(120, "7.6");
   ServeBytes("/fw/slow", image, kUpdateKeyProduction);
   server_.Set("/fw/slow", HttpTestServer::Reply{std::string(image.begin(), image.end()), true, 4, true});
   Serve("/version.xml", CatalogueDocument("5.6", CatalogueEntry("120", "7.6", "", server_.Url("/fw/slow"))),

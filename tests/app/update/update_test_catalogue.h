@@ -1,14 +1,19 @@
 // Update catalogues and firmware images made by tests: catalogue entries
-// and documents as XML property lists, and the smallest image the firmware
-// check accepts for a product.
+// and documents as XML property lists, and firmware images of a product and
+// version.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/text/text_numbers.h"
 #include "station/wcp/wcp_firmware.h"
+#include "tests/support/wcp_golden.h"
 
 inline std::string CatalogueEntry(const std::string &product, const std::string &version,
                                   const std::string &sourceVersion, const std::string &location) {
@@ -27,18 +32,28 @@ inline std::string CatalogueDocument(const std::string &utilityVersion, const st
          entries + "</array></dict></plist>\n";
 }
 
-// Magic, the product id at offset 16 and the trailing Adler-32 checksum.
-inline std::vector<uint8_t> FirmwareImageFor(uint32_t product) {
+// The image with its header's version and source version read from the
+// texts (":vers" and ":svers"; an empty source version is 0) and its trailing
+// Adler-32 checksum made anew.
+inline std::vector<uint8_t> WithHeaderVersion(std::vector<uint8_t> image, const std::string &version,
+                                              const std::string &sourceVersion = "") {
+  uint32_t number = 0;
+  EXPECT_EQ(0, TextToNumVersion(version.c_str(), version.size(), &number)) << version;
+  uint32_t source = sourceVersion.empty() ? 0 : TextToVersion(sourceVersion.c_str(), sourceVersion.size());
+  golden::Put32(&image, 20, number);
+  image[15] = static_cast<uint8_t>(source >> 24);
+  for (int i = 0; i < 3; ++i) image[24 + i] = static_cast<uint8_t>(source >> (16 - 8 * i));
+  size_t checked = image.size() - 4;
+  golden::Put32(&image, checked, golden::Adler(image.data(), checked));
+  return image;
+}
+
+// The smallest image the firmware check accepts: magic, the product id at
+// offset 16, the versions, a checksum.
+inline std::vector<uint8_t> FirmwareImageFor(uint32_t product, const std::string &version,
+                                             const std::string &sourceVersion = "") {
   std::vector<uint8_t> image(kWCPFirmwareMinimumSize + 4, 0x11);
   memcpy(image.data(), kWCPFirmwareMagic, sizeof kWCPFirmwareMagic);
-  for (int i = 0; i < 4; ++i) image[16 + i] = static_cast<uint8_t>(product >> (24 - 8 * i));
-  size_t checked = image.size() - 4;
-  uint32_t a = 1, b = 0;
-  for (size_t i = 0; i < checked; ++i) {
-    a = (a + image[i]) % 65521;
-    b = (b + a) % 65521;
-  }
-  uint32_t sum = (b << 16) | a;
-  for (int i = 0; i < 4; ++i) image[checked + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
-  return image;
+  golden::Put32(&image, 16, product);
+  return WithHeaderVersion(std::move(image), version, sourceVersion);
 }

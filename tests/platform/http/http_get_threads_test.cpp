@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/net/net_errors.h"
+#include "platform/sync/sync_clock.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/virtual_clock.h"
 
@@ -133,5 +134,52 @@ TEST_F(HttpGetTest, BodiesOverTheLimitFailWithOrWithoutLength) {
   EXPECT_EQ(WSAEMSGSIZE, Get(server_.Url("/unannounced"), &body, request));
   EXPECT_TRUE(body.empty());
 }
+
+// A body sent one byte at a time: each byte restarts the stall time-out, so
+// only the limit on the whole request ends it.
+struct DripCase {
+  const char *name;
+  uint32_t dripMs;
+  size_t bodyBytes;
+  uint32_t wholeTimeoutMs;
+  uint32_t slowestBytesPerSecond;
+  int32_t expected;
+  uint64_t endsAtMs;  // virtual time from the request to its end
+};
+
+class HttpGetDripTest : public HttpGetTest, public ::testing::WithParamInterface<DripCase> {};
+
+TEST_P(HttpGetDripTest, TheWholeRequestEndsAtItsLimitOnTheProcessClock) {
+  const DripCase &c = GetParam();
+  server_.Set("/drip", HttpTestServer::Reply{std::string(c.bodyBytes, 'x'), true, std::string::npos, false, c.dripMs});
+  HttpRequest request{};
+  request.wholeTimeoutMs = c.wholeTimeoutMs;
+  request.slowestBytesPerSecond = c.slowestBytesPerSecond;
+  const uint64_t start = SyncClock_Now();
+  uint64_t end = 0;
+  std::string body;
+  auto result = std::async(std::launch::async, [&] {
+    int32_t err = Get(server_.Url("/drip"), &body, request);
+    end = SyncClock_Now();
+    return err;
+  });
+  bool ended = AdvanceUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                            2 * c.dripMs * c.bodyBytes);
+  server_.Release();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(c.expected, result.get());
+  EXPECT_EQ(c.endsAtMs, (end - start) / 1000000);
+  EXPECT_EQ(c.expected == 0 ? c.bodyBytes : 0, body.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drips, HttpGetDripTest,
+    ::testing::Values(DripCase{"DefaultLimit", 7000, 10, 0, 0, WSAETIMEDOUT, kHttpDefaultWholeTimeoutMs},
+                      DripCase{"OwnLimit", 7000, 10, 30000, 0, WSAETIMEDOUT, 30000},
+                      // Bytes at 0, 7, ... 63 s; after n bytes the limit is 60 + n s.
+                      DripCase{"BytesExtendTheLimit", 7000, 10, 0, 1, 0, 63000},
+                      // Bytes at 0, 8, ... 64 s; the ninth moves the limit to 69 s.
+                      DripCase{"TooSlowForTheExtension", 8000, 20, 0, 1, WSAETIMEDOUT, 69000}),
+    [](const auto &info) { return info.param.name; });
 
 }  // namespace
