@@ -248,7 +248,10 @@ void BrowseCallback(mDNS *m, CoreQuestion *question, const MDNSRecord *answer, i
   }
   event.code = kMDNSAPIEventInstanceAdded;
   client->callback(client->context, client, kMDNSNoErr, &event);
-  if (IsListed(client) && (client->browseFlags & kMDNSAPIBrowseAutoResolve) != 0) {
+  // An instance the cache could not keep is never removed, so nothing would
+  // stop its resolve: only cached instances are resolved.
+  if (addRecord == kAnswerAdded && IsListed(client) &&
+      (client->browseFlags & kMDNSAPIBrowseAutoResolve) != 0) {
     StartResolveLocked(m, kMDNSAPIResolveUnlessRunning | kMDNSAPIResolveStopWithInstance, e.name, e.type,
                        e.domain, AutoResolveCallback, client, client, nullptr);
   }

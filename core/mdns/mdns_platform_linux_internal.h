@@ -87,7 +87,8 @@ MDNSLinuxState *MDNSLinux_State(mDNS *m);
 // Whether UDP kMDNSPort can be bound on IPv4 without address reuse.
 bool MDNSLinux_PortIsFree();
 // A unicast socket of the family (AF_INET or AF_INET6) on kMDNSPort when
-// exclusive, else on any port; -1 on failure.
+// exclusive, else on any port; it hears no group (the multicast sockets do).
+// -1 on failure.
 int MDNSLinux_OpenUnicast(int family, bool exclusive);
 // The multicast socket of the family on the interface, bound to the group;
 // -1 on failure.

@@ -55,25 +55,27 @@ int OpenUDP(int family, uint16_t port) {
   return s;
 }
 
+// Every socket hears only the groups it joined itself: a socket on the
+// wildcard address and kMDNSPort would otherwise get a second copy of each
+// datagram a group socket gets.
 bool SetUpIPv4(int s) {
-  return SetInt(s, IPPROTO_IP, IP_PKTINFO, 1) && SetInt(s, IPPROTO_IP, IP_TTL, kHopLimit) &&
-         SetInt(s, IPPROTO_IP, IP_MULTICAST_TTL, kHopLimit) && SetInt(s, IPPROTO_IP, IP_MULTICAST_LOOP, 1);
+  return SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0) && SetInt(s, IPPROTO_IP, IP_PKTINFO, 1) &&
+         SetInt(s, IPPROTO_IP, IP_TTL, kHopLimit) && SetInt(s, IPPROTO_IP, IP_MULTICAST_TTL, kHopLimit) &&
+         SetInt(s, IPPROTO_IP, IP_MULTICAST_LOOP, 1);
 }
 
 bool SetUpIPv6(int s) {
-  return SetInt(s, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1) &&
+  return SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_ALL, 0) && SetInt(s, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1) &&
          SetInt(s, IPPROTO_IPV6, IPV6_UNICAST_HOPS, kHopLimit) &&
          SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, kHopLimit) &&
          SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, 1);
 }
 
 // Bound to the group rather than the wildcard, so that a unicast datagram to
-// kMDNSPort still reaches another responder of this computer; only the
-// groups this socket joined are heard.
+// kMDNSPort still reaches another responder of this computer.
 bool JoinIPv4(int s, uint32_t index, const MDNSAddress *address) {
   sockaddr_in group = IPv4SocketAddress(kMDNSGroupIPv4, kMDNSPort);
   if (bind(s, reinterpret_cast<sockaddr *>(&group), sizeof group) != 0) return false;
-  if (!SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0)) return false;
   ip_mreqn request{};
   memcpy(&request.imr_multiaddr, kMDNSGroupIPv4, 4);
   memcpy(&request.imr_address, address->ip, 4);
@@ -85,7 +87,6 @@ bool JoinIPv4(int s, uint32_t index, const MDNSAddress *address) {
 bool JoinIPv6(int s, uint32_t index) {
   sockaddr_in6 group = IPv6SocketAddress(kMDNSGroupIPv6, kMDNSPort, index);
   if (bind(s, reinterpret_cast<sockaddr *>(&group), sizeof group) != 0) return false;
-  if (!SetInt(s, IPPROTO_IPV6, IPV6_MULTICAST_ALL, 0)) return false;
   ipv6_mreq request{};
   memcpy(&request.ipv6mr_multiaddr, kMDNSGroupIPv6, 16);
   request.ipv6mr_interface = index;
@@ -206,12 +207,12 @@ int MDNSLinux_OpenUnicast(int family, bool exclusive) {
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_port = htons(port);
-    ok = bind(s, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0 && SetUpIPv4(s);
+    ok = SetUpIPv4(s) && bind(s, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0;
   } else {
     sockaddr_in6 any{};
     any.sin6_family = AF_INET6;
     any.sin6_port = htons(port);
-    ok = bind(s, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0 && SetUpIPv6(s);
+    ok = SetUpIPv6(s) && bind(s, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0;
   }
   if (!ok) MDNSLinux_CloseSocket(&s);
   return s;
@@ -221,7 +222,7 @@ int MDNSLinux_OpenMulticast(int family, uint32_t index, const MDNSAddress *addre
   int s = OpenUDP(family, kMDNSPort);
   if (s < 0) return -1;
   bool ok =
-      family == AF_INET ? JoinIPv4(s, index, address) && SetUpIPv4(s) : JoinIPv6(s, index) && SetUpIPv6(s);
+      family == AF_INET ? SetUpIPv4(s) && JoinIPv4(s, index, address) : SetUpIPv6(s) && JoinIPv6(s, index);
   if (!ok) MDNSLinux_CloseSocket(&s);
   return s;
 }

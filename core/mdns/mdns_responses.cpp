@@ -231,9 +231,9 @@ std::vector<CachedRecord *> ExpectedKnownAnswers(mDNS *m, const std::vector<MDNS
 void ProcessQuery(mDNS *m, const MDNSMessage *msg, const uint8_t *end, const MDNSAddress *source,
                   MDNSPort sourcePort, const MDNSAddress *destination, MDNSInterfaceID interfaceID) {
   (void)destination;
-  if (interfaceID == nullptr) return;
+  // Only a host on the link may ask, whatever its port and its unicast bit.
+  if (interfaceID == nullptr || !mDNS_AddressIsLocalSubnet(m, interfaceID, source)) return;
   bool legacy = PortNumber(sourcePort) != kMDNSPort;
-  if (legacy && !mDNS_AddressIsLocalSubnet(m, interfaceID, source)) return;
   bool truncated = (msg->h.flags[0] & kMDNSFlagsTruncated) != 0;
 
   std::vector<MDNSQuestionFields> questions;

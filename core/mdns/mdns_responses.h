@@ -12,9 +12,10 @@
 // Legacy answers carry TTLs of at most this many seconds.
 constexpr uint32_t kLegacyMaxTTL = 10;
 
-// A received query (counts in host order). Only the interface it came from
-// is answered; a query from a port other than kMDNSPort is answered by
-// unicast to its source, when that is on a local subnet of the interface.
+// A received query (counts in host order). Only a query from a local subnet
+// of the interface it came from (or a link-local address) is answered, and
+// only on that interface; a query from a port other than kMDNSPort is
+// answered by unicast to its source.
 void ProcessQuery(mDNS *m, const MDNSMessage *msg, const uint8_t *end, const MDNSAddress *source,
                   MDNSPort sourcePort, const MDNSAddress *destination, MDNSInterfaceID interfaceID);
 // A record of another host's response: a conflict with one of our unique

@@ -187,10 +187,11 @@ class MDNSCoreResponding : public VirtualClockTest {
     return times;
   }
 
-  // A query from a host at .99 (or source:port).
+  // A query from a host at .99 (or source:port) to the group of its family
+  // (or to destination).
   void Query(const char *name, uint16_t qtype, const std::vector<const MDNSRecord *> &known = {},
              bool truncated = false, bool unicastReply = false, uint16_t port = kMDNSPort, uint16_t id = 0,
-             MDNSAddress source = MDNSSimLink::Address(192, 168, 7, 99)) {
+             MDNSAddress source = MDNSSimLink::Address(192, 168, 7, 99), MDNSAddress destination = {}) {
     auto msg = std::make_unique<MDNSMessage>();
     MDNSMessage_Init(&msg->h, id, truncated ? kMDNSFlagsTruncated : 0, 0);
     MDNSName qname = NameFromText(name);
@@ -201,7 +202,10 @@ class MDNSCoreResponding : public VirtualClockTest {
                                  msg->data + kMDNSNormalMessageData);
     }
     ASSERT_NE(ptr, nullptr);
-    link_->Inject(*msg, ptr, source, port, MDNSSimLink::GroupIPv4());
+    if (destination.type == kMDNSAddressNone) {
+      destination = source.type == kMDNSAddressIPv6 ? MDNSSimLink::GroupIPv6() : MDNSSimLink::GroupIPv4();
+    }
+    link_->Inject(*msg, ptr, source, port, destination);
   }
   // A response from the host at .99.
   void Respond(const std::vector<const MDNSRecord *> &records, bool unique) {
@@ -502,6 +506,47 @@ TEST_F(MDNSCoreResponding, LegacyQueriesFromTheLocalSubnetAreAnsweredByUnicast) 
     EXPECT_FALSE(sent[0].answers[0].cacheFlush);
     link_->RunFor(1000);
     EXPECT_EQ(AnswerTimes(0, "_ipp._tcp.local.", kRRTypePTR).size(), c.multicastToo ? 2u : 1u);
+  }
+}
+
+// Whatever its port, its unicast bit and its destination, a query is answered
+// only when it comes from a subnet of the interface it arrived on (or a
+// link-local address).
+TEST_F(MDNSCoreResponding, QueriesFromOffTheLinkGetNoAnswer) {
+  MDNSAddress offLink = MDNSSimLink::Address(198, 51, 100, 2);
+  MDNSAddress onLink = MDNSSimLink::Address(192, 168, 7, 99);
+  MDNSAddress global6{kMDNSAddressIPv6, {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x99}};
+  MDNSAddress linkLocal6{kMDNSAddressIPv6, {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x99}};
+  MDNSAddress group{};
+  MDNSAddress host = MDNSSimLink::HostAddress(0);
+  struct Case {
+    const char *what;
+    MDNSAddress source;
+    uint16_t port;
+    bool unicastReply;
+    MDNSAddress destination;
+    bool answered;
+  };
+  for (const Case &c : {Case{"plain, off the link", offLink, kMDNSPort, false, group, false},
+                        Case{"unicast reply asked, off the link", offLink, kMDNSPort, true, group, false},
+                        Case{"unicast reply asked, off the link, to the host", offLink, kMDNSPort, true, host, false},
+                        Case{"legacy, off the link", offLink, kLegacyPort, false, group, false},
+                        Case{"IPv6 global, off the link", global6, kMDNSPort, true, group, false},
+                        Case{"plain, on the link", onLink, kMDNSPort, false, group, true},
+                        Case{"unicast reply asked, on the link", onLink, kMDNSPort, true, group, true},
+                        Case{"unicast reply asked, on the link, to the host", onLink, kMDNSPort, true, host, true},
+                        Case{"IPv6 link-local", linkLocal6, kMDNSPort, true, group, true}}) {
+    SCOPED_TRACE(c.what);
+    MDNSSimOptions options;
+    options.ipv6 = true;
+    MakeLink(1, options);
+    ASSERT_EQ(Register(PTR("_ipp._tcp.local.", "Office._ipp._tcp.local.")), kMDNSNoErr);
+    link_->RunFor(300000);  // past the announcements
+    link_->ClearSent();
+    Query("_ipp._tcp.local.", kRRTypePTR, {}, false, c.unicastReply, c.port, 0, c.source, c.destination);
+    link_->RunFor(1000);
+    EXPECT_EQ(AnswerTimes(0, "_ipp._tcp.local.", kRRTypePTR).empty(), !c.answered);
+    EXPECT_EQ(SentBy(0).empty(), !c.answered);
   }
 }
 

@@ -30,6 +30,7 @@
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_clock.h"
 #include "tests/core/mdns/mdns_test_names.h"
+#include "tests/core/mdns/mdns_test_private_links.h"
 #include "tests/support/private_network.h"
 
 namespace {
@@ -41,20 +42,6 @@ std::string AddressText(const MDNSAddress &a) {
   char text[INET6_ADDRSTRLEN] = "";
   inet_ntop(a.type == kMDNSAddressIPv6 ? AF_INET6 : AF_INET, a.ip, text, sizeof text);
   return text;
-}
-
-bool Ip(const std::string &arguments) {
-  bool ok = RunIp(arguments);
-  EXPECT_TRUE(ok) << "ip " << arguments;
-  return ok;
-}
-
-// A veth pair with multicast on, both ends up.
-void AddPair(const char *a, const char *b) {
-  Ip(std::string("link add ") + a + " type veth peer name " + b);
-  for (const char *end : {a, b}) Ip(std::string("link set ") + end + " multicast on up");
-  WaitForLinkRunning(a, true);
-  WaitForLinkRunning(b, true);
 }
 
 std::string LabelText(const MDNSLabel &label) {
@@ -80,13 +67,6 @@ class LinuxPlatform : public ::testing::Test {
     std::string machineInfo = std::string(configFolder_) + "/machine-info";
     unlink(machineInfo.c_str());
     rmdir(configFolder_);
-  }
-
-  static bool WriteSysctl(const std::string &key, const char *value) {
-    FILE *file = fopen(("/proc/sys/" + key).c_str(), "w");
-    if (file == nullptr) return false;
-    bool ok = fputs(value, file) >= 0;
-    return fclose(file) == 0 && ok;
   }
 
   void Start() {
@@ -312,20 +292,6 @@ class GroupListener {
   int v6_;
 };
 
-std::string LinkLocalOf(const char *interface) {
-  std::string command = std::string("ip -6 -o addr show dev ") + interface + " scope link";
-  FILE *pipe = popen(command.c_str(), "r");
-  char line[512] = "";
-  std::string address;
-  if (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    size_t at = text.find("inet6 ");
-    if (at != std::string::npos) address = text.substr(at + 6, text.find('/', at) - at - 6);
-  }
-  if (pipe != nullptr) pclose(pipe);
-  return address;
-}
-
 TEST_F(LinuxPlatform, DualStackAdapterUsesIPv4OnlyAndIPv6OnlyAdapterIPv6) {
   AddPair("wd0", "wd1");
   Ip("addr add 10.5.0.1/24 dev wd0");  // wd0: IPv4 and link-local IPv6; wd1: IPv6 only
@@ -341,13 +307,6 @@ TEST_F(LinuxPlatform, DualStackAdapterUsesIPv4OnlyAndIPv6OnlyAdapterIPv6) {
   std::set<std::string> wd0Sources = onWd0.Sources(std::chrono::milliseconds(100));
   sources.insert(wd0Sources.begin(), wd0Sources.end());
   EXPECT_EQ(sources, (std::set<std::string>{"10.5.0.1", wd1}));
-}
-
-MDNSAddress AddressFromText(const char *text) {
-  MDNSAddress a{};
-  a.type = strchr(text, ':') != nullptr ? kMDNSAddressIPv6 : kMDNSAddressIPv4;
-  inet_pton(a.type == kMDNSAddressIPv6 ? AF_INET6 : AF_INET, text, a.ip);
-  return a;
 }
 
 TEST_F(LinuxPlatform, SendPicksTheSocketAndNamesTheFailure) {
