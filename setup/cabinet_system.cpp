@@ -20,7 +20,8 @@ CabinetHandle *Handle(mspack_file *file) {
 int OpenFlags(int mode) {
   switch (mode) {
     case MSPACK_SYS_OPEN_READ: return O_RDONLY;
-    case MSPACK_SYS_OPEN_WRITE: return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    // A file of that name, or a link, planted in the folder is never written through.
+    case MSPACK_SYS_OPEN_WRITE: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case MSPACK_SYS_OPEN_UPDATE: return O_RDWR | O_NOFOLLOW;
     case MSPACK_SYS_OPEN_APPEND: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
     default: return -1;
@@ -49,7 +50,10 @@ bool OpenFile(CabinetHandle *handle, const char *path, int mode) {
   int fd;
   while ((fd = open(path, flags | O_CLOEXEC, kTargetFileMode)) < 0 && errno == EINTR) {
   }
-  if (fd < 0) return false;
+  if (fd < 0) {
+    handle->owner->openError = errno;
+    return false;
+  }
   handle->kind = kCabinetHandleFile;
   handle->fd = fd;
   return true;

@@ -3,6 +3,9 @@
 // view of the embedded cabinet's bytes instead of the file, and any other
 // path a real file.
 //
+// A file opened for writing is always a new one: an existing file or link
+// of that name makes the open fail (EEXIST, ELOOP).
+//
 // Slots are searched round-robin: from the slot after the last one opened,
 // or from the slot last closed. Handles of the embedded bytes keep a 32-bit
 // position: reads stop at the end, writes are swallowed, and seeks are
@@ -39,6 +42,7 @@ struct CabinetSystem {
   uint32_t cabinetSize;
   CabinetHandle *slots[kCabinetHandleSlots];
   int nextSlot;
+  int openError;  // errno of the last file that could not be opened
 };
 
 // A system over the cabinet's bytes (null when there is none); `ownPath` and

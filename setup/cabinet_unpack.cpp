@@ -40,9 +40,9 @@ void LogSummary(FILE *log, const char *path, const mscabd_cabinet *cab) {
             "   RESERVE area in cabinet?     : %s\n"
             "   Chained to prev cabinet?     : %s\n"
             "   Chained to next cabinet?     : %s\n\n",
-            path, static_cast<int>(cab->length), Count(cab->folders), Count(cab->files), cab->set_id,
-            cab->set_index, YesNo(cab->flags & MSCAB_HDR_RESV), YesNo(cab->flags & MSCAB_HDR_PREVCAB),
-            YesNo(cab->flags & MSCAB_HDR_NEXTCAB));
+            SetupLogEscaped(path).c_str(), static_cast<int>(cab->length), Count(cab->folders),
+            Count(cab->files), cab->set_id, cab->set_index, YesNo(cab->flags & MSCAB_HDR_RESV),
+            YesNo(cab->flags & MSCAB_HDR_PREVCAB), YesNo(cab->flags & MSCAB_HDR_NEXTCAB));
 }
 
 void LogCabinetInfo(FILE *log, const char *path, const mscabd_cabinet *cab) {
@@ -55,7 +55,8 @@ void LogCabinetInfo(FILE *log, const char *path, const mscabd_cabinet *cab) {
             "  cabinet path     = %s\n"
             "  cabinet set ID   = %d\n"
             "  cabinet # in set = %d (zero based)\n\n",
-            OrEmpty(cab->nextname), OrEmpty(cab->nextinfo), folder.c_str(), cab->set_id, cab->set_index);
+            SetupLogEscaped(OrEmpty(cab->nextname)).c_str(), SetupLogEscaped(OrEmpty(cab->nextinfo)).c_str(),
+            SetupLogEscaped(folder).c_str(), cab->set_id, cab->set_index);
 }
 
 // The cabinet's DOS date and time as local time, and the read-only
@@ -96,17 +97,26 @@ int32_t CopyFailed(FILE *log, int32_t cabinetError) {
   return SetupExitFromCabinetError(cabinetError);
 }
 
-// Unpacks one file; kSetupExitSuccess or the failure's exit code.
-int32_t UnpackFile(mscab_decompressor *cabd, mscabd_file *file, const std::string &folder, FILE *log,
-                   std::vector<std::string> *extracted) {
+// Unpacks one file into a file of its own; kSetupExitSuccess or the
+// failure's exit code. A file that could not be created (one of that name
+// was there) is left as it was.
+int32_t UnpackFile(CabinetSystem *system, mscab_decompressor *cabd, mscabd_file *file,
+                   const std::string &folder, FILE *log, std::vector<std::string> *extracted) {
   if (!KnownCompression(file->folder)) return CopyFailed(log, kCabinetErrBadCompression);
   std::string target = folder + file->filename;
   int error = cabd->extract(cabd, file, target.c_str());
+  if (error == MSPACK_ERR_OPEN) {
+    // Nothing was created, so whatever has that name is not ours to remove.
+    SetupLogf(log, "Unable to create '%s': %s\n", SetupLogEscaped(target).c_str(),
+              strerror(system->openError));
+    return CopyFailed(log, CabinetErrorFromMspack(error, true));
+  }
   if (error != MSPACK_ERR_OK) {
     unlink(target.c_str());
     return CopyFailed(log, CabinetErrorFromMspack(error, true));
   }
-  SetupLogf(log, "fdintCLOSE_FILE_INFO\n   file name in cabinet = %s\n\n", file->filename);
+  SetupLogf(log, "fdintCLOSE_FILE_INFO\n   file name in cabinet = %s\n\n",
+            SetupLogEscaped(file->filename).c_str());
   if (extracted->size() < kMaxExtractedFiles) extracted->push_back(target);
   ApplyDateAndAttributes(target, file);
   return kSetupExitSuccess;
@@ -125,8 +135,8 @@ bool WithinBounds(const mscabd_cabinet *cab) {
   return true;
 }
 
-int32_t UnpackFiles(mscab_decompressor *cabd, mscabd_cabinet *cab, const std::string &folder, FILE *log,
-                    std::vector<std::string> *extracted) {
+int32_t UnpackFiles(CabinetSystem *system, mscab_decompressor *cabd, mscabd_cabinet *cab,
+                    const std::string &folder, FILE *log, std::vector<std::string> *extracted) {
   if (!WithinBounds(cab)) {
     SetupLogf(log, "Cabinet is too large: more than %zu files or %llu bytes unpacked\n", kMaxCabinetFiles,
               static_cast<unsigned long long>(kMaxCabinetUnpacked));
@@ -135,13 +145,13 @@ int32_t UnpackFiles(mscab_decompressor *cabd, mscabd_cabinet *cab, const std::st
   int32_t result = kSetupExitSuccess;
   for (mscabd_file *file = cab->files; file; file = file->next) {
     SetupLogf(log, "fdintCOPY_FILE\n  file name in cabinet = %s\n  uncompressed file size = %d\n\n",
-              file->filename, static_cast<int>(file->length));
+              SetupLogEscaped(file->filename).c_str(), static_cast<int>(file->length));
     if (!CabinetNameIsSafe(file->filename)) {
-      SetupLogf(log, "Refused file name in cabinet: '%s'\n\n", file->filename);
+      SetupLogf(log, "Refused file name in cabinet: '%s'\n\n", SetupLogEscaped(file->filename).c_str());
       result = kSetupExitUnsafeName;
       continue;
     }
-    int32_t error = UnpackFile(cabd, file, folder, log, extracted);
+    int32_t error = UnpackFile(system, cabd, file, folder, log, extracted);
     if (error != kSetupExitSuccess) return error;
   }
   return result;
@@ -166,15 +176,15 @@ int32_t UnpackCabinet(CabinetSystem *system, const char *cabinetPath, const std:
   if (!cab) {
     int error = cabd->last_error(cabd);
     if (error == MSPACK_ERR_OPEN) {
-      SetupLogf(log, "Unable to open '%s' for input\n", cabinetPath);
+      SetupLogf(log, "Unable to open '%s' for input\n", SetupLogEscaped(cabinetPath).c_str());
     } else {
-      SetupLogf(log, "FDIIsCabinet() failed: '%s' is not a cabinet\n", cabinetPath);
+      SetupLogf(log, "FDIIsCabinet() failed: '%s' is not a cabinet\n", SetupLogEscaped(cabinetPath).c_str());
     }
     result = SetupExitFromCabinetError(CabinetErrorFromMspack(error, false));
   } else {
     LogSummary(log, cabinetPath, cab);
     LogCabinetInfo(log, cabinetPath, cab);
-    result = UnpackFiles(cabd, cab, folder, log, extracted);
+    result = UnpackFiles(system, cabd, cab, folder, log, extracted);
     cabd->close(cabd, cab);
   }
   mspack_destroy_cab_decompressor(cabd);

@@ -19,11 +19,13 @@ constexpr uint64_t kMaxCabinetUnpacked = uint64_t{1} << 30;
 // system) into `folder` (ending in '/'), appending each written file's path
 // to `extracted` while it holds fewer than kMaxExtractedFiles. Each file's
 // modification time comes from its cabinet date and time (local time) and a
-// read-only file loses its write permissions. A name with '/' or '\', "."
-// or ".." is refused and skipped. Stops at the first failure of the cabinet
-// library; a cabinet beyond a bound is not unpacked at all. Returns kSetupExitSuccess or the exit code of the
-// failure (setup_errors.h); every step and failure is logged to `log`
-// (may be null).
+// read-only file loses its write permissions. Each file is created new: a
+// file or link of that name already in the folder stops the unpacking and
+// is left as it was. A name with '/' or '\', "." or ".." is refused and
+// skipped; names are logged with control characters escaped. Stops at the
+// first failure of the cabinet library; a cabinet beyond a bound is not
+// unpacked at all. Returns kSetupExitSuccess or the exit code of the failure
+// (setup_errors.h); every step and failure is logged to `log` (may be null).
 int32_t UnpackCabinet(CabinetSystem *system, const char *cabinetPath, const std::string &folder, FILE *log,
                       std::vector<std::string> *extracted);
 

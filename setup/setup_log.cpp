@@ -40,6 +40,33 @@ bool SetupLogOpen(const std::string &path, SetupLog *log) {
   return true;
 }
 
+std::string SetupLogEscaped(const std::string &text) {
+  constexpr unsigned char kUtf8C1Lead = 0xC2;  // U+0080..U+009F: 0xC2 0x80..0x9F
+  std::string escaped;
+  char hex[16];
+  for (size_t i = 0; i < text.size(); i++) {
+    auto c = static_cast<unsigned char>(text[i]);
+    auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      escaped += hex;
+    } else if (c == kUtf8C1Lead && next >= 0x80 && next <= 0x9F) {
+      snprintf(hex, sizeof hex, "\\xC2\\x%02X", next);
+      escaped += hex;
+      i++;
+    } else {
+      escaped += static_cast<char>(c);
+    }
+  }
+  return escaped;
+}
+
 void SetupLogf(FILE *stream, const char *format, ...) {
   if (!stream) return;
   va_list arguments;

@@ -21,6 +21,11 @@ std::string SetupLogPath(const std::string &tempFolder, const std::string &baseN
 // start line with the local time. False without log.
 bool SetupLogOpen(const std::string &path, SetupLog *log);
 
+// Text from outside (names in the cabinet, paths made of them, the command
+// line) as it goes into the log: control characters (C0, DEL and C1) as
+// \n, \r, \t or \xNN, so that no name can start a line of its own.
+std::string SetupLogEscaped(const std::string &text);
+
 // A line into the log; nothing without log. `stream` may be null.
 void SetupLogf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
 

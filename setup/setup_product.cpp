@@ -63,14 +63,15 @@ bool SetupPackageMatches(const std::string &packagePath, const char *productCode
   bool matches = false;
   MSIHANDLE package = 0;
   if (MsiOpenPackageA(packagePath.c_str(), &package) == ERROR_SUCCESS) {
-    SetupLogf(log, "\nChecking package: %s\n", packagePath.c_str());
+    SetupLogf(log, "\nChecking package: %s\n", SetupLogEscaped(packagePath).c_str());
     char code[kProductCodeLength + 1] = {};
     DWORD size = sizeof code;
     UINT error = MsiGetPropertyA(package, "ProductCode", code, &size);
     if (error == ERROR_SUCCESS && code[0]) {
-      SetupLogf(log, "Product code: %s\n", code);
+      SetupLogf(log, "Product code: %s\n", SetupLogEscaped(code).c_str());
       if (strcasecmp(code, productCode) == 0) {
-        SetupLogf(log, "\nInstalling package: %s\n\t%s\n\n", packagePath.c_str(), code);
+        SetupLogf(log, "\nInstalling package: %s\n\t%s\n\n", SetupLogEscaped(packagePath).c_str(),
+                  SetupLogEscaped(code).c_str());
         matches = true;
       }
     }

@@ -98,7 +98,8 @@ std::string Unpack(Run *run, const std::string &folder, const SetupProductCode &
   CabinetSystem system;
   int32_t result;
   if (!CabinetSystemInit(&system, run->paths.ownPath.c_str(), cabinet, size)) {
-    SetupLogf(run->log.stream, "Unable to open '%s' for input\n", run->paths.ownPath.c_str());
+    SetupLogf(run->log.stream, "Unable to open '%s' for input\n",
+              SetupLogEscaped(run->paths.ownPath).c_str());
     result = SetupExitFromCabinetError(kCabinetErrCabinetNotFound);
   } else {
     result = UnpackCabinet(&system, run->paths.ownPath.c_str(), folder, run->log.stream, extracted);
@@ -114,7 +115,7 @@ void Install(Run *run, const std::string &target) {
   std::string installer = SetupFindInstaller();
   SetupCommand command = SetupInstallerCommand(installer.empty() ? kInstallerName : installer, target,
                                                run->arguments);
-  SetupLogf(run->log.stream, "Executing: %s", command.text.c_str());
+  SetupLogf(run->log.stream, "Executing: %s", SetupLogEscaped(command.text).c_str());
   run->exitCode = installer.empty() ? static_cast<int32_t>(ERROR_FILE_NOT_FOUND)
                                     : SetupRunInstaller(command.argv, run->log);
 }
@@ -131,7 +132,8 @@ int32_t RunSetup(Run *run, int argc, char **argv) {
   SetupLogOpen(SetupLogPath(run->paths.tempFolder, run->paths.baseName, static_cast<unsigned>(getpid())),
                &run->log);
   try {
-    SetupLogf(run->log.stream, "Command Line: %s\n", SetupCommandLineText(argc, argv).c_str());
+    SetupLogf(run->log.stream, "Command Line: %s\n",
+              SetupLogEscaped(SetupCommandLineText(argc, argv)).c_str());
     run->arguments.assign(argv, argv + argc);
   } catch (const std::bad_alloc &) {
     run->exitCode = kSetupExitBadCommandLine;
@@ -166,7 +168,8 @@ int32_t RunSetup(Run *run, int argc, char **argv) {
       folder = MakeExtractionFolder(run->paths.tempFolder);
       ownFolder = !folder.empty();
       if (folder.empty()) {
-        SetupLogf(run->log.stream, "\nNo free extraction folder in %s\n", run->paths.tempFolder.c_str());
+        SetupLogf(run->log.stream, "\nNo free extraction folder in %s\n",
+                  SetupLogEscaped(run->paths.tempFolder).c_str());
         run->exitCode = kSetupExitNoFolder;
       }
     }

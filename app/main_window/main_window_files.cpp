@@ -3,6 +3,7 @@
 // quitting with those windows open.
 #include <strings.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "app/alerts/alerts.h"
@@ -12,19 +13,19 @@
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
-#include "core/kv/kv_errors.h"
-#include "core/kv/kv_owned.h"
-#include "core/kv/kv_string.h"
-#include "station/common/station_errors.h"
-#include "manual/config_dialog/config_dialog.h"
-#include "manual/import_dialog/import_dialog.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_callbacks.h"
 #include "core/kv/kv_dictionary.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "core/kv/kv_string.h"
+#include "manual/config_dialog/config_dialog.h"
+#include "manual/import_dialog/import_dialog.h"
 #include "platform/files/whole_file.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_file_dialog.h"
+#include "station/common/station_errors.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ int32_t ChooseConfigurationFile(CString *path) {
 int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session) {
   if (path.empty() || !session) return kParamErr;
   std::vector<uint8_t> bytes;
-  if (ReadWholeFile(path.c_str(), kMaxConfigurationFileSize, &bytes) != 0) return kOpenErr;
+  if (int error = ReadWholeFile(path.c_str(), kMaxConfigurationFileSize, &bytes); error != 0) {
+    fprintf(stderr, "Wendock Utility: %s\n", WholeFileErrorText(path.c_str(), error).c_str());
+    return kOpenErr;
+  }
   auto opened = std::make_unique<BaseStationConfigWin>();
   int32_t err = opened->OpenConfigurationData(bytes.data(), bytes.size(), nullptr);
   // A protected file: the remembered password first, then the user's, until

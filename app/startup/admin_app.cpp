@@ -1,6 +1,7 @@
 #include "app/startup/admin_app.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/alerts/alerts.h"
 #include "app/main_window/wendock_utility_window.h"
@@ -8,6 +9,7 @@
 #include "app/startup/firewall_exception.h"
 #include "app/startup/help_language.h"
 #include "app/startup/url_schemes.h"
+#include "app/strings/format_localized.h"
 #include "app/strings/version_strings.h"
 #include "core/mdns/mdns_api.h"
 #include "core/stores/registry_helpers.h"
@@ -30,6 +32,8 @@ uint8_t writerMarker = 0;
 namespace {
 
 constexpr UINT IDS_VERSION_REFUSED = 561;
+constexpr UINT IDS_CANNOT_START = 1900;
+constexpr int kCannotStartExitCode = 1;
 constexpr UINT IDS_UNTITLED_PROFILE = 268;
 constexpr DWORD kModulePathSize = 260;
 
@@ -55,7 +59,11 @@ BOOL AdminApp::InitInstance() {
   DWORD mutexError = GetLastError();
   forwardMessage = RegisterWindowMessageW(kForwardMessageName);
   if (!instanceMutex || mutexError != 0) {
-    if (mutexError == ERROR_ALREADY_EXISTS) ForwardArguments();
+    if (mutexError == ERROR_ALREADY_EXISTS) {
+      ForwardArguments();
+    } else {
+      ReportNoInstanceLock(mutexError);
+    }
     return FALSE;
   }
   // Sockets need no start-up here.
@@ -90,6 +98,17 @@ int AdminApp::ExitInstance() {
   if (instanceMutex) CloseHandle(instanceMutex);
   instanceMutex = nullptr;
   return CWinApp::ExitInstance();
+}
+
+void AdminApp::ReportNoInstanceLock(DWORD error) {
+  std::string why = MsgRuntimeDirProblem();
+  if (why.empty()) why = "its single-instance lock cannot be taken (error " + std::to_string(error) + ")";
+  CString format;
+  format.LoadString(IDS_CANNOT_START);
+  CString text = FormatLocalized(format, CString(why.c_str()).GetString());
+  std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
+  AlertWithText(CString(), text, false, false);
+  m_nExitCode = kCannotStartExitCode;
 }
 
 void AdminApp::ForwardArguments() const {

@@ -56,6 +56,9 @@ class AdminApp : public CWinApp {
  private:
   // A second start: each argument as an atom to the running program.
   void ForwardArguments() const;
+  // Without the single-instance lock the program cannot run: says why on
+  // standard error and in an alert, and sets a failing exit code.
+  void ReportNoInstanceLock(DWORD error);
 };
 
 AdminApp *GetAdminApp();

@@ -27,6 +27,10 @@ std::string UserDataFolder() {
   return XDGFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string UserCacheFolder() {
+  return XDGFolder("XDG_CACHE_HOME", ".cache");
+}
+
 DWORD MakeFolders(const std::string &folder) {
   if (folder.empty() || folder[0] != '/') return ERROR_BAD_PATHNAME;
   for (size_t end = 1; end <= folder.size(); end++) {

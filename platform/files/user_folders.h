@@ -14,6 +14,9 @@ std::string UserConfigFolder();
 // empty when neither is known.
 std::string UserDataFolder();
 
+// $XDG_CACHE_HOME, else ~/.cache; empty when neither is known.
+std::string UserCacheFolder();
+
 // Creates every missing level of an absolute path with mode 0700. Returns a
 // Windows error number.
 DWORD MakeFolders(const std::string &folder);

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +20,32 @@ struct Descriptor {
 
 }  // namespace
 
+int OpenRegularFileForReading(const char *path, int *fd) {
+  if (path == nullptr || fd == nullptr) return EINVAL;
+  // Looked at before opening, so that no device is opened at all; checked
+  // again on the descriptor against a file swapped in between.
+  struct stat named;
+  if (stat(path, &named) != 0) return errno;
+  if (!S_ISREG(named.st_mode)) return S_ISDIR(named.st_mode) ? EISDIR : kNotRegularFileErr;
+  Descriptor file{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) return errno;
+  struct stat opened;
+  if (fstat(file.fd, &opened) != 0) return EIO;
+  if (!S_ISREG(opened.st_mode)) return S_ISDIR(opened.st_mode) ? EISDIR : kNotRegularFileErr;
+  int flags = fcntl(file.fd, F_GETFL);
+  if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return EIO;
+  *fd = file.fd;
+  file.fd = -1;
+  return 0;
+}
+
 int ReadWholeFile(const char *path, size_t maxSize, std::vector<uint8_t> *bytes) {
   if (path == nullptr || bytes == nullptr) return EINVAL;
   bytes->clear();
-  Descriptor file{open(path, O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return errno;
+  Descriptor file{-1};
+  if (int error = OpenRegularFileForReading(path, &file.fd)) return error;
   struct stat status;
   if (fstat(file.fd, &status) != 0 || status.st_size < 0) return EIO;
-  if (S_ISDIR(status.st_mode)) return EISDIR;
   if (static_cast<uint64_t>(status.st_size) > maxSize) return EFBIG;
   std::vector<uint8_t> contents(static_cast<size_t>(status.st_size));
   size_t done = 0;
@@ -38,6 +57,11 @@ int ReadWholeFile(const char *path, size_t maxSize, std::vector<uint8_t> *bytes)
   }
   bytes->swap(contents);
   return 0;
+}
+
+std::string WholeFileErrorText(const char *path, int error) {
+  std::string text = std::string(path ? path : "") + ": ";
+  return text + (error == kNotRegularFileErr ? "not a regular file" : strerror(error));
 }
 
 namespace {

@@ -6,9 +6,9 @@
 // messages mean nothing in another process). It posts to every top-level
 // window of this process and sends one datagram to every other process of
 // the user that has registered a message, through Unix datagram sockets in
-// the user's runtime folder ($XDG_RUNTIME_DIR/wendock, or /tmp/wendock-<uid>
-// when XDG_RUNTIME_DIR is unset; a folder of another user or open to others
-// is refused). The datagram carries the message's name, so each receiver
+// the user's runtime folder ($XDG_RUNTIME_DIR/wendock, or wendock-runtime in
+// the user's cache folder when XDG_RUNTIME_DIR is unset; a folder of another
+// user or open to others is refused). The datagram carries the message's name, so each receiver
 // posts its own number for it, to its top-level windows, and only when it has
 // registered that name itself. Datagrams from other users are dropped.
 //

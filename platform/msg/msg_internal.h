@@ -139,9 +139,12 @@ void MsgBroadcast_Receive(int fd);
 BOOL MsgBroadcast_Post(UINT message, WPARAM wParam, LPARAM lParam);
 
 // The per-user folder of the broadcast sockets and the named mutexes, made
-// on first use: $XDG_RUNTIME_DIR/wendock, or /tmp/wendock-<uid> when
-// XDG_RUNTIME_DIR is unset. Refused (false, GetLastError) unless it is a
-// folder of this user that nobody else can enter.
+// on first use: $XDG_RUNTIME_DIR/wendock, or wendock-runtime in the user's
+// cache folder when XDG_RUNTIME_DIR is unset (a fixed name, so that every
+// process of the user finds the same folder, in a folder only the user can
+// write, so that nobody else can make it first). Refused (false,
+// GetLastError ERROR_ACCESS_DENIED, MsgRuntimeDirProblem says why) unless it
+// is a folder of this user that nobody else can enter.
 bool MsgRuntimeDir(std::string *path);
 
 // Global atoms: the text of an atom, false for none; and adding one that

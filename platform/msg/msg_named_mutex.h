@@ -9,9 +9,16 @@
 // waited on. Any thread.
 #pragma once
 
+#include <string>
+
 #include "platform/msg/msg_types.h"
 
 // security and initialOwner are ignored; a null name is refused
 // (ERROR_INVALID_PARAMETER). Null with GetLastError on failure.
 HANDLE CreateMutexW(void *security, BOOL initialOwner, LPCWSTR name);
 HANDLE CreateMutexA(void *security, BOOL initialOwner, const char *name);
+
+// Why the user's runtime folder, which holds the named mutexes, could not be
+// made or was refused, as a sentence for the user; empty while it is in use
+// or not yet tried.
+std::string MsgRuntimeDirProblem();

@@ -1,5 +1,6 @@
 // The user's folder of broadcast sockets and named mutexes.
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,49 +8,84 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/files/user_folders.h"
 #include "platform/msg/msg_internal.h"
+#include "platform/msg/msg_named_mutex.h"
 
 namespace {
 
+constexpr char kRuntimeSubfolder[] = "/wendock";
+constexpr char kCacheSubfolder[] = "/wendock-runtime";
+
+std::mutex gLock;
+std::string *gFolder = nullptr;   // once made and checked; guarded by gLock
+std::string *gProblem = nullptr;  // why the last try failed; guarded by gLock
+
 // Makes the folder or checks the one there: a folder (not a link) of this
-// user, closed to everyone else.
-bool Secure(const std::string &path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// user, closed to everyone else. Empty, or why it cannot be used.
+std::string Secure(const std::string &path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return path + " cannot be made: " + strerror(errno);
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) return path + " is a link or a file, not a folder";
+  if (fd < 0) return path + " cannot be opened: " + strerror(errno);
   struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
-  if (ok && (info.st_mode & 077) != 0) ok = fchmod(fd, 0700) == 0;
+  std::string problem;
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    problem = path + " is not a folder";
+  } else if (info.st_uid != geteuid()) {
+    problem = path + " belongs to another user";
+  } else if ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+    problem = path + " cannot be closed to other users: " + strerror(errno);
+  }
   close(fd);
-  return ok;
+  return problem;
+}
+
+// The folder to use, or empty with the problem.
+std::string ChooseFolder(std::string *problem) {
+  const char *runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return std::string(runtime) + kRuntimeSubfolder;
+  std::string cache = UserCacheFolder();
+  if (cache.empty()) {
+    *problem = "neither XDG_RUNTIME_DIR nor HOME is set, so there is no folder for the program's locks";
+  } else if (MakeFolders(cache) != ERROR_SUCCESS) {
+    *problem = cache + " cannot be made";
+  } else {
+    return cache + kCacheSubfolder;
+  }
+  return std::string();
+}
+
+bool Fail(DWORD error) {
+  SetLastError(error);
+  return false;
 }
 
 }  // namespace
 
 bool MsgRuntimeDir(std::string *path) {
-  static std::mutex lock;
-  static std::string *cached = nullptr;
-  std::lock_guard guard(lock);
-  if (!cached) {
-    try {
-      const char *runtime = getenv("XDG_RUNTIME_DIR");
-      std::string folder = runtime && runtime[0] == '/' ? std::string(runtime) + "/wendock"
-                                                        : "/tmp/wendock-" + std::to_string(geteuid());
-      if (!Secure(folder)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-      }
-      cached = new std::string(std::move(folder));
-    } catch (const std::bad_alloc &) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return false;
-    }
-  }
+  std::lock_guard guard(gLock);
   try {
-    *path = *cached;
+    if (!gFolder) {
+      std::string problem;
+      std::string folder = ChooseFolder(&problem);
+      if (!folder.empty()) problem = Secure(folder);
+      if (!problem.empty()) {
+        if (!gProblem) gProblem = new std::string;
+        *gProblem = std::move(problem);
+        return Fail(ERROR_ACCESS_DENIED);
+      }
+      gFolder = new std::string(std::move(folder));
+      if (gProblem) gProblem->clear();
+    }
+    *path = *gFolder;
   } catch (const std::bad_alloc &) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   return true;
+}
+
+std::string MsgRuntimeDirProblem() {
+  std::lock_guard guard(gLock);
+  return gProblem ? *gProblem : std::string();
 }

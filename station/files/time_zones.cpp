@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
+#include "platform/files/whole_file.h"
 #include "platform/locale/locale_info.h"
 #include "station/common/station_errors.h"
 #include "station/model/base_station.h"
@@ -151,18 +152,13 @@ KVTypeRef GetTimeZoneTable() {
 
 int32_t LoadTimeZoneTable(const char *path) {
   if (path == nullptr) return kParamErr;
-  FILE *file = fopen(path, "rb");
-  if (file == nullptr) return kOpenErr;
   std::vector<uint8_t> bytes;
-  uint8_t buffer[8192];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= kLargestTable) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
+  switch (ReadWholeFile(path, kLargestTable, &bytes)) {
+    case 0: return LoadTimeZoneTableBytes(bytes.data(), bytes.size());
+    case EFBIG: return kOverflowErr;
+    case EIO: return kGenericErr;
+    default: return kOpenErr;
   }
-  bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed) return kGenericErr;
-  return LoadTimeZoneTableBytes(bytes.data(), bytes.size());
 }
 
 int32_t LoadTimeZoneTableBytes(const void *bytes, size_t size) {

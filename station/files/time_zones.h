@@ -18,8 +18,10 @@ class BaseStation;
 // The time-zone table, borrowed; null while none is loaded.
 KVTypeRef GetTimeZoneTable();
 // Reads a KVB0 time-zone table file and makes it the table (the list is
-// rebuilt on next use). The file's read or parse error; kTypeErr when the root
-// is not a dictionary. On failure the previous table stays.
+// rebuilt on next use). kOpenErr for a file that cannot be opened or is no
+// regular file, kOverflowErr for one too large, the read or parse error;
+// kTypeErr when the root is not a dictionary. On failure the previous table
+// stays.
 int32_t LoadTimeZoneTable(const char *path);
 // The same for the bytes of a table (the resource linked into the program).
 int32_t LoadTimeZoneTableBytes(const void *bytes, size_t size);

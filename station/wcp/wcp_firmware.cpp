@@ -1,10 +1,13 @@
 #include "station/wcp/wcp_firmware.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/kv/kv_errors.h"
+#include "platform/files/whole_file.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_message.h"
 
@@ -47,9 +50,13 @@ int32_t WCP_GetFirmwareImageInfo(const void *image, size_t size, uint32_t *produ
 int32_t WCP_ReadFirmwareFileHeader(const char *path, uint32_t *productId, uint32_t *version, uint8_t *flags,
                                    uint32_t *sourceVersion, uint32_t *reserved) {
   if (path == nullptr) return kParamErr;
-  errno = 0;
-  FILE *file = fopen(path, "rb");
-  if (file == nullptr) return errno != 0 ? errno : kGenericErr;
+  int fd = -1;
+  if (int err = OpenRegularFileForReading(path, &fd); err != 0) return err;
+  FILE *file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return kGenericErr;
+  }
   uint8_t bytes[kWCPFirmwareMinimumSize];
   size_t count = fread(bytes, 1, sizeof(bytes), file);
   int32_t err = count < sizeof(bytes) && ferror(file) ? (errno != 0 ? errno : kGenericErr) : 0;

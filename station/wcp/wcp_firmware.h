@@ -28,7 +28,8 @@ int32_t WCP_ParseFirmwareImage(const void *image, size_t size, uint32_t *product
 int32_t WCP_GetFirmwareImageInfo(const void *image, size_t size, uint32_t *productId, uint32_t *version,
                                  uint8_t *flags, const uint8_t **payload, size_t *payloadSize);
 // Reads the first 36 bytes of the file and parses them without checksum. The
-// errno of a file that cannot be opened or read (kGenericErr without one), kSizeErr
+// errno of a file that cannot be opened or read (kGenericErr without one),
+// kNotRegularFileErr (whole_file.h) for a FIFO, socket or device, kSizeErr
 // for a file under 36 bytes.
 int32_t WCP_ReadFirmwareFileHeader(const char *path, uint32_t *productId, uint32_t *version, uint8_t *flags,
                                    uint32_t *sourceVersion, uint32_t *reserved);

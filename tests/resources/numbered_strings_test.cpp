@@ -64,8 +64,9 @@ TEST(NumberedStrings, NumbersAndFormatsHoldWhatTheirReadersExpect) {
     const char *conversions;  // the conversion letters in order
   };
   const FormatCase formats[] = {
-      {321, "s"},   {404, "d"},  {573, "d"},  {105, "s"}, {378, "s"}, {147, "s"},  {354, "sss"}, {372, "ss"},
-      {564, "sss"}, {565, "ss"}, {566, "ss"}, {567, "s"}, {532, "s"}, {405, "ss"}, {296, "s"},   {142, ""},
+      {321, "s"},   {404, "d"},  {573, "d"},   {105, "s"},  {378, "s"},  {147, "s"},
+      {354, "sss"}, {372, "ss"}, {564, "sss"}, {565, "ss"}, {566, "ss"}, {567, "s"},
+      {532, "s"},   {405, "ss"}, {296, "s"},   {142, ""},   {1900, "s"},
   };
   for (const FormatCase &c : formats) {
     std::string letters;

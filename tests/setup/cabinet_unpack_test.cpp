@@ -13,6 +13,7 @@
 
 #include "platform/files/whole_file.h"
 #include "setup/setup_errors.h"
+#include "setup/setup_log.h"
 #include "tests/support/cabinet_builder.h"
 #include "tests/support/installer_packages.h"
 #include "tests/support/temp_user_folders.h"
@@ -58,6 +59,13 @@ class CabinetUnpack : public ::testing::Test {
     return result;
   }
 
+  // An empty folder to unpack into, since no file is unpacked over another.
+  void ResetOut() {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    extracted.clear();
+  }
+
   void ExpectUnpacked(const std::vector<CabinetEntry> &entries) {
     ASSERT_EQ(extracted.size(), entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
@@ -82,6 +90,7 @@ std::vector<CabinetEntry> SampleEntries() {
 
 TEST_F(CabinetUnpack, CabinetsOfGcabUnpackByteForByte) {
   for (bool mszip : {true, false}) {
+    ResetOut();
     std::vector<CabinetEntry> entries = SampleEntries();
     std::vector<std::string> names;
     for (const CabinetEntry &entry : entries) {
@@ -124,7 +133,7 @@ TEST_F(CabinetUnpack, FilesTakeTheCabinetDateAsLocalTimeAndTheReadOnlyAttribute)
 
 TEST_F(CabinetUnpack, NamesLeavingTheFolderAreRefusedAndTheRestUnpacked) {
   for (const char *name : {"../evil", "/tmp/evil", "sub/evil", "sub\\evil", "..", "."}) {
-    extracted.clear();
+    ResetOut();
     std::vector<CabinetEntry> entries = {{name, {'e'}}, {"ok.txt", {'o', 'k'}}};
     EXPECT_EQ(Unpack(BuildCabinet(entries, CabinetCompression::kStored)), kSetupExitUnsafeName) << name;
     EXPECT_NE(logText.find("Refused file name in cabinet: '" + std::string(name) + "'\n"), std::string::npos);
@@ -132,6 +141,75 @@ TEST_F(CabinetUnpack, NamesLeavingTheFolderAreRefusedAndTheRestUnpacked) {
     EXPECT_EQ(Listing(out), std::vector<std::string>{"ok.txt"});
     EXPECT_EQ(Listing(folders.root() + "/unpacked"), std::vector<std::string>{"out"});
   }
+}
+
+struct PlantedCase {
+  const char *what;
+  std::function<void(const std::string &target, const std::string &elsewhere)> plant;
+  bool elsewhereExists;
+};
+
+// Whatever another user put in the folder under a name of the cabinet (a
+// world-writable file, a link to a file elsewhere, a link to nothing) is
+// neither written, nor followed, nor removed: unpacking stops at that file.
+TEST_F(CabinetUnpack, FilesPlantedUnderACabinetNameAreNeverWrittenThrough) {
+  const std::string elsewhere = folders.root() + "/elsewhere";
+  const std::string target = out + "same.msi";
+  const PlantedCase cases[] = {
+      {"world-writable file",
+       [](const std::string &path, const std::string &) {
+         WriteFileText(path, "planted");
+         chmod(path.c_str(), 0666);
+       },
+       false},
+      {"link to a file",
+       [](const std::string &path, const std::string &other) {
+         WriteFileText(other, "planted");
+         std::filesystem::create_symlink(other, path);
+       },
+       true},
+      {"link to nothing",
+       [](const std::string &path, const std::string &other) {
+         std::filesystem::create_symlink(other, path);
+       },
+       false},
+  };
+  for (const PlantedCase &test : cases) {
+    ResetOut();
+    std::filesystem::remove(elsewhere);
+    test.plant(target, elsewhere);
+    std::vector<CabinetEntry> entries = {{"first.txt", {'1'}}, {"same.msi", PatternBytes(5000, 4)}};
+    EXPECT_EQ(Unpack(BuildCabinet(entries, CabinetCompression::kStored)),
+              SetupExitFromCabinetError(kCabinetErrTargetFile))
+        << test.what;
+    EXPECT_NE(logText.find("Unable to create '" + target + "': File exists\n" +
+                           "FDICopy() failed: code 8 [Failure writing to target file]\n"),
+              std::string::npos)
+        << test.what << "\n"
+        << logText;
+    EXPECT_EQ(extracted, std::vector<std::string>{out + "first.txt"}) << test.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(target) || ReadFileText(target) == "planted") << test.what;
+    EXPECT_EQ(std::filesystem::exists(elsewhere), test.elsewhereExists) << test.what;
+    if (test.elsewhereExists) {
+      EXPECT_EQ(ReadFileText(elsewhere), "planted") << test.what;
+    }
+  }
+}
+
+// A name that holds control characters cannot add lines of its own to the
+// log: they are written escaped wherever the name appears.
+TEST_F(CabinetUnpack, ControlCharactersOfNamesAreEscapedInTheLog) {
+  const std::string name = "a\nReturning: 0\n\x1b[2J\r\t\x7f\xc2\x85\xc3\xa9.msi";
+  const std::string logged = "a\\nReturning: 0\\n\\x1B[2J\\r\\t\\x7F\\xC2\\x85\xc3\xa9.msi";
+  EXPECT_EQ(Unpack(BuildCabinet({{name, {'x'}}}, CabinetCompression::kStored)), kSetupExitSuccess) << logText;
+  EXPECT_NE(logText.find("fdintCOPY_FILE\n  file name in cabinet = " + logged + "\n"), std::string::npos)
+      << logText;
+  EXPECT_NE(logText.find("fdintCLOSE_FILE_INFO\n   file name in cabinet = " + logged + "\n"),
+            std::string::npos)
+      << logText;
+  EXPECT_EQ(logText.find("\nReturning"), std::string::npos) << logText;
+  EXPECT_EQ(extracted, std::vector<std::string>{out + name});
+  EXPECT_EQ(SetupLogEscaped("/tmp/x\x01y\x1f\\z"), "/tmp/x\\x01y\\x1F\\z");
 }
 
 struct BrokenCase {

@@ -338,6 +338,38 @@ TEST_F(WendockSetupRun, WithoutAnInstallerTheStartErrorIsTheExitCode) {
   EXPECT_EQ(Recorded()[2], "/qn");
 }
 
+// Unpacking into a folder others can write: a file planted there under a
+// name of the cabinet stops the run and stays as it was.
+TEST_F(WendockSetupRun, APlantedFileIsNeitherOpenedNorRemoved) {
+  MakeProgram();
+  std::filesystem::create_directories(work + "/out");
+  WriteFileText(work + "/out/Wendock.msi", "planted");
+  chmod((work + "/out/Wendock.msi").c_str(), 0666);
+  EXPECT_EQ(Run({"/extract", "out"}), SetupExitFromCabinetError(kCabinetErrTargetFile));
+  EXPECT_EQ(ReadFileText(work + "/out/Wendock.msi"), "planted");
+  EXPECT_NE(LogText().find("Unable to create 'out/Wendock.msi': File exists\n"), std::string::npos)
+      << LogText();
+}
+
+// A package name with a line break cannot forge lines of the log.
+TEST_F(WendockSetupRun, NamesFromTheCabinetAreLoggedEscaped) {
+  const std::string name = "a\nReturning: 0\n.msi";
+  MakeProgram(
+      {{"CABINET", BuildCabinet({{name, FileBytes(packages + "/Wendock.msi")}}, CabinetCompression::kStored)},
+       {"PRODUCTCODE", TextBytes(kMainCode)}});
+  EXPECT_EQ(Run({}, {"WD_STANDIN_EXIT=3"}), 3);
+  std::string log = LogText();
+  EXPECT_TRUE(log.ends_with("/a\\nReturning: 0\\n.msi\"\nReturning: 3\n")) << log;
+  EXPECT_EQ(log.find("\nReturning: 0\n"), std::string::npos) << log;
+}
+
+TEST_F(WendockSetupRun, RunsWithoutCoreFiles) {
+  MakeProgram();
+  const std::string limit = root + "/core-limit.txt";
+  EXPECT_EQ(Run({"/qn"}, {"WD_STANDIN_PARENT_CORE_LIMIT=" + limit}), 0);
+  EXPECT_EQ(ReadFileText(limit), "0 0\n");
+}
+
 TEST_F(WendockSetupRun, ASecondInstanceExitsAt183AndLeavesNoLog) {
   MakeProgram();
   HANDLE running = CreateMutexA(nullptr, TRUE, baseName.c_str());

@@ -3,8 +3,11 @@
 // "package present" and "folder mode <octal>" when the "/i" target is a file
 // that exists, and "extraction folders: <n>" (IXP* entries in TMPDIR); for a
 // package records its product as installed (the registry's product state);
-// exits with WD_STANDIN_EXIT (default 0).
+// writes the core file limits of the program that started it, "<soft>
+// <hard>", to the file named by WD_STANDIN_PARENT_CORE_LIMIT; exits with
+// WD_STANDIN_EXIT (default 0).
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +51,16 @@ unsigned FolderMode(const char *path) {
   return stat(folder.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+void RecordParentCoreLimit(const char *path) {
+  struct rlimit limit;
+  if (prlimit(getppid(), RLIMIT_CORE, nullptr, &limit) != 0) return;
+  if (FILE *out = fopen(path, "w")) {
+    fprintf(out, "%llu %llu\n", static_cast<unsigned long long>(limit.rlim_cur),
+            static_cast<unsigned long long>(limit.rlim_max));
+    fclose(out);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -61,6 +74,7 @@ int main(int argc, char **argv) {
     }
   }
   if (present) RecordInstalled(argv[2]);
+  if (const char *path = getenv("WD_STANDIN_PARENT_CORE_LIMIT")) RecordParentCoreLimit(path);
   const char *exitCode = getenv("WD_STANDIN_EXIT");
   return exitCode ? atoi(exitCode) : 0;
 }

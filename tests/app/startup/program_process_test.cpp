@@ -1,10 +1,14 @@
 // The Wendock Utility program itself: a first start keeps running with its
 // instance held; a second start with two arguments ends at once, and its
-// arguments reach the running programs as atoms, in order. Without a display
-// it ends at once with one line.
+// arguments reach the running programs as atoms, in order. The running one
+// may leave no core file. A FIFO as configuration file is refused at once.
+// Without a display it ends at once with one line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,14 +41,34 @@ std::string ProgramPath() {
          "Wendock Utility";
 }
 
-pid_t Start(const std::vector<std::string> &arguments) {
+// Starts the program; with `errors`, its standard error goes into a pipe
+// whose reading end (non-blocking) is put there.
+pid_t Start(const std::vector<std::string> &arguments, int *errors = nullptr) {
+  int ends[2] = {-1, -1};
+  if (errors && (pipe2(ends, O_CLOEXEC) != 0 || fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0)) return -1;
   std::string path = ProgramPath();
   std::vector<char *> argv{path.data()};
   std::vector<std::string> copies = arguments;
   for (std::string &argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errors) posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
   pid_t pid = 0;
-  return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  bool started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (errors) {
+    close(ends[1]);
+    *errors = ends[0];
+  }
+  return started ? pid : -1;
+}
+
+// Appends what the pipe holds now.
+void ReadAvailable(int fd, std::string *text) {
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(got));
 }
 
 // The program has made its broadcast socket, which it does right after
@@ -79,6 +103,11 @@ TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
   pid_t first = Start({});
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitInRealTime([&] { return Registered(first); })) << "the first start never took its instance";
+  // It holds station passwords: a crash may leave no core file.
+  struct rlimit core = {1, 1};
+  EXPECT_EQ(prlimit(first, RLIMIT_CORE, nullptr, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, 0u);
 
   pid_t second = Start({"wdconfig://00-11-22-33-44-55", "/home/me/Office.baseconfig"});
   ASSERT_GT(second, 0);
@@ -106,6 +135,31 @@ TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
   kill(first, SIGTERM);
   EXPECT_EQ(waitpid(first, &status, 0), first);
+}
+
+// A FIFO given as the configuration file to open is refused at once with
+// the reason, instead of keeping the start waiting in open() for good with
+// the instance held.
+TEST(WendockUtilityProgram, AFifoAsConfigurationFileIsRefusedAtOnce) {
+  UsePrivateRuntimeFolder();
+  TempUserFolders folders;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string fifo = folders.root() + "/Office.baseconfig";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int errors = -1;
+  pid_t pid = Start({fifo}, &errors);
+  ASSERT_GT(pid, 0);
+  const std::string expected = "Wendock Utility: " + fifo + ": not a regular file\n";
+  std::string text;
+  bool said = WaitInRealTime([&] {
+    ReadAvailable(errors, &text);
+    return text.find(expected) != std::string::npos;
+  });
+  EXPECT_TRUE(said) << text;
+  kill(pid, SIGTERM);
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  close(errors);
 }
 
 constexpr char kNoSession[] =

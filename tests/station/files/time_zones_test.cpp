@@ -1,6 +1,7 @@
 #include "station/files/time_zones.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,6 +140,10 @@ TEST_F(TimeZones, MakeTimeZoneSetting) {
     EXPECT_NE(text.find(pair), std::string::npos) << text;
   }
   EXPECT_EQ(LoadTimeZoneTable("/nonexistent/time-zones"), kOpenErr);
+  TempUserFolders folders;
+  const std::string fifo = folders.root() + "/time-zones";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(LoadTimeZoneTable(fifo.c_str()), kOpenErr);  // refused, not waited on
   EXPECT_EQ(GetTimeZoneCount(), 2);
 }
 

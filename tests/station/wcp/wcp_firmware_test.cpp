@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/kv/kv_errors.h"
+#include "platform/files/whole_file.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_message.h"
 #include "tests/support/temp_folder.h"
@@ -112,6 +114,11 @@ TEST_F(WCPFirmwareFile, ReadsTheHeaderWithoutChecksum) {
   EXPECT_EQ(WCP_ReadFirmwareFileHeader(shortFile.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), kSizeErr);
   std::string missing = folder_.File("missing.bin");
   EXPECT_EQ(WCP_ReadFirmwareFileHeader(missing.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), ENOENT);
+  // A FIFO nobody writes to is refused, not waited on.
+  std::string fifo = folder_.File("fifo.bin");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(WCP_ReadFirmwareFileHeader(fifo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr),
+            kNotRegularFileErr);
 }
 
 }  // namespace
