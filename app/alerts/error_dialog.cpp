@@ -119,6 +119,7 @@ void ErrorDialog::PlaceOptionalControls() {
     rect.top = rect.bottom - height;
     Place(checkbox, rect);
     checkbox->ShowWindow(SW_SHOW);
+    FitCheckBox();
   } else {
     checkbox->ShowWindow(SW_HIDE);
   }
@@ -133,4 +134,21 @@ void ErrorDialog::PlaceOptionalControls() {
   } else {
     third->ShowWindow(SW_HIDE);
   }
+}
+
+void ErrorDialog::FitCheckBox() {
+  CWnd *checkbox = GetDlgItem(IDC_ERROR_CHECKBOX);
+  CString text;
+  checkbox->GetWindowText(text);
+  const RECT rect = ControlRectInParent(checkbox);
+  int buttonsLeft = ControlRectInParent(GetDlgItem(IDOK)).left;
+  if (showCancel) buttonsLeft = std::min<int>(buttonsLeft, ControlRectInParent(GetDlgItem(IDCANCEL)).left);
+  const int needed = GetTextPixelWidth(checkbox, text, 0) + kButtonTextMargin;
+  const int shortfall = rect.left + needed + kButtonGap - buttonsLeft;
+  if (shortfall > 0) {
+    GrowWindowAnimated(this, shortfall, 0, false);
+    OffsetControl(this, IDOK, shortfall, 0);
+    if (showCancel) OffsetControl(this, IDCANCEL, shortfall, 0);
+  }
+  FitButtonToText(this, IDC_ERROR_CHECKBOX, true);
 }

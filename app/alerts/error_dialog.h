@@ -51,6 +51,9 @@ class ErrorDialog : public CDialog {
   void FitMessage();
   void PlaceButtons();
   void PlaceOptionalControls();
+  // Widens the check box to its text; the dialog grows (its buttons move
+  // right) when the buttons beside the box leave too little room.
+  void FitCheckBox();
   // Width of a button titled title (never below kMinimumButtonWidth).
   int ButtonWidth(UINT id, const CString &title);
 };

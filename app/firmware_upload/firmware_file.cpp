@@ -35,13 +35,19 @@ int32_t ReadFirmwareFile(const std::string &path, std::vector<uint8_t> *image) {
   }
 }
 
-int32_t ChooseFirmwareFile(std::vector<uint8_t> *image, std::string *path) {
+int32_t ChooseFirmwareFilePath(std::string *path) {
   CString extension, filter;
   extension.LoadString(IDS_FIRMWARE_FILE_EXTENSION);
   filter.LoadString(IDS_FIRMWARE_FILE_FILTER);
   CFileDialog dialog(TRUE, extension, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING, filter);
   if (dialog.DoModal() != IDOK) return kCanceledErr;
-  const std::string chosen = dialog.GetPathName().ToUtf8();
+  *path = dialog.GetPathName().ToUtf8();
+  return 0;
+}
+
+int32_t ChooseFirmwareFile(std::vector<uint8_t> *image, std::string *path) {
+  std::string chosen;
+  if (int32_t err = ChooseFirmwareFilePath(&chosen); err != 0) return err;
   if (path) *path = chosen;
   return ReadFirmwareFile(chosen, image);
 }

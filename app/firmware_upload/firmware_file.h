@@ -22,6 +22,9 @@ constexpr UINT IDS_STATION_ACCESS_ERROR = 134;
 // kNoMemoryErr when no buffer could be had. image is empty on failure.
 int32_t ReadFirmwareFile(const std::string &path, std::vector<uint8_t> *image);
 
+// Asks for a firmware file: 0 with its path, kCanceledErr unless the file
+// dialog ends with OK.
+int32_t ChooseFirmwareFilePath(std::string *path);
 // Asks for a firmware file and reads it: kCanceledErr unless the file dialog
 // ends with OK, otherwise ReadFirmwareFile's result. path (may be null) gets
 // the chosen file's path.

@@ -11,6 +11,7 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/firmware_cache.h"
 #include "app/update/update_engine.h"
+#include "app/update/update_limits.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
@@ -148,13 +149,14 @@ void UploadFirmwareDialog::OnVersionSelected() {
 }
 
 void UploadFirmwareDialog::ChooseOtherFile() {
-  std::vector<uint8_t> image;
   std::string path;
-  const int32_t err = ChooseFirmwareFile(&image, &path);
+  const int32_t err = ChooseFirmwareFilePath(&path);
+  // Only the header is read here; the image is read once, for the upload.
   uint32_t product = 0;
+  std::error_code sizeError;
   const bool usable =
-      err == 0 && WCP_ParseFirmwareHeader(image.data(), image.size(), false, &product, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr) == 0;
+      err == 0 && std::filesystem::file_size(path, sizeError) <= kUpdateMaxImageBytes &&
+      WCP_ReadFirmwareFileHeader(path.c_str(), &product, nullptr, nullptr, nullptr, nullptr) == 0;
   if (usable && product == static_cast<uint32_t>(session_->ProductId())) {
     ShowChosenFile(path);
     return;

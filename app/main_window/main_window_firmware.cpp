@@ -6,6 +6,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/firmware_upload/firmware_file.h"
+#include "app/firmware_upload/firmware_upload_progress.h"
 #include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/interruption/interruption_warnings.h"
 #include "app/main_window/wendock_utility_window.h"
@@ -95,7 +96,8 @@ bool WendockUtilityWindow::ChooseFirmwareToUpload(bool fromCatalogue, FirmwareCh
 
 int32_t WendockUtilityWindow::LoadFirmwareToUpload(const FirmwareChoice &choice,
                                                    std::vector<uint8_t> *image) {
-  if (!choice.path.empty()) return ReadFirmwareFile(choice.path, image);
+  // A file is read under the upload's progress dialog.
+  if (!choice.path.empty()) return 0;
   const auto product = static_cast<uint32_t>(session.ProductId());
   const bool internalKeys = updateEngine && updateEngine->UsesInternalCatalog();
   if (LoadCachedFirmware(product, choice.version, choice.sourceVersion, internalKeys, image) == 0) return 0;
@@ -121,14 +123,23 @@ bool WendockUtilityWindow::RunFirmwareUpload(const FirmwareChoice &choice, std::
   for (;;) {
     operationRunning = true;
     operationResult = 0;
-    ProgressDialog dialog(CString(), kProgressUploadingFirmware, this, nullptr, nullptr);
+    const bool readFile = image.empty() && !choice.path.empty();
+    FirmwareUploadProgress dialog(this, &session, readFile ? choice.path : std::string());
     // Stations that report the installation's progress get a percent bar.
     if (session.HasCapability(C("afup"))) dialog.SetPercent(0);
     progress = &dialog;
     if (BaseStationHandle *handle = session.GetHandle())
       SetAwaitedDevice(BaseStationHandle_GetBaseStation(handle));
-    const int32_t err = StartFirmwareUpload(GetSafeHwnd(), &session, std::move(image), false);
-    if (err == 0) dialog.DoModal();
+    int32_t err = 0;
+    if (readFile) {
+      dialog.DoModal();
+      err = dialog.StartResult();
+      image = dialog.TakeImage();
+      ShowFirmwareUploadError(err);
+    } else {
+      err = StartFirmwareUpload(GetSafeHwnd(), &session, image, false);
+      if (err == 0) dialog.DoModal();
+    }
     progress = nullptr;
     operationRunning = false;
     if (err != 0) return false;
@@ -136,8 +147,6 @@ bool WendockUtilityWindow::RunFirmwareUpload(const FirmwareChoice &choice, std::
     // Choosing the update in the warning is agreeing to it as well.
     if (AskLessSecureLoginConsent(&session) == IDCANCEL) return false;
     session.SetSecureLoginOnly(false);
-    image.clear();
-    if (LoadFirmwareToUpload(choice, &image) != 0) return false;
   }
 }
 

@@ -131,7 +131,9 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
     MoveControlTo(this, IDC_PROFILE_LABEL, -1, pane.bottom + kLabelBelowPane);
     MoveControlTo(this, IDC_PROFILE_COMBO, -1, pane.bottom + kButtonsBelowPane);
   }
-  for (UINT id : {IDC_GO_BACK, IDC_CONTINUE, IDC_MORE_INFO}) ShowControl(this, id, !manual);
+  // Go Back belongs to the summary, which shows it itself.
+  ShowControl(this, IDC_GO_BACK, false);
+  for (UINT id : {IDC_CONTINUE, IDC_MORE_INFO}) ShowControl(this, id, !manual);
   for (UINT id : {IDC_HELP_BUTTON, IDC_REVERT, IDC_UPDATE}) {
     MoveControlTo(this, id, -1, pane.bottom + kButtonsBelowPane);
     ShowControl(this, id, manual);

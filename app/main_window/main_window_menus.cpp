@@ -186,7 +186,11 @@ void WendockUtilityWindow::OnContextMenu(CWnd *window, CPoint point) {
   if (!window || window->GetSafeHwnd() != deviceList.GetSafeHwnd()) return;
   CPoint inList = point;
   deviceList.ScreenToClient(&inList);
-  if (deviceList.HitTest(inList) < 0) return;
+  const int item = deviceList.HitTest(inList);
+  if (item < 0) return;
+  // The click selects its item first; when the selection may not move, no
+  // menu offers the other station's commands.
+  if (int selected = SelectedItem(); selected >= 0 && selected != item) return;
   launchTracking.userActed = true;
 
   CMenu menu;

@@ -42,17 +42,17 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
   secureLogin = !lessSecureChosenForUpdate;
   readCancelled = false;
   operationResult = 0;
-  int32_t err = session.SetDevice(station);
-  if (err == 0) {
-    if (session.IsUnconfigured()) {
-      ForgetBaseStationPassword(&session);
-    } else {
-      std::string stored;
-      if (assistant.GetStoredPassword(&session, stored) == 0 && !stored.empty()) session.SetPassword(stored.c_str());
-    }
-    session.SetSecureLoginOnly(secureLogin);
-    err = session.ReadConfigurationAsync(GetSafeHwnd(), nullptr, nullptr);
+  // A value the advertisement lacks does not keep the station from being
+  // read: the read itself tells whether it can be.
+  session.SetDevice(station);
+  if (session.IsUnconfigured()) {
+    ForgetBaseStationPassword(&session);
+  } else {
+    std::string stored;
+    if (assistant.GetStoredPassword(&session, stored) == 0 && !stored.empty()) session.SetPassword(stored.c_str());
   }
+  session.SetSecureLoginOnly(secureLogin);
+  const int32_t err = session.ReadConfigurationAsync(GetSafeHwnd(), nullptr, nullptr);
   if (err == 0) {
     dialog->DoModal();
     if (dialog->WasCancelled()) {
@@ -60,8 +60,10 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
       session.RequestCancel();
     }
     if (operationResult == 0) UpdateWindowTitle();
+  } else {
+    manualMode = false;
+    AlertForError(kReadFailedMessageId, err, false);
   }
-  if (err != 0) manualMode = false;
   progress = nullptr;
   delete dialog;
   busy = false;
@@ -141,10 +143,11 @@ LRESULT WendockUtilityWindow::OnConfigReadFailed(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<ReadRetryInfo> retry(reinterpret_cast<ReadRetryInfo *>(lParam));
   int32_t err = static_cast<int32_t>(static_cast<intptr_t>(wParam));
   if (retry && (err == kSecureLoginUnavailableErr || err == kWrongPasswordErr) && RetryRead(*retry, &err)) return 0;
+  // The progress dialog goes before the alert that tells why.
+  CloseProgress();
   if (err != 0 && err != kCanceledErr) AlertForError(kReadFailedMessageId, err, false);
   manualMode = false;
   RefreshAssistantPage();
-  CloseProgress();
   session.Close();
   operationResult = err;
   return 0;

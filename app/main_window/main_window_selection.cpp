@@ -147,17 +147,22 @@ void WendockUtilityWindow::OnDeviceItemChanged(NMHDR *header, LRESULT *result) {
     SetSelectedDevice(reinterpret_cast<BaseStation *>(deviceList.GetItemData(change->iItem)));
     CString continueTitle;
     GetLocalizedString(kGeneralTextsTable, "Continue", &continueTitle);
+    // The pane's buttons as the list shows them at start.
+    auto showListButtons = [&] {
+      SetContinueButton(continueTitle, true, true);
+      SetGoBackButton(nullptr, false, false);
+      ShowManualSetupButton();
+    };
     if (manualMode && !selectionGuard && manualShown) {
       if (!writeWaiting) session.Close();
       SetManualLayout(false);
       ShowAssistantPane();
+      showListButtons();
       RefreshAssistantPage();
     } else if (summaryMode && !selectionGuard) {
       session.Close();
       assistant.OnCancelAssistant(0, 0);
-      SetContinueButton(continueTitle, true, true);
-      SetGoBackButton(nullptr, false, false);
-      ShowManualSetupButton();
+      showListButtons();
       summaryMode = false;
       RefreshAssistantPage();
     } else if (assistant.IsWelcomePageActive()) {

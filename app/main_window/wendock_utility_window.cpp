@@ -174,6 +174,7 @@ void WendockUtilityWindow::SetSelectedDevice(const BaseStation *station) {
 }
 
 void WendockUtilityWindow::SetAwaitedDevice(const BaseStation *station) {
+  if (station) assistant.NoteStationAwaited();
   if (station == awaitedDevice) return;
   delete awaitedDevice;
   awaitedDevice = station ? new BaseStation(*station) : nullptr;

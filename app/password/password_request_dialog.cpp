@@ -58,7 +58,9 @@ BOOL PasswordRequestDialog::OnInitDialog() {
   FitDialogToLayout();
   OnPasswordChanged();
   SetTimer(kFocusPasswordTimer, kFocusPasswordDelayMs, nullptr);
-  return TRUE;
+  // The first keys typed go into the field, before the timer fires.
+  FocusControl(this, kPasswordFieldId);
+  return FALSE;
 }
 
 void PasswordRequestDialog::OnPasswordChanged() {

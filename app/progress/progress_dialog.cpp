@@ -168,6 +168,9 @@ void ProgressDialog::OnCancelButton() {
 }
 
 void ProgressDialog::OnClose() {
+  // Closed by the operation's result, which may go on to an alert or another
+  // dialog: gone at once, not when its loop ends.
+  if (GetSafeHwnd()) ShowWindow(SW_HIDE);
   OnCancel();
 }
 

@@ -7,12 +7,14 @@
 
 #include "app/main_window/wendock_utility_window.h"
 #include "app/progress/progress_dialog.h"
+#include "assistant/sheet/station_answer_probe.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/text/text_hex.h"
 #include "platform/sync/sync_clock.h"
 #include "platform/sync/sync_wait.h"
+#include "station/common/station_constants.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 
@@ -47,33 +49,44 @@ bool IsAnyMAC(const uint8_t mac[6]) {
   return std::memcmp(mac, kNone, 6) == 0;
 }
 
-// A restarted station first leaves discovery's list, then comes back: the
-// wait ends once it is listed after having been missing.
+// The wait ends once discovery reports the station (or, waiting for any
+// station, any station) after `since`: a restarted station may be back
+// before the wait begins. A station that stayed listed all along is back
+// once it answers a read.
 struct StationWait {
-  WendockAssistant *assistant;
-  uint8_t mac[6];
-  uint64_t lastCheck;
-  bool seenMissing;
+  WendockAssistant *assistant = nullptr;
+  uint8_t mac[6] = {};
+  std::string password;
+  uint64_t since = 0;
+  uint64_t lastCheck = 0;
+  bool checked = false;
+  StationAnswerProbe probe;
 };
 
-bool Listed(StationWait *wait) {
-  if (IsAnyMAC(wait->mac)) {
-    BaseDiscovery *discovery = wait->assistant->discovery();
-    return discovery && !discovery->CopyListedDevices().empty();
+bool AnyReportedSince(StationWait *wait) {
+  BaseDiscovery *discovery = wait->assistant->discovery();
+  if (!discovery) return false;
+  for (const std::unique_ptr<BaseStation> &station : discovery->CopyListedDevices()) {
+    if (station->reportTime > wait->since) return true;
   }
-  return wait->assistant->FindBaseStationByMAC(wait->mac) != nullptr;
+  return false;
+}
+
+bool StationBack(StationWait *wait) {
+  std::unique_ptr<BaseStation> station = wait->assistant->FindBaseStationByMAC(wait->mac);
+  if (!station) return false;
+  if (station->reportTime > wait->since || wait->probe.Answered()) return true;
+  if (!wait->probe.Running()) wait->probe.Start(station->AddressText(), wait->password);
+  return false;
 }
 
 bool KeepWaiting(void *context) {
   auto *wait = static_cast<StationWait *>(context);
   const uint64_t now = SyncClock_Now();
-  if (now < wait->lastCheck + kWaitCheckIntervalNs) return true;
+  if (wait->checked && now < wait->lastCheck + kWaitCheckIntervalNs) return true;
+  wait->checked = true;
   wait->lastCheck = now;
-  if (!Listed(wait)) {
-    wait->seenMissing = true;
-    return true;
-  }
-  return !wait->seenMissing;
+  return IsAnyMAC(wait->mac) ? !AnyReportedSince(wait) : !StationBack(wait);
 }
 
 }  // namespace
@@ -100,12 +113,21 @@ int32_t WendockAssistant::RejoinAndWaitForBaseStation(BaseStation *station, CWnd
 
 bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *) { return false; }
 
+void WendockAssistant::NoteStationAwaited() {
+  awaitedSince_ = SyncClock_Now();
+}
+
 int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress) {
   WendockUtilityWindow *mainWindow = WendockUtilityWindow::GetInstance();
   if (!mainWindow) return kParamErr;
-  StationWait wait{this, {}, SyncClock_Now(), false};
+  StationWait wait;
+  wait.assistant = this;
+  wait.since = awaitedSince_ ? awaitedSince_ : SyncClock_Now();
+  awaitedSince_ = 0;
   if (station) {
     if (int32_t err = ReadMAC(station, C("raMA"), wait.mac); err != 0) return err;
+    wait.password =
+        station->sessionPassword.empty() ? StationConstants_Get()->factoryPassword : station->sessionPassword;
   }
   discovery_->AddObserver(mainWindow->GetSafeHwnd(), wait.mac, kWaitedEvents);
   if (!showProgress) {

@@ -115,9 +115,13 @@ class WendockAssistant : public CPropertySheet {
   int32_t RejoinAndWaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, int joinOptions);
   // False: this computer never reaches a station over a wireless interface.
   bool ComputerWillRejoinNetwork(BaseStationConfigWin *session);
+  // Called when a station is about to restart or be joined: discovery's
+  // reports from now on end the next wait.
+  void NoteStationAwaited();
   // Registers the main window for the station's reports, then waits under a
   // progress dialog (kind 2; 70 s for a given station) until discovery
-  // lists the station again after it was gone. 0 when found or timed out,
+  // reports the station (added or updated) since NoteStationAwaited, or
+  // since the wait began when none was noted. 0 when found or timed out,
   // kCanceledErr when the user cancels, kParamErr without a main window, or
   // the error of reading the station's raMA. Without showProgress it waits
   // kWaitWithoutProgressMs and answers 0.
@@ -179,6 +183,8 @@ class WendockAssistant : public CPropertySheet {
   bool wizardButtonsShown_ = true;
   // The session whose remembered password was handed out last.
   const BaseStationConfigWin *storedPasswordTried_ = nullptr;
+  // Clock time of NoteStationAwaited, taken (and cleared) by the next wait.
+  uint64_t awaitedSince_ = 0;
 };
 
 // True when the station lists LEDI, or its product is known and flashes

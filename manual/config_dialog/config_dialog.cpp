@@ -65,6 +65,10 @@ void ConfigDialog::OnActivate(UINT state, CWnd *other, BOOL minimized) {
   CDialog::OnActivate(state, other, minimized);
 }
 
+void ConfigDialog::OnOK() { DestroyWindow(); }
+
+void ConfigDialog::OnCancel() { DestroyWindow(); }
+
 void ConfigDialog::OnClose() { DestroyWindow(); }
 
 void ConfigDialog::PostNcDestroy() {

@@ -42,6 +42,10 @@ class ConfigDialog : public CDialog {
   DECLARE_MESSAGE_MAP()
   BOOL OnInitDialog() override;
   void OnActivate(UINT state, CWnd *other, BOOL minimized);
+  // Update (IDOK), Escape and the close box all close the window for good,
+  // so that it leaves the main window's open windows.
+  void OnOK() override;
+  void OnCancel() override;
   void OnClose();
 
  private:

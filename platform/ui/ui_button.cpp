@@ -8,6 +8,8 @@
 #include <QRadioButton>
 
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_dc.h"
+#include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_host.h"
 
 namespace ui {
@@ -24,6 +26,12 @@ bool IsCheckKind(DWORD kind) {
 bool IsRadioKind(DWORD kind) {
   return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
+
+// The width a check box's or radio button's indicator and its gap to the
+// text take.
+constexpr int kIndicatorWidth = 20;
+// A dialog's margin, in dialog units.
+constexpr int kMarginDialogUnits = 7;
 
 // Check boxes step unchecked, checked, indeterminate; only the automatic
 // kinds change by themselves.
@@ -81,7 +89,7 @@ void UncheckGroup(const WindowRecord &record) {
 QString Wrapped(const WindowRecord &record, const QString &text) {
   if (!(record.style & BS_MULTILINE) || !record.widget) return text;
   QFontMetrics metrics(record.widget->font());
-  int width = std::max(record.widget->width() - (IsCheckKind(Kind(record.style)) || IsRadioKind(Kind(record.style)) ? 20 : 8), 1);
+  int width = std::max(record.widget->width() - (IsCheckKind(Kind(record.style)) || IsRadioKind(Kind(record.style)) ? kIndicatorWidth : 8), 1);
   QString out, line;
   for (const QString &word : text.split(' ')) {
     QString candidate = line.isEmpty() ? word : line + ' ' + word;
@@ -204,7 +212,41 @@ void DescribeButton(const WindowRecord &record, std::string &line) {
 const WindowClass kButtonClass = {u"BUTTON", CreateButton, ButtonProc, [] { return static_cast<CWnd *>(new CButton); },
                                   false, DescribeButton};
 
+// How far a control may grow to the right: to the parent's margin, or to
+// the nearest visible sibling beside it.
+int RoomToTheRight(const WindowRecord &record, const QRect &rect) {
+  WindowRecord *parent = RecordOf(record.parent);
+  if (!parent || !parent->widget) return rect.right() + 1;
+  const int gap = DialogRectToPixels(CRect(0, 0, kMarginDialogUnits, 0)).Width();
+  int limit = parent->widget->width() - gap;
+  for (HWND hwnd : parent->children) {
+    WindowRecord *sibling = RecordOf(hwnd);
+    if (!sibling || sibling == &record || !sibling->widget || sibling->widget->isHidden()) continue;
+    QRect other = sibling->widget->geometry();
+    bool beside = other.top() <= rect.bottom() && other.bottom() >= rect.top() && other.left() > rect.left();
+    if (beside) limit = std::min(limit, other.left() - gap / 2);
+  }
+  return std::max(limit, rect.right() + 1);
+}
+
 }  // namespace
+
+void FitCheckBoxesToText(HWND dialog) {
+  WindowRecord *parent = RecordOf(dialog);
+  if (!parent) return;
+  const std::vector<HWND> children = parent->children;
+  for (HWND hwnd : children) {
+    WindowRecord *record = RecordOf(hwnd);
+    if (!record || record->windowClass != ButtonWindowClass() || !record->widget) continue;
+    DWORD kind = Kind(record->style);
+    if (!(IsCheckKind(kind) || IsRadioKind(kind)) || (record->style & BS_MULTILINE)) continue;
+    QRect rect = record->widget->geometry();
+    int needed = MeasureText(FontOf(record->font), StripMnemonics(record->text), -1).cx + kIndicatorWidth;
+    if (needed <= rect.width()) continue;
+    int width = std::min(needed, RoomToTheRight(*record, rect) - rect.left());
+    if (width > rect.width()) record->widget->resize(width, rect.height());
+  }
+}
 
 const WindowClass *ButtonWindowClass() {
   return &kButtonClass;

@@ -161,6 +161,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (show == static_cast<bool>(wasVisible)) return wasVisible;
   SendMessageW(hwnd, WM_SHOWWINDOW, show, 0);
   if (!ui::WidgetOf(hwnd)) return wasVisible;
+  if (show) ui::TieToOwner(hwnd);
   // The window's widget and its menu frame show and hide together.
   widget->setVisible(show);
   ui::FrameWidgetOf(hwnd)->setVisible(show);

@@ -118,7 +118,9 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
     }
   }
   if (!(style & WS_CHILD)) CenterWindow(owner);
-  if (SendMessage(WM_INITDIALOG)) {
+  BOOL focusFirst = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
+  if (::IsWindow(hwnd)) ui::FitCheckBoxesToText(hwnd);
+  if (focusFirst) {
     // The first control that takes the focus gets it.
     for (CWnd *child = IsWindow() ? GetWindow(GW_CHILD) : nullptr; child; child = child->GetWindow(GW_HWNDNEXT)) {
       if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowEnabled()) {

@@ -12,7 +12,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <map>
 
 #include "platform/ui/ui_events.h"
@@ -159,6 +162,23 @@ bool RouteMouse(WindowRecord &record, QMouseEvent *event) {
   return !SendReachesDefault(record.hwnd, message, MouseKeys(event), PointData(event->position()));
 }
 
+// The window system resized a top-level window (the user dragged its
+// frame): before the widget takes the new size, the window gets WM_SIZING
+// with the rectangle it is to have. A size the program set has reached the
+// widget already and sends nothing.
+void SendSizing(const QWindow *window, QSize size) {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  auto shown = std::find_if(windows.begin(), windows.end(),
+                            [window](const QWidget *widget) { return widget->windowHandle() == window; });
+  WindowRecord *record = shown == windows.end() ? nullptr : RecordOfTopLevel(*shown);
+  if (!record || (*shown)->size() == size) return;
+  QSize change = size - (*shown)->size();
+  QRect frame = (*shown)->frameGeometry();
+  RECT rect = FromQRect(QRect(frame.topLeft(), frame.size() + change));
+  UINT edge = change.width() == 0 ? WMSZ_BOTTOM : change.height() == 0 ? WMSZ_RIGHT : WMSZ_BOTTOMRIGHT;
+  SendMessageW(record->hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&rect));
+}
+
 class EventRouter : public QObject {
  public:
   bool eventFilter(QObject *object, QEvent *event) override {
@@ -183,6 +203,10 @@ class EventRouter : public QObject {
         return false;
       }
       case QEvent::Resize: {
+        if (object->isWindowType()) {
+          SendSizing(static_cast<QWindow *>(object), static_cast<QResizeEvent *>(event)->size());
+          return false;
+        }
         WindowRecord *record = RecordOfWidget(object);
         if (record) {
           QSize size = static_cast<QWidget *>(object)->size();

@@ -192,7 +192,6 @@ QFont QtFont(const FontSpec &spec) {
   font.setWeight(spec.weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
   font.setItalic(spec.italic);
   font.setUnderline(spec.underline);
-  font.setStyleStrategy(QFont::NoFontMerging);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }

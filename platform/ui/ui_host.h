@@ -97,6 +97,23 @@ QWidget *FrameWidgetOf(HWND hwnd);
 void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *size);
 // The window's widget leaves its menu frame, which goes.
 void DropMenuFrame(WindowRecord &record);
+// The record of a top-level window from the Qt window that shows it (its
+// widget or its menu frame), or null.
+WindowRecord *RecordOfTopLevel(const QWidget *window);
+
+// ---- Top-level frames ----
+// The Qt window kind and buttons of a top-level window: a dialog of its
+// owner, or a normal window of its own when unowned or WS_EX_APPWINDOW.
+Qt::WindowFlags TopLevelFlags(const WindowRecord &record);
+// Before it shows, an owned window becomes transient for its owner, so the
+// window system keeps it above the owner.
+void TieToOwner(HWND hwnd);
+// The size the program gives a top-level window is the smallest the user
+// can drag it to (so no control is cut), and the only size of a window
+// without a sizing frame. ReleaseSizeLimits lifts both before the program
+// sets another size.
+void ReleaseSizeLimits(QWidget *window);
+void KeepProgramSize(HWND hwnd);
 
 // Sends WM_COMMAND (id, code, source) to the parent of record's window.
 void NotifyParent(const WindowRecord &record, UINT code);
@@ -163,6 +180,11 @@ HICON IconFromPng(const std::vector<uint8_t> &png);
 QIcon QtIcon(HICON icon);
 
 int BeepCount();
+
+// Check boxes and radio buttons of dialog whose text does not fit grow to
+// the right to their text, as far as the dialog has room (up to its margin
+// or a control beside them).
+void FitCheckBoxesToText(HWND dialog);
 
 // Per-class hooks of the common default processing.
 void SetWidgetText(WindowRecord &record, const std::u16string &text);

@@ -30,6 +30,13 @@ ListState *ListOf(HWND hwnd) {
   return static_cast<ListState *>(record->state.get());
 }
 
+int FocusedItem(const ListState *list) {
+  for (size_t i = 0; i < list->items.size(); ++i) {
+    if (list->items[i].state & LVIS_FOCUSED) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 bool InRange(const ListState *list, int item) {
   return list && item >= 0 && item < static_cast<int>(list->items.size());
 }
@@ -252,13 +259,6 @@ bool ToggleCheck(HWND hwnd, int item) {
   if (!InRange(list, item) || !(list->exStyle & LVS_EX_CHECKBOXES)) return false;
   UINT image = (list->items[static_cast<size_t>(item)].state & LVIS_STATEIMAGEMASK) >> 12;
   return ChangeItemState(hwnd, item, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
-}
-
-int FocusedItem(const ListState *list) {
-  for (size_t i = 0; i < list->items.size(); ++i) {
-    if (list->items[i].state & LVIS_FOCUSED) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 // ---- Items ----
@@ -550,6 +550,16 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       }
       return true;
     }
+    case WM_RBUTTONDOWN: {
+      // The item right-clicked becomes the selection its context menu acts on.
+      record.widget->setFocus(Qt::MouseFocusReason);
+      LVHITTESTINFO hit{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1, 0};
+      HitTestAt(hwnd, hit.pt, &hit);
+      if (InRange(list, hit.iItem) && !(list->items[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED)) {
+        SelectByClick(hwnd, hit.iItem, false, false);
+      }
+      return true;
+    }
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP: {
@@ -588,6 +598,7 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
         case VK_PRIOR: target = std::max(focused - RowsPerPage(hwnd), 0); break;
         case VK_NEXT: target = std::min(focused + RowsPerPage(hwnd), count - 1); break;
         case VK_SPACE: ToggleCheck(hwnd, focused); return true;
+        case VK_TAB: return false;  // the focus moves on to the next control
         case VK_RETURN: {
           NMHDR enter{nullptr, 0, NM_RETURN};
           Notify(hwnd, &enter);

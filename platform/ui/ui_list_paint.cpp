@@ -2,6 +2,7 @@
 // rows, check boxes, images and texts, drawn through the DC of the painter.
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 #include "platform/ui/ui_dc_private.h"
@@ -72,6 +73,20 @@ void DrawSubItem(HWND hwnd, QPainter &painter, int item, int column, COLORREF te
   }
 }
 
+// With the keyboard focus in the list, its focused item is outlined.
+void DrawFocusRing(HWND hwnd, QPainter &painter) {
+  ListState *list = ListOf(hwnd);
+  QWidget *widget = WidgetOf(hwnd);
+  int item = list ? FocusedItem(list) : -1;
+  if (!widget || !(widget->hasFocus() || ::GetFocus() == hwnd) || !InRange(list, item)) return;
+  QStyleOptionFocusRect option;
+  option.initFrom(widget);
+  option.state |= QStyle::State_KeyboardFocusChange;  // shown however the focus came
+  option.rect = ToQRect(RowRect(hwnd, item)).adjusted(0, 0, -1, -1);
+  option.backgroundColor = widget->palette().color(QPalette::Highlight);
+  widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+}
+
 }  // namespace
 
 void PaintList(HWND hwnd, QPainter &painter) {
@@ -136,6 +151,7 @@ void PaintList(HWND hwnd, QPainter &painter) {
       Notify(hwnd, &draw.nmcd.hdr);
     }
   }
+  DrawFocusRing(hwnd, painter);
   if (ListOf(hwnd) && (answer & CDRF_NOTIFYPOSTPAINT)) {
     draw.nmcd.dwDrawStage = CDDS_POSTPAINT;
     draw.nmcd.rc = FromQRect(widget->rect());

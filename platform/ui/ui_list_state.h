@@ -43,6 +43,8 @@ struct ListState {
 
 ListState *ListOf(HWND hwnd);
 bool InRange(const ListState *list, int item);
+// The item with LVIS_FOCUSED, or -1.
+int FocusedItem(const ListState *list);
 // WM_NOTIFY to the list's parent, the header filled in.
 LRESULT Notify(HWND hwnd, NMHDR *header);
 int RowsPerPage(HWND hwnd);

@@ -26,6 +26,7 @@ class MenuFrame : public QWidget {
   }
 
   QMenuBar *Bar() const { return bar_; }
+  HWND Hwnd() const { return hwnd_; }
 
   int BarHeight() const {
     if (bar_->isHidden()) return 0;
@@ -164,6 +165,8 @@ MenuFrame *MakeFrame(WindowRecord &record) {
   frame->setWindowFlags(client->windowFlags());
   frame->setWindowTitle(client->windowTitle());
   frame->setWindowIcon(client->windowIcon());
+  // The frame is the window now: the client area follows it without limits.
+  ReleaseSizeLimits(client);
   client->setParent(frame, Qt::Widget);
   frame->setGeometry(geometry);
   client->setVisible(shown);
@@ -185,9 +188,11 @@ void ShowMenuBar(HWND hwnd) {
   frame->Rebuild(menu);
   // setGeometry rather than resize: a window placed by move() would take its
   // frame's margins once more on the offscreen platform.
+  ReleaseSizeLimits(frame);
   frame->setGeometry(
       QRect(frame->geometry().topLeft(), QSize(client.width(), client.height() + frame->BarHeight())));
   frame->Layout();
+  KeepProgramSize(hwnd);
 }
 
 QMenuBar *MenuBarOf(HWND hwnd) {
@@ -223,6 +228,9 @@ QWidget *FrameWidgetOf(HWND hwnd) {
 void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *requested) {
   QWidget *widget = FrameWidgetOf(hwnd);
   if (!widget) return;
+  // The program's own sizes pass the limits kept against the user's
+  // dragging; those follow the new size.
+  if (widget->isWindow()) ReleaseSizeLimits(widget);
   // A top-level window's size includes its frame, as GetWindowRect reports
   // it; the widget is inside that frame.
   QSize inner;
@@ -241,6 +249,13 @@ void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *requested
   }
   // A hidden frame gets its resize event only when shown.
   if (MenuFrame *frame = FrameAround(WidgetOf(hwnd))) frame->Layout();
+  if (widget->isWindow()) KeepProgramSize(hwnd);
+}
+
+WindowRecord *RecordOfTopLevel(const QWidget *window) {
+  if (WindowRecord *record = RecordOfWidget(window)) return record;
+  if (!window || !window->property(kFrameProperty).isValid()) return nullptr;
+  return RecordOf(static_cast<const MenuFrame *>(window)->Hwnd());
 }
 
 void DropMenuFrame(WindowRecord &record) {

@@ -247,6 +247,7 @@ constexpr UINT WMSZ_LEFT = 1;
 constexpr UINT WMSZ_RIGHT = 2;
 constexpr UINT WMSZ_TOP = 3;
 constexpr UINT WMSZ_BOTTOM = 6;
+constexpr UINT WMSZ_BOTTOMRIGHT = 8;
 
 constexpr UINT WA_INACTIVE = 0;
 constexpr UINT WA_ACTIVE = 1;

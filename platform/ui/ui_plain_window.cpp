@@ -38,9 +38,7 @@ QWidget *CreatePlainWidget(WindowRecord &record, QWidget *parent) {
 }
 
 QWidget *CreateDialogWidget(WindowRecord &record, QWidget *parent) {
-  auto *widget = new PlainWidget(parent, parent ? Qt::Widget : Qt::Dialog);
-  if (!parent && !(record.style & WS_SYSMENU)) widget->setWindowFlag(Qt::WindowCloseButtonHint, false);
-  return widget;
+  return new PlainWidget(parent, parent ? Qt::WindowFlags(Qt::Widget) : TopLevelFlags(record));
 }
 
 const WindowClass kPlainClass = {u"", CreatePlainWidget, nullptr, nullptr, false, nullptr};

@@ -5,15 +5,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 
 #include "platform/sync/sync_clock.h"
+#include "platform/ui/ui_dc.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/ui_host.h"
@@ -279,6 +284,14 @@ void Paste(CWnd *window, std::u16string_view text) {
   PressKey(window, 'V', true);
 }
 
+void DragFrame(CWnd *window, int dWidth, int dHeight) {
+  QWidget *widget = window ? FrameWidgetOf(window->m_hWnd) : nullptr;
+  QWindow *shown = widget ? widget->windowHandle() : nullptr;
+  if (!shown) return;
+  shown->resize(shown->width() + dWidth, shown->height() + dHeight);
+  Pump();
+}
+
 void SetKeyState(UINT virtualKey, bool down) {
   SetKeyOverride(static_cast<int>(virtualKey), down);
 }
@@ -297,6 +310,29 @@ bool Screenshot(CWnd *window, const std::string &path) {
   QWidget *widget = window ? FrameWidgetOf(window->m_hWnd) : nullptr;
   if (!widget) return false;
   return widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool ScreenScreenshot(const std::string &path) {
+  QScreen *screen = QGuiApplication::primaryScreen();
+  return screen && screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
+}
+
+bool ShowsWholeText(CWnd *button) {
+  QWidget *widget = button ? WidgetOf(button->m_hWnd) : nullptr;
+  if (!widget) return false;
+  CString text;
+  button->GetWindowText(text);
+  QString shown = ToQString(StripMnemonics(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength()))));
+  QStyle *style = widget->style();
+  int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) +
+               QFontMetrics(widget->font()).horizontalAdvance(shown);
+  return widget->width() >= needed;
+}
+
+uintptr_t NativeWindowId(CWnd *window) {
+  QWidget *widget = window ? FrameWidgetOf(window->m_hWnd) : nullptr;
+  return widget && widget->windowHandle() ? static_cast<uintptr_t>(widget->windowHandle()->winId()) : 0;
 }
 
 }  // namespace ui::test

@@ -57,6 +57,9 @@ void LeaveMouse(CWnd *window);
 void Paste(CWnd *window, std::u16string_view text);
 // The user picks item index of a combo box (CBN_SELCHANGE follows).
 void ChooseComboItem(CWnd *combo, int index);
+// The window system makes a shown top-level window dWidth wider and dHeight
+// taller, as when the user drags its frame.
+void DragFrame(CWnd *window, int dWidth, int dHeight);
 // GetKeyState answers down (the high bit) for virtualKey.
 void SetKeyState(UINT virtualKey, bool down);
 // MessageBeep calls since Prepare.
@@ -68,5 +71,14 @@ int BeepCount();
 std::string Dump(CWnd *window);
 // A PNG of the window (its menu bar, client area and children) at path.
 bool Screenshot(CWnd *window, const std::string &path);
+// A PNG of the whole screen, every shown window as it is stacked (under a
+// real X server what the user sees).
+bool ScreenScreenshot(const std::string &path);
+// Whether a check box or radio button is wide enough for what it draws: its
+// indicator, the gap and its whole text, in Qt's own metrics of its font.
+bool ShowsWholeText(CWnd *button);
+// The window system's id of a top-level window that was shown (its X window
+// under xcb), 0 for none.
+uintptr_t NativeWindowId(CWnd *window);
 
 }  // namespace ui::test

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_test_controls.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -64,6 +65,21 @@ void ClickListCheckBox(CListCtrl *list, int item) {
 
 void DoubleClickListItem(CListCtrl *list, int item) {
   ClickAt(list, LabelPoint(list, item, 0), Qt::NoModifier, true);
+}
+
+void RightClickListItem(CListCtrl *list, int item) {
+  QPointer<QWidget> widget = list ? WidgetOf(list->m_hWnd) : nullptr;
+  if (!widget || !list->IsWindowEnabled()) return;
+  const QPointF at(LabelPoint(list, item, 0));
+  const QPointF global = widget->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  if (!widget) return;
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), global.toPoint());
+  QApplication::sendEvent(widget, &menu);
+  if (!widget) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
 }
 
 std::u16string ListInfoTip(CListCtrl *list, int item) {

@@ -18,6 +18,9 @@ namespace ui::test {
 void ClickListItem(CListCtrl *list, int item, int column = 0, bool control = false, bool shift = false);
 void ClickListCheckBox(CListCtrl *list, int item);
 void DoubleClickListItem(CListCtrl *list, int item);
+// A right click on a list's item: the press, the context menu event it
+// raises, the release.
+void RightClickListItem(CListCtrl *list, int item);
 // The info tip the list shows while the pointer rests on item.
 std::u16string ListInfoTip(CListCtrl *list, int item);
 

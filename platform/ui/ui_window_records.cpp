@@ -63,6 +63,7 @@ void Attach(HWND hwnd, PendingCreate &pending, const CREATESTRUCTW &create) {
   widget->setProperty(kHwndProperty, QVariant::fromValue(reinterpret_cast<qulonglong>(hwnd)));
   widget->setFont(QtFont(DefaultGuiFont()));
   widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+  if (!parentWidget) KeepProgramSize(hwnd);
   if (r.style & WS_DISABLED) widget->setEnabled(false);
   // A child without WS_VISIBLE stays hidden when its parent is shown later.
   if (parentWidget && !(r.style & WS_VISIBLE)) widget->hide();

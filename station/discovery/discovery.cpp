@@ -15,6 +15,7 @@
 #include "core/text/text_utf8.h"
 #include "platform/msg/msg_queue.h"
 #include "platform/msg/msg_window.h"
+#include "platform/sync/sync_clock.h"
 #include "platform/sync/sync_critical_section.h"
 #include "platform/sync/sync_thread.h"
 #include "platform/sync/sync_wait.h"
@@ -409,6 +410,7 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
         BaseStation *entry = devices[index];
         bool moved = entry->interfaceIndex != station->interfaceIndex;
         Discovery_MergeAdvertisedProperties(station, entry);
+        entry->reportTime = SyncClock_Now();
         KVRetain(record);
         KVRelease(rawRecords[index]);
         rawRecords[index] = record;
@@ -423,6 +425,7 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
         RemoveDuplicates(station);
         message = WM_WD_DEVICE_UPDATED;
       } else if (BaseStation *copy = NewBaseStationCopy(*station); copy != nullptr) {
+        copy->reportTime = SyncClock_Now();
         int32_t position = FindInsertPosition(copy);
         devices.insert(devices.begin() + position, copy);
         rawRecords.insert(rawRecords.begin() + position, KVRetain(record));

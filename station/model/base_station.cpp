@@ -93,6 +93,7 @@ BaseStation::BaseStation() : creationTime(static_cast<int64_t>(time(nullptr))) {
 BaseStation::BaseStation(const BaseStation &other)
     : identifier(other.identifier),
       creationTime(other.creationTime),
+      reportTime(other.reportTime),
       sourceFlags(other.sourceFlags),
       reservedWord1(other.reservedWord1),
       reservedWord2(other.reservedWord2),

@@ -237,6 +237,9 @@ class BaseStation {
 
   std::string identifier;
   int64_t creationTime = 0;
+  // Process clock time (SyncClock_Now) of discovery's newest report of this
+  // listed station; 0 when discovery never reported it.
+  uint64_t reportTime = 0;
   std::string sessionPassword;
   uint32_t sourceFlags = 0;
   uint32_t reservedWord1 = 0;

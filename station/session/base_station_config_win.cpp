@@ -102,20 +102,26 @@ std::array<CRITICAL_SECTION *, 5> BaseStationConfigWin::CriticalSections() {
 
 int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   if (station == nullptr) return kBadArgumentErr;
-  int32_t err = station->GetIntProperty(C("syWD"), &productId_, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(C("syVs"), &firmwareVersion_, kModeCurrent);
-  if (err == 0) err = station->GetStringProperty(C("syNm"), &name_, kModeCurrent);
-  if (err == 0) err = ReadMAC(station, C("raMA"), radioMAC_);
-  if (err == 0) err = ReadMAC(station, C("waMA"), wanMAC_);
-  if (err != 0) return err;
+  // Everything is taken from this station: a value it does not have is left
+  // empty, never kept from the station before. The first such value's error.
+  int32_t err = 0;
+  auto note = [&err](int32_t result) {
+    if (err == 0) err = result;
+    return result == 0;
+  };
+  if (!note(station->GetIntProperty(C("syWD"), &productId_, kModeCurrent))) productId_ = 0;
+  if (!note(station->GetStringProperty(C("syVs"), &firmwareVersion_, kModeCurrent))) firmwareVersion_.clear();
+  if (!note(station->GetStringProperty(C("syNm"), &name_, kModeCurrent))) name_.clear();
+  if (!note(ReadMAC(station, C("raMA"), radioMAC_))) std::memset(radioMAC_, 0, sizeof radioMAC_);
+  if (!note(ReadMAC(station, C("waMA"), wanMAC_))) std::memset(wanMAC_, 0, sizeof wanMAC_);
   address_ = station->AddressText();
   addressRecords_ = station->AddressRecords();
   SetPassword(station->sessionPassword.empty() ? StationConstants_Get()->factoryPassword
                                                : station->sessionPassword.c_str());
   interfaceName_ = station->interfaceName;
   int32_t flags = 0;
-  err = station->GetIntProperty(C("syFl"), &flags, kModeCurrent);
-  if (err == 0) cachedFlags_ = static_cast<uint32_t>(flags);
+  note(station->GetIntProperty(C("syFl"), &flags, kModeCurrent));
+  cachedFlags_ = static_cast<uint32_t>(flags);
   return err;
 }
 

@@ -66,7 +66,8 @@ class BaseStationConfigWin {
   BaseStationConfigWin &operator=(const BaseStationConfigWin &) = delete;
 
   // ---- Identity and opening (GUI thread) ----
-  // The first value that cannot be read ends the copy; its error.
+  // Takes the station's identity and connection data; a value it lacks is
+  // left empty and its error returned (the first such), the rest still taken.
   int32_t SetDevice(BaseStation *station);
   void SetPassword(const char *text);
   int32_t ConnectToAddress(const char *addressText, const std::vector<BaseStationAddress> &records);

@@ -48,14 +48,19 @@ std::string Text(BaseStation *station, const char (&code)[5]) {
 // wcpsim as a child process, ended by SIGTERM (its advertisement goes with it).
 class WcpsimProcess {
  public:
-  explicit WcpsimProcess(const std::string &advertise) {
-    std::string path = folder_.File("advertised_station.plist");
-    std::ofstream(path, std::ios::binary)
-        << "<plist version=\"1.0\"><dict><key>syNm</key><string>Porch</string>"
-           "<key>waMA</key><string>00:11:24:0C:0D:0E</string><key>raMA</key><string>00:11:24:0C:0D:0F</string>"
-           "<key>syWD</key><integer>113</integer><key>syFl</key><integer>9</integer>"
-           "<key>syVs</key><string>7.9.1</string></dict></plist>";
-    pid_ = LaunchWcpsim({"--listen", "127.0.0.1:0", "--station", path, "--advertise", advertise}, &output_);
+  // A station named Porch, or the one of stationFile when given.
+  explicit WcpsimProcess(const std::string &advertise, std::string stationFile = "") {
+    if (stationFile.empty()) {
+      stationFile = folder_.File("advertised_station.plist");
+      std::ofstream(stationFile, std::ios::binary)
+          << "<plist version=\"1.0\"><dict><key>syNm</key><string>Porch</string>"
+             "<key>waMA</key><string>00:11:24:0C:0D:0E</string><key>raMA</key><string>00:11:24:0C:0D:0F</"
+             "string>"
+             "<key>syWD</key><integer>113</integer><key>syFl</key><integer>9</integer>"
+             "<key>syVs</key><string>7.9.1</string></dict></plist>";
+    }
+    pid_ = LaunchWcpsim({"--listen", "127.0.0.1:0", "--station", stationFile, "--advertise", advertise},
+                        &output_);
     char line[128] = {};
     listening_ = output_ && fgets(line, sizeof line, output_) && std::string(line).starts_with("listening on ");
   }
@@ -171,6 +176,25 @@ TEST_F(DiscoveryDNSSDTest, WcpsimStationAppearsAndLeaves) {
   station.End();
   ASSERT_NE(WaitFor(WM_WD_DEVICE_REMOVED, "Porch", before), nullptr);
   EXPECT_EQ(ListedCount("Porch"), 0);
+}
+
+// The station file the README starts wcpsim with, twice: the second station
+// finds the name taken and advertises as "Office (2)".
+TEST_F(DiscoveryDNSSDTest, TheReadmeStationIsListedAndASecondOneRenamesItself) {
+  const char *root = getenv("WD_SOURCE_DIR");
+  const std::string file = std::string(root ? root : ".") + "/tests/station/fixtures/config_station.plist";
+  WcpsimProcess first("on", file);
+  ASSERT_TRUE(first.listening());
+  BaseStation *added = WaitFor(WM_WD_DEVICE_ADDED, "Office");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->identifier, "00:11:24:00:00:02");
+  EXPECT_EQ(Text(added, "waMA"), "00:11:24:00:00:01");
+
+  WcpsimProcess second("on", file);
+  ASSERT_TRUE(second.listening()) << "the second station gave up on its name";
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Office (2)"), nullptr);
+  EXPECT_EQ(ListedCount("Office"), 1);
+  EXPECT_EQ(ListedCount("Office (2)"), 1);
 }
 
 TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {

@@ -13,6 +13,7 @@
 #include "core/stores/prefs.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -97,6 +98,21 @@ TEST_F(InterruptionWarningsTest, DiskUsersAreWarnedUntilTheBoxIsTickedAndThenOnl
   EXPECT_EQ(WarnDiskUsersOfInterruption(), IDCANCEL);
   ui::test::SetKeyState(VK_CONTROL, false);
   EXPECT_TRUE(WarnPreferenceSet());
+}
+
+// The box's text is longer than the template's box: it grows into the room
+// beside it, so the whole text shows.
+TEST_F(InterruptionWarningsTest, TheDiskUsersWarningShowsItsWholeCheckBoxText) {
+  ui::test::OnNextModal([](CDialog *dialog) {
+    CWnd *box = dialog->GetDlgItem(IDC_ERROR_CHECKBOX);
+    EXPECT_EQ(TextOf(box), "Do not show this warning again");
+    EXPECT_TRUE(ui::test::ShowsWholeText(box)) << TextOf(box) << " is cut";
+    RECT boxRect = ControlRectInParent(box);
+    EXPECT_LE(boxRect.right, ControlRectInParent(dialog->GetDlgItem(IDOK)).left) << "the box runs under OK";
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("interruption_warning.png")));
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(WarnDiskUsersOfInterruption(), IDCANCEL);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // sources of its entries, driven by the discovery messages.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/prefs/program_preferences.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "station/discovery/discovery.h"
+#include "platform/ui/ui_test_controls.h"
 #include "station/wcp/wcp_products.h"
 #include "tests/app/main_window/main_window_fixture.h"
 
@@ -316,6 +319,77 @@ TEST_F(DeviceListTest, ADoubleClickOpensOneWindowPerStationButNotForTheStationOp
   EXPECT_EQ(window_->FindConfigDialogByMAC(attic), nullptr);
   doubleClick(0);
   EXPECT_EQ(window_->openWindows.size(), 1u);
+}
+
+TEST_F(DeviceListTest, ARightClickSelectsTheClickedStationAndItsMenuActsOnIt) {
+  Added({"Den", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  Added({"Station 29", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  ASSERT_EQ(Items(), (std::vector<std::string>{"Den", "Station 29"}));
+  window_->deviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ASSERT_EQ(Selected(), 0);
+  // The station the menu's commands act on.
+  auto actedOnName = [&] {
+    std::string name;
+    if (window_->selectedDevice) window_->selectedDevice->GetStringProperty(C("syNm"), &name, kModeCurrent);
+    return name;
+  };
+
+  // While leaving Den is refused, the click selects nothing and no menu
+  // offers commands for a station other than the one clicked.
+  window_->selectionGuard = true;
+  ui::test::OnNextPopupMenu([](CMenu *) { return 0u; });
+  ui::test::RightClickListItem(&window_->deviceList, 1);
+  EXPECT_EQ(ui::test::PendingPopupMenus(), 1u) << "a menu for Den opened on Station 29";
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_EQ(actedOnName(), "Den");
+  window_->selectionGuard = false;
+
+  // On the selected station the menu opens as before.
+  ui::test::RightClickListItem(&window_->deviceList, 0);
+  EXPECT_EQ(ui::test::PendingPopupMenus(), 0u);
+  EXPECT_EQ(Selected(), 0);
+
+  // On another one, that station is selected before its menu opens.
+  std::string actedOn;
+  int selectedAtMenu = -1;
+  ui::test::OnNextPopupMenu([&](CMenu *) {
+    actedOn = actedOnName();
+    selectedAtMenu = Selected();
+    return 0u;
+  });
+  ui::test::RightClickListItem(&window_->deviceList, 1);
+  EXPECT_EQ(selectedAtMenu, 1);
+  EXPECT_EQ(actedOn, "Station 29");
+  EXPECT_TRUE(window_->launchTracking.userActed);
+}
+
+TEST_F(DeviceListTest, EveryWayAStationWindowClosesTakesItOffTheOpenWindows) {
+  struct Case {
+    const char *name;
+    std::function<void(ConfigDialog *)> close;
+  };
+  const Case cases[] = {
+      {"Update button", [](ConfigDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); }},
+      {"Escape", [](ConfigDialog *dialog) { ui::test::PressKey(dialog, VK_ESCAPE); }},
+      {"OK", [](ConfigDialog *dialog) { dialog->SendMessage(WM_COMMAND, IDOK); }},
+      {"Cancel", [](ConfigDialog *dialog) { dialog->SendMessage(WM_COMMAND, IDCANCEL); }},
+      {"close box", [](ConfigDialog *dialog) { dialog->SendMessage(WM_CLOSE); }},
+  };
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  window_->deviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->OpenSelectedInNewWindow();
+    ASSERT_EQ(window_->openWindows.size(), 1u);
+    ConfigDialog *dialog = window_->openWindows[0];
+    ASSERT_TRUE(dialog->IsWindowVisible());
+    c.close(dialog);
+    ui::test::Pump();
+    EXPECT_TRUE(window_->openWindows.empty());
+    // With no window open, quitting asks nothing.
+    EXPECT_TRUE(window_->ConfirmQuitWithOpenWindows());
+    for (ConfigDialog *left : std::vector<ConfigDialog *>(window_->openWindows)) left->DestroyWindow();
+  }
 }
 
 TEST(DeviceListImages, ProductImageIsTheGenerationFromThreeToSixElseSeven) {

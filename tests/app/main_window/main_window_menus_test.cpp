@@ -52,11 +52,11 @@ class MainWindowMenusTest : public MainWindowTest {
 
 const char kFileInManual[] =
     "&Open Configuration File...\tCtrl+O|&Import Configuration File...\tCtrl+I|&Save Configuration File...|"
-    "&Revert...|-|Configure &Other...\tCtrl+Shift+O|Res&can\tCtrl+R|-|Check for &Updates...|Pr&eferences...|-|"
+    "&Revert...|-|Configure O&ther...\tCtrl+Shift+O|Res&can\tCtrl+R|-|Check for &Updates...|Pr&eferences...|-|"
     "E&xit";
 const char kFileOutsideManual[] =
     "&Open Configuration File...\tCtrl+O|&Import Configuration File...\tCtrl+I (grayed)|"
-    "&Save Configuration File... (grayed)|&Revert... (grayed)|-|Configure &Other...\tCtrl+Shift+O|"
+    "&Save Configuration File... (grayed)|&Revert... (grayed)|-|Configure O&ther...\tCtrl+Shift+O|"
     "Res&can\tCtrl+R|-|Check for &Updates...|Pr&eferences...|-|E&xit";
 
 TEST_F(MainWindowMenusTest, MenusFollowTheModeAndTheOpenStation) {

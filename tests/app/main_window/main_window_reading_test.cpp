@@ -8,6 +8,7 @@
 #include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/password/less_secure_warning.h"
 #include "platform/ui/ui_file_dialog.h"
+#include "app/alerts/error_dialog.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
@@ -23,6 +24,7 @@
 #include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -147,6 +149,70 @@ TEST_F(MainWindowReadingTest, AStationThatCannotBeReachedIsToldWithTheErrorAndCl
   EXPECT_FALSE(window_->summaryMode);
   EXPECT_FALSE(window_->manualMode);
   EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+TEST_F(MainWindowReadingTest, AStationAdvertisingFewerValuesIsReadAllTheSame) {
+  Serve(StationConstants_Get()->factoryPassword);
+  struct Case {
+    const char *name;
+    uint32_t missing;
+  };
+  const Case cases[] = {{"waMA", C("waMA")}, {"syVs", C("syVs")}, {"syFl", C("syFl")}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseStation advertised;
+    auto text = [&](uint32_t code, const char *value) {
+      if (code != c.missing) {
+        ASSERT_EQ(advertised.SetStringProperty(code, value, kModeDevice), 0);
+      }
+    };
+    ASSERT_EQ(advertised.SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+    text(C("syNm"), "Attic");
+    text(C("raMA"), "00:11:24:AB:CD:EF");
+    text(C("waMA"), "00:11:24:AB:CD:F0");
+    text(C("syVs"), "7.6.1");
+    if (c.missing != C("syFl")) {
+      ASSERT_EQ(advertised.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
+    }
+    ASSERT_EQ(advertised.AddAddress(sim_.Entry().c_str(), 0), 0);
+    advertised.sourceFlags = kStationSourceDiscovery;
+    window_->SetSelectedDevice(&advertised);
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the read never started";
+    EXPECT_EQ(window_->operationResult, 0);
+    EXPECT_TRUE(window_->summaryMode);
+    ui::test::Pump();
+    if (window_->summaryMode) window_->OnGoBack();
+    window_->SetSelectedDevice(nullptr);
+  }
+}
+
+TEST_F(MainWindowReadingTest, AReadThatCannotStartIsTold) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  // An operation of the session that does not end: the read waits for it in
+  // vain, as long as the session lets it wait.
+  SessionGate::Pass running = SessionTestPeer::Gate(window_->session).Take(0);
+  ASSERT_TRUE(running);
+  std::string code;
+  ui::test::OnNextModal([&code](CDialog *alert) {
+    CString text;
+    GetControlText(alert, IDC_ERROR_CODE, &text);
+    code = text.ToUtf8();
+    alert->EndDialog(IDOK);
+  });
+  const size_t others = SyncClock_WaiterCount();
+  std::thread clock([others] {
+    if (SyncClock_WaitForWaiters(others + 1, 10000)) SyncClock_Advance(BaseStationConfigWin::kIdleGateWaitMs);
+  });
+  window_->OpenSelectedDeviceInAssistant(false);
+  clock.join();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "nothing told why the station did not open";
+  EXPECT_NE(code, "");
+  EXPECT_FALSE(window_->summaryMode);
+  EXPECT_FALSE(window_->busy);
 }
 
 TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
@@ -340,6 +406,42 @@ TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
   ui::test::Pump();
   ASSERT_TRUE(window_->manualMode);
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_manual.png")));
+}
+
+TEST_F(MainWindowReadingTest, ChoosingAnotherStationAfterManualModeShowsTheListAsAtStart) {
+  Serve(StationConstants_Get()->factoryPassword);
+  BaseStation other(listed_);
+  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
+  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
+  window_->AddListedDevice(&listed_);
+  window_->AddListedDevice(&other);
+  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ui::test::Pump();
+  // What the pane's buttons show: the visible ones, enabled or not, where
+  // and titled.
+  auto buttons = [&] {
+    std::string shown;
+    for (UINT id : {IDC_GO_BACK, IDC_CONTINUE, IDC_MORE_INFO}) {
+      if (!Visible(id)) continue;
+      CRect rect = ControlRect(id);
+      shown += std::to_string(id) + (window_->GetDlgItem(id)->IsWindowEnabled() ? " enabled " : " disabled ") +
+               std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.Width()) +
+               "x" + std::to_string(rect.Height()) + " " + Text(id).ToUtf8() + "\n";
+    }
+    return shown;
+  };
+  const std::string atStart = buttons();
+  const CRect startWindow = WindowRect();
+
+  ReadManually();
+  ASSERT_TRUE(window_->manualMode);
+  RunAnimated([&] { ui::test::ClickListItem(&window_->deviceList, 1); });
+  ui::test::Pump();
+  ASSERT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_FALSE(window_->manualMode);
+  EXPECT_EQ(buttons(), atStart);
+  EXPECT_EQ(WindowRect().Height(), startWindow.Height());
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_list_after_manual.png")));
 }
 
 TEST_F(MainWindowReadingTest, AfterAWrongRememberedAndAWrongFactoryPasswordTheUserIsAsked) {

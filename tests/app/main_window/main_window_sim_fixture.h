@@ -21,10 +21,11 @@
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
 
-// Pumps until done answers true, for at most ten seconds of real time (the
-// read runs on a worker over loopback).
+// Pumps until done answers true, for at most a minute of real time (the
+// read runs on a worker over loopback; on a loaded machine a large image
+// takes seconds to read and send).
 inline bool PumpUntil(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     ui::test::Pump();

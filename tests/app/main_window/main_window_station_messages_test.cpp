@@ -7,6 +7,7 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/progress/progress_dialog.h"
+#include "app/update/update_engine.h"
 #include "station/session/session_messages.h"
 #include "tests/app/main_window/main_window_fixture.h"
 
@@ -91,6 +92,38 @@ TEST_F(StationMessagesTest, AFailureClosesTheDialogAndShowsItsError) {
     if (c.message == WM_WD_CONFIG_WRITE_FAILED) {
       EXPECT_EQ(window_->operationResult, c.error);
     }
+  }
+}
+
+TEST_F(StationMessagesTest, TheProgressDialogIsGoneBeforeTheAlertThatEndsIt) {
+  struct Case {
+    const char *name;
+    UINT message;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"read", WM_WD_CONFIG_READ_FAILED, -6753},
+      {"write", WM_WD_CONFIG_WRITE_FAILED, -16},
+      {"upload", WM_WD_FIRMWARE_UPLOAD_FAILED, -19},
+      {"update check", WM_WD_UPDATE_CHECK_FAILED, -6753},
+  };
+  window_->userRequestedUpdateCheck = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool alerted = false;
+    bool progressShownUnderAlert = false;
+    RunProgress([&](ProgressDialog *dialog) {
+      ui::test::OnNextModal([&](CDialog *alert) {
+        alerted = true;
+        progressShownUnderAlert = dialog->IsWindowVisible();
+        ui::test::Click(alert->GetDlgItem(IDOK));
+      });
+      // The update engine's message carries a catalogue address to free.
+      LPARAM lParam = c.message == WM_WD_UPDATE_CHECK_FAILED ? reinterpret_cast<LPARAM>(new char[1]{}) : 0;
+      window_->SendMessage(c.message, static_cast<WPARAM>(static_cast<intptr_t>(c.error)), lParam);
+    });
+    EXPECT_TRUE(alerted);
+    EXPECT_FALSE(progressShownUnderAlert);
   }
 }
 

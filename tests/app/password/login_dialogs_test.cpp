@@ -79,6 +79,24 @@ TEST_F(LoginDialogsTest, TheFieldTakesTheFocusWhenItsTimerFiresOnce) {
   dialog.DestroyWindow();
 }
 
+// The first keys typed as the prompt appears, before its timer fires, go
+// into the field.
+TEST_F(LoginDialogsTest, TheFieldHasTheFocusAsSoonAsThePromptAppears) {
+  PasswordRequestDialog dialog;
+  dialog.showRemember = true;
+  ui::test::OnNextModal([](CDialog *shown) {
+    CWnd *focus = CWnd::GetFocus();
+    EXPECT_EQ(focus, shown->GetDlgItem(kPasswordFieldId));
+    if (focus) {
+      ui::test::Type(focus, u"walnut\r");
+    } else {
+      shown->EndDialog(IDCANCEL);
+    }
+  });
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.password.Str(), u"walnut");
+}
+
 TEST_F(LoginDialogsTest, OKReadsThePasswordAndTheRememberBoxWhenItIsShown) {
   struct Case {
     bool showRemember;

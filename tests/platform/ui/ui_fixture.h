@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/ui/ui_test.h"
@@ -25,3 +27,14 @@ class UiTest : public VirtualClockTest {
     VirtualClockTest::TearDown();
   }
 };
+
+// Under a real X server: pumps until done() holds, waiting in real time
+// (bounded, about 5 s) for the window system's answer.
+inline bool WaitForWindowSystem(const std::function<bool()> &done) {
+  for (int round = 0; round < 500; ++round) {
+    ui::test::Pump();
+    if (done()) return true;
+    usleep(10000);
+  }
+  return false;
+}

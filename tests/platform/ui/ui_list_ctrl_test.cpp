@@ -151,6 +151,18 @@ TEST_F(ListTest, AClickMovesSelectionAndFocusLosersFirstThenClickNotifies) {
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
 }
 
+TEST_F(ListTest, ARightClickSelectsItsItemUnlessItIsSelectedAlready) {
+  MakeList(LVS_SINGLESEL, 0, 3);
+  list.SetItemState(0, 3, 3);
+  host.events.clear();
+  ui::test::RightClickListItem(&list, 2);
+  EXPECT_EQ(host.events, (Events{"changing 0 3>0", "changed 0 3>0", "changing 2 0>3", "changed 2 0>3"}));
+  EXPECT_EQ(Selected(), std::vector<int>{2});
+  host.events.clear();
+  ui::test::RightClickListItem(&list, 2);
+  EXPECT_TRUE(host.events.empty());
+}
+
 // The same refusals through the user's click and the program's calls.
 TEST_F(ListTest, ARefusedChangeLeavesTheItemAsItWasAndStopsWhatFollows) {
   struct Case {
@@ -159,6 +171,7 @@ TEST_F(ListTest, ARefusedChangeLeavesTheItemAsItWasAndStopsWhatFollows) {
   };
   std::vector<Case> cases = {
       {"click", [](ListTest &t) { ui::test::ClickListItem(&t.list, 2); }},
+      {"right click", [](ListTest &t) { ui::test::RightClickListItem(&t.list, 2); }},
       {"SetItemState",
        [](ListTest &t) { EXPECT_FALSE(t.list.SetItemState(2, 3, LVIS_SELECTED | LVIS_FOCUSED)); }},
   };

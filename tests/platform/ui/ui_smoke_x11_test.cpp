@@ -3,10 +3,7 @@
 // Enter on the default button. Offscreen has none of these.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <functional>
 
 #include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui.h"
@@ -15,16 +12,6 @@
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {
-
-// Waits in real time (bounded) for the window system.
-bool PumpUntil(const std::function<bool()> &done) {
-  for (int round = 0; round < 500; ++round) {
-    ui::test::Pump();
-    if (done()) return true;
-    usleep(10000);
-  }
-  return false;
-}
 
 class SmokeX11Test : public UiTest {
  protected:
@@ -38,12 +25,12 @@ TEST_F(SmokeX11Test, TheSampleDialogTakesKeyboardFocusAndEndsItsModalLoopOnEnter
   sample::SampleDialog dialog;
   ui::test::OnNextModal([](CDialog *open) {
     auto *sampleDialog = static_cast<sample::SampleDialog *>(open);
-    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &sampleDialog->name; }))
+    ASSERT_TRUE(WaitForWindowSystem([&] { return CWnd::GetFocus() == &sampleDialog->name; }))
         << "the dialog never got the keyboard focus";
     sampleDialog->name.SetSel(0, -1);
     ui::test::Type(&sampleDialog->name, u"Pine\t");
     CWnd *count = open->GetDlgItem(sample::kCountEdit);
-    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == count; })) << "Tab did not move the focus";
+    EXPECT_TRUE(WaitForWindowSystem([&] { return CWnd::GetFocus() == count; })) << "Tab did not move the focus";
     EXPECT_EQ(sampleDialog->nameLeft, 1) << "EN_KILLFOCUS when the focus left the name";
     ui::test::Type(count, u"\r");
   });
@@ -69,13 +56,13 @@ TEST_F(SmokeX11Test, TheMainWindowsMenuBarOpensAndTheFirstControlHasTheFocus) {
   } window;
   ui::test::OnNextModal([&](CDialog *open) {
     CWnd *list = open->GetDlgItem(kStationList);
-    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == list; }))
+    EXPECT_TRUE(WaitForWindowSystem([&] { return CWnd::GetFocus() == list; }))
         << "the list never got the keyboard focus";
     ASSERT_TRUE(ui::test::ClickMenuBar(open, 0));
-    ASSERT_TRUE(PumpUntil([&] { return !ui::test::OpenMenuText(open).empty(); }))
+    ASSERT_TRUE(WaitForWindowSystem([&] { return !ui::test::OpenMenuText(open).empty(); }))
         << "the File popup did not open";
     ASSERT_TRUE(ui::test::ClickMenuItem(open, kRescan));
-    EXPECT_TRUE(PumpUntil([&] { return window.rescans == 1; })) << "Rescan was not posted";
+    EXPECT_TRUE(WaitForWindowSystem([&] { return window.rescans == 1; })) << "Rescan was not posted";
     open->EndDialog(IDOK);
   });
   EXPECT_EQ(window.DoModal(), IDOK);

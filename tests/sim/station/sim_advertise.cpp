@@ -10,6 +10,7 @@
 #include "core/kv/kv_scalars.h"
 #include "core/kv/kv_string.h"
 #include "core/kv/kv_utilities.h"
+#include "core/mdns/mdns_host_labels.h"
 #include "station/wcp/wcp_value_codec.h"
 
 using four_char_codes::C;
@@ -17,6 +18,8 @@ using four_char_codes::C;
 namespace {
 
 constexpr size_t kTXTStringMax = 255;
+// Renames tried after a name conflict before the registration gives up.
+constexpr int kMaxRenames = 100;
 
 void AppendEscaped(std::string *text, const std::string &part) {
   for (char c : part) {
@@ -125,6 +128,14 @@ void SimAdvertiser::Withdraw() {
   registration_ = nullptr;
 }
 
+std::string SimAdvertise_ConflictName(const std::string &name) {
+  MDNSLabel label{};
+  label.bytes[0] = static_cast<uint8_t>(std::min(name.size(), static_cast<size_t>(kMaxLabelLength)));
+  std::copy_n(name.begin(), label.bytes[0], label.bytes + 1);
+  MDNSIncrementSuffix(&label, true);
+  return std::string(reinterpret_cast<const char *>(label.bytes + 1), label.bytes[0]);
+}
+
 int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uint16_t port,
                            const SimAdvertiseKnobs &knobs) {
   SimTXTPairs pairs = SimAdvertise_PairsFromStore(store);
@@ -132,7 +143,13 @@ int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uin
   for (const auto &pair : pairs) {
     if (pair.first == "syNm") name = pair.second;
   }
-  return advertiser->Advertise(name, port, SimAdvertise_ApplyKnobs(pairs, knobs));
+  const SimTXTPairs advertised = SimAdvertise_ApplyKnobs(pairs, knobs);
+  int32_t err = advertiser->Advertise(name, port, advertised);
+  for (int renames = 0; err == kDNSServiceErr_NameConflict && renames < kMaxRenames; ++renames) {
+    name = SimAdvertise_ConflictName(name);
+    err = advertiser->Advertise(name, port, advertised);
+  }
+  return err;
 }
 
 void SimAdvertise_FollowRestarts(SimStation *station, SimAdvertiser *advertiser, const SimAdvertiseKnobs &knobs,

@@ -59,8 +59,12 @@ class SimAdvertiser {
   DNSServiceRef registration_ = nullptr;
 };
 
+// The name a station takes when its name is in use: "Office" becomes
+// "Office (2)", "Office (2)" becomes "Office (3)", cut to fit one label.
+std::string SimAdvertise_ConflictName(const std::string &name);
 // Advertises the store's station under its syNm ("wcpsim" when it has
-// none) with the knobs applied.
+// none) with the knobs applied; while the name is in use, under the next
+// conflict name.
 int32_t SimAdvertise_Store(SimAdvertiser *advertiser, const SimStore &store, uint16_t port,
                            const SimAdvertiseKnobs &knobs);
 // Makes the advertisement follow the station's restarts: withdrawn once the

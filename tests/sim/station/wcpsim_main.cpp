@@ -7,7 +7,8 @@
 // --endless-reads answers every get with value elements without end.
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
 // syNm through the running avahi-daemon (--help names the knobs), withdrawn
-// while a restart keeps the station down; a failed registration is reported
+// while a restart keeps the station down (a name in use is replaced by
+// "Name (2)", "Name (3)" ...); a failed registration is reported
 // on standard error. A factory reset (acRF) returns the store to FILE and the
 // password to the factory one.
 // Prints "listening on HOST:PORT" (the real port) once it accepts

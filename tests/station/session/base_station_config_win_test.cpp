@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "platform/sync/sync_wait.h"
+#include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "station/handle/prepare_upload.h"
 #include "station/validation/page_paths.h"
@@ -66,6 +68,39 @@ TEST(BaseStationConfigWinTest, AccessWithoutStation) {
   EXPECT_EQ(session.RestartDevice(), kBadArgumentErr);
   SessionTestPeer::SetCachedFlags(session, 0x40);
   EXPECT_TRUE(session.IsUnconfigured());
+}
+
+TEST(BaseStationConfigWinTest, AStationLackingValuesKeepsNothingOfTheStationBefore) {
+  BaseStation full;
+  ASSERT_EQ(full.SetIntProperty(C("syWD"), 120, kModeDevice), 0);
+  ASSERT_EQ(full.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
+  ASSERT_EQ(full.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
+  ASSERT_EQ(full.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
+  ASSERT_EQ(full.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
+  ASSERT_EQ(full.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
+  ASSERT_EQ(full.AddAddress("127.0.0.1", 5009), 0);
+  full.interfaceName = "veth0";
+  full.sessionPassword = "attic";
+  // Advertised with a name, a radio and an address only.
+  BaseStation sparse;
+  ASSERT_EQ(sparse.SetStringProperty(C("syNm"), "Den", kModeDevice), 0);
+  ASSERT_EQ(sparse.SetStringProperty(C("raMA"), "00:11:24:00:00:01", kModeDevice), 0);
+  ASSERT_EQ(sparse.AddAddress("127.0.0.2", 5009), 0);
+
+  BaseStationConfigWin session;
+  ASSERT_EQ(session.SetDevice(&full), 0);
+  EXPECT_NE(session.SetDevice(&sparse), 0) << "the first missing value is told";
+  EXPECT_EQ(session.Name(), "Den");
+  EXPECT_EQ(session.Address(), sparse.AddressText());
+  EXPECT_NE(session.Address(), full.AddressText());
+  EXPECT_EQ(session.Password(), StationConstants_Get()->factoryPassword);
+  EXPECT_EQ(session.ProductId(), 0);
+  EXPECT_EQ(session.FirmwareVersion(), "");
+  EXPECT_EQ(session.InterfaceName(), "");
+  EXPECT_EQ(session.CachedFlags(), 0u);
+  EXPECT_EQ(session.RadioMAC()[5], 0x01);
+  const uint8_t none[6] = {};
+  EXPECT_EQ(std::memcmp(session.WanMAC(), none, sizeof none), 0) << "the WAN MAC of the station before";
 }
 
 TEST_F(SessionSettingsTest, TypedReadsReportTypeAbsenceAndWidth) {
