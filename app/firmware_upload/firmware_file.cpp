@@ -59,6 +59,10 @@ int32_t StartFirmwareUpload(HWND owner, BaseStationConfigWin *session, std::vect
   int32_t error = 0;
   if (image.empty()) error = ChooseFirmwareFile(&image);
   if (error == 0) error = session->UploadFirmwareDataAsync(owner, image.data(), image.size());
-  if (error != 0 && error != kCanceledErr && error != kParamErr) AlertForError(IDS_STATION_ACCESS_ERROR, error, false);
+  ShowFirmwareUploadError(error);
   return error;
+}
+
+void ShowFirmwareUploadError(int32_t error) {
+  if (error != 0 && error != kCanceledErr && error != kParamErr) AlertForError(IDS_STATION_ACCESS_ERROR, error, false);
 }

@@ -30,6 +30,10 @@ int32_t ChooseFirmwareFilePath(std::string *path);
 // the chosen file's path.
 int32_t ChooseFirmwareFile(std::vector<uint8_t> *image, std::string *path = nullptr);
 
+// Shows an upload's error (message IDS_STATION_ACCESS_ERROR); nothing for
+// 0, kCanceledErr and kParamErr.
+void ShowFirmwareUploadError(int32_t error);
+
 // Starts the upload of image (chosen here when empty) through session; its
 // progress and result reach owner as the firmware-upload messages. With
 // warnFirst the disk users' warning is asked first. kParamErr without an
