@@ -2,8 +2,10 @@
 // that turn DeviceUpdated reports into stations.
 #include "station/discovery/discovery.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
@@ -29,6 +31,13 @@ using four_char_codes::C;
 constexpr const char *kStationServiceType = "_wendock._tcp";
 
 BaseDiscovery *gProgramDiscovery = nullptr;
+
+// Browse retries: the first waits this long, each next one twice as long, up to the cap.
+constexpr double kFirstBrowseRetrySeconds = 1.0;
+constexpr double kMaxBrowseRetrySeconds = 30.0;
+// Discovery objects with a retry queued (GUI thread); a retry whose object
+// left the set was cancelled.
+std::set<TallyhoServiceDiscovery *> gRetryingDiscoveries;
 
 std::string StringValue(BaseStation *station, const char *code) {
   std::string text;
@@ -125,6 +134,7 @@ TallyhoServiceDiscovery::TallyhoServiceDiscovery() {
 }
 
 TallyhoServiceDiscovery::~TallyhoServiceDiscovery() {
+  gRetryingDiscoveries.erase(this);
   WaitForJobs();
   if (jobsIdleEvent) CloseHandle(jobsIdleEvent);
   DeleteCriticalSection(&lock);
@@ -142,6 +152,7 @@ void TallyhoServiceDiscovery::WaitForJobs() {
 }
 
 void TallyhoServiceDiscovery::Stop() {
+  gRetryingDiscoveries.erase(this);
   {
     CriticalSectionLock hold(&lock);
     observers.clear();
@@ -181,21 +192,46 @@ int32_t TallyhoServiceDiscovery::InstallCallbacks() {
   return TallyhoManager_SetEventCallback(manager, eventCallback, this);
 }
 
-void TallyhoServiceDiscovery_RestartBrowsing(void *context) {
-  auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
+int32_t TallyhoServiceDiscovery::BrowseWithFreshManager() {
   TallyhoManagerRef old = nullptr;
   {
-    CriticalSectionLock hold(&discovery->lock);
-    old = discovery->manager;
-    discovery->manager = nullptr;
+    CriticalSectionLock hold(&lock);
+    old = manager;
+    manager = nullptr;
   }
   if (old) {
     TallyhoManager_Stop(old);
     TallyhoManager_Delete(old);
   }
-  if (discovery->SetServiceType(discovery->serviceType, discovery->domain) != kNoErr) return;
-  if (discovery->InstallCallbacks() != kNoErr) return;
-  TallyhoManager_StartBrowse(discovery->manager, discovery->serviceType, discovery->domain);
+  int32_t error = SetServiceType(serviceType, domain);
+  if (error == kNoErr) error = InstallCallbacks();
+  if (error == kNoErr) error = TallyhoManager_StartBrowse(manager, serviceType, domain);
+  return error;
+}
+
+void TallyhoServiceDiscovery_RestartBrowsing(void *context) {
+  auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
+  gRetryingDiscoveries.erase(discovery);
+  discovery->BrowseWithFreshManager();
+}
+
+void TallyhoServiceDiscovery_RetryBrowsing(void *context) {
+  auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
+  if (gRetryingDiscoveries.erase(discovery) == 0) return;
+  if (discovery->BrowseWithFreshManager() == kNoErr) {
+    discovery->browseRetryDelay = 0;
+  } else {
+    discovery->RetryBrowsingLater();
+  }
+}
+
+void TallyhoServiceDiscovery::RetryBrowsingLater() {
+  if (!gRetryingDiscoveries.insert(this).second) return;
+  double delay = std::max(browseRetryDelay, kFirstBrowseRetrySeconds);
+  browseRetryDelay = std::min(delay * 2, kMaxBrowseRetrySeconds);
+  if (RunLoop_PerformAfterDelay(TallyhoServiceDiscovery_RetryBrowsing, this, nullptr, delay) != kNoErr) {
+    gRetryingDiscoveries.erase(this);
+  }
 }
 
 int32_t TallyhoServiceDiscovery::HandleResolvedDevice(DiscoveryJob *job) {
@@ -255,6 +291,15 @@ void BaseDiscovery::OnManagerEvent(TallyhoManagerRef, KVStringRef eventName, KVD
     discovery->StartDeviceJob(record);
   } else if (KVEqual(eventName, kTallyhoManagerEvent_DeviceRemoved)) {
     discovery->OnDeviceRemoved(record);
+  } else if (KVEqual(eventName, kTallyhoManagerEvent_BrowseFailed)) {
+    // Nothing listed is known to be there any more; the next browse lists
+    // again what still is, and reports resolved before now must not.
+    {
+      CriticalSectionLock hold(&discovery->lock);
+      discovery->clearedSequence = discovery->NextSequence();
+    }
+    discovery->RemoveAllDevices();
+    discovery->RetryBrowsingLater();
   }
 }
 
@@ -397,7 +442,7 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
     bool current = true;
     if (sequence != 0) {
       uint64_t &applied = appliedSequence[SequenceKey(record)];
-      if (sequence < applied) {
+      if (sequence < applied || sequence < clearedSequence) {
         current = false;
       } else {
         applied = sequence;

@@ -85,13 +85,22 @@ class TallyhoServiceDiscovery {
   // Number of device jobs running now (any thread).
   int32_t RunningJobCount();
   TallyhoManagerRef Manager() const { return manager; }
+  // Browsing stopped on its own (the daemon went away): restarts it with a
+  // fresh manager after a back-off of 1 s doubling to 30 s, again after each
+  // failed start. Stop, a restart by Start and the destructor cancel the
+  // retry. GUI thread.
+  void RetryBrowsingLater();
 
  protected:
   friend void TallyhoServiceDiscovery_RestartBrowsing(void *context);
+  friend void TallyhoServiceDiscovery_RetryBrowsing(void *context);
   // Returns when no device job runs; workers use this object until then.
   void WaitForJobs();
   // The callbacks every new manager gets (set by the subclass before Start).
   int32_t InstallCallbacks();
+  // Replaces the manager with a fresh one browsing the remembered type; the
+  // error of creating it or of starting the browse. GUI thread.
+  int32_t BrowseWithFreshManager();
 
   TallyhoManagerRef manager = nullptr;
   bool started = false;
@@ -103,11 +112,14 @@ class TallyhoServiceDiscovery {
   const char *domain = nullptr;
   std::vector<DiscoveryObserver> observers;
   TallyhoManagerEventCallback eventCallback = nullptr;
+  double browseRetryDelay = 0;  // seconds; 0: the first retry's
 };
 
 // Perform-queue function: stops and deletes the manager, creates a new one
 // and starts browsing the remembered type. GUI thread.
 void TallyhoServiceDiscovery_RestartBrowsing(void *context);
+// Perform-queue function of RetryBrowsingLater. GUI thread.
+void TallyhoServiceDiscovery_RetryBrowsing(void *context);
 
 class BaseDiscovery : public TallyhoServiceDiscovery {
  public:
@@ -176,6 +188,8 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
   uint64_t lastSequence = 0;
   // Per station name: the sequence of the newest report applied.
   std::map<std::string, uint64_t> appliedSequence;
+  // Reports issued before the list was last cleared by a browse failure are dropped.
+  uint64_t clearedSequence = 0;
 };
 
 // The program's discovery object, or null.

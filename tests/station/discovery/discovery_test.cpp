@@ -13,6 +13,7 @@
 #include "core/loop/notify_center.h"
 #include "platform/msg/msg_window.h"
 #include "station/discovery/txt_records.h"
+#include "tests/support/fake_dnssd.h"
 #include "tests/support/msg_recorder.h"
 
 namespace {
@@ -319,6 +320,56 @@ TEST_F(DiscoveryTest, MessagesOfADestroyedWindowAreFreed) {
   Remove({"Office", "", 2});
   window.reset();  // three stations queued: the drop hook frees them (LSan checks)
   discovery.RemoveObserver(nullptr, kAll, true);
+}
+
+// The daemon going away fails the browse: the list is cleared and browsing
+// starts again by itself after the back-off, with no rescan.
+TEST_F(DiscoveryTest, FailedBrowseClearsTheListAndBrowsesAgain) {
+  FakeDNSSD fake;
+  RecordingWindow window;
+  ASSERT_EQ(discovery.StartBrowsing(), kNoErr);
+  discovery.AddObserver(window.hwnd(), kAll, 0xF);
+  ASSERT_EQ(discovery.Start(), kNoErr);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake.CountLive("_wendock._tcp", 0) == 1; }));
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")});
+  ASSERT_EQ(discovery.ListedNames(), std::vector<std::string>{"Office"});
+  Take(window);
+
+  auto browses = [&] {
+    std::vector<FakeDNSSDCall> calls = fake.Calls();
+    return std::count_if(calls.begin(), calls.end(), [](const FakeDNSSDCall &call) { return call.browse; });
+  };
+  for (int failure = 1; failure <= 2; ++failure) {
+    FakeDNSSDReply gone;
+    gone.error = kDNSServiceErr_Unknown;
+    ASSERT_TRUE(fake.Reply(fake.Find("_wendock._tcp", 0), gone));
+    ASSERT_TRUE(PumpMainQueueUntil([&] { return browses() == failure + 1; })) << failure;
+    EXPECT_EQ(fake.CountLive("_wendock._tcp", 0), 1);
+  }
+  EXPECT_TRUE(discovery.ListedNames().empty());
+  std::vector<RecordedMessage> messages = Take(window);
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                          [](const RecordedMessage &m) { return m.message == WM_WD_DEVICES_CLEARED; }));
+
+  // A report resolved before the failure does not bring its station back.
+  Report({"Office", Pairs("Office", "00:11:24:00:00:01")}, 1);
+  EXPECT_TRUE(discovery.ListedNames().empty());
+  discovery.Stop();
+}
+
+// Stopping cancels a queued retry: no browse starts after Stop.
+TEST_F(DiscoveryTest, StopCancelsTheBrowseRetry) {
+  FakeDNSSD fake;
+  ASSERT_EQ(discovery.StartBrowsing(), kNoErr);
+  ASSERT_EQ(discovery.Start(), kNoErr);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake.CountLive("_wendock._tcp", 0) == 1; }));
+  FakeDNSSDReply gone;
+  gone.error = kDNSServiceErr_Unknown;
+  ASSERT_TRUE(fake.Reply(fake.Find("_wendock._tcp", 0), gone));
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake.CountLive("_wendock._tcp", 0) == 0; }));
+  discovery.Stop();
+  TallyhoServiceDiscovery_RetryBrowsing(&discovery);
+  EXPECT_EQ(fake.Calls().size(), 1u);
 }
 
 TEST(DiscoveryMerge, VersionFromHoardboxDescription) {
