@@ -5,11 +5,13 @@
 
 #include "app/startup/admin_app.h"
 #include "app/startup/graphical_session.h"
+#include "platform/memory/large_buffers.h"
 #include "platform/protect/protect_process.h"
 
 int main(int argc, char **argv) {
   if (!KeepProcessOutOfCoreFiles())
     perror("Wendock Utility: a crash could leave its passwords in a core file");
+  MapLargeBuffersSeparately();
   std::string missing =
       MissingGraphicalSessionText(getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"), getenv("QT_QPA_PLATFORM"));
   if (!missing.empty()) {

@@ -1,9 +1,12 @@
 // A 16 MB firmware image uploaded to the simulated station over loopback
-// (command 3, no restart): throughput, and the process's peak resident size
-// (client and station together) as a counter. Next to it the floor of such a
-// transfer: the image encrypted by OpenSSL's counter mode in chunks, sent over
-// loopback, decrypted into one buffer and checked by one Adler-32. Run each
-// alone (--benchmark_filter) for a peak size of its own.
+// (command 3, no restart): throughput, and the process's peak and final
+// resident sizes (client and station together) as counters. Next to it the
+// floor of such a transfer: an SRP login's crypto work, the image encrypted by
+// OpenSSL's counter mode in chunks, sent over loopback, decrypted into one
+// buffer and checked by one Adler-32. Both with the allocator's default
+// settings (argument 0) or with large buffers mapped separately as the
+// programs set at start (1); run each alone (--benchmark_filter), as the
+// setting stays for the rest of the process.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -13,11 +16,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/login_crypto_floor.h"
+#include "platform/memory/large_buffers.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_message.h"
 #include "tests/sim/station/sim_station.h"
@@ -35,7 +41,27 @@ std::vector<uint8_t> Image() {
   return image;
 }
 
+void CountResidentSizes(benchmark::State &state) {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  long size = 0, pages = 0;
+  if (FILE *statm = fopen("/proc/self/statm", "r")) {
+    if (fscanf(statm, "%ld %ld", &size, &pages) != 2) pages = 0;
+    fclose(statm);
+  }
+  state.counters["rss_MB"] = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Argument 1: large buffers mapped separately, as the programs set at start.
+bool SetAllocator(benchmark::State &state) {
+  if (state.range(0) == 0 || MapLargeBuffersSeparately()) return true;
+  state.SkipWithError("the allocator refused a fixed mapping threshold");
+  return false;
+}
+
 void BM_UploadFirmware(benchmark::State &state) {
+  if (!SetAllocator(state)) return;
   SimStation station;
   station.SetPassword(std::string(kPassword));
   if (station.Start("127.0.0.1", 0) != 0) {
@@ -56,11 +82,9 @@ void BM_UploadFirmware(benchmark::State &state) {
   }
   WCPSession_Free(session);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
-  rusage usage = {};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  CountResidentSizes(state);
 }
-BENCHMARK(BM_UploadFirmware)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadFirmware)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -96,6 +120,7 @@ uint32_t ReceiveImage(int socket, size_t size) {
 }
 
 void BM_UploadFloor(benchmark::State &state) {
+  if (!SetAllocator(state)) return;
   std::vector<uint8_t> image = Image();
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
@@ -110,7 +135,9 @@ void BM_UploadFloor(benchmark::State &state) {
     return;
   }
   std::vector<uint8_t> chunk(kChunk);
+  LoginCryptoFloor login(true);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(login.Run());
     int sender = socket(AF_INET, SOCK_STREAM, 0);
     if (connect(sender, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
       state.SkipWithError("connect");
@@ -143,10 +170,8 @@ void BM_UploadFloor(benchmark::State &state) {
   }
   close(listener);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
-  rusage usage = {};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  CountResidentSizes(state);
 }
-BENCHMARK(BM_UploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

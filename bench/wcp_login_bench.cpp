@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/login_crypto_floor.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "station/wcp/wcp_login.h"
@@ -14,14 +15,6 @@
 namespace {
 
 using four_char_codes::C;
-
-const char kGroup2048[] =
-    "AC6BDB41324A9A9BF166DE5E1389582FAF72B6651987EE07FC3192943DB56050A37329CBB4A099ED8193E0757767A13D"
-    "D52312AB4B03310DCD7F48A9DA04FD50E8083969EDB767B0CF6095179A163AB3661A05FBD5FAAAE82918A9962F0B93B8"
-    "55F97993EC975EEAA80D740ADBF4FF747359D041D5C33EA71D281E446B14773BCA97B43A23FB801676BD207A436C6481"
-    "F1D2B9078717461A5B9D32E688F87748544523B524B0D57D5EA77A2775D2ECFA032CFBDBF52FB3786160279004E57AE6"
-    "AF874E7303CE53299CCC041C7BC308D82A5698F3A8D0C38271AE35F8E9DBFBB694B5C803D89F7AE435DE236D525F5475"
-    "9B65E372FCD68EF20FA7111F9E4AFF73";
 
 void BM_ConnectSRPLoginAndGet(benchmark::State &state) {
   SimStation station;
@@ -64,7 +57,7 @@ BENCHMARK(BM_ConnectSRPLoginAndGet)->UseRealTime()->Unit(benchmark::kMillisecond
 void BM_SRPExponentiationsAlone(benchmark::State &state) {
   BN_CTX *context = BN_CTX_new();
   BIGNUM *n = nullptr;
-  BN_hex2bn(&n, kGroup2048);
+  BN_hex2bn(&n, kLoginFloorGroup2048);
   BIGNUM *base = BN_new(), *exponent = BN_new(), *result = BN_new();
   BN_rand_range(base, n);
   const int kBits[] = {256, 160, 320, 256, 160, 256};

@@ -196,8 +196,8 @@ int32_t BaseStationHandle_UploadFirmware(BaseStationHandle *handle, const void *
   if (static_cast<uint32_t>(stationProduct) != productId) return kForeignValueErr;
   if ((flags & kWCPFirmwareNoUpload) != 0) return kImageRefusedErr;
   if (!handle->model->HasCapability(C("afup"))) {
-    return WCPSession_UploadFirmware(handle->session, kWCPRestartReboot, kLongTimeoutMs, Address(handle),
-                                     Password(handle), size, image);
+    return WCPSession_UploadCheckedFirmware(handle->session, kWCPRestartReboot, kLongTimeoutMs, Address(handle),
+                                            Password(handle), size, image);
   }
   // The image reader bounds size at kWCPFirmwareMaximumSize.
   err = WCPSession_SetProperty(handle->session, kKeepOpen, kLongTimeoutMs, Address(handle), Password(handle),

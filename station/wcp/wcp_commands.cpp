@@ -192,13 +192,22 @@ int32_t WCPSession_UploadFirmware(WCPSession *session, uint32_t restartFlags, in
   int32_t err = WCP_GetFirmwareImageInfo(image, size, nullptr, nullptr, &flags, nullptr, nullptr);
   if (err != 0) return err;
   if ((flags & kWCPFirmwareNoUpload) != 0) return kImageRefusedErr;
+  return WCPSession_UploadCheckedFirmware(session, restartFlags, timeoutMs, address, password, size, image);
+}
+
+int32_t WCPSession_UploadCheckedFirmware(WCPSession *session, uint32_t restartFlags, int32_t timeoutMs,
+                                         const char *address, const char *password, size_t size,
+                                         const void *image) {
+  if (!WCPSession_IsValid(session) || size < kWCPFirmwareMinimumSize || size > kWCPFirmwareMaximumSize ||
+      image == nullptr)
+    return kParamErr;
   // The image check verified the trailing checksum, the sum of every byte
   // before it: the body checksum only has to go on over the checksum's bytes.
   const auto *tail = static_cast<const uint8_t *>(image) + size - kWCPFirmwareChecksumSize;
   uint32_t checksum = WCP_Adler32(WCP_ReadBig32(tail), 5000, tail, kWCPFirmwareChecksumSize);
-  // The image reader bounds size at kWCPFirmwareMaximumSize, well inside int32_t.
-  err = SendCounted(session, 0, timeoutMs, address, password, kWCPCommandFirmwareUpload,
-                    static_cast<int32_t>(size), image, checksum);
+  // The image check bounds size at kWCPFirmwareMaximumSize, well inside int32_t.
+  int32_t err = SendCounted(session, 0, timeoutMs, address, password, kWCPCommandFirmwareUpload,
+                            static_cast<int32_t>(size), image, checksum);
   if (err != 0) return err;
   WCPPropertyElement commands[2];
   uint32_t count = 0;

@@ -73,6 +73,13 @@ int32_t WCPSession_SendDictionary(WCPSession *session, uint32_t options, int32_t
 // upload. Nothing is sent for an image that fails these checks.
 int32_t WCPSession_UploadFirmware(WCPSession *session, uint32_t restartFlags, int32_t timeoutMs,
                                   const char *address, const char *password, size_t size, const void *image);
+// WCPSession_UploadFirmware for an image the caller has already checked with
+// WCP_GetFirmwareImageInfo (checksum verified, upload not refused): the
+// image's trailing checksum carries the body checksum, so the image is not
+// summed again. kParamErr for a null session or image or a size the image check refuses.
+int32_t WCPSession_UploadCheckedFirmware(WCPSession *session, uint32_t restartFlags, int32_t timeoutMs,
+                                         const char *address, const char *password, size_t size,
+                                         const void *image);
 
 // Command 25: request is sent as KVB0, the decoded reply goes to *reply (the
 // caller's). kSizeErr for an empty reply body, the decoder's error.
