@@ -58,12 +58,6 @@ int32_t VerifyCachedImage(const std::string &path, const std::vector<uint8_t> &i
   return err;
 }
 
-uint32_t EntrySourceVersion(KVTypeRef entry) {
-  uint32_t sourceVersion = 0;
-  if (KVExtractFormatted(entry, &sourceVersion, "sourceVersion:svers") != 0) return 0;
-  return sourceVersion;
-}
-
 std::string VersionOfFileName(const std::string &name) {
   return name.substr(0, name.size() - (sizeof kCachedFirmwareSuffix - 1));
 }
@@ -96,6 +90,12 @@ int32_t MakeCacheEntry(uint32_t productID, const std::string &name, bool interna
 }
 
 }  // namespace
+
+uint32_t EntrySourceVersion(KVTypeRef entry) {
+  uint32_t sourceVersion = 0;
+  if (KVExtractFormatted(entry, &sourceVersion, "sourceVersion:svers") != 0) return 0;
+  return sourceVersion;
+}
 
 bool CachedFirmwareVersionMatches(std::string_view version, uint32_t headerVersion) {
   uint32_t named = 0;

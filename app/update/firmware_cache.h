@@ -35,6 +35,9 @@ bool CachedFirmwareVersionIsPlain(std::string_view version);
 // ":vers" reading); a text that does not read as a version names none.
 bool CachedFirmwareVersionMatches(std::string_view version, uint32_t headerVersion);
 
+// The source version a catalogue entry names; 0 when it names none.
+uint32_t EntrySourceVersion(KVTypeRef entry);
+
 // The product's folder, created when missing (an existing one is no error).
 // kParamErr for product 0; kPathMissingErr when the data folder is unknown;
 // the Windows error number of a folder that cannot be created.

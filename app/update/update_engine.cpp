@@ -78,11 +78,6 @@ std::string EntryText(KVTypeRef entry, const char *key) {
   return text;
 }
 
-uint32_t EntrySourceVersion(KVTypeRef entry) {
-  uint32_t sourceVersion = 0;
-  return KVExtractFormatted(entry, &sourceVersion, "sourceVersion:svers") == 0 ? sourceVersion : 0;
-}
-
 // Whether the image is what the entry offers: signed under the entry's key,
 // for the product, of the version it is to be cached under and, when the entry
 // names one, of the entry's source version.

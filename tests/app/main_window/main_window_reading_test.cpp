@@ -30,7 +30,18 @@ namespace {
 
 using four_char_codes::C;
 
-class MainWindowReadingTest : public MainWindowSimTest {};
+class MainWindowReadingTest : public MainWindowSimTest {
+ protected:
+  // Lists the served station and other (made a station named Office) and
+  // selects the first.
+  void ListBesideOffice(BaseStation *other) {
+    ASSERT_EQ(other->SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
+    ASSERT_EQ(other->SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
+    window_->AddListedDevice(&listed_);
+    window_->AddListedDevice(other);
+    ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  }
+};
 
 TEST_F(MainWindowReadingTest, ContinueReadsTheSelectedStationIntoTheSummary) {
   Serve(StationConstants_Get()->factoryPassword);
@@ -251,11 +262,7 @@ TEST_P(MainWindowLeavingTest, TheOpenStationStaysSelectedWhileItMayNotBeLeft) {
   const bool busy = GetParam();
   Serve(StationConstants_Get()->factoryPassword);
   BaseStation other(listed_);
-  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
-  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
-  window_->AddListedDevice(&listed_);
-  window_->AddListedDevice(&other);
-  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ASSERT_NO_FATAL_FAILURE(ListBesideOffice(&other));
   ui::test::OnNextModal(FinishProgress);
   window_->OpenSelectedDeviceInAssistant(false);
   ui::test::Pump();
@@ -411,11 +418,7 @@ TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
 TEST_F(MainWindowReadingTest, ChoosingAnotherStationAfterManualModeShowsTheListAsAtStart) {
   Serve(StationConstants_Get()->factoryPassword);
   BaseStation other(listed_);
-  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
-  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
-  window_->AddListedDevice(&listed_);
-  window_->AddListedDevice(&other);
-  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ASSERT_NO_FATAL_FAILURE(ListBesideOffice(&other));
   ui::test::Pump();
   // What the pane's buttons show: the visible ones, enabled or not, where
   // and titled.
