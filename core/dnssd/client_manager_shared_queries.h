@@ -1,6 +1,6 @@
 // Record queries of address resolution, shared by the resolves of one manager.
 //
-// Every dns_sd query costs the daemon a connection of its own, so resolves
+// Every dns_sd query costs the daemon a browser of its own, so resolves
 // that ask the same question (name, record type, interface) while a query for
 // it runs use that query instead of starting another. The query keeps the
 // answers it was given; each use reads them from its own position. A use that

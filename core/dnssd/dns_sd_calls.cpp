@@ -2,13 +2,11 @@
 
 #include <atomic>
 
+#include "core/dnssd/dns_sd_avahi.h"
+
 namespace {
 
-const TallyhoDNSSDFunctions kSystemFunctions = {
-    DNSServiceBrowse, DNSServiceQueryRecord, DNSServiceProcessResult, DNSServiceRefSockFD, DNSServiceRefDeallocate,
-};
-
-std::atomic<const TallyhoDNSSDFunctions *> gFunctions{&kSystemFunctions};
+std::atomic<const TallyhoDNSSDFunctions *> gFunctions{&kTallyhoAvahiFunctions};
 
 }  // namespace
 
@@ -17,5 +15,5 @@ const TallyhoDNSSDFunctions *TallyhoDNSSD() {
 }
 
 void TallyhoDNSSD_Install(const TallyhoDNSSDFunctions *functions) {
-  gFunctions.store(functions ? functions : &kSystemFunctions, std::memory_order_release);
+  gFunctions.store(functions ? functions : &kTallyhoAvahiFunctions, std::memory_order_release);
 }

@@ -1,5 +1,6 @@
 // The dns_sd client calls of the DNS-SD client manager, behind one table so
-// that tests can put a scripted dns_sd in place of the system library.
+// that tests can put a scripted dns_sd in place of the daemon connection
+// (core/dnssd/dns_sd_avahi.h).
 //
 // Install a table only while no manager exists and no resolve runs (tests do
 // it in set-up and tear-down); the table must outlive its use.
@@ -19,7 +20,7 @@ struct TallyhoDNSSDFunctions {
   void (*refDeallocate)(DNSServiceRef ref);
 };
 
-// The table in use: the system library's unless a test installed its own.
+// The table in use: the daemon connection's unless a test installed its own.
 const TallyhoDNSSDFunctions *TallyhoDNSSD();
-// Null puts the system library's table back.
+// Null puts the daemon connection's table back.
 void TallyhoDNSSD_Install(const TallyhoDNSSDFunctions *functions);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/sim/station/sim_advertise.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/avahi_daemon.h"
 #include "tests/support/fake_dnssd.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -176,6 +178,36 @@ TEST_F(DiscoveryDNSSDTest, WcpsimStationAppearsAndLeaves) {
   station.End();
   ASSERT_NE(WaitFor(WM_WD_DEVICE_REMOVED, "Porch", before), nullptr);
   EXPECT_EQ(ListedCount("Porch"), 0);
+}
+
+// avahi-daemon restarting (a package upgrade does this) ends the browse: the
+// list is cleared, and once the daemon is back discovery browses again by
+// itself and lists the station advertised then.
+TEST_F(DiscoveryDNSSDTest, DaemonRestartRefillsTheListWithoutARescan) {
+  auto station = std::make_unique<WcpsimProcess>("on");
+  ASSERT_TRUE(station->listening());
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Porch"), nullptr);
+
+  size_t before = window.Messages().size();
+  ASSERT_TRUE(AvahiDaemon_Stop());
+  ASSERT_TRUE(PumpMainQueueUntil(
+      [&] {
+        std::vector<RecordedMessage> messages = window.Messages();
+        return std::any_of(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end(),
+                           [](const RecordedMessage &m) { return m.message == WM_WD_DEVICES_CLEARED; });
+      },
+      kStepMs));
+  EXPECT_TRUE(discovery.ListedNames().empty());
+
+  // The station's registration went with the daemon: it advertises again
+  // once the daemon is back.
+  station.reset();
+  ASSERT_TRUE(AvahiDaemon_Start());
+  before = window.Messages().size();
+  station = std::make_unique<WcpsimProcess>("on");
+  ASSERT_TRUE(station->listening());
+  ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Porch", before), nullptr);
+  EXPECT_EQ(discovery.ListedNames(), std::vector<std::string>{"Porch"});
 }
 
 // The station file the README starts wcpsim with, twice: the second station

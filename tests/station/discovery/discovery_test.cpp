@@ -355,6 +355,8 @@ TEST_F(DiscoveryTest, FailedBrowseClearsTheListAndBrowsesAgain) {
   Report({"Office", Pairs("Office", "00:11:24:00:00:01")}, 1);
   EXPECT_TRUE(discovery.ListedNames().empty());
   discovery.Stop();
+  // The browse is given back to the fake that made it.
+  PumpPending();
 }
 
 // Stopping cancels a queued retry: no browse starts after Stop.
