@@ -69,7 +69,8 @@ endfunction()
 
 # Labels of a test file come from the words before "_test" in its name:
 # foo_threads_test.cpp is labelled "threads"; foo_dnssd_threads_test.cpp both.
-set(WD_TEST_LABELS threads dnssd netns x11)
+# Tests labelled dbus start a private bus with a NetworkManager mock of their own.
+set(WD_TEST_LABELS threads dnssd netns x11 dbus)
 function(wd_test_labels stem out)
   set(labels "")
   string(REGEX REPLACE "_test$" "" rest "${stem}")

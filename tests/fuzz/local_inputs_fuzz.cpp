@@ -2,8 +2,8 @@
 // and DNS-SD rather than from a station's replies: firmware image headers,
 // the time-zone table, the station constants file, saved configurations,
 // password-store items, sealed protect blobs, msg broadcast datagrams, the
-// SRV target name, station URLs, schedule texts and the scan results a
-// station reports. The first byte selects the parser; the rest is its input.
+// SRV target name, station URLs, schedule texts, the scan results a
+// station reports and the kernel's nl80211 scan dump. The first byte selects the parser; the rest is its input.
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@
 #include "platform/msg/msg_internal.h"
 #include "platform/protect/protect.h"
 #include "platform/sync/win_base.h"
+#include "platform/wlan/nl80211_scan.h"
 #include "station/model/base_station.h"
 #include "station/handle/base_station_handle.h"
 #include "station/files/saved_configurations.h"
@@ -48,6 +49,7 @@ enum Parser : uint8_t {
   kStationURL,
   kScheduleText,
   kScanResults,
+  kWlanScanDump,
   kParserCount,
 };
 
@@ -205,6 +207,18 @@ void ScanResults(const uint8_t *bytes, size_t length) {
   KVRelease(value);
 }
 
+// One datagram of the dump, of an arbitrary family number taken from its
+// first two bytes; each BSS found keeps at most the datagram's bytes.
+void WlanScanDump(const uint8_t *bytes, size_t length) {
+  if (length < 2) return;
+  uint16_t family = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  WlanScanElements elements;
+  bool done = false;
+  if (Nl80211_ReadScanDatagram(bytes + 2, length - 2, family, &elements, &done) != 0) return;
+  Check(elements.size() <= kNl80211MaxBssCount);
+  for (const auto &entry : elements) Check(entry.second.size() <= length);
+}
+
 }  // namespace
 
 // Protect keys and broadcast sockets go to a folder of this run only,
@@ -235,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
     case kStationURL: StationURL(input, size); break;
     case kScheduleText: ScheduleText(input, size); break;
     case kScanResults: ScanResults(input, size); break;
+    case kWlanScanDump: WlanScanDump(input, size); break;
     case kParserCount: break;
   }
   return 0;
