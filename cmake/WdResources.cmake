@@ -38,3 +38,22 @@ add_custom_command(
 add_library(wd_resources STATIC ${WD_LINKED_RESOURCES})
 target_include_directories(wd_resources PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(wd_platform PUBLIC wd_resources)
+
+# wd_program_resources(target name strings): links target with the resource
+# set of a program whose numbered strings are its own (the file strings): the
+# generated source defines the linked set in place of wd_resources' one.
+function(wd_program_resources target name strings)
+  set(source ${CMAKE_BINARY_DIR}/generated/res/${name}_resources.cpp)
+  if(NOT TARGET wd_resources_${name})
+    add_custom_command(
+      OUTPUT ${source}
+      COMMAND ${Python3_EXECUTABLE} ${WD_RES_COMPILER} --resources ${PROJECT_SOURCE_DIR}/resources
+              --images ${WD_IMAGES_DIR} --strings ${strings} --product-version ${PROJECT_VERSION} --out ${source}
+      DEPENDS ${WD_RES_COMPILER} ${resource_inputs} ${WD_IMAGES_STAMP}
+      COMMENT "Compiling the resources of ${name}"
+      VERBATIM)
+    add_library(wd_resources_${name} OBJECT ${source})
+    target_include_directories(wd_resources_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:wd_resources_${name}>)
+endfunction()

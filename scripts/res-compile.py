@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Compiles the resource folder into one C++ source for the platform/res loader.
 
-  res-compile.py --resources DIR [--images DIR] --product-version X --out FILE
+  res-compile.py --resources DIR [--images DIR] [--strings FILE] --product-version X --out FILE
 
 Inputs, one file per resource (ids from the leading digits of the file name):
   DIR/strings/numbered.txt     string resources: "<id> <text>", escapes \\n \\t \\\\
+                               (--strings names another file: each program
+                               links its own numbered strings)
   DIR/strings/<id>.plist       type "STRINGS_PLIST", integer id
   DIR/timezones.kvb0           type "TIMEZONEPLIST", id 500
   DIR/dialogs/<id>-*.dlg       dialog templates
@@ -550,7 +552,7 @@ def parse_folder(folder, suffix, parse, kind):
     return sorted(records, key=lambda r: r["id"])
 
 
-def compile_folder(resources, images, product_version):
+def compile_folder(resources, images, product_version, strings_file=None):
     blobs, raw, icons = [], [], []
 
     def add_blob(data):
@@ -572,7 +574,7 @@ def compile_folder(resources, images, product_version):
         else:
             raise CompileError(path, 1, "an image name is letters, digits and '_'")
 
-    strings = parse_numbered_strings(os.path.join(resources, "strings", "numbered.txt"))
+    strings = parse_numbered_strings(strings_file or os.path.join(resources, "strings", "numbered.txt"))
     dialogs = parse_folder(os.path.join(resources, "dialogs"), ".dlg", parse_dialog, "dialog")
     menus = parse_folder(os.path.join(resources, "menus"), ".menu", parse_menu, "menu")
     accelerators = parse_folder(os.path.join(resources, "accelerators"), ".acc", parse_accelerators,
@@ -593,11 +595,14 @@ def main():
     parser = argparse.ArgumentParser(description="Compile resources/ into a C++ source.")
     parser.add_argument("--resources", required=True)
     parser.add_argument("--images")
+    parser.add_argument("--strings", help="the program's numbered strings (default DIR/strings/numbered.txt)")
     parser.add_argument("--product-version", default="")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     try:
-        source = compile_folder(args.resources, args.images, args.product_version)
+        if args.strings and not os.path.isfile(args.strings):
+            raise CompileError(args.strings, 1, "no such strings file")
+        source = compile_folder(args.resources, args.images, args.product_version, args.strings)
     except CompileError as e:
         print("res-compile: %s" % e, file=sys.stderr)
         return 1

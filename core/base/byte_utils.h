@@ -1,5 +1,5 @@
 // Small byte-level helpers: DNS TXT record items, GUID byte order, filling
-// 16-bit values.
+// 16-bit values, the FNV-1 hash.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +19,15 @@ bool NextTXTRecordItem(const uint8_t *cursor, const uint8_t *end, const uint8_t 
 void GUIDByteSwap(const uint8_t source[16], uint8_t destination[16]);
 
 void FillUInt16(uint16_t value, size_t count, uint16_t *destination);
+
+// FNV-1, 32 bits: from 0x811C9DC5, each byte multiplies by 16777619, then
+// is XORed in.
+inline uint32_t Fnv1Hash32(const void *bytes, size_t length) {
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  uint32_t hash = 0x811C9DC5u;
+  for (size_t i = 0; i < length; ++i) {
+    hash *= 0x01000193u;
+    hash ^= p[i];
+  }
+  return hash;
+}

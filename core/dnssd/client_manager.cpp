@@ -24,10 +24,9 @@ const KVStringRef kTallyhoManagerEvent_DeviceUpdated = KVSTR("com.corva.TallyhoM
 const KVStringRef kTallyhoManagerEvent_DeviceRemoved = KVSTR("com.corva.TallyhoManager.DeviceRemoved");
 const KVStringRef kTallyhoManagerEvent_BrowseFailed = KVSTR("com.corva.TallyhoManager.BrowseFailed");
 
-// A service's TXT query. It connects on a pool thread, since connecting to
-// the daemon takes a while, and its socket is read on the reply queue, since
-// every client of the daemon hears every reply and most readings bring
-// nothing for it; its answers are handled on the main queue. Holds a reference
+// A service's TXT query. It starts on a pool thread, since starting waits
+// for the daemon's answer, and its replies are read on the reply queue;
+// its answers are handled on the main queue. Holds a reference
 // to the manager; freed with the query's source, or when the started query
 // gets none.
 struct TallyhoTXTQuery {
@@ -505,8 +504,9 @@ int32_t StartTXTQuery(TallyhoManagerService *service) {
   return kNoErr;
 }
 
-// __TallyhoManager_InterfaceIndexToInfo: the interface's name; on Linux an
-// interface has one index for both address families.
+}  // namespace
+
+// On Linux an interface has one index for both address families.
 int32_t InterfaceIndexToInfo(uint32_t index, uint32_t *ipv6Index, char *name) {
   char buffer[IF_NAMESIZE];
   if (!if_indextoname(index, buffer)) {
@@ -518,6 +518,8 @@ int32_t InterfaceIndexToInfo(uint32_t index, uint32_t *ipv6Index, char *name) {
   snprintf(name, kTallyhoInterfaceNameMax + 1, "%s", buffer);
   return kNoErr;
 }
+
+namespace {
 
 char *CopyText(const char *text) {
   return text ? strdup(text) : strdup("");

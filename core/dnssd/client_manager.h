@@ -5,7 +5,7 @@
 //
 // Threads: DNS-SD replies, device changes and event delivery run on the
 // dispatch main queue (core/task_queue.h); the public calls may come from any
-// thread. TXT queries connect on the task queues' pool and their sockets are
+// thread. TXT queries start on the task queues' pool and their replies are
 // read on a serial queue of the manager library; their answers are handled
 // on the main queue. Events are queued on the main queue and delivered after
 // the reply that caused them, in the order they were made.
@@ -139,3 +139,13 @@ struct TallyhoAddressEntry {
 int32_t TallyhoManager_Resolve(TallyhoManagerRef manager, KVTypeRef deviceRecord, uint32_t flags,
                                TallyhoAddressEntry **addressList);
 void TallyhoManager_FreeAddressList(TallyhoAddressEntry *addressList);
+
+// ---- Interfaces ----
+
+// Interface names are kept to this many characters.
+constexpr size_t kTallyhoInterfaceNameMax = 64;
+
+// The IPv6 interface index and the name (kTallyhoInterfaceNameMax bytes and a
+// NUL at most) of the interface with that index; kNotFoundErr when there is
+// none.
+int32_t InterfaceIndexToInfo(uint32_t index, uint32_t *ipv6Index, char *name);

@@ -32,9 +32,6 @@ constexpr int32_t kTallyhoConfigChanged = -65791;
 // Reply status: no such record (a negative answer).
 constexpr int32_t kTallyhoNoSuchRecord = -65554;
 
-// Interface names are kept to this many characters.
-constexpr size_t kTallyhoInterfaceNameMax = 64;
-
 extern LogUtilsCategory gTallyhoManagerLog;
 extern LogUtilsCategory gTallyhoManagerBrowsesLog;
 extern LogUtilsCategory gTallyhoManagerEventsLog;

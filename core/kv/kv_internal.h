@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/base/byte_utils.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_dictionary.h"
@@ -106,15 +107,8 @@ T *KVLCast(KVTypeRef object, KVTypeID typeID) {
 // A zero-filled heap block of size bytes with the header of a new object.
 void *KVLAllocateObject(KVTypeID typeID, size_t size);
 
-// FNV-1, 32 bits (multiply, then exclusive-or).
 inline uint32_t KVLHashBytes(const void *bytes, size_t length) {
-  const auto *p = static_cast<const uint8_t *>(bytes);
-  uint32_t hash = 0x811C9DC5u;
-  for (size_t i = 0; i < length; ++i) {
-    hash *= 0x01000193u;
-    hash ^= p[i];
-  }
-  return hash;
+  return Fnv1Hash32(bytes, length);
 }
 // Whether two byte ranges are the same; short ones (most keys) compared here
 // without a call.

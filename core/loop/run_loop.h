@@ -122,9 +122,13 @@ KVSocketRef RunLoop_CreateSocket(KVAllocatorRef allocator, int nativeSocket, uin
 // The socket's source (made on the first call, kept by the socket), retained
 // for the caller: adding it to the run loop starts the callbacks.
 KVRunLoopSourceRef RunLoop_CreateSocketSource(KVAllocatorRef allocator, KVSocketRef socket, int32_t order);
-// -1 once closed or for an invalid socket.
+// The native socket stays open when the socket is invalidated (its owner
+// closes it).
+void RunLoop_KeepNativeSocket(KVSocketRef socket);
+// -1 once invalidated or for an invalid socket.
 int RunLoop_GetNativeSocket(KVSocketRef socket);
-// Stops the callbacks, closes the native socket and invalidates the source.
+// Stops the callbacks, closes the native socket (unless kept) and
+// invalidates the source.
 void RunLoop_InvalidateSocket(KVSocketRef socket);
 
 // Class ids, setting the run loop (and the socket module) up first; 0 when

@@ -162,6 +162,13 @@ KVRunLoopSourceRef RunLoop_CreateSocketSource(KVAllocatorRef allocator, KVSocket
   return static_cast<KVRunLoopSourceRef>(KVRetain(socket->source));
 }
 
+void RunLoop_KeepNativeSocket(KVSocketRef socketRef) {
+  KVSocket *socket = AsSocket(socketRef);
+  if (!socket) return;
+  CriticalSectionLock lock(&RunLoopState().lock);
+  socket->flags &= ~kCloseOnInvalidate;
+}
+
 int RunLoop_GetNativeSocket(KVSocketRef socketRef) {
   KVSocket *socket = AsSocket(socketRef);
   if (!socket) return -1;
@@ -181,10 +188,9 @@ void RunLoop_InvalidateSocket(KVSocketRef socketRef) {
       }
       // The selection ends before the descriptor can be closed and reused.
       ForgetSocket(socket->native);
-      if (socket->flags & kCloseOnInvalidate) {
-        close(socket->native);
-        socket->native = -1;
-      }
+      if (socket->flags & kCloseOnInvalidate) close(socket->native);
+      // Kept or closed, the descriptor is no longer this socket's.
+      socket->native = -1;
     }
     source = socket->source;
     socket->source = nullptr;

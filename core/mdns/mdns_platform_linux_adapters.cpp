@@ -1,30 +1,13 @@
 #include "core/mdns/mdns_platform_linux_adapters.h"
 
-#include <ifaddrs.h>
-#include <linux/if_arp.h>
-#include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <set>
-#include <string>
+
+#include "core/net/interface_addresses.h"
 
 namespace {
-
-// Tunnels carry no multicast DNS.
-bool IsTunnel(unsigned short hardwareType) {
-  switch (hardwareType) {
-    case ARPHRD_TUNNEL:
-    case ARPHRD_TUNNEL6:
-    case ARPHRD_SIT:
-    case ARPHRD_IPGRE:
-    case ARPHRD_IP6GRE: return true;
-    default: return false;
-  }
-}
 
 uint32_t FlagsOf(unsigned int kernelFlags) {
   uint32_t flags = 0;
@@ -57,16 +40,6 @@ MDNSAddress DefaultMask(int32_t type) {
   return mask;
 }
 
-void ReadLinkLayer(const struct ifaddrs *entry, std::set<std::string> *tunnels, MDNSAdapterList *list) {
-  const auto *link = reinterpret_cast<const sockaddr_ll *>(entry->ifa_addr);
-  if (IsTunnel(link->sll_hatype)) tunnels->insert(entry->ifa_name);
-  bool loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
-  if (!list->haveLinkLayer && !loopback && link->sll_halen == kLinkLayerAddressSize) {
-    memcpy(list->linkLayer, link->sll_addr, kLinkLayerAddressSize);
-    list->haveLinkLayer = true;
-  }
-}
-
 bool SameAdapterRoutable(const MDNSAdapterList &list, const MDNSAdapterEntry &entry) {
   for (const MDNSAdapterEntry &other : list.entries) {
     if (other.index == entry.index && other.address.type == entry.address.type &&
@@ -87,25 +60,27 @@ bool MDNSAddressIsLinkLocal(const MDNSAddress *a) {
 int32_t MDNSAdapters_Read(MDNSAdapterList *list) {
   list->entries.clear();
   list->haveLinkLayer = false;
-  struct ifaddrs *first = nullptr;
-  if (getifaddrs(&first) != 0) return errno;
-  std::unique_ptr<struct ifaddrs, void (*)(struct ifaddrs *)> owner(first, freeifaddrs);
-  std::set<std::string> tunnels;
-  for (const struct ifaddrs *entry = first; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET)
-      ReadLinkLayer(entry, &tunnels, list);
+  InterfaceTable table;
+  int32_t err = ReadInterfaceTable(&table);
+  if (err) return err;
+  for (const InterfaceLink &link : table.links) {
+    bool loopback = (link.kernelFlags & IFF_LOOPBACK) != 0;
+    if (!list->haveLinkLayer && !loopback && link.hardwareAddressLength == kLinkLayerAddressSize) {
+      memcpy(list->linkLayer, link.hardwareAddress, kLinkLayerAddressSize);
+      list->haveLinkLayer = true;
+    }
   }
-  for (const struct ifaddrs *entry = first; entry != nullptr; entry = entry->ifa_next) {
-    MDNSAddress address = AddressOf(entry->ifa_addr);
-    if (address.type == kMDNSAddressNone || tunnels.count(entry->ifa_name) != 0) continue;
+  for (const InterfaceAddress &entry : table.addresses) {
+    const InterfaceLink *link = FindInterfaceLink(table, entry.name);
+    if (entry.index == 0 || (link && IsTunnelHardware(link->hardwareType))) continue;
     MDNSAdapterEntry adapter{};
-    strncpy(adapter.name, entry->ifa_name, sizeof adapter.name - 1);
-    adapter.index = if_nametoindex(entry->ifa_name);
-    adapter.flags = FlagsOf(entry->ifa_flags);
-    adapter.address = address;
-    adapter.mask = AddressOf(entry->ifa_netmask);
-    if (adapter.mask.type != address.type) adapter.mask = DefaultMask(address.type);
-    if (adapter.index != 0) list->entries.push_back(adapter);
+    strncpy(adapter.name, entry.name.c_str(), sizeof adapter.name - 1);
+    adapter.index = entry.index;
+    adapter.flags = FlagsOf(entry.kernelFlags);
+    adapter.address = AddressOf(reinterpret_cast<const struct sockaddr *>(&entry.address));
+    adapter.mask = AddressOf(reinterpret_cast<const struct sockaddr *>(&entry.netmask));
+    if (adapter.mask.type != adapter.address.type) adapter.mask = DefaultMask(adapter.address.type);
+    list->entries.push_back(adapter);
   }
   return 0;
 }

@@ -91,6 +91,51 @@ void SockAddrSetPort(struct sockaddr *address, uint16_t port) {
     reinterpret_cast<struct sockaddr_in6 *>(address)->sin6_port = htons(port);
 }
 
+namespace {
+
+// The family and address bytes a comparison looks at: an IPv6 form of an
+// IPv4 address gives the IPv4 address.
+struct ComparableAddress {
+  int rank = 0;  // 0 none, 1 IPv4, 2 IPv6
+  uint8_t bytes[16] = {};
+  size_t size = 0;
+};
+
+ComparableAddress Comparable(const struct sockaddr *address) {
+  ComparableAddress result;
+  if (!address) return result;
+  if (address->sa_family == AF_INET) {
+    result.rank = 1;
+    result.size = 4;
+    memcpy(result.bytes, &reinterpret_cast<const struct sockaddr_in *>(address)->sin_addr, 4);
+    return result;
+  }
+  if (address->sa_family != AF_INET6) return result;
+  const uint8_t *v6 = reinterpret_cast<const struct sockaddr_in6 *>(address)->sin6_addr.s6_addr;
+  static const uint8_t kZeros[12] = {};
+  static const uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  bool mapped = memcmp(v6, kMappedPrefix, 12) == 0;
+  bool compatible = memcmp(v6, kZeros, 12) == 0 && (v6[12] | v6[13] | v6[14]) != 0;
+  if (mapped || compatible) {
+    result.rank = 1;
+    result.size = 4;
+    memcpy(result.bytes, v6 + 12, 4);
+  } else {
+    result.rank = 2;
+    result.size = 16;
+    memcpy(result.bytes, v6, 16);
+  }
+  return result;
+}
+
+}  // namespace
+
+int CompareSockAddr(const struct sockaddr *a, const struct sockaddr *b) {
+  ComparableAddress left = Comparable(a), right = Comparable(b);
+  if (left.rank != right.rank) return left.rank < right.rank ? -1 : 1;
+  return memcmp(left.bytes, right.bytes, left.size);
+}
+
 bool IsPrivateIPv4Address(uint32_t address) {
   uint32_t host = ntohl(address);
   return (host & 0xFF000000) == 0x0A000000 || (host & 0xFFF00000) == 0xAC100000 ||

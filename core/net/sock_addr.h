@@ -42,5 +42,12 @@ int SockAddrGetPort(const struct sockaddr *address);
 // Stores the port in network order; other families are left alone.
 void SockAddrSetPort(struct sockaddr *address, uint16_t port);
 
+// Orders two addresses: negative, 0 (equal) or positive. Families first
+// (IPv4 before IPv6), then the address bytes; ports and scopes are not
+// compared. An IPv6 address in IPv4-mapped (::ffff:a.b.c.d) or
+// IPv4-compatible (::a.b.c.d, not :: or ::1) form counts as that IPv4
+// address. Null and other families order before everything else.
+int CompareSockAddr(const struct sockaddr *a, const struct sockaddr *b);
+
 // 10.0.0.0/8, 172.16.0.0/12 and 192.168.0.0/16; the address in network order.
 bool IsPrivateIPv4Address(uint32_t address);

@@ -1,5 +1,6 @@
 #include "core/text/url_text.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/kv/kv_errors.h"
@@ -129,4 +130,32 @@ int32_t PercentDecode(const char *text, size_t length, char *buffer, size_t size
   if (decodedLength) *decodedLength = n;
   if (count) *count = replaced;
   return err;
+}
+
+int32_t PercentEncode(const char *text, size_t length, char **encoded) {
+  if (!encoded || (!text && length)) return kParamErr;
+  length = ResolveTextLength(text, length);
+  auto unreserved = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+  };
+  size_t size = 1;
+  for (size_t i = 0; i < length; i++) size += unreserved(static_cast<unsigned char>(text[i])) ? 1 : 3;
+  char *out = static_cast<char *>(malloc(size));
+  if (!out) return kNoMemoryErr;
+  static const char kHex[] = "0123456789ABCDEF";
+  char *p = out;
+  for (size_t i = 0; i < length; i++) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (unreserved(c)) {
+      *p++ = static_cast<char>(c);
+    } else {
+      *p++ = '%';
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 0xF];
+    }
+  }
+  *p = '\0';
+  *encoded = out;
+  return kNoErr;
 }

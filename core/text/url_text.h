@@ -43,3 +43,9 @@ int32_t NextQueryParameter(const char *text, const char *end, const char **key, 
 // full. No NUL is added.
 int32_t PercentDecode(const char *text, size_t length, char *buffer, size_t size, size_t *decodedLength,
                       size_t *count);
+
+// A new NUL-terminated copy of [text, text + length) (length kSizeCString:
+// up to the NUL) in which every byte other than A-Z, a-z, 0-9, '-', '.', '_'
+// and '~' is "%XX" (upper-case hex), fit for any part of a URL. The caller
+// frees *encoded. kParamErr for null arguments, kNoMemoryErr.
+int32_t PercentEncode(const char *text, size_t length, char **encoded);

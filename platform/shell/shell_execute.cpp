@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <iconv.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstring>
@@ -160,6 +162,13 @@ intptr_t Spawn(std::vector<std::string> &arguments, bool searchPath, const std::
   return kStarted;
 }
 
+// An absolute path to a regular file this user may run: a program, started
+// itself rather than handed to the desktop's opener.
+bool IsExecutableProgram(const std::string &path) {
+  struct stat info;
+  return path[0] == '/' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
 
 intptr_t ShellExecuteW(void *, const char16_t *verb, const char16_t *file, const char16_t *,
@@ -181,6 +190,10 @@ intptr_t ShellExecuteW(void *, const char16_t *verb, const char16_t *file, const
       }
       return Spawn(arguments, false, folder);
     case Lookup::kNotRegistered: break;
+  }
+  if (IsExecutableProgram(target)) {
+    arguments = {target};
+    return Spawn(arguments, false, folder);
   }
   // A relative path that looks like an option is handed on as "./-name".
   if (target[0] == '-') target.insert(0, "./");

@@ -22,6 +22,9 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~uintptr_t{0
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 
+// The show command that windows and ShellExecuteW share.
+constexpr int SW_SHOWNORMAL = 1;
+
 // Results of WaitForSingleObject / WaitForMultipleObjects.
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;

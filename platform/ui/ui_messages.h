@@ -211,8 +211,7 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 constexpr UINT PBM_SETMARQUEE = WM_USER + 10;
 
 // ---- Showing, placing and styles ----
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_HIDE = 0;  // SW_SHOWNORMAL: platform/sync/win_base.h
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;

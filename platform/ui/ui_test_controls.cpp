@@ -206,6 +206,10 @@ bool SaveMenuPicture(CWnd *window, int index, const std::string &path) {
   return ui::SaveMenuPicture(popup, nullptr, path);
 }
 
+bool SavePopupMenuPicture(CMenu *menu, CWnd *owner, const std::string &path) {
+  return menu && ui::SaveMenuPicture(menu->GetSafeHmenu(), owner ? owner->m_hWnd : nullptr, path);
+}
+
 std::u16string ToolTipText(CWnd *window) {
   QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
   return widget ? FromQString(widget->toolTip()) : std::u16string();

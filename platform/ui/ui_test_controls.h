@@ -55,6 +55,9 @@ BOOL ClickToolbarButton(CToolBarCtrl *toolbar, int id);
 BOOL ClickTreeItem(CTreeCtrl *tree, HTREEITEM item);
 // A PNG of popup index of window's menu bar, opened as the user opens it.
 bool SaveMenuPicture(CWnd *window, int index, const std::string &path);
+// A PNG of a popup menu as TrackPopupMenu shows it for owner (after
+// WM_INITMENUPOPUP to owner), e.g. from a chooser of OnNextPopupMenu.
+bool SavePopupMenuPicture(CMenu *menu, CWnd *owner, const std::string &path);
 // The tip window shows while the pointer rests on it (empty for none).
 std::u16string ToolTipText(CWnd *window);
 // Drags the right edge of a header's column by dx pixels, as the mouse does.

@@ -1,16 +1,21 @@
 #include "platform/ui/ui_tray_icon.h"
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <map>
 #include <memory>
 
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_menu.h"
+#include "platform/ui/ui_menu_private.h"
 
 namespace {
 
 struct TrayIcon {
   UINT callback = 0;
+  UINT menuMessage = 0;
   std::u16string tip;
+  std::unique_ptr<QMenu> contextMenu;
   std::unique_ptr<QSystemTrayIcon> shown;  // where the desktop has a tray
 };
 
@@ -23,6 +28,36 @@ void Post(HWND window, UINT id, const TrayIcon &icon, bool right) {
   if (!icon.callback) return;
   PostMessageW(window, icon.callback, id, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
   PostMessageW(window, icon.callback, id, right ? WM_RBUTTONUP : WM_LBUTTONUP);
+}
+
+// The window's menu for the icon, after WM_INITMENUPOPUP; null when it
+// gives none.
+HMENU BuildContextMenu(HWND window, UINT id, UINT menuMessage) {
+  if (!menuMessage || !IsWindow(window)) return nullptr;
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(window, menuMessage, id, 0));
+  if (!menu) return nullptr;
+  SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  return menu;
+}
+
+void ShowContextMenu(TrayIcon &icon, HWND window, UINT id) {
+  if (!icon.shown) return;
+  if (!icon.menuMessage) {
+    icon.shown->setContextMenu(nullptr);
+    icon.contextMenu.reset();
+    return;
+  }
+  if (icon.contextMenu) return;
+  icon.contextMenu = std::make_unique<QMenu>();
+  QMenu *view = icon.contextMenu.get();
+  QObject::connect(view, &QMenu::aboutToShow, view, [view, window, id] {
+    auto found = Icons().find({window, id});
+    HMENU menu = found == Icons().end() ? nullptr : BuildContextMenu(window, id, found->second.menuMessage);
+    ui::FillMenuView(view, menu, window, [window](UINT command) {
+      if (IsWindow(window)) PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    });
+  });
+  icon.shown->setContextMenu(view);
 }
 
 void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
@@ -45,6 +80,7 @@ void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
   }
   if (data.uFlags & NIF_ICON) icon.shown->setIcon(ui::QtIcon(data.hIcon));
   icon.shown->setToolTip(ui::ToQString(icon.tip));
+  ShowContextMenu(icon, window, data.uID);
   icon.shown->show();
 }
 
@@ -72,6 +108,14 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW *data) {
   return FALSE;
 }
 
+BOOL SetTrayIconMenuMessage(HWND window, UINT id, UINT buildMessage) {
+  auto found = Icons().find({window, id});
+  if (found == Icons().end()) return FALSE;
+  found->second.menuMessage = buildMessage;
+  ShowContextMenu(found->second, window, id);
+  return TRUE;
+}
+
 namespace ui::test {
 
 bool TrayIconTip(HWND window, UINT id, std::u16string *tip) {
@@ -85,6 +129,20 @@ bool ClickTrayIcon(HWND window, UINT id, bool right) {
   auto found = Icons().find({window, id});
   if (found == Icons().end()) return false;
   Post(window, id, found->second, right);
+  return true;
+}
+
+}  // namespace ui::test
+
+namespace ui::test {
+
+bool OpenTrayIconMenu(HWND window, UINT id, const std::function<UINT(CMenu *menu)> &chooser) {
+  auto found = Icons().find({window, id});
+  if (found == Icons().end() || !found->second.menuMessage) return false;
+  HMENU menu = BuildContextMenu(window, id, found->second.menuMessage);
+  if (!menu) return false;
+  UINT chosen = chooser ? chooser(CMenu::FromHandle(menu)) : 0;
+  if (chosen && ui::MenuItemEnabled(menu, chosen)) PostMessageW(window, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
   return true;
 }
 

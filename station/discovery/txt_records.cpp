@@ -34,30 +34,31 @@ bool PairText(const uint8_t *txt, size_t length, const char **begin, const char 
 
 }  // namespace
 
-int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key) {
-  if (!key || !instanceName) return kParamErr;
+int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOtherKey, uint8_t mac[6]) {
   const char *cursor = nullptr;
   const char *end = nullptr;
   if (!PairText(txt, length, &cursor, &end)) return kSizeErr;
-  uint8_t mac[6] = {};
   bool haveMAC = false;
   uint8_t radioMAC[6] = {};
   bool haveRadioMAC = false;
   while (cursor < end && !haveMAC) {
     char name[kKeyWalkBufferSize];
     char value[kKeyWalkBufferSize];
+    size_t nameLength = 0;
+    size_t nameCount = 0;
     size_t valueLength = 0;
     const char *next = end;
-    if (ParseKeyValuePair(cursor, end, name, sizeof name, nullptr, nullptr, value, sizeof value, &valueLength,
-                          nullptr, &next) != kNoErr) {
+    if (ParseKeyValuePair(cursor, end, name, sizeof name, &nameLength, &nameCount, value, sizeof value,
+                          &valueLength, nullptr, &next) != kNoErr) {
       break;
     }
+    if (stopAtOtherKey && (nameLength != 4 || nameCount != 4)) break;
     cursor = next;
     if (strcmp(name, "waMA") == 0) {
       int32_t error = TextToMACAddress(value, valueLength, 6, mac);
       if (error != kNoErr) return error;
       haveMAC = true;
-    } else if (strcmp(name, "raMA") == 0) {
+    } else if (!haveRadioMAC && strcmp(name, "raMA") == 0) {
       int32_t error = TextToMACAddress(value, valueLength, 6, radioMAC);
       if (error != kNoErr) return error;
       haveRadioMAC = true;
@@ -65,8 +66,16 @@ int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *
   }
   if (!haveMAC) {
     if (!haveRadioMAC) return kNotFoundErr;
-    memcpy(mac, radioMAC, sizeof mac);
+    memcpy(mac, radioMAC, 6);
   }
+  return kNoErr;
+}
+
+int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key) {
+  if (!key || !instanceName) return kParamErr;
+  uint8_t mac[6] = {};
+  int32_t error = WCP_StationMACFromTXT(txt, length, false, mac);
+  if (error != kNoErr) return error;
   unsigned long long number = 0;
   for (uint8_t byte : mac) number = (number << 8) | byte;
   int size = snprintf(nullptr, 0, "%llx.%s", number, instanceName);

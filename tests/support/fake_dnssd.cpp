@@ -1,5 +1,6 @@
 #include "tests/support/fake_dnssd.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -224,6 +225,18 @@ std::vector<uint8_t> FakeDNSSD::TXT(const std::vector<std::string> &items) {
     bytes.push_back(static_cast<uint8_t>(item.size()));
     bytes.insert(bytes.end(), item.begin(), item.end());
   }
+  return bytes;
+}
+
+std::vector<uint8_t> FakeDNSSD::IPv4(const char *text) {
+  std::vector<uint8_t> bytes(4);
+  inet_pton(AF_INET, text, bytes.data());
+  return bytes;
+}
+
+std::vector<uint8_t> FakeDNSSD::IPv6(const char *text) {
+  std::vector<uint8_t> bytes(16);
+  inet_pton(AF_INET6, text, bytes.data());
   return bytes;
 }
 

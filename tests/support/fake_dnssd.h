@@ -78,6 +78,9 @@ class FakeDNSSD {
   static std::vector<uint8_t> TXT(const std::vector<std::string> &items);
   static std::vector<uint8_t> SRV(uint16_t port, const std::string &target);
   static std::vector<uint8_t> WireName(const std::string &dotted);
+  // A and AAAA rdata from an address text.
+  static std::vector<uint8_t> IPv4(const char *text);
+  static std::vector<uint8_t> IPv6(const char *text);
 
   struct Ref;
 

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 extern char **environ;
 
@@ -46,4 +50,24 @@ std::string RunProgramToEnd(const std::string &path, const std::vector<std::stri
   close(fds[0]);
   if (pid > 0) waitpid(pid, status, 0);
   return output;
+}
+
+bool ProgramListensForBroadcasts(pid_t pid) {
+  std::string prefix = "bc-" + std::to_string(pid) + "-";
+  const char *runtime = getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  for (const auto &entry :
+       std::filesystem::directory_iterator(std::string(runtime ? runtime : "") + "/wendock", error)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+bool WaitInRealTime(const std::function<bool()> &condition) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }

@@ -383,4 +383,22 @@ TEST_F(RunLoopSocketTest, InvalidatingClosesTheNativeSocketAndEndsTheCallouts) {
   EXPECT_TRUE(types_.empty());
 }
 
+// The owner of a kept descriptor closes it (and the number may be reused at
+// once): neither invalidating nor the last release touches it again.
+TEST_F(RunLoopSocketTest, AKeptNativeSocketStaysOpenAndIsForgotten) {
+  Make(kKVSocketReadCallBack);
+  RunLoop_KeepNativeSocket(socket_);
+  int native = pair_[0];
+  RunLoop_InvalidateSocket(socket_);
+  EXPECT_EQ(RunLoop_GetNativeSocket(socket_), -1);
+  ASSERT_NE(fcntl(native, F_GETFD), -1);
+  Send("x");
+  PumpPending();
+  EXPECT_TRUE(types_.empty());
+  KVRelease(socket_);
+  socket_ = nullptr;
+  EXPECT_NE(fcntl(native, F_GETFD), -1);
+  close(native);
+}
+
 }  // namespace

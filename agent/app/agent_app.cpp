@@ -1,0 +1,204 @@
+#include "agent/app/agent_app.h"
+
+#include <cstdlib>
+
+#include "agent/app/agent_app_window.h"
+#include "agent/app/schedule_call.h"
+#include "agent/disks/connect_dialog.h"
+#include "agent/disks/disk_records.h"
+#include "agent/monitor/base_station_monitor.h"
+#include "core/base/byte_utils.h"
+#include "core/base/os_primitives.h"
+#include "core/stores/prefs.h"
+#include "core/stores/suite_preferences.h"
+#include "platform/msg/msg_named_mutex.h"
+#include "platform/sync/sync_wait.h"
+
+namespace {
+
+constexpr UINT IDS_DISK_PASSWORD_DESCRIPTION = 111;
+constexpr char kDiskServiceType[] = "_wdisk._tcp";
+constexpr uint32_t kDiskBrowseFlags = 5;  // IPv4 addresses and TXT records
+
+// srand from a new UUID, so that two agents started together draw apart.
+void SeedRandomNumbers() {
+  uint8_t uuid[16] = {};
+  UUIDCreate(uuid);
+  srand(Fnv1Hash32(uuid, sizeof uuid));
+}
+
+}  // namespace
+
+AgentApp::AgentApp() : CWinApp(u"WDAgent") {}
+
+AgentApp::~AgentApp() {
+  StopDiskBrowsing();
+  for (auto &[mac, disk] : pendingQuestions_) KVRelease(disk);
+  pendingQuestions_.clear();
+  if (visibleDisks_) KVRelease(visibleDisks_);
+  visibleDisks_ = nullptr;
+}
+
+AgentApp *GetAgentApp() {
+  return dynamic_cast<AgentApp *>(AfxGetApp());
+}
+
+BOOL AgentApp::InitInstance() {
+  instanceMutex_ = CreateMutexW(nullptr, FALSE, kAgentInstanceMutexName);
+  if (!instanceMutex_ || GetLastError() != 0) return FALSE;
+  CWinApp::InitInstance();
+  started_ = true;
+  SeedRandomNumbers();
+  DiskSessions_Create();
+  Monitor_Init();
+  Monitor_ReloadPreferences();
+  visibleDisks_ = KVDictionaryCreateStandard();
+  if (!visibleDisks_) return TRUE;  // no window: the agent runs without icon
+  ApplyDiscoverySetting();
+  auto *window = new AgentAppWindow();
+  if (!window->GetSafeHwnd()) {
+    delete window;
+    return TRUE;
+  }
+  m_pMainWnd = window;
+  OnWindowCreated();
+  return TRUE;
+}
+
+int AgentApp::ExitInstance() {
+  if (started_) {
+    Monitor_Shutdown();
+    DiskSessions_Release();
+  }
+  if (instanceMutex_) CloseHandle(instanceMutex_);
+  instanceMutex_ = nullptr;
+  return CWinApp::ExitInstance();
+}
+
+int32_t AgentApp::ApplyDiscoverySetting() {
+  bool valid = false;
+  bool discover = Prefs_GetAppBooleanValue(kPrefDiscoverDisks, kDiskAgentPrefsDomain, &valid);
+  if (valid && !discover) return StopDiskBrowsing() ? 1 : 0;
+  return StartDiskBrowsing();
+}
+
+int32_t AgentApp::StartDiskBrowsing() {
+  if (diskBrowser_) return 0;
+  if (visibleDisks_) KVDictionaryRemoveAllValues(visibleDisks_);
+  int32_t err = DiskBrowser_Create(&diskBrowser_, DiskBrowserCallback, this);
+  if (err) return err;
+  browseGeneration_++;
+  browseAttempts_ = 0;
+  retryPending_ = false;
+  err = TryStartBrowser();
+  if (err && ScheduleCallWindow()) ScheduleBrowseRetry();
+  return err;
+}
+
+bool AgentApp::StopDiskBrowsing() {
+  if (!diskBrowser_) return false;
+  DiskBrowser_Delete(diskBrowser_);
+  diskBrowser_ = nullptr;
+  browseGeneration_++;  // retries still scheduled end at once
+  browseStarted_ = false;
+  retryPending_ = false;
+  return true;
+}
+
+void AgentApp::OnWindowCreated() {
+  if (diskBrowser_ && !browseStarted_) ScheduleBrowseRetry();
+}
+
+int32_t AgentApp::TryStartBrowser() {
+  browseAttempts_++;
+  int32_t err = DiskBrowser_Start(diskBrowser_, kDiskServiceType, kDiskBrowseFlags, nullptr);
+  browseStarted_ = err == 0;
+  return err;
+}
+
+void AgentApp::ScheduleBrowseRetry() {
+  if (browseStarted_ || retryPending_ || browseAttempts_ >= kDiskBrowseAttempts) return;
+  retryPending_ = ScheduleCall(&AgentApp::RetryBrowse, reinterpret_cast<void *>(browseGeneration_),
+                               kDiskBrowseRetrySeconds) == 0;
+}
+
+void AgentApp::RetryBrowse(void *generation) {
+  AgentApp *app = GetAgentApp();
+  if (!app || !app->diskBrowser_ || reinterpret_cast<uintptr_t>(generation) != app->browseGeneration_) return;
+  app->retryPending_ = false;
+  if (app->TryStartBrowser() != 0) app->ScheduleBrowseRetry();
+}
+
+void AgentApp::RunConnectDialog(KVTypeRef disk) {
+  ConnectContext context{disk, nullptr, nullptr, false};
+  bool wasBrowsing = StopDiskBrowsing();
+  {
+    ConnectDialog dialog(&context);
+    dialog.DoModal();
+  }
+  if (wasBrowsing) StartDiskBrowsing();
+  ConnectContext_Clear(&context);
+}
+
+bool AgentApp::MustAskAbout(KVTypeRef disk) {
+  ConnectContext context{disk, nullptr, nullptr, false};
+  ApplyDiskSettings(&context);
+  bool ask = context.mustAsk;
+  ConnectContext_Clear(&context);
+  return ask;
+}
+
+void AgentApp::HandleDiscoveredDisk(KVTypeRef disk) {
+  if (!diskBrowser_ || !visibleDisks_ || !IsDiskOfferable(disk)) return;
+  KVTypeRef mac = KVDictionaryGetValue(disk, KVSTR("waMA"));
+  std::string macText;
+  if (!mac || !DiskMACText(disk, &macText)) return;
+  KVDictionarySetValue(visibleDisks_, mac, disk);
+  if (IsDiskCanceled(disk) || !MustAskAbout(disk)) return;
+  auto pending = pendingQuestions_.find(macText);
+  if (pending != pendingQuestions_.end()) {
+    // Already asked for: the question shows the latest record.
+    KVRetain(disk);
+    KVRelease(pending->second);
+    pending->second = disk;
+    return;
+  }
+  if (ScheduleCall(&AgentApp::AskNextQuestion, nullptr, 0) != 0) return;
+  pendingQuestions_.emplace(macText, KVRetain(disk));
+}
+
+void AgentApp::AskNextQuestion(void *) {
+  AgentApp *app = GetAgentApp();
+  if (!app || app->pendingQuestions_.empty()) return;
+  auto first = app->pendingQuestions_.begin();
+  KVTypeRef disk = first->second;
+  app->pendingQuestions_.erase(first);
+  // The user may have cancelled the disk, or saved a setting, meanwhile.
+  if (!IsDiskCanceled(disk) && MustAskAbout(disk)) app->RunConnectDialog(disk);
+  KVRelease(disk);
+}
+
+void AgentApp::ForgetDisk(KVTypeRef disk) {
+  KVTypeRef mac = KVIsDictionary(disk) ? KVDictionaryGetValue(disk, KVSTR("waMA")) : nullptr;
+  if (visibleDisks_ && mac) KVDictionaryRemoveValue(visibleDisks_, mac);
+}
+
+int DiskBrowserCallback(int event, KVTypeRef disk, void *) {
+  AgentApp *app = GetAgentApp();
+  switch (event) {
+    case kDiskAdded:
+      if (app) app->HandleDiscoveredDisk(disk);
+      return 0;
+    case kDiskRemoved:
+      if (app) app->ForgetDisk(disk);
+      return 0;
+    default:
+      return event - 1;
+  }
+}
+
+KVStringRef DiskPasswordDescription() {
+  CString text;
+  text.LoadString(IDS_DISK_PASSWORD_DESCRIPTION);
+  return KVStringCreateWithCString(nullptr, text.ToUtf8().c_str(), kKVStringEncodingUTF8);
+}

@@ -1,0 +1,381 @@
+#include "agent/dnssd/service_browser.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "agent/dnssd/dns_name_text.h"
+#include "core/dnssd/dns_sd_calls.h"
+#include "core/net/sock_addr.h"
+
+namespace {
+
+constexpr uint16_t kTypeA = 1;
+constexpr uint16_t kTypeTXT = 16;
+constexpr uint16_t kTypeAAAA = 28;
+constexpr uint16_t kTypeSRV = 33;
+constexpr uint16_t kClassIN = 1;
+// Priority, weight, port and at least the root name.
+constexpr size_t kMinSRVAnswer = 7;
+
+bool IsBrowser(const ServiceBrowser *browser) {
+  return browser && browser->magic == kServiceBrowserMagic;
+}
+
+bool IsLocal(const std::string &domain) {
+  return strcasecmp(domain.c_str(), "local.") == 0 || strcasecmp(domain.c_str(), "local") == 0;
+}
+
+void Deliver(ServiceBrowserEvent event, ServiceInstance *instance) {
+  event.browser = instance->browser;
+  event.instance = instance;
+  event.name = instance->name.c_str();
+  event.type = instance->type.c_str();
+  event.domain = instance->domain.c_str();
+  event.interfaceIndex = instance->interfaceIndex;
+  instance->browser->callback(&event, instance->browser->context);
+}
+
+void CancelTimer(ServiceInstance *instance) {
+  if (!instance->timer) return;
+  RunLoop_RemoveTimer(instance->timerRunLoop, instance->timer, kKVRunLoopCommonMode);
+  RunLoop_InvalidateTimer(instance->timer);
+  KVRelease(instance->timer);
+  instance->timer = nullptr;
+  instance->timerRunLoop = nullptr;
+}
+
+void DeleteInstance(ServiceInstance *instance) {
+  ServiceQuery_Stop(&instance->ipv4Query);
+  ServiceQuery_Stop(&instance->ipv6Query);
+  ServiceQuery_Stop(&instance->srvQuery);
+  ServiceQuery_Stop(&instance->txtQuery);
+  CancelTimer(instance);
+  delete instance;
+}
+
+void DeleteAllInstances(ServiceBrowser *browser) {
+  while (ServiceInstance *instance = browser->instances) {
+    browser->instances = instance->next;
+    DeleteInstance(instance);
+  }
+}
+
+bool ResolveTestPasses(const ServiceInstance *instance, bool localRule) {
+  uint32_t flags = instance->browser->flags;
+  if (!instance->srvReceived) return false;
+  if ((flags & kBrowseReadTXT) && !instance->txtReceived) return false;
+  bool wantsAddress = flags & (kBrowseResolveIPv4 | kBrowseResolveIPv6);
+  if (wantsAddress && !instance->ipv4Present && !instance->ipv6Present) return false;
+  if (localRule) {
+    if ((flags & kBrowseResolveIPv4) && !instance->ipv4Present) return false;
+    if ((flags & kBrowseResolveIPv6) && !instance->ipv6Present) return false;
+  }
+  return true;
+}
+
+void OnTimeout(KVRunLoopTimerRef, void *info) {
+  auto *instance = static_cast<ServiceInstance *>(info);
+  CancelTimer(instance);
+  ServiceBrowserEvent event{};
+  if (ResolveTestPasses(instance, false)) {
+    if (instance->reportedResolved) return;
+    instance->reportedResolved = true;
+    event.kind = kServiceResolved;
+  } else {
+    event.kind = kServiceSRV;
+    event.error = kServiceResolveTimeoutErr;
+    event.host = "";
+  }
+  Deliver(event, instance);
+}
+
+void RestartTimer(ServiceInstance *instance) {
+  CancelTimer(instance);
+  KVRunLoopRef runLoop = RunLoop_GetMain();
+  if (!runLoop) return;
+  double delay = IsLocal(instance->domain) ? kLocalResolveTimeout : kWideAreaResolveTimeout;
+  KVRunLoopTimerContext context{0, instance, nullptr, nullptr, nullptr};
+  KVRunLoopTimerRef timer =
+      RunLoop_CreateTimer(nullptr, RunLoop_GetCurrentTime() + delay, 0, 0, 0, OnTimeout, &context);
+  if (!timer) return;
+  RunLoop_AddTimer(runLoop, timer, kKVRunLoopCommonMode);
+  instance->timer = timer;
+  instance->timerRunLoop = runLoop;
+}
+
+int32_t StartQuery(ServiceInstance *instance, ServiceQuery *query, const char *fullName, uint16_t rrtype) {
+  ServiceQuery_Stop(query);
+  DNSServiceRef ref = nullptr;
+  // Flags 0: the daemon refuses any other.
+  DNSServiceErrorType error = TallyhoDNSSD()->queryRecord(&ref, 0, instance->interfaceIndex, fullName, rrtype,
+                                                          kClassIN, ServiceBrowser_RecordReply, instance);
+  if (error != kDNSServiceErr_NoError) return error;
+  return ServiceQuery_Attach(ref, query);
+}
+
+int32_t StartServiceQuery(ServiceInstance *instance, ServiceQuery *query, uint16_t rrtype) {
+  char fullName[kDNSServiceMaxDomainName];
+  if (DNSServiceConstructFullName(fullName, instance->name.c_str(), instance->type.c_str(),
+                                  instance->domain.c_str()) != 0) {
+    return kDNSServiceErr_BadParam;
+  }
+  return StartQuery(instance, query, fullName, rrtype);
+}
+
+int32_t StartResolve(ServiceInstance *instance) {
+  instance->srvAnswers.clear();
+  ServiceQuery_Stop(&instance->srvQuery);
+  int32_t error = StartServiceQuery(instance, &instance->srvQuery, kTypeSRV);
+  RestartTimer(instance);
+  return error;
+}
+
+ServiceInstance *FindInstance(ServiceBrowser *browser, uint32_t interfaceIndex, const char *name, const char *type,
+                              const char *domain, ServiceInstance **previous) {
+  *previous = nullptr;
+  for (ServiceInstance *instance = browser->instances; instance; instance = instance->next) {
+    if (instance->interfaceIndex == interfaceIndex && strcasecmp(instance->name.c_str(), name) == 0 &&
+        strcasecmp(instance->type.c_str(), type) == 0 && strcasecmp(instance->domain.c_str(), domain) == 0) {
+      return instance;
+    }
+    *previous = instance;
+  }
+  return nullptr;
+}
+
+ServiceInstance *NewInstance(ServiceBrowser *browser, uint32_t interfaceIndex, const char *name, const char *type,
+                             const char *domain) {
+  auto *instance = new (std::nothrow) ServiceInstance{};
+  if (!instance) return nullptr;
+  instance->count = 1;
+  instance->browser = browser;
+  instance->name = name;
+  instance->type = type;
+  instance->domain = domain;
+  instance->interfaceIndex = interfaceIndex;
+  if (interfaceIndex != 0 &&
+      InterfaceIndexToInfo(interfaceIndex, &instance->interfaceIndexV6, instance->interfaceName) != 0) {
+    instance->interfaceIndexV6 = 0;
+    instance->interfaceName[0] = 0;
+  }
+  return instance;
+}
+
+void BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType error,
+                 const char *name, const char *type, const char *domain, void *context) {
+  auto *browser = static_cast<ServiceBrowser *>(context);
+  if (error != kDNSServiceErr_NoError || !name || !type || !domain) return;
+  ServiceInstance *previous = nullptr;
+  ServiceInstance *instance = FindInstance(browser, interfaceIndex, name, type, domain, &previous);
+  ServiceBrowserEvent event{};
+  if (flags & kDNSServiceFlagsAdd) {
+    if (instance) {
+      ++instance->count;
+    } else {
+      instance = NewInstance(browser, interfaceIndex, name, type, domain);
+      if (!instance) return;
+      if (previous) {
+        previous->next = instance;
+      } else {
+        browser->instances = instance;
+      }
+    }
+    uint32_t resolving = kBrowseResolveIPv4 | kBrowseResolveIPv6 | kBrowseReadTXT;
+    if ((browser->flags & resolving) && !(browser->flags & kBrowseNoResolve)) StartResolve(instance);
+    event.kind = kServiceAnnounced;
+    if (flags & kDNSServiceFlagsMoreComing) event.flags = kServiceEventMoreComing;
+    Deliver(event, instance);
+    return;
+  }
+  if (!instance || --instance->count > 0) return;
+  (previous ? previous->next : browser->instances) = instance->next;
+  event.kind = kServiceWithdrawn;
+  Deliver(event, instance);
+  DeleteInstance(instance);
+}
+
+// Adds or removes an SRV answer; false for one that is never used.
+bool NoteSRVAnswer(ServiceInstance *instance, bool added, const uint8_t *data, size_t length) {
+  if (length < kMinSRVAnswer || length > kMaxSRVAnswer) return false;
+  char host[kDNSNameTextSize];
+  if (!DNSNameToText(data + 6, data + length, host)) return false;
+  std::vector<uint8_t> answer(data, data + length);
+  auto &answers = instance->srvAnswers;
+  auto found = std::find(answers.begin(), answers.end(), answer);
+  if (added && found == answers.end()) answers.push_back(std::move(answer));
+  if (!added && found != answers.end()) answers.erase(found);
+  return true;
+}
+
+// False when the handling ends here.
+bool HandleSRV(ServiceInstance *instance, DNSServiceFlags flags, const uint8_t *data, size_t length,
+               ServiceBrowserEvent *event) {
+  if (!NoteSRVAnswer(instance, flags & kDNSServiceFlagsAdd, data, length)) return false;
+  if (instance->srvAnswers.empty() || instance->srvAnswers.front() == instance->srv) return false;
+  instance->srv = instance->srvAnswers.front();
+  const uint8_t *srv = instance->srv.data();
+  instance->port = static_cast<uint16_t>((srv[4] << 8) | srv[5]);
+  char host[kDNSNameTextSize];
+  DNSNameToText(srv + 6, srv + instance->srv.size(), host);
+  instance->host = host;
+  instance->srvReceived = true;
+  instance->srvMoreComing = flags & kDNSServiceFlagsMoreComing;
+  uint32_t browseFlags = instance->browser->flags;
+  if (browseFlags & kBrowseReadTXT) StartServiceQuery(instance, &instance->txtQuery, kTypeTXT);
+  if (browseFlags & (kBrowseResolveIPv4 | kBrowseResolveIPv6)) {
+    instance->addresses.clear();
+    instance->ipv4Present = instance->ipv4MoreComing = false;
+    instance->ipv6Present = instance->ipv6MoreComing = false;
+    ServiceQuery_Stop(&instance->ipv4Query);
+    ServiceQuery_Stop(&instance->ipv6Query);
+    if ((browseFlags & kBrowseResolveIPv4) &&
+        StartQuery(instance, &instance->ipv4Query, instance->host.c_str(), kTypeA) != kDNSServiceErr_NoError) {
+      return false;
+    }
+    if ((browseFlags & kBrowseResolveIPv6) &&
+        StartQuery(instance, &instance->ipv6Query, instance->host.c_str(), kTypeAAAA) != kDNSServiceErr_NoError) {
+      return false;
+    }
+  } else if (!(browseFlags & kBrowseKeepSRVQuery)) {
+    ServiceQuery_Stop(&instance->srvQuery);
+  }
+  event->kind = kServiceSRV;
+  event->host = instance->host.c_str();
+  event->port = instance->port;
+  return true;
+}
+
+void HandleTXT(ServiceInstance *instance, DNSServiceFlags flags, const uint8_t *data, size_t length,
+               ServiceBrowserEvent *event) {
+  instance->txt.assign(data, data + length);
+  instance->txt.push_back(0);
+  instance->txtLength = length;
+  instance->txtReceived = true;
+  instance->txtMoreComing = flags & kDNSServiceFlagsMoreComing;
+  event->kind = kServiceTXT;
+  event->host = instance->host.c_str();
+  event->txt = instance->txt.data();
+  event->txtLength = length;
+}
+
+bool IsLinkLocal(const uint8_t *address) {
+  return address[0] == 0xfe && (address[1] & 0xc0) == 0x80;
+}
+
+// False for an address of the wrong length.
+bool HandleAddress(ServiceInstance *instance, DNSServiceFlags flags, uint16_t rrtype, const uint8_t *data,
+                   size_t length, sockaddr_storage *address) {
+  *address = {};
+  bool ipv6 = rrtype == kTypeAAAA;
+  if (ipv6) {
+    if (length != 16) return false;
+    auto *in6 = reinterpret_cast<sockaddr_in6 *>(address);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(instance->port);
+    memcpy(&in6->sin6_addr, data, 16);
+    if (IsLinkLocal(data)) in6->sin6_scope_id = instance->interfaceIndexV6;
+  } else {
+    if (length != 4) return false;
+    auto *in = reinterpret_cast<sockaddr_in *>(address);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(instance->port);
+    memcpy(&in->sin_addr, data, 4);
+  }
+  auto &addresses = instance->addresses;
+  auto *key = reinterpret_cast<const sockaddr *>(address);
+  auto found = std::find_if(addresses.begin(), addresses.end(), [&](const sockaddr_storage &other) {
+    return other.ss_family == address->ss_family &&
+           CompareSockAddr(reinterpret_cast<const sockaddr *>(&other), key) == 0;
+  });
+  bool added = flags & kDNSServiceFlagsAdd;
+  if (added && found == addresses.end()) addresses.push_back(*address);
+  if (!added && found != addresses.end()) addresses.erase(found);
+  bool present = std::any_of(addresses.begin(), addresses.end(), [&](const sockaddr_storage &other) {
+    return other.ss_family == address->ss_family;
+  });
+  bool more = flags & kDNSServiceFlagsMoreComing;
+  (ipv6 ? instance->ipv6Present : instance->ipv4Present) = present;
+  (ipv6 ? instance->ipv6MoreComing : instance->ipv4MoreComing) = more;
+  if (!IsLocal(instance->domain)) ServiceQuery_Stop(ipv6 ? &instance->ipv6Query : &instance->ipv4Query);
+  return true;
+}
+
+}  // namespace
+
+void ServiceBrowser_RecordReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
+                                const char *, uint16_t rrtype, uint16_t rrclass, uint16_t length, const void *data,
+                                uint32_t, void *context) {
+  auto *instance = static_cast<ServiceInstance *>(context);
+  if (error != kDNSServiceErr_NoError || rrclass != kClassIN || (!data && length)) return;
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  ServiceBrowserEvent event{};
+  sockaddr_storage address;
+  switch (rrtype) {
+    case kTypeSRV:
+      if (!HandleSRV(instance, flags, bytes, length, &event)) return;
+      break;
+    case kTypeTXT:
+      if (!(flags & kDNSServiceFlagsAdd)) return;
+      HandleTXT(instance, flags, bytes, length, &event);
+      break;
+    case kTypeA:
+    case kTypeAAAA:
+      if (!HandleAddress(instance, flags, rrtype, bytes, length, &address)) return;
+      event.kind = kServiceAddress;
+      event.address = reinterpret_cast<const sockaddr *>(&address);
+      break;
+    default:
+      return;
+  }
+  if (flags & kDNSServiceFlagsAdd) event.flags |= kServiceEventAdded;
+  if (flags & kDNSServiceFlagsMoreComing) event.flags |= kServiceEventMoreComing;
+  Deliver(event, instance);
+  bool moreComing = instance->srvMoreComing || instance->txtMoreComing || instance->ipv4MoreComing ||
+                    instance->ipv6MoreComing;
+  if (instance->reportedResolved || moreComing || !ResolveTestPasses(instance, IsLocal(instance->domain))) return;
+  CancelTimer(instance);
+  instance->reportedResolved = true;
+  ServiceBrowserEvent resolved{};
+  resolved.kind = kServiceResolved;
+  Deliver(resolved, instance);
+}
+
+int32_t ServiceBrowser_Create(ServiceBrowserCallback callback, ServiceBrowser **browser, void *context) {
+  if (!callback || !browser) return kDNSServiceErr_BadParam;
+  auto *created = new (std::nothrow) ServiceBrowser{};
+  if (!created) return kDNSServiceErr_NoMemory;
+  created->magic = kServiceBrowserMagic;
+  created->callback = callback;
+  created->context = context;
+  *browser = created;
+  return kDNSServiceErr_NoError;
+}
+
+int32_t ServiceBrowser_Start(ServiceBrowser *browser, uint32_t flags, const char *serviceType, const char *domain) {
+  if (!IsBrowser(browser)) return kDNSServiceErr_BadReference;
+  if (!serviceType) return kDNSServiceErr_BadParam;
+  ServiceQuery_Stop(&browser->browseQuery);
+  DeleteAllInstances(browser);
+  browser->flags = flags;
+  DNSServiceRef ref = nullptr;
+  DNSServiceErrorType error =
+      TallyhoDNSSD()->browse(&ref, 0, kDNSServiceInterfaceIndexAny, serviceType, domain, BrowseReply, browser);
+  if (error != kDNSServiceErr_NoError) return error;
+  return ServiceQuery_Attach(ref, &browser->browseQuery);
+}
+
+int32_t ServiceBrowser_Delete(ServiceBrowser **browser) {
+  if (!browser || !IsBrowser(*browser)) return kDNSServiceErr_BadReference;
+  ServiceBrowser *deleted = *browser;
+  ServiceQuery_Stop(&deleted->browseQuery);
+  DeleteAllInstances(deleted);
+  deleted->magic = kServiceBrowserFreedMagic;
+  delete deleted;
+  *browser = nullptr;
+  return kDNSServiceErr_NoError;
+}

@@ -1,0 +1,115 @@
+// Scheduled calls on the agent window, on the virtual clock: at the next
+// dispatch or once after their delay, never without a window; and the disk
+// browser's failed starts tried again once a second, 30 attempts in all.
+#include "agent/app/schedule_call.h"
+
+#include <gtest/gtest.h>
+
+#include "core/kv/kv_errors.h"
+#include "tests/agent/app/agent_fixture.h"
+
+namespace {
+
+void Count(void *counter) {
+  ++*static_cast<int *>(counter);
+}
+
+TEST_F(AgentTest, ACallWithoutDelayRunsAtTheNextDispatchOnce) {
+  Start();
+  int runs = 0;
+  for (int32_t delay : {0, -5}) {
+    runs = 0;
+    ASSERT_EQ(ScheduleCall(&Count, &runs, delay), 0);
+    EXPECT_EQ(runs, 0);  // never inside the caller
+    ui::test::Pump();
+    EXPECT_EQ(runs, 1) << delay;
+    ui::test::AdvanceClock(60000);
+    EXPECT_EQ(runs, 1) << delay;
+  }
+}
+
+TEST_F(AgentTest, ADelayedCallRunsOnceWhenItsSecondsPassed) {
+  Start();
+  int runs = 0;
+  ASSERT_EQ(ScheduleCall(&Count, &runs, 30), 0);
+  ui::test::Pump();
+  ui::test::AdvanceClock(29999);
+  EXPECT_EQ(runs, 0);
+  ui::test::AdvanceClock(1);
+  EXPECT_EQ(runs, 1);
+  ui::test::AdvanceClock(120000);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(AgentTest, CallsStillWaitingWhenTheWindowGoesNeverRun) {
+  AgentAppWindow *window = Start();
+  int runs = 0;
+  ASSERT_EQ(ScheduleCall(&Count, &runs, 0), 0);   // queued
+  ASSERT_EQ(ScheduleCall(&Count, &runs, 10), 0);  // queued, then on a timer
+  ASSERT_EQ(ScheduleCall(&Count, &runs, 10), 0);
+  ui::test::Pump();
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(ScheduleCall(&Count, &runs, 0), 0);   // still queued as the window goes
+  window->DestroyWindow();
+  app_->m_pMainWnd = nullptr;
+  ui::test::AdvanceClock(20000);
+  EXPECT_EQ(runs, 1);  // and LeakSanitizer finds no record left
+  EXPECT_EQ(ScheduleCall(&Count, &runs, 0), kNotInitializedErr);
+}
+
+TEST(ScheduleCall, WithoutAnAgentWindowItFails) {
+  int runs = 0;
+  EXPECT_EQ(ScheduleCall(&Count, &runs, 0), kNotInitializedErr);
+  EXPECT_EQ(ScheduleCall(nullptr, &runs, 0), kParamErr);
+}
+
+TEST_F(AgentTest, AFailingDiskBrowserIsTriedThirtyTimesASecondApart) {
+  DiskBrowserStandIn_QueueStartResults(std::vector<int32_t>(40, kGenericErr));
+  Start();
+  ui::test::Pump();
+  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 1);
+  for (int attempt = 2; attempt <= kDiskBrowseAttempts; attempt++) {
+    ui::test::AdvanceClock(999);
+    EXPECT_EQ(DiskBrowserStandIn_StartCount(), attempt - 1);
+    ui::test::AdvanceClock(1);
+    EXPECT_EQ(DiskBrowserStandIn_StartCount(), attempt);
+  }
+  ui::test::AdvanceClock(60000);
+  EXPECT_EQ(DiskBrowserStandIn_StartCount(), kDiskBrowseAttempts);
+  EXPECT_TRUE(app_->IsDiskBrowsing());  // the browser is kept all the same
+}
+
+TEST_F(AgentTest, RetriesEndWhenAStartSucceedsOrDiscoveryStops) {
+  DiskBrowserStandIn_QueueStartResults({kGenericErr, kGenericErr});
+  Start();
+  ui::test::Pump();
+  for (int second = 0; second < 10; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 3);  // the third start succeeded
+
+  DiskBrowserStandIn_QueueStartResults(std::vector<int32_t>(40, kGenericErr));
+  app_->StopDiskBrowsing();
+  EXPECT_NE(app_->StartDiskBrowsing(), 0);
+  ui::test::Pump();
+  for (int second = 0; second < 2; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 3);  // counted afresh: the first and two retries
+  EXPECT_TRUE(app_->StopDiskBrowsing());
+  for (int second = 0; second < 60; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A delay whose milliseconds pass 32 bits waits as long as a timer can,
+// never a wrapped-around moment.
+TEST_F(AgentTest, AVeryLongDelayDoesNotWrapAround) {
+  Start();
+  int runs = 0;
+  ASSERT_EQ(ScheduleCall(&Count, &runs, 4294968), 0);  // 4294968000 ms is 704 ms past 2^32
+  ui::test::Pump();
+  for (int second = 0; second < 5; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(runs, 0);
+}
+
+}  // namespace
