@@ -10,9 +10,8 @@
 #pragma once
 
 #include "app/layout/layout_manager.h"
+#include "core/stores/suite_preferences.h"
 #include "platform/ui/ui.h"
-
-inline constexpr char16_t kAgentPrefsMessageName[] = u"com.corva.wendock.agent";
 
 constexpr UINT kPrefsDialogTemplate = 544;
 constexpr UINT kAutoCheckUpdatesBoxId = 29184;

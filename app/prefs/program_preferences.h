@@ -12,9 +12,7 @@
 #include <string>
 
 #include "core/kv/kv_string.h"
-
-inline KVStringRef const kProgramPrefsDomain = KVSTR("com.corva.wendock.wdutil");
-inline KVStringRef const kAgentPrefsDomain = KVSTR("com.corva.wendock.agent");
+#include "core/stores/suite_preferences.h"
 
 // Program domain.
 inline KVStringRef const kPrefDontAutocheckForUpdates = KVSTR("dont-autocheck-for-updates");
@@ -29,19 +27,6 @@ inline KVStringRef const kPrefConfirmedAutoupdates = KVSTR("confirmed-autoupdate
 inline KVStringRef const kPrefUseInternalUpdateServer = KVSTR("use-wdfw-update-server");
 inline KVStringRef const kPrefDontWarnLessSecure = KVSTR("dont-warn-user-less-secure-config");
 inline KVStringRef const kPrefWarnStationRestart = KVSTR("warn-user-base-station-restart");
-
-// Agent domain.
-inline KVStringRef const kPrefMonitorUpdates = KVSTR("monitorUpdates");
-inline KVStringRef const kPrefMonitorUpdatesInterval = KVSTR("monitorUpdatesInterval");  // seconds
-inline KVStringRef const kPrefMonitorProblems = KVSTR("monitorProblems");
-inline KVStringRef const kPrefMonitorFiltered = KVSTR("monitorFiltered");
-// MAC text -> {deviceName, monitorProblems}
-inline KVStringRef const kPrefMonitorFilter = KVSTR("monitorFilter");
-inline KVStringRef const kPrefNoWideAreaBrowsing = KVSTR("noWideAreaBrowsing");
-
-inline KVStringRef const kPrefDeviceName = KVSTR("deviceName");
-
-constexpr int32_t kDefaultMonitorUpdatesInterval = 604800;  // a week
 
 // Stores the MAC text as the last opened station. kNoMemoryErr when the text
 // cannot be made; the store's error.

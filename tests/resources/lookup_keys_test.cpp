@@ -1,6 +1,7 @@
 // Every literal key the program's windows pass to a lookup is in the table
-// they look in, and every literal string id they load is a numbered string:
-// a scan of the sources of app/, manual/, assistant/ and agent/.
+// they look in, and every literal string id they load is a numbered string
+// of their program: a scan of the sources of app/, manual/ and assistant/
+// against Wendock Utility's strings, and of agent/ against WDAgent's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ const uint32_t kFindTables[] = {218, 242, 494, 496, 537, 538, 549};
 struct Lookups {
   std::map<uint32_t, std::map<std::string, std::string>> tables;
   std::map<uint32_t, std::string> numbered;
+  std::map<uint32_t, std::string> agentNumbered;
 };
 
 const Lookups &Resources() {
@@ -36,6 +38,9 @@ const Lookups &Resources() {
     std::string error;
     EXPECT_TRUE(
         ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &loaded->numbered, &error))
+        << error;
+    EXPECT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered-wdagent.txt")),
+                                     &loaded->agentNumbered, &error))
         << error;
     return loaded;
   }();
@@ -57,7 +62,9 @@ void CollectConstants(const std::string &text, std::map<std::string, uint32_t> *
 
 class LookupScan {
  public:
-  explicit LookupScan(std::map<std::string, uint32_t> constants) : constants_(std::move(constants)) {}
+  // numbered: the numbered strings of the program the sources belong to.
+  LookupScan(std::map<std::string, uint32_t> constants, const std::map<uint32_t, std::string> &numbered)
+      : constants_(std::move(constants)), numbered_(numbered) {}
 
   // Adds a line for every literal key or id of the text that its table or the
   // numbered strings lack. Arguments that are neither literals nor known
@@ -130,7 +137,7 @@ class LookupScan {
     uint32_t id = 0;
     if (!Resolve(argument, &id)) return;
     ++checked_;
-    if (!Resources().numbered.contains(id))
+    if (!numbered_.contains(id))
       missing_.push_back(Where(file, line) + call + " " + std::to_string(id));
   }
 
@@ -139,6 +146,7 @@ class LookupScan {
   }
 
   std::map<std::string, uint32_t> constants_;
+  const std::map<uint32_t, std::string> &numbered_;
   std::vector<std::string> missing_;
   size_t checked_ = 0;
 };
@@ -156,7 +164,7 @@ std::map<std::string, uint32_t> ResourceConstants() {
 
 TEST(LookupKeys, TheScanFindsEveryMissingKeyAndIdOfASample) {
   std::string sample = "tests/resources/fixtures/lookup_calls.cc";
-  LookupScan scan(ResourceConstants());
+  LookupScan scan(ResourceConstants(), Resources().numbered);
   scan.Scan(sample, ReadSourceFile(SourceRoot() + "/" + sample));
   std::set<std::string> missing(scan.missing().begin(), scan.missing().end());
   std::set<std::string> expected = {
@@ -170,24 +178,33 @@ TEST(LookupKeys, TheScanFindsEveryMissingKeyAndIdOfASample) {
   EXPECT_EQ(scan.checked(), 12u);
 }
 
-TEST(LookupKeys, EveryLiteralKeyAndIdOfTheWindowsIsInItsTable) {
+// The missing keys and ids of the sources under folders, checked against
+// the numbered strings of their program.
+std::vector<std::string> MissingInFolders(std::initializer_list<const char *> folders,
+                                          const std::map<uint32_t, std::string> &numbered) {
   std::vector<fs::path> sources;
-  for (const char *folder : {"app", "manual", "assistant", "agent"}) {
+  for (const char *folder : folders) {
     fs::path root = fs::path(SourceRoot()) / folder;
     if (!fs::exists(root)) continue;
     for (const auto &entry : fs::recursive_directory_iterator(root))
       if (entry.is_regular_file() && IsSource(entry.path())) sources.push_back(entry.path());
   }
-  ASSERT_FALSE(sources.empty());
+  EXPECT_FALSE(sources.empty());
   std::map<std::string, uint32_t> constants = ResourceConstants();
   std::map<fs::path, std::string> texts;
   for (const fs::path &source : sources) {
     texts[source] = ReadSourceFile(source.string());
     CollectConstants(texts[source], &constants);
   }
-  LookupScan scan(constants);
+  LookupScan scan(constants, numbered);
   for (const auto &[source, text] : texts) scan.Scan(fs::relative(source, SourceRoot()).string(), text);
-  for (const std::string &line : scan.missing()) ADD_FAILURE() << line;
+  return scan.missing();
+}
+
+TEST(LookupKeys, EveryLiteralKeyAndIdOfTheWindowsIsInItsTable) {
+  for (const std::string &line : MissingInFolders({"app", "manual", "assistant"}, Resources().numbered))
+    ADD_FAILURE() << line;
+  for (const std::string &line : MissingInFolders({"agent"}, Resources().agentNumbered)) ADD_FAILURE() << line;
 }
 
 }  // namespace

@@ -34,8 +34,6 @@ extern char **environ;
 
 namespace {
 
-constexpr auto kRealBound = std::chrono::seconds(20);
-
 std::string ProgramPath() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" /
          "Wendock Utility";
@@ -71,28 +69,6 @@ void ReadAvailable(int fd, std::string *text) {
   while ((got = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(got));
 }
 
-// The program has made its broadcast socket, which it does right after
-// taking its instance.
-bool Registered(pid_t pid) {
-  std::string prefix = "bc-" + std::to_string(pid) + "-";
-  std::error_code error;
-  for (const auto &entry :
-       std::filesystem::directory_iterator(std::string(getenv("XDG_RUNTIME_DIR")) + "/wendock", error)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
-template <typename Condition>
-bool WaitInRealTime(Condition condition) {
-  auto end = std::chrono::steady_clock::now() + kRealBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
   UsePrivateRuntimeFolder();
   TempUserFolders folders;
@@ -102,7 +78,7 @@ TEST(WendockUtilityProgram, ASecondStartHandsItsArgumentsToTheRunningOne) {
 
   pid_t first = Start({});
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitInRealTime([&] { return Registered(first); })) << "the first start never took its instance";
+  ASSERT_TRUE(WaitInRealTime([&] { return ProgramListensForBroadcasts(first); })) << "the first start never took its instance";
   // It holds station passwords: a crash may leave no core file.
   struct rlimit core = {1, 1};
   EXPECT_EQ(prlimit(first, RLIMIT_CORE, nullptr, &core), 0);

@@ -108,3 +108,16 @@ TEST(FillUInt16, FillsExactlyCountValues) {
 }
 
 }  // namespace
+
+TEST(Fnv1Hash32, MultipliesThenMixesEachByte) {
+  struct Case {
+    std::string bytes;
+    uint32_t hash;
+  } cases[] = {
+      {"", 0x811C9DC5u},
+      {"a", 0x050C5D7Eu},
+      {"foobar", 0x31F0B262u},
+      {std::string("\0", 1), 0x050C5D1Fu},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Fnv1Hash32(c.bytes.data(), c.bytes.size()), c.hash) << c.bytes;
+}

@@ -145,3 +145,38 @@ TEST(SockAddr, PrivateIPv4Ranges) {
     EXPECT_EQ(IsPrivateIPv4Address(address.s_addr), c.isPrivate) << c.address;
   }
 }
+
+TEST(SockAddr, CompareSockAddrOrdersFamiliesThenBytes) {
+  struct Case {
+    const char *a;
+    const char *b;
+    int sign;
+  } cases[] = {
+      {"10.0.0.1:80", "10.0.0.1:5009", 0},                // ports do not count
+      {"[fe80::1%2]:1", "[fe80::1%7]:2", 0},             // nor scopes
+      {"10.0.0.1", "10.0.0.2", -1},
+      {"10.0.0.2", "9.255.255.255", 1},                  // bytes, not text
+      {"255.255.255.255", "2001:db8::1", -1},            // IPv4 before IPv6
+      {"::2:1", "0.2.0.1", 0},                           // compatible form of 0.2.0.1
+      {"::ffff:169.254.3.4", "169.254.3.4", 0},          // mapped form
+      {"::169.254.3.4", "169.254.3.4", 0},               // compatible form
+      {"::ffff:10.0.0.1", "10.0.0.2", -1},
+      {"::1", "0.0.0.1", 1},                             // loopback stays IPv6
+      {"::", "0.0.0.0", 1},                              // so does the unspecified address
+      {"fe80::1", "fe80::2", -1},
+  };
+  for (const Case &c : cases) {
+    size_t length = 0;
+    struct sockaddr_storage a = Parse(c.a, &length), b = Parse(c.b, &length);
+    int result = CompareSockAddr(reinterpret_cast<sockaddr *>(&a), reinterpret_cast<sockaddr *>(&b));
+    int reverse = CompareSockAddr(reinterpret_cast<sockaddr *>(&b), reinterpret_cast<sockaddr *>(&a));
+    EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << c.b << " vs " << c.a;
+  }
+  struct sockaddr_un local{};
+  local.sun_family = AF_UNIX;
+  size_t length = 0;
+  struct sockaddr_storage v4 = Parse("0.0.0.0", &length);
+  EXPECT_LT(CompareSockAddr(reinterpret_cast<sockaddr *>(&local), reinterpret_cast<sockaddr *>(&v4)), 0);
+  EXPECT_EQ(CompareSockAddr(nullptr, reinterpret_cast<sockaddr *>(&local)), 0);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/kv/kv_errors.h"
@@ -124,4 +125,33 @@ TEST(TextTokens, KeyValuePairs) {
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(length, 0u);
   EXPECT_STREQ(next, "c");
+}
+
+TEST(URLText, PercentEncodeKeepsOnlyUnreservedBytes) {
+  struct Case {
+    const char *text;
+    const char *encoded;
+  } cases[] = {
+      {"", ""},
+      {"Office Disk", "Office%20Disk"},
+      {"Anne's Disk", "Anne%27s%20Disk"},
+      {"a+b=c&d", "a%2Bb%3Dc%26d"},
+      {"-._~AZaz09", "-._~AZaz09"},
+      {"50%", "50%25"},
+      {"Caf\xC3\xA9", "Caf%C3%A9"},        // UTF-8 bytes one by one
+      {"\x7F/\x01", "%7F%2F%01"},
+  };
+  for (const Case &c : cases) {
+    char *encoded = nullptr;
+    ASSERT_EQ(PercentEncode(c.text, kSizeCString, &encoded), 0) << c.text;
+    EXPECT_STREQ(encoded, c.encoded);
+    free(encoded);
+  }
+  // A length stops before an embedded NUL's text ends.
+  char *encoded = nullptr;
+  ASSERT_EQ(PercentEncode("a\0b", 3, &encoded), 0);
+  EXPECT_STREQ(encoded, "a%00b");
+  free(encoded);
+  EXPECT_EQ(PercentEncode(nullptr, 1, &encoded), kParamErr);
+  EXPECT_EQ(PercentEncode("a", 1, nullptr), kParamErr);
 }

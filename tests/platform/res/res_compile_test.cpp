@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/temp_folder.h"
@@ -28,9 +29,11 @@ class ResourceFolder {
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
   }
-  CompileRun Compile() const {
+  // extra: more arguments of the compiler.
+  CompileRun Compile(const std::string &extra = "") const {
     std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + folder_.path() +
-                          " --images " + folder_.path() + "/images --out " + folder_.path() + "/out.cpp 2>&1";
+                          " --images " + folder_.path() + "/images --out " + folder_.path() + "/out.cpp " + extra +
+                          " 2>&1";
     CompileRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -42,6 +45,11 @@ class ResourceFolder {
     return run;
   }
   bool Compiled() const { return fs::exists(fs::path(folder_.path()) / "out.cpp"); }
+  std::string Output() const {
+    std::ifstream in(fs::path(folder_.path()) / "out.cpp", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Path(const std::string &relative) const { return (fs::path(folder_.path()) / relative).string(); }
 
  private:
   TempFolder folder_{"wd-res-compile"};
@@ -140,6 +148,21 @@ TEST(ResourceCompiler, AcceptsAFolderWithoutStrings) {
   CompileRun run = folder.Compile();
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(folder.Compiled());
+}
+
+// A program's own numbered strings take the place of the folder's.
+TEST(ResourceCompiler, LinksTheNumberedStringsAProgramNames) {
+  ResourceFolder folder;
+  folder.Write("strings/numbered.txt", "109 Shared file filter\n");
+  folder.Write("strings/numbered-agent.txt", "109 Agent tip\n");
+  CompileRun run = folder.Compile("--strings " + folder.Path("strings/numbered-agent.txt"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(folder.Output().find("{109, u\"Agent tip\"}"), std::string::npos);
+  EXPECT_EQ(folder.Output().find("Shared file filter"), std::string::npos);
+
+  run = folder.Compile("--strings " + folder.Path("strings/missing.txt"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("missing.txt:1: no such strings file"), std::string::npos) << run.errors;
 }
 
 }  // namespace

@@ -94,3 +94,21 @@ TEST(ShellExecute, BrokenRegistrationsAreNotOpened) {
   Register(u"missing", u"\"" + Wide(opener.folder()) + u"/none\" \"%1\"");
   EXPECT_EQ(ShellExecuteW(nullptr, u"open", u"missing:x", nullptr, nullptr, SW_SHOWNORMAL), SE_ERR_FNF);
 }
+
+TEST(ShellExecute, AnAbsoluteProgramPathStartsThatProgram) {
+  TempUserFolders folders;  // no registered scheme of the user
+  RecordingOpener opener;
+  // The opener's own script, named by its path: it starts without
+  // arguments, not as the opener's argument.
+  const std::string program = opener.folder() + "/xdg-open";
+  EXPECT_GT(ShellExecuteW(nullptr, u"open", Wide(program).c_str(), u"", u"/", SW_SHOWNORMAL), 32);
+  EXPECT_EQ(opener.NextStart(), (std::vector<std::string>{"/"}));
+
+  // A file that may not run, and a folder, still go to the opener.
+  const std::string document = opener.folder() + "/notes.txt";
+  WriteFileText(document, "text");
+  for (const std::string &target : {document, opener.folder()}) {
+    EXPECT_GT(ShellExecuteW(nullptr, u"open", Wide(target).c_str(), u"", u"/", SW_SHOWNORMAL), 32);
+    EXPECT_EQ(opener.NextStart(), (std::vector<std::string>{"/", target}));
+  }
+}
