@@ -311,7 +311,14 @@ LRESULT WendockUtilityWindow::OnDeviceUpdated(WPARAM owned, LPARAM lParam) {
       SelectItem(item >= 0 ? item : 0);
     }
   }
-  if (entry && item >= 0 && SelectedItem() == item && !manualMode) RefreshAssistantPage();
+  if (entry && item >= 0 && SelectedItem() == item && !manualMode) {
+    // The selected station changed: the page sees it as newly selected.
+    NMLISTVIEW change{};
+    change.iItem = item;
+    change.uChanged = LVIF_STATE;
+    change.uNewState = LVIS_SELECTED;
+    NotifyAssistantPageOfItemChange(&change);
+  }
   LeaveCriticalSection(&devicesLock);
   if (entry) NoteLaunchDeviceUpdated(entry);
   return 0;

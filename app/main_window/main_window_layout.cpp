@@ -213,6 +213,12 @@ void WendockUtilityWindow::RefreshAssistantPage() {
   if (page && page->GetSafeHwnd()) page->Refresh();
 }
 
+void WendockUtilityWindow::NotifyAssistantPageOfItemChange(NMLISTVIEW *change) {
+  AssistantConfigPage *page = assistant.ActiveAssistantPage();
+  LRESULT result = 0;
+  if (page && page->GetSafeHwnd()) page->OnListItemChanged(change, &result);
+}
+
 void WendockUtilityWindow::RefreshProfileCombo() {
   BaseStationHandle *handle = session.GetHandle();
   bool show = session.HasCapability(C("Prof")) && handle && BaseStationHandle_GetProfileCount(handle) > 1;

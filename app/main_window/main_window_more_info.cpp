@@ -1,7 +1,5 @@
 // More Info: in list mode Manual Setup; otherwise the explanation the
 // assistant's active page names, or the page's own handling.
-#include "app/alerts/alerts.h"
-#include "app/display/product_names.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "platform/res/res_table_ids.h"
@@ -36,15 +34,5 @@ void WendockUtilityWindow::OnMoreInfo() {
     OnManualSetup();
     return;
   }
-  AssistantConfigPage *page = assistant.ActiveAssistantPage();
-  if (!page) return;
-  const CString key = page->MoreInfoKey();
-  if (key.IsEmpty()) {
-    page->OnMoreInfo();
-    return;
-  }
-  CString product, title, message;
-  ProductNameForStation(&session, &product, false);
-  MoreInfoTexts(key, page->MoreInfoTitle(), product, &title, &message);
-  AlertWithText(title, message, false, false);
+  assistant.ShowMoreInfo();
 }

@@ -222,6 +222,7 @@ void WendockUtilityWindow::OpenSelectedDeviceManually(bool fromSummary, bool kee
   // The summary's page keeps the user when its input is not acceptable.
   AssistantConfigPage *page = assistant.IsProblemSummaryPageActive() ? nullptr : assistant.ActiveAssistantPage();
   uint32_t nextPage = 0;
+  if (page) page->switchingToManual = true;
   if (page && !page->ValidateAndChooseNext(&nextPage)) return;
   canLeaveResult = false;
   SetManualLayout(true);

@@ -158,21 +158,21 @@ void WendockUtilityWindow::OnDeviceItemChanged(NMHDR *header, LRESULT *result) {
       SetManualLayout(false);
       ShowAssistantPane();
       showListButtons();
-      RefreshAssistantPage();
+      NotifyAssistantPageOfItemChange(change);
     } else if (summaryMode && !selectionGuard) {
       session.Close();
       assistant.OnCancelAssistant(0, 0);
       showListButtons();
       summaryMode = false;
-      RefreshAssistantPage();
+      NotifyAssistantPageOfItemChange(change);
     } else if (assistant.IsWelcomePageActive()) {
       SetContinueButton(continueTitle, true, true);
-      RefreshAssistantPage();
+      NotifyAssistantPageOfItemChange(change);
     } else if (!selectionGuard) {
       SetContinueButton(continueTitle, true, true);
       ShowManualSetupButton();
       assistant.OnCancelAssistant(0, 0);
-      RefreshAssistantPage();
+      NotifyAssistantPageOfItemChange(change);
     }
     UpdateWindowTitle();
   } else if (wasSelected && !nowSelected && SelectedItem() < 0) {

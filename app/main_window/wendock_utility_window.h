@@ -124,6 +124,10 @@ class WendockUtilityWindow : public CDialog {
   void AttachSessionToManualSheet();
   void UpdateWindowTitle();
   void RefreshAssistantPage();
+  // Hands a change of a list item's state to the assistant's active page
+  // (selection changes and updates of the selected station), which unlike a
+  // refresh leaves the page's rescanning state alone.
+  void NotifyAssistantPageOfItemChange(NMLISTVIEW *change);
   virtual void RefreshProfileCombo();
 
   // The selected list entry and the station waited for: copies, replaced

@@ -1,5 +1,6 @@
 // The assistant's administration passwords: the remembered one, or asked.
 #include <cstdlib>
+#include <cstring>
 
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/saved_passwords.h"
@@ -56,4 +57,36 @@ int32_t WendockAssistant::PasswordAfterRefusal(BaseStationConfigWin *session, st
   ForgetBaseStationPassword(session);
   out = StationConstants_Get()->factoryPassword;
   return 0;
+}
+
+int32_t WendockAssistant::CopyStoredPasswordForMAC(const uint8_t mac[6], CString *out) {
+  if (!out) return kParamErr;
+  static constexpr uint8_t kNoMAC[6] = {};
+  if (!mac || std::memcmp(mac, kNoMAC, sizeof kNoMAC) == 0) return kNotFoundErr;
+  KVDictionaryRef item = nullptr;
+  int32_t err = MakeBaseStationPasswordItem(mac, "", &item);
+  if (err != 0) return err;
+  if (!item) return kNotFoundErr;
+  KVOwned ownedItem(item);
+  KVStringRef password = nullptr;
+  err = FindSavedPassword(item, &password);
+  if (err != 0) return err;
+  KVOwned ownedPassword(password);
+  char *text = nullptr;
+  if (KVStringCopyUTF8(password, &text) != 0 || !text) return kNoMemoryErr;
+  *out = CString(text);
+  free(text);
+  return 0;
+}
+
+int32_t WendockAssistant::CopyStoredPassword(BaseStationConfigWin *session, CString *out) {
+  if (!session) return kParamErr;
+  storedPasswordTried_ = session;
+  return CopyStoredPasswordForMAC(session->WanMAC(), out);
+}
+
+int32_t WendockAssistant::StorePassword(BaseStationConfigWin *session, const char *password) {
+  KVOwned text(KVStringCreateWithCString(nullptr, password ? password : "", kKVStringEncodingUTF8));
+  if (!text.get()) return kNoMemoryErr;
+  return StoreBaseStationPassword(session, text.get());
 }

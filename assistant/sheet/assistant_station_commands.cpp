@@ -9,6 +9,7 @@
 #include "app/prefs/saved_passwords.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
+#include "assistant/sheet/wireless_answers.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
@@ -37,15 +38,6 @@ constexpr int32_t kProductUnknown = 0;
 constexpr int32_t kProductUnsupported = 1;
 constexpr int32_t kProductWithoutIdentify = 3;
 
-// Whether the station reported the property: the model gives defaults for
-// the others.
-bool StationReported(BaseStationConfigWin *session, uint32_t code) {
-  BaseStationHandle *handle = session->GetHandle();
-  if (!handle) return false;
-  KVOwned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
-  return KVDictionaryContainsKey(handle->model->deviceValues, key.get());
-}
-
 }  // namespace
 
 bool SupportsIdentify(BaseStation *station) {
@@ -63,7 +55,9 @@ int32_t WendockAssistant::LoadSessionFromBaseStation(BaseStation *station, BaseS
 
 bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *) const { return false; }
 
-bool WendockAssistant::IsWirelessInterfaceName(const std::string &) const { return false; }
+bool WendockAssistant::IsWirelessInterfaceName(const std::string &name) const {
+  return Wireless().IsWirelessInterfaceName(name);
+}
 
 void WendockAssistant::DeleteWirelessProfile(const std::string &) {}
 
@@ -73,7 +67,7 @@ bool WendockAssistant::ConfirmAndResetToFactoryDefaults(BaseStationConfigWin *se
   message += u" ";
   message += GeneralText("infoHardResetMore");
   if (session->HasCapability(C("MSto"))) {
-    if (!StationReported(session, C("MaSt"))) return false;
+    if (!session->DeviceReported(C("MaSt"))) return false;
     KVTypeRef disks = session->GetValue(C("MaSt"), kModeDevice);
     if (KVIsArray(disks) && KVArrayGetCount(disks) > 0) {
       message += u" ";

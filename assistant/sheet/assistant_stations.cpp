@@ -9,6 +9,7 @@
 #include "app/progress/progress_dialog.h"
 #include "assistant/sheet/station_answer_probe.h"
 #include "assistant/sheet/wendock_assistant.h"
+#include "assistant/sheet/wireless_answers.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/text/text_hex.h"
@@ -99,7 +100,7 @@ int32_t WendockAssistant::StartBrowsingForWindow(HWND window, const uint8_t macF
   return err;
 }
 
-void WendockAssistant::ScanWirelessNetworks(bool, CWnd *) {}
+void WendockAssistant::ScanWirelessNetworks(bool, CWnd *) { Wireless().ScanWirelessNetworks(); }
 
 void WendockAssistant::ListScannedBaseStations(bool, std::vector<BaseStation *> &, const uint8_t *) {}
 

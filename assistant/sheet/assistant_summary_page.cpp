@@ -1,7 +1,6 @@
-// The assistant's summary of a read station, and starting the assistant on it.
+// The assistant's summary of a read station.
 #include "app/display/product_names.h"
 #include "assistant/sheet/wendock_assistant.h"
-#include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
 #include "station/session/base_station_config_win.h"
 
@@ -32,21 +31,11 @@ BOOL AssistantSummaryPage::OnSetActive() {
 void AssistantSummaryPage::ShowStationName() {
   if (!name_.GetSafeHwnd()) return;
   CString text;
-  if (session_) {
+  if (session) {
     CString product;
-    ProductNameForStation(session_, &product, false);
-    text = CString(session_->Name().c_str()) + u"\r\n" + product;
-    if (!session_->FirmwareVersion().empty()) text += u" " + CString(session_->FirmwareVersion().c_str());
+    ProductNameForStation(session, &product, false);
+    text = CString(session->Name().c_str()) + u"\r\n" + product;
+    if (!session->FirmwareVersion().empty()) text += u" " + CString(session->FirmwareVersion().c_str());
   }
   name_.SetWindowText(text);
-}
-
-bool WendockAssistant::StartWithSession(BaseStationConfigWin *session) {
-  if (!session || !session->GetHandle()) return false;
-  AssistantSummaryPage *page = session->IsUnconfigured() ? &unconfiguredSummaryPage_ : &configuredSummaryPage_;
-  page->SetSession(session);
-  StartOver();
-  AddPage(page);
-  if (GetSafeHwnd()) SetActivePage(page);
-  return true;
 }

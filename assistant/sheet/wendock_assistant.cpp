@@ -3,11 +3,16 @@
 #include <unistd.h>
 
 #include "app/alerts/alerts.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/main_window/wendock_utility_window.h"
+#include "app/progress/progress_dialog.h"
 #include "app/startup/admin_app.h"
+#include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "station/discovery/discovery.h"
 #include "station/session/base_station_config_win.h"
+#include "station/session/session_messages.h"
 #include "platform/res/res_dialog_ids.h"
 
 namespace {
@@ -16,6 +21,10 @@ using four_char_codes::C;
 
 constexpr UINT IDS_HELP_NEXT_TO_PROGRAM = 562;
 constexpr UINT IDS_HELP_CANNOT_OPEN = 176;
+// The sheet's separator line is a Static at most this tall.
+constexpr int kSeparatorMaxHeight = 2;
+// Shown wizard buttons end this far above the sheet's bottom.
+constexpr int kWizardButtonsBottomGap = 12;
 
 WendockAssistant *gAssistant = nullptr;
 
@@ -42,56 +51,89 @@ void AssistantWelcomePage::ShowBaseStation(BaseStation *) {}
 
 void AssistantWelcomePage::OnInstallVersion() {}
 
+bool AssistantWelcomePage::SetUpPage() {
+  AssistantConfigPage::SetUpPage();
+  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  if (!window) return true;
+  const bool selected = window->selectedDevice != nullptr;
+  window->SetContinueButton(GeneralText("Continue").GetString(), true, selected);
+  window->SetGoBackButton(nullptr, false, false);
+  window->ShowManualSetupButton();
+  window->SetPaneButton(IDC_MORE_INFO, nullptr, true, selected);
+  return true;
+}
+
 BEGIN_MESSAGE_MAP(WendockAssistant, CPropertySheet)
+  ON_WM_DESTROY()
   ON_MESSAGE(WM_WD_ASSISTANT_GO_NEXT, OnGoNext)
   ON_MESSAGE(WM_WD_ASSISTANT_GO_BACK, OnGoBack)
   ON_MESSAGE(WM_WD_CANCEL_ASSISTANT, OnCancelAssistant)
+  ON_MESSAGE(WM_WD_CONFIG_READ_DONE, OnConfigReadDone)
+  ON_MESSAGE(WM_WD_COMMAND_DONE, OnIdentifyCommandDone)
+  ON_MESSAGE(WM_WD_COMMAND_FAILED, OnCommandFailed)
+  ON_MESSAGE(WM_WD_WLAN_CONNECTED, OnWlanConnected)
+  ON_MESSAGE(WM_WD_WLAN_CONNECT_FAILED, OnWlanConnectFailed)
 END_MESSAGE_MAP()
 
-WendockAssistant::WendockAssistant()
-    : discovery_(std::make_unique<BaseDiscovery>()),
-      configuredSummaryPage_(C("Reco")),
-      unconfiguredSummaryPage_(C("BaPW")) {
+WendockAssistant::WendockAssistant() : discovery_(std::make_unique<BaseDiscovery>()) {
   SetWizardMode();
-  AddPage(&welcomePage_);
   gAssistant = this;
 }
 
 WendockAssistant::~WendockAssistant() {
+  if (GetSafeHwnd()) DestroyWindow();
+  RemoveAllPages();
+  SetSavedSettings(nullptr);
+  ReleaseProblemList();
   if (gAssistant == this) gAssistant = nullptr;
   discovery_->Stop();
 }
 
 WendockAssistant *GetWendockAssistant() { return gAssistant; }
 
+BOOL WendockAssistant::OnInitDialog() {
+  CPropertySheet::OnInitDialog();
+  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    CRect rect;
+    child->GetWindowRect(&rect);
+    if (dynamic_cast<CStatic *>(child) && rect.Height() <= kSeparatorMaxHeight) child->ShowWindow(SW_HIDE);
+  }
+  return TRUE;
+}
+
+void WendockAssistant::OnDestroy() {
+  RemoveAllPages();
+  CPropertySheet::OnDestroy();
+}
+
+void WendockAssistant::PostNcDestroy() {
+  secondSession_.reset();
+  SetSavedSettings(nullptr);
+}
+
 void WendockAssistant::InitWirelessSupport() { hasWirelessInterface_ = false; }
 
 void WendockAssistant::StartOver() {
-  while (GetPageCount() > 0) RemovePage(GetPageCount() - 1);
-  AddPage(&welcomePage_);
-  if (GetSafeHwnd()) SetActivePage(&welcomePage_);
+  RemoveAllPages();
+  CreatePage(C("Welc"));
 }
 
 void WendockAssistant::ShowWizardButtons(bool show) {
   wizardButtonsShown_ = show;
   if (!GetSafeHwnd()) return;
+  CRect client;
+  GetClientRect(&client);
   for (UINT id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDHELP)}) {
-    if (CWnd *button = GetDlgItem(id)) button->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    CWnd *button = GetDlgItem(id);
+    if (!button) continue;
+    button->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (!show) continue;
+    CRect rect;
+    button->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    button->MoveWindow(rect.left, client.bottom - kWizardButtonsBottomGap - rect.Height(), rect.Width(),
+                       rect.Height());
   }
-}
-
-LRESULT WendockAssistant::OnGoNext(WPARAM, LPARAM) {
-  AssistantConfigPage *page = ActiveAssistantPage();
-  uint32_t next = 0;
-  if (page && page->ValidateAndChooseNext(&next) && GetActiveIndex() + 1 < GetPageCount()) {
-    SetActivePage(GetActiveIndex() + 1);
-  }
-  return 0;
-}
-
-LRESULT WendockAssistant::OnGoBack(WPARAM, LPARAM) {
-  if (GetSafeHwnd() && GetActiveIndex() > 0) SetActivePage(GetActiveIndex() - 1);
-  return 0;
 }
 
 LRESULT WendockAssistant::OnCancelAssistant(WPARAM, LPARAM) {
@@ -100,9 +142,29 @@ LRESULT WendockAssistant::OnCancelAssistant(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT WendockAssistant::OnWlanConnected(WPARAM, LPARAM) { return 0; }
+LRESULT WendockAssistant::OnWlanConnected(WPARAM, LPARAM) {
+  CloseProgress();
+  return 0;
+}
 
 LRESULT WendockAssistant::OnWlanConnectFailed(WPARAM, LPARAM) { return 0; }
+
+void WendockAssistant::PostToProgress(UINT command) {
+  if (progress && progress->GetSafeHwnd()) progress->PostMessage(WM_COMMAND, command);
+}
+
+void WendockAssistant::CloseProgress() { PostToProgress(ID_PROGRESS_CLOSE); }
+void WendockAssistant::PauseProgress() { PostToProgress(ID_PROGRESS_PAUSE); }
+void WendockAssistant::RestartProgress() { PostToProgress(ID_PROGRESS_RESTART); }
+
+void WendockAssistant::AddDiscoveryObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask) {
+  discovery_->AddObserver(window, macFilter, eventMask);
+  discovery_->Start();
+}
+
+void WendockAssistant::RemoveDiscoveryObserver(HWND window, const uint8_t macFilter[6], bool all) {
+  discovery_->RemoveObserver(window, macFilter, all);
+}
 
 AssistantConfigPage *WendockAssistant::ActiveAssistantPage() const {
   if (!GetSafeHwnd()) return nullptr;

@@ -1,24 +1,32 @@
 // WendockAssistant: the setup assistant's property sheet embedded in the
 // main window. It owns the program's one BaseDiscovery and records itself as
 // the program-wide assistant. Pages are known by four-character ids
-// (Welc, Cong, PrbS, ...); only the welcome page and the summary of a read
-// station exist yet, and this computer's wireless interface is not used: no
-// wireless network is scanned or joined.
+// (Welc, Cong, PrbS, ...). The controller walks a flow of pages: each page
+// names the next one, the sheet's page list is the way back, and a few ids
+// name an action instead of a page. It keeps the device's problem list and
+// the reconfigure categories. What it asks of this computer's wireless
+// interface goes through WirelessAnswers.
+//
+// GUI thread only. Pages are heap objects that the sheet's removal frees.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "assistant/sheet/assistant_config_page.h"
+#include "assistant/wireless/wlan_messages.h"
+#include "core/kv/kv_object.h"
 #include "platform/ui/ui.h"
 
 class BaseDiscovery;
 class BaseStation;
+class ProgressDialog;
+class WirelessAnswers;
+class WendockAssistant;
 
-constexpr UINT WM_WD_WLAN_CONNECTED = 1524;
-constexpr UINT WM_WD_WLAN_CONNECT_FAILED = 1525;
 constexpr UINT WM_WD_ASSISTANT_GO_NEXT = 2025;
 constexpr UINT WM_WD_ASSISTANT_GO_BACK = 2026;
 constexpr UINT WM_WD_CANCEL_ASSISTANT = 1128;
@@ -37,6 +45,9 @@ class AssistantWelcomePage : public AssistantConfigPage {
   void ShowBaseStation(BaseStation *station);
   // Installs the firmware update of the station shown: none is shown yet.
   void OnInstallVersion();
+  // The list's buttons: Continue and Manual Setup, enabled with a selected
+  // station; no Go Back.
+  bool SetUpPage() override;
 };
 
 class BaseStationConfigWin;
@@ -46,8 +57,6 @@ class BaseStationConfigWin;
 class AssistantSummaryPage : public AssistantConfigPage {
  public:
   explicit AssistantSummaryPage(uint32_t pageId);
-  // The station shown; borrowed, read when the page is shown.
-  void SetSession(BaseStationConfigWin *session) { session_ = session; }
   BOOL OnSetActive() override;
 
  protected:
@@ -55,9 +64,37 @@ class AssistantSummaryPage : public AssistantConfigPage {
 
  private:
   void ShowStationName();
-  BaseStationConfigWin *session_ = nullptr;
   CStatic name_;
 };
+
+// Makes the page of an id (a new object), or runs the action of a pseudo id
+// and gives null. Registered in the assistant's page table.
+using AssistantPageMaker = AssistantConfigPage *(*)(WendockAssistant &assistant, uint32_t pageId);
+
+// Resolution states of a listed problem.
+enum ProblemResolution : int32_t {
+  kProblemOpen = 0,
+  kProblemIgnored = 1,  // also listed in the station's syIg
+  kProblemConfigChanged = 2,
+  kProblemResolved = 3,
+  kProblemSkipped = 4,
+};
+
+// The roles the device can take in a network (networkRole).
+enum NetworkRole : int32_t {
+  kRoleCreate = 1,
+  kRoleJoin = 2,
+  kRoleReplace = 3,
+  kRoleExtendWired = 4,
+  kRoleAdditional = 5,
+  kRoleExtend = 6,
+  kRoleWDS = 7,
+  kRoleWirelessOff = 8,
+};
+
+// What the congratulations page tells (completionKind).
+constexpr int32_t kCompletionSetUp = 1;
+constexpr int32_t kCompletionFirmwareUpdate = 2;
 
 class WendockAssistant : public CPropertySheet {
  public:
@@ -67,18 +104,90 @@ class WendockAssistant : public CPropertySheet {
   // Chooses the wireless interface of this computer: none on this platform.
   void InitWirelessSupport();
   bool HasWirelessInterface() const { return hasWirelessInterface_; }
+
+  // ---- Flow ----
   // Every page removed, the welcome page shown.
   void StartOver();
-  // The sheet's own Back, Next, Finish, Cancel and Help buttons.
+  // The sheet's own Back, Next, Finish, Cancel and Help buttons; shown ones
+  // end 12 pixels above the sheet's bottom.
   void ShowWizardButtons(bool show);
   bool wizardButtonsShown() const { return wizardButtonsShown_; }
-
+  // The first page for the read station: the first problem's, else BaPW
+  // (unconfigured), else Reco. False, with the pane as it was, when bsIC,
+  // ctim, bsPU or bsPP cannot be read or no page could be shown.
+  bool StartWithSession(BaseStationConfigWin *session);
+  // The active page validates and names the next page, which is shown.
   LRESULT OnGoNext(WPARAM wParam, LPARAM lParam);
+  // The active page is removed and the one before it shown again.
   LRESULT OnGoBack(WPARAM wParam, LPARAM lParam);
+  // StartOver, the sheet's buttons hidden.
   LRESULT OnCancelAssistant(WPARAM wParam, LPARAM lParam);
-  // The connecting progress (none yet) is closed.
+  // Shows the page of id (added unless the sheet holds it), or runs the
+  // action of a pseudo id; null when no page is shown.
+  AssistantConfigPage *CreatePage(uint32_t id);
+  // Only assistant pages are added; each once to history.
+  void AddPage(CPropertyPage *page);
+  // Takes the page out of the sheet and history and frees it.
+  void RemovePage(CPropertyPage *page);
+  AssistantConfigPage *FindPageById(uint32_t id) const;
+  // Removes every page; each is freed (by its window's end, or at once when
+  // it never had one).
+  void RemoveAllPages();
+  // Enters reconfigure mode with the categories of the device; the page of
+  // the first (BaPW).
+  uint32_t BeginReconfigure();
+  void AddCategory(int category);
+  void RemoveCategory(int category);
+  uint32_t CategoryPageId(int category) const;
+  // Keeps its own reference; the old settings are released.
+  void SetSavedSettings(KVTypeRef settings);
+  // The active page's More Info: its explanation, or its own handling.
+  void ShowMoreInfo();
+  // Registers window for discovery's messages about the station with that
+  // radio MAC and starts discovery; RemoveDiscoveryObserver undoes it (all:
+  // every registration of the window).
+  void AddDiscoveryObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask);
+  void RemoveDiscoveryObserver(HWND window, const uint8_t macFilter[6], bool all);
+
+  // The page table: makers by page id. A later registration of an id
+  // replaces the earlier one; null removes it.
+  static void RegisterPageMaker(uint32_t id, AssistantPageMaker maker);
+
+  // ---- Problems ----
+  // Builds the list when the device reports status; true when the problem
+  // flow is entered (problems listed and the device is configured).
+  bool UpdateProblemState();
+  void BuildProblemList();
+  // The next problem's page, or PrbS after the last.
+  uint32_t NextProblemPage();
+  uint32_t ProblemPageId(int32_t index) const;
+  // 0 when it cannot be read.
+  uint32_t CurrentProblemCode() const;
+  int32_t GetProblemResolution(uint32_t code);
+  void SetProblemResolution(int32_t state, uint32_t code);
+  static bool IsProblemIgnored(BaseStationConfigWin *session, uint32_t code);
+  // Continue on a problem's page: true when the page may go on.
+  bool ConfirmProblemHandled(uint32_t code, bool checkEdits);
+  // Asks what to do with the open problem; true when the page may go on.
+  bool UnresolvedProblemPrompt(uint32_t code);
+  // The problem's title ("Problem n of m: text"); true when the code is
+  // unknown. Nothing without a session or for code 0.
+  bool ProblemTitle(uint32_t code, std::string *title);
+  // "Problem n of m: problemText" for the shown problem.
+  CString ProblemCountTitle(const CString &problemText) const;
+
+  // ---- Messages ----
+  // A read of the session ended: the progress closes and the flow goes on
+  // by currentId.
+  LRESULT OnConfigReadDone(WPARAM wParam, LPARAM lParam);
+  // The connecting progress is closed.
   LRESULT OnWlanConnected(WPARAM wParam, LPARAM lParam);
   LRESULT OnWlanConnectFailed(WPARAM wParam, LPARAM lParam);
+  // WM_COMMAND ID_PROGRESS_CLOSE, _PAUSE or _RESTART posted to progress when
+  // it has a window.
+  void CloseProgress();
+  void PauseProgress();
+  void RestartProgress();
 
   bool IsWelcomePageActive() const;
   bool IsCongratulationsPageActive() const;
@@ -92,9 +201,35 @@ class WendockAssistant : public CPropertySheet {
 
   BaseDiscovery *discovery() const { return discovery_.get(); }
 
-  // The summary page of the read station; false (the assistant as it was)
-  // without an open station.
-  bool StartWithSession(BaseStationConfigWin *session);
+  // ---- State the pages share ----
+  BaseStationConfigWin *session = nullptr;  // not owned
+  ProgressDialog *progress = nullptr;       // of the running operation, not owned
+  KVTypeRef savedSettings = nullptr;        // owned
+  int32_t lastError = 0;
+  int32_t problemIndex = -1;
+  bool problemMode = false;
+  bool reconfigureMode = false;
+  // Copies of the device's problems, each with PROBLEM_RESOLUTION_KEY; owned.
+  KVTypeRef problemList = nullptr;
+  int32_t internetKind = 4;
+  bool wdsBridging = false;
+  bool extending = false;
+  bool choiceFlag = false;
+  std::string choiceNetworkName;
+  int32_t networkRole = kRoleCreate;
+  // The radio last chosen on a network choice page; never reset.
+  int32_t networkChoiceId = 0;
+  int32_t previousNetworkRole = 0;
+  std::vector<int> categories;
+  int32_t categoryIndex = 0;
+  // changeChosen of reconfigure pages left with Go Back, by page id.
+  std::map<uint32_t, bool> changeChoices;
+  bool requireSecureLogin = true;
+  int32_t completionKind = kCompletionSetUp;
+  // The sheet's pages in the order they were added; not owning.
+  std::vector<AssistantConfigPage *> history;
+  uint32_t currentId = 0;
+  bool updatingFirmware = false;
 
   // ---- Stations and networks ----
   // Starts browsing unless doNotStart, then registers window for the
@@ -168,17 +303,52 @@ class WendockAssistant : public CPropertySheet {
   LRESULT OnCommandFailed(WPARAM error, LPARAM code);
   BaseStationConfigWin *identifySession() const { return secondSession_.get(); }
 
+  // ---- Saved passwords by MAC, and this computer's wireless interface ----
+  // The password saved for the station of that MAC as a new text in *out:
+  // kParamErr without out, kNotFoundErr for an all-zero MAC, else the
+  // store's answer. CopyStoredPassword takes the session's WAN MAC
+  // (kParamErr without a session) and marks the session as tried.
+  int32_t CopyStoredPasswordForMAC(const uint8_t mac[6], CString *out);
+  int32_t CopyStoredPassword(BaseStationConfigWin *session, CString *out);
+  // Saves the password (UTF-8) for the session's station; kNoMemoryErr when
+  // the text cannot be made, else the store's answer.
+  int32_t StorePassword(BaseStationConfigWin *session, const char *password);
+  // Who answers the questions about this computer's wireless interface
+  // (IsWirelessInterfaceName, ScanWirelessNetworks and those below); not
+  // owned, null for the answers of a computer without one.
+  void SetWirelessAnswers(WirelessAnswers *answers);
+  WirelessAnswers &Wireless() const;
+  bool ComputerSupportsWPA2() const;
+  bool ComputerSupportsAES() const;
+  std::vector<std::unique_ptr<BaseStation>> ListScannedNetworks() const;
+  std::unique_ptr<BaseStation> FindScannedNetworkByName(const std::string &name) const;
+  int32_t GetComputerWirelessMAC(uint8_t mac[6]) const;
+
+ private:
+  WirelessAnswers *wirelessAnswers_ = nullptr;
+
  protected:
   DECLARE_MESSAGE_MAP()
 
+  // Hides the sheet's separator line (a Static at most 2 pixels tall).
+  BOOL OnInitDialog() override;
+  // The pages go while their windows still exist, so that each frees itself.
+  void OnDestroy();
+  void PostNcDestroy() override;
+
  private:
   bool ActivePageIs(uint32_t pageId) const;
+  // The page and its flags as the controller hands them over before
+  // SetUpPage.
+  void HandOver(AssistantConfigPage *page);
+  uint32_t NextCategoryPageId();
+  void PostToProgress(UINT command);
+  void ReleaseProblemList();
+  // The list entry of the code, or null.
+  KVTypeRef FindListedProblem(uint32_t code) const;
   std::unique_ptr<BaseStationConfigWin> secondSession_;
   CWnd *identifyOwner_ = nullptr;
   std::unique_ptr<BaseDiscovery> discovery_;
-  AssistantWelcomePage welcomePage_;
-  AssistantSummaryPage configuredSummaryPage_;
-  AssistantSummaryPage unconfiguredSummaryPage_;
   bool hasWirelessInterface_ = false;
   bool wizardButtonsShown_ = true;
   // The session whose remembered password was handed out last.

@@ -42,6 +42,13 @@ int32_t GetProfilesChanged(BaseStation &station, const char * /*keyPath*/, KVTyp
   return 0;
 }
 
+// Whether the station holds a profile to restore (and can restore it).
+int32_t GetHasPreviousProfile(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t) {
+  if (outValue == nullptr) return kBadArgumentErr;
+  *outValue = station.HasRestoreProfile() ? kKVBooleanTrue : kKVBooleanFalse;
+  return 0;
+}
+
 // The raMA of the radio at the index, borrowed; null when it has none.
 KVTypeRef RadioAddress(BaseStation &station, int32_t radioIndex, int32_t mode) {
   std::string path;
@@ -96,11 +103,11 @@ const SettingsRow *FindRow(std::span<const SettingsRow> rows, uint32_t code) {
 
 }  // namespace
 
-// One row per settings-only code; bsPP has only its setter (reads answer kBadArgumentErr).
+// One row per settings-only code.
 constexpr SettingsRow kSettingsRows[kSettingsRowCount] = {
     {C("bsDP"), GetSessionPassword, SetSessionPassword},
     {C("bsPU"), GetProfilesChanged, SetReadOnlySetting},
-    {C("bsPP"), nullptr, SetReadOnlySetting},
+    {C("bsPP"), GetHasPreviousProfile, SetReadOnlySetting},
     {C("bsSK"), GetWirelessPassword, SetWirelessPassword},
     {C("bsRN"), GetNetworkName, SetNetworkName},
     {C("bsSM"), GetWirelessSecurity, SetWirelessSecurity},

@@ -354,9 +354,11 @@ TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsIts
   window_->OpenSelectedDeviceInAssistant(false);
   ui::test::Pump();
   ASSERT_TRUE(window_->summaryMode);
-  MoreInfoPage page;
-  window_->assistant.AddPage(&page);
-  ASSERT_TRUE(window_->assistant.SetActivePage(&page));
+  // Pages live on the heap: the assistant frees a page it removes.
+  auto *added = new MoreInfoPage;
+  MoreInfoPage &page = *added;
+  window_->assistant.AddPage(added);
+  ASSERT_TRUE(window_->assistant.SetActivePage(added));
   CWnd *button = window_->GetDlgItem(IDC_MORE_INFO);
   auto clickMoreInfo = [&] {
     window_->SendMessage(WM_COMMAND, IDC_MORE_INFO, reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
@@ -384,7 +386,7 @@ TEST_F(MainWindowReadingTest, MoreInfoOnASummaryPageShowsItsExplanationOrRunsIts
   window_->SendMessage(WM_COMMAND, kManualSetupCommand);
   EXPECT_FALSE(window_->manualMode);
   EXPECT_TRUE(window_->summaryMode);
-  window_->assistant.RemovePage(&page);
+  window_->assistant.RemovePage(added);
 }
 
 // The three modes with a station listed and read: list, summary, manual.

@@ -327,7 +327,10 @@ TEST_F(MainWindowStationCommandsTest, ResetOptionsAreOfferedOnceForAStationReset
     SCOPED_TRACE(c.name);
     ASSERT_EQ(session.SetInt(C("ctim"), c.configuredAt, kModeDevice), 0);
     session.GetHandle()->model->profilesChanged = c.profilesChanged;
+    // The reset options dialog, when it opens, is cancelled.
+    if (c.offered) ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
     EXPECT_EQ(window_->OfferResetOptions(), c.offered);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   }
   EXPECT_TRUE(session.ResetOptionsOffered());
 }

@@ -154,6 +154,10 @@ TEST(Profiles, RestoreProfile) {
   KVOwned restore;
   EXPECT_EQ(plain->GetRestoreProfile(restore.out()), kUnsupportedErr);
   EXPECT_FALSE(plain->HasRestoreProfile());
+  // bsPP reads whether there is a profile to restore.
+  bool previous = true;
+  ASSERT_EQ(plain->GetBoolProperty(CodeOf("bsPP"), &previous, kModeCurrent), 0);
+  EXPECT_FALSE(previous);
 
   auto station = StationWithProfiles(
       "<dict><key>profiles</key><array><dict><key>name</key><string>A</string></dict></array>"
@@ -161,6 +165,8 @@ TEST(Profiles, RestoreProfile) {
       "<key>syNm</key><string>Before</string></dict></dict>",
       {"rsPr"});
   EXPECT_TRUE(station->HasRestoreProfile());
+  ASSERT_EQ(station->GetBoolProperty(CodeOf("bsPP"), &previous, kModeCurrent), 0);
+  EXPECT_TRUE(previous);
   int32_t index = -1;
   ASSERT_EQ(station->SavePreviousConfigAsProfile("Previous", &index), 0);
   EXPECT_EQ(index, 1);

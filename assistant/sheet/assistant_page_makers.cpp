@@ -1,0 +1,47 @@
+#include "assistant/sheet/assistant_page_makers.h"
+
+#include <map>
+
+#include "app/main_window/wendock_utility_window.h"
+#include "core/base/four_char_code.h"
+
+namespace {
+
+using four_char_codes::C;
+
+AssistantConfigPage *MakeWelcomePage(WendockAssistant &, uint32_t) { return new AssistantWelcomePage(); }
+
+AssistantConfigPage *MakeSummaryPage(WendockAssistant &, uint32_t id) { return new AssistantSummaryPage(id); }
+
+// Leaves the assistant: unless the program quits, the main window shows its
+// list again.
+AssistantConfigPage *EndAssistant(WendockAssistant &, uint32_t) {
+  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  if (window && !window->QuitIfConfirmed()) window->ReturnToDeviceList();
+  return nullptr;
+}
+
+std::map<uint32_t, AssistantPageMaker> &Table() {
+  static std::map<uint32_t, AssistantPageMaker> table = {
+      {C("Welc"), MakeWelcomePage},
+      {C("Reco"), MakeSummaryPage},
+      {C("BaPW"), MakeSummaryPage},
+      {C("EndA"), EndAssistant},
+  };
+  return table;
+}
+
+}  // namespace
+
+AssistantPageMaker FindAssistantPageMaker(uint32_t id) {
+  auto found = Table().find(id);
+  return found == Table().end() ? nullptr : found->second;
+}
+
+void WendockAssistant::RegisterPageMaker(uint32_t id, AssistantPageMaker maker) {
+  if (maker) {
+    Table()[id] = maker;
+  } else {
+    Table().erase(id);
+  }
+}
