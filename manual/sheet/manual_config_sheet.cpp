@@ -1,21 +1,40 @@
 #include "manual/sheet/manual_config_sheet.h"
 
 #include "core/base/four_char_code.h"
-#include "platform/res/res.h"
+#include "manual/advanced/advanced_page.h"
+#include "manual/disks/drives_page.h"
+#include "manual/internet/internet_page.h"
+#include "manual/music/audio_page.h"
+#include "manual/pages/blank_config_page.h"
+#include "manual/printers/printers_page.h"
+#include "manual/problems/errors_page.h"
+#include "manual/statistics/statistics_page.h"
+#include "manual/wendock/wendock_page.h"
 #include "station/session/base_station_config_win.h"
-#include "platform/res/res_dialog_ids.h"
+#include "station/session/session_message_payloads.h"
 
 namespace {
 
 using four_char_codes::C;
 
-constexpr int kBlankPage = 0;
+constexpr int kBlankPageIndex = 0;
 constexpr int32_t kPageCodeStep = 16;
-constexpr UINT kFirstPageHelpTopic = 2000;
+// Statics at most this tall are the sheet frame's lines, not content.
+constexpr int kThinStaticHeight = 2;
 
-// The pages' tab titles, blank page first.
-constexpr const char16_t *kPageTitles[ManualConfigSheet::kPageCount] = {
-    u"", u"Wendock", u"Internet", u"Music", u"Printers", u"Disks", u"Advanced", u"Logs and Statistics", u"Errors"};
+// Messages still queued for the sheet when it goes carry payloads that it
+// would have released.
+void ReleaseDroppedPayload(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  SessionMessage_ReleasePayload(message, wParam, lParam);
+}
+
+bool IsThinStatic(CWnd *child) {
+  WCHAR name[16];
+  if (GetClassNameW(child->GetSafeHwnd(), name, 16) == 0 || CString(name) != CString(u"STATIC")) return false;
+  CRect rect;
+  child->GetWindowRect(&rect);
+  return rect.Height() <= kThinStaticHeight;
+}
 
 }  // namespace
 
@@ -24,79 +43,152 @@ int ManualPageIndex(int32_t pageCode) {
   return 1 + pageCode / kPageCodeStep;
 }
 
-ManualConfigSheet::ManualConfigSheet() {
-  const res::DialogTemplate *page = res::FindDialogTemplate(IDD_SECTION_PAGE);
-  for (int i = 0; i < kPageCount; ++i) pages_[i].ConstructIndirect(page, kPageTitles[i]);
+ManualConfigSheet::ManualConfigSheet()
+    : ManualConfigSheet(ManualSheetPages{new WendockPage, new InternetPage, new AudioPage, new PrintersPage,
+                                         new DrivesPage, new AdvancedPage, new StatisticsPage, new ErrorsPage}) {}
+
+ManualConfigSheet::ManualConfigSheet(const ManualSheetPages &pages)
+    : CPropertySheet(u""),
+      blank_(new BlankConfigPage),
+      wendock_(pages.wendock),
+      internet_(pages.internet),
+      audio_(pages.audio),
+      printers_(pages.printers),
+      drives_(pages.drives),
+      advanced_(pages.advanced),
+      statistics_(pages.statistics),
+      errors_(pages.errors) {}
+
+ManualConfigSheet::~ManualConfigSheet() {
+  StopStatusMonitoring();
+  if (IsWindow()) DestroyWindow();
+  DeletePages();
 }
 
-ManualConfigSheet::~ManualConfigSheet() { StopStatusMonitoring(); }
+std::array<ConfigPage *, ManualConfigSheet::kCodedPageCount> ManualConfigSheet::CodedPages() const {
+  return {wendock_, internet_, audio_, printers_, drives_, advanced_, statistics_, errors_};
+}
+
+std::vector<ConfigPage *> ManualConfigSheet::StoredPages() const {
+  std::vector<ConfigPage *> pages{wendock_, internet_};
+  if (hasAudio_) pages.push_back(audio_);
+  pages.insert(pages.end(), {printers_, drives_, advanced_});
+  return pages;
+}
+
+// ---- Set-up ----
 
 void ManualConfigSheet::AddPages() {
-  for (CPropertyPage &page : pages_) AddPage(&page);
-  if (!GetSafeHwnd()) return;
-  for (int i = 0; i < kPageCount; ++i) SetActivePage(i);
-  SetActivePage(kBlankPage);
+  AddPage(blank_);
+  blank_->SetOwnerSheet(this);
+  for (ConfigPage *page : CodedPages()) {
+    AddPage(page);
+    SetActivePage(page);
+    page->SetOwnerSheet(this);
+  }
+  blank_->ShowPage();
 }
 
-void ManualConfigSheet::SetSession(BaseStationConfigWin *session) { session_ = session; }
+BOOL ManualConfigSheet::OnInitDialog() {
+  CPropertySheet::OnInitDialog();
+  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (IsThinStatic(child)) child->ShowWindow(SW_HIDE);
+  }
+  for (UINT id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDHELP)}) {
+    if (CWnd *button = GetDlgItem(id)) button->ShowWindow(SW_HIDE);
+  }
+  // The sections are chosen by the window holding the sheet: no tab row.
+  if (CTabCtrl *tabs = GetTabControl()) tabs->ShowWindow(SW_HIDE);
+  SetMessageDropHook(m_hWnd, ReleaseDroppedPayload);
+  return TRUE;
+}
 
-void ManualConfigSheet::RebuildForSession(BaseStationConfigWin *session) {
-  SetSession(session);
+void ManualConfigSheet::SetSession(BaseStationConfigWin *newSession) {
+  session_ = newSession;
+  for (ConfigPage *page : CodedPages()) page->SetSession(newSession);
+}
+
+void ManualConfigSheet::RebuildForSession(BaseStationConfigWin *newSession) {
+  SetSession(newSession);
+  wendock_->SetSummaryActivationGuard(true);
   PostToTopLevel(WM_WD_SECTIONS_ENABLE, 0);
-  maintenanceRunning_ = false;
-  runningTask_ = 0;
   bool audio = false;
-  hasAudio_ = session && session->GetBool(C("auPr"), audio) == 0 && audio;
-  SelectPage(kPageWendock, kPageWendock);
+  if (newSession && newSession->GetBool(C("auPr"), audio) == 0) hasAudio_ = audio;
+  for (ConfigPage *page : CodedPages()) page->CreateSubPages();
+  if (ConfigPage *summary = wendock_->GetSubPage(kPageWendock)) summary->ShowPage();
+  wendock_->SetSummaryActivationGuard(false);
 }
 
-void ManualConfigSheet::PopulateAllPages(bool) {}
+void ManualConfigSheet::PostNcDestroy() {
+  DeletePages();
+  CPropertySheet::PostNcDestroy();
+}
 
-bool ManualConfigSheet::CommitAllPages() { return true; }
+void ManualConfigSheet::DeletePages() {
+  delete blank_;
+  for (ConfigPage *page : CodedPages()) delete page;
+  blank_ = nullptr;
+  wendock_ = nullptr;
+  internet_ = nullptr;
+  audio_ = nullptr;
+  printers_ = nullptr;
+  drives_ = nullptr;
+  advanced_ = nullptr;
+  statistics_ = nullptr;
+  errors_ = nullptr;
+}
+
+// ---- Walks ----
+
+bool ManualConfigSheet::CommitAllPages() {
+  for (ConfigPage *page : StoredPages()) {
+    if (!page->StoreSettings()) return false;
+  }
+  return GetActivePage() != errors_ || errors_->StoreSettings();
+}
+
+void ManualConfigSheet::PopulateAllPages(bool firstPopulation) {
+  for (ConfigPage *page : CodedPages()) {
+    if (page != audio_ || hasAudio_) page->PopulateControls(firstPopulation);
+  }
+}
 
 bool ManualConfigSheet::ValidateAndCommitAll() {
-  if (!CommitAllPages()) return false;
-  if (session_ && !session_->ValidateSettings()) {
-    SelectPage(kPageErrors, -1);
-    return false;
+  for (ConfigPage *page : StoredPages()) {
+    if (!page->Validate(true)) return false;
   }
-  return true;
+  bool committed = CommitAllPages();
+  if (committed && GetActivePage() == errors_) committed = errors_->Validate(true) && errors_->StoreSettings();
+  if (committed && session_ && session_->ValidateSettings()) return true;
+  SelectPage(kPageErrors, kSubPageValidationErrors);
+  return false;
 }
 
-CPropertyPage *ManualConfigSheet::SelectPage(int32_t pageCode, int32_t) {
+ConfigPage *ManualConfigSheet::GetPageByCode(int32_t pageCode) {
   int index = ManualPageIndex(pageCode);
-  if (index < 0) return nullptr;
-  if (GetSafeHwnd()) SetActivePage(index);
-  PostToTopLevel(WM_WD_SECTION_SELECTED, static_cast<WPARAM>(pageCode));
-  return nullptr;
+  return index < 0 ? nullptr : CodedPages()[static_cast<size_t>(index - 1)];
 }
 
-void ManualConfigSheet::FocusSetting(uint32_t) {}
-
-UINT ManualConfigSheet::GetHelpTopicId() const {
-  int active = GetSafeHwnd() ? GetActiveIndex() : -1;
-  return active <= kBlankPage ? 0 : kFirstPageHelpTopic + static_cast<UINT>(active);
+int32_t ManualConfigSheet::GetHelpTopicId() {
+  auto *active = GetSafeHwnd() ? dynamic_cast<ConfigPage *>(GetActivePage()) : nullptr;
+  return active ? active->GetHelpTopicId() : 0;
 }
 
-void ManualConfigSheet::BeginMaintenanceTask(uint32_t taskCode) {
-  if (maintenanceRunning_ && runningTask_ == taskCode) return;
-  maintenanceRunning_ = true;
-  runningTask_ = taskCode;
-  PostToTopLevel(WM_WD_SECTIONS_DISABLE, 0);
-  SelectPage(kPageDisks, kPageDisks);
-}
+// ---- The top-level window ----
 
-void ManualConfigSheet::StartStatusMonitoring() {
-  if (session_ && session_->IsMonitoring()) return;
-  if (!session_ || session_->IsFromConfigurationFile() || !session_->HasCapability(C("AMon"))) return;
-  session_->StartMonitoring(GetSafeHwnd());
-}
-
-void ManualConfigSheet::StopStatusMonitoring() {
-  if (session_ && session_->IsMonitoring()) session_->StopMonitoring();
+CWnd *ManualConfigSheet::TopLevelWindow() const {
+  return GetSafeHwnd() ? GetTopLevelParent() : nullptr;
 }
 
 void ManualConfigSheet::PostToTopLevel(UINT message, WPARAM wParam) const {
-  CWnd *top = GetSafeHwnd() ? GetTopLevelParent() : nullptr;
-  if (top) top->PostMessage(message, wParam, 0);
+  if (CWnd *top = TopLevelWindow()) top->PostMessage(message, wParam, 0);
+}
+
+void ManualConfigSheet::PostPageSelected(int32_t pageCode) {
+  PostToTopLevel(WM_WD_SECTION_SELECTED, static_cast<WPARAM>(static_cast<intptr_t>(pageCode)));
+}
+
+void ManualConfigSheet::PostPageSelectedFor(ConfigPage *page) {
+  int32_t code = page->parentPage ? page->parentPage->pageCode : page->pageCode;
+  if (code != kNoPageCode) PostPageSelected(code);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_file.h"
 #include "platform/ui/ui_file_dialog.h"
+#include "platform/ui/ui_frame_wnd.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_image_list.h"
 #include "platform/ui/ui_list_ctrl.h"

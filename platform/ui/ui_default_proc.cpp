@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_gdi.h"
@@ -284,6 +285,16 @@ LONG GetWindowLongW(HWND hwnd, int index) {
   if (index == GWL_STYLE) return static_cast<LONG>(wnd->GetStyle());
   if (index == GWL_EXSTYLE) return static_cast<LONG>(wnd->GetExStyle());
   return 0;
+}
+
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int size) {
+  ui::WindowRecord *record = ui::RecordOf(hwnd);
+  if (!record || !record->windowClass || !buffer || size <= 0) return 0;
+  std::u16string_view name(record->windowClass->name);
+  int copied = static_cast<int>(std::min<size_t>(name.size(), static_cast<size_t>(size - 1)));
+  std::copy_n(name.begin(), copied, buffer);
+  buffer[copied] = u'\0';
+  return copied;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {

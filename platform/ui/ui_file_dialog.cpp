@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLayout>
+#include <QLineEdit>
 
 #include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_gdi.h"
@@ -175,6 +176,12 @@ void AcceptFileName(CDialog *shown, std::u16string_view name) {
   if (!host || !host->view_) return;
   host->view_->selectFile(ToQString(name));
   static_cast<QDialog *>(host->view_)->accept();
+}
+
+std::u16string ShownFileName(CDialog *shown) {
+  auto *host = dynamic_cast<FileDialogHost *>(shown);
+  auto *field = host && host->view_ ? host->view_->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+  return field ? FromQString(field->text()) : std::u16string();
 }
 
 void CancelFileDialog(CDialog *shown) {

@@ -67,5 +67,7 @@ namespace ui::test {
 CFileDialog *FileDialogOf(CDialog *shown);
 // Types name into the shown file dialog and accepts it, as the user does.
 void AcceptFileName(CDialog *shown, std::u16string_view name);
+// The name the shown file dialog's name field holds.
+std::u16string ShownFileName(CDialog *shown);
 void CancelFileDialog(CDialog *shown);
 }  // namespace ui::test

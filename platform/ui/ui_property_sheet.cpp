@@ -257,7 +257,10 @@ void CPropertySheet::Layout() {
 CRect CPropertySheet::PageArea() {
   CRect client;
   GetClientRect(&client);
-  if (!tabs_) return CRect(0, 0, client.Width(), client.Height() - (modal_ ? ButtonsHeight() : 0));
+  // Without a tab row (none, or hidden) the pages take the whole client area.
+  if (!tabs_ || !(tabs_->GetStyle() & WS_VISIBLE)) {
+    return CRect(0, 0, client.Width(), client.Height() - (modal_ ? ButtonsHeight() : 0));
+  }
   CRect area;
   tabs_->GetWindowRect(&area);
   ScreenToClient(&area);

@@ -10,6 +10,8 @@
 // follow PSM_SETWIZBUTTONS (sent or posted): Back 12323, Next 12324, Finish
 // 12325 (in Next's place when Finish is asked for), Cancel and Help 9.
 //
+// A sheet whose tab control is hidden gives its pages its whole client area.
+//
 // CPropertySheet derives from CDialog here, so that it shares the dialogs'
 // modal loop and keyboard.
 #pragma once

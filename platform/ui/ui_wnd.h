@@ -264,6 +264,9 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
 LONG GetWindowLongW(HWND hwnd, int index);
+// The window's class name ("BUTTON", "EDIT", ...), cut to size - 1
+// characters; the characters copied, 0 for a window of no class.
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 // Key state as the window layer saw it: the high bit while down.
 int16_t GetKeyState(int virtualKey);

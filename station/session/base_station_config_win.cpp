@@ -263,6 +263,7 @@ void BaseStationConfigWin::CloseSession(bool waitForWorker, BaseStationHandle *r
   profilePromptDone_ = false;
   EmptyDictionary(validationErrors_);
   EmptyDictionary(pagePaths_);
+  std::lock_guard hold(seenLogLinesLock_);
   EmptyDictionary(seenLogLines_);
 }
 

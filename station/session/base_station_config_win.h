@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,15 @@ class BaseStationConfigWin {
   bool SupportsSystemStatus();
   bool HasSettingKey(const char *key);
   bool HasSetting(uint32_t code);
+  // Whether the station itself reported the code's value: reads give
+  // defaults for the others.
+  bool DeviceReported(uint32_t code);
   // Not owned; null when the code has no page.
   const char *GetPagePathForCode(uint32_t code);
   int32_t AddProfile(const char *profileName, int32_t &index);
+  int32_t RenameProfile(int32_t index, const char *name);
+  // Appends the restore profile kept since the reset under name.
+  int32_t SavePreviousConfigAsProfile(const char *name, int32_t &index);
   // *outName gets a new string.
   int32_t CopyProfileName(int32_t index, KVTypeRef *outName);
   int32_t SelectProfile(int32_t index, bool force);
@@ -206,6 +213,10 @@ class BaseStationConfigWin {
   int32_t PollDueRequests();
   int32_t FetchStatus(HWND window);
   int32_t FetchNewLogLines(HWND window);
+  // Records a parsed log line that came another way (a monitor event) among
+  // the lines seen, under its text, so that a poll does not hand it out
+  // again; false when the text was seen already or cannot be recorded.
+  bool RecordSeenLogLine(KVTypeRef text, KVTypeRef parsed);
   int32_t FetchWANStatus(HWND window);
   int32_t FetchSetting(uint32_t code, int32_t timeoutMs);
   // A new dictionary {result, setting}.
@@ -325,7 +336,8 @@ class BaseStationConfigWin {
   KVTypeRef editsSnapshot_ = nullptr;     // null until SaveEditsSnapshot
   KVTypeRef validationErrors_ = nullptr;  // code text -> problem text key
   KVTypeRef pagePaths_ = nullptr;         // code text -> page path
-  KVTypeRef seenLogLines_ = nullptr;
+  KVTypeRef seenLogLines_ = nullptr;     // under seenLogLinesLock_
+  std::mutex seenLogLinesLock_;
   KVTypeRef problems_ = nullptr;          // array of problem codes
   // Tag of every message the session posts (msg_queue.h).
   uint64_t messageTag_;

@@ -192,9 +192,16 @@ int32_t BaseStationConfigWin::FetchStatus(HWND window) {
   return err;
 }
 
+bool BaseStationConfigWin::RecordSeenLogLine(KVTypeRef text, KVTypeRef parsed) {
+  if (text == nullptr || parsed == nullptr) return false;
+  std::lock_guard hold(seenLogLinesLock_);
+  if (KVDictionaryContainsKey(seenLogLines_, text)) return false;
+  return KVDictionarySetValue(seenLogLines_, text, parsed) == 0;
+}
+
 int32_t BaseStationConfigWin::FetchNewLogLines(HWND window) {
   KVTypeRef lines = nullptr;
-  int32_t err = handle_ == nullptr ? kNoStationErr : Settings_ReadNewLogLines(handle_, seenLogLines_, &lines);
+  int32_t err = handle_ == nullptr ? kNoStationErr : Settings_ReadNewLogLines(handle_, seenLogLines_, &lines, &seenLogLinesLock_);
   if (err == 0) {
     // The array travels in lParam.
     PostToWindow(window, WM_WD_LOGS_READY, 0, reinterpret_cast<LPARAM>(lines));

@@ -5,6 +5,7 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "station/session/base_station_config_win.h"
 #include "station/settings/device_names.h"
 #include "station/settings/factory_defaults.h"
@@ -268,6 +269,12 @@ bool BaseStationConfigWin::HasSettingKey(const char *key) {
 
 bool BaseStationConfigWin::HasSetting(uint32_t code) { return HasSettingKey(PropertyCodeToString(code).c_str()); }
 
+bool BaseStationConfigWin::DeviceReported(uint32_t code) {
+  if (handle_ == nullptr) return false;
+  KVOwned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
+  return KVDictionaryContainsKey(handle_->model->deviceValues, key.get());
+}
+
 const char *BaseStationConfigWin::GetPagePathForCode(uint32_t code) {
   KVTypeRef key = KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8);
   if (key == nullptr) return nullptr;
@@ -278,6 +285,14 @@ const char *BaseStationConfigWin::GetPagePathForCode(uint32_t code) {
 
 int32_t BaseStationConfigWin::AddProfile(const char *profileName, int32_t &index) {
   return BaseStationHandle_AddProfile(handle_, profileName, &index);
+}
+
+int32_t BaseStationConfigWin::RenameProfile(int32_t index, const char *name) {
+  return BaseStationHandle_RenameProfile(handle_, index, name);
+}
+
+int32_t BaseStationConfigWin::SavePreviousConfigAsProfile(const char *name, int32_t &index) {
+  return BaseStationHandle_SavePreviousConfigAsProfile(handle_, name, &index);
 }
 
 int32_t BaseStationConfigWin::CopyProfileName(int32_t index, KVTypeRef *outName) {

@@ -139,7 +139,8 @@ int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *
   return 0;
 }
 
-int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines) {
+int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines,
+                                 std::mutex *seenLock) {
   if (handle == nullptr || seenLines == nullptr || outLines == nullptr) return kBadArgumentErr;
   uint8_t *bytes = nullptr;
   size_t size = 0;
@@ -149,5 +150,7 @@ int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines,
   KVOwned buffer(KVDataCreate(nullptr, bytes, static_cast<int32_t>(size)));
   free(bytes);
   if (buffer.get() == nullptr) return kObjectErr;
+  if (seenLock == nullptr) return CollectNewLogLines(buffer.get(), seenLines, outLines);
+  std::lock_guard hold(*seenLock);
   return CollectNewLogLines(buffer.get(), seenLines, outLines);
 }

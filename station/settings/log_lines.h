@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "core/kv/kv_object.h"
 #include "station/handle/base_station_handle.h"
@@ -29,6 +30,8 @@ KVTypeRef Settings_ParseLogLine(const char *line);
 int32_t CollectNewLogLines(KVTypeRef logBuffer, KVTypeRef seenLines, KVTypeRef *outLines);
 
 // Reads the station's log buffer through the handle's session and hands out
-// its new lines as CollectNewLogLines does. kBadArgumentErr for a null argument or a
-// handle without a session; the read's error.
-int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines);
+// its new lines as CollectNewLogLines does, with seenLock (when given) held
+// around the use of seenLines but not the read. kBadArgumentErr for a null
+// argument or a handle without a session; the read's error.
+int32_t Settings_ReadNewLogLines(BaseStationHandle *handle, KVTypeRef seenLines, KVTypeRef *outLines,
+                                 std::mutex *seenLock = nullptr);

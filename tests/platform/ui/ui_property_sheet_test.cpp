@@ -178,6 +178,29 @@ TEST_F(SheetTest, TheActivePageFillsTheTabsDisplayArea) {
   EXPECT_EQ(page, tabs);
 }
 
+TEST_F(SheetTest, WithItsTabRowHiddenTheActivePageFillsTheSheet) {
+  Embed();
+  sheet->GetTabControl()->ShowWindow(SW_HIDE);
+  sheet->SetActivePage(1);
+  CRect client;
+  sheet->GetClientRect(&client);
+  CRect page;
+  second.GetWindowRect(&page);
+  sheet->ScreenToClient(&page);
+  EXPECT_EQ(page, client);
+}
+
+TEST_F(SheetTest, ClassNamesAreReadIntoTheBufferGiven) {
+  Embed();
+  WCHAR name[8];
+  EXPECT_EQ(GetClassNameW(sheet->GetTabControl()->GetSafeHwnd(), name, 8), 7);
+  EXPECT_EQ(CString(name), CString(u"SysTabC")) << "cut to the buffer";
+  WCHAR tiny[1] = {u'x'};
+  EXPECT_EQ(GetClassNameW(sheet->GetTabControl()->GetSafeHwnd(), tiny, 1), 0);
+  EXPECT_EQ(tiny[0], u'\0');
+  EXPECT_EQ(GetClassNameW(nullptr, name, 8), 0);
+}
+
 // The wizard side: a sheet that handles the pages' posted "go next".
 class Wizard : public CPropertySheet {
  public:

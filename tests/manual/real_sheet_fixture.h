@@ -1,0 +1,46 @@
+// The manual configuration sheet with its real sections, embedded in a
+// window, on a session read from the simulated station.
+#pragma once
+
+#include "app/controls/sheet_helpers.h"
+#include "manual/sheet/manual_config_sheet.h"
+#include "tests/app/layout/layout_sim_fixture.h"
+#include "tests/manual/sheet/spy_pages.h"
+
+class RealSheetTest : public LayoutSimTest {
+ protected:
+  void TearDown() override {
+    if (sheet_) {
+      sheet_->DestroyWindow();
+      delete sheet_;
+    }
+    host_.DestroyWindow();
+    LayoutSimTest::TearDown();
+  }
+  // Reads the station again and builds the sheet on the session.
+  void ReadAndShow() {
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    ASSERT_TRUE(host_.Make());
+    host_.ShowWindow(SW_SHOW);
+    sheet_ = new ManualConfigSheet;
+    sheet_->AddPages();
+    ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
+    FitSheetToRect(&host_, sheet_, 0, 0, 800, 540);
+    sheet_->RebuildForSession(session_.get());
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
+  }
+  void SetFeatures(std::initializer_list<uint32_t> codes) {
+    std::vector<uint8_t> features;
+    for (uint32_t code : codes) {
+      for (int shift = 24; shift >= 0; shift -= 8) features.push_back(static_cast<uint8_t>(code >> shift));
+    }
+    KVOwned feat(KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size())));
+    ASSERT_EQ(station_.SetProperty(four_char_codes::C("feat"), feat.get()), 0);
+  }
+
+  SheetHost host_;
+  ManualConfigSheet *sheet_ = nullptr;
+  int reads_ = 1;
+};
