@@ -3,6 +3,8 @@
 // Enter on the default button. Offscreen has none of these.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <cstdlib>
 
 #include "platform/res/res_dialog_ids.h"
@@ -25,8 +27,11 @@ TEST_F(SmokeX11Test, TheSampleDialogTakesKeyboardFocusAndEndsItsModalLoopOnEnter
   sample::SampleDialog dialog;
   ui::test::OnNextModal([](CDialog *open) {
     auto *sampleDialog = static_cast<sample::SampleDialog *>(open);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return CWnd::GetFocus() == &sampleDialog->name; }))
-        << "the dialog never got the keyboard focus";
+    // The window system's own focus: until it activates the dialog, a
+    // focus change inside it sends no focus events.
+    ASSERT_TRUE(WaitForWindowSystem([&] {
+      return QApplication::focusWidget() != nullptr && CWnd::GetFocus() == &sampleDialog->name;
+    })) << "the dialog never got the keyboard focus";
     sampleDialog->name.SetSel(0, -1);
     ui::test::Type(&sampleDialog->name, u"Pine\t");
     CWnd *count = open->GetDlgItem(sample::kCountEdit);
