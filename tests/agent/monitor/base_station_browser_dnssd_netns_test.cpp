@@ -43,7 +43,10 @@ class StationBrowseNetworkTest : public ::testing::Test {
     for (Report &report : reports_) KVRelease(report.station);
   }
 
+  // Only this test's station: others published in the shared network by
+  // earlier tests may still be announced or withdrawn meanwhile.
   static void OnStation(int event, KVDictionaryRef station, void *context) {
+    if (Text(station, "name:utf8") != "Porch") return;
     static_cast<StationBrowseNetworkTest *>(context)->reports_.push_back(
         {event, static_cast<KVDictionaryRef>(KVRetain(station))});
   }
