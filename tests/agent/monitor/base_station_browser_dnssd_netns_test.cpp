@@ -20,8 +20,10 @@
 namespace {
 
 constexpr int kStepMs = 30000;
+// A name no other suite publishes in the shared network.
+constexpr char kStationName[] = "Gazebo";
 const SimTXTPairs kStationPairs = {
-    {"syNm", "Porch"}, {"waMA", "00-11-24-0c-0d-0e"}, {"syFl", "0x1C"}, {"syDs", "Base Station V7.6.1"}};
+    {"syNm", kStationName}, {"waMA", "00-11-24-0c-0d-0e"}, {"syFl", "0x1C"}, {"syDs", "Base Station V7.6.1"}};
 
 void SkipOutsideNetwork() {
   const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
@@ -44,9 +46,9 @@ class StationBrowseNetworkTest : public ::testing::Test {
   }
 
   // Only this test's station: others published in the shared network by
-  // earlier tests may still be announced or withdrawn meanwhile.
+  // earlier suites may still be announced or withdrawn meanwhile.
   static void OnStation(int event, KVDictionaryRef station, void *context) {
-    if (Text(station, "name:utf8") != "Porch") return;
+    if (Text(station, "name:utf8") != kStationName) return;
     static_cast<StationBrowseNetworkTest *>(context)->reports_.push_back(
         {event, static_cast<KVDictionaryRef>(KVRetain(station))});
   }
@@ -73,12 +75,12 @@ TEST_F(StationBrowseNetworkTest, OneStationOnBothEndsUntilEveryInstanceIsWithdra
   ASSERT_EQ(BaseStationBrowser_Start(browser_, kBrowseResolveIPv4), kNoErr);
   EXPECT_EQ(browser_->flags, kBrowseResolveIPv4 | kBrowseReadTXT);
   SimAdvertiser advertiser;
-  ASSERT_EQ(advertiser.Advertise("Porch", 5009, kStationPairs), kDNSServiceErr_NoError);
+  ASSERT_EQ(advertiser.Advertise(kStationName, 5009, kStationPairs), kDNSServiceErr_NoError);
   KVDictionaryRef station = WaitForStation(2);
   ASSERT_NE(station, nullptr);
   EXPECT_EQ(Count(station, KVSTR("sockaddrs")), 2);
   EXPECT_EQ(Count(station, KVSTR("interfaces")), 2);
-  EXPECT_EQ(Text(station, "name:utf8"), "Porch");
+  EXPECT_EQ(Text(station, "name:utf8"), kStationName);
   EXPECT_EQ(Text(station, "waMA:utf8"), "00:11:24:0C:0D:0E");
   EXPECT_EQ(Text(station, "syVs:utf8"), "7.6.1");
   int32_t flags = 0;
@@ -96,7 +98,7 @@ TEST_F(StationBrowseNetworkTest, OneStationOnBothEndsUntilEveryInstanceIsWithdra
 TEST_F(StationBrowseNetworkTest, ATXTUpdateIsAChange) {
   ASSERT_EQ(BaseStationBrowser_Start(browser_, kBrowseLocalOnly), kNoErr);
   SimAdvertiser advertiser;
-  ASSERT_EQ(advertiser.Advertise("Porch", 5009, kStationPairs), kDNSServiceErr_NoError);
+  ASSERT_EQ(advertiser.Advertise(kStationName, 5009, kStationPairs), kDNSServiceErr_NoError);
   ASSERT_NE(WaitForStation(2), nullptr);
   size_t before = reports_.size();
   ASSERT_EQ(advertiser.UpdateTXT({{"syNm", "Attic"}, {"waMA", "00-11-24-0c-0d-0e"}}), kDNSServiceErr_NoError);
