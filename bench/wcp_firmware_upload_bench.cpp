@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/login_crypto_floor.h"
+#include "bench/loopback_exchanges.h"
 #include "platform/memory/large_buffers.h"
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_message.h"
@@ -122,16 +123,10 @@ uint32_t ReceiveImage(int socket, size_t size) {
 void BM_UploadFloor(benchmark::State &state) {
   if (!SetAllocator(state)) return;
   std::vector<uint8_t> image = Image();
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+  sockaddr_in address;
+  int listener = OpenLoopbackListener(&address);
+  if (listener < 0) {
     state.SkipWithError("listen");
-    close(listener);
     return;
   }
   std::vector<uint8_t> chunk(kChunk);

@@ -1,12 +1,14 @@
 // Opening a station: connect, log in and read every property of a dual-band
 // station from the simulated station over loopback, by SRP and by the older
-// key exchange; next to it the floor of each login, the big-number and key
-// derivation work of both sides alone.
+// key exchange; next to it the floor of each: the login's big-number and key
+// derivation work of both sides, and the eight request/reply exchanges of an
+// open on a loopback connection of its own.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/login_crypto_floor.h"
+#include "bench/loopback_exchanges.h"
 #include "station/handle/base_station_handle.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
@@ -40,8 +42,17 @@ void BM_OpenStation(benchmark::State &state) {
 BENCHMARK(BM_OpenStation)->Arg(kSimLoginSRP)->Arg(kSimLoginExchange)->Unit(benchmark::kMillisecond);
 
 void BM_OpenStationCryptoFloor(benchmark::State &state) {
-  LoginCryptoFloor floor(state.range(0) == kSimLoginSRP);
-  for (auto _ : state) benchmark::DoNotOptimize(floor.Run());
+  bool srp = state.range(0) == kSimLoginSRP;
+  LoginCryptoFloor floor(srp);
+  LoopbackExchanges exchanges(srp ? std::span<const LoopbackExchange>(kOpenStationExchangesSRP)
+                                  : kOpenStationExchangesKeyExchange);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(floor.Run());
+    if (!exchanges.Run()) {
+      state.SkipWithError("exchanges");
+      break;
+    }
+  }
 }
 
 BENCHMARK(BM_OpenStationCryptoFloor)

@@ -65,9 +65,14 @@ bool KindOfName(const char *name, Kind *outKind) {
     case 't': kind = Kind::kTrue, expected = "true"; break;
     default: return false;
   }
-  if (strcmp(name, expected) != 0) return false;
-  *outKind = kind;
-  return true;
+  // The names are short: compared here rather than by a call.
+  for (size_t i = 1; name[i] == expected[i]; ++i) {
+    if (name[i] == '\0') {
+      *outKind = kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 // The integer "%lli" scans from the text; 0 when it scans none, -6710 when
@@ -234,7 +239,6 @@ class PlistBuilder {
     } catch (const std::bad_alloc &) {
       builder->Fail(kNoMemoryErr);
     }
-    builder->UpdateTextHandler();
   }
 
   static void XMLCALL OnEnd(void *context, const XML_Char *) {
@@ -244,7 +248,6 @@ class PlistBuilder {
     } catch (const std::bad_alloc &) {
       builder->Fail(kNoMemoryErr);
     }
-    builder->UpdateTextHandler();
   }
 
   // Registered only while the innermost open element is a leaf being built.
@@ -258,10 +261,10 @@ class PlistBuilder {
   }
 
  private:
-  // Character data matters only inside leaves: expat need not report the
-  // white space between the other elements.
-  void UpdateTextHandler() {
-    bool wanted = err_ == kNoErr && skipDepth_ == 0 && !frames_.empty() && IsLeaf(frames_.back().kind);
+  // Character data matters only while the innermost open element is a leaf
+  // being built: expat need not report the white space between the other
+  // elements. Start, End and Fail switch it where that changes.
+  void SetTextHandler(bool wanted) {
     if (wanted == textHandlerSet_) return;
     XML_SetCharacterDataHandler(parser_, wanted ? OnText : nullptr);
     textHandlerSet_ = wanted;
@@ -292,6 +295,7 @@ class PlistBuilder {
     if (IsLeaf(parent.kind)) {
       // Children of a leaf element are never converted.
       skipDepth_ = 1;
+      SetTextHandler(false);
       return;
     }
     Kind kind;
@@ -308,23 +312,30 @@ class PlistBuilder {
         return;
       }
       frame.firstValue = values_.size();
-    } else {
-      text_.clear();
+      frames_.push_back(frame);
+      return;
     }
+    text_.clear();
     frames_.push_back(frame);
+    SetTextHandler(true);
   }
 
   void End() {
     --depth_;
     if (err_ != kNoErr || !rootIsPlist_) return;
     if (skipDepth_ > 0) {
-      --skipDepth_;
+      // Back in the leaf whose child was skipped.
+      if (--skipDepth_ == 0) SetTextHandler(true);
       return;
     }
     Frame frame = frames_.back();
     frames_.pop_back();
     if (frame.kind == Kind::kPlist) return;
-    if (frame.kind == Kind::kArray || frame.kind == Kind::kDict) --containers_;
+    if (IsLeaf(frame.kind)) {
+      SetTextHandler(false);
+    } else {
+      --containers_;
+    }
 
     KVTypeRef object = nullptr;
     int32_t err = Convert(frame, &object);
@@ -418,6 +429,7 @@ class PlistBuilder {
   // Keeps the first error; from then on nothing more is built.
   void Fail(int32_t err) {
     if (err_ == kNoErr) err_ = err;
+    SetTextHandler(false);
     Abandon();
   }
 

@@ -224,25 +224,22 @@ int32_t TCPConnection_Read(TCPConnection *connection, size_t minimum, size_t max
     memcpy(bytes, connection->preReadStart, got);
     connection->preReadStart += got;
   }
-  while (got < maximum) {
-    size_t received;
-    err = NetSocket_Receive(connection->socket, bytes + got, maximum - got, flags, &received);
-    if (err == kNoErr) {
-      if (received == 0) {
-        *count = got;
-        return got < minimum ? kConnectionClosedErr : kNoErr;
-      }
-      got += received;
-      continue;
-    }
-    if (err == WSAEWOULDBLOCK && got < minimum)
-      err = TCPConnection_Wait(connection, connection->socket, kTCPConnectionWaitRead, timeoutSeconds);
-    else if (err == WSAEWOULDBLOCK)
-      break;
+  // Each read waits for the socket first: a reply is rarely there before it
+  // is waited for, and once the minimum is in nothing more is asked for.
+  while (got < minimum) {
+    err = TCPConnection_Wait(connection, connection->socket, kTCPConnectionWaitRead, timeoutSeconds);
+    size_t received = 0;
+    if (!err) err = NetSocket_Receive(connection->socket, bytes + got, maximum - got, flags, &received);
+    if (err == WSAEWOULDBLOCK) continue;
     if (err) {
       *count = got;
       return err;
     }
+    if (received == 0) {
+      *count = got;
+      return kConnectionClosedErr;
+    }
+    got += received;
   }
   *count = got;
   return kNoErr;

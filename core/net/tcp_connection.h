@@ -105,8 +105,8 @@ int32_t TCPConnection_ConnectToHostList(TCPConnection *connection, uint32_t flag
 int32_t TCPConnection_Connect(TCPConnection *connection, const char *hostList, int port,
                               int32_t timeoutSeconds);
 
-// Hands out pre-read bytes first, then reads until maximum bytes are in or the
-// socket has nothing more once minimum bytes are in. 0; kConnectionClosedErr
+// Hands out pre-read bytes first, then, until minimum bytes are in, waits for
+// the socket and takes what it has, up to maximum. 0; kConnectionClosedErr
 // when the peer closed before minimum bytes; kTimeoutErr, kCanceledErr,
 // kNotPreparedErr, a socket error; kParamErr for null arguments or minimum >
 // maximum. *count always holds what was read. flags are recv's MSG_* flags.

@@ -97,6 +97,19 @@ TEST_F(TCPConnectionTest, ReadReturnsOnceTheMinimumIsInAndNothingMoreWaits) {
   EXPECT_EQ(count, 0u);
 }
 
+TEST_F(TCPConnectionTest, ReadAsksTheSocketNothingOnceTheMinimumIsIn) {
+  ConnectToPeer();
+  ASSERT_TRUE(LoopbackPeer::Send(theirs_, "abc"));
+  SOCKET socket = TCPConnection_GetSocket(connection_);
+  ASSERT_EQ(TCPConnection_Wait(connection_, socket, kTCPConnectionWaitRead, kGuardSeconds), 0);
+  char buffer[100];
+  size_t count = 99;
+  EXPECT_EQ(TCPConnection_Read(connection_, 0, 100, buffer, &count, 0, kGuardSeconds), 0);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(TCPConnection_Read(connection_, 3, 100, buffer, &count, 0, kGuardSeconds), 0);
+  EXPECT_EQ(std::string(buffer, count), "abc");
+}
+
 TEST_F(TCPConnectionTest, ReadStopsAtTheMaximum) {
   ConnectToPeer();
   ASSERT_TRUE(LoopbackPeer::Send(theirs_, "0123456789"));
