@@ -42,8 +42,13 @@ class ProfileSimTest : public LayoutSimTest {
   }
   void Read() {
     const size_t done = sink_->Count(WM_WD_CONFIG_READ_DONE);
+    const size_t failed = sink_->Count(WM_WD_CONFIG_READ_FAILED);
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, done + 1));
+    ASSERT_TRUE(PumpUntil([&] {
+      return sink_->Count(WM_WD_CONFIG_READ_DONE) > done || sink_->Count(WM_WD_CONFIG_READ_FAILED) > failed;
+    }, 60000));
+    ASSERT_EQ(sink_->Count(WM_WD_CONFIG_READ_FAILED), failed)
+        << "read failed: " << sink_->Last(WM_WD_CONFIG_READ_FAILED).wParam;
   }
   BaseStation *Model() { return session_->GetHandle()->model; }
   std::vector<std::string> ModelNames() {
@@ -57,6 +62,9 @@ class ProfileSimTest : public LayoutSimTest {
   std::vector<std::string> WrittenNames() {
     const size_t earlier = station_.Script().Sets().size();
     EXPECT_EQ(session_->WriteConfiguration(), 0);
+    // The write ends with a restart, which the station begins once its
+    // reply is out: read only once it listens again.
+    EXPECT_TRUE(station_.WaitForRestarts(++restarts_));
     const std::vector<SimSetRequest> sets = station_.Script().Sets();
     bool carried = false;
     for (size_t i = earlier; i < sets.size(); ++i) {
@@ -78,4 +86,7 @@ class ProfileSimTest : public LayoutSimTest {
     text.LoadString(id);
     return text;
   }
+
+ private:
+  size_t restarts_ = 0;
 };
