@@ -1,0 +1,58 @@
+// The computer's network adapters in the form of the Windows IP helper's
+// GetAdaptersInfo: one entry per interface, named by its interface name
+// (wlan0), with its hardware address and its IPv4 addresses as text. Any
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/msg/msg_types.h"
+
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+constexpr DWORD ERROR_NO_DATA = 232;
+
+constexpr size_t MAX_ADAPTER_NAME_LENGTH = 256;
+constexpr size_t MAX_ADAPTER_ADDRESS_LENGTH = 8;
+
+struct IP_ADDRESS_STRING {
+  char String[16];  // dotted IPv4, NUL-terminated
+};
+
+struct IP_ADDR_STRING {
+  IP_ADDR_STRING *Next;
+  IP_ADDRESS_STRING IpAddress;
+  IP_ADDRESS_STRING IpMask;
+  DWORD Context;
+};
+
+struct IP_ADAPTER_INFO {
+  IP_ADAPTER_INFO *Next;
+  DWORD Index;
+  char AdapterName[MAX_ADAPTER_NAME_LENGTH + 4];
+  UINT AddressLength;
+  BYTE Address[MAX_ADAPTER_ADDRESS_LENGTH];
+  // The first address, then the others; "0.0.0.0" when the adapter has none.
+  IP_ADDR_STRING IpAddressList;
+};
+
+// Fills `info` (a buffer of *size bytes) with a linked list of the adapters,
+// the extra addresses within the same buffer. ERROR_BUFFER_OVERFLOW with the
+// size needed in *size when it does not fit; ERROR_NO_DATA without adapters;
+// ERROR_INVALID_PARAMETER without size.
+DWORD GetAdaptersInfo(IP_ADAPTER_INFO *info, ULONG *size);
+
+// An adapter as the lookup reports it.
+struct NetAdapter {
+  std::string name;
+  uint32_t index = 0;
+  std::vector<BYTE> hardwareAddress;  // at most 8 bytes are kept
+  std::vector<uint32_t> addresses;    // IPv4, network byte order
+  std::vector<uint32_t> masks;        // one per address
+};
+
+// Replaces the lookup GetAdaptersInfo uses (getifaddrs) for tests; null
+// restores it. Gives the previous one. False: the lookup failed.
+using AdapterLookupFunction = bool (*)(std::vector<NetAdapter> *adapters);
+AdapterLookupFunction SetAdapterLookupFunction(AdapterLookupFunction lookup);
