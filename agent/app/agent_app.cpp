@@ -6,6 +6,7 @@
 #include "agent/app/schedule_call.h"
 #include "agent/disks/connect_dialog.h"
 #include "agent/disks/disk_records.h"
+#include "agent/disks/disk_settings.h"
 #include "agent/monitor/base_station_monitor.h"
 #include "core/base/byte_utils.h"
 #include "core/base/os_primitives.h"

@@ -1,52 +1,171 @@
 #include "agent/disks/disk_browser.h"
 
-#include <deque>
-#include <new>
+#include <netinet/in.h>
 
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "agent/disks/disk_txt.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_format_builder.h"
+
+namespace {
+
+using DiskKey = std::array<uint8_t, 6>;
+
+struct DiskGroup {
+  DiskKey key;
+  std::vector<const ServiceInstance *> members;  // in the order they joined
+};
+
+}  // namespace
 
 struct DiskBrowser {
+  ServiceBrowser *engine;
+  std::vector<DiskGroup> groups;
   DiskBrowserCallbackFunction callback;
   void *context;
+  uint32_t flags;
 };
 
 namespace {
 
-std::deque<int32_t> &QueuedStartResults() {
-  static std::deque<int32_t> results;
-  return results;
+void Dispatch(const ServiceBrowserEvent *event, void *context) {
+  DiskBrowser_OnEvent(static_cast<DiskBrowser *>(context), event);
 }
 
-int g_startCount = 0;
+int32_t InstanceKey(const ServiceInstance *instance, DiskKey *key) {
+  if (!instance->txtReceived) return kNotFoundErr;
+  return DiskMACFromTXT(instance->txt.data(), instance->txtLength, key->data());
+}
+
+// The group holding the instance, found by the instance itself: its TXT
+// record may have changed since it joined.
+DiskGroup *GroupOf(DiskBrowser *browser, const ServiceInstance *instance) {
+  for (DiskGroup &group : browser->groups) {
+    if (std::find(group.members.begin(), group.members.end(), instance) != group.members.end()) return &group;
+  }
+  return nullptr;
+}
+
+int32_t AppendMember(KVArrayRef sockaddrs, KVArrayRef interfaces, const ServiceInstance *instance) {
+  for (const sockaddr_storage &address : instance->addresses) {
+    size_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    int32_t error = KVAppendFormatted(nullptr, sockaddrs, "%D", &address, length);
+    if (error != kNoErr) return error;
+  }
+  return KVAppendFormatted(nullptr, interfaces, "%i", int(instance->interfaceIndex));
+}
+
+bool ResolvesAddresses(const DiskBrowser *browser) {
+  return browser->flags & (kBrowseResolveIPv4 | kBrowseResolveIPv6);
+}
+
+int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, KVDictionaryRef *record) {
+  const ServiceInstance *first = group.members.empty() ? nullptr : group.members.front();
+  if (!first || !first->srvReceived || !first->txtReceived || first->host.empty()) return kNotFoundErr;
+  if (ResolvesAddresses(browser) && first->addresses.empty()) return kNotFoundErr;
+  KVDictionaryRef result = KVDictionaryCreateStandard();
+  if (!result) return kNoMemoryErr;
+  int32_t error = AddDiskTXTToRecord(first->txt.data(), first->txtLength, result);
+  KVArrayRef sockaddrs = nullptr;
+  KVArrayRef interfaces = nullptr;
+  if (error == kNoErr) {
+    error = KVAppendFormatted(nullptr, result, "name=%stype=%sdomain=%sdnsName=%sport=%isockaddrs=[%@]interfaces=[%@]",
+                              first->name.c_str(), first->type.c_str(), first->domain.c_str(), first->host.c_str(),
+                              int(first->port), &sockaddrs, &interfaces);
+  }
+  for (size_t i = 0; i < group.members.size() && error == kNoErr; i++) {
+    error = AppendMember(sockaddrs, interfaces, group.members[i]);
+  }
+  if (error != kNoErr) {
+    KVRelease(result);
+    return error;
+  }
+  *record = result;
+  return kNoErr;
+}
+
+int32_t Report(DiskBrowser *browser, const DiskGroup &group, int event) {
+  KVDictionaryRef record = nullptr;
+  int32_t error = BuildRecord(browser, group, &record);
+  if (error != kNoErr) return error;
+  browser->callback(event, record, browser->context);
+  KVRelease(record);
+  return kNoErr;
+}
+
+int32_t OnResolved(DiskBrowser *browser, const ServiceInstance *instance) {
+  if (GroupOf(browser, instance)) return kDuplicateErr;
+  DiskKey key{};
+  int32_t error = InstanceKey(instance, &key);
+  if (error != kNoErr) return error;
+  auto group = std::find_if(browser->groups.begin(), browser->groups.end(),
+                            [&key](const DiskGroup &candidate) { return candidate.key == key; });
+  if (group == browser->groups.end()) group = browser->groups.insert(group, DiskGroup{key, {}});
+  group->members.push_back(instance);
+  return Report(browser, *group, kDiskAdded);
+}
+
+int32_t OnRemoved(DiskBrowser *browser, const ServiceInstance *instance) {
+  DiskGroup *group = GroupOf(browser, instance);
+  if (!group) return kNotFoundErr;
+  int32_t error = Report(browser, *group, kDiskRemoved);
+  std::erase(group->members, instance);
+  if (group->members.empty()) {
+    browser->groups.erase(browser->groups.begin() + (group - browser->groups.data()));
+  }
+  return error;
+}
+
+int32_t OnChanged(DiskBrowser *browser, const ServiceInstance *instance) {
+  DiskGroup *group = GroupOf(browser, instance);
+  return group ? Report(browser, *group, kDiskAdded) : kNotFoundErr;
+}
 
 }  // namespace
 
+int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *event) {
+  switch (event->kind) {
+    case kServiceWithdrawn:
+      return OnRemoved(browser, event->instance);
+    case kServiceSRV:
+    case kServiceTXT:
+    case kServiceAddress:
+      if (!(event->flags & kServiceEventAdded)) return kNoErr;
+      return OnChanged(browser, event->instance);
+    case kServiceResolved:
+      return OnResolved(browser, event->instance);
+    default:
+      return kNoErr;
+  }
+}
+
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context) {
   if (!browser || !callback) return kParamErr;
-  *browser = new (std::nothrow) DiskBrowser{callback, context};
-  return *browser ? kNoErr : kNoMemoryErr;
+  auto *created = new (std::nothrow) DiskBrowser{nullptr, {}, callback, context, 0};
+  if (!created) return kNoMemoryErr;
+  int32_t error = ServiceBrowser_Create(Dispatch, &created->engine, created);
+  if (error != kNoErr) {
+    delete created;
+    return error == kDNSServiceErr_NoMemory ? kNoMemoryErr : error;
+  }
+  *browser = created;
+  return kNoErr;
+}
+
+int32_t DiskBrowser_Start(DiskBrowser *browser, const char *serviceType, uint32_t flags, const char *domain) {
+  if (!browser) return kBadReferenceErr;
+  browser->groups.clear();
+  browser->flags = flags;
+  return ServiceBrowser_Start(browser->engine, flags, serviceType, domain);
 }
 
 int32_t DiskBrowser_Delete(DiskBrowser *browser) {
   if (!browser) return kBadReferenceErr;
+  ServiceBrowser_Delete(&browser->engine);
   delete browser;
   return kNoErr;
-}
-
-int32_t DiskBrowser_Start(DiskBrowser *browser, const char *, uint32_t, const char *) {
-  if (!browser) return kBadReferenceErr;
-  g_startCount++;
-  if (QueuedStartResults().empty()) return kNoErr;
-  int32_t result = QueuedStartResults().front();
-  QueuedStartResults().pop_front();
-  return result;
-}
-
-void DiskBrowserStandIn_QueueStartResults(const std::vector<int32_t> &results) {
-  QueuedStartResults().assign(results.begin(), results.end());
-  g_startCount = 0;
-}
-
-int DiskBrowserStandIn_StartCount() {
-  return g_startCount;
 }

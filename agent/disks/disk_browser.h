@@ -1,12 +1,21 @@
-// The browser of shared disks ("_wdisk._tcp"), which reports each disk
-// record to its callback on the GUI thread: event 0 a disk added or
-// changed, event 1 a disk gone. A stand-in for now: it browses nothing, and
-// a start succeeds unless a test queued failing results.
+// The browser of shared disks ("_wdisk._tcp"), on the agent's DNS-SD engine
+// (agent/dnssd/service_browser.h). It groups the announcements of one disk
+// (the same waMA in the TXT item "sys"; an announcement without one is left
+// out) and reports a disk record on every event of a group:
+//   kDiskAdded    a member resolved, or its SRV, TXT or address changed;
+//   kDiskRemoved  a member withdrawn, with the record of the group before it
+//                 left, for every member (the group goes with its last one).
+// The record (volumes, SMBw, waMA, name, type, domain, dnsName, port of the
+// first member; sockaddrs and interfaces of all members) is made for each
+// event and released after the callback: the callback retains what it
+// keeps. When the browse resolves addresses, no record is made while the
+// first member has none. Run-loop thread (GUI thread); the callback must not
+// start or delete the browser.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "agent/dnssd/service_browser.h"
 #include "core/kv/kv.h"
 
 struct DiskBrowser;
@@ -15,12 +24,15 @@ using DiskBrowserCallbackFunction = int (*)(int event, KVTypeRef disk, void *con
 constexpr int kDiskAdded = 0;
 constexpr int kDiskRemoved = 1;
 
+// kParamErr without callback or pointer, kNoMemoryErr.
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context);
 // kBadReferenceErr for null.
 int32_t DiskBrowser_Delete(DiskBrowser *browser);
+// Forgets every disk and browses the type in the domain (null: every browse
+// domain) with the engine's flags (kBrowseResolveIPv4 | kBrowseReadTXT for
+// the agent). kBadReferenceErr for null; the engine's errors.
 int32_t DiskBrowser_Start(DiskBrowser *browser, const char *serviceType, uint32_t flags, const char *domain);
 
-// Tests: the results of the next starts, in order (then 0 again), and how
-// many starts were tried since.
-void DiskBrowserStandIn_QueueStartResults(const std::vector<int32_t> &results);
-int DiskBrowserStandIn_StartCount();
+// The engine's callback, also for tests: kNotFoundErr an instance without a
+// MAC or not in any group, kDuplicateErr a member resolved again.
+int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *event);

@@ -1,17 +1,16 @@
 #include "agent/disks/disk_records.h"
 
-#include "core/stores/prefs.h"
-#include "core/stores/suite_preferences.h"
 #include "core/text/text_hex.h"
 
 namespace {
 
-constexpr uint32_t kVolumeNotOffered = 0x20;
 constexpr size_t kMACSize = 6;
 
 KVDictionaryRef g_canceledDisks = nullptr;
+KVDictionaryRef g_credentials = nullptr;
 
-// adVF of the disk's first volume; false when it has none.
+}  // namespace
+
 bool FirstVolumeFlags(KVTypeRef disk, int64_t *flags) {
   if (!KVIsDictionary(disk)) return false;
   KVTypeRef volumes = KVDictionaryGetValue(disk, KVSTR("volumes"));
@@ -20,8 +19,6 @@ bool FirstVolumeFlags(KVTypeRef disk, int64_t *flags) {
   KVTypeRef value = KVIsDictionary(first) ? KVDictionaryGetValue(first, KVSTR("adVF")) : nullptr;
   return KVIsNumber(value) && KVNumberGetValue(value, kKVNumberSInt64Type, flags);
 }
-
-}  // namespace
 
 bool IsDiskOfferable(KVTypeRef disk) {
   int64_t flags = 0;
@@ -36,21 +33,32 @@ bool DiskMACText(KVTypeRef disk, std::string *text) {
   return true;
 }
 
+KVStringRef CopyDiskMACKey(KVTypeRef disk) {
+  std::string mac;
+  if (!DiskMACText(disk, &mac)) return nullptr;
+  return KVStringCreateWithCString(nullptr, mac.c_str(), kKVStringEncodingUTF8);
+}
+
 int32_t DiskSessions_Create() {
-  if (g_canceledDisks) return kNoErr;
-  g_canceledDisks = KVDictionaryCreateStandard();
-  return g_canceledDisks ? kNoErr : kNoMemoryErr;
+  if (!g_canceledDisks) g_canceledDisks = KVDictionaryCreateStandard();
+  if (!g_credentials) g_credentials = KVDictionaryCreateStandard();
+  return g_canceledDisks && g_credentials ? kNoErr : kNoMemoryErr;
 }
 
 void DiskSessions_Release() {
   if (g_canceledDisks) KVRelease(g_canceledDisks);
+  if (g_credentials) KVRelease(g_credentials);
   g_canceledDisks = nullptr;
+  g_credentials = nullptr;
+}
+
+KVDictionaryRef DiskCredentials() {
+  return g_credentials;
 }
 
 bool IsDiskCanceled(KVTypeRef disk) {
-  std::string mac;
-  if (!g_canceledDisks || !DiskMACText(disk, &mac)) return false;
-  KVStringRef key = KVStringCreateWithCString(nullptr, mac.c_str(), kKVStringEncodingUTF8);
+  if (!g_canceledDisks) return false;
+  KVStringRef key = CopyDiskMACKey(disk);
   bool canceled = key && KVDictionaryContainsKey(g_canceledDisks, key);
   if (key) KVRelease(key);
   return canceled;
@@ -67,19 +75,11 @@ int32_t MarkDiskCanceled(KVTypeRef disk) {
   return err;
 }
 
-int32_t ApplyDiskSettings(ConnectContext *context) {
-  if (!context) return kParamErr;
-  context->mustAsk = false;
-  std::string mac;
-  if (!DiskMACText(context->disk, &mac)) {
-    context->mustAsk = true;
-    return kTypeErr;
-  }
-  KVTypeRef settings = Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain);
-  KVStringRef key = KVStringCreateWithCString(nullptr, mac.c_str(), kKVStringEncodingUTF8);
-  context->mustAsk = !(KVIsDictionary(settings) && key && KVDictionaryContainsKey(settings, key));
-  if (key) KVRelease(key);
-  if (settings) KVRelease(settings);
+int32_t ClearDiskCanceled(KVTypeRef disk) {
+  KVStringRef key = CopyDiskMACKey(disk);
+  if (!key) return kTypeErr;
+  if (g_canceledDisks) KVDictionaryRemoveValue(g_canceledDisks, key);
+  KVRelease(key);
   return kNoErr;
 }
 

@@ -1,8 +1,7 @@
 // Disk records as the disk browser reports them (a dictionary: volumes,
-// waMA, name, ...), the disks the user cancelled in this run of the agent,
-// and the decision of what to do with a disk. The decision is a stand-in
-// for now: a disk with no entry in the saved disk settings asks the user,
-// any other is left alone. GUI thread.
+// waMA, name, ...), what the agent keeps about disks while it runs (the
+// disks the user cancelled, the credentials typed), and the context of one
+// decision about a disk. GUI thread.
 #pragma once
 
 #include <cstdint>
@@ -12,31 +11,48 @@
 
 inline KVStringRef const kDiskSettingsKey = KVSTR("diskSettings");
 
+// Volume flags (adVF); the first volume's decide 0x4 to 0x20 for the disk.
+constexpr int64_t kVolumeConnectable = 0x2;
+constexpr int64_t kVolumeGuestAccess = 0x4 | 0x8;
+constexpr int64_t kVolumeDiskPassword = 0x10;  // one password, no user accounts
+constexpr int64_t kVolumeNotOffered = 0x20;
+
 // False only for a dictionary whose first volume's adVF has bit 0x20.
 bool IsDiskOfferable(KVTypeRef disk);
 // The MAC text of the disk's 6-byte waMA ("00:11:22:AA:BB:CC"); false when
 // it has none.
 bool DiskMACText(KVTypeRef disk, std::string *text);
 
-// The dictionary of cancelled disks of this run: made at start-up, released
-// at exit.
+// adVF of the disk's first volume; false when it has none.
+bool FirstVolumeFlags(KVTypeRef disk, int64_t *flags);
+// A new string of the MAC text; null when the disk has none.
+KVStringRef CopyDiskMACKey(KVTypeRef disk);
+
+// The dictionaries of this run, made at start-up and released at exit: the
+// cancelled disks (MAC text -> "canceled") and the credentials typed (MAC
+// text -> {username, password}).
 int32_t DiskSessions_Create();
 void DiskSessions_Release();
+// Null before DiskSessions_Create.
+KVDictionaryRef DiskCredentials();
 bool IsDiskCanceled(KVTypeRef disk);
 // kTypeErr when the disk has no MAC text; kNotInitializedErr before
 // DiskSessions_Create.
 int32_t MarkDiskCanceled(KVTypeRef disk);
+// Forgets a cancel; kTypeErr when the disk has no MAC text.
+int32_t ClearDiskCanceled(KVTypeRef disk);
 
 // One decision or dialog about a disk: the disk is not retained; the user
-// name and password are owned (null until known).
+// name and password are owned (null until known). mustAsk: the user must
+// be asked; hostChanged: because the disk answers from another host than
+// the one its credentials were saved for, which the user must confirm.
 struct ConnectContext {
-  KVTypeRef disk;
-  KVStringRef userName;
-  KVStringRef password;
-  bool mustAsk;
+  KVTypeRef disk = nullptr;
+  KVStringRef userName = nullptr;
+  KVStringRef password = nullptr;
+  bool mustAsk = false;
+  bool hostChanged = false;
 };
 
-// Decides; sets mustAsk when the user must be asked.
-int32_t ApplyDiskSettings(ConnectContext *context);
 // Releases the user name and password.
 void ConnectContext_Clear(ConnectContext *context);

@@ -1,8 +1,9 @@
-// TXT data of advertised stations: the device key, the typed dictionary and
-// the agent's station dictionary and group key are made without a crash or
-// an overrun, whatever the bytes.
+// TXT data of advertised stations and disks: the device key, the typed
+// dictionary, the agent's station dictionary and group key, and its disk
+// record and MAC are made without a crash or an overrun, whatever the bytes.
 #include <cstdlib>
 
+#include "agent/disks/disk_txt.h"
 #include "agent/monitor/station_txt.h"
 #include "core/kv/kv_dictionary.h"
 #include "station/discovery/txt_records.h"
@@ -19,5 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t length) {
   if (TXTToStationDictionary(bytes, length, &station) == 0) KVRelease(station);
   StationGroupKey group{};
   GroupKeyFromTXT(bytes, length, &group);
+  uint8_t mac[6];
+  DiskMACFromTXT(bytes, length, mac);
+  KVDictionaryRef disk = KVDictionaryCreateStandard();
+  if (!disk) return 0;
+  AddDiskTXTToRecord(bytes, length, disk);
+  KVRelease(disk);
   return 0;
 }

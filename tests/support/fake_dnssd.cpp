@@ -80,6 +80,11 @@ DNSServiceErrorType FakeDNSSD::Browse(DNSServiceRef *out, DNSServiceFlags flags,
                                       void *context) {
   std::lock_guard<std::mutex> lock(gFake->mutex_);
   gFake->calls_.push_back({true, flags, interfaceIndex, regtype, 0, 0});
+  if (!gFake->browseFailures_.empty() && gFake->failingType_ == regtype) {
+    DNSServiceErrorType error = gFake->browseFailures_.front();
+    gFake->browseFailures_.erase(gFake->browseFailures_.begin());
+    return error;
+  }
   Ref *ref = gFake->Make(true, regtype, 0);
   if (!ref) return kDNSServiceErr_NoMemory;
   ref->browseCallback = callback;
@@ -186,6 +191,12 @@ void FakeDNSSD::FailNextProcess(int index, DNSServiceErrorType error) {
   ref->failNext = error;
   char byte = 1;
   (void)!write(ref->fds[1], &byte, 1);
+}
+
+void FakeDNSSD::FailNextBrowses(const std::string &type, std::vector<DNSServiceErrorType> errors) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failingType_ = type;
+  browseFailures_ = std::move(errors);
 }
 
 std::vector<FakeDNSSDCall> FakeDNSSD::Calls() const {

@@ -58,6 +58,9 @@ class FakeDNSSD {
   void ClearAnswers();
   // The next DNSServiceProcessResult of the reference fails with error.
   void FailNextProcess(int ref, DNSServiceErrorType error);
+  // The next browses of the type fail with these errors, one each, in order
+  // (each one still counted among the calls).
+  void FailNextBrowses(const std::string &type, std::vector<DNSServiceErrorType> errors);
 
   // From now on DNSServiceProcessResult delivers every queued reply of the
   // reference at once, as a real library does with a full socket buffer.
@@ -107,6 +110,8 @@ class FakeDNSSD {
     FakeDNSSDReply reply;
   };
   std::vector<Scripted> answers_;
+  std::string failingType_;
+  std::vector<DNSServiceErrorType> browseFailures_;
   bool batch_ = false;
   int delivered_ = 0;
 };

@@ -15,16 +15,18 @@
 #include "core/kv/kv_owned.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/fake_dnssd.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 // A disk record as the browser reports it: waMA 00:11:22:33:44:<macByte>,
-// its name (none when null) and one volume with adVF flags.
+// its name (none when null), a dnsName and one volume with adVF flags.
 inline KVTypeRef NewDisk(const char *name, uint8_t macByte, int32_t flags = 0x6) {
   KVTypeRef disk = KVDictionaryCreateStandard();
   const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, macByte};
   KVOwned waMA(KVDataCreate(nullptr, mac, sizeof mac));
   KVDictionarySetValue(disk, KVSTR("waMA"), waMA.get());
+  KVDictionarySetValue(disk, KVSTR("dnsName"), KVSTR("disk.local."));
   if (name) {
     KVOwned text(KVStringCreateWithCString(nullptr, name, kKVStringEncodingUTF8));
     KVDictionarySetValue(disk, KVSTR("name"), text.get());
@@ -73,7 +75,6 @@ class AgentTest : public UiTest {
     UiTest::SetUp();
     UsePrivateRuntimeFolder();
     folders_ = std::make_unique<TempUserFolders>();
-    DiskBrowserStandIn_QueueStartResults({});
   }
   void TearDown() override {
     if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
@@ -103,6 +104,14 @@ class AgentTest : public UiTest {
     return lines;
   }
 
+  // Disk browses started so far.
+  int DiskBrowseCount() const {
+    int count = 0;
+    for (const FakeDNSSDCall &call : dnssd_.Calls()) count += call.browse && call.name == "_wdisk._tcp";
+    return count;
+  }
+
+  FakeDNSSD dnssd_;
   std::unique_ptr<TempUserFolders> folders_;
   std::unique_ptr<AgentApp> app_ = std::make_unique<AgentApp>();
 };

@@ -64,37 +64,37 @@ TEST(ScheduleCall, WithoutAnAgentWindowItFails) {
 }
 
 TEST_F(AgentTest, AFailingDiskBrowserIsTriedThirtyTimesASecondApart) {
-  DiskBrowserStandIn_QueueStartResults(std::vector<int32_t>(40, kGenericErr));
+  dnssd_.FailNextBrowses("_wdisk._tcp", std::vector<DNSServiceErrorType>(40, kDNSServiceErr_Unknown));
   Start();
   ui::test::Pump();
-  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 1);
+  EXPECT_EQ(DiskBrowseCount(), 1);
   for (int attempt = 2; attempt <= kDiskBrowseAttempts; attempt++) {
     ui::test::AdvanceClock(999);
-    EXPECT_EQ(DiskBrowserStandIn_StartCount(), attempt - 1);
+    EXPECT_EQ(DiskBrowseCount(), attempt - 1);
     ui::test::AdvanceClock(1);
-    EXPECT_EQ(DiskBrowserStandIn_StartCount(), attempt);
+    EXPECT_EQ(DiskBrowseCount(), attempt);
   }
   ui::test::AdvanceClock(60000);
-  EXPECT_EQ(DiskBrowserStandIn_StartCount(), kDiskBrowseAttempts);
+  EXPECT_EQ(DiskBrowseCount(), kDiskBrowseAttempts);
   EXPECT_TRUE(app_->IsDiskBrowsing());  // the browser is kept all the same
 }
 
 TEST_F(AgentTest, RetriesEndWhenAStartSucceedsOrDiscoveryStops) {
-  DiskBrowserStandIn_QueueStartResults({kGenericErr, kGenericErr});
+  dnssd_.FailNextBrowses("_wdisk._tcp", {kDNSServiceErr_Unknown, kDNSServiceErr_Unknown});
   Start();
   ui::test::Pump();
   for (int second = 0; second < 10; second++) ui::test::AdvanceClock(1000);
-  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 3);  // the third start succeeded
+  EXPECT_EQ(DiskBrowseCount(), 3);  // the third start succeeded
 
-  DiskBrowserStandIn_QueueStartResults(std::vector<int32_t>(40, kGenericErr));
+  dnssd_.FailNextBrowses("_wdisk._tcp", std::vector<DNSServiceErrorType>(40, kDNSServiceErr_Unknown));
   app_->StopDiskBrowsing();
   EXPECT_NE(app_->StartDiskBrowsing(), 0);
   ui::test::Pump();
   for (int second = 0; second < 2; second++) ui::test::AdvanceClock(1000);
-  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 3);  // counted afresh: the first and two retries
+  EXPECT_EQ(DiskBrowseCount(), 3 + 3);  // counted afresh: the first and two retries
   EXPECT_TRUE(app_->StopDiskBrowsing());
   for (int second = 0; second < 60; second++) ui::test::AdvanceClock(1000);
-  EXPECT_EQ(DiskBrowserStandIn_StartCount(), 3);
+  EXPECT_EQ(DiskBrowseCount(), 3 + 3);
 }
 
 }  // namespace

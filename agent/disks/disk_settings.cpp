@@ -1,0 +1,204 @@
+#include "agent/disks/disk_settings.h"
+
+#include <strings.h>
+
+#include "agent/disks/disk_passwords.h"
+#include "agent/disks/disk_shares.h"
+#include "agent/disks/saved_sockaddrs.h"
+#include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
+#include "core/net/sock_addr.h"
+#include "core/stores/prefs.h"
+#include "core/stores/suite_preferences.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+constexpr int32_t kUUIDSize = 16;
+
+bool IntegerValue(KVTypeRef dictionary, KVStringRef key, int64_t *value) {
+  KVTypeRef number = KVIsDictionary(dictionary) ? KVDictionaryGetValue(dictionary, key) : nullptr;
+  return KVIsNumber(number) && KVNumberGetValue(number, kKVNumberSInt64Type, value);
+}
+
+const char *TextValue(KVTypeRef dictionary, KVStringRef key) {
+  KVTypeRef text = KVIsDictionary(dictionary) ? KVDictionaryGetValue(dictionary, key) : nullptr;
+  return KVIsString(text) ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
+}
+
+bool AmongSaved(const sockaddr_storage &address, KVTypeRef saved) {
+  int32_t count = KVIsArray(saved) ? KVArrayGetCount(saved) : 0;
+  for (int32_t i = 0; i < count; i++) {
+    sockaddr_storage known{};
+    if (SockAddrFromData(KVArrayGetValueAtIndex(saved, i), true, &known) &&
+        CompareSockAddr(reinterpret_cast<const sockaddr *>(&address), reinterpret_cast<sockaddr *>(&known)) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Credentials go only to the host they were saved for: the same dnsName and
+// no address the entry does not know.
+bool IsSavedHost(KVTypeRef disk, KVTypeRef entry) {
+  const char *current = TextValue(disk, KVSTR("dnsName"));
+  const char *saved = TextValue(entry, KVSTR("dnsName"));
+  if (!current || !saved || strcasecmp(current, saved) != 0) return false;
+  KVTypeRef addresses = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
+  KVTypeRef savedAddresses = KVDictionaryGetValue(entry, KVSTR("sockaddrs"));
+  int32_t count = KVIsArray(addresses) ? KVArrayGetCount(addresses) : 0;
+  for (int32_t i = 0; i < count; i++) {
+    sockaddr_storage address{};
+    if (!SockAddrFromData(KVArrayGetValueAtIndex(addresses, i), false, &address)) continue;
+    if (!AmongSaved(address, savedAddresses)) return false;
+  }
+  return true;
+}
+
+// One decision, in the order of its steps; the first error ends it.
+class Decision {
+ public:
+  Decision(ConnectContext *context, KVTypeRef entry) : context_(context), entry_(entry) {}
+
+  int32_t Run() {
+    int64_t action = 0;
+    if (IntegerValue(entry_, KVSTR("action"), &action) && action == kDiskActionIgnore) return kNoErr;
+    int64_t flags = 0;
+    FirstVolumeFlags(context_->disk, &flags);
+    int64_t homeAction = 0;
+    if (!(flags & kVolumeDiskPassword) && IntegerValue(entry_, KVSTR("homeAction"), &homeAction) &&
+        homeAction == kDiskActionUser) {
+      if (int32_t error = Credentials()) return error;
+      if (context_->hostChanged) return kNoErr;
+      KVTypeRef dnsName = KVDictionaryGetValue(context_->disk, KVSTR("dnsName"));
+      if (int32_t error = ConnectShareAsUser(context_->disk, flags, dnsName, user_, user_, password_)) return error;
+    }
+    return ConnectVolumes();
+  }
+
+ private:
+  // The user name and password of a connection with credentials, once the
+  // host is known to be the saved one.
+  int32_t Credentials() {
+    if (!IsSavedHost(context_->disk, entry_)) {
+      context_->hostChanged = true;
+      context_->mustAsk = true;
+      return kNoErr;
+    }
+    user_ = GetDiskUserName(context_);
+    password_ = GetDiskPassword(context_);
+    return user_ && password_ ? kNoErr : kAuthenticationErr;
+  }
+
+  int32_t ConnectVolumes() {
+    KVTypeRef saved = KVDictionaryGetValue(entry_, KVSTR("volumes"));
+    if (!saved) return kNoErr;
+    if (!KVIsArray(saved)) return kFormatErr;
+    if (KVArrayGetCount(saved) < 1) return kNoErr;
+    int64_t action = 0;
+    IntegerValue(KVArrayGetValueAtIndex(saved, 0), KVSTR("action"), &action);
+    KVTypeRef volumes = KVDictionaryGetValue(context_->disk, KVSTR("volumes"));
+    int32_t count = KVIsArray(volumes) ? KVArrayGetCount(volumes) : 0;
+    for (int32_t i = 0; i < count; i++) {
+      KVTypeRef volume = KVArrayGetValueAtIndex(volumes, i);
+      if (!KVIsDictionary(volume)) return kTypeErr;
+      KVTypeRef uuid = KVDictionaryGetValue(volume, KVSTR("adVU"));
+      if (!KVIsData(uuid) || KVDataGetLength(uuid) != kUUIDSize) continue;
+      int32_t error = ConnectVolume(volume, action);
+      if (error != kNoErr || context_->hostChanged) return error;
+    }
+    return kNoErr;
+  }
+
+  int32_t ConnectVolume(KVTypeRef volume, int64_t action) {
+    if (action == kDiskActionGuest) return ConnectShareAsGuest(context_->disk, volume);
+    if (action != kDiskActionUser) return kNoErr;
+    if (!user_ || !password_) {
+      if (int32_t error = Credentials()) return error;
+      if (context_->hostChanged) return kNoErr;
+    }
+    int64_t flags = 0;
+    KVTypeRef name = KVDictionaryGetValue(volume, KVSTR("adVN"));
+    if (!IntegerValue(volume, KVSTR("adVF"), &flags) || !name) return kNotFoundErr;
+    if (!KVIsString(name)) return kTypeErr;
+    KVTypeRef dnsName = KVDictionaryGetValue(context_->disk, KVSTR("dnsName"));
+    return ConnectShareAsUser(context_->disk, flags, dnsName, name, user_, password_);
+  }
+
+  ConnectContext *context_;
+  KVTypeRef entry_;
+  KVStringRef user_ = nullptr;
+  KVStringRef password_ = nullptr;
+};
+
+int32_t SetInteger(KVTypeRef dictionary, KVStringRef key, int32_t value) {
+  KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
+  return number.get() ? KVDictionarySetValue(dictionary, key, number.get()) : kNoMemoryErr;
+}
+
+// The entry of the disk for action, built on a deep copy of its record.
+int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned *entry) {
+  if (!KVIsDictionary(disk)) return kTypeErr;
+  entry->reset(KVCreateDeepCopy(nullptr, disk));
+  KVTypeRef copy = entry->get();
+  if (!copy) return kNoMemoryErr;
+  int32_t error = kNoErr;
+  if (action == kDiskActionIgnore) {
+    error = SetInteger(copy, KVSTR("action"), action);
+  } else {
+    KVDictionaryRemoveValue(copy, KVSTR("action"));
+  }
+  int64_t flags = 0;
+  if (error == kNoErr && !FirstVolumeFlags(disk, &flags)) error = kNotFoundErr;
+  if (error != kNoErr) return error;
+  if ((flags & kVolumeDiskPassword) || action == kDiskActionGuest) {
+    KVDictionaryRemoveValue(copy, KVSTR("homeAction"));
+  } else {
+    error = SetInteger(copy, KVSTR("homeAction"), action);
+    if (error == kNoErr && homeUser) error = KVDictionarySetValue(copy, KVSTR("homeVolumeName"), homeUser);
+  }
+  KVTypeRef volumes = KVDictionaryGetValue(copy, KVSTR("volumes"));
+  for (int32_t i = 0; error == kNoErr && KVIsArray(volumes) && i < KVArrayGetCount(volumes); i++) {
+    KVTypeRef volume = KVArrayGetValueAtIndex(volumes, i);
+    if (KVIsDictionary(volume)) error = SetInteger(volume, KVSTR("action"), action);
+  }
+  KVOwned saved(CopySavedSockAddrs(KVDictionaryGetValue(copy, KVSTR("sockaddrs"))));
+  if (error == kNoErr && saved.get()) error = KVDictionarySetValue(copy, KVSTR("sockaddrs"), saved.get());
+  return error;
+}
+
+}  // namespace
+
+int32_t ApplyDiskSettings(ConnectContext *context) {
+  if (!context) return kParamErr;
+  context->mustAsk = false;
+  context->hostChanged = false;
+  KVOwned key(CopyDiskMACKey(context->disk));
+  if (!TextValue(context->disk, KVSTR("dnsName")) || !key.get()) {
+    context->mustAsk = true;
+    return kParamErr;
+  }
+  KVOwned settings(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
+  KVTypeRef entry = KVIsDictionary(settings.get()) ? KVDictionaryGetValue(settings.get(), key.get()) : nullptr;
+  if (!KVIsDictionary(entry)) {
+    context->mustAsk = true;
+    return kNoErr;
+  }
+  int32_t error = Decision(context, entry).Run();
+  if (error != kNoErr) context->mustAsk = true;
+  return error;
+}
+
+int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser) {
+  KVOwned entry;
+  if (int32_t error = MakeEntry(disk, action, homeUser, &entry)) return error;
+  KVOwned key(CopyDiskMACKey(disk));
+  if (!key.get()) return kTypeErr;
+  RegHiveLock lock(HKEY_CURRENT_USER);  // WDDiskPrefs writes the same preference
+  KVOwned stored(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
+  KVOwned settings(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
+                                                : KVDictionaryCreateStandard());
+  if (!settings.get()) return kNoMemoryErr;
+  if (int32_t error = KVDictionarySetValue(settings.get(), key.get(), entry.get())) return error;
+  return Prefs_SetAppValue(kDiskSettingsKey, settings.get(), kDiskAgentPrefsDomain);
+}

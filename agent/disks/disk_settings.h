@@ -1,0 +1,33 @@
+// What the agent does with a disk, remembered per disk in the preference
+// diskSettings of the disk agent's domain: a dictionary keyed by the disk's
+// MAC text whose entries are the disk record as saved (its sockaddrs in the
+// saved form, saved_sockaddrs.h) with `action` (only 1, ignore),
+// `homeAction` (1 or 3, not for guest or disk-password disks),
+// `homeVolumeName`, and `action` in every volume (1 ignore, 2 guest, 3 user
+// and password). WDDiskPrefs edits the same preference: every
+// read-modify-write holds the registry lock. GUI thread.
+#pragma once
+
+#include <cstdint>
+
+#include "agent/disks/disk_records.h"
+#include "core/kv/kv.h"
+
+constexpr int32_t kDiskActionIgnore = 1;
+constexpr int32_t kDiskActionGuest = 2;
+constexpr int32_t kDiskActionUser = 3;
+
+// Decides on the context's disk by its saved entry and connects what it
+// says. Sets mustAsk when the user must be asked: no entry, a failed
+// connection (its error returned), missing credentials (kAuthenticationErr)
+// or, before any connection with credentials, a disk that answers from
+// another host than the entry's (its dnsName, without case, or an address
+// not among the saved ones), which also sets hostChanged. kParamErr (and
+// mustAsk) for a disk without a text dnsName or MAC.
+int32_t ApplyDiskSettings(ConnectContext *context);
+
+// Saves the disk's entry for action, with homeUser (may be null) as the
+// home folder's user. kTypeErr for a disk that is no dictionary,
+// kNotFoundErr without a first volume's adVF, kNoMemoryErr, the preference
+// store's errors.
+int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser);
