@@ -20,8 +20,16 @@ inline KVStringRef const kPrefMonitorFiltered = KVSTR("monitorFiltered");
 // MAC text -> {deviceName, monitorProblems}
 inline KVStringRef const kPrefMonitorFilter = KVSTR("monitorFilter");
 inline KVStringRef const kPrefNoWideAreaBrowsing = KVSTR("noWideAreaBrowsing");
+inline KVStringRef const kPrefFilterUnconfigured = KVSTR("filterUnconfigured");
+// Agent domain, written by the agent after each update check: seconds since 1970.
+inline KVStringRef const kPrefMonitorUpdatesLastTime = KVSTR("monitorUpdatesLastTime");
 
 inline KVStringRef const kPrefDeviceName = KVSTR("deviceName");
+
+// Its own domain of the administration program, read by the agent: merge the
+// internal firmware catalogue on the maker's network.
+inline KVStringRef const kUtilityPrefsDomain = KVSTR("com.corva.wendock.wendockutility");
+inline KVStringRef const kPrefUseWDFWUpdatePlist = KVSTR("useWDFWUpdatePlist");
 
 constexpr int32_t kDefaultMonitorUpdatesInterval = 604800;  // a week
 

@@ -21,7 +21,21 @@ struct Transfer {
   std::vector<uint8_t> *body;
   bool stopped = false;   // the progress callback said stop
   bool tooLarge = false;  // the body passed maxBodyBytes
+  uint64_t headerBytes = 0;
+  bool headerTooLarge = false;  // the header passed maxHeaderBytes
 };
+
+size_t CountHeader(char *, size_t size, size_t count, void *context) {
+  auto *transfer = static_cast<Transfer *>(context);
+  size_t length = size * count;
+  transfer->headerBytes += length;
+  uint64_t limit = transfer->request->maxHeaderBytes;
+  if (limit != 0 && transfer->headerBytes > limit) {
+    transfer->headerTooLarge = true;
+    return 0;
+  }
+  return length;
+}
 
 size_t WriteBody(char *bytes, size_t size, size_t count, void *context) {
   auto *transfer = static_cast<Transfer *>(context);
@@ -50,7 +64,9 @@ int ReportProgress(void *context, curl_off_t expected, curl_off_t received, curl
   return 0;
 }
 
-int32_t ErrorFromCurl(CURLcode code, const Transfer &transfer) {
+// connected: a peer was reached, so a refused protocol is the reply's.
+int32_t ErrorFromCurl(CURLcode code, const Transfer &transfer, bool connected) {
+  if (transfer.headerTooLarge) return kHttpHeaderTooLargeErr;
   if (transfer.tooLarge) return WSAEMSGSIZE;
   if (transfer.stopped) return WSAECONNABORTED;
   switch (code) {
@@ -74,6 +90,10 @@ int32_t ErrorFromCurl(CURLcode code, const Transfer &transfer) {
       return WSAEMSGSIZE;
     case CURLE_OUT_OF_MEMORY:
       return WSA_NOT_ENOUGH_MEMORY;
+    case CURLE_WEIRD_SERVER_REPLY:
+      return kHttpNotHttpErr;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also a reply without a status line
+      return connected ? kHttpNotHttpErr : WSASYSCALLFAILURE;
     default:
       return WSASYSCALLFAILURE;
   }
@@ -103,6 +123,8 @@ void Configure(CURL *easy, Transfer *transfer) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CountHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ReportProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
@@ -139,9 +161,33 @@ void WaitForActivity(CurlGet &get, uint64_t deadline) {
   (void)!read(get.wake, &drained, sizeof drained);
 }
 
+// What curl learnt of the response's header.
+HttpResponseHead ReadHead(CURL *easy) {
+  HttpResponseHead head{};
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+  curl_off_t length = -1;
+  curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  head.hasContentLength = length >= 0;
+  head.contentLength = head.hasContentLength ? static_cast<uint64_t>(length) : 0;
+  return head;
+}
+
+bool Connected(CURL *easy) {
+  char *address = nullptr;
+  return curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &address) == CURLE_OK && address != nullptr &&
+         address[0] != '\0';
+}
+
 }  // namespace
 
 int32_t HttpGet(const HttpRequest &request, std::vector<uint8_t> *body, long *status) {
+  HttpResponseHead head{};
+  int32_t err = HttpGetWithHead(request, body, &head);
+  if (err == 0 && status != nullptr) *status = head.status;
+  return err;
+}
+
+int32_t HttpGetWithHead(const HttpRequest &request, std::vector<uint8_t> *body, HttpResponseHead *head) {
   if (request.url == nullptr || request.url[0] == '\0' || body == nullptr) return WSAEINVAL;
   body->clear();
   static std::once_flag initOnce;
@@ -183,11 +229,11 @@ int32_t HttpGet(const HttpRequest &request, std::vector<uint8_t> *body, long *st
   while (CURLMsg *message = curl_multi_info_read(get.multi, &queued)) {
     if (message->msg == CURLMSG_DONE) code = message->data.result;
   }
-  int32_t err = ErrorFromCurl(code, transfer);
+  int32_t err = ErrorFromCurl(code, transfer, Connected(get.easy));
   if (err != 0) {
     body->clear();
     return err;
   }
-  if (status != nullptr) curl_easy_getinfo(get.easy, CURLINFO_RESPONSE_CODE, status);
+  if (head != nullptr) *head = ReadHead(get.easy);
   return 0;
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/net/net_errors.h"
+
 // The socket time-out of a GET when the request names none.
 inline constexpr uint32_t kHttpDefaultTimeoutMs = 10000;
 // The whole-request limit of a GET when the request names none.
@@ -32,6 +34,19 @@ struct HttpRequest {
   uint64_t maxBodyBytes;       // a longer body fails with WSAEMSGSIZE; 0: no limit
   HttpProgressProc progress;   // may be null
   void *progressContext;
+  uint64_t maxHeaderBytes = 0;  // a longer response header fails with kHttpHeaderTooLargeErr; 0: no limit
+};
+
+// The response header too large for HttpRequest::maxHeaderBytes, and a reply
+// that is no HTTP response (no status line).
+inline constexpr int32_t kHttpHeaderTooLargeErr = WSAENOBUFS;
+inline constexpr int32_t kHttpNotHttpErr = WSAEPROTONOSUPPORT;
+
+// What the response's header said.
+struct HttpResponseHead {
+  long status;
+  bool hasContentLength;   // false: no Content-Length (a chunked body, say)
+  uint64_t contentLength;  // as announced
 };
 
 // The body in *body (emptied first); *status the HTTP status when not null.
@@ -41,6 +56,8 @@ struct HttpRequest {
 // time-out or the whole-request limit passed; WSAECONNABORTED when the
 // progress callback stopped it, or the connection broke before the announced
 // body was in; WSAECONNREFUSED; WSAEMSGSIZE for a body over the limit;
-// WSASYSCALLFAILURE for any other failure (bad URL, TLS failure, out of
-// memory).
+// kHttpHeaderTooLargeErr; kHttpNotHttpErr; WSA_NOT_ENOUGH_MEMORY;
+// WSASYSCALLFAILURE for any other failure (bad URL, TLS failure).
 int32_t HttpGet(const HttpRequest &request, std::vector<uint8_t> *body, long *status);
+// The same, with the response's header in *head when not null.
+int32_t HttpGetWithHead(const HttpRequest &request, std::vector<uint8_t> *body, HttpResponseHead *head);

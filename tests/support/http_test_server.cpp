@@ -45,7 +45,16 @@ HttpTestServer::~HttpTestServer() {
 
 void HttpTestServer::Set(const std::string &path, Reply reply) {
   std::lock_guard<std::mutex> hold(lock_);
+  rawReplies_.erase(path);
   replies_[path] = std::move(reply);
+}
+
+void HttpTestServer::SetRaw(const std::string &path, const std::string &bytes, bool hold) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Reply held;
+  held.hold = hold;
+  replies_[path] = held;
+  rawReplies_[path] = bytes;
 }
 
 std::string HttpTestServer::Url(const std::string &path) const {
@@ -86,6 +95,7 @@ void HttpTestServer::Serve() {
 void HttpTestServer::Answer(int socket) {
   std::string path = ReadRequestPath(socket);
   Reply reply;
+  std::string raw;
   bool found = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -95,19 +105,28 @@ void HttpTestServer::Answer(int socket) {
       reply = it->second;
       found = true;
     }
+    auto rawIt = rawReplies_.find(path);
+    if (rawIt != rawReplies_.end()) raw = rawIt->second;
   }
-  std::string head = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
-  if (reply.contentLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-  head += "Connection: close\r\n\r\n";
-  size_t count = std::min(reply.sendBytes, reply.body.size());
-  if (!LoopbackPeer::Send(socket, head)) return;
-  bool sent = reply.dripMs != 0 ? Drip(socket, reply.body.data(), count, reply.dripMs)
-                                : LoopbackPeer::Send(socket, reply.body.data(), count);
-  if (!sent) return;
+  if (!raw.empty()) {
+    if (!LoopbackPeer::Send(socket, raw)) return;
+  } else if (!SendReply(socket, reply, found)) {
+    return;
+  }
   if (reply.hold) {
     pollfd fds[2] = {{release_, POLLIN, 0}, {stop_, POLLIN, 0}};
     poll(fds, 2, -1);
   }
+}
+
+bool HttpTestServer::SendReply(int socket, const Reply &reply, bool found) {
+  std::string head = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+  if (reply.contentLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  size_t count = std::min(reply.sendBytes, reply.body.size());
+  if (!LoopbackPeer::Send(socket, head)) return false;
+  return reply.dripMs != 0 ? Drip(socket, reply.body.data(), count, reply.dripMs)
+                           : LoopbackPeer::Send(socket, reply.body.data(), count);
 }
 
 bool HttpTestServer::Drip(int socket, const char *bytes, size_t count, uint32_t dripMs) {

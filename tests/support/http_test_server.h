@@ -2,7 +2,7 @@
 // served one connection at a time on its own thread, with "Connection: close".
 // A reply can leave out Content-Length, stop early (a drop), hold the
 // connection open after its first bytes until Release or destruction, or
-// drip its body a byte at a time on the process clock.
+// drip its body a byte at a time on the process clock; or it is raw bytes.
 // Set and the counters may be called from any thread.
 #pragma once
 
@@ -33,6 +33,8 @@ class HttpTestServer {
   // Unknown paths get 404 with an empty body.
   void Set(const std::string &path, Reply reply);
   void Set(const std::string &path, const std::string &body) { Set(path, Reply{body}); }
+  // The whole reply as it stands (status line, header, body); hold as above.
+  void SetRaw(const std::string &path, const std::string &bytes, bool hold = false);
   std::string Url(const std::string &path) const;
   uint16_t port() const { return peer_.port(); }
   int Requests(const std::string &path);
@@ -46,6 +48,9 @@ class HttpTestServer {
  private:
   void Serve();
   void Answer(int socket);
+  // The status line, header and body of a scripted reply; false when the
+  // send failed or the drip was ended.
+  bool SendReply(int socket, const Reply &reply, bool found);
   // Sends the bytes one at a time, dripMs apart; false when Release or
   // destruction ended it first.
   bool Drip(int socket, const char *bytes, size_t count, uint32_t dripMs);
@@ -55,6 +60,7 @@ class HttpTestServer {
   int release_ = -1;  // eventfd: held connections end
   std::mutex lock_;
   std::map<std::string, Reply> replies_;
+  std::map<std::string, std::string> rawReplies_;
   std::map<std::string, int> requests_;
   int connections_ = 0;
   std::thread thread_;

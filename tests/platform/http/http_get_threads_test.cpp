@@ -183,3 +183,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+class HttpGetHeadTest : public HttpGetTest {
+ protected:
+  int32_t GetHead(const std::string &path, HttpResponseHead *head, HttpRequest request = {}) {
+    std::string url = server_.Url(path);
+    request.url = url.c_str();
+    std::vector<uint8_t> body;
+    *head = HttpResponseHead{-1, true, 99};
+    return HttpGetWithHead(request, &body, head);
+  }
+};
+
+TEST_F(HttpGetHeadTest, TheAnnouncedLengthIsToldFromNone) {
+  server_.Set("/length", "catalogue");
+  server_.Set("/zero", "");
+  server_.Set("/none", HttpTestServer::Reply{"catalogue", false});
+  server_.SetRaw("/chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                             "4\r\ncata\r\n0\r\n\r\n");
+  struct {
+    const char *path;
+    bool hasLength;
+    uint64_t length;
+  } cases[] = {{"/length", true, 9}, {"/zero", true, 0}, {"/none", false, 0}, {"/chunked", false, 0}};
+  for (const auto &c : cases) {
+    HttpResponseHead head{};
+    ASSERT_EQ(0, GetHead(c.path, &head)) << c.path;
+    EXPECT_EQ(200, head.status) << c.path;
+    EXPECT_EQ(c.hasLength, head.hasContentLength) << c.path;
+    EXPECT_EQ(c.length, head.contentLength) << c.path;
+  }
+}
+
+// Header lines that never end: the limit ends the GET as soon as it is
+// passed, without waiting for a time-out.
+TEST_F(HttpGetHeadTest, AHeaderOverTheLimitFails) {
+  std::string lines = "HTTP/1.1 200 OK\r\n";
+  while (lines.size() < 9000) lines += "X-Fill: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+  server_.SetRaw("/endless", lines, true);
+  std::string fits = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+  fits += "X-Fill: " + std::string(100 - fits.size() - 12, 'a') + "\r\n\r\nok";
+  ASSERT_EQ(fits.size(), 102u);  // a header of exactly 100 bytes and the body
+  server_.SetRaw("/fits", fits);
+  HttpRequest request{};
+  request.maxHeaderBytes = 100;
+  HttpResponseHead head{};
+  EXPECT_EQ(0, GetHead("/fits", &head, request));
+  request.maxHeaderBytes = 99;
+  EXPECT_EQ(kHttpHeaderTooLargeErr, GetHead("/fits", &head, request));
+  request.maxHeaderBytes = 8190;
+  EXPECT_EQ(kHttpHeaderTooLargeErr, GetHead("/endless", &head, request));
+  server_.Release();
+}
+
+TEST_F(HttpGetHeadTest, AReplyThatIsNoHttpFails) {
+  server_.SetRaw("/plain", "SSH-2.0-OpenSSH\r\n\r\n");
+  server_.SetRaw("/status", "HTTP/1.1 abc OK\r\nContent-Length: 0\r\n\r\n");
+  HttpResponseHead head{};
+  EXPECT_EQ(kHttpNotHttpErr, GetHead("/plain", &head));
+  EXPECT_EQ(kHttpNotHttpErr, GetHead("/status", &head));
+  std::string body;
+  EXPECT_EQ(WSASYSCALLFAILURE, Get("ftp://127.0.0.1:1/x", &body));
+}
+
+}  // namespace
