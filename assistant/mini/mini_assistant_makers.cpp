@@ -1,0 +1,27 @@
+#include "assistant/mini/mini_assistant_makers.h"
+
+#include "assistant/mini/dhcp_reservation_pages.h"
+#include "assistant/mini/ipv6_firewall_page.h"
+#include "assistant/mini/port_mapping_pages.h"
+#include "core/base/four_char_code.h"
+
+namespace {
+
+template <typename Page>
+MiniAssistantPage *Make(BaseStationConfigWin *session) {
+  return new Page(session);
+}
+
+}  // namespace
+
+std::map<uint32_t, MiniAssistantPageMaker> &MiniAssistantMakers() {
+  using four_char_codes::C;
+  static std::map<uint32_t, MiniAssistantPageMaker> makers{
+      {C("DHNa"), Make<DHCPReservationsNamePage>},
+      {C("DHMa"), Make<DHCPReservationsMappingPage>},
+      {C("FWSe"), Make<FirewallMiniAssistantServicePage>},
+      {C("FWDe"), Make<FirewallMiniAssistantDescriptionPage>},
+      {C("v6FW"), Make<IPv6FirewallMiniAssistantOnlyPage>},
+  };
+  return makers;
+}

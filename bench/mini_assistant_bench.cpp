@@ -1,0 +1,94 @@
+// The port-mapping mini assistant from Run to its service page shown and
+// built a second time: the 15 built-in services in the popup and an edited
+// mapping checked against a firewall table of 50 mappings. On the virtual
+// clock, so that the page's second build follows at once.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "assistant/mini/mini_assistant.h"
+#include "assistant/mini/port_mapping_pages.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_owned.h"
+#include "platform/sync/sync_clock.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_test.h"
+#include "station/handle/prepare_upload.h"
+#include "station/session/base_station_config_win.h"
+#include "tests/support/settings_roundtrip.h"
+
+using four_char_codes::C;
+
+namespace {
+
+constexpr int kEntries = 50;
+constexpr int32_t kEditedEntry = 10;
+
+// A table of mappings of public TCP 1000, 1001, ...
+KVTypeRef FirewallTable() {
+  KVOwned entries(KVArrayCreateStandard());
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string port = std::to_string(1000 + i);
+    KVAppendFormatted(nullptr, entries.get(),
+                      "{description=%stcpPublicPorts=%stcpPrivatePorts=%sudpPublicPorts=%sudpPrivatePorts=%s"
+                      "entryEnabled=%bhosts=[%s]}",
+                      ("Mapping " + port).c_str(), port.c_str(), port.c_str(), "", "", 1, "10.0.1.50");
+  }
+  KVTypeRef firewall = nullptr;
+  KVCreateFormatted(nullptr, &firewall, "{firewallEnabled=%bentries=%O}", 1, entries.get());
+  return firewall;
+}
+
+std::unique_ptr<BaseStationConfigWin> OpenSession() {
+  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+  station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice);
+  station->AddCapability(C("FrWl"));
+  station->SetStringProperty(C("dhBg"), "10.0.1.2", kModeDevice);
+  station->SetStringProperty(C("dhEn"), "10.0.1.200", kModeDevice);
+  station->SetIntProperty(C("snAF"), 0, kModeDevice);
+  KVOwned firewall(FirewallTable());
+  station->SetProperty(C("fire"), firewall.get(), kModeDevice);
+  KVTypeRef exported = nullptr;
+  station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0));
+  KVOwned owned(exported);
+  auto session = std::make_unique<BaseStationConfigWin>();
+  session->OpenWithSettings(exported);
+  return session;
+}
+
+void BM_PortMappingPageShown(benchmark::State &state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::test::Prepare();
+  SyncClock_InstallVirtual();
+  {
+    std::unique_ptr<BaseStationConfigWin> session = OpenSession();
+    WendockAssistant assistant;
+    KVTypeRef entries = KVDictionaryGetValue(session->GetValue(C("fire")), KVSTR("entries"));
+    KVOwned row(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(entries, kEditedEntry)));
+    int32_t edited = kEditedEntry;
+    KVOwned index(KVNumberCreate(nullptr, kKVNumberSInt32Type, &edited));
+    int64_t shown = 0;
+    for (auto _ : state) {
+      MiniAssistant sheet(session.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+      sheet.SetWizardMode();
+      ui::test::OnNextModal([&](CDialog *) {
+        // The second build (timers run no sooner than 10 ms).
+        ui::test::AdvanceClock(10);
+        auto *page = dynamic_cast<FirewallMiniAssistantServicePage *>(sheet.GetActivePage());
+        if (page && page->result) ++shown;
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      });
+      benchmark::DoNotOptimize(sheet.Run(C("fire"), row.get(), index.get()));
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+  }
+  SyncClock_RemoveVirtual();
+}
+BENCHMARK(BM_PortMappingPageShown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
