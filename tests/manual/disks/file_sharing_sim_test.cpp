@@ -1,0 +1,259 @@
+// File sharing of the Disks section against the simulated station: its
+// three security modes, file sharing switched off, the accounts warning and
+// tab, sharing over the WAN and port conflicts.
+#include <gtest/gtest.h>
+
+#include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
+#include "tests/manual/disks/disks_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// usbF: file sharing off, disks secured.
+constexpr int32_t kSharingOff = 0x4;
+constexpr int32_t kSecured = 0x40;
+constexpr int32_t kOverWan = 0x8;
+constexpr int32_t kWideArea = 0x200;
+
+class FileSharingSimTest : public DisksSimTest {
+ protected:
+  // A station with the file sharing switch and accounts; usbF and the disk
+  // password give the mode.
+  void ShowSharing(int32_t flags, const char *diskPassword, std::initializer_list<uint32_t> more = {}) {
+    SetStation(C("usbF"), "%i", flags);
+    SetStation(C("fssp"), "%s", diskPassword);
+    SetStation(C("SMBw"), "%s", "OFFICE");
+    SetStation(C("MaSt"), "[]");
+    std::vector<uint32_t> features{C("MSto"), C("DisF"), C("UsDb")};
+    features.insert(features.end(), more);
+    std::vector<uint8_t> bytes;
+    for (uint32_t code : features) {
+      for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(code >> shift));
+    }
+    KVOwned feat(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+    ASSERT_EQ(station_.SetProperty(C("feat"), feat.get()), 0);
+    if (sheet_) {
+      Reshow();
+    } else {
+      ReadAndShow();
+    }
+    page_ = static_cast<DrivesPage *>(sheet_->GetPageByCode(kPageDisks));
+    ASSERT_NE(page_, nullptr);
+    list_ = &page_->disksSubPage;
+    sharing_ = &page_->fileSharingSubPage;
+    ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 1), nullptr);
+    ui::test::Pump();
+  }
+  CWnd *Setting(uint32_t code) { return sharing_->layoutManager.FindControlForCode(code); }
+  bool Checked(uint32_t code) { return static_cast<CButton *>(Setting(code))->GetCheck() == BST_CHECKED; }
+  void ChooseMode(int32_t mode) {
+    auto *popup = static_cast<CComboBox *>(Setting(C("bsFM")));
+    for (int i = 0; i < popup->GetCount(); ++i) {
+      if (static_cast<int32_t>(popup->GetItemData(i)) == mode) {
+        ui::test::ChooseComboItem(popup, i);
+        return;
+      }
+    }
+    FAIL() << "no mode " << mode;
+  }
+  int32_t ShownMode() {
+    auto *popup = static_cast<CComboBox *>(Setting(C("bsFM")));
+    return static_cast<int32_t>(popup->GetItemData(popup->GetCurSel()));
+  }
+
+  StorageOptionsSubPage *sharing_ = nullptr;
+};
+
+TEST_F(FileSharingSimTest, EachSecurityModeShowsItsControls) {
+  struct Case {
+    int32_t flags;
+    const char *password;
+    int32_t mode;
+    const char *screenshot;
+  };
+  const Case cases[] = {
+      {0, "", 0, "manual-file-sharing-accounts"},
+      {kSecured, "sesame", 1, "manual-file-sharing-disk-password"},
+      {kSecured, "", 2, "manual-file-sharing-device-password"},
+  };
+  for (const Case &c : cases) {
+    ShowSharing(c.flags, c.password);
+    EXPECT_EQ(ShownMode(), c.mode);
+    EXPECT_TRUE(Checked(C("bsFS")));
+    EXPECT_EQ(sharing_->layoutManager.FindControl("ConfigureAccounts") != nullptr, c.mode == 0) << c.mode;
+    EXPECT_EQ(Setting(C("fssp")) != nullptr, c.mode == 1) << c.mode;
+    EXPECT_EQ(sharing_->layoutManager.FindVerifyField(C("fssp")) != nullptr, c.mode == 1) << c.mode;
+    EXPECT_EQ(TabCodes(), c.mode == 0 ? (std::vector<int32_t>{64, 65, 66}) : (std::vector<int32_t>{64, 65}));
+    for (uint32_t code : {C("bsGA"), C("SMBw"), C("SMBs")}) EXPECT_NE(Setting(code), nullptr);
+    EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile(c.screenshot)));
+  }
+  // Configure Accounts shows the accounts tab.
+  ShowSharing(0, "");
+  ui::test::Click(sharing_->layoutManager.FindControl("ConfigureAccounts"));
+  EXPECT_EQ(ActiveTab(), kPageDisks + 2);
+  EXPECT_EQ(page_->GetSubPage(66)->GetHelpTopicId(), 2107);
+  EXPECT_EQ(sharing_->GetHelpTopicId(), 2117);
+  EXPECT_EQ(list_->GetHelpTopicId(), 2108);
+}
+
+TEST_F(FileSharingSimTest, SwitchedOffOnlyTheSwitchIsStored) {
+  ShowSharing(0, "");
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsFS"))));
+  ui::test::Pump();
+  EXPECT_FALSE(Checked(C("bsFS")));
+  bool sharing = true;
+  ASSERT_EQ(session_->GetBool(C("bsFS"), sharing), 0);
+  EXPECT_FALSE(sharing);
+  for (uint32_t code : {C("bsFM"), C("bsGA"), C("SMBw"), C("SMBs")}) {
+    ASSERT_NE(Setting(code), nullptr);
+    EXPECT_FALSE(Setting(code)->IsWindowEnabled()) << PropertyCodeToString(code);
+  }
+  EXPECT_FALSE(sharing_->layoutManager.FindControl("ConfigureAccounts")->IsWindowEnabled());
+  EXPECT_EQ(TabCodes(), (std::vector<int32_t>{64, 65})) << "no accounts while sharing is off";
+  EXPECT_EQ(ActiveTab(), kPageDisks + 1);
+  // What the disabled controls show is not stored.
+  Setting(C("SMBw"))->SetWindowText(u"ELSEWHERE");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  EXPECT_EQ(Text("SMBw"), "OFFICE");
+  // Switched on again everything is back.
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsFS"))));
+  ui::test::Pump();
+  EXPECT_TRUE(Setting(C("SMBw"))->IsWindowEnabled());
+  EXPECT_EQ(TabCodes(), (std::vector<int32_t>{64, 65, 66}));
+}
+
+TEST_F(FileSharingSimTest, AccountsAreConfirmedOnceAndTheirTabFollowsTheMode) {
+  ShowSharing(kSecured, "");
+  ASSERT_EQ(ShownMode(), 2);
+  CWnd *fileSharingBox = Setting(C("bsFS"));
+  int alerts = 0;
+  CString warning;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    ++alerts;
+    GetControlText(alert, IDC_ERROR_MESSAGE, &warning);
+    ui::test::Click(alert->GetDlgItem(IDCANCEL));
+  });
+  ChooseMode(0);
+  ui::test::Pump();
+  EXPECT_EQ(alerts, 1);
+  EXPECT_NE(warning.Find(u"inaccessible to non-administrator users"), -1) << warning.ToUtf8();
+  EXPECT_EQ(ShownMode(), 2) << "Cancel keeps the mode";
+  EXPECT_EQ(TabCodes(), (std::vector<int32_t>{64, 65}));
+
+  ChooseMode(0);
+  ui::test::Pump();
+  EXPECT_EQ(alerts, 1) << "asked once per page";
+  EXPECT_EQ(Int("bsFM"), 0);
+  EXPECT_EQ(TabCodes(), (std::vector<int32_t>{64, 65, 66}));
+  EXPECT_EQ(ActiveTab(), kPageDisks + 1) << "the tab is added behind the shown one";
+  EXPECT_NE(sharing_->layoutManager.FindControl("ConfigureAccounts"), nullptr);
+
+  // The disk password's pair comes under the popup; the controls above stay.
+  ChooseMode(1);
+  ui::test::Pump();
+  EXPECT_EQ(alerts, 1);
+  EXPECT_EQ(Setting(C("bsFS")), fileSharingBox) << "not built again";
+  EXPECT_NE(Setting(C("fssp")), nullptr);
+  EXPECT_EQ(sharing_->layoutManager.FindControl("ConfigureAccounts"), nullptr);
+  EXPECT_EQ(TabCodes(), (std::vector<int32_t>{64, 65}));
+  EXPECT_EQ(ActiveTab(), kPageDisks + 1);
+
+  // A mismatched pair refuses the page, though no password is stored yet.
+  ui::test::Type(Setting(C("fssp")), u"one");
+  ui::test::Type(sharing_->layoutManager.FindVerifyField(C("fssp")), u"two");
+  ui::test::OnNextModal([&](CDialog *alert) {
+    ++alerts;
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  EXPECT_EQ(alerts, 2);
+  EXPECT_EQ(CWnd::GetFocus(), Setting(C("fssp")));
+  // A matching one is stored with the mode.
+  ui::test::Type(sharing_->layoutManager.FindVerifyField(C("fssp")), u"\b\b\bone");
+  EXPECT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  EXPECT_EQ(Text("fssp"), "one");
+  EXPECT_EQ(Int("bsFM"), 1);
+}
+
+TEST_F(FileSharingSimTest, AStationWithoutDisksReadNextHasNoTabs) {
+  ShowSharing(0, "");
+  ASSERT_EQ(TabCodes(), (std::vector<int32_t>{64, 65, 66}));
+  SetFeatures({C("UsDb")});
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  sheet_->RebuildForSession(session_.get());
+  sheet_->PopulateAllPages(true);
+  ui::test::Pump();
+  EXPECT_EQ(TabCodes(), (std::vector<int32_t>{}));
+  EXPECT_TRUE(page_->StoreSettings());
+}
+
+TEST_F(FileSharingSimTest, AConfigurationFromAFileNeverWarns) {
+  ShowSharing(kSecured, "");
+  BaseStationConfigWin fromFile;
+  ShowAsFile(&fromFile);
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 1), nullptr);
+  ChooseMode(0);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  int32_t mode = -1;
+  EXPECT_EQ(fromFile.GetInt(C("bsFM"), &mode), 0);
+  EXPECT_EQ(mode, 0);
+  sheet_->SetSession(session_.get());
+}
+
+TEST_F(FileSharingSimTest, TheWideAreaBoxFollowsSharingOverTheWan) {
+  ShowSharing(kOverWan | kWideArea, "", {C("wTHO")});
+  ASSERT_NE(Setting(C("bsRF")), nullptr);
+  ASSERT_NE(Setting(C("bsWF")), nullptr);
+  EXPECT_TRUE(Checked(C("bsWF")));
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsRF"))));
+  EXPECT_FALSE(Setting(C("bsWF"))->IsWindowEnabled());
+  EXPECT_FALSE(Checked(C("bsWF")));
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsRF"))));
+  EXPECT_TRUE(Setting(C("bsWF"))->IsWindowEnabled());
+  EXPECT_TRUE(Checked(C("bsWF"))) << "the user's last choice";
+  // The user's choice is what comes back.
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsWF"))));
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsRF"))));
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsRF"))));
+  EXPECT_FALSE(Checked(C("bsWF")));
+  // Stored from the boxes on Update.
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  bool overWan = false, wideArea = true;
+  EXPECT_EQ(session_->GetBool(C("bsRF"), overWan), 0);
+  EXPECT_EQ(session_->GetBool(C("bsWF"), wideArea), 0);
+  EXPECT_TRUE(overWan);
+  EXPECT_FALSE(wideArea);
+  // A station that lists off over the WAN shows the box disabled.
+  ShowSharing(kWideArea, "", {C("wTHO")});
+  EXPECT_FALSE(Setting(C("bsWF"))->IsWindowEnabled());
+  EXPECT_FALSE(Checked(C("bsWF")));
+}
+
+TEST_F(FileSharingSimTest, TurningSharingOnTurnsOffAConflictingMapping) {
+  KVOwned firewall(
+      Make("{entries=[{entryEnabled=%btcpPublicPorts=445;}{entryEnabled=%budpPublicPorts=5353;}]}", 1, 1));
+  ASSERT_EQ(station_.SetProperty(C("fire"), firewall.get()), 0);
+  ShowSharing(kSharingOff, "", {C("FrWl")});
+  EXPECT_FALSE(Setting(C("SMBw"))->IsWindowEnabled());
+  CString message;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(ui::test::Click(Setting(C("bsFS"))));
+  ui::test::Pump();
+  EXPECT_NE(message.Find(u"conflicts with one of your port mappings"), -1) << message.ToUtf8();
+  bool first = true, second = false;
+  EXPECT_EQ(session_->GetBoolAtPath("fire.entries.[0].entryEnabled", first), 0);
+  EXPECT_EQ(session_->GetBoolAtPath("fire.entries.[1].entryEnabled", second), 0);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
+  EXPECT_TRUE(Setting(C("SMBw"))->IsWindowEnabled());
+}
+
+}  // namespace
