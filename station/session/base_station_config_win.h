@@ -121,6 +121,9 @@ class BaseStationConfigWin {
   int32_t BeginChangeGroup(const char *groupName);
   int32_t RevertChangeGroup(const char *groupName);
   bool ValidateSettings();
+  // The errors the last ValidateSettings found (setting code text -> problem
+  // text key), borrowed; empty before the first.
+  KVTypeRef ValidationErrors() const { return validationErrors_; }
   // True when the code passes its validator; otherwise *outKey (may be null)
   // gets a new string naming the first problem.
   bool ValidateSetting(uint32_t code, KVTypeRef *outKey = nullptr);

@@ -2,7 +2,10 @@
 // window, on a session read from the simulated station.
 #pragma once
 
+#include <vector>
+
 #include "app/controls/sheet_helpers.h"
+#include "manual/pages/config_property_sheet.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "tests/app/layout/layout_sim_fixture.h"
 #include "tests/manual/sheet/spy_pages.h"
@@ -38,6 +41,16 @@ class RealSheetTest : public LayoutSimTest {
     }
     KVOwned feat(KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size())));
     ASSERT_EQ(station_.SetProperty(four_char_codes::C("feat"), feat.get()), 0);
+  }
+
+  // The codes of a section's sub-pages in its sheet, in tab order.
+  static std::vector<int32_t> TabCodes(ConfigPage *section) {
+    std::vector<int32_t> codes;
+    ConfigPropertySheet *tabs = section->GetSubPageSheet();
+    for (int i = 0; tabs && i < tabs->GetPageCount(); ++i) {
+      codes.push_back(static_cast<ConfigPage *>(tabs->GetPage(i))->pageCode);
+    }
+    return codes;
   }
 
   SheetHost host_;

@@ -3,6 +3,7 @@
 // poll and by monitor event, and the log's export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,7 +13,9 @@
 #include "manual/pages/config_property_sheet.h"
 #include "manual/statistics/statistics_page.h"
 #include "station/settings/log_lines.h"
+#include "station/handle/prepare_upload.h"
 #include "tests/manual/real_sheet_fixture.h"
+#include "tests/support/session_test_peer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -29,14 +32,6 @@ class StatisticsPageSimTest : public RealSheetTest {
     ReadAndShow();
     page_ = static_cast<StatisticsPage *>(sheet_->GetPageByCode(kPageLogs));
     ASSERT_NE(page_, nullptr);
-  }
-  std::vector<int32_t> TabCodes() {
-    std::vector<int32_t> codes;
-    ConfigPropertySheet *tabs = page_->GetSubPageSheet();
-    for (int i = 0; tabs && i < tabs->GetPageCount(); ++i) {
-      codes.push_back(static_cast<ConfigPage *>(tabs->GetPage(i))->pageCode);
-    }
-    return codes;
   }
   template <typename... Args>
   void SetStationObject(uint32_t code, const char *format, Args... args) {
@@ -76,6 +71,7 @@ class StatisticsPageSimTest : public RealSheetTest {
     return text.str();
   }
 
+  static constexpr int32_t kKeepSubPageCode = -1;
   StatisticsPage *page_ = nullptr;
 };
 
@@ -92,7 +88,7 @@ TEST_F(StatisticsPageSimTest, TheTabsFollowTheCapabilities) {
   };
   for (const Case &c : cases) {
     Show(c.features);
-    EXPECT_EQ(TabCodes(), c.tabs);
+    EXPECT_EQ(TabCodes(page_), c.tabs);
     for (int32_t code : c.tabs) EXPECT_EQ(page_->GetSubPage(code)->GetHelpTopicId(), 2065 + code - 96);
     sheet_->DestroyWindow();
     delete sheet_;
@@ -190,6 +186,59 @@ TEST_F(StatisticsPageSimTest, ExportWritesTheSelectedRowsElseAll) {
   std::string missing = folder.File("gone/Office Log.txt");
   EXPECT_FALSE(page_->logPage.SaveLog(missing));
   EXPECT_EQ(alerts, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatisticsPageSimTest, TheLogIsPolledOnlyWhileShown) {
+  Show({C("SysL")});
+  ASSERT_FALSE(page_->logPage.monitorAvailable);
+  auto polled = [&] {
+    std::vector<uint32_t> codes = SessionTestPeer::PollCodes(*session_);
+    return std::count(codes.begin(), codes.end(), C("logm"));
+  };
+  ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
+  EXPECT_EQ(polled(), 1);
+  sheet_->SelectPage(kPageInternet, kKeepSubPageCode);
+  ASSERT_EQ(sheet_->GetActivePage(), sheet_->GetPageByCode(kPageInternet));
+  EXPECT_EQ(polled(), 0) << "hidden, the poll is dropped";
+  ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
+  EXPECT_EQ(polled(), 1);
+  // A batch that arrives while the page is hidden ends the poll too.
+  page_->logPage.ShowWindow(SW_HIDE);
+  DeliverBatch({kFirstLine});
+  EXPECT_EQ(polled(), 0);
+}
+
+TEST_F(StatisticsPageSimTest, AConfigurationFileSessionPollsNothing) {
+  SetFeatures({C("SysL")});
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  KVDataRef data = nullptr;
+  ASSERT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
+                                                                 UploadTime_At(1772366400, 0)),
+            0);
+  KVOwned owned(data);
+  BaseStationConfigWin file;
+  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
+            0);
+  ASSERT_TRUE(file.IsFromConfigurationFile());
+  ASSERT_TRUE(file.HasCapability(C("SysL")));
+  ASSERT_TRUE(host_.Make());
+  sheet_ = new ManualConfigSheet;
+  sheet_->AddPages();
+  ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
+  sheet_->RebuildForSession(&file);
+  sheet_->PopulateAllPages(true);
+  ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
+  ui::test::Pump();
+  EXPECT_TRUE(SessionTestPeer::PollCodes(file).empty());
+  EXPECT_FALSE(SessionTestPeer::PollRequested(file));
+  sheet_->DestroyWindow();
+  delete sheet_;
+  sheet_ = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Import Configuration File from the main window, with a file whose access
+// list and port mappings need the user's decision.
+#include <gtest/gtest.h>
+
+#include "core/kv/kv.h"
+#include "core/kv/kv_data.h"
+#include "core/kv/kv_format_builder.h"
+#include "manual/import_dialog/import_dialog.h"
+#include "platform/ui/ui_file_dialog.h"
+#include "tests/app/main_window/main_window_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
+constexpr char kAccessModePath[] = "WiFi.radios.[*].bsAT";
+
+class ImportFromMainWindowTest : public MainWindowTest {
+ protected:
+  // The station's settings with a name, a MAC access list and a port
+  // mapping (a firewall entry for this station) of their own, saved as a
+  // configuration file.
+  std::string SaveFile() {
+    std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+    EXPECT_EQ(station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+    KVOwned exported;
+    EXPECT_EQ(station->ExportConfiguration(exported.out(), kModeCurrent, false, UploadTime_At(1700000000, 0)),
+              0);
+    BaseStationConfigWin file;
+    EXPECT_EQ(file.OpenWithSettings(exported.get()), 0);
+    EXPECT_EQ(file.SetString(C("syNm"), "Imported"), 0);
+    KVOwned access, mappings;
+    EXPECT_EQ(KVCreateFormatted(nullptr, access.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"),
+              0);
+    EXPECT_EQ(file.SetValue(C("acTa"), access.get()), 0);
+    EXPECT_EQ(file.SetIntAtPath(kAccessModePath, 1), 0);
+    EXPECT_EQ(KVCreateFormatted(nullptr, mappings.out(), "[{pmTp=%i}]", 1000), 0);
+    EXPECT_EQ(file.SetValue(C("pmTa"), mappings.get()), 0);
+    KVDataRef data = nullptr;
+    EXPECT_EQ(file.GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
+                                                              UploadTime_At(1772366400, 0)),
+              0);
+    KVOwned owned(data);
+    std::string path = folders_.root() + "/Imported.baseconfig";
+    WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                                    static_cast<size_t>(KVDataGetLength(data))));
+    return path;
+  }
+  // Chooses the file, then lets user answer the import dialog.
+  void Import(const std::string &path, const std::function<void(CDialog *)> &user) {
+    ui::test::OnNextModal([&](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
+    ui::test::OnNextModal(user);
+    window_->SendMessage(WM_COMMAND, ID_IMPORT_CONFIGURATION_FILE, 0);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_FALSE(window_->busy);
+  }
+  std::string Name() {
+    std::string name;
+    EXPECT_EQ(window_->session.GetString(C("syNm"), name), 0);
+    return name;
+  }
+};
+
+TEST_F(ImportFromMainWindowTest, TheChosenSettingsBecomePendingEdits) {
+  OpenSession();
+  EnterManual();
+  std::string path = SaveFile();
+  int32_t modeBefore = 0;
+  ASSERT_EQ(window_->session.GetIntAtPath(kAccessModePath, &modeBefore), 0);
+  ASSERT_NE(modeBefore, 1);
+  KVOwned accessBefore(KVCreateDeepCopy(nullptr, window_->session.GetValue(C("acTa"))));
+  ASSERT_NE(Name(), "Imported");
+
+  bool shown = false;
+  Import(path, [&](CDialog *dialog) {
+    shown = dynamic_cast<ImportDialog *>(dialog) != nullptr;
+    ASSERT_TRUE(shown);
+    CWnd *access = dialog->GetDlgItem(C("acTa"));
+    if (access) ui::test::Click(access);
+    EXPECT_NE(access, nullptr);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Name(), "Imported");
+  EXPECT_TRUE(window_->session.HasUnsavedChanges());
+  int32_t modeAfter = 0;
+  ASSERT_EQ(window_->session.GetIntAtPath(kAccessModePath, &modeAfter), 0);
+  EXPECT_EQ(modeAfter, modeBefore) << "the access list and its mode stay";
+  EXPECT_TRUE(KVEqual(window_->session.GetValue(C("acTa")), accessBefore.get()));
+}
+
+TEST_F(ImportFromMainWindowTest, CancelChangesNothing) {
+  OpenSession();
+  EnterManual();
+  std::string path = SaveFile();
+  std::string before = Name();
+  Import(path, [](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDCANCEL)); });
+  EXPECT_EQ(Name(), before);
+  EXPECT_FALSE(window_->session.HasUnsavedChanges());
+}
+
+}  // namespace
