@@ -10,6 +10,7 @@
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "platform/res/res_table_ids.h"
+#include "station/common/station_constants.h"
 #include "station/session/session_messages.h"
 #include "station/discovery/discovery.h"
 
@@ -29,6 +30,7 @@ constexpr UINT ID_RESCAN = 32828;
 constexpr UINT ID_OPEN_CONFIGURATION_FILE = 32802;
 constexpr UINT ID_IMPORT_CONFIGURATION_FILE = 32803;
 constexpr UINT ID_PREFERENCES = 32857;
+constexpr UINT ID_CONFIGURE_OTHER = 32814;
 
 
 constexpr UINT kTopicUsingAssistant = 1001;
@@ -112,6 +114,7 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_WM_CONTEXTMENU()
   ON_COMMAND(ID_RESCAN, OnRescanCommand)
   ON_COMMAND(ID_PREFERENCES, OnPreferences)
+  ON_COMMAND(ID_CONFIGURE_OTHER, OnConfigureOther)
   ON_COMMAND(ID_OPEN_CONFIGURATION_FILE, OnOpenConfigurationFile)
   ON_COMMAND(ID_IMPORT_CONFIGURATION_FILE, OnImport)
   // Launch arguments and updates
@@ -164,25 +167,11 @@ LRESULT WendockUtilityWindow::OnFocusSetting(WPARAM wParam, LPARAM) {
 }
 
 LRESULT WendockUtilityWindow::OnSectionSelected(WPARAM wParam, LPARAM) {
-  if (!sectionToolbar.GetSafeHwnd()) return 0;
-  switch (static_cast<int32_t>(wParam)) {
-    case kPageWendock: sectionToolbar.CheckButton(ID_SECTION_WENDOCK); break;
-    case kPageInternet: sectionToolbar.CheckButton(ID_SECTION_INTERNET); break;
-    case kPageMusic: sectionToolbar.CheckButton(ID_SECTION_MUSIC); break;
-    case kPagePrinters: sectionToolbar.CheckButton(ID_SECTION_PRINTERS); break;
-    case kPageDisks: sectionToolbar.CheckButton(ID_SECTION_DRIVES); break;
-    case kPageAdvanced: sectionToolbar.CheckButton(ID_SECTION_ADVANCED); break;
-    case kPageLogs:
-    case kPageErrors: sectionToolbar.CheckButton(0); break;  // no button of theirs
-    default: break;
-  }
+  if (sectionToolbar.GetSafeHwnd()) sectionToolbar.CheckSectionOfPage(static_cast<int32_t>(wParam));
   return 0;
 }
 
-void WendockUtilityWindow::EnableSectionButtons(bool enable) {
-  if (!sectionToolbar.GetSafeHwnd()) return;
-  for (UINT id = ID_SECTION_WENDOCK; id <= ID_SECTION_ADVANCED; ++id) sectionToolbar.EnableButton(id, enable);
-}
+void WendockUtilityWindow::EnableSectionButtons(bool enable) { sectionToolbar.EnableSections(enable); }
 
 LRESULT WendockUtilityWindow::OnSectionsEnable(WPARAM, LPARAM) {
   EnableSectionButtons(true);
@@ -239,12 +228,12 @@ void WendockUtilityWindow::OnAbout() {
   about.DoModal();
 }
 
-void WendockUtilityWindow::OnSupport() {
-  std::string url;
-  if (GetLocalizedStringUTF8(kGeneralTextsTable, "WendockServiceAndSupportURL", url) == 0 && !url.empty()) {
-    ShellOpen(url.c_str());
-  }
+void OpenSupportPage() {
+  const char *url = StationConstants_Get()->supportURL;
+  if (url[0] != '\0') ShellOpen(url);
 }
+
+void WendockUtilityWindow::OnSupport() { OpenSupportPage(); }
 
 // ---- Page commands ----
 

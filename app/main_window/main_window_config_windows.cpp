@@ -1,9 +1,10 @@
 // The stations opened in windows of their own: the list of open
 // ConfigDialogs, found by the station's radio MAC, and opening one from the
-// device list.
+// device list, and Configure Other by a typed address.
 #include <cstring>
 
 #include "app/alerts/alerts.h"
+#include "app/firmware_upload/choose_other_dialog.h"
 #include "app/main_window/last_active_window.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "manual/config_dialog/config_dialog.h"
@@ -20,6 +21,9 @@ constexpr int32_t kConfigWindowErr = -6728;
 }  // namespace
 
 ConfigDialog *WendockUtilityWindow::FindConfigDialogByMAC(const uint8_t mac[6]) const {
+  // Stations opened by address have no MAC until they are read.
+  static const uint8_t kNoMAC[6] = {};
+  if (std::memcmp(mac, kNoMAC, sizeof kNoMAC) == 0) return nullptr;
   for (ConfigDialog *dialog : openWindows) {
     if (dialog->session() && std::memcmp(dialog->session()->RadioMAC(), mac, 6) == 0) return dialog;
   }
@@ -90,4 +94,15 @@ void WendockUtilityWindow::OpenSelectedInNewWindow() {
 void WendockUtilityWindow::OnDeviceDoubleClick(NMHDR *, LRESULT *result) {
   *result = 0;
   OpenSelectedInNewWindow();
+}
+
+void WendockUtilityWindow::OnConfigureOther() {
+  launchTracking.userActed = true;
+  std::string address, password;
+  ChooseOtherDialog dialog(this);
+  if (!dialog.Run(&address, &password)) return;
+  BaseStation station;
+  station.AddAddress(address.c_str(), 0);
+  station.sessionPassword = password;
+  OpenInConfigDialog(&station);
 }

@@ -133,29 +133,32 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
   return 0;
 }
 
-void WendockUtilityWindow::OnImport() {
+int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target) {
   CString path;
-  if (ChooseConfigurationFile(&path) != 0) return;
-  busy = true;
+  if (ChooseConfigurationFile(&path) != 0) return kCanceledErr;
   BaseStationConfigWin *read = nullptr;
   int32_t err = ReadConfigurationFile(path.ToUtf8(), &read);
   std::unique_ptr<BaseStationConfigWin> fileSession(read);
   KVTypeRef importable = nullptr;
-  if (err == 0) err = session.CopyTablesFrom(fileSession.get(), &importable);
+  if (err == 0) err = target->CopyTablesFrom(fileSession.get(), &importable);
   KVOwned ownedImportable(importable);
   if (err == 0 && importable && KVArrayGetCount(importable) > 0) {
     KVOwned chosen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
                                              &kKVTypeDictionaryValueCallBacks));
-    ImportDialog dialog(this, &session, fileSession.get(), importable, chosen.get());
-    if (dialog.DoModal() == IDOK) session.ImportSettings(chosen.get(), true);
-    AttachSessionToManualSheet();
+    ImportDialog dialog(owner, target, fileSession.get(), importable, chosen.get());
+    if (dialog.DoModal() == IDOK) target->ImportSettings(chosen.get(), true);
   } else if (err == 0) {
     KVOwned settings(fileSession->CopyEffectiveSettings());
-    if (settings.get()) session.ImportSettings(settings.get(), true);
-    AttachSessionToManualSheet();
+    if (settings.get()) target->ImportSettings(settings.get(), true);
   } else if (err != kCanceledErr) {
     AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
   }
+  return err;
+}
+
+void WendockUtilityWindow::OnImport() {
+  busy = true;
+  if (ImportConfigurationFileInto(this, &session) == 0) AttachSessionToManualSheet();
   busy = false;
 }
 

@@ -1,5 +1,4 @@
 // The main window's pane buttons, its two layouts and its title.
-#include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "app/controls/window_sizing.h"
@@ -8,10 +7,8 @@
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
-#include "core/kv/kv_owned.h"
 #include "app/strings/string_converters.h"
 #include "platform/res/res_table_ids.h"
-#include "station/handle/base_station_handle.h"
 
 namespace {
 
@@ -19,7 +16,6 @@ using four_char_codes::C;
 
 constexpr UINT IDS_APP_TITLE = 57344;
 constexpr UINT IDS_UNNAMED_DEVICE = 142;
-constexpr int kProfileFixedItems = 3;  // separator, Create..., Edit...
 constexpr int kAssistantRaise = 10;    // the assistant's sheet sits higher
 constexpr int kManualSheetInset = 8;   // the manual sheet starts further left
 constexpr WORD kUSBButtonWidth = 80;  // Printers renamed for stations with USB devices
@@ -217,26 +213,4 @@ void WendockUtilityWindow::NotifyAssistantPageOfItemChange(NMLISTVIEW *change) {
   AssistantConfigPage *page = assistant.ActiveAssistantPage();
   LRESULT result = 0;
   if (page && page->GetSafeHwnd()) page->OnListItemChanged(change, &result);
-}
-
-void WendockUtilityWindow::RefreshProfileCombo() {
-  BaseStationHandle *handle = session.GetHandle();
-  bool show = session.HasCapability(C("Prof")) && handle && BaseStationHandle_GetProfileCount(handle) > 1;
-  if (show) {
-    while (GetComboCount(this, IDC_PROFILE_COMBO) > kProfileFixedItems) DeleteComboItem(this, IDC_PROFILE_COMBO, 0);
-    int count = BaseStationHandle_GetProfileCount(handle);
-    for (int index = 0; index < count; ++index) {
-      KVTypeRef name = nullptr;
-      CString text;
-      if (session.CopyProfileName(index, &name) != 0) continue;
-      KVOwned owned(name);
-      if (KVStringToCString(name, &text) == 0 && !text.IsEmpty()) {
-        AddComboItem(this, IDC_PROFILE_COMBO, text, static_cast<DWORD_PTR>(index), index);
-      }
-    }
-    profileIndex = BaseStationHandle_GetCurrentProfileIndex(handle);
-    SetComboSelection(this, IDC_PROFILE_COMBO, profileIndex);
-  }
-  ShowControl(this, IDC_PROFILE_LABEL, show);
-  ShowControl(this, IDC_PROFILE_COMBO, show);
 }

@@ -1,5 +1,7 @@
 // The states and names of the menu bar's items, set as each popup opens,
 // and the device list's context menu.
+#include "app/controls/menu_items.h"
+#include "app/main_window/network_password_rule.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "platform/res/res_menu_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -27,33 +29,8 @@ constexpr UINT IDS_LOG_MESSAGES = 584;
 
 // Identification values of stations that cannot blink their light.
 constexpr int32_t kNoIdentifyIds[] = {1, 3};
-// First-radio security modes, and guest-network ones, that have an
-// equivalent network password.
-constexpr int32_t kFirstPasswordMode = 2, kLastPasswordMode = 8;
-constexpr int32_t kFirstGuestPasswordMode = 4, kLastGuestPasswordMode = 7;
 
 constexpr const char *kFirstRadioSecurityMode = "WiFi.radios.[0].bsSM";
-
-UINT State(bool enabled) { return enabled ? MF_ENABLED : MF_GRAYED; }
-
-void Enable(CMenu *popup, UINT id, bool enabled) { popup->EnableMenuItem(id, MF_BYCOMMAND | State(enabled)); }
-
-void Rename(CMenu *popup, UINT id, const CString &text) {
-  UINT state = popup->GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);
-  popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING | state, id, text);
-}
-
-// The item's text as the menu resource has it.
-CString ResourceItemText(UINT menuId, UINT itemId) {
-  CMenu menu;
-  CString text;
-  if (menu.LoadMenu(menuId)) {
-    for (int i = 0; i < menu.GetMenuItemCount() && text.IsEmpty(); ++i) {
-      if (CMenu *popup = menu.GetSubMenu(i)) popup->GetMenuString(itemId, text, MF_BYCOMMAND);
-    }
-  }
-  return text;
-}
 
 CString Resource(UINT id) {
   CString text;
@@ -74,19 +51,6 @@ bool SessionSupportsIdentify(BaseStationConfigWin &session) {
   return session.GetInt(C("syWD"), &id) == 0 && IdentifyIdAllows(id);
 }
 
-// Null when it cannot be told (a value unreadable).
-std::optional<bool> HasNetworkPassword(BaseStationConfigWin &session) {
-  int32_t mode = 0;
-  if (session.GetIntAtPath(kFirstRadioSecurityMode, &mode) != 0) return std::nullopt;
-  if (mode >= kFirstPasswordMode && mode <= kLastPasswordMode) return true;
-  if (!session.HasCapability(C("GstN"))) return false;
-  bool guestEnabled = false;
-  int32_t guestMode = 0;
-  if (session.GetBool(C("bsGE"), guestEnabled) != 0) return std::nullopt;
-  if (!guestEnabled) return false;
-  if (session.GetInt(C("bsGS"), &guestMode) != 0) return std::nullopt;
-  return guestMode >= kFirstGuestPasswordMode && guestMode <= kLastGuestPasswordMode;
-}
 
 }  // namespace
 
@@ -127,9 +91,9 @@ void WendockUtilityWindow::OnInitMenuPopup(CMenu *popup, UINT index, BOOL system
 }
 
 void WendockUtilityWindow::InitFileMenu(CMenu *popup) {
-  Enable(popup, ID_FILE_OPEN, true);
-  for (UINT id : {ID_FILE_IMPORT, ID_FILE_SAVE, ID_FILE_REVERT}) Enable(popup, id, manualMode);
-  Enable(popup, ID_CHECK_FOR_UPDATES, !updateCheckRunning);
+  EnableMenuCommand(popup, ID_FILE_OPEN, true);
+  for (UINT id : {ID_FILE_IMPORT, ID_FILE_SAVE, ID_FILE_REVERT}) EnableMenuCommand(popup, id, manualMode);
+  EnableMenuCommand(popup, ID_CHECK_FOR_UPDATES, !updateCheckRunning);
 }
 
 void WendockUtilityWindow::InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps) {
@@ -137,49 +101,49 @@ void WendockUtilityWindow::InitBaseStationMenu(CMenu *popup, const MenuCapabilit
   if (manualMode && sectionsDisabled) {
     for (UINT id : {ID_IDENTIFY, ID_ASSIST_ME, ID_MANUAL_SETUP, ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS,
                     ID_ADD_WIRELESS_CLIENTS, ID_MANAGE_PROFILES, ID_LOGS, ID_STATUS}) {
-      Enable(popup, id, false);
+      EnableMenuCommand(popup, id, false);
     }
   } else if (manualMode) {
-    Enable(popup, ID_IDENTIFY, IdentifyAllowed());
-    Enable(popup, ID_ASSIST_ME, sel && !summaryMode);
-    Enable(popup, ID_MANUAL_SETUP, false);
-    for (UINT id : {ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS}) Enable(popup, id, sel);
-    Enable(popup, ID_ADD_WIRELESS_CLIENTS, caps.wirelessClients && IsWPASecurityMode(caps.securityMode));
-    Enable(popup, ID_MANAGE_PROFILES, caps.profiles);
-    Rename(popup, ID_LOGS, Resource(caps.statistics ? IDS_LOGS_AND_STATISTICS : IDS_LOG_MESSAGES));
-    Enable(popup, ID_LOGS, true);
-    Enable(popup, ID_STATUS, true);
+    EnableMenuCommand(popup, ID_IDENTIFY, IdentifyAllowed());
+    EnableMenuCommand(popup, ID_ASSIST_ME, sel && !summaryMode);
+    EnableMenuCommand(popup, ID_MANUAL_SETUP, false);
+    for (UINT id : {ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS}) EnableMenuCommand(popup, id, sel);
+    EnableMenuCommand(popup, ID_ADD_WIRELESS_CLIENTS, caps.wirelessClients && IsWPASecurityMode(caps.securityMode));
+    EnableMenuCommand(popup, ID_MANAGE_PROFILES, caps.profiles);
+    RetitleMenuCommand(popup, ID_LOGS, Resource(caps.statistics ? IDS_LOGS_AND_STATISTICS : IDS_LOG_MESSAGES));
+    EnableMenuCommand(popup, ID_LOGS, true);
+    EnableMenuCommand(popup, ID_STATUS, true);
   }
   if (manualMode) {
-    if (std::optional<bool> password = HasNetworkPassword(session)) Enable(popup, ID_NETWORK_PASSWORD, *password);
+    if (std::optional<bool> password = HasNetworkPassword(session)) EnableMenuCommand(popup, ID_NETWORK_PASSWORD, *password);
     return;
   }
-  Enable(popup, ID_IDENTIFY, IdentifyAllowed());
+  EnableMenuCommand(popup, ID_IDENTIFY, IdentifyAllowed());
   for (UINT id : {ID_ASSIST_ME, ID_RESTART, ID_UPLOAD_FIRMWARE, ID_RESTORE_DEFAULTS}) {
-    Enable(popup, id, sel && !summaryMode);
+    EnableMenuCommand(popup, id, sel && !summaryMode);
   }
-  Enable(popup, ID_MANUAL_SETUP, sel);
-  Rename(popup, ID_LOGS, Resource(IDS_LOG_MESSAGES));
+  EnableMenuCommand(popup, ID_MANUAL_SETUP, sel);
+  RetitleMenuCommand(popup, ID_LOGS, Resource(IDS_LOG_MESSAGES));
   for (UINT id : {ID_NETWORK_PASSWORD, ID_ADD_WIRELESS_CLIENTS, ID_MANAGE_PROFILES, ID_LOGS, ID_STATUS}) {
-    Enable(popup, id, false);
+    EnableMenuCommand(popup, id, false);
   }
 }
 
 void WendockUtilityWindow::InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps) {
   const bool state = manualMode && !sectionsDisabled;
-  for (UINT id : {ID_SHOW_SUMMARY, ID_SHOW_WENDOCK, ID_SHOW_INTERNET, ID_SHOW_ADVANCED}) Enable(popup, id, state);
+  for (UINT id : {ID_SHOW_SUMMARY, ID_SHOW_WENDOCK, ID_SHOW_INTERNET, ID_SHOW_ADVANCED}) EnableMenuCommand(popup, id, state);
   if (caps.usb) {
     CString usb;
     SharedResourceWrangler::FindString("USB", &usb);
-    Rename(popup, ID_SHOW_PRINTERS, usb);
-    Enable(popup, ID_SHOW_PRINTERS, state);
+    RetitleMenuCommand(popup, ID_SHOW_PRINTERS, usb);
+    EnableMenuCommand(popup, ID_SHOW_PRINTERS, state);
   } else {
     // A station shown before may have renamed it.
-    Rename(popup, ID_SHOW_PRINTERS, ResourceItemText(IDR_MAIN_MENU, ID_SHOW_PRINTERS));
-    Enable(popup, ID_SHOW_PRINTERS, state && caps.printers);
+    RetitleMenuCommand(popup, ID_SHOW_PRINTERS, MenuResourceItemText(IDR_MAIN_MENU, ID_SHOW_PRINTERS));
+    EnableMenuCommand(popup, ID_SHOW_PRINTERS, state && caps.printers);
   }
-  Enable(popup, ID_SHOW_DISKS, state && caps.disks);
-  Enable(popup, ID_SHOW_MUSIC, state && caps.music);
+  EnableMenuCommand(popup, ID_SHOW_DISKS, state && caps.disks);
+  EnableMenuCommand(popup, ID_SHOW_MUSIC, state && caps.music);
 }
 
 void WendockUtilityWindow::OnContextMenu(CWnd *window, CPoint point) {
@@ -197,11 +161,11 @@ void WendockUtilityWindow::OnContextMenu(CWnd *window, CPoint point) {
   if (!menu.LoadMenu(IDR_STATION_CONTEXT_MENU)) return;
   CMenu *popup = menu.GetSubMenu(0);
   if (!popup) return;
-  Enable(popup, ID_IDENTIFY, IdentifyAllowed());
-  Enable(popup, ID_ASSIST_ME, !summaryMode);
-  Enable(popup, ID_MANUAL_SETUP, !manualMode);
+  EnableMenuCommand(popup, ID_IDENTIFY, IdentifyAllowed());
+  EnableMenuCommand(popup, ID_ASSIST_ME, !summaryMode);
+  EnableMenuCommand(popup, ID_MANUAL_SETUP, !manualMode);
   for (UINT id : {ID_RESTART, ID_CONTEXT_UPLOAD_FIRMWARE, ID_CONTEXT_RESTORE_DEFAULTS}) {
-    Enable(popup, id, !summaryMode);
+    EnableMenuCommand(popup, id, !summaryMode);
   }
   UINT chosen = popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, this);
   if (chosen != 0) SendMessage(WM_COMMAND, chosen, 0);

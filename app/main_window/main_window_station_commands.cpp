@@ -9,6 +9,7 @@
 #include "app/interruption/interruption_warnings.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/password/less_secure_warning.h"
+#include "app/progress/operations_with_progress.h"
 #include "app/prefs/program_preferences.h"
 #include "app/progress/progress_dialog.h"
 #include "core/base/four_char_code.h"
@@ -62,28 +63,7 @@ void WendockUtilityWindow::OnUpdate() {
 }
 
 int32_t WendockUtilityWindow::WriteConfiguration(BaseStationConfigWin *target) {
-  if (!target) return kParamErr;
-  operationRunning = true;
-  auto dialog = std::make_unique<ProgressDialog>(CString(), kProgressWriting, this, nullptr, nullptr);
-  progress = dialog.get();
-  writeWaiting = true;
-  operationResult = 0;
-  int32_t err = target->WriteConfigurationAsync(GetSafeHwnd(), nullptr, nullptr);
-  if (err == 0) {
-    dialog->DoModal();
-    if (writeWaiting && dialog->WasCancelled()) {
-      target->RequestCancel();
-      operationResult = kCanceledErr;
-    }
-    err = operationResult;
-  } else {
-    // A failed write is told by its message; only a write that cannot start is told here.
-    AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
-  }
-  progress = nullptr;
-  writeWaiting = false;
-  operationRunning = false;
-  return err;
+  return WriteConfigurationWithProgress(this, target, OperationState());
 }
 
 LRESULT WendockUtilityWindow::OnConfigWriteDone(WPARAM, LPARAM) {
@@ -106,15 +86,7 @@ void WendockUtilityWindow::OnRevert() {
 }
 
 bool WendockUtilityWindow::OfferResetOptions() {
-  if (session.ResetOptionsOffered()) return false;
-  int32_t configuredAt = 0;
-  if (session.GetInt(C("ctim"), &configuredAt) != 0 || configuredAt != 0) return false;
-  bool profileUsed = false;
-  if (session.GetBool(C("bsPU"), profileUsed) != 0) return false;
-  bool previousProfile = false;
-  if (!profileUsed && (session.GetBool(C("bsPP"), previousProfile) != 0 || !previousProfile)) return false;
-  RunResetOptionsDialog(&session);
-  session.SetResetOptionsOffered(true);
+  if (!OfferResetOptionsOnce(&session)) return false;
   AttachSessionToManualSheet();
   return true;
 }

@@ -19,9 +19,6 @@ namespace {
 constexpr UINT IDR_MAIN_ACCELERATORS = 147;
 constexpr UINT IDI_PROGRAM = 129;
 constexpr UINT IDC_TRANSLATOR_NOTE = 1443;
-constexpr UINT IDS_PROFILE_SEPARATOR = 228;
-constexpr UINT IDS_CREATE_PROFILE = 273;
-constexpr UINT IDS_EDIT_PROFILES = 227;
 constexpr int kButtonGap = 12;
 constexpr int kListMargin = 4;
 constexpr int kTipShowMs = 32767;
@@ -72,10 +69,7 @@ BOOL WendockUtilityWindow::OnInitDialog() {
   ShowControl(this, IDC_MORE_INFO, true);
   ShowControl(this, IDC_PROFILE_LABEL, false);
 
-  for (UINT id : {IDS_PROFILE_SEPARATOR, IDS_CREATE_PROFILE, IDS_EDIT_PROFILES}) {
-    CString text;
-    if (text.LoadString(id) && !text.IsEmpty()) AddComboString(this, IDC_PROFILE_COMBO, text);
-  }
+  profileCombo.AddFixedItems();
   ShowControl(this, IDC_PROFILE_COMBO, false);
 
   // Revert left of Update, Go Back left of Continue, 12 pixels apart.

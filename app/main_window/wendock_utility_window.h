@@ -18,8 +18,11 @@
 
 #include "app/layout/layout_manager.h"
 #include "app/lists/discovery_list_ctrl.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/progress/operations_with_progress.h"
 #include "app/toolbar/doc_toolbar_ctrl.h"
 #include "assistant/sheet/wendock_assistant.h"
+#include "manual/profiles/profile_combo.h"
 #include "manual/sheet/invisible_content_static.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/sync/sync_critical_section.h"
@@ -74,6 +77,11 @@ int32_t FirmwareUploadPercent(uint64_t done, uint64_t total);
 
 // 0, or kCanceledErr when the user picks no file.
 int32_t ChooseConfigurationFile(CString *path);
+// Import: a configuration file the user picks carried over to target, with
+// the import dialog when settings need the user's decision. 0 once the
+// file was read (the caller fills its pages again), kCanceledErr when no
+// file was picked, else the error (told).
+int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target);
 // A new session (the caller owns it) for the configuration file at path.
 int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);
 // Whether the automatic update check is due: now is after last + interval
@@ -82,6 +90,10 @@ bool AutomaticUpdateCheckDue(int64_t last, int64_t interval, int64_t now);
 
 // Tells that the station named is busy and the window cannot close yet.
 void ShowTooBusyToClose(const CString &name);
+
+// Service and Support: the support page of the station constants in the
+// browser; nothing when that address is empty.
+void OpenSupportPage();
 
 // Re-reading after a restart: tells that the restarted station was not
 // found again. OK only.
@@ -218,11 +230,6 @@ class WendockUtilityWindow : public CDialog {
   // catalogue's (else the cache's) newest for the station, uploaded to the
   // open station, or else to the selected entry through a temporary session.
   void UploadFirmware(bool fromCatalogue);
-  // Downloads that version into the firmware cache under a progress dialog:
-  // 0, the engine's error, kCanceledErr or kTimeoutErr; kNotInitializedErr
-  // without an update engine.
-  int32_t DownloadFirmwareWithProgress(int32_t productId, const std::string &version,
-                                       const std::string &sourceVersion);
   // The user chose to update the firmware instead of the less secure login
   // during a read: the upload follows the read and logs in that way without
   // asking again.
@@ -338,7 +345,7 @@ class WendockUtilityWindow : public CDialog {
   int32_t operationResult = 0;
   HACCEL accelerators = nullptr;
   UINT forwardMessage = 0;
-  int profileIndex = 0;
+  ProfileCombo profileCombo{this, IDC_PROFILE_COMBO, IDC_PROFILE_LABEL};
 
   bool manualMode = false;
   bool manualShown = false;
@@ -453,6 +460,9 @@ class WendockUtilityWindow : public CDialog {
   // Carries a configuration file's settings over to the open station.
   void OnImport();
   void OnPreferences();
+  // Configure Other: the station at a typed address, with the typed
+  // password, in a window of its own.
+  void OnConfigureOther();
 
   // ---- Firmware upload ----
   void OnUploadFirmware();
@@ -503,21 +513,12 @@ class WendockUtilityWindow : public CDialog {
   bool layoutApplied_ = false;
 
   // ---- Firmware upload ----
-  // A file path, or a version of the catalogue or the cache.
-  struct FirmwareChoice {
-    std::string path;
-    std::string version;
-    std::string sourceVersion;
-  };
-  bool ChooseFirmwareToUpload(bool fromCatalogue, FirmwareChoice *choice);
-  // The chosen file, or the cached image of the version (downloaded first
-  // when the cache lacks it), verified.
-  int32_t LoadFirmwareToUpload(const FirmwareChoice &choice, std::vector<uint8_t> *image);
   bool ReadForFirmwareUpload(BaseStation *entry);
-  // The upload under its progress dialog; started again with the less
-  // secure login, once the user agreed, when the station offers only that.
-  // True when the firmware was taken and the station restarts with it.
-  bool RunFirmwareUpload(const FirmwareChoice &choice, std::vector<uint8_t> image);
+  // The upload to the open station, which the window then waits for; true
+  // when the firmware was taken and the station restarts with it.
+  bool RunFirmwareUploadToStation(const FirmwareChoice &choice, std::vector<uint8_t> image);
+  // The running operation's members, for the operations under progress.
+  OperationProgressState OperationState();
 
   // Device list helpers.
   int FindItemOfEntry(const BaseStation *entry) const;
@@ -554,9 +555,6 @@ class WendockUtilityWindow : public CDialog {
   // RestartDevice, retried after a refused password (outside manual mode)
   // or with consent to the less secure login; its last error.
   int32_t RestartWithRetries();
-  // Profiles: select index and refill the sheet; false (told) on an error.
-  bool SwitchToProfile(int index);
-  void CreateProfile();
 
   // Set while a change refused with nothing selected selects its item.
   bool selectingChangedItem_ = false;

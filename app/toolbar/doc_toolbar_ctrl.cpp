@@ -1,6 +1,7 @@
 #include "app/toolbar/doc_toolbar_ctrl.h"
 
 #include "app/strings/shared_resource_wrangler.h"
+#include "manual/pages/page_codes.h"
 #include "platform/res/res_image_ids.h"
 #include "platform/res/res_table_ids.h"
 
@@ -12,18 +13,19 @@ constexpr int kImageGrowth = 1;
 
 struct SectionButton {
   UINT command;
+  int32_t pageCode;
   const char *labelKey;  // in the general texts table
   uint32_t icon;
   BYTE state;
 };
 
 constexpr std::array<SectionButton, CWAUDocToolBarCtrl::kButtonCount> kSectionButtons = {{
-    {ID_SECTION_WENDOCK, "Wendock", IDI_PROGRAM, TBSTATE_ENABLED},
-    {ID_SECTION_INTERNET, "Internet", IDI_INTERNET, TBSTATE_ENABLED},
-    {ID_SECTION_MUSIC, "Music", IDI_MUSIC, TBSTATE_ENABLED | TBSTATE_HIDDEN},
-    {ID_SECTION_PRINTERS, "Printers", IDI_PRINTERS, TBSTATE_ENABLED},
-    {ID_SECTION_DRIVES, "Drives", IDI_DRIVES, TBSTATE_ENABLED},
-    {ID_SECTION_ADVANCED, "Advanced", IDI_ADVANCED, TBSTATE_ENABLED},
+    {ID_SECTION_WENDOCK, kPageWendock, "Wendock", IDI_PROGRAM, TBSTATE_ENABLED},
+    {ID_SECTION_INTERNET, kPageInternet, "Internet", IDI_INTERNET, TBSTATE_ENABLED},
+    {ID_SECTION_MUSIC, kPageMusic, "Music", IDI_MUSIC, TBSTATE_ENABLED | TBSTATE_HIDDEN},
+    {ID_SECTION_PRINTERS, kPagePrinters, "Printers", IDI_PRINTERS, TBSTATE_ENABLED},
+    {ID_SECTION_DRIVES, kPageDisks, "Drives", IDI_DRIVES, TBSTATE_ENABLED},
+    {ID_SECTION_ADVANCED, kPageAdvanced, "Advanced", IDI_ADVANCED, TBSTATE_ENABLED},
 }};
 
 }  // namespace
@@ -62,4 +64,19 @@ void CWAUDocToolBarCtrl::CheckButton(UINT id) {
       SetState(button.idCommand, button.fsState & ~TBSTATE_CHECKED);
     }
   }
+}
+
+void CWAUDocToolBarCtrl::CheckSectionOfPage(int32_t pageCode) {
+  for (const SectionButton &section : kSectionButtons) {
+    if (section.pageCode == pageCode) {
+      CheckButton(section.command);
+      return;
+    }
+  }
+  if (pageCode == kPageLogs || pageCode == kPageErrors) CheckButton(0);
+}
+
+void CWAUDocToolBarCtrl::EnableSections(bool enable) {
+  if (!GetSafeHwnd()) return;
+  for (const SectionButton &section : kSectionButtons) EnableButton(static_cast<int>(section.command), enable);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/ui/ui.h"
 
@@ -24,6 +25,11 @@ class CWAUDocToolBarCtrl : public CToolBarCtrl {
   // Checks the button of id (its group's others uncheck); an id of no
   // button unchecks every button.
   void CheckButton(UINT id);
+  // Checks the button of a section's page code; the Logs and Errors pages,
+  // which have no button, uncheck every button; other codes change nothing.
+  void CheckSectionOfPage(int32_t pageCode);
+  // Enables or disables every section button (nothing before Create).
+  void EnableSections(bool enable);
 
  private:
   CImageList images_;

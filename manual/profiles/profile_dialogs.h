@@ -94,3 +94,8 @@ bool ValidateNewProfileName(std::string *name, void *station);
 bool RunProfilesDialog(BaseStation *station);
 // What to do after a hard reset; the outcome is in the session's edits.
 void RunResetOptionsDialog(BaseStationConfigWin *session);
+// The reset options, once per session, for a station reset and not
+// configured since (ctim 0) that uses profiles (bsPU) or kept its settings
+// before the reset (bsPP); true when they were offered. A value that
+// cannot be read offers nothing.
+bool OfferResetOptionsOnce(BaseStationConfigWin *session);

@@ -200,3 +200,17 @@ void RunResetOptionsDialog(BaseStationConfigWin *session) {
   ResetOptionsDialog dialog(session);
   dialog.DoModal();
 }
+
+bool OfferResetOptionsOnce(BaseStationConfigWin *session) {
+  using four_char_codes::C;
+  if (!session || session->ResetOptionsOffered()) return false;
+  int32_t configuredAt = 0;
+  if (session->GetInt(C("ctim"), &configuredAt) != 0 || configuredAt != 0) return false;
+  bool profileUsed = false;
+  if (session->GetBool(C("bsPU"), profileUsed) != 0) return false;
+  bool previousProfile = false;
+  if (!profileUsed && (session->GetBool(C("bsPP"), previousProfile) != 0 || !previousProfile)) return false;
+  RunResetOptionsDialog(session);
+  session->SetResetOptionsOffered(true);
+  return true;
+}

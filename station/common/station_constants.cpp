@@ -50,6 +50,8 @@ constexpr StationConstants kDefaults = {
     // PLACEHOLDER: the update server's catalogues.
     "https://updates.invalid/wendock/version.xml",
     "https://updates.invalid/wendock/internal/version.xml",
+    // PLACEHOLDER: the support page the Help menus open.
+    "https://support.invalid/wendock/",
 };
 
 StationConstants gConstants = kDefaults;
@@ -106,6 +108,7 @@ int32_t TakeUpdateSettings(KVTypeRef dictionary, StationConstants *values) {
     err = TakeText(dictionary, KVSTR("internalUpdateCatalogURL"), values->internalUpdateCatalogURL,
                    kStationConstantsMaxURL);
   }
+  if (err == 0) err = TakeText(dictionary, KVSTR("supportURL"), values->supportURL, kStationConstantsMaxURL);
   return err;
 }
 

@@ -55,6 +55,9 @@ struct StationConstants {
   uint8_t updateKeys[kUpdateKeyCount][kUpdateKeyLength];
   char updateCatalogURL[kStationConstantsMaxURL + 1];          // the default catalogue
   char internalUpdateCatalogURL[kStationConstantsMaxURL + 1];  // the second, internal one
+  // The support page of Service and Support in the Help menus; empty: the
+  // command does nothing.
+  char supportURL[kStationConstantsMaxURL + 1];
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -79,6 +82,7 @@ struct StationConstants {
 //   "updateQualityKey"        data, kUpdateKeyLength bytes
 //   "updateCatalogURL"        string, at most kStationConstantsMaxURL bytes
 //   "internalUpdateCatalogURL" string, at most kStationConstantsMaxURL bytes
+//   "supportURL"              string, at most kStationConstantsMaxURL bytes
 // Other keys are ignored.
 
 // The code defaults.

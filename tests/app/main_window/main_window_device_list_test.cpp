@@ -369,9 +369,8 @@ TEST_F(DeviceListTest, EveryWayAStationWindowClosesTakesItOffTheOpenWindows) {
     std::function<void(ConfigDialog *)> close;
   };
   const Case cases[] = {
-      {"Update button", [](ConfigDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); }},
+      {"Close Window", [](ConfigDialog *dialog) { dialog->SendMessage(WM_COMMAND, 57602); }},
       {"Escape", [](ConfigDialog *dialog) { ui::test::PressKey(dialog, VK_ESCAPE); }},
-      {"OK", [](ConfigDialog *dialog) { dialog->SendMessage(WM_COMMAND, IDOK); }},
       {"Cancel", [](ConfigDialog *dialog) { dialog->SendMessage(WM_COMMAND, IDCANCEL); }},
       {"close box", [](ConfigDialog *dialog) { dialog->SendMessage(WM_CLOSE); }},
   };

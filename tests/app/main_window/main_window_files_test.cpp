@@ -66,7 +66,7 @@ class MainWindowFilesTest : public MainWindowTest {
   }
 };
 
-TEST_F(MainWindowFilesTest, ASavedFileOpensOnceInAWindowTitledWithItsName) {
+TEST_F(MainWindowFilesTest, ASavedFileOpensOnceInAWindowTitledWithItsStationsName) {
   std::string path = SaveFile("Office.baseconfig");
   ui::test::OnNextModal([&](CDialog *shown) {
     ASSERT_NE(ui::test::FileDialogOf(shown), nullptr);
@@ -76,7 +76,7 @@ TEST_F(MainWindowFilesTest, ASavedFileOpensOnceInAWindowTitledWithItsName) {
   ui::test::Pump();
   ASSERT_EQ(window_->openWindows.size(), 1u);
   ConfigDialog *opened = window_->openWindows.front();
-  EXPECT_EQ(Title(opened), CString(u"Office.baseconfig"));
+  EXPECT_EQ(Title(opened), CString(u"Office")) << "the station's name comes before the file's";
   EXPECT_TRUE(opened->IsWindowVisible());
   CString name;
   opened->GetBaseStationName(name);
@@ -245,7 +245,7 @@ TEST_F(MainWindowFilesTest, ClosingWithUnsavedChangesAsksToDiscardThem) {
 TEST_F(MainWindowFilesTest, QuittingWhileAWindowIsBusyNamesItsStation) {
   window_->OpenConfigurationFile(SaveFile("Idle.baseconfig").c_str());
   window_->OpenConfigurationFile(SaveFile("Busy.baseconfig").c_str());
-  window_->openWindows.back()->operationRunning = true;
+  window_->openWindows.back()->busy = true;
 
   CString message;
   AnswerNextAlert(&message, IDOK);

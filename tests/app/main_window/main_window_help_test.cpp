@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "app/startup/admin_app.h"
+#include "core/kv/kv_data.h"
+#include "manual/config_dialog/config_dialog.h"
+#include "station/common/station_constants.h"
 #include "tests/app/main_window/main_window_fixture.h"
 
 namespace {
@@ -63,9 +66,33 @@ TEST_F(MainWindowOpensTest, HelpTopicsOpenTheirPageElseTheStartPage) {
   }
 }
 
-TEST_F(MainWindowOpensTest, SupportOpensTheSupportPage) {
+TEST_F(MainWindowOpensTest, SupportOpensTheSupportPageOfTheStationConstantsInBothWindows) {
+  const std::string page = std::string(StationConstants_Get()->supportURL) + "\n";
   window_->SendMessage(WM_COMMAND, 32872, 0);
-  EXPECT_EQ(Opened(), "https://support.corva.com/wendock/\n");
+  EXPECT_EQ(Opened(), page);
+
+  const std::string file = folders_.root() + "/Office.baseconfig";
+  auto station = LoadStationFixture("config_station.plist");
+  KVDataRef data = nullptr;
+  ASSERT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, false, UploadTime_At(1772366400, 0)), 0);
+  WriteFileText(file, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                                  static_cast<size_t>(KVDataGetLength(data))));
+  KVRelease(data);
+  ASSERT_EQ(window_->OpenConfigurationFileWindow(file), 0);
+  ConfigDialog *dialog = window_->openWindows.back();
+  dialog->SendMessage(WM_COMMAND, 32872, 0);
+  EXPECT_EQ(Opened(), page);
+
+  // Its help: a topic of the menu, and the shown page's topic by F1, the
+  // Help button and WM_HELP.
+  dialog->SendMessage(WM_COMMAND, 32865, 0);
+  EXPECT_EQ(Opened(), help_ + "/1001.html\n");
+  ui::test::PressKey(dialog, VK_F1);
+  EXPECT_EQ(Opened(), help_ + "/index.html\n");
+  ui::test::Click(dialog->GetDlgItem(1452));
+  EXPECT_EQ(Opened(), help_ + "/index.html\n");
+  dialog->SendMessage(WM_HELP, 0, 0);
+  EXPECT_EQ(Opened(), help_ + "/index.html\n");
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeAreConsumed) {

@@ -25,7 +25,7 @@
 #include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
-#include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/app/main_window/main_window_valid_station_fixture.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/settings_roundtrip.h"
@@ -40,14 +40,13 @@ constexpr UINT kRevertMessage = 286;
 constexpr UINT kLightFlashingMessage = 559;
 constexpr UINT kIdentifyUnsupportedMessage = 560;
 constexpr UINT kProfilesAtMaximumMessage = 271;
+constexpr UINT kProfileNameTakenMessage = 310;
 // A restarted station stays down (real time) until the wait for it ends that.
 constexpr int32_t kDownUntilWaitedFor = 60000;
 // Security as the session shows it (bsSM) and as the station keeps it (raWM).
 constexpr int32_t kSecurityModeNone = 1;
 constexpr int32_t kWireSecurityNone = 0;
 constexpr int32_t kWireSecurityWPA2 = 5;
-int32_t kZero = 0;
-int32_t kKeyTimeout = 3600;
 
 CString Resource(UINT id) {
   CString text;
@@ -69,14 +68,6 @@ std::string Localized(const char *key) {
   return text.ToUtf8();
 }
 
-// Remembers password for the listed station as the password prompt's box does.
-void RememberPassword(BaseStation *listed, const char *password) {
-  BaseStationConfigWin probe;
-  ASSERT_EQ(probe.SetDevice(listed), 0);
-  KVOwned text(KVStringCreateWithCString(nullptr, password, kKVStringEncodingUTF8));
-  ASSERT_EQ(StoreBaseStationPassword(&probe, text.get()), 0);
-}
-
 // The password remembered for the listed station, or "" when none is.
 std::string RememberedPassword(WendockAssistant &assistant, BaseStation *listed) {
   BaseStationConfigWin probe;
@@ -95,66 +86,12 @@ std::string FirstRadioPath(uint32_t code) {
   return path;
 }
 
-// The codes of every set request the station received, one string each
-// ("syNm acFN acRI").
-std::vector<std::string> SetLog(SimStation &sim, size_t from = 0) {
-  std::vector<std::string> log;
-  const std::vector<SimSetRequest> sets = sim.Script().Sets();
-  for (size_t i = from; i < sets.size(); ++i) {
-    const SimSetRequest &set = sets[i];
-    std::string line;
-    for (uint32_t code : set.codes) line += (line.empty() ? "" : " ") + PropertyCodeToString(code);
-    log.push_back(line);
-  }
-  return log;
-}
-
-// Four-character codes as the data a station reports its capabilities in.
-KVOwned CodeList(std::initializer_list<const char *> codes) {
-  std::vector<uint8_t> bytes;
-  for (const char *code : codes) bytes.insert(bytes.end(), code, code + 4);
-  return KVOwned(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
-}
-
-class MainWindowStationCommandsTest : public MainWindowSimTest {
+class MainWindowStationCommandsTest : public MainWindowValidStationTest {
  protected:
   void SetUp() override {
-    MainWindowSimTest::SetUp();
+    MainWindowValidStationTest::SetUp();
     // The warning about users of the station's services answers at once.
     ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
-  }
-
-  // A station of product 114 whose settings pass every check, as the
-  // sheet's pages need them to write: the validators' fixture with its
-  // three problems put right.
-  void ServeValidStation() {
-    KVOwned settings(ReadStationFixture("validation_dual_band.plist"));
-    ASSERT_NE(settings.get(), nullptr);
-    KVOwned keyTimeout(KVNumberCreate(nullptr, kKVNumberSInt32Type, &kKeyTimeout));
-    KVOwned zero(KVNumberCreate(nullptr, kKVNumberSInt32Type, &kZero));
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[0].raKT", keyTimeout.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[1].wdFl", zero.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[1].vaps.[0].raNm", KVSTR("Office Guest")), 0);
-    // Read before the rest: no features of the older form, no flags.
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "fe01", zero.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syFl", zero.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syNm", KVSTR("Attic")), 0);
-    // It takes the password it reports, remembered for it.
-    KVOwned passwordKey(KVStringCreateWithCString(nullptr, "syPW", kKVStringEncodingUTF8));
-    const char *password =
-        KVStringGetCStringPtr(KVDictionaryGetValue(settings.get(), passwordKey.get()), kKVStringEncodingUTF8);
-    ASSERT_NE(password, nullptr);
-    SimStore store;
-    std::string failed;
-    ASSERT_EQ(SimStore_LoadObject(settings.get(), &store, &failed), 0) << failed;
-    sim_.SetStore(std::move(store));
-    sim_.SetLogins(kSimLoginSRP);
-    sim_.SetPassword(std::string(password));
-    ASSERT_TRUE(SimProfile_SetProblems(&sim_, {}));
-    sim_.SaveFactoryDefaults();
-    StartAndList(kSimProductSRP);
-    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
-    RememberPassword(&listed_, password);
   }
 
   // The listed station read into the summary, then shown in manual mode.
@@ -173,28 +110,6 @@ class MainWindowStationCommandsTest : public MainWindowSimTest {
   }
   // What the station received since it was read.
   std::vector<std::string> Written() { return SetLog(sim_, setsBefore_); }
-
-  // Runs an open progress dialog to its end on the virtual clock once it
-  // shows the phase awaited; the phases it showed are recorded, and each
-  // saved as a picture when picture names them.
-  void FinishProgressAfter(CDialog *open, int32_t awaitedKind, const char *picture = nullptr) {
-    auto *progress = static_cast<ProgressDialog *>(open);
-    auto record = [&] {
-      kinds_.push_back(progress->Kind());
-      if (!picture) return;
-      const std::string path = ScreenshotPath((std::string(picture) + "_" + std::to_string(progress->Kind()) + ".png").c_str());
-      EXPECT_TRUE(ui::test::Screenshot(progress, path));
-    };
-    record();
-    ASSERT_TRUE(PumpUntil([&] { return progress->Kind() == awaitedKind || progress->IsClosed(); }))
-        << "still in phase " << progress->Kind();
-    if (progress->Kind() != kinds_.back()) {
-      for (int tick = 0; tick < 300 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
-      record();
-    }
-    for (int tick = 0; tick < 100000 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
-    EXPECT_TRUE(progress->IsClosed());
-  }
 
   // The next modal is an alert: its message recorded, closed with button.
   void AnswerAlert(UINT button) {
@@ -218,7 +133,6 @@ class MainWindowStationCommandsTest : public MainWindowSimTest {
   }
 
   size_t setsBefore_ = 0;
-  std::vector<int32_t> kinds_;
   std::vector<std::string> alerts_;
   int prompts_ = 0;
 };
@@ -711,6 +625,26 @@ TEST_F(ProfilesTest, TheSeparatorAndCreateAtTheMaximumKeepTheCurrentProfile) {
   EXPECT_EQ(name, "Barn") << "the sheet shows the profile chosen";
 }
 
+TEST_F(ProfilesTest, ANameAProfileHasIsRefusedWhenCreating) {
+  ServeProfiles(3);
+  std::string afterRefusal;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    CWnd *field = dialog->GetDlgItem(IDC_EDIT_STRING_FIELD);
+    ui::test::Type(field, u"\b\b\b\b\b\b\b\b\b\b\b\b\b\bA");
+    AnswerAlert(IDOK);
+    dialog->SendMessage(WM_COMMAND, IDOK);
+    CString text;
+    field->GetWindowText(text);
+    afterRefusal = text.ToUtf8();
+    dialog->EndDialog(IDCANCEL);
+  });
+  ui::test::ChooseComboItem(Combo(), 3);
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kProfileNameTakenMessage)});
+  EXPECT_NE(afterRefusal, "A") << "a free name is proposed instead";
+  EXPECT_EQ(Items().size(), 5u) << "nothing added";
+}
+
 TEST_F(ProfilesTest, ACreatedProfileIsAddedAndSelected) {
   ServeProfiles(3);
   ui::test::OnNextModal([](CDialog *dialog) {
@@ -723,7 +657,7 @@ TEST_F(ProfilesTest, ACreatedProfileIsAddedAndSelected) {
   EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "Guest", Items()[3], Items()[4], Items()[5]}));
   EXPECT_EQ(Selected(), 2);
   EXPECT_EQ(CurrentProfile(), 2);
-  EXPECT_EQ(window_->profileIndex, 2);
+  EXPECT_EQ(window_->profileCombo.CurrentIndex(), 2);
 
   // Cancelled: nothing added.
   ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });

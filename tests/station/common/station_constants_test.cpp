@@ -98,6 +98,13 @@ TEST_F(StationConstantsTest, UpdateKeysAndCatalogueURLsOverride) {
   EXPECT_STREQ(StationConstants_Defaults()->internalUpdateCatalogURL, constants->internalUpdateCatalogURL);
 }
 
+TEST_F(StationConstantsTest, TheSupportPageOverrides) {
+  EXPECT_STREQ(StationConstants_Defaults()->supportURL, "https://support.invalid/wendock/");
+  std::string path = Write("support.plist", Plist("<key>supportURL</key><string>https://help.example/</string>"));
+  ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
+  EXPECT_STREQ(StationConstants_Get()->supportURL, "https://help.example/");
+}
+
 // The 1024-bit MODP prime of RFC 2409, a safe prime outside RFC 5054, and
 // that prime minus 2.
 constexpr char kSafePrime[] =
@@ -187,6 +194,7 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
       {Plist("<key>updateQualityKey</key><data>AAAA</data>"), kSizeErr},
       {Plist("<key>updateCatalogURL</key><string>" + std::string(1025, 'x') + "</string>"), kSizeErr},
       {Plist("<key>internalUpdateCatalogURL</key><data>AAAA</data>"), kTypeErr},
+      {Plist("<key>supportURL</key><string>" + std::string(1025, 'x') + "</string>"), kSizeErr},
       {"<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", kTypeErr},
       {"not xml", kMalformedErr},
   };

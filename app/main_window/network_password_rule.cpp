@@ -1,0 +1,27 @@
+#include "app/main_window/network_password_rule.h"
+
+#include "core/base/four_char_code.h"
+#include "station/session/base_station_config_win.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kFirstPasswordMode = 2, kLastPasswordMode = 8;
+constexpr int32_t kFirstGuestPasswordMode = 4, kLastGuestPasswordMode = 7;
+constexpr const char *kFirstRadioSecurityMode = "WiFi.radios.[0].bsSM";
+
+}  // namespace
+
+std::optional<bool> HasNetworkPassword(BaseStationConfigWin &session) {
+  int32_t mode = 0;
+  if (session.GetIntAtPath(kFirstRadioSecurityMode, &mode) != 0) return std::nullopt;
+  if (mode >= kFirstPasswordMode && mode <= kLastPasswordMode) return true;
+  if (!session.HasCapability(C("GstN"))) return false;
+  bool guestEnabled = false;
+  int32_t guestMode = 0;
+  if (session.GetBool(C("bsGE"), guestEnabled) != 0) return std::nullopt;
+  if (!guestEnabled) return false;
+  if (session.GetInt(C("bsGS"), &guestMode) != 0) return std::nullopt;
+  return guestMode >= kFirstGuestPasswordMode && guestMode <= kLastGuestPasswordMode;
+}

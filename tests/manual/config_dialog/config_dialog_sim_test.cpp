@@ -1,0 +1,572 @@
+// A second station opened in a configuration window, against a simulated
+// station over loopback on the virtual clock: the first read with its
+// password and less secure login retries, Update with the wait for the
+// restarted station and the read that follows, Restart, the factory reset,
+// the profiles and Configure Other.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/controls/combo_helpers.h"
+#include "app/editing/edit_string_dialog.h"
+#include "app/firmware_upload/choose_other_dialog.h"
+#include "app/firmware_upload/upload_firmware_dialog.h"
+#include "app/password/less_secure_warning.h"
+#include "app/prefs/program_preferences.h"
+#include "app/prefs/saved_passwords.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/kv/kv_utilities.h"
+#include "core/stores/prefs.h"
+#include "manual/config_dialog/config_dialog.h"
+#include "platform/res/res_table_ids.h"
+#include "platform/ui/ui_file_dialog.h"
+#include "platform/ui/ui_test_controls.h"
+#include "station/common/station_constants.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/key_paths.h"
+#include "tests/app/main_window/main_window_firmware_fixture.h"
+#include "tests/app/main_window/main_window_valid_station_fixture.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/settings_roundtrip.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT kStationAccessMessage = 134;
+constexpr UINT kNoChangesMessage = 215;
+constexpr UINT kProfilesAtMaximumMessage = 271;
+constexpr UINT kProfileNameTakenMessage = 310;
+// A restarted station stays down (real time) until the wait for it ends that.
+constexpr int32_t kDownUntilWaitedFor = 60000;
+
+std::string MessageOf(CDialog *alert) {
+  CString message;
+  GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+  return message.ToUtf8();
+}
+
+std::string StringResource(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text.ToUtf8();
+}
+
+std::string Localized(const char *key) { return GeneralText(key).ToUtf8(); }
+
+std::string Title(CWnd *window) {
+  CString text;
+  window->GetWindowText(text);
+  return text.ToUtf8();
+}
+
+class ConfigDialogSimTest : public MainWindowValidStationTest {
+ protected:
+  void SetUp() override {
+    MainWindowValidStationTest::SetUp();
+    ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+
+  // The listed station in a window of its own; its read has not begun.
+  ConfigDialog *Open() {
+    EXPECT_EQ(window_->OpenInConfigDialog(&listed_), 0);
+    ui::test::Pump();
+    return window_->openWindows.empty() ? nullptr : window_->openWindows.back();
+  }
+  // The first read's timer runs out; handlers set before answer what opens.
+  static void StartFirstRead() { ui::test::AdvanceClock(kFirstReadDelayMs); }
+  // Opened and read; the window, or null when it closed.
+  ConfigDialog *OpenAndRead() {
+    ConfigDialog *dialog = Open();
+    ui::test::OnNextModal(FinishProgress);
+    StartFirstRead();
+    ui::test::Pump();
+    return window_->openWindows.empty() ? nullptr : dialog;
+  }
+  bool Closed(ConfigDialog *dialog) const {
+    return std::find(window_->openWindows.begin(), window_->openWindows.end(), dialog) == window_->openWindows.end();
+  }
+
+  // A valid station advertised following its restarts, read in its window,
+  // kept down after a restart until the wait for it looks; the sets so far
+  // counted.
+  void OpenValidStation(ConfigDialog **dialog) {
+    ServeValidStation();
+    ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+    *dialog = OpenAndRead();
+    ASSERT_NE(*dialog, nullptr);
+    setsBefore_ = sim_.Script().Sets().size();
+    sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  }
+  // A command's progress run through its restart phase, the wait for the
+  // station that comes back, then the read.
+  void AnswerRestartWaitAndRead() {
+    ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+    ui::test::OnNextModal(FinishProgress);
+  }
+
+  // The next modal is an alert: its message recorded, closed with button.
+  void AnswerAlert(UINT button) {
+    ui::test::OnNextModal([this, button](CDialog *alert) {
+      alerts_.push_back(MessageOf(alert));
+      alert->EndDialog(button);
+    });
+  }
+
+  size_t setsBefore_ = 0;
+  std::vector<std::string> alerts_;
+};
+
+TEST_F(ConfigDialogSimTest, ASecondStationIsReadHalfASecondAfterItsWindowOpens) {
+  Serve(StationConstants_Get()->factoryPassword);
+  ConfigDialog *dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  ui::test::AdvanceClock(kFirstReadDelayMs - 1);
+  EXPECT_TRUE(sim_.Requests().empty()) << "read before its time";
+  EXPECT_FALSE(dialog->loaded);
+
+  int32_t kind = 0;
+  ui::test::OnNextModal([&kind](CDialog *open) {
+    kind = static_cast<ProgressDialog *>(open)->Kind();
+    FinishProgress(open);
+  });
+  ui::test::AdvanceClock(1);
+  ui::test::Pump();
+  EXPECT_EQ(kind, kProgressReading);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_TRUE(dialog->IsIdle());
+  EXPECT_EQ(Title(dialog), "Attic");
+  EXPECT_TRUE(dialog->sheet().IsWindowVisible());
+  EXPECT_TRUE(dialog->toolbar().IsButtonChecked(ID_SECTION_WENDOCK));
+  EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
+  CString name;
+  dialog->GetBaseStationName(name);
+  EXPECT_EQ(name, CString(u"Attic"));
+  EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("config_dialog_station.png")));
+
+  // Opened again, the same window comes to the front.
+  EXPECT_EQ(window_->OpenInConfigDialog(&listed_), 0);
+  EXPECT_EQ(window_->openWindows.size(), 1u);
+}
+
+TEST_F(ConfigDialogSimTest, AReadThatFailsClosesTheWindowWithItsAlert) {
+  struct Case {
+    const char *name;
+    int32_t product;     // the station's syWD; -1 leaves it
+    bool unreachable;
+    bool promptCancelled;
+    bool readCancelled;
+    std::string alert;  // empty: none
+  };
+  const Case cases[] = {
+      {"an unknown product", 0, false, false, false, Localized("errNotSupportedWD")},
+      {"an unsupported product", 1, false, false, false, Localized("errNotSupportedWD")},
+      {"a station that cannot be reached", -1, true, false, false, "?"},
+      {"the password prompt cancelled", -1, false, true, false, ""},
+      {"the read cancelled", -1, false, false, true, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts_.clear();
+    sim_.Stop();
+    Serve(c.promptCancelled ? "secret" : StationConstants_Get()->factoryPassword);
+    if (c.product >= 0) {
+      KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &c.product));
+      ASSERT_EQ(sim_.SetProperty(C("syWD"), value.get()), 0);
+    }
+    if (c.unreachable) sim_.Stop();
+    ConfigDialog *dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ui::test::OnNextModal([&](CDialog *open) {
+      if (c.readCancelled) {
+        open->SendMessage(WM_COMMAND, IDCANCEL);
+        return;
+      }
+      if (c.promptCancelled) AnswerPassword(nullptr);
+      if (!c.alert.empty()) AnswerAlert(IDOK);
+      FinishProgress(open);
+    });
+    StartFirstRead();
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_TRUE(Closed(dialog));
+    if (c.alert.empty()) {
+      EXPECT_TRUE(alerts_.empty());
+    } else if (c.unreachable) {
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_EQ(alerts_[0].rfind(StringResource(kStationAccessMessage), 0), 0u) << alerts_[0];
+    } else {
+      EXPECT_EQ(alerts_, std::vector<std::string>{c.alert});
+    }
+  }
+}
+
+TEST_F(ConfigDialogSimTest, AWrongRememberedPasswordIsFollowedByTheFactoryOneThenThePrompt) {
+  Serve("secret");
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // configured: the remembered one is used
+  RememberPassword(&listed_, "outdated");
+  ConfigDialog *dialog = Open();
+  ui::test::OnNextModal([](CDialog *open) {
+    AnswerPassword(u"secret");
+    FinishProgress(open);
+  });
+  StartFirstRead();
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the user was asked once";
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+  const std::vector<SimRequest> requests = sim_.Requests();
+  const auto refused = std::count_if(requests.begin(), requests.end(), [](const SimRequest &request) {
+    return request.status == kSimStatusWrongPassword;
+  });
+  EXPECT_EQ(refused, 2) << "the remembered and the factory password";
+}
+
+// Product 102 with firmware 7.6.1: neither lets the warning be skipped.
+TEST_F(ConfigDialogSimTest, OnlyTheLessSecureLoginAsksFirstWhateverTheStationAdvertises) {
+  struct Case {
+    const char *name;
+    UINT answer;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"continue", IDOK, true},
+      {"cancel", IDCANCEL, false},
+      {"update firmware", kUpdateFirmwareButtonId, true},
+  };
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  ASSERT_EQ(kSimProductExchange, 102u);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigDialog *dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    bool warned = false, uploadOffered = false;
+    ui::test::OnNextModal([&](CDialog *open) {
+      ui::test::OnNextModal([&](CDialog *warning) {
+        warned = dynamic_cast<WarnAboutLessSecureWCPDialog *>(warning) != nullptr;
+        warning->SendMessage(WM_COMMAND, c.answer);
+      });
+      if (c.answer == kUpdateFirmwareButtonId) {
+        // After the read, the upload's chooser (this product has no
+        // versions to offer), then its dialog, both cancelled.
+        ui::test::OnNextModal([](CDialog *chooser) { ui::test::CancelFileDialog(chooser); });
+        ui::test::OnNextModal([&](CDialog *upload) {
+          uploadOffered = dynamic_cast<UploadFirmwareDialog *>(upload) != nullptr;
+          upload->EndDialog(IDCANCEL);
+        });
+      }
+      FinishProgress(open);
+    });
+    StartFirstRead();
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(uploadOffered, c.answer == kUpdateFirmwareButtonId);
+    EXPECT_EQ(Closed(dialog), !c.loaded);
+    if (!Closed(dialog)) {
+      EXPECT_FALSE(dialog->session()->SecureLoginOnly()) << "read over the less secure login";
+      EXPECT_TRUE(dialog->IsIdle());
+      dialog->DestroyWindow();
+      ui::test::Pump();
+    }
+  }
+}
+
+TEST_F(ConfigDialogSimTest, UpdateWithoutChangesAsksFirst) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  AnswerAlert(IDCANCEL);
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kNoChangesMessage)});
+  EXPECT_TRUE(SetLog(sim_, setsBefore_).empty());
+  EXPECT_TRUE(dialog->IsIdle());
+}
+
+TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWithItsNewPassword) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+  ASSERT_EQ(dialog->session()->SetString(C("syPW"), "renewed"), 0);
+  bool busyWhileWriting = false;
+  ui::test::OnNextModal([&](CDialog *open) {
+    busyWhileWriting = !dialog->IsIdle();
+    FinishProgressAfter(open, kProgressRestarting);
+  });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);  // no password prompt
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no question and no alert";
+  EXPECT_TRUE(busyWhileWriting);
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestarting}));
+  const std::vector<std::string> written = SetLog(sim_, setsBefore_);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].find("syNm"), std::string::npos) << written[0];
+  EXPECT_NE(written[0].find("syPW"), std::string::npos) << written[0];
+  EXPECT_EQ(written[0].find("raNm"), std::string::npos) << "only the changed elements: " << written[0];
+  EXPECT_NE(written[0].find("acFN"), std::string::npos) << written[0];
+  EXPECT_NE(written[0].find("acRB"), std::string::npos) << written[0];
+
+  // Recorded as configured by this program.
+  KVOwned mac(KVStringCreateWithCString(nullptr, "00:11:24:AB:CD:EF", kKVStringEncodingUTF8));
+  KVOwned configured(Prefs_CopyAppValue(kPrefConfiguredList, kProgramPrefsDomain));
+  ASSERT_TRUE(KVIsDictionary(configured.get()));
+  EXPECT_NE(KVDictionaryGetValue(configured.get(), mac.get()), nullptr);
+
+  // Read again as the restarted station has it, with the password written.
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->IsIdle());
+  std::string name;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_EQ(name, "Loft");
+  EXPECT_EQ(Title(dialog), "Loft");
+  EXPECT_EQ(dialog->session()->Password(), "renewed");
+  EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
+  EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+  ui::test::OnNextModal([&](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) {
+    ProgressDialog *wait = WaitDialog(open);
+    ASSERT_TRUE(sim_.WaitForDown());
+    AdvanceUntilClosed(wait, 100000);
+  });
+  ui::test::OnNextModal([this](CDialog *alert) {
+    CString title;
+    alert->GetWindowText(title);
+    alerts_.push_back(title.ToUtf8());
+    alert->EndDialog(IDOK);
+  });
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  sim_.EndDowntime();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(alerts_, std::vector<std::string>{Localized("ReReadTimeout")});
+  EXPECT_TRUE(Closed(dialog));
+}
+
+TEST_F(ConfigDialogSimTest, RestartSendsTheRestartAndReadsTheStationAgain) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  AnswerRestartWaitAndRead();
+  dialog->SendMessage(WM_COMMAND, ID_RESTART);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(kinds_, std::vector<int32_t>{kProgressRestarting});
+  EXPECT_EQ(SetLog(sim_, setsBefore_), std::vector<std::string>{"acRB"});
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_TRUE(dialog->IsIdle());
+}
+
+TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPasswordAndAnOpenNetwork) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  AnswerAlert(IDOK);  // the confirmation
+  AnswerRestartWaitAndRead();
+  dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  const std::vector<std::string> sent = SetLog(sim_, setsBefore_);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], "acRF");
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_EQ(dialog->session()->Password(), StationConstants_Get()->factoryPassword)
+      << "read back with the factory password";
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_TRUE(dialog->IsIdle());
+}
+
+TEST_F(ConfigDialogSimTest, IdentifyFlashesTheLightThroughTheAssistant) {
+  Serve(StationConstants_Get()->factoryPassword);
+  ConfigDialog *dialog = OpenAndRead();
+  ASSERT_NE(dialog, nullptr);
+  const size_t before = sim_.Script().Sets().size();
+  std::vector<std::string> seenWhileFlashing;
+  ui::test::OnNextModal([&](CDialog *box) {
+    seenWhileFlashing = SetLog(sim_, before);
+    box->EndDialog(IDOK);
+  });
+  dialog->SendMessage(WM_COMMAND, ID_IDENTIFY);
+  ASSERT_TRUE(PumpUntil([&] { return window_->assistant.identifySession() == nullptr; }));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(seenWhileFlashing, std::vector<std::string>{"lebl"});
+  EXPECT_EQ(SetLog(sim_, before), (std::vector<std::string>{"lebl", "lebs"}));
+}
+
+TEST_F(ConfigDialogSimTest, ARestartThatCannotBeSentIsToldAndTheWindowStaysOpenAndIdle) {
+  Serve(StationConstants_Get()->factoryPassword);
+  ConfigDialog *dialog = OpenAndRead();
+  ASSERT_NE(dialog, nullptr);
+  sim_.Stop();
+  AnswerAlert(IDOK);
+  dialog->SendMessage(WM_COMMAND, ID_RESTART);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind(StringResource(kStationAccessMessage), 0), 0u) << alerts_[0];
+  EXPECT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->IsIdle());
+  EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+// ---- Firmware upload ----
+
+struct UploadCase {
+  const char *name;
+  size_t payload;
+};
+
+class ConfigDialogUploadTest : public MainWindowFirmwareTest, public testing::WithParamInterface<UploadCase> {};
+
+TEST_P(ConfigDialogUploadTest, AChosenFileIsUploadedWithItsPercentsAndTheStationReadAgain) {
+  const UploadCase &c = GetParam();
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ASSERT_EQ(window_->OpenInConfigDialog(&listed_), 0);
+  ConfigDialog *dialog = window_->openWindows.back();
+  ui::test::OnNextModal(FinishProgress);
+  ui::test::AdvanceClock(kFirstReadDelayMs);
+  ui::test::Pump();
+  ASSERT_TRUE(dialog->loaded);
+
+  const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, c.payload);
+  ChooseFileInUploadDialog(files_.Write("update.basebinary", image));
+  UploadSeen seen;
+  bool busyWhileUploading = false;
+  ui::test::OnNextModal([&](CDialog *open) {
+    busyWhileUploading = !dialog->IsIdle();
+    DriveUpload(open, &seen);
+  });
+  ui::test::OnNextModal([this](CDialog *open) {
+    ProgressDialog *wait = WaitDialog(open);
+    ASSERT_TRUE(sim_.WaitForRestarts(1));
+    AdvanceUntilClosed(wait, 100000);
+  });
+  ui::test::OnNextModal(FinishProgress);  // with the password it logged in with
+  dialog->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_TRUE(busyWhileUploading);
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_EQ(seen.barRange, kPercentBarRange);
+  EXPECT_EQ(seen.percents, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+  EXPECT_TRUE(seen.restarted);
+  ASSERT_NE(std::find(window_->openWindows.begin(), window_->openWindows.end(), dialog), window_->openWindows.end());
+  EXPECT_TRUE(dialog->loaded) << "read again";
+  EXPECT_TRUE(dialog->IsIdle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConfigDialogUploadTest,
+                         testing::Values(UploadCase{"small", 64},
+                                         // Past 43 MB, done * 100 no longer fits 32 bits.
+                                         UploadCase{"hundred_megabytes", kHundredMegabytes}),
+                         [](const testing::TestParamInfo<UploadCase> &info) { return std::string(info.param.name); });
+
+// ---- Profiles ----
+
+class ConfigDialogProfilesTest : public ConfigDialogSimTest {
+ protected:
+  // A station with the profiles A and B, A current, keeping at most max.
+  ConfigDialog *ServeProfiles(int32_t max) {
+    Serve(StationConstants_Get()->factoryPassword);
+    EXPECT_EQ(sim_.SetProperty(C("feat"), CodeList({"RsIN", "afup", "SySt", "Prof"}).get()), 0);
+    KVOwned maximum(KVNumberCreate(nullptr, kKVNumberSInt32Type, &max));
+    EXPECT_EQ(sim_.SetProperty(C("maPr"), maximum.get()), 0);
+    ConfigDialog *dialog = OpenAndRead();
+    if (!dialog) return nullptr;
+    KVOwned profiles(ParseCompactXML(
+        "<dict><key>profiles</key><array>"
+        "<dict><key>name</key><string>A</string><key>syNm</key><string>Attic</string></dict>"
+        "<dict><key>name</key><string>B</string><key>syNm</key><string>Barn</string></dict>"
+        "</array><key>currentProfile</key><integer>0</integer></dict>"));
+    EXPECT_EQ(dialog->session()->SetValue(C("Prof"), profiles.get()), 0);
+    EXPECT_EQ(dialog->session()->GetHandle()->model->NormaliseProfiles(false), 0);
+    dialog->RefreshProfileCombo();
+    return dialog;
+  }
+  static std::vector<std::string> Items(ConfigDialog *dialog) {
+    std::vector<std::string> items;
+    auto *combo = static_cast<CComboBox *>(dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO));
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      CString text;
+      combo->GetLBText(i, text);
+      items.push_back(text.ToUtf8());
+    }
+    return items;
+  }
+  static CWnd *Combo(ConfigDialog *dialog) { return dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO); }
+};
+
+TEST_F(ConfigDialogProfilesTest, CreateAtTheMaximumIsRefused) {
+  ConfigDialog *dialog = ServeProfiles(2);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(Items(dialog).size(), 5u);
+  AnswerAlert(IDOK);
+  ui::test::ChooseComboItem(Combo(dialog), 3);
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kProfilesAtMaximumMessage)});
+  EXPECT_EQ(GetComboSelection(dialog, IDC_CONFIG_PROFILE_COMBO), 0);
+  EXPECT_EQ(Items(dialog).size(), 5u);
+}
+
+TEST_F(ConfigDialogProfilesTest, ATakenNameIsRefusedAndAFreeOneCreatesTheProfile) {
+  ConfigDialog *dialog = ServeProfiles(3);
+  ASSERT_NE(dialog, nullptr);
+  std::string proposedAfterRefusal;
+  ui::test::OnNextModal([&](CDialog *ask) {
+    CWnd *field = ask->GetDlgItem(IDC_EDIT_STRING_FIELD);
+    ui::test::Type(field, u"\b\b\b\b\b\b\b\b\b\b\b\b\b\bB");
+    AnswerAlert(IDOK);  // the name is taken
+    ask->SendMessage(WM_COMMAND, IDOK);
+    CString text;
+    field->GetWindowText(text);
+    proposedAfterRefusal = text.ToUtf8();
+    ui::test::Type(field, u"\b\b\b\b\b\b\b\b\b\b\b\b\b\bGuest");
+    ask->SendMessage(WM_COMMAND, IDOK);
+  });
+  ui::test::ChooseComboItem(Combo(dialog), 3);
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kProfileNameTakenMessage)});
+  EXPECT_NE(proposedAfterRefusal, "B");
+  const std::vector<std::string> items = Items(dialog);
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[2], "Guest");
+  EXPECT_EQ(GetComboSelection(dialog, IDC_CONFIG_PROFILE_COMBO), 2);
+  EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(dialog->session()->GetHandle()), 2);
+}
+
+// ---- Configure Other ----
+
+TEST_F(ConfigDialogSimTest, ConfigureOtherOpensTheTypedStationWithTheTypedPassword) {
+  Serve("secret");
+  const std::u16string address = Utf8ToUtf16(sim_.Entry());
+  ui::test::OnNextModal([&](CDialog *ask) {
+    // The field takes no port when typed into; the test's station has one.
+    ask->GetDlgItem(IDC_CHOOSE_OTHER_ADDRESS)->SetWindowText(address.c_str());
+    ui::test::Type(ask->GetDlgItem(IDC_CHOOSE_OTHER_PASSWORD), u"secret");
+    ask->SendMessage(WM_COMMAND, IDOK);
+  });
+  window_->SendMessage(WM_COMMAND, 32814);
+  ui::test::Pump();
+  ASSERT_EQ(window_->openWindows.size(), 1u);
+  ConfigDialog *dialog = window_->openWindows.back();
+  ui::test::OnNextModal(FinishProgress);  // no prompt: the typed password is taken
+  StartFirstRead();
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_EQ(Title(dialog), "Attic");
+}
+
+}  // namespace

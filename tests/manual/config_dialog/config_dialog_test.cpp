@@ -1,0 +1,373 @@
+// The configuration window without a station to talk to: a configuration
+// file shown at once, its menus for what the configuration offers, the
+// profile box, closing with and without edits, and the main window's
+// questions about it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/alerts/error_dialog.h"
+#include "app/controls/combo_helpers.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/kv/kv_data.h"
+#include "core/kv/kv_utilities.h"
+#include "manual/config_dialog/config_dialog.h"
+#include "platform/res/res_table_ids.h"
+#include "platform/ui/ui_file_dialog.h"
+#include "platform/ui/ui_test_controls.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/base_station.h"
+#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/support/kv_compact_xml.h"
+
+namespace {
+
+using four_char_codes::C;
+
+enum Popup { kFile = 0, kBaseStation = 1, kSettings = 2 };
+
+constexpr UINT kDiscardMessage = 170;
+constexpr UINT kRevertMessage = 286;
+constexpr UINT kUnnamedTitle = 142;
+
+CString Resource(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+std::string Localized(const char *key) {
+  CString text;
+  GetLocalizedString(kGeneralTextsTable, key, &text);
+  return text.ToUtf8();
+}
+
+std::string SavedConfiguration(const std::function<void(BaseStation &)> &edit) {
+  auto station = LoadStationFixture("config_station.plist");
+  EXPECT_EQ(station->DeriveCapabilities(true), 0);
+  if (edit) edit(*station);
+  KVDataRef data = nullptr;
+  EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, false, UploadTime_At(1772366400, 0)), 0);
+  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                    static_cast<size_t>(KVDataGetLength(data)));
+  KVRelease(data);
+  return bytes;
+}
+
+class ConfigDialogTest : public MainWindowTest {
+ protected:
+  // The file's window, opened by the main window as File > Open does.
+  ConfigDialog *OpenFile(const std::function<void(BaseStation &)> &edit = nullptr) {
+    const std::string path = folders_.root() + "/Office.baseconfig";
+    WriteFileText(path, SavedConfiguration(edit));
+    EXPECT_EQ(window_->OpenConfigurationFileWindow(path), 0);
+    ui::test::Pump();
+    return window_->openWindows.empty() ? nullptr : window_->openWindows.back();
+  }
+  std::string Shown(ConfigDialog *dialog, Popup popup) {
+    EXPECT_TRUE(ui::test::ClickMenuBar(dialog, popup));
+    std::string text = ui::test::OpenMenuText(dialog);
+    if (QWidget *open = QApplication::activePopupWidget()) open->close();
+    ui::test::Pump();
+    return text;
+  }
+  // The next modal is an alert: its message recorded, closed with button.
+  void AnswerAlert(UINT button) {
+    ui::test::OnNextModal([this, button](CDialog *alert) {
+      CString message;
+      GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+      alerts_.push_back(message.ToUtf8());
+      alert->EndDialog(button);
+    });
+  }
+  static bool Enabled(CWnd *dialog, UINT id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
+
+  std::vector<std::string> alerts_;
+};
+
+TEST_F(ConfigDialogTest, AFileIsShownAtOnceWithUpdateDisabledAndTitledWithItsName) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  CString title;
+  dialog->GetWindowText(title);
+  EXPECT_EQ(title, CString(u"Office")) << "the station's name before the file's";
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_TRUE(dialog->IsIdle());
+  EXPECT_TRUE(dialog->sheet().IsWindowVisible());
+  EXPECT_FALSE(Enabled(dialog, IDOK)) << "no station to update";
+  EXPECT_TRUE(Enabled(dialog, 1334));
+  EXPECT_TRUE(dialog->toolbar().IsButtonChecked(ID_SECTION_WENDOCK));
+  EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("config_dialog_file.png")));
+
+  // Without a name, the file's title; without that, the generic title.
+  dialog->session()->SetString(C("syNm"), "");
+  dialog->SetFile(dialog->filePath(), CString(u"Office.baseconfig"));
+  dialog->GetWindowText(title);
+  EXPECT_EQ(title, CString(u"Office.baseconfig"));
+  dialog->SetFile(dialog->filePath(), CString());
+  dialog->GetWindowText(title);
+  EXPECT_EQ(title, Resource(kUnnamedTitle));
+}
+
+// The Base Station menu for a file and for a station, with and without a
+// disk task running (exact items).
+TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsFileMaintenanceAndCapabilities) {
+  struct Case {
+    const char *name;
+    bool fromFile, maintenance;
+    std::vector<uint32_t> capabilities;  // besides what the file has
+    int32_t securityMode;
+    const char *file, *station, *settings;
+  } cases[] = {
+      {"a file", true, false, {}, 1,
+       "&Close Window\tCtrl+W|-|&Save Configuration File...|&Revert...|&Import Configuration File...\tCtrl+I",
+       "&Identify... (grayed)|&Restart... (grayed)|&Upload Firmware... (grayed)|"
+       "Restore &Default Settings... (grayed)|-|Manage &Profiles... (grayed)|&Status (grayed)|"
+       "Log Messages (grayed)|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
+       "&Summary|&Wendock|&Internet|&Music (grayed)|&Printers (grayed)|&Disks (grayed)|Ad&vanced"},
+      {"a file of a station with every capability", true, false,
+       {C("LEDI"), C("WSC-"), C("Prof"), C("bpli"), C("FUSB"), C("MSto")}, 6,
+       "&Close Window\tCtrl+W|-|&Save Configuration File...|&Revert...|&Import Configuration File...\tCtrl+I",
+       "&Identify... (grayed)|&Restart... (grayed)|&Upload Firmware... (grayed)|"
+       "Restore &Default Settings... (grayed)|-|Manage &Profiles...|&Status (grayed)|"
+       "Logs and Statistics (grayed)|&Equivalent Network Password...|Add Wireless &Clients... (grayed)",
+       "&Summary|&Wendock|&Internet|&Music (grayed)|USB Sharing|&Disks|Ad&vanced"},
+      {"a disk task runs", true, true, {C("Prof")}, 6,
+       "&Close Window\tCtrl+W|-|&Save Configuration File... (grayed)|&Revert... (grayed)|"
+       "&Import Configuration File...\tCtrl+I (grayed)",
+       "&Identify... (grayed)|&Restart... (grayed)|&Upload Firmware... (grayed)|"
+       "Restore &Default Settings... (grayed)|-|Manage &Profiles... (grayed)|&Status (grayed)|"
+       "&Logs and Statistics (grayed)|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
+       "&Summary (grayed)|&Wendock (grayed)|&Internet (grayed)|&Music (grayed)|&Printers (grayed)|"
+       "&Disks (grayed)|Ad&vanced (grayed)"},
+      {"a station", false, false, {C("LEDI"), C("WSC-"), C("RePr")}, 6,
+       "&Close Window\tCtrl+W|-|&Save Configuration File...|&Revert...|&Import Configuration File...\tCtrl+I",
+       "&Identify...|&Restart...|&Upload Firmware...|Restore &Default Settings...|-|"
+       "Manage &Profiles... (grayed)|&Status|Log Messages|&Equivalent Network Password...|Add Wireless &Clients...",
+       "&Summary|&Wendock|&Internet|&Music (grayed)|&Printers|&Disks (grayed)|Ad&vanced"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigDialog *dialog = OpenFile([&](BaseStation &station) {
+      for (uint32_t code : {C("LEDI"), C("WSC-"), C("Prof"), C("bpli"), C("FUSB"), C("MSto"), C("RePr"), C("GstN")}) {
+        station.RemoveCapability(code);
+      }
+    });
+    ASSERT_NE(dialog, nullptr);
+    BaseStationConfigWin *session = dialog->session();
+    // The same settings as a station read has them.
+    if (!c.fromFile) session->GetHandle()->model->loadedFromFile = false;
+    BaseStation *model = session->GetHandle()->model;
+    for (uint32_t code : {C("LEDI"), C("WSC-"), C("Prof"), C("bpli"), C("FUSB"), C("MSto"), C("RePr"), C("GstN")}) {
+      model->RemoveCapability(code);
+    }
+    for (uint32_t code : c.capabilities) ASSERT_EQ(model->AddCapability(code), 0);
+    ASSERT_EQ(session->SetIntAtPath("WiFi.radios.[0].bsSM", c.securityMode, kModeDevice), 0);
+    ASSERT_EQ(session->SetIntAtPath("WiFi.radios.[0].bsSM", c.securityMode), 0);
+    if (c.maintenance) {
+      dialog->SendMessage(WM_WD_SECTIONS_DISABLE);
+      EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("config_dialog_maintenance.png")));
+    }
+    EXPECT_EQ(Shown(dialog, kFile), c.file);
+    EXPECT_EQ(Shown(dialog, kBaseStation), c.station);
+    EXPECT_EQ(Shown(dialog, kSettings), c.settings);
+    EXPECT_EQ(Enabled(dialog, 1334), !c.maintenance);
+    dialog->DestroyWindow();
+    ui::test::Pump();
+  }
+}
+
+TEST_F(ConfigDialogTest, ClosingAsksOnlyWhenThereIsSomethingToLose) {
+  struct Case {
+    const char *name;
+    bool edited, maintenance;
+    UINT answer;  // 0: no question
+    bool closed;
+  } cases[] = {
+      {"nothing edited", false, false, 0, true},
+      {"nothing edited while a disk task runs", false, true, 0, true},
+      {"edited, kept", true, false, IDCANCEL, false},
+      {"edited, discarded", true, false, IDOK, true},
+      {"edited while a disk task runs, kept", true, true, IDCANCEL, false},
+      {"edited while a disk task runs, closed", true, true, IDOK, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts_.clear();
+    ConfigDialog *dialog = OpenFile();
+    ASSERT_NE(dialog, nullptr);
+    if (c.edited) {
+      ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+    }
+    if (c.maintenance) dialog->SendMessage(WM_WD_SECTIONS_DISABLE);
+    std::string okTitle, cancelTitle;
+    if (c.answer != 0) {
+      ui::test::OnNextModal([&](CDialog *alert) {
+        CString message, ok, cancel;
+        GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+        GetControlText(alert, IDOK, &ok);
+        GetControlText(alert, IDCANCEL, &cancel);
+        alerts_.push_back(message.ToUtf8());
+        okTitle = ok.ToUtf8();
+        cancelTitle = cancel.ToUtf8();
+        alert->EndDialog(c.answer);
+      });
+    }
+    dialog->SendMessage(WM_COMMAND, 57602);  // Close Window
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(window_->openWindows.empty(), c.closed);
+    if (c.answer == 0) {
+      EXPECT_TRUE(alerts_.empty());
+    } else if (c.maintenance) {
+      EXPECT_EQ(alerts_, std::vector<std::string>{Localized("TaskMaintenanceRecommendContinue")});
+      EXPECT_EQ(okTitle, Localized("Close"));
+      EXPECT_EQ(cancelTitle, Localized("DontClose"));
+    } else {
+      EXPECT_EQ(alerts_, std::vector<std::string>{Resource(kDiscardMessage).ToUtf8()});
+    }
+    if (!c.closed) {
+      dialog->session()->DiscardChanges();
+      dialog->SendMessage(WM_CLOSE);
+      ui::test::Pump();
+      EXPECT_TRUE(window_->openWindows.empty());
+    }
+  }
+}
+
+TEST_F(ConfigDialogTest, QuittingWithABusyWindowNamesItsStation) {
+  ConfigDialog *dialog = OpenFile([](BaseStation &station) {
+    ASSERT_EQ(station.SetStringProperty(C("syNm"), "Loft", kModeDevice), 0);
+  });
+  ASSERT_NE(dialog, nullptr);
+  dialog->busy = true;
+  CString message;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+    alert->EndDialog(IDOK);
+  });
+  EXPECT_FALSE(window_->ConfirmQuitWithOpenWindows());
+  EXPECT_NE(message.ToUtf8().find("Loft"), std::string::npos) << message.ToUtf8();
+  dialog->busy = false;
+}
+
+TEST_F(ConfigDialogTest, RevertAsksAndDropsTheEditsOnlyOnOK) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+  for (UINT answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    AnswerAlert(answer);
+    ui::test::Click(dialog->GetDlgItem(IDC_CONFIG_REVERT));
+    ui::test::Pump();
+    std::string name;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), name), 0);
+    EXPECT_EQ(name, answer == IDOK ? "Office" : "Loft");
+  }
+  EXPECT_EQ(alerts_, std::vector<std::string>(2, Resource(kRevertMessage).ToUtf8()));
+  EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
+}
+
+TEST_F(ConfigDialogTest, ImportTakesAnotherFilesSettingsAsPendingEdits) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  const std::string other = folders_.root() + "/Loft.baseconfig";
+  WriteFileText(other, SavedConfiguration([](BaseStation &station) {
+    ASSERT_EQ(station.SetStringProperty(C("syNm"), "Loft", kModeDevice), 0);
+  }));
+  // Cancelled: nothing changes.
+  ui::test::OnNextModal([](CDialog *chooser) { ui::test::CancelFileDialog(chooser); });
+  ui::test::PressKey(dialog, 'I', true);
+  ui::test::Pump();
+  EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
+
+  ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(other)); });
+  dialog->SendMessage(WM_COMMAND, 32803);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no decision to ask about";
+  std::string name;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeChanged), 0);
+  EXPECT_EQ(name, "Loft");
+  EXPECT_TRUE(dialog->session()->HasUnsavedChanges());
+  EXPECT_TRUE(dialog->IsIdle());
+}
+
+// Profiles: A, a profile of no name, C; C current.
+class ProfileComboTest : public ConfigDialogTest {
+ protected:
+  static void SetProfiles(BaseStationConfigWin *session, int32_t current) {
+    KVOwned profiles(ParseCompactXML(
+        "<dict><key>profiles</key><array>"
+        "<dict><key>name</key><string>A</string><key>syNm</key><string>Attic</string></dict>"
+        "<dict><key>name</key><string></string><key>syNm</key><string>Barn</string></dict>"
+        "<dict><key>name</key><string>C</string><key>syNm</key><string>Cellar</string></dict>"
+        "</array><key>currentProfile</key><integer>" +
+        std::to_string(current) + "</integer></dict>"));
+    ASSERT_EQ(session->GetHandle()->model->AddCapability(C("Prof")), 0);
+    ASSERT_EQ(session->SetValue(C("Prof"), profiles.get()), 0);
+    ASSERT_EQ(session->GetHandle()->model->NormaliseProfiles(false), 0);
+  }
+  static std::vector<std::string> Items(CWnd *window, UINT id) {
+    std::vector<std::string> items;
+    auto *combo = static_cast<CComboBox *>(window->GetDlgItem(id));
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      CString text;
+      combo->GetLBText(i, text);
+      items.push_back(text.ToUtf8());
+    }
+    return items;
+  }
+  static std::string SelectedText(CWnd *window, UINT id) {
+    CString text;
+    GetComboSelectionText(window, id, &text);
+    return text.ToUtf8();
+  }
+};
+
+TEST_F(ProfileComboTest, BehindAnUnnamedProfileTheChosenOneIsSelectedInBothWindows) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  SetProfiles(dialog->session(), 2);
+  dialog->RefreshProfileCombo();
+  EXPECT_TRUE(dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO)->IsWindowVisible());
+  EXPECT_TRUE(dialog->GetDlgItem(IDC_CONFIG_PROFILE_LABEL)->IsWindowVisible());
+  const std::vector<std::string> items = Items(dialog, IDC_CONFIG_PROFILE_COMBO);
+  ASSERT_EQ(items.size(), 5u) << "A, C, separator, Create, Edit";
+  EXPECT_EQ(items[0], "A");
+  EXPECT_EQ(items[1], "C");
+  EXPECT_EQ(SelectedText(dialog, IDC_CONFIG_PROFILE_COMBO), "C") << "profile 2 sits at position 1";
+  EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("config_dialog_profiles.png")));
+
+  // The separator changes nothing.
+  ui::test::ChooseComboItem(dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO), 2);
+  EXPECT_EQ(SelectedText(dialog, IDC_CONFIG_PROFILE_COMBO), "C");
+  EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(dialog->session()->GetHandle()), 2);
+
+  // Choosing A switches to profile 0 and shows it.
+  ui::test::ChooseComboItem(dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO), 0);
+  EXPECT_EQ(SelectedText(dialog, IDC_CONFIG_PROFILE_COMBO), "A");
+  EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(dialog->session()->GetHandle()), 0);
+  std::string name;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), name), 0);
+  EXPECT_EQ(name, "Attic");
+
+  // The main window's box, with the same profiles.
+  OpenSession();
+  SetProfiles(&window_->session, 2);
+  window_->RefreshProfileCombo();
+  EXPECT_EQ(Items(window_, IDC_PROFILE_COMBO), items);
+  EXPECT_EQ(SelectedText(window_, IDC_PROFILE_COMBO), "C");
+  EXPECT_EQ(window_->profileCombo.CurrentIndex(), 2);
+}
+
+TEST_F(ProfileComboTest, OneProfileHidesTheBox) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  dialog->RefreshProfileCombo();
+  EXPECT_FALSE(dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO)->IsWindowVisible());
+  EXPECT_FALSE(dialog->GetDlgItem(IDC_CONFIG_PROFILE_LABEL)->IsWindowVisible());
+  EXPECT_EQ(Items(dialog, IDC_CONFIG_PROFILE_COMBO).size(), 3u);
+}
+
+}  // namespace
