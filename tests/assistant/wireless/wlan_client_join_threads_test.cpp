@@ -165,6 +165,8 @@ TEST_F(WLANJoinTest, CloseDuringTheRescanWait) {
   ASSERT_TRUE(SyncClock_WaitForWaiters(1, 60000));
   client.Close();
   EXPECT_FALSE(client.IsJoining());
+  // Once the timer thread has looked again, nothing waits for a deadline.
+  ASSERT_TRUE(SyncClock_WaitForWaiters(0, 60000));
   EXPECT_EQ(SyncClock_WaiterCount(), 0u);
   EXPECT_EQ(fake.Scans(), 1);
   std::lock_guard<std::mutex> hold(fake.lock());
