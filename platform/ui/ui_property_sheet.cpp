@@ -271,7 +271,12 @@ CRect CPropertySheet::PageArea() {
 bool CPropertySheet::Activate(int index, bool askToLeave) {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
   CPropertyPage *current = GetActivePage();
-  if (index == active_ && current && current->IsWindow()) return true;
+  // Selected again, the active page is fitted to the tabs' display area,
+  // which may have changed since it was shown.
+  if (index == active_ && current && current->IsWindow()) {
+    current->MoveWindow(PageArea());
+    return true;
+  }
   if (askToLeave && active_ >= 0 && current && current->IsWindow() && !current->OnKillActive()) return false;
   CPropertyPage *page = pages_[static_cast<size_t>(index)];
   if (!page->IsWindow()) {

@@ -34,7 +34,7 @@ class RealSheetTest : public LayoutSimTest {
     sheet_->PopulateAllPages(true);
     ui::test::Pump();
   }
-  void SetFeatures(std::initializer_list<uint32_t> codes) {
+  void SetFeatures(const std::vector<uint32_t> &codes) {
     std::vector<uint8_t> features;
     for (uint32_t code : codes) {
       for (int shift = 24; shift >= 0; shift -= 8) features.push_back(static_cast<uint8_t>(code >> shift));

@@ -178,6 +178,23 @@ TEST_F(SheetTest, TheActivePageFillsTheTabsDisplayArea) {
   EXPECT_EQ(page, tabs);
 }
 
+TEST_F(SheetTest, SelectedAgainAfterTheTabsShrankTheActivePageFitsTheirDisplayAreaAgain) {
+  Embed();
+  CTabCtrl *tabs = sheet->GetTabControl();
+  CRect before;
+  tabs->GetWindowRect(&before);
+  tabs->SetWindowPos(nullptr, 0, 0, before.Width() - 30, before.Height() - 20, SWP_NOMOVE | SWP_NOZORDER);
+  g_log.clear();
+  EXPECT_TRUE(sheet->SetActivePage(0));
+  EXPECT_EQ(g_log, Log{}) << "the active page is neither left nor set again";
+  CRect area;
+  tabs->GetWindowRect(&area);
+  tabs->AdjustRect(FALSE, &area);
+  CRect page;
+  first.GetWindowRect(&page);
+  EXPECT_EQ(page, area);
+}
+
 TEST_F(SheetTest, WithItsTabRowHiddenTheActivePageFillsTheSheet) {
   Embed();
   sheet->GetTabControl()->ShowWindow(SW_HIDE);
