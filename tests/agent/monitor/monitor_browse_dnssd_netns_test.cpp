@@ -9,6 +9,9 @@
 
 #include "agent/monitor/notification_throttle.h"
 #include "core/dnssd/dns_sd_calls.h"
+#include "core/kv/kv_scalars.h"
+#include "core/stores/prefs.h"
+#include "core/stores/suite_preferences.h"
 #include "tests/agent/monitor/monitor_fixture.h"
 #include "tests/sim/station/sim_advertise.h"
 
@@ -26,6 +29,9 @@ class MonitorBrowseTest : public MonitorTest {
     if (!inNetwork || std::string(inNetwork) != "1") GTEST_SKIP() << "needs scripts/dnssd-netns";
     MonitorTest::SetUp();
     TallyhoDNSSD_Install(nullptr);  // the daemon's, not the fixture's script
+    // Disks other suites published in the shared network would each open
+    // the connect dialog: these tests watch stations only.
+    ASSERT_EQ(Prefs_SetAppValue(kPrefDiscoverDisks, kKVBooleanFalse, kDiskAgentPrefsDomain), 0);
   }
 
   // The three stations advertised, each with its flags.
