@@ -130,8 +130,8 @@ void AgentApp::RetryBrowse(void *generation) {
   if (app->TryStartBrowser() != 0) app->ScheduleBrowseRetry();
 }
 
-void AgentApp::RunConnectDialog(KVTypeRef disk) {
-  ConnectContext context{disk, nullptr, nullptr, false};
+void AgentApp::RunConnectDialog(KVTypeRef disk, bool hostChanged) {
+  ConnectContext context{disk, nullptr, nullptr, false, hostChanged};
   bool wasBrowsing = StopDiskBrowsing();
   {
     ConnectDialog dialog(&context);
@@ -141,10 +141,11 @@ void AgentApp::RunConnectDialog(KVTypeRef disk) {
   ConnectContext_Clear(&context);
 }
 
-bool AgentApp::MustAskAbout(KVTypeRef disk) {
+bool AgentApp::MustAskAbout(KVTypeRef disk, bool *hostChanged) {
   ConnectContext context{disk, nullptr, nullptr, false};
   ApplyDiskSettings(&context);
   bool ask = context.mustAsk;
+  if (hostChanged) *hostChanged = context.hostChanged;
   ConnectContext_Clear(&context);
   return ask;
 }
@@ -175,7 +176,8 @@ void AgentApp::AskNextQuestion(void *) {
   KVTypeRef disk = first->second;
   app->pendingQuestions_.erase(first);
   // The user may have cancelled the disk, or saved a setting, meanwhile.
-  if (!IsDiskCanceled(disk) && MustAskAbout(disk)) app->RunConnectDialog(disk);
+  bool hostChanged = false;
+  if (!IsDiskCanceled(disk) && MustAskAbout(disk, &hostChanged)) app->RunConnectDialog(disk, hostChanged);
   KVRelease(disk);
 }
 

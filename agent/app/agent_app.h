@@ -44,8 +44,9 @@ class AgentApp : public CWinApp {
   // False when there was no browser.
   virtual bool StopDiskBrowsing();
   // Asks the user about disk with the connect dialog, discovery stopped
-  // meanwhile (and started again when it was running).
-  virtual void RunConnectDialog(KVTypeRef disk);
+  // meanwhile (and started again when it was running). hostChanged: the
+  // disk answers from another host than its saved credentials' one.
+  virtual void RunConnectDialog(KVTypeRef disk, bool hostChanged = false);
 
   // The disks shown in the tray menu: waMA -> disk record. Null when it
   // could not be made.
@@ -61,8 +62,9 @@ class AgentApp : public CWinApp {
   void ScheduleBrowseRetry();
   static void RetryBrowse(void *generation);
   static void AskNextQuestion(void *);
-  // Decides on disk; true when the user must be asked.
-  static bool MustAskAbout(KVTypeRef disk);
+  // Decides on disk; true when the user must be asked (hostChanged: because
+  // it answers from another host).
+  static bool MustAskAbout(KVTypeRef disk, bool *hostChanged = nullptr);
 
   HANDLE instanceMutex_ = nullptr;
   DiskBrowser *diskBrowser_ = nullptr;

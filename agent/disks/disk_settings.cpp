@@ -136,12 +136,8 @@ int32_t SetInteger(KVTypeRef dictionary, KVStringRef key, int32_t value) {
   return number.get() ? KVDictionarySetValue(dictionary, key, number.get()) : kNoMemoryErr;
 }
 
-// The entry of the disk for action, built on a deep copy of its record.
-int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned *entry) {
-  if (!KVIsDictionary(disk)) return kTypeErr;
-  entry->reset(KVCreateDeepCopy(nullptr, disk));
-  KVTypeRef copy = entry->get();
-  if (!copy) return kNoMemoryErr;
+// Sets the actions of an entry (a deep copy of a record or of a saved entry).
+int32_t SetEntryActions(KVTypeRef copy, int32_t action, KVStringRef homeUser) {
   int32_t error = kNoErr;
   if (action == kDiskActionIgnore) {
     error = SetInteger(copy, KVSTR("action"), action);
@@ -149,7 +145,7 @@ int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned 
     KVDictionaryRemoveValue(copy, KVSTR("action"));
   }
   int64_t flags = 0;
-  if (error == kNoErr && !FirstVolumeFlags(disk, &flags)) error = kNotFoundErr;
+  if (error == kNoErr && !FirstVolumeFlags(copy, &flags)) error = kNotFoundErr;
   if (error != kNoErr) return error;
   if ((flags & kVolumeDiskPassword) || action == kDiskActionGuest) {
     KVDictionaryRemoveValue(copy, KVSTR("homeAction"));
@@ -162,9 +158,42 @@ int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned 
     KVTypeRef volume = KVArrayGetValueAtIndex(volumes, i);
     if (KVIsDictionary(volume)) error = SetInteger(volume, KVSTR("action"), action);
   }
+  return error;
+}
+
+// Deep copy of a dictionary into entry.
+int32_t CopyEntry(KVTypeRef dictionary, KVOwned *entry) {
+  if (!KVIsDictionary(dictionary)) return kTypeErr;
+  entry->reset(KVCreateDeepCopy(nullptr, dictionary));
+  return entry->get() ? kNoErr : kNoMemoryErr;
+}
+
+// The entry of the disk for action, built on a deep copy of its record.
+int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned *entry) {
+  if (int32_t error = CopyEntry(disk, entry)) return error;
+  KVTypeRef copy = entry->get();
+  int32_t error = SetEntryActions(copy, action, homeUser);
   KVOwned saved(CopySavedSockAddrs(KVDictionaryGetValue(copy, KVSTR("sockaddrs"))));
   if (error == kNoErr && saved.get()) error = KVDictionarySetValue(copy, KVSTR("sockaddrs"), saved.get());
   return error;
+}
+
+// Stores entry under key in diskSettings, or removes the key when entry is
+// null; holds the registry lock for the read-modify-write.
+int32_t WriteEntry(KVTypeRef key, KVTypeRef entry) {
+  RegHiveLock lock(HKEY_CURRENT_USER);  // the agent and WDDiskPrefs write the same preference
+  KVOwned stored(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
+  if (!entry && !stored.get()) return kNotFoundErr;
+  if (!entry && !KVIsDictionary(stored.get())) return kTypeErr;
+  KVOwned settings(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
+                                                : KVDictionaryCreateStandard());
+  if (!settings.get()) return kNoMemoryErr;
+  if (entry) {
+    if (int32_t error = KVDictionarySetValue(settings.get(), key, entry)) return error;
+  } else {
+    KVDictionaryRemoveValue(settings.get(), key);
+  }
+  return Prefs_SetAppValue(kDiskSettingsKey, settings.get(), kDiskAgentPrefsDomain);
 }
 
 }  // namespace
@@ -194,11 +223,20 @@ int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser) {
   if (int32_t error = MakeEntry(disk, action, homeUser, &entry)) return error;
   KVOwned key(CopyDiskMACKey(disk));
   if (!key.get()) return kTypeErr;
-  RegHiveLock lock(HKEY_CURRENT_USER);  // WDDiskPrefs writes the same preference
-  KVOwned stored(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
-  KVOwned settings(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
-                                                : KVDictionaryCreateStandard());
-  if (!settings.get()) return kNoMemoryErr;
-  if (int32_t error = KVDictionarySetValue(settings.get(), key.get(), entry.get())) return error;
-  return Prefs_SetAppValue(kDiskSettingsKey, settings.get(), kDiskAgentPrefsDomain);
+  return WriteEntry(key.get(), entry.get());
+}
+
+int32_t SetDiskAction(KVTypeRef entry, int32_t action) {
+  KVOwned copy;
+  if (int32_t error = CopyEntry(entry, &copy)) return error;
+  if (int32_t error = SetEntryActions(copy.get(), action, nullptr)) return error;
+  KVOwned key(CopyDiskMACKey(entry));
+  if (!key.get()) return kTypeErr;
+  return WriteEntry(key.get(), copy.get());
+}
+
+int32_t DeleteDiskEntry(KVTypeRef entry) {
+  KVOwned key(CopyDiskMACKey(entry));
+  if (!key.get()) return kTypeErr;
+  return WriteEntry(key.get(), nullptr);
 }

@@ -31,3 +31,12 @@ int32_t ApplyDiskSettings(ConnectContext *context);
 // kNotFoundErr without a first volume's adVF, kNoMemoryErr, the preference
 // store's errors.
 int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser);
+
+// The saved entry (of diskSettings) with its action changed as
+// SaveDiskSettings changes it without a home user, its addresses kept as
+// saved. kTypeErr for an entry that is no dictionary or has no MAC,
+// kNotFoundErr without a first volume's adVF, the preference store's errors.
+int32_t SetDiskAction(KVTypeRef entry, int32_t action);
+// Removes the entry from diskSettings: kNotFoundErr without the preference,
+// kTypeErr when it is no dictionary or the entry has no MAC.
+int32_t DeleteDiskEntry(KVTypeRef entry);

@@ -10,12 +10,22 @@
 
 namespace {
 
-std::map<uint32_t, std::string> NumberedStrings() {
+std::map<uint32_t, std::string> NumberedStrings(const char *file = "numbered.txt") {
   std::map<uint32_t, std::string> strings;
   std::string error;
-  EXPECT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath("numbered.txt")), &strings, &error))
-      << error;
+  EXPECT_TRUE(ParseNumberedStrings(ReadSourceFile(StringResourcePath(file)), &strings, &error)) << error;
   return strings;
+}
+
+// The conversion letters of a printf format, in order.
+std::string Conversions(const std::string &text) {
+  std::string letters;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (text[i + 1] != '%') letters += text[i + 1];
+    ++i;
+  }
+  return letters;
 }
 
 TEST(NumberedStrings, ParseWithUniqueIds) {
@@ -68,15 +78,16 @@ TEST(NumberedStrings, NumbersAndFormatsHoldWhatTheirReadersExpect) {
       {354, "sss"}, {372, "ss"}, {564, "sss"}, {565, "ss"}, {566, "ss"}, {567, "s"},
       {532, "s"},   {405, "ss"}, {296, "s"},   {142, ""},   {1900, "s"},
   };
-  for (const FormatCase &c : formats) {
-    std::string letters;
-    const std::string &text = strings[c.id];
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-      if (text[i] != '%') continue;
-      if (text[i + 1] != '%') letters += text[i + 1];
-      ++i;
-    }
-    EXPECT_EQ(letters, c.conversions) << c.id << ": " << text;
+  for (const FormatCase &c : formats) EXPECT_EQ(Conversions(strings[c.id]), c.conversions) << c.id;
+}
+
+TEST(NumberedStrings, TheAgentsFormatsTakeTheirArguments) {
+  std::map<uint32_t, std::string> strings = NumberedStrings("numbered-wdagent.txt");
+  const std::map<uint32_t, std::string> formats = {{112, "d"}, {113, "s"}, {114, "s"}, {115, ""},
+                                                   {116, ""},  {118, "d"}, {120, "s"}};
+  for (const auto &[id, conversions] : formats) {
+    EXPECT_FALSE(strings[id].empty()) << id;
+    EXPECT_EQ(Conversions(strings[id]), conversions) << id;
   }
 }
 

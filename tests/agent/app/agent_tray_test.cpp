@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "agent/disks/connect_dialog.h"
+#include "agent/disks/disk_passwords.h"
+#include "agent/disks/disk_settings.h"
 #include "core/stores/prefs.h"
 #include "core/stores/suite_preferences.h"
 #include "platform/msg/msg_broadcast.h"
@@ -17,11 +19,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The text the connect dialog shows of its disk.
+// The disk's name that the connect dialog's title quotes.
 std::string ShownDiskName(CDialog *dialog) {
   CString text;
-  dialog->GetDlgItemText(IDC_CONNECT_DISK_MESSAGE, text);
-  return text.ToUtf8();
+  dialog->GetWindowText(text);
+  std::string title = text.ToUtf8();
+  size_t open = title.find('"'), close = title.rfind('"');
+  return open < close && close != std::string::npos ? title.substr(open + 1, close - open - 1) : title;
 }
 
 // Disks the user has settings for: announcing them asks nothing.
@@ -130,6 +134,31 @@ TEST_F(AgentTest, ANewDiskIsAskedAboutOnceAfterTheCallback) {
   ui::test::Pump();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(KVDictionaryGetCount(app_->VisibleDisks()), 1);
+}
+
+TEST_F(AgentTest, ADiskAnsweringFromAnotherHostIsAskedWithTheChangedAddressQuestion) {
+  Start();
+  KVOwned saved(NewDisk("Office", 1));
+  ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, KVSTR("anna")), 0);
+  ConnectContext credentials;
+  credentials.disk = saved.get();
+  credentials.userName = KVStringCreateWithCString(nullptr, "anna", kKVStringEncodingUTF8);
+  credentials.password = KVStringCreateWithCString(nullptr, "pw", kKVStringEncodingUTF8);
+  ASSERT_EQ(StoreDiskPassword(&credentials), 0);
+  ConnectContext_Clear(&credentials);
+  KVOwned moved(NewDisk("Office", 1));
+  KVDictionarySetValue(moved.get(), KVSTR("dnsName"), KVSTR("elsewhere.local."));
+  std::string question;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    CString text;
+    dialog->GetDlgItemText(IDC_CONNECT_DISK_MESSAGE, text);
+    question = text.ToUtf8();
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  Announce(moved.get());
+  ui::test::Pump();
+  EXPECT_EQ(question, "The Wendock Disk \"Office\" now answers from a different address. Connect only if you expect "
+                      "this. What do you want to do?");
 }
 
 TEST_F(AgentTest, ASettingSavedBeforeTheQuestionRunsKeepsItQuiet) {

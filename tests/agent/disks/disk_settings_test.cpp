@@ -182,4 +182,43 @@ TEST_F(DiskSettingsTest, BrokenEntriesAskWithTheirError) {
   EXPECT_EQ(SaveDiskSettings(KVSTR("disk"), kDiskActionGuest, nullptr), kTypeErr);
 }
 
+TEST_F(DiskSettingsTest, AnActionChangeRewritesTheSavedEntryAndKeepsItsAddresses) {
+  KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}, {"Photos", 0x6, true}},
+                             {"192.0.2.5", "fe80::1"}));
+  ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionIgnore, nullptr), kNoErr);
+  KVOwned saved(CopyEntry(kMAC));
+  ASSERT_EQ(SetDiskAction(saved.get(), kDiskActionGuest), kNoErr);
+  KVOwned guest(CopyEntry(kMAC));
+  EXPECT_FALSE(Has(guest.get(), "action"));
+  EXPECT_FALSE(Has(guest.get(), "homeAction"));
+  EXPECT_EQ(Integer(guest.get(), "volumes.[0].action:int64"), 2);
+  EXPECT_EQ(Integer(guest.get(), "volumes.[1].action:int64"), 2);
+  // The saved IPv6 address stays as it was saved, not taken for a record's.
+  KVTypeRef before = KVDictionaryGetValue(saved.get(), KVSTR("sockaddrs"));
+  KVTypeRef after = KVDictionaryGetValue(guest.get(), KVSTR("sockaddrs"));
+  EXPECT_TRUE(KVEqual(before, after));
+  ASSERT_EQ(SetDiskAction(guest.get(), kDiskActionIgnore), kNoErr);
+  KVOwned ignored(CopyEntry(kMAC));
+  EXPECT_EQ(Integer(ignored.get(), "action:int64"), 1);
+  EXPECT_EQ(Integer(ignored.get(), "homeAction:int64"), 1);
+  EXPECT_EQ(SetDiskAction(KVSTR("entry"), kDiskActionIgnore), kTypeErr);
+}
+
+TEST_F(DiskSettingsTest, DeletingAnEntryLeavesTheOthers) {
+  KVOwned first(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
+  KVOwned second(NewDiskRecord(2, "cellar.local.", {{"Music", 0x6, true}}, {"192.0.2.6"}));
+  EXPECT_EQ(DeleteDiskEntry(first.get()), kNotFoundErr);  // no diskSettings yet
+  ASSERT_EQ(SaveDiskSettings(first.get(), kDiskActionIgnore, nullptr), kNoErr);
+  ASSERT_EQ(SaveDiskSettings(second.get(), kDiskActionIgnore, nullptr), kNoErr);
+  KVOwned saved(CopyEntry(kMAC));
+  ASSERT_EQ(DeleteDiskEntry(saved.get()), kNoErr);
+  EXPECT_EQ(CopyEntry(kMAC), nullptr);
+  KVOwned other(CopyEntry("00:11:22:33:44:02"));
+  EXPECT_NE(other.get(), nullptr);
+  // Without the entry the disk is asked about again.
+  EXPECT_EQ(Apply(first.get()), "0 ask");
+  ASSERT_EQ(Prefs_SetAppValue(kDiskSettingsKey, KVSTR("not a dictionary"), kDiskAgentPrefsDomain), 0);
+  EXPECT_EQ(DeleteDiskEntry(second.get()), kTypeErr);
+}
+
 }  // namespace

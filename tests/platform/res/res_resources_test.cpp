@@ -164,8 +164,8 @@ TEST(LinkedDialogTemplates, ShowTheirIcons) {
       {IDD_FIRMWARE_DOWNLOAD, 1480, IDI_PROGRAM},
       {IDD_UPLOAD_FIRMWARE, 1483, IDI_FIRMWARE},
       {IDD_LAYOUT_MANAGER, 1490, IDI_PROGRAM},
-      {IDD_CONNECT_DISK, 0xFFFF, IDI_AGENT},
-      {IDD_DISK_PREFERENCES, 0xFFFF, IDI_DISK_PREFERENCES},
+      {IDD_CONNECT_DISK, 1010, IDI_AGENT},
+      {IDD_DISK_PREFERENCES, 1011, IDI_DISK_PREFERENCES},
   };
   for (const IconCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.dialog << "/" << c.control);
