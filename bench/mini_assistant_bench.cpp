@@ -10,6 +10,7 @@
 
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/mini/port_mapping_pages.h"
+#include "assistant/mini/timed_access_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -90,5 +91,50 @@ void BM_PortMappingPageShown(benchmark::State &state) {
   SyncClock_RemoveVirtual();
 }
 BENCHMARK(BM_PortMappingPageShown)->Unit(benchmark::kMillisecond);
+
+constexpr int kTimedAccessRules = 100;
+
+// An entry of the timed access list with 100 rules: 10:00-11:00,
+// 10:01-11:01, ... on weekdays.
+KVTypeRef TimedAccessEntry() {
+  KVOwned rules(KVArrayCreateStandard());
+  for (int i = 0; i < kTimedAccessRules; ++i) {
+    const std::string minute = (i % 60 < 10 ? ":0" : ":") + std::to_string(i % 60);
+    const std::string rule =
+        "days=mtwtf--;t=" + std::to_string(10 + i / 60) + minute + "-" + std::to_string(11 + i / 60) + minute;
+    KVAppendFormatted(nullptr, rules.get(), "%s", rule.c_str());
+  }
+  KVTypeRef entry = nullptr;
+  KVCreateFormatted(nullptr, &entry, "{macAddress=%sdescription=%swirelessAccessTimes=%OexpiryTime=%i}",
+                    "00:11:22:33:44:55", "Laptop", rules.get(), -1);
+  return entry;
+}
+
+void BM_TimedAccessPageShown(benchmark::State &state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::test::Prepare();
+  SyncClock_InstallVirtual();
+  {
+    std::unique_ptr<BaseStationConfigWin> session = OpenSession();
+    WendockAssistant assistant;
+    KVOwned row(TimedAccessEntry());
+    int64_t rows = 0;
+    for (auto _ : state) {
+      MiniAssistant sheet(session.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+      sheet.SetWizardMode();
+      ui::test::OnNextModal([&](CDialog *) {
+        ui::test::AdvanceClock(10);
+        auto *page = dynamic_cast<TimedAccessControlMiniAssistantPage *>(sheet.GetActivePage());
+        if (page) rows += page->ruleList.GetItemCount();
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      });
+      benchmark::DoNotOptimize(sheet.Run(C("tACL"), row.get(), nullptr));
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+  }
+  SyncClock_RemoveVirtual();
+}
+BENCHMARK(BM_TimedAccessPageShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace

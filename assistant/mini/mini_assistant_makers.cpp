@@ -1,8 +1,12 @@
 #include "assistant/mini/mini_assistant_makers.h"
 
 #include "assistant/mini/dhcp_reservation_pages.h"
+#include "assistant/mini/dual_channels_page.h"
 #include "assistant/mini/ipv6_firewall_page.h"
 #include "assistant/mini/port_mapping_pages.h"
+#include "assistant/mini/timed_access_page.h"
+#include "assistant/mini/user_account_page.h"
+#include "assistant/mini/wps_pages.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -22,6 +26,12 @@ std::map<uint32_t, MiniAssistantPageMaker> &MiniAssistantMakers() {
       {C("FWSe"), Make<FirewallMiniAssistantServicePage>},
       {C("FWDe"), Make<FirewallMiniAssistantDescriptionPage>},
       {C("v6FW"), Make<IPv6FirewallMiniAssistantOnlyPage>},
+      {C("Time"), Make<TimedAccessControlMiniAssistantPage>},
+      {C("AcUs"), Make<UserDatabaseMiniAssistantUserPWPage>},
+      {C("DCha"), Make<DualChannelsMiniAssistantPage>},
+      {C("SCAC"), Make<WPSMiniAssistantClientTypePage>},
+      {C("WPIN"), Make<WPSMiniAssistantPINPage>},
+      {C("WSta"), Make<WPSMiniAssistantStatusPage>},
   };
   return makers;
 }

@@ -110,7 +110,10 @@ KVTypeRef MiniAssistantPage::GetSettingValue(const char *key) const {
 }
 
 std::string MiniAssistantPage::SettingText(const char *key) const {
-  KVTypeRef value = GetSettingValue(key);
+  return StringText(GetSettingValue(key));
+}
+
+std::string MiniAssistantPage::StringText(KVTypeRef value) {
   if (!KVIsString(value)) return std::string();
   const char *text = nullptr;
   char *toFree = nullptr;
@@ -203,8 +206,9 @@ CWnd *MiniAssistantPage::AddControl(UINT id, const char *key, int32_t editorKind
   FilteredEditText *field = MakeField(textCheck);
   const int32_t top = layout.CursorY();
   CRect place(layout.ColumnX(), top, layout.ColumnX() + layout.ColumnWidth(), top + kFieldHeight);
-  if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, place, this,
-                       id)) {
+  const DWORD masked = editorKind == kMiniEditorPassword ? ES_PASSWORD : 0;
+  if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | masked, place,
+                       this, id)) {
     delete field;
     return nullptr;
   }

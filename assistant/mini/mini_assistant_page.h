@@ -38,6 +38,7 @@ class MiniAssistant;
 
 // Editor kinds and text checks of AddControl.
 constexpr int32_t kMiniEditorTextField = 1;
+constexpr int32_t kMiniEditorPassword = 2;  // masked
 constexpr int32_t kMiniEditorValueText = 3;
 constexpr int32_t kMiniTextFree = 2;
 constexpr int32_t kMiniTextIPv6Address = 8;
@@ -91,6 +92,8 @@ class MiniAssistantPage : public CPropertyPage {
   void RemoveSetting(const char *key);
   // The text under the key, empty when it is none.
   std::string SettingText(const char *key) const;
+  // The text of a string, empty for anything else.
+  static std::string StringText(KVTypeRef value);
   // The number under the key, 0 when it is none.
   int32_t SettingNumber(const char *key) const;
 

@@ -76,9 +76,9 @@ class MiniAssistantFlowTest : public MiniAssistantTest {
 };
 
 TEST_F(MiniAssistantFlowTest, CodesWithoutAStartPageEndAtOnceWithoutAWindow) {
-  // Until their pages exist, the option groups, timed access, accounts and
-  // WPS end as an unknown code does.
-  for (const char *code : {"zzzz", "tACL", "usrd", "woMA", "ecMA", "boMA", "hoMA", "bsRC", "scMA"}) {
+  // Until their pages exist, the option groups and WPS end as an unknown
+  // code does.
+  for (const char *code : {"zzzz", "woMA", "ecMA", "boMA", "hoMA"}) {
     MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
     sheet.SetWizardMode();
     EXPECT_FALSE(sheet.Run(CodeOf(code), nullptr, nullptr)) << code;
