@@ -91,7 +91,12 @@ void StorageSubPage::ShowDetails() {
   layoutManager.SetCursorY(savedY);
   layoutManager.SetCursorX(savedX);
   layoutManager.SetColumnWidth(savedWidth);
-  if (!fromConfigurationFile && !taskInProgress) ShowUnmountArea();
+  if (!fromConfigurationFile) {
+    if (taskInProgress)
+      ShowTaskProgress();
+    else
+      ShowUnmountArea();
+  }
   filling_ = false;
 }
 

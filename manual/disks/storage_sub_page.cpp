@@ -112,6 +112,7 @@ void StorageSubPage::PopulateControls(bool firstPopulationFlag) {
     if (KVExtractFormatted(session->GetValue(C("sySt")), &problems, "problems:KVArray") == 0 &&
         KVArrayGetCount(problems) > 0 && Settings_FindProblem(problems, C("TaIP")) >= 0) {
       taskInProgress = 1;
+      WatchTaskWithoutMonitor();
     }
   }
   CString description = GeneralText("StorageDescription");

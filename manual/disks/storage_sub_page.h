@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/kv/kv_object.h"
 #include "manual/pages/config_page.h"
@@ -53,6 +54,10 @@ class StorageSubPage : public ConfigPage {
   void OnSettingUpdated(uint32_t code, intptr_t extra) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override;
+  // The results of the task requests (1250-1253, 1256).
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Monitor events: the status of a running erase (deSt) or archive (daSt).
+  void OnPropertyFetched(KVTypeRef event) override;
 
   // The details of the tree's selection in the group box, and under the
   // tree the unmount area of a live station without a running task.
@@ -66,6 +71,10 @@ class StorageSubPage : public ConfigPage {
   void OnArchive();
   void OnDisconnectAllUsers();
   void OnCancelTask();
+  void OnCancelDone();
+  void OnTaskEvent(KVTypeRef event);
+  // The progress area under the tree for taskStatus (its id names the task).
+  void ShowTaskProgress();
   // After a rebuild that found a task running: its progress under the tree.
   void ShowRunningTaskProgress();
   // diskList was replaced (diskListLock held): an open archive dialog
@@ -94,6 +103,12 @@ class StorageSubPage : public ConfigPage {
   void ShowMaintenanceButtons(const CRect &group);
   void ShowUnmountArea();
   CRect GroupRect();
+  // A task ended: the sections come back and the unmount area returns.
+  void FinishTask();
+  // A station without the event monitor reports no task events: its status
+  // is polled, and the task ends once the status no longer lists TaIP.
+  void WatchTaskWithoutMonitor();
+  void OnPolledStatus();
 
   // MaSt as the station sent it for the tree shown: diskList carries the
   // partitions' builtin flags and so never equals a new MaSt.
@@ -103,4 +118,10 @@ class StorageSubPage : public ConfigPage {
   // Set while the name check shows the page, whose activation would check
   // the name again.
   bool checkingName_ = false;
+  // The task whose progress shows (EraI, ArcI), 0 for none.
+  uint32_t runningTask_ = 0;
+  bool watchingStatus_ = false;
+  // The name an erase gives the internal disk, pending until the station
+  // accepts the erase.
+  std::string pendingDiskName_;
 };
