@@ -97,13 +97,14 @@ class WPSPagesSimTest : public LayoutSimTest {
     ASSERT_EQ(KVLXMLReadBytes(nullptr, xml.data(), xml.size(), status.out()), 0);
     ASSERT_EQ(station_.SetProperty(C("wsci"), status.get()), 0);
   }
-  // One poll of the status page, its answer handled.
-  static void Poll(MiniAssistant &sheet) {
+  // One poll of the status page, its answer handled: the station saw a
+  // request and the page is no longer waiting for one.
+  void Poll(MiniAssistant &sheet) {
     WPSMiniAssistantStatusPage *page = StatusPage(sheet);
     ASSERT_NE(page, nullptr);
+    const size_t before = station_.Requests().size();
     ui::test::AdvanceClock(WPSMiniAssistantStatusPage::kPollMs);
-    ASSERT_TRUE(page->Polling());
-    ASSERT_TRUE(PumpUntil([page] { return !page->Polling(); }));
+    ASSERT_TRUE(PumpUntil([&] { return station_.Requests().size() > before && !page->Polling(); }));
   }
 
   WendockAssistant assistant_;
