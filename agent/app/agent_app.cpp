@@ -10,6 +10,7 @@
 #include "agent/monitor/base_station_monitor.h"
 #include "core/base/byte_utils.h"
 #include "core/base/os_primitives.h"
+#include "core/kv/kv_owned.h"
 #include "core/stores/prefs.h"
 #include "core/stores/suite_preferences.h"
 #include "platform/msg/msg_named_mutex.h"
@@ -34,7 +35,7 @@ AgentApp::AgentApp() : CWinApp(u"WDAgent") {}
 
 AgentApp::~AgentApp() {
   StopDiskBrowsing();
-  for (auto &[mac, disk] : pendingQuestions_) KVRelease(disk);
+  for (auto &[mac, question] : pendingQuestions_) ReleaseQuestion(&question);
   pendingQuestions_.clear();
   if (visibleDisks_) KVRelease(visibleDisks_);
   visibleDisks_ = nullptr;
@@ -156,29 +157,42 @@ void AgentApp::HandleDiscoveredDisk(KVTypeRef disk) {
   std::string macText;
   if (!mac || !DiskMACText(disk, &macText)) return;
   KVDictionarySetValue(visibleDisks_, mac, disk);
-  if (IsDiskCanceled(disk) || !MustAskAbout(disk)) return;
+  bool hostChanged = false;
+  if (IsDiskCanceled(disk) || !MustAskAbout(disk, &hostChanged)) return;
+  PendingQuestion question{KVRetain(disk), CopyDiskEntry(disk), hostChanged};
   auto pending = pendingQuestions_.find(macText);
   if (pending != pendingQuestions_.end()) {
     // Already asked for: the question shows the latest record.
-    KVRetain(disk);
-    KVRelease(pending->second);
-    pending->second = disk;
+    ReleaseQuestion(&pending->second);
+    pending->second = question;
     return;
   }
-  if (ScheduleCall(&AgentApp::AskNextQuestion, nullptr, 0) != 0) return;
-  pendingQuestions_.emplace(macText, KVRetain(disk));
+  if (ScheduleCall(&AgentApp::AskNextQuestion, nullptr, 0) != 0) {
+    ReleaseQuestion(&question);
+    return;
+  }
+  pendingQuestions_.emplace(macText, question);
 }
 
 void AgentApp::AskNextQuestion(void *) {
   AgentApp *app = GetAgentApp();
   if (!app || app->pendingQuestions_.empty()) return;
   auto first = app->pendingQuestions_.begin();
-  KVTypeRef disk = first->second;
+  PendingQuestion question = first->second;
   app->pendingQuestions_.erase(first);
-  // The user may have cancelled the disk, or saved a setting, meanwhile.
-  bool hostChanged = false;
-  if (!IsDiskCanceled(disk) && MustAskAbout(disk, &hostChanged)) app->RunConnectDialog(disk, hostChanged);
-  KVRelease(disk);
+  // The user may have cancelled the disk meanwhile, or saved a setting,
+  // which is decided on afresh. What was decided on is not tried again.
+  bool ask = !IsDiskCanceled(question.disk);
+  KVOwned entry(CopyDiskEntry(question.disk));
+  bool sameEntry = entry.get() == question.entry || KVEqual(entry.get(), question.entry);
+  if (ask && !sameEntry) ask = MustAskAbout(question.disk, &question.hostChanged);
+  if (ask) app->RunConnectDialog(question.disk, question.hostChanged);
+  ReleaseQuestion(&question);
+}
+
+void AgentApp::ReleaseQuestion(PendingQuestion *question) {
+  KVRelease(question->disk);
+  if (question->entry) KVRelease(question->entry);
 }
 
 void AgentApp::ForgetDisk(KVTypeRef disk) {

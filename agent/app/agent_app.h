@@ -74,9 +74,16 @@ class AgentApp : public CWinApp {
   bool browseStarted_ = false;
   uintptr_t browseGeneration_ = 0;
   bool retryPending_ = false;
-  // Disks whose question is scheduled, one per MAC text: the latest record,
-  // retained.
-  std::map<std::string, KVTypeRef> pendingQuestions_;
+  // A question decided on and not yet asked: the disk's latest record and
+  // its saved entry then (null: none), both retained.
+  struct PendingQuestion {
+    KVTypeRef disk;
+    KVTypeRef entry;
+    bool hostChanged;
+  };
+  static void ReleaseQuestion(PendingQuestion *question);
+  // Disks whose question is scheduled, one per MAC text.
+  std::map<std::string, PendingQuestion> pendingQuestions_;
   bool started_ = false;
 };
 

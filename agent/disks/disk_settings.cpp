@@ -207,15 +207,22 @@ int32_t ApplyDiskSettings(ConnectContext *context) {
     context->mustAsk = true;
     return kParamErr;
   }
-  KVOwned settings(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
-  KVTypeRef entry = KVIsDictionary(settings.get()) ? KVDictionaryGetValue(settings.get(), key.get()) : nullptr;
-  if (!KVIsDictionary(entry)) {
+  KVOwned entry(CopyDiskEntry(context->disk));
+  if (!KVIsDictionary(entry.get())) {
     context->mustAsk = true;
     return kNoErr;
   }
-  int32_t error = Decision(context, entry).Run();
+  int32_t error = Decision(context, entry.get()).Run();
   if (error != kNoErr) context->mustAsk = true;
   return error;
+}
+
+KVTypeRef CopyDiskEntry(KVTypeRef disk) {
+  KVOwned key(CopyDiskMACKey(disk));
+  if (!key.get()) return nullptr;
+  KVOwned settings(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
+  KVTypeRef entry = KVIsDictionary(settings.get()) ? KVDictionaryGetValue(settings.get(), key.get()) : nullptr;
+  return entry ? KVRetain(entry) : nullptr;
 }
 
 int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser) {

@@ -26,6 +26,9 @@ constexpr int32_t kDiskActionUser = 3;
 // mustAsk) for a disk without a text dnsName or MAC.
 int32_t ApplyDiskSettings(ConnectContext *context);
 
+// The disk's entry in diskSettings, retained; null when it has none.
+KVTypeRef CopyDiskEntry(KVTypeRef disk);
+
 // Saves the disk's entry for action, with homeUser (may be null) as the
 // home folder's user. kTypeErr for a disk that is no dictionary,
 // kNotFoundErr without a first volume's adVF, kNoMemoryErr, the preference

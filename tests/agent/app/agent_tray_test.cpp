@@ -13,6 +13,7 @@
 #include "platform/msg/msg_broadcast.h"
 #include "platform/registry/registry.h"
 #include "tests/agent/app/agent_fixture.h"
+#include "tests/agent/disks/disk_fixture.h"
 #include "tests/support/recording_opener.h"
 
 namespace {
@@ -167,6 +168,26 @@ TEST_F(AgentTest, ASettingSavedBeforeTheQuestionRunsKeepsItQuiet) {
   Announce(disk.get());
   SaveSettingsFor({1});
   ui::test::Pump();  // an unexpected dialog fails the test
+}
+
+TEST_F(AgentTest, ADiskThatFailsToConnectIsTriedOnceBeforeTheQuestion) {
+  KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}, {"Photos", 0x6, true}},
+                              {"192.0.2.5"}));
+  ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionGuest, nullptr), 0);
+  FakeWNet wnet;
+  wnet.answeringServers = {"nowhere"};  // every mount fails with ERROR_BAD_NETPATH
+  WNet_SetBackend(&wnet);
+  Start();
+  Lines triedBeforeQuestion;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    triedBeforeQuestion = wnet.Lines("mount");
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  Announce(disk.get());
+  ui::test::Pump();
+  WNet_SetBackend(nullptr);
+  // The first volume failed and stopped the decision; nothing was tried again.
+  EXPECT_EQ(triedBeforeQuestion, (Lines{"192.0.2.5/Music guest "}));
 }
 
 TEST_F(AgentTest, OnlyTheLeftButtonOpensTheMenu) {

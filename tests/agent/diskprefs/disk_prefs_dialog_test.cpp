@@ -220,6 +220,21 @@ TEST_F(DiskPrefsTest, AnActionChangeWritesEveryVolumeAndKeepsTheSelection) {
   });
 }
 
+TEST_F(DiskPrefsTest, RefreshKeepsTheOldCopyWhileItSelectsByANameFromIt) {
+  RememberThreeDisks();
+  Run([&](CDialog *dialog) {
+    Select(dialog, "Cellar");
+    CListCtrl *list = DiskList(dialog);
+    auto entry = reinterpret_cast<KVTypeRef>(list->GetItemData(list->GetNextItem(-1, LVNI_SELECTED)));
+    // The name lives in the copy of diskSettings that Refresh replaces.
+    auto name = static_cast<KVStringRef>(KVDictionaryGetValue(entry, KVSTR("name")));
+    dynamic_cast<WDDiskPrefsDialog *>(dialog)->Refresh(name);
+    EXPECT_EQ(SelectedName(dialog), "Cellar");
+    EXPECT_EQ(Text(dialog, IDC_PREFS_NAME), "Cellar");
+    dialog->EndDialog(IDCANCEL);
+  });
+}
+
 TEST_F(DiskPrefsTest, DeleteAndBackspaceRemoveTheSelectedEntry) {
   RememberThreeDisks();
   Run([&](CDialog *dialog) {

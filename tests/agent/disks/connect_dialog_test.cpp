@@ -8,17 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "agent/disks/disk_settings.h"
 #include "app/controls/control_access.h"
-#include "app/controls/window_sizing.h"
-#include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_owned.h"
-#include "core/stores/prefs.h"
-#include "core/stores/suite_preferences.h"
 #include "platform/sysinfo/user_name.h"
+#include "tests/agent/disks/connect_dialog_fixture.h"
 #include "tests/agent/disks/disk_fixture.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -69,74 +65,6 @@ std::string LoginNameUTF8() {
   EXPECT_TRUE(GetUserNameW(buffer, &size));
   return Utf16ToUtf8(std::u16string_view(buffer, size - 1));
 }
-
-class ConnectDialogTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    folders_ = std::make_unique<TempUserFolders>();
-    ASSERT_EQ(DiskSessions_Create(), kNoErr);
-    WNet_SetBackend(&wnet_);
-  }
-  void TearDown() override {
-    WNet_SetBackend(nullptr);
-    DiskSessions_Release();
-    folders_.reset();
-    UiTest::TearDown();
-  }
-
-  // Runs the dialog on disk with handler inside its modal loop; the result
-  // of DoModal.
-  static INT_PTR Run(KVTypeRef disk, const ui::test::ModalHandler &handler, bool hostChanged = false) {
-    ConnectContext context;
-    context.disk = disk;
-    context.hostChanged = hostChanged;
-    ui::test::OnNextModal(handler);
-    INT_PTR result;
-    {
-      ConnectDialog dialog(&context);
-      result = dialog.DoModal();
-    }
-    ConnectContext_Clear(&context);
-    return result;
-  }
-
-  // A click on a radio button that resizes the dialog with its animation,
-  // whose steps wait on the virtual clock.
-  static void ClickAnimated(CWnd *button) {
-    std::thread clock([] {
-      for (int step = 0; step < kAnimationSteps; ++step) AdvanceWhenWaiting(1, kAnimationStepMs);
-    });
-    ui::test::Click(button);
-    ui::test::Pump();
-    clock.join();
-  }
-
-  // A number of the saved entry of the disk 00:11:22:33:44:01; -1 when
-  // there is none.
-  static int64_t SavedInteger(const char *path) {
-    KVOwned settings(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
-    KVTypeRef entry = KVIsDictionary(settings.get()) ? KVDictionaryGetValue(settings.get(), KVSTR("00:11:22:33:44:01")) : nullptr;
-    int64_t value = -1;
-    if (entry) KVExtractFormatted(entry, &value, path);
-    return value;
-  }
-  static bool HasSettings() {
-    KVOwned settings(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
-    return KVIsDictionary(settings.get()) && KVDictionaryGetCount(settings.get()) > 0;
-  }
-
-  // Fills the name and password fields and presses OK.
-  static void Submit(CDialog *dialog, const char *user, const char *password, bool remember) {
-    SetControlTextUTF8(dialog, IDC_CONNECT_NAME, user);
-    SetControlTextUTF8(dialog, IDC_CONNECT_PASSWORD, password);
-    SetCheckState(dialog, IDC_CONNECT_REMEMBER, remember ? BST_CHECKED : BST_UNCHECKED);
-    ui::test::Click(dialog->GetDlgItem(IDOK));
-  }
-
-  FakeWNet wnet_;
-  std::unique_ptr<TempUserFolders> folders_;
-};
 
 KVTypeRef NewDisk(int32_t flags) {
   return NewDiskRecord(1, "office.local.", {{"Music", flags, true}}, {"192.0.2.5"});

@@ -7,68 +7,23 @@
 #include "agent/disks/disk_browser.h"
 #include "agent/disks/disk_shares.h"
 #include "core/kv/kv_owned.h"
-#include "platform/ui/ui_string.h"
 #include "tests/agent/disks/disk_announcer.h"
 #include "tests/agent/disks/disk_fixture.h"
-#include "tests/support/gvfs_session.h"
-#include "tests/support/private_network.h"
-#include "tests/support/smb_server.h"
+#include "tests/agent/disks/smb_services.h"
 
 namespace {
-
-constexpr char kUser[] = "anna";
-constexpr char kPassword[] = "s3cret pass";
-
-struct Services {
-  SmbServer server;
-  std::string reason;
-  bool ok = false;
-};
-
-// smbd and the session, once per process, before the first GIO call.
-Services &TheServices() {
-  static Services services;
-  static bool started = [] {
-    Services &s = services;
-    s.ok = RunIp("link set lo up") && StartGvfsSession(&s.reason) &&
-           s.server.Start({"Music", "Photos", "Loose"}, &s.reason) && s.server.AddUser(kUser, kPassword, &s.reason);
-    return true;
-  }();
-  (void)started;
-  return services;
-}
-
-size_t Count(const std::string &text, const std::string &part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
-}
-
-// Every SMB mount ended, through the layer.
-void UnmountAll() {
-  std::string mounts = ListedSmbMounts();
-  for (size_t start = 0, end; (end = mounts.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string uri = mounts.substr(start + 6, end - start - 6);  // after "smb://"
-    if (!uri.empty() && uri.back() == '/') uri.pop_back();
-    std::string unc = "\\\\" + uri;
-    unc[unc.find('/')] = '\\';
-    EXPECT_EQ(WNetCancelConnection2W(Utf8ToUtf16(unc).c_str(), CONNECT_UPDATE_PROFILE, FALSE), ERROR_SUCCESS) << unc;
-  }
-}
 
 class DiskSharesNetnsTest : public DiskTest {
  protected:
   void SetUp() override {
     std::string reason;
     if (!EnterPrivateNetwork(&reason)) GTEST_SKIP() << reason;
-    ASSERT_TRUE(TheServices().ok) << TheServices().reason;
+    ASSERT_TRUE(TheSmbServices().ok) << TheSmbServices().reason;
     DiskTest::SetUp();
     WNet_SetBackend(nullptr);  // GIO's
-    UnmountAll();
+    UnmountAllSmbShares();
     ASSERT_EQ(ListedSmbMounts(), "");
   }
-
-  size_t UserSessions() { return Count(TheServices().server.Log(), std::string("[") + kUser + "]"); }
 };
 
 TEST_F(DiskSharesNetnsTest, GuestMountsEveryVolumeWithAUUIDAtEachAnnouncementOnce) {
@@ -77,9 +32,9 @@ TEST_F(DiskSharesNetnsTest, GuestMountsEveryVolumeWithAUUIDAtEachAnnouncementOnc
   ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionGuest, nullptr), kNoErr);
   EXPECT_EQ(Apply(disk.get()), "0");
   std::string mounts = ListedSmbMounts();
-  EXPECT_EQ(Count(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
-  EXPECT_EQ(Count(mounts, "smb://127.0.0.1/photos/"), 1u) << mounts;
-  EXPECT_EQ(Count(mounts, "loose"), 0u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/photos/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "loose"), 0u) << mounts;
   // Announced again: mounted already, no new mount.
   EXPECT_EQ(Apply(disk.get()), "0");
   EXPECT_EQ(ListedSmbMounts(), mounts);
@@ -105,27 +60,27 @@ TEST_F(DiskSharesNetnsTest, AnAnnouncedDiskSavedAsGuestIsMountedAtItsAddress) {
   ASSERT_EQ(SaveDiskSettings(announced.get(), kDiskActionGuest, nullptr), kNoErr);
   EXPECT_EQ(Apply(announced.get()), "0");
   std::string mounts = ListedSmbMounts();
-  EXPECT_EQ(Count(mounts, "smb://"), 2u) << mounts;
-  EXPECT_EQ(Count(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
-  EXPECT_EQ(Count(mounts, "smb://127.0.0.1/photos/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://"), 2u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/photos/"), 1u) << mounts;
   EXPECT_EQ(DiskBrowser_Delete(browser), kNoErr);
 }
 
 TEST_F(DiskSharesNetnsTest, UserMountsTheHomeShareWithTheStoredPassword) {
   KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.1"}));
   ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionUser, nullptr), kNoErr);
-  StorePassword(disk.get(), kUser, kPassword);
+  StorePassword(disk.get(), kSmbUser, kSmbPassword);
   EXPECT_EQ(Apply(disk.get()), "0");
   std::string mounts = ListedSmbMounts();
-  EXPECT_EQ(Count(mounts, "smb://127.0.0.1/anna/"), 1u) << mounts;
-  EXPECT_EQ(Count(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
-  EXPECT_GT(UserSessions(), 0u);
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/anna/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
+  EXPECT_GT(SmbUserSessions(), 0u);
 }
 
 TEST_F(DiskSharesNetnsTest, ADiskWithOnePasswordGetsNoHomeShare) {
   KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x16, true}}, {"127.0.0.1"}));
   ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionUser, nullptr), kNoErr);
-  StorePassword(disk.get(), kUser, kPassword);
+  StorePassword(disk.get(), kSmbUser, kSmbPassword);
   EXPECT_EQ(Apply(disk.get()), "0");
   std::string mounts = ListedSmbMounts();
   EXPECT_EQ(mounts, "smb://127.0.0.1/music/\n");
@@ -134,19 +89,19 @@ TEST_F(DiskSharesNetnsTest, ADiskWithOnePasswordGetsNoHomeShare) {
 TEST_F(DiskSharesNetnsTest, TheSameDiskFromAnotherAddressGetsNoSessionUntilConfirmed) {
   KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.1"}));
   ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, nullptr), kNoErr);
-  StorePassword(saved.get(), kUser, kPassword);
-  size_t sessions = UserSessions();
+  StorePassword(saved.get(), kSmbUser, kSmbPassword);
+  size_t sessions = SmbUserSessions();
 
   // 127.0.0.2 answers nothing: the second address is tried after it.
   KVOwned moved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.2", "127.0.0.1"}));
   EXPECT_EQ(Apply(moved.get()), "0 ask host");
-  EXPECT_EQ(UserSessions(), sessions);
+  EXPECT_EQ(SmbUserSessions(), sessions);
   EXPECT_EQ(ListedSmbMounts(), "");
 
   ASSERT_EQ(SaveDiskSettings(moved.get(), kDiskActionUser, nullptr), kNoErr);
   EXPECT_EQ(Apply(moved.get()), "0");
-  EXPECT_GT(UserSessions(), sessions);
-  EXPECT_EQ(Count(ListedSmbMounts(), "smb://127.0.0.1/anna/"), 1u);
+  EXPECT_GT(SmbUserSessions(), sessions);
+  EXPECT_EQ(CountOf(ListedSmbMounts(), "smb://127.0.0.1/anna/"), 1u);
 }
 
 TEST_F(DiskSharesNetnsTest, RefusedPasswordsMissingSharesAndSilentHosts) {
@@ -154,7 +109,7 @@ TEST_F(DiskSharesNetnsTest, RefusedPasswordsMissingSharesAndSilentHosts) {
   KVStringRef user = KVSTR("anna");
   EXPECT_EQ(ConnectShareAsUser(disk.get(), 0x6, KVSTR("office.local."), KVSTR("anna"), user, KVSTR("wrong")),
             int32_t(ERROR_LOGON_FAILURE));
-  KVOwned password(KVStringCreateWithCString(nullptr, kPassword, kKVStringEncodingUTF8));
+  KVOwned password(KVStringCreateWithCString(nullptr, kSmbPassword, kKVStringEncodingUTF8));
   EXPECT_EQ(ConnectShareAsUser(disk.get(), 0x6, KVSTR("office.local."), KVSTR("Nothing"), user, password.get()),
             int32_t(ERROR_BAD_NET_NAME));
   KVOwned silent(NewDiskRecord(2, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.2"}));
