@@ -29,6 +29,8 @@ constexpr UINT kGuestThirdOctetId = 28791;
 // The disk task progress area.
 constexpr UINT kDiskTaskProgressId = 28995;
 constexpr UINT kDiskTaskCancelId = 28996;
+// The name of its status text block.
+constexpr char kDiskTaskStatusTextName[] = "TaskStatusString";
 // The operations ShowDiskTaskProgress knows.
 constexpr uint32_t kDiskEraseOperation = four_char_codes::C("EraI");
 constexpr uint32_t kDiskArchiveOperation = four_char_codes::C("ArcI");

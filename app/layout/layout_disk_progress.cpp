@@ -27,7 +27,6 @@ constexpr int32_t kCancelRise = 2;
 constexpr int32_t kCancelWidth = 50;
 constexpr int32_t kCancelHeight = 20;
 constexpr int32_t kStatusTextGap = 12;
-constexpr char kStatusTextName[] = "TaskStatusString";
 constexpr char kBarName[] = "MaintenanceProgress";
 constexpr char kCancelKey[] = "title_Cancel";
 
@@ -203,10 +202,10 @@ void WDLayoutManager::ShowDiskTaskProgress(KVTypeRef status, uint32_t operation)
   }
   if (cancel) cancel->EnableWindow(cancelEnabled);
 
-  if (FindTextBlock(kStatusTextName, false) != nullptr) {
-    SetTextBlockCentered(kStatusTextName, text);
+  if (FindTextBlock(kDiskTaskStatusTextName, false) != nullptr) {
+    SetTextBlockCentered(kDiskTaskStatusTextName, text);
   } else {
     cursorY_ += kStatusTextGap;
-    AddCenteredTextBlock(kStatusTextName, text, false, false, true);
+    AddCenteredTextBlock(kDiskTaskStatusTextName, text, false, false, true);
   }
 }

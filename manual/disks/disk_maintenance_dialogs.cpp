@@ -1,5 +1,5 @@
-// The erase dialog (method and new name) and the confirmations of an erase
-// or an archive.
+// The erase dialog (method and new name), the confirmations of an erase or
+// an archive, and what the disk dialogs share.
 #include <algorithm>
 
 #include "app/controls/combo_helpers.h"
@@ -39,22 +39,23 @@ constexpr EraseMethod kEraseMethods[] = {
     {"EraseZero35Times", "EraseZero35Times.description"},
 };
 
-int32_t IconRight(CWnd *dialog) { return ControlRectInParent(dialog->GetDlgItem(IDC_LAYOUT_DIALOG_ICON)).right; }
-
 CString ResourceString(UINT id) {
   CString text;
   text.LoadString(id);
   return text;
 }
 
-// OK titled with the general text of key and as wide as its title.
-void TitleOK(LayoutManagerDialog *dialog, const char *key) {
+}  // namespace
+
+int32_t DiskDialogIconRight(CWnd *dialog) {
+  return ControlRectInParent(dialog->GetDlgItem(IDC_LAYOUT_DIALOG_ICON)).right;
+}
+
+void TitleDiskDialogOK(LayoutManagerDialog *dialog, const char *key) {
   SetControlText(dialog, IDOK, GeneralText(key));
   FitButtonToText(dialog, IDOK, false);
   dialog->ArrangeOKCancel(false);
 }
-
-}  // namespace
 
 // ---- DiskEraseDialog ----
 
@@ -70,7 +71,8 @@ BOOL DiskEraseDialog::OnInitDialog() {
   SetWindowText(ResourceString(IDS_ERASE_DISK_TITLE));
   CString prompt = FormatLocalized(u"%s\r\n%s", GeneralText("EraseAreYouSure").GetString(),
                                    GeneralText("EraseExplain").GetString());
-  layout->AddTextBlockAt("EraseAreYouSure", prompt, IconRight(this) + kBesideIcon, 0, false, false, false);
+  const int32_t textLeft = DiskDialogIconRight(this) + kBesideIcon;
+  layout->AddTextBlockAt("EraseAreYouSure", prompt, textLeft, 0, false, false, false);
   layout->AddVerticalSpace(kBelowPrompt);
   layout->SetCursorX(kLayoutDialogColumnX);
   layout->SetColumnWidth(kLayoutDialogColumnWidth);
@@ -94,7 +96,7 @@ BOOL DiskEraseDialog::OnInitDialog() {
     SelectComboItemByData(this, IDC_DISK_TASK_POPUP, 0);
   }
   OnMethodChanged();
-  TitleOK(this, "Erase");
+  TitleDiskDialogOK(this, "Erase");
   return TRUE;
 }
 
@@ -107,8 +109,8 @@ void DiskEraseDialog::OnMethodChanged() {
   layout->TruncateLayout(kMethodPopup, false);
   CRect client;
   GetClientRect(&client);
-  int32_t left = IconRight(this) + kBesideIcon;
-  int32_t width = client.Width() - IconRight(this) - kDescriptionInset;
+  int32_t left = DiskDialogIconRight(this) + kBesideIcon;
+  int32_t width = client.Width() - DiskDialogIconRight(this) - kDescriptionInset;
   int32_t top = ControlRectInParent(popup).bottom + kBelowPrompt;
   // Room for the longest description, so that the dialog keeps its size
   // while the user tries the methods.
@@ -147,7 +149,7 @@ BOOL DiskTaskConfirmDialog::OnInitDialog() {
   KVTypeRef count = KVDictionaryGetValue(record_, KVSTR("users"));
   if (!KVIsNumber(count) || !KVNumberGetValue(count, kKVNumberSInt64Type, &users)) users = 0;
 
-  int32_t iconRight = IconRight(this);
+  int32_t iconRight = DiskDialogIconRight(this);
   layout->AddTextBlockAt(texts_.strong, GeneralText(texts_.strong), iconRight + kBesideIcon, 0, false, false,
                          false);
   layout->AddVerticalSpace(kBelowStrong);
@@ -161,7 +163,7 @@ BOOL DiskTaskConfirmDialog::OnInitDialog() {
     bullet(key, CString(text.c_str()));
   }
   if (texts_.erase) bullet("MaintenanceTaskBullet3", GeneralText("MaintenanceTaskBullet3"));
-  TitleOK(this, texts_.okKey);
+  TitleDiskDialogOK(this, texts_.okKey);
   FitDialogToLayout();
   return TRUE;
 }

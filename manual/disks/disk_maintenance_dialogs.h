@@ -16,6 +16,11 @@ constexpr UINT IDS_ARCHIVE_DISK_TITLE = 126;
 constexpr UINT IDC_ERASE_DISK_NAME = 28738;
 constexpr UINT IDC_DISK_TASK_POPUP = 4097;
 
+// The right edge of the dialog's icon, which its texts keep clear of.
+int32_t DiskDialogIconRight(CWnd *dialog);
+// OK titled with the general text of key and as wide as its title.
+void TitleDiskDialogOK(LayoutManagerDialog *dialog, const char *key);
+
 // The erase method and the name the erased disk will bear; the caller reads
 // both after OK.
 class DiskEraseDialog : public LayoutManagerDialog {

@@ -109,6 +109,9 @@ class StorageSubPage : public ConfigPage {
   // is polled, and the task ends once the status no longer lists TaIP.
   void WatchTaskWithoutMonitor();
   void OnPolledStatus();
+  // The progress area's bar and text moved to start at left, the tree's
+  // left edge.
+  void AlignProgressWithTree(int32_t left);
 
   // MaSt as the station sent it for the tree shown: diskList carries the
   // partitions' builtin flags and so never equals a new MaSt.

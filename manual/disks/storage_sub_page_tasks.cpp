@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/alerts/alerts.h"
+#include "app/controls/control_access.h"
 #include "app/display/product_names.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/strings/format_localized.h"
@@ -14,7 +15,9 @@
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"
+#include "manual/disks/disk_archive_dialog.h"
 #include "manual/disks/disk_maintenance_dialogs.h"
+#include "manual/disks/disk_record_texts.h"
 #include "manual/disks/disk_task_results.h"
 #include "manual/disks/storage_sub_page.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -129,7 +132,38 @@ void StorageSubPage::OnPolledStatus() {
   FinishTask();
 }
 
-void StorageSubPage::OnArchive() {}
+void StorageSubPage::OnArchive() {
+  ManualConfigSheet *sheet = FindManualConfigSheet();
+  if (!sheet || !session) return;
+  DiskArchiveDialog archiveChoice(this);
+  archiveDialog = &archiveChoice;
+  const INT_PTR answer = archiveChoice.DoModal();
+  archiveDialog = nullptr;
+  if (answer != IDOK || !builtInDisk) return;
+  KVOwned internalDisk(KVCreateDeepCopy(nullptr, builtInDisk));
+  DiskArchiveConfirmDialog confirmDialog(session, internalDisk.get());
+  if (confirmDialog.DoModal() != IDOK) return;
+
+  KVTypeRef source = nullptr;
+  if (!archiveChoice.destination ||
+      KVExtractFormatted(internalDisk.get(), &source, "partitions.[0]:KVDictionary") != 0) {
+    return;
+  }
+  KVTypeRef sourceUUID = KVDictionaryGetValue(source, KVSTR("uuid"));
+  CString sourceName = DiskRecordText(source, "name");
+  if (!sourceUUID || sourceName.IsEmpty()) return;
+  std::string archiveName =
+      FormatLocalized(u"%s %s", sourceName.GetString(), GeneralText("Archive").GetString()).ToUtf8();
+  KVOwned request;
+  if (KVCreateFormatted(nullptr, request.out(), "{srcUUID=%OdstUUID=%OarchiveName=%smessage=%s}", sourceUUID,
+                        archiveChoice.destination, archiveName.c_str(),
+                        UsersMessage("ArchiveDiskMessage").c_str()) != 0) {
+    return;
+  }
+  if (session->ArchiveDiskAsync(GetSafeHwnd(), request.get()) != 0) return;
+  sheet->BeginMaintenanceTask(C("ArcI"));
+  WatchTaskWithoutMonitor();
+}
 
 void StorageSubPage::OnDisconnectAllUsers() {
   if (!session) return;
@@ -169,6 +203,21 @@ void StorageSubPage::ShowTaskProgress() {
   layoutManager.ShowDiskTaskProgress(taskStatus, runningTask_);
   layoutManager.SetCursorY(savedY);
   layoutManager.SetCursorX(savedX);
+  AlignProgressWithTree(treeRect.left);
+}
+
+void StorageSubPage::AlignProgressWithTree(int32_t left) {
+  // The layout centres the area on the page, and its text again with each
+  // report: both are moved to start where the tree starts.
+  CWnd *bar = GetDlgItem(kDiskTaskProgressId);
+  if (!bar) return;
+  const int32_t dx = left - ControlRectInParent(bar).left;
+  OffsetControl(this, kDiskTaskProgressId, dx, 0);
+  OffsetControl(this, kDiskTaskCancelId, dx, 0);
+  if (CWnd *text = layoutManager.FindTextBlock(kDiskTaskStatusTextName, false)) {
+    CRect place = ControlRectInParent(text);
+    text->MoveWindow(left, place.top, place.Width(), place.Height());
+  }
 }
 
 void StorageSubPage::ShowRunningTaskProgress() {
@@ -268,4 +317,6 @@ LRESULT StorageSubPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void StorageSubPage::OnDiskListReplaced() {}
+void StorageSubPage::OnDiskListReplaced() {
+  if (archiveDialog) archiveDialog->RefreshDestinations();
+}

@@ -1,7 +1,8 @@
 // The disk list's maintenance tasks against the simulated station: erase
-// through its dialogs, the station's refusal, progress and completion
-// events, cancelling, the result texts, a task found running on reopening,
-// and disconnecting all users.
+// and archive through their dialogs, the archive destinations, the
+// station's refusal, progress and completion events, cancelling, the
+// result texts, a task found running on reopening, and disconnecting all
+// users.
 #include <gtest/gtest.h>
 
 #include "app/alerts/error_dialog.h"
@@ -9,6 +10,8 @@
 #include "app/layout/layout_compound_ids.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_utilities.h"
+#include "manual/disks/disk_archive_dialog.h"
 #include "manual/disks/disk_maintenance_dialogs.h"
 #include "manual/disks/disk_task_results.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -36,6 +39,10 @@ class DiskMaintenanceSimTest : public DisksSimTest {
   }
   void ShowMonitored() {
     SetDisks();
+    ShowWithMonitor();
+  }
+  // The station's disks as set, with the event monitor running.
+  void ShowWithMonitor() {
     Show({C("MSto"), C("IntD"), C("ArcI"), C("EraI"), C("AMon")});
     ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
     ui::test::Pump();
@@ -336,6 +343,261 @@ TEST_F(DiskMaintenanceSimTest, TheEraseDialogsOfferMethodsAndNeedAName) {
     EXPECT_EQ(users, record != nullptr);
     EXPECT_EQ(slowly, record != nullptr);
   }
+}
+
+// ---- Archive ----
+
+// The internal disk, its data kArchivedMegabytes large, and USB disks.
+class DiskArchiveSimTest : public DiskMaintenanceSimTest {
+ protected:
+  static constexpr int kArchivedMegabytes = 10240;
+
+  struct Destinations {
+    std::vector<std::string> items;
+    int selected = -1;
+    bool okEnabled = false;
+    bool explained = false;  // the explanation of why nothing can be chosen
+    std::string destination;
+  };
+
+  static KVTypeRef Partition(const char *name, const char *uuid, int freeMegabytes) {
+    return Make("{name=%suuid=%ssizeFree=%isize=%i}", name, uuid, freeMegabytes, 2 * kArchivedMegabytes);
+  }
+  // A USB disk of the partitions, which it owns from here on.
+  static KVTypeRef UsbDisk(const char *name, bool locked, std::initializer_list<KVTypeRef> partitions) {
+    KVOwned list(KVArrayCreateStandard());
+    for (KVTypeRef partition : partitions) {
+      KVArrayAppendValue(list.get(), partition);
+      KVRelease(partition);
+    }
+    return Make("{name=%sinfo=%ssize=%ilocked=%bpartitions=%O}", name, name, 4 * kArchivedMegabytes,
+                locked ? 1 : 0, list.get());
+  }
+  // The station's disks: the internal one, then others (owned from here on).
+  void SetArchiveDisks(std::initializer_list<KVTypeRef> others) {
+    KVOwned disks(Make("[{name=Hoardbox;builtin=%bsize=%iuuid=disk-int;"
+                       "partitions=[{name=Data;uuid=part-int;size=%isizeUsed=%isizeFree=%i}]}]",
+                       1, 4 * kArchivedMegabytes, 4 * kArchivedMegabytes, kArchivedMegabytes,
+                       3 * kArchivedMegabytes));
+    for (KVTypeRef other : others) {
+      KVArrayAppendValue(disks.get(), other);
+      KVRelease(other);
+    }
+    ASSERT_EQ(station_.SetProperty(C("MaSt"), disks.get()), 0);
+    disks_.reset(disks.release());
+  }
+  // The station reports its changed disk list; the page reads it.
+  void ReportDisks() {
+    station_.Script().PushEvent(SimEvent_Object(KVOwned(Make("{MaSt=%i}", 1)).get()));
+    ASSERT_TRUE(PumpUntil([&] { return KVEqual(session_->GetValue(C("MaSt")), disks_.get()); }));
+    ui::test::Pump();
+  }
+  static Destinations Seen(DiskArchiveDialog *dialog) {
+    Destinations seen;
+    auto *popup = static_cast<CComboBox *>(dialog->GetDlgItem(IDC_DISK_TASK_POPUP));
+    for (int i = 0; i < popup->GetCount(); ++i) {
+      CString text;
+      popup->GetLBText(i, text);
+      seen.items.push_back(text.ToUtf8());
+    }
+    seen.selected = popup->GetCurSel();
+    seen.okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();
+    seen.explained = dialog->Layout()->FindTextBlock("DiskArchiveNoDestDescription", false) != nullptr;
+    const char *uuid = nullptr;
+    char *toFree = nullptr;
+    if (KVIsString(dialog->destination) && KVStringGetUTF8Text(dialog->destination, &uuid, &toFree) == 0 && uuid) {
+      seen.destination = uuid;
+    }
+    free(toFree);
+    return seen;
+  }
+  // Clicks Archive; user answers the destination dialog once seen is taken.
+  Destinations OpenArchive(const std::function<void(DiskArchiveDialog *)> &user) {
+    Destinations seen;
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      auto *archive = dynamic_cast<DiskArchiveDialog *>(dialog);
+      ASSERT_NE(archive, nullptr);
+      EXPECT_EQ(list_->archiveDialog, archive) << "the disk list knows the open dialog";
+      seen = Seen(archive);
+      user(archive);
+    });
+    Select("Hoardbox Disk");
+    EXPECT_TRUE(ui::test::Click(Control("DiskArchiveButton")));
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(list_->archiveDialog, nullptr);
+    return seen;
+  }
+  static void CancelDialog(DiskArchiveDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDCANCEL)); }
+  // OK, then OK in the confirmation that follows, whose text goes to shown.
+  static void ArchiveConfirmed(DiskArchiveDialog *dialog, std::string *shown) {
+    ui::test::OnNextModal([shown](CDialog *confirm) {
+      if (shown) {
+        *shown = ui::test::Dump(confirm);
+        EXPECT_TRUE(ui::test::Screenshot(confirm, ScreenshotFile("manual-disks-archive-confirm")));
+      }
+      ui::test::Click(confirm->GetDlgItem(IDOK));
+    });
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  }
+
+  KVOwned disks_;
+};
+
+TEST_F(DiskArchiveSimTest, DestinationsNeedRoomBeyondTheDataAndAnUnlockedDisk) {
+  struct Case {
+    const char *name;
+    std::function<void()> disks;
+    Destinations expected;
+  };
+  const Case cases[] = {
+      {"exactly one megabyte spare is too little, two are enough",
+       [&] {
+         SetArchiveDisks({UsbDisk("usb1", false, {Partition("Tight", "p-tight", kArchivedMegabytes + 1),
+                                                  Partition("Roomy", "p-roomy", kArchivedMegabytes + 2)})});
+       },
+       {{"Tight (10.0 GB available - insufficient space)", "Roomy (10.0 GB available)"}, 1, true, false, "p-roomy"}},
+      {"a small first partition and a large second one",
+       [&] {
+         SetArchiveDisks({UsbDisk("usb1", false, {Partition("Small", "p-small", 500),
+                                                  Partition("Large", "p-large", 3 * kArchivedMegabytes)})});
+       },
+       {{"Small (500.0 MB available - insufficient space)", "Large (30.0 GB available)"}, 1, true, false, "p-large"}},
+      {"a locked disk beside an unlocked one",
+       [&] {
+         SetArchiveDisks({UsbDisk("usb1", true, {Partition("Secret", "p-secret", 3 * kArchivedMegabytes)}),
+                          UsbDisk("usb2", false, {Partition("Open", "p-open", 3 * kArchivedMegabytes)})});
+       },
+       {{"Secret (disk is locked)", "Open (30.0 GB available)"}, 1, true, false, "p-open"}},
+      {"only the internal disk", [&] { SetArchiveDisks({}); },
+       {{"No Wendock disks available"}, 0, false, true, ""}},
+      {"nothing with room",
+       [&] { SetArchiveDisks({UsbDisk("usb1", false, {Partition("Small", "p-small", 500)})}); },
+       {{"No Wendock disks available"}, 0, false, true, ""}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.disks();
+    if (!list_) {
+      ASSERT_NO_FATAL_FAILURE(ShowWithMonitor());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ReportDisks());
+    }
+    const Destinations seen = OpenArchive(CancelDialog);
+    EXPECT_EQ(seen.items, c.expected.items);
+    EXPECT_EQ(seen.selected, c.expected.selected);
+    EXPECT_EQ(seen.okEnabled, c.expected.okEnabled);
+    EXPECT_EQ(seen.explained, c.expected.explained);
+    EXPECT_EQ(seen.destination, c.expected.destination);
+  }
+  EXPECT_TRUE(station_.Script().Calls().empty()) << "nothing archived";
+}
+
+TEST_F(DiskArchiveSimTest, ADiskPluggedInWhileTheDialogIsOpenIsAddedAndTheChoiceKept) {
+  SetArchiveDisks({UsbDisk("usb1", false, {Partition("First", "p-first", 3 * kArchivedMegabytes),
+                                           Partition("Second", "p-second", 3 * kArchivedMegabytes)})});
+  ASSERT_NO_FATAL_FAILURE(ShowWithMonitor());
+  Destinations before, after;
+  OpenArchive([&](DiskArchiveDialog *dialog) {
+    ui::test::ChooseComboItem(dialog->GetDlgItem(IDC_DISK_TASK_POPUP), 1);
+    before = Seen(dialog);
+    SetArchiveDisks({UsbDisk("usb0", false, {Partition("Plugged", "p-plugged", 3 * kArchivedMegabytes)}),
+                     UsbDisk("usb1", false, {Partition("First", "p-first", 3 * kArchivedMegabytes),
+                                             Partition("Second", "p-second", 3 * kArchivedMegabytes)})});
+    station_.Script().PushEvent(SimEvent_Object(KVOwned(Make("{MaSt=%i}", 1)).get()));
+    ASSERT_TRUE(PumpUntil([&] { return Seen(dialog).items.size() == 3; }));
+    after = Seen(dialog);
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-disks-archive-dialog")));
+    CancelDialog(dialog);
+  });
+  EXPECT_EQ(before.destination, "p-second");
+  EXPECT_EQ(after.items, (std::vector<std::string>{"Plugged (30.0 GB available)", "First (30.0 GB available)",
+                                                   "Second (30.0 GB available)"}));
+  EXPECT_EQ(after.selected, 2) << "the user's choice, now third";
+  EXPECT_EQ(after.destination, "p-second");
+  EXPECT_TRUE(after.okEnabled);
+
+  // With the internal disk alone the explanation shows.
+  SetArchiveDisks({});
+  ASSERT_NO_FATAL_FAILURE(ReportDisks());
+  OpenArchive([](DiskArchiveDialog *dialog) {
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-disks-archive-no-destination")));
+    CancelDialog(dialog);
+  });
+}
+
+TEST_F(DiskArchiveSimTest, AnArchiveGoesThroughItsDialogsAndReportsItsResult) {
+  SetArchiveDisks({UsbDisk("usb1", false, {Partition("Backup", "p-backup", 3 * kArchivedMegabytes)})});
+  ASSERT_NO_FATAL_FAILURE(ShowWithMonitor());
+  std::string confirmation;
+  OpenArchive([&](DiskArchiveDialog *dialog) { ArchiveConfirmed(dialog, &confirmation); });
+  EXPECT_NE(confirmation.find("Archiving the Hoardbox disk"), std::string::npos) << confirmation;
+  ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.archiveDisk") != nullptr; }));
+  char *source = nullptr, *target = nullptr, *name = nullptr, *message = nullptr;
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &source, "srcUUID:utf8"), 0);
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &target, "dstUUID:utf8"), 0);
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &name, "archiveName:utf8"), 0);
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &message, "message:utf8"), 0);
+  EXPECT_STREQ(source, "part-int");
+  EXPECT_STREQ(target, "p-backup");
+  EXPECT_STREQ(name, "Data Archive");
+  EXPECT_STREQ(message,
+               "The administrator of this %s is archiving this Wendock disk. All users will be disconnected from "
+               "this disk.");
+  free(source);
+  free(target);
+  free(name);
+  free(message);
+  EXPECT_EQ(host_.Count(WM_WD_SECTIONS_DISABLE), 1u);
+  EXPECT_TRUE(Sheet()->maintenanceRunning());
+
+  PushStatus(C("daSt"), "{status=archiving;bytesDone=%llibytesTotal=%lli}", 40LL, 100LL);
+  ASSERT_TRUE(PumpUntil([&] { return Bar() && Bar()->GetPos() == 40; }));
+  Alert alert;
+  CaptureAlert(&alert);
+  PushStatus(C("daSt"), "{status=archiveComplete;archiveError=%i}", 0);
+  ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+  EXPECT_EQ(alert.message, "The disk was successfully archived.");
+  EXPECT_FALSE(Sheet()->maintenanceRunning());
+  EXPECT_EQ(host_.Count(WM_WD_SECTIONS_ENABLE), 1u);
+}
+
+TEST_F(DiskArchiveSimTest, ARefusedArchiveEndsAtOnceWithItsText) {
+  SetArchiveDisks({UsbDisk("usb1", false, {Partition("Backup", "p-backup", 3 * kArchivedMegabytes)})});
+  ASSERT_NO_FATAL_FAILURE(ShowWithMonitor());
+  SimFunctionKnobs refuse;
+  refuse.status = -6727;
+  station_.Script().SetFunction("diskd.archiveDisk", refuse);
+  OpenArchive([](DiskArchiveDialog *dialog) { ArchiveConfirmed(dialog, nullptr); });
+  Alert alert;
+  CaptureAlert(&alert);
+  ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+  EXPECT_EQ(alert.message,
+            "An error occurred while archiving the Hoardbox disk. The destination disk cannot be found.");
+  EXPECT_FALSE(Sheet()->maintenanceRunning());
+  EXPECT_EQ(host_.Count(WM_WD_SECTIONS_ENABLE), 1u);
+}
+
+// ---- The progress area ----
+
+TEST_F(DiskMaintenanceSimTest, TheProgressAreaStartsAtTheTreesLeftEdge) {
+  ShowMonitored();
+  EraseThroughDialogs(u"Fresh", 2);
+  for (long long done : {10LL, 60LL}) {
+    SCOPED_TRACE(done);
+    PushStatus(C("deSt"), "{status=erasing;bytesDone=%llibytesTotal=%llipassDone=%ipassTotal=%i}", done, 100LL, 0,
+               1);
+    ASSERT_TRUE(PumpUntil([&] { return Bar() && Bar()->GetPos() == done; }));
+    const CRect tree = ControlRectInParent(list_->Tree());
+    const CRect bar = ControlRectInParent(Bar());
+    const CRect cancel = ControlRectInParent(Cancel());
+    CWnd *text = list_->layoutManager.FindTextBlock(kDiskTaskStatusTextName, false);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(bar.left, tree.left);
+    EXPECT_GT(cancel.left, bar.right) << "Cancel stays right of the bar";
+    EXPECT_EQ(ControlRectInParent(text).left, tree.left);
+    EXPECT_GT(bar.top, tree.bottom);
+  }
+  EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile("manual-disks-erase-progress-aligned")));
 }
 
 }  // namespace
