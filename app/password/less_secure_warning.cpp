@@ -5,6 +5,7 @@
 #include "app/prefs/preference_setters.h"
 #include "app/prefs/program_preferences.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "core/kv/kv_errors.h"
 #include "core/stores/prefs.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
@@ -86,4 +87,11 @@ int32_t AskLessSecureLoginConsent(BaseStationConfigWin *session) {
   const bool turnedOff = Prefs_GetAppBooleanValue(kPrefDontWarnLessSecure, kProgramPrefsDomain, &valid);
   if (valid && turnedOff) return IDOK;
   return ShowLessSecureWCPWarning(session);
+}
+
+int32_t AllowLessSecureLoginAfter(BaseStationConfigWin *session, int32_t err) {
+  if (err != kSecureLoginUnavailableErr || !session || !session->SecureLoginOnly()) return err;
+  if (AskLessSecureLoginConsent(session) != IDOK) return kCanceledErr;
+  session->SetSecureLoginOnly(false);
+  return 0;
 }

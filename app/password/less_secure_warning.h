@@ -40,3 +40,8 @@ int32_t ShowLessSecureWCPWarning(BaseStationConfigWin *session);
 // The user's consent to the less secure login: IDOK at once while the
 // stored preference turns the warning off, else the warning's answer.
 int32_t AskLessSecureLoginConsent(BaseStationConfigWin *session);
+// After a station command failed with err: 0 once the user (or the stored
+// preference) allowed the session the less secure login, so that the
+// command may be sent again; kCanceledErr when the user would not; err
+// itself for any other failure, or when the session had that login already.
+int32_t AllowLessSecureLoginAfter(BaseStationConfigWin *session, int32_t err);

@@ -8,6 +8,7 @@
 #include "app/firmware_upload/firmware_file.h"
 #include "app/interruption/interruption_warnings.h"
 #include "app/main_window/wendock_utility_window.h"
+#include "app/password/less_secure_warning.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -103,9 +104,13 @@ void ConfigDialog::OnRestart() {
   ProgressDialog restarting(CString(), kProgressRestarting, this, nullptr, nullptr);
   progress = &restarting;
   waitingForRestart = true;
-  if (const int32_t err = session_->RestartDevice(); err != 0) {
+  int32_t err = session_->RestartDevice();
+  // Sent again over the less secure login only with the user's consent.
+  if (err != 0 && (err = AllowLessSecureLoginAfter(session_.get(), err)) == 0) err = session_->RestartDevice();
+  if (err != 0) {
     progress = nullptr;
-    AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
+    // A refused consent ends quietly.
+    if (err != kCanceledErr) AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
     EndWithoutRestart();
     return;
   }
@@ -197,9 +202,14 @@ LRESULT ConfigDialog::OnCommandDone(WPARAM wParam, LPARAM code) {
 
 LRESULT ConfigDialog::OnCommandFailed(WPARAM error, LPARAM code) {
   if (static_cast<uint32_t>(code) == kCodeFactoryReset) {
-    operationResult = static_cast<int32_t>(static_cast<intptr_t>(error));
+    int32_t err = AllowLessSecureLoginAfter(session_.get(), static_cast<int32_t>(static_cast<intptr_t>(error)));
+    // Sent again with the user's consent to the less secure login.
+    if (err == 0) err = session_->SendCommandAsync(GetSafeHwnd(), kCodeFactoryReset);
+    if (err == 0) return 0;
+    operationResult = err;
     CloseProgress();
-    AlertForError(IDS_STATION_ACCESS_ERROR, operationResult, false);
+    // A refused consent ends quietly.
+    if (operationResult != kCanceledErr) AlertForError(IDS_STATION_ACCESS_ERROR, operationResult, false);
     return 0;
   }
   WendockAssistant *assistant = GetWendockAssistant();

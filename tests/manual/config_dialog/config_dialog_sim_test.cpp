@@ -1,8 +1,8 @@
 // A second station opened in a configuration window, against a simulated
 // station over loopback on the virtual clock: the first read with its
 // password and less secure login retries, Update with the wait for the
-// restarted station and the read that follows, Restart, the factory reset,
-// the profiles and Configure Other.
+// restarted station and the read that follows, Restart and the factory
+// reset (also over the less secure login), the profiles and Configure Other.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "app/update/firmware_cache.h"
 #include "core/kv/kv_utilities.h"
 #include "core/stores/prefs.h"
 #include "manual/config_dialog/config_dialog.h"
@@ -25,8 +26,10 @@
 #include "station/common/station_constants.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
+#include "tests/app/main_window/main_window_catalogue_firmware_fixture.h"
 #include "tests/app/main_window/main_window_firmware_fixture.h"
 #include "tests/app/main_window/main_window_valid_station_fixture.h"
+#include "tests/app/update/update_test_catalogue.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/settings_roundtrip.h"
@@ -116,8 +119,41 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     });
   }
 
+  // A station that offers only the less secure login, read with the stored
+  // preference, which the user then turned off; its session asks for the
+  // secure login again, as each read leaves it.
+  void OpenLessSecureStation(ConfigDialog **dialog) {
+    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+    ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+    *dialog = OpenAndRead();
+    ASSERT_NE(*dialog, nullptr);
+    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+    setsBefore_ = sim_.Script().Sets().size();
+    sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  }
+  // The less secure login's warning answered with answer; with
+  // dontWarnAgain its box ticked first, so that no later read asks.
+  void AnswerWarning(UINT answer, bool dontWarnAgain = false) {
+    ui::test::OnNextModal([this, answer, dontWarnAgain](CDialog *warning) {
+      warnings_ += dynamic_cast<WarnAboutLessSecureWCPDialog *>(warning) != nullptr;
+      if (dontWarnAgain) ui::test::Click(warning->GetDlgItem(kDontWarnLessSecureBoxId));
+      warning->SendMessage(WM_COMMAND, answer);
+    });
+  }
+  // After a restart over the less secure login: the wait, then the read,
+  // which asks again before it uses that login.
+  void AnswerWaitAndLessSecureRead() {
+    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+    ui::test::OnNextModal([this](CDialog *open) {
+      AnswerWarning(IDOK, true);
+      FinishProgress(open);
+    });
+  }
+
   size_t setsBefore_ = 0;
   std::vector<std::string> alerts_;
+  int warnings_ = 0;
 };
 
 TEST_F(ConfigDialogSimTest, ASecondStationIsReadHalfASecondAfterItsWindowOpens) {
@@ -292,6 +328,8 @@ TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWi
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
   ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
   ASSERT_EQ(dialog->session()->SetString(C("syPW"), "renewed"), 0);
+  // The pages show the edits, as ones made in them, so that the update keeps them.
+  dialog->sheet().PopulateAllPages(false);
   bool busyWhileWriting = false;
   ui::test::OnNextModal([&](CDialog *open) {
     busyWhileWriting = !dialog->IsIdle();
@@ -334,6 +372,7 @@ TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
   ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+  dialog->sheet().PopulateAllPages(false);
   ui::test::OnNextModal([&](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
   ui::test::OnNextModal([this](CDialog *open) {
     ProgressDialog *wait = WaitDialog(open);
@@ -384,6 +423,55 @@ TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPass
       << "read back with the factory password";
   EXPECT_TRUE(dialog->loaded);
   EXPECT_TRUE(dialog->IsIdle());
+}
+
+// Each asks before it goes out again over the less secure login; without
+// consent nothing goes out and nothing is told.
+TEST_F(ConfigDialogSimTest, RestartAndFactoryResetUseTheLessSecureLoginOnlyWithConsent) {
+  struct Case {
+    const char *name;
+    UINT command;
+    bool confirmedFirst;  // the reset's confirmation, then its progress
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"restart", ID_RESTART, false, {"acRB"}},
+      {"factory reset", ID_RESTORE_DEFAULTS, true, {"acRF", "acRB"}},
+  };
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLessSecureStation(&dialog));
+  for (const Case &c : cases) {
+    for (UINT answer : {IDCANCEL, IDOK}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == IDOK ? ", agreed" : ", declined"));
+      const bool consent = answer == IDOK;
+      warnings_ = 0;
+      alerts_.clear();
+      setsBefore_ = sim_.Script().Sets().size();
+      ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+      dialog->session()->SetSecureLoginOnly(true);
+      auto restartProgress = [this] {
+        ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+      };
+      if (c.confirmedFirst) {
+        AnswerAlert(IDOK);
+        restartProgress();  // the refusal arrives while it shows
+        AnswerWarning(answer);
+      } else {
+        AnswerWarning(answer);  // the restart is refused before it shows
+        if (consent) restartProgress();
+      }
+      if (consent) AnswerWaitAndLessSecureRead();
+      dialog->SendMessage(WM_COMMAND, c.command);
+      ui::test::Pump();
+      EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+      EXPECT_EQ(warnings_, consent ? 2 : 1);
+      EXPECT_EQ(alerts_.size(), c.confirmedFirst ? 1u : 0u) << "no alert besides the confirmation";
+      EXPECT_EQ(SetLog(sim_, setsBefore_), consent ? c.sent : std::vector<std::string>{});
+      ASSERT_FALSE(Closed(dialog));
+      EXPECT_TRUE(dialog->loaded);
+      EXPECT_TRUE(dialog->IsIdle());
+    }
+  }
 }
 
 TEST_F(ConfigDialogSimTest, IdentifyFlashesTheLightThroughTheAssistant) {
@@ -472,6 +560,47 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ConfigDialogUploadTest,
                                          // Past 43 MB, done * 100 no longer fits 32 bits.
                                          UploadCase{"hundred_megabytes", kHundredMegabytes}),
                          [](const testing::TestParamInfo<UploadCase> &info) { return std::string(info.param.name); });
+
+// The catalogue's newest version for the station, without the upload
+// dialog: downloaded from the local HTTP server, verified, cached and
+// uploaded, then the restarted station read again.
+class ConfigDialogCatalogueUploadTest : public MainWindowCatalogueFirmwareTest {};
+
+TEST_F(ConfigDialogCatalogueUploadTest, TheCatalogueCommandDownloadsTheNewestVersionAndUploadsIt) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  const std::vector<uint8_t> image = WithHeaderVersion(SimProfile_FirmwareImage(kSimProductSRP, 0, 4096), "7.7");
+  ASSERT_NO_FATAL_FAILURE(ServeCatalogue(image, kUpdateKeyProduction));
+  ASSERT_EQ(window_->OpenInConfigDialog(&listed_), 0);
+  ConfigDialog *dialog = window_->openWindows.back();
+  ui::test::OnNextModal(FinishProgress);
+  ui::test::AdvanceClock(kFirstReadDelayMs);
+  ui::test::Pump();
+  ASSERT_TRUE(dialog->loaded);
+
+  ui::test::OnNextModal([](CDialog *open) { FinishDownload(open, nullptr); });
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+  ui::test::OnNextModal([this](CDialog *open) {
+    ProgressDialog *wait = WaitDialog(open);
+    ASSERT_TRUE(sim_.WaitForRestarts(1));
+    AdvanceUntilClosed(wait, 100000);
+  });
+  ui::test::OnNextModal(FinishProgress);
+  dialog->SendMessage(WM_COMMAND, ID_UPLOAD_CATALOGUE_FIRMWARE);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no question: the catalogue names the version";
+  EXPECT_EQ(server_.Requests("/fw/7.7.basebinary"), 1);
+  std::vector<std::string> cached;
+  ASSERT_EQ(ListCachedFirmwareFiles(kSimProductSRP, &cached), 0);
+  EXPECT_EQ(cached, std::vector<std::string>{"7.7.basebinary"});
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_EQ(sim_.Script().Uploads()[0].size, image.size());
+  EXPECT_EQ(seen.percents.back(), 100);
+  ASSERT_NE(std::find(window_->openWindows.begin(), window_->openWindows.end(), dialog), window_->openWindows.end());
+  EXPECT_TRUE(dialog->loaded) << "read again";
+  EXPECT_TRUE(dialog->IsIdle());
+}
 
 // ---- Profiles ----
 

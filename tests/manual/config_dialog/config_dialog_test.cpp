@@ -1,7 +1,8 @@
 // The configuration window without a station to talk to: a configuration
-// file shown at once, its menus for what the configuration offers, the
-// profile box, closing with and without edits, and the main window's
-// questions about it.
+// file shown at once, its menus for what the configuration offers, Import
+// with and without the user's decisions, hiding after a restart's
+// progress, the profile box, closing with and without edits, and the main
+// window's questions about it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,10 +10,13 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/combo_helpers.h"
+#include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_data.h"
+#include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_utilities.h"
 #include "manual/config_dialog/config_dialog.h"
+#include "manual/import_dialog/import_dialog.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
@@ -199,6 +203,8 @@ TEST_F(ConfigDialogTest, ClosingAsksOnlyWhenThereIsSomethingToLose) {
     ASSERT_NE(dialog, nullptr);
     if (c.edited) {
       ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+      // The pages show the edit, as one made in them, so that closing keeps it.
+      dialog->sheet().PopulateAllPages(false);
     }
     if (c.maintenance) dialog->SendMessage(WM_WD_SECTIONS_DISABLE);
     std::string okTitle, cancelTitle;
@@ -229,6 +235,7 @@ TEST_F(ConfigDialogTest, ClosingAsksOnlyWhenThereIsSomethingToLose) {
     }
     if (!c.closed) {
       dialog->session()->DiscardChanges();
+      dialog->sheet().PopulateAllPages(false);
       dialog->SendMessage(WM_CLOSE);
       ui::test::Pump();
       EXPECT_TRUE(window_->openWindows.empty());
@@ -291,6 +298,75 @@ TEST_F(ConfigDialogTest, ImportTakesAnotherFilesSettingsAsPendingEdits) {
   EXPECT_EQ(name, "Loft");
   EXPECT_TRUE(dialog->session()->HasUnsavedChanges());
   EXPECT_TRUE(dialog->IsIdle());
+}
+
+TEST_F(ConfigDialogTest, ImportAsksAboutTheAccessListAndTakesOnlyWhatIsChosen) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  KVOwned access;
+  ASSERT_EQ(KVCreateFormatted(nullptr, access.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
+  ASSERT_FALSE(KVEqual(dialog->session()->GetValue(C("acTa")), access.get()));
+  const std::string other = folders_.root() + "/Loft.baseconfig";
+  WriteFileText(other, SavedConfiguration([&](BaseStation &station) {
+    ASSERT_EQ(station.SetStringProperty(C("syNm"), "Loft", kModeDevice), 0);
+    ASSERT_EQ(station.SetProperty(C("acTa"), access.get(), kModeDevice), 0);
+    // A MAC access list in use on every radio.
+    ASSERT_EQ(station.SetIntAtPath("WiFi.radios.[*].bsAT", 1, kModeDevice), 0);
+  }));
+  struct Case {
+    const char *name;
+    bool accessChosen;
+  };
+  for (const Case &c : {Case{"everything chosen", true}, Case{"the access list left out", false}}) {
+    SCOPED_TRACE(c.name);
+    dialog->session()->DiscardChanges();
+    bool asked = false;
+    ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(other)); });
+    ui::test::OnNextModal([&](CDialog *shown) {
+      asked = dynamic_cast<ImportDialog *>(shown) != nullptr;
+      CWnd *accessBox = shown->GetDlgItem(C("acTa"));
+      ASSERT_NE(accessBox, nullptr);
+      if (!c.accessChosen) ui::test::Click(accessBox);
+      ui::test::Click(shown->GetDlgItem(IDOK));
+    });
+    dialog->SendMessage(WM_COMMAND, 32803);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_TRUE(asked);
+    std::string name;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeChanged), 0);
+    EXPECT_EQ(name, "Loft") << "the other settings come along";
+    EXPECT_EQ(KVEqual(dialog->session()->GetValue(C("acTa")), access.get()), c.accessChosen);
+    EXPECT_TRUE(dialog->IsIdle());
+  }
+}
+
+TEST_F(ConfigDialogTest, TheRestartsProgressClosingHidesTheWindowUnlessTheStationIsAwaited) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    const char *name;
+    int32_t kind;
+    bool waiting;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"a restart", kProgressRestarting, false, true},
+      {"a restart whose station is awaited", kProgressRestarting, true, false},
+      {"a read", kProgressReading, false, false},
+      {"a write", kProgressWriting, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog->ShowWindow(SW_SHOW);
+    dialog->waitingForRestart = c.waiting;
+    ProgressDialog progress(CString(), c.kind, dialog, nullptr, nullptr);
+    ui::test::OnNextModal([](CDialog *open) { open->SendMessage(WM_COMMAND, ID_PROGRESS_CLOSE, 0); });
+    progress.DoModal();
+    ui::test::Pump();
+    EXPECT_EQ(dialog->IsWindowVisible() == FALSE, c.hidden);
+  }
+  dialog->waitingForRestart = false;
 }
 
 // Profiles: A, a profile of no name, C; C current.
