@@ -4,13 +4,17 @@
 // clock, so that the page's second build follows at once.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "app/controls/window_sizing.h"
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/mini/port_mapping_pages.h"
 #include "assistant/mini/timed_access_page.h"
+#include "assistant/mini/wireless_options_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -136,5 +140,43 @@ void BM_TimedAccessPageShown(benchmark::State &state) {
   SyncClock_RemoveVirtual();
 }
 BENCHMARK(BM_TimedAccessPageShown)->Unit(benchmark::kMillisecond);
+
+// What the manual wireless page does on every build: ask whether there are
+// wireless options, then run the assistant to its page shown and built a
+// second time. The page fits the sheet to itself, animated: a helper moves
+// the clock on whenever the GUI thread waits on it.
+void BM_WirelessOptionsShown(benchmark::State &state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::test::Prepare();
+  SyncClock_InstallVirtual();
+  std::atomic<bool> ended{false};
+  const size_t others = SyncClock_WaiterCount();
+  std::thread stepper([&ended, others] {
+    while (!ended) {
+      if (SyncClock_WaitForWaiters(others + 1, 50)) SyncClock_Advance(kAnimationStepMs);
+    }
+  });
+  {
+    std::unique_ptr<BaseStationConfigWin> session = OpenSession();
+    WendockAssistant assistant;
+    int64_t shown = 0;
+    for (auto _ : state) {
+      MiniAssistant sheet(session.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+      if (!sheet.HasOptionsFor(C("woMA"))) continue;
+      sheet.SetWizardMode();
+      ui::test::OnNextModal([&](CDialog *) {
+        ui::test::AdvanceClock(10);
+        if (dynamic_cast<WirelessOptionsMiniAssistantPage *>(sheet.GetActivePage())) ++shown;
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      });
+      benchmark::DoNotOptimize(sheet.Run(C("woMA"), nullptr, nullptr));
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+  }
+  ended = true;
+  stepper.join();
+  SyncClock_RemoveVirtual();
+}
+BENCHMARK(BM_WirelessOptionsShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace

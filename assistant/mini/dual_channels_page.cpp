@@ -3,7 +3,6 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
 #include "core/base/four_char_code.h"
-#include "platform/res/res_dialog_ids.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
@@ -26,12 +25,12 @@ std::string ChannelPath(int radio) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(DualChannelsMiniAssistantPage, MiniAssistantPage)
+BEGIN_MESSAGE_MAP(DualChannelsMiniAssistantPage, MiniAssistantOptionsPage)
 ON_CONTROL_RANGE(CBN_DROPDOWN, C("bsR0"), C("bsR1"), OnChannelsOpened)
 END_MESSAGE_MAP()
 
 DualChannelsMiniAssistantPage::DualChannelsMiniAssistantPage(BaseStationConfigWin *session)
-    : MiniAssistantPage(session, IDD_MINI_PAGE) {}
+    : MiniAssistantOptionsPage(session) {}
 
 uint32_t DualChannelsMiniAssistantPage::GetPageCode() const {
   return C("DCha");
@@ -57,8 +56,7 @@ bool DualChannelsMiniAssistantPage::BuildLayout() {
     auto *popup = dynamic_cast<CComboBox *>(layout.AddPropertyControl(path, 0, true, true, 0, false, label));
     if (popup) loaded_[radio] = popup->GetCurSel();
   }
-  owner->FitToLayout(&layout);
-  SetWizardButtons(PSWIZB_FINISH);
+  EndLayout();
   layout.SetColumnWidth(column);
   return true;
 }
@@ -75,10 +73,4 @@ int32_t DualChannelsMiniAssistantPage::StoreOptions() {
     if (int32_t err = session->SetIntAtPath(ChannelPath(radio).c_str(), channel); err != 0) return err;
   }
   return 0;
-}
-
-BOOL DualChannelsMiniAssistantPage::OnWizardFinish() {
-  result = 1;
-  StoreOptions();
-  return result;
 }

@@ -7,18 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "assistant/mini/mini_assistant_page.h"
+#include "assistant/mini/options_page.h"
 
 // DCha: the channels of radio 0 (popup bsR0) and radio 1 (bsR1).
-class DualChannelsMiniAssistantPage : public MiniAssistantPage {
+class DualChannelsMiniAssistantPage : public MiniAssistantOptionsPage {
  public:
   explicit DualChannelsMiniAssistantPage(BaseStationConfigWin *session);
   bool BuildLayout() override;
   void GetTitleKey(std::string *out) const override { *out = "EditDualChannels"; }
   uint32_t GetPageCode() const override;
-  BOOL OnWizardFinish() override;
-  // The first failure.
-  int32_t StoreOptions();
+  int32_t StoreOptions() override;
 
  protected:
   void OnChannelsOpened(UINT id);

@@ -214,7 +214,11 @@ CWnd *MiniAssistant::SeparatorLine() const {
 
 void MiniAssistant::FitToLayout(WDLayoutManager *manager) {
   if (!singlePage || !manager || !GetSafeHwnd()) return;
-  const int bottom = manager->CursorY() + kBelowLayout;
+  // The layout's cursor is in the page's coordinates; the page sits below
+  // the sheet's top margin.
+  CPropertyPage *first = GetPage(0);
+  const int pageTop = first && first->IsWindow() ? RectIn(this, first).top : 0;
+  const int bottom = pageTop + manager->CursorY() + kBelowLayout;
   CWnd *line = SeparatorLine();
   int dy = 0;
   if (line) {
@@ -222,7 +226,7 @@ void MiniAssistant::FitToLayout(WDLayoutManager *manager) {
     MoveBy(this, line, dy);
   }
   GrowWindowAnimated(this, 0, dy, true);
-  if (CPropertyPage *first = GetPage(0); first && first->IsWindow()) {
+  if (first && first->IsWindow()) {
     CRect rect = RectIn(this, first);
     first->MoveWindow(rect.left, rect.top, rect.Width(), bottom - rect.top);
   }

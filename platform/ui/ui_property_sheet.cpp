@@ -160,7 +160,7 @@ void CPropertySheet::BuildTemplate(DWORD style, bool modal) {
   template_.style = style;
   if (IsWizard()) {
     template_.cx = width;
-    template_.cy = height + kMargin + kButtonHeight + kMargin;
+    template_.cy = (modal ? kMargin : 0) + height + kMargin + kButtonHeight + kMargin;
   } else {
     template_.cx = width + 2 * kMargin + 4;
     template_.cy = height + kMargin + kTabRow + 4 + (modal ? kMargin + kButtonHeight + kMargin : kMargin);
@@ -257,9 +257,12 @@ void CPropertySheet::Layout() {
 CRect CPropertySheet::PageArea() {
   CRect client;
   GetClientRect(&client);
-  // Without a tab row (none, or hidden) the pages take the whole client area.
+  // Without a tab row (none, or hidden) the pages take the whole client area;
+  // a modal wizard keeps the dialog's margin above them, as it lays out its
+  // own frame (a wizard embedded in another window is placed by it).
   if (!tabs_ || !(tabs_->GetStyle() & WS_VISIBLE)) {
-    return CRect(0, 0, client.Width(), client.Height() - (modal_ ? ButtonsHeight() : 0));
+    const int top = IsWizard() && modal_ ? DialogUnits(0, 0, 0, kMargin).Height() : 0;
+    return CRect(0, top, client.Width(), client.Height() - (modal_ ? ButtonsHeight() : 0));
   }
   CRect area;
   tabs_->GetWindowRect(&area);

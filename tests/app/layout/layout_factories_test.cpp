@@ -316,3 +316,22 @@ TEST_F(LayoutTest, ADateTimePickerIsLeftHiddenForItsCaller) {
   ASSERT_TRUE(manager_->FindEntry("time", &entry));
   EXPECT_EQ(entry.kind, kControlDateTime);
 }
+
+// The other cases count fixed-width characters; here the screen's fonts measure
+// the text, as the check box draws it.
+TEST_F(LayoutTest, CheckBoxesAndCheckBoxLabelsShowTheirWholeTextInTheScreenFonts) {
+  ui::SetTextMetrics(nullptr);
+  const char16_t *const texts[] = {u"5 GHz Network Name", u"Use dynamic global hostname",
+                                   u"Share USB Devices over WAN"};
+  for (const char16_t *text : texts) {
+    for (bool label : {true, false}) {
+      MakePage(495, 300, 250, 20);
+      CButton *box = label ? manager_->AddCheckboxLabel("raNm", text, 2, true, 28963)
+                           : manager_->AddCheckbox("bsUS", text, nullptr, -1, false);
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(ui::test::ShowsWholeText(box)) << TextOf(box);
+      EXPECT_EQ(RectOf(box).Height(), 18) << TextOf(box) << " wraps";
+      manager_.reset();
+    }
+  }
+}

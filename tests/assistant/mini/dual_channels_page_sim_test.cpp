@@ -1,69 +1,28 @@
 // The radio-channels mini assistant on a dual-band session read from the
 // simulated station over loopback.
-#include <atomic>
 #include <map>
-#include <thread>
 
-#include "app/controls/window_sizing.h"
 #include "assistant/mini/dual_channels_page.h"
-#include "assistant/mini/mini_assistant.h"
-#include "assistant/sheet/wendock_assistant.h"
-#include "tests/app/layout/layout_sim_fixture.h"
-#include "platform/sync/sync_clock.h"
 #include "station/handle/base_station_handle.h"
-#include "tests/support/msg_recorder.h"
+#include "tests/assistant/mini/option_pages_sim_fixture.h"
 
 namespace {
 
 using four_char_codes::C;
 
-constexpr int32_t kTwoGHzModes = 0x0e;
-constexpr int32_t kFiveGHzModes = 0x30;
-
-class DualChannelsSimTest : public LayoutSimTest {
+class DualChannelsSimTest : public OptionPagesSimTest {
  protected:
   void SetUp() override {
-    LayoutSimTest::SetUp();
-    ASSERT_TRUE(SimProfile_AddDualBand(&station_));
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
-    // Both radios work at once; each names its band.
-    ASSERT_EQ(session_->GetHandle()->model->AddCapability(C("sbDB")), 0);
-    SetInt("WiFi.radios.[0].phymodes", kTwoGHzModes);
-    SetInt("WiFi.radios.[1].phymodes", kFiveGHzModes);
-    // The page fits the sheet to its layout, animated: a helper moves the
-    // clock on whenever the GUI thread waits on it.
-    const size_t others = SyncClock_WaiterCount();
-    stepper_ = std::thread([this, others] {
-      while (!ended_) {
-        if (SyncClock_WaitForWaiters(others + 1, 50)) SyncClock_Advance(kAnimationStepMs);
-      }
-    });
-  }
-  void TearDown() override {
-    ended_ = true;
-    if (stepper_.joinable()) stepper_.join();
-    LayoutSimTest::TearDown();
+    OptionPagesSimTest::SetUp();
+    UseDualBand();
   }
 
   // The page's labels by their text, with their top edge.
   static std::map<std::string, int> Labels(CWnd *page) {
     std::map<std::string, int> labels;
-    for (CWnd *child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-      if (!dynamic_cast<CStatic *>(child)) continue;
-      CRect rect;
-      child->GetWindowRect(&rect);
-      labels[TextOf(child)] = rect.top;
-    }
+    for (const auto &[text, rect] : Texts(page)) labels[text] = rect.top;
     return labels;
   }
-  void Shot(CWnd *window, const std::string &name) {
-    EXPECT_TRUE(ui::test::Screenshot(window, ScreenshotFile(name)));
-  }
-
-  WendockAssistant assistant_;
-  std::atomic<bool> ended_{false};
-  std::thread stepper_;
 };
 
 TEST_F(DualChannelsSimTest, LabelsFollowTheBandOfEachRadio) {

@@ -7,6 +7,7 @@
 #include "app/controls/window_sizing.h"
 #include "assistant/mini/dhcp_reservation_pages.h"
 #include "platform/sync/sync_clock.h"
+#include "platform/ui/ui_dialog_units.h"
 #include "tests/assistant/mini/mini_assistant_fixture.h"
 
 namespace {
@@ -76,9 +77,11 @@ class MiniAssistantFlowTest : public MiniAssistantTest {
 };
 
 TEST_F(MiniAssistantFlowTest, CodesWithoutAStartPageEndAtOnceWithoutAWindow) {
-  // Until their pages exist, the option groups and WPS end as an unknown
-  // code does.
-  for (const char *code : {"zzzz", "woMA", "ecMA", "boMA", "hoMA"}) {
+  // A code without a start page, and one whose start page has no maker, end
+  // at once.
+  Use(C("BOpt"), nullptr);
+  Use(C("WOpt"), nullptr);
+  for (const char *code : {"zzzz", "boMA"}) {
     MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
     sheet.SetWizardMode();
     EXPECT_FALSE(sheet.Run(CodeOf(code), nullptr, nullptr)) << code;
@@ -184,7 +187,10 @@ TEST_F(MiniAssistantFlowTest, ASinglePageShowsOKRightOfCancelAndFitsItsLayout) {
     s.ScreenToClient(&okRect);
     CRect client;
     s.GetClientRect(&client);
-    const int bottom = page->layout.CursorY() + 10;
+    // The page sits below the sheet's top margin; its layout's cursor is in
+    // the page's coordinates.
+    EXPECT_EQ(pageRect.top, ui::DialogUnitsToPixelsY(7));
+    const int bottom = pageRect.top + page->layout.CursorY() + 10;
     EXPECT_EQ(pageRect.bottom, bottom);
     EXPECT_EQ(okRect.top, bottom + 10 + 2 + 10);
     EXPECT_GT(client.bottom, okRect.bottom);

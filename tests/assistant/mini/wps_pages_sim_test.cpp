@@ -5,9 +5,14 @@
 
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/mini/wps_pages.h"
+#include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
+#include "app/firmware_upload/firmware_file.h"
+#include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_xml.h"
+#include "platform/res/res_table_ids.h"
 #include "station/model/key_paths.h"
 #include "tests/app/layout/layout_sim_fixture.h"
 #include "tests/support/msg_recorder.h"
@@ -217,6 +222,77 @@ TEST_F(WPSPagesSimTest, CancelBeforeTheStationAnsweredStopsTheSession) {
     }));
     WaitForSessionIdle();
     EXPECT_EQ(Calls(before), (std::vector<std::string>{"wsc.start", "wsc.stop"}));
+  }
+}
+
+// A joiner that failed (2) or was refused (4) ends the wait with the
+// failure and no name or address; one still joining (1) keeps it waiting.
+TEST_F(WPSPagesSimTest, AFailedOrRefusedJoinerEndsTheWaitWithTheFailure) {
+  struct {
+    int status;
+    bool outcome;
+  } cases[] = {{2, true}, {4, true}, {1, false}};
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.status);
+    SetJoiners("");
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_FALSE(RunWith(sheet, [&](MiniAssistant &s) {
+      ui::test::Click(Item(s, IDC_WPS_FIRST_COME));
+      Press(s, ID_WIZNEXT);
+      ASSERT_EQ(PageCode(s), "WSta");
+      WPSMiniAssistantStatusPage *page = StatusPage(s);
+      ASSERT_TRUE(PumpUntil([page] { return page->GetResult() == 1; }));
+      // 00:11:22:AA:BB:CC
+      SetJoiners("<dict><key>mac</key><data>ABEiqrvM</data><key>status</key><integer>" +
+                 std::to_string(each.status) + "</integer><key>name</key><string>Phone</string></dict>");
+      Poll(s);
+      EXPECT_EQ(page->HasOutcome(), each.outcome);
+      ui::test::Pump();
+      const std::string failed = LocalizedText(kAssistantTextsTable, "WPS.Done.Failed").ToUtf8();
+      bool failureShown = false;
+      for (CWnd *child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        failureShown = failureShown || TextOf(child) == failed;
+      EXPECT_EQ(failureShown, each.outcome);
+      EXPECT_EQ(TextOf(Item(s, IDC_WPS_CLIENT_NAME)), each.outcome ? "" : "Waiting...");
+      EXPECT_EQ(TextOf(Item(s, IDC_WPS_CLIENT_MAC)).find("00:11:22"), std::string::npos);
+      Press(s, IDCANCEL);
+    }));
+    WaitForSessionIdle();
+  }
+}
+
+// A start the station refuses is told with message 134; the sheet stays
+// where it was and, as no session started, Cancel stops nothing.
+TEST_F(WPSPagesSimTest, ARefusedStartIsToldAndCancelStopsNothing) {
+  SimFunctionKnobs refused;
+  refused.status = -6700;
+  station_.Script().SetFunction("wsc.start", refused);
+  CString access;
+  access.LoadString(IDS_STATION_ACCESS_ERROR);
+  for (bool byPIN : {true, false}) {
+    SCOPED_TRACE(byPIN ? "PIN" : "first come");
+    const size_t before = Calls().size();
+    std::string alert;
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_FALSE(RunWith(sheet, [&](MiniAssistant &s) {
+      if (!byPIN) ui::test::Click(Item(s, IDC_WPS_FIRST_COME));
+      ui::test::OnNextModal([&alert](CDialog *open) {
+        CString message;
+        GetControlText(open, IDC_ERROR_MESSAGE, &message);
+        alert = message.ToUtf8();
+        open->EndDialog(IDOK);
+      });
+      Press(s, ID_WIZNEXT);
+      ASSERT_TRUE(PumpUntil([&alert] { return !alert.empty(); }));
+      EXPECT_EQ(alert.rfind(access.ToUtf8(), 0), 0u) << alert;
+      EXPECT_EQ(PageCode(s), byPIN ? "SCAC" : "WSta");
+      if (byPIN) {
+        EXPECT_TRUE(Enabled(s, ID_WIZNEXT));
+      }
+      Press(s, IDCANCEL);
+    }));
+    WaitForSessionIdle();
+    EXPECT_EQ(Calls(before), (std::vector<std::string>{"wsc.start"}));
   }
 }
 

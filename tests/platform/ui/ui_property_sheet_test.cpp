@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_dialog_units.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/sample_dialog.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -295,6 +296,38 @@ TEST_F(SheetTest, AModalTabbedSheetEndsWithOkOnlyWhenTheActivePageAgrees) {
     ui::test::Click(shown->GetDlgItem(IDOK));
   });
   EXPECT_EQ(modal.DoModal(), IDOK);
+}
+
+// A modal wizard lays out its own frame: its pages keep the dialog's margin
+// below the top edge, above the buttons' band. A wizard embedded in another
+// window is placed by that window: its pages start at the top.
+TEST_F(SheetTest, AModalWizardsPageKeepsTheTopMarginAnEmbeddedOneStartsAtTheTop) {
+  const int margin = ui::DialogUnitsToPixelsY(7);
+  Wizard modal;
+  modal.AddPage(&first);
+  ui::test::OnNextModal([&](CDialog *) {
+    CRect page;
+    first.GetWindowRect(&page);
+    modal.ScreenToClient(&page);
+    EXPECT_EQ(page.top, margin);
+    EXPECT_EQ(page.Height(), ui::DialogUnitsToPixelsY(90)) << "the template's height, whole";
+    CRect cancel;
+    modal.GetDlgItem(IDCANCEL)->GetWindowRect(&cancel);
+    modal.ScreenToClient(&cancel);
+    EXPECT_LE(page.bottom, cancel.top);
+    modal.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(modal.DoModal(), IDCANCEL);
+
+  Wizard embedded;
+  embedded.AddPage(&second);
+  ASSERT_TRUE(embedded.Create(&host, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT));
+  ui::test::Pump();
+  CRect page;
+  second.GetWindowRect(&page);
+  embedded.ScreenToClient(&page);
+  EXPECT_EQ(page.top, 0);
+  embedded.DestroyWindow();
 }
 
 }  // namespace

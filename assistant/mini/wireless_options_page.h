@@ -1,0 +1,50 @@
+// The single page of the wireless options assistant (setting code woMA):
+// the separate 5 GHz network name, country, multicast rate, transmit power,
+// the group key timeout (modes 0 and 10 with WPA security only), wide
+// channels, closed network and interference robustness, each where it
+// applies. A country change writes syRe at once and rebuilds the page, as
+// the other settings depend on it. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "assistant/mini/options_page.h"
+
+// The check box that labels the 5 GHz network name.
+constexpr UINT IDC_SEPARATE_5GHZ_NAME = 28963;
+
+// WOpt.
+class WirelessOptionsMiniAssistantPage : public MiniAssistantOptionsPage {
+ public:
+  explicit WirelessOptionsMiniAssistantPage(BaseStationConfigWin *session);
+  bool BuildLayout() override;
+  void GetTitleKey(std::string *out) const override { *out = "WirelessOptions"; }
+  // Whether any option applies; asked before the sheet is shown.
+  bool HasContent() override;
+  uint32_t GetPageCode() const override;
+  // Every enabled property control, the 5 GHz name included.
+  int32_t StoreOptions() override;
+
+  // The modes the last layout read.
+  int32_t networkMode = 0;
+  int32_t securityMode = 0;
+  bool countryChanging = false;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // bsNM and bsSM into the fields; false when either cannot be read.
+  bool ReadModes();
+  // Whether the group key timeout applies to the modes read.
+  bool ShowsGroupKeyTimeout() const;
+  // The 5 GHz name field shows the common name, a name of its own, or the
+  // common name marked " (5 GHz)".
+  void UpdateFiveGHzName();
+  void OnCountryChanged();
+  // A check box of the wide column with its explanation under it.
+  void AddExplainedCheckBox(const std::string &keyPath, const char *textKey);
+  std::string FiveGHzNamePath() const;
+  std::string TwoGHzNamePath() const;
+};

@@ -1,0 +1,186 @@
+// The wireless options assistant (woMA) on a dual-band session read from the
+// simulated station: the separate 5 GHz name, the group key timeout by
+// mode, the country change, and whether there is anything to show at all.
+#include "assistant/mini/wireless_options_page.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/kv/kv_format_builder.h"
+#include "platform/res/res_table_ids.h"
+#include "station/handle/base_station_handle.h"
+#include "tests/assistant/mini/option_pages_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+class WirelessOptionsSimTest : public OptionPagesSimTest {
+ protected:
+  void SetUp() override {
+    OptionPagesSimTest::SetUp();
+    UseDualBand();
+    for (const char *code : {"802n", "TxPw", "WdCh", "RaRo"}) AddCapability(code);
+    ASSERT_EQ(BaseStationHandle_Get5GHzRadioIndex(session_->GetHandle()), 1);
+  }
+  static CWnd *FiveGHzName(MiniAssistant &sheet) {
+    return sheet.GetActivePage()->GetDlgItem(C("raNm"));
+  }
+  static void ClickSeparate(MiniAssistant &sheet) {
+    CWnd *box = sheet.GetActivePage()->GetDlgItem(IDC_SEPARATE_5GHZ_NAME);
+    ASSERT_NE(box, nullptr);
+    ui::test::Click(box);
+    ui::test::Pump();
+  }
+};
+
+TEST_F(WirelessOptionsSimTest, EqualNamesProposeTheNameMarkedFiveGHzWithin32Bytes) {
+  struct {
+    const char *name;
+    const char *proposed;
+  } cases[] = {
+      {"Orchard", "Orchard (5 GHz)"},
+      {"abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwx (5 GHz)"},  // 24 + 8: just fits
+      {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwx (5 GHz)"},
+      {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwx (5 GHz)"},
+      // A cut never splits a character: "é" takes bytes 24 and 25.
+      {"abcdefghijklmnopqrstuvwé", "abcdefghijklmnopqrstuvw (5 GHz)"},
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.name);
+    SetText("WiFi.radios.[0].raNm", each.name);
+    SetText("WiFi.radios.[1].raNm", each.name);
+    EXPECT_FALSE(RunWith("woMA", [&](MiniAssistant &sheet) {
+      EXPECT_EQ(TextOf(&sheet), "Wireless Options");
+      CWnd *field = FiveGHzName(sheet);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(TextOf(field), each.name);
+      EXPECT_FALSE(field->IsWindowEnabled());
+      ClickSeparate(sheet);
+      EXPECT_TRUE(field->IsWindowEnabled());
+      EXPECT_EQ(TextOf(field), each.proposed);
+      EXPECT_LE(TextOf(field).size(), 32u);
+      End(sheet, IDCANCEL);
+    }));
+  }
+}
+
+TEST_F(WirelessOptionsSimTest, UncheckingShowsTheCommonNameAndFinishWritesIt) {
+  SetText("WiFi.radios.[0].raNm", "Orchard");
+  SetText("WiFi.radios.[1].raNm", "Orchard-5");
+  EXPECT_TRUE(RunWith("woMA", [&](MiniAssistant &sheet) {
+    // A closed network, explained.
+    EXPECT_NE(Item(sheet, "raCl"), nullptr);
+    EXPECT_EQ(Texts(sheet.GetActivePage()).count(LocalizedText(kGeneralTextsTable, "ConfirmClosed").ToUtf8()), 1u);
+    CWnd *field = FiveGHzName(sheet);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(TextOf(field), "Orchard-5");
+    EXPECT_TRUE(field->IsWindowEnabled());
+    Shot(&sheet, "mini_wireless_options_page.png");
+    ClickSeparate(sheet);
+    EXPECT_EQ(TextOf(field), "Orchard");
+    EXPECT_FALSE(field->IsWindowEnabled());
+    End(sheet, ID_WIZFINISH);
+  }));
+  EXPECT_EQ(Text("WiFi.radios.[1].raNm"), "Orchard");
+  EXPECT_EQ(Text("WiFi.radios.[0].raNm"), "Orchard");
+}
+
+TEST_F(WirelessOptionsSimTest, TheGroupKeyTimeoutOnlyInCreatedNetworksWithWPA) {
+  // Network mode 0 creates a network, 10 is a WDS main or remote, 1 joins
+  // one, 3 turns the radio off. Security by the radios' kind of encryption:
+  // 0 none (1), 2 WEP 128 (3), 3 WPA (4), 5 WPA2 with enterprise (12).
+  struct {
+    int32_t state;  // raSt
+    int32_t wdsFlags;
+    int32_t kind;  // raWM
+    bool enterprise;
+    int32_t networkMode;
+    int32_t securityMode;
+    bool shown;
+  } cases[] = {
+      {0, 0, 3, false, 0, 4, true},   {0, 0, 5, true, 0, 12, true},  {0, 1, 3, false, 10, 4, true},
+      {0, 0, 2, false, 0, 3, false},  {0, 0, 0, false, 0, 1, false}, {1, 0, 3, false, 1, 4, false},
+      {3, 0, 3, false, 3, 4, false},
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(std::to_string(each.networkMode) + "/" + std::to_string(each.securityMode));
+    SetInt("WiFi.radios.[*].raSt", each.state);
+    SetInt("WiFi.radios.[*].wdFl", each.wdsFlags);
+    SetInt("WiFi.radios.[*].raWM", each.kind);
+    ASSERT_EQ(session_->SetBoolAtPath("WiFi.radios.[*].raEA", each.enterprise), 0);
+    EXPECT_FALSE(RunWith("woMA", [&](MiniAssistant &sheet) {
+      auto *page = dynamic_cast<WirelessOptionsMiniAssistantPage *>(sheet.GetActivePage());
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->networkMode, each.networkMode);
+      EXPECT_EQ(page->securityMode, each.securityMode);
+      EXPECT_EQ(Item(sheet, "raKT") != nullptr, each.shown) << ui::test::Dump(page);
+      End(sheet, IDCANCEL);
+    }));
+  }
+}
+
+TEST_F(WirelessOptionsSimTest, ACountryChangeWritesTheCountryAtOnceAndRebuilds) {
+  KVOwned regions;
+  ASSERT_EQ(KVCreateFormatted(nullptr, regions.out(), "{regions=[{region=%i}{region=%i}{region=%i}]}", 0, 1, 2), 0);
+  ASSERT_EQ(session_->GetHandle()->model->SetProperty(C("syLR"), regions.get(), kModeCurrent), 0);
+  const int32_t before = Int("syRe");
+  int32_t chosen = -1;
+  EXPECT_FALSE(RunWith("woMA", [&](MiniAssistant &sheet) {
+    auto *page = dynamic_cast<WirelessOptionsMiniAssistantPage *>(sheet.GetActivePage());
+    auto *country = dynamic_cast<CComboBox *>(Item(sheet, "syRe"));
+    ASSERT_NE(country, nullptr);
+    ASSERT_GT(country->GetCount(), 1);
+    const size_t texts = Texts(page).size();
+    const int other = country->GetCurSel() == 0 ? 1 : 0;
+    ui::test::ChooseComboItem(country, other);
+    ui::test::Pump();
+    chosen = static_cast<int32_t>(country->GetItemData(other));
+    EXPECT_FALSE(page->countryChanging);
+    EXPECT_EQ(Int("syRe"), chosen) << "written before Finish";
+    // Rebuilt below the country: the same controls once each.
+    EXPECT_EQ(Item(sheet, "syRe"), country);
+    EXPECT_NE(FiveGHzName(sheet), nullptr);
+    EXPECT_EQ(Texts(page).size(), texts);
+    End(sheet, IDCANCEL);
+  }));
+  EXPECT_NE(chosen, before);
+  EXPECT_EQ(Int("syRe"), chosen);
+}
+
+TEST_F(WirelessOptionsSimTest, HasOptionsForTellsWhetherAnyOptionApplies) {
+  // Every wireless option belongs to a network the station creates; one
+  // that joins a network or has its radio off has none, whatever the
+  // security and the capabilities.
+  struct {
+    int32_t state;  // raSt: 0 create, 1 join, 3 radio off
+    int32_t kind;   // raWM: 0 none, 3 WPA
+    std::vector<const char *> removed;
+    bool options;
+  } cases[] = {
+      {0, 3, {}, true},
+      {0, 0, {"802n", "TxPw", "RaRo"}, true},  // the multicast rate is left
+      {1, 3, {}, false},
+      {1, 0, {}, false},
+      {3, 3, {}, false},
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(std::to_string(each.state) + "/" + std::to_string(each.kind));
+    SetInt("WiFi.radios.[*].raSt", each.state);
+    SetInt("WiFi.radios.[*].raWM", each.kind);
+    for (const char *code : each.removed) session_->GetHandle()->model->RemoveCapability(CodeOf(code));
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_EQ(sheet.HasOptionsFor(C("woMA")), each.options);
+    for (const char *code : each.removed) AddCapability(code);
+  }
+}
+
+TEST_F(WirelessOptionsSimTest, HasOptionsForAsksTheWirelessOptionsPage) {
+  MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+  EXPECT_TRUE(sheet.HasOptionsFor(C("woMA")));
+  EXPECT_TRUE(sheet.HasOptionsFor(C("boMA")));
+  // Without the page's maker there is nothing to show.
+  MiniAssistantPageMaker maker = MiniAssistant::RegisterPageMaker(C("WOpt"), nullptr);
+  EXPECT_FALSE(sheet.HasOptionsFor(C("woMA")));
+  EXPECT_TRUE(sheet.HasOptionsFor(C("boMA")));
+  MiniAssistant::RegisterPageMaker(C("WOpt"), maker);
+}
+
+}  // namespace
