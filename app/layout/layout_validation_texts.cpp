@@ -110,7 +110,9 @@ bool WDLayoutManager::GetValidationErrorProperty(uint32_t code, uint32_t *namedC
 int32_t WDLayoutManager::ValidateTextField(uint32_t code, CString *errorText) {
   const PropertyDescriptor *descriptor = nullptr;
   if (Catalog_GetDescriptor(code, &descriptor) != 0) return 0;
-  if (descriptor->editorKind != EditorKind::TextField && descriptor->editorKind != EditorKind::SecretField)
+  // A DNS server field is a text field of an address.
+  if (descriptor->editorKind != EditorKind::TextField && descriptor->editorKind != EditorKind::SecretField &&
+      descriptor->editorKind != EditorKind::DNSServerField)
     return 1;
   CString typed;
   if (CWnd *field = FindControlForCode(code)) field->GetWindowText(typed);

@@ -52,6 +52,7 @@ constexpr StationConstants kDefaults = {
     "https://updates.invalid/wendock/internal/version.xml",
     // PLACEHOLDER: the support page the Help menus open.
     "https://support.invalid/wendock/",
+    "@aol.com",
 };
 
 StationConstants gConstants = kDefaults;
@@ -185,6 +186,7 @@ int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *
   if (err == 0) err = TakeNumber(dictionary, KVSTR("makerFirstOUI"), kMaxOUI, &values.makerOUIs.first);
   if (err == 0) err = TakeNumber(dictionary, KVSTR("makerSecondOUI"), kMaxOUI, &values.makerOUIs.second);
   if (err == 0) err = TakeUpdateSettings(dictionary, &values);
+  if (err == 0) err = TakeText(dictionary, KVSTR("aolRealm"), values.aolRealm);
   if (err == 0) *out = values;
   return err;
 }

@@ -1,8 +1,8 @@
 // Constants the stations define and this program must match: the scramble of
 // the WCP password field, the salts of the session keys, the prime of the
-// older key exchange, the WEP passphrase constant, the factory password and
-// the default SNMP community; and the SRP groups accepted besides those of
-// RFC 5054.
+// older key exchange, the WEP passphrase constant, the factory password, the
+// default SNMP community and the dial-up realm account name; and the SRP
+// groups accepted besides those of RFC 5054.
 //
 // The code holds defaults; a property-list file overrides them key by key.
 // Values marked as placeholders in station_constants.cpp must be replaced by
@@ -58,6 +58,9 @@ struct StationConstants {
   // The support page of Service and Support in the Help menus; empty: the
   // command does nothing.
   char supportURL[kStationConstantsMaxURL + 1];
+  // The account name a modem stores for the dial-up service that needs
+  // none of the user's own (its realm); compared with the stored name.
+  char aolRealm[kStationConstantsMaxText + 1];
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -83,6 +86,7 @@ struct StationConstants {
 //   "updateCatalogURL"        string, at most kStationConstantsMaxURL bytes
 //   "internalUpdateCatalogURL" string, at most kStationConstantsMaxURL bytes
 //   "supportURL"              string, at most kStationConstantsMaxURL bytes
+//   "aolRealm"                string, at most kStationConstantsMaxText bytes
 // Other keys are ignored.
 
 // The code defaults.

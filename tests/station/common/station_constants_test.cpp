@@ -105,6 +105,13 @@ TEST_F(StationConstantsTest, TheSupportPageOverrides) {
   EXPECT_STREQ(StationConstants_Get()->supportURL, "https://help.example/");
 }
 
+TEST_F(StationConstantsTest, TheDialUpRealmOverrides) {
+  EXPECT_STREQ(StationConstants_Defaults()->aolRealm, "@aol.com");
+  std::string path = Write("realm.plist", Plist("<key>aolRealm</key><string>@dial.example</string>"));
+  ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
+  EXPECT_STREQ(StationConstants_Get()->aolRealm, "@dial.example");
+}
+
 // The 1024-bit MODP prime of RFC 2409, a safe prime outside RFC 5054, and
 // that prime minus 2.
 constexpr char kSafePrime[] =
@@ -195,6 +202,8 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
       {Plist("<key>updateCatalogURL</key><string>" + std::string(1025, 'x') + "</string>"), kSizeErr},
       {Plist("<key>internalUpdateCatalogURL</key><data>AAAA</data>"), kTypeErr},
       {Plist("<key>supportURL</key><string>" + std::string(1025, 'x') + "</string>"), kSizeErr},
+      {Plist("<key>aolRealm</key><string>" + std::string(65, 'x') + "</string>"), kSizeErr},
+      {Plist("<key>aolRealm</key><integer>1</integer>"), kTypeErr},
       {"<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", kTypeErr},
       {"not xml", kMalformedErr},
   };

@@ -1,0 +1,202 @@
+// The guest network page on stations read from the simulated station: a
+// new station's defaults, the guest box stored at once and the controls it
+// governs, the password pair by security, the bandwidth controls, and what
+// Next refuses (alert, page and text kept, field focused, nothing written).
+#include "app/display/owned_names.h"
+#include "app/layout/layout_compound_ids.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/guest_network_page.h"
+#include "platform/res/res_table_ids.h"
+#include "station/session/base_station_config_win.h"
+#include "tests/assistant/pages/assistant_pages_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kSecurityNone = 1;
+constexpr int32_t kSecurityWPAPersonal = 5;
+constexpr int32_t kSecurityWPA2Personal = 7;
+
+class GuestNetworkPageTest : public AssistantPagesTest {
+ protected:
+  // A station with a guest network, and bandwidth shaping when asked.
+  void ServeGuest(bool bandwidth, bool unconfigured = false) {
+    Serve(kSimProductSRP, [bandwidth, unconfigured](SimStation &sim) {
+      if (bandwidth) {
+        SetCapabilities(sim, {"RsIN", "afup", "SySt", "GstN", "bwSh"});
+      } else {
+        SetCapabilities(sim, {"RsIN", "afup", "SySt", "GstN"});
+      }
+      if (unconfigured) SetNumber(sim, "syFl", kUnconfiguredFlag);
+    });
+  }
+  CWnd *Guest(CWnd *page, const char *code) { return page->GetDlgItem(CodeOf(code)); }
+  bool GuestEnabled() {
+    bool enabled = false;
+    EXPECT_EQ(session().GetBoolAtPath(GuestPath("bsGE").c_str(), enabled), 0);
+    return enabled;
+  }
+  int32_t GuestInt(const char *code) {
+    int32_t value = -1;
+    EXPECT_EQ(session().GetIntAtPath(GuestPath(code).c_str(), &value), 0) << code;
+    return value;
+  }
+  std::string GuestText(const char *code) {
+    std::string text;
+    EXPECT_EQ(session().GetStringAtPath(GuestPath(code).c_str(), &text), 0) << code;
+    return text;
+  }
+  static CWnd *Verify(AssistantGuestNetworkPage *page) { return page->layout.FindVerifyField(C("bsGP")); }
+};
+
+TEST_F(GuestNetworkPageTest, ANewStationOpensWithTheUsersGuestNetwork) {
+  ServeGuest(true, true);
+  ASSERT_TRUE(session().IsUnconfigured());
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(Ticked(Guest(page, "bsGE")));
+  EXPECT_TRUE(GuestEnabled());
+  EXPECT_EQ(GuestInt("bsGS"), kSecurityWPA2Personal);
+  const CString plain = LocalizedText(kGuestNetworkTable, "GuestNetworkNameDefault");
+  CString owned;
+  MakeUserOwnedName(plain, &owned, 32);
+  const std::string name = TextOf(Guest(page, "bsGN"));
+  EXPECT_EQ(name, (owned.IsEmpty() ? plain : owned).ToUtf8());
+  EXPECT_NE(name.find("Guest Network"), std::string::npos);
+  // WPA/WPA2 Personal is not offered.
+  const std::vector<int32_t> choices = Choices(Guest(page, "bsGS"));
+  EXPECT_EQ(std::count(choices.begin(), choices.end(), kSecurityWPAPersonal), 0);
+  EXPECT_EQ(std::count(choices.begin(), choices.end(), kSecurityWPA2Personal), 1);
+  // The bandwidth controls, enabled with both boxes ticked.
+  EXPECT_TRUE(Shown(Guest(page, "bsBW")));
+  ASSERT_NE(page->GetDlgItem(kInternetSpeedPopupId), nullptr);
+  Shot("assistant_guest_network_bandwidth.png");
+}
+
+TEST_F(GuestNetworkPageTest, UntickingStoresAtOnceAndDisablesTheRest) {
+  ServeGuest(true);
+  ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Ticked(Guest(page, "bsGE")));
+  if (!Ticked(Guest(page, "bsBW"))) Press(Guest(page, "bsBW"));
+  EXPECT_TRUE(Enabled(page->GetDlgItem(kInternetSpeedPopupId)));
+  Press(Guest(page, "bsGE"));
+  EXPECT_FALSE(GuestEnabled());
+  for (const char *code : {"bsGN", "bsGS", "bsGP", "bsBW"}) EXPECT_FALSE(Enabled(Guest(page, code))) << code;
+  EXPECT_FALSE(Enabled(Verify(page)));
+  EXPECT_FALSE(Enabled(page->GetDlgItem(kInternetSpeedPopupId)));
+  EXPECT_FALSE(Enabled(page->layout.FindCompanion("InternetConnectionSpeed", ".Label")));
+  Shot("assistant_guest_network_off.png");
+  // Next stores nothing more, even with an empty name.
+  Retype(Guest(page, "bsGN"), u"");
+  session().SaveEditsSnapshot();
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_FALSE(session().EditsChangedSinceSnapshot());
+  // Ticked again: stored at once, the controls back.
+  Press(Guest(page, "bsGE"));
+  EXPECT_TRUE(GuestEnabled());
+  EXPECT_TRUE(Enabled(Guest(page, "bsGN")));
+  EXPECT_TRUE(Enabled(page->GetDlgItem(kInternetSpeedPopupId)));
+  // The bandwidth box alone governs the speed.
+  Press(Guest(page, "bsBW"));
+  EXPECT_FALSE(Enabled(page->GetDlgItem(kInternetSpeedPopupId)));
+}
+
+TEST_F(GuestNetworkPageTest, OpenSecurityHidesThePasswordAndSkipsItsChecks) {
+  ServeGuest(false);
+  ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Guest(page, "bsBW"), nullptr);
+  Choose(Guest(page, "bsGS"), kSecurityNone);
+  EXPECT_FALSE(Shown(Guest(page, "bsGP")));
+  EXPECT_FALSE(Shown(Verify(page)));
+  Retype(Guest(page, "bsGN"), u"Visitors");
+  Retype(Guest(page, "bsGP"), u"short");
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_EQ(GuestText("bsGN"), "Visitors");
+  EXPECT_EQ(GuestInt("bsGS"), kSecurityNone);
+  Choose(Guest(page, "bsGS"), kSecurityWPA2Personal);
+  EXPECT_TRUE(Shown(Guest(page, "bsGP")));
+  EXPECT_TRUE(Shown(Verify(page)));
+  Shot("assistant_guest_network.png");
+}
+
+TEST_F(GuestNetworkPageTest, NextRefusesWithoutWritingAnything) {
+  struct Case {
+    const char *name;
+    const char16_t *guestName;
+    const char16_t *password;
+    const char16_t *verify;
+    const char *focused;
+    const char *title;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"empty name", u"", u"mellowyellow", u"mellowyellow", "bsGN", nullptr,
+       "A wireless network name is required to continue."},
+      {"mismatched password", u"Visitors", u"mellowyellow", u"mellowfellow", "bsGP", nullptr, nullptr},
+      {"seven characters", u"Visitors", u"mellowy", u"mellowy", "bsGP", "Password Error",
+       "Enter a Wireless Password between 8 and 63 characters."},
+  };
+  ServeGuest(false);
+  ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);
+  ASSERT_EQ(session().SetIntAtPath(GuestPath("bsGS").c_str(), kSecurityWPA2Personal), 0);
+  ASSERT_EQ(session().SetStringAtPath(GuestPath("bsGN").c_str(), "Before"), 0);
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Retype(Guest(page, "bsGN"), c.guestName);
+    Retype(Guest(page, "bsGP"), c.password);
+    Retype(Verify(page), c.verify);
+    session().SaveEditsSnapshot();
+    ShownAlert alert;
+    AnswerAlert(&alert);
+    EXPECT_EQ(Next(page), "refused");
+    EXPECT_EQ(alert.count, 1);
+    if (c.title) {
+      EXPECT_EQ(alert.title, c.title);
+    }
+    if (c.message) {
+      EXPECT_EQ(alert.message, c.message);
+    }
+    EXPECT_TRUE(Focused(Guest(page, c.focused)));
+    EXPECT_EQ(TextOf(Guest(page, "bsGN")), CString(c.guestName).ToUtf8());
+    EXPECT_EQ(TextOf(Guest(page, "bsGP")), CString(c.password).ToUtf8());
+    EXPECT_FALSE(session().EditsChangedSinceSnapshot());
+    EXPECT_EQ(GuestText("bsGN"), "Before");
+  }
+  Retype(Guest(page, "bsGN"), u"Visitors");
+  Retype(Guest(page, "bsGP"), u"mellowyellow");
+  Retype(Verify(page), u"mellowyellow");
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_EQ(GuestText("bsGN"), "Visitors");
+  EXPECT_EQ(GuestText("bsGP"), "mellowyellow");
+}
+
+TEST_F(GuestNetworkPageTest, ReconfigureModeOffersNoBandwidthControls) {
+  ServeGuest(true);
+  ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);
+  ASSERT_EQ(session().SetStringAtPath(GuestPath("bsGP").c_str(), "mellowyellow"), 0);
+  assistant().reconfigureMode = true;
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Guest(page, "bsBW"), nullptr);
+  EXPECT_EQ(page->GetDlgItem(kInternetSpeedPopupId), nullptr);
+  EXPECT_NE(ui::test::Dump(page).find("is set up to create a guest network"), std::string::npos);
+  // Keep: everything disabled; change: enabled.
+  EXPECT_FALSE(Enabled(Guest(page, "bsGE")));
+  EXPECT_FALSE(Enabled(Guest(page, "bsGN")));
+  Press(Item(page, IDC_RECONFIGURE_CHANGE));
+  EXPECT_TRUE(Enabled(Guest(page, "bsGE")));
+  EXPECT_TRUE(Enabled(Guest(page, "bsGN")));
+  Shot("assistant_guest_network_reconfigure.png");
+  Retype(Verify(page), u"mellowyellow");
+  // With bandwidth shaping but no speed popup, Next still goes on.
+  EXPECT_EQ(Next(page), "----");
+}
+
+}  // namespace
