@@ -68,11 +68,14 @@ int32_t WendockUtilityWindow::ReadDeviceConfiguration(BaseStation *station, bool
   delete dialog;
   busy = false;
   operationRunning = false;
-  if (std::exchange(uploadAfterRead, false)) {
-    lessSecureChosenForUpdate = true;
-    UploadFirmware(false);
-  }
+  UploadIfChosenDuringRead();
   return err;
+}
+
+void WendockUtilityWindow::UploadIfChosenDuringRead() {
+  if (!std::exchange(uploadAfterRead, false)) return;
+  lessSecureChosenForUpdate = true;
+  UploadFirmware(false);
 }
 
 LRESULT WendockUtilityWindow::OnConfigReadDone(WPARAM, LPARAM) {

@@ -65,6 +65,7 @@ bool WendockAssistant::StartWithSession(BaseStationConfigWin *readSession) {
   session = readSession;
   int32_t connection = 0;
   if (!session || session->GetInt(C("bsIC"), &connection) != 0) return false;
+  requireSecureLogin = session->SecureLoginOnly();
   internetKind = connection == 2 ? 1 : connection == 3 ? 3 : 0;
   previousNetworkRole = 0;
   networkRole = NetworkRoleOf(session);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/main_window/wendock_utility_window.h"
+#include "assistant/pages/internet_page_makers.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -21,12 +22,27 @@ AssistantConfigPage *EndAssistant(WendockAssistant &, uint32_t) {
   return nullptr;
 }
 
+// Writes the session's edits and shows the page of the outcome.
+AssistantConfigPage *WriteAndShowOutcome(WendockAssistant &assistant, uint32_t) {
+  assistant.CreatePage(assistant.WriteAndRediscover());
+  return nullptr;
+}
+
 std::map<uint32_t, AssistantPageMaker> &Table() {
   static std::map<uint32_t, AssistantPageMaker> table = {
       {C("Welc"), MakeWelcomePage},
       {C("Reco"), MakeSummaryPage},
       {C("BaPW"), MakeSummaryPage},
       {C("EndA"), EndAssistant},
+      {C("SWan"), MakeWanPageForStation},
+      {C("Inet"), MakeInternetChoicePage},
+      {C("Enet"), MakeInternetEthernetPage},
+      {C("IPoE"), MakeInternetPPPoEPage},
+      {C("Modm"), MakeInternetModemPage},
+      {C("RCIn"), MakeInternetReconfigurePage},
+      {C("Brid"), MakeBridgeModePage},
+      {C("GstN"), MakeGuestNetworkPage},
+      {C("Writ"), WriteAndShowOutcome},
   };
   return table;
 }

@@ -32,28 +32,41 @@ int32_t WendockAssistant::GetStoredPassword(BaseStationConfigWin *session, std::
   return 0;
 }
 
-int32_t WendockAssistant::PromptForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out) {
+bool WendockAssistant::RunPasswordDialog(const CString &prompt, const CString &buttonTitle, bool *remember,
+                                         bool showRemember, std::string &out) {
   PasswordRequestDialog dialog(this);
-  GetLocalizedString(kGeneralTextsTable, forDocument ? "PasswordPromptDoc" : "PasswordPrompt", &dialog.prompt);
-  GetLocalizedString(kGeneralTextsTable, "Continue", &dialog.okTitle);
-  dialog.showRemember = true;
-  if (dialog.DoModal() != IDOK) return kCanceledErr;
+  dialog.prompt = prompt;
+  if (!buttonTitle.IsEmpty()) dialog.okTitle = buttonTitle;
+  dialog.showRemember = remember && *remember;
+  dialog.remember = showRemember;
+  if (dialog.DoModal() != IDOK) return false;
+  if (remember && *remember) *remember = dialog.remember;
   out = dialog.password.ToUtf8();
-  if (dialog.remember) {
-    KVOwned text(KVStringCreateWithCString(nullptr, out.c_str(), kKVStringEncodingUTF8));
-    StoreBaseStationPassword(session, text.get());
-  }
+  return true;
+}
+
+int32_t WendockAssistant::AskForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out) {
+  CString prompt, button;
+  GetLocalizedString(kGeneralTextsTable, forDocument ? "PasswordPromptDoc" : "PasswordPrompt", &prompt);
+  GetLocalizedString(kGeneralTextsTable, "Continue", &button);
+  bool remember = !forDocument;
+  if (!RunPasswordDialog(prompt, button, &remember, !forDocument, out)) return kCanceledErr;
+  if (remember) StorePassword(session, out.c_str());
   return 0;
+}
+
+int32_t WendockAssistant::PromptForPassword(BaseStationConfigWin *session, std::string &out) {
+  return AskForPassword(session, false, out);
 }
 
 int32_t WendockAssistant::GetPasswordForSession(BaseStationConfigWin *session, bool forDocument, std::string &out) {
   if (session && storedPasswordTried_ != session && GetStoredPassword(session, out) == 0) return 0;
-  return PromptForPassword(session, forDocument, out);
+  return AskForPassword(session, forDocument, out);
 }
 
 int32_t WendockAssistant::PasswordAfterRefusal(BaseStationConfigWin *session, std::string &out) {
   std::string refused;
-  if (GetStoredPassword(session, refused) != 0) return PromptForPassword(session, false, out);
+  if (GetStoredPassword(session, refused) != 0) return PromptForPassword(session, out);
   ForgetBaseStationPassword(session);
   out = StationConstants_Get()->factoryPassword;
   return 0;

@@ -53,8 +53,6 @@ int32_t WendockAssistant::LoadSessionFromBaseStation(BaseStation *station, BaseS
   return session->SetDevice(station);
 }
 
-bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *) const { return false; }
-
 bool WendockAssistant::IsWirelessInterfaceName(const std::string &name) const {
   return Wireless().IsWirelessInterfaceName(name);
 }
@@ -91,19 +89,15 @@ int32_t WendockAssistant::IdentifyBaseStation(CWnd *owner, BaseStation *station)
   }
   identifyOwner_ = owner ? owner : this;
   if (!identifyOwner_->GetSafeHwnd()) return 0;
-  auto second = std::make_unique<BaseStationConfigWin>();
-  if (second->SetDevice(station) != 0) return kObjectErr;
-  if (second->IsUnconfigured()) {
-    ForgetBaseStationPassword(second.get());
-  } else if (std::string stored; GetStoredPassword(second.get(), stored) == 0 && !stored.empty()) {
-    second->SetPassword(stored.c_str());
-    second->SetSecureLoginOnly(true);
-  }
+  std::unique_ptr<BaseStationConfigWin> second = NewSessionFromRecord(station);
+  if (!second) return kObjectErr;
+  UseStoredPassword(second.get());
   secondSession_ = std::move(second);
   return secondSession_->SendCommandAsync(identifyOwner_->GetSafeHwnd(), kCodeLightBlink);
 }
 
 LRESULT WendockAssistant::OnIdentifyCommandDone(WPARAM, LPARAM code) {
+  CloseProgress();
   const auto command = static_cast<uint32_t>(code);
   if (command == kCodeLightBlink) {
     AfxMessageBox(IDS_LIGHT_FLASHING, MB_OK);
@@ -118,30 +112,16 @@ LRESULT WendockAssistant::OnCommandFailed(WPARAM error, LPARAM code) {
   const auto err = static_cast<int32_t>(static_cast<intptr_t>(error));
   const auto command = static_cast<uint32_t>(code);
   if (!secondSession_) return 0;
-  if (err == kSecureLoginUnavailableErr) {
-    // The less secure login only with the user's consent; a refusal ends quietly.
-    if (AskLessSecureLoginConsent(secondSession_.get()) != IDOK) {
-      secondSession_.reset();
-      return 0;
-    }
-    secondSession_->SetSecureLoginOnly(false);
-  } else if (err == kWrongPasswordErr) {
-    std::string password;
-    if (PasswordAfterRefusal(secondSession_.get(), password) != 0) {
-      AlertForError(IDS_STATION_ACCESS_ERROR, kWrongPasswordErr, false);
-      secondSession_.reset();
-      return 0;
-    }
-    secondSession_->SetPassword(password.c_str());
-  } else {
-    if (err != kCanceledErr) AlertForError(IDS_STATION_ACCESS_ERROR, err, false);
-    secondSession_.reset();
-    return 0;
+  int32_t retry = PrepareRetry(secondSession_.get(), err);
+  if (retry == 0) {
+    const HWND owner = identifyOwner_ ? identifyOwner_->GetSafeHwnd() : nullptr;
+    retry = secondSession_->SendCommandAsync(owner, command);
+    if (retry == 0) return 0;
   }
-  const HWND owner = identifyOwner_ ? identifyOwner_->GetSafeHwnd() : nullptr;
-  if (int32_t resent = secondSession_->SendCommandAsync(owner, command); resent != 0) {
-    if (resent != kCanceledErr) AlertForError(IDS_STATION_ACCESS_ERROR, resent, false);
-    secondSession_.reset();
-  }
+  // A cancelled password prompt leaves the refusal to be told.
+  if (err == kWrongPasswordErr && retry == kCanceledErr) retry = kWrongPasswordErr;
+  if (retry != kCanceledErr) AlertForError(IDS_STATION_ACCESS_ERROR, retry, false);
+  secondSession_.reset();
+  CloseProgress();
   return 0;
 }

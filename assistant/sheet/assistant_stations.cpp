@@ -112,8 +112,6 @@ int32_t WendockAssistant::RejoinAndWaitForBaseStation(BaseStation *station, CWnd
   return WaitForBaseStation(station, parent, showProgress);
 }
 
-bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *) { return false; }
-
 void WendockAssistant::NoteStationAwaited() {
   awaitedSince_ = SyncClock_Now();
 }
@@ -144,9 +142,10 @@ int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent,
 std::unique_ptr<BaseStation> WendockAssistant::FindBaseStationByMAC(const uint8_t mac[6]) {
   for (std::unique_ptr<BaseStation> &station : discovery_->CopyListedDevices()) {
     std::string radio, second;
-    // A station whose MAC cannot be read ends the search.
-    if (station->GetStringProperty(C("raMA"), &radio, kModeCurrent) != 0) return nullptr;
-    if (IsMAC(radio, mac)) return std::move(station);
+    // A radio MAC that cannot be read is passed over, not the stations after it.
+    if (station->GetStringProperty(C("raMA"), &radio, kModeCurrent) == 0 && IsMAC(radio, mac)) {
+      return std::move(station);
+    }
     if (station->GetStringProperty(C("raM2"), &second, kModeCurrent) == 0 && IsMAC(second, mac)) {
       return std::move(station);
     }

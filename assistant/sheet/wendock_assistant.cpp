@@ -69,6 +69,7 @@ BEGIN_MESSAGE_MAP(WendockAssistant, CPropertySheet)
   ON_MESSAGE(WM_WD_ASSISTANT_GO_BACK, OnGoBack)
   ON_MESSAGE(WM_WD_CANCEL_ASSISTANT, OnCancelAssistant)
   ON_MESSAGE(WM_WD_CONFIG_READ_DONE, OnConfigReadDone)
+  ON_MESSAGE(WM_WD_CONFIG_READ_FAILED, OnConfigReadFailed)
   ON_MESSAGE(WM_WD_COMMAND_DONE, OnIdentifyCommandDone)
   ON_MESSAGE(WM_WD_COMMAND_FAILED, OnCommandFailed)
   ON_MESSAGE(WM_WD_WLAN_CONNECTED, OnWlanConnected)
@@ -108,6 +109,8 @@ void WendockAssistant::OnDestroy() {
 
 void WendockAssistant::PostNcDestroy() {
   secondSession_.reset();
+  if (session == ownedSession_.get()) session = nullptr;
+  ownedSession_.reset();
   SetSavedSettings(nullptr);
 }
 

@@ -18,6 +18,7 @@
 
 #include "assistant/sheet/assistant_config_page.h"
 #include "assistant/wireless/wlan_messages.h"
+#include "core/kv/kv_errors.h"
 #include "core/kv/kv_object.h"
 #include "platform/ui/ui.h"
 
@@ -92,6 +93,19 @@ enum NetworkRole : int32_t {
   kRoleWirelessOff = 8,
 };
 
+// What ended a write or a firmware update in failure (CngF).
+enum class CompletionFailure {
+  kNone,
+  kNotWritten,          // the write did not happen (or nothing to write)
+  kNotFound,            // the station did not come back after the write
+  kNotRead,             // it came back but could not be read
+  kFirmwareNotUpdated,  // the firmware update failed
+};
+
+// A firmware update whose station cannot be read afterwards: the station
+// is taken for lost, as after a closed connection.
+constexpr int32_t kFirmwareNotUpdatedErr = kConnectionClosedErr;
+
 // What the congratulations page tells (completionKind).
 constexpr int32_t kCompletionSetUp = 1;
 constexpr int32_t kCompletionFirmwareUpdate = 2;
@@ -113,7 +127,7 @@ class WendockAssistant : public CPropertySheet {
   void ShowWizardButtons(bool show);
   bool wizardButtonsShown() const { return wizardButtonsShown_; }
   // The first page for the read station: the first problem's, else BaPW
-  // (unconfigured), else Reco. False, with the pane as it was, when bsIC,
+  // (unconfigured), else Reco. requireSecureLogin follows the session's. False, with the pane as it was, when bsIC,
   // ctim, bsPU or bsPP cannot be read or no page could be shown.
   bool StartWithSession(BaseStationConfigWin *session);
   // The active page validates and names the next page, which is shown.
@@ -180,6 +194,11 @@ class WendockAssistant : public CPropertySheet {
   // A read of the session ended: the progress closes and the flow goes on
   // by currentId.
   LRESULT OnConfigReadDone(WPARAM wParam, LPARAM lParam);
+  // A read of session (of secondSession for WDSM and DWSM) failed; lParam:
+  // the ReadRetryInfo, deleted here. A refused password and the less
+  // secure login are asked about and the read started again; anything else
+  // ends it (told unless cancelled), the progress closed, in lastError.
+  LRESULT OnConfigReadFailed(WPARAM wParam, LPARAM lParam);
   // The connecting progress is closed.
   LRESULT OnWlanConnected(WPARAM wParam, LPARAM lParam);
   LRESULT OnWlanConnectFailed(WPARAM wParam, LPARAM lParam);
@@ -230,6 +249,8 @@ class WendockAssistant : public CPropertySheet {
   std::vector<AssistantConfigPage *> history;
   uint32_t currentId = 0;
   bool updatingFirmware = false;
+  // Why the last Writ or firmware update ended in failure.
+  CompletionFailure completionFailure = CompletionFailure::kNone;
 
   // ---- Stations and networks ----
   // Starts browsing unless doNotStart, then registers window for the
@@ -248,7 +269,10 @@ class WendockAssistant : public CPropertySheet {
   int JoinBaseStationNetwork(BaseStation *station);
   // Joining is not possible here: only waits for the station.
   int32_t RejoinAndWaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, int joinOptions);
-  // False: this computer never reaches a station over a wireless interface.
+  // True when the session's station is reached over this computer's
+  // wireless interface and will have to be joined again after a restart:
+  // not when its radios are off (bsNM 3) or use WPA Enterprise (bsSM 9 to
+  // 12); true when those cannot be read.
   bool ComputerWillRejoinNetwork(BaseStationConfigWin *session);
   // Called when a station is about to restart or be joined: discovery's
   // reports from now on end the next wait.
@@ -264,14 +288,62 @@ class WendockAssistant : public CPropertySheet {
   // A copy of the discovered station whose raMA or raM2 is mac, or null.
   std::unique_ptr<BaseStation> FindBaseStationByMAC(const uint8_t mac[6]);
 
+  // ---- Reads and writes ----
+  // A new session (the caller owns it) loaded from the record, secure
+  // login only; null when the record cannot be loaded.
+  std::unique_ptr<BaseStationConfigWin> NewSessionFromRecord(BaseStation *record);
+  // Reads readSession (made the assistant's session) under a progress
+  // dialog (kind 7 while extending or bridging, else 6), after rejoining its
+  // network when rejoinFirst and it is reached over the wireless interface.
+  // True when the read succeeded; else lastError tells why.
+  bool ReadSessionWithProgress(BaseStationConfigWin *readSession, bool rejoinFirst,
+                               const CString &subject = CString());
+  // The edits every write carries: WAU  cleared, the time zone for a clock
+  // never set, the radios' network mode, and for an unconfigured station
+  // reached over its LAN set-up over WAN turned off (unless it has a single
+  // port and its radios are off). Stops at the first value it cannot read.
+  void PrepareForWrite();
+  // Writ: the session's edits written through the main window, the station
+  // waited for after its restart, found by its radio MAC and read with the
+  // administration password just written. Cong, the first problem's page
+  // (after a fresh welcome page) when the read reports problems, or CngF
+  // with completionFailure telling why.
+  uint32_t WriteAndRediscover();
+
+  // ---- Firmware ----
+  // The cached (else downloaded) firmware uploaded to the session's station
+  // through the main window's update engine and upload, under their progress
+  // dialogs; the station is then waited for and read again. 0; at once the
+  // download's error (kCanceledErr, kNotInitializedErr without an engine) or
+  // the upload's; kFirmwareNotUpdatedErr when the station cannot be read.
+  int32_t UpdateFirmwareForSession(const std::string &version, const std::string &sourceVersion);
+  // Reads the listed station into a session of the assistant's own (secure
+  // login only), then UpdateFirmwareForSession; the read's error otherwise.
+  int32_t InstallFirmwareForStation(BaseStation *record, const std::string &version,
+                                    const std::string &sourceVersion);
+
+  // Whether the wireless pages go to the bridge-mode page: the station
+  // reports a conflicting DHCP range (waRj, or waRO without system status),
+  // shares no connection already (bsRM 3), or flags 0x200 in syFl with a
+  // WAN address that is not public. False without a session or when a
+  // value cannot be read.
+  bool ShouldOfferBridgeMode();
+
   // ---- Passwords ----
   // The password remembered for the session's station, marked as tried;
   // kNotFoundErr when none is (or the MAC is all zero), kParamErr without a
   // session. out is left alone on failure.
   int32_t GetStoredPassword(BaseStationConfigWin *session, std::string &out);
-  // Asks the user; kCanceledErr on Cancel. A ticked remember box stores the
-  // password. forDocument words the prompt for a configuration file.
-  int32_t PromptForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out);
+  // PasswordRequestDialog with the prompt and OK's title (when not empty);
+  // *remember shows the remember box, ticked when showRemember, and after OK
+  // holds its state. False unless OK.
+  bool RunPasswordDialog(const CString &prompt, const CString &buttonTitle, bool *remember, bool showRemember,
+                         std::string &out);
+  // Asks the user; kCanceledErr on Cancel. For a station the remember box
+  // shows, ticked, and stores the password; forDocument words the prompt for
+  // a configuration file and shows no box.
+  int32_t AskForPassword(BaseStationConfigWin *session, bool forDocument, std::string &out);
+  int32_t PromptForPassword(BaseStationConfigWin *session, std::string &out);
   // The remembered password the first time for a session, else asks.
   int32_t GetPasswordForSession(BaseStationConfigWin *session, bool forDocument, std::string &out);
   // The password to try after the station refused one: a remembered one is
@@ -283,9 +355,7 @@ class WendockAssistant : public CPropertySheet {
   // The listed station's password (the factory one when it has none),
   // addresses, name, MACs, product and version into the session.
   int32_t LoadSessionFromBaseStation(BaseStation *station, BaseStationConfigWin *session);
-  // No wireless interface is used on this platform: false, and nothing to
-  // delete.
-  bool ComputerWillRejoinNetwork(BaseStationConfigWin *session) const;
+  // No wireless profile is kept on this platform: nothing to delete.
   bool IsWirelessInterfaceName(const std::string &name) const;
   void DeleteWirelessProfile(const std::string &networkName);
   // Asks the user, then sends acRF asynchronously to owner; true when sent.
@@ -343,10 +413,26 @@ class WendockAssistant : public CPropertySheet {
   void HandOver(AssistantConfigPage *page);
   uint32_t NextCategoryPageId();
   void PostToProgress(UINT command);
+  // After target refused with err: the user's consent to the less secure
+  // login or another password, target ready for another try (0); else why
+  // not, kCanceledErr for the user's no.
+  int32_t PrepareRetry(BaseStationConfigWin *target, int32_t err);
+  // The session of the read now running: secondSession for WDSM and DWSM.
+  BaseStationConfigWin *ReadTarget() const;
+  // The remembered password for a configured station; an unconfigured one's
+  // is forgotten.
+  void UseStoredPassword(BaseStationConfigWin *target);
+  // Reads bsNM and bsSM of the radios: whether the station will have to be
+  // joined again; their read error.
+  int32_t ReadRejoinNeed(BaseStationConfigWin *target, bool *rejoin);
+  uint32_t WriteFailed(CompletionFailure failure);
   void ReleaseProblemList();
   // The list entry of the code, or null.
   KVTypeRef FindListedProblem(uint32_t code) const;
   std::unique_ptr<BaseStationConfigWin> secondSession_;
+  // The session InstallFirmwareForStation made; freed when replaced and
+  // when the window goes.
+  std::unique_ptr<BaseStationConfigWin> ownedSession_;
   CWnd *identifyOwner_ = nullptr;
   std::unique_ptr<BaseDiscovery> discovery_;
   bool hasWirelessInterface_ = false;

@@ -120,11 +120,19 @@ SendARPFunction SetSendARPFunction(SendARPFunction probe) {
   return gProbe.exchange(probe);
 }
 
+bool IsIPv4AddressFree(uint32_t address) {
+  if (address == 0 || address == 0xFFFFFFFF) return false;
+  SendARPFunction probe = gProbe.load();
+  if (probe == nullptr) probe = SendARP;
+  uint8_t mac[6];
+  std::memset(mac, 0xFF, sizeof mac);
+  ULONG size = sizeof mac;
+  return probe(htonl(address), 0, mac, &size) != ERROR_SUCCESS;
+}
+
 uint32_t PickUnusedIPv4Address(uint32_t first, uint32_t last) {
   if (first > last) std::swap(first, last);
   if (first == 0 && last == 0) return 0;
-  SendARPFunction probe = gProbe.load();
-  if (probe == nullptr) probe = SendARP;
   // A random order without listing the range: a Fisher-Yates shuffle whose
   // moved slots alone are kept, so a /8 costs no more memory than its probes.
   std::minstd_rand random(static_cast<uint32_t>(SyncClock_Now()));
@@ -138,10 +146,7 @@ uint32_t PickUnusedIPv4Address(uint32_t first, uint32_t last) {
     uint64_t offset = slot(pick);
     moved[pick] = slot(remaining - 1);
     uint32_t candidate = first + static_cast<uint32_t>(offset);
-    if (candidate == 0 || candidate == 0xFFFFFFFF) continue;
-    uint8_t mac[6];
-    ULONG size = sizeof mac;
-    if (probe(htonl(candidate), 0, mac, &size) != ERROR_SUCCESS) return candidate;
+    if (IsIPv4AddressFree(candidate)) return candidate;
   }
   return 0;
 }

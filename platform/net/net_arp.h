@@ -24,6 +24,11 @@ DWORD SendARP(IPAddr destination, IPAddr source, void *mac, ULONG *length);
 using SendARPFunction = DWORD (*)(IPAddr destination, IPAddr source, void *mac, ULONG *length);
 SendARPFunction SetSendARPFunction(SendARPFunction probe);
 
+// Whether no host answers a probe for the address (host order), through
+// the probe SetSendARPFunction chose: false for 0.0.0.0 and
+// 255.255.255.255, which are never probed.
+bool IsIPv4AddressFree(uint32_t address);
+
 // An address of the inclusive range between first and last (host order,
 // either order) that did not answer a probe, tried in random order; 0.0.0.0
 // and 255.255.255.255 are never tried. 0 when every address answered and when

@@ -120,15 +120,7 @@ TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
       if (c.answer != 0) {
         ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.answer); });
       }
-      if (c.answer == kUpdateFirmwareButtonId) {
-        // The firmware upload starts for the station: its chooser (this
-        // product has no versions to offer), then its dialog, both cancelled.
-        ui::test::OnNextModal([](CDialog *chooser) { ui::test::CancelFileDialog(chooser); });
-        ui::test::OnNextModal([](CDialog *upload) {
-          EXPECT_NE(dynamic_cast<UploadFirmwareDialog *>(upload), nullptr);
-          upload->EndDialog(IDCANCEL);
-        });
-      }
+      if (c.answer == kUpdateFirmwareButtonId) CancelChosenFirmwareUpload();
       FinishProgress(open);
     });
     window_->OpenSelectedDeviceInAssistant(false);
@@ -465,8 +457,10 @@ TEST_F(MainWindowReadingTest, AfterAWrongRememberedAndAWrongFactoryPasswordTheUs
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the user was asked once";
   EXPECT_EQ(window_->operationResult, 0);
   EXPECT_TRUE(window_->summaryMode);
+  // The outdated one forgotten; the prompt's box, ticked, remembers the user's.
   std::string stored;
-  EXPECT_EQ(window_->assistant.GetStoredPassword(&remembering, stored), kNotFoundErr) << stored;
+  EXPECT_EQ(window_->assistant.GetStoredPassword(&remembering, stored), 0);
+  EXPECT_EQ(stored, "secret");
   const std::vector<SimRequest> requests = sim_.Requests();
   const auto refused = std::count_if(requests.begin(), requests.end(), [](const SimRequest &request) {
     return request.status == kSimStatusWrongPassword;

@@ -11,9 +11,11 @@
 #include <mutex>
 #include <thread>
 
+#include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/password/password_request_dialog.h"
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
+#include "platform/ui/ui_file_dialog.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
@@ -85,6 +87,16 @@ class MainWindowSimTest : public MainWindowTest {
       }
       ui::test::Type(dialog->GetDlgItem(kPasswordFieldId), password);
       dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+  }
+  // The firmware upload chosen in the less secure login's warning: its
+  // chooser (the product has no versions to offer), then its dialog, both
+  // cancelled.
+  static void CancelChosenFirmwareUpload() {
+    ui::test::OnNextModal([](CDialog *chooser) { ui::test::CancelFileDialog(chooser); });
+    ui::test::OnNextModal([](CDialog *upload) {
+      EXPECT_NE(dynamic_cast<UploadFirmwareDialog *>(upload), nullptr);
+      upload->EndDialog(IDCANCEL);
     });
   }
   // Manual Setup on the selected station, its read finished.

@@ -86,6 +86,16 @@ class TestPage : public AssistantConfigPage {
   TestPageSpec spec_;
 };
 
+// The ids of the assistant sheet's pages, in order.
+inline std::string SheetPageIds(WendockAssistant &assistant) {
+  std::string ids;
+  for (int i = 0; i < assistant.GetPageCount(); ++i) {
+    auto *page = dynamic_cast<AssistantConfigPage *>(assistant.GetPage(i));
+    ids += (ids.empty() ? "" : " ") + (page ? PropertyCodeToString(page->pageId()) : std::string("?"));
+  }
+  return ids;
+}
+
 class AssistantFlowTest : public MainWindowTest {
  protected:
   using MainWindowTest::SetUp;
@@ -136,15 +146,7 @@ class AssistantFlowTest : public MainWindowTest {
     return page ? page->pageId() : 0;
   }
   std::string ActiveName() { return PropertyCodeToString(ActiveId()); }
-  // The ids of the sheet's pages, in order.
-  std::string SheetIds() {
-    std::string ids;
-    for (int i = 0; i < assistant().GetPageCount(); ++i) {
-      auto *page = dynamic_cast<AssistantConfigPage *>(assistant().GetPage(i));
-      ids += (ids.empty() ? "" : " ") + (page ? PropertyCodeToString(page->pageId()) : std::string("?"));
-    }
-    return ids;
-  }
+  std::string SheetIds() { return SheetPageIds(assistant()); }
 
   // The station's status problems, in the form stations report them.
   static void SetStatusProblems(BaseStation &station, const std::vector<uint32_t> &codes) {

@@ -415,6 +415,7 @@ TEST_F(AssistantFlowTests, AReadDoneClosesTheProgressAndGoesOnByTheCurrentId) {
   static int *writeCount = nullptr;
   writeCount = &writes;
   UsePage("Cong");
+  const AssistantPageMaker realWrite = FindAssistantPageMaker(C("Writ"));
   WendockAssistant::RegisterPageMaker(C("Writ"), [](WendockAssistant &, uint32_t) -> AssistantConfigPage * {
     ++*writeCount;
     return nullptr;
@@ -447,7 +448,7 @@ TEST_F(AssistantFlowTests, AReadDoneClosesTheProgressAndGoesOnByTheCurrentId) {
     ASSERT_EQ(window_->session.GetString(C("syLo"), location), 0);
     EXPECT_EQ(location == "Loft", !c.updatingFirmware);
   }
-  WendockAssistant::RegisterPageMaker(C("Writ"), nullptr);
+  WendockAssistant::RegisterPageMaker(C("Writ"), realWrite);
 }
 
 TEST_F(AssistantFlowTests, TheConnectedMessageClosesTheProgress) {

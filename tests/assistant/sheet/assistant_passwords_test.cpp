@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/password/password_request_dialog.h"
+#include "app/prefs/saved_passwords.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "assistant/sheet/wireless_answers.h"
 #include "core/base/four_char_code.h"
@@ -14,6 +16,7 @@
 #include "station/session/base_station_config_win.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/session_test_peer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
@@ -76,6 +79,45 @@ TEST_F(AssistantPasswordsTest, ACopiedPasswordIsNotOfferedAgainForTheSession) {
   std::string password;
   EXPECT_EQ(assistant_.GetPasswordForSession(&office_, false, password), kCanceledErr);
   EXPECT_TRUE(asked);
+}
+
+TEST_F(AssistantPasswordsTest, AStationsPromptRemembersThePasswordAndAFilesPromptOffersNoBox) {
+  struct Case {
+    const char *name;
+    bool forDocument;
+    bool boxShown;
+    const char *storedAfter;
+  };
+  const Case cases[] = {
+      {"station", false, true, "typed-in"},
+      {"file", true, false, "(none)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetBaseStationPassword(&office_);
+    bool shown = false, ticked = false;
+    ui::test::OnNextModal([&](CDialog *prompt) {
+      CWnd *box = prompt->GetDlgItem(kRememberPasswordBoxId);
+      shown = box && box->IsWindowVisible();
+      ticked = shown && static_cast<CButton *>(box)->GetCheck() == BST_CHECKED;
+      ui::test::Type(prompt->GetDlgItem(kPasswordFieldId), u"typed-in");
+      EXPECT_TRUE(ui::test::Screenshot(prompt, ScreenshotFile(std::string("assistant_password_prompt_") + c.name + ".png")));
+      prompt->SendMessage(WM_COMMAND, IDOK);
+    });
+    std::string password;
+    EXPECT_EQ(assistant_.AskForPassword(&office_, c.forDocument, password), 0);
+    EXPECT_EQ(password, "typed-in");
+    EXPECT_EQ(shown, c.boxShown);
+    EXPECT_EQ(ticked, c.boxShown) << "the box starts ticked";
+    std::string stored;
+    EXPECT_EQ(assistant_.GetStoredPassword(&office_, stored) == 0 ? stored : "(none)", c.storedAfter);
+  }
+  // Cancel stores nothing and says so.
+  ForgetBaseStationPassword(&office_);
+  ui::test::OnNextModal([](CDialog *prompt) { prompt->EndDialog(IDCANCEL); });
+  std::string password;
+  EXPECT_EQ(assistant_.PromptForPassword(&office_, password), kCanceledErr);
+  EXPECT_EQ(assistant_.GetStoredPassword(&office_, password), kNotFoundErr);
 }
 
 // Answers of a computer with one wireless interface and two networks around.

@@ -5,7 +5,9 @@
 
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -55,6 +57,26 @@ TEST_F(AssistantStationsTest, ADiscoveredStationIsFoundByEitherRadioMAC) {
     SCOPED_TRACE(c.found);
     EXPECT_EQ(Name(assistant_.FindBaseStationByMAC(c.mac).get()), c.found);
   }
+}
+
+TEST_F(AssistantStationsTest, AStationWithoutARadioMACDoesNotHideTheStationsAfterIt) {
+  // Annex reports its radio MAC as something no text can be read from.
+  BaseStation *annex = Discovered("Annex", "", "00:11:24:00:00:21");
+  const uint8_t bytes[3] = {1, 2, 3};
+  KVOwned unreadable(KVDataCreate(nullptr, bytes, sizeof bytes));
+  KVDictionarySetValue(annex->deviceValues, KVSTR("raMA"), unreadable.get());
+  std::string text;
+  ASSERT_NE(annex->GetStringProperty(C("raMA"), &text, kModeCurrent), 0);
+  assistant_.discovery()->AddOrUpdateDevice(annex, true, nullptr);
+  assistant_.discovery()->AddOrUpdateDevice(Discovered("Barn", "00:11:24:00:00:02", ""), true, nullptr);
+  ui::test::Pump();
+  std::vector<std::unique_ptr<BaseStation>> listed = assistant_.discovery()->CopyListedDevices();
+  ASSERT_EQ(listed.size(), 2u);
+  ASSERT_EQ(Name(listed[0].get()), "Annex") << "listed before the station looked for";
+  const uint8_t barn[6] = {0x00, 0x11, 0x24, 0x00, 0x00, 0x02};
+  EXPECT_EQ(Name(assistant_.FindBaseStationByMAC(barn).get()), "Barn");
+  const uint8_t annexSecond[6] = {0x00, 0x11, 0x24, 0x00, 0x00, 0x21};
+  EXPECT_EQ(Name(assistant_.FindBaseStationByMAC(annexSecond).get()), "Annex") << "its second radio still counts";
 }
 
 TEST_F(AssistantStationsTest, ThisComputerNeitherScansNorJoinsWirelessNetworks) {
