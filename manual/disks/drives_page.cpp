@@ -95,6 +95,13 @@ void DrivesPage::UpdateAccountsTab() {
   }
 }
 
+BOOL DrivesPage::OnSetActive() {
+  BOOL shown = ConfigPage::OnSetActive();
+  if (InSheet(&accountsSubPage) && subPageSheet->GetActivePage() == &accountsSubPage && accountsSubPage.populated)
+    accountsSubPage.PopulateControls(false);
+  return shown;
+}
+
 BOOL DrivesPage::OnKillActive() {
   for (ConfigPage *page :
        {static_cast<ConfigPage *>(&disksSubPage), static_cast<ConfigPage *>(&fileSharingSubPage),

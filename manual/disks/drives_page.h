@@ -23,6 +23,9 @@ class DrivesPage : public ConfigPage {
   bool Validate(bool reportErrors) override;
   bool StoreSettings() override;
   void PopulateControls(bool firstPopulation) override;
+  // The accounts tab, when it is the one shown, lists the session's
+  // accounts as they are now.
+  BOOL OnSetActive() override;
   // Each sub-page in the sheet is asked; a refusal keeps the section shown.
   BOOL OnKillActive() override;
   void OnSettingUpdated(uint32_t code, intptr_t extra) override;

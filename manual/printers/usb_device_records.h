@@ -1,0 +1,41 @@
+// Reading the records of the USB page: printers of prnR, devices of RUdv and
+// the users of usrd they name. The records come from the station: a value of
+// the wrong type gives the answer for a missing one, never a crash. GUI
+// thread only (localized strings).
+#pragma once
+
+#include <cstdint>
+
+#include "core/kv/kv_object.h"
+#include "platform/ui/ui_string.h"
+
+class BaseStationConfigWin;
+
+// The access modes of a device's accessControl.
+enum USBAccessMode : uint32_t {
+  kUSBAccessOpen = 0,
+  kUSBAccessStationPassword = 1,
+  kUSBAccessDevicePassword = 2,
+  kUSBAccessAccounts = 3,
+};
+constexpr uint32_t kUSBAccessModeCount = 4;
+
+// The value under key of a dictionary, or null.
+KVTypeRef RecordValue(KVTypeRef record, const char *key);
+// The boolean under key; fallback when it is missing or not a boolean.
+bool RecordFlag(KVTypeRef record, const char *key, bool fallback);
+// The array under key, or null.
+KVTypeRef RecordArray(KVTypeRef record, const char *key);
+// The users array of a usrd dictionary, or null.
+KVTypeRef AccountUsers(KVTypeRef accounts);
+// The first record of the array whose uuid equals uuid; null for a null
+// uuid or when none does.
+KVTypeRef FindRecordByUUID(KVTypeRef records, KVTypeRef uuid);
+// The index of that record, -1 when none.
+int32_t IndexOfUUID(KVTypeRef records, KVTypeRef uuid);
+// "USBDeviceSharing.<mode>" of the assistant texts, the station's short
+// product name inserted for mode 1; empty for another mode.
+CString USBAccessModeText(const BaseStationConfigWin *session, uint32_t mode);
+// A printer's make and model, another device's vendor and product, joined
+// by a blank, or the one of them there is; empty without either.
+CString USBHardwareName(KVTypeRef device);

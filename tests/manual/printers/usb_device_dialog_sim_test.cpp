@@ -1,0 +1,245 @@
+// The USB device dialog against the simulated station: its four access
+// modes, the account checks of the accounts mode, accounts created on the
+// spot (and what reaches the station of them), and the device password.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "manual/printers/usb_device_records.h"
+#include "tests/manual/printers/printers_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+class USBDeviceDialogSimTest : public PrintersSimTest {
+ protected:
+  void SetUp() override {
+    PrintersSimTest::SetUp();
+    ServeUSBStation();
+    ShowPrinters();
+  }
+  static CListCtrl *Accounts(CDialog *dialog) {
+    return dynamic_cast<CListCtrl *>(dialog->GetDlgItem(IDC_USB_ACCOUNT_LIST));
+  }
+  static std::vector<std::string> Checked(CDialog *dialog) {
+    std::vector<std::string> names;
+    CListCtrl *list = Accounts(dialog);
+    for (int i = 0; list && i < list->GetItemCount(); ++i) {
+      if (list->GetCheck(i)) names.push_back(list->GetItemText(i, 1).ToUtf8());
+    }
+    return names;
+  }
+  static void ChooseMode(EditUSBDeviceDialog *dialog, uint32_t mode) {
+    CWnd *popup = dialog->Layout()->FindControl("usbdevicesharing");
+    ASSERT_NE(popup, nullptr);
+    ui::test::ChooseComboItem(popup, static_cast<int>(mode));
+  }
+  // The device's account names in the dialog's record.
+  static std::vector<std::string> DeviceAccounts(EditUSBDeviceDialog *dialog) {
+    std::vector<std::string> names;
+    KVTypeRef accounts = RecordArray(dialog->device, "accounts");
+    for (int32_t i = 0; accounts && i < KVArrayGetCount(accounts); ++i) {
+      KVTypeRef name = nullptr;
+      EXPECT_EQ(KVExtractFormatted(accounts, &name, "[*].name", i), 0);
+      names.push_back(CString(KVStringGetCStringPtr(name, kKVStringEncodingUTF8)).ToUtf8());
+    }
+    return names;
+  }
+  static int64_t Mode(EditUSBDeviceDialog *dialog) {
+    int64_t mode = -1;
+    EXPECT_EQ(KVExtractFormatted(dialog->device, &mode, "accessControl:int64"), 0);
+    return mode;
+  }
+  static void AddAccount(EditUSBDeviceDialog *dialog, const char16_t *name, const char16_t *password) {
+    // The fields of a refused name stay for the next try.
+    if (!dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME)) ui::test::Click(dialog->GetDlgItem(IDC_ADD_NEW_ACCOUNT));
+    ASSERT_NE(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME), nullptr);
+    Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME), name);
+    Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_PASSWORD), password);
+    Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_VERIFY), password);
+    ASSERT_TRUE(IsControlEnabled(dialog, IDC_SAVE_NEW_ACCOUNT));
+    ui::test::Click(dialog->GetDlgItem(IDC_SAVE_NEW_ACCOUNT));
+  }
+  std::vector<std::string> SessionUserNames() {
+    std::vector<std::string> names;
+    KVTypeRef users = AccountUsers(session_->GetValue(C("usrd")));
+    for (int32_t i = 0; users && i < KVArrayGetCount(users); ++i) {
+      KVTypeRef name = nullptr;
+      EXPECT_EQ(KVExtractFormatted(users, &name, "[*].name", i), 0);
+      names.push_back(CString(KVStringGetCStringPtr(name, kKVStringEncodingUTF8)).ToUtf8());
+    }
+    return names;
+  }
+};
+
+TEST_F(USBDeviceDialogSimTest, EachModeShowsItsControls) {
+  struct Case {
+    uint32_t mode;
+    bool password;
+    bool accounts;
+    bool ok;
+  } cases[] = {{0, false, false, true}, {1, false, false, true}, {2, true, false, false}, {3, false, true, true}};
+  // Stick: renameable, may be made exclusive, accounts mode.
+  EditDeviceRow(1, [&](EditUSBDeviceDialog *dialog) {
+    CString title;
+    dialog->GetWindowText(title);
+    EXPECT_EQ(title.ToUtf8(), "USB Sharing");
+    EXPECT_EQ(TextOf(dialog, IDC_USB_DEVICE_NAME), "Stick");
+    EXPECT_NE(dialog->Layout()->FindControl("name.description"), nullptr);
+    CButton *exclusive = static_cast<CButton *>(dialog->Layout()->FindControl("USBDeviceIsExclusive"));
+    ASSERT_NE(exclusive, nullptr);
+    EXPECT_EQ(exclusive->GetCheck(), BST_UNCHECKED);
+    for (const Case &c : cases) {
+      ChooseMode(dialog, c.mode);
+      EXPECT_EQ(Mode(dialog), c.mode);
+      EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD) != nullptr, c.password) << c.mode;
+      EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD_VERIFY) != nullptr, c.password) << c.mode;
+      EXPECT_EQ(Accounts(dialog) != nullptr, c.accounts) << c.mode;
+      EXPECT_EQ(dialog->GetDlgItem(IDC_ADD_NEW_ACCOUNT) != nullptr, c.accounts) << c.mode;
+      EXPECT_EQ(IsControlEnabled(dialog, IDOK), c.ok) << c.mode;
+      EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-usb-device-mode-" + std::to_string(c.mode))));
+    }
+    ui::test::Click(dialog->GetDlgItem(IDC_ADD_NEW_ACCOUNT));
+    EXPECT_FALSE(IsControlEnabled(dialog, IDC_ADD_NEW_ACCOUNT));
+    EXPECT_FALSE(IsControlEnabled(dialog, IDOK));
+    EXPECT_FALSE(IsControlEnabled(dialog, IDC_SAVE_NEW_ACCOUNT));
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-usb-device-new-account")));
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  // Camera: not renameable, always exclusive; its hardware name as a row.
+  EditDeviceRow(2, [&](EditUSBDeviceDialog *dialog) {
+    EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_NAME), nullptr);
+    EXPECT_EQ(dialog->Layout()->FindControl("USBDeviceIsExclusive"), nullptr);
+    CWnd *name = dialog->Layout()->FindControl("name");
+    ASSERT_NE(name, nullptr);
+    CString text;
+    name->GetWindowText(text);
+    EXPECT_EQ(text.ToUtf8(), "Pix");
+    auto *popup = static_cast<CComboBox *>(dialog->Layout()->FindControl("usbdevicesharing"));
+    EXPECT_EQ(popup->GetCurSel(), 1);
+    EXPECT_EQ(Mode(dialog), 1);
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+}
+
+TEST_F(USBDeviceDialogSimTest, AccountChecksChangeExactlyTheirAccount) {
+  EditDeviceRow(1, [&](EditUSBDeviceDialog *dialog) {
+    EXPECT_EQ(Checked(dialog), (std::vector<std::string>{"Alice", "Bob"}));
+    EXPECT_FALSE(IsControlEnabled(dialog, IDOK)) << "until a check changes";
+    // Alice comes first in the device's list: unchecking her keeps Bob.
+    ui::test::ClickListCheckBox(Accounts(dialog), 0);
+    EXPECT_EQ(DeviceAccounts(dialog), std::vector<std::string>{"Bob"});
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    ui::test::ClickListCheckBox(Accounts(dialog), 1);
+    EXPECT_TRUE(DeviceAccounts(dialog).empty());
+    EXPECT_FALSE(IsControlEnabled(dialog, IDOK)) << "no account left";
+    // Carol has no uuid: her box changes nothing.
+    ui::test::ClickListCheckBox(Accounts(dialog), 2);
+    EXPECT_TRUE(DeviceAccounts(dialog).empty());
+    ui::test::ClickListCheckBox(Accounts(dialog), 1);
+    EXPECT_EQ(DeviceAccounts(dialog), std::vector<std::string>{"Bob"});
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    // To no restrictions at once, the accounts kept.
+    ChooseMode(dialog, 0);
+    EXPECT_EQ(Mode(dialog), 0);
+    EXPECT_EQ(DeviceAccounts(dialog), std::vector<std::string>{"Bob"});
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  EXPECT_EQ(Value("RUdv.devices.[2].accessControl"), "<integer>0</integer>");
+  EXPECT_EQ(KVArrayGetCount(session_->GetValueAtPath("RUdv.devices.[2].accounts")), 1);
+  const std::vector<std::string> rows = Rows(List("USBSharingTable"), 2);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], "Stick | No restrictions");
+}
+
+TEST_F(USBDeviceDialogSimTest, NewAccountNamesMustBeVolumeNamesUnusedInAnyCase) {
+  struct Case {
+    const char16_t *name;
+    bool saved;
+  } cases[] = {
+      {u"bob", false},          {u"BOB", false},           {u"a:b", false},
+      {u"a/b", false},          {u".hidden", false},       {u"x234567890123456789012345678", false},
+      {u"x23456789012345678901234567", true}, {u"Dave", true},
+  };
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    for (const Case &c : cases) {
+      const size_t users = SessionUserNames().size();
+      AddAccount(dialog, c.name, u"pw");
+      EXPECT_EQ(SessionUserNames().size(), users + (c.saved ? 1 : 0)) << CString(c.name).ToUtf8();
+      EXPECT_EQ(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME) == nullptr, c.saved) << CString(c.name).ToUtf8();
+      EXPECT_EQ(IsControlEnabled(dialog, IDC_ADD_NEW_ACCOUNT), c.saved);
+      if (!c.saved) {
+        EXPECT_EQ(TextOf(dialog, IDC_NEW_ACCOUNT_NAME), CString(c.name).ToUtf8());
+      }
+    }
+    ASSERT_EQ(Rows(Accounts(dialog), 2).size(), 5u);
+    EXPECT_EQ(Rows(Accounts(dialog), 2).back(), " | Dave");
+    EXPECT_EQ(Checked(dialog), std::vector<std::string>{"Alice"});
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  // Stored at once, whatever the dialog ended with: no disk access, a uuid.
+  EXPECT_EQ(SessionUserNames(),
+            (std::vector<std::string>{"Alice", "Bob", "Carol", "x23456789012345678901234567", "Dave"}));
+  EXPECT_EQ(Value("usrd.users.[4].fileSharingAccess"), "<integer>2</integer>");
+  EXPECT_EQ(Value("usrd.users.[4].password"), "<string>pw</string>");
+  KVTypeRef uuid = session_->GetValueAtPath("usrd.users.[4].uuid");
+  ASSERT_TRUE(KVIsData(uuid));
+  EXPECT_EQ(KVDataGetLength(uuid), 16);
+  EXPECT_FALSE(KVEqual(uuid, session_->GetValueAtPath("usrd.users.[3].uuid")));
+}
+
+TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReachesTheStation) {
+  // The accounts tab is shown first and holds its copy.
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
+  ui::test::Pump();
+  ASSERT_NE(sheet_->SelectPage(kPagePrinters, kPagePrinters), nullptr);
+  ui::test::Pump();
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    AddAccount(dialog, u"Dave", u"pw");
+    ui::test::ClickListCheckBox(Accounts(dialog), 3);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  // Everything stored as Update does, the accounts tab included.
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  const size_t sets = station_.Script().Sets().size();
+  WriteAndReadBack();
+  const std::vector<std::string> codes = SetCodes(sets);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "usrd"), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "RUdv"), codes.end());
+  EXPECT_EQ(SessionUserNames(), (std::vector<std::string>{"Alice", "Bob", "Carol", "Dave"}));
+  KVTypeRef uuid = session_->GetValueAtPath("usrd.users.[3].uuid");
+  ASSERT_NE(uuid, nullptr);
+  KVTypeRef accounts = session_->GetValueAtPath("RUdv.devices.[1].accounts");
+  ASSERT_EQ(KVArrayGetCount(accounts), 2);
+  EXPECT_EQ(IndexOfUUID(accounts, uuid), 1);
+  // The tab shown again lists it, without access to disks.
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
+  ui::test::Pump();
+  auto *drives = static_cast<DrivesPage *>(sheet_->GetPageByCode(kPageDisks));
+  const std::vector<std::string> rows = Rows(drives->accountsSubPage.accountList, 2);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3], "Dave | Not allowed");
+}
+
+TEST_F(USBDeviceDialogSimTest, TheDevicePasswordIsStoredAndReachesTheStation) {
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    ChooseMode(dialog, 2);
+    CWnd *password = dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD);
+    CWnd *verify = dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD_VERIFY);
+    ASSERT_TRUE(password && verify);
+    EXPECT_TRUE(password->GetStyle() & ES_PASSWORD);
+    Retype(password, u"open sesame");
+    EXPECT_FALSE(IsControlEnabled(dialog, IDOK));
+    Retype(verify, u"open sesame");
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Text("RUdv.devices.[1].password"), "open sesame");
+  EXPECT_EQ(Int("RUdv.devices.[1].accessControl"), 2);
+}
+
+}  // namespace
