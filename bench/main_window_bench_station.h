@@ -1,16 +1,13 @@
 // What the main window's benchmarks share: the main window offscreen with a
 // listed station of the simulated station, and the read's progress dialog
-// run to its end.
+// left to its own loop.
 #pragma once
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 
 #include "app/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
-#include "app/progress/progress_dialog.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
 #include "platform/res/res_dialog_ids.h"
@@ -26,15 +23,10 @@
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
-// The read's progress dialog, until the read's message closes it.
-inline void FinishRead(CDialog *open) {
-  auto *progress = static_cast<ProgressDialog *>(open);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!progress->IsClosed() && std::chrono::steady_clock::now() < deadline) {
-    ui::test::Pump();
-    std::this_thread::yield();
-  }
-}
+// The read's progress dialog runs its own loop, as in the program, until
+// the read's message closes it; the benchmark's thread does not spin beside
+// the read.
+inline void FinishRead(CDialog *) {}
 
 // The station listed as discovered, as its advertisement describes it.
 inline void ListStation(BaseStation *listed, const SimStation &station) {

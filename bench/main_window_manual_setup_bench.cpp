@@ -2,11 +2,16 @@
 // SRP login and the full read of a dual-band station from the simulated
 // station over loopback, under the read's progress dialog, and the sheet
 // made for the session. The window already has its manual layout, so the
-// layout's resize animation (a fixed time) is not counted.
+// layout's resize animation (a fixed time) is not counted. Beside it, in
+// the same run, the read alone: the same login and read on the benchmark's
+// thread, with no window.
 #include <benchmark/benchmark.h>
 
-#include "platform/ui/ui_test.h"
+#include <string>
+
 #include "bench/main_window_bench_station.h"
+#include "platform/ui/ui_test.h"
+#include "station/handle/base_station_handle.h"
 
 using four_char_codes::C;
 
@@ -41,6 +46,28 @@ void BM_ManualSetupToSheetShown(benchmark::State &state) {
   }
 }
 
-BENCHMARK(BM_ManualSetupToSheetShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManualSetupToSheetShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ManualSetupReadAlone(benchmark::State &state) {
+  SimStation station;
+  if (!ServeDualBandStation(&station)) {
+    state.SkipWithError("station");
+    return;
+  }
+  const std::string address = station.Entry();
+  for (auto _ : state) {
+    BaseStationHandle *handle = nullptr;
+    const bool read =
+        BaseStationHandle_OpenWithAddress(&handle, address.c_str(), StationConstants_Get()->factoryPassword) == 0 &&
+        BaseStationHandle_ReadSettings(handle, true) == 0;
+    BaseStationHandle_Close(handle);
+    if (!read) {
+      state.SkipWithError("read");
+      break;
+    }
+  }
+}
+
+BENCHMARK(BM_ManualSetupReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

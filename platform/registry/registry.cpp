@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -244,6 +245,11 @@ LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type
   RegistryNode *node = FindNode(&root, *resolved.path);
   if (!node) return ERROR_KEY_DELETED;
   RegistryValue *value = node->FindValue(NameOf(valueName));
+  // A value set to what it holds leaves the file alone: saving syncs it to
+  // the disk, which takes milliseconds.
+  if (value && value->type == type && std::equal(value->data.begin(), value->data.end(), data, data + dataSize)) {
+    return ERROR_SUCCESS;
+  }
   if (!value) {
     node->values.emplace_back();
     value = &node->values.back();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,6 +193,49 @@ TEST_F(Registry, ADamagedFileIsKeptAsideByTheNextChange) {
   EXPECT_EQ(ReadFileText(file + ".damaged-1"), "not a registry\n");
   EXPECT_EQ(ReadFileText(file + ".damaged-2"), "wendock-registry 1\nkey k\n");
   EXPECT_EQ(ReadFileText(file), "wendock-registry 1\nkey k\nend\n");
+}
+
+// Every save replaces the file (a new file renamed over it), so the file
+// held open before a set is still the file after it when the set did not
+// write; being open, its inode cannot be reused by a replacement.
+TEST_F(Registry, ASetOfWhatTheValueHoldsLeavesTheFileAlone) {
+  const std::string file = folders.registry() + "/HKEY_CURRENT_USER";
+  Key key;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"k", &key), 0);
+  const BYTE ab[] = {'a', 'b'}, ac[] = {'a', 'c'}, abc[] = {'a', 'b', 'c'};
+  struct Case {
+    const char16_t *name;
+    DWORD type;
+    const BYTE *data;
+    DWORD size;
+    bool written;
+  };
+  const Case cases[] = {
+      {u"v", REG_BINARY, ab, 2, true},      // a new value
+      {u"v", REG_BINARY, ab, 2, false},     // the same
+      {u"V", REG_BINARY, ab, 2, false},     // the same under another case
+      {u"v", REG_BINARY, ac, 2, true},      // other bytes
+      {u"v", REG_BINARY, abc, 3, true},     // longer
+      {u"v", REG_SZ, abc, 3, true},         // another type
+      {u"v", REG_SZ, nullptr, 0, true},     // emptied
+      {u"v", REG_SZ, nullptr, 0, false},    // empty again
+      {u"w", REG_SZ, nullptr, 0, true},     // another value, empty
+  };
+  for (const Case &c : cases) {
+    const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(RegSetValueExW(key.key, c.name, 0, c.type, c.data, c.size), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(fstat(held, &before), 0);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    close(held);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.written) << "case " << (&c - cases);
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Query(key.key, c.name, &type, &data), 0);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(data, std::vector<BYTE>(c.data, c.data + c.size));
+  }
 }
 
 TEST(RegistryFolders, HivesLiveInTheUsersFolders) {
