@@ -70,6 +70,7 @@ LRESULT WendockUtilityWindow::OnConfigWriteDone(WPARAM, LPARAM) {
   writeWaiting = false;
   if (progress) progress->SetOperation(CString(), kProgressRestarting);
   operationResult = 0;
+  if (manualSheet) manualSheet->StorePasswordToRemember(&assistant, &session);
   std::string name;
   if (session.GetString(C("syNm"), name) == 0) {
     AddConfiguredBaseStation(session.RadioMAC(), name.c_str());

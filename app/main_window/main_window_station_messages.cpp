@@ -18,6 +18,7 @@ void WendockUtilityWindow::CloseProgress() {
 
 LRESULT WendockUtilityWindow::OnConfigWriteFailed(WPARAM wParam, LPARAM) {
   CloseProgress();
+  if (manualSheet) manualSheet->DropPasswordToRemember();
   operationResult = static_cast<int32_t>(wParam);
   AlertForError(IDS_STATION_ACCESS_ERROR, operationResult, false);
   return 0;

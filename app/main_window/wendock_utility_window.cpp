@@ -13,6 +13,7 @@
 #include "core/kv/kv_string.h"
 #include "station/files/time_zones.h"
 #include "station/model/base_station.h"
+#include "station/session/firmware_source.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ WendockUtilityWindow::WendockUtilityWindow() : CDialog(IDD_MAIN_WINDOW) {
   secureLogin = false;
   InitializeCriticalSection(&devicesLock);
   updateEngine = new CSUWendock();
+  // The session's firmware check asks this window's update engine.
+  SetFirmwareSource(updateEngine);
 }
 
 WendockUtilityWindow::~WendockUtilityWindow() {
@@ -149,6 +152,7 @@ void WendockUtilityWindow::PostNcDestroy() {
   DeleteCriticalSection(&devicesLock);
   for (BaseStation *station : devices) delete station;
   devices.clear();
+  if (GetFirmwareSource() == updateEngine) SetFirmwareSource(nullptr);
   delete updateEngine;
   updateEngine = nullptr;
   SetAwaitedDevice(nullptr);

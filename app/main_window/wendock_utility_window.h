@@ -235,6 +235,11 @@ class WendockUtilityWindow : public CDialog {
   // asking again.
   bool uploadAfterRead = false;
   bool lessSecureChosenForUpdate = false;
+  // After a read: the upload the user chose in the less secure login's
+  // warning, when that was chosen.
+  void UploadIfChosenDuringRead();
+  // The running operation's members, for the operations under progress.
+  OperationProgressState OperationState();
 
   // ---- Launch arguments and updates ----
   // A wdconfig: URL selects its station, a wdupdate: URL asks for an update
@@ -517,8 +522,6 @@ class WendockUtilityWindow : public CDialog {
   // The upload to the open station, which the window then waits for; true
   // when the firmware was taken and the station restarts with it.
   bool RunFirmwareUploadToStation(const FirmwareChoice &choice, std::vector<uint8_t> image);
-  // The running operation's members, for the operations under progress.
-  OperationProgressState OperationState();
 
   // Device list helpers.
   int FindItemOfEntry(const BaseStation *entry) const;

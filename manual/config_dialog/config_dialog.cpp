@@ -219,6 +219,7 @@ LRESULT ConfigDialog::OnConfigWriteDone(WPARAM, LPARAM lParam) {
   if (progress) progress->SetOperation(CString(), kProgressRestarting);
   auto *written = reinterpret_cast<BaseStationConfigWin *>(lParam);
   if (!written) written = session_.get();
+  sheet_.StorePasswordToRemember(GetWendockAssistant(), written);
   std::string name;
   if (written->GetString(C("syNm"), name) == 0) AddConfiguredBaseStation(written->RadioMAC(), name.c_str());
   return 0;

@@ -60,6 +60,7 @@ ManualConfigSheet::ManualConfigSheet(const ManualSheetPages &pages)
       errors_(pages.errors) {}
 
 ManualConfigSheet::~ManualConfigSheet() {
+  DropPasswordToRemember();
   StopStatusMonitoring();
   if (IsWindow()) DestroyWindow();
   DeletePages();
@@ -104,6 +105,8 @@ BOOL ManualConfigSheet::OnInitDialog() {
 }
 
 void ManualConfigSheet::SetSession(BaseStationConfigWin *newSession) {
+  // A password waiting for a write belongs to the edits a new session drops.
+  DropPasswordToRemember();
   session_ = newSession;
   for (ConfigPage *page : CodedPages()) page->SetSession(newSession);
 }

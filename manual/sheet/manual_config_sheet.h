@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "manual/pages/page_codes.h"
@@ -26,6 +27,7 @@ class ErrorsPage;
 class InternetPage;
 class PrintersPage;
 class StatisticsPage;
+class WendockAssistant;
 class WendockPage;
 
 // Messages to the top-level window.
@@ -107,12 +109,23 @@ class ManualConfigSheet : public CPropertySheet {
   // off in the pending edits and the user is told. True when told.
   bool WarnPortConflicts(uint32_t settingCode, const char *tcpPorts, const char *udpPorts);
 
+  // Add Wireless Clients (32831): the mini assistant of scMA; after Finish
+  // the pages are filled again and the access-control sub-page is shown.
+  void OnAddWirelessClients();
   // Commands the main window forwards: their pages are not built yet.
-  void OnAddWirelessClients() {}
   void OnEquivalentNetworkPassword() {}
   // Writes the configuration with the pending edits to a file the user
   // picks; every failure shows 148 and leaves an existing file as it was.
   void OnSaveConfigurationFile();
+
+  // The administration password to remember in this computer's password
+  // store once the station took it (empty: none). The window holding the
+  // sheet stores it when its write is done (an assistant's StorePassword
+  // for the written session; nothing without an assistant) and drops it
+  // when the write failed; a new session (a read, a revert) drops it too.
+  void SetPasswordToRemember(const std::string &password);
+  void StorePasswordToRemember(WendockAssistant *assistant, BaseStationConfigWin *written);
+  void DropPasswordToRemember();
 
   bool hasAudio() const { return hasAudio_; }
   bool monitoring() const { return monitoring_; }
@@ -153,6 +166,7 @@ class ManualConfigSheet : public CPropertySheet {
   bool monitoring_ = false;
   bool maintenanceRunning_ = false;
   uint32_t maintenanceTask_ = 0;
+  std::string passwordToRemember_;
 };
 
 // The index in the sheet of the page of a page code; -1 for a code of no

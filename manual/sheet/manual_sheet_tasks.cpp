@@ -1,9 +1,11 @@
 // Disk maintenance tasks, which hold the sheet on the Disks section, and the
-// port mappings a newly enabled service conflicts with.
+// port mappings a newly enabled service conflicts with, and the adding of
+// wireless clients.
 #include "app/alerts/alerts.h"
 #include "app/display/property_texts.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/mini/mini_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_owned.h"
@@ -55,4 +57,12 @@ bool ManualConfigSheet::WarnPortConflicts(uint32_t settingCode, const char *tcpP
   }
   AlertWithText(CString(), FormatLocalized(format.GetString(), name.GetString()), false, false);
   return true;
+}
+
+void ManualConfigSheet::OnAddWirelessClients() {
+  if (!session_) return;
+  MiniAssistant assistant(session_, IDS_MINI_ASSISTANT_CAPTION, TopLevelWindow(), 0);
+  if (!assistant.Run(C("scMA"), nullptr, nullptr)) return;
+  PopulateAllPages(false);
+  SelectPage(kPageWendock, kPageWendock + 5);
 }

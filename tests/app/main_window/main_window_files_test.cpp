@@ -220,6 +220,9 @@ TEST_F(MainWindowFilesTest, ClosingWithUnsavedChangesAsksToDiscardThem) {
   EnterManual();
   ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
   ASSERT_TRUE(window_->session.HasUnsavedChanges());
+  // The pages show the edit, as one made in them, so that closing keeps it.
+  ASSERT_NE(window_->manualSheet, nullptr);
+  window_->manualSheet->PopulateAllPages(false);
 
   CString message;
   AnswerNextAlert(&message, IDCANCEL);

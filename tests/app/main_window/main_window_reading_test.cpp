@@ -1,5 +1,6 @@
 // The main window reading a simulated station over loopback: the summary,
 // and the password prompt on a wrong password.
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -432,7 +433,18 @@ TEST_F(MainWindowReadingTest, ChoosingAnotherStationAfterManualModeShowsTheListA
 
   ReadManually();
   ASSERT_TRUE(window_->manualMode);
-  RunAnimated([&] { ui::test::ClickListItem(&window_->deviceList, 1); });
+  // Leaving manual mode ends the summary's status poll while the window
+  // animates, so the waiters cannot be counted: each pending deadline is
+  // reached in turn until the click has returned.
+  std::atomic<bool> clicked{false};
+  std::thread stepper([&] {
+    while (!clicked) {
+      if (SyncClock_WaitForWaiters(1, 50)) SyncClock_AdvanceToNextDeadline();
+    }
+  });
+  ui::test::ClickListItem(&window_->deviceList, 1);
+  clicked = true;
+  stepper.join();
   ui::test::Pump();
   ASSERT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 1);
   EXPECT_FALSE(window_->manualMode);

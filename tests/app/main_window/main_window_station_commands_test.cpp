@@ -162,6 +162,8 @@ TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestarts
   ReadIntoManualMode();
   sim_.SetRestartDowntime(kDownUntilWaitedFor);
   ASSERT_EQ(window_->session.SetString(C("syNm"), "Loft"), 0);
+  // The pages show the edit, as one made in them, so that the update keeps it.
+  window_->manualSheet->PopulateAllPages(false);
   ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting, "update_progress"); });
   size_t requestsBeforeReread = 0;
   ui::test::OnNextModal([this, &requestsBeforeReread](CDialog *open) {
@@ -258,19 +260,24 @@ TEST_F(MainWindowStationCommandsTest, RestartOfAListedStationTriesTheRememberedT
     const char *remembered;  // null: none
     std::vector<const char16_t *> answers;  // null: Cancel
     bool restarted;
+    const char *rememberedAfter;  // the prompt's box, ticked, keeps what was typed
   };
   const char *factory = StationConstants_Get()->factoryPassword;
   const Case cases[] = {
-      {"remembered one wrong, factory one right", factory, "guess", {}, true},
-      {"both wrong, then asked", "secret", "guess", {u"secret"}, true},
-      {"asked twice", "secret", nullptr, {u"guess", u"secret"}, true},
-      {"asked and cancelled", "secret", nullptr, {nullptr}, false},
+      {"remembered one wrong, factory one right", factory, "guess", {}, true, ""},
+      {"both wrong, then asked", "secret", "guess", {u"secret"}, true, "secret"},
+      // The typed guess, remembered and refused, is forgotten in turn.
+      {"asked twice", "secret", nullptr, {u"guess", u"secret"}, true, "secret"},
+      {"asked and cancelled", "secret", nullptr, {nullptr}, false, ""},
   };
   Serve(factory);
   size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     sim_.SetPassword(std::string(c.stationPassword));
+    BaseStationConfigWin forgetting;
+    forgetting.SetDevice(&listed_);
+    ForgetBaseStationPassword(&forgetting);
     if (c.remembered) RememberPassword(&listed_, c.remembered);
     prompts_ = 0;
     for (const char16_t *answer : c.answers) AnswerPassword(answer);
@@ -284,7 +291,7 @@ TEST_F(MainWindowStationCommandsTest, RestartOfAListedStationTriesTheRememberedT
     EXPECT_EQ(prompts_, static_cast<int>(c.answers.size()));
     if (c.restarted) ++restarts;
     EXPECT_TRUE(sim_.WaitForRestarts(restarts));
-    EXPECT_EQ(RememberedPassword(window_->assistant, &listed_), "") << "a refused password is forgotten";
+    EXPECT_EQ(RememberedPassword(window_->assistant, &listed_), c.rememberedAfter) << "a refused password is forgotten";
     EXPECT_EQ(window_->session.GetHandle(), nullptr) << "the temporary session is closed";
     EXPECT_FALSE(window_->busy);
   }

@@ -34,6 +34,8 @@ class ErrorsPageSimTest : public RealSheetTest {
           std::pair{"waRA", "192.168.5.1"}, std::pair{"waD1", "192.168.5.1"}}) {
       SetText(key, text);
     }
+    // The pages show the edits, so that their own storing keeps them.
+    sheet_->PopulateAllPages(false);
   }
   void Show(std::initializer_list<uint32_t> features) {
     SetFeatures(features);
@@ -86,6 +88,7 @@ TEST_F(ErrorsPageSimTest, TwoInvalidSettingsAreListedAndCorrectedInPlace) {
   ASSERT_TRUE(session_->ValidateSettings()) << "the station is valid to begin with";
   SetText("syNm", "");
   SetText("syPW", "");
+  sheet_->PopulateAllPages(false);
   EXPECT_FALSE(sheet_->ValidateAndCommitAll());
   ui::test::Pump();
   EXPECT_EQ(sheet_->GetActivePage(), page_);
@@ -164,7 +167,13 @@ TEST_F(ErrorsPageSimTest, AnOpenNetworkOffersItsRemedyAndCanBeIgnored) {
   ui::test::Click(remedy);
   ui::test::Pump();
   EXPECT_EQ(sheet_->GetActivePage(), sheet_->GetPageByCode(kPageWendock));
-  EXPECT_EQ(host_.Count(WM_WD_SECTION_SELECTED), 1u);
+  // The section and its wireless sub-page each report the section shown.
+  EXPECT_GE(host_.Count(WM_WD_SECTION_SELECTED), 1u);
+  for (const SheetHost::Posted &posted : host_.posted) {
+    if (posted.message == WM_WD_SECTION_SELECTED) {
+      EXPECT_EQ(posted.wParam, static_cast<WPARAM>(kPageWendock));
+    }
+  }
 }
 
 TEST_F(ErrorsPageSimTest, DeviceProblemsWithIgnoredOnesAndUnknownCodes) {
@@ -309,6 +318,7 @@ TEST_F(ErrorsPageSimTest, EachSelectionLeavesOnlyItsSubPage) {
   EXPECT_EQ(TabCodes(page_), std::vector<int32_t>{kSubPageDeviceProblems});
   EXPECT_EQ(page_->GetSubPage(kSubPageValidationErrors), nullptr);
   SetText("syNm", "");
+  sheet_->PopulateAllPages(false);
   EXPECT_FALSE(sheet_->ValidateAndCommitAll());
   EXPECT_EQ(TabCodes(page_), std::vector<int32_t>{kSubPageValidationErrors});
   EXPECT_EQ(TextOf(ErrorsLayout().FindTextBlock("SingleValidationError", false)),

@@ -47,9 +47,10 @@ class SpySection : public Section {
   SpySection(PageLog *log, std::vector<int32_t> subCodes, uint32_t controlCode = 0) : log_(log) {
     for (int32_t code : subCodes) subPages_.push_back(std::make_unique<SpySubPage>(code, controlCode));
   }
+  // The spy sub-pages stand in for the section's own.
   bool CreateSubPages() override {
     Note("CreateSubPages");
-    if (!Section::CreateSubPages()) return false;
+    if (!ConfigPage::CreateSubPages()) return false;
     for (auto &page : subPages_) this->AddSubPage(page.get(), CString(std::to_string(page->pageCode).c_str()));
     return this->ShowSubPages(false);
   }
@@ -67,9 +68,10 @@ class SpySection : public Section {
   }
   bool FocusSetting(uint32_t code) override {
     Note("Focus");
-    Section::FocusSetting(code);
+    ConfigPage::FocusSetting(code);
     return focuses;
   }
+  ConfigPage *GetSubPage(int32_t code) override { return ConfigPage::GetSubPage(code); }
   void OnPropertyFetched(KVTypeRef event) override {
     std::vector<std::string> keys;
     KVDictionaryApplyFunction(

@@ -1,0 +1,138 @@
+// The guest network sub-page of the Wendock section: its controls follow
+// "Enable guest network" and the security, a default name in the user's
+// own form, the password checks and the bandwidth rows of bwSh stations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/display/owned_names.h"
+#include "app/layout/layout_compound_ids.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "manual/wendock/guest_network_sub_page.h"
+#include "platform/res/res_table_ids.h"
+#include "tests/manual/wendock/wendock_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kSecurityNone = 1;
+constexpr int32_t kSecurityWPA2 = 7;
+
+class GuestNetworkSubPageSimTest : public WendockSimTest {
+ protected:
+  GuestNetworkSubPage &Page() { return page_->guestNetworkPage; }
+  CWnd *Control(uint32_t code) { return Page().layoutManager.FindControlForCode(code); }
+  void ShowPage(std::initializer_list<uint32_t> features) {
+    Show(features);
+    ASSERT_TRUE(page_->InSheet(&Page()));
+    ShowTab(&Page());
+  }
+  void ChooseSecurity(int32_t security) {
+    auto *popup = dynamic_cast<CComboBox *>(Control(C("bsGS")));
+    ASSERT_NE(popup, nullptr);
+    for (int i = 0; i < popup->GetCount(); ++i) {
+      if (static_cast<int32_t>(popup->GetItemData(i)) == security) {
+        ui::test::ChooseComboItem(popup, i);
+        ui::test::Pump();
+        return;
+      }
+    }
+    FAIL() << "no security " << security;
+  }
+  static bool Visible(CWnd *window) { return window && (window->GetStyle() & WS_VISIBLE); }
+  // Validate, whose alert is answered; the alert's text. An alert without
+  // one expected fails the test (no handler is queued then).
+  bool ValidateAlerting(std::string *text) {
+    ui::test::OnNextModal([text](CDialog *dialog) {
+      *text = Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
+      dialog->EndDialog(IDOK);
+    });
+    bool valid = Page().Validate(true);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "an alert";
+    return valid;
+  }
+};
+
+TEST_F(GuestNetworkSubPageSimTest, DisablingTheGuestNetworkDisablesButKeepsEveryOtherControl) {
+  ShowPage({C("SySt"), C("GstN")});
+  auto *enable = Box(Page(), C("bsGE"));
+  ASSERT_NE(enable, nullptr);
+  if (enable->GetCheck() != BST_CHECKED) ui::test::Click(enable);
+  ASSERT_EQ(enable->GetCheck(), BST_CHECKED);
+  const std::string name = Text(Control(C("bsGN")));
+  ui::test::Click(enable);
+  for (uint32_t code : {C("bsAG"), C("bsGN"), C("bsGS")}) {
+    ASSERT_NE(Control(code), nullptr) << PropertyCodeToString(code);
+    EXPECT_FALSE(Control(code)->IsWindowEnabled()) << PropertyCodeToString(code);
+  }
+  EXPECT_EQ(Text(Control(C("bsGN"))), name) << "the value stays";
+  EXPECT_TRUE(Page().Validate(true)) << "nothing checked while off";
+  ui::test::Click(enable);
+  for (uint32_t code : {C("bsAG"), C("bsGN"), C("bsGS")}) {
+    EXPECT_TRUE(Control(code)->IsWindowEnabled()) << PropertyCodeToString(code);
+  }
+}
+
+TEST_F(GuestNetworkSubPageSimTest, PasswordRowsShowOnlyWithSecurityAndAreChecked) {
+  ShowPage({C("SySt"), C("GstN")});
+  auto *enable = Box(Page(), C("bsGE"));
+  if (enable->GetCheck() != BST_CHECKED) ui::test::Click(enable);
+  ChooseSecurity(kSecurityNone);
+  EXPECT_FALSE(Visible(Control(C("bsGP"))));
+  EXPECT_FALSE(Visible(Page().layoutManager.FindVerifyField(C("bsGP"))));
+  EXPECT_TRUE(Page().Validate(true)) << "no password with None";
+
+  ChooseSecurity(kSecurityWPA2);
+  ASSERT_TRUE(Visible(Control(C("bsGP"))));
+  EXPECT_TRUE(Visible(Page().layoutManager.FindVerifyField(C("bsGP"))));
+  for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) Retype(field, u"short");
+  std::string alert;
+  EXPECT_FALSE(ValidateAlerting(&alert));
+  EXPECT_EQ(alert, LocalizedText(kPageTitlesTable, "badWPAPasswordLength").ToUtf8());
+  for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) {
+    Retype(field, u"long enough");
+  }
+  EXPECT_TRUE(Page().Validate(true));
+}
+
+TEST_F(GuestNetworkSubPageSimTest, AnEmptyNameGetsTheDefaultInTheUsersOwnForm) {
+  ShowPage({C("SySt"), C("GstN")});
+  SetText("WiFi.radios.[*].bsGN", "");
+  sheet_->PopulateAllPages(false);
+  CString owned;
+  const CString thing = LocalizedText(kGuestNetworkTable, "GuestNetworkNameDefault");
+  MakeUserOwnedName(thing, &owned, 32);
+  const std::string shown = Text(Control(C("bsGN")));
+  EXPECT_EQ(shown, (owned.IsEmpty() ? thing : owned).ToUtf8());
+  EXPECT_NE(shown.find("Guest Network"), std::string::npos);
+  EXPECT_LE(shown.size(), 32u);
+}
+
+TEST_F(GuestNetworkSubPageSimTest, BandwidthRowsOnlyWithBandwidthSharing) {
+  ShowPage({C("SySt"), C("GstN")});
+  EXPECT_EQ(Page().hasBandwidthLimit, 0);
+  EXPECT_EQ(Page().GetDlgItem(kInternetSpeedPopupId), nullptr);
+  EXPECT_EQ(Control(C("bsBW")), nullptr);
+  EXPECT_TRUE(Page().StoreSettings());
+}
+
+TEST_F(GuestNetworkSubPageSimTest, BandwidthSharingShowsTheSpeedPopupFollowingItsBox) {
+  ShowPage({C("SySt"), C("GstN"), C("bwSh")});
+  ASSERT_EQ(Page().hasBandwidthLimit, 1);
+  CWnd *speed = Page().GetDlgItem(kInternetSpeedPopupId);
+  ASSERT_NE(speed, nullptr);
+  auto *limit = Box(Page(), C("bsBW"));
+  ASSERT_NE(limit, nullptr);
+  auto *enable = Box(Page(), C("bsGE"));
+  if (enable->GetCheck() != BST_CHECKED) ui::test::Click(enable);
+  if (limit->GetCheck() == BST_CHECKED) ui::test::Click(limit);
+  EXPECT_FALSE(speed->IsWindowEnabled());
+  ui::test::Click(limit);
+  EXPECT_TRUE(speed->IsWindowEnabled());
+  EXPECT_TRUE(Page().StoreSettings());
+}
+
+}  // namespace

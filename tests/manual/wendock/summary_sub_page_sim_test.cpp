@@ -1,0 +1,175 @@
+// The summary of the Wendock section: its status row and light, the
+// firmware update button, the rows a configuration file has no value for,
+// the status poll while it is shown, and what showing it stores.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "manual/wendock/base_station_sub_page.h"
+#include "manual/wendock/summary_sub_page.h"
+#include "station/session/firmware_source.h"
+#include "tests/manual/wendock/wendock_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+class SummarySubPageSimTest : public WendockSimTest {
+ protected:
+  SummarySubPage &Summary() { return page_->summaryPage; }
+  CWnd *Row(uint32_t code) { return Summary().layoutManager.FindControlForCode(code); }
+  int64_t PollInterval() {
+    return SessionTestPeer::PollInterval(*session_, C("bsSS"), Summary().GetSafeHwnd());
+  }
+};
+
+TEST_F(SummarySubPageSimTest, StatusRowNamesTheProblemsAndItsLightLeadsToThem) {
+  Show({C("SySt")});
+  struct Case {
+    const char *status;
+    const char *text;
+  } cases[] = {
+      {"{problems=[]}", "Normal"},
+      {"{problems=[{code=abcd;}]}", "Unknown Problem (abcd)"},
+      {"{problems=[{code=abcd;}{code=rdNS;}]}", "2 problems were found"},
+  };
+  for (const Case &c : cases) {
+    SetStatus(c.status);
+    Summary().PopulateControls(false);
+    EXPECT_EQ(Text(Row(C("bsSS"))), c.text) << c.status;
+    EXPECT_NE(Summary().GetDlgItem(IDC_SUMMARY_STATUS_LIGHT), nullptr) << c.status;
+  }
+  // The light of an unknown problem leads to the station's problems too.
+  SetStatus("{problems=[{code=abcd;}]}");
+  Summary().PopulateControls(false);
+  ui::test::Pump();
+  ASSERT_TRUE(ui::test::Click(Summary().GetDlgItem(IDC_SUMMARY_STATUS_LIGHT)));
+  ui::test::Pump();
+  ConfigPage *errors = sheet_->GetPageByCode(kPageErrors);
+  EXPECT_EQ(sheet_->GetActivePage(), errors);
+  auto *shown = dynamic_cast<ConfigPage *>(errors->GetSubPageSheet()->GetActivePage());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->pageCode, kPageErrors + 1);
+}
+
+TEST_F(SummarySubPageSimTest, StatusIsPolledWhileShownFasterWithProblems) {
+  Show({C("SySt")});
+  EXPECT_EQ(PollInterval(), kStatusPollQuiet) << "shown after the read";
+  ShowTab(&page_->baseStationPage);
+  EXPECT_EQ(PollInterval(), -1) << "removed on leaving";
+
+  SetStatus("{problems=[{code=rdNS;}]}");
+  ASSERT_EQ(session_->UpdateProblemsFromStatus(nullptr), 0);
+  ShowTab(&Summary());
+  EXPECT_EQ(PollInterval(), kStatusPollWithProblems);
+  // A result that comes while the page is hidden ends the poll.
+  Summary().ShowWindow(SW_HIDE);
+  Summary().SendMessage(WM_WD_STATUS_READY, 0, 0);
+  EXPECT_EQ(PollInterval(), -1);
+}
+
+TEST_F(SummarySubPageSimTest, ShowingItRefreshesThePagesUnlessTheSheetIsRebuilding) {
+  Show({C("SySt")});
+  // A refresh lays the other pages out again, with new controls.
+  auto nameField = [&] { return page_->baseStationPage.layoutManager.FindControlForCode(C("syNm"))->GetSafeHwnd(); };
+  ShowTab(&page_->baseStationPage);
+  HWND before = nameField();
+  Summary().activationGuard = 1;
+  ShowTab(&Summary());
+  EXPECT_EQ(nameField(), before) << "guarded: nothing stored or refreshed";
+  EXPECT_TRUE(::IsWindow(before));
+  Summary().activationGuard = 0;
+  ShowTab(&page_->baseStationPage);
+  ShowTab(&Summary());
+  EXPECT_FALSE(::IsWindow(before)) << "stored and refreshed";
+}
+
+// A station on PoE that may run off mains power, with a printer.
+class PowerSourceSimTest : public SummarySubPageSimTest {
+ protected:
+  void ShowOnMains(int onMains) {
+    SetStationObject(C("isAC"), "%b", onMains);
+    SetStationObject(C("prnI"), "Laser");
+    Show({C("SySt"), C("POE-"), C("USB-")});
+  }
+};
+
+TEST_F(PowerSourceSimTest, OffMainsThePowerSourceReplacesThePrinterRow) {
+  ShowOnMains(0);
+  EXPECT_NE(Row(C("isAC")), nullptr);
+  EXPECT_EQ(Row(C("prnI")), nullptr);
+}
+
+TEST_F(PowerSourceSimTest, OnMainsThePrinterRowShows) {
+  ShowOnMains(1);
+  EXPECT_EQ(SessionText(C("prnI")), "Laser");
+  EXPECT_EQ(Row(C("isAC")), nullptr);
+  EXPECT_NE(Row(C("prnI")), nullptr);
+}
+
+class NewerFirmware : public FirmwareSource {
+ public:
+  int32_t GetNewestFirmwareVersion(int32_t, std::string *version, std::string *source) override {
+    *version = newest;
+    if (source) source->clear();
+    return 0;
+  }
+  int32_t FindNewestCachedFirmware(int32_t, std::string *, std::string *) override { return -1; }
+  std::string newest;
+};
+
+TEST_F(SummarySubPageSimTest, UpdateButtonNamesTheNewVersionWhenItIsShort) {
+  NewerFirmware source;
+  SetFirmwareSource(&source);
+  SetStationObject(C("syVs"), "7.6.1");
+  Show({C("SySt")});
+  struct Case {
+    const char *newest;
+    const char *button;
+  } cases[] = {{"99.9", "Update to 99.9..."}, {"99.9.9b123", "Update Firmware..."}};
+  for (const Case &c : cases) {
+    source.newest = c.newest;
+    Summary().PopulateControls(false);
+    EXPECT_EQ(Text(Summary().GetDlgItem(IDC_SUMMARY_UPDATE_FIRMWARE)), c.button) << c.newest;
+  }
+  source.newest = "0.1";
+  Summary().PopulateControls(false);
+  EXPECT_EQ(Summary().GetDlgItem(IDC_SUMMARY_UPDATE_FIRMWARE), nullptr) << "older: no button";
+  SetFirmwareSource(nullptr);
+}
+
+TEST_F(SummarySubPageSimTest, AConfigurationFileShowsNoStationRowsAndPollsNothing) {
+  SetFeatures({C("SySt"), C("bpli")});
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  KVDataRef data = nullptr;
+  ASSERT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
+                                                                 UploadTime_At(1772366400, 0)),
+            0);
+  KVOwned owned(data);
+  BaseStationConfigWin file;
+  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
+            0);
+  ASSERT_TRUE(file.IsFromConfigurationFile());
+  ASSERT_TRUE(host_.Make());
+  sheet_ = new ManualConfigSheet;
+  sheet_->AddPages();
+  ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
+  FitSheetToRect(&host_, sheet_, 0, 0, 800, 540);
+  sheet_->RebuildForSession(&file);
+  sheet_->PopulateAllPages(true);
+  page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
+  ShowTab(&page_->baseStationPage);
+  ShowTab(&Summary());
+  EXPECT_NE(Row(C("syNm")), nullptr);
+  EXPECT_NE(Row(C("bsNM")), nullptr);
+  for (uint32_t code : {C("bsSS"), C("syVs"), C("sySN"), C("raMA"), C("waMA"), C("prnI"), C("raSL")}) {
+    EXPECT_EQ(Row(code), nullptr) << PropertyCodeToString(code);
+  }
+  EXPECT_TRUE(SessionTestPeer::PollCodes(file).empty());
+  sheet_->DestroyWindow();
+  delete sheet_;
+  sheet_ = nullptr;
+}
+
+}  // namespace

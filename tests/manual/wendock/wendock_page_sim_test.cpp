@@ -1,0 +1,118 @@
+// The Wendock section's tabs follow the station's capabilities and its
+// network mode; Add Wireless Clients runs its assistant over the sheet.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "assistant/mini/mini_assistant.h"
+#include "assistant/mini/mini_assistant_page.h"
+#include "platform/res/res_dialog_ids.h"
+#include "tests/manual/wendock/wendock_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kSummary = 0;
+constexpr int32_t kWireless = 1;
+constexpr int32_t kWDS = 2;
+constexpr int32_t kBaseStation = 3;
+constexpr int32_t kGuest = 4;
+constexpr int32_t kAccessControl = 5;
+
+using WendockPageSimTest = WendockSimTest;
+
+TEST_F(WendockPageSimTest, TabsFollowTheNetworkModeWithoutWDSOrGuestNetwork) {
+  Show({C("SySt")});
+  ASSERT_FALSE(page_->hasWDS);
+  ASSERT_FALSE(page_->hasGuestNetwork);
+  const std::vector<int32_t> create{kSummary, kBaseStation, kWireless, kAccessControl};
+  const std::vector<int32_t> joined{kSummary, kBaseStation, kWireless};
+  struct Step {
+    int32_t mode;
+    std::vector<int32_t> tabs;
+  } steps[] = {
+      {kNetworkModeCreate, create}, {kNetworkModeJoin, joined},
+      // Extending keeps access control away; creating brings it back.
+      {kNetworkModeExtend, joined}, {kNetworkModeCreate, create},
+      {kNetworkModeOff, joined},    {kNetworkModeExtend, joined},
+  };
+  for (const Step &step : steps) {
+    SetMode(step.mode);
+    EXPECT_EQ(TabCodes(page_), step.tabs) << "mode " << step.mode;
+  }
+  EXPECT_EQ(page_->GetSubPage(kAccessControl), &page_->accessControlPage) << "kept while not a tab";
+  EXPECT_EQ(page_->GetSubPage(6), nullptr);
+}
+
+TEST_F(WendockPageSimTest, WDSModeOrdersWDSGuestNetworkAndAccessControlLast) {
+  Show({C("SySt"), C("WDS-"), C("GstN")});
+  ASSERT_TRUE(page_->hasWDS);
+  ASSERT_TRUE(page_->hasGuestNetwork);
+  EXPECT_EQ(TabCodes(page_), (std::vector<int32_t>{kSummary, kBaseStation, kWireless, kGuest, kAccessControl}))
+      << "create: no WDS";
+  SetMode(kNetworkModeWDS);
+  EXPECT_EQ(TabCodes(page_),
+            (std::vector<int32_t>{kSummary, kBaseStation, kWireless, kWDS, kGuest, kAccessControl}));
+  SetMode(kNetworkModeJoin);
+  EXPECT_EQ(TabCodes(page_), (std::vector<int32_t>{kSummary, kBaseStation, kWireless}));
+  SetMode(kNetworkModeCreate);
+  EXPECT_EQ(TabCodes(page_), (std::vector<int32_t>{kSummary, kBaseStation, kWireless, kGuest, kAccessControl}));
+}
+
+// A client-type page that ends the wizard at once: Finish or Cancel.
+class FinishingPage : public MiniAssistantPage {
+ public:
+  explicit FinishingPage(BaseStationConfigWin *session) : MiniAssistantPage(session, IDD_MINI_PAGE) {}
+  uint32_t GetPageCode() const override { return four_char_codes::C("SCAC"); }
+};
+
+TEST_F(WendockPageSimTest, AddWirelessClientsRefillsAndShowsAccessControlOnlyAfterFinish) {
+  MiniAssistantPageMaker previous =
+      MiniAssistant::RegisterPageMaker(C("SCAC"), [](BaseStationConfigWin *session) -> MiniAssistantPage * {
+        return new FinishingPage(session);
+      });
+  Show({C("SySt")});
+  // A name set behind the pages' back shows whether they were filled again.
+  CWnd *name = page_->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  ASSERT_NE(name, nullptr);
+  const std::string shown = Text(name);
+  ASSERT_EQ(session_->SetString(C("syNm"), "Cellar"), 0);
+
+  ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
+  sheet_->OnAddWirelessClients();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(Text(name), shown) << "Cancel changes nothing";
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->summaryPage);
+
+  ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(ID_WIZFINISH); });
+  sheet_->OnAddWirelessClients();
+  ui::test::Pump();
+  EXPECT_EQ(Text(page_->baseStationPage.layoutManager.FindControlForCode(C("syNm"))), "Cellar");
+  EXPECT_EQ(sheet_->GetActivePage(), page_);
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->accessControlPage);
+  MiniAssistant::RegisterPageMaker(C("SCAC"), previous);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WendockPageSimTest, ScreenshotsOfTheSubPages) {
+  SetStationObject(four_char_codes::C("syVs"), "7.6.1");
+  Show({four_char_codes::C("SySt"), four_char_codes::C("GstN"), four_char_codes::C("bwSh"),
+        four_char_codes::C("RTCl")});
+  struct Shot {
+    ConfigPage *page;
+    const char *file;
+  } shots[] = {{&page_->summaryPage, "manual-wendock-summary.png"},
+               {&page_->baseStationPage, "manual-wendock-base-station.png"},
+               {&page_->guestNetworkPage, "manual-wendock-guest-network.png"},
+               {&page_->accessControlPage, "manual-wendock-access-control.png"}};
+  for (const Shot &shot : shots) {
+    ShowTab(shot.page);
+    EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile(shot.file))) << shot.file;
+  }
+}
+
+}  // namespace
