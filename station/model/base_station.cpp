@@ -250,6 +250,7 @@ int32_t BaseStation::KeepComputedValue(const char *keyPath, KVTypeRef value, KVT
 }
 
 int32_t BaseStation::GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mode) {
+  std::lock_guard hold(valuesLock);
   if (outValue == nullptr) return kParamErr;
   std::string codeText = PropertyCodeToString(code);
   if (IsSettingsOnlyCode(code)) return GetVirtualProperty(codeText.c_str(), outValue, mode);
@@ -301,6 +302,7 @@ int32_t BaseStation::GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRe
 }
 
 int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  std::lock_guard hold(valuesLock);
   if (outValue == nullptr || keyPath == nullptr) return kBadArgumentErr;
   ParsedKeyPath parsed;
   int32_t err = ParseKeyPath(keyPath, &parsed);
@@ -320,6 +322,7 @@ int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue,
 }
 
 int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
+  std::lock_guard hold(valuesLock);
   return SetTopLevelValue(code, DescriptorOf(code), value, mode);
 }
 
@@ -394,6 +397,7 @@ int32_t BaseStation::WriteAtSubPath(KVTypeRef container, const ParsedKeyPath &pa
 }
 
 int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int32_t mode) {
+  std::lock_guard hold(valuesLock);
   if (keyPath == nullptr) return kBadArgumentErr;
   ParsedKeyPath parsed;
   int32_t err = ParseKeyPath(keyPath, &parsed);

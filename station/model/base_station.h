@@ -3,15 +3,20 @@
 // taken back, a cache of computed values, the station's addresses and the
 // session password.
 //
-// Not thread-safe: one thread at a time uses a station (copies handed between
-// threads are independent objects). Values handed out by getters are
-// borrowed: they stay owned by one of the station's dictionaries and are
-// valid until the next write of that property or the next reset.
+// One thread at a time uses a station (copies handed between threads are
+// independent objects), with one exception: a session's status poll stores
+// what it fetched while the window's thread reads. GetProperty,
+// GetPropertyAtPath, SetProperty, SetPropertyAtPath and StoreConverted hold
+// `valuesLock` for their whole run, computed values included. Values handed
+// out by getters are borrowed: they stay owned by one of the station's
+// dictionaries and are valid until the next write of that property or the
+// next reset.
 #pragma once
 
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -267,6 +272,8 @@ class BaseStation {
   KVTypeRef changeGroups = nullptr;
   KVTypeRef computedValues = nullptr;
   std::string currentChangeGroup;
+  // Never copied.
+  std::recursive_mutex valuesLock;
 
  private:
   void CreateDictionaries();

@@ -456,6 +456,7 @@ int32_t BaseStation::GetWireValue(uint32_t code, KVTypeRef *outValue, bool *conv
 }
 
 int32_t BaseStation::StoreConverted(uint32_t code, KVTypeRef deviceValue, int32_t mode) {
+  std::lock_guard hold(valuesLock);
   if (deviceValue == nullptr) return kBadArgumentErr;
   if (!IsTableProperty(code)) return SetProperty(code, deviceValue, mode);
   KVOwned decoded;

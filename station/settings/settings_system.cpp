@@ -184,8 +184,6 @@ int32_t GetStatus(BaseStation &station, const char *keyPath, KVTypeRef *outValue
   int32_t err =
       station.GetPropertyAtPath(SettingsWirePath(keyPath, C("sySt")).c_str(), &status, mode);
   if (err != 0) return err;
-  // Held: the next lookup may replace the value the model handed out.
-  KVOwned heldStatus(status ? KVRetain(status) : nullptr);
   KVTypeRef problems = ProblemsOf(status);
   if (problems == nullptr) return kAbsentErr;
   KVTypeRef ignoredStatus = nullptr;
