@@ -27,12 +27,17 @@ class MainWindowRestartTest : public MainWindowSimTest {
     ReadManually();
     ASSERT_TRUE(window_->manualMode);
   }
-  // The new password written, as Update writes it; the station restarts
-  // and is gone from discovery.
+  // The new password written, as Update's worker writes it: with the gate
+  // taken and the poller held, so the summary's status poll keeps off the
+  // connection. The station restarts and is gone from discovery.
   void WriteNewPassword() {
     sim_.SetRestartDowntime(60000);
     ASSERT_EQ(window_->session.SetString(C("syPW"), kNewPassword), 0);
-    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+    {
+      SessionGate::Pass write = window_->session.BeginOperation(true);
+      ASSERT_TRUE(write);
+      ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+    }
     ASSERT_TRUE(sim_.WaitForDown());
     window_->SetAwaitedDevice(&listed_);
     window_->rereadPending = true;
