@@ -140,12 +140,11 @@ int32_t WendockUtilityWindow::RestartWithRetries() {
       std::string password;
       if (int32_t asked = assistant.PasswordAfterRefusal(&session, password); asked != 0) return asked;
       session.SetPassword(password.c_str());
-    } else if (err == kSecureLoginUnavailableErr && session.SecureLoginOnly()) {
-      // The less secure login only with the user's consent; a refusal ends quietly.
-      if (AskLessSecureLoginConsent(&session) != IDOK) return kCanceledErr;
-      session.SetSecureLoginOnly(false);
-    } else {
+    } else if (err != kSecureLoginUnavailableErr) {
       return err;
+    } else if (int32_t allowed = AllowLessSecureLoginAfter(&session, err); allowed != 0) {
+      // Without the user's consent to the less secure login: kCanceledErr.
+      return allowed;
     }
     err = session.RestartDevice();
   }
@@ -204,12 +203,10 @@ LRESULT WendockUtilityWindow::OnCommandDone(WPARAM wParam, LPARAM code) {
 LRESULT WendockUtilityWindow::OnCommandFailed(WPARAM error, LPARAM code) {
   if (static_cast<uint32_t>(code) != kCodeFactoryReset) return assistant.OnCommandFailed(error, code);
   const auto err = static_cast<int32_t>(static_cast<intptr_t>(error));
-  if (err == kSecureLoginUnavailableErr && session.SecureLoginOnly()) {
-    // Sent again with the user's consent; a refusal ends quietly.
-    if (AskLessSecureLoginConsent(&session) == IDOK) {
-      session.SetSecureLoginOnly(false);
-      if (session.SendCommandAsync(GetSafeHwnd(), kCodeFactoryReset) == 0) return 0;
-    }
+  // Sent again with the user's consent to the less secure login; a refusal
+  // ends quietly.
+  if (int32_t allowed = AllowLessSecureLoginAfter(&session, err); allowed != err) {
+    if (allowed == 0 && session.SendCommandAsync(GetSafeHwnd(), kCodeFactoryReset) == 0) return 0;
     operationResult = kCanceledErr;
     CloseProgress();
     return 0;
