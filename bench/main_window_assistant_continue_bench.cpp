@@ -4,23 +4,14 @@
 // frees that page again, is not counted.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/main_window/main_window_ids.h"
-#include "app/main_window/wendock_utility_window.h"
-#include "app/prefs/program_preferences.h"
 #include "assistant/sheet/assistant_page_makers.h"
+#include "bench/main_window_fixture_session.h"
 #include "core/base/four_char_code.h"
-#include "core/kv/kv_owned.h"
-#include "core/kv/kv_scalars.h"
-#include "core/stores/prefs.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui_test.h"
-#include "station/handle/prepare_upload.h"
-#include "tests/support/private_runtime_folder.h"
-#include "tests/support/settings_roundtrip.h"
-#include "tests/support/temp_user_folders.h"
 
 using four_char_codes::C;
 
@@ -62,32 +53,16 @@ class ThirtyControlsPage : public AssistantConfigPage {
 };
 
 void BM_ContinueToAPageOf30Controls(benchmark::State &state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("AVAHI_COMPAT_NOWARN", "1", 1);
-  UsePrivateRuntimeFolder();
-  TempUserFolders folders;
-  ui::test::Prepare();
-  Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain);
-  Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain);
   WendockAssistant::RegisterPageMaker(C("Reco"), [](WendockAssistant &, uint32_t) -> AssistantConfigPage * {
     return new FirstPage;
   });
   WendockAssistant::RegisterPageMaker(C("BaPW"), [](WendockAssistant &, uint32_t) -> AssistantConfigPage * {
     return new ThirtyControlsPage;
   });
-  auto *window = new WendockUtilityWindow();
-  if (!window->Create(IDD_MAIN_WINDOW, nullptr)) {
-    state.SkipWithError("window");
-    return;
-  }
-  window->ShowWindow(SW_SHOW);
-  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
-  KVOwned exported;
-  if (!station || station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice) != 0 ||
-      station->ExportConfiguration(exported.out(), kModeCurrent, false, UploadTime_At(1700000000, 0)) != 0 ||
-      window->session.OpenWithSettings(exported.get()) != 0 || !window->ShowDeviceSummary()) {
-    state.SkipWithError("summary");
-    window->DestroyWindow();
+  BenchWindowOnFixture bench;
+  WendockUtilityWindow *window = bench.window;
+  if (!window || !window->ShowDeviceSummary()) {
+    state.SkipWithError(window ? "summary" : bench.failure);
     return;
   }
   CWnd *continueButton = window->GetDlgItem(IDC_CONTINUE);
@@ -105,8 +80,6 @@ void BM_ContinueToAPageOf30Controls(benchmark::State &state) {
     ui::test::Pump();
     state.ResumeTiming();
   }
-  window->DestroyWindow();
-  ui::test::Pump();
   WendockAssistant::RegisterPageMaker(C("Reco"), nullptr);
   WendockAssistant::RegisterPageMaker(C("BaPW"), nullptr);
 }

@@ -5,21 +5,10 @@
 // three addresses).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-#include "app/main_window/wendock_utility_window.h"
-#include "app/prefs/program_preferences.h"
 #include "assistant/pages/internet_reconfigure_page.h"
+#include "bench/main_window_fixture_session.h"
 #include "core/base/four_char_code.h"
-#include "core/kv/kv_owned.h"
-#include "core/kv/kv_scalars.h"
-#include "core/stores/prefs.h"
-#include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui_test.h"
-#include "station/handle/prepare_upload.h"
-#include "tests/support/private_runtime_folder.h"
-#include "tests/support/settings_roundtrip.h"
-#include "tests/support/temp_user_folders.h"
 
 using four_char_codes::C;
 
@@ -36,26 +25,10 @@ int IndexOf(CComboBox *popup, int32_t value) {
 }
 
 void BM_ChangeTheConnectionType(benchmark::State &state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("AVAHI_COMPAT_NOWARN", "1", 1);
-  UsePrivateRuntimeFolder();
-  TempUserFolders folders;
-  ui::test::Prepare();
-  Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain);
-  Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain);
-  auto *window = new WendockUtilityWindow();
-  if (!window->Create(IDD_MAIN_WINDOW, nullptr)) {
-    state.SkipWithError("window");
-    return;
-  }
-  window->ShowWindow(SW_SHOW);
-  std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
-  KVOwned exported;
-  if (!station || station->SetStringProperty(C("raMA"), "02:00:00:AB:CD:EF", kModeDevice) != 0 ||
-      station->ExportConfiguration(exported.out(), kModeCurrent, false, UploadTime_At(1700000000, 0)) != 0 ||
-      window->session.OpenWithSettings(exported.get()) != 0 || window->session.SetInt(C("bsIC"), kEthernet) != 0) {
-    state.SkipWithError("session");
-    window->DestroyWindow();
+  BenchWindowOnFixture bench;
+  WendockUtilityWindow *window = bench.window;
+  if (!window || window->session.SetInt(C("bsIC"), kEthernet) != 0) {
+    state.SkipWithError(window ? "session" : bench.failure);
     return;
   }
   WendockAssistant &assistant = window->assistant;
@@ -67,7 +40,6 @@ void BM_ChangeTheConnectionType(benchmark::State &state) {
   auto *popup = page ? dynamic_cast<CComboBox *>(page->GetDlgItem(C("bsIC"))) : nullptr;
   if (!change || !popup || IndexOf(popup, kPPPoE) < 0 || IndexOf(popup, kEthernet) < 0) {
     state.SkipWithError("the Internet page");
-    window->DestroyWindow();
     return;
   }
   ui::test::Click(change);
@@ -82,8 +54,6 @@ void BM_ChangeTheConnectionType(benchmark::State &state) {
       break;
     }
   }
-  window->DestroyWindow();
-  ui::test::Pump();
 }
 
 BENCHMARK(BM_ChangeTheConnectionType)->Unit(benchmark::kMicrosecond);

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "app/controls/sheet_helpers.h"
+#include "core/kv/kv_data.h"
+#include "core/kv/kv_owned.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/sheet/manual_config_sheet.h"
+#include "station/handle/prepare_upload.h"
+#include "station/session/base_station_config_win.h"
 #include "tests/app/layout/layout_sim_fixture.h"
 #include "tests/manual/sheet/spy_pages.h"
 
@@ -24,13 +28,33 @@ class RealSheetTest : public LayoutSimTest {
   void ReadAndShow() {
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    ShowSession(session_.get());
+  }
+  // Reads the station again and opens what was read as a configuration
+  // file in `file`.
+  void ReadIntoConfigurationFile(BaseStationConfigWin *file) {
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    KVDataRef data = nullptr;
+    ASSERT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
+                                                                   UploadTime_At(1772366400, 0)),
+              0);
+    KVOwned owned(data);
+    ASSERT_EQ(file->OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)),
+                                          nullptr),
+              0);
+    ASSERT_TRUE(file->IsFromConfigurationFile());
+  }
+  // Builds the sheet on a session and fills its pages. A session other than
+  // the fixture's must outlive the sheet: the test destroys the sheet first.
+  void ShowSession(BaseStationConfigWin *session) {
     ASSERT_TRUE(host_.Make());
     host_.ShowWindow(SW_SHOW);
     sheet_ = new ManualConfigSheet;
     sheet_->AddPages();
     ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
     FitSheetToRect(&host_, sheet_, 0, 0, 800, 540);
-    sheet_->RebuildForSession(session_.get());
+    sheet_->RebuildForSession(session);
     sheet_->PopulateAllPages(true);
     ui::test::Pump();
   }

@@ -13,7 +13,6 @@
 #include "manual/pages/config_property_sheet.h"
 #include "manual/statistics/statistics_page.h"
 #include "station/settings/log_lines.h"
-#include "station/handle/prepare_upload.h"
 #include "tests/manual/real_sheet_fixture.h"
 #include "tests/support/session_test_peer.h"
 #include "tests/support/temp_folder.h"
@@ -214,24 +213,10 @@ TEST_F(StatisticsPageSimTest, TheLogIsPolledOnlyWhileShown) {
 
 TEST_F(StatisticsPageSimTest, AConfigurationFileSessionPollsNothing) {
   SetFeatures({C("SysL")});
-  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
-  KVDataRef data = nullptr;
-  ASSERT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
-                                                                 UploadTime_At(1772366400, 0)),
-            0);
-  KVOwned owned(data);
   BaseStationConfigWin file;
-  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
-            0);
-  ASSERT_TRUE(file.IsFromConfigurationFile());
+  ASSERT_NO_FATAL_FAILURE(ReadIntoConfigurationFile(&file));
   ASSERT_TRUE(file.HasCapability(C("SysL")));
-  ASSERT_TRUE(host_.Make());
-  sheet_ = new ManualConfigSheet;
-  sheet_->AddPages();
-  ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
-  sheet_->RebuildForSession(&file);
-  sheet_->PopulateAllPages(true);
+  ASSERT_NO_FATAL_FAILURE(ShowSession(&file));
   ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
   ui::test::Pump();
   EXPECT_TRUE(SessionTestPeer::PollCodes(file).empty());

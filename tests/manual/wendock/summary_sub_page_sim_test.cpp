@@ -140,24 +140,9 @@ TEST_F(SummarySubPageSimTest, UpdateButtonNamesTheNewVersionWhenItIsShort) {
 
 TEST_F(SummarySubPageSimTest, AConfigurationFileShowsNoStationRowsAndPollsNothing) {
   SetFeatures({C("SySt"), C("bpli")});
-  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
-  KVDataRef data = nullptr;
-  ASSERT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
-                                                                 UploadTime_At(1772366400, 0)),
-            0);
-  KVOwned owned(data);
   BaseStationConfigWin file;
-  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
-            0);
-  ASSERT_TRUE(file.IsFromConfigurationFile());
-  ASSERT_TRUE(host_.Make());
-  sheet_ = new ManualConfigSheet;
-  sheet_->AddPages();
-  ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
-  FitSheetToRect(&host_, sheet_, 0, 0, 800, 540);
-  sheet_->RebuildForSession(&file);
-  sheet_->PopulateAllPages(true);
+  ASSERT_NO_FATAL_FAILURE(ReadIntoConfigurationFile(&file));
+  ASSERT_NO_FATAL_FAILURE(ShowSession(&file));
   page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
   ShowTab(&page_->baseStationPage);
   ShowTab(&Summary());
