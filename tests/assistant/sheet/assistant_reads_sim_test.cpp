@@ -122,4 +122,23 @@ TEST_F(AssistantReadsTest, TheLessSecureLoginIsUsedOnlyWithTheUsersConsent) {
   }
 }
 
+TEST_F(AssistantReadsTest, TheAssistantStartedOnASessionKeepsToItsLogin) {
+  Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
+  window_->SetSelectedDevice(&listed_);
+  // The user's consent stands in the preference: no warning.
+  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  LoadSession(StationConstants_Get()->factoryPassword);
+  window_->session.SetSecureLoginOnly(true);
+  ui::test::OnNextModal(FinishProgress);
+  ASSERT_TRUE(assistant().ReadSessionWithProgress(&window_->session, false));
+  ui::test::Pump();
+  ASSERT_FALSE(window_->session.SecureLoginOnly());
+  assistant().requireSecureLogin = true;
+  ASSERT_TRUE(assistant().StartWithSession(&window_->session));
+  EXPECT_FALSE(assistant().requireSecureLogin) << "read with the older login";
+  window_->session.SetSecureLoginOnly(true);
+  ASSERT_TRUE(assistant().StartWithSession(&window_->session));
+  EXPECT_TRUE(assistant().requireSecureLogin);
+}
+
 }  // namespace
