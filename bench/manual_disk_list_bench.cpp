@@ -41,13 +41,11 @@ KVTypeRef MakeDiskList(int users) {
 void BM_ChangedDiskListToTheRebuiltTree(benchmark::State &state) {
   std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({C("MSto"), C("IntD")});
   BenchSheet bench;
-  ManualConfigSheet *sheet = session ? bench.Make() : nullptr;
+  ManualConfigSheet *sheet = bench.MakeFor(session.get());
   if (!sheet) {
     state.SkipWithError("session or sheet");
     return;
   }
-  sheet->RebuildForSession(session.get());
-  sheet->PopulateAllPages(true);
   StorageSubPage &list = static_cast<DrivesPage *>(sheet->GetPageByCode(kPageDisks))->disksSubPage;
   KVOwned lists[2] = {KVOwned(MakeDiskList(1)), KVOwned(MakeDiskList(2))};
   int next = 0;

@@ -41,13 +41,11 @@ KVTypeRef NewBatch(BaseStationConfigWin *session, int64_t first) {
 void BM_TenThousandLogLinesInBatches(benchmark::State &state) {
   BenchSheet bench;
   std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({C("SysL")});
-  ManualConfigSheet *sheet = session ? bench.Make() : nullptr;
+  ManualConfigSheet *sheet = bench.MakeFor(session.get());
   if (!sheet) {
     state.SkipWithError("session or sheet");
     return;
   }
-  sheet->RebuildForSession(session.get());
-  sheet->PopulateAllPages(true);
   auto *page = static_cast<StatisticsPage *>(sheet->GetPageByCode(kPageLogs));
   auto *list = dynamic_cast<CListCtrl *>(page->logPage.GetDlgItem(IDC_LOG_LIST));
   if (!list) {

@@ -58,6 +58,14 @@ class BenchSheet {
     FitSheetToRect(&host_, sheet_, 0, 0, 800, 540);
     return sheet_;
   }
+  // The sheet rebuilt for the session and filled; null when the session is
+  // null or the sheet cannot be made.
+  ManualConfigSheet *MakeFor(BaseStationConfigWin *session) {
+    if (!session || !Make()) return nullptr;
+    sheet_->RebuildForSession(session);
+    sheet_->PopulateAllPages(true);
+    return sheet_;
+  }
 
  private:
   CWnd host_;

@@ -13,6 +13,7 @@
 #include "app/update/firmware_cache.h"
 #include "app/update/update_engine.h"
 #include "app/update/update_version_order.h"
+#include "assistant/pages/welcome_page.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr UINT IDS_CONFIRM_CANCEL = 363;
+constexpr UINT IDC_CLOSING_HINT = 1463;
 // Children may not reach closer than this to the page's right edge.
 constexpr int kRightMargin = 10;
 // The common layout of most pages.
@@ -66,6 +67,10 @@ BOOL AssistantConfigPage::InitWithStandardLayout() {
   layout.Attach(this, kStandardLabelColumn, kStandardTopMargin);
   layout.SetColumnWidth(kStandardColumnWidth);
   return TRUE;
+}
+
+void AssistantConfigPage::HideClosingHint() {
+  if (CWnd *hint = GetDlgItem(IDC_CLOSING_HINT)) hint->ShowWindow(SW_HIDE);
 }
 
 BOOL AssistantConfigPage::OnQueryCancel() {

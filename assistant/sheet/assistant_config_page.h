@@ -111,6 +111,8 @@ class AssistantConfigPage : public CPropertyPage {
   // The common initialisation of most pages: the base's, then the layout
   // attached with a 250-pixel label column, top margin 16, column 250.
   BOOL InitWithStandardLayout();
+  // Hides the template's "Click Continue to proceed." (1463).
+  void HideClosingHint();
   void OnCancel() override {}
   void PostNcDestroy() override { delete this; }
   void OnSize(UINT type, int width, int height);

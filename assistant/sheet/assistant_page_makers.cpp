@@ -3,7 +3,10 @@
 #include <map>
 
 #include "app/main_window/wendock_utility_window.h"
+#include "assistant/pages/base_password_page.h"
 #include "assistant/pages/internet_page_makers.h"
+#include "assistant/pages/welcome_page.h"
+#include "assistant/pages/problem_page_makers.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -13,6 +16,8 @@ using four_char_codes::C;
 AssistantConfigPage *MakeWelcomePage(WendockAssistant &, uint32_t) { return new AssistantWelcomePage(); }
 
 AssistantConfigPage *MakeSummaryPage(WendockAssistant &, uint32_t id) { return new AssistantSummaryPage(id); }
+
+AssistantConfigPage *MakeBasePasswordPage(WendockAssistant &, uint32_t) { return new AssistantBasePasswordPage(); }
 
 // Leaves the assistant: unless the program quits, the main window shows its
 // list again.
@@ -32,7 +37,7 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
   static std::map<uint32_t, AssistantPageMaker> table = {
       {C("Welc"), MakeWelcomePage},
       {C("Reco"), MakeSummaryPage},
-      {C("BaPW"), MakeSummaryPage},
+      {C("BaPW"), MakeBasePasswordPage},
       {C("EndA"), EndAssistant},
       {C("SWan"), MakeWanPageForStation},
       {C("Inet"), MakeInternetChoicePage},
@@ -43,6 +48,13 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("Brid"), MakeBridgeModePage},
       {C("GstN"), MakeGuestNetworkPage},
       {C("Writ"), WriteAndShowOutcome},
+      {C("Prob"), MakeProblemPage},
+      {C("waNI"), MakeProblemPage},
+      {C("waNL"), MakeProblemPage},
+      {C("PrbS"), MakeProblemSummaryPage},
+      {C("CnfC"), MakeConfirmPage},
+      {C("Cong"), MakeCongratsPage},
+      {C("CngF"), MakeCongratsPage},
   };
   return table;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/main_window/wendock_utility_window.h"
+#include "assistant/pages/welcome_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"

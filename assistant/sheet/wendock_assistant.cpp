@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include "app/alerts/alerts.h"
-#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/progress/progress_dialog.h"
 #include "app/startup/admin_app.h"
-#include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "station/discovery/discovery.h"
@@ -44,24 +42,6 @@ std::string ProgramFolder() {
 }
 
 }  // namespace
-
-AssistantWelcomePage::AssistantWelcomePage() : AssistantConfigPage(C("Welc"), IDD_ASSISTANT_PAGE) {}
-
-void AssistantWelcomePage::ShowBaseStation(BaseStation *) {}
-
-void AssistantWelcomePage::OnInstallVersion() {}
-
-bool AssistantWelcomePage::SetUpPage() {
-  AssistantConfigPage::SetUpPage();
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
-  if (!window) return true;
-  const bool selected = window->selectedDevice != nullptr;
-  window->SetContinueButton(GeneralText("Continue").GetString(), true, selected);
-  window->SetGoBackButton(nullptr, false, false);
-  window->ShowManualSetupButton();
-  window->SetPaneButton(IDC_MORE_INFO, nullptr, true, selected);
-  return true;
-}
 
 BEGIN_MESSAGE_MAP(WendockAssistant, CPropertySheet)
   ON_WM_DESTROY()

@@ -37,24 +37,10 @@ constexpr int32_t kNotJoinedErr = 1168;
 // How long WaitForBaseStation waits without a progress dialog.
 constexpr uint32_t kWaitWithoutProgressMs = 3000;
 
-// The welcome page: the selected station and what can be done with it.
-class AssistantWelcomePage : public AssistantConfigPage {
- public:
-  AssistantWelcomePage();
-  // Shows the station with what can be done with it, such as its firmware
-  // update; the page shows no station yet.
-  void ShowBaseStation(BaseStation *station);
-  // Installs the firmware update of the station shown: none is shown yet.
-  void OnInstallVersion();
-  // The list's buttons: Continue and Manual Setup, enabled with a selected
-  // station; no Go Back.
-  bool SetUpPage() override;
-};
-
 class BaseStationConfigWin;
 
-// The summary of a read station: 'Reco' for a configured one, 'BaPW' (the
-// password to set) for an unconfigured one. It shows the station's name.
+// The summary of a read station ('Reco', a configured one). It shows the
+// station's name.
 class AssistantSummaryPage : public AssistantConfigPage {
  public:
   explicit AssistantSummaryPage(uint32_t pageId);

@@ -112,8 +112,10 @@ class ManualConfigSheet : public CPropertySheet {
   // Add Wireless Clients (32831): the mini assistant of scMA; after Finish
   // the pages are filled again and the access-control sub-page is shown.
   void OnAddWirelessClients();
-  // Commands the main window forwards: their pages are not built yet.
-  void OnEquivalentNetworkPassword() {}
+  // Equivalent Network Password (32807): once the Wendock page validated
+  // (with alerts) and stored its edits, the dialog of what other computers
+  // enter to join, modal above the sheet's parent.
+  void OnEquivalentNetworkPassword();
   // Writes the configuration with the pending edits to a file the user
   // picks; every failure shows 148 and leaves an existing file as it was.
   void OnSaveConfigurationFile();

@@ -269,3 +269,7 @@ void WendockPage::OnPropertyFetched(KVTypeRef event) { summaryPage.OnPropertyFet
 void WendockPage::OnSettingUpdated(uint32_t code, intptr_t extra) { summaryPage.OnSettingUpdated(code, extra); }
 
 void WendockPage::OpenBaseStationOptions() { baseStationPage.OpenOptions(); }
+
+void WendockPage::OpenWirelessOptions() { wirelessPage.OpenOptions(C("woMA")); }
+
+void WendockPage::OpenSnapJoinOptions() { wirelessPage.OpenOptions(C("ecMA")); }

@@ -50,8 +50,8 @@ class WendockPage : public ConfigPage {
 
   // The option assistants of the wireless, one-step enrolment and
   // base-station settings.
-  virtual void OpenWirelessOptions() {}
-  virtual void OpenSnapJoinOptions() {}
+  virtual void OpenWirelessOptions();
+  virtual void OpenSnapJoinOptions();
   virtual void OpenBaseStationOptions();
   // While set, showing the summary sub-page neither stores nor refreshes the
   // pages (the sheet sets it while it rebuilds them).

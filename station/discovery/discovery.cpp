@@ -792,8 +792,6 @@ void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to) {
   CopyDeviceValue(from, to, C("raM2"));
 }
 
-KVArrayRef Discovery_CopyRecordsWithSameWANMAC(KVTypeRef) { return nullptr; }
-
 void Discovery_FreeDroppedMessage(HWND, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_WD_DEVICE_ADDED || message == WM_WD_DEVICE_UPDATED || message == WM_WD_DEVICE_REMOVED) {
     delete reinterpret_cast<BaseStation *>(lParam);

@@ -200,7 +200,9 @@ bool Discovery_IsSameRadio(BaseStation *a, BaseStation *b);
 bool Discovery_IsSameDevice(BaseStation *a, BaseStation *b, bool nameOnly);
 void Discovery_MergeAdvertisedProperties(BaseStation *from, BaseStation *to);
 void Discovery_FillVersionFromDescription(BaseStation *station);
-// Always null: no manager is registered for this query.
+// A new array of the enrollee records (enrollee_records.h) whose txt waMA
+// is the record's: null while no manager is registered for them (the
+// program registers none) or when the record has no readable waMA.
 KVArrayRef Discovery_CopyRecordsWithSameWANMAC(KVTypeRef record);
 // The station name a record gives: "name" as UTF-8, cut before a broken
 // last sequence, empty when still malformed. The error of reading "name".

@@ -142,3 +142,27 @@ bool BaseStation::MakeWirelessKey(const char *keyPath, const char *password, int
   }
   return MakeWPAKey(keyPath, password, outKey, nullptr) == 0;
 }
+
+int32_t SecurityModeFromWirelessSecurityType(int32_t type) {
+  switch (type) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 7;
+    default: return 1;
+  }
+}
+
+int32_t WirelessSecurityTypeFromSecurityMode(int32_t securityMode) {
+  switch (securityMode) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4:
+    case 6: return 3;
+    case 5:
+    case 8: return 4;
+    case 7: return 5;
+    default: return 0;
+  }
+}

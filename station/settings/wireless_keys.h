@@ -32,3 +32,12 @@ int32_t WEPKeyFromPassphrase(const char *passphrase, bool is128, std::vector<uin
 // anything else; the outputs are then left alone. derived may be null.
 bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::vector<uint8_t> *outKey,
                           bool *derived);
+
+// The security mode bsSM of a network whose key derivation type (raWM of a
+// scan record) is `type`: 1 -> 2, 2 -> 3, 3 -> 4, 4 -> 5, 5 -> 7, any
+// other -> 1 (None).
+int32_t SecurityModeFromWirelessSecurityType(int32_t type);
+
+// The key derivation type of a security mode: 2 -> 1, 3 -> 2, 4 and 6 -> 3,
+// 5 and 8 -> 4, 7 -> 5, any other -> 0 (none).
+int32_t WirelessSecurityTypeFromSecurityMode(int32_t securityMode);

@@ -24,11 +24,12 @@ class RealSheetTest : public LayoutSimTest {
     host_.DestroyWindow();
     LayoutSimTest::TearDown();
   }
-  // Reads the station again and builds the sheet on the session.
-  void ReadAndShow() {
+  // Reads the station again and builds the sheet on the session (in holder
+  // as ShowSession).
+  void ReadAndShow(CWnd *holder = nullptr) {
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
-    ShowSession(session_.get());
+    ShowSession(session_.get(), holder);
   }
   // Reads the station again and opens what was read as a configuration
   // file in `file`.
@@ -47,13 +48,18 @@ class RealSheetTest : public LayoutSimTest {
   }
   // Builds the sheet on a session and fills its pages. A session other than
   // the fixture's must outlive the sheet: the test destroys the sheet first.
-  void ShowSession(BaseStationConfigWin *session) {
-    ASSERT_TRUE(host_.Make());
-    host_.ShowWindow(SW_SHOW);
+  // The sheet goes into holder when given (made by the caller, outliving the
+  // sheet), else into the fixture's host.
+  void ShowSession(BaseStationConfigWin *session, CWnd *holder = nullptr) {
+    if (!holder) {
+      ASSERT_TRUE(host_.Make());
+      host_.ShowWindow(SW_SHOW);
+      holder = &host_;
+    }
     sheet_ = new ManualConfigSheet;
     sheet_->AddPages();
-    ASSERT_EQ(CreateEmbeddedSheet(&host_, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
-    FitSheetToRect(&host_, sheet_, 0, 0, 800, 540);
+    ASSERT_EQ(CreateEmbeddedSheet(holder, sheet_, false, WS_CHILD | WS_VISIBLE, 0), 0);
+    FitSheetToRect(holder, sheet_, 0, 0, 800, 540);
     sheet_->RebuildForSession(session);
     sheet_->PopulateAllPages(true);
     ui::test::Pump();

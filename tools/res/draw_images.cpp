@@ -386,6 +386,23 @@ QImage Port(bool wan, PortMark mark, bool enabled) {
   });
 }
 
+// The closing page's success picture, 64 x 64: a green disc with a tick.
+QImage Success() {
+  return Draw(64, 64, 64, [](QPainter &p) {
+    Shadow(p, QRectF(10, 54, 44, 8));
+    p.setPen(QPen(QColor(30, 120, 52), 1.5));
+    p.setBrush(Vertical(4, 56, QColor(96, 208, 112), QColor(36, 150, 64)));
+    p.drawEllipse(QPointF(32, 30), 25, 25);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kWhite, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(19, 31);
+    tick.lineTo(28, 40);
+    tick.lineTo(45, 21);
+    p.drawPath(tick);
+  });
+}
+
 QImage Icon(int size, void (*paint)(QPainter &)) {
   return Draw(size, size, kIconUnits, paint);
 }
@@ -438,6 +455,7 @@ std::vector<DrawnImage> DrawAllImages() {
   images.push_back({"WanArrowPNG.png", Port(true, PortMark::kArrow, true)});
   images.push_back({"LanArrowPNG.png", Port(false, PortMark::kArrow, true)});
   images.push_back({"LanDisabledPNG.png", Port(false, PortMark::kNone, false)});
+  images.push_back({"SuccessPNG.png", Success()});
   return images;
 }
 

@@ -309,7 +309,12 @@ TEST_F(MainWindowReadingTest, TheSummaryIsThePasswordPageForAnUnconfiguredStatio
     AssistantConfigPage *page = window_->assistant.ActiveAssistantPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pageId(), c.page);
-    EXPECT_NE(ui::test::Dump(page).find(window_->session.Name()), std::string::npos) << "the station's name";
+    if (c.page == C("Reco")) {
+      EXPECT_NE(ui::test::Dump(page).find(window_->session.Name()), std::string::npos) << "the station's name";
+    } else {
+      // A new station's name field, with the name the page proposes for it.
+      EXPECT_NE(page->GetDlgItem(C("syNm")), nullptr) << "the station's name field";
+    }
     // The summary is the one page after the welcome: Go Back leaves it.
     window_->OnGoBack();
     EXPECT_FALSE(window_->summaryMode);

@@ -15,6 +15,7 @@
 #include "app/password/password_request_dialog.h"
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
@@ -140,7 +141,7 @@ class MainWindowSimTest : public MainWindowTest {
           }
         });
     window_->RebuildDeviceList(true, false, false);
-    window_->assistant.discovery()->AddOrUpdateDevice(new BaseStation(listed_), true, nullptr);
+    window_->assistant.discovery()->AddOrUpdateDevice(new BaseStation(listed_), true, listedRecord_.get());
     ui::test::Pump();
     ASSERT_EQ(window_->deviceList.GetItemCount(), 1);
     constexpr UINT kPicked = LVIS_SELECTED | LVIS_FOCUSED;
@@ -176,8 +177,22 @@ class MainWindowSimTest : public MainWindowTest {
     EXPECT_FALSE(progress->WasCancelled());
   }
 
+  // The discovered device record the listing carries: its txt holds the
+  // listed station's waMA. Without it the station is listed with none.
+  void GiveListedRecord() {
+    using four_char_codes::C;
+    std::string wanMAC;
+    ASSERT_EQ(listed_.GetStringProperty(C("waMA"), &wanMAC, kModeDevice), 0);
+    KVOwned txt(KVDictionaryCreateStandard());
+    KVOwned text(KVStringCreateWithCString(nullptr, wanMAC.c_str(), kKVStringEncodingUTF8));
+    listedRecord_.reset(KVDictionaryCreateStandard());
+    ASSERT_EQ(KVDictionarySetValue(txt.get(), KVSTR("waMA"), text.get()), 0);
+    ASSERT_EQ(KVDictionarySetValue(listedRecord_.get(), KVSTR("txt"), txt.get()), 0);
+  }
+
   SimStation sim_;
   BaseStation listed_;
+  KVOwned listedRecord_;
 
  private:
   // Where the station's restarts are reported; cleared before the window goes.

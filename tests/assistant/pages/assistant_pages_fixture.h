@@ -23,6 +23,7 @@
 #include "tests/support/session_message_sink.h"
 #include "tests/support/station_builder.h"
 #include "tests/support/string_files.h"
+#include "tests/support/combo_choice.h"
 
 // An alert the page showed.
 struct ShownAlert {
@@ -143,18 +144,7 @@ class AssistantPagesTest : public MainWindowTest {
     ui::test::Pump();
   }
   // Picks the popup's item whose data is value.
-  static void Choose(CWnd *control, int32_t value) {
-    auto *popup = dynamic_cast<CComboBox *>(control);
-    ASSERT_NE(popup, nullptr);
-    for (int i = 0; i < popup->GetCount(); ++i) {
-      if (static_cast<int32_t>(popup->GetItemData(i)) == value) {
-        ui::test::ChooseComboItem(popup, i);
-        ui::test::Pump();
-        return;
-      }
-    }
-    FAIL() << "no item " << value;
-  }
+  static void Choose(CWnd *control, int32_t value) { ChooseItemWithData(control, value, "the popup"); }
   // The data of the popup's items, in order.
   static std::vector<int32_t> Choices(CWnd *control) {
     std::vector<int32_t> values;

@@ -117,6 +117,13 @@ class AssistantFlowTest : public MainWindowTest {
     });
   }
 
+  // No maker for id: the table's own is taken out for the test.
+  void RemoveMaker(const char *id) {
+    const uint32_t code = CodeOf(id);
+    if (!savedMakers_.count(code)) savedMakers_[code] = FindAssistantPageMaker(code);
+    WendockAssistant::RegisterPageMaker(code, nullptr);
+  }
+
   // The session as read from the fixture station in that shape.
   void Open(const StationShape &shape) {
     OpenSession([&shape](BaseStation &station) {

@@ -107,6 +107,7 @@ TEST_F(AssistantFlowTests, WithoutAReadableStateOrAPageNothingIsShown) {
   EXPECT_FALSE(assistant().StartWithSession(&closed));
   EXPECT_EQ(SheetIds(), "Welc");
   // The first problem's page has no maker.
+  RemoveMaker("Prob");
   Open({.problems = {C("wbAu")}});
   EXPECT_FALSE(assistant().StartWithSession(&window_->session));
   EXPECT_EQ(SheetIds(), "Welc");

@@ -6,7 +6,10 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "manual/wendock/base_station_sub_page.h"
@@ -182,6 +185,180 @@ TEST_F(RememberedPasswordSimTest, ARefusedWriteRemembersNothing) {
   ASSERT_TRUE(Write(WM_WD_CONFIG_WRITE_FAILED));
   EXPECT_EQ(Remembered(), "");
   station_.SetFault(SimFault{});
+}
+
+}  // namespace
+
+namespace {
+
+// The station offers time servers (NTP-).
+TEST_F(BaseStationSubPageSimTest, CheckingAutomaticTimeOverAnEmptyServerPicksTheFirstServer) {
+  ShowPage({C("SySt"), C("NTP-")});
+  ASSERT_EQ(SessionText(C("bsNP")), "");
+  auto *popup = dynamic_cast<CComboBox *>(Control(C("bsNP")));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_GT(popup->GetCount(), 0);
+  EXPECT_FALSE(popup->IsWindowEnabled());
+  ASSERT_TRUE(ui::test::Click(Page().GetDlgItem(IDC_AUTOMATIC_TIME)));
+  EXPECT_EQ(popup->GetCurSel(), 0);
+  CString first;
+  popup->GetLBText(0, first);
+  ASSERT_FALSE(first.IsEmpty());
+  EXPECT_EQ(Text(popup), first.ToUtf8());
+  ASSERT_TRUE(Page().StoreSettings());
+  EXPECT_FALSE(SessionText(C("bsNP")).empty()) << "the first server is stored";
+}
+
+// Setup over the WAN port (bsWC) and over the Internet (wbAC) beneath it.
+class WanSetupSimTest : public BaseStationSubPageSimTest {
+ protected:
+  // overWan: this computer reaches the station through its WAN port.
+  void ShowWanSetup(bool wanSetup, bool internetSetup, bool overWan, std::initializer_list<uint32_t> more = {}) {
+    SetStationObject(C("waNM"), "%b", wanSetup ? 0 : 1);
+    SetStationObject(C("wbAC"), "%b", internetSetup ? 1 : 0);
+    SetStationObject(C("seFl"), "%i", overWan ? kWanUpFlags : 0);
+    std::vector<uint32_t> features{C("SySt"), C("NoMW"), C("wTHO")};
+    features.insert(features.end(), more.begin(), more.end());
+    SetFeatures(features);
+    ReadAndShow();
+    page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
+    ASSERT_NE(page_, nullptr);
+    ShowTab(&Page());
+    ASSERT_NE(WanBox(), nullptr);
+    ASSERT_NE(InternetBox(), nullptr);
+  }
+  CButton *WanBox() { return Box(Page(), C("bsWC")); }
+  CButton *InternetBox() { return Box(Page(), C("wbAC")); }
+  bool Checked(CButton *box) { return box && box->GetCheck() == BST_CHECKED; }
+  // The next alert is answered with the button `answer`; its text is kept.
+  static void AnswerNextAlert(int answer, std::string *message) {
+    ui::test::OnNextModal([message, answer](CDialog *alert) {
+      CString text;
+      GetControlText(alert, IDC_ERROR_MESSAGE, &text);
+      *message = text.ToUtf8();
+      ui::test::Click(alert->GetDlgItem(answer));
+    });
+  }
+  // Ends one case: the sheet goes and the session's edits with it.
+  void CloseSheet() {
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    host_.DestroyWindow();
+    ASSERT_EQ(session_->DiscardChanges(), 0);
+  }
+
+  static constexpr int32_t kWanUpFlags = 0x10001;
+};
+
+TEST_F(WanSetupSimTest, TurningWanSetupOffOverTheWanAsksFirst) {
+  struct Case {
+    bool overWan;
+    int answer;  // 0: no question expected
+    bool wanSetupAfter;
+  } cases[] = {
+      {true, IDCANCEL, true},
+      {true, IDOK, false},
+      {false, 0, false},
+  };
+  for (const Case &c : cases) {
+    ShowWanSetup(true, true, c.overWan);
+    ASSERT_TRUE(Checked(WanBox()));
+    std::string message;
+    if (c.answer != 0) {
+      AnswerNextAlert(c.answer, &message);
+    }
+    ASSERT_TRUE(ui::test::Click(WanBox()));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "overWan " << c.overWan;
+    if (c.answer != 0) {
+      EXPECT_NE(message.find("Not allowing configuration over the WAN port"), std::string::npos) << message;
+      EXPECT_NE(message.find("Are you sure you want to change this setting?"), std::string::npos) << message;
+    }
+    EXPECT_EQ(Checked(WanBox()), c.wanSetupAfter) << "overWan " << c.overWan << " answer " << c.answer;
+    EXPECT_EQ(InternetBox()->IsWindowEnabled() != FALSE, c.wanSetupAfter);
+    EXPECT_EQ(Checked(InternetBox()), c.wanSetupAfter) << "wbAC follows bsWC";
+    CloseSheet();
+  }
+}
+
+TEST_F(WanSetupSimTest, InternetSetupComesBackAsItWasWhenWanSetupIsTurnedOnAgain) {
+  struct Case {
+    bool internetSetup;
+    bool clickInternetFirst;
+    bool expected;
+  } cases[] = {
+      {true, false, true},
+      {false, false, false},
+      {true, true, false},
+      {false, true, true},
+  };
+  for (const Case &c : cases) {
+    ShowWanSetup(true, c.internetSetup, false);
+    ASSERT_EQ(Checked(InternetBox()), c.internetSetup);
+    if (c.clickInternetFirst) {
+      ASSERT_TRUE(ui::test::Click(InternetBox()));
+    }
+    ASSERT_TRUE(ui::test::Click(WanBox()));
+    EXPECT_FALSE(Checked(WanBox()));
+    EXPECT_FALSE(InternetBox()->IsWindowEnabled());
+    EXPECT_FALSE(Checked(InternetBox())) << "off with setup over the WAN";
+    ASSERT_TRUE(Page().StoreSettings());
+    bool stored = true;
+    ASSERT_EQ(session_->GetBool(C("wbAC"), stored), 0);
+    EXPECT_FALSE(stored);
+
+    ASSERT_TRUE(ui::test::Click(WanBox()));
+    EXPECT_TRUE(Checked(WanBox()));
+    EXPECT_TRUE(InternetBox()->IsWindowEnabled());
+    EXPECT_EQ(Checked(InternetBox()), c.expected)
+        << "station " << c.internetSetup << " clicked first " << c.clickInternetFirst;
+    CloseSheet();
+  }
+}
+
+TEST_F(WanSetupSimTest, TurningWanSetupOnTurnsOffTheMappingOfItsPortAndRefreshesThePage) {
+  KVOwned firewall;
+  ASSERT_EQ(KVCreateFormatted(nullptr, firewall.out(),
+                              "{entries=[{entryEnabled=%btcpPublicPorts=5000-5010;}{entryEnabled=%btcpPublicPorts=80;}]}",
+                              1, 1),
+            0);
+  ASSERT_EQ(station_.SetProperty(C("fire"), firewall.get()), 0);
+  ShowWanSetup(false, false, false, {C("FrWl")});
+  auto mappingOn = [&](int index) {
+    bool on = false;
+    EXPECT_EQ(session_->GetBoolAtPath(("fire.entries.[" + std::to_string(index) + "].entryEnabled").c_str(), on), 0);
+    return on;
+  };
+  ASSERT_TRUE(mappingOn(0));
+  // The page's controls by id, in order, before the refresh.
+  auto ids = [&] {
+    std::vector<int> found;
+    for (CWnd *child = Page().GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      found.push_back(child->GetDlgCtrlID());
+    }
+    return found;
+  };
+  const std::vector<int> before = ids();
+  HWND internetBefore = InternetBox()->GetSafeHwnd();
+
+  std::string message;
+  AnswerNextAlert(IDOK, &message);
+  ASSERT_TRUE(ui::test::Click(WanBox()));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the conflict is told";
+  EXPECT_NE(message.find("conflicts with one of your port mappings"), std::string::npos) << message;
+  EXPECT_FALSE(mappingOn(0)) << "the mapping of 5009";
+  EXPECT_TRUE(mappingOn(1));
+  bool wanSetup = false;
+  ASSERT_EQ(session_->GetBool(C("bsWC"), wanSetup), 0);
+  EXPECT_TRUE(wanSetup) << "stored before the refresh";
+  EXPECT_FALSE(::IsWindow(internetBefore)) << "the rows after bsWC were made again";
+  ASSERT_NE(WanBox(), nullptr);
+  EXPECT_TRUE(Checked(WanBox()));
+  EXPECT_TRUE(InternetBox()->IsWindowEnabled());
+  EXPECT_EQ(ids(), before) << "the same rows, none twice";
+  EXPECT_EQ(Page().refreshingAfterConflict, 0);
 }
 
 }  // namespace

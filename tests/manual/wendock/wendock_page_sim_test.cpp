@@ -7,6 +7,7 @@
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/mini/mini_assistant_page.h"
 #include "platform/res/res_dialog_ids.h"
+#include "platform/ui/ui_text_metrics.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 
 namespace {
@@ -20,7 +21,17 @@ constexpr int32_t kBaseStation = 3;
 constexpr int32_t kGuest = 4;
 constexpr int32_t kAccessControl = 5;
 
-using WendockPageSimTest = WendockSimTest;
+class WendockPageSimTest : public WendockSimTest {
+ protected:
+  // bsNM of all radios as the session has it now.
+  int32_t Mode() {
+    std::string path;
+    MakeRadioKeyPath(&path, -1, C("bsNM"));
+    int32_t mode = -1;
+    EXPECT_EQ(session_->GetIntAtPath(path.c_str(), &mode), 0);
+    return mode;
+  }
+};
 
 TEST_F(WendockPageSimTest, TabsFollowTheNetworkModeWithoutWDSOrGuestNetwork) {
   Show({C("SySt")});
@@ -99,6 +110,8 @@ TEST_F(WendockPageSimTest, AddWirelessClientsRefillsAndShowsAccessControlOnlyAft
 namespace {
 
 TEST_F(WendockPageSimTest, ScreenshotsOfTheSubPages) {
+  // Measured as the program measures, with the fonts' own metrics.
+  ui::SetTextMetrics(nullptr);
   SetStationObject(four_char_codes::C("syVs"), "7.6.1");
   Show({four_char_codes::C("SySt"), four_char_codes::C("GstN"), four_char_codes::C("bwSh"),
         four_char_codes::C("RTCl")});
@@ -113,6 +126,95 @@ TEST_F(WendockPageSimTest, ScreenshotsOfTheSubPages) {
     ShowTab(shot.page);
     EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile(shot.file))) << shot.file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Extending a network needs the station's DWDS; without it bsNM 20 is stored
+// as joining.
+TEST_F(WendockPageSimTest, ExtendingKeepsTheAccessControlTabItFinds) {
+  Show({C("SySt"), C("DWDS")});
+  const std::vector<int32_t> create{kSummary, kBaseStation, kWireless, kAccessControl};
+  const std::vector<int32_t> joined{kSummary, kBaseStation, kWireless};
+  struct Step {
+    int32_t mode;
+    std::vector<int32_t> tabs;
+  } steps[] = {
+      {kNetworkModeJoin, joined},   {kNetworkModeExtend, joined}, {kNetworkModeCreate, create},
+      {kNetworkModeExtend, create}, {kNetworkModeOff, joined},
+  };
+  for (const Step &step : steps) {
+    SetMode(step.mode);
+    EXPECT_EQ(Mode(), step.mode);
+    EXPECT_EQ(TabCodes(page_), step.tabs) << "mode " << step.mode;
+  }
+}
+
+TEST_F(WendockPageSimTest, ExtendingValidatesAccessControlBeforeWireless) {
+  Show({C("SySt"), C("DWDS")});
+  ConfigPage &wireless = page_->wirelessPage;
+  ConfigPage &accessControl = page_->accessControlPage;
+  struct Case {
+    int32_t mode;
+    ConfigPage *refusing;
+    ConfigPage *other;
+    bool otherAsked;
+  } cases[] = {
+      {kNetworkModeExtend, &accessControl, &wireless, false},
+      {kNetworkModeExtend, &wireless, &accessControl, true},
+      {kNetworkModeCreate, &wireless, &accessControl, false},
+      {kNetworkModeCreate, &accessControl, &wireless, true},
+  };
+  for (const Case &c : cases) {
+    SetMode(c.mode);
+    ASSERT_EQ(Mode(), c.mode);
+    // A sub-page without a session refuses at once; a sub-page that is
+    // asked keeps whether it was to report errors.
+    c.refusing->session = nullptr;
+    c.other->reportErrors = 0;
+    EXPECT_FALSE(page_->Validate(true));
+    EXPECT_EQ(c.other->reportErrors, c.otherAsked ? 1 : 0)
+        << "mode " << c.mode << ", refused by sub-page " << c.refusing->pageCode;
+    c.refusing->session = session_.get();
+  }
+}
+
+class WendockPageInDialogTest : public WendockPageSimTest {
+ protected:
+  void TearDown() override {
+    WendockPageSimTest::TearDown();
+    dialog_.DestroyWindow();
+  }
+  CommandRecordingDialog dialog_;
+};
+
+TEST_F(WendockPageInDialogTest, FirmwareVersionOpensFirmwareUploadAndFocusesNothing) {
+  ASSERT_TRUE(dialog_.Make());
+  dialog_.ShowWindow(SW_SHOW);
+  Show({C("SySt")}, &dialog_);
+  ShowTab(&page_->wirelessPage);
+  CWnd *focused = CWnd::GetFocus();
+  dialog_.commands.clear();
+  EXPECT_TRUE(page_->FocusSetting(C("syVs")));
+  EXPECT_EQ(dialog_.commands, (std::vector<UINT>{ID_UPLOAD_FIRMWARE_COMMAND}));
+  EXPECT_EQ(CWnd::GetFocus(), focused) << "the focus stays";
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->wirelessPage);
+  // Another code shows its sub-page and sends nothing.
+  dialog_.commands.clear();
+  page_->FocusSetting(C("syNm"));
+  EXPECT_TRUE(dialog_.commands.empty());
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->baseStationPage);
+  EXPECT_EQ(CWnd::GetFocus(), page_->baseStationPage.layoutManager.FindControlForCode(C("syNm")));
+}
+
+TEST_F(WendockPageSimTest, FirmwareVersionOutsideADialogOpensNothing) {
+  Show({C("SySt")});
+  host_.posted.clear();
+  EXPECT_FALSE(page_->FocusSetting(C("syVs")));
+  EXPECT_EQ(host_.Count(WM_COMMAND), 0u);
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->summaryPage);
 }
 
 }  // namespace

@@ -12,17 +12,40 @@
 #include "core/kv/kv_format_builder.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/wendock/wendock_page.h"
+#include "platform/res/res.h"
+#include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_test_controls.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/manual/real_sheet_fixture.h"
 #include "tests/support/session_test_peer.h"
 
+// A dialog as the top-level window holding the sheet, as the program's main
+// window is; it records the commands it gets.
+class CommandRecordingDialog : public CDialog {
+ public:
+  bool Make() {
+    frame_.style = WS_POPUP | WS_CAPTION;
+    frame_.cx = 820;
+    frame_.cy = 560;
+    return CreateIndirect(&frame_) != FALSE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  std::vector<UINT> commands;
+
+ private:
+  res::DialogTemplate frame_;
+};
+
 class WendockSimTest : public RealSheetTest {
  protected:
-  void Show(std::initializer_list<uint32_t> features) {
+  // In holder (made by the test) when given, else in the fixture's host.
+  void Show(std::initializer_list<uint32_t> features, CWnd *holder = nullptr) {
     SetFeatures(std::vector<uint32_t>(features));
-    ReadAndShow();
+    ReadAndShow(holder);
     page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
     ASSERT_NE(page_, nullptr);
     // The window holding the sheet shows the summary after a read.

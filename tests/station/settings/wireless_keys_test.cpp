@@ -152,3 +152,21 @@ TEST(WPAKey, StationKeysUseTheRadioNetworkName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SecurityMappings, EveryTypeAndModeBothWays) {
+  // type -> bsSM, for every type a scan record carries and beyond.
+  const int32_t modeOfType[][2] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 7}, {6, 1}, {255, 1}};
+  for (auto [type, mode] : modeOfType) EXPECT_EQ(SecurityModeFromWirelessSecurityType(type), mode) << type;
+  // bsSM -> type, every mode of the popup (0 to 12) and beyond.
+  const int32_t typeOfMode[][2] = {{-1, 0}, {0, 0}, {1, 0},  {2, 1},  {3, 2},  {4, 3},  {5, 4},
+                                   {6, 3},  {7, 5}, {8, 4},  {9, 0},  {10, 0}, {11, 0}, {12, 0}, {13, 0}};
+  for (auto [mode, type] : typeOfMode) EXPECT_EQ(WirelessSecurityTypeFromSecurityMode(mode), type) << mode;
+  // A WEP or WPA type comes back from its mode.
+  for (int32_t type = 1; type <= 5; ++type) {
+    EXPECT_EQ(WirelessSecurityTypeFromSecurityMode(SecurityModeFromWirelessSecurityType(type)), type) << type;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The problem pages of the Internet connection: no Internet ('waNI', also
+// for the PPPoE problems), with the connection's settings to correct, and no
+// link on the WAN port ('waNL'), with the ports' status.
+#include "app/layout/layout_manager.h"
+#include "assistant/pages/internet_reconfig_shim.h"
+#include "assistant/pages/internet_reconfigure_page.h"
+#include "assistant/pages/problem_page.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "core/base/four_char_code.h"
+#include "station/session/base_station_config_win.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// bsIC, the Internet connection.
+constexpr int32_t kConnectEthernet = 1;
+constexpr int32_t kConnectPPPoE = 2;
+constexpr int32_t kConnectEthernetOther = 4;
+constexpr int32_t kConnectEthernetLast = 5;
+// waCV, how IPv4 is configured.
+constexpr int32_t kConfigureByDHCP = 768;
+
+int32_t SelectedValue(const WDLayoutManager &layout, uint32_t code, int32_t fallback) {
+  auto *popup = dynamic_cast<CComboBox *>(layout.FindControlForCode(code));
+  const int selected = popup ? popup->GetCurSel() : -1;
+  return selected < 0 ? fallback : static_cast<int32_t>(popup->GetItemData(selected));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(AssistantNoInternetProblemPage, AssistantProblemPage)
+  ON_CBN_SELCHANGE(IDC_CONNECTION_TYPE_POPUP, OnConnectionTypeChanged)
+  ON_CBN_SELCHANGE(IDC_CONFIGURE_IPV4_POPUP, OnConfigureChanged)
+END_MESSAGE_MAP()
+
+AssistantNoInternetProblemPage::AssistantNoInternetProblemPage() : AssistantProblemPage(C("waNI")) {}
+
+void AssistantNoInternetProblemPage::AddRemedyControls() {
+  layout.AddPropertyControlByCode(C("bsIC"), true, true, 0, false);
+  OnConnectionTypeChanged();
+}
+
+void AssistantNoInternetProblemPage::OnConnectionTypeChanged() {
+  if (!layout.FindControlForCode(C("bsIC"))) return;
+  layout.TruncateAfterProperty(C("bsIC"), false);
+  const int32_t connection = SelectedValue(layout, C("bsIC"), 0);
+  if (connection == kConnectEthernet || connection == kConnectEthernetOther || connection == kConnectEthernetLast) {
+    layout.AddPropertyControlByCode(C("waCV"), true, true, 0, false);
+    OnConfigureChanged();
+  } else if (connection == kConnectPPPoE) {
+    layout.AddPropertyControlByCode(C("peUN"), true, true, 0, false);
+    layout.AddPasswordPropertyPair("pePW", true);
+    layout.AddPropertyControlByCode(C("peSN"), true, true, 0, false);
+    layout.AddPropertyControlByCode(C("bsPC"), true, true, 0, false);
+  }
+}
+
+void AssistantNoInternetProblemPage::OnConfigureChanged() {
+  if (!layout.FindControlForCode(C("waCV"))) return;
+  layout.TruncateAfterProperty(C("waCV"), false);
+  if (SelectedValue(layout, C("waCV"), kConfigureByDHCP) == kConfigureByDHCP) {
+    layout.AddVerticalSpace(4);
+    layout.AddPropertyReadOnlyByCode(C("waIP"), true, 0);
+    layout.AddVerticalSpace(3);
+    layout.AddPropertyReadOnlyByCode(C("waSM"), true, 0);
+    layout.AddVerticalSpace(3);
+    layout.AddPropertyReadOnlyByCode(C("waRA"), true, 0);
+    layout.AddVerticalSpace(-1);
+  } else {
+    layout.AddVerticalSpace(1);
+    for (uint32_t code : {C("waIP"), C("waSM"), C("waRA")}) layout.AddPropertyControlByCode(code, true, true, 0, false);
+  }
+}
+
+bool AssistantNoInternetProblemPage::ValidateAndChooseNext(uint32_t *nextPageId) {
+  AssistantConfigPage::ValidateAndChooseNext(nextPageId);
+  firstShow = 0;
+  WendockAssistant *assistant = GetWendockAssistant();
+  if (!assistant || !session) return true;
+  StopWatchingStation();
+  if (switchingToManual) return true;
+  if (layout.StoreAllProperties() != 0) return false;
+  if (!assistant->ConfirmProblemHandled(problemCode, true)) return false;
+  *nextPageId = assistant->NextProblemPage();
+  return true;
+}
+
+AssistantWANNoLinkProblemPage::AssistantWANNoLinkProblemPage() : AssistantProblemPage(C("waNL")) {}
+
+void AssistantWANNoLinkProblemPage::AddStatusImage() {
+  if (ProblemState() == kProblemResolved) {
+    layout.AddPortStatusImage(portImageY > 0 ? portImageY : layout.CursorY(), true);
+    return;
+  }
+  portImageY = layout.CursorY();
+  layout.AddPortStatusImage(portImageY, false);
+}

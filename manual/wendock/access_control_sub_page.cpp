@@ -1,0 +1,537 @@
+#include "manual/wendock/access_control_sub_page.h"
+
+#include <vector>
+
+#include "app/alerts/alerts.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "assistant/mini/mini_assistant.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_extractor.h"
+#include "core/text/ip_text.h"
+#include "core/text/text_hex.h"
+#include "manual/editors/edit_access_control_dialog.h"
+#include "manual/editors/mac_entry_input.h"
+#include "platform/res/res_table_ids.h"
+#include "station/model/key_paths.h"
+#include "station/model/table_records.h"
+#include "station/session/base_station_config_win.h"
+#include "station/settings/scan_records.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT IDS_WARNING = 329;
+constexpr UINT IDS_INVALID_IP_ADDRESS = 530;
+constexpr UINT IDS_TIMED_ACCESS_CAPTION = 361;
+constexpr int32_t kFirstEnterpriseMode = 9;
+constexpr int32_t kLastEnterpriseMode = 12;
+constexpr int32_t kShortSecret = 32;
+constexpr int32_t kRadiusTypeAlternate = 1;
+constexpr char kDefaultEntryMAC[] = "00:00:00:00:00:00";
+constexpr char kNoAccessTimes[] = "days=-------;t=0-0";
+
+bool IsFrom(CWnd *control, LPARAM lParam) {
+  return control && control->GetSafeHwnd() == reinterpret_cast<HWND>(lParam);
+}
+
+std::string TextOf(KVTypeRef dictionary, const char *key) {
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVTypeRef value = KVDictionaryGetValue(dictionary, name.get());
+  return KVIsString(value) ? KVStringGetCStringPtr(value, kKVStringEncodingUTF8) : std::string();
+}
+
+bool HasKey(KVTypeRef dictionary, const char *key) {
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, name.get()) != nullptr;
+}
+
+bool IsDefaultEntry(KVTypeRef entry) {
+  return TextOf(entry, "macAddress") == kDefaultEntryMAC;
+}
+
+bool SameMAC(const std::string &a, const std::string &b) {
+  uint8_t first[6], second[6];
+  return TextToMACAddress(a.c_str(), a.size(), 6, first) == 0 && TextToMACAddress(b.c_str(), b.size(), 6, second) == 0 &&
+         std::equal(first, first + 6, second);
+}
+
+CString Text(const std::string &utf8) {
+  return CString(utf8.c_str());
+}
+
+// The second column of a timed entry.
+CString TimedDescription(KVTypeRef entry) {
+  const std::string description = TextOf(entry, "description");
+  if (IsDefaultEntry(entry)) {
+    if (description == "NoAccess" || description == "FullAccess") return GeneralText(description.c_str());
+    return Text(description);
+  }
+  if (!Settings_HasPreSharedKey(entry)) return Text(description);
+  int64_t expiry = -1;
+  if (HasKey(entry, "expiryTime") && KVExtractFormatted(entry, &expiry, "expiryTime:int64") != 0) return CString();
+  KVOwned key(KVStringCreateWithCString(nullptr, "wirelessAccessTimes", kKVStringEncodingUTF8));
+  KVTypeRef times = KVDictionaryGetValue(entry, key.get());
+  if (!KVIsArray(times) || KVArrayGetCount(times) == 0) return CString();
+  KVTypeRef first = KVArrayGetValueAtIndex(times, 0);
+  const bool noAccess = KVIsString(first) && std::string(KVStringGetCStringPtr(first, kKVStringEncodingUTF8)) == kNoAccessTimes;
+  if (expiry == -1 && noAccess) return Text(description) + CString(u" ") + GeneralText("Expired");
+  return Text(description);
+}
+
+}  // namespace
+
+BOOL AccessControlSubPage::OnInitDialog() {
+  ConfigPage::OnInitDialog();
+  AttachSubPageLayout();
+  return TRUE;
+}
+
+std::string AccessControlSubPage::RadioPath(uint32_t code) const {
+  std::string path;
+  MakeRadioKeyPath(&path, -1, code);
+  return path;
+}
+
+bool AccessControlSubPage::ReadEnterprise(bool *enterprise) const {
+  int32_t security = 0;
+  if (!session || session->GetIntAtPath(RadioPath(C("bsSM")).c_str(), &security) != 0) return false;
+  *enterprise = security >= kFirstEnterpriseMode && security <= kLastEnterpriseMode;
+  return true;
+}
+
+int32_t AccessControlSubPage::ChosenMode() const {
+  auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsAT")));
+  const int selected = popup ? popup->GetCurSel() : -1;
+  return selected < 0 ? -1 : static_cast<int32_t>(popup->GetItemData(selected));
+}
+
+CListCtrl *AccessControlSubPage::List(UINT id) const {
+  return dynamic_cast<CListCtrl *>(GetDlgItem(id));
+}
+
+int32_t AccessControlSubPage::GetHelpTopicId() {
+  int32_t mode = 0;
+  const bool read = session && session->GetIntAtPath(RadioPath(C("bsAT")).c_str(), &mode) == 0;
+  return read && mode == kModeRadius ? kRadiusHelpTopic : kAccessControlHelpTopic;
+}
+
+// ---- Layout ----
+
+void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
+  firstPopulation = firstPopulationFlag;
+  if (!session || !GetSafeHwnd()) return;
+  bool enterprise = false;
+  if (!ReadEnterprise(&enterprise)) return;
+  int32_t mode = kModeRadius;
+  addButton = removeButton = editButton = nullptr;
+  if (enterprise) {
+    layoutManager.Reset();
+  } else {
+    const std::string modePath = RadioPath(C("bsAT"));
+    if (session->GetIntAtPath(modePath.c_str(), &mode) != 0) return;
+    if (modeChanging) {
+      layoutManager.TruncateAfterControl(modePath, false);
+    } else {
+      layoutManager.Reset();
+      layoutManager.AddPropertyControlByName(modePath, true, true, 0, false);
+    }
+    if (auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsAT")))) {
+      int item = 0;
+      for (int i = 0; i < popup->GetCount(); ++i) {
+        if (static_cast<int32_t>(popup->GetItemData(i)) == mode) item = i;
+      }
+      popup->SetCurSel(item);
+    }
+    layoutManager.AddSeparatorForCode(C("bsAT"));
+  }
+  switch (mode) {
+    case kModeLocal:
+      layoutManager.AddTextBlock("LocalAccessDescription", true, false, false);
+      if (CWnd *list = layoutManager.AddPropertyControlByCode(C("acTa"), false, false, 0, false))
+        list->SetDlgCtrlID(IDC_LOCAL_ACCESS_LIST);
+      LoadLocalList();
+      AddListButtons(C("acTa"));
+      if (addButton && removeButton && editButton) {
+        UpdateButtons();
+        int32_t limit = 0;
+        // Only a limit the station reports.
+        if (session->GetInt(C("maAl"), &limit, kModeDevice) == 0 && limit > 0) maxEntries = limit;
+        UpdateButtons();
+      }
+      break;
+    case kModeTimed:
+      layoutManager.AddTextBlock("TimedAccessDescription", true, false, false);
+      if (CWnd *list = layoutManager.AddPropertyControlByCode(C("tACL"), false, false, 0, false))
+        list->SetDlgCtrlID(IDC_TIMED_ACCESS_LIST);
+      LoadTimedList();
+      AddListButtons(C("tACL"));
+      if (addButton && removeButton && editButton) UpdateButtons();
+      break;
+    case kModeRadius:
+      AddRadiusRows(enterprise);
+      break;
+    default:
+      if (firstPopulationFlag) SetEntries(nullptr, EntriesKind::kNone);
+      break;
+  }
+}
+
+void AccessControlSubPage::AddListButtons(uint32_t code) {
+  addButton = layoutManager.FindAddButton(code);
+  removeButton = layoutManager.FindRemoveButton(code);
+  editButton = layoutManager.FindEditButton(code);
+}
+
+void AccessControlSubPage::AddRadiusRows(bool enterprise) {
+  if (!enterprise && !layoutManager.AddPropertyControlByName(RadioPath(C("bsrT")), true, true, 0, false)) return;
+  const bool longSecrets = session->HasCapability(C("64RS"));
+  for (uint32_t code : {C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")}) {
+    const bool secret = code == C("raSe") || code == C("raS2");
+    if (secret) {
+      layoutManager.AddPasswordPropertyPair(RadioPath(code), true);
+    } else {
+      layoutManager.AddPropertyControlByName(RadioPath(code), true, true, 0, false);
+    }
+    if (!GetDlgItem(code)) return;
+    if (secret && !longSecrets) {
+      for (CWnd *field : {GetDlgItem(code), layoutManager.FindVerifyField(code)}) {
+        if (auto *edit = dynamic_cast<CEdit *>(field)) edit->SetLimitText(kShortSecret);
+      }
+    }
+  }
+  if (!enterprise) ShowRadiusTypeText();
+  // One-step client enrolment does not go with RADIUS.
+  session->SetValue(C("bsEC"), kKVBooleanFalse);
+}
+
+void AccessControlSubPage::ShowRadiusTypeText() {
+  layoutManager.TruncateAfterProperty(C("bsP2"), false);
+  auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsrT")));
+  const int selected = popup ? popup->GetCurSel() : -1;
+  const bool alternate = selected >= 0 && static_cast<int32_t>(popup->GetItemData(selected)) == kRadiusTypeAlternate;
+  // Under the rows rather than at the page's bottom, which the rows reach.
+  layoutManager.AddTextBlock(alternate ? "RADIUS_Alternate" : "RADIUS_Default", true, false, false);
+}
+
+// ---- The lists ----
+
+void AccessControlSubPage::SetEntries(KVTypeRef list, EntriesKind kind) {
+  entries.reset(list ? KVRetain(list) : nullptr);
+  entriesKind = list ? kind : EntriesKind::kNone;
+}
+
+void AccessControlSubPage::LoadLocalList() {
+  SetEntries(nullptr, EntriesKind::kNone);
+  KVTypeRef stored = session->GetValue(C("acTa"));
+  if (!KVIsArray(stored)) return;
+  KVOwned copy(KVCreateDeepCopy(nullptr, stored));
+  SetEntries(copy.get(), EntriesKind::kLocal);
+  CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
+  const int32_t count = entries.get() ? KVArrayGetCount(entries.get()) : 0;
+  for (int32_t i = 0; list && i < count; ++i) {
+    KVTypeRef entry = KVArrayGetValueAtIndex(entries.get(), i);
+    const int row = list->InsertItem(i, Text(TextOf(entry, "PeerMAC")).GetString());
+    if (HasKey(entry, "Description")) list->SetItemText(row, 1, Text(TextOf(entry, "Description")).GetString());
+  }
+}
+
+void AccessControlSubPage::LoadTimedList() {
+  SetEntries(nullptr, EntriesKind::kNone);
+  KVTypeRef timed = session->GetValue(C("tACL"));
+  KVOwned key(KVStringCreateWithCString(nullptr, "entries", kKVStringEncodingUTF8));
+  KVTypeRef stored = KVIsDictionary(timed) ? KVDictionaryGetValue(timed, key.get()) : nullptr;
+  if (!KVIsArray(stored)) return;
+  KVOwned copy(KVCreateDeepCopy(nullptr, stored));
+  SetEntries(copy.get(), EntriesKind::kTimed);
+  const int32_t count = entries.get() ? KVArrayGetCount(entries.get()) : 0;
+  for (int32_t i = 0; i < count; ++i) SetTimedRow(i, KVArrayGetValueAtIndex(entries.get(), i));
+}
+
+void AccessControlSubPage::SetTimedRow(int row, KVTypeRef entry) {
+  CListCtrl *list = List(IDC_TIMED_ACCESS_LIST);
+  if (!list) return;
+  const CString client = IsDefaultEntry(entry) ? GeneralText("EveryoneElse") : Text(TextOf(entry, "macAddress"));
+  const int at = list->InsertItem(row, client.GetString());
+  if (at >= 0) list->SetItemText(at, 1, TimedDescription(entry).GetString());
+}
+
+void AccessControlSubPage::AddLocalEntry() {
+  CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
+  EditAccessControlDialog dialog(this);
+  MACEntryInput added{};
+  if (!dialog.RunForAccessControl(nullptr, &added) || !list || entriesKind != EntriesKind::kLocal) return;
+  bool unreadable = false;
+  const int32_t index = FindMACEntry(entries.get(), 0, added.mac, nullptr, &unreadable);
+  if (unreadable) return;
+  if (index >= 0) {
+    KVOwned text(KVStringCreateWithCString(nullptr, added.description, kKVStringEncodingUTF8));
+    KVDictionarySetValue(KVArrayGetValueAtIndex(entries.get(), index), KVSTR("Description"), text.get());
+    list->SetItemText(index, 1, CString(added.description).GetString());
+    return;
+  }
+  KVOwned entry(KVDictionaryCreateStandard());
+  if (!entry.get() || !Settings_MakeMACEntry(added.mac, added.description, entry.get()) ||
+      KVArrayAppendValue(entries.get(), entry.get()) != 0) {
+    return;
+  }
+  const int row = list->InsertItem(list->GetItemCount(), Text(MACEntryText(added.mac)).GetString());
+  list->SetItemText(row, 1, CString(added.description).GetString());
+  UpdateButtons();
+}
+
+void AccessControlSubPage::RemoveLocalEntries() {
+  CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
+  if (!list || entriesKind != EntriesKind::kLocal) return;
+  for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(-1, LVNI_SELECTED)) {
+    list->DeleteItem(row);
+    KVArrayRemoveValueAtIndex(entries.get(), row);
+  }
+  UpdateButtons();
+}
+
+void AccessControlSubPage::EditLocalEntry() {
+  CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
+  const int row = list ? list->GetNextItem(-1, LVNI_SELECTED) : -1;
+  if (row < 0 || entriesKind != EntriesKind::kLocal) return;
+  MACEntryInput entry{};
+  if (!ReadMACEntryInput(entries.get(), row, &entry)) return;
+  EditAccessControlDialog dialog(this);
+  MACEntryInput edited{};
+  if (!dialog.RunForAccessControl(&entry, &edited)) return;
+  if (!Settings_MakeMACEntry(edited.mac, edited.description, KVArrayGetValueAtIndex(entries.get(), row))) return;
+  list->SetItemText(row, 0, Text(MACEntryText(edited.mac)).GetString());
+  list->SetItemText(row, 1, CString(edited.description).GetString());
+}
+
+void AccessControlSubPage::EditTimedEntry(int row) {
+  CListCtrl *list = List(IDC_TIMED_ACCESS_LIST);
+  if (!list || entriesKind != EntriesKind::kTimed) return;
+  KVTypeRef entry = nullptr;
+  if (row >= 0) {
+    if (row >= KVArrayGetCount(entries.get())) return;
+    entry = KVArrayGetValueAtIndex(entries.get(), row);
+  }
+  KVOwned copy;
+  {
+    MiniAssistant assistant(session, IDS_TIMED_ACCESS_CAPTION, GetTopLevelParent(), 0);
+    assistant.SetWizardMode();
+    if (assistant.Run(C("tACL"), entry, entries.get()) && assistant.settings)
+      copy.reset(KVCreateDeepCopy(nullptr, assistant.settings));
+  }
+  if (!copy.get()) {
+    UpdateButtons();
+    return;
+  }
+  if (row < 0) {
+    if (KVArrayAppendValue(entries.get(), copy.get()) != 0) return;
+    row = list->GetItemCount();
+  } else {
+    if (KVArraySetValueAtIndex(entries.get(), row, copy.get()) != 0) return;
+    list->DeleteItem(row);
+  }
+  SetTimedRow(row, copy.get());
+  StoreTimedAccess();
+  UpdateButtons();
+}
+
+void AccessControlSubPage::RemoveTimedEntries() {
+  CListCtrl *list = List(IDC_TIMED_ACCESS_LIST);
+  if (!list || entriesKind != EntriesKind::kTimed) return;
+  for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(-1, LVNI_SELECTED)) {
+    list->DeleteItem(row);
+    KVArrayRemoveValueAtIndex(entries.get(), row);
+  }
+  StoreTimedAccess();
+  UpdateButtons();
+}
+
+void AccessControlSubPage::StoreTimedAccess() {
+  if (entries.get() && entriesKind == EntriesKind::kTimed)
+    session->SetValueInDictionary(C("tACL"), "entries", entries.get());
+}
+
+void AccessControlSubPage::UpdateButtons() {
+  int32_t mode = 0;
+  if (!session || session->GetIntAtPath(RadioPath(C("bsAT")).c_str(), &mode) != 0) return;
+  if (!addButton || !removeButton || !editButton) return;
+  if (mode == kModeLocal) {
+    CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
+    if (!list) return;
+    const bool selected = list->GetSelectedCount() > 0;
+    addButton->EnableWindow(list->GetItemCount() < maxEntries);
+    removeButton->EnableWindow(selected);
+    editButton->EnableWindow(selected);
+  } else if (mode == kModeTimed) {
+    CListCtrl *list = List(IDC_TIMED_ACCESS_LIST);
+    if (!list) return;
+    const int first = list->GetNextItem(-1, LVNI_SELECTED);
+    addButton->EnableWindow(TRUE);
+    // The default entry stays.
+    removeButton->EnableWindow(first > 0);
+    editButton->EnableWindow(first >= 0);
+  }
+}
+
+// ---- Checking and storing ----
+
+bool AccessControlSubPage::RefuseField(uint32_t code) {
+  ShowPage();
+  if (CWnd *field = GetDlgItem(code)) field->SetFocus();
+  return false;
+}
+
+bool AccessControlSubPage::RefuseAddress(uint32_t code) {
+  AlertFormatted(IDS_WARNING, IDS_INVALID_IP_ADDRESS, false, false);
+  return RefuseField(code);
+}
+
+bool AccessControlSubPage::Validate(bool reportErrorsFlag) {
+  reportErrors = reportErrorsFlag;
+  bool enterprise = false;
+  if (!ReadEnterprise(&enterprise)) return false;
+  int32_t mode = kModeRadius;
+  if (!enterprise) {
+    mode = ChosenMode();
+    if (mode >= 0) session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode);
+  }
+  if (mode == kModeTimed) return CheckTimedAccessLockout();
+  if (mode != kModeRadius) return true;
+  auto isAddress = [this](uint32_t code) {
+    CString text;
+    if (CWnd *field = GetDlgItem(code)) field->GetWindowText(text);
+    uint32_t address = 0;
+    const std::string utf8 = text.ToUtf8();
+    return !utf8.empty() &&
+           TextToIPv4Address(utf8.c_str(), kIPTextNoPort | kIPTextNoPrefix, &address, nullptr, nullptr, nullptr, nullptr) == 0;
+  };
+  CString secret;
+  if (!isAddress(C("raI1"))) return RefuseAddress(C("raI1"));
+  if (layoutManager.CheckPasswordPair(C("raSe"), &secret, false) != 0) return RefuseField(C("raSe"));
+  CString second;
+  if (CWnd *field = GetDlgItem(C("raI2"))) field->GetWindowText(second);
+  if (second.IsEmpty()) return true;
+  if (!isAddress(C("raI2"))) return RefuseAddress(C("raI2"));
+  if (layoutManager.CheckPasswordPair(C("raS2"), &secret, false) != 0) return RefuseField(C("raS2"));
+  return true;
+}
+
+bool AccessControlSubPage::CheckTimedAccessLockout() {
+  WendockAssistant *assistant = GetWendockAssistant();
+  if (!assistant) return false;
+  if (!assistant->IsWirelessInterfaceName(session->InterfaceName())) return true;
+  if (entriesKind != EntriesKind::kTimed || KVArrayGetCount(entries.get()) == 0) return true;
+  KVTypeRef first = KVArrayGetValueAtIndex(entries.get(), 0);
+  KVOwned key(KVStringCreateWithCString(nullptr, "wirelessAccessTimes", kKVStringEncodingUTF8));
+  KVTypeRef times = KVDictionaryGetValue(first, key.get());
+  if (!IsDefaultEntry(first) || !KVIsArray(times)) return true;
+  KVTypeRef only = KVArrayGetCount(times) == 1 ? KVArrayGetValueAtIndex(times, 0) : nullptr;
+  if (!KVIsString(only) || std::string(KVStringGetCStringPtr(only, kKVStringEncodingUTF8)) != kNoAccessTimes) return true;
+  uint8_t mac[6] = {};
+  const std::string computer = assistant->GetComputerWirelessMAC(mac) == 0 ? MACEntryText(mac) : std::string();
+  for (int32_t i = 1; i < KVArrayGetCount(entries.get()); ++i) {
+    KVTypeRef entry = KVArrayGetValueAtIndex(entries.get(), i);
+    if (!HasKey(entry, "macAddress")) return true;
+    if (SameMAC(TextOf(entry, "macAddress"), computer)) return true;
+  }
+  return AlertWithText(GeneralText("TimedAccessLockoutTitle"), GeneralText("TimedAccessLockoutMessage"), true, false) ==
+         IDOK;
+}
+
+bool AccessControlSubPage::StoreSettings() {
+  bool enterprise = false;
+  if (!ReadEnterprise(&enterprise)) return true;
+  int32_t mode = kModeRadius;
+  if (!enterprise) {
+    mode = kModeOff;
+    if (layoutManager.FindControlForCode(C("bsAT")) && ChosenMode() >= 0) {
+      mode = ChosenMode();
+      session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode);
+    }
+  }
+  switch (mode) {
+    case kModeOff:
+      if (!session->HasCapability(C("tACL"))) {
+        KVOwned empty(KVArrayCreateStandard());
+        session->SetValue(C("acTa"), empty.get());
+      } else {
+        StoreTimedAccess();
+      }
+      break;
+    case kModeLocal:
+      if (entries.get() && entriesKind == EntriesKind::kLocal) session->SetValue(C("acTa"), entries.get());
+      break;
+    case kModeRadius:
+      if (!enterprise && layoutManager.StoreProperty(C("bsrT")) != 0) break;
+      for (uint32_t code : {C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")}) {
+        if (layoutManager.StoreProperty(code) != 0) break;
+      }
+      break;
+    case kModeTimed:
+      StoreTimedAccess();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// ---- Handlers ----
+
+void AccessControlSubPage::OnModeChanged() {
+  const int32_t mode = ChosenMode();
+  if (mode < 0) return;
+  modeChanging = 1;
+  if (session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode) == 0) StoreParentAndRefreshAll();
+  modeChanging = 0;
+}
+
+BOOL AccessControlSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT notification = HIWORD(wParam);
+  if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsAT")), lParam)) {
+    OnModeChanged();
+    return TRUE;
+  }
+  if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsrT")), lParam)) {
+    ShowRadiusTypeText();
+    return TRUE;
+  }
+  if (notification == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_LOCAL_ACCESS_ADD: AddLocalEntry(); return TRUE;
+      case IDC_LOCAL_ACCESS_REMOVE: RemoveLocalEntries(); return TRUE;
+      case IDC_LOCAL_ACCESS_EDIT: EditLocalEntry(); return TRUE;
+      case IDC_TIMED_LIST_ADD: EditTimedEntry(-1); return TRUE;
+      case IDC_TIMED_LIST_REMOVE: RemoveTimedEntries(); return TRUE;
+      case IDC_TIMED_LIST_EDIT:
+        if (CListCtrl *list = List(IDC_TIMED_ACCESS_LIST)) {
+          const int row = list->GetNextItem(-1, LVNI_SELECTED);
+          if (row >= 0) EditTimedEntry(row);
+        }
+        return TRUE;
+      default: break;
+    }
+  }
+  return ConfigPage::OnCommand(wParam, lParam);
+}
+
+BOOL AccessControlSubPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) {
+  auto *header = reinterpret_cast<NMHDR *>(lParam);
+  if (header && (header->idFrom == IDC_LOCAL_ACCESS_LIST || header->idFrom == IDC_TIMED_ACCESS_LIST)) {
+    if (header->code == LVN_ITEMCHANGED) {
+      auto *change = reinterpret_cast<NMLISTVIEW *>(lParam);
+      if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED)) UpdateButtons();
+    } else if (header->code == NM_DBLCLK) {
+      // Each list edits its own kind of entry.
+      if (header->idFrom == IDC_TIMED_ACCESS_LIST) {
+        const int row = List(IDC_TIMED_ACCESS_LIST)->GetNextItem(-1, LVNI_SELECTED);
+        if (row >= 0) EditTimedEntry(row);
+      } else {
+        EditLocalEntry();
+      }
+    }
+  }
+  return ConfigPage::OnNotify(wParam, lParam, result);
+}

@@ -1,0 +1,242 @@
+// The DHCP and NAT tabs of the Internet section: the range's host checks,
+// the private network that moves the LAN address and the reservations, the
+// lease unit, the limits of the reservation list, and the default host's
+// checks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/layout/layout_compound_ids.h"
+#include "core/kv/kv_array.h"
+#include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_xml.h"
+#include "manual/internet/dhcp_options_sub_page.h"
+#include "manual/internet/nat_options_sub_page.h"
+#include "tests/manual/internet/internet_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT kLeaseUnitPopup = 28784;
+
+class DHCPSubPageSimTest : public InternetSimTest {
+ protected:
+  DHCPOptionsSubPage &Page() { return page_->dhcpPage; }
+  CWnd *Item(UINT id) { return Page().GetDlgItem(id); }
+  // The DHCP tab on a station with reservations, sharing mode 0.
+  void ShowDHCP(const char *reservations) {
+    Show({C("SySt"), C("GstN"), C("NDeH"), C("DRes")});
+    SetReservations(reservations, kModeDevice);
+    SetReservations(reservations, kModeCurrent);
+    SetInts({{"bsRM", 0}});
+    ShowTab(&Page());
+  }
+  // {dhcpReservations: [...]} from a plist array body.
+  void SetReservations(const char *array, int32_t mode) {
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">") +
+                      "<dict><key>dhcpReservations</key><array>" + array + "</array></dict></plist>";
+    KVOwned value;
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, xml.data(), xml.size(), value.out()), 0) << xml;
+    ASSERT_EQ(session_->SetValue(C("DRes"), value.get(), mode), 0);
+  }
+  std::vector<std::string> ReservedAddresses() {
+    std::vector<std::string> addresses;
+    KVTypeRef value = session_->GetValue(C("DRes"));
+    KVTypeRef array = nullptr;
+    if (!value || KVExtractFormatted(value, &array, "dhcpReservations:KVArray") != 0) return addresses;
+    for (int32_t i = 0; i < KVArrayGetCount(array); ++i) {
+      char *text = nullptr;
+      if (KVExtractFormatted(KVArrayGetValueAtIndex(array, i), &text, "ipv4Address:utf8") == 0) {
+        addresses.push_back(text);
+        free(text);
+      }
+    }
+    return addresses;
+  }
+  void Type(UINT id, const char16_t *text) {
+    CWnd *field = Item(id);
+    ASSERT_NE(field, nullptr) << id;
+    field->SetFocus();
+    Retype(field, text);
+    ui::test::Pump();
+  }
+  // Moves the focus out of the field, as Tab does.
+  void Leave() {
+    Item(kLeaseUnitPopup)->SetFocus();
+    ui::test::Pump();
+  }
+  static std::string Reservation(const char *address, const char *description) {
+    return std::string("<dict><key>description</key><string>") + description +
+           "</string><key>type</key><integer>2</integer><key>macAddress</key><string>00:11:22:33:44:55</string>"
+           "<key>ipv4Address</key><string>" +
+           address + "</string></dict>";
+  }
+  std::string Reservations(int count) {
+    std::string rows;
+    for (int i = 0; i < count; ++i) rows += Reservation(("10.0.1." + std::to_string(10 + i)).c_str(), "Host");
+    return rows;
+  }
+};
+
+struct HostCase {
+  const char16_t *typed;
+  bool leave;
+  const char *shown;
+  const char *begin;
+  const char *end;
+};
+
+TEST_F(DHCPSubPageSimTest, TheBeginningHostStaysInsideTheRange) {
+  ShowDHCP("");
+  const HostCase cases[] = {
+      {u"0", false, "1", "10.0.1.1", "10.0.1.200"},   {u"1", true, "2", "10.0.1.2", "10.0.1.200"},
+      {u"254", false, "253", "10.0.1.253", "10.0.1.254"}, {u"20", true, "20", "10.0.1.20", "10.0.1.254"},
+  };
+  for (const HostCase &c : cases) {
+    Type(kDHCPHostId, c.typed);
+    if (c.leave) Leave();
+    EXPECT_EQ(WindowText(Item(kDHCPHostId)), c.shown);
+    EXPECT_EQ(Text("dhBg"), c.begin);
+    EXPECT_EQ(Text("dhEn"), c.end);
+  }
+  EXPECT_EQ(WindowText(Control(Page(), C("dhEn"))), "254");
+  Type(C("dhEn"), u"300");
+  EXPECT_EQ(WindowText(Control(Page(), C("dhEn"))), "254");
+}
+
+TEST_F(DHCPSubPageSimTest, AnotherNetworkMovesTheLANAddressAndEveryReservation) {
+  ShowDHCP((Reservation("10.0.1.5", "NAS") + Reservation("10.0.1.9", "TV")).c_str());
+  auto *network = dynamic_cast<CComboBox *>(Item(kDHCPNetworkPopupId));
+  ASSERT_NE(network, nullptr);
+  ui::test::ChooseComboItem(network, 2);
+  ui::test::Pump();
+  EXPECT_EQ(Text("dhBg"), "192.168.1.2");
+  EXPECT_EQ(Text("dhEn"), "192.168.1.200");
+  EXPECT_EQ(Text("laIP"), "192.168.1.1");
+  EXPECT_EQ(ReservedAddresses(), (std::vector<std::string>{"192.168.1.5", "192.168.1.9"}));
+  ASSERT_NE(Page().reservationList, nullptr);
+  EXPECT_EQ(Page().reservationList->GetItemText(1, 0).ToUtf8(), "192.168.1.9");
+}
+
+struct LeaseCase {
+  int32_t seconds;
+  uint32_t unit;
+  const char *shown;
+};
+
+TEST_F(DHCPSubPageSimTest, AnotherLeaseUnitConvertsTheNumber) {
+  ShowDHCP("");
+  const LeaseCase cases[] = {{12 * 3600, 86400, "1"}, {2 * 86400, 60, "2880"}, {90, 3600, "1"}};
+  for (const LeaseCase &c : cases) {
+    SetInts({{"dhLe", c.seconds}});
+    auto *unit = dynamic_cast<CComboBox *>(Item(kLeaseUnitPopup));
+    ASSERT_NE(unit, nullptr);
+    for (int i = 0; i < unit->GetCount(); ++i) {
+      if (unit->GetItemData(i) == c.unit) ui::test::ChooseComboItem(unit, i);
+    }
+    ui::test::Pump();
+    EXPECT_EQ(WindowText(Control(Page(), C("dhLe"))), c.shown) << c.seconds;
+  }
+}
+
+TEST_F(DHCPSubPageSimTest, AddStopsAtTwentyFiveReservationsOrAFullRange) {
+  ShowDHCP(Reservations(24).c_str());
+  CWnd *add = Item(IDC_ADD_DHCP_RESERVATION);
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->IsWindowEnabled());
+  EXPECT_FALSE(Item(IDC_REMOVE_DHCP_RESERVATION)->IsWindowEnabled()) << "nothing selected";
+  SetReservations(Reservations(25).c_str(), kModeCurrent);
+  sheet_->PopulateAllPages(false);
+  EXPECT_FALSE(Item(IDC_ADD_DHCP_RESERVATION)->IsWindowEnabled());
+
+  SetText("dhEn", "10.0.1.12");
+  SetText("dhBg", "10.0.1.10");
+  SetReservations(Reservations(3).c_str(), kModeCurrent);
+  sheet_->PopulateAllPages(false);
+  EXPECT_FALSE(Item(IDC_ADD_DHCP_RESERVATION)->IsWindowEnabled()) << "every address reserved";
+  SetText("dhEn", "10.0.1.13");
+  sheet_->PopulateAllPages(false);
+  EXPECT_TRUE(Item(IDC_ADD_DHCP_RESERVATION)->IsWindowEnabled());
+}
+
+TEST_F(DHCPSubPageSimTest, EmptyReservationListsWriteNothing) {
+  ShowDHCP("");
+  KVTypeRef before = session_->GetValue(C("DRes"));
+  EXPECT_TRUE(Page().StoreSettings());
+  EXPECT_EQ(session_->GetValue(C("DRes")), before) << "not written";
+  // A list that empties one the station has is written.
+  SetReservations(Reservation("10.0.1.5", "NAS").c_str(), kModeDevice);
+  before = session_->GetValue(C("DRes"));
+  EXPECT_TRUE(Page().StoreSettings());
+  EXPECT_NE(session_->GetValue(C("DRes")), before);
+  EXPECT_TRUE(ReservedAddresses().empty());
+}
+
+struct RangeCheckCase {
+  UINT id;
+  const char16_t *text;
+  bool valid;
+};
+
+TEST_F(DHCPSubPageSimTest, HostsAndThirdOctetOutsideTheRangeAreRefused) {
+  ShowDHCP("");
+  const RangeCheckCase cases[] = {{kDHCPThirdOctetId, u"255", false}, {kDHCPThirdOctetId, u"254", true},
+                                  {C("dhEn"), u"1", false},           {C("dhEn"), u"254", true}};
+  for (const RangeCheckCase &c : cases) {
+    CWnd *field = Item(c.id);
+    ASSERT_NE(field, nullptr);
+    field->SetWindowText(c.text);
+    std::string message;
+    if (!c.valid) AnswerAlert(nullptr, &message);
+    EXPECT_EQ(Page().Validate(true), c.valid) << c.id;
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    if (!c.valid) {
+      EXPECT_EQ(CWnd::GetFocus(), field);
+    }
+  }
+}
+
+class NATSubPageSimTest : public InternetSimTest {
+ protected:
+  NATOptionsSubPage &Page() { return page_->natPage; }
+};
+
+struct DefaultHostCase {
+  const char16_t *host;
+  bool valid;
+  const char *stored;  // null: not stored
+};
+
+TEST_F(NATSubPageSimTest, TheDefaultHostIsNoneOrTwoTo254) {
+  Show();
+  SetInts({{"bsRM", 0}});
+  ShowTab(&Page());
+  CWnd *host = Control(Page(), C("nDMZ"));
+  ASSERT_NE(host, nullptr);
+  const DefaultHostCase cases[] = {{u"1", false, nullptr},       {u"255", false, nullptr}, {u"2", true, "10.0.1.2"},
+                                   {u"254", true, "10.0.1.254"}, {u"0", true, ""},         {u"", true, ""}};
+  for (const DefaultHostCase &c : cases) {
+    host->SetWindowText(c.host);
+    if (!c.valid) AnswerAlert(nullptr, nullptr);
+    EXPECT_EQ(Page().Validate(true), c.valid);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    if (!c.stored) continue;
+    EXPECT_TRUE(Page().StoreSettings());
+    EXPECT_EQ(Text("nDMZ"), c.stored);
+  }
+}
+
+TEST_F(NATSubPageSimTest, ConfigurePortMappingsShowsTheAdvancedSection) {
+  Show();
+  SetInts({{"bsRM", 0}});
+  ShowTab(&Page());
+  CWnd *button = Page().GetDlgItem(IDC_CONFIGURE_PORT_MAPPINGS);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(WindowText(button), "Configure Port Mappings...");
+  ui::test::Click(button);
+  ui::test::Pump();
+  EXPECT_EQ(sheet_->GetActivePage(), sheet_->GetPageByCode(kPageAdvanced));
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The access control sub-page of the Wendock section: the local list and
+// its limit, the timed list edited through the timed-access assistant, the
+// RADIUS rows of an Enterprise network, the lockout warning for this
+// computer, and what reaches the station.
+#include "manual/wendock/access_control_sub_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "assistant/mini/mini_assistant.h"
+#include "assistant/mini/timed_access_page.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "assistant/sheet/wireless_answers.h"
+#include "core/kv/kv.h"
+#include "manual/editors/edit_access_control_dialog.h"
+#include "tests/manual/wendock/wendock_sim_fixture.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/private_runtime_folder.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kSecurityWPA2 = 7;
+constexpr int32_t kSecurityWPA2Enterprise = 12;
+constexpr char kDefaultNoAccess[] =
+    "<dict><key>description</key><string>NoAccess</string><key>macAddress</key><string>00:00:00:00:00:00</string>"
+    "<key>wirelessAccessTimes</key><array><string>days=-------;t=0-0</string></array></dict>";
+
+// This computer: its wireless interface "wlan7" with 0A:1B:2C:3D:4E:5F.
+class ComputerWireless : public WirelessAnswers {
+ public:
+  std::string interface;
+  bool IsWirelessInterfaceName(const std::string &name) const override { return name == interface; }
+  int32_t GetComputerWirelessMAC(uint8_t mac[6]) const override {
+    const uint8_t address[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    std::copy(address, address + 6, mac);
+    return 0;
+  }
+};
+
+std::string TimedEntry(const char *mac, const char *description, const char *extra = "") {
+  return std::string("<dict><key>description</key><string>") + description + "</string>" + extra +
+         "<key>macAddress</key><string>" + mac +
+         "</string><key>wirelessAccessTimes</key><array><string>days=mtwtfss;t=0-0</string></array></dict>";
+}
+
+std::string LocalEntries(int count) {
+  std::string list = "<array>";
+  for (int i = 0; i < count; ++i) {
+    char mac[24];
+    std::snprintf(mac, sizeof mac, "00:11:24:00:01:%02X", static_cast<unsigned>(i & 0xFF));
+    list += std::string("<dict><key>Description</key><string>Client ") + std::to_string(i) +
+            "</string><key>PeerMAC</key><string>" + mac + "</string></dict>";
+  }
+  return list + "</array>";
+}
+
+class AccessControlSubPageSimTest : public WendockSimTest {
+ protected:
+  void SetUp() override {
+    UsePrivateRuntimeFolder();
+    WendockSimTest::SetUp();
+    assistant_ = std::make_unique<WendockAssistant>();
+    assistant_->SetWirelessAnswers(&wireless_);
+  }
+  void TearDown() override {
+    WendockSimTest::TearDown();
+    assistant_.reset();
+  }
+  AccessControlSubPage &Page() { return page_->accessControlPage; }
+  // The tab in access mode `mode` with edits of the read session: the
+  // security, acTa and tACL (compact XML, null: left as read).
+  void ShowMode(std::initializer_list<uint32_t> features, int32_t mode, int32_t security, const char *local,
+                const char *timed, bool modeAsRead = false) {
+    if (!sheet_) Show(features);
+    SetInt(RadioPath(C("bsSM")), security);
+    SetInt(RadioPath(C("bsAT")), mode, modeAsRead ? kModeDevice : kModeCurrent);
+    if (local) SetCompact(C("acTa"), local);
+    if (timed) SetCompact(C("tACL"), timed);
+    sheet_->PopulateAllPages(false);
+    ASSERT_TRUE(page_->InSheet(&Page()));
+    ShowTab(&Page());
+  }
+  static std::string RadioPath(uint32_t code) {
+    std::string path;
+    MakeRadioKeyPath(&path, -1, code);
+    return path;
+  }
+  void SetInt(const std::string &path, int32_t value, int32_t mode = kModeCurrent) {
+    ASSERT_EQ(session_->SetIntAtPath(path.c_str(), value, mode), 0) << path;
+  }
+  void SetCompact(uint32_t code, const char *compact) {
+    KVOwned value(ParseCompactXML(compact));
+    ASSERT_NE(value.get(), nullptr) << compact;
+    ASSERT_EQ(session_->SetValue(code, value.get()), 0) << PropertyCodeToString(code);
+  }
+  std::string Compact(uint32_t code) {
+    KVTypeRef value = session_->GetValue(code);
+    return value ? CompactXML(value) : "-";
+  }
+  CListCtrl *List(UINT id) { return dynamic_cast<CListCtrl *>(Page().GetDlgItem(id)); }
+  std::vector<std::string> Rows(UINT id) {
+    std::vector<std::string> rows;
+    for (int i = 0; List(id) && i < List(id)->GetItemCount(); ++i)
+      rows.push_back(List(id)->GetItemText(i, 0).ToUtf8() + " | " + List(id)->GetItemText(i, 1).ToUtf8());
+    return rows;
+  }
+  bool Enabled(UINT id) { return Page().GetDlgItem(id) && Page().GetDlgItem(id)->IsWindowEnabled(); }
+  void Select(UINT id, int row) {
+    for (int i = 0; i < List(id)->GetItemCount(); ++i) List(id)->SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    ui::test::Pump();
+  }
+  void AddLocal(const char16_t *mac, const char16_t *description) {
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      ui::test::Paste(dialog->GetDlgItem(IDC_MAC_ENTRY_ADDRESS), mac);
+      ui::test::Type(dialog->GetDlgItem(IDC_MAC_ENTRY_DESCRIPTION), description);
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+    ASSERT_TRUE(ui::test::Click(Page().GetDlgItem(IDC_LOCAL_ACCESS_ADD)));
+    ASSERT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+  ComputerWireless wireless_;
+  std::unique_ptr<WendockAssistant> assistant_;
+};
+
+TEST_F(AccessControlSubPageSimTest, TheLocalListTakesItsLimitAndRenamesAListedMAC) {
+  struct Case {
+    int32_t limit;  // maAl as the station reports it
+    int listed;
+    bool addEnabled;
+  } cases[] = {{25, 24, true}, {25, 25, false}, {3, 3, false}, {3, 2, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.listed));
+    if (c.limit > 0) {
+      KVOwned limit(KVNumberCreate(nullptr, kKVNumberSInt32Type, &c.limit));
+      ASSERT_EQ(session_->SetValue(C("maAl"), limit.get(), kModeDevice), 0);
+    }
+    ShowMode({C("SySt")}, AccessControlSubPage::kModeLocal, kSecurityWPA2, LocalEntries(c.listed).c_str(), nullptr);
+    EXPECT_EQ(List(IDC_LOCAL_ACCESS_LIST)->GetItemCount(), c.listed);
+    EXPECT_EQ(Enabled(IDC_LOCAL_ACCESS_ADD), c.addEnabled) << Page().maxEntries;
+  }
+  // A listed MAC changes only its description.
+  AddLocal(u"00-11-24-00-01-01", u"Kitchen");
+  EXPECT_EQ(Rows(IDC_LOCAL_ACCESS_LIST),
+            (std::vector<std::string>{"00:11:24:00:01:00 | Client 0", "00:11:24:00:01:01 | Kitchen"}));
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-local")));
+}
+
+TEST_F(AccessControlSubPageSimTest, TimedRowsKeepTheDefaultAndShowExpiredClients) {
+  const std::string timed = std::string("<dict><key>entries</key><array>") + kDefaultNoAccess +
+                            TimedEntry("00:11:24:00:02:01", "Tablet") +
+                            TimedEntry("00:11:24:00:02:02", "Phone",
+                                       "<key>expiryTime</key><integer>-1</integer><key>psk</key><string>secret99</string>") +
+                            "</array></dict>";
+  std::string expiredTimed = timed;
+  // The phone's own key and no access left: expired.
+  const std::string phoneTimes = "days=mtwtfss;t=0-0</string></array></dict></array>";
+  expiredTimed.replace(expiredTimed.rfind(phoneTimes), phoneTimes.size(), "days=-------;t=0-0</string></array></dict></array>");
+  ShowMode({C("SySt"), C("tACL")}, AccessControlSubPage::kModeTimed, kSecurityWPA2, nullptr, expiredTimed.c_str());
+  EXPECT_EQ(Rows(IDC_TIMED_ACCESS_LIST),
+            (std::vector<std::string>{"(default) | No Access", "00:11:24:00:02:01 | Tablet",
+                                      "00:11:24:00:02:02 | Phone (Expired)"}));
+  EXPECT_TRUE(Enabled(IDC_TIMED_LIST_ADD));
+  EXPECT_FALSE(Enabled(IDC_TIMED_LIST_REMOVE));
+  Select(IDC_TIMED_ACCESS_LIST, 0);
+  EXPECT_FALSE(Enabled(IDC_TIMED_LIST_REMOVE)) << "the default entry stays";
+  EXPECT_TRUE(Enabled(IDC_TIMED_LIST_EDIT));
+  Select(IDC_TIMED_ACCESS_LIST, 1);
+  EXPECT_TRUE(Enabled(IDC_TIMED_LIST_REMOVE));
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-timed")));
+  // Removed at once from tACL.
+  ui::test::Click(Page().GetDlgItem(IDC_TIMED_LIST_REMOVE));
+  EXPECT_EQ(Rows(IDC_TIMED_ACCESS_LIST).size(), 2u);
+  EXPECT_EQ(Compact(C("tACL")).find("00:11:24:00:02:01"), std::string::npos);
+}
+
+TEST_F(AccessControlSubPageSimTest, ANewTimedEntryComesFromTheTimedAccessAssistant) {
+  const std::string timed = std::string("<dict><key>entries</key><array>") + kDefaultNoAccess + "</array></dict>";
+  ShowMode({C("SySt"), C("tACL")}, AccessControlSubPage::kModeTimed, kSecurityWPA2, nullptr, timed.c_str());
+  ui::test::OnNextModal([](CDialog *dialog) {
+    auto *sheet = dynamic_cast<MiniAssistant *>(static_cast<CWnd *>(dialog));
+    ASSERT_NE(sheet, nullptr);
+    ui::test::AdvanceClock(10);
+    CPropertyPage *page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    ui::test::Paste(page->GetDlgItem(IDC_TIMED_ACCESS_MAC), u"00:11:24:00:03:01");
+    ui::test::Type(page->GetDlgItem(IDC_TIMED_ACCESS_DESCRIPTION), u"Laptop");
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+    ui::test::AdvanceClock(10);
+  });
+  ui::test::Click(Page().GetDlgItem(IDC_TIMED_LIST_ADD));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(Rows(IDC_TIMED_ACCESS_LIST),
+            (std::vector<std::string>{"(default) | No Access", "00:11:24:00:03:01 | Laptop"}));
+  EXPECT_NE(Compact(C("tACL")).find("00:11:24:00:03:01"), std::string::npos) << "written at once";
+}
+
+TEST_F(AccessControlSubPageSimTest, TheLockoutWarningComesOnlyOverThisComputersWireless) {
+  struct Case {
+    bool wireless;
+    bool listed;
+    UINT answer;
+    bool warned;
+    bool valid;
+  } cases[] = {
+      {true, false, IDOK, true, true},
+      {true, false, IDCANCEL, true, false},
+      {true, true, IDOK, false, true},
+      {false, false, IDOK, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.wireless) + std::to_string(c.listed) + std::to_string(c.answer));
+    wireless_.interface = c.wireless ? session_->InterfaceName() : "wlan7";
+    const std::string timed = std::string("<dict><key>entries</key><array>") + kDefaultNoAccess +
+                              TimedEntry(c.listed ? "0a:1b:2c:3d:4e:5f" : "00:11:24:00:02:01", "Mine") + "</array></dict>";
+    ShowMode({C("SySt"), C("tACL")}, AccessControlSubPage::kModeTimed, kSecurityWPA2, nullptr, timed.c_str());
+    std::string title = "(none)";
+    if (c.warned) {
+      ui::test::OnNextModal([&](CDialog *dialog) {
+        CString text;
+        dialog->GetWindowText(text);
+        title = text.ToUtf8();
+        dialog->EndDialog(static_cast<int>(c.answer));
+      });
+    }
+    EXPECT_EQ(Page().Validate(true), c.valid);
+    EXPECT_EQ(title, c.warned ? GeneralText("TimedAccessLockoutTitle").ToUtf8() : "(none)");
+  }
+}
+
+TEST_F(AccessControlSubPageSimTest, EnterpriseSecurityShowsRadiusWithoutTheTypeAndKeepsTheMode) {
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeLocal, kSecurityWPA2Enterprise, nullptr, nullptr);
+  EXPECT_EQ(Page().layoutManager.FindControlForCode(C("bsAT")), nullptr);
+  EXPECT_EQ(Page().layoutManager.FindControlForCode(C("bsrT")), nullptr);
+  for (uint32_t code : {C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")})
+    EXPECT_NE(Page().GetDlgItem(code), nullptr) << PropertyCodeToString(code);
+  EXPECT_EQ(Page().GetHelpTopicId(), kAccessControlHelpTopic) << "the stored mode is local";
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-enterprise")));
+  EXPECT_TRUE(Page().StoreSettings());
+  int32_t mode = -1;
+  EXPECT_EQ(session_->GetIntAtPath(RadioPath(C("bsAT")).c_str(), &mode), 0);
+  EXPECT_EQ(mode, AccessControlSubPage::kModeLocal) << "bsAT not written";
+}
+
+// Both secrets and their verify twins; one station read per test.
+void AccessControlSubPageSimTest_CheckSecretLimit(AccessControlSubPage &page, int limit) {
+  for (uint32_t code : {C("raSe"), C("raS2")}) {
+    for (CWnd *field : {page.GetDlgItem(code), page.layoutManager.FindVerifyField(code)}) {
+      ASSERT_NE(field, nullptr) << PropertyCodeToString(code);
+      field->SetWindowText(u"");
+      ui::test::Type(field, std::u16string(70, u's'));
+      CString typed;
+      field->GetWindowText(typed);
+      EXPECT_EQ(typed.GetLength(), limit) << PropertyCodeToString(code);
+    }
+  }
+}
+
+TEST_F(AccessControlSubPageSimTest, SharedSecretsTakeThirtyTwoCharactersWithoutLongSecrets) {
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
+  EXPECT_NE(Page().layoutManager.FindControlForCode(C("bsrT")), nullptr);
+  EXPECT_EQ(Page().GetHelpTopicId(), kRadiusHelpTopic);
+  AccessControlSubPageSimTest_CheckSecretLimit(Page(), 32);
+}
+
+TEST_F(AccessControlSubPageSimTest, SharedSecretsTakeSixtyFourCharactersWithLongSecrets) {
+  ShowMode({C("SySt"), C("64RS")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
+  AccessControlSubPageSimTest_CheckSecretLimit(Page(), 64);
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-radius")));
+}
+
+}  // namespace

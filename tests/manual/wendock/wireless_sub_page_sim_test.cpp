@@ -1,0 +1,507 @@
+// The wireless sub-page of the Wendock section on the simulated station:
+// the rows of each network mode, the side effects of the mode, security and
+// radio-mode changes, the network list, the password checks and the option
+// assistants. This computer's wireless interface is a fake.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/alerts/error_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "assistant/mini/mini_assistant.h"
+#include "assistant/sheet/wendock_assistant.h"
+#include "assistant/sheet/wireless_answers.h"
+#include "manual/wendock/wireless_sub_page.h"
+#include "platform/res/res_table_ids.h"
+#include "station/model/base_station.h"
+#include "tests/manual/wendock/wendock_sim_fixture.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/combo_choice.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// This computer's wireless interface as a test sets it up.
+class FakeWireless : public WirelessAnswers {
+ public:
+  struct Network {
+    std::string name;
+    int32_t type;  // raWM
+    bool enterprise;
+    int32_t band;  // raMd
+  };
+  bool IsWirelessInterfaceName(const std::string &name) const override { return name == interfaceName; }
+  void ScanWirelessNetworks() override { ++scans; }
+  bool ComputerSupportsWPA2() const override { return wpa2; }
+  bool ComputerSupportsAES() const override { return true; }
+  std::vector<std::unique_ptr<BaseStation>> ListScannedNetworks() const override {
+    std::vector<std::unique_ptr<BaseStation>> records;
+    for (const Network &network : networks) records.push_back(Record(network));
+    return records;
+  }
+  std::unique_ptr<BaseStation> FindScannedNetworkByName(const std::string &name) const override {
+    for (const Network &network : networks) {
+      if (network.name == name) return Record(network);
+    }
+    return nullptr;
+  }
+
+  std::string interfaceName = "wlan0";
+  bool wpa2 = true;
+  std::vector<Network> networks;
+  int scans = 0;
+
+ private:
+  static std::unique_ptr<BaseStation> Record(const Network &network) {
+    auto record = std::make_unique<BaseStation>();
+    EXPECT_EQ(record->SetStringAtPath("WiFi.radios.[*].raNm", network.name.c_str(), kModeDevice), 0);
+    EXPECT_EQ(record->SetIntAtPath("WiFi.radios.[*].raWM", network.type, kModeDevice), 0);
+    EXPECT_EQ(record->SetBoolAtPath("WiFi.radios.[*].raEA", network.enterprise, kModeDevice), 0);
+    EXPECT_EQ(record->SetIntAtPath("WiFi.radios.[*].raMd", network.band, kModeDevice), 0);
+    return record;
+  }
+};
+
+class WirelessSubPageSimTest : public WendockSimTest {
+ protected:
+  void SetUp() override {
+    WendockSimTest::SetUp();
+    assistant_ = std::make_unique<WendockAssistant>();
+    assistant_->SetWirelessAnswers(&wireless_);
+  }
+  void TearDown() override {
+    assistant_->SetWirelessAnswers(nullptr);
+    WendockSimTest::TearDown();
+    assistant_.reset();
+  }
+  WirelessSubPage &Page() { return page_->wirelessPage; }
+  CWnd *Control(uint32_t code) { return Page().layoutManager.FindControlForCode(code); }
+  CComboBox *Popup(uint32_t code) { return dynamic_cast<CComboBox *>(Control(code)); }
+  void ShowPage(std::initializer_list<uint32_t> features) {
+    Show(features);
+    ShowTab(&Page());
+  }
+  int32_t Shown(uint32_t code) {
+    CComboBox *popup = Popup(code);
+    return popup && popup->GetCurSel() >= 0 ? static_cast<int32_t>(popup->GetItemData(popup->GetCurSel())) : -1;
+  }
+  // The user picks the value in the popup.
+  void Choose(uint32_t code, int32_t value) { ChooseItemWithData(Popup(code), value, PropertyCodeToString(code)); }
+  // The user opens the popup or combo box.
+  void Open(uint32_t code) {
+    CWnd *control = Control(code);
+    ASSERT_NE(control, nullptr);
+    Page().SendMessage(WM_COMMAND, MAKEWPARAM(control->GetDlgCtrlID(), CBN_DROPDOWN),
+                       reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
+    ui::test::Pump();
+  }
+  int32_t Stored(uint32_t code, int32_t radio = -1) {
+    std::string path;
+    MakeRadioKeyPath(&path, radio, code);
+    return Int(path.c_str());
+  }
+  std::string StoredText(uint32_t code) {
+    std::string path;
+    MakeRadioKeyPath(&path, -1, code);
+    return LayoutSimTest::Text(path.c_str());
+  }
+  void Store(uint32_t code, int32_t value, int32_t radio = -1) {
+    std::string path;
+    MakeRadioKeyPath(&path, radio, code);
+    SetInt(path.c_str(), value);
+  }
+  void StoreText(uint32_t code, const char *text) {
+    std::string path;
+    MakeRadioKeyPath(&path, -1, code);
+    SetText(path.c_str(), text);
+  }
+  // Both password fields.
+  void TypePassword(const char16_t *text) {
+    for (CWnd *field : {Control(C("bsSK")), Page().layoutManager.FindVerifyField(C("bsSK"))}) {
+      ASSERT_NE(field, nullptr);
+      Retype(field, text);
+    }
+  }
+  // Validate with alerts, whose alert is answered with OK; the alert's
+  // text. An alert where none is expected fails the test (no handler).
+  bool ValidateAlerting(std::string *text) {
+    ui::test::OnNextModal([text](CDialog *dialog) {
+      *text = Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
+      dialog->EndDialog(IDOK);
+    });
+    bool valid = Page().Validate(true);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "an alert";
+    return valid;
+  }
+  std::vector<std::string> ComboNames(uint32_t code) {
+    std::vector<std::string> names;
+    for (int i = 0; Popup(code) && i < Popup(code)->GetCount(); ++i) {
+      CString text;
+      Popup(code)->GetLBText(i, text);
+      names.push_back(text.ToUtf8());
+    }
+    return names;
+  }
+
+  FakeWireless wireless_;
+  std::unique_ptr<WendockAssistant> assistant_;
+};
+
+// A station that joins, extends, takes part in a WDS and turns its radio
+// off, with the WEP, TSN, WPA and Enterprise modes (an older product).
+const std::initializer_list<uint32_t> kAllModes = {C("SySt"), C("802n"), C("TSN-"), C("DWDS"), C("BSTA"),
+                                                   C("DisW"), C("AES-"), C("pSTA"), C("WDS-"), C("EnSt"), C("wiPL")};
+constexpr int32_t kOlderProduct = 107;
+
+class AllModesTest : public WirelessSubPageSimTest {
+ protected:
+  void SetUp() override {
+    WirelessSubPageSimTest::SetUp();
+    SetStationObject(C("syWD"), "%i", kOlderProduct);
+  }
+  void ShowAllModes() { ShowPage(kAllModes); }
+  // The security and password as edits, the pages filled again.
+  void SetSecurity(int32_t security, const char *password) {
+    Store(C("bsSM"), security);
+    StoreText(C("bsSK"), password);
+    sheet_->PopulateAllPages(false);
+  }
+  std::string Rows() {
+    std::string rows;
+    for (uint32_t code : {C("raNm"), C("dWDS"), C("bsPE"), C("bs8M"), C("bsRC"), C("bsSM"), C("bsSK")}) {
+      if (CWnd *control = Control(code)) {
+        rows += PropertyCodeToString(code);
+        if (code == C("raNm") && dynamic_cast<CComboBox *>(control)) rows += "(combo)";
+        rows += " ";
+      }
+    }
+    if (Page().GetDlgItem(IDC_WIRELESS_OPTIONS)) rows += "options ";
+    if (Page().GetDlgItem(IDC_CONFIGURE_RADIUS)) rows += "radius ";
+    return rows;
+  }
+};
+
+TEST_F(AllModesTest, EachNetworkModeHasItsRows) {
+  ShowAllModes();
+  struct Case {
+    int32_t mode;
+    const char *rows;
+  } cases[] = {
+      {kNetworkModeJoin, "raNm(combo) bsPE bsSM "},
+      {kNetworkModeOff, ""},
+      {kNetworkModeWDS, "raNm dWDS bs8M bsRC bsSM options "},
+      {kNetworkModeExtend, "raNm(combo) bsSM "},
+      {kNetworkModeCreate, "raNm dWDS bs8M bsRC bsSM options "},
+  };
+  for (const Case &c : cases) {
+    Choose(C("bsNM"), c.mode);
+    EXPECT_EQ(Stored(C("bsNM")), c.mode);
+    EXPECT_EQ(Shown(C("bsNM")), c.mode);
+    EXPECT_EQ(Rows(), c.rows) << "mode " << c.mode;
+    EXPECT_EQ(Page().builtMode, c.mode);
+    EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &Page()) << "the page stays shown";
+  }
+}
+
+TEST_F(AllModesTest, AScreenshotOfEachNetworkMode) {
+  ShowAllModes();
+  SetSecurity(kSecurityModeWPA2Enterprise, "");
+  for (int32_t mode : {kNetworkModeCreate, kNetworkModeJoin, kNetworkModeWDS, kNetworkModeExtend, kNetworkModeOff}) {
+    Choose(C("bsNM"), mode);
+    EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_mode_" + std::to_string(mode) + ".png")));
+  }
+}
+
+TEST_F(AllModesTest, JoiningSharesTheConnectionOffAndWDSMakesAMain) {
+  ShowAllModes();
+  Choose(C("bsNM"), kNetworkModeJoin);
+  int32_t connection = 0;
+  int32_t sharing = 0;
+  ASSERT_EQ(session_->GetInt(C("bsIC"), &connection), 0);
+  ASSERT_EQ(session_->GetInt(C("bsRM"), &sharing), 0);
+  EXPECT_EQ(connection, 5) << "through the wireless network";
+  EXPECT_EQ(sharing, 3) << "bridge mode";
+  Choose(C("bsNM"), kNetworkModeWDS);
+  EXPECT_EQ(Stored(C("bsWM")), 1) << "the main station of the WDS";
+}
+
+TEST_F(AllModesTest, LeavingJoinOrOffForCreateAppliesTheFactoryDefaults) {
+  ShowAllModes();
+  for (int32_t before : {kNetworkModeJoin, kNetworkModeOff}) {
+    Choose(C("bsNM"), before);
+    ASSERT_EQ(session_->SetInt(C("waCV"), 0x200), 0);
+    Choose(C("bsNM"), kNetworkModeCreate);
+    EXPECT_EQ(Stored(C("bsNM")), kNetworkModeCreate) << before;
+    EXPECT_EQ(StoredText(C("raNm")), "Corva Network 0a0b0d") << before;
+    int32_t value = -1;
+    for (auto [code, expected] : {std::pair{C("bsRM"), 0}, std::pair{C("bsIC"), 1}, std::pair{C("waCV"), 0x300}}) {
+      ASSERT_EQ(session_->GetInt(code, &value), 0);
+      EXPECT_EQ(value, expected) << PropertyCodeToString(code) << " after " << before;
+    }
+    EXPECT_EQ(SessionText(C("laIP")), "10.0.1.1");
+    EXPECT_EQ(Text(Control(C("raNm"))), "Corva Network 0a0b0d") << before;
+  }
+}
+
+TEST_F(AllModesTest, JoiningDropsTheTransitionalSecurityOfStationsWithoutIt) {
+  ShowAllModes();
+  SetSecurity(kSecurityModeTSN, "abcdefghijklm");
+  Choose(C("bsNM"), kNetworkModeJoin);
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeNone);
+}
+
+TEST_F(AllModesTest, WPA2IsQuestionedOnceOnAComputerWithoutIt) {
+  wireless_.wpa2 = false;
+  SessionTestPeer::SetInterfaceName(*session_, "wlan0");
+  ShowAllModes();
+  ASSERT_EQ(Stored(C("bsSM")), kSecurityModeNone);
+  int asked = 0;
+  auto answer = [&asked](int button) {
+    ui::test::OnNextModal([&asked, button](CDialog *dialog) {
+      ++asked;
+      EXPECT_EQ(Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE)).rfind("Your wireless card does not support WPA2", 0), 0u);
+      dialog->EndDialog(button);
+    });
+  };
+  answer(IDCANCEL);
+  Choose(C("bsSM"), kSecurityModeWPA2);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Shown(C("bsSM")), kSecurityModeNone) << "Cancel restores";
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeNone);
+  answer(IDOK);
+  Choose(C("bsSM"), kSecurityModeWPA2);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Shown(C("bsSM")), kSecurityModeWPAWPA2);
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPAWPA2);
+  Choose(C("bsSM"), kSecurityModeWPA2);
+  EXPECT_EQ(asked, 2) << "asked once";
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2);
+}
+
+TEST_F(AllModesTest, WPA2IsNotQuestionedOverAnotherInterface) {
+  wireless_.wpa2 = false;
+  SessionTestPeer::SetInterfaceName(*session_, "eth0");
+  ShowAllModes();
+  Choose(C("bsSM"), kSecurityModeWPA2);
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2);
+}
+
+TEST_F(AllModesTest, APasswordIsEmptiedOnlyBetweenWEPAndWPA) {
+  ShowAllModes();
+  struct Case {
+    int32_t from, to;
+    const char *password;
+    bool emptied;
+  } cases[] = {
+      {kSecurityModeWEP128, kSecurityModeWPA2, "abcdefghijklm", true},
+      {kSecurityModeWPA2, kSecurityModeWPAWPA2, "orchard-password", false},
+      {kSecurityModeWEP40, kSecurityModeWEP128, "abcde", false},
+      {kSecurityModeWPAWPA2, kSecurityModeTSN, "orchard-password", true},
+      {kSecurityModeWPA2, kSecurityModeWEP40, "orchard-password", true},
+      {kSecurityModeTSN, kSecurityModeWPA2, "abcdefghijklm", false},
+  };
+  for (const Case &c : cases) {
+    SetSecurity(c.from, c.password);
+    const std::string before = StoredText(C("bsSK"));
+    ASSERT_FALSE(before.empty());
+    Choose(C("bsSM"), c.to);
+    const std::string expected = c.emptied ? "" : before;
+    EXPECT_EQ(Stored(C("bsSM")), c.to) << c.from << " to " << c.to;
+    EXPECT_EQ(StoredText(C("bsSK")), expected) << c.from << " to " << c.to;
+    EXPECT_EQ(Text(Control(C("bsSK"))), expected) << c.from << " to " << c.to;
+  }
+}
+
+TEST_F(AllModesTest, ATypedPasswordSurvivesAChangeThatKeepsIt) {
+  ShowAllModes();
+  SetSecurity(kSecurityModeWPA2, "orchard-password");
+  TypePassword(u"a-new-password");
+  Choose(C("bsSM"), kSecurityModeWPAWPA2);
+  EXPECT_EQ(StoredText(C("bsSK")), "a-new-password");
+  EXPECT_EQ(Text(Control(C("bsSK"))), "a-new-password");
+}
+
+TEST_F(AllModesTest, EnterpriseSecurityConfiguresRadiusWhenCreatingAndCannotBeExtended) {
+  ShowAllModes();
+  ASSERT_EQ(session_->SetBoolAtPath("WiFi.radios.[*].dWDS", true), 0);
+  sheet_->PopulateAllPages(false);
+  ASSERT_EQ(Box(Page(), C("dWDS"))->GetCheck(), BST_CHECKED);
+  Choose(C("bsSM"), kSecurityModeWPA2Enterprise);
+  EXPECT_NE(Page().GetDlgItem(IDC_CONFIGURE_RADIUS), nullptr);
+  EXPECT_FALSE(Box(Page(), C("dWDS"))->IsWindowEnabled());
+  EXPECT_EQ(Box(Page(), C("dWDS"))->GetCheck(), BST_UNCHECKED);
+  ui::test::Click(Page().GetDlgItem(IDC_CONFIGURE_RADIUS));
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->accessControlPage);
+
+  ShowTab(&Page());
+  Choose(C("bsNM"), kNetworkModeJoin);
+  SetSecurity(kSecurityModeWPA2Enterprise, "");
+  ASSERT_EQ(Shown(C("bsSM")), kSecurityModeWPA2Enterprise);
+  EXPECT_EQ(Page().GetDlgItem(IDC_CONFIGURE_RADIUS), nullptr) << "joining";
+}
+
+TEST_F(AllModesTest, PasswordsFormAKeyOfTheirMode) {
+  ShowAllModes();
+  const std::string wpaError = LocalizedText(kPageTitlesTable, "badWPAPasswordLength").ToUtf8();
+  const std::string tsnError = LocalizedText(kProblemsTable, "vErr.iTSN").ToUtf8();
+  struct Case {
+    int32_t security;
+    const char16_t *typed;
+    const std::string *alert;  // null: accepted
+  } cases[] = {
+      {kSecurityModeWPA2, u"seven77", &wpaError},
+      {kSecurityModeWPA2, u"eight888", nullptr},
+      {kSecurityModeWPA2, u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", nullptr},
+      {kSecurityModeTSN, u"twelve-chars", &tsnError},
+      {kSecurityModeTSN, u"eight888", &tsnError},
+      {kSecurityModeTSN, u"thirteen-char", nullptr},
+  };
+  for (const Case &c : cases) {
+    SetSecurity(c.security, "");
+    TypePassword(c.typed);
+    std::string alert;
+    bool valid = c.alert ? ValidateAlerting(&alert) : Page().Validate(true);
+    EXPECT_EQ(valid, c.alert == nullptr) << c.security;
+    if (c.alert) {
+      EXPECT_EQ(alert, *c.alert) << c.security;
+    }
+  }
+}
+
+TEST_F(AllModesTest, TheTransitionalPasswordFieldTakesThirteenCharacters) {
+  ShowAllModes();
+  SetSecurity(kSecurityModeTSN, "");
+  TypePassword(u"fourteen-chars");
+  EXPECT_EQ(Text(Control(C("bsSK"))), "fourteen-char");
+  EXPECT_EQ(Text(Page().layoutManager.FindVerifyField(C("bsSK"))), "fourteen-char");
+  SetSecurity(kSecurityModeWPA2, "");
+  TypePassword(u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0");
+  EXPECT_EQ(Text(Control(C("bsSK"))).size(), 64u);
+}
+
+TEST_F(AllModesTest, TheOptionsButtonShowsOnlyWithOptionsAndItsFinishRefillsThePages) {
+  ShowAllModes();
+  ASSERT_NE(Page().GetDlgItem(IDC_WIRELESS_OPTIONS), nullptr);
+  CWnd *modePopup = Control(C("bsNM"));
+  ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
+  ui::test::Click(Page().GetDlgItem(IDC_WIRELESS_OPTIONS));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(Control(C("bsNM")), modePopup) << "Cancel refills nothing";
+  ui::test::OnNextModal([](CDialog *dialog) {
+    auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_EQ(PropertyCodeToString(assistant->settingCode), "woMA");
+    assistant->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+  });
+  ui::test::Click(Page().GetDlgItem(IDC_WIRELESS_OPTIONS));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_NE(Control(C("bsNM")), modePopup) << "every page filled again";
+
+  MiniAssistantPageMaker maker = MiniAssistant::RegisterPageMaker(C("WOpt"), nullptr);
+  sheet_->PopulateAllPages(false);
+  EXPECT_EQ(Page().GetDlgItem(IDC_WIRELESS_OPTIONS), nullptr);
+  MiniAssistant::RegisterPageMaker(C("WOpt"), maker);
+}
+
+TEST_F(AllModesTest, TheClientOptionsRunFromTheSheetsPath) {
+  ShowAllModes();
+  uint32_t shown = 0;
+  ui::test::OnNextModal([&shown](CDialog *dialog) {
+    if (auto *assistant = dynamic_cast<MiniAssistant *>(dialog)) shown = assistant->settingCode;
+    dialog->EndDialog(IDCANCEL);
+  });
+  page_->OpenSnapJoinOptions();
+  EXPECT_EQ(PropertyCodeToString(shown), "ecMA");
+}
+
+TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAutomatic) {
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  ShowPage({C("SySt"), C("wiPL"), C("802n")});
+  struct Case {
+    int32_t first, second;
+    bool edit;
+  } cases[] = {{1000, 1000, false}, {1000, 36, true}, {6, 1000, true}, {1000, 1000, false}};
+  for (const Case &c : cases) {
+    Store(C("bsRC"), c.first, 0);
+    Store(C("bsRC"), c.second, 1);
+    sheet_->PopulateAllPages(false);
+    EXPECT_EQ(Page().GetDlgItem(IDC_EDIT_CHANNELS) != nullptr, c.edit) << c.first << " " << c.second;
+    EXPECT_EQ(Page().GetDlgItem(IDC_CHANNELS_TEXT) != nullptr, c.edit) << c.first << " " << c.second;
+    EXPECT_EQ(Text(Page().layoutManager.FindLabel(C("bsRC"))), "Radio Channel Selection:");
+  }
+  // Choosing a channel gives both radios one: the button comes at once.
+  Choose(C("bsRC"), 11);
+  EXPECT_NE(Page().GetDlgItem(IDC_EDIT_CHANNELS), nullptr);
+  EXPECT_NE(Text(Page().GetDlgItem(IDC_CHANNELS_TEXT)), "");
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band.png")));
+}
+
+// The station's own scan: an open and a WPA2 network, an Enterprise one, a
+// 5 GHz one (802.11n only) and one whose maker's element says not to join.
+constexpr char kStationScan[] =
+    "<dict><key>scan_results</key><array><dict><key>a</key><array>"
+    "<dict><key>SSID_STR</key><string>Cafe</string></dict>"
+    "<dict><key>SSID_STR</key><string>Home</string><key>CAPABILITIES</key><integer>17</integer>"
+    "<key>RSN_IE</key><dict><key>IE_KEY_RSN_AUTHSELS</key><array><integer>2</integer></array></dict></dict>"
+    "<dict><key>SSID_STR</key><string>Corp</string><key>CAPABILITIES</key><integer>17</integer>"
+    "<key>RSN_IE</key><dict><key>IE_KEY_RSN_AUTHSELS</key><array><integer>1</integer></array></dict></dict>"
+    "<dict><key>SSID_STR</key><string>Fast</string><key>CHANNEL</key><integer>40</integer></dict>"
+    "<dict><key>SSID_STR</key><string>Cafe</string></dict>"
+    "</array></dict></array></dict>";
+
+class NetworkListTest : public AllModesTest {
+ protected:
+  void ShowJoining(bool fiveGHzN, bool stationScan) {
+    if (stationScan) {
+      KVOwned scan(ParseCompactXML(kStationScan));
+      ASSERT_EQ(station_.SetProperty(C("raSR"), scan.get()), 0);
+    }
+    std::vector<uint32_t> features(kAllModes);
+    if (fiveGHzN) features.push_back(C("802a"));
+    SetFeatures(features);
+    ReadAndShow();
+    page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
+    ShowTab(&Page());
+    Choose(C("bsNM"), kNetworkModeJoin);
+  }
+};
+
+TEST_F(NetworkListTest, TheStationsScanOffersNeitherEnterpriseNor5GHzNOnlyNetworks) {
+  ShowJoining(false, true);
+  Open(C("raNm"));
+  EXPECT_EQ(ComboNames(C("raNm")), (std::vector<std::string>{"Cafe", "Home"}));
+  EXPECT_EQ(wireless_.scans, 0) << "this computer does not scan";
+  ui::test::ChooseComboItem(Popup(C("raNm")), 1);
+  ui::test::Pump();
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2) << "Home's security";
+  EXPECT_EQ(StoredText(C("raNm")), "Home");
+}
+
+TEST_F(NetworkListTest, A5GHzNStationOffers5GHzNOnlyNetworks) {
+  ShowJoining(true, true);
+  Open(C("raNm"));
+  EXPECT_EQ(ComboNames(C("raNm")), (std::vector<std::string>{"Cafe", "Fast", "Home"})) << "sorted";
+}
+
+TEST_F(NetworkListTest, WithoutTheStationsScanThisComputerScans) {
+  wireless_.networks = {{" Spaced ", 5, false, 2},
+                        {"Office", 4, true, 2},
+                        {"Five", 0, false, 5},
+                        {"Old", 2, false, 2},
+                        {"   ", 0, false, 2}};
+  ShowJoining(false, false);
+  Open(C("raNm"));
+  EXPECT_EQ(wireless_.scans, 1);
+  EXPECT_EQ(ComboNames(C("raNm")), (std::vector<std::string>{"Old", "Spaced"}));
+  ui::test::ChooseComboItem(Popup(C("raNm")), 0);
+  ui::test::Pump();
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWEP128);
+}
+
+}  // namespace
