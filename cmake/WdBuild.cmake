@@ -14,6 +14,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   string(APPEND CMAKE_CXX_FLAGS_RELEASE " -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds")
 endif()
 
+# The test programs each carry the libraries' debug information: the linker
+# compresses it, which keeps a sanitizer build to about two thirds of its size
+# (the objects, and so the compiler cache, stay as they are).
+add_link_options(LINKER:--compress-debug-sections=zlib)
+
 if(WD_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
