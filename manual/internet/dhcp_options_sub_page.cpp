@@ -175,6 +175,7 @@ void DHCPOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
   }
   populating = 0;
   populated = 1;
+  if (!networkChanged) userEdited = 0;
 }
 
 // ---- The reservations ----
@@ -394,7 +395,7 @@ bool DHCPOptionsSubPage::Validate(bool reportErrorsFlag) {
 
 bool DHCPOptionsSubPage::StoreSettings() {
   int32_t mode = SharingMode();
-  if (!populated || !GetSafeHwnd() || (mode != kSharingDHCPAndNAT && mode != kSharingDHCPOnly)) return true;
+  if (!populated || !userEdited || !GetSafeHwnd() || (mode != kSharingDHCPAndNAT && mode != kSharingDHCPOnly)) return true;
   if (mode == kSharingDHCPOnly) layoutManager.StoreProperty(C("dhBg"));
   for (uint32_t code : {C("dhEn"), C("dhLe"), C("dhMg")}) layoutManager.StoreProperty(code);
   if (hasLDAP) layoutManager.StoreProperty(C("dh95"));
@@ -415,6 +416,7 @@ bool DHCPOptionsSubPage::StoreSettings() {
 // ---- Handlers ----
 
 BOOL DHCPOptionsSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   UINT notification = HIWORD(wParam);
   UINT id = LOWORD(wParam);
   auto from = [this, lParam](UINT control) { return IsFrom(GetDlgItem(control), lParam); };

@@ -160,6 +160,7 @@ void InternetSubPage::PopulateControls(bool firstPopulationFlag) {
     }
   }
   populated = 1;
+  if (!changingType && !changingPPPoEMode && !changingAOL) userEdited = 0;
 }
 
 // ---- Checks and storing ----
@@ -225,7 +226,7 @@ bool InternetSubPage::StoreModem() {
 }
 
 bool InternetSubPage::StoreSettings() {
-  if (!session || !populated || !GetSafeHwnd() || !IsWANConfigurable()) return true;
+  if (!session || !populated || !userEdited || !GetSafeHwnd() || !IsWANConfigurable()) return true;
   int32_t type = 0;
   auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsIC")));
   if (popup && !changingType) {
@@ -254,6 +255,7 @@ bool InternetSubPage::StoreSettings() {
 // ---- Handlers ----
 
 BOOL InternetSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   UINT notification = HIWORD(wParam);
   if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsIC")), lParam)) {
     OnConnectionTypeChanged();

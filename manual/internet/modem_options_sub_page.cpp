@@ -22,10 +22,11 @@ void ModemOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
   layoutManager.Reset();
   for (uint32_t code : kModemOptions) layoutManager.AddPropertyControlByCode(code, true, true, 0, false);
   populated = 1;
+  userEdited = 0;
 }
 
 bool ModemOptionsSubPage::StoreSettings() {
-  if (!populated || !GetSafeHwnd()) return true;
+  if (!populated || !userEdited || !GetSafeHwnd()) return true;
   for (uint32_t code : kModemOptions) layoutManager.StoreProperty(code);
   return true;
 }

@@ -69,6 +69,7 @@ void NATOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
     layoutManager.AddPushButton("ConfigurePortMappings", text, &place, IDC_CONFIGURE_PORT_MAPPINGS);
   }
   populated = 1;
+  userEdited = 0;
 }
 
 bool NATOptionsSubPage::Validate(bool reportErrorsFlag) {
@@ -87,7 +88,7 @@ bool NATOptionsSubPage::Validate(bool reportErrorsFlag) {
 }
 
 bool NATOptionsSubPage::StoreSettings() {
-  if (!populated || !GetSafeHwnd() || !SharesThroughNAT()) return true;
+  if (!populated || !userEdited || !GetSafeHwnd() || !SharesThroughNAT()) return true;
   CWnd *field = layoutManager.FindControlForCode(C("nDMZ"));
   uint32_t host = 0;
   if (session->HasCapability(C("NDeH")) && field && TypedHost(field, &host)) {
@@ -104,6 +105,7 @@ bool NATOptionsSubPage::StoreSettings() {
 }
 
 BOOL NATOptionsSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_CONFIGURE_PORT_MAPPINGS) {
     if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->SelectPage(kPageAdvanced, kPortMappingSubPage);
     return TRUE;

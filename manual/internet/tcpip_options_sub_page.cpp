@@ -221,10 +221,8 @@ void TCPIPOptionsSubPage::OnPropertyFetched(KVTypeRef event) {
 // ---- Handlers ----
 
 BOOL TCPIPOptionsSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   UINT notification = HIWORD(wParam);
-  if (lParam != 0 && (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE)) {
-    userEdited = 1;
-  }
   if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("waCV")), lParam)) {
     OnConfigureChanged();
     return TRUE;

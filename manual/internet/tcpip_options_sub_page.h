@@ -33,9 +33,6 @@ class TCPIPOptionsSubPage : public InternetTabPage {
   void OnTimer(UINT_PTR id);
 
   uint8_t changingConfigure = 0;
-  // Set by the user's changes since the whole page was last filled; only
-  // then does StoreSettings store.
-  uint8_t userEdited = 0;
 
  protected:
   LRESULT OnRenewDone(WPARAM, LPARAM);

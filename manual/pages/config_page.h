@@ -34,6 +34,11 @@ class ConfigPage : public CPropertyPage {
   // Makes the sub-page sheet once and empties it on later calls; true with a
   // session. Sections with sub-pages add them (AddSubPage, ShowSubPages).
   virtual bool CreateSubPages();
+  // Notes the user's edits (NoteUserEdit) before the page's own handling.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    NoteUserEdit(wParam, lParam);
+    return CPropertyPage::OnCommand(wParam, lParam);
+  }
   virtual bool InitLists();
   // Shows the page and focuses its control of that id, else asks the
   // sub-pages; always false, so that a caller asks the other pages too.
@@ -94,8 +99,19 @@ class ConfigPage : public CPropertyPage {
   int fromConfigurationFile = 0;
   int rebuilding = 0;
   int32_t pageCode = kNoPageCode;
+  // Set by the user's edits in the page's controls; a page only read and left
+  // stores nothing (reset by the page when it fills itself anew).
+  uint8_t userEdited = 0;
 
  protected:
+  // Marks userEdited for a control's change notification (an edit typed, a
+  // button clicked, a pop-up chosen); programmatic calls carry no window.
+  void NoteUserEdit(WPARAM wParam, LPARAM lParam) {
+    const UINT notification = HIWORD(wParam);
+    if (lParam != 0 && (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE)) {
+      userEdited = 1;
+    }
+  }
   // The kill-active of most sub-pages: a populated page that does not
   // validate (without alerts) or store keeps the focus.
   BOOL StoreOnKillActive();

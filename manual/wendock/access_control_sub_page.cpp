@@ -177,6 +177,7 @@ void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
       if (firstPopulationFlag) SetEntries(nullptr, EntriesKind::kNone);
       break;
   }
+  if (!modeChanging) userEdited = 0;
 }
 
 void AccessControlSubPage::AddListButtons(uint32_t code) {
@@ -269,6 +270,7 @@ void AccessControlSubPage::AddLocalEntry() {
   if (index >= 0) {
     KVOwned text(KVStringCreateWithCString(nullptr, added.description, kKVStringEncodingUTF8));
     KVDictionarySetValue(KVArrayGetValueAtIndex(entries.get(), index), KVSTR("Description"), text.get());
+    userEdited = 1;
     list->SetItemText(index, 1, CString(added.description).GetString());
     return;
   }
@@ -277,6 +279,7 @@ void AccessControlSubPage::AddLocalEntry() {
       KVArrayAppendValue(entries.get(), entry.get()) != 0) {
     return;
   }
+  userEdited = 1;
   const int row = list->InsertItem(list->GetItemCount(), Text(MACEntryText(added.mac)).GetString());
   list->SetItemText(row, 1, CString(added.description).GetString());
   UpdateButtons();
@@ -288,6 +291,7 @@ void AccessControlSubPage::RemoveLocalEntries() {
   for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(-1, LVNI_SELECTED)) {
     list->DeleteItem(row);
     KVArrayRemoveValueAtIndex(entries.get(), row);
+    userEdited = 1;
   }
   UpdateButtons();
 }
@@ -302,6 +306,7 @@ void AccessControlSubPage::EditLocalEntry() {
   MACEntryInput edited{};
   if (!dialog.RunForAccessControl(&entry, &edited)) return;
   if (!Settings_MakeMACEntry(edited.mac, edited.description, KVArrayGetValueAtIndex(entries.get(), row))) return;
+  userEdited = 1;
   list->SetItemText(row, 0, Text(MACEntryText(edited.mac)).GetString());
   list->SetItemText(row, 1, CString(edited.description).GetString());
 }
@@ -395,7 +400,7 @@ bool AccessControlSubPage::Validate(bool reportErrorsFlag) {
   int32_t mode = kModeRadius;
   if (!enterprise) {
     mode = ChosenMode();
-    if (mode >= 0) session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode);
+    if (mode >= 0 && userEdited) session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode);
   }
   if (mode == kModeTimed) return CheckTimedAccessLockout();
   if (mode != kModeRadius) return true;
@@ -441,6 +446,7 @@ bool AccessControlSubPage::CheckTimedAccessLockout() {
 }
 
 bool AccessControlSubPage::StoreSettings() {
+  if (!userEdited) return true;
   bool enterprise = false;
   if (!ReadEnterprise(&enterprise)) return true;
   int32_t mode = kModeRadius;
@@ -484,11 +490,13 @@ void AccessControlSubPage::OnModeChanged() {
   const int32_t mode = ChosenMode();
   if (mode < 0) return;
   modeChanging = 1;
+  userEdited = 1;
   if (session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode) == 0) StoreParentAndRefreshAll();
   modeChanging = 0;
 }
 
 BOOL AccessControlSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   const UINT notification = HIWORD(wParam);
   if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsAT")), lParam)) {
     OnModeChanged();

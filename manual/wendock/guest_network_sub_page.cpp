@@ -120,10 +120,8 @@ void GuestNetworkSubPage::PopulateControls(bool firstPopulationFlag) {
 // ---- Handlers ----
 
 BOOL GuestNetworkSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   UINT notification = HIWORD(wParam);
-  if (lParam != 0 && (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE)) {
-    userEdited = 1;
-  }
   if (notification == BN_CLICKED && IsFrom(layoutManager.FindControlForCode(C("bsGE")), lParam)) {
     OnGuestEnabledClicked();
   } else if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsGS")), lParam)) {

@@ -38,8 +38,6 @@ class GuestNetworkSubPage : public ConfigPage {
 
   uint8_t updating = 0;
   int hasBandwidthLimit = 0;
-  // Set when the user changes a control after the page was filled.
-  uint8_t userEdited = 0;
 
  private:
   bool IsChecked(uint32_t code) const;

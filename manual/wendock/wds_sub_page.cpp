@@ -147,6 +147,7 @@ void WDSSubPage::PopulateControls(bool firstPopulationFlag) {
   } else if (mode == WDSSubPage::kModeRemote) {
     layoutManager.AddBottomTextBlockForKey(description, true, false);
   }
+  if (!modeChanging) userEdited = 0;
 }
 
 int32_t WDSSubPage::LoadPeerList() {
@@ -206,6 +207,7 @@ void WDSSubPage::AddPeer() {
   if (unreadable) return;
   if (index >= 0) {
     SetText(KVArrayGetValueAtIndex(peers.get(), index), "Description", added.description);
+    userEdited = 1;
     list->SetItemText(index - PeerRowOffset(), 1, CString(added.description).GetString());
     return;
   }
@@ -214,6 +216,7 @@ void WDSSubPage::AddPeer() {
       KVArrayAppendValue(peers.get(), entry.get()) != 0) {
     return;
   }
+  userEdited = 1;
   const int row = list->InsertItem(list->GetItemCount(), CString(MACEntryText(added.mac).c_str()).GetString());
   list->SetItemText(row, 1, CString(added.description).GetString());
   UpdateButtons();
@@ -225,6 +228,7 @@ void WDSSubPage::RemovePeers() {
   for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(-1, LVNI_SELECTED)) {
     list->DeleteItem(row);
     KVArrayRemoveValueAtIndex(peers.get(), row + PeerRowOffset());
+    userEdited = 1;
   }
   UpdateButtons();
 }
@@ -240,6 +244,7 @@ void WDSSubPage::EditPeer() {
   MACEntryInput edited{};
   if (!dialog.RunForWDS(&entry, &edited)) return;
   if (!Settings_MakeMACEntry(edited.mac, edited.description, KVArrayGetValueAtIndex(peers.get(), index))) return;
+  userEdited = 1;
   list->SetItemText(row, 0, CString(MACEntryText(edited.mac).c_str()).GetString());
   list->SetItemText(row, 1, CString(edited.description).GetString());
 }
@@ -248,6 +253,7 @@ void WDSSubPage::EditPeer() {
 
 void WDSSubPage::ChangeMode(int32_t mode) {
   modeChanging = 1;
+  userEdited = 1;
   auto done = [this] { modeChanging = 0; };
   if (!ReadMode(&previousMode)) return done();
   StoreSettings();
@@ -341,7 +347,7 @@ void WDSSubPage::StoreMainEntry() {
 }
 
 bool WDSSubPage::StoreSettings() {
-  if (!session || !peers.get()) return true;
+  if (!session || !peers.get() || !userEdited) return true;
   int32_t mode = previousMode;
   if (!modeChanging) {
     mode = ChosenMode();
@@ -360,6 +366,7 @@ bool WDSSubPage::StoreSettings() {
 // ---- Handlers ----
 
 BOOL WDSSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   const UINT notification = HIWORD(wParam);
   if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsWM")), lParam)) {
     const int32_t mode = ChosenMode();

@@ -71,9 +71,6 @@ class WirelessSubPage : public ConfigPage {
   // Rebuilds the channel rows when the Edit button's presence is wrong.
   void CheckDualChannels();
 
-  // Set by the user's changes since the whole page was last filled; only
-  // then does StoreSettings store.
-  uint8_t userEdited = 0;
   uint8_t securityChanging = 0;
   uint8_t modeChanging = 0;
   uint8_t radioModeChanging = 0;

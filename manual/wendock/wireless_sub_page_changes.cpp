@@ -83,11 +83,9 @@ bool IsFrom(const WDLayoutManager &layout, uint32_t code, LPARAM lParam) {
 }  // namespace
 
 BOOL WirelessSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  NoteUserEdit(wParam, lParam);
   UINT notification = HIWORD(wParam);
   UINT id = LOWORD(wParam);
-  if (lParam != 0 && (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE)) {
-    userEdited = 1;
-  }
   auto from = [this, lParam](uint32_t code) { return IsFrom(layoutManager, code, lParam); };
   // Each handler may rebuild the rows, the sender among them.
   if (notification == CBN_DROPDOWN) {

@@ -224,8 +224,11 @@ TEST_F(CatalogueReadyTest, AListedStationWithOlderFirmwareIsMarkedAndItsUpdateOf
   List(MakeListedStation("Unread", "02:00:00:00:00:06", kProduct, ""));
   window_->SelectDevice(Listed("Cellar"));
 
-  std::vector<ShownAlert> alerts = Check(true, {IDOK}, "update_one_station_alert.png");
-  ASSERT_EQ(alerts.size(), 1u);
+  // Update... starts the install, which first warns that the station
+  // restarts: cancelled here.
+  std::vector<ShownAlert> alerts = Check(true, {IDOK, IDCANCEL}, "update_one_station_alert.png");
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[1].message, General("DiskUserWarningPrompt"));
   EXPECT_EQ(alerts[0].title, General("SoftwareUpdateTitle"));
   EXPECT_EQ(alerts[0].message, FormatLocalized(General("SUOneUpdatePrompt"), u"7.6", u"Attic"));
   EXPECT_EQ(alerts[0].okTitle, General("SoftwareUpdateButton"));
@@ -262,8 +265,13 @@ TEST_F(CatalogueReadyTest, AStationIsBehindOnItsVersionOrItsSourceVersion) {
     BaseStation *station = MakeListedStation("Attic", "02:00:00:00:00:01", kProduct, c.firmware);
     if (c.sourceVersion) station->SetStringProperty(C("srcv"), c.sourceVersion, kModeDevice);
     List(station);
-    // Either the update offered or all up to date.
-    ASSERT_EQ(Check(true, {IDOK}).size(), 1u);
+    // Either the update offered (its install cancelled at the restart
+    // warning) or all up to date.
+    if (c.newer) {
+      ASSERT_EQ(Check(true, {IDOK, IDCANCEL}).size(), 2u);
+    } else {
+      ASSERT_EQ(Check(true, {IDOK}).size(), 1u);
+    }
     bool newer = !c.newer, cached = true;
     CString version;
     ASSERT_EQ(window_->CheckFirmwareUpdateForDevice(Listed("Attic"), &newer, &cached, &version), 0);

@@ -165,9 +165,11 @@ TEST_F(DHCPSubPageSimTest, EmptyReservationListsWriteNothing) {
   KVTypeRef before = session_->GetValue(C("DRes"));
   EXPECT_TRUE(Page().StoreSettings());
   EXPECT_EQ(session_->GetValue(C("DRes")), before) << "not written";
-  // A list that empties one the station has is written.
+  // Once the page was edited, a list that empties one the station has is
+  // written.
   SetReservations(Reservation("10.0.1.5", "NAS").c_str(), kModeDevice);
   before = session_->GetValue(C("DRes"));
+  Page().userEdited = 1;
   EXPECT_TRUE(Page().StoreSettings());
   EXPECT_NE(session_->GetValue(C("DRes")), before);
   EXPECT_TRUE(ReservedAddresses().empty());
