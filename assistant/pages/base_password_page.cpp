@@ -5,10 +5,10 @@
 #include "app/alerts/alerts.h"
 #include "app/display/owned_names.h"
 #include "app/display/product_names.h"
-#include "app/display/property_texts.h"
 #include "app/display/text_forms.h"
 #include "app/password/password_request_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/page_texts.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
@@ -184,13 +184,7 @@ bool AssistantBasePasswordPage::NameEntered(std::string *name) {
   if (field) field->GetWindowText(text);
   *name = text.ToUtf8();
   if (!name->empty()) return true;
-  const int32_t product = session->ProductId();
-  const bool alternate = PropertyValueUsesAlternateArticle(C("syWD"), static_cast<uint32_t>(product));
-  std::string warning;
-  LocalizedStringWithModelNameForKey(
-      product, kPageTitlesTable, alternate ? "genericMissingNameWarning.alternateArticle" : "genericMissingNameWarning",
-      &warning);
-  AlertWithText(CString(), CString(warning.c_str()), false, false);
+  AlertMissingStationName(session);
   if (field) field->SetFocus();
   return false;
 }

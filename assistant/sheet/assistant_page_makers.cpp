@@ -7,6 +7,7 @@
 #include "assistant/pages/internet_page_makers.h"
 #include "assistant/pages/welcome_page.h"
 #include "assistant/pages/problem_page_makers.h"
+#include "assistant/pages/reconfigure_page_makers.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 using four_char_codes::C;
 
 AssistantConfigPage *MakeWelcomePage(WendockAssistant &, uint32_t) { return new AssistantWelcomePage(); }
-
-AssistantConfigPage *MakeSummaryPage(WendockAssistant &, uint32_t id) { return new AssistantSummaryPage(id); }
 
 AssistantConfigPage *MakeBasePasswordPage(WendockAssistant &, uint32_t) { return new AssistantBasePasswordPage(); }
 
@@ -36,7 +35,13 @@ AssistantConfigPage *WriteAndShowOutcome(WendockAssistant &assistant, uint32_t) 
 std::map<uint32_t, AssistantPageMaker> &Table() {
   static std::map<uint32_t, AssistantPageMaker> table = {
       {C("Welc"), MakeWelcomePage},
-      {C("Reco"), MakeSummaryPage},
+      {C("Reco"), MakeReconfigurePage},
+      {C("RCAP"), MakeReconfigureModePage},
+      {C("CrJo"), MakeCreateOrJoinPage},
+      {C("NNam"), MakeNetworkNamePage},
+      {C("Stor"), MakeStoragePage},
+      {C("Prnt"), MakePrintersPage},
+      {C("MeDr"), MakeMelodriftPage},
       {C("BaPW"), MakeBasePasswordPage},
       {C("EndA"), EndAssistant},
       {C("SWan"), MakeWanPageForStation},

@@ -22,6 +22,7 @@
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
 #include "app/main_window/main_window_ids.h"
+#include "assistant/pages/reconfigure_page.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
@@ -310,7 +311,10 @@ TEST_F(MainWindowReadingTest, TheSummaryIsThePasswordPageForAnUnconfiguredStatio
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pageId(), c.page);
     if (c.page == C("Reco")) {
-      EXPECT_NE(ui::test::Dump(page).find(window_->session.Name()), std::string::npos) << "the station's name";
+      // The choice between changing some settings and starting over.
+      EXPECT_NE(ui::test::Dump(page).find("is already set up and is not reporting any problems"), std::string::npos);
+      EXPECT_NE(page->GetDlgItem(IDC_RECONFIGURE_SELECTED), nullptr);
+      EXPECT_NE(page->GetDlgItem(IDC_RECONFIGURE_START_OVER), nullptr);
     } else {
       // A new station's name field, with the name the page proposes for it.
       EXPECT_NE(page->GetDlgItem(C("syNm")), nullptr) << "the station's name field";

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/alerts/error_dialog.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -81,7 +82,7 @@ class AssistantPagesTest : public MainWindowTest {
     ASSERT_EQ(sim.SetProperty(CodeOf(code), string.get()), 0) << code;
   }
   // The station's capabilities (feat) as these codes.
-  static void SetCapabilities(SimStation &sim, std::initializer_list<const char *> codes) {
+  static void SetCapabilities(SimStation &sim, const std::vector<const char *> &codes) {
     std::string bytes;
     for (const char *code : codes) bytes.append(code, 4);
     KVOwned data(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.data()),

@@ -18,6 +18,7 @@
 #include "platform/sync/sync_clock.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/manual/disks/disks_sim_fixture.h"
+#include "tests/support/printer_records.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_extractor.h"
 #include "tests/support/kv_compact_xml.h"
@@ -54,13 +55,7 @@ class PrintersSimTest : public DisksSimTest {
   static constexpr int32_t kPrintersOverWan = 0x2;
   static constexpr int32_t kPrintersWideArea = 0x100;
 
-  struct Printer {
-    const char *id;
-    const char *name;
-    const char *make;
-    const char *model;
-    bool pluggedIn;
-  };
+  using Printer = PackedPrinter;
 
   static std::vector<uint8_t> UUID(uint8_t last) {
     std::vector<uint8_t> uuid{0x6F, 0x1E, 0x2D, 0x3C, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0xA1, 0};
@@ -94,19 +89,7 @@ class PrintersSimTest : public DisksSimTest {
   }
   // prnR as the station sends it: a header and a 720-byte record each.
   void SetPrinters(const std::vector<Printer> &printers) {
-    std::vector<uint8_t> bytes(16, 0);
-    bytes[3] = 3;
-    bytes[7] = static_cast<uint8_t>(printers.size());
-    for (const Printer &printer : printers) {
-      std::vector<uint8_t> record(720, 0);
-      auto put = [&](size_t offset, const char *text) { memcpy(record.data() + offset, text, strlen(text)); };
-      put(8, printer.id);
-      put(136, printer.name);
-      put(204, printer.make);
-      put(460, printer.model);
-      record[716] = printer.pluggedIn ? 1 : 0;
-      bytes.insert(bytes.end(), record.begin(), record.end());
-    }
+    const std::vector<uint8_t> bytes = PackPrinterRecords(printers);
     KVOwned data(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
     ASSERT_EQ(station_.SetProperty(four_char_codes::C("prnR"), data.get()), 0);
   }

@@ -1,0 +1,301 @@
+// The reconfigure pages on stations read from the simulated station: the
+// entry page ('Reco': change some settings, or start over after a factory
+// reset) and the wireless mode page ('RCAP': keep the mode, or change it
+// to create, extend over Ethernet, join or turn wireless off).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "assistant/pages/radio_settings.h"
+#include "assistant/pages/reconfigure_mode_page.h"
+#include "assistant/pages/reconfigure_page.h"
+#include "station/session/base_station_config_win.h"
+#include "tests/assistant/pages/assistant_pages_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// raSt, the radio's state, and wdFl, its WDS flags, as a station reports them.
+constexpr int32_t kStateCreate = 0;
+constexpr int32_t kStateJoin = 1;
+constexpr int32_t kWDSMainFlag = 0x1;
+
+class ReconfigurePagesTest : public AssistantPagesTest {
+ protected:
+  // A station of the product in this radio state, with these capabilities.
+  void ServeInState(uint32_t product, int32_t state, const std::vector<const char *> &capabilities = {},
+                    int32_t wdsFlags = 0) {
+    Serve(product == kSimProductSRP ? kSimProductSRP : kSimProductExchange, [&](SimStation &sim) {
+      if (product != kSimProductSRP) SetNumber(sim, "syWD", static_cast<int32_t>(product));
+      SetNumber(sim, "raSt", state);
+      SetNumber(sim, "wdFl", wdsFlags);
+      SetText(sim, "dhBg", "10.0.1.2");  // what the factory settings derive the LAN address from
+      if (!capabilities.empty()) SetCapabilities(sim, capabilities);
+    });
+  }
+  // RCAP as reconfigure mode shows it, for the role of the read station.
+  AssistantReconfigureChangeAPModePage *ShowModePage(int32_t role) {
+    assistant().reconfigureMode = true;
+    assistant().networkRole = role;
+    assistant().previousNetworkRole = 0;
+    assistant().categories = {kFlowCategoryDevice, kFlowCategoryWireless};
+    return Show<AssistantReconfigureChangeAPModePage>("RCAP");
+  }
+  static void ChooseChange(AssistantConfigPage *page) {
+    Press(Item(page, IDC_RECONFIGURE_CHANGE));
+    EXPECT_TRUE(page->changeChosen);
+  }
+  // Keep, answering the question about discarding changes with Discard.
+  static void ChooseKeep(AssistantConfigPage *page) {
+    ShownAlert discard;
+    AnswerAlert(&discard);
+    Press(Item(page, IDC_RECONFIGURE_KEEP));
+    ui::test::Pump();
+    EXPECT_FALSE(page->changeChosen);
+  }
+  int Listed(int category) {
+    const auto &listed = assistant().categories;
+    return static_cast<int>(std::count(listed.begin(), listed.end(), category));
+  }
+  std::string NetworkName() {
+    std::string name;
+    EXPECT_EQ(session().GetStringAtPath(AnyRadioPath(C("raNm")).c_str(), &name), 0);
+    return name;
+  }
+  int32_t RadioInt(const char *code) {
+    int32_t value = -1;
+    EXPECT_EQ(session().GetIntAtPath(AnyRadioPath(CodeOf(code)).c_str(), &value), 0) << code;
+    return value;
+  }
+};
+
+// ---- Reco ----
+
+TEST_F(ReconfigurePagesTest, RecoOffersChangeAndStartOverWithChangeTicked) {
+  ServeInState(kSimProductSRP, kStateCreate);
+  auto *page = Show<AssistantReconfigurePage>("Reco");
+  ASSERT_NE(page, nullptr);
+  const std::string dump = ui::test::Dump(page);
+  EXPECT_NE(dump.find("is already set up and is not reporting any problems"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("To make no changes, click Go Back."), std::string::npos) << dump;
+  EXPECT_TRUE(Ticked(Item(page, IDC_RECONFIGURE_SELECTED)));
+  EXPECT_FALSE(Ticked(Item(page, IDC_RECONFIGURE_START_OVER)));
+  EXPECT_FALSE(Shown(Item(page, 1463))) << "the closing hint is hidden";
+  EXPECT_FALSE(session().HasUnsavedChanges()) << "showing the page edits nothing";
+  Shot("assistant_reconfigure_entry.png");
+}
+
+TEST_F(ReconfigurePagesTest, RecoChangeBeginsReconfigureAtTheFirstCategory) {
+  ServeInState(kSimProductSRP, kStateCreate);
+  auto *page = Show<AssistantReconfigurePage>("Reco");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Next(page), "BaPW");
+  EXPECT_TRUE(assistant().reconfigureMode);
+  EXPECT_EQ(assistant().categories.front(), kFlowCategoryDevice);
+}
+
+TEST_F(ReconfigurePagesTest, RecoStartOverWithTheResetCancelledStaysOnThePage) {
+  ServeInState(kSimProductSRP, kStateCreate);
+  auto *page = Show<AssistantReconfigurePage>("Reco");
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_RECONFIGURE_START_OVER));
+  int asked = 0;
+  ui::test::OnNextModal([&asked](CDialog *alert) {
+    ++asked;
+    alert->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(asked, 1) << "the reset is confirmed first";
+  EXPECT_FALSE(assistant().reconfigureMode);
+  EXPECT_FALSE(window_->busy);
+  EXPECT_EQ(assistant().ActiveAssistantPage(), page);
+}
+
+// ---- RCAP ----
+
+struct ExtendCase {
+  uint32_t product;
+  bool offered;
+};
+
+class ExtendChoiceTest : public ReconfigurePagesTest, public testing::WithParamInterface<ExtendCase> {};
+
+TEST_P(ExtendChoiceTest, TheEthernetExtendChoiceNeedsProduct104) {
+  const ExtendCase &c = GetParam();
+  ServeInState(c.product, kStateCreate);
+  auto *page = ShowModePage(kRoleCreate);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Item(page, IDC_MODE_ETHERNET_EXTEND) != nullptr, c.offered);
+  for (UINT id : {IDC_MODE_CREATE, IDC_MODE_JOIN, IDC_MODE_WIRELESS_OFF}) {
+    EXPECT_TRUE(Shown(Item(page, id))) << id;
+    EXPECT_FALSE(Enabled(Item(page, id))) << "disabled while keeping " << id;
+  }
+  EXPECT_FALSE(session().HasUnsavedChanges()) << "showing the page edits nothing";
+  Shot("assistant_reconfigure_mode_keep_" + std::to_string(c.product) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, ExtendChoiceTest,
+                         testing::Values(ExtendCase{102, false}, ExtendCase{103, false},
+                                         ExtendCase{kSimProductSRP, true}),
+                         [](const testing::TestParamInfo<ExtendCase> &info) {
+                           return "product" + std::to_string(info.param.product);
+                         });
+
+TEST_F(ReconfigurePagesTest, TheInitialChoiceFollowsTheRoleInForce) {
+  const struct {
+    int32_t role;
+    UINT choice;
+    const char *header;
+  } cases[] = {{kRoleCreate, IDC_MODE_CREATE, "is set up to create a wireless network"},
+               {kRoleJoin, IDC_MODE_JOIN, "is set up to join a wireless network"},
+               {kRoleExtend, IDC_MODE_JOIN, "is set up to join a wireless network"},
+               {kRoleWDS, IDC_MODE_JOIN, "is set up to join a wireless network"},
+               {kRoleWirelessOff, IDC_MODE_WIRELESS_OFF, "is set up with its wireless network off"},
+               {kRoleReplace, IDC_MODE_CREATE, "is set up to create a wireless network"}};
+  ServeInState(kSimProductSRP, kStateCreate);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.role);
+    auto *page = ShowModePage(c.role);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->initialChoice, c.choice);
+    EXPECT_TRUE(Ticked(Item(page, c.choice)));
+    EXPECT_NE(ui::test::Dump(page).find(c.header), std::string::npos);
+    EXPECT_EQ(assistant().previousNetworkRole, c.role);
+    assistant().RemoveAllPages();
+  }
+}
+
+struct ModeCase {
+  const char *name;
+  UINT choice;
+  std::vector<const char *> capabilities;
+  const char *next;
+  int32_t role;
+};
+
+class ChangedModeTest : public ReconfigurePagesTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ChangedModeTest, TheChangedModeGivesItsRoleEditsAndNextPage) {
+  const ModeCase &c = GetParam();
+  // A joining station, so that every choice (create too) is a change.
+  ServeInState(kSimProductSRP, kStateJoin, c.capabilities);
+  auto *page = ShowModePage(kRoleJoin);
+  ASSERT_NE(page, nullptr);
+  ChooseChange(page);
+  Press(Item(page, c.choice));
+  EXPECT_EQ(page->currentChoice, c.choice);
+  EXPECT_EQ(Next(page), c.next);
+  EXPECT_EQ(assistant().networkRole, c.role);
+  EXPECT_EQ(Listed(kFlowCategoryInternet), 0);
+  if (c.choice == IDC_MODE_WIRELESS_OFF) {
+    EXPECT_EQ(Int("bsRM"), 3) << "bridged";
+    EXPECT_EQ(RadioInt("bsNM"), kRadioModeOff);
+  } else if (c.choice == IDC_MODE_CREATE) {
+    // The wireless settings start again from the factory defaults.
+    std::string defaultName, name;
+    session().GetDefaultNetworkName(defaultName);
+    ASSERT_EQ(session().GetStringAtPath(AnyRadioPath(C("raNm")).c_str(), &name), 0);
+    EXPECT_EQ(name, defaultName);
+    EXPECT_EQ(RadioInt("bsNM"), kRadioModeCreate);
+    Shot("assistant_reconfigure_mode_change.png");
+  } else {
+    EXPECT_FALSE(session().HasUnsavedChanges()) << "the next pages make the edits";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ChangedModeTest,
+    testing::Values(ModeCase{"ExtendOverEthernet", IDC_MODE_ETHERNET_EXTEND, {}, "SlNt", kRoleReplace},
+                    ModeCase{"JoinCanExtend", IDC_MODE_JOIN, {"BSTA", "DWDS"}, "Join", kRoleJoin},
+                    ModeCase{"Join", IDC_MODE_JOIN, {"BSTA"}, "JoEx", kRoleJoin},
+                    ModeCase{"JoinByWDS", IDC_MODE_JOIN, {"WDS-"}, "ExtN", kRoleWDS},
+                    ModeCase{"WirelessOff", IDC_MODE_WIRELESS_OFF, {}, "----", kRoleWirelessOff},
+                    ModeCase{"Create", IDC_MODE_CREATE, {}, "WSec", kRoleCreate}),
+    [](const testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
+
+struct KeepCase {
+  const char *name;
+  int32_t state;
+  int32_t wdsFlags;
+  const char *next;
+};
+
+class KeepModeTest : public ReconfigurePagesTest, public testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepModeTest, KeepingACreatingStationAddsTheInternetCategoryOnce) {
+  const KeepCase &c = GetParam();
+  ServeInState(kSimProductSRP, c.state, {"BSTA"}, c.wdsFlags);
+  auto *page = ShowModePage(kRoleCreate);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Next(page), c.next);
+  EXPECT_EQ(Next(page), c.next) << "again";
+  const bool creates = std::string(c.next) == "WSec";
+  EXPECT_EQ(Listed(kFlowCategoryInternet), creates ? 1 : 0);
+  EXPECT_EQ(page->addedInternet, creates);
+  EXPECT_FALSE(session().HasUnsavedChanges()) << "keeping edits nothing";
+  if (!creates) return;
+  // Changing the settings afterwards takes the added category out.
+  ChooseChange(page);
+  Press(Item(page, IDC_MODE_JOIN));
+  EXPECT_EQ(Next(page), "JoEx");
+  EXPECT_EQ(Listed(kFlowCategoryInternet), 0);
+  EXPECT_FALSE(page->addedInternet);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KeepModeTest,
+                         testing::Values(KeepCase{"Creates", kStateCreate, 0, "WSec"},
+                                         KeepCase{"WDSMain", kStateCreate, kWDSMainFlag, "WSec"},
+                                         KeepCase{"Joins", kStateJoin, 0, "----"}),
+                         [](const testing::TestParamInfo<KeepCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(ReconfigurePagesTest, AnotherModeDropsTheEditsOfThePreviousOne) {
+  ServeInState(kSimProductSRP, kStateCreate, {"BSTA"});
+  auto *page = ShowModePage(kRoleCreate);
+  ASSERT_NE(page, nullptr);
+  ChooseChange(page);
+  Press(Item(page, IDC_MODE_WIRELESS_OFF));
+  const int32_t connection = Int("bsIC");
+  // The edits the wireless and Internet pages of that mode would make.
+  ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Cellar"), 0);
+  ASSERT_EQ(session().BeginChangeGroup(FlowCategoryName(kFlowCategoryInternet)), 0);
+  ASSERT_EQ(session().SetInt(C("bsIC"), connection == 2 ? 1 : 2), 0);
+  ASSERT_TRUE(session().HasUnsavedChanges());
+  Press(Item(page, IDC_MODE_JOIN));
+  EXPECT_EQ(NetworkName(), "Orchard") << "the wireless edit is gone";
+  EXPECT_EQ(Int("bsIC"), connection) << "the Internet edit is gone";
+  // The wireless group was begun again: the next edit is in it, and the
+  // same mode once more drops nothing.
+  ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Cellar"), 0);
+  EXPECT_TRUE(session().HasChangeGroup(FlowCategoryName(kFlowCategoryWireless)));
+  Press(Item(page, IDC_MODE_JOIN));
+  EXPECT_EQ(NetworkName(), "Cellar");
+}
+
+TEST_F(ReconfigurePagesTest, KeepAfterChangeRestoresTheInitialModeAndRole) {
+  ServeInState(kSimProductSRP, kStateCreate, {"BSTA"});
+  auto *page = ShowModePage(kRoleCreate);
+  ASSERT_NE(page, nullptr);
+  ChooseChange(page);
+  Press(Item(page, IDC_MODE_JOIN));
+  EXPECT_EQ(Next(page), "JoEx");
+  EXPECT_EQ(assistant().networkRole, kRoleJoin);
+  ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Cellar"), 0);
+  ChooseKeep(page);
+  EXPECT_EQ(assistant().networkRole, kRoleCreate);
+  EXPECT_EQ(page->currentChoice, IDC_MODE_CREATE);
+  EXPECT_TRUE(Ticked(Item(page, IDC_MODE_CREATE)));
+  EXPECT_FALSE(Ticked(Item(page, IDC_MODE_JOIN)));
+  EXPECT_FALSE(Enabled(Item(page, IDC_MODE_CREATE)));
+  EXPECT_EQ(NetworkName(), "Orchard") << "the wireless edit is gone";
+  // One set of radios, under the keep/change group.
+  int radios = 0;
+  for (CWnd *child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    radios += child->GetDlgCtrlID() == static_cast<int>(IDC_MODE_CREATE);
+  }
+  EXPECT_EQ(radios, 1);
+}
+
+}  // namespace
