@@ -5,26 +5,13 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "manual/pages/config_property_sheet.h"
+#include "manual/pages/scoped_rebuilding.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
 
 using four_char_codes::C;
-
-// Sets a page's rebuilding flag for a scope: the tabs the section switches
-// to meanwhile do not validate the tab they leave.
-class ScopedRebuilding {
- public:
-  explicit ScopedRebuilding(ConfigPage *page) : page_(page), saved_(page->rebuilding) { page->rebuilding = 1; }
-  ~ScopedRebuilding() { page_->rebuilding = saved_; }
-  ScopedRebuilding(const ScopedRebuilding &) = delete;
-  ScopedRebuilding &operator=(const ScopedRebuilding &) = delete;
-
- private:
-  ConfigPage *page_;
-  int saved_;
-};
 
 }  // namespace
 

@@ -53,6 +53,7 @@ constexpr StationConstants kDefaults = {
     // PLACEHOLDER: the support page the Help menus open.
     "https://support.invalid/wendock/",
     "@aol.com",
+    {"@nubimesh.com", "@mail.nubimesh.com"},
 };
 
 StationConstants gConstants = kDefaults;
@@ -187,6 +188,8 @@ int32_t StationConstants_FromDictionary(KVTypeRef dictionary, StationConstants *
   if (err == 0) err = TakeNumber(dictionary, KVSTR("makerSecondOUI"), kMaxOUI, &values.makerOUIs.second);
   if (err == 0) err = TakeUpdateSettings(dictionary, &values);
   if (err == 0) err = TakeText(dictionary, KVSTR("aolRealm"), values.aolRealm);
+  if (err == 0) err = TakeText(dictionary, KVSTR("memberNameSuffix"), values.memberNameSuffixes[0]);
+  if (err == 0) err = TakeText(dictionary, KVSTR("memberNameAltSuffix"), values.memberNameSuffixes[1]);
   if (err == 0) *out = values;
   return err;
 }

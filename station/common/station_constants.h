@@ -61,6 +61,9 @@ struct StationConstants {
   // The account name a modem stores for the dial-up service that needs
   // none of the user's own (its realm); compared with the stored name.
   char aolRealm[kStationConstantsMaxText + 1];
+  // The online-account service's two mail-domain suffixes, which member
+  // names are stored without.
+  char memberNameSuffixes[2][kStationConstantsMaxText + 1];
 };
 
 // Keys of the file (a dictionary; every key optional):
@@ -87,6 +90,8 @@ struct StationConstants {
 //   "internalUpdateCatalogURL" string, at most kStationConstantsMaxURL bytes
 //   "supportURL"              string, at most kStationConstantsMaxURL bytes
 //   "aolRealm"                string, at most kStationConstantsMaxText bytes
+//   "memberNameSuffix"        string, at most kStationConstantsMaxText bytes
+//   "memberNameAltSuffix"     string, at most kStationConstantsMaxText bytes
 // Other keys are ignored.
 
 // The code defaults.

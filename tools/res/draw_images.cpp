@@ -403,6 +403,28 @@ QImage Success() {
   });
 }
 
+// The online-account service's logo: a cloud over three linked nodes.
+QImage Nubimesh() {
+  return Draw(64, 64, 64, [](QPainter &p) {
+    QPainterPath cloud;
+    cloud.addEllipse(QPointF(22, 28), 13, 12);
+    cloud.addEllipse(QPointF(36, 22), 15, 15);
+    cloud.addEllipse(QPointF(48, 30), 11, 10);
+    cloud.addRoundedRect(QRectF(10, 28, 48, 12), 6, 6);
+    cloud.setFillRule(Qt::WindingFill);
+    p.setPen(QPen(QColor(40, 96, 176), 1.5));
+    p.setBrush(Vertical(6, 40, QColor(150, 200, 250), QColor(60, 130, 220)));
+    p.drawPath(cloud.simplified());
+    const QPointF nodes[] = {QPointF(16, 54), QPointF(32, 48), QPointF(48, 54)};
+    p.setPen(QPen(QColor(70, 74, 82), 2));
+    p.drawLine(QPointF(32, 40), nodes[1]);
+    p.drawLine(nodes[0], nodes[1]);
+    p.drawLine(nodes[1], nodes[2]);
+    p.setBrush(QColor(250, 250, 250));
+    for (const QPointF &node : nodes) p.drawEllipse(node, 4, 4);
+  });
+}
+
 QImage Icon(int size, void (*paint)(QPainter &)) {
   return Draw(size, size, kIconUnits, paint);
 }
@@ -456,6 +478,7 @@ std::vector<DrawnImage> DrawAllImages() {
   images.push_back({"LanArrowPNG.png", Port(false, PortMark::kArrow, true)});
   images.push_back({"LanDisabledPNG.png", Port(false, PortMark::kNone, false)});
   images.push_back({"SuccessPNG.png", Success()});
+  images.push_back({"NubimeshPNG.png", Nubimesh()});
   return images;
 }
 

@@ -112,6 +112,15 @@ TEST_F(StationConstantsTest, TheDialUpRealmOverrides) {
   EXPECT_STREQ(StationConstants_Get()->aolRealm, "@dial.example");
 }
 
+TEST_F(StationConstantsTest, TheMemberNameSuffixesOverrideOneByOne) {
+  EXPECT_STREQ(StationConstants_Defaults()->memberNameSuffixes[0], "@nubimesh.com");
+  EXPECT_STREQ(StationConstants_Defaults()->memberNameSuffixes[1], "@mail.nubimesh.com");
+  std::string path = Write("suffixes.plist", Plist("<key>memberNameAltSuffix</key><string>@alt.example</string>"));
+  ASSERT_EQ(StationConstants_Load(path.c_str()), 0);
+  EXPECT_STREQ(StationConstants_Get()->memberNameSuffixes[0], "@nubimesh.com");
+  EXPECT_STREQ(StationConstants_Get()->memberNameSuffixes[1], "@alt.example");
+}
+
 // The 1024-bit MODP prime of RFC 2409, a safe prime outside RFC 5054, and
 // that prime minus 2.
 constexpr char kSafePrime[] =
@@ -204,6 +213,8 @@ TEST_F(StationConstantsTest, BadFilesChangeNothing) {
       {Plist("<key>supportURL</key><string>" + std::string(1025, 'x') + "</string>"), kSizeErr},
       {Plist("<key>aolRealm</key><string>" + std::string(65, 'x') + "</string>"), kSizeErr},
       {Plist("<key>aolRealm</key><integer>1</integer>"), kTypeErr},
+      {Plist("<key>memberNameSuffix</key><string>" + std::string(65, 'x') + "</string>"), kSizeErr},
+      {Plist("<key>memberNameAltSuffix</key><true/>"), kTypeErr},
       {"<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", kTypeErr},
       {"not xml", kMalformedErr},
   };

@@ -1,0 +1,198 @@
+#include "manual/advanced/advanced_page.h"
+
+#include <initializer_list>
+
+#include "app/strings/shared_resource_wrangler.h"
+#include "core/base/four_char_code.h"
+#include "manual/internet/internet_sub_page.h"
+#include "manual/pages/config_property_sheet.h"
+#include "manual/pages/scoped_rebuilding.h"
+#include "manual/sheet/manual_config_sheet.h"
+#include "station/session/base_station_config_win.h"
+
+namespace {
+
+using four_char_codes::C;
+
+}  // namespace
+
+// ---- Tabs ----
+
+bool AdvancedPage::InSheet(const ConfigPage *page) const {
+  return subPageSheet && subPageSheet->GetPageIndex(page) >= 0;
+}
+
+ConfigPage *AdvancedPage::MappingPage() {
+  if (usesFirewall) return &firewallPage;
+  return &portMappingPage;
+}
+
+bool AdvancedPage::SharesThroughNAT() {
+  int32_t mode = 0;
+  return session && session->GetInt(C("bsRM"), &mode) == 0 &&
+         (mode == kSharingDHCPAndNAT || mode == kSharingNATOnly);
+}
+
+CString AdvancedPage::TabCaption(ConfigPage *page) {
+  if (page == &loggingPage) return GeneralText("Advanced.Statistics");
+  if (page == &nubimeshPage) return GeneralText("Advanced.NubimeshTab");
+  if (page == &ipv6Page) return GeneralText("Advanced.IPv6");
+  if (page == &ipv6FirewallPage) return GeneralText("Advanced.IPv6Firewall");
+  if (page == &dialInPage) return GeneralText("Advanced.Dialin");
+  return GeneralText("Advanced.PortMapping");
+}
+
+bool AdvancedPage::CreateSubPages() {
+  if (!ConfigPage::CreateSubPages()) return false;
+  rebuilding = 1;
+  if (GetSafeHwnd()) AttachSubPageLayout();
+  hasIPv6 = session->HasCapability(C("ip6N"));
+  hasIPv6Firewall = session->HasCapability(C("ip6F"));
+  hasDialIn = session->HasCapability(C("ReDI"));
+  usesFirewall = session->HasCapability(C("FrWl"));
+  hasOnlineAccount = session->HasCapability(C("HrMM"));
+  AddSubPage(&loggingPage, TabCaption(&loggingPage));
+  AddSubPage(MappingPage(), TabCaption(MappingPage()));
+  if (hasOnlineAccount) AddSubPage(&nubimeshPage, TabCaption(&nubimeshPage));
+  if (hasIPv6) {
+    AddSubPage(&ipv6Page, TabCaption(&ipv6Page));
+    if (hasIPv6Firewall) AddSubPage(&ipv6FirewallPage, TabCaption(&ipv6FirewallPage));
+  }
+  if (hasDialIn) AddSubPage(&dialInPage, TabCaption(&dialInPage));
+  bool shown = ShowSubPages(false);
+  rebuilding = 0;
+  return shown;
+}
+
+void AdvancedPage::AppendTab(ConfigPage *page) {
+  AddSubPage(page, TabCaption(page));
+  page->populated = 0;
+  if (subPageSheet->GetSafeHwnd()) subPageSheet->SetActivePage(page);
+}
+
+void AdvancedPage::RemoveTab(ConfigPage *page) {
+  if (InSheet(page)) subPageSheet->RemovePage(page);
+}
+
+void AdvancedPage::UpdateTabs() {
+  if (!subPageSheet || !InSheet(&loggingPage)) return;
+  CPropertyPage *active = subPageSheet->GetActivePage();
+  int32_t mode = 0;
+  if (!session || session->GetInt(C("bsRM"), &mode) != 0) return;
+  ScopedRebuilding guard(this);
+  for (ConfigPage *page : {static_cast<ConfigPage *>(&dialInPage), static_cast<ConfigPage *>(&nubimeshPage),
+                           static_cast<ConfigPage *>(&ipv6Page), MappingPage()}) {
+    RemoveTab(page);
+  }
+  if (SharesThroughNAT()) AppendTab(MappingPage());
+  if (hasOnlineAccount) AppendTab(&nubimeshPage);
+  if (hasIPv6) AppendTab(&ipv6Page);
+  if (hasDialIn) AppendTab(&dialInPage);
+  if (!subPageSheet->GetSafeHwnd()) return;
+  auto *remembered = dynamic_cast<ConfigPage *>(active);
+  if (remembered && InSheet(remembered)) {
+    subPageSheet->SetActivePage(remembered);
+  } else {
+    subPageSheet->SetActivePage(0);
+  }
+}
+
+void AdvancedPage::UpdateIPv6FirewallTab(bool firstPopulationFlag) {
+  if (!hasIPv6 || !hasIPv6Firewall || !session || !subPageSheet) return;
+  int32_t mode = 0;
+  bool blocking = false;
+  if (session->GetInt(C("6cfg"), &mode) != 0 || session->GetBool(C("6sfw"), blocking) != 0) return;
+  ScopedRebuilding guard(this);
+  RemoveTab(&ipv6FirewallPage);
+  if ((mode == IPv6SubPage::kModeTunnel || mode == IPv6SubPage::kModeRouter) && blocking) {
+    CPropertyPage *active = subPageSheet->GetActivePage();
+    AppendTab(&ipv6FirewallPage);
+    ipv6FirewallPage.PopulateControls(firstPopulationFlag);
+    if (active && subPageSheet->GetSafeHwnd() && active != &ipv6FirewallPage)
+      subPageSheet->SetActivePage(active);
+  }
+}
+
+// ---- The walks ----
+
+void AdvancedPage::PopulateControls(bool firstPopulationFlag) {
+  firstPopulation = firstPopulationFlag;
+  if (firstPopulationFlag) {
+    populated = 0;
+    for (ConfigPage *page :
+         {static_cast<ConfigPage *>(&ipv6Page), static_cast<ConfigPage *>(&ipv6FirewallPage),
+          static_cast<ConfigPage *>(&portMappingPage), static_cast<ConfigPage *>(&firewallPage),
+          static_cast<ConfigPage *>(&dialInPage), static_cast<ConfigPage *>(&nubimeshPage),
+          static_cast<ConfigPage *>(&loggingPage)}) {
+      page->populated = 0;
+    }
+  }
+  loggingPage.PopulateControls(firstPopulationFlag);
+  UpdateTabs();
+  UpdateIPv6FirewallTab(firstPopulationFlag);
+  if (hasIPv6 && InSheet(&ipv6Page)) ipv6Page.PopulateControls(firstPopulationFlag);
+  if (hasOnlineAccount && InSheet(&nubimeshPage)) nubimeshPage.PopulateControls(firstPopulationFlag);
+  if (InSheet(MappingPage())) MappingPage()->PopulateControls(firstPopulationFlag);
+  if (hasDialIn && InSheet(&dialInPage)) dialInPage.PopulateControls(firstPopulationFlag);
+}
+
+bool AdvancedPage::Validate(bool reportErrorsFlag) {
+  reportErrors = reportErrorsFlag;
+  if (hasIPv6 && InSheet(&ipv6Page) && !ipv6Page.Validate(reportErrorsFlag)) return false;
+  if (hasIPv6Firewall && InSheet(&ipv6FirewallPage) && !ipv6FirewallPage.Validate(reportErrorsFlag))
+    return false;
+  if (hasOnlineAccount && InSheet(&nubimeshPage) && !nubimeshPage.Validate(reportErrorsFlag)) return false;
+  if (InSheet(MappingPage()) && (usesFirewall || SharesThroughNAT()) &&
+      !MappingPage()->Validate(reportErrorsFlag))
+    return false;
+  if (hasDialIn && !dialInPage.Validate(reportErrorsFlag)) return false;
+  return loggingPage.Validate(reportErrorsFlag);
+}
+
+bool AdvancedPage::StoreSettings() {
+  int32_t mode = 0;
+  if (!session || session->GetInt(C("bsRM"), &mode) != 0) return true;
+  if (hasIPv6 && !ipv6Page.StoreSettings()) return false;
+  if (hasIPv6Firewall && InSheet(&ipv6FirewallPage) && !ipv6FirewallPage.StoreSettings()) return false;
+  if (hasOnlineAccount && InSheet(&nubimeshPage) && !nubimeshPage.StoreSettings()) return false;
+  if (SharesThroughNAT() && InSheet(MappingPage()) && !MappingPage()->StoreSettings()) return false;
+  if (hasDialIn && !dialInPage.StoreSettings()) return false;
+  return loggingPage.StoreSettings();
+}
+
+void AdvancedPage::SetSession(BaseStationConfigWin *newSession) {
+  ConfigPage::SetSession(newSession);
+  for (ConfigPage *page :
+       {static_cast<ConfigPage *>(&ipv6Page), static_cast<ConfigPage *>(&ipv6FirewallPage),
+        static_cast<ConfigPage *>(&portMappingPage), static_cast<ConfigPage *>(&firewallPage),
+        static_cast<ConfigPage *>(&dialInPage), static_cast<ConfigPage *>(&nubimeshPage),
+        static_cast<ConfigPage *>(&loggingPage)}) {
+    page->SetSession(newSession);
+  }
+}
+
+BOOL AdvancedPage::OnKillActive() {
+  if (!subPageSheet) return CPropertyPage::OnKillActive();
+  for (ConfigPage *page : {static_cast<ConfigPage *>(&ipv6Page), static_cast<ConfigPage *>(&ipv6FirewallPage),
+                           static_cast<ConfigPage *>(&nubimeshPage), MappingPage(),
+                           static_cast<ConfigPage *>(&dialInPage), static_cast<ConfigPage *>(&loggingPage)}) {
+    if (InSheet(page) && page->GetSafeHwnd() && !page->OnKillActive()) {
+      if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->PostPageSelected(kPageAdvanced);
+      return FALSE;
+    }
+  }
+  return CPropertyPage::OnKillActive();
+}
+
+ConfigPage *AdvancedPage::GetSubPage(int32_t code) {
+  switch (code) {
+    case kPageAdvanced + 0: return &nubimeshPage;
+    case kPageAdvanced + 1:
+    case kPageAdvanced + 2: return MappingPage();
+    case kPageAdvanced + 3: return &ipv6Page;
+    case kPageAdvanced + 4: return &dialInPage;
+    case kPageAdvanced + 5: return &loggingPage;
+    case kPageAdvanced + 6: return &ipv6FirewallPage;
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,30 @@
+// PPPDialInSubPage: the PPP Dial-in tab of the Advanced section (code 84,
+// stations with ReDI): whether a remote computer may dial in to the modem
+// (bsDI) and its account (pdUN, the pdPW pair, pdAR, pdID, pdMC), which is
+// enabled with bsDI. Stores only after the user changed something. GUI
+// thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "manual/internet/internet_tab_page.h"
+#include "manual/pages/page_codes.h"
+
+class PPPDialInSubPage : public InternetTabPage {
+ public:
+  PPPDialInSubPage() { pageCode = kPageAdvanced + 4; }
+
+  BOOL OnInitDialog() override;
+  int32_t GetHelpTopicId() override { return 0; }
+  void PopulateControls(bool firstPopulation) override;
+  // With bsDI checked, the pdPW pair must match.
+  bool Validate(bool reportErrors) override;
+  bool StoreSettings() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  uint8_t userEdited = 0;
+
+ private:
+  bool DialInChecked() const;
+  void EnableAccount();
+};

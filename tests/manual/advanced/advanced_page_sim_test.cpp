@@ -1,0 +1,155 @@
+// The Advanced section's tabs: which sub-pages the capabilities, the
+// sharing mode and the IPv6 settings show, in which order; the IPv6 tab's
+// rows and checks; and a section read and left alone writes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/manual/advanced/advanced_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT IDS_INVALID_ADDRESS = 530;
+
+std::string String(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text.ToUtf8();
+}
+
+class AdvancedPageSimTest : public AdvancedSimTest {
+ protected:
+  void SetIPv6(int mode, int automatic, bool blocking) {
+    SetStation(C("6cfg"), "<integer>" + std::to_string(mode) + "</integer>");
+    SetStation(C("6aut"), automatic ? "<true/>" : "<false/>");
+    SetStation(C("6sfw"), blocking ? "<true/>" : "<false/>");
+  }
+};
+
+TEST_F(AdvancedPageSimTest, WithoutIPv6NoIPv6TabsAndTheSharingModeChoosesPortMapping) {
+  Show({C("SySt")});
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81}));
+  EXPECT_EQ(TabTitles(), (std::vector<std::string>{"Logging and Statistics", "Port Mapping"}));
+  const struct {
+    int32_t sharing;
+    std::vector<int32_t> tabs;
+  } cases[] = {{1, {85}}, {2, {85, 81}}, {3, {85}}, {0, {85, 81}}};
+  for (const auto &c : cases) {
+    SetInt("bsRM", c.sharing);
+    sheet_->PopulateAllPages(false);
+    ui::test::Pump();
+    EXPECT_EQ(Tabs(), c.tabs) << "sharing " << c.sharing;
+    for (int32_t code : c.tabs) EXPECT_EQ(page_->GetSubPage(code)->populated, 1) << code;
+  }
+  EXPECT_EQ(page_->GetSubPage(79), nullptr);
+  EXPECT_EQ(page_->GetSubPage(87), nullptr);
+}
+
+TEST_F(AdvancedPageSimTest, IPv6WithoutItsFirewallShowsOnlyTheIPv6Tab) {
+  SetIPv6(3, 0, true);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83}));
+}
+
+TEST_F(AdvancedPageSimTest, EveryCapabilityGivesEveryTabInItsOrder) {
+  SetIPv6(5, 1, true);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR"), C("ip6F"), C("ReDI"), C("HrMM")});
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 80, 83, 84, 86}));
+  EXPECT_EQ(TabTitles(), (std::vector<std::string>{"Logging and Statistics", "Port Mapping", "Nubimesh",
+                                                   "IPv6", "PPP Dial-in", "IPv6 Firewall"}));
+  // The main window's Nubimesh settings and Advanced commands.
+  EXPECT_EQ(sheet_->SelectPage(kPageAdvanced, kPageAdvanced), &page_->nubimeshPage);
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->nubimeshPage);
+  EXPECT_EQ(sheet_->SelectPage(kPageAdvanced, -1), &page_->nubimeshPage) << "the tab shown last";
+}
+
+TEST_F(AdvancedPageSimTest, TheServiceFirewallTakesThePortMappingTab) {
+  Preset({C("SySt"), C("FrWl")}, [this] { SetInt("bsRM", 2); });
+  Show({C("SySt"), C("FrWl")});
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 82}));
+  EXPECT_EQ(TabTitles()[1], "Port Mapping");
+  EXPECT_EQ(page_->GetSubPage(81), &page_->firewallPage);
+  EXPECT_EQ(page_->GetSubPage(82), &page_->firewallPage);
+}
+
+TEST_F(AdvancedPageSimTest, BlockingInTunnelModeAddsTheIPv6FirewallTabAtTheEnd) {
+  SetIPv6(1, 1, false);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR"), C("ip6F"), C("ReDI")});
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83, 84}));
+  ShowTab(&page_->ipv6Page);
+  Choose(page_->ipv6Page, C("6cfg"), IPv6SubPage::kModeTunnel);
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83, 84})) << "blocking is off";
+  CWnd *blocking = Control(page_->ipv6Page, C("6sfw"));
+  ASSERT_NE(blocking, nullptr);
+  ui::test::Click(blocking);
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83, 84, 86}));
+  EXPECT_EQ(page_->ipv6FirewallPage.populated, 1);
+  ui::test::Click(Control(page_->ipv6Page, C("6sfw")));
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83, 84}));
+}
+
+TEST_F(AdvancedPageSimTest, HostConfiguredAutomaticallyShowsTheTwoPopupsAndStoresOnlyTheMode) {
+  SetIPv6(1, 0, false);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
+  ShowTab(&page_->ipv6Page);
+  IPv6SubPage &ipv6 = page_->ipv6Page;
+  ASSERT_NE(Control(ipv6, C("6Wad")), nullptr) << "configured by hand";
+  Retype(Control(ipv6, C("6Wad")), u"2001:db8::5");
+  Choose(ipv6, C("6aut"), 1);
+  for (uint32_t code : {C("6cfg"), C("6aut")})
+    EXPECT_NE(Control(ipv6, code), nullptr) << PropertyCodeToString(code);
+  for (uint32_t code : {C("6Wad"), C("6Wfx"), C("6Wgw"), C("6Lad"), C("6Wte"), C("6sfw")})
+    EXPECT_EQ(Control(ipv6, code), nullptr) << PropertyCodeToString(code);
+  ASSERT_TRUE(page_->Validate(false));
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(WriteAndReadBack(), (std::vector<std::string>{"6aut"}));
+}
+
+TEST_F(AdvancedPageSimTest, ATunnelsRemoteAddressMustBeIPv4) {
+  SetIPv6(3, 0, false);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
+  ShowTab(&page_->ipv6Page);
+  const struct {
+    const char16_t *remote;
+    const char16_t *lan;
+    bool valid;
+  } cases[] = {{u"1.2.3", u"", false},
+               {u"1.2.3.4", u"", true},
+               {u"", u"", true},
+               {u"1.2.3.4", u"fe80::1", true},
+               {u"1.2.3.4", u"fe80:::1", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(CString(c.remote).ToUtf8() + " " + CString(c.lan).ToUtf8());
+    Retype(Control(page_->ipv6Page, C("6Wte")), c.remote);
+    Retype(Control(page_->ipv6Page, C("6Lad")), c.lan);
+    std::string message = "(none)";
+    if (!c.valid) AnswerAlert(&message);
+    EXPECT_EQ(page_->Validate(true), c.valid);
+    EXPECT_EQ(message, c.valid ? "(none)" : String(IDS_INVALID_ADDRESS));
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+}
+
+TEST_F(AdvancedPageSimTest, ASectionReadAndLeftAloneStoresNothing) {
+  SetIPv6(5, 0, true);
+  Preset({C("SySt")}, [this] {
+    SetSession(C("pmTa"),
+               "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.5</string>"
+               "<key>PORT_MAP_PRIV_PORT</key><string>80</string><key>PORT_MAP_PUB_PORT</key>"
+               "<string>8080</string></dict></array>");
+  });
+  SetStation(C("dDsk"),
+             "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>ann</string>"
+             "<key>password</key><string>pw</string></dict></array></dict>");
+  Show({C("SySt"), C("SAcC"), C("snCS"), C("ip6N"), C("ip6G"), C("i6NR"), C("ip6F"), C("ReDI"), C("HrMM")});
+  for (int32_t code : Tabs()) ShowTab(page_->GetSubPage(code));
+  ShowTab(&page_->loggingPage);
+  ASSERT_TRUE(page_->Validate(false));
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+}  // namespace

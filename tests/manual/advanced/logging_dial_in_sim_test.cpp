@@ -1,0 +1,132 @@
+// The Logging and Statistics tab (syslog, SNMP and its community, the way
+// to the logs) and the PPP Dial-in tab of the Advanced section.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "station/common/station_constants.h"
+#include "tests/manual/advanced/advanced_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr UINT IDS_INVALID_ADDRESS = 530;
+
+class LoggingDialInSimTest : public AdvancedSimTest {
+ protected:
+  bool Sent(const std::vector<std::string> &codes, const char *code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  }
+};
+
+TEST_F(LoggingDialInSimTest, TurningDialInOffGreysTheAccountAndSkipsItsPasswordCheck) {
+  Show({C("SySt"), C("ReDI")});
+  PPPDialInSubPage &dialIn = page_->dialInPage;
+  ShowTab(&dialIn);
+  CWnd *box = Control(dialIn, C("bsDI"));
+  ASSERT_NE(box, nullptr);
+  if (!Checked(box)) ui::test::Click(box);
+  for (uint32_t code : {C("pdUN"), C("pdPW"), C("pdAR"), C("pdID"), C("pdMC")})
+    EXPECT_TRUE(Enabled(Control(dialIn, code))) << PropertyCodeToString(code);
+  Retype(Control(dialIn, C("pdPW")), u"one");
+  Retype(dialIn.layoutManager.FindVerifyField(C("pdPW")), u"two");
+  EXPECT_FALSE(dialIn.Validate(false)) << "the pair differs";
+  ui::test::Click(box);
+  for (uint32_t code : {C("pdUN"), C("pdPW"), C("pdAR"), C("pdID"), C("pdMC")})
+    EXPECT_FALSE(Enabled(Control(dialIn, code))) << PropertyCodeToString(code);
+  EXPECT_TRUE(dialIn.Validate(false)) << "dial-in is off";
+}
+
+TEST_F(LoggingDialInSimTest, TheDefaultCommunityTypedOverAnotherIsWritten) {
+  Preset({C("SySt"), C("SAcC"), C("snCS")}, [this] {
+    ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0);
+    ASSERT_EQ(session_->SetString(C("snCS"), "public"), 0);
+  });
+  Show({C("SySt"), C("SAcC"), C("snCS")});
+  SNMPLoggingSubPage &logging = page_->loggingPage;
+  EXPECT_EQ(WindowText(Control(logging, C("snCS"))), "public");
+  Retype(Control(logging, C("snCS")), CString(StationConstants_Get()->snmpCommunity).GetString());
+  ASSERT_TRUE(page_->StoreSettings());
+  const std::vector<std::string> sent = WriteAndReadBack();
+  EXPECT_TRUE(Sent(sent, "snCS"));
+  EXPECT_EQ(Value(C("snCS")), std::string("<string>") + StationConstants_Get()->snmpCommunity + "</string>");
+}
+
+TEST_F(LoggingDialInSimTest, AStationWithoutCommunityShowsTheDefaultAndWritesNothingUntouched) {
+  Preset({C("SySt"), C("SAcC"), C("snCS")}, [this] { ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0); });
+  Show({C("SySt"), C("SAcC"), C("snCS")});
+  SNMPLoggingSubPage &logging = page_->loggingPage;
+  EXPECT_EQ(WindowText(Control(logging, C("snCS"))), StationConstants_Get()->snmpCommunity);
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+  EXPECT_FALSE(Sent(WriteAndReadBack(), "snCS"));
+}
+
+TEST_F(LoggingDialInSimTest, SNMPOffClearsOverWANAndOnAgainRestoresIt) {
+  Preset({C("SySt"), C("SAcC"), C("snCS")}, [this] {
+    ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0);
+    ASSERT_EQ(session_->SetBool(C("bsSW"), true), 0);
+  });
+  Show({C("SySt"), C("SAcC"), C("snCS")});
+  SNMPLoggingSubPage &logging = page_->loggingPage;
+  CWnd *snmp = Control(logging, C("bsSN"));
+  CWnd *overWAN = Control(logging, C("bsSW"));
+  ASSERT_NE(overWAN, nullptr);
+  EXPECT_TRUE(Checked(overWAN));
+  ui::test::Click(snmp);
+  EXPECT_FALSE(Checked(overWAN));
+  EXPECT_FALSE(Enabled(overWAN));
+  EXPECT_FALSE(Enabled(Control(logging, C("snCS"))));
+  ui::test::Click(snmp);
+  EXPECT_TRUE(Checked(overWAN));
+  EXPECT_TRUE(Enabled(overWAN));
+  EXPECT_TRUE(Enabled(Control(logging, C("snCS"))));
+}
+
+TEST_F(LoggingDialInSimTest, SNMPOnDisablesAMappingOfUDP161AndTellsTheUser) {
+  Preset({C("SySt"), C("SAcC"), C("FrWl")}, [this] { ASSERT_EQ(session_->SetBool(C("bsSN"), false), 0); });
+  SetStation(C("fire"),
+             "<dict><key>entries</key><array><dict><key>description</key><string>Monitor</string>"
+             "<key>entryEnabled</key><true/><key>udpPublicPorts</key><string>161</string>"
+             "<key>hosts</key><array><string>10.0.1.9</string></array></dict></array></dict>");
+  Show({C("SySt"), C("SAcC"), C("FrWl")});
+  SNMPLoggingSubPage &logging = page_->loggingPage;
+  std::string message = "(none)";
+  AnswerAlert(&message);
+  ui::test::Click(Control(logging, C("bsSN")));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_NE(message, "(none)");
+  EXPECT_NE(Value(C("fire")).find("<key>entryEnabled</key><false/>"), std::string::npos) << Value(C("fire"));
+  ShowTab(&page_->firewallPage);
+  EXPECT_FALSE(page_->firewallPage.List()->GetCheck(0)) << "the pages were filled again";
+}
+
+TEST_F(LoggingDialInSimTest, ARemoteSessionHasNoLogsButton) {
+  session_->SetRemote(true);
+  Show({C("SySt")});
+  EXPECT_EQ(page_->loggingPage.GetDlgItem(IDC_LOGS_AND_STATISTICS), nullptr);
+}
+
+TEST_F(LoggingDialInSimTest, ASyslogAddressMustBeIPv4) {
+  Show({C("SySt"), C("SysL")});
+  SNMPLoggingSubPage &logging = page_->loggingPage;
+  EXPECT_EQ(WindowText(logging.GetDlgItem(IDC_LOGS_AND_STATISTICS)), "Log Messages") << "on the LAN";
+  Retype(Control(logging, C("slCl")), u"10.0.1");
+  std::string message;
+  AnswerAlert(&message);
+  EXPECT_FALSE(page_->Validate(true));
+  CString expected;
+  expected.LoadString(IDS_INVALID_ADDRESS);
+  EXPECT_EQ(message, expected.ToUtf8());
+  Retype(Control(logging, C("slCl")), u"10.0.1.20");
+  EXPECT_TRUE(page_->Validate(true));
+  EXPECT_EQ(page_->loggingPage.userEdited, 1);
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(Value(C("slCl")), "<string>10.0.1.20</string>");
+  EXPECT_TRUE(Sent(WriteAndReadBack(), "slCl"));
+}
+
+}  // namespace

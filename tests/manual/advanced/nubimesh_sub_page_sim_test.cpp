@@ -1,0 +1,114 @@
+// The Nubimesh tab of the Advanced section: one account in two fields or
+// several in a list edited with the member dialog, stored in dDsk without
+// the service's mail suffixes and beside dDsk's other keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/strings/shared_resource_wrangler.h"
+#include "manual/advanced/edit_nubimesh_member_dialog.h"
+#include "station/common/station_constants.h"
+#include "tests/manual/advanced/advanced_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr char kOneMember[] =
+    "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>ann</string><key>password</key>"
+    "<string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>";
+
+class NubimeshSubPageSimTest : public AdvancedSimTest {
+ protected:
+  void ShowMembers(bool multiple, const std::string &disks) {
+    SetStation(C("dDsk"), disks);
+    if (multiple) {
+      Show({C("SySt"), C("HrMM"), C("HrMU")});
+    } else {
+      Show({C("SySt"), C("HrMM")});
+    }
+    ShowTab(&page_->nubimeshPage);
+  }
+  CWnd *Field(const char *name) { return page_->nubimeshPage.layoutManager.FindControl(name); }
+  static std::u16string Suffixed(const char *name, int which) {
+    return CString((std::string(name) + StationConstants_Get()->memberNameSuffixes[which]).c_str())
+        .GetString();
+  }
+};
+
+TEST_F(NubimeshSubPageSimTest, ANameEndingInEitherSuffixIsStoredWithoutIt) {
+  ShowMembers(false, kOneMember);
+  EXPECT_EQ(WindowText(Field("NubimeshAccountName")), "ann");
+  for (int which : {0, 1}) {
+    SCOPED_TRACE(which);
+    Retype(Field("NubimeshAccountName"), Suffixed("bob", which).c_str());
+    ASSERT_TRUE(page_->StoreSettings());
+    EXPECT_EQ(
+        Value(C("dDsk")),
+        "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>bob</string><key>password</key>"
+        "<string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>");
+  }
+}
+
+TEST_F(NubimeshSubPageSimTest, ANameNeedsAPasswordAndTwoEmptyFieldsStoreNoMember) {
+  ShowMembers(false, kOneMember);
+  Retype(Field("NubimeshAccountPassword"), u"");
+  std::string message;
+  AnswerAlert(&message);
+  EXPECT_FALSE(page_->StoreSettings());
+  EXPECT_EQ(message, GeneralText("errNeedPassword").ToUtf8());
+  Retype(Field("NubimeshAccountName"), u"");
+  Retype(Field("NubimeshAccountPassword"), u"secret");
+  AnswerAlert(&message);
+  EXPECT_FALSE(page_->StoreSettings());
+  EXPECT_EQ(message, GeneralText("errNeedName").ToUtf8());
+  Retype(Field("NubimeshAccountPassword"), u"");
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(Value(C("dDsk")),
+            "<dict><key>.DeskoMembers</key><array/><key>diskName</key><string>Attic</string></dict>");
+}
+
+TEST_F(NubimeshSubPageSimTest, TheMemberDialogsOKWaitsForBothFieldsAndTheMemberIsWrittenAtOnce) {
+  ShowMembers(true, kOneMember);
+  NubimeshSubPage &members = page_->nubimeshPage;
+  EXPECT_EQ(Rows(members.List()), (std::vector<std::string>{"ann"}));
+  EXPECT_EQ(members.GetDlgItem(29041)->IsWindowEnabled(), FALSE);
+  bool okAtFirst = true, okWithName = true, okWithBoth = false;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    EXPECT_EQ(WindowText(dialog), "Edit Nubimesh Member");
+    okAtFirst = Enabled(dialog->GetDlgItem(IDOK));
+    ui::test::Type(dialog->GetDlgItem(IDC_MEMBER_NAME), Suffixed("cy", 0));
+    okWithName = Enabled(dialog->GetDlgItem(IDOK));
+    ui::test::Type(dialog->GetDlgItem(IDC_MEMBER_PASSWORD), u"pw2");
+    okWithBoth = Enabled(dialog->GetDlgItem(IDOK));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ui::test::Click(members.GetDlgItem(29040));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_FALSE(okAtFirst);
+  EXPECT_FALSE(okWithName);
+  EXPECT_TRUE(okWithBoth);
+  EXPECT_EQ(Rows(members.List()), (std::vector<std::string>{"ann", "cy"}));
+  EXPECT_NE(Value(C("dDsk")).find("<string>cy</string><key>password</key><string>pw2</string>"),
+            std::string::npos)
+      << Value(C("dDsk"));
+  EXPECT_NE(Value(C("dDsk")).find("Attic"), std::string::npos);
+}
+
+TEST_F(NubimeshSubPageSimTest, CancellingAnEditLeavesTheMember) {
+  ShowMembers(true, kOneMember);
+  NubimeshSubPage &members = page_->nubimeshPage;
+  Select(members.List(), 0);
+  ui::test::OnNextModal([](CDialog *dialog) {
+    dialog->GetDlgItem(IDC_MEMBER_NAME)->SetWindowText(u"");
+    ui::test::Type(dialog->GetDlgItem(IDC_MEMBER_NAME), u"zed");
+    dialog->EndDialog(IDCANCEL);
+  });
+  ui::test::Click(members.GetDlgItem(29042));
+  EXPECT_EQ(Rows(members.List()), (std::vector<std::string>{"ann"}));
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+}  // namespace
