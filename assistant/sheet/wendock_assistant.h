@@ -39,21 +39,6 @@ constexpr uint32_t kWaitWithoutProgressMs = 3000;
 
 class BaseStationConfigWin;
 
-// The summary of a read station ('Reco', a configured one). It shows the
-// station's name.
-class AssistantSummaryPage : public AssistantConfigPage {
- public:
-  explicit AssistantSummaryPage(uint32_t pageId);
-  BOOL OnSetActive() override;
-
- protected:
-  BOOL OnInitDialog() override;
-
- private:
-  void ShowStationName();
-  CStatic name_;
-};
-
 // Makes the page of an id (a new object), or runs the action of a pseudo id
 // and gives null. Registered in the assistant's page table.
 using AssistantPageMaker = AssistantConfigPage *(*)(WendockAssistant &assistant, uint32_t pageId);

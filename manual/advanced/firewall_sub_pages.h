@@ -73,7 +73,6 @@ class IPv6FirewallSubPage : public FirewallTableSubPage {
   bool StoreSettings() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-  uint8_t userEdited = 0;
 
  protected:
   CString RowText(KVTypeRef entry) const override;

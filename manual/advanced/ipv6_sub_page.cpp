@@ -205,9 +205,7 @@ void IPv6SubPage::OnBlockingClicked() {
 
 BOOL IPv6SubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT notification = HIWORD(wParam);
-  if (lParam != 0 &&
-      (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE))
-    userEdited = 1;
+  NoteUserEdit(wParam, lParam);
   if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("6cfg")), lParam)) {
     OnModeChanged();
     return TRUE;

@@ -37,7 +37,6 @@ class IPv6SubPage : public InternetTabPage {
 
   uint8_t changingMode = 0;
   uint8_t changingAuto = 0;
-  uint8_t userEdited = 0;
 
  private:
   void AddModeRows(int32_t mode, int32_t automatic);

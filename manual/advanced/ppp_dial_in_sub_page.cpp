@@ -64,9 +64,7 @@ bool PPPDialInSubPage::StoreSettings() {
 
 BOOL PPPDialInSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT notification = HIWORD(wParam);
-  if (lParam != 0 &&
-      (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE))
-    userEdited = 1;
+  NoteUserEdit(wParam, lParam);
   if (notification == BN_CLICKED && IsFrom(layoutManager.FindControlForCode(C("bsDI")), lParam))
     EnableAccount();
   return InternetTabPage::OnCommand(wParam, lParam);

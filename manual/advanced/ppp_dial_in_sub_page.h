@@ -22,7 +22,6 @@ class PPPDialInSubPage : public InternetTabPage {
   bool StoreSettings() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-  uint8_t userEdited = 0;
 
  private:
   bool DialInChecked() const;

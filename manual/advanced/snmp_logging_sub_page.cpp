@@ -167,9 +167,7 @@ bool SNMPLoggingSubPage::StoreSettings() {
 
 BOOL SNMPLoggingSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT notification = HIWORD(wParam);
-  if (lParam != 0 &&
-      (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE))
-    userEdited = 1;
+  NoteUserEdit(wParam, lParam);
   if (notification == BN_CLICKED) {
     if (IsFrom(layoutManager.FindControlForCode(C("bsSN")), lParam)) {
       OnSNMPClicked();

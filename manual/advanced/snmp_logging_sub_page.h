@@ -35,7 +35,6 @@ class SNMPLoggingSubPage : public InternetTabPage {
   bool hasCommunity = false;
   bool hasStatistics = false;
   bool rememberedSNMPOverWAN = false;
-  uint8_t userEdited = 0;
 
  private:
   void ReadCapabilities();
