@@ -2,7 +2,6 @@
 
 #include "app/layout/layout_ipv4_text.h"
 #include "core/base/four_char_code.h"
-#include "manual/advanced/advanced_page.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "station/common/station_constants.h"
 #include "station/session/base_station_config_win.h"
@@ -121,10 +120,6 @@ void SNMPLoggingSubPage::OnSNMPClicked() {
   if (!on) return;
   ManualConfigSheet *sheet = FindManualConfigSheet();
   if (!sheet || !sheet->WarnPortConflicts(C("bsSN"), nullptr, "161")) return;
-  // The mapping page's copy predates the mappings just turned off: storing
-  // it would turn them on again.
-  if (auto *section = dynamic_cast<AdvancedPage *>(parentPage))
-    section->MappingPage()->PopulateControls(false);
   rebuilding = 1;
   StoreAndRefreshAll();
   rebuilding = 0;

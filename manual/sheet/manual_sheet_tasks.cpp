@@ -9,6 +9,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_owned.h"
+#include "manual/advanced/advanced_page.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
@@ -49,6 +50,9 @@ bool ManualConfigSheet::WarnPortConflicts(uint32_t settingCode, const char *tcpP
     return false;
   }
   if (session_->SetValue(C("fire"), edited.get()) != 0) return false;
+  // The mapping tab's copy predates the mappings just turned off: storing it
+  // would turn them on again.
+  if (advanced_) advanced_->MappingPage()->PopulateControls(false);
   CString name;
   CString format;
   if (PropertyDisplayName(settingCode, &name, session_->ProductId()) != 0 || name.IsEmpty() ||
