@@ -60,6 +60,9 @@ void WendockUtilityWindow::FindDeviceAfterRestart(BaseStationConfigWin *restarte
   if (!computerWillRejoin) {
     waited = assistant.WaitForBaseStation(awaitedDevice, this, true);
   } else if (!assistant.JoinBaseStationNetwork(awaitedDevice)) {
+    // JoinBaseStationNetwork answers 0 once this computer is ready to join:
+    // only then is the station rejoined and waited for. A computer that
+    // cannot prepare the join neither rejoins nor waits.
     waited = assistant.RejoinAndWaitForBaseStation(awaitedDevice, this, true, kJoinWithoutQuestion);
   }
   if (waited == kCanceledErr) operationResult = kCanceledErr;

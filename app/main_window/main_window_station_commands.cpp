@@ -221,8 +221,7 @@ LRESULT WendockUtilityWindow::OnCommandFailed(WPARAM error, LPARAM code) {
 
 void WendockUtilityWindow::OnIdentify() {
   launchTracking.userActed = true;
-  if (!selectedDevice) return;
-  SetAwaitedDevice(selectedDevice);
+  if (!AwaitSelectedJoiningFirst()) return;
   assistant.IdentifyBaseStation(this, selectedDevice);
 }
 

@@ -3,10 +3,25 @@
 #include <string>
 
 #include "app/main_window/wendock_utility_window.h"
+#include "station/discovery/discovery.h"
 
-bool WendockUtilityWindow::OpenTemporarySession(bool readStation) {
+namespace {
+
+constexpr int kJoinWithQuestions = 0;
+
+}  // namespace
+
+bool WendockUtilityWindow::AwaitSelectedJoiningFirst() {
   if (!selectedDevice) return false;
   SetAwaitedDevice(selectedDevice);
+  if (selectedDevice->sourceFlags & kStationSourceDiscovery) return true;
+  if (assistant.RejoinAndWaitForBaseStation(awaitedDevice, this, true, kJoinWithQuestions) != 0) return false;
+  SelectDevice(awaitedDevice);
+  return selectedDevice != nullptr;
+}
+
+bool WendockUtilityWindow::OpenTemporarySession(bool readStation) {
+  if (!AwaitSelectedJoiningFirst()) return false;
   if (readStation) {
     temporaryRead = true;
     const int32_t err = ReadDeviceConfiguration(selectedDevice, true);

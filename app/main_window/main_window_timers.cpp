@@ -1,5 +1,6 @@
 // The main window's one timer procedure and the scan it starts.
 #include "app/main_window/wendock_utility_window.h"
+#include "core/base/four_char_code.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 
@@ -94,12 +95,18 @@ void WendockUtilityWindow::RebuildDeviceList(bool discoveryRunning, bool onlyFla
 }
 
 void WendockUtilityWindow::ListScannedDevices(bool onlyFlagged) {
-  assistant.ScanWirelessNetworks(true, this);
+  // The WLAN client's refresh scanned already; zero configuration scans now.
+  const bool wlanApi = assistant.usingWlanApi();
+  if (!wlanApi) assistant.ScanWirelessNetworks(true, this);
   std::vector<BaseStation *> scanned;
   assistant.ListScannedBaseStations(onlyFlagged, scanned, nullptr);
   for (BaseStation *entry : scanned) {
+    // A WLAN network without the maker's product id is no station.
+    int32_t product = 0;
+    if (wlanApi && (entry->GetIntProperty(four_char_codes::C("syWD"), &product, kModeCurrent) != 0 || product == 0))
+      continue;
+    // The records stay the scan list's; the list copies what it keeps.
     if (!onlyFlagged || GetStatusImageIndex(entry) == kStatusNeedsAttention) AddListedDevice(entry);
-    delete entry;
   }
 }
 

@@ -552,6 +552,10 @@ class WendockUtilityWindow : public CDialog {
   // readStation, else filled from the entry with a remembered password.
   // False when there is no entry or the read failed.
   bool OpenTemporarySession(bool readStation);
+  // The selected entry becomes awaitedDevice; a scanned one (not
+  // discovered) has its network joined first and is selected again. False
+  // without an entry or when the join fails.
+  bool AwaitSelectedJoiningFirst();
   // Closes the session and rebuilds the list, after a temporary session
   // or a restart outside manual mode.
   void CloseSessionAndRebuildList();

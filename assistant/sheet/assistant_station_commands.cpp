@@ -9,7 +9,6 @@
 #include "app/prefs/saved_passwords.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
-#include "assistant/sheet/wireless_answers.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
@@ -52,12 +51,6 @@ int32_t WendockAssistant::LoadSessionFromBaseStation(BaseStation *station, BaseS
   if (!station || !session) return kParamErr;
   return session->SetDevice(station);
 }
-
-bool WendockAssistant::IsWirelessInterfaceName(const std::string &name) const {
-  return Wireless().IsWirelessInterfaceName(name);
-}
-
-void WendockAssistant::DeleteWirelessProfile(const std::string &) {}
 
 bool WendockAssistant::ConfirmAndResetToFactoryDefaults(BaseStationConfigWin *session, CWnd *owner) {
   if (!session || !owner) return false;

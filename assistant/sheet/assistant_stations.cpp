@@ -1,6 +1,5 @@
 // The assistant's view of the stations: browsing for a window, waiting for
-// a station to come back after a restart, finding one by MAC, and the
-// wireless operations, which this computer does not offer.
+// a station to come back after a restart, and finding one by MAC.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,7 +8,6 @@
 #include "app/progress/progress_dialog.h"
 #include "assistant/sheet/station_answer_probe.h"
 #include "assistant/sheet/wendock_assistant.h"
-#include "assistant/sheet/wireless_answers.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "core/text/text_hex.h"
@@ -64,15 +62,6 @@ struct StationWait {
   StationAnswerProbe probe;
 };
 
-bool AnyReportedSince(StationWait *wait) {
-  BaseDiscovery *discovery = wait->assistant->discovery();
-  if (!discovery) return false;
-  for (const std::unique_ptr<BaseStation> &station : discovery->CopyListedDevices()) {
-    if (station->reportTime > wait->since) return true;
-  }
-  return false;
-}
-
 bool StationBack(StationWait *wait) {
   std::unique_ptr<BaseStation> station = wait->assistant->FindBaseStationByMAC(wait->mac);
   if (!station) return false;
@@ -87,7 +76,7 @@ bool KeepWaiting(void *context) {
   if (wait->checked && now < wait->lastCheck + kWaitCheckIntervalNs) return true;
   wait->checked = true;
   wait->lastCheck = now;
-  return IsAnyMAC(wait->mac) ? !AnyReportedSince(wait) : !StationBack(wait);
+  return IsAnyMAC(wait->mac) ? !wait->assistant->AnyStationSeenSince(wait->since) : !StationBack(wait);
 }
 
 }  // namespace
@@ -100,16 +89,11 @@ int32_t WendockAssistant::StartBrowsingForWindow(HWND window, const uint8_t macF
   return err;
 }
 
-void WendockAssistant::ScanWirelessNetworks(bool, CWnd *) { Wireless().ScanWirelessNetworks(); }
-
-void WendockAssistant::ListScannedBaseStations(bool, std::vector<BaseStation *> &, const uint8_t *) {}
-
-int32_t WendockAssistant::GetJoinedBaseStationMAC(uint8_t[6]) { return kNotJoinedErr; }
-
-int WendockAssistant::JoinBaseStationNetwork(BaseStation *) { return 0; }
-
-int32_t WendockAssistant::RejoinAndWaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, int) {
-  return WaitForBaseStation(station, parent, showProgress);
+bool WendockAssistant::AnyStationSeenSince(uint64_t since) const {
+  for (const std::unique_ptr<BaseStation> &station : discovery_->CopyListedDevices()) {
+    if (station->reportTime > since) return true;
+  }
+  return false;
 }
 
 void WendockAssistant::NoteStationAwaited() {

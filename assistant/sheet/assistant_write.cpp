@@ -98,7 +98,7 @@ uint32_t WendockAssistant::WriteAndRediscover() {
   // A wait that failed or was cancelled still looks for the station as listed.
   if (!rejoin) {
     WaitForBaseStation(&copy, this, true);
-  } else if (JoinBaseStationNetwork(&copy)) {
+  } else if (JoinBaseStationNetwork(&copy) == 0) {
     RejoinAndWaitForBaseStation(&copy, this, true, kJoinWithoutQuestion);
   }
   if (wdsBridging || extending) currentId = C("Rees");

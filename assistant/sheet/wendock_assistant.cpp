@@ -6,6 +6,8 @@
 #include "app/main_window/wendock_utility_window.h"
 #include "app/progress/progress_dialog.h"
 #include "app/startup/admin_app.h"
+#include "assistant/wireless/wlan_client.h"
+#include "assistant/wireless/wzc_client.h"
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
 #include "station/discovery/discovery.h"
@@ -56,7 +58,10 @@ BEGIN_MESSAGE_MAP(WendockAssistant, CPropertySheet)
   ON_MESSAGE(WM_WD_WLAN_CONNECT_FAILED, OnWlanConnectFailed)
 END_MESSAGE_MAP()
 
-WendockAssistant::WendockAssistant() : discovery_(std::make_unique<BaseDiscovery>()) {
+WendockAssistant::WendockAssistant()
+    : wzcClient_(std::make_unique<WZCClient>()),
+      wlanClient_(std::make_unique<WLANClient>()),
+      discovery_(std::make_unique<BaseDiscovery>()) {
   SetWizardMode();
   gAssistant = this;
 }
@@ -68,6 +73,8 @@ WendockAssistant::~WendockAssistant() {
   ReleaseProblemList();
   if (gAssistant == this) gAssistant = nullptr;
   discovery_->Stop();
+  ClearScanList();
+  if (wlanScanResults_) KVRelease(wlanScanResults_);
 }
 
 WendockAssistant *GetWendockAssistant() { return gAssistant; }
@@ -93,8 +100,6 @@ void WendockAssistant::PostNcDestroy() {
   ownedSession_.reset();
   SetSavedSettings(nullptr);
 }
-
-void WendockAssistant::InitWirelessSupport() { hasWirelessInterface_ = false; }
 
 void WendockAssistant::StartOver() {
   RemoveAllPages();

@@ -4,8 +4,11 @@
 // (Welc, Cong, PrbS, ...). The controller walks a flow of pages: each page
 // names the next one, the sheet's page list is the way back, and a few ids
 // name an action instead of a page. It keeps the device's problem list and
-// the reconfigure categories. What it asks of this computer's wireless
-// interface goes through WirelessAnswers.
+// the reconfigure categories. It is also the program's front to this
+// computer's wireless interface: the WLAN client, else the Wireless Zero
+// Configuration client, the networks of the last scan (scan records it
+// owns), and joining a station's network. Tests may answer the questions of
+// WirelessAnswers in its place.
 //
 // GUI thread only. Pages are heap objects that the sheet's removal frees.
 #pragma once
@@ -27,6 +30,11 @@ class BaseStation;
 class ProgressDialog;
 class WirelessAnswers;
 class WendockAssistant;
+class WLANClient;
+class WZCClient;
+struct IP_ADAPTER_ADDRESSES;
+struct VisibleNetwork;
+struct WZCNetworkSettings;
 
 constexpr UINT WM_WD_ASSISTANT_GO_NEXT = 2025;
 constexpr UINT WM_WD_ASSISTANT_GO_BACK = 2026;
@@ -34,6 +42,29 @@ constexpr UINT WM_WD_CANCEL_ASSISTANT = 1128;
 
 // This computer is not joined to a base station's wireless network.
 constexpr int32_t kNotJoinedErr = 1168;
+// This computer has no wireless interface.
+constexpr int32_t kNoWirelessInterfaceErr = -6729;
+// No wireless interface has zero configuration enabled; a rejoin counts it as
+// success.
+constexpr int32_t kWirelessServiceDisabledErr = 1058;
+// The user cancelled or left empty the password of a zero-configuration join.
+constexpr int32_t kNetworkPasswordCancelledErr = 86;
+// The scan record's syFl bit of an unconfigured station.
+constexpr int32_t kUnconfiguredFlag = 0x40;
+
+// The adapter of that interface name, copied into out: kParamErr for an
+// empty name or no out, kNotFoundErr when none has it, or the lookup's error.
+int32_t FindAdapterByName(const std::string &name, IP_ADAPTER_ADDRESSES *out);
+// A new scan record (the caller owns it) from a WLAN network dictionary:
+// kParamErr without either, else the error of a missing raNm, raMA, raMd or
+// raWM; raEA, syWD and syFl are taken when present.
+int32_t ScanRecordFromDictionary(KVTypeRef dictionary, std::unique_ptr<BaseStation> *out);
+// A new dictionary (the caller releases it) of the record's network
+// settings for a WLAN profile and join: kParamErr without out or record,
+// the error of reading raNm, else of looking up syFl (0 when present).
+int32_t BuildNetworkSettings(BaseStation *record, KVTypeRef *out);
+// Asks whether to leave the current network; true for OK.
+bool SwitchNetworksPrompt();
 // How long WaitForBaseStation waits without a progress dialog.
 constexpr uint32_t kWaitWithoutProgressMs = 3000;
 
@@ -86,9 +117,27 @@ class WendockAssistant : public CPropertySheet {
   WendockAssistant();
   ~WendockAssistant() override;
 
-  // Chooses the wireless interface of this computer: none on this platform.
+  // ---- This computer's wireless interface (once, by the main window) ----
+  // The WLAN client when its service answers, else the zero-configuration
+  // client's interface; then ReadComputerWirelessMAC.
   void InitWirelessSupport();
-  bool HasWirelessInterface() const { return hasWirelessInterface_; }
+  // The interface's hardware address into computerWirelessMAC:
+  // kNoWirelessInterfaceErr without an interface name, kSizeErr when it is
+  // not 6 bytes long, else FindAdapterByName's error.
+  int32_t ReadComputerWirelessMAC();
+  // WLAN: the client found an interface; zero configuration: its
+  // interface search does not answer kWirelessServiceDisabledErr.
+  bool HasWirelessInterface() const;
+  bool IsWZCClientLoaded() const;
+  bool usingWlanApi() const { return usingWlanApi_; }
+  bool usingWzc() const { return usingWzc_; }
+  const std::string &wirelessInterfaceName() const { return wirelessInterfaceName_; }
+  // WLAN: a profile of that name is stored; zero configuration: true.
+  bool HasWirelessProfile(const std::string &networkName);
+  // The zero-configuration calls asked again while they answer ERROR_RETRY
+  // (1237) and retries remain, ms apart; the last answer.
+  DWORD FindVisibleNetworkWithRetry(const CString &ssid, int retries, DWORD ms, WZCNetworkSettings **settings);
+  DWORD AddPreferredNetworkWithRetry(const CString &ssid, int retries, DWORD ms, const WZCNetworkSettings &settings);
 
   // ---- Flow ----
   // Every page removed, the welcome page shown.
@@ -228,17 +277,63 @@ class WendockAssistant : public CPropertySheet {
   // discovery messages of eventMask (kDiscoveryEvent* bits) about the
   // station with that radio MAC (all zero: every station).
   int32_t StartBrowsingForWindow(HWND window, const uint8_t macFilter[6], uint32_t eventMask, bool doNotStart);
-  // No wireless network is scanned: no results, no stations.
-  bool RefreshWirelessScan() { return false; }
+  // ---- Scan list: the networks of the last scan, records it owns ----
+  // Frees every record.
+  void ClearScanList();
+  // The records of the WLAN dictionaries in order, up to the first that
+  // cannot be converted.
+  void LoadScanListFromWLAN(KVTypeRef networks);
+  // Infrastructure networks with a name; one record per BSSID, updated by a
+  // later entry.
+  void LoadScanListFromWZC(const VisibleNetwork *entries, DWORD count);
+  BaseStation *FindScanRecordByMAC(const uint8_t mac[6]);
+  BaseStation *FindScanRecordByName(const std::string &name);
+  const std::vector<std::unique_ptr<BaseStation>> &scanList() const { return scanList_; }
+  // Asks the client for new results: true unless zero configuration's
+  // refresh still answers ERROR_RETRY after ten more asks 500 ms apart, or
+  // fails.
+  bool RefreshWirelessScan();
+  // A new scan list; with zero configuration under a scanning progress
+  // dialog when showProgress.
   void ScanWirelessNetworks(bool showProgress, CWnd *parent);
-  // Fills nothing; the caller deletes what it would hold.
-  void ListScannedBaseStations(bool onlyFlagged, std::vector<BaseStation *> &out, const uint8_t *skipMAC);
-  // kNotJoinedErr: this computer is never joined to a station's network.
+  // The named records of the scan, in order; out is emptied first. The
+  // records stay owned by the scan list until the next scan.
+  void ListScannedBaseStations(bool onlyUnconfigured, std::vector<BaseStation *> &out, const uint8_t *skipMAC);
+  // ListScannedBaseStations, then the other records of a name not yet
+  // listed.
+  void ListScannedNetworks(std::vector<BaseStation *> &out, bool onlyUnconfigured, bool skip5GHz);
+
+  // ---- Joining ----
+  // The joined network's name into name (unchanged on error); with zero
+  // configuration name holds the one expected on entry.
+  int32_t GetCurrentNetworkName(std::string &name);
+  // The BSSID of the joined network: 0 only with mac written, else
+  // kNotJoinedErr (on no network, a network not scanned, or no client's
+  // answer).
   int32_t GetJoinedBaseStationMAC(uint8_t mac[6]);
-  // Non-zero when this computer is ready to join the station's network:
-  // never here.
-  int JoinBaseStationNetwork(BaseStation *station);
-  // Joining is not possible here: only waits for the station.
+  // CNetworkPasswordDlg for the network (owned by the main window); true
+  // on OK with the password.
+  bool AskNetworkPassword(const std::string &networkName, std::string &password, int32_t securityType);
+  // Prepares this computer to join the record's network: 0 on success.
+  // WLAN: the profile installed first. Zero configuration: the network
+  // put first in the preferred list with its key (kParamErr for a key of
+  // 0 or over 32 bytes).
+  int32_t JoinBaseStationNetwork(BaseStation *station);
+  // 0 when already on the network or prepared; kCanceledErr when the user
+  // declines to switch; kNetworkPasswordCancelledErr when the password is
+  // not given; kNotJoinedErr without a record.
+  int32_t JoinNetworkWithWZC(BaseStation *record, bool useRecordPassword, bool noSwitchQuestion);
+  // True once this computer is on the network and a station was seen.
+  bool WaitForNetworkWithWZC(const std::string &name, CWnd *parent, bool showProgress);
+  // Joins the record's network under a joining progress dialog, asking to
+  // switch networks (unless noSwitchQuestion) and the password where no
+  // profile fits. 0 once on the network; kCanceledErr when the user
+  // declines or cancels; kConnectionClosedErr when not on the network
+  // afterwards (or no client).
+  int32_t JoinNetworkOfBaseStation(BaseStation *record, CWnd *parent, bool noSwitchQuestion);
+  // Joins the network of a copy of the station (skipped without a wireless
+  // interface; kWirelessServiceDisabledErr counts as joined), then
+  // WaitForBaseStation; the join's error otherwise.
   int32_t RejoinAndWaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, int joinOptions);
   // True when the session's station is reached over this computer's
   // wireless interface and will have to be joined again after a restart:
@@ -256,6 +351,8 @@ class WendockAssistant : public CPropertySheet {
   // the error of reading the station's raMA. Without showProgress it waits
   // kWaitWithoutProgressMs and answers 0.
   int32_t WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress);
+  // Discovery reported a station (any) after since (process clock).
+  bool AnyStationSeenSince(uint64_t since) const;
   // A copy of the discovered station whose raMA or raM2 is mac, or null.
   std::unique_ptr<BaseStation> FindBaseStationByMAC(const uint8_t mac[6]);
 
@@ -326,8 +423,9 @@ class WendockAssistant : public CPropertySheet {
   // The listed station's password (the factory one when it has none),
   // addresses, name, MACs, product and version into the session.
   int32_t LoadSessionFromBaseStation(BaseStation *station, BaseStationConfigWin *session);
-  // No wireless profile is kept on this platform: nothing to delete.
+  // The name is this computer's wireless interface, byte for byte.
   bool IsWirelessInterfaceName(const std::string &name) const;
+  // WLAN only: the stored profile deleted.
   void DeleteWirelessProfile(const std::string &networkName);
   // Asks the user, then sends acRF asynchronously to owner; true when sent.
   // A station with shared disks (MSto) but no MaSt read: false, nothing asked.
@@ -355,18 +453,30 @@ class WendockAssistant : public CPropertySheet {
   // the text cannot be made, else the store's answer.
   int32_t StorePassword(BaseStationConfigWin *session, const char *password);
   // Who answers the questions about this computer's wireless interface
-  // (IsWirelessInterfaceName, ScanWirelessNetworks and those below); not
-  // owned, null for the answers of a computer without one.
+  // (IsWirelessInterfaceName, ScanWirelessNetworks and those below) in
+  // place of the clients; not owned, null for the clients' own answers.
   void SetWirelessAnswers(WirelessAnswers *answers);
-  WirelessAnswers &Wireless() const;
+  // WLAN: the interface's best cipher is CCMP; zero configuration: the
+  // records of the third layout, WPA2 with AES.
   bool ComputerSupportsWPA2() const;
   bool ComputerSupportsAES() const;
-  std::vector<std::unique_ptr<BaseStation>> ListScannedNetworks() const;
-  std::unique_ptr<BaseStation> FindScannedNetworkByName(const std::string &name) const;
+  // Copies of the scanned networks (all of them, 5 GHz included).
+  std::vector<std::unique_ptr<BaseStation>> ListScannedNetworks();
+  // A copy of the scan record of that name, or null.
+  std::unique_ptr<BaseStation> FindScannedNetworkByName(const std::string &name);
+  // computerWirelessMAC; kNotFoundErr while it is unknown.
   int32_t GetComputerWirelessMAC(uint8_t mac[6]) const;
 
  private:
   WirelessAnswers *wirelessAnswers_ = nullptr;
+  std::unique_ptr<WZCClient> wzcClient_;
+  std::unique_ptr<WLANClient> wlanClient_;
+  bool usingWlanApi_ = false;
+  bool usingWzc_ = false;
+  std::string wirelessInterfaceName_;
+  uint8_t computerWirelessMAC_[6] = {};
+  std::vector<std::unique_ptr<BaseStation>> scanList_;
+  KVTypeRef wlanScanResults_ = nullptr;  // owned
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -406,7 +516,6 @@ class WendockAssistant : public CPropertySheet {
   std::unique_ptr<BaseStationConfigWin> ownedSession_;
   CWnd *identifyOwner_ = nullptr;
   std::unique_ptr<BaseDiscovery> discovery_;
-  bool hasWirelessInterface_ = false;
   bool wizardButtonsShown_ = true;
   // The session whose remembered password was handed out last.
   const BaseStationConfigWin *storedPasswordTried_ = nullptr;

@@ -1,7 +1,7 @@
 // WirelessAnswers: what this computer's wireless interface tells the
-// assistant and the pages. The base answers "none": no wireless interface,
-// no scan results, no WPA2 or AES. The platform's client derives from it.
-// GUI thread only.
+// assistant and the pages, when set on the assistant in place of its
+// clients' answers (tests do). The base answers "none": no wireless
+// interface, no scan results, no WPA2 or AES. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,18 @@ struct VisibleNetwork {
 constexpr DWORD kWZCNetworkSettingsSize = 136;
 constexpr DWORD kWZCInfrastructure = 1;
 
+// Authentication modes and privacy values of visible networks and settings.
+constexpr DWORD kWZCAuthOpen = 0;
+constexpr DWORD kWZCAuthShared = 1;
+constexpr DWORD kWZCAuthWPA = 3;
+constexpr DWORD kWZCAuthWPAPSK = 4;
+constexpr DWORD kWZCAuthWPA2 = 6;
+constexpr DWORD kWZCAuthWPA2PSK = 7;
+constexpr DWORD kWZCPrivacyWEP = 0;
+constexpr DWORD kWZCPrivacyOff = 1;
+constexpr DWORD kWZCPrivacyTKIP = 4;
+constexpr DWORD kWZCPrivacyAES = 6;
+
 struct WZCNetworkSettings {
   DWORD length;  // kWZCNetworkSettingsSize
   DWORD controlFlags;

@@ -1,4 +1,4 @@
-// GetAdaptersInfo over getifaddrs.
+// GetAdaptersInfo and GetAdaptersAddresses over getifaddrs.
 #include "platform/net/net_adapters.h"
 
 #include <arpa/inet.h>
@@ -74,14 +74,31 @@ void FillAdapter(const NetAdapter &adapter, IP_ADAPTER_INFO *info, IP_ADDR_STRIN
   }
 }
 
+// ERROR_NO_DATA when the lookup fails or finds nothing.
+DWORD LookUpAdapters(std::vector<NetAdapter> *adapters) {
+  AdapterLookupFunction lookup = gLookup.load();
+  if (!(lookup != nullptr ? lookup : LookUpInterfaces)(adapters)) return ERROR_NO_DATA;
+  return adapters->empty() ? ERROR_NO_DATA : ERROR_SUCCESS;
+}
+
+void FillAdapterAddresses(const NetAdapter &adapter, IP_ADAPTER_ADDRESSES *entry) {
+  *entry = IP_ADAPTER_ADDRESSES{};
+  entry->Length = sizeof(IP_ADAPTER_ADDRESSES);
+  entry->IfIndex = adapter.index;
+  snprintf(entry->AdapterName, sizeof entry->AdapterName, "%s", adapter.name.c_str());
+  entry->PhysicalAddressLength =
+      static_cast<DWORD>(std::min(adapter.hardwareAddress.size(), sizeof entry->PhysicalAddress));
+  if (entry->PhysicalAddressLength > 0) {
+    memcpy(entry->PhysicalAddress, adapter.hardwareAddress.data(), entry->PhysicalAddressLength);
+  }
+}
+
 }  // namespace
 
 DWORD GetAdaptersInfo(IP_ADAPTER_INFO *info, ULONG *size) {
   if (size == nullptr) return ERROR_INVALID_PARAMETER;
-  AdapterLookupFunction lookup = gLookup.load();
   std::vector<NetAdapter> adapters;
-  if (!(lookup != nullptr ? lookup : LookUpInterfaces)(&adapters)) return ERROR_NO_DATA;
-  if (adapters.empty()) return ERROR_NO_DATA;
+  if (DWORD err = LookUpAdapters(&adapters); err != ERROR_SUCCESS) return err;
   size_t extras = 0;
   for (const NetAdapter &adapter : adapters) extras += ExtraAddresses(adapter);
   uint64_t needed =
@@ -95,6 +112,24 @@ DWORD GetAdaptersInfo(IP_ADAPTER_INFO *info, ULONG *size) {
     FillAdapter(adapters[i], &info[i], extra);
     extra += ExtraAddresses(adapters[i]);
     info[i].Next = i + 1 < adapters.size() ? &info[i + 1] : nullptr;
+  }
+  return ERROR_SUCCESS;
+}
+
+ULONG GetAdaptersAddresses(ULONG family, ULONG, void *, IP_ADAPTER_ADDRESSES *addresses, ULONG *size) {
+  if (size == nullptr || (family != AF_UNSPEC && family != AF_INET && family != AF_INET6)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  std::vector<NetAdapter> adapters;
+  if (DWORD err = LookUpAdapters(&adapters); err != ERROR_SUCCESS) return err;
+  uint64_t needed = uint64_t{adapters.size()} * sizeof(IP_ADAPTER_ADDRESSES);
+  if (addresses == nullptr || *size < needed) {
+    *size = static_cast<ULONG>(std::min<uint64_t>(needed, UINT32_MAX));
+    return ERROR_BUFFER_OVERFLOW;
+  }
+  for (size_t i = 0; i < adapters.size(); ++i) {
+    FillAdapterAddresses(adapters[i], &addresses[i]);
+    addresses[i].Next = i + 1 < adapters.size() ? &addresses[i + 1] : nullptr;
   }
   return ERROR_SUCCESS;
 }

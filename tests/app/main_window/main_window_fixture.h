@@ -21,6 +21,7 @@
 #include "platform/sync/sync_clock.h"
 #include "station/handle/prepare_upload.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_folder.h"
@@ -107,5 +108,9 @@ class MainWindowTest : public UiTest {
   static std::string ScreenshotPath(const char *name) { return ScreenshotFile(name); }
 
   TempUserFolders folders_;
+  // The WLAN service the window's assistant finds: no interface unless a
+  // suite gives one, never the machine's.
+  wdtest::FakeWlan wlan_;
+  wdtest::ScopedWlan scopedWlan_{&wlan_};
   WendockUtilityWindow *window_ = nullptr;
 };

@@ -1,6 +1,6 @@
 // The assistant's view of the stations: finding a discovered station by any
-// of its radio MACs, and the wireless operations this computer does not
-// offer.
+// of its radio MACs, and the wireless operations of a computer without a
+// wireless client.
 #include <gtest/gtest.h>
 
 #include "assistant/sheet/wendock_assistant.h"
@@ -79,14 +79,16 @@ TEST_F(AssistantStationsTest, AStationWithoutARadioMACDoesNotHideTheStationsAfte
   EXPECT_EQ(Name(assistant_.FindBaseStationByMAC(annexSecond).get()), "Annex") << "its second radio still counts";
 }
 
-TEST_F(AssistantStationsTest, ThisComputerNeitherScansNorJoinsWirelessNetworks) {
+TEST_F(AssistantStationsTest, WithoutAWirelessClientNothingIsScannedOrJoined) {
   BaseStation station;
   uint8_t mac[6] = {};
   std::vector<BaseStation *> scanned;
   assistant_.ListScannedBaseStations(false, scanned, nullptr);
   EXPECT_TRUE(scanned.empty());
   EXPECT_FALSE(assistant_.HasWirelessInterface());
-  EXPECT_FALSE(assistant_.RefreshWirelessScan());
+  EXPECT_TRUE(assistant_.RefreshWirelessScan()) << "nothing to refresh";
+  assistant_.ListScannedBaseStations(false, scanned, nullptr);
+  EXPECT_TRUE(scanned.empty());
   EXPECT_EQ(assistant_.GetJoinedBaseStationMAC(mac), kNotJoinedErr);
   EXPECT_EQ(assistant_.JoinBaseStationNetwork(&station), 0);
   EXPECT_FALSE(assistant_.ComputerWillRejoinNetwork(nullptr));

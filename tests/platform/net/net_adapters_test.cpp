@@ -1,9 +1,10 @@
-// GetAdaptersInfo: the list it packs from a lookup, its buffer sizes, and
-// the machine's own loopback adapter.
+// GetAdaptersInfo and GetAdaptersAddresses: the lists they pack from a
+// lookup, their buffer sizes, and the machine's own loopback adapter.
 #include "platform/net/net_adapters.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <string>
@@ -105,6 +106,39 @@ TEST_F(NetAdaptersTest, LoopbackAdapterOfThisMachineHasItsAddress) {
   ASSERT_NE(loopback, nullptr);
   EXPECT_STREQ(loopback->IpAddressList.IpAddress.String, "127.0.0.1");
   EXPECT_NE(loopback->Index, 0u);
+}
+
+TEST_F(NetAdaptersTest, AddressesListTheAdaptersByNameWithTheirHardwareAddress) {
+  SetAdapterLookupFunction(TwoAdapters);
+  ULONG size = sizeof(IP_ADAPTER_ADDRESSES);
+  std::vector<IP_ADAPTER_ADDRESSES> buffer(2);
+  const ULONG flags = GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
+                      GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
+  ASSERT_EQ(GetAdaptersAddresses(AF_UNSPEC, flags, nullptr, buffer.data(), &size), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(size, 2 * sizeof(IP_ADAPTER_ADDRESSES));
+  ASSERT_EQ(GetAdaptersAddresses(AF_UNSPEC, flags, nullptr, buffer.data(), &size), 0u);
+  EXPECT_EQ(buffer[0].Length, sizeof(IP_ADAPTER_ADDRESSES));
+  EXPECT_STREQ(buffer[0].AdapterName, "wlan0");
+  EXPECT_EQ(buffer[0].IfIndex, 3u);
+  EXPECT_EQ(buffer[0].PhysicalAddressLength, 6u);
+  EXPECT_EQ(buffer[0].PhysicalAddress[5], 0x55);
+  ASSERT_EQ(buffer[0].Next, &buffer[1]);
+  EXPECT_STREQ(buffer[1].AdapterName, "eth0");
+  EXPECT_EQ(buffer[1].Next, nullptr);
+}
+
+TEST_F(NetAdaptersTest, AddressesRefuseBadArgumentsAndReportNoData) {
+  IP_ADAPTER_ADDRESSES entry;
+  ULONG size = sizeof entry;
+  EXPECT_EQ(GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, &entry, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetAdaptersAddresses(AF_UNIX, 0, nullptr, &entry, &size), ERROR_INVALID_PARAMETER);
+  SetAdapterLookupFunction(TunnelWithoutHardwareAddress);
+  ASSERT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, &entry, &size), 0u);
+  EXPECT_EQ(entry.PhysicalAddressLength, 0u);
+  SetAdapterLookupFunction(NoAdapters);
+  EXPECT_EQ(GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, &entry, &size), ERROR_NO_DATA);
+  SetAdapterLookupFunction(FailingLookup);
+  EXPECT_EQ(GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, &entry, &size), ERROR_NO_DATA);
 }
 
 }  // namespace
