@@ -6,12 +6,11 @@
 
 #include <string>
 
-#include "app/main_window/main_window_ids.h"
 #include "assistant/sheet/assistant_page_makers.h"
+#include "bench/assistant_continue_timing.h"
 #include "bench/main_window_fixture_session.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
-#include "platform/ui/ui_test.h"
 
 using four_char_codes::C;
 
@@ -65,21 +64,12 @@ void BM_ContinueToAPageOf30Controls(benchmark::State &state) {
     state.SkipWithError(window ? "summary" : bench.failure);
     return;
   }
-  CWnd *continueButton = window->GetDlgItem(IDC_CONTINUE);
-  CWnd *goBackButton = window->GetDlgItem(IDC_GO_BACK);
-  for (auto _ : state) {
-    window->SendMessage(WM_COMMAND, IDC_CONTINUE, reinterpret_cast<LPARAM>(continueButton->GetSafeHwnd()));
-    ui::test::Pump();
-    AssistantConfigPage *page = window->assistant.ActiveAssistantPage();
-    if (!page || page->pageId() != C("BaPW") || page->layout.Registry().size() < kControls) {
-      state.SkipWithError("the page of 30 controls was not shown");
-      break;
-    }
-    state.PauseTiming();
-    window->SendMessage(WM_COMMAND, IDC_GO_BACK, reinterpret_cast<LPARAM>(goBackButton->GetSafeHwnd()));
-    ui::test::Pump();
-    state.ResumeTiming();
-  }
+  TimeContinueAndGoBack(
+      state, window,
+      [](AssistantConfigPage &page) {
+        return page.pageId() == C("BaPW") && page.layout.Registry().size() >= kControls;
+      },
+      "the page of 30 controls was not shown");
   WendockAssistant::RegisterPageMaker(C("Reco"), nullptr);
   WendockAssistant::RegisterPageMaker(C("BaPW"), nullptr);
 }

@@ -5,14 +5,13 @@
 // frees that page again, is not counted.
 #include <benchmark/benchmark.h>
 
-#include "app/main_window/main_window_ids.h"
 #include "assistant/sheet/assistant_page_makers.h"
+#include "bench/assistant_continue_timing.h"
 #include "bench/main_window_fixture_session.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "platform/res/res_dialog_ids.h"
-#include "platform/ui/ui_test.h"
 
 using four_char_codes::C;
 
@@ -55,21 +54,10 @@ void BM_ContinueToAProblemPage(benchmark::State &state) {
   // In place of the list the read built.
   KVRelease(window->assistant.problemList);
   window->assistant.problemList = problems;
-  CWnd *continueButton = window->GetDlgItem(IDC_CONTINUE);
-  CWnd *goBackButton = window->GetDlgItem(IDC_GO_BACK);
-  for (auto _ : state) {
-    window->SendMessage(WM_COMMAND, IDC_CONTINUE, reinterpret_cast<LPARAM>(continueButton->GetSafeHwnd()));
-    ui::test::Pump();
-    AssistantConfigPage *page = window->assistant.ActiveAssistantPage();
-    if (!page || page->pageId() != C("Prob") || page->layout.Registry().size() < 2) {
-      state.SkipWithError("the problem page was not shown");
-      break;
-    }
-    state.PauseTiming();
-    window->SendMessage(WM_COMMAND, IDC_GO_BACK, reinterpret_cast<LPARAM>(goBackButton->GetSafeHwnd()));
-    ui::test::Pump();
-    state.ResumeTiming();
-  }
+  TimeContinueAndGoBack(
+      state, window,
+      [](AssistantConfigPage &page) { return page.pageId() == C("Prob") && page.layout.Registry().size() >= 2; },
+      "the problem page was not shown");
   WendockAssistant::RegisterPageMaker(C("Reco"), nullptr);
 }
 
