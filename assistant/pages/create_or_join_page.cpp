@@ -28,11 +28,7 @@ constexpr int32_t kRadioModeJoin = 1;
 constexpr int32_t kWDSMain = 1;
 constexpr int32_t kWDSRemote = 3;
 
-std::string WDSModePath(BaseStationConfigWin *session) {
-  std::string path;
-  MakeRadioKeyPath(&path, BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), C("bsWM"));
-  return path;
-}
+std::string WDSModePath(BaseStationConfigWin *session) { return Radio24Path(session, C("bsWM")); }
 
 }  // namespace
 

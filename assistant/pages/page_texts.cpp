@@ -42,7 +42,7 @@ bool AddDescribedRadios(WDLayoutManager &layout, const std::vector<DescribedRadi
   for (const DescribedRadio &radio : radios) {
     KVTypeRef choice = nullptr;
     if (CreateRadioChoiceInfo(&choice, radio.title.ToUtf8().c_str(), static_cast<int32_t>(radio.id),
-                              radio.description.ToUtf8().c_str(), -1) != 0) {
+                              radio.description.ToUtf8().c_str(), radio.descriptionId) != 0) {
       return false;
     }
     KVArrayAppendValue(choices.get(), choice);

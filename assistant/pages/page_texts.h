@@ -23,11 +23,13 @@ void AlertMissingStationName(BaseStationConfigWin *session);
 // gives none.
 size_t CatalogByteLimit(uint32_t code);
 
-// One radio of AddDescribedRadios: its id, title and the text beneath it.
+// One radio of AddDescribedRadios: its id, title and the text beneath it
+// (with its own id unless -1).
 struct DescribedRadio {
   UINT id;
   CString title;
   CString description;
+  int32_t descriptionId = -1;
 };
 
 // The radios as one group at the layout's cursor; false when a choice

@@ -8,6 +8,7 @@
 #include "assistant/pages/welcome_page.h"
 #include "assistant/pages/problem_page_makers.h"
 #include "assistant/pages/reconfigure_page_makers.h"
+#include "assistant/pages/wireless_page_makers.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -42,6 +43,11 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("Stor"), MakeStoragePage},
       {C("Prnt"), MakePrintersPage},
       {C("MeDr"), MakeMelodriftPage},
+      {C("WSec"), MakeWirelessSecurityPage},
+      {C("RJCC"), MakeReplaceJoinCreateChoicePage},
+      {C("JEWC"), MakeJoinExpandWiredChoicePage},
+      {C("Wird"), MakeWiredPage},
+      {C("WOpt"), MakeWirelessOptionsPage},
       {C("BaPW"), MakeBasePasswordPage},
       {C("EndA"), EndAssistant},
       {C("SWan"), MakeWanPageForStation},
