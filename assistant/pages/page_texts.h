@@ -32,6 +32,12 @@ struct DescribedRadio {
   int32_t descriptionId = -1;
 };
 
+// Space between a page's header and its described radios: down to 100
+// pixels from the page's top, at most 40.
+void AddSpaceBeforeChoices(WDLayoutManager &layout);
+// The space between described radios.
+constexpr int32_t kDescribedRadioSpacing = 12;
+
 // The radios as one group at the layout's cursor; false when a choice
 // cannot be made.
 bool AddDescribedRadios(WDLayoutManager &layout, const std::vector<DescribedRadio> &radios, int32_t spacing);

@@ -4,6 +4,7 @@
 
 #include "app/main_window/wendock_utility_window.h"
 #include "assistant/pages/base_password_page.h"
+#include "assistant/pages/extend_page_makers.h"
 #include "assistant/pages/internet_page_makers.h"
 #include "assistant/pages/welcome_page.h"
 #include "assistant/pages/problem_page_makers.h"
@@ -58,6 +59,13 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("RCIn"), MakeInternetReconfigurePage},
       {C("Brid"), MakeBridgeModePage},
       {C("GstN"), MakeGuestNetworkPage},
+      {C("JoEx"), MakeJoinOrExtendPage},
+      {C("ExtB"), MakeSelectBaseStationPage},
+      {C("DWSM"), ReadMainStation},
+      {C("WDSM"), ReadMainStation},
+      {C("CSTA"), RereadDevice},
+      {C("DWSR"), RereadDevice},
+      {C("WDSR"), RereadDevice},
       {C("Writ"), WriteAndShowOutcome},
       {C("Prob"), MakeProblemPage},
       {C("waNI"), MakeProblemPage},
