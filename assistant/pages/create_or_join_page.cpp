@@ -1,6 +1,5 @@
 #include "assistant/pages/create_or_join_page.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,21 +17,12 @@ namespace {
 
 using four_char_codes::C;
 
-// The radios start at most this far down the page, and at least this far
-// below the header.
-constexpr int32_t kChoicesTop = 100;
-constexpr int32_t kMaximumHeaderSpace = 40;
-constexpr int32_t kChoiceSpacing = 12;
 // bsNM: the station joins a network; bsWM of a WDS main and remote station.
 constexpr int32_t kRadioModeJoin = 1;
 constexpr int32_t kWDSMain = 1;
 constexpr int32_t kWDSRemote = 3;
 
-std::string WDSModePath(BaseStationConfigWin *session) {
-  std::string path;
-  MakeRadioKeyPath(&path, BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), C("bsWM"));
-  return path;
-}
+std::string WDSModePath(BaseStationConfigWin *session) { return Radio24Path(session, C("bsWM")); }
 
 }  // namespace
 
@@ -57,7 +47,7 @@ bool AssistantCreateOrJoinNetworkPage::SetUpPage() {
   CString header = PageTextWithProduct(session, u"genericModeHeader");
   if (session->HasCapability(C("mDft"))) header += u" " + LocalizedText(kPageTitlesTable, "breezeModeHeader");
   layout.AddTextBlockWithText("genericModeHeader", header, false, false, false);
-  layout.AddVerticalSpace(std::min(kMaximumHeaderSpace, kChoicesTop - layout.CursorY()));
+  AddSpaceBeforeChoices(layout);
   std::vector<DescribedRadio> radios = {{IDC_CREATE_NETWORK,
                                          LocalizedText(kPageTitlesTable, "ClientAP_APRadioTitle"),
                                          LocalizedText(kPageTitlesTable, "ClientAP_APRadioDesc")}};
@@ -70,7 +60,7 @@ bool AssistantCreateOrJoinNetworkPage::SetUpPage() {
     radios.push_back({IDC_USE_CURRENT_NETWORK, LocalizedText(kPageTitlesTable, "summitClientRadio"),
                       PageTextWithProduct(session, u"ClientWDS_WDSRadioDesc")});
   }
-  if (!AddDescribedRadios(layout, radios, kChoiceSpacing)) return true;
+  if (!AddDescribedRadios(layout, radios, kDescribedRadioSpacing)) return true;
   const bool create = radios.size() == 1 ||
                       (firstShow ? mode == kRadioModeCreate || (mode == kRadioModeWDS && wdsMode == kWDSMain)
                                  : assistant->networkRole == kRoleCreate);

@@ -1,5 +1,6 @@
 #include "assistant/pages/page_texts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/alerts/alerts.h"
@@ -42,7 +43,7 @@ bool AddDescribedRadios(WDLayoutManager &layout, const std::vector<DescribedRadi
   for (const DescribedRadio &radio : radios) {
     KVTypeRef choice = nullptr;
     if (CreateRadioChoiceInfo(&choice, radio.title.ToUtf8().c_str(), static_cast<int32_t>(radio.id),
-                              radio.description.ToUtf8().c_str(), -1) != 0) {
+                              radio.description.ToUtf8().c_str(), radio.descriptionId) != 0) {
       return false;
     }
     KVArrayAppendValue(choices.get(), choice);
@@ -50,4 +51,10 @@ bool AddDescribedRadios(WDLayoutManager &layout, const std::vector<DescribedRadi
   }
   layout.AddRadioChoices(CString(), choices.get(), spacing, 0);
   return true;
+}
+
+void AddSpaceBeforeChoices(WDLayoutManager &layout) {
+  constexpr int32_t kChoicesTop = 100;
+  constexpr int32_t kMaximumHeaderSpace = 40;
+  layout.AddVerticalSpace(std::min(kMaximumHeaderSpace, kChoicesTop - layout.CursorY()));
 }

@@ -23,12 +23,20 @@ void AlertMissingStationName(BaseStationConfigWin *session);
 // gives none.
 size_t CatalogByteLimit(uint32_t code);
 
-// One radio of AddDescribedRadios: its id, title and the text beneath it.
+// One radio of AddDescribedRadios: its id, title and the text beneath it
+// (with its own id unless -1).
 struct DescribedRadio {
   UINT id;
   CString title;
   CString description;
+  int32_t descriptionId = -1;
 };
+
+// Space between a page's header and its described radios: down to 100
+// pixels from the page's top, at most 40.
+void AddSpaceBeforeChoices(WDLayoutManager &layout);
+// The space between described radios.
+constexpr int32_t kDescribedRadioSpacing = 12;
 
 // The radios as one group at the layout's cursor; false when a choice
 // cannot be made.

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
+#include "station/session/base_station_config_win.h"
 
 // bsNM, the radios' network mode.
 constexpr int32_t kRadioModeCreate = 0;
@@ -15,3 +17,10 @@ constexpr int32_t kRadioModeWDS = 10;
 
 // The code's key path on every radio ("WiFi.radios.[*].<code>").
 inline std::string AnyRadioPath(uint32_t code) { return MakeRadioKeyPrefix(-1) + PropertyCodeToString(code); }
+
+// The code's key path on the station's 2.4 GHz radio.
+inline std::string Radio24Path(BaseStationConfigWin *session, uint32_t code) {
+  std::string path;
+  MakeRadioKeyPath(&path, BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), code);
+  return path;
+}

@@ -262,6 +262,10 @@ LRESULT WendockAssistant::OnConfigReadDone(WPARAM, LPARAM) {
   if (updatingFirmware) return 0;
   if (currentId == C("CSTA")) {
     if (session) session->ImportSettings(savedSettings, false);
+  } else if (currentId == C("DWSM")) {
+    ExtendSetUp();
+  } else if (currentId == C("WDSM")) {
+    WDSSetUp();
   } else if (currentId == C("DWSR") || currentId == C("WDSR")) {
     if (session) session->ImportSettings(savedSettings, false);
     CreatePage(C("Writ"));

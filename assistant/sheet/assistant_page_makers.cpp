@@ -4,10 +4,12 @@
 
 #include "app/main_window/wendock_utility_window.h"
 #include "assistant/pages/base_password_page.h"
+#include "assistant/pages/extend_page_makers.h"
 #include "assistant/pages/internet_page_makers.h"
 #include "assistant/pages/welcome_page.h"
 #include "assistant/pages/problem_page_makers.h"
 #include "assistant/pages/reconfigure_page_makers.h"
+#include "assistant/pages/wireless_page_makers.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -42,6 +44,11 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("Stor"), MakeStoragePage},
       {C("Prnt"), MakePrintersPage},
       {C("MeDr"), MakeMelodriftPage},
+      {C("WSec"), MakeWirelessSecurityPage},
+      {C("RJCC"), MakeReplaceJoinCreateChoicePage},
+      {C("JEWC"), MakeJoinExpandWiredChoicePage},
+      {C("Wird"), MakeWiredPage},
+      {C("WOpt"), MakeWirelessOptionsPage},
       {C("BaPW"), MakeBasePasswordPage},
       {C("EndA"), EndAssistant},
       {C("SWan"), MakeWanPageForStation},
@@ -52,6 +59,13 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("RCIn"), MakeInternetReconfigurePage},
       {C("Brid"), MakeBridgeModePage},
       {C("GstN"), MakeGuestNetworkPage},
+      {C("JoEx"), MakeJoinOrExtendPage},
+      {C("ExtB"), MakeSelectBaseStationPage},
+      {C("DWSM"), ReadMainStation},
+      {C("WDSM"), ReadMainStation},
+      {C("CSTA"), RereadDevice},
+      {C("DWSR"), RereadDevice},
+      {C("WDSR"), RereadDevice},
       {C("Writ"), WriteAndShowOutcome},
       {C("Prob"), MakeProblemPage},
       {C("waNI"), MakeProblemPage},

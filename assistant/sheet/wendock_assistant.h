@@ -378,6 +378,26 @@ class WendockAssistant : public CPropertySheet {
   // with completionFailure telling why.
   uint32_t WriteAndRediscover();
 
+  // ---- Extend and WDS set-up ----
+  // Before ExtB: this computer joins the network the device is to use (its
+  // key taken from the device when the scan has none) and waits for the
+  // device on it. False when the network is not scanned or not joined.
+  bool PrepareExtendJoin();
+  // DWSM, WDSM: reads the station chosen on ExtB in secondSession under a
+  // progress dialog; the read-done handler goes on. True when nothing was
+  // chosen or the read ran; false (and told) when it could not start.
+  bool ReadSecondDevice();
+  // After DWSM: the device takes the main station's network and extends
+  // it; main gets dWDS and is written; the device is read again (DWSR). A
+  // main station without DWDS turns the role to joining and re-reads the
+  // device (CSTA). A failed step is told and ends the set-up.
+  void ExtendSetUp();
+  // After WDSM: main lists the device as a WDS peer and is written; the
+  // device takes main's network, password and a LAN address and is read
+  // again (WDSR). A main station that cannot take the device is refused
+  // with a text of its own, nothing written.
+  void WDSSetUp();
+
   // ---- Firmware ----
   // The cached (else downloaded) firmware uploaded to the session's station
   // through the main window's update engine and upload, under their progress

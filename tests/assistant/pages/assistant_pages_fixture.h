@@ -111,15 +111,17 @@ class AssistantPagesTest : public MainWindowTest {
     return page->ValidateAndChooseNext(&next) ? PropertyCodeToString(next) : "refused";
   }
   // Answers the next alert with OK and records it in *alert.
-  static void AnswerAlert(ShownAlert *alert) {
-    ui::test::OnNextModal([alert](CDialog *dialog) {
+  static void AnswerAlert(ShownAlert *alert) { AnswerAlertWith(IDOK, alert); }
+  // Answers the next alert with the button and records it in *alert.
+  static void AnswerAlertWith(UINT button, ShownAlert *alert) {
+    ui::test::OnNextModal([alert, button](CDialog *dialog) {
       ++alert->count;
       CString text;
       dialog->GetWindowText(text);
       alert->title = text.ToUtf8();
       dialog->GetDlgItem(IDC_ERROR_MESSAGE)->GetWindowText(text);
       alert->message = text.ToUtf8();
-      EXPECT_TRUE(ui::test::Click(dialog->GetDlgItem(IDOK)));
+      EXPECT_TRUE(ui::test::Click(dialog->GetDlgItem(button)));
     });
   }
 

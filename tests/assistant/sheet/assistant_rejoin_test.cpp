@@ -3,19 +3,13 @@
 // interface, and not for a network it is not joined to by the assistant.
 #include <string>
 
-#include "assistant/sheet/wireless_answers.h"
 #include "tests/assistant/sheet/assistant_flow_fixture.h"
+#include "tests/assistant/sheet/wlan_zero_answers.h"
 #include "tests/support/session_test_peer.h"
 
 namespace {
 
 using four_char_codes::C;
-
-// A computer whose wireless interface is wlan0.
-class WlanZero : public WirelessAnswers {
- public:
-  bool IsWirelessInterfaceName(const std::string &name) const override { return name == "wlan0"; }
-};
 
 struct Case {
   const char *name;

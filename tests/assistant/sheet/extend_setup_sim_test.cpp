@@ -1,0 +1,344 @@
+// The extend and WDS set-up against two simulated stations over loopback:
+// the device being set up (read into the assistant) and the main station,
+// listed over this computer's wireless interface on ExtB. What main takes
+// and is written with, what the device takes and keeps across its re-read
+// up to Writ, and the refusals that write nothing.
+#include <arpa/inet.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/progress/progress_dialog.h"
+#include "app/strings/shared_resource_wrangler.h"
+#include "platform/res/res_table_ids.h"
+#include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
+#include "assistant/pages/radio_settings.h"
+#include "assistant/pages/select_base_station_page.h"
+#include "assistant/sheet/assistant_page_makers.h"
+#include "core/kv/kv_format_builder.h"
+#include "platform/net/net_arp.h"
+#include "station/discovery/discovery.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/base_station.h"
+#include "station/model/table_properties.h"
+#include "station/model/table_records.h"
+#include "station/session/base_station_config_win.h"
+#include "station/wcp/wcp_message.h"
+#include "tests/assistant/pages/assistant_pages_fixture.h"
+#include "tests/assistant/sheet/wlan_zero_answers.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr char kMainRadioMAC[] = "00:11:24:00:77:01";
+constexpr char kMainWanMAC[] = "00:11:24:00:77:02";
+constexpr char kDeviceMAC[] = "00:11:24:AB:CD:EF";  // the served device's raMA, its bs2M
+constexpr int32_t kSharingNAT = 0;
+constexpr int32_t kSharingBridge = 3;
+constexpr int32_t kSecurityNone = 1;
+constexpr DWORD kAnswered = 0;  // SendARP's NO_ERROR
+
+// Every address but 10.0.1.200 answers a probe.
+DWORD OneAddressFree(IPAddr destination, IPAddr, void *, ULONG *) {
+  return destination == htonl(0x0A0001C8) ? ERROR_BAD_NET_NAME : kAnswered;
+}
+DWORD EveryAddressTaken(IPAddr, IPAddr, void *, ULONG *) { return kAnswered; }
+
+struct MainShape {
+  int32_t sharing = kSharingNAT;
+  std::vector<const char *> capabilities = {"WPAW", "WDS-", "DWDS"};
+  int32_t peers = 0;           // other stations in main's wdLs
+  bool listsDevice = false;    // the device is among them already
+  bool extends = false;        // dWDS
+};
+
+class ExtendSetUpTest : public AssistantPagesTest {
+ protected:
+  void SetUp() override {
+    AssistantPagesTest::SetUp();
+    savedWrite_ = FindAssistantPageMaker(C("Writ"));
+    WendockAssistant::RegisterPageMaker(C("Writ"), [](WendockAssistant &, uint32_t) -> AssistantConfigPage * {
+      ++writes;
+      return nullptr;
+    });
+    writes = 0;
+    previousProbe_ = SetSendARPFunction(OneAddressFree);
+  }
+  void TearDown() override {
+    WendockAssistant::RegisterPageMaker(C("Writ"), savedWrite_);
+    SetSendARPFunction(previousProbe_);
+    main_.Stop();
+    AssistantPagesTest::TearDown();
+  }
+
+  void ServeDevice() {
+    Serve(kSimProductSRP, [](SimStation &sim) {
+      SetText(sim, "syNm", "Extender");
+      SetCapabilities(sim, {"WDS-", "DWDS"});
+    });
+    assistant().SetWirelessAnswers(&wlan_);
+  }
+  void ServeMain(const MainShape &shape) {
+    // Discovery's records carry no password: main takes the factory one.
+    ASSERT_TRUE(SimProfile_Apply(&main_, kSimProductSRP, StationConstants_Get()->factoryPassword));
+    SetText(main_, "raMA", kMainRadioMAC);
+    SetText(main_, "waMA", kMainWanMAC);
+    SetText(main_, "syNm", "Main station with a long name");
+    SetText(main_, "syPW", "main-admin");
+    // Connection sharing: DHCP and NAT (0), or a bridge (3) without either.
+    SetFlag(main_, "raDS", shape.sharing != kSharingBridge);
+    SetFlag(main_, "raNA", shape.sharing != kSharingBridge);
+    SetText(main_, "laIP", "10.0.1.1");
+    SetText(main_, "dhBg", "10.0.1.2");
+    SetText(main_, "dhEn", "10.0.1.27");
+    SetText(main_, "ntSV", "time.example.net");
+    std::vector<const char *> capabilities = {"RsIN", "afup", "SySt"};
+    capabilities.insert(capabilities.end(), shape.capabilities.begin(), shape.capabilities.end());
+    SetCapabilities(main_, capabilities);
+    SetText(main_, "raNm", "Orchard");
+    SetNumber(main_, "raCh", 11);
+    SetNumber(main_, "raSt", 0);
+    SetNumber(main_, "wdFl", 0);
+    SetFlag(main_, "dWDS", shape.extends);
+    SetFlag(main_, "raCA", true);
+    KVOwned peers(KVArrayCreateStandard());
+    for (int32_t i = 0; i < shape.peers; ++i) {
+      KVOwned entry;
+      const std::string mac = "00:11:24:00:66:0" + std::to_string(i);
+      ASSERT_EQ(KVCreateFormatted(nullptr, entry.out(), "{%ks=%s%ks=%s}", "Description", "Peer", "PeerMAC",
+                                  shape.listsDevice && i == 0 ? kDeviceMAC : mac.c_str()),
+                0);
+      KVArrayAppendValue(peers.get(), entry.get());
+    }
+    // The peers travel as a packed table.
+    BaseStation packer;
+    KVOwned packed;
+    ASSERT_EQ(EncodeTableProperty(packer, C("wdLs"), peers.get(), packed.out()), 0);
+    ASSERT_EQ(main_.SetProperty(C("wdLs"), packed.get()), 0);
+    ASSERT_EQ(main_.Start("127.0.0.1", 0), 0);
+    mainRecord_.SetStringProperty(C("syNm"), "Main station with a long name", kModeDevice);
+    mainRecord_.SetStringProperty(C("raMA"), kMainRadioMAC, kModeDevice);
+    mainRecord_.SetStringProperty(C("waMA"), kMainWanMAC, kModeDevice);
+    mainRecord_.SetIntProperty(C("syWD"), kSimProductSRP, kModeDevice);
+    ASSERT_EQ(mainRecord_.AddAddress(main_.Entry().c_str(), 0), 0);
+    mainRecord_.interfaceName = "wlan0";
+    mainRecord_.sourceFlags = kStationSourceDiscovery;
+    assistant().discovery()->AddOrUpdateDevice(new BaseStation(mainRecord_), true, nullptr);
+    ui::test::Pump();
+  }
+  // ExtB for the role, main chosen, then Continue: main read, the set-up,
+  // and when it goes on the device's re-read, each under its progress.
+  void ChooseMainAndContinue(int32_t role, int progressDialogs, ShownAlert *alert = nullptr) {
+    assistant().networkRole = role;
+    auto *page = Show<AssistantSelectBaseStationPage>("ExtB");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetSelectedBaseStation(), nullptr);
+    for (int i = 0; i < progressDialogs; ++i) {
+      ui::test::OnNextModal([](CDialog *open) {
+        auto *progress = dynamic_cast<ProgressDialog *>(open);
+        if (!progress) open->EndDialog(IDCANCEL);
+        ASSERT_NE(progress, nullptr) << ui::test::Dump(open);
+        ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); }));
+      });
+    }
+    if (alert) {
+      ui::test::OnNextModal([alert, shot = alertShot_](CDialog *dialog) {
+        ++alert->count;
+        if (!shot.empty()) {
+          EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile(shot)));
+        }
+        CWnd *message = dialog->GetDlgItem(IDC_ERROR_MESSAGE);
+        alert->message = message ? TextOf(message) : ui::test::Dump(dialog);
+        dialog->EndDialog(IDOK);
+      });
+    }
+    uint32_t next = page->nextId;
+    ASSERT_TRUE(page->ValidateAndChooseNext(&next));
+    assistant().CreatePage(next);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+  static void SetFlag(SimStation &sim, const char *code, bool flag) {
+    ASSERT_EQ(sim.SetProperty(CodeOf(code), flag ? kKVBooleanTrue : kKVBooleanFalse), 0) << code;
+  }
+  // Main as a fresh read finds it.
+  std::unique_ptr<BaseStationConfigWin> ReadMain() {
+    auto read = std::make_unique<BaseStationConfigWin>();
+    EXPECT_EQ(read->SetDevice(&mainRecord_), 0);
+    EXPECT_EQ(read->ReadConfiguration(), 0);
+    return read;
+  }
+  static int32_t RadioIntOf(BaseStationConfigWin *session, const char *code) {
+    int32_t value = -1;
+    EXPECT_EQ(session->GetIntAtPath(AnyRadioPath(CodeOf(code)).c_str(), &value), 0) << code;
+    return value;
+  }
+  // What the device's changes at Writ hold for the code (plain or radio).
+  static std::string WrittenText(BaseStationConfigWin &session, const char *code) {
+    std::string text;
+    session.GetString(CodeOf(code), text);
+    return text;
+  }
+  static size_t Writes(const SimStation &sim) {
+    size_t count = 0;
+    for (const SimRequest &request : sim.Requests()) count += request.command == kWCPCommandSetProperties ? 1 : 0;
+    return count;
+  }
+
+  static inline int writes = 0;
+  std::string alertShot_;  // where the next alert's screenshot goes
+  SimStation main_;
+  BaseStation mainRecord_;
+  WlanZero wlan_;
+  AssistantPageMaker savedWrite_ = nullptr;
+  SendARPFunction previousProbe_ = nullptr;
+};
+
+TEST_F(ExtendSetUpTest, WDSListsTheDeviceOnMainAndGivesTheDeviceMainsNetwork) {
+  ServeDevice();
+  ServeMain({});
+  ChooseMainAndContinue(kRoleWDS, 2);
+  ASSERT_EQ(writes, 1) << "the device's re-read goes on to Writ";
+  std::unique_ptr<BaseStationConfigWin> main = ReadMain();
+  KVTypeRef peers = main->GetValueAtPath(AnyRadioPath(C("wdLs")).c_str());
+  ASSERT_TRUE(KVIsArray(peers));
+  ASSERT_EQ(KVArrayGetCount(peers), 1);
+  uint8_t mac[6];
+  char description[32];
+  ASSERT_TRUE(Settings_GetMACEntry(KVArrayGetValueAtIndex(peers, 0), mac, description, sizeof description));
+  EXPECT_STREQ(description, "Extender");
+  EXPECT_EQ(RadioIntOf(main.get(), "wdFl") & 5, 5);
+  EXPECT_EQ(RadioIntOf(main.get(), "raSt"), 0);
+
+  // The device, re-read, kept its edits.
+  BaseStationConfigWin &device = session();
+  EXPECT_EQ(Text("syPW"), "main-admin");
+  EXPECT_EQ(RadioIntOf(&device, "wdFl"), 6);
+  EXPECT_EQ(RadioIntOf(&device, "bsSM"), kSecurityNone);
+  EXPECT_EQ(RadioIntOf(&device, "raCh"), 11);
+  std::string name;
+  EXPECT_EQ(device.GetStringAtPath(AnyRadioPath(C("raNm")).c_str(), &name), 0);
+  EXPECT_EQ(name, "Orchard");
+  KVTypeRef devicePeers = device.GetValueAtPath(AnyRadioPath(C("wdLs")).c_str());
+  ASSERT_TRUE(KVIsArray(devicePeers));
+  ASSERT_EQ(KVArrayGetCount(devicePeers), 1);
+  ASSERT_TRUE(Settings_GetMACEntry(KVArrayGetValueAtIndex(devicePeers, 0), mac, description, sizeof description));
+  EXPECT_STREQ(description, "Main station with a ");  // 20 characters
+  EXPECT_EQ(Int("waCV"), 1024);
+  EXPECT_EQ(WrittenText(device, "waIP"), "10.0.1.200") << "the one free address";
+  EXPECT_EQ(WrittenText(device, "waRA"), "10.0.1.1");
+  EXPECT_EQ(WrittenText(device, "waD1"), "10.0.1.1");
+  EXPECT_EQ(WrittenText(device, "waSM"), "255.255.255.0");
+  EXPECT_EQ(Int("bsRM"), kSharingBridge);
+}
+
+// A refusal is told in a text of its own; neither station is written, ExtB
+// stays.
+struct RefusalCase {
+  const char *name;
+  MainShape main;
+  bool noFreeAddress;
+  const char *text;
+};
+
+class WDSRefusalTest : public ExtendSetUpTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WDSRefusalTest, MainThatCannotTakeTheDeviceIsRefusedAndNothingWritten) {
+  const RefusalCase &c = GetParam();
+  if (c.noFreeAddress) SetSendARPFunction(EveryAddressTaken);
+  ServeDevice();
+  ServeMain(c.main);
+  ShownAlert alert;
+  alertShot_ = std::string("refusal-") + c.name + ".png";
+  ChooseMainAndContinue(kRoleWDS, 1, &alert);
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_EQ(alert.message, LocalizedText(kPageTitlesTable, c.text).ToUtf8());
+  EXPECT_EQ(Writes(main_), 0u);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(assistant().ActiveAssistantPage(), assistant().FindPageById(C("ExtB")));
+  EXPECT_FALSE(session().HasUnsavedChanges()) << "the device records nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WDSRefusalTest,
+    testing::Values(RefusalCase{"FourPeers", {.peers = 4}, false, "WDSRefusedPeers"},
+                    RefusalCase{"NoFreeAddress", {}, true, "WDSRefusedAddress"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ExtendSetUpTest, ADeviceListedAlreadyIsNotAddedAgainNorRefusedAmongFourPeers) {
+  ServeDevice();
+  ServeMain({.peers = 4, .listsDevice = true});
+  ChooseMainAndContinue(kRoleWDS, 2);
+  EXPECT_EQ(writes, 1);
+  std::unique_ptr<BaseStationConfigWin> main = ReadMain();
+  KVTypeRef peers = main->GetValueAtPath(AnyRadioPath(C("wdLs")).c_str());
+  ASSERT_TRUE(KVIsArray(peers));
+  EXPECT_EQ(KVArrayGetCount(peers), 4);
+  EXPECT_EQ(RadioIntOf(main.get(), "wdFl") & 5, 5) << "the other settings still reach main";
+}
+
+TEST_F(ExtendSetUpTest, BehindABridgingMainTheDeviceTakesNoAddressOfItsOwn) {
+  ServeDevice();
+  ServeMain({.sharing = kSharingBridge});
+  ChooseMainAndContinue(kRoleWDS, 2);
+  ASSERT_EQ(writes, 1);
+  EXPECT_EQ(Int("waCV"), 768);
+  // 0.0.0.0 reads back as no address.
+  for (const char *code : {"waIP", "waSM", "waRA"}) EXPECT_EQ(WrittenText(session(), code), "") << code;
+}
+
+// ---- Extend ----
+
+TEST_F(ExtendSetUpTest, ExtendingAMainThatExtendsAlreadyWritesNothingToIt) {
+  ServeDevice();
+  ServeMain({.extends = true});
+  ChooseMainAndContinue(kRoleExtend, 2);
+  ASSERT_EQ(writes, 1);
+  EXPECT_EQ(Writes(main_), 0u);
+  EXPECT_EQ(RadioIntOf(&session(), "bsNM"), 20);
+  std::string name;
+  EXPECT_EQ(session().GetStringAtPath(AnyRadioPath(C("raNm")).c_str(), &name), 0);
+  EXPECT_EQ(name, "Orchard");
+  EXPECT_EQ(Int("bsRM"), kSharingBridge);
+  EXPECT_EQ(Int("waCV"), 768);
+}
+
+TEST_F(ExtendSetUpTest, ExtendingTurnsOnMainsExtendFlagAndWritesItOnce) {
+  ServeDevice();
+  ServeMain({});
+  ChooseMainAndContinue(kRoleExtend, 2);
+  ASSERT_EQ(writes, 1);
+  EXPECT_EQ(Writes(main_), 1u);
+  bool extends = false;
+  EXPECT_EQ(ReadMain()->GetBoolAtPath(AnyRadioPath(C("dWDS")).c_str(), extends), 0);
+  EXPECT_TRUE(extends);
+}
+
+TEST_F(ExtendSetUpTest, AMainThatCannotBeExtendedTurnsTheRoleToJoining) {
+  ServeDevice();
+  ServeMain({.capabilities = {"WPAW"}});
+  ChooseMainAndContinue(kRoleExtend, 2);
+  EXPECT_EQ(assistant().networkRole, kRoleJoin);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(Writes(main_), 0u);
+  EXPECT_EQ(assistant().ActiveAssistantPage(), assistant().FindPageById(C("ExtB")));
+}
+
+TEST_F(ExtendSetUpTest, AMainRefusingTheWriteIsToldAndThePageStays) {
+  ServeDevice();
+  ServeMain({});
+  main_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, -1});
+  ShownAlert alert;
+  ChooseMainAndContinue(kRoleExtend, 1, &alert);
+  EXPECT_EQ(alert.count, 1);
+  CString accessError;
+  accessError.LoadString(134);
+  EXPECT_NE(alert.message.find(accessError.ToUtf8()), std::string::npos) << alert.message;
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(assistant().ActiveAssistantPage(), assistant().FindPageById(C("ExtB")));
+}
+
+}  // namespace
