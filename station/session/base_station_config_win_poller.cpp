@@ -127,8 +127,10 @@ void BaseStationConfigWin::RunPoller() {
     SessionGate::Round next = gate_.WaitForPollRound(pollerStop_, pollNow_, kPollPeriodMs, &round);
     if (next == SessionGate::Round::kHeld) continue;
     if (next == SessionGate::Round::kStopped) break;
-    PollDueRequests();
+    // Reset before the round: a poll asked for while it runs, whose list
+    // change may have kept this round off the list, gets a round of its own.
     ResetEvent(pollNow_);
+    PollDueRequests();
   }
   pollerRunning_ = false;
 }
