@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
+#include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -502,6 +503,134 @@ TEST_F(NetworkListTest, WithoutTheStationsScanThisComputerScans) {
   ui::test::ChooseComboItem(Popup(C("raNm")), 0);
   ui::test::Pump();
   EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWEP128);
+}
+
+// The channels of region 0 by radio mode, as a station lists them in syLR.
+constexpr char kRegions[] =
+    "<dict><key>regions</key><array><dict><key>region</key><integer>0</integer>"
+    "<key>80211n_2_4GHz</key><true/><key>80211n_5GHz</key><true/>"
+    "<key>bgn_channels</key><array><integer>1</integer><integer>6</integer><integer>11</integer></array>"
+    "<key>2_4GHz_n_only_channels</key><array><integer>1</integer><integer>11</integer></array>"
+    "<key>5GHz_n_only_channels</key><array><integer>36</integer><integer>40</integer></array>"
+    "<key>5GHz_channels</key><array><integer>36</integer><integer>40</integer><integer>44</integer></array>"
+    "</dict></array></dict>";
+
+// The radio-mode popup of a station with 802.11n, an automatic channel and a
+// multicast rate in region 0, written to the station and read back.
+class RadioModeTest : public AllModesTest {
+ protected:
+  void ShowRadioModes(std::initializer_list<uint32_t> more = {}) {
+    KVOwned regions(ParseCompactXML(kRegions));
+    ASSERT_EQ(station_.SetProperty(C("syLR"), regions.get()), 0);
+    SetStationObject(C("syRe"), "%i", 0);
+    std::vector<uint32_t> features = {C("SySt"), C("802n"), C("802a"), C("RaMS"), C("MCRt"), C("AChS"),
+                                      C("TSN-"), C("AES-"), C("EnSt"),  C("WPA-")};
+    features.insert(features.end(), more.begin(), more.end());
+    SetFeatures(features);
+    ReadAndShow();
+    page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
+    ShowTab(&Page());
+  }
+  // The mode of the station's one radio (on channel 6).
+  void SetStationRadioMode(int16_t mode) {
+    KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt16Type, &mode));
+    ASSERT_EQ(station_.SetProperty(C("raMd"), value.get()), 0);
+  }
+  // Writes the session to the station and reads it again.
+  void WriteAndReadBack() {
+    ASSERT_EQ(session_->WriteConfiguration(), 0);
+    ASSERT_TRUE(station_.WaitForRestarts(1));
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  }
+};
+
+TEST_F(RadioModeTest, FiveGHzNOnlyDropsWEPAndTakesTheAutomaticChannelAsTheStationKeepsIt) {
+  SetStationRadioMode(6);
+  ShowRadioModes();
+  ASSERT_EQ(Shown(C("bs8M")), 6);
+  ASSERT_EQ(Shown(C("bsRC")), 6);
+  SetSecurity(kSecurityModeWEP128, "abcdefghijklm");
+  Choose(C("bs8M"), 8);
+  EXPECT_EQ(Stored(C("bs8M")), 8);
+  EXPECT_EQ(Shown(C("bs8M")), 8);
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeNone);
+  EXPECT_EQ(Shown(C("bsSM")), kSecurityModeNone);
+  EXPECT_EQ(StoredText(C("bsSK")), "");
+  EXPECT_EQ(Stored(C("bsRC")), kChannelAutomatic) << "channel 6 is no 5 GHz channel";
+  EXPECT_EQ(Shown(C("bsRC")), kChannelAutomatic);
+
+  WriteAndReadBack();
+  sheet_->PopulateAllPages(true);
+  ui::test::Pump();
+  EXPECT_EQ(Shown(C("bs8M")), 8);
+  EXPECT_EQ(Shown(C("bsRC")), kChannelAutomatic);
+  EXPECT_EQ(Shown(C("bsSM")), kSecurityModeNone);
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+TEST_F(RadioModeTest, NOnlyModesReplaceTheSecurityTheyCannotCarry) {
+  SetStationRadioMode(5);
+  ShowRadioModes();
+  struct Case {
+    int32_t radioMode, from, to;
+    const char *password, *kept;
+  } cases[] = {
+      {7, kSecurityModeWPAWPA2, kSecurityModeWPA2, "orchard-password", "orchard-password"},
+      {8, kSecurityModeWPAWPA2Enterprise, kSecurityModeWPA2Enterprise, "", ""},
+      {8, kSecurityModeWEP40, kSecurityModeNone, "abcde", ""},
+      {7, kSecurityModeWPA2, kSecurityModeWPA2, "orchard-password", "orchard-password"},
+      {7, kSecurityModeTSN, kSecurityModeTSN, "abcdefghijklm", "abcdefghijklm"},
+      {6, kSecurityModeWPAWPA2, kSecurityModeWPAWPA2, "orchard-password", "orchard-password"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.radioMode) + " with " + std::to_string(c.from));
+    Store(C("bs8M"), 5);
+    SetSecurity(c.from, c.password);
+    ASSERT_EQ(Shown(C("bs8M")), 5);
+    Choose(C("bs8M"), c.radioMode);
+    EXPECT_EQ(Stored(C("bs8M")), c.radioMode);
+    EXPECT_EQ(Stored(C("bsSM")), c.to);
+    EXPECT_EQ(Shown(C("bsSM")), c.to);
+    EXPECT_EQ(StoredText(C("bsSK")), c.kept);
+  }
+}
+
+TEST_F(RadioModeTest, APageShownAndLeftUnchangedRecordsNothing) {
+  SetStationRadioMode(6);
+  ShowRadioModes();
+  for (uint32_t code : {C("bsNM"), C("bs8M"), C("bsRC"), C("bsSM")}) Open(code);
+  // The values shown chosen again.
+  Choose(C("bs8M"), 6);
+  Choose(C("bsRC"), 6);
+  ShowTab(&page_->summaryPage);
+  ShowTab(&Page());
+  EXPECT_TRUE(Page().Validate(true));
+  EXPECT_TRUE(sheet_->CommitAllPages());
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+TEST_F(RadioModeTest, ADualBandStationTakesBothBandsModesAndDescribesAutomatic) {
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  ShowRadioModes({C("wiPL"), C("sbDB")});
+  const CString automatic = LocalizedText(kLabelsTable, "bs8M.description.327686");
+  auto described = [this, &automatic] {
+    CWnd *text = Page().layoutManager.FindControl(std::string("bs8M.description.327686") + kTextBlockSuffix);
+    return text && Text(text) == automatic.ToUtf8();
+  };
+  Choose(C("bs8M"), kRadioModeDualAutomatic);
+  EXPECT_EQ(Stored(C("bs8M")), kRadioModeDualAutomatic);
+  EXPECT_TRUE(described());
+  constexpr int32_t k5GHzAnd24GHzB = (5 << 16) | 2;
+  Choose(C("bs8M"), k5GHzAnd24GHzB);
+  EXPECT_FALSE(described());
+  WriteAndReadBack();
+  EXPECT_EQ(Int("WiFi.radios.[0].raMd"), 2);
+  EXPECT_EQ(Int("WiFi.radios.[1].raMd"), 5);
+  sheet_->PopulateAllPages(true);
+  ui::test::Pump();
+  EXPECT_EQ(Shown(C("bs8M")), k5GHzAnd24GHzB);
+  EXPECT_FALSE(session_->HasUnsavedChanges());
 }
 
 }  // namespace
