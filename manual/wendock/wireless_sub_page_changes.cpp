@@ -47,9 +47,10 @@ bool CrossesPasswordKinds(int32_t from, int32_t to) {
   return (IsWEP(from) && IsWPAPersonal(to)) || (IsWPAPersonal(from) && (IsWEP(to) || to == kSecurityModeTSN));
 }
 
-// The security a popup offers in place of one unfit for 802.11n only.
+// The security a popup offers in place of one unfit for 802.11n only (whose
+// list has no WEP, transitional network included).
 int32_t SecurityForNOnly(int32_t security) {
-  if (IsWEP(security)) return kSecurityModeNone;
+  if (IsWEP(security) || security == kSecurityModeTSN) return kSecurityModeNone;
   if (security == kSecurityModeWPAWPA2) return kSecurityModeWPA2;
   if (security == kSecurityModeWPAWPA2Enterprise) return kSecurityModeWPA2Enterprise;
   return security;
@@ -213,8 +214,12 @@ void WirelessSubPage::OnRadioModeChanged() {
     return;
   }
   int32_t radioMode = static_cast<int32_t>(chosen);
-  if (session->SetIntAtPath(AllRadios(C("bs8M")).c_str(), radioMode) != 0 ||
-      session->CoerceSettingToChoices(C("bsRC")) != 0 ||
+  // A refused mode leaves the station's mode, which the popup shows again.
+  if (session->SetIntAtPath(AllRadios(C("bs8M")).c_str(), radioMode) != 0) {
+    layoutManager.LoadProperty(C("bs8M"));
+    return;
+  }
+  if (session->CoerceSettingToChoices(C("bsRC")) != 0 ||
       (layoutManager.FindControlForCode(C("bsRC")) && layoutManager.LoadProperty(C("bsRC")) != 0)) {
     return;
   }

@@ -140,6 +140,25 @@ int32_t SetManualChannel(BaseStation &station, int32_t mode) {
   return 0;
 }
 
+// The radio's multicast rate and whether its choice list holds it.
+int32_t ReadRateInList(BaseStation &station, const std::string &ratePath, int32_t mode, int32_t *rate,
+                       bool *inList) {
+  int32_t err = station.GetIntAtPath(ratePath.c_str(), rate, mode);
+  if (err != 0) return err;
+  return SettingsIsInChoiceList(station, ratePath.c_str(), *rate, inList);
+}
+
+// A station without a radio list keeps its one radio in flat codes, which the
+// choice lists of bare codes read: the flat code takes the radio's value.
+int32_t CopyRadioValueToFlat(BaseStation &station, const char *keyPath, uint32_t code, int32_t mode) {
+  KVTypeRef value = nullptr;
+  int32_t err = station.GetPropertyAtPath(SettingsWirePath(keyPath, code).c_str(), &value, mode);
+  if (err != 0) return err;
+  KVTypeRef flat = nullptr;
+  if (station.GetProperty(code, &flat, mode) == 0 && KVEqual(flat, value)) return 0;
+  return station.SetProperty(code, value, mode);
+}
+
 }  // namespace
 
 int32_t GetWirelessPassword(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
@@ -384,6 +403,12 @@ int32_t SetRadioMode(BaseStation &station, const char *keyPath, KVTypeRef value,
   if (combined == 0) return kNoKeyErr;
   int32_t high = static_cast<int32_t>((static_cast<uint32_t>(combined) >> 16) & 0xFFFF);
   int32_t low = combined & 0xFFFF;
+  // A rate that cannot be checked refuses the change before anything is written.
+  std::string ratePath = SettingsWirePath(keyPath, C("raMu"));
+  int32_t rate = 0;
+  bool inList = false;
+  err = ReadRateInList(station, ratePath, mode, &rate, &inList);
+  if (err != 0) return err;
   std::string modePath = SettingsWirePath(keyPath, C("raMd"));
   int32_t written = 0;
   if (IsDualBand(station)) {
@@ -413,16 +438,15 @@ int32_t SetRadioMode(BaseStation &station, const char *keyPath, KVTypeRef value,
   }
   if (err != 0) return err;
 
-  std::string ratePath = SettingsWirePath(keyPath, C("raMu"));
-  int32_t rate = 0;
-  err = station.GetIntAtPath(ratePath.c_str(), &rate, mode);
-  if (err != 0) return err;
-  bool inList = false;
-  err = SettingsIsInChoiceList(station, ratePath.c_str(), rate, &inList);
-  if (err != 0 || inList) return err;
-  err = station.GetDefaultIntValue(ratePath.c_str(), &rate);
-  if (err != 0) return err;
-  return station.SetIntAtPath(ratePath.c_str(), rate, mode);
+  err = ReadRateInList(station, ratePath, mode, &rate, &inList);
+  if (err == 0 && !inList) err = station.GetDefaultIntValue(ratePath.c_str(), &rate);
+  if (err == 0 && !inList) err = station.SetIntAtPath(ratePath.c_str(), rate, mode);
+  if (err != 0 || SettingsHasCapability(station, C("wiPL"))) return err;
+  for (uint32_t code : {C("raMd"), C("raWC")}) {
+    err = CopyRadioValueToFlat(station, keyPath, code, mode);
+    if (err != 0) return err;
+  }
+  return 0;
 }
 
 int32_t GetHasSeparate5GHzName(BaseStation &station, const char * /*keyPath*/, KVTypeRef *outValue, int32_t mode) {

@@ -519,13 +519,14 @@ constexpr char kRegions[] =
 // multicast rate in region 0, written to the station and read back.
 class RadioModeTest : public AllModesTest {
  protected:
-  void ShowRadioModes(std::initializer_list<uint32_t> more = {}) {
+  void ShowRadioModes(std::initializer_list<uint32_t> more = {}, uint32_t without = 0) {
     KVOwned regions(ParseCompactXML(kRegions));
     ASSERT_EQ(station_.SetProperty(C("syLR"), regions.get()), 0);
     SetStationObject(C("syRe"), "%i", 0);
     std::vector<uint32_t> features = {C("SySt"), C("802n"), C("802a"), C("RaMS"), C("MCRt"), C("AChS"),
                                       C("TSN-"), C("AES-"), C("EnSt"),  C("WPA-")};
     features.insert(features.end(), more.begin(), more.end());
+    std::erase(features, without);
     SetFeatures(features);
     ReadAndShow();
     page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
@@ -535,6 +536,14 @@ class RadioModeTest : public AllModesTest {
   void SetStationRadioMode(int16_t mode) {
     KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt16Type, &mode));
     ASSERT_EQ(station_.SetProperty(C("raMd"), value.get()), 0);
+  }
+  // The values the popup offers, in order.
+  std::vector<int32_t> Offered(uint32_t code) {
+    std::vector<int32_t> values;
+    for (int i = 0; Popup(code) && i < Popup(code)->GetCount(); ++i) {
+      values.push_back(static_cast<int32_t>(Popup(code)->GetItemData(i)));
+    }
+    return values;
   }
   // Writes the session to the station and reads it again.
   void WriteAndReadBack() {
@@ -569,6 +578,30 @@ TEST_F(RadioModeTest, FiveGHzNOnlyDropsWEPAndTakesTheAutomaticChannelAsTheStatio
   EXPECT_FALSE(session_->HasUnsavedChanges());
 }
 
+TEST_F(RadioModeTest, TheChannelPopupOffersTheNewModesChannels) {
+  SetStationRadioMode(6);
+  ShowRadioModes();
+  ASSERT_EQ(Offered(C("bsRC")), (std::vector<int32_t>{kChannelAutomatic, 1, 6, 11}));
+  Choose(C("bs8M"), 8);
+  EXPECT_EQ(Offered(C("bsRC")), (std::vector<int32_t>{kChannelAutomatic})) << "no 2.4 GHz channel";
+  Choose(C("bs8M"), 7);
+  EXPECT_EQ(Offered(C("bsRC")), (std::vector<int32_t>{kChannelAutomatic, 1, 11}));
+  Choose(C("bs8M"), 6);
+  EXPECT_EQ(Offered(C("bsRC")), (std::vector<int32_t>{kChannelAutomatic, 1, 6, 11}));
+}
+
+// Without MCRt the station's multicast rate cannot be checked against the
+// new mode: the change is refused whole and nothing reaches the station.
+TEST_F(RadioModeTest, ARefusedModeChangeLeavesTheStationsModeAndChannel) {
+  SetStationRadioMode(6);
+  ShowRadioModes({}, C("MCRt"));
+  Choose(C("bs8M"), 8);
+  EXPECT_EQ(Stored(C("bs8M")), 6);
+  EXPECT_EQ(Shown(C("bs8M")), 6);
+  EXPECT_EQ(Shown(C("bsRC")), 6);
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
 TEST_F(RadioModeTest, NOnlyModesReplaceTheSecurityTheyCannotCarry) {
   SetStationRadioMode(5);
   ShowRadioModes();
@@ -580,7 +613,7 @@ TEST_F(RadioModeTest, NOnlyModesReplaceTheSecurityTheyCannotCarry) {
       {8, kSecurityModeWPAWPA2Enterprise, kSecurityModeWPA2Enterprise, "", ""},
       {8, kSecurityModeWEP40, kSecurityModeNone, "abcde", ""},
       {7, kSecurityModeWPA2, kSecurityModeWPA2, "orchard-password", "orchard-password"},
-      {7, kSecurityModeTSN, kSecurityModeTSN, "abcdefghijklm", "abcdefghijklm"},
+      {7, kSecurityModeTSN, kSecurityModeNone, "abcdefghijklm", ""},
       {6, kSecurityModeWPAWPA2, kSecurityModeWPAWPA2, "orchard-password", "orchard-password"},
   };
   for (const Case &c : cases) {

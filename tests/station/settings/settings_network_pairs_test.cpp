@@ -17,6 +17,7 @@
 #include "station/common/station_errors.h"
 #include "station/settings/wireless_keys.h"
 #include "tests/support/settings_roundtrip.h"
+#include "tests/support/station_builder.h"
 
 namespace {
 
@@ -348,6 +349,20 @@ TEST_F(SettingsPairs, RatesModesAndGroupKey) {
   EXPECT_EQ(single->SetPropertyAtPath("WiFi.radios.[0].bsP1", KVSTR("port"), kModeCurrent), kSizeErr);
   ASSERT_EQ(single->SetPropertyAtPath("WiFi.radios.[0].bsP1", KVSTR(" 443abc"), kModeCurrent), 0);
   EXPECT_EQ(Int(*single, "WiFi.radios.[0].raAu"), 443);
+}
+
+// Without MCRt a newer product has no multicast-rate list to check the rate
+// against: the radio-mode change is refused before anything is written.
+TEST_F(SettingsPairs, ARefusedRadioModeChangeLeavesTheRadioAsItWas) {
+  auto station = BuildStation({"WPA-", "802n", "WdCh"}, kSingleRadio);
+  const std::string radio = "WiFi.radios.[0].";
+  for (int32_t radioMode : {4, 8, 2}) {
+    SCOPED_TRACE(radioMode);
+    EXPECT_EQ(SetInt(*station, radio + "bs8M", radioMode), kNoCapabilityErr);
+    EXPECT_EQ(Int(*station, radio + "bs8M"), 3);
+    EXPECT_EQ(ValueAt(*station, "WiFi", kModeChanged), "<error " + std::to_string(kAbsentErr) + ">");
+    EXPECT_FALSE(station->HasUnsavedChanges());
+  }
 }
 
 TEST_F(SettingsPairs, WirelessModeAndWDSBits) {
