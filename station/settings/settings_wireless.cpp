@@ -403,12 +403,14 @@ int32_t SetRadioMode(BaseStation &station, const char *keyPath, KVTypeRef value,
   if (combined == 0) return kNoKeyErr;
   int32_t high = static_cast<int32_t>((static_cast<uint32_t>(combined) >> 16) & 0xFFFF);
   int32_t low = combined & 0xFFFF;
-  // A rate that cannot be checked refuses the change before anything is written.
+  // A rate that cannot be checked refuses the change before anything is written;
+  // a station without multicast rates has none to fit.
   std::string ratePath = SettingsWirePath(keyPath, C("raMu"));
   int32_t rate = 0;
   bool inList = false;
   err = ReadRateInList(station, ratePath, mode, &rate, &inList);
-  if (err != 0) return err;
+  const bool fitRate = err != kNoCapabilityErr;
+  if (err != 0 && fitRate) return err;
   std::string modePath = SettingsWirePath(keyPath, C("raMd"));
   int32_t written = 0;
   if (IsDualBand(station)) {
@@ -438,9 +440,11 @@ int32_t SetRadioMode(BaseStation &station, const char *keyPath, KVTypeRef value,
   }
   if (err != 0) return err;
 
-  err = ReadRateInList(station, ratePath, mode, &rate, &inList);
-  if (err == 0 && !inList) err = station.GetDefaultIntValue(ratePath.c_str(), &rate);
-  if (err == 0 && !inList) err = station.SetIntAtPath(ratePath.c_str(), rate, mode);
+  if (fitRate) {
+    err = ReadRateInList(station, ratePath, mode, &rate, &inList);
+    if (err == 0 && !inList) err = station.GetDefaultIntValue(ratePath.c_str(), &rate);
+    if (err == 0 && !inList) err = station.SetIntAtPath(ratePath.c_str(), rate, mode);
+  }
   if (err != 0 || SettingsHasCapability(station, C("wiPL"))) return err;
   for (uint32_t code : {C("raMd"), C("raWC")}) {
     err = CopyRadioValueToFlat(station, keyPath, code, mode);

@@ -592,14 +592,14 @@ TEST_F(RadioModeTest, TheChannelPopupOffersTheNewModesChannels) {
 
 // Without MCRt the station's multicast rate cannot be checked against the
 // new mode: the change is refused whole and nothing reaches the station.
-TEST_F(RadioModeTest, ARefusedModeChangeLeavesTheStationsModeAndChannel) {
+TEST_F(RadioModeTest, AStationWithoutMulticastRatesChangesItsModeAlone) {
   SetStationRadioMode(6);
   ShowRadioModes({}, C("MCRt"));
   Choose(C("bs8M"), 8);
-  EXPECT_EQ(Stored(C("bs8M")), 6);
-  EXPECT_EQ(Shown(C("bs8M")), 6);
-  EXPECT_EQ(Shown(C("bsRC")), 6);
-  EXPECT_FALSE(session_->HasUnsavedChanges());
+  EXPECT_EQ(Stored(C("bs8M")), 8);
+  EXPECT_EQ(Shown(C("bs8M")), 8);
+  EXPECT_EQ(Shown(C("bsRC")), kChannelAutomatic);
+  EXPECT_TRUE(session_->HasUnsavedChanges());
 }
 
 TEST_F(RadioModeTest, NOnlyModesReplaceTheSecurityTheyCannotCarry) {

@@ -351,17 +351,17 @@ TEST_F(SettingsPairs, RatesModesAndGroupKey) {
   EXPECT_EQ(Int(*single, "WiFi.radios.[0].raAu"), 443);
 }
 
-// Without MCRt a newer product has no multicast-rate list to check the rate
-// against: the radio-mode change is refused before anything is written.
-TEST_F(SettingsPairs, ARefusedRadioModeChangeLeavesTheRadioAsItWas) {
+// Without MCRt a newer product has no multicast rate: the radio mode changes
+// and no rate is fitted to it.
+TEST_F(SettingsPairs, RadioModeOfAStationWithoutMulticastRates) {
   auto station = BuildStation({"WPA-", "802n", "WdCh"}, kSingleRadio);
   const std::string radio = "WiFi.radios.[0].";
+  const std::string rateBefore = ValueAt(*station, radio + "raMu", kModeCurrent);
   for (int32_t radioMode : {4, 8, 2}) {
     SCOPED_TRACE(radioMode);
-    EXPECT_EQ(SetInt(*station, radio + "bs8M", radioMode), kNoCapabilityErr);
-    EXPECT_EQ(Int(*station, radio + "bs8M"), 3);
-    EXPECT_EQ(ValueAt(*station, "WiFi", kModeChanged), "<error " + std::to_string(kAbsentErr) + ">");
-    EXPECT_FALSE(station->HasUnsavedChanges());
+    EXPECT_EQ(SetInt(*station, radio + "bs8M", radioMode), 0);
+    EXPECT_EQ(Int(*station, radio + "bs8M"), radioMode);
+    EXPECT_EQ(ValueAt(*station, radio + "raMu", kModeCurrent), rateBefore);
   }
 }
 
