@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "app/main_window/wendock_utility_window.h"
@@ -20,6 +21,7 @@
 #include "station/model/base_station.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
+#include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
@@ -50,11 +52,14 @@ inline bool ServeDualBandStation(SimStation *station) {
 }
 
 // The main window shown offscreen, no update checks, the dual-band station
-// served and listed (not yet added to the window); window is null when any
-// of it could not be made.
+// served and listed (not yet added to the window), the WLAN service a fake
+// of its own (given its interfaces and networks by wireless before the window
+// opens); window is null when any of it could not be made.
 class BenchMainWindow {
  public:
-  explicit BenchMainWindow(bool virtualClock) : virtualClock_(virtualClock) {
+  explicit BenchMainWindow(bool virtualClock, const std::function<void(wdtest::FakeWlan &)> &wireless = nullptr)
+      : virtualClock_(virtualClock) {
+    if (wireless) wireless(wlan_.fake);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("AVAHI_COMPAT_NOWARN", "1", 1);
     UsePrivateRuntimeFolder();
@@ -87,4 +92,5 @@ class BenchMainWindow {
  private:
   bool virtualClock_;
   std::optional<TempUserFolders> folders_;
+  wdtest::OwnWlanService wlan_;
 };

@@ -14,6 +14,7 @@
 #include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui_test.h"
 #include "station/handle/prepare_upload.h"
+#include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
@@ -60,4 +61,5 @@ class BenchWindowOnFixture {
 
  private:
   TempUserFolders folders_;
+  wdtest::OwnWlanService wlan_;
 };

@@ -18,6 +18,7 @@
 #include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui_test.h"
 #include "tests/app/main_window/update_catalogue_server.h"
+#include "tests/support/fake_wlan.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
@@ -43,6 +44,7 @@ void BM_CheckForUpdatesToItsAlert(benchmark::State &state) {
   setenv("AVAHI_COMPAT_NOWARN", "1", 1);
   UsePrivateRuntimeFolder();
   TempUserFolders folders;
+  wdtest::OwnWlanService wlan;
   ui::test::Prepare();
   UpdateCatalogueServer catalogue;
   catalogue.Serve("5.6", "5.1", Firmware());

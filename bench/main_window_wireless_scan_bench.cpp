@@ -35,12 +35,11 @@ void AddNetwork(wdtest::FakeWlan *wlan, int index) {
 }
 
 void BM_RebuildDeviceListWith200ScannedNetworks(benchmark::State &state) {
-  wdtest::FakeWlan wlan;
-  wlan.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
-  for (int i = 0; i < kNetworks; ++i) AddNetwork(&wlan, i);
-  wdtest::ScopedWlan scoped(&wlan);
   std::optional<BenchMainWindow> bench;
-  bench.emplace(false);
+  bench.emplace(false, [](wdtest::FakeWlan &wlan) {
+    wlan.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
+    for (int i = 0; i < kNetworks; ++i) AddNetwork(&wlan, i);
+  });
   if (!bench->window || !bench->window->assistant.HasWirelessInterface()) {
     state.SkipWithError("main window with a wireless interface");
     return;

@@ -8,6 +8,7 @@
 #include "app/main_window/wendock_utility_window.h"
 #include "app/startup/admin_app.h"
 #include "platform/ui/ui_test.h"
+#include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
@@ -18,6 +19,7 @@ void BM_StartToMainWindowShown(benchmark::State &state) {
   setenv("AVAHI_COMPAT_NOWARN", "1", 1);
   UsePrivateRuntimeFolder();
   TempUserFolders folders;
+  wdtest::OwnWlanService wlan;
   ui::test::Prepare();
   AdminApp app;
   for (auto _ : state) {

@@ -28,8 +28,10 @@ bool LookUpInterfaces(std::vector<NetAdapter> *adapters) {
   ifaddrs *list = nullptr;
   if (getifaddrs(&list) != 0) return false;
   for (ifaddrs *entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr) continue;
-    if (entry->ifa_addr->sa_family == AF_PACKET) {
+    if (entry->ifa_addr == nullptr) {
+      // An interface without a hardware address (tun) is an adapter all the same.
+      AdapterNamed(adapters, entry->ifa_name);
+    } else if (entry->ifa_addr->sa_family == AF_PACKET) {
       const auto *link = reinterpret_cast<const sockaddr_ll *>(entry->ifa_addr);
       AdapterNamed(adapters, entry->ifa_name)
           .hardwareAddress.assign(link->sll_addr, link->sll_addr + link->sll_halen);

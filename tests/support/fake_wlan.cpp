@@ -17,6 +17,16 @@ WlanInterface FakeWlan::Interface(const char *name, bool managed) {
   return found;
 }
 
+WlanNetwork FakeWlan::Secured(const std::string &ssid) {
+  WlanNetwork network;
+  network.ssid = ssid;
+  network.bssCount = 1;
+  network.securityEnabled = true;
+  network.auth = DOT11_AUTH_ALGO_RSNA_PSK;
+  network.cipher = DOT11_CIPHER_ALGO_CCMP;
+  return network;
+}
+
 GUID FakeWlan::Id(const char *name) {
   GUID id{};
   GUIDFromInterfaceName(name, &id);

@@ -32,6 +32,8 @@ class FakeWlan final : public WlanBackend {
 
   // An interface named `name` (wlan0), managed, with CCMP and TKIP pairs.
   static WlanInterface Interface(const char *name, bool managed = true);
+  // A network of one BSS in range, WPA2 Personal with CCMP.
+  static WlanNetwork Secured(const std::string &ssid);
   static GUID Id(const char *name);
 
   std::mutex &lock() { return lock_; }
@@ -101,6 +103,17 @@ class ScopedWlan {
   ~ScopedWlan() { Wlan_SetBackend(nullptr); }
   ScopedWlan(const ScopedWlan &) = delete;
   ScopedWlan &operator=(const ScopedWlan &) = delete;
+};
+
+// The WLAN service of a suite or benchmark that opens the main window or the
+// assistant: a fake of its own installed for the object's lifetime, no
+// interface unless one is given, so that nothing reaches the machine's.
+class OwnWlanService {
+ public:
+  FakeWlan fake;
+
+ private:
+  ScopedWlan scoped_{&fake};
 };
 
 }  // namespace wdtest

@@ -110,7 +110,7 @@ class MainWindowTest : public UiTest {
   TempUserFolders folders_;
   // The WLAN service the window's assistant finds: no interface unless a
   // suite gives one, never the machine's.
-  wdtest::FakeWlan wlan_;
-  wdtest::ScopedWlan scopedWlan_{&wlan_};
+  wdtest::OwnWlanService wlanService_;
+  wdtest::FakeWlan &wlan_ = wlanService_.fake;
   WendockUtilityWindow *window_ = nullptr;
 };

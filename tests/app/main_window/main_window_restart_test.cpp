@@ -8,6 +8,7 @@
 #include "core/kv/kv_errors.h"
 #include "station/common/station_constants.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -154,6 +155,63 @@ TEST_F(MainWindowRestartTest, ARestartsProgressClosingFindsTheStationWithoutRead
   EXPECT_EQ(sim_.Requests().size(), requestsBefore) << "nothing read";
   EXPECT_TRUE(window_->manualMode);
   EXPECT_EQ(window_->deviceList.GetNextItem(-1, LVNI_SELECTED), 0);
+}
+
+// The station is reached over this computer's WLAN interface: after the
+// restart the computer joins its network again (the network as the session's
+// model names it), and only then waits for the station.
+class MainWindowWirelessRestartTest : public MainWindowRestartTest {
+ protected:
+  MainWindowWirelessRestartTest() { GiveWirelessInterface("Orchard"); }
+
+  // Opened over wlan0 and written, the rejoin decided as a restart's
+  // preparation decides it.
+  void OpenOverWirelessAndWrite() {
+    ASSERT_NO_FATAL_FAILURE(OpenManually());
+    SessionTestPeer::SetInterfaceName(window_->session, window_->assistant.wirelessInterfaceName());
+    window_->computerWillRejoin = window_->assistant.ComputerWillRejoinNetwork(&window_->session);
+    ASSERT_TRUE(window_->computerWillRejoin);
+    ASSERT_NO_FATAL_FAILURE(WriteNewPassword());
+    window_->SetAwaitedDevice(window_->session.GetHandle()->model);
+  }
+};
+
+TEST_F(MainWindowWirelessRestartTest, TheComputerRejoinsTheNetworkBeforeWaitingForTheStation) {
+  OpenOverWirelessAndWrite();
+  std::vector<int32_t> kinds;
+  ui::test::OnNextModal(JoinWhileDown("Orchard", &kinds));
+  ui::test::OnNextModal([this, &kinds](CDialog *open) {
+    kinds.push_back(static_cast<ProgressDialog *>(open)->Kind());
+    ComeBackDuringTheWait(open, 1);
+  });
+  ui::test::OnNextModal(FinishProgress);
+  window_->FindDeviceAfterRestart(&window_->session);
+  ui::test::Pump();
+  EXPECT_EQ(kinds, (std::vector<int32_t>{kProgressJoiningNetwork, kProgressWaitingForStation}));
+  EXPECT_EQ(WlanConnects(), std::vector<std::u16string>{u"Orchard"});
+  EXPECT_EQ(window_->operationResult, 0);
+  EXPECT_EQ(window_->session.Password(), kNewPassword) << "read with the password written";
+  EXPECT_TRUE(window_->manualMode);
+}
+
+TEST_F(MainWindowWirelessRestartTest, AJoinThatFailsIsNotWaitedAfterAndTheStationIsLost) {
+  OpenOverWirelessAndWrite();
+  std::vector<int32_t> kinds;
+  ui::test::OnNextModal(JoinWhileDown(nullptr, &kinds));
+  std::string alertText;
+  std::thread stepper;
+  ui::test::OnNextModal([&alertText, &stepper](CDialog *alert) {
+    alertText = ui::test::Dump(alert);
+    stepper = StepAnimation();
+    alert->EndDialog(IDOK);
+  });
+  window_->FindDeviceAfterRestart(&window_->session);
+  if (stepper.joinable()) stepper.join();
+  ui::test::Pump();
+  EXPECT_EQ(kinds, std::vector<int32_t>{kProgressJoiningNetwork}) << "no wait after the failed join";
+  EXPECT_NE(alertText.find("unable to find your Wendock wireless device after restarting"), std::string::npos)
+      << alertText;
+  EXPECT_FALSE(window_->manualMode);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/progress/progress_dialog.h"
 #include "core/wireless/vendor_element_ouis.h"
 #include "tests/app/main_window/main_window_fixture.h"
 
@@ -85,5 +86,59 @@ TEST_F(MainWindowScannedTest, AScannedStationIsJoinedFirstAndARefusedJoinEndsThe
   std::lock_guard<std::mutex> hold(wlan_.lock());
   EXPECT_TRUE(wlan_.connects.empty());
 }
+
+// How a join of the scanned station is refused before Restart reaches it:
+// the user declines to switch networks, or the service's connection never
+// completes and the joining progress ends at its own limit.
+struct RefusedJoin {
+  const char *name;
+  bool connectedElsewhere;  // the computer is on another network: asked to switch
+  bool switchAccepted;
+};
+
+class MainWindowScannedRestartTest : public MainWindowScannedTest, public testing::WithParamInterface<RefusedJoin> {};
+
+TEST_P(MainWindowScannedRestartTest, ARefusedJoinEndsRestartBeforeTheStationIsReached) {
+  const RefusedJoin &c = GetParam();
+  ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  if (c.connectedElsewhere) {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    wlan_.interfaces[0].current.state = wlan_interface_state_connected;
+    wlan_.interfaces[0].current.ssid = "Neighbour";
+  }
+  window_->RebuildDeviceList(true, false, true);
+  ASSERT_EQ(window_->SelectDevice(window_->devices.at(0)), 0);
+  if (c.connectedElsewhere) {
+    ui::test::OnNextModal([&c](CDialog *alert) {
+      EXPECT_NE(ui::test::Dump(alert).find("switch wireless networks"), std::string::npos);
+      ui::test::Click(alert->GetDlgItem(c.switchAccepted ? IDOK : IDCANCEL));
+    });
+  }
+  std::vector<int32_t> kinds;
+  if (!c.connectedElsewhere || c.switchAccepted) {
+    ui::test::OnNextModal([&kinds](CDialog *open) {
+      auto *progress = dynamic_cast<ProgressDialog *>(open);
+      ASSERT_NE(progress, nullptr);
+      kinds.push_back(progress->Kind());
+      for (int tick = 0; tick < 100000 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
+      EXPECT_TRUE(progress->IsClosed());
+    });
+  }
+  window_->OnRestart();
+  ui::test::Pump();
+  EXPECT_EQ(kinds, c.connectedElsewhere && !c.switchAccepted ? std::vector<int32_t>{}
+                                                              : std::vector<int32_t>{kProgressJoiningNetwork})
+      << "joining only, no restart";
+  EXPECT_EQ(window_->session.GetHandle(), nullptr) << "no session reached the station";
+  EXPECT_FALSE(window_->busy);
+  std::lock_guard<std::mutex> hold(wlan_.lock());
+  EXPECT_EQ(wlan_.connects.size(), kinds.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Joins, MainWindowScannedRestartTest,
+                         testing::Values(RefusedJoin{"switch_declined", true, false},
+                                         RefusedJoin{"never_connected", false, false},
+                                         RefusedJoin{"never_connected_after_switching", true, true}),
+                         [](const testing::TestParamInfo<RefusedJoin> &info) { return std::string(info.param.name); });
 
 }  // namespace

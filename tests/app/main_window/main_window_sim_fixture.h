@@ -1,8 +1,9 @@
 // The main window with a simulated station on loopback, listed as a
 // discovered station: serving it, finishing the read's progress dialog,
 // answering the password prompt and reading it into the manual layout;
-// discovery following the station's restarts, and the wait for a restarted
-// station on the virtual clock.
+// discovery following the station's restarts, the wait for a restarted
+// station on the virtual clock, and this computer's join of its network over
+// the tests' WLAN service.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/firmware_upload/upload_firmware_dialog.h"
 #include "app/password/password_request_dialog.h"
@@ -188,6 +190,45 @@ class MainWindowSimTest : public MainWindowTest {
     listedRecord_.reset(KVDictionaryCreateStandard());
     ASSERT_EQ(KVDictionarySetValue(txt.get(), KVSTR("waMA"), text.get()), 0);
     ASSERT_EQ(KVDictionarySetValue(listedRecord_.get(), KVSTR("txt"), txt.get()), 0);
+  }
+
+  // This computer's WLAN interface wlan0, given before the window opens;
+  // the network named (WPA2 Personal) is in range once the service scans.
+  void GiveWirelessInterface(const char *network) {
+    wlan_.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
+    wlan_.onScan = [network](wdtest::FakeWlan &self) {
+      if (self.networks.empty()) self.networks.push_back(wdtest::FakeWlan::Secured(network));
+      self.Notify(wdtest::FakeWlan::Id("wlan0"), wlan_notification_acm_scan_complete);
+    };
+  }
+  // The joining progress while the restarted station is down, its kind
+  // recorded: the client connects once its scan found the network; the
+  // service then says it is on the network named, or (null) never completes
+  // the connection and the dialog ends at its own limit.
+  ui::test::ModalHandler JoinWhileDown(const char *ssid, std::vector<int32_t> *kinds) {
+    return [this, ssid, kinds](CDialog *open) {
+      auto *progress = static_cast<ProgressDialog *>(open);
+      kinds->push_back(progress->Kind());
+      ASSERT_TRUE(sim_.WaitForDown());
+      ASSERT_TRUE(PumpUntil([this] { return !WlanConnects().empty(); }));
+      if (ssid) {
+        std::lock_guard<std::mutex> hold(wlan_.lock());
+        wlan_.interfaces[0].current.state = wlan_interface_state_connected;
+        wlan_.interfaces[0].current.ssid = ssid;
+        wlan_.Notify(wdtest::FakeWlan::Id("wlan0"), wlan_notification_acm_connection_complete, 0);
+      }
+      if (ssid) {
+        ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); }));
+      } else {
+        AdvanceUntilClosed(progress, 600000);
+      }
+      EXPECT_TRUE(progress->IsClosed());
+    };
+  }
+  // The profiles the WLAN service was asked to connect, in order.
+  std::vector<std::u16string> WlanConnects() {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    return wlan_.connects;
   }
 
   SimStation sim_;

@@ -12,6 +12,7 @@
 #include "platform/sync/sync_wait.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/fake_firewall.h"
+#include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_user_folders.h"
 
@@ -40,6 +41,7 @@ class StartupTest : public UiTest {
     });
   }
   TempUserFolders folders_;
+  wdtest::OwnWlanService wlan_;
   AdminApp app_;
 };
 
@@ -65,6 +67,17 @@ TEST_F(StartupTest, TheFirstStartShowsTheMainWindowInListMode) {
   ui::test::Pump();
   EXPECT_EQ(app_.m_pMainWnd, nullptr);
   EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
+}
+
+TEST_F(StartupTest, TheProgramsAssistantFindsTheSuitesWlanServiceNeverTheMachines) {
+  wlan_.fake.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
+  ASSERT_TRUE(app_.InitInstance());
+  auto *window = dynamic_cast<WendockUtilityWindow *>(app_.m_pMainWnd);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->assistant.usingWlanApi());
+  EXPECT_EQ(window->assistant.wirelessInterfaceName(), "wlan0");
+  std::lock_guard<std::mutex> hold(wlan_.fake.lock());
+  EXPECT_GT(wlan_.fake.opens, 0);
 }
 
 TEST_F(StartupTest, TheFirewallStepOpensThePortAndWarnsOnlyWithoutExceptions) {

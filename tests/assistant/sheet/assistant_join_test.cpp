@@ -86,20 +86,10 @@ class AssistantWlanJoinTest : public AssistantWirelessTest {
  protected:
   void SetUp() override {
     AssistantWirelessTest::SetUp();
-    wlan.networks = {Secured("Barn"), Secured("Attic")};
+    wlan.networks = {wdtest::FakeWlan::Secured("Barn"), wdtest::FakeWlan::Secured("Attic")};
     UseWlan();
     ASSERT_TRUE(assistant_->HasWirelessInterface());
     ASSERT_TRUE(assistant_->Create(nullptr));
-  }
-
-  static WlanNetwork Secured(const std::string &ssid) {
-    WlanNetwork network;
-    network.ssid = ssid;
-    network.bssCount = 1;
-    network.securityEnabled = true;
-    network.auth = DOT11_AUTH_ALGO_RSNA_PSK;
-    network.cipher = DOT11_CIPHER_ALGO_CCMP;
-    return network;
   }
 
   void SetCurrent(const std::string &ssid) {

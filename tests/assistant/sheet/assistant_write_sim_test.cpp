@@ -3,6 +3,7 @@
 // station, which is found again by its radio MAC and read with the password
 // just written; and each way it can end in failure. Then the edits every
 // write carries, as a table.
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "app/controls/control_access.h"
 #include "assistant/sheet/assistant_page_makers.h"
 #include "core/kv/kv_errors.h"
+#include "platform/ui/ui_string.h"
 #include "station/common/station_constants.h"
 #include "station/handle/base_station_handle.h"
 #include "tests/app/main_window/main_window_valid_station_fixture.h"
 #include "tests/assistant/sheet/assistant_flow_fixture.h"
+#include "tests/support/session_test_peer.h"
 
 namespace {
 
@@ -155,6 +158,120 @@ TEST_F(AssistantWriteTest, ARefusedWriteFailsAtOnceWithoutWaiting) {
   EXPECT_FALSE(told.empty()) << "the refusal is told";
   for (const std::string &set : Written()) EXPECT_EQ(set.find("acRB"), std::string::npos) << "no restart";
 }
+
+// This computer has the WLAN interface wlan0; the station is reached over
+// it unless a test says otherwise, and its first network is renamed by the
+// edits. The renamed network is in range once the service scans.
+class AssistantWriteRejoinTest : public AssistantWriteTest {
+ protected:
+  static constexpr const char *kNewNetwork = "Loft Network";
+
+  AssistantWriteRejoinTest() { GiveWirelessInterface(kNewNetwork); }
+
+  void ReadAndChangeOverWireless(bool overWireless = true) {
+    ASSERT_TRUE(assistant().HasWirelessInterface());
+    ASSERT_NO_FATAL_FAILURE(ReadAndChange());
+    SessionTestPeer::SetInterfaceName(window_->session,
+                                      overWireless ? assistant().wirelessInterfaceName() : std::string("eth0"));
+    ASSERT_EQ(window_->session.SetStringAtPath(RadioPath("raNm").c_str(), kNewNetwork), 0);
+  }
+  static std::string RadioPath(const char (&code)[5]) {
+    std::string path;
+    MakeRadioKeyPath(&path, 0, C(code));
+    return path;
+  }
+  // The key of the profile of that name, upper-case hex; empty without one.
+  std::string ProfileKey(const std::u16string &name) {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    for (const wdtest::FakeWlan::Profile &profile : wlan_.profiles) {
+      if (profile.name != name) continue;
+      const std::string xml = Utf16ToUtf8(profile.xml);
+      const size_t start = xml.find("<keyMaterial>"), end = xml.find("</keyMaterial>");
+      if (start == std::string::npos || end == std::string::npos) return "";
+      std::string key = xml.substr(start + 13, end - start - 13);
+      for (char &digit : key) digit = static_cast<char>(toupper(static_cast<unsigned char>(digit)));
+      return key;
+    }
+    return "";
+  }
+  std::vector<std::u16string> Profiles() {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    std::vector<std::u16string> names;
+    for (const wdtest::FakeWlan::Profile &profile : wlan_.profiles) names.push_back(profile.name);
+    return names;
+  }
+};
+
+TEST_F(AssistantWriteRejoinTest, TheComputerJoinsTheWrittenNetworkBeforeWaitingForTheStation) {
+  ASSERT_NO_FATAL_FAILURE(ReadAndChangeOverWireless());
+  // WPA2 Personal with a password of its own.
+  ASSERT_EQ(window_->session.SetIntAtPath(RadioPath("raWM").c_str(), 5), 0);
+  ASSERT_EQ(window_->session.SetStringAtPath(RadioPath("bsSK").c_str(), "almond-grove"), 0);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal(JoinWhileDown(kNewNetwork, &kinds_));
+  ui::test::OnNextModal([this](CDialog *open) {
+    kinds_.push_back(static_cast<ProgressDialog *>(open)->Kind());
+    ComeBackDuringTheWait(open, 1);
+  });
+  ui::test::OnNextModal(FinishProgress);
+  EXPECT_EQ(Write(), "Cong");
+  EXPECT_EQ(assistant().completionFailure, CompletionFailure::kNone);
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestarting, kProgressJoiningNetwork,
+                                          kProgressWaitingForStation}));
+  EXPECT_EQ(Profiles(), std::vector<std::u16string>{u"Loft Network"}) << "the network as written, put first";
+  // The pre-shared key of the new password for the new name.
+  EXPECT_EQ(ProfileKey(u"Loft Network"), "213E288590FDDEF1D0199C365F70192A1EF7615EDC8BE115FEAD71A269A5C6F5");
+  EXPECT_EQ(WlanConnects(), std::vector<std::u16string>{u"Loft Network"});
+  EXPECT_EQ(window_->session.Password(), kNewPassword);
+}
+
+TEST_F(AssistantWriteRejoinTest, AJoinThatFailsIsNotFollowedByTheWait) {
+  ASSERT_NO_FATAL_FAILURE(ReadAndChangeOverWireless());
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal(JoinWhileDown(nullptr, &kinds_));
+  EXPECT_EQ(Write(), "CngF");
+  EXPECT_EQ(assistant().completionFailure, CompletionFailure::kNotFound);
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestarting, kProgressJoiningNetwork}));
+  EXPECT_EQ(WlanConnects(), std::vector<std::u16string>{u"Loft Network"});
+}
+
+struct NoRejoinCase {
+  const char *name;
+  bool overWireless;
+  int32_t networkMode;   // bsNM written: 3 turns the radios off
+  int32_t securityMode;  // bsSM written: 9 to 12 WPA Enterprise
+};
+
+class AssistantWriteNoRejoinTest : public AssistantWriteRejoinTest, public testing::WithParamInterface<NoRejoinCase> {};
+
+TEST_P(AssistantWriteNoRejoinTest, TheStationIsOnlyWaitedFor) {
+  const NoRejoinCase &c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(ReadAndChangeOverWireless(c.overWireless));
+  if (c.networkMode) {
+    ASSERT_EQ(window_->session.SetIntAtPath(RadioPath("bsNM").c_str(), c.networkMode), 0);
+  }
+  if (c.securityMode) {
+    ASSERT_EQ(window_->session.SetIntAtPath(RadioPath("bsSM").c_str(), c.securityMode), 0);
+  }
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) {
+    kinds_.push_back(static_cast<ProgressDialog *>(open)->Kind());
+    ComeBackDuringTheWait(open, 1);
+  });
+  ui::test::OnNextModal(FinishProgress);
+  EXPECT_EQ(Write(), "Cong");
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{kProgressWriting, kProgressRestarting, kProgressWaitingForStation}));
+  EXPECT_TRUE(Profiles().empty());
+  EXPECT_TRUE(WlanConnects().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, AssistantWriteNoRejoinTest,
+                         testing::Values(NoRejoinCase{"over_ethernet", false, 0, 0},
+                                         NoRejoinCase{"radios_turned_off", true, 3, 0},
+                                         NoRejoinCase{"enterprise_security", true, 0, 10}),
+                         [](const testing::TestParamInfo<NoRejoinCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // The edits every write carries, on a session opened from settings.
 struct PrepareCase {
