@@ -1,6 +1,5 @@
 #include "assistant/pages/network_choice_pages.h"
 
-#include <string>
 #include <vector>
 
 #include "app/display/product_names.h"
@@ -8,6 +7,7 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/page_texts.h"
 #include "assistant/pages/radio_settings.h"
+#include "assistant/pages/wireless_next_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -26,7 +26,6 @@ constexpr int32_t kWiredChoiceSpacing = 20;
 constexpr int32_t kRadioModeJoin = 1;
 constexpr int32_t kRadioModeExtend = 20;
 constexpr int32_t kWDSMain = 1;
-constexpr int32_t kSecurityNone = 1;
 // The products whose join choice extends a WDS, and the first that
 // connects by Ethernet.
 constexpr int32_t kWDSProduct = 3;
@@ -223,12 +222,6 @@ bool WiredPage::ValidateAndChooseNext(uint32_t *nextPageId) {
     return true;
   }
   assistant->networkRole = kRoleExtendWired;
-  int32_t security = 0;
-  std::string password;
-  if (session->GetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), &security) != 0 ||
-      session->GetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), &password) != 0) {
-    return true;
-  }
-  *nextPageId = security == kSecurityNone || !password.empty() ? C("CnfC") : C("WSec");
+  NextPageForHeldPassword(session, nextPageId);
   return true;
 }

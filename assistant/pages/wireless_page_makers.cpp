@@ -1,6 +1,7 @@
 #include "assistant/pages/wireless_page_makers.h"
 
 #include "assistant/pages/network_choice_pages.h"
+#include "assistant/pages/select_network_page.h"
 #include "assistant/pages/wireless_options_page.h"
 #include "assistant/pages/wireless_security_page.h"
 
@@ -21,3 +22,7 @@ AssistantConfigPage *MakeWiredPage(WendockAssistant &, uint32_t) { return new Wi
 AssistantConfigPage *MakeWirelessOptionsPage(WendockAssistant &, uint32_t) {
   return new AssistantWirelessOptionsPage();
 }
+
+AssistantConfigPage *MakeSelectNetworkPage(WendockAssistant &, uint32_t) { return new SelectNetworkPage(); }
+
+AssistantConfigPage *MakeReplaceNetworkPage(WendockAssistant &, uint32_t) { return new ReplaceNetworkPage(); }

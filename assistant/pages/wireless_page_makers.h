@@ -1,5 +1,6 @@
-// The makers of the wireless security, network choice and wireless
-// options pages for the assistant's page table (AssistantPageMaker).
+// The makers of the wireless security, network choice, network
+// selection and wireless options pages for the assistant's page table
+// (AssistantPageMaker).
 #pragma once
 
 #include <cstdint>
@@ -11,3 +12,5 @@ AssistantConfigPage *MakeReplaceJoinCreateChoicePage(WendockAssistant &assistant
 AssistantConfigPage *MakeJoinExpandWiredChoicePage(WendockAssistant &assistant, uint32_t pageId);
 AssistantConfigPage *MakeWiredPage(WendockAssistant &assistant, uint32_t pageId);
 AssistantConfigPage *MakeWirelessOptionsPage(WendockAssistant &assistant, uint32_t pageId);
+AssistantConfigPage *MakeSelectNetworkPage(WendockAssistant &assistant, uint32_t pageId);
+AssistantConfigPage *MakeReplaceNetworkPage(WendockAssistant &assistant, uint32_t pageId);

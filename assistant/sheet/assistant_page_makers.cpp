@@ -49,6 +49,8 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("JEWC"), MakeJoinExpandWiredChoicePage},
       {C("Wird"), MakeWiredPage},
       {C("WOpt"), MakeWirelessOptionsPage},
+      {C("SlNt"), MakeSelectNetworkPage},
+      {C("Repl"), MakeReplaceNetworkPage},
       {C("BaPW"), MakeBasePasswordPage},
       {C("EndA"), EndAssistant},
       {C("SWan"), MakeWanPageForStation},

@@ -385,11 +385,14 @@ bool BaseStationConfigWin::FindComputerRegion(int32_t *region) {
   *region = 0;
   std::string country;
   if (GetComputerCountryCode(&country)) *region = Settings_RegionFromCountryCode(country.c_str());
-  KVTypeRef allowed = GetValue(C("syRe"), kModeCurrent);
-  if (!KVIsArray(allowed)) return false;
-  for (int32_t i = 0; i < KVArrayGetCount(allowed); ++i) {
+  // syRe holds the station's one region; the regions it allows are the
+  // setting's choices (those of its regulatory data).
+  KVTypeRef choices = nullptr;
+  if (GetChoiceList("syRe", false, &choices) != 0) return false;
+  KVOwned allowed(choices);
+  for (int32_t i = 0; i < KVArrayGetCount(allowed.get()); ++i) {
     int32_t candidate = 0;
-    if (!KVNumberGetValue(KVArrayGetValueAtIndex(allowed, i), kKVNumberSInt32Type, &candidate)) continue;
+    if (!KVNumberGetValue(KVArrayGetValueAtIndex(allowed.get(), i), kKVNumberSInt32Type, &candidate)) continue;
     // 50 and 51 stand for the regions 0 and 1.
     bool match = candidate == 50 ? *region == 0 : candidate == 51 ? *region == 1 : candidate == *region;
     if (match) {

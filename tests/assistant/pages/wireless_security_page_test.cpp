@@ -11,8 +11,10 @@
 #include "assistant/pages/radio_settings.h"
 #include "assistant/pages/wireless_security_page.h"
 #include "platform/res/res_table_ids.h"
+#include "platform/locale/locale_info.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
+#include "tests/sim/station/sim_profiles.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ struct Shape {
   bool enterprise = false;
   bool ignoreList = false;
   const char *networkName = nullptr;  // raNm, when not the profile's
+  std::vector<int32_t> regions = {};    // the regions of syLR, when any
+  std::vector<uint32_t> problems = {};  // reported in the status, when any
 };
 
 class WirelessSecurityPageTest : public AssistantPagesTest {
@@ -54,6 +58,20 @@ class WirelessSecurityPageTest : public AssistantPagesTest {
       if (shape.unconfigured) SetNumber(sim, "syFl", kUnconfiguredFlag);
       if (shape.ignoreList) ReportIgnoreList(sim);
       if (shape.networkName) SetText(sim, "raNm", shape.networkName);
+      if (!shape.regions.empty()) {
+        KVOwned regulatory;
+        KVTypeRef regions = nullptr;
+        ASSERT_EQ(KVCreateFormatted(nullptr, regulatory.out(), "{regions=[%@]}", &regions), 0);
+        for (int32_t region : shape.regions) {
+          ASSERT_EQ(KVAppendFormatted(nullptr, regions, "{region=%i}", region), 0);
+        }
+        ASSERT_EQ(sim.SetProperty(CodeOf("syLR"), regulatory.get()), 0);
+        SetNumber(sim, "syRe", shape.regions.back());
+      }
+      if (!shape.problems.empty()) {
+        ASSERT_TRUE(SimProfile_SetProblems(&sim, shape.problems));
+        SetNumber(sim, "ctim", 1700000000);  // configured: its problems are all reported
+      }
     });
   }
   AssistantWirelessSecurityPage *ShowPage() { return Show<AssistantWirelessSecurityPage>("WSec"); }
@@ -223,9 +241,85 @@ TEST_P(SecurityNextPageTest, TheNextPageFollowsRegionSupportAndRole) {
 INSTANTIATE_TEST_SUITE_P(
     Stations, SecurityNextPageTest,
     testing::Values(NextCase{"NoRegionCreates", {"WPA-", "AES-"}, kRoleCreate, "SWan"},
-                    NextCase{"NoRegionRoams", {"WPA-", "AES-"}, kRoleExtendWired, "CnfC"},
-                    NextCase{"RegionNotOffered", {"WPA-", "AES-", "802n"}, kRoleCreate, "WOpt"}),
+                    NextCase{"NoRegionRoams", {"WPA-", "AES-"}, kRoleExtendWired, "CnfC"}),
     [](const testing::TestParamInfo<NextCase> &info) { return std::string(info.param.name); });
+
+// ---- The computer's region among the station's ----
+
+std::string gCountry;
+bool ComputerCountry(std::string *code) {
+  *code = gCountry;
+  return true;
+}
+const ComputerLocaleProvider kComputerInCountry = {nullptr, ComputerCountry};
+
+struct RegionCase {
+  const char *name;
+  const char *country;
+  std::vector<int32_t> regions;  // the station's; it is in the last
+  int32_t role;
+  const char *next;
+  int32_t stored;  // syRe after Next
+};
+
+class SecurityRegionTest : public WirelessSecurityPageTest, public testing::WithParamInterface<RegionCase> {
+ protected:
+  void SetUp() override {
+    WirelessSecurityPageTest::SetUp();
+    SetComputerLocaleProvider(&kComputerInCountry);
+  }
+  void TearDown() override {
+    SetComputerLocaleProvider(nullptr);
+    WirelessSecurityPageTest::TearDown();
+  }
+};
+
+// Stations report their region as a number and offer the regions of their
+// regulatory data; the computer's region found there is stored and the
+// region page skipped.
+TEST_P(SecurityRegionTest, TheComputersRegionIsLookedUpInTheStationsRegions) {
+  const RegionCase &c = GetParam();
+  gCountry = c.country;
+  ServeShaped({.capabilities = {"WPA-", "AES-", "802n"}, .regions = c.regions});
+  assistant().networkRole = c.role;
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Next(page), c.next);
+  EXPECT_EQ(Int("syRe"), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Countries, SecurityRegionTest,
+    testing::Values(RegionCase{"Offered", "DEU", {0, 16, 3}, kRoleCreate, "SWan", 16},
+                    RegionCase{"OfferedWhenRoaming", "DEU", {16}, kRoleExtendWired, "CnfC", 16},
+                    RegionCase{"OfferedAsTheStandInOfRegionZero", "USA", {50, 3}, kRoleCreate, "SWan", 50},
+                    RegionCase{"NotOffered", "DEU", {0, 3}, kRoleCreate, "WOpt", 3}),
+    [](const testing::TestParamInfo<RegionCase> &info) { return std::string(info.param.name); });
+
+// ---- Problem mode ----
+
+TEST_F(WirelessSecurityPageTest, TheOpenNetworkProblemIsSecuredWithoutAskingTheName) {
+  ServeShaped({.capabilities = {"WPA-", "AES-", "SySt"}, .kind = kKindNone, .ignoreList = true,
+               .problems = {C("opNW")}});
+  ASSERT_TRUE(assistant().UpdateProblemState());
+  window_->summaryMode = true;
+  ASSERT_EQ(PropertyCodeToString(assistant().NextProblemPage()), "WSec");
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->problemMode);
+  EXPECT_NE(page->layout.FindTextBlock("ProblemCodeTitle", false), nullptr) << "the problem's header";
+  EXPECT_EQ(page->layout.FindControlForCode(C("raNm")), nullptr) << "no network name in problem mode";
+  EXPECT_TRUE(Ticked(Item(page, IDC_SECURITY_NONE)));
+  const std::string name = RadioText("raNm");
+  Press(Item(page, IDC_SECURITY_WPA));
+  TypePassword(page, u"orchard-pass-2");
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_EQ(Mode(), 7);
+  EXPECT_EQ(RadioText("bsSK"), "orchard-pass-2");
+  EXPECT_EQ(RadioText("raNm"), name);
+  EXPECT_EQ(assistant().GetProblemResolution(C("opNW")), kProblemConfigChanged);
+  Shot("wireless_security_problem");
+}
 
 struct RefusalCase {
   const char *name;

@@ -1,0 +1,327 @@
+// The network selection pages ('SlNt', 'Repl') on a station read from the
+// simulated station, with this computer's scans from the test WLAN service
+// and saved configurations in the user's temporary configuration folder:
+// the order and sources of the list, the widening of 'Repl', leaving with
+// nothing, a scanned network or a saved configuration chosen.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assistant/pages/radio_settings.h"
+#include "assistant/pages/select_network_page.h"
+#include "assistant/sheet/wireless_answers.h"
+#include "platform/ui/ui_test_controls.h"
+#include "station/handle/prepare_upload.h"
+#include "tests/assistant/pages/assistant_pages_fixture.h"
+#include "tests/sim/station/sim_profiles.h"
+#include "tests/support/scanned_networks.h"
+#include "tests/support/settings_roundtrip.h"
+
+namespace {
+
+using four_char_codes::C;
+using wdtest::AddScannedNetwork;
+
+constexpr uint8_t kBarn[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x01};
+constexpr uint8_t kNeighbour[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x02};
+constexpr uint8_t kDen[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x09};
+constexpr uint8_t kSelf[6] = {0x00, 0x11, 0x24, 0xAB, 0xCD, 0xEF};  // the served station
+constexpr char kDenMAC[] = "00:1A:2B:3C:4D:09";
+constexpr uint8_t kBaseProduct = 120;
+
+class NetworkSelectionPagesTest : public AssistantPagesTest {
+ protected:
+  NetworkSelectionPagesTest() { wlan_.interfaces = {wdtest::FakeWlan::Interface("wlan0")}; }
+
+  // The station with WPA2 and these capabilities; with sbDB it has a
+  // 5 GHz radio beside its 2.4 GHz one.
+  void ServeWith(const std::vector<const char *> &capabilities) {
+    const bool bothBands = std::find(capabilities.begin(), capabilities.end(), std::string("sbDB")) !=
+                           capabilities.end();
+    Serve(kSimProductSRP, [&](SimStation &sim) {
+      if (bothBands) {
+        ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+      }
+      std::vector<const char *> all = {"BSTA", "802n", "WPA-", "AES-"};
+      if (bothBands) all.push_back("wiPL");
+      all.insert(all.end(), capabilities.begin(), capabilities.end());
+      SetCapabilities(sim, all);
+    });
+  }
+
+  // A saved configuration of a station named name with that radio MAC,
+  // changed by edit before it is saved; radio secrets never reach the file.
+  void SaveConfiguration(const char *name, const char *mac,
+                         const std::function<void(BaseStationConfigWin &)> &edit = nullptr) {
+    std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+    ASSERT_EQ(station->SetStringProperty(C("raMA"), mac, kModeDevice), 0);
+    ASSERT_EQ(station->SetStringProperty(C("syNm"), name, kModeDevice), 0);
+    KVOwned exported;
+    ASSERT_EQ(station->ExportConfiguration(exported.out(), kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+    BaseStationConfigWin file;
+    ASSERT_EQ(file.OpenWithSettings(exported.get()), 0);
+    if (edit) edit(file);
+    ASSERT_EQ(file.SaveExportCopy(), 0);
+  }
+
+  // The rows of the list: name and source.
+  static std::vector<std::pair<std::string, std::string>> Rows(CWnd *page) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto *list = dynamic_cast<CListCtrl *>(Item(page, IDC_NETWORK_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i) {
+      rows.emplace_back(list->GetItemText(i, 0).ToUtf8(), list->GetItemText(i, 1).ToUtf8());
+    }
+    return rows;
+  }
+  static std::vector<std::string> Names(CWnd *page) {
+    std::vector<std::string> names;
+    for (const auto &row : Rows(page)) names.push_back(row.first);
+    return names;
+  }
+  static void Select(CWnd *page, const std::string &name) {
+    auto *list = dynamic_cast<CListCtrl *>(Item(page, IDC_NETWORK_LIST));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      if (list->GetItemText(i, 0).ToUtf8() == name) {
+        ui::test::ClickListItem(list, i);
+        ui::test::Pump();
+        return;
+      }
+    }
+    FAIL() << name << " is not listed";
+  }
+  int32_t RadioInt(const char *code) {
+    int32_t value = -1;
+    EXPECT_EQ(session().GetIntAtPath(AnyRadioPath(CodeOf(code)).c_str(), &value), 0) << code;
+    return value;
+  }
+  std::string RadioText(const char *code) {
+    std::string text;
+    EXPECT_EQ(session().GetStringAtPath(AnyRadioPath(CodeOf(code)).c_str(), &text), 0) << code;
+    return text;
+  }
+  std::string ButtonText(CWnd *page) { return TextOf(Item(page, IDC_NETWORK_LIST_BUTTON)); }
+
+  static constexpr char kConfigured[] = "Configured Wendock wireless device";
+  static constexpr char kScanned[] = "Found on a wireless network";
+};
+
+TEST_F(NetworkSelectionPagesTest, SavedConfigurationsComeFirstAndAStationIsListedOnce) {
+  SaveConfiguration("Den", kDenMAC);
+  SaveConfiguration("Attic", "00:1A:2B:3C:4D:0A");
+  AddScannedNetwork(wlan_, "Cellar", kDen, kBaseProduct);  // the saved Den's radio
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  AddScannedNetwork(wlan_, "Neighbour", kNeighbour, 0);
+  AddScannedNetwork(wlan_, "Self", kSelf, kBaseProduct);
+  ServeWith({});
+  auto *page = Show<SelectNetworkPage>("SlNt");
+  ASSERT_NE(page, nullptr);
+  using Rows_ = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Rows(page), (Rows_{{"Attic", kConfigured}, {"Den", kConfigured}, {"Barn", kScanned}}))
+      << "base stations only, the station itself and a MAC already listed left out";
+  EXPECT_EQ(ButtonText(page), "Rescan");
+  {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    const uint8_t garage[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x03};
+    AddScannedNetwork(wlan_, "Garage", garage, kBaseProduct);
+  }
+  Press(Item(page, IDC_NETWORK_LIST_BUTTON));
+  EXPECT_EQ(Names(page), (std::vector<std::string>{"Attic", "Den", "Barn", "Garage", "Neighbour"}))
+      << "Rescan scans again and lists every network";
+  EXPECT_EQ(ButtonText(page), "Rescan");
+  Shot("network_selection_slnt");
+}
+
+TEST_F(NetworkSelectionPagesTest, ContinueWithNothingSelectedGoesToSecurityAndChangesNothing) {
+  SaveConfiguration("Den", kDenMAC);
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  ServeWith({"sbDB"});
+  for (const char *id : {"SlNt", "Repl"}) {
+    SCOPED_TRACE(id);
+    auto *page = Show<SelectNetworkPage>(id);
+    ASSERT_NE(page, nullptr);
+    const int32_t role = assistant().networkRole;
+    EXPECT_EQ(Next(page), "WSec");
+    EXPECT_FALSE(session().HasUnsavedChanges());
+    EXPECT_EQ(assistant().networkRole, role);
+    assistant().RemovePage(page);
+  }
+}
+
+struct ReplaceListCase {
+  const char *name;
+  std::vector<std::u16string> profiles;
+  std::vector<std::string> first;
+  const char *firstButton;
+  std::vector<std::string> second;
+  const char *secondButton;
+};
+
+class ReplaceListTest : public NetworkSelectionPagesTest, public testing::WithParamInterface<ReplaceListCase> {};
+
+TEST_P(ReplaceListTest, KnownNetworksFirstThenEveryNetwork) {
+  const ReplaceListCase &c = GetParam();
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  AddScannedNetwork(wlan_, "Neighbour", kNeighbour, 0);
+  for (const std::u16string &profile : c.profiles) wlan_.profiles.push_back({profile, u"<WLANProfile/>"});
+  ServeWith({});
+  auto *page = Show<ReplaceNetworkPage>("Repl");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Names(page), c.first);
+  EXPECT_EQ(ButtonText(page), c.firstButton);
+  EXPECT_EQ(TextOf(page->layout.FindTextBlock("ReplaceNetworkTopDescription", false)),
+            "Choose the wireless network of the device you want to replace.");
+  Press(Item(page, IDC_NETWORK_LIST_BUTTON));
+  EXPECT_EQ(Names(page), c.second);
+  EXPECT_EQ(ButtonText(page), c.secondButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceListTest,
+    testing::Values(
+        ReplaceListCase{"NoKnownNetworkListsEveryNetwork", {}, {"Barn", "Neighbour"}, "Rescan",
+                        {"Barn", "Neighbour"}, "Rescan"},
+        ReplaceListCase{"AKnownBaseStationOnly", {u"Barn"}, {"Barn"}, "More Choices", {"Barn", "Neighbour"},
+                        "Fewer Choices"},
+        ReplaceListCase{"AKnownNetworkThatIsNoBaseStation", {u"Neighbour"}, {"Barn", "Neighbour"}, "Rescan",
+                        {"Barn", "Neighbour"}, "Rescan"}),
+    [](const testing::TestParamInfo<ReplaceListCase> &info) { return std::string(info.param.name); });
+
+TEST_F(NetworkSelectionPagesTest, AScannedNetworkBringsItsNameAndSecurity) {
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  ServeWith({});
+  const int32_t role = assistant().networkRole;
+  auto *page = Show<SelectNetworkPage>("SlNt");
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(assistant().choiceFlag);
+  Select(page, "Barn");
+  EXPECT_EQ(Next(page), "Wird") << "a station serving one band at a time chooses how to use the wired network";
+  EXPECT_EQ(RadioText("raNm"), "Barn");
+  EXPECT_EQ(RadioInt("bsSM"), 5) << "WPA2 Personal";
+  EXPECT_EQ(assistant().networkRole, role);
+  EXPECT_TRUE(assistant().choiceFlag);
+}
+
+TEST_F(NetworkSelectionPagesTest, ASavedConfigurationIsImportedWithoutNameOrSecretAndAsksThePassword) {
+  SaveConfiguration("Den", kDenMAC, [](BaseStationConfigWin &file) {
+    ASSERT_EQ(file.SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Den Network"), 0);
+    ASSERT_EQ(file.SetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), 5), 0);
+    ASSERT_EQ(file.SetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), "a long secret"), 0);
+  });
+  ServeWith({"sbDB"});
+  const std::string stationName = Text("syNm");
+  auto *page = Show<SelectNetworkPage>("SlNt");
+  ASSERT_NE(page, nullptr);
+  Select(page, "Den");
+  EXPECT_EQ(Next(page), "WSec") << "the saved copy holds no password";
+  EXPECT_EQ(RadioText("raNm"), "Den Network");
+  EXPECT_EQ(RadioInt("bsSM"), 5);
+  EXPECT_EQ(RadioText("bsSK"), "");
+  EXPECT_EQ(Text("syNm"), stationName) << "the station keeps its own name";
+  EXPECT_EQ(assistant().choiceNetworkName, "Den");
+  EXPECT_EQ(assistant().networkRole, kRoleExtendWired);
+}
+
+// Scan results given as the WLAN client gives them, for security types the
+// test WLAN service cannot show.
+class ScanDictionaries : public WirelessAnswers {
+ public:
+  explicit ScanDictionaries(WendockAssistant &assistant) : assistant_(assistant) {}
+  void ScanWirelessNetworks() override { assistant_.LoadScanListFromWLAN(networks.get()); }
+  KVOwned networks{KVArrayCreateStandard()};
+
+ private:
+  WendockAssistant &assistant_;
+};
+
+struct ScannedSecurityCase {
+  int32_t type;
+  bool enterprise;
+  int32_t mode;
+  const char *next;
+};
+
+class ScannedSecurityTest : public NetworkSelectionPagesTest,
+                            public testing::WithParamInterface<ScannedSecurityCase> {
+ protected:
+  // Outlives the window, which keeps a pointer to it.
+  std::unique_ptr<ScanDictionaries> scans_;
+};
+
+TEST_P(ScannedSecurityTest, TheSecurityTypeGivesTheMode) {
+  const ScannedSecurityCase &c = GetParam();
+  ServeWith({});
+  scans_ = std::make_unique<ScanDictionaries>(assistant());
+  KVOwned network;
+  ASSERT_EQ(KVCreateFormatted(nullptr, network.out(), "{%kC=%s%kC=%s%kC=%i%kC=%i%kC=%b%kC=%i}", C("raNm"), "Barn",
+                              C("raMA"), "00:1A:2B:3C:4D:01", C("raMd"), 2, C("raWM"), c.type, C("raEA"),
+                              c.enterprise ? 1 : 0, C("syWD"), kBaseProduct),
+            0);
+  ASSERT_EQ(KVArrayAppendValue(scans_->networks.get(), network.get()), 0);
+  assistant().SetWirelessAnswers(scans_.get());
+  auto *page = Show<ReplaceNetworkPage>("Repl");
+  ASSERT_NE(page, nullptr);
+  Select(page, "Barn");
+  EXPECT_EQ(Next(page), c.next);
+  EXPECT_EQ(RadioInt("bsSM"), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ScannedSecurityTest,
+                         testing::Values(ScannedSecurityCase{0, false, 1, "CnfC"},
+                                         ScannedSecurityCase{1, false, 2, "WSec"},
+                                         ScannedSecurityCase{2, false, 3, "WSec"},
+                                         ScannedSecurityCase{4, false, 5, "WSec"},
+                                         ScannedSecurityCase{4, true, 10, "WSec"},
+                                         ScannedSecurityCase{5, false, 7, "WSec"},
+                                         ScannedSecurityCase{5, true, 12, "WSec"},
+                                         ScannedSecurityCase{6, true, 1, "CnfC"}));
+
+struct SavedModeCase {
+  const char *name;
+  int32_t networkMode;
+  int32_t securityMode;
+  int32_t wdsMode;
+  int32_t connection;
+  const char *next;
+  int32_t role;
+};
+
+class ReplaceSavedTest : public NetworkSelectionPagesTest, public testing::WithParamInterface<SavedModeCase> {};
+
+TEST_P(ReplaceSavedTest, TheSavedNetworkModeChoosesPageAndRole) {
+  const SavedModeCase &c = GetParam();
+  SaveConfiguration("Den", kDenMAC, [&c](BaseStationConfigWin &file) {
+    // The network mode sets the WDS mode too: a WDS station's is set after it.
+    const std::string networkMode = AnyRadioPath(C("bsNM"));
+    const std::string wdsMode = AnyRadioPath(C("bsWM"));
+    if (c.networkMode != kRadioModeWDS) {
+      ASSERT_EQ(file.SetIntAtPath(wdsMode.c_str(), c.wdsMode), 0);
+    }
+    ASSERT_EQ(file.SetIntAtPath(networkMode.c_str(), c.networkMode), 0);
+    if (c.networkMode == kRadioModeWDS) {
+      ASSERT_EQ(file.SetIntAtPath(wdsMode.c_str(), c.wdsMode), 0);
+    }
+    ASSERT_EQ(file.SetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), c.securityMode), 0);
+    ASSERT_EQ(file.SetInt(C("bsIC"), c.connection), 0);
+  });
+  ServeWith({});
+  auto *page = Show<ReplaceNetworkPage>("Repl");
+  ASSERT_NE(page, nullptr);
+  Select(page, "Den");
+  EXPECT_EQ(Next(page), c.next);
+  EXPECT_EQ(assistant().networkRole, c.role);
+  EXPECT_EQ(RadioInt("bsNM"), c.networkMode) << "the saved mode reached the session";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReplaceSavedTest,
+    testing::Values(SavedModeCase{"CreatedSecured", 0, 5, 1, 1, "WSec", kRoleCreate},
+                    SavedModeCase{"CreatedOpen", 0, 1, 1, 1, "CnfC", kRoleCreate},
+                    SavedModeCase{"Joined", 1, 5, 1, 1, "Join", kRoleJoin},
+                    SavedModeCase{"WirelessOff", 3, 5, 1, 1, "Join", kRoleWirelessOff},
+                    SavedModeCase{"WDSMain", 10, 5, 1, 1, "WSec", kRoleCreate},
+                    SavedModeCase{"WDSRemote", 10, 5, 3, 1, "ExtN", kRoleWDS}),
+    [](const testing::TestParamInfo<SavedModeCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
