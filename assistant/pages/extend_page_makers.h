@@ -1,6 +1,6 @@
 // The assistant's page makers of joining and extending a network: the
-// join-or-extend page, the choice of the station to extend and the reads of
-// the extend and WDS set-up.
+// join-or-extend page, the choice of the network, the choice of the station
+// to extend and the reads of the extend and WDS set-up.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@ class AssistantConfigPage;
 class WendockAssistant;
 
 AssistantConfigPage *MakeJoinOrExtendPage(WendockAssistant &assistant, uint32_t pageId);
+// Join, ExtN: the network to join or to extend.
+AssistantConfigPage *MakeJoinNetworkSelectPage(WendockAssistant &assistant, uint32_t pageId);
 // ExtB: extending for the extend role, WDS bridging otherwise; this computer
 // joins the network first.
 AssistantConfigPage *MakeSelectBaseStationPage(WendockAssistant &assistant, uint32_t pageId);

@@ -106,7 +106,7 @@ bool WendockAssistant::PrepareExtendJoin() {
       if (!value || record->SetPropertyAtPath(path.c_str(), value, kModeCurrent) != 0) return false;
     }
   }
-  return JoinBaseStationNetwork(record.get()) != 0 &&
+  return JoinBaseStationNetwork(record.get()) == 0 &&
          RejoinAndWaitForBaseStation(record.get(), this, true, true) == 0;
 }
 

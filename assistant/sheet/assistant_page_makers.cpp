@@ -62,6 +62,8 @@ std::map<uint32_t, AssistantPageMaker> &Table() {
       {C("Brid"), MakeBridgeModePage},
       {C("GstN"), MakeGuestNetworkPage},
       {C("JoEx"), MakeJoinOrExtendPage},
+      {C("Join"), MakeJoinNetworkSelectPage},
+      {C("ExtN"), MakeJoinNetworkSelectPage},
       {C("ExtB"), MakeSelectBaseStationPage},
       {C("DWSM"), ReadMainStation},
       {C("WDSM"), ReadMainStation},

@@ -62,20 +62,6 @@ std::string Trimmed(const std::string &text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string RecordName(KVTypeRef record) {
-  char *name = nullptr;
-  if (KVExtractFormatted(record, &name, "%kC:utf8", C("raNm")) != 0 || !name) return std::string();
-  std::string text(name);
-  free(name);
-  return text;
-}
-
-int32_t RecordInt(KVTypeRef record, uint32_t code, int32_t absent) {
-  int32_t value = absent;
-  if (KVExtractFormatted(record, &value, "%kC:int", code) != 0) return absent;
-  return value;
-}
-
 bool IsFrom(const WDLayoutManager &layout, uint32_t code, LPARAM lParam) {
   CWnd *control = layout.FindControlForCode(code);
   return control && control->GetSafeHwnd() == reinterpret_cast<HWND>(lParam);
@@ -287,11 +273,11 @@ void WirelessSubPage::FillNetworkList() {
   if (station && Settings_CopyScanResults(station, &records) == 0) {
     for (int32_t i = 0; i < KVArrayGetCount(records); ++i) {
       KVTypeRef record = KVArrayGetValueAtIndex(records, i);
-      int32_t security = RecordInt(record, C("bsSM"), kSecurityModeNone);
+      int32_t security = Settings_ScanRecordInt(record, C("bsSM"), kSecurityModeNone);
       if (security >= 9 && security <= 12) continue;
-      if (RecordInt(record, C("bs8M"), 0) == kRadioModeNOnly5GHz && !supports5GHzN) continue;
+      if (Settings_ScanRecordInt(record, C("bs8M"), 0) == kRadioModeNOnly5GHz && !supports5GHzN) continue;
       if (Settings_HasVendorIEFlag(record)) continue;
-      OfferNetwork(combo, RecordName(record), security);
+      OfferNetwork(combo, Settings_ScanRecordName(record), security);
     }
     KVRelease(records);
   }
@@ -329,8 +315,8 @@ void WirelessSubPage::OnNetworkChosen() {
   int32_t security = -1;
   for (int32_t i = 0; networkList && i < KVArrayGetCount(networkList); ++i) {
     KVTypeRef record = KVArrayGetValueAtIndex(networkList, i);
-    if (RecordName(record) == name) {
-      security = RecordInt(record, C("bsSM"), kSecurityModeNone);
+    if (Settings_ScanRecordName(record) == name) {
+      security = Settings_ScanRecordInt(record, C("bsSM"), kSecurityModeNone);
       break;
     }
   }

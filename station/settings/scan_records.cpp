@@ -145,6 +145,19 @@ int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords) {
   return 0;
 }
 
+std::string Settings_ScanRecordName(KVTypeRef record) {
+  char *name = nullptr;
+  if (KVExtractFormatted(record, &name, "%kC:utf8", C("raNm")) != 0 || name == nullptr) return std::string();
+  std::string text(name);
+  free(name);
+  return text;
+}
+
+int32_t Settings_ScanRecordInt(KVTypeRef record, uint32_t code, int32_t absent) {
+  int32_t value = absent;
+  return KVExtractFormatted(record, &value, "%kC:int", code) == 0 ? value : absent;
+}
+
 bool Settings_HasVendorIEFlag(KVTypeRef record) {
   KVTypeRef elements = nullptr;
   if (KVExtractFormatted(record, &elements, "IE:KVData") != 0) return false;

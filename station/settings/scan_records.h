@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/kv/kv_object.h"
 #include "station/model/base_station.h"
@@ -19,6 +20,11 @@ int32_t Settings_ScanRecordToSettings(KVTypeRef record);
 // the read error of raSR, kAbsentErr without "scan_results", kObjectErr when
 // the array cannot be made.
 int32_t Settings_CopyScanResults(BaseStation *station, KVTypeRef *outRecords);
+
+// The record's network name (raNm); empty when it has none.
+std::string Settings_ScanRecordName(KVTypeRef record);
+// The record's number under the code; absent when it has none.
+int32_t Settings_ScanRecordInt(KVTypeRef record, uint32_t code, int32_t absent);
 
 // Bit 3 of the flags of the maker's general vendor element in the record's
 // "IE" data; false when there is none.

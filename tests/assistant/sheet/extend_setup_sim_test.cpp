@@ -39,6 +39,8 @@ constexpr char kDeviceMAC[] = "00:11:24:AB:CD:EF";  // the served device's raMA,
 constexpr int32_t kSharingNAT = 0;
 constexpr int32_t kSharingBridge = 3;
 constexpr int32_t kSecurityNone = 1;
+constexpr int32_t kKindWPA2 = 5;  // raWM of WPA2 Personal
+constexpr int32_t kSecurityWPA2 = 7;
 constexpr DWORD kAnswered = 0;  // SendARP's NO_ERROR
 
 // Every address but 10.0.1.200 answers a probe.
@@ -53,6 +55,7 @@ struct MainShape {
   int32_t peers = 0;           // other stations in main's wdLs
   bool listsDevice = false;    // the device is among them already
   bool extends = false;        // dWDS
+  bool wpa2 = false;           // WPA2 Personal, as a station that offers it reports it
 };
 
 class ExtendSetUpTest : public AssistantPagesTest {
@@ -74,10 +77,10 @@ class ExtendSetUpTest : public AssistantPagesTest {
     AssistantPagesTest::TearDown();
   }
 
-  void ServeDevice() {
-    Serve(kSimProductSRP, [](SimStation &sim) {
+  void ServeDevice(const std::vector<const char *> &capabilities = {"WDS-", "DWDS"}) {
+    Serve(kSimProductSRP, [&](SimStation &sim) {
       SetText(sim, "syNm", "Extender");
-      SetCapabilities(sim, {"WDS-", "DWDS"});
+      SetCapabilities(sim, capabilities);
     });
     assistant().SetWirelessAnswers(&wlan_);
   }
@@ -97,6 +100,13 @@ class ExtendSetUpTest : public AssistantPagesTest {
     SetText(main_, "ntSV", "time.example.net");
     std::vector<const char *> capabilities = {"RsIN", "afup", "SySt"};
     capabilities.insert(capabilities.end(), shape.capabilities.begin(), shape.capabilities.end());
+    // A station keeps only a security kind its capabilities offer.
+    if (shape.wpa2) {
+      capabilities.insert(capabilities.end(), {"WPA-", "AES-"});
+      SetNumber(main_, "raWM", kKindWPA2);
+      KVOwned password(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>("main-network-pass"), 17));
+      ASSERT_EQ(main_.SetProperty(C("raCr"), password.get()), 0);
+    }
     SetCapabilities(main_, capabilities);
     SetText(main_, "raNm", "Orchard");
     SetNumber(main_, "raCh", 11);
@@ -265,8 +275,21 @@ TEST_P(WDSRefusalTest, MainThatCannotTakeTheDeviceIsRefusedAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, WDSRefusalTest,
     testing::Values(RefusalCase{"FourPeers", {.peers = 4}, false, "WDSRefusedPeers"},
-                    RefusalCase{"NoFreeAddress", {}, true, "WDSRefusedAddress"}),
+                    RefusalCase{"NoFreeAddress", {}, true, "WDSRefusedAddress"},
+                    RefusalCase{"WPAWithoutWPAW", {.capabilities = {"WDS-", "DWDS"}, .wpa2 = true}, false,
+                                "WDSRefusedSecurity"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ExtendSetUpTest, AMainOnWPA2ThatCarriesWPAOverWDSGivesTheDeviceItsSecurity) {
+  ServeDevice({"WDS-", "DWDS", "WPA-", "AES-"});
+  ServeMain({.wpa2 = true});
+  ChooseMainAndContinue(kRoleWDS, 2);
+  ASSERT_EQ(writes, 1);
+  EXPECT_EQ(RadioIntOf(&session(), "bsSM"), kSecurityWPA2);
+  std::string password;
+  EXPECT_EQ(session().GetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), &password), 0);
+  EXPECT_EQ(password, "main-network-pass");
+}
 
 TEST_F(ExtendSetUpTest, ADeviceListedAlreadyIsNotAddedAgainNorRefusedAmongFourPeers) {
   ServeDevice();

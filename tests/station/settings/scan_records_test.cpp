@@ -184,4 +184,14 @@ TEST(ScanRecords, PreSharedKey) {
   }
 }
 
+TEST(ScanRecords, NameAndNumbersOfARecordOrTheirAbsence) {
+  KVOwned record(ParseCompactXML(
+      "<dict><key>raNm</key><string>Home</string><key>bsSM</key><integer>7</integer></dict>"));
+  EXPECT_EQ(Settings_ScanRecordName(record.get()), "Home");
+  EXPECT_EQ(Settings_ScanRecordInt(record.get(), C("bsSM"), -1), 7);
+  EXPECT_EQ(Settings_ScanRecordInt(record.get(), C("bs8M"), -1), -1) << "absent";
+  KVOwned empty(ParseCompactXML("<dict/>"));
+  EXPECT_EQ(Settings_ScanRecordName(empty.get()), "");
+}
+
 }  // namespace
