@@ -154,7 +154,8 @@ LRESULT WendockUtilityWindow::OnShowManualSheet(WPARAM, LPARAM) {
   if (session.HasProblem(four_char_codes::C("TaIP"))) {
     manualSheet->BeginMaintenanceTask(0);
   } else if (!keepPage) {
-    manualSheet->SelectPage(kPageWendock, kNoSubPage);
+    // The pages were filled as the sheet was made (or by the reset above).
+    manualSheet->SelectFreshlyFilledPage(kPageWendock, kNoSubPage);
   }
   keepPage = false;
   manualSheet->ShowWindow(SW_SHOW);

@@ -87,6 +87,9 @@ class ManualConfigSheet : public CPropertySheet {
   // Shows the section and its sub-page (-1: the section's active one) and
   // posts 1133; the shown sub-page, or null.
   ConfigPage *SelectPage(int32_t pageCode, int32_t subCode);
+  // SelectPage on pages just filled from the session, with nothing edited
+  // since: the Wendock summary, once shown, does not fill them again.
+  ConfigPage *SelectFreshlyFilledPage(int32_t pageCode, int32_t subCode);
   void PostPageSelected(int32_t pageCode);
   // 1133 with the page's section code; nothing for a page of no code.
   void PostPageSelectedFor(ConfigPage *page);

@@ -100,6 +100,13 @@ ConfigPage *ManualConfigSheet::SelectPage(int32_t pageCode, int32_t subCode) {
   return subPage;
 }
 
+ConfigPage *ManualConfigSheet::SelectFreshlyFilledPage(int32_t pageCode, int32_t subCode) {
+  wendock_->SetSummaryActivationGuard(true);
+  ConfigPage *shown = SelectPage(pageCode, subCode);
+  wendock_->SetSummaryActivationGuard(false);
+  return shown;
+}
+
 ConfigPage *ManualConfigSheet::SelectPageForSetting(uint32_t code) {
   if (!TopLevelWindow() || !session_) return nullptr;
   if (const char *path = session_->GetPagePathForCode(code)) return ApplyPagePath(code, path);

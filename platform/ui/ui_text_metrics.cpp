@@ -1,6 +1,12 @@
 #include "platform/ui/ui_text_metrics.h"
 
 #include <QFontMetrics>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ui_dc.h"
 #include "platform/ui/ui_host.h"
@@ -8,16 +14,43 @@
 namespace ui {
 namespace {
 
+// Shaping a line is costly, and a window's labels are measured again as they
+// are laid out, fitted and painted: the widths are kept per font and text.
 class QtMetrics : public TextMetrics {
  public:
   int32_t TextWidth(const FontSpec &font, std::u16string_view text) const override {
-    return QFontMetrics(QtFont(font)).horizontalAdvance(ToQString(text));
+    std::lock_guard lock(mutex_);
+    Widths &widths = WidthsOf(font);
+    if (auto found = widths.find(text); found != widths.end()) return found->second;
+    const int32_t width = QFontMetrics(QtFont(font)).horizontalAdvance(ToQString(text));
+    if (widths.size() >= kKeptWidthsPerFont) widths.clear();
+    widths.emplace(text, width);
+    return width;
   }
   int32_t LineHeight(const FontSpec &font) const override { return QFontMetrics(QtFont(font)).height(); }
   int32_t Ascent(const FontSpec &font) const override { return QFontMetrics(QtFont(font)).ascent(); }
   int32_t AverageCharWidth(const FontSpec &font) const override {
     return QFontMetrics(QtFont(font)).averageCharWidth();
   }
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+  };
+  using Widths = std::unordered_map<std::u16string, int32_t, TextHash, std::equal_to<>>;
+  // Enough for the texts of the largest window; the oldest go all at once.
+  static constexpr size_t kKeptWidthsPerFont = 4096;
+
+  Widths &WidthsOf(const FontSpec &font) const {
+    for (auto &[spec, widths] : fonts_) {
+      if (spec == font) return widths;
+    }
+    return fonts_.emplace_back(font, Widths()).second;
+  }
+
+  mutable std::mutex mutex_;
+  mutable std::vector<std::pair<FontSpec, Widths>> fonts_;
 };
 
 const TextMetrics *g_metrics = nullptr;

@@ -23,6 +23,10 @@
 #include "station/session/session_messages.h"
 #include "app/main_window/main_window_ids.h"
 #include "assistant/pages/reconfigure_page.h"
+#include "manual/pages/config_page.h"
+#include "manual/pages/config_property_sheet.h"
+#include "manual/pages/page_codes.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
@@ -230,6 +234,42 @@ TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
   EXPECT_FALSE(window_->summaryMode);
   ASSERT_NE(window_->manualSheet, nullptr);
   EXPECT_EQ(WindowRect().Height(), listRect.Height() + kManualLayoutExtraHeight);
+}
+
+TEST_F(MainWindowReadingTest, TheManualSheetIsShownWithThePagesFilledForIt) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  auto nameRow = [this]() -> HWND {
+    ConfigPage *wendock = window_->manualSheet ? window_->manualSheet->GetPageByCode(kPageWendock) : nullptr;
+    ConfigPage *summary = wendock ? wendock->GetSubPage(kPageWendock) : nullptr;
+    CWnd *row = summary ? summary->layoutManager.FindControlForCode(C("syNm")) : nullptr;
+    return row ? row->GetSafeHwnd() : nullptr;
+  };
+  // Only the read's message is handled inside the progress dialog: the
+  // sheet is made and filled, its show still posted.
+  HWND filled = nullptr;
+  HWND hwnd = window_->GetSafeHwnd();
+  ui::test::OnNextModal([&](CDialog *) {
+    MSG msg;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!PeekMessageW(&msg, hwnd, WM_WD_CONFIG_READ_DONE, WM_WD_CONFIG_READ_DONE, PM_REMOVE)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
+      std::this_thread::yield();
+    }
+    std::thread stepper = StepAnimation();
+    DispatchMessageW(&msg);
+    stepper.join();
+    filled = nameRow();
+  });
+  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  ui::test::Pump();
+  ASSERT_NE(filled, nullptr);
+  ASSERT_TRUE(window_->manualSheet->IsWindowVisible());
+  ConfigPage *wendock = window_->manualSheet->GetPageByCode(kPageWendock);
+  EXPECT_EQ(window_->manualSheet->GetActivePage(), wendock);
+  EXPECT_EQ(wendock->GetSubPageSheet()->GetActivePage(), wendock->GetSubPage(kPageWendock));
+  EXPECT_EQ(nameRow(), filled) << "the pages were filled once more as the sheet was shown";
+  EXPECT_FALSE(window_->session.HasUnsavedChanges()) << "showing the sheet stored something";
 }
 
 TEST_F(MainWindowReadingTest, AWrongRememberedPasswordIsForgottenAndTheFactoryPasswordTried) {
