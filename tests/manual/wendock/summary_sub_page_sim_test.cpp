@@ -25,6 +25,8 @@ class SummarySubPageSimTest : public WendockSimTest {
 
 TEST_F(SummarySubPageSimTest, StatusRowNamesTheProblemsAndItsLightLeadsToThem) {
   Show({C("SySt")});
+  // The shown summary's first status poll would replace the statuses set here.
+  session_->StopPoller();
   struct Case {
     const char *status;
     const char *text;
