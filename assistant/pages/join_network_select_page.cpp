@@ -55,10 +55,6 @@ constexpr int32_t kWANByDHCP = 768;
 constexpr int32_t kHeaderSpace = 12;
 constexpr int32_t kOfferSpace = 20;
 
-bool IsEnterprise(int32_t mode) {
-  return mode >= kFirstEnterprise && mode <= kLastEnterprise;
-}
-
 std::string TrimmedOfBlanks(const std::string &text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
@@ -224,7 +220,7 @@ bool AssistantJoinNetworkSelectPage::OfferStationScan() {
   KVOwned owned(records);
   for (int32_t i = 0; i < KVArrayGetCount(records); ++i) {
     KVTypeRef record = KVArrayGetValueAtIndex(records, i);
-    if (IsEnterprise(Settings_ScanRecordInt(record, C("bsSM"), kNone))) continue;
+    if (IsEnterpriseSecurityMode(Settings_ScanRecordInt(record, C("bsSM"), kNone))) continue;
     if (!has802a && Settings_ScanRecordInt(record, C("bs8M"), 0) == kRadioMode5GHzNOnly) continue;
     if (Settings_HasVendorIEFlag(record)) continue;
     Offer(Settings_ScanRecordName(record), record);

@@ -51,7 +51,6 @@ constexpr int32_t kWPAPasswordCharacters = 64;
 
 bool IsWEP(int32_t mode) { return mode == kWEP40 || mode == kWEP128; }
 bool IsPersonal(int32_t mode) { return mode >= kWPA && mode <= kWPA2; }
-bool IsEnterprise(int32_t mode) { return mode >= kWPAEnterprise && mode <= kWPA2Enterprise; }
 
 bool PrintableASCII(const CString &text) {
   for (int i = 0; i < text.GetLength(); ++i) {
@@ -156,7 +155,7 @@ bool AssistantWirelessSecurityPage::SetUpPage() {
   if (session->GetIntAtPath(modePath.c_str(), &mode) != 0) return true;
   if (session->GetIntAtPath(modePath.c_str(), &readMode, kModeDevice) != 0) return true;
   tsnInUse = readMode == kTSN;
-  enterprise = IsEnterprise(mode);
+  enterprise = IsEnterpriseSecurityMode(mode);
   layout.Reset();
   if (problemMode) {
     ShowProblemHeader(assistant->CurrentProblemCode());
@@ -269,7 +268,7 @@ void AssistantWirelessSecurityPage::SelectMode(int32_t mode) {
     checked = IDC_SECURITY_WEP;
   } else if (IsPersonal(mode)) {
     checked = IDC_SECURITY_WPA;
-  } else if (IsEnterprise(mode)) {
+  } else if (IsEnterpriseSecurityMode(mode)) {
     checked = IDC_SECURITY_ENTERPRISE;
   }
   for (UINT id : {IDC_SECURITY_NONE, IDC_SECURITY_WEP, IDC_SECURITY_WPA, IDC_SECURITY_ENTERPRISE}) {
@@ -284,7 +283,7 @@ void AssistantWirelessSecurityPage::UpdatePasswordFields() {
   if (!GetDlgItem(IDC_SECURITY_NONE)) return;
   int32_t mode = 0;
   if (session->GetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), &mode) != 0) return;
-  const bool hidden = mode == kNone || IsEnterprise(mode);
+  const bool hidden = mode == kNone || IsEnterpriseSecurityMode(mode);
   layout.ShowProperty(C("bsSK"), !hidden);
   if (hidden || !modeChanged || previousMode == kNone) return;
   if (CWnd *field = layout.FindControlForCode(C("bsSK"))) field->SetWindowText(u"");
@@ -423,7 +422,7 @@ bool AssistantWirelessSecurityPage::ValidateAndChooseNext(uint32_t *nextPageId) 
   if (stored && session->GetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), &mode) == 0) {
     if (mode == kNone) {
       if (session->SupportsSystemStatus() && !assistant->ConfirmProblemHandled(C("opNW"), false)) return false;
-    } else if (!IsEnterprise(mode)) {
+    } else if (!IsEnterpriseSecurityMode(mode)) {
       if (problemMode) assistant->SetProblemResolution(kProblemConfigChanged, C("opNW"));
       if (!PasswordAccepted(mode)) {
         if (!problemMode && hadName) session->SetStringAtPath(namePath.c_str(), previousName.c_str());

@@ -16,6 +16,7 @@
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wireless_keys.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ std::string RadioPath(int32_t radioIndex, uint32_t code) {
 
 std::string AllRadios(uint32_t code) { return RadioPath(-1, code); }
 
-bool IsEnterprise(int32_t security) { return security >= 9 && security <= 12; }
 
 }  // namespace
 
@@ -119,8 +119,8 @@ void WirelessSubPage::AddClientRows(int32_t mode, int32_t security) {
   // Enterprise networks cannot be extended.
   auto *extend = dynamic_cast<CButton *>(layoutManager.FindControlForCode(C("dWDS")));
   if (!extend) return;
-  extend->EnableWindow(!IsEnterprise(security));
-  if (IsEnterprise(security)) extend->SetCheck(BST_UNCHECKED);
+  extend->EnableWindow(!IsEnterpriseSecurityMode(security));
+  if (IsEnterpriseSecurityMode(security)) extend->SetCheck(BST_UNCHECKED);
 }
 
 void WirelessSubPage::AddRadioModeRows() {
@@ -193,7 +193,7 @@ void WirelessSubPage::AddSecurityRows() {
         field->SetWindowText(CString(password.c_str()));
       }
     }
-  } else if (IsEnterprise(security) && mode != kNetworkModeJoin) {
+  } else if (IsEnterpriseSecurityMode(security) && mode != kNetworkModeJoin) {
     layoutManager.AddPushButton("ConfigureRadius", GeneralText("ConfigureRadius"), nullptr,
                                 static_cast<int32_t>(IDC_CONFIGURE_RADIUS));
   }
@@ -329,7 +329,7 @@ bool WirelessSubPage::StoreModeAndSecurity() {
   const std::string passwordPath = AllRadios(C("bsSK"));
   if (security <= kSecurityModeNone) return session->SetStringAtPath(passwordPath.c_str(), "") == 0;
   if (security <= kSecurityModeTSN) return layoutManager.StoreProperty(C("bsSK")) == 0;
-  if (IsEnterprise(security) && (mode == kNetworkModeCreate || mode == kNetworkModeWDS)) {
+  if (IsEnterpriseSecurityMode(security) && (mode == kNetworkModeCreate || mode == kNetworkModeWDS)) {
     return session->SetStringAtPath(passwordPath.c_str(), "") == 0;
   }
   return true;

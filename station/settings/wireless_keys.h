@@ -41,3 +41,6 @@ int32_t SecurityModeFromWirelessSecurityType(int32_t type);
 // The key derivation type of a security mode: 2 -> 1, 3 -> 2, 4 and 6 -> 3,
 // 5 and 8 -> 4, 7 -> 5, any other -> 0 (none).
 int32_t WirelessSecurityTypeFromSecurityMode(int32_t securityMode);
+
+// Whether a security mode bsSM is one of the Enterprise modes (9 to 12).
+inline bool IsEnterpriseSecurityMode(int32_t securityMode) { return securityMode >= 9 && securityMode <= 12; }
