@@ -35,19 +35,17 @@ void AddNetwork(wdtest::FakeWlan *wlan, int index) {
 }
 
 void BM_RebuildDeviceListWith200ScannedNetworks(benchmark::State &state) {
-  std::optional<BenchMainWindow> bench;
-  bench.emplace(false, [](wdtest::FakeWlan &wlan) {
+  BenchMainWindow bench(false, [](wdtest::FakeWlan &wlan) {
     wlan.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
     for (int i = 0; i < kNetworks; ++i) AddNetwork(&wlan, i);
   });
-  if (!bench->window || !bench->window->assistant.HasWirelessInterface()) {
+  if (!bench.window || !bench.window->assistant.HasWirelessInterface()) {
     state.SkipWithError("main window with a wireless interface");
     return;
   }
-  WendockUtilityWindow *window = bench->window;
+  WendockUtilityWindow *window = bench.window;
   for (auto _ : state) window->RebuildDeviceListQuietly(true, false, true);
   if (window->devices.size() != kNetworks / kStationEvery) state.SkipWithError("the scanned stations listed");
-  bench.reset();
 }
 
 BENCHMARK(BM_RebuildDeviceListWith200ScannedNetworks)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "core/kv/kv_array.h"
@@ -217,10 +216,7 @@ CStatic *WDLayoutManager::CreateTextAt(const CString &text, int32_t x, int32_t y
   int32_t savedY = cursorY_;
   CStatic *block = CreateLabel(text, CRect(x, y, x + width, y + kToggleHeight), false);
   cursorY_ = savedY;
-  if (block && id != 0) {
-    ReleaseAutomaticId(block->GetDlgCtrlID());
-    block->SetDlgCtrlID(id);
-  }
+  if (block && id != 0) SetFixedId(block, id);
   return block;
 }
 

@@ -77,7 +77,15 @@ int32_t WDLayoutManager::SetFullColumnWidth() {
 
 void WDLayoutManager::RegisterControl(CWnd *window, int32_t kind, const std::string &name) {
   registry_.push_back({window, kind, name});
-  if (window != parent_) names_.emplace(name, window);
+  if (window == parent_) return;
+  names_.emplace(name, window);
+  UINT id = window->GetDlgCtrlID();
+  if (id >= kFirstAutomaticId && id <= kLastAutomaticId) automaticIds_.emplace(window, id);
+}
+
+void WDLayoutManager::SetFixedId(CWnd *window, UINT id) {
+  ReleaseAutomaticId(window->SetDlgCtrlID(id));
+  automaticIds_.erase(window);
 }
 
 void WDLayoutManager::RegisterRoot() {
@@ -110,9 +118,11 @@ void WDLayoutManager::Adopt(CWnd *window) {
 }
 
 void WDLayoutManager::DeleteControl(CWnd *window) {
-  UINT id = window->GetDlgCtrlID();
   window->DestroyWindow();
-  ReleaseAutomaticId(id);
+  if (auto it = automaticIds_.find(window); it != automaticIds_.end()) {
+    ReleaseAutomaticId(it->second);
+    automaticIds_.erase(it);
+  }
   delete window;
 }
 

@@ -381,6 +381,8 @@ class WDLayoutManager {
   // Registers a window (every factory ends here); the parent goes into the
   // registry only.
   void RegisterControl(CWnd *window, int32_t kind, const std::string &name);
+  // Gives a window the manager made a fixed id; its automatic id is free again.
+  void SetFixedId(CWnd *window, UINT id);
 
   static constexpr int32_t kIndentStep = 20;
 
@@ -398,8 +400,9 @@ class WDLayoutManager {
   int32_t ProductId() const;
   // Forgets a window under every name and entry and deletes it.
   void RemoveWindow(CWnd *window);
-  // Destroys and deletes a window the manager made.
-  static void DeleteControl(CWnd *window);
+  // Destroys and deletes a window the manager made and frees its automatic
+  // id, also when the window went with its parent already.
+  void DeleteControl(CWnd *window);
   // The parent's rectangle in its own parent's client coordinates (its
   // screen rectangle for a top-level parent).
   CRect ParentFrame() const;
@@ -438,6 +441,8 @@ class WDLayoutManager {
   CWnd *parent_ = nullptr;
   std::vector<LayoutEntry> registry_;
   std::unordered_map<std::string, CWnd *> names_;
+  // The automatic id of each registered window that has one.
+  std::unordered_map<CWnd *, UINT> automaticIds_;
   BaseStationConfigWin *session_ = nullptr;
   CFont boldFont_;
 };

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/display/property_texts.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/layout/layout_property_paths.h"
@@ -285,10 +284,7 @@ CEdit *WDLayoutManager::AddPropertyTextField(const std::string &keyPath, bool lo
   CEdit *field = AddTextField(keyPath, labelText, descriptor, true, hoverStyle, checkboxLabel);
   if (field == nullptr || field == existing) return field;
   bool twin = FindControl(keyPath + kVerifySuffix) == field;
-  if (!twin) {
-    ReleaseAutomaticId(field->GetDlgCtrlID());
-    field->SetDlgCtrlID(code);
-  }
+  if (!twin) SetFixedId(field, code);
   if (load && session_) {
     if (twin) {
       std::string text;

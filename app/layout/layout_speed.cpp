@@ -7,7 +7,6 @@
 #include "app/display/property_texts.h"
 #include "app/display/quantity_texts.h"
 #include "app/layout/layout_compound_ids.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -133,8 +132,7 @@ CEdit *WDLayoutManager::AddRateField(uint32_t code, bool load) {
   int32_t top = cursorY_;
   CEdit *field = AddTextField(name, label, &descriptor, false, 0, false);
   if (field == nullptr) return nullptr;
-  ReleaseAutomaticId(field->GetDlgCtrlID());
-  field->SetDlgCtrlID(code);
+  SetFixedId(field, code);
 
   CWnd *speedPopup = parent_->GetDlgItem(kInternetSpeedPopupId);
   int32_t shared = speedPopup ? RectInParent(speedPopup).Width() : columnWidth_;

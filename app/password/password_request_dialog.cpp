@@ -1,7 +1,6 @@
 #include "app/password/password_request_dialog.h"
 
 #include "app/controls/control_access.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "platform/res/res_table_ids.h"
@@ -45,7 +44,7 @@ BOOL PasswordRequestDialog::OnInitDialog() {
   GetLocalizedString(kAssistantTextsTable, "password", &label);
   const PropertyDescriptor fieldKind = PasswordFieldDescriptor();
   if (CEdit *field = layout->AddTextField("password", label, &fieldKind, false, 0, false))
-    ReleaseAutomaticId(field->SetDlgCtrlID(kPasswordFieldId));
+    layout->SetFixedId(field, kPasswordFieldId);
 
   if (showRemember) {
     CString text;

@@ -4,7 +4,6 @@
 
 #include "app/alerts/alerts.h"
 #include "app/display/product_names.h"
-#include "app/layout/layout_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
@@ -51,8 +50,7 @@ bool AssistantInternetModemPage::SetUpPage() {
     LocalizedStringWithProductName(session, kPageTitlesTable, u"genericModemHeader", &header);
     CStatic *block = lay.AddTextBlockWithText("genericModemHeader", CString(header.c_str()), false, false, false);
     if (!block) return false;
-    ReleaseAutomaticId(block->GetDlgCtrlID());
-    block->SetDlgCtrlID(IDC_MODEM_HEADER);
+    lay.SetFixedId(block, IDC_MODEM_HEADER);
     lay.AddVerticalSpace(kSpaceAfterHeader);
   }
   usLayout = IsUSLayout();

@@ -83,7 +83,7 @@ void AssistantStoragePage::BuildPage() {
     layout.AddTextBlockWithText(kPasswordPromptKey, LocalizedText(kPageTitlesTable, kPasswordPromptKey),
                                 false, true, false);
     layout.AddPasswordPropertyPair("fssp", true);
-    if (CWnd *verify = layout.FindVerifyField(C("fssp"))) verify->SetDlgCtrlID(IDC_DISK_PASSWORD_VERIFY);
+    if (CWnd *verify = layout.FindVerifyField(C("fssp"))) layout.SetFixedId(verify, IDC_DISK_PASSWORD_VERIFY);
   }
   if (mode != kWithAccounts && !accountsStored)
     RemoveChoice(layout.FindControlForCode(C("bsFM")), kWithAccounts);

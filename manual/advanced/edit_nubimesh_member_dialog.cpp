@@ -5,7 +5,6 @@
 
 #include "app/controls/control_access.h"
 #include "app/display/product_names.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv.h"
@@ -58,14 +57,14 @@ BOOL EditNubimeshMemberDialog::OnInitDialog() {
   layout->AddVerticalSpace(kBelowDescription);
   CEdit *name = layout->AddTextField("name", GeneralText("NubimeshAccountName"), nullptr, false, 0, false);
   if (name) {
-    ReleaseAutomaticId(name->SetDlgCtrlID(IDC_MEMBER_NAME));
+    layout->SetFixedId(name, IDC_MEMBER_NAME);
     name->SetWindowText(MemberText(member, "name"));
   }
   CEdit *password =
       layout->AddTextField("password", GeneralText("NubimeshAccountPassword"), nullptr, false, 0, false);
   if (password) {
     password->SetPasswordChar(kPasswordBullet);
-    ReleaseAutomaticId(password->SetDlgCtrlID(IDC_MEMBER_PASSWORD));
+    layout->SetFixedId(password, IDC_MEMBER_PASSWORD);
     password->SetWindowText(MemberText(member, "password"));
   }
   ArrangeOKCancel(true);

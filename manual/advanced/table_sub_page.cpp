@@ -27,7 +27,7 @@ CListCtrl *TableSubPage::List() const {
 CListCtrl *TableSubPage::AddTable() {
   CListCtrl *list = layoutManager.AddPropertyTable(tableCode_, 0);
   if (!list) return nullptr;
-  list->SetDlgCtrlID(listId_);
+  layoutManager.SetFixedId(list, listId_);
   FitTableToPage(list);
   return list;
 }

@@ -67,7 +67,7 @@ void AccountsSubPage::PopulateControls(bool firstPopulationFlag) {
   layoutManager.AddVerticalSpace(kBelowDescription);
   accountList = dynamic_cast<CListCtrl *>(layoutManager.AddPropertyControlByCode(C("usrd"), false, false, 0, false));
   if (accountList) {
-    accountList->SetDlgCtrlID(IDC_ACCOUNT_LIST);
+    layoutManager.SetFixedId(accountList, IDC_ACCOUNT_LIST);
     addButton = layoutManager.FindAddButton(C("usrd"));
     removeButton = layoutManager.FindRemoveButton(C("usrd"));
     editButton = layoutManager.FindEditButton(C("usrd"));

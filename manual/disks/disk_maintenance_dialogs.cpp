@@ -5,7 +5,6 @@
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
 #include "app/display/product_names.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -84,7 +83,7 @@ BOOL DiskEraseDialog::OnInitDialog() {
     FitDialogToLayout();
     return TRUE;
   }
-  ReleaseAutomaticId(field->SetDlgCtrlID(IDC_ERASE_DISK_NAME));
+  layout->SetFixedId(field, IDC_ERASE_DISK_NAME);
   field->SetWindowText(LocalizedText(kLabelsTable, "bsSP.106"));
 
   CComboBox *popup = layout->AddLabeledPopup(kMethodPopup, GeneralText(kMethodPopup), true, nullptr,

@@ -121,7 +121,7 @@ void DHCPOptionsSubPage::AddRangeControls(int32_t mode) {
 bool DHCPOptionsSubPage::AddReservationTable(uint32_t begin) {
   reservationList = dynamic_cast<CListCtrl *>(layoutManager.AddPropertyControlByCode(C("DRes"), false, false, 0, false));
   if (!reservationList) return false;
-  reservationList->SetDlgCtrlID(IDC_DHCP_RESERVATION_LIST);
+  layoutManager.SetFixedId(reservationList, IDC_DHCP_RESERVATION_LIST);
   addButton = layoutManager.FindAddButton(C("DRes"));
   removeButton = layoutManager.FindRemoveButton(C("DRes"));
   editButton = layoutManager.FindEditButton(C("DRes"));

@@ -2,7 +2,6 @@
 
 #include "app/controls/control_access.h"
 #include "app/fields/filtered_edit_text.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv.h"
@@ -34,7 +33,7 @@ BOOL EditPrinterNameDialog::OnInitDialog() {
   if (RecordFlag(printer, "renameable", true)) {
     CEdit *field = layout->AddTextField("name", LocalizedText(kAssistantTextsTable, "name"), nullptr, false, 0, false);
     if (field) {
-      ReleaseAutomaticId(field->SetDlgCtrlID(IDC_PRINTER_NAME));
+      layout->SetFixedId(field, IDC_PRINTER_NAME);
       field->SetWindowText(DiskRecordText(printer, kNameKey));
     }
     layout->AddText("name.description", DiskRecordText(printer, "USB_PRINTER_MAKE_MODEL"), false);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/controls/control_access.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
@@ -104,7 +103,7 @@ BOOL EditUSBDeviceDialog::OnInitDialog() {
 CEdit *EditUSBDeviceDialog::AddField(const char *name, const CString &label, UINT id, bool secret) {
   CEdit *field = Layout()->AddTextField(name, label, nullptr, false, 0, false);
   if (!field) return nullptr;
-  ReleaseAutomaticId(field->SetDlgCtrlID(id));
+  Layout()->SetFixedId(field, id);
   if (secret) field->SetPasswordChar(u'\x2022');
   return field;
 }

@@ -80,7 +80,7 @@ void ErrorsSubPage::PopulateControls(bool firstPopulationFlag) {
   auto *list =
       dynamic_cast<CListCtrl *>(layoutManager.AddPropertyControlByCode(C("syIg"), false, false, 0, false));
   if (!list) return;
-  list->SetDlgCtrlID(IDC_VALIDATION_ERROR_LIST);
+  layoutManager.SetFixedId(list, IDC_VALIDATION_ERROR_LIST);
   layoutManager.AddVerticalSpace(kDetailGap);
   for (const auto &[key, value] : entries) {
     uint32_t code = KeyPathGetCode(key);

@@ -108,7 +108,7 @@ void WarningsSubPage::PopulateControls(bool firstPopulationFlag) {
   auto *list =
       dynamic_cast<CListCtrl *>(layoutManager.AddPropertyControlByCode(C("sySt"), false, false, 0, false));
   if (!list) return;
-  list->SetDlgCtrlID(IDC_DEVICE_PROBLEM_LIST);
+  layoutManager.SetFixedId(list, IDC_DEVICE_PROBLEM_LIST);
   for (int32_t i = 0; i < count; ++i) {
     uint32_t code = CodeAt(problems.get(), i);
     if (code != 0 && Settings_FindProblem(ignored, code) < 0) AddProblemRow(code, false, -1);

@@ -4,7 +4,6 @@
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
 #include "app/display/product_names.h"
-#include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/strings/string_converters.h"
@@ -108,7 +107,7 @@ BOOL ResetOptionsDialog::OnInitDialog() {
     plainText.editorKind = EditorKind::TextField;
     plainText.textFormat = TextFormat::FreeText;
     if (CEdit *field = layout->AddTextField(kNameFieldName, Text("ProfileName"), &plainText, false, 0, false)) {
-      ReleaseAutomaticId(field->SetDlgCtrlID(IDC_RESET_PROFILE_NAME));
+      layout->SetFixedId(field, IDC_RESET_PROFILE_NAME);
       std::string name;
       if (UniqueName(Text(facts.recovered ? "RecoveredSettings" : "DefaultSettings"), &name)) {
         SetControlTextUTF8(this, IDC_RESET_PROFILE_NAME, name);

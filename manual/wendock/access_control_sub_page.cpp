@@ -151,7 +151,7 @@ void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
     case kModeLocal:
       layoutManager.AddTextBlock("LocalAccessDescription", true, false, false);
       if (CWnd *list = layoutManager.AddPropertyControlByCode(C("acTa"), false, false, 0, false))
-        list->SetDlgCtrlID(IDC_LOCAL_ACCESS_LIST);
+        layoutManager.SetFixedId(list, IDC_LOCAL_ACCESS_LIST);
       LoadLocalList();
       AddListButtons(C("acTa"));
       if (addButton && removeButton && editButton) {
@@ -165,7 +165,7 @@ void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
     case kModeTimed:
       layoutManager.AddTextBlock("TimedAccessDescription", true, false, false);
       if (CWnd *list = layoutManager.AddPropertyControlByCode(C("tACL"), false, false, 0, false))
-        list->SetDlgCtrlID(IDC_TIMED_ACCESS_LIST);
+        layoutManager.SetFixedId(list, IDC_TIMED_ACCESS_LIST);
       LoadTimedList();
       AddListButtons(C("tACL"));
       if (addButton && removeButton && editButton) UpdateButtons();

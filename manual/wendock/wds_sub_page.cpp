@@ -132,7 +132,7 @@ void WDSSubPage::PopulateControls(bool firstPopulationFlag) {
   }
   if (mode == WDSSubPage::kModeMain || mode == WDSSubPage::kModeRelay) {
     CWnd *list = layoutManager.AddPropertyControlByName(RadioPath(C("wdLs")), false, false, 0, false);
-    if (list) list->SetDlgCtrlID(IDC_WDS_PEER_LIST);
+    if (list) layoutManager.SetFixedId(list, IDC_WDS_PEER_LIST);
   }
   LoadPeerList();
   const char *description = DescriptionKey(mode);

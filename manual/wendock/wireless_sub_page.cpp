@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/alerts/alerts.h"
-#include "app/layout/layout_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
 #include "core/base/four_char_code.h"
@@ -160,8 +159,7 @@ bool WirelessSubPage::AddChannelRows() {
   CStatic *text = layoutManager.AddTextBlockInRect(kChannelsTextName, channels, textRect, false);
   layoutManager.SetCursorY(belowPopup);
   if (text) {
-    ReleaseAutomaticId(text->GetDlgCtrlID());
-    text->SetDlgCtrlID(IDC_CHANNELS_TEXT);
+    layoutManager.SetFixedId(text, IDC_CHANNELS_TEXT);
     text->ModifyStyle(0, SS_ENDELLIPSIS);
   }
   CRect buttonRect(buttonLeft, beside.top, buttonLeft + kEditButtonWidth, beside.top + layoutManager.RowHeight());

@@ -101,6 +101,22 @@ TEST_F(LayoutTest, TwoManagersNeverShareAnAutomaticIdAndTheCounterWrapsPastLiveI
   EXPECT_EQ(reused->GetDlgCtrlID(), kFirstAutomaticId);
 }
 
+TEST_F(LayoutTest, ControlsDestroyedWithTheirParentGiveTheirIdsBackWhenTheManagerGoes) {
+  MakePage(300, 200, 120, 20);
+  manager_->AddPushButton("Go", u"Go", nullptr, -1);
+  manager_->AddNumberFieldRow("pin", nullptr, 4, -1);
+  page_->DestroyWindow();  // a closed sheet destroys its pages' children first
+  manager_.reset();
+
+  RunCounterToTheEnd();
+  const int32_t range = static_cast<int32_t>(kLastAutomaticId - kFirstAutomaticId + 1);
+  UINT all = TakeAutomaticIds(range);
+  EXPECT_EQ(all, kFirstAutomaticId) << "an id of the destroyed controls is still taken";
+  if (all != 0) {
+    for (int32_t i = 0; i < range; ++i) ReleaseAutomaticId(all + static_cast<UINT>(i));
+  }
+}
+
 TEST_F(LayoutTest, AutomaticIdRunsForNumberFieldsStayInsideTheRange) {
   MakePage(300, 200, 120, 20);
   RunCounterToTheEnd();
