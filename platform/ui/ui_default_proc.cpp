@@ -52,7 +52,7 @@ bool CommonDefault(ui::WindowRecord &record, UINT message, WPARAM wParam, LPARAM
       return true;
     case WM_SETFONT:
       record.font = reinterpret_cast<HFONT>(wParam);
-      if (record.widget) record.widget->setFont(ui::QtFont(record.font));
+      if (record.widget) ui::SetWidgetFont(record.widget, record.font);
       return true;
     case WM_GETFONT:
       *result = reinterpret_cast<LRESULT>(record.font);

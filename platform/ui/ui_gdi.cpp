@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QWidget>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -198,6 +199,11 @@ QFont QtFont(const FontSpec &spec) {
 
 QFont QtFont(HFONT font) {
   return QtFont(FontOf(font));
+}
+
+void SetWidgetFont(QWidget *widget, HFONT font) {
+  const QFont wanted = QtFont(font);
+  if (widget->font() != wanted) widget->setFont(wanted);
 }
 
 HICON IconFromPng(const std::vector<uint8_t> &png) {

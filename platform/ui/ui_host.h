@@ -137,6 +137,9 @@ QString ToQString(LPCWSTR text);
 std::u16string FromQString(const QString &text);
 QFont QtFont(HFONT font);
 QFont QtFont(const FontSpec &spec);
+// Gives the widget the font unless it shows that font already (its
+// parent's): a font change makes a combo box build its pop-up list at once.
+void SetWidgetFont(QWidget *widget, HFONT font);
 QRect ToQRect(const RECT &rect);
 CRect FromQRect(const QRect &rect);
 

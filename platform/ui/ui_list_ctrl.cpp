@@ -534,8 +534,8 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       return false;
     case WM_SETFONT:
       record.font = reinterpret_cast<HFONT>(wParam);
-      record.widget->setFont(QtFont(record.font));
-      if (QWidget *header = WidgetOf(list->header)) header->setFont(QtFont(record.font));
+      SetWidgetFont(record.widget, record.font);
+      if (QWidget *header = WidgetOf(list->header)) SetWidgetFont(header, record.font);
       ScrollTo(hwnd, list->top);
       return true;
     case WM_LBUTTONDOWN: {

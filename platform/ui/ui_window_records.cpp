@@ -61,7 +61,7 @@ void Attach(HWND hwnd, PendingCreate &pending, const CREATESTRUCTW &create) {
   QWidget *widget = r.windowClass->createWidget(r, parentWidget);
   r.widget = widget;
   widget->setProperty(kHwndProperty, QVariant::fromValue(reinterpret_cast<qulonglong>(hwnd)));
-  widget->setFont(QtFont(DefaultGuiFont()));
+  SetWidgetFont(widget, DefaultGuiFont());
   widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
   if (!parentWidget) KeepProgramSize(hwnd);
   if (r.style & WS_DISABLED) widget->setEnabled(false);

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_host.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {
@@ -186,6 +190,37 @@ TEST_F(WindowTest, SubclassingAControlRunsPreSubclassWindowAndKeepsTheWindow) {
   ASSERT_TRUE(bold.GetFont()->GetLogFont(&font));
   EXPECT_EQ(font.lfWeight, FW_BOLD);
   bold.DestroyWindow();
+}
+
+TEST_F(WindowTest, ControlsShowTheFontTheyWereGivenAndAComboBoxsListShowsItsBoxs) {
+  LOGFONTW spec{};
+  spec.lfHeight = -17;
+  CFont large;
+  ASSERT_TRUE(large.CreateFontIndirect(&spec));
+  spec.lfWeight = FW_BOLD;
+  CFont bold;
+  ASSERT_TRUE(bold.CreateFontIndirect(&spec));
+  child.SetFont(&large);
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST | WS_VISIBLE, CRect(5, 30, 95, 50), &child, 100));
+  combo.AddString(u"one");
+  combo.SetFont(&large);  // the parent's font, as dialogs give their controls
+  CStatic plain;
+  ASSERT_TRUE(plain.Create(u"plain", WS_VISIBLE, CRect(5, 5, 95, 20), &child, 101));
+  CStatic strong;
+  ASSERT_TRUE(strong.Create(u"strong", WS_VISIBLE, CRect(5, 5, 95, 20), &child, 102));
+  strong.SetFont(&bold);
+
+  EXPECT_EQ(combo.GetFont()->GetSafeHandle(), large.GetSafeHandle());
+  EXPECT_EQ(ui::WidgetOf(combo.m_hWnd)->font(), ui::QtFont(static_cast<HFONT>(large)));
+  EXPECT_EQ(ui::WidgetOf(strong.m_hWnd)->font(), ui::QtFont(static_cast<HFONT>(bold)));
+  // A control given no font has the system's, whatever its parent's is.
+  EXPECT_EQ(ui::WidgetOf(plain.m_hWnd)->font(), ui::QtFont(DefaultGuiFont()));
+  combo.ShowDropDown(TRUE);
+  auto *box = qobject_cast<QComboBox *>(ui::WidgetOf(combo.m_hWnd));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->view()->font(), ui::QtFont(static_cast<HFONT>(large)));
+  combo.ShowDropDown(FALSE);
 }
 
 TEST_F(WindowTest, GetKeyStateAnswersWhatTheTestSetAndWhatTheLastKeySaid) {
