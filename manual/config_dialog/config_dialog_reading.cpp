@@ -173,7 +173,8 @@ LRESULT ConfigDialog::OnShowManualSheet(WPARAM, LPARAM) {
   if (session_->HasProblem(C("TaIP"))) {
     sheet_.BeginMaintenanceTask(0);
   } else {
-    SelectPage(kPageWendock, kActiveSubPage);
+    // The pages were filled just above.
+    sheet_.SelectFreshlyFilledPage(kPageWendock, kActiveSubPage);
   }
   sheet_.ShowWindow(SW_SHOW);
   if (uploadFirmwareAfterRead) {

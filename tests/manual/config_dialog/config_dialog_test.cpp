@@ -17,6 +17,10 @@
 #include "core/kv/kv_utilities.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "manual/import_dialog/import_dialog.h"
+#include "manual/pages/config_page.h"
+#include "manual/pages/config_property_sheet.h"
+#include "manual/pages/page_codes.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
@@ -112,6 +116,21 @@ TEST_F(ConfigDialogTest, AFileIsShownAtOnceWithUpdateDisabledAndTitledWithItsNam
   dialog->SetFile(dialog->filePath(), CString());
   dialog->GetWindowText(title);
   EXPECT_EQ(title, Resource(kUnnamedTitle));
+}
+
+TEST_F(ConfigDialogTest, TheSheetIsShownWithThePagesFilledOnce) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  ManualConfigSheet &sheet = dialog->sheet();
+  ConfigPage *wendock = sheet.GetPageByCode(kPageWendock);
+  ASSERT_NE(wendock, nullptr);
+  EXPECT_EQ(sheet.GetActivePage(), wendock);
+  EXPECT_EQ(wendock->GetSubPageSheet()->GetActivePage(), wendock->GetSubPage(kPageWendock));
+  // A second fill is a refresh, which no page has had yet.
+  for (int32_t code : {kPageWendock, kPageInternet, kPageAdvanced}) {
+    EXPECT_TRUE(sheet.GetPageByCode(code)->firstPopulation) << "page " << code << " was filled again";
+  }
+  EXPECT_FALSE(dialog->session()->HasUnsavedChanges()) << "showing the sheet stored something";
 }
 
 // The Base Station menu for a file and for a station, with and without a
