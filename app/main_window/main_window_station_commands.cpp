@@ -32,12 +32,6 @@ constexpr uint32_t kCodeFactoryReset = C("acRF");
 // The first radio's security mode that means none.
 constexpr int32_t kSecurityModeNone = 1;
 
-std::string FirstRadioPath(uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, 0, code);
-  return path;
-}
-
 }  // namespace
 
 // ---- Update and Revert ----
@@ -175,14 +169,14 @@ bool WendockUtilityWindow::RestoreFactoryDefaults() {
     const char *factoryPassword = StationConstants_Get()->factoryPassword;
     session.SetPassword(factoryPassword);
     std::string networkName;
-    if (session.GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &networkName) == 0) {
+    if (session.GetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), &networkName) == 0) {
       assistant.DeleteWirelessProfile(networkName);
     }
     std::string defaultName;
     session.GetDefaultNetworkName(defaultName);
     if (session.SetString(C("syPW"), factoryPassword) == 0 &&
-        session.SetStringAtPath(FirstRadioPath(C("raNm")).c_str(), defaultName.c_str()) == 0 &&
-        session.SetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), kSecurityModeNone) == 0) {
+        session.SetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), defaultName.c_str()) == 0 &&
+        session.SetIntAtPath(MakeRadioKeyPath(0, C("bsSM")).c_str(), kSecurityModeNone) == 0) {
       FindDeviceAfterRestart(&session);
     }
     rereadPending = false;

@@ -30,12 +30,6 @@ constexpr int32_t kExtendedCreateMode = 10;
 constexpr int32_t kFirstGroupKeySecurity = 4;
 constexpr int32_t kLastGroupKeySecurity = 12;
 
-std::string RadioPath(int32_t radio, uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, radio, code);
-  return path;
-}
-
 }  // namespace
 
 WirelessOptionsMiniAssistantPage::WirelessOptionsMiniAssistantPage(BaseStationConfigWin *session)
@@ -46,16 +40,16 @@ uint32_t WirelessOptionsMiniAssistantPage::GetPageCode() const {
 }
 
 std::string WirelessOptionsMiniAssistantPage::FiveGHzNamePath() const {
-  return RadioPath(BaseStationHandle_Get5GHzRadioIndex(session->GetHandle()), C("raNm"));
+  return MakeRadioKeyPath(BaseStationHandle_Get5GHzRadioIndex(session->GetHandle()), C("raNm"));
 }
 
 std::string WirelessOptionsMiniAssistantPage::TwoGHzNamePath() const {
-  return RadioPath(BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), C("raNm"));
+  return MakeRadioKeyPath(BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), C("raNm"));
 }
 
 bool WirelessOptionsMiniAssistantPage::ReadModes() {
-  return session->GetIntAtPath(RadioPath(kAllRadios, C("bsNM")).c_str(), &networkMode) == 0 &&
-         session->GetIntAtPath(RadioPath(kAllRadios, C("bsSM")).c_str(), &securityMode) == 0;
+  return session->GetIntAtPath(MakeRadioKeyPath(kAllRadios, C("bsNM")).c_str(), &networkMode) == 0 &&
+         session->GetIntAtPath(MakeRadioKeyPath(kAllRadios, C("bsSM")).c_str(), &securityMode) == 0;
 }
 
 bool WirelessOptionsMiniAssistantPage::ShowsGroupKeyTimeout() const {
@@ -99,7 +93,7 @@ bool WirelessOptionsMiniAssistantPage::BuildLayout() {
       for (int32_t i = 0; i < KVArrayGetCount(radios.get()); ++i) {
         int32_t radio = 0;
         if (!KVNumberGetValue(KVArrayGetValueAtIndex(radios.get(), i), kKVNumberSInt32Type, &radio)) continue;
-        AddExplainedCheckBox(RadioPath(radio, C("raWC")), "raWC.subtext");
+        AddExplainedCheckBox(MakeRadioKeyPath(radio, C("raWC")), "raWC.subtext");
       }
     }
   }

@@ -51,12 +51,6 @@ constexpr char kLANMaskText[] = "255.255.255.0";
 constexpr uint32_t kRADIUSCodes[] = {C("raFl"), C("raI1"), C("raAu"), C("raSe"), C("raF2"),
                                      C("raI2"), C("raU2"), C("raS2"), C("raCi")};
 
-std::string RadioPath(uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, -1, code);
-  return path;
-}
-
 // A failed step of the set-up: told (a cancel is not), the set-up ends.
 void TellFailure(int32_t err) { AlertForError(IDS_STATION_ACCESS_ERROR, err, false); }
 
@@ -67,7 +61,7 @@ void TellRefusal(const char *key) {
 
 // The radio value of code copied from one session into the other.
 int32_t CopyRadioValue(BaseStationConfigWin *from, BaseStationConfigWin *to, uint32_t code) {
-  const std::string path = RadioPath(code);
+  const std::string path = MakeRadioKeyPath(-1, code);
   KVTypeRef value = from->GetValueAtPath(path.c_str());
   return value ? to->SetValueAtPath(path.c_str(), value) : kNotFoundErr;
 }
@@ -78,7 +72,7 @@ int32_t CopyValue(BaseStationConfigWin *from, BaseStationConfigWin *to, uint32_t
 }
 
 int32_t ReadRadioInt(BaseStationConfigWin *session, uint32_t code, int32_t *value) {
-  return session->GetIntAtPath(RadioPath(code).c_str(), value);
+  return session->GetIntAtPath(MakeRadioKeyPath(-1, code).c_str(), value);
 }
 
 int32_t ReadAddress(BaseStationConfigWin *session, uint32_t code, uint32_t *address) {
@@ -92,16 +86,16 @@ int32_t ReadAddress(BaseStationConfigWin *session, uint32_t code, uint32_t *addr
 
 bool WendockAssistant::PrepareExtendJoin() {
   if (!session) return false;
-  const std::string namePath = RadioPath(C("raNm"));
+  const std::string namePath = MakeRadioKeyPath(-1, C("raNm"));
   std::string name;
   if (session->GetStringAtPath(namePath.c_str(), &name) != 0) return false;
   std::unique_ptr<BaseStation> record = FindScannedNetworkByName(name);
   if (!record) return false;
   KVTypeRef key = nullptr;
-  record->GetPropertyAtPath(RadioPath(C("raWE")).c_str(), &key, kModeCurrent);
+  record->GetPropertyAtPath(MakeRadioKeyPath(-1, C("raWE")).c_str(), &key, kModeCurrent);
   if (!KVIsData(key) || KVDataGetLength(key) == 0) {
     for (uint32_t code : {C("raWE"), C("raWM"), C("raCr")}) {
-      const std::string path = RadioPath(code);
+      const std::string path = MakeRadioKeyPath(-1, code);
       KVTypeRef value = session->GetValueAtPath(path.c_str());
       if (!value || record->SetPropertyAtPath(path.c_str(), value, kModeCurrent) != 0) return false;
     }
@@ -152,8 +146,8 @@ void WendockAssistant::ExtendSetUp() {
   if (err == 0) err = ReadRadioInt(session, C("bsSM"), &security);
   if (err == 0 && security != kSecurityNone) err = CopyRadioValue(main, session, C("bsSK"));
   if (err == 0) err = CopyValue(main, session, C("bsNP"));
-  if (err == 0) err = session->SetBoolAtPath(RadioPath(C("bsDA")).c_str(), true);
-  if (err == 0) err = session->SetIntAtPath(RadioPath(C("bsNM")).c_str(), kModeExtend);
+  if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(-1, C("bsDA")).c_str(), true);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), kModeExtend);
   if (err == 0) err = session->SetInt(C("bsRM"), kSharingBridge);
   if (err == 0) err = session->SetInt(C("waCV"), kConfigureDHCP);
   int32_t accessControl = 0;
@@ -176,9 +170,9 @@ void WendockAssistant::ExtendSetUp() {
   KVOwned kept(changes);
   SetSavedSettings(kept.get());
   bool mainExtends = false;
-  err = main->GetBoolAtPath(RadioPath(C("dWDS")).c_str(), mainExtends);
+  err = main->GetBoolAtPath(MakeRadioKeyPath(-1, C("dWDS")).c_str(), mainExtends);
   if (err == 0 && !mainExtends) {
-    err = main->SetBoolAtPath(RadioPath(C("dWDS")).c_str(), true);
+    err = main->SetBoolAtPath(MakeRadioKeyPath(-1, C("dWDS")).c_str(), true);
     if (err == 0) err = main->WriteConfiguration();
   }
   if (err != 0) {
@@ -195,13 +189,14 @@ void WendockAssistant::WDSSetUp() {
   int32_t security = kSecurityNone;
   if (int32_t err = ReadRadioInt(main, C("bsSM"), &security); err != 0) return TellFailure(err);
   if (IsWPASecurityMode(security) && !main->HasCapability(C("WPAW"))) return TellRefusal("WDSRefusedSecurity");
-  const std::string peersPath = RadioPath(C("wdLs"));
+  const std::string peersPath = MakeRadioKeyPath(-1, C("wdLs"));
   KVTypeRef peers = main->GetValueAtPath(peersPath.c_str());
   if (!KVIsArray(peers)) return TellFailure(kNotFoundErr);
   const int32_t peerCount = KVArrayGetCount(peers);
   std::string deviceMACText;
   uint8_t deviceMAC[6];
-  if (int32_t err = session->GetStringAtPath(RadioPath(C("bs2M")).c_str(), &deviceMACText); err != 0) {
+  if (int32_t err = session->GetStringAtPath(MakeRadioKeyPath(-1, C("bs2M")).c_str(), &deviceMACText);
+      err != 0) {
     return TellFailure(err);
   }
   if (TextToMACAddress(deviceMACText.c_str(), deviceMACText.size(), 6, deviceMAC) != 0) {
@@ -220,7 +215,7 @@ void WendockAssistant::WDSSetUp() {
   int32_t mainSharing = 0;
   int32_t err = session->GetString(C("syNm"), deviceName);
   if (err == 0) err = main->GetString(C("syNm"), mainName);
-  if (err == 0) err = main->GetStringAtPath(RadioPath(C("bs2M")).c_str(), &mainMACText);
+  if (err == 0) err = main->GetStringAtPath(MakeRadioKeyPath(-1, C("bs2M")).c_str(), &mainMACText);
   if (err == 0) err = main->GetInt(C("bsRM"), &mainSharing);
   uint8_t mainMAC[6];
   if (err == 0 && TextToMACAddress(mainMACText.c_str(), mainMACText.size(), 6, mainMAC) != 0) err = kNotFoundErr;
@@ -249,10 +244,10 @@ void WendockAssistant::WDSSetUp() {
   }
   int32_t mainFlags = 0, channel = 0;
   err = ReadRadioInt(main, C("wdFl"), &mainFlags);
-  if (err == 0) err = main->SetIntAtPath(RadioPath(C("wdFl")).c_str(), mainFlags | kMainWDSFlags);
-  if (err == 0) err = main->SetIntAtPath(RadioPath(C("raSt")).c_str(), 0);
+  if (err == 0) err = main->SetIntAtPath(MakeRadioKeyPath(-1, C("wdFl")).c_str(), mainFlags | kMainWDSFlags);
+  if (err == 0) err = main->SetIntAtPath(MakeRadioKeyPath(-1, C("raSt")).c_str(), 0);
   if (err == 0) err = ReadRadioInt(main, C("raCh"), &channel);
-  if (err == 0) err = main->SetBoolAtPath(RadioPath(C("raCA")).c_str(), false);
+  if (err == 0) err = main->SetBoolAtPath(MakeRadioKeyPath(-1, C("raCA")).c_str(), false);
   if (err == 0) err = CopyValue(main, session, C("syPW"));
 
   KVOwned devicePeers(KVArrayCreateStandard());
@@ -263,13 +258,13 @@ void WendockAssistant::WDSSetUp() {
     err = kNoMemoryErr;
   }
   if (err == 0) err = session->SetValueAtPath(peersPath.c_str(), devicePeers.get());
-  if (err == 0) err = session->SetIntAtPath(RadioPath(C("wdFl")).c_str(), kRemoteWDSFlags);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("wdFl")).c_str(), kRemoteWDSFlags);
   if (err == 0) err = CopyRadioValue(main, session, C("raNm"));
-  if (err == 0) err = session->SetIntAtPath(RadioPath(C("bsSM")).c_str(), security);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), security);
   if (err == 0 && security != kSecurityNone) err = CopyRadioValue(main, session, C("bsSK"));
-  if (err == 0) err = session->SetIntAtPath(RadioPath(C("raSt")).c_str(), 0);
-  if (err == 0) err = session->SetIntAtPath(RadioPath(C("raCh")).c_str(), channel);
-  if (err == 0) err = session->SetBoolAtPath(RadioPath(C("raCA")).c_str(), false);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("raSt")).c_str(), 0);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("raCh")).c_str(), channel);
+  if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(-1, C("raCA")).c_str(), false);
   if (err == 0) err = session->SetInt(C("bsRM"), kSharingBridge);
   bool sharesDisks = false;
   if (err == 0 && session->GetBool(C("auPr"), sharesDisks) == 0 && sharesDisks) {

@@ -28,15 +28,14 @@ constexpr int32_t kLastEnterpriseMode = 12;
 // Rejoining after the write asks nothing about switching networks.
 constexpr int kJoinWithoutQuestion = 1;
 
-// The code's path on every radio.
-std::string RadioPath(uint32_t code) { return MakeRadioKeyPrefix(-1) + PropertyCodeToString(code); }
-
 }  // namespace
 
 int32_t WendockAssistant::ReadRejoinNeed(BaseStationConfigWin *target, bool *rejoin) {
   int32_t mode = 0, security = 0;
-  if (int32_t err = target->GetIntAtPath(RadioPath(C("bsNM")).c_str(), &mode); err != 0) return err;
-  if (int32_t err = target->GetIntAtPath(RadioPath(C("bsSM")).c_str(), &security); err != 0) return err;
+  if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), &mode); err != 0)
+    return err;
+  if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security); err != 0)
+    return err;
   *rejoin = mode != kNetworkModeOff && (security < kFirstEnterpriseMode || security > kLastEnterpriseMode);
   return 0;
 }
@@ -59,7 +58,7 @@ void WendockAssistant::PrepareForWrite() {
   bool overWAN = false;
   if (session->GetBool(C("bsIW"), overWAN) != 0) return;
   // The network mode is always written.
-  const std::string modePath = RadioPath(C("bsNM"));
+  const std::string modePath = MakeRadioKeyPath(-1, C("bsNM"));
   int32_t mode = 0;
   if (session->GetIntAtPath(modePath.c_str(), &mode) != 0 || session->SetIntAtPath(modePath.c_str(), mode) != 0) {
     return;

@@ -41,12 +41,6 @@ constexpr UINT kTopicNetwork = 1003;
 constexpr UINT kTopicProblems = 1004;
 constexpr UINT ID_APP_ABOUT = 32806;
 
-std::string FirstRadioPath(uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, 0, code);
-  return path;
-}
-
 void NoteStationAwaited() {
   if (WendockAssistant *assistant = GetWendockAssistant()) assistant->NoteStationAwaited();
 }
@@ -174,13 +168,13 @@ void ConfigDialog::OnRestoreDefaults() {
   session_->SetPassword(factoryPassword);
   std::string networkName, defaultName;
   bool prepared = session_->SetString(C("syPW"), factoryPassword) == 0 &&
-                  session_->GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &networkName) == 0;
+                  session_->GetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), &networkName) == 0;
   if (prepared) {
     assistant->DeleteWirelessProfile(networkName);
     session_->GetDefaultNetworkName(defaultName);
     prepared = !defaultName.empty() &&
-               session_->SetStringAtPath(FirstRadioPath(C("raNm")).c_str(), defaultName.c_str()) == 0 &&
-               session_->SetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), kSecurityModeNone) == 0;
+               session_->SetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), defaultName.c_str()) == 0 &&
+               session_->SetIntAtPath(MakeRadioKeyPath(0, C("bsSM")).c_str(), kSecurityModeNone) == 0;
   }
   EndAfterRestart(prepared ? WaitAndReadAgain() : 0);
 }

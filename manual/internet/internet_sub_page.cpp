@@ -37,12 +37,6 @@ constexpr char kDefaultRangeBegin[] = "10.0.1.2";
 constexpr char kDefaultRangeEnd[] = "10.0.1.200";
 constexpr char kNoAddress[] = "0.0.0.0";
 
-std::string RadioPath(uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, -1, code);
-  return path;
-}
-
 bool IsEmptyField(CWnd *field) { return field && field->GetWindowTextLength() == 0; }
 
 }  // namespace
@@ -68,11 +62,11 @@ BOOL InternetSubPage::OnInitDialog() {
 
 bool InternetSubPage::IsWANConfigurable() {
   int32_t mode = 0;
-  if (!session || session->GetIntAtPath(RadioPath(C("bsNM")).c_str(), &mode) != 0) return true;
+  if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), &mode) != 0) return true;
   if (mode == kNetworkModeJoin || mode == kNetworkModeExtend) return false;
   if (mode != kNetworkModeWDS) return true;
   int32_t wdsMode = 0;
-  if (session->GetIntAtPath(RadioPath(C("bsWM")).c_str(), &wdsMode) != 0) return true;
+  if (session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsWM")).c_str(), &wdsMode) != 0) return true;
   return wdsMode == kWDSModeOff || wdsMode == kWDSModeMain;
 }
 
@@ -300,7 +294,8 @@ bool InternetSubPage::ConfirmSharingChange(int32_t newMode) {
   if (!session->HasCapability(C("GstN"))) return true;
   bool guestOn = false;
   int32_t stored = 0;
-  if (session->GetBoolAtPath(RadioPath(C("bsGE")).c_str(), guestOn) != 0 || session->GetInt(C("bsRM"), &stored) != 0)
+  if (session->GetBoolAtPath(MakeRadioKeyPath(-1, C("bsGE")).c_str(), guestOn) != 0 ||
+      session->GetInt(C("bsRM"), &stored) != 0)
     return false;
   if (!guestOn || stored != kSharingDHCPAndNAT || (newMode != kSharingDHCPOnly && newMode != kSharingOff))
     return true;
@@ -336,7 +331,7 @@ bool InternetSubPage::WriteSharingConsequences(int32_t newMode) {
     }
   }
   if ((newMode == kSharingDHCPOnly || newMode == kSharingOff) && session->HasCapability(C("GstN"))) {
-    return session->SetBoolAtPath(RadioPath(C("bsGE")).c_str(), false) == 0;
+    return session->SetBoolAtPath(MakeRadioKeyPath(-1, C("bsGE")).c_str(), false) == 0;
   }
   return true;
 }

@@ -89,15 +89,10 @@ BOOL AccessControlSubPage::OnInitDialog() {
   return TRUE;
 }
 
-std::string AccessControlSubPage::RadioPath(uint32_t code) const {
-  std::string path;
-  MakeRadioKeyPath(&path, -1, code);
-  return path;
-}
-
 bool AccessControlSubPage::ReadEnterprise(bool *enterprise) const {
   int32_t security = 0;
-  if (!session || session->GetIntAtPath(RadioPath(C("bsSM")).c_str(), &security) != 0) return false;
+  if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security) != 0)
+    return false;
   *enterprise = security >= kFirstEnterpriseMode && security <= kLastEnterpriseMode;
   return true;
 }
@@ -114,7 +109,7 @@ CListCtrl *AccessControlSubPage::List(UINT id) const {
 
 int32_t AccessControlSubPage::GetHelpTopicId() {
   int32_t mode = 0;
-  const bool read = session && session->GetIntAtPath(RadioPath(C("bsAT")).c_str(), &mode) == 0;
+  const bool read = session && session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), &mode) == 0;
   return read && mode == kModeRadius ? kRadiusHelpTopic : kAccessControlHelpTopic;
 }
 
@@ -130,7 +125,7 @@ void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
   if (enterprise) {
     layoutManager.Reset();
   } else {
-    const std::string modePath = RadioPath(C("bsAT"));
+    const std::string modePath = MakeRadioKeyPath(-1, C("bsAT"));
     if (session->GetIntAtPath(modePath.c_str(), &mode) != 0) return;
     if (modeChanging) {
       layoutManager.TruncateAfterControl(modePath, false);
@@ -187,14 +182,16 @@ void AccessControlSubPage::AddListButtons(uint32_t code) {
 }
 
 void AccessControlSubPage::AddRadiusRows(bool enterprise) {
-  if (!enterprise && !layoutManager.AddPropertyControlByName(RadioPath(C("bsrT")), true, true, 0, false)) return;
+  if (!enterprise &&
+      !layoutManager.AddPropertyControlByName(MakeRadioKeyPath(-1, C("bsrT")), true, true, 0, false))
+    return;
   const bool longSecrets = session->HasCapability(C("64RS"));
   for (uint32_t code : {C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")}) {
     const bool secret = code == C("raSe") || code == C("raS2");
     if (secret) {
-      layoutManager.AddPasswordPropertyPair(RadioPath(code), true);
+      layoutManager.AddPasswordPropertyPair(MakeRadioKeyPath(-1, code), true);
     } else {
-      layoutManager.AddPropertyControlByName(RadioPath(code), true, true, 0, false);
+      layoutManager.AddPropertyControlByName(MakeRadioKeyPath(-1, code), true, true, 0, false);
     }
     if (!GetDlgItem(code)) return;
     if (secret && !longSecrets) {
@@ -360,7 +357,7 @@ void AccessControlSubPage::StoreTimedAccess() {
 
 void AccessControlSubPage::UpdateButtons() {
   int32_t mode = 0;
-  if (!session || session->GetIntAtPath(RadioPath(C("bsAT")).c_str(), &mode) != 0) return;
+  if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), &mode) != 0) return;
   if (!addButton || !removeButton || !editButton) return;
   if (mode == kModeLocal) {
     CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
@@ -400,7 +397,7 @@ bool AccessControlSubPage::Validate(bool reportErrorsFlag) {
   int32_t mode = kModeRadius;
   if (!enterprise) {
     mode = ChosenMode();
-    if (mode >= 0 && userEdited) session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode);
+    if (mode >= 0 && userEdited) session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), mode);
   }
   if (mode == kModeTimed) return CheckTimedAccessLockout();
   if (mode != kModeRadius) return true;
@@ -454,7 +451,7 @@ bool AccessControlSubPage::StoreSettings() {
     mode = kModeOff;
     if (layoutManager.FindControlForCode(C("bsAT")) && ChosenMode() >= 0) {
       mode = ChosenMode();
-      session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode);
+      session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), mode);
     }
   }
   switch (mode) {
@@ -491,7 +488,7 @@ void AccessControlSubPage::OnModeChanged() {
   if (mode < 0) return;
   modeChanging = 1;
   userEdited = 1;
-  if (session->SetIntAtPath(RadioPath(C("bsAT")).c_str(), mode) == 0) StoreParentAndRefreshAll();
+  if (session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), mode) == 0) StoreParentAndRefreshAll();
   modeChanging = 0;
 }
 

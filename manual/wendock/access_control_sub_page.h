@@ -84,7 +84,6 @@ class AccessControlSubPage : public ConfigPage {
   EntriesKind entriesKind = EntriesKind::kNone;
 
  private:
-  std::string RadioPath(uint32_t code) const;
   // bsSM is an Enterprise mode; false when it cannot be read.
   bool ReadEnterprise(bool *enterprise) const;
   int32_t ChosenMode() const;

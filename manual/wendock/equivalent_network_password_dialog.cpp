@@ -28,12 +28,6 @@ constexpr size_t kRawKeyLength = 64;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7E;
 
-std::string RadioPath(int32_t radioIndex, uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, radioIndex, code);
-  return path;
-}
-
 std::string Hex(const uint8_t *bytes, size_t size, bool upper) {
   static const char kLower[] = "0123456789abcdef";
   static const char kUpper[] = "0123456789ABCDEF";
@@ -117,13 +111,13 @@ bool EquivalentNetworkPasswordDialog::ReadGuestNetwork(GuestNetwork *guest) {
   bool enabled = false;
   int32_t security = 0;
   if (!session_->HasCapability(C("GstN")) ||
-      session_->GetBoolAtPath(RadioPath(-1, C("bsGE")).c_str(), enabled) != 0 || !enabled ||
-      session_->GetIntAtPath(RadioPath(-1, C("bsGS")).c_str(), &security) != 0 ||
+      session_->GetBoolAtPath(MakeRadioKeyPath(-1, C("bsGE")).c_str(), enabled) != 0 || !enabled ||
+      session_->GetIntAtPath(MakeRadioKeyPath(-1, C("bsGS")).c_str(), &security) != 0 ||
       security < kSecurityModeWPA || security > kSecurityModeWPA2) {
     return true;
   }
-  if (session_->GetStringAtPath(RadioPath(-1, C("bsGN")).c_str(), &guest->name) != 0 ||
-      session_->GetStringAtPath(RadioPath(-1, C("bsGP")).c_str(), &guest->password) != 0) {
+  if (session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsGN")).c_str(), &guest->name) != 0 ||
+      session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsGP")).c_str(), &guest->password) != 0) {
     return false;
   }
   guest->shown = true;
@@ -132,7 +126,7 @@ bool EquivalentNetworkPasswordDialog::ReadGuestNetwork(GuestNetwork *guest) {
 
 bool EquivalentNetworkPasswordDialog::AddMainNetwork(const GuestNetwork &guest, bool *added) {
   int32_t security = 0;
-  if (session_->GetIntAtPath(RadioPath(-1, C("bsSM")).c_str(), &security) != 0) return false;
+  if (session_->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security) != 0) return false;
   if (security == kSecurityModeWEP40 || security == kSecurityModeWEP128) {
     *added = true;
     return AddWEPNetwork(security);
@@ -153,8 +147,8 @@ bool EquivalentNetworkPasswordDialog::AddWEPNetwork(int32_t securityMode) {
   std::string password;
   BaseStation *station = BaseStationHandle_GetBaseStation(session_->GetHandle());
   std::vector<uint8_t> key;
-  if (!station || session_->GetStringAtPath(RadioPath(-1, C("bsSK")).c_str(), &password) != 0 ||
-      !station->MakeWirelessKey(RadioPath(-1, C("bsSK")).c_str(), password.c_str(),
+  if (!station || session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsSK")).c_str(), &password) != 0 ||
+      !station->MakeWirelessKey(MakeRadioKeyPath(-1, C("bsSK")).c_str(), password.c_str(),
                                 WirelessSecurityTypeFromSecurityMode(securityMode), &key)) {
     return false;
   }
@@ -179,8 +173,8 @@ bool EquivalentNetworkPasswordDialog::AddWPANetwork(const GuestNetwork &guest) {
   AddHeading("equivWPAPW", "equivWPAPW");
   std::string name;
   std::string password;
-  if (session_->GetStringAtPath(RadioPath(radio, C("raNm")).c_str(), &name) != 0 ||
-      session_->GetStringAtPath(RadioPath(radio, C("bsSK")).c_str(), &password) != 0) {
+  if (session_->GetStringAtPath(MakeRadioKeyPath(radio, C("raNm")).c_str(), &name) != 0 ||
+      session_->GetStringAtPath(MakeRadioKeyPath(radio, C("bsSK")).c_str(), &password) != 0) {
     return false;
   }
   if (CString(password.c_str()).GetLength() < static_cast<int>(kRawKeyLength)) {
@@ -193,7 +187,8 @@ bool EquivalentNetworkPasswordDialog::AddWPANetwork(const GuestNetwork &guest) {
   }
   auto storedKey = [handle](int32_t radioIndex) {
     KVTypeRef value = nullptr;
-    if (BaseStationHandle_GetValueAtPath(handle, RadioPath(radioIndex, C("raWE")).c_str(), &value) != 0 ||
+    if (BaseStationHandle_GetValueAtPath(handle, MakeRadioKeyPath(radioIndex, C("raWE")).c_str(), &value) !=
+            0 ||
         KVGetTypeID(value) != KVDataGetTypeID() || KVDataGetLength(value) <= 0) {
       return std::string();
     }
@@ -211,7 +206,8 @@ bool EquivalentNetworkPasswordDialog::AddWPANetwork(const GuestNetwork &guest) {
   const int32_t radio5GHz = BaseStationHandle_Get5GHzRadioIndex(handle);
   std::string name5GHz;
   std::string key5GHz = storedKey(radio5GHz);
-  if (key5GHz.empty() || session_->GetStringAtPath(RadioPath(radio5GHz, C("raNm")).c_str(), &name5GHz) != 0) {
+  if (key5GHz.empty() ||
+      session_->GetStringAtPath(MakeRadioKeyPath(radio5GHz, C("raNm")).c_str(), &name5GHz) != 0) {
     return false;
   }
   AddLabel("5GHzEquivWPAPSKSSIDSpecific", WithName("equivWPAPSKSSIDSpecific", name5GHz), false);
@@ -222,7 +218,7 @@ bool EquivalentNetworkPasswordDialog::AddWPANetwork(const GuestNetwork &guest) {
 void EquivalentNetworkPasswordDialog::AddTSNNetwork() {
   AddHeading("equivWPAPW", "equivWPAPW");
   std::string password;
-  if (session_->GetStringAtPath(RadioPath(-1, C("bsSK")).c_str(), &password) != 0 ||
+  if (session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsSK")).c_str(), &password) != 0 ||
       CString(password.c_str()).GetLength() != kTSNPasswordLength) {
     return;
   }

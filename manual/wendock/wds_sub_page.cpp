@@ -69,9 +69,7 @@ BOOL WDSSubPage::OnInitDialog() {
 }
 
 std::string WDSSubPage::RadioPath(uint32_t code) const {
-  std::string path;
-  MakeRadioKeyPath(&path, BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), code);
-  return path;
+  return MakeRadioKeyPath(BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), code);
 }
 
 bool WDSSubPage::ReadMode(int32_t *mode) const {

@@ -36,14 +36,9 @@ constexpr char kRadioModeDescription[] = "bs8M.description.327686";
 // Where a rebuild starts, in the order of the rows.
 enum RebuildFrom { kWholePage, kBelowMode, kBelowExtend, kBelowRadioMode, kBelowChannel, kSecurityRows };
 
-std::string RadioPath(int32_t radioIndex, uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, radioIndex, code);
-  return path;
+std::string AllRadios(uint32_t code) {
+  return MakeRadioKeyPath(-1, code);
 }
-
-std::string AllRadios(uint32_t code) { return RadioPath(-1, code); }
-
 
 }  // namespace
 
@@ -85,8 +80,8 @@ int32_t WirelessSubPage::RadioCount() { return BaseStationHandle_GetRadioCount(s
 
 bool WirelessSubPage::ReadDualChannels(int32_t *first, int32_t *second) {
   if (RadioCount() < 2) return false;
-  return session->GetIntAtPath(RadioPath(0, C("bsRC")).c_str(), first) == 0 &&
-         session->GetIntAtPath(RadioPath(1, C("bsRC")).c_str(), second) == 0;
+  return session->GetIntAtPath(MakeRadioKeyPath(0, C("bsRC")).c_str(), first) == 0 &&
+         session->GetIntAtPath(MakeRadioKeyPath(1, C("bsRC")).c_str(), second) == 0;
 }
 
 // ---- Layout ----
@@ -96,7 +91,8 @@ bool WirelessSubPage::AddNameRows(int32_t mode) {
   if (RadioCount() >= 2) {
     bool separate5GHz = false;
     if (session->GetBool(C("bs5N"), separate5GHz) != 0) return false;
-    if (separate5GHz) namePath = RadioPath(BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), C("raNm"));
+    if (separate5GHz)
+      namePath = MakeRadioKeyPath(BaseStationHandle_Get2GHzRadioIndex(session->GetHandle()), C("raNm"));
   }
   bool joins = mode == kNetworkModeJoin || mode == kNetworkModeExtend;
   layoutManager.AddPropertyIfPresent(namePath, !(modeChanging && joins), false, 0, false);

@@ -66,6 +66,12 @@ void MakeRadioKeyPath(std::string *out, int32_t radioIndex, uint32_t code) {
   *out = MakeRadioKeyPrefix(radioIndex) + PropertyCodeToString(code);
 }
 
+std::string MakeRadioKeyPath(int32_t radioIndex, uint32_t code) {
+  std::string path;
+  MakeRadioKeyPath(&path, radioIndex, code);
+  return path;
+}
+
 std::string PropertyCodeToString(uint32_t code) {
   char text[kWCPCodeTextSize];
   WCP_CodeToString(code, text);

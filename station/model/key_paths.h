@@ -40,6 +40,7 @@ std::string MakeRadioKeyPrefix(int32_t radioIndex);
 char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer);
 // The radio prefix followed by the code's four characters.
 void MakeRadioKeyPath(std::string *out, int32_t radioIndex, uint32_t code);
+std::string MakeRadioKeyPath(int32_t radioIndex, uint32_t code);
 
 // The four characters of the code.
 std::string PropertyCodeToString(uint32_t code);
