@@ -80,12 +80,6 @@ KVOwned Number(int32_t value) {
   return KVOwned(KVNumberCreate(nullptr, kKVNumberSInt32Type, &value));
 }
 
-std::string FirstRadioPath(uint32_t code) {
-  std::string path;
-  MakeRadioKeyPath(&path, 0, code);
-  return path;
-}
-
 class MainWindowStationCommandsTest : public MainWindowValidStationTest {
  protected:
   void SetUp() override {
@@ -429,10 +423,10 @@ TEST_F(RestoreDefaultsTest, ConfirmedResetRestartsTheStationAndReadsItBackWithFa
   std::string defaultName;
   session.GetDefaultNetworkName(defaultName);
   std::string text;
-  ASSERT_EQ(session.GetStringAtPath(FirstRadioPath(C("raNm")).c_str(), &text, kModeDevice), 0);
+  ASSERT_EQ(session.GetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), &text, kModeDevice), 0);
   EXPECT_EQ(text, defaultName);
   int32_t security = 0;
-  ASSERT_EQ(session.GetIntAtPath(FirstRadioPath(C("bsSM")).c_str(), &security, kModeDevice), 0);
+  ASSERT_EQ(session.GetIntAtPath(MakeRadioKeyPath(0, C("bsSM")).c_str(), &security, kModeDevice), 0);
   EXPECT_EQ(security, kSecurityModeNone);
   EXPECT_FALSE(window_->busy);
   EXPECT_FALSE(window_->resetting);

@@ -81,18 +81,13 @@ class AccessControlSubPageSimTest : public WendockSimTest {
   void ShowMode(std::initializer_list<uint32_t> features, int32_t mode, int32_t security, const char *local,
                 const char *timed, bool modeAsRead = false) {
     if (!sheet_) Show(features);
-    SetInt(RadioPath(C("bsSM")), security);
-    SetInt(RadioPath(C("bsAT")), mode, modeAsRead ? kModeDevice : kModeCurrent);
+    SetInt(MakeRadioKeyPath(-1, C("bsSM")), security);
+    SetInt(MakeRadioKeyPath(-1, C("bsAT")), mode, modeAsRead ? kModeDevice : kModeCurrent);
     if (local) SetCompact(C("acTa"), local);
     if (timed) SetCompact(C("tACL"), timed);
     sheet_->PopulateAllPages(false);
     ASSERT_TRUE(page_->InSheet(&Page()));
     ShowTab(&Page());
-  }
-  static std::string RadioPath(uint32_t code) {
-    std::string path;
-    MakeRadioKeyPath(&path, -1, code);
-    return path;
   }
   void SetInt(const std::string &path, int32_t value, int32_t mode = kModeCurrent) {
     ASSERT_EQ(session_->SetIntAtPath(path.c_str(), value, mode), 0) << path;
@@ -246,7 +241,7 @@ TEST_F(AccessControlSubPageSimTest, EnterpriseSecurityShowsRadiusWithoutTheTypeA
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-enterprise")));
   EXPECT_TRUE(Page().StoreSettings());
   int32_t mode = -1;
-  EXPECT_EQ(session_->GetIntAtPath(RadioPath(C("bsAT")).c_str(), &mode), 0);
+  EXPECT_EQ(session_->GetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), &mode), 0);
   EXPECT_EQ(mode, AccessControlSubPage::kModeLocal) << "bsAT not written";
 }
 
