@@ -18,6 +18,7 @@
 #include "platform/ui/ui_message_box.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wan_configuration.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ constexpr int32_t kConnectEthernet = 1;
 constexpr int32_t kConnectPPPoE = 2;
 constexpr int32_t kConnectModem = 3;
 // waCV, of which the low 12 bits tell how IPv4 is configured.
-constexpr int32_t kConfigureByDHCP = 768;
 constexpr int32_t kConfigureMask = 0xFFF;
 constexpr int32_t kNoInternet = 4;
 
@@ -64,7 +64,7 @@ bool AssistantConfirmEntireConfig::SetUpPage() {
     window->SetContinueButton(GeneralText("Update").GetString(), true, true);
   }
   WendockAssistant *assistant = GetWendockAssistant();
-  int32_t mode = 0, connection = 0, configure = kConfigureByDHCP;
+  int32_t mode = 0, connection = 0, configure = kConfigureUsingDHCP;
   if (session->GetIntAtPath(AnyRadioPath(C("bsNM")).c_str(), &mode) != 0 || session->GetInt(C("bsIC"), &connection) != 0) {
     return false;
   }
@@ -106,7 +106,7 @@ bool AssistantConfirmEntireConfig::AddInternetRows(int32_t connection, int32_t c
   switch (connection) {
     case kConnectEthernet:
       layout.AddPropertyReadOnlyByCode(C("waCV"), true, 0);
-      if (configure != kConfigureByDHCP) {
+      if (configure != kConfigureUsingDHCP) {
         layout.AddPropertyReadOnlyByCode(C("waIP"), true, 0);
         break;
       }

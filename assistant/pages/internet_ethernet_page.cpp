@@ -5,14 +5,12 @@
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wan_configuration.h"
 
 namespace {
 
 using four_char_codes::C;
 
-// waCV, how IPv4 is configured.
-constexpr int32_t kConfigureByDHCP = 768;
-constexpr int32_t kConfigureManually = 1024;
 constexpr int32_t kConnectEthernet = 1;
 constexpr int32_t kSectionSpace = 12;
 
@@ -47,9 +45,9 @@ void AssistantInternetEthernetPage::OnConfigureChanged() {
   WDLayoutManager &lay = *activeLayout;
   if (!lay.FindControlForCode(C("waCV"))) return;
   lay.TruncateAfterProperty(C("waCV"), false);
-  int32_t method = kConfigureByDHCP;
+  int32_t method = kConfigureUsingDHCP;
   SelectedValue(C("waCV"), &method);
-  const bool dhcp = method == kConfigureByDHCP;
+  const bool dhcp = method == kConfigureUsingDHCP;
   if (dhcp) {
     lay.AddVerticalSpace(4);
     lay.AddPropertyReadOnlyByCode(C("waIP"), true, 0);
@@ -85,7 +83,7 @@ bool AssistantInternetEthernetPage::ValidateAndChooseNext(uint32_t *nextPageId) 
   }
   // Every check comes before the first store, so that a refusal writes
   // nothing.
-  int32_t method = kConfigureByDHCP;
+  int32_t method = kConfigureUsingDHCP;
   SelectedValue(C("waCV"), &method);
   if (method == kConfigureManually) {
     for (uint32_t code : {C("waIP"), C("waSM"), C("waRA")}) {

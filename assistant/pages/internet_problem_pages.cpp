@@ -8,6 +8,7 @@
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wan_configuration.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr int32_t kConnectEthernet = 1;
 constexpr int32_t kConnectPPPoE = 2;
 constexpr int32_t kConnectEthernetOther = 4;
 constexpr int32_t kConnectEthernetLast = 5;
-// waCV, how IPv4 is configured.
-constexpr int32_t kConfigureByDHCP = 768;
 
 int32_t SelectedValue(const WDLayoutManager &layout, uint32_t code, int32_t fallback) {
   auto *popup = dynamic_cast<CComboBox *>(layout.FindControlForCode(code));
@@ -59,7 +58,7 @@ void AssistantNoInternetProblemPage::OnConnectionTypeChanged() {
 void AssistantNoInternetProblemPage::OnConfigureChanged() {
   if (!layout.FindControlForCode(C("waCV"))) return;
   layout.TruncateAfterProperty(C("waCV"), false);
-  if (SelectedValue(layout, C("waCV"), kConfigureByDHCP) == kConfigureByDHCP) {
+  if (SelectedValue(layout, C("waCV"), kConfigureUsingDHCP) == kConfigureUsingDHCP) {
     layout.AddVerticalSpace(4);
     layout.AddPropertyReadOnlyByCode(C("waIP"), true, 0);
     layout.AddVerticalSpace(3);

@@ -20,6 +20,7 @@
 #include "station/session/base_station_config_win.h"
 #include "station/settings/scan_records.h"
 #include "station/settings/wireless_keys.h"
+#include "station/settings/wan_configuration.h"
 
 namespace {
 
@@ -48,9 +49,8 @@ constexpr int32_t kModeJoin = 1;
 constexpr int32_t kModeJoinAndExtend = 20;
 constexpr int32_t kWDSNone = 0;
 constexpr int32_t kWDSRelay = 2;
-// bsRM: the connection shared as a bridge; waCV: the WAN by DHCP.
+// bsRM: the connection shared as a bridge.
 constexpr int32_t kBridgeSharing = 3;
-constexpr int32_t kWANByDHCP = 768;
 
 constexpr int32_t kHeaderSpace = 12;
 constexpr int32_t kOfferSpace = 20;
@@ -427,7 +427,7 @@ bool AssistantJoinNetworkSelectPage::StoreModes(bool extendTicked, uint32_t *nex
   if (mode == kRadioModeWDS) wdsMode = kWDSRelay;
   if (mode == kModeJoin) wdsMode = kWDSNone;
   if (session->SetIntAtPath(wdsPath.c_str(), wdsMode) != 0) return false;
-  if (session->SetInt(C("bsRM"), kBridgeSharing) != 0 || session->SetInt(C("waCV"), kWANByDHCP) != 0)
+  if (session->SetInt(C("bsRM"), kBridgeSharing) != 0 || session->SetInt(C("waCV"), kConfigureUsingDHCP) != 0)
     return false;
   if (problemMode) {
     *nextPageId = assistant->NextProblemPage();

@@ -28,6 +28,7 @@
 #include "station/model/table_records.h"
 #include "station/session/addresses_security_names.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wan_configuration.h"
 
 namespace {
 
@@ -38,8 +39,6 @@ constexpr int32_t kAccessControlRADIUS = 2;
 constexpr int32_t kAccessControlTimed = 3;
 constexpr int32_t kModeExtend = 20;
 constexpr int32_t kSharingBridge = 3;
-constexpr int32_t kConfigureDHCP = 768;
-constexpr int32_t kConfigureManually = 1024;
 constexpr int32_t kMaximumPeers = 4;
 // WDS flags added on the main station, and those of the remote device.
 constexpr int32_t kMainWDSFlags = 5;
@@ -149,7 +148,7 @@ void WendockAssistant::ExtendSetUp() {
   if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(-1, C("bsDA")).c_str(), true);
   if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), kModeExtend);
   if (err == 0) err = session->SetInt(C("bsRM"), kSharingBridge);
-  if (err == 0) err = session->SetInt(C("waCV"), kConfigureDHCP);
+  if (err == 0) err = session->SetInt(C("waCV"), kConfigureUsingDHCP);
   int32_t accessControl = 0;
   if (err == 0) err = CopyRadioValue(main, session, C("bsAT"));
   if (err == 0) err = ReadRadioInt(session, C("bsAT"), &accessControl);
@@ -271,7 +270,7 @@ void WendockAssistant::WDSSetUp() {
     err = session->SetString(C("auNN"), deviceName.c_str());
   }
   if (err == 0 && mainSharing == kSharingBridge) {
-    err = session->SetInt(C("waCV"), kConfigureDHCP);
+    err = session->SetInt(C("waCV"), kConfigureUsingDHCP);
     for (uint32_t code : {C("waIP"), C("waSM"), C("waRA")}) {
       if (err == 0) err = session->SetString(code, kNoAddress);
     }

@@ -9,6 +9,7 @@
 
 #include "manual/internet/internet_tab_page.h"
 #include "manual/pages/page_codes.h"
+#include "station/settings/wan_configuration.h"
 
 class BaseStationConfigWin;
 
@@ -23,9 +24,6 @@ constexpr int32_t kSharingDHCPAndNAT = 0;
 constexpr int32_t kSharingDHCPOnly = 1;
 constexpr int32_t kSharingNATOnly = 2;
 constexpr int32_t kSharingOff = 3;
-// Values of waCV.
-constexpr int32_t kConfigureUsingDHCP = 768;
-constexpr int32_t kConfigureManually = 1024;
 
 // The help topic of the connection and TCP/IP tabs for the connection type;
 // 0 when bsIC cannot be read.
