@@ -1,8 +1,9 @@
 // The Advanced section's tabs: which sub-pages the capabilities, the
 // sharing mode and the IPv6 settings show, in which order; the IPv6 tab's
-// rows and checks; and a section read and left alone writes nothing.
+// rows, checks and storing; and a section read and left alone writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,56 @@ TEST_F(AdvancedPageSimTest, ATunnelsRemoteAddressMustBeIPv4) {
     EXPECT_EQ(message, c.valid ? "(none)" : String(IDS_INVALID_ADDRESS));
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   }
+}
+
+TEST_F(AdvancedPageSimTest, AHostsAddressTypedByHandMustBeIPv6) {
+  SetIPv6(1, 0, false);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
+  ShowTab(&page_->ipv6Page);
+  const struct {
+    const char16_t *address;
+    bool valid;
+  } cases[] = {
+      {u"2001:db8::5", true}, {u"", true}, {u"2001:db8:::5", false}, {u"10.0.1.5", false}, {u"host", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(CString(c.address).ToUtf8());
+    CWnd *field = Control(page_->ipv6Page, C("6Wad"));
+    ASSERT_NE(field, nullptr);
+    Retype(field, c.address);
+    std::string message = "(none)";
+    if (!c.valid) AnswerAlert(&message);
+    EXPECT_EQ(page_->Validate(true), c.valid);
+    EXPECT_EQ(message, c.valid ? "(none)" : String(IDS_INVALID_ADDRESS));
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+  Retype(Control(page_->ipv6Page, C("6Wad")), u"2001:db8::5");
+  ASSERT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(WriteAndReadBack(), (std::vector<std::string>{"6Wad"}));
+  EXPECT_EQ(Value(C("6Wad")), "<string>2001:db8::5</string>");
+}
+
+TEST_F(AdvancedPageSimTest, ARouterStoresItsAddressesPrefixAndGatewayTypedByHand) {
+  SetIPv6(5, 0, false);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
+  ShowTab(&page_->ipv6Page);
+  IPv6SubPage &ipv6 = page_->ipv6Page;
+  for (uint32_t code : {C("6sfw"), C("6aut"), C("6Wad"), C("6Wfx"), C("6Wgw"), C("6Lad")})
+    ASSERT_NE(Control(ipv6, code), nullptr) << PropertyCodeToString(code);
+  EXPECT_EQ(Control(ipv6, C("6Wte")), nullptr) << "no tunnel in router mode";
+  Retype(Control(ipv6, C("6Wad")), u"2001:db8::2");
+  Retype(Control(ipv6, C("6Wfx")), u"56");
+  Retype(Control(ipv6, C("6Wgw")), u"2001:db8::1");
+  Retype(Control(ipv6, C("6Lad")), u"2001:db8:0:1::1");
+  ASSERT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(page_->StoreSettings());
+  std::vector<std::string> written = WriteAndReadBack();
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"6Lad", "6Wad", "6Wfx", "6Wgw"}));
+  EXPECT_EQ(Value(C("6Wad")), "<string>2001:db8::2</string>");
+  EXPECT_EQ(Value(C("6Wfx")), "<integer>56</integer>");
+  EXPECT_EQ(Value(C("6Wgw")), "<string>2001:db8::1</string>");
+  EXPECT_EQ(Value(C("6Lad")), "<string>2001:db8:0:1::1</string>");
 }
 
 TEST_F(AdvancedPageSimTest, ASectionReadAndLeftAloneStoresNothing) {
