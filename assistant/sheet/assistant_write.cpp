@@ -14,6 +14,7 @@
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wireless_keys.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ using four_char_codes::C;
 
 // bsNM: the radios are off.
 constexpr int32_t kNetworkModeOff = 3;
-// bsSM: the WPA Enterprise modes, whose networks this computer is not
-// joined to by the assistant.
-constexpr int32_t kFirstEnterpriseMode = 9;
-constexpr int32_t kLastEnterpriseMode = 12;
 // Rejoining after the write asks nothing about switching networks.
 constexpr int kJoinWithoutQuestion = 1;
 
@@ -36,7 +33,8 @@ int32_t WendockAssistant::ReadRejoinNeed(BaseStationConfigWin *target, bool *rej
     return err;
   if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security); err != 0)
     return err;
-  *rejoin = mode != kNetworkModeOff && (security < kFirstEnterpriseMode || security > kLastEnterpriseMode);
+  // The assistant does not join this computer to an Enterprise network.
+  *rejoin = mode != kNetworkModeOff && !IsEnterpriseSecurityMode(security);
   return 0;
 }
 

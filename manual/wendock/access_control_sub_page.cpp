@@ -18,6 +18,7 @@
 #include "station/model/table_records.h"
 #include "station/session/base_station_config_win.h"
 #include "station/settings/scan_records.h"
+#include "station/settings/wireless_keys.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ using four_char_codes::C;
 constexpr UINT IDS_WARNING = 329;
 constexpr UINT IDS_INVALID_IP_ADDRESS = 530;
 constexpr UINT IDS_TIMED_ACCESS_CAPTION = 361;
-constexpr int32_t kFirstEnterpriseMode = 9;
-constexpr int32_t kLastEnterpriseMode = 12;
 constexpr int32_t kShortSecret = 32;
 constexpr int32_t kRadiusTypeAlternate = 1;
 constexpr char kDefaultEntryMAC[] = "00:00:00:00:00:00";
@@ -93,7 +92,7 @@ bool AccessControlSubPage::ReadEnterprise(bool *enterprise) const {
   int32_t security = 0;
   if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security) != 0)
     return false;
-  *enterprise = security >= kFirstEnterpriseMode && security <= kLastEnterpriseMode;
+  *enterprise = IsEnterpriseSecurityMode(security);
   return true;
 }
 

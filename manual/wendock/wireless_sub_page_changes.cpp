@@ -274,7 +274,7 @@ void WirelessSubPage::FillNetworkList() {
     for (int32_t i = 0; i < KVArrayGetCount(records); ++i) {
       KVTypeRef record = KVArrayGetValueAtIndex(records, i);
       int32_t security = Settings_ScanRecordInt(record, C("bsSM"), kSecurityModeNone);
-      if (security >= 9 && security <= 12) continue;
+      if (IsEnterpriseSecurityMode(security)) continue;
       if (Settings_ScanRecordInt(record, C("bs8M"), 0) == kRadioModeNOnly5GHz && !supports5GHzN) continue;
       if (Settings_HasVendorIEFlag(record)) continue;
       OfferNetwork(combo, Settings_ScanRecordName(record), security);
