@@ -28,6 +28,21 @@ class AdvancedPageSimTest : public AdvancedSimTest {
     SetStation(C("6aut"), automatic ? "<true/>" : "<false/>");
     SetStation(C("6sfw"), blocking ? "<true/>" : "<false/>");
   }
+  // The IPv6 tab shown for the mode, configured by hand, without blocking.
+  void ShowIPv6TabConfiguredByHand(int mode) {
+    SetIPv6(mode, 0, false);
+    Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
+    ShowTab(&page_->ipv6Page);
+  }
+  // The section's checks with alerts: they pass exactly when valid, and the
+  // invalid-address alert is shown exactly when they do not.
+  void ExpectAddressChecks(bool valid) {
+    std::string message = "(none)";
+    if (!valid) AnswerAlert(&message);
+    EXPECT_EQ(page_->Validate(true), valid);
+    EXPECT_EQ(message, valid ? "(none)" : String(IDS_INVALID_ADDRESS));
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
 };
 
 TEST_F(AdvancedPageSimTest, WithoutIPv6NoIPv6TabsAndTheSharingModeChoosesPortMapping) {
@@ -93,9 +108,7 @@ TEST_F(AdvancedPageSimTest, BlockingInTunnelModeAddsTheIPv6FirewallTabAtTheEnd) 
 }
 
 TEST_F(AdvancedPageSimTest, HostConfiguredAutomaticallyShowsTheTwoPopupsAndStoresOnlyTheMode) {
-  SetIPv6(1, 0, false);
-  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
-  ShowTab(&page_->ipv6Page);
+  ShowIPv6TabConfiguredByHand(1);
   IPv6SubPage &ipv6 = page_->ipv6Page;
   ASSERT_NE(Control(ipv6, C("6Wad")), nullptr) << "configured by hand";
   Retype(Control(ipv6, C("6Wad")), u"2001:db8::5");
@@ -110,9 +123,7 @@ TEST_F(AdvancedPageSimTest, HostConfiguredAutomaticallyShowsTheTwoPopupsAndStore
 }
 
 TEST_F(AdvancedPageSimTest, ATunnelsRemoteAddressMustBeIPv4) {
-  SetIPv6(3, 0, false);
-  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
-  ShowTab(&page_->ipv6Page);
+  ShowIPv6TabConfiguredByHand(3);
   const struct {
     const char16_t *remote;
     const char16_t *lan;
@@ -126,18 +137,12 @@ TEST_F(AdvancedPageSimTest, ATunnelsRemoteAddressMustBeIPv4) {
     SCOPED_TRACE(CString(c.remote).ToUtf8() + " " + CString(c.lan).ToUtf8());
     Retype(Control(page_->ipv6Page, C("6Wte")), c.remote);
     Retype(Control(page_->ipv6Page, C("6Lad")), c.lan);
-    std::string message = "(none)";
-    if (!c.valid) AnswerAlert(&message);
-    EXPECT_EQ(page_->Validate(true), c.valid);
-    EXPECT_EQ(message, c.valid ? "(none)" : String(IDS_INVALID_ADDRESS));
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ExpectAddressChecks(c.valid);
   }
 }
 
 TEST_F(AdvancedPageSimTest, AHostsAddressTypedByHandMustBeIPv6) {
-  SetIPv6(1, 0, false);
-  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
-  ShowTab(&page_->ipv6Page);
+  ShowIPv6TabConfiguredByHand(1);
   const struct {
     const char16_t *address;
     bool valid;
@@ -148,11 +153,7 @@ TEST_F(AdvancedPageSimTest, AHostsAddressTypedByHandMustBeIPv6) {
     CWnd *field = Control(page_->ipv6Page, C("6Wad"));
     ASSERT_NE(field, nullptr);
     Retype(field, c.address);
-    std::string message = "(none)";
-    if (!c.valid) AnswerAlert(&message);
-    EXPECT_EQ(page_->Validate(true), c.valid);
-    EXPECT_EQ(message, c.valid ? "(none)" : String(IDS_INVALID_ADDRESS));
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ExpectAddressChecks(c.valid);
   }
   Retype(Control(page_->ipv6Page, C("6Wad")), u"2001:db8::5");
   ASSERT_TRUE(page_->Validate(true));
@@ -162,9 +163,7 @@ TEST_F(AdvancedPageSimTest, AHostsAddressTypedByHandMustBeIPv6) {
 }
 
 TEST_F(AdvancedPageSimTest, ARouterStoresItsAddressesPrefixAndGatewayTypedByHand) {
-  SetIPv6(5, 0, false);
-  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR")});
-  ShowTab(&page_->ipv6Page);
+  ShowIPv6TabConfiguredByHand(5);
   IPv6SubPage &ipv6 = page_->ipv6Page;
   for (uint32_t code : {C("6sfw"), C("6aut"), C("6Wad"), C("6Wfx"), C("6Wgw"), C("6Lad")})
     ASSERT_NE(Control(ipv6, code), nullptr) << PropertyCodeToString(code);
