@@ -4,8 +4,8 @@
 #include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "app/firmware_upload/firmware_file.h"
-#include "app/main_window/main_window_ids.h"
 #include "app/main_window/last_active_window.h"
+#include "app/main_window/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
 #include "app/progress/progress_dialog.h"
@@ -14,11 +14,13 @@
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
+#include "platform/msg/msg_window.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_image_ids.h"
 #include "platform/res/res_menu_ids.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
+#include "station/session/session_message_payloads.h"
 #include "station/session/session_messages.h"
 
 namespace {
@@ -143,6 +145,8 @@ BOOL ConfigDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetIcon(LoadIconResource(IDI_PROGRAM, 32), TRUE);
   SetIcon(LoadIconResource(IDI_PROGRAM, 16), FALSE);
+  // A read's result still queued when the window goes carries a payload.
+  SetMessageDropHook(m_hWnd, SessionMessage_DropPayload);
 
   CRect client;
   GetClientRect(&client);

@@ -22,12 +22,6 @@ constexpr int32_t kPageCodeStep = 16;
 // Statics at most this tall are the sheet frame's lines, not content.
 constexpr int kThinStaticHeight = 2;
 
-// Messages still queued for the sheet when it goes carry payloads that it
-// would have released.
-void ReleaseDroppedPayload(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-  SessionMessage_ReleasePayload(message, wParam, lParam);
-}
-
 bool IsThinStatic(CWnd *child) {
   WCHAR name[16];
   if (GetClassNameW(child->GetSafeHwnd(), name, 16) == 0 || CString(name) != CString(u"STATIC")) return false;
@@ -100,7 +94,8 @@ BOOL ManualConfigSheet::OnInitDialog() {
   }
   // The sections are chosen by the window holding the sheet: no tab row.
   if (CTabCtrl *tabs = GetTabControl()) tabs->ShowWindow(SW_HIDE);
-  SetMessageDropHook(m_hWnd, ReleaseDroppedPayload);
+  // Messages still queued for the sheet when it goes carry payloads.
+  SetMessageDropHook(m_hWnd, SessionMessage_DropPayload);
   return TRUE;
 }
 

@@ -34,11 +34,6 @@ constexpr int kMessageColumnReserve = 197;
 
 constexpr const char *kColumnKeys[] = {"LOGS_DATE_COL", "LOGS_SEV_COL", "LOGS_MESSAGE_COL"};
 
-// Lines still queued for the page when its window goes are freed.
-void ReleaseDroppedPayload(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-  SessionMessage_ReleasePayload(message, wParam, lParam);
-}
-
 CString ResourceText(UINT id) {
   CString text;
   text.LoadString(id);
@@ -51,7 +46,8 @@ CListCtrl *LogDisplaySubPage::List() { return dynamic_cast<CListCtrl *>(GetDlgIt
 
 BOOL LogDisplaySubPage::OnInitDialog() {
   ConfigPage::OnInitDialog();
-  SetMessageDropHook(m_hWnd, ReleaseDroppedPayload);
+  // Lines still queued for the page when its window goes are freed.
+  SetMessageDropHook(m_hWnd, SessionMessage_DropPayload);
   return TRUE;
 }
 

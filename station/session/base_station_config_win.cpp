@@ -48,12 +48,6 @@ std::string FirstNumericAddress(const std::vector<BaseStationAddress> &records, 
   return std::string();
 }
 
-// A message taken back from a window's queue: its payload, freed as the
-// window would have.
-void FreeTakenBack(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-  SessionMessage_ReleasePayload(message, wParam, lParam);
-}
-
 }  // namespace
 
 BaseStationConfigWin::BaseStationConfigWin() {
@@ -77,7 +71,7 @@ BaseStationConfigWin::~BaseStationConfigWin() {
   // last. Kept to the end, when nothing can run any more.
   SessionGate::Pass last = gate_.Take(INFINITE);
   // Nothing posts any more; what no window retrieved yet is taken back.
-  TakeBackTaggedMessages(messageTag_, FreeTakenBack);
+  TakeBackTaggedMessages(messageTag_, SessionMessage_DropPayload);
   // Requests added after the last Close, or left by a Close that found the
   // list busy.
   for (PollEntry *entry : pollList_) delete entry;

@@ -30,3 +30,7 @@ void SessionMessage_ReleasePayload(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
 }
+
+void SessionMessage_DropPayload(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  SessionMessage_ReleasePayload(message, wParam, lParam);
+}

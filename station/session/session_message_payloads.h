@@ -10,3 +10,5 @@
 // Deletes the ReadRetryInfo of 1225 and releases the objects of 1228, 1240,
 // 1245, 1246 and 1247; other messages carry nothing to free.
 void SessionMessage_ReleasePayload(UINT message, WPARAM wParam, LPARAM lParam);
+// The same as a drop hook, and for TakeBackTaggedMessages.
+void SessionMessage_DropPayload(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

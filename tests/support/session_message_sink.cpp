@@ -11,10 +11,6 @@
 
 namespace {
 
-void DropPayload(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-  SessionMessage_ReleasePayload(message, wParam, lParam);
-}
-
 std::string Text(KVTypeRef value) {
   const char *text = nullptr;
   char *toFree = nullptr;
@@ -31,7 +27,7 @@ void AppendKeyText(KVTypeRef key, KVTypeRef, void *keys) {
 }  // namespace
 
 SessionMessageSink::SessionMessageSink() {
-  SetMessageDropHook(window_.hwnd(), DropPayload);
+  SetMessageDropHook(window_.hwnd(), SessionMessage_DropPayload);
   window_.onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     Receive(message, wParam, lParam);
     return 0;

@@ -13,6 +13,7 @@
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_data.h"
+#include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_utilities.h"
 #include "manual/config_dialog/config_dialog.h"
@@ -26,6 +27,8 @@
 #include "platform/ui/ui_test_controls.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
+#include "station/session/base_station_config_win.h"
+#include "station/session/session_messages.h"
 #include "tests/app/main_window/main_window_fixture.h"
 #include "tests/support/kv_compact_xml.h"
 
@@ -135,6 +138,19 @@ TEST_F(ConfigDialogTest, TheSheetIsShownWithThePagesFilledOnce) {
 
 // The Base Station menu for a file and for a station, with and without a
 // disk task running (exact items).
+// Under the leak checker: a read's failure posted just before the window
+// closes is freed with the window's queue.
+TEST_F(ConfigDialogTest, AReadResultStillQueuedWhenTheWindowGoesIsFreed) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  auto *retry = new ReadRetryInfo{dialog->session(), nullptr, nullptr};
+  ASSERT_TRUE(dialog->PostMessage(WM_WD_CONFIG_READ_FAILED, static_cast<WPARAM>(kCanceledErr),
+                                  reinterpret_cast<LPARAM>(retry)));
+  dialog->DestroyWindow();
+  ui::test::Pump();
+  EXPECT_TRUE(window_->openWindows.empty());
+}
+
 TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsFileMaintenanceAndCapabilities) {
   struct Case {
     const char *name;
