@@ -127,6 +127,7 @@ DNSServiceErrorType FakeDNSSD::ProcessResult(DNSServiceRef sdRef) {
       replies.push_back(ref->replies.front());
       ref->replies.pop_front();
     } while (gFake->batch_);
+    gFake->handing_ += static_cast<int>(replies.size());
   }
   // The callbacks may deallocate other references: no lock held.
   for (const FakeDNSSDReply &reply : replies) {
@@ -141,6 +142,7 @@ DNSServiceErrorType FakeDNSSD::ProcessResult(DNSServiceRef sdRef) {
   }
   std::lock_guard<std::mutex> lock(gFake->mutex_);
   gFake->delivered_ += static_cast<int>(replies.size());
+  gFake->handing_ -= static_cast<int>(replies.size());
   return kDNSServiceErr_NoError;
 }
 
@@ -225,7 +227,7 @@ int FakeDNSSD::LiveCount() const {
 
 int FakeDNSSD::PendingCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  int count = 0;
+  int count = handing_;
   for (const Ref *ref : refs_) count += ref->live ? static_cast<int>(ref->replies.size()) : 0;
   return count;
 }

@@ -71,7 +71,8 @@ class FakeDNSSD {
   int CountLive(const std::string &name, uint16_t rrtype) const;
   // References made and not yet deallocated.
   int LiveCount() const;
-  // Replies queued and not yet processed, on live references.
+  // Replies queued on live references, and those taken but not yet handed
+  // to their callbacks.
   int PendingCount() const;
   // Replies handed to callbacks so far (counted when the callback returned).
   int DeliveredCount() const;
@@ -114,6 +115,7 @@ class FakeDNSSD {
   std::vector<DNSServiceErrorType> browseFailures_;
   bool batch_ = false;
   int delivered_ = 0;
+  int handing_ = 0;  // taken by ProcessResult, callbacks not yet returned
 };
 
 // Serves the calling thread's message queue (the main queue's thread) until

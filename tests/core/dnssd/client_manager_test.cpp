@@ -78,14 +78,19 @@ class TallyhoManagerTest : public ::testing::Test {
   }
 
   // Waits until the TXT queries are connected, the fake's replies are
-  // processed and the events they made are delivered.
+  // processed and the events they made are delivered. A TXT answer takes
+  // two turns of the main queue (handled, then its event delivered), so
+  // two markers go behind it.
   void Settle() {
     ASSERT_TRUE(PumpMainQueueUntil([&] {
       return fake_.PendingCount() == 0 && (!manager_ || __TallyhoManager_TXTQueriesStarting(manager_) == 0);
     }));
-    bool marker = false;
-    TaskQueue_Async(TaskQueue_GetMain(), &marker, [](void *context) { *static_cast<bool *>(context) = true; });
-    ASSERT_TRUE(PumpMainQueueUntil([&] { return marker; }));
+    for (int turn = 0; turn < 2; ++turn) {
+      bool marker = false;
+      TaskQueue_Async(TaskQueue_GetMain(), &marker,
+                      [](void *context) { *static_cast<bool *>(context) = true; });
+      ASSERT_TRUE(PumpMainQueueUntil([&] { return marker; }));
+    }
   }
 
   void Browse(const std::string &name, bool add, uint32_t interfaceIndex = 1, const std::string &domain = "local.") {
