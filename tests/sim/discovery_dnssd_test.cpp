@@ -1,11 +1,13 @@
 // Discovery of simulated stations advertised in the private DNS-SD test
 // network (scripts/dnssd-netns).
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,13 +65,24 @@ class WcpsimProcess {
     }
     pid_ = LaunchWcpsim({"--listen", "127.0.0.1:0", "--station", stationFile, "--advertise", advertise},
                         &output_);
+    pollfd ready{output_ ? fileno(output_) : -1, POLLIN, 0};
     char line[128] = {};
-    listening_ = output_ && fgets(line, sizeof line, output_) && std::string(line).starts_with("listening on ");
+    listening_ = output_ && poll(&ready, 1, kStepMs) == 1 && fgets(line, sizeof line, output_) &&
+                 std::string(line).starts_with("listening on ");
   }
   ~WcpsimProcess() { End(); }
+  // A wcpsim that does not end on SIGTERM within the step is a failure,
+  // then killed.
   void End() {
     if (pid_ <= 0) return;
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     kill(pid_, SIGTERM);
+    pollfd gone{process, POLLIN, 0};
+    if (process >= 0 && poll(&gone, 1, kStepMs) != 1) {
+      ADD_FAILURE() << "wcpsim did not end on SIGTERM";
+      kill(pid_, SIGKILL);
+    }
+    if (process >= 0) close(process);
     waitpid(pid_, nullptr, 0);
     pid_ = 0;
     if (output_) fclose(output_);

@@ -37,6 +37,10 @@ struct Result {
 
 // Runs the program to its end.
 Result RunProgram(const char *program, const std::vector<std::string> &arguments) {
+  // Made before the fork: the child of a threaded process may not allocate.
+  std::vector<char *> argv{const_cast<char *>(program)};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
@@ -47,9 +51,6 @@ Result RunProgram(const char *program, const std::vector<std::string> &arguments
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    std::vector<char *> argv{const_cast<char *>(program)};
-    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
     execv(program, argv.data());
     _exit(127);
   }
