@@ -41,7 +41,7 @@ std::string StringProperty(BaseStation *station, uint32_t code) {
 
 std::string FirstRadioName(BaseStation *station) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, C("raNm"));
+  MakeRadioKeyPath(&path, kEveryRadio, C("raNm"));
   std::string name;
   station->GetStringAtPath(path.c_str(), &name, kModeCurrent);
   return name;

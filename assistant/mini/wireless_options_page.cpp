@@ -14,8 +14,6 @@ using four_char_codes::C;
 
 namespace {
 
-// The index of a radio path that reads the 2.4 GHz radio and writes all.
-constexpr int32_t kAllRadios = -1;
 // The longest network name, in bytes.
 constexpr size_t kNetworkNameBytes = 32;
 // An explanation sits this far under its check box and leaves this much
@@ -48,8 +46,8 @@ std::string WirelessOptionsMiniAssistantPage::TwoGHzNamePath() const {
 }
 
 bool WirelessOptionsMiniAssistantPage::ReadModes() {
-  return session->GetIntAtPath(MakeRadioKeyPath(kAllRadios, C("bsNM")).c_str(), &networkMode) == 0 &&
-         session->GetIntAtPath(MakeRadioKeyPath(kAllRadios, C("bsSM")).c_str(), &securityMode) == 0;
+  return session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsNM")).c_str(), &networkMode) == 0 &&
+         session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSM")).c_str(), &securityMode) == 0;
 }
 
 bool WirelessOptionsMiniAssistantPage::ShowsGroupKeyTimeout() const {

@@ -57,7 +57,7 @@ AssistantGuestNetworkPage::AssistantGuestNetworkPage() : AssistantConfigPage(C("
 
 std::string AssistantGuestNetworkPage::GuestPath(uint32_t code) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, code);
+  MakeRadioKeyPath(&path, kEveryRadio, code);
   return path;
 }
 

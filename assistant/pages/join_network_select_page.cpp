@@ -19,8 +19,8 @@
 #include "station/model/base_station.h"
 #include "station/session/base_station_config_win.h"
 #include "station/settings/scan_records.h"
-#include "station/settings/wireless_keys.h"
 #include "station/settings/wan_configuration.h"
+#include "station/settings/wireless_keys.h"
 
 namespace {
 

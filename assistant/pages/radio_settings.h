@@ -16,7 +16,9 @@ constexpr int32_t kRadioModeOff = 3;
 constexpr int32_t kRadioModeWDS = 10;
 
 // The code's key path on every radio ("WiFi.radios.[*].<code>").
-inline std::string AnyRadioPath(uint32_t code) { return MakeRadioKeyPrefix(-1) + PropertyCodeToString(code); }
+inline std::string AnyRadioPath(uint32_t code) {
+  return MakeRadioKeyPath(kEveryRadio, code);
+}
 
 // The code's key path on the station's 2.4 GHz radio.
 inline std::string Radio24Path(BaseStationConfigWin *session, uint32_t code) {

@@ -115,7 +115,8 @@ bool AssistantSelectBaseStationPage::SetUpPage() {
   WendockAssistant *assistant = GetWendockAssistant();
   if (!assistant || !session) return false;
   std::string name;
-  if (session->GetStringAtPath(MakeRadioKeyPrefix(-1).append("raNm").c_str(), &name) != 0) return true;
+  if (session->GetStringAtPath(MakeRadioKeyPrefix(kEveryRadio).append("raNm").c_str(), &name) != 0)
+    return true;
   AssistantConfigPage::SetUpPage();
   networkName = CString(name.c_str());
   stationList.DeleteAllItems();

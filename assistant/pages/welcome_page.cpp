@@ -249,7 +249,7 @@ void AssistantWelcomePage::ShowBaseStation(BaseStation *station) {
     listChanged = EnrolleesChanged(enrollees_.get(), found.get());
   } else {
     std::string path;
-    MakeRadioKeyPath(&path, -1, C("raNm"));
+    MakeRadioKeyPath(&path, kEveryRadio, C("raNm"));
     if (station->GetStringAtPath(path.c_str(), &name, kModeCurrent) != 0) return;
   }
   const int32_t enrolleeCount = found.get() ? KVArrayGetCount(found.get()) : 0;

@@ -60,7 +60,7 @@ void TellRefusal(const char *key) {
 
 // The radio value of code copied from one session into the other.
 int32_t CopyRadioValue(BaseStationConfigWin *from, BaseStationConfigWin *to, uint32_t code) {
-  const std::string path = MakeRadioKeyPath(-1, code);
+  const std::string path = MakeRadioKeyPath(kEveryRadio, code);
   KVTypeRef value = from->GetValueAtPath(path.c_str());
   return value ? to->SetValueAtPath(path.c_str(), value) : kNotFoundErr;
 }
@@ -71,7 +71,7 @@ int32_t CopyValue(BaseStationConfigWin *from, BaseStationConfigWin *to, uint32_t
 }
 
 int32_t ReadRadioInt(BaseStationConfigWin *session, uint32_t code, int32_t *value) {
-  return session->GetIntAtPath(MakeRadioKeyPath(-1, code).c_str(), value);
+  return session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, code).c_str(), value);
 }
 
 int32_t ReadAddress(BaseStationConfigWin *session, uint32_t code, uint32_t *address) {
@@ -85,16 +85,16 @@ int32_t ReadAddress(BaseStationConfigWin *session, uint32_t code, uint32_t *addr
 
 bool WendockAssistant::PrepareExtendJoin() {
   if (!session) return false;
-  const std::string namePath = MakeRadioKeyPath(-1, C("raNm"));
+  const std::string namePath = MakeRadioKeyPath(kEveryRadio, C("raNm"));
   std::string name;
   if (session->GetStringAtPath(namePath.c_str(), &name) != 0) return false;
   std::unique_ptr<BaseStation> record = FindScannedNetworkByName(name);
   if (!record) return false;
   KVTypeRef key = nullptr;
-  record->GetPropertyAtPath(MakeRadioKeyPath(-1, C("raWE")).c_str(), &key, kModeCurrent);
+  record->GetPropertyAtPath(MakeRadioKeyPath(kEveryRadio, C("raWE")).c_str(), &key, kModeCurrent);
   if (!KVIsData(key) || KVDataGetLength(key) == 0) {
     for (uint32_t code : {C("raWE"), C("raWM"), C("raCr")}) {
-      const std::string path = MakeRadioKeyPath(-1, code);
+      const std::string path = MakeRadioKeyPath(kEveryRadio, code);
       KVTypeRef value = session->GetValueAtPath(path.c_str());
       if (!value || record->SetPropertyAtPath(path.c_str(), value, kModeCurrent) != 0) return false;
     }
@@ -145,8 +145,8 @@ void WendockAssistant::ExtendSetUp() {
   if (err == 0) err = ReadRadioInt(session, C("bsSM"), &security);
   if (err == 0 && security != kSecurityNone) err = CopyRadioValue(main, session, C("bsSK"));
   if (err == 0) err = CopyValue(main, session, C("bsNP"));
-  if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(-1, C("bsDA")).c_str(), true);
-  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), kModeExtend);
+  if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("bsDA")).c_str(), true);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsNM")).c_str(), kModeExtend);
   if (err == 0) err = session->SetInt(C("bsRM"), kSharingBridge);
   if (err == 0) err = session->SetInt(C("waCV"), kConfigureUsingDHCP);
   int32_t accessControl = 0;
@@ -169,9 +169,9 @@ void WendockAssistant::ExtendSetUp() {
   KVOwned kept(changes);
   SetSavedSettings(kept.get());
   bool mainExtends = false;
-  err = main->GetBoolAtPath(MakeRadioKeyPath(-1, C("dWDS")).c_str(), mainExtends);
+  err = main->GetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("dWDS")).c_str(), mainExtends);
   if (err == 0 && !mainExtends) {
-    err = main->SetBoolAtPath(MakeRadioKeyPath(-1, C("dWDS")).c_str(), true);
+    err = main->SetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("dWDS")).c_str(), true);
     if (err == 0) err = main->WriteConfiguration();
   }
   if (err != 0) {
@@ -188,13 +188,14 @@ void WendockAssistant::WDSSetUp() {
   int32_t security = kSecurityNone;
   if (int32_t err = ReadRadioInt(main, C("bsSM"), &security); err != 0) return TellFailure(err);
   if (IsWPASecurityMode(security) && !main->HasCapability(C("WPAW"))) return TellRefusal("WDSRefusedSecurity");
-  const std::string peersPath = MakeRadioKeyPath(-1, C("wdLs"));
+  const std::string peersPath = MakeRadioKeyPath(kEveryRadio, C("wdLs"));
   KVTypeRef peers = main->GetValueAtPath(peersPath.c_str());
   if (!KVIsArray(peers)) return TellFailure(kNotFoundErr);
   const int32_t peerCount = KVArrayGetCount(peers);
   std::string deviceMACText;
   uint8_t deviceMAC[6];
-  if (int32_t err = session->GetStringAtPath(MakeRadioKeyPath(-1, C("bs2M")).c_str(), &deviceMACText);
+  if (int32_t err =
+          session->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bs2M")).c_str(), &deviceMACText);
       err != 0) {
     return TellFailure(err);
   }
@@ -214,7 +215,7 @@ void WendockAssistant::WDSSetUp() {
   int32_t mainSharing = 0;
   int32_t err = session->GetString(C("syNm"), deviceName);
   if (err == 0) err = main->GetString(C("syNm"), mainName);
-  if (err == 0) err = main->GetStringAtPath(MakeRadioKeyPath(-1, C("bs2M")).c_str(), &mainMACText);
+  if (err == 0) err = main->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bs2M")).c_str(), &mainMACText);
   if (err == 0) err = main->GetInt(C("bsRM"), &mainSharing);
   uint8_t mainMAC[6];
   if (err == 0 && TextToMACAddress(mainMACText.c_str(), mainMACText.size(), 6, mainMAC) != 0) err = kNotFoundErr;
@@ -243,10 +244,11 @@ void WendockAssistant::WDSSetUp() {
   }
   int32_t mainFlags = 0, channel = 0;
   err = ReadRadioInt(main, C("wdFl"), &mainFlags);
-  if (err == 0) err = main->SetIntAtPath(MakeRadioKeyPath(-1, C("wdFl")).c_str(), mainFlags | kMainWDSFlags);
-  if (err == 0) err = main->SetIntAtPath(MakeRadioKeyPath(-1, C("raSt")).c_str(), 0);
+  if (err == 0)
+    err = main->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("wdFl")).c_str(), mainFlags | kMainWDSFlags);
+  if (err == 0) err = main->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("raSt")).c_str(), 0);
   if (err == 0) err = ReadRadioInt(main, C("raCh"), &channel);
-  if (err == 0) err = main->SetBoolAtPath(MakeRadioKeyPath(-1, C("raCA")).c_str(), false);
+  if (err == 0) err = main->SetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("raCA")).c_str(), false);
   if (err == 0) err = CopyValue(main, session, C("syPW"));
 
   KVOwned devicePeers(KVArrayCreateStandard());
@@ -257,13 +259,14 @@ void WendockAssistant::WDSSetUp() {
     err = kNoMemoryErr;
   }
   if (err == 0) err = session->SetValueAtPath(peersPath.c_str(), devicePeers.get());
-  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("wdFl")).c_str(), kRemoteWDSFlags);
+  if (err == 0)
+    err = session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("wdFl")).c_str(), kRemoteWDSFlags);
   if (err == 0) err = CopyRadioValue(main, session, C("raNm"));
-  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), security);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSM")).c_str(), security);
   if (err == 0 && security != kSecurityNone) err = CopyRadioValue(main, session, C("bsSK"));
-  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("raSt")).c_str(), 0);
-  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(-1, C("raCh")).c_str(), channel);
-  if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(-1, C("raCA")).c_str(), false);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("raSt")).c_str(), 0);
+  if (err == 0) err = session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("raCh")).c_str(), channel);
+  if (err == 0) err = session->SetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("raCA")).c_str(), false);
   if (err == 0) err = session->SetInt(C("bsRM"), kSharingBridge);
   bool sharesDisks = false;
   if (err == 0 && session->GetBool(C("auPr"), sharesDisks) == 0 && sharesDisks) {

@@ -93,7 +93,7 @@ bool WendockAssistant::ReadSessionWithProgress(BaseStationConfigWin *readSession
   if (!session) return false;
   if (rejoinFirst && IsWirelessInterfaceName(session->InterfaceName())) {
     std::string path, name;
-    MakeRadioKeyPath(&path, -1, C("raNm"));
+    MakeRadioKeyPath(&path, kEveryRadio, C("raNm"));
     if (session->GetStringAtPath(path.c_str(), &name, kModeDevice) != 0) return false;
     std::unique_ptr<BaseStation> record = FindScannedNetworkByName(name);
     BaseStationHandle *handle = session->GetHandle();

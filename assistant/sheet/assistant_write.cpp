@@ -29,9 +29,10 @@ constexpr int kJoinWithoutQuestion = 1;
 
 int32_t WendockAssistant::ReadRejoinNeed(BaseStationConfigWin *target, bool *rejoin) {
   int32_t mode = 0, security = 0;
-  if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), &mode); err != 0)
+  if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsNM")).c_str(), &mode); err != 0)
     return err;
-  if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security); err != 0)
+  if (int32_t err = target->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSM")).c_str(), &security);
+      err != 0)
     return err;
   // The assistant does not join this computer to an Enterprise network.
   *rejoin = mode != kNetworkModeOff && !IsEnterpriseSecurityMode(security);
@@ -56,7 +57,7 @@ void WendockAssistant::PrepareForWrite() {
   bool overWAN = false;
   if (session->GetBool(C("bsIW"), overWAN) != 0) return;
   // The network mode is always written.
-  const std::string modePath = MakeRadioKeyPath(-1, C("bsNM"));
+  const std::string modePath = MakeRadioKeyPath(kEveryRadio, C("bsNM"));
   int32_t mode = 0;
   if (session->GetIntAtPath(modePath.c_str(), &mode) != 0 || session->SetIntAtPath(modePath.c_str(), mode) != 0) {
     return;

@@ -58,7 +58,7 @@ void SetRADIUSBit(KVTypeRef radio, const char *name, bool radius) {
 void KeepAccessMode(KVTypeRef settings, BaseStationConfigWin *target) {
   RemoveSetting(settings, C("bsAT"));
   std::string modePath;
-  MakeRadioKeyPath(&modePath, -1, C("bsAT"));
+  MakeRadioKeyPath(&modePath, kEveryRadio, C("bsAT"));
   int32_t mode = 0;
   bool radius = target && target->GetIntAtPath(modePath.c_str(), &mode) == 0 && mode == kRADIUSAccessMode;
   KVTypeRef wifi = KVDictionaryGetValue(settings, KVSTR("WiFi"));
@@ -204,7 +204,7 @@ void ImportDialog::ChooseChecked(const std::vector<uint32_t> &checked) {
     copy(code, PropertyCodeToString(code));
     if (!IsAccessTable(code)) continue;
     std::string modePath;
-    MakeRadioKeyPath(&modePath, -1, C("bsAT"));
+    MakeRadioKeyPath(&modePath, kEveryRadio, C("bsAT"));
     copy(C("bsAT"), modePath);
   }
 }

@@ -62,11 +62,12 @@ BOOL InternetSubPage::OnInitDialog() {
 
 bool InternetSubPage::IsWANConfigurable() {
   int32_t mode = 0;
-  if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsNM")).c_str(), &mode) != 0) return true;
+  if (!session || session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsNM")).c_str(), &mode) != 0)
+    return true;
   if (mode == kNetworkModeJoin || mode == kNetworkModeExtend) return false;
   if (mode != kNetworkModeWDS) return true;
   int32_t wdsMode = 0;
-  if (session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsWM")).c_str(), &wdsMode) != 0) return true;
+  if (session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsWM")).c_str(), &wdsMode) != 0) return true;
   return wdsMode == kWDSModeOff || wdsMode == kWDSModeMain;
 }
 
@@ -294,7 +295,7 @@ bool InternetSubPage::ConfirmSharingChange(int32_t newMode) {
   if (!session->HasCapability(C("GstN"))) return true;
   bool guestOn = false;
   int32_t stored = 0;
-  if (session->GetBoolAtPath(MakeRadioKeyPath(-1, C("bsGE")).c_str(), guestOn) != 0 ||
+  if (session->GetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("bsGE")).c_str(), guestOn) != 0 ||
       session->GetInt(C("bsRM"), &stored) != 0)
     return false;
   if (!guestOn || stored != kSharingDHCPAndNAT || (newMode != kSharingDHCPOnly && newMode != kSharingOff))
@@ -331,7 +332,7 @@ bool InternetSubPage::WriteSharingConsequences(int32_t newMode) {
     }
   }
   if ((newMode == kSharingDHCPOnly || newMode == kSharingOff) && session->HasCapability(C("GstN"))) {
-    return session->SetBoolAtPath(MakeRadioKeyPath(-1, C("bsGE")).c_str(), false) == 0;
+    return session->SetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("bsGE")).c_str(), false) == 0;
   }
   return true;
 }

@@ -69,7 +69,7 @@ void AudioSubPage::PopulateControls(bool firstPopulationFlag) {
 
 void AudioSubPage::UpdateAudioControls() {
   std::string modePath;
-  MakeRadioKeyPath(&modePath, -1, C("bsNM"));
+  MakeRadioKeyPath(&modePath, kEveryRadio, C("bsNM"));
   int32_t mode = 0;
   if (!session || session->GetIntAtPath(modePath.c_str(), &mode) != 0) return;
   bool enabled = IsChecked(layoutManager.FindControlForCode(C("auRR")));

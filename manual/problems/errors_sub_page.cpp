@@ -167,7 +167,7 @@ void ErrorsSubPage::ShowErrorDetail(uint32_t code) {
     return;
   }
   std::string keyPath = PropertyCodeToString(code);
-  if (BaseStationHandle_IsRadioProperty(code)) MakeRadioKeyPath(&keyPath, -1, code);
+  if (BaseStationHandle_IsRadioProperty(code)) MakeRadioKeyPath(&keyPath, kEveryRadio, code);
   if (code == C("bsSM") || code == C("wdLs")) {
     std::string text;
     if (layoutManager.GetValidationError(code, &text, nullptr, nullptr) == 0 && !text.empty()) {

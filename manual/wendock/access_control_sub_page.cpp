@@ -90,7 +90,7 @@ BOOL AccessControlSubPage::OnInitDialog() {
 
 bool AccessControlSubPage::ReadEnterprise(bool *enterprise) const {
   int32_t security = 0;
-  if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security) != 0)
+  if (!session || session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSM")).c_str(), &security) != 0)
     return false;
   *enterprise = IsEnterpriseSecurityMode(security);
   return true;
@@ -108,7 +108,8 @@ CListCtrl *AccessControlSubPage::List(UINT id) const {
 
 int32_t AccessControlSubPage::GetHelpTopicId() {
   int32_t mode = 0;
-  const bool read = session && session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), &mode) == 0;
+  const bool read =
+      session && session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), &mode) == 0;
   return read && mode == kModeRadius ? kRadiusHelpTopic : kAccessControlHelpTopic;
 }
 
@@ -124,7 +125,7 @@ void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
   if (enterprise) {
     layoutManager.Reset();
   } else {
-    const std::string modePath = MakeRadioKeyPath(-1, C("bsAT"));
+    const std::string modePath = MakeRadioKeyPath(kEveryRadio, C("bsAT"));
     if (session->GetIntAtPath(modePath.c_str(), &mode) != 0) return;
     if (modeChanging) {
       layoutManager.TruncateAfterControl(modePath, false);
@@ -182,15 +183,15 @@ void AccessControlSubPage::AddListButtons(uint32_t code) {
 
 void AccessControlSubPage::AddRadiusRows(bool enterprise) {
   if (!enterprise &&
-      !layoutManager.AddPropertyControlByName(MakeRadioKeyPath(-1, C("bsrT")), true, true, 0, false))
+      !layoutManager.AddPropertyControlByName(MakeRadioKeyPath(kEveryRadio, C("bsrT")), true, true, 0, false))
     return;
   const bool longSecrets = session->HasCapability(C("64RS"));
   for (uint32_t code : {C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")}) {
     const bool secret = code == C("raSe") || code == C("raS2");
     if (secret) {
-      layoutManager.AddPasswordPropertyPair(MakeRadioKeyPath(-1, code), true);
+      layoutManager.AddPasswordPropertyPair(MakeRadioKeyPath(kEveryRadio, code), true);
     } else {
-      layoutManager.AddPropertyControlByName(MakeRadioKeyPath(-1, code), true, true, 0, false);
+      layoutManager.AddPropertyControlByName(MakeRadioKeyPath(kEveryRadio, code), true, true, 0, false);
     }
     if (!GetDlgItem(code)) return;
     if (secret && !longSecrets) {
@@ -356,7 +357,7 @@ void AccessControlSubPage::StoreTimedAccess() {
 
 void AccessControlSubPage::UpdateButtons() {
   int32_t mode = 0;
-  if (!session || session->GetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), &mode) != 0) return;
+  if (!session || session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), &mode) != 0) return;
   if (!addButton || !removeButton || !editButton) return;
   if (mode == kModeLocal) {
     CListCtrl *list = List(IDC_LOCAL_ACCESS_LIST);
@@ -396,7 +397,8 @@ bool AccessControlSubPage::Validate(bool reportErrorsFlag) {
   int32_t mode = kModeRadius;
   if (!enterprise) {
     mode = ChosenMode();
-    if (mode >= 0 && userEdited) session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), mode);
+    if (mode >= 0 && userEdited)
+      session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), mode);
   }
   if (mode == kModeTimed) return CheckTimedAccessLockout();
   if (mode != kModeRadius) return true;
@@ -450,7 +452,7 @@ bool AccessControlSubPage::StoreSettings() {
     mode = kModeOff;
     if (layoutManager.FindControlForCode(C("bsAT")) && ChosenMode() >= 0) {
       mode = ChosenMode();
-      session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), mode);
+      session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), mode);
     }
   }
   switch (mode) {
@@ -487,7 +489,8 @@ void AccessControlSubPage::OnModeChanged() {
   if (mode < 0) return;
   modeChanging = 1;
   userEdited = 1;
-  if (session->SetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), mode) == 0) StoreParentAndRefreshAll();
+  if (session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), mode) == 0)
+    StoreParentAndRefreshAll();
   modeChanging = 0;
 }
 

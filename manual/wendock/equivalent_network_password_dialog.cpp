@@ -111,13 +111,13 @@ bool EquivalentNetworkPasswordDialog::ReadGuestNetwork(GuestNetwork *guest) {
   bool enabled = false;
   int32_t security = 0;
   if (!session_->HasCapability(C("GstN")) ||
-      session_->GetBoolAtPath(MakeRadioKeyPath(-1, C("bsGE")).c_str(), enabled) != 0 || !enabled ||
-      session_->GetIntAtPath(MakeRadioKeyPath(-1, C("bsGS")).c_str(), &security) != 0 ||
+      session_->GetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("bsGE")).c_str(), enabled) != 0 || !enabled ||
+      session_->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsGS")).c_str(), &security) != 0 ||
       security < kSecurityModeWPA || security > kSecurityModeWPA2) {
     return true;
   }
-  if (session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsGN")).c_str(), &guest->name) != 0 ||
-      session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsGP")).c_str(), &guest->password) != 0) {
+  if (session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsGN")).c_str(), &guest->name) != 0 ||
+      session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsGP")).c_str(), &guest->password) != 0) {
     return false;
   }
   guest->shown = true;
@@ -126,7 +126,7 @@ bool EquivalentNetworkPasswordDialog::ReadGuestNetwork(GuestNetwork *guest) {
 
 bool EquivalentNetworkPasswordDialog::AddMainNetwork(const GuestNetwork &guest, bool *added) {
   int32_t security = 0;
-  if (session_->GetIntAtPath(MakeRadioKeyPath(-1, C("bsSM")).c_str(), &security) != 0) return false;
+  if (session_->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSM")).c_str(), &security) != 0) return false;
   if (security == kSecurityModeWEP40 || security == kSecurityModeWEP128) {
     *added = true;
     return AddWEPNetwork(security);
@@ -147,8 +147,9 @@ bool EquivalentNetworkPasswordDialog::AddWEPNetwork(int32_t securityMode) {
   std::string password;
   BaseStation *station = BaseStationHandle_GetBaseStation(session_->GetHandle());
   std::vector<uint8_t> key;
-  if (!station || session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsSK")).c_str(), &password) != 0 ||
-      !station->MakeWirelessKey(MakeRadioKeyPath(-1, C("bsSK")).c_str(), password.c_str(),
+  if (!station ||
+      session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), &password) != 0 ||
+      !station->MakeWirelessKey(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), password.c_str(),
                                 WirelessSecurityTypeFromSecurityMode(securityMode), &key)) {
     return false;
   }
@@ -218,7 +219,7 @@ bool EquivalentNetworkPasswordDialog::AddWPANetwork(const GuestNetwork &guest) {
 void EquivalentNetworkPasswordDialog::AddTSNNetwork() {
   AddHeading("equivWPAPW", "equivWPAPW");
   std::string password;
-  if (session_->GetStringAtPath(MakeRadioKeyPath(-1, C("bsSK")).c_str(), &password) != 0 ||
+  if (session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), &password) != 0 ||
       CString(password.c_str()).GetLength() != kTSNPasswordLength) {
     return;
   }

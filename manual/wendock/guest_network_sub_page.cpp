@@ -29,7 +29,7 @@ constexpr char kBandwidthDescription[] = "BandwidthLimitingDescription";
 
 std::string GuestPath(uint32_t code) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, code);
+  MakeRadioKeyPath(&path, kEveryRadio, code);
   return path;
 }
 

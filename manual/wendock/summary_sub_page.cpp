@@ -52,7 +52,7 @@ CString ResourceString(UINT id) {
 
 std::string AllRadios(uint32_t code) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, code);
+  MakeRadioKeyPath(&path, kEveryRadio, code);
   return path;
 }
 

@@ -75,7 +75,7 @@ void WendockPage::RemoveTab(ConfigPage *page) {
 
 bool WendockPage::ReadNetworkMode(int32_t *mode) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, C("bsNM"));
+  MakeRadioKeyPath(&path, kEveryRadio, C("bsNM"));
   return session && session->GetIntAtPath(path.c_str(), mode) == 0;
 }
 

@@ -37,7 +37,7 @@ constexpr char kRadioModeDescription[] = "bs8M.description.327686";
 enum RebuildFrom { kWholePage, kBelowMode, kBelowExtend, kBelowRadioMode, kBelowChannel, kSecurityRows };
 
 std::string AllRadios(uint32_t code) {
-  return MakeRadioKeyPath(-1, code);
+  return MakeRadioKeyPath(kEveryRadio, code);
 }
 
 }  // namespace

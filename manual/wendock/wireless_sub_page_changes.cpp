@@ -35,7 +35,7 @@ constexpr int32_t kBand5GHz = 5;
 
 std::string AllRadios(uint32_t code) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, code);
+  MakeRadioKeyPath(&path, kEveryRadio, code);
   return path;
 }
 

@@ -75,7 +75,7 @@ int32_t StoreInEveryRadio(BaseStation &station, uint32_t code, KVTypeRef value) 
     value = decoded.get();
   }
   std::string path;
-  MakeRadioKeyPath(&path, -1, code);
+  MakeRadioKeyPath(&path, kEveryRadio, code);
   return station.SetPropertyAtPath(path.c_str(), value, kModeDevice);
 }
 

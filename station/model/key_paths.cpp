@@ -54,7 +54,7 @@ std::string MakeRadioKeyPrefix(int32_t radioIndex) {
 }
 
 char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer) {
-  if (radioIndex == -1) {
+  if (radioIndex == kEveryRadio) {
     FormatToBuffer(buffer, kRadioKeyPrefixSize, "%s", kRadioKeyPrefix);
   } else {
     FormatToBuffer(buffer, kRadioKeyPrefixSize, "WiFi.radios.[%ld].", static_cast<long>(radioIndex));

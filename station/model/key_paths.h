@@ -34,7 +34,11 @@ uint32_t KeyPathGetCode(KVTypeRef path);
 // unless four bytes). Either output may be null.
 void SplitKeyPath(const char *path, uint32_t *code, std::string *lastComponent);
 
-// "WiFi.radios.[n]." for index n, "WiFi.radios.[*]." for index -1.
+// The radio index that stands for every radio ("[*]"): a path with it reads
+// the 2.4 GHz radio and writes all.
+inline constexpr int32_t kEveryRadio = -1;
+
+// "WiFi.radios.[n]." for index n, "WiFi.radios.[*]." for kEveryRadio.
 std::string MakeRadioKeyPrefix(int32_t radioIndex);
 // The same into buffer (kRadioKeyPrefixSize bytes); returns buffer.
 char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer);

@@ -74,7 +74,7 @@ int32_t AppendCode(KVTypeRef codes, uint32_t code) {
 
 int32_t AppendTableCodes(BaseStation &destination, BaseStation &source, KVTypeRef codes) {
   std::string path;
-  MakeRadioKeyPath(&path, -1, C("bsAT"));
+  MakeRadioKeyPath(&path, kEveryRadio, C("bsAT"));
   KVTypeRef accessKind = nullptr;
   int32_t err = source.GetPropertyAtPath(path.c_str(), &accessKind, kModeCurrent);
   if (err != 0) return err;

@@ -327,7 +327,7 @@ int32_t BaseStationConfigWin::CopyTablesFrom(BaseStationConfigWin *source, KVTyp
     if (table != nullptr) KVRelease(table);
     // The access kind is a radio setting; a write reaches every radio.
     std::string kindPath;
-    MakeRadioKeyPath(&kindPath, -1, C("bsAT"));
+    MakeRadioKeyPath(&kindPath, kEveryRadio, C("bsAT"));
     int32_t accessKind = 0;
     if (err == 0 && from->GetIntAtPath(kindPath.c_str(), &accessKind, kModeCurrent) == 0 && accessKind == 1) {
       err = from->SetIntAtPath(kindPath.c_str(), 3, kModeCurrent);

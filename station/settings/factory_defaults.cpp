@@ -51,7 +51,7 @@ int32_t AddDefaults(BaseStation &station, KVTypeRef defaults) {
 
   if (station.HasCapability(C("DWDS")) && station.HasCapability(C("dwNC"))) {
     std::string path;
-    MakeRadioKeyPath(&path, -1, C("dwFl"));
+    MakeRadioKeyPath(&path, kEveryRadio, C("dwFl"));
     int32_t flags = 0;
     err = station.GetIntAtPath(path.c_str(), &flags, kModeCurrent);
     if (err != 0) return err;

@@ -81,8 +81,8 @@ class AccessControlSubPageSimTest : public WendockSimTest {
   void ShowMode(std::initializer_list<uint32_t> features, int32_t mode, int32_t security, const char *local,
                 const char *timed, bool modeAsRead = false) {
     if (!sheet_) Show(features);
-    SetInt(MakeRadioKeyPath(-1, C("bsSM")), security);
-    SetInt(MakeRadioKeyPath(-1, C("bsAT")), mode, modeAsRead ? kModeDevice : kModeCurrent);
+    SetInt(MakeRadioKeyPath(kEveryRadio, C("bsSM")), security);
+    SetInt(MakeRadioKeyPath(kEveryRadio, C("bsAT")), mode, modeAsRead ? kModeDevice : kModeCurrent);
     if (local) SetCompact(C("acTa"), local);
     if (timed) SetCompact(C("tACL"), timed);
     sheet_->PopulateAllPages(false);
@@ -241,7 +241,7 @@ TEST_F(AccessControlSubPageSimTest, EnterpriseSecurityShowsRadiusWithoutTheTypeA
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-enterprise")));
   EXPECT_TRUE(Page().StoreSettings());
   int32_t mode = -1;
-  EXPECT_EQ(session_->GetIntAtPath(MakeRadioKeyPath(-1, C("bsAT")).c_str(), &mode), 0);
+  EXPECT_EQ(session_->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), &mode), 0);
   EXPECT_EQ(mode, AccessControlSubPage::kModeLocal) << "bsAT not written";
 }
 
