@@ -6,7 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -Werror)
+# Warnings fail the build only where asked (CI's sanitizer and fuzz passes):
+# a newer or older compiler than CI's may warn inside its own headers.
+set(WD_WARNING_OPTIONS -Wall -Wextra)
+if(WD_WERROR)
+  list(APPEND WD_WARNING_OPTIONS -Werror)
+endif()
+add_compile_options(${WD_WARNING_OPTIONS})
 # GCC 12 at -O3 reports writes past the end in std::string and std::copy code
 # that cannot reach them (inlined paths with impossible lengths). The -O2
 # builds keep these warnings; the -O3 build of GCC 12 leaves them out.

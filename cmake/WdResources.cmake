@@ -10,7 +10,7 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_executable(wd_draw_images tools/res/draw_images_main.cpp tools/res/draw_images.cpp)
 target_include_directories(wd_draw_images PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(wd_draw_images PRIVATE Qt6::Gui)
-set_property(TARGET wd_draw_images PROPERTY COMPILE_OPTIONS -Wall -Wextra -Werror)
+set_property(TARGET wd_draw_images PROPERTY COMPILE_OPTIONS ${WD_WARNING_OPTIONS})
 set_property(TARGET wd_draw_images PROPERTY LINK_OPTIONS "")
 
 set(WD_IMAGES_DIR ${CMAKE_BINARY_DIR}/generated/res/images)

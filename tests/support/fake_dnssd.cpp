@@ -9,10 +9,13 @@
 #include <chrono>
 #include <deque>
 
+#include <gtest/gtest.h>
+
 #include "platform/msg/msg_queue.h"
 
 namespace {
 FakeDNSSD *gFake = nullptr;
+constexpr int kTearDownWaitMs = 10000;
 }  // namespace
 
 struct FakeDNSSD::Ref {
@@ -43,6 +46,11 @@ FakeDNSSD::FakeDNSSD() {
 }
 
 FakeDNSSD::~FakeDNSSD() {
+  // A reference cancelled late (on a worker thread, or by a message still
+  // queued) must reach this table, never the daemon connection's.
+  if (!PumpMainQueueUntil([this] { return LiveCount() == 0; }, kTearDownWaitMs)) {
+    ADD_FAILURE() << LiveCount() << " dns_sd references were never deallocated";
+  }
   TallyhoDNSSD_Install(nullptr);
   gFake = nullptr;
   for (Ref *ref : refs_) {

@@ -55,8 +55,9 @@ TEST(ParseTXTPairTest, Table) {
 }
 
 std::vector<uint8_t> Record(const std::string &text) {
-  std::vector<uint8_t> record(1, static_cast<uint8_t>(text.size()));
-  record.insert(record.end(), text.begin(), text.end());
+  std::vector<uint8_t> record(1 + text.size());
+  record[0] = static_cast<uint8_t>(text.size());
+  for (size_t i = 0; i < text.size(); ++i) record[1 + i] = static_cast<uint8_t>(text[i]);
   return record;
 }
 

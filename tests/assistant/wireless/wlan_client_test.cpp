@@ -76,14 +76,16 @@ WlanNetwork Network(const std::string &ssid, bool secure, DOT11_AUTH_ALGORITHM a
 
 // The maker's vendor element: OUI, type, then its body.
 std::vector<uint8_t> VendorElement(uint32_t oui, uint8_t type, std::vector<uint8_t> body) {
-  std::vector<uint8_t> element = {221, static_cast<uint8_t>(4 + body.size()), static_cast<uint8_t>(oui >> 16),
-                                  static_cast<uint8_t>(oui >> 8), static_cast<uint8_t>(oui), type};
-  element.insert(element.end(), body.begin(), body.end());
+  std::vector<uint8_t> element(6 + body.size());
+  element[0] = 221;
+  element[1] = static_cast<uint8_t>(4 + body.size());
+  element[2] = static_cast<uint8_t>(oui >> 16);
+  element[3] = static_cast<uint8_t>(oui >> 8);
+  element[4] = static_cast<uint8_t>(oui);
+  element[5] = type;
+  for (size_t i = 0; i < body.size(); ++i) element[6 + i] = body[i];
   return element;
 }
-
-
-
 
 }  // namespace
 
