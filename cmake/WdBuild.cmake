@@ -44,14 +44,20 @@ if(WD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# wd_test_code(target): the suites, their helpers, the simulator, the tools and
-# the benchmarks compile at -O0 in the sanitizer builds, where they are most of
-# the build time (a third of it at -O2). The libraries keep the build type's
-# optimisation: they are tested as shipped.
+# wd_test_code(target): the suites' shared helpers, the simulator, the tools
+# and the benchmarks compile at -O0 in the sanitizer builds, where they are
+# much of the build time. The libraries keep the build type's optimisation:
+# they are tested as shipped.
 function(wd_test_code target)
   if(NOT WD_SANITIZE STREQUAL "OFF")
     target_compile_options(${target} PRIVATE -O0)
   endif()
+endfunction()
+
+# wd_suite_code(target): the suites compile at -O0 in every build: optimising
+# them is most of their compile time and tests nothing.
+function(wd_suite_code target)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # wd_library(name folder DEPS ...): every .cpp under the folder, headers included

@@ -38,7 +38,7 @@ BaseStation *MakeStation(const StationSpec &spec) {
   return station;
 }
 
-class DeviceListTest : public MainWindowTest {
+class MainWindowDeviceListTest : public MainWindowTest {
  protected:
   void Post(UINT message, const StationSpec &spec) {
     window_->SendMessage(message, TRUE, reinterpret_cast<LPARAM>(MakeStation(spec)));
@@ -66,7 +66,7 @@ class DeviceListTest : public MainWindowTest {
   UINT StatusImage(int item) const { return window_->deviceList.GetItemState(item, 0xF000) >> 12; }
 };
 
-TEST_F(DeviceListTest, NamesSortCaseInsensitivelyAndAStationAddedTwiceIsListedOnce) {
+TEST_F(MainWindowDeviceListTest, NamesSortCaseInsensitivelyAndAStationAddedTwiceIsListedOnce) {
   Added({"Office", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   Added({"office", "02:00:00:00:00:02", "02:00:00:00:10:02"});
   Added({"Attic", "02:00:00:00:00:03", "02:00:00:00:10:03"});
@@ -85,14 +85,14 @@ TEST_F(DeviceListTest, NamesSortCaseInsensitivelyAndAStationAddedTwiceIsListedOn
   ASSERT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_device_list.png")));
 }
 
-TEST_F(DeviceListTest, TheAssistantPaneLeavesTheListUncovered) {
+TEST_F(MainWindowDeviceListTest, TheAssistantPaneLeavesTheListUncovered) {
   CRect list = ControlRectInParent(&window_->deviceList);
   CRect pane = ControlRectInParent(&window_->assistant);
   EXPECT_GE(pane.left, list.right);
   EXPECT_GT(pane.Width(), 0);
 }
 
-TEST_F(DeviceListTest, ARenamedStationMovesToItsNewPlaceAndStaysSelected) {
+TEST_F(MainWindowDeviceListTest, ARenamedStationMovesToItsNewPlaceAndStaysSelected) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01", 0x20});
   Added({"Mango", "02:00:00:00:00:02", "02:00:00:00:10:02"});
   ASSERT_EQ(Selected(), 0);
@@ -109,7 +109,7 @@ TEST_F(DeviceListTest, ARenamedStationMovesToItsNewPlaceAndStaysSelected) {
   EXPECT_EQ(Items(), (std::vector<std::string>{"Mango", "Zebra"}));
 }
 
-TEST_F(DeviceListTest, RemovingTheLastStationDisablesTheButtonsAndTheNextAddedIsSelected) {
+TEST_F(MainWindowDeviceListTest, RemovingTheLastStationDisablesTheButtonsAndTheNextAddedIsSelected) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});
   Post(WM_WD_DEVICE_REMOVED, {"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
@@ -128,7 +128,7 @@ TEST_F(DeviceListTest, RemovingTheLastStationDisablesTheButtonsAndTheNextAddedIs
   EXPECT_EQ(name, "Den");
 }
 
-TEST_F(DeviceListTest, AStationNeedingAttentionIsSelectedWhenNothingIs) {
+TEST_F(MainWindowDeviceListTest, AStationNeedingAttentionIsSelectedWhenNothingIs) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   EXPECT_EQ(Selected(), -1);
   Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02", 0x40});
@@ -137,7 +137,7 @@ TEST_F(DeviceListTest, AStationNeedingAttentionIsSelectedWhenNothingIs) {
   EXPECT_EQ(StatusImage(0), 2u);
 }
 
-TEST_F(DeviceListTest, WithNothingSelectedAnItemGainingFocusAndSelectionIsSelectedAtOnce) {
+TEST_F(MainWindowDeviceListTest, WithNothingSelectedAnItemGainingFocusAndSelectionIsSelectedAtOnce) {
   struct Case {
     const char *name;
     UINT newState;
@@ -172,7 +172,7 @@ TEST_F(DeviceListTest, WithNothingSelectedAnItemGainingFocusAndSelectionIsSelect
   }
 }
 
-TEST_F(DeviceListTest, AScannedStationSurvivesTheClearingOfDiscoveredOnes) {
+TEST_F(MainWindowDeviceListTest, AScannedStationSurvivesTheClearingOfDiscoveredOnes) {
   std::unique_ptr<BaseStation> scanned(MakeStation({"Garden", "02:00:00:00:00:07", "", 0x20, false}));
   window_->AddListedDevice(scanned.get());
   window_->AddListedDevice(scanned.get());
@@ -185,7 +185,7 @@ TEST_F(DeviceListTest, AScannedStationSurvivesTheClearingOfDiscoveredOnes) {
   EXPECT_TRUE(window_->devices.empty());
 }
 
-TEST_F(DeviceListTest, AnyOfTheStationsMACsFindsIt) {
+TEST_F(MainWindowDeviceListTest, AnyOfTheStationsMACsFindsIt) {
   BaseStation *station = MakeStation({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   station->SetStringProperty(C("laMA"), "02:00:00:00:20:01", kModeDevice);
   station->SetStringProperty(C("raM2"), "02:00:00:00:30:01", kModeDevice);
@@ -199,7 +199,7 @@ TEST_F(DeviceListTest, AnyOfTheStationsMACsFindsIt) {
   EXPECT_EQ(window_->FindListedDeviceByMAC(other), nullptr);
 }
 
-TEST_F(DeviceListTest, TheColumnLeavesRoomForTheScrollBarFromFiveItems) {
+TEST_F(MainWindowDeviceListTest, TheColumnLeavesRoomForTheScrollBarFromFiveItems) {
   CRect list;
   window_->deviceList.GetClientRect(&list);
   for (int index = 0; index < 5; ++index) {
@@ -211,7 +211,7 @@ TEST_F(DeviceListTest, TheColumnLeavesRoomForTheScrollBarFromFiveItems) {
   }
 }
 
-TEST_F(DeviceListTest, AutoSelectionFallsBackToTheLastOpenedStationThenTheFirst) {
+TEST_F(MainWindowDeviceListTest, AutoSelectionFallsBackToTheLastOpenedStationThenTheFirst) {
   struct Case {
     const char *name;
     KVTypeRef preferLastOpened;  // null: not stored
@@ -248,7 +248,7 @@ TEST_F(DeviceListTest, AutoSelectionFallsBackToTheLastOpenedStationThenTheFirst)
   }
 }
 
-TEST_F(DeviceListTest, AClickWhileAutoSelectionIsPendingStopsIt) {
+TEST_F(MainWindowDeviceListTest, AClickWhileAutoSelectionIsPendingStopsIt) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   window_->KillTimer(kTimerFirstScan);
   window_->Rescan();
@@ -260,7 +260,7 @@ TEST_F(DeviceListTest, AClickWhileAutoSelectionIsPendingStopsIt) {
   EXPECT_EQ(Selected(), -1);
 }
 
-TEST_F(DeviceListTest, TheTipNamesTheStationAndItsRadioUnlessTheMACIsZero) {
+TEST_F(MainWindowDeviceListTest, TheTipNamesTheStationAndItsRadioUnlessTheMACIsZero) {
   struct Case {
     StationSpec spec;
     bool macLine;
@@ -283,7 +283,7 @@ TEST_F(DeviceListTest, TheTipNamesTheStationAndItsRadioUnlessTheMACIsZero) {
   }
 }
 
-TEST_F(DeviceListTest, ADoubleClickOpensOneWindowPerStationButNotForTheStationOpenHere) {
+TEST_F(MainWindowDeviceListTest, ADoubleClickOpensOneWindowPerStationButNotForTheStationOpenHere) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   Added({"Open", "02:00:00:AB:CD:EF", "02:00:00:00:10:02"});
   auto doubleClick = [&](int item) {
@@ -321,7 +321,7 @@ TEST_F(DeviceListTest, ADoubleClickOpensOneWindowPerStationButNotForTheStationOp
   EXPECT_EQ(window_->openWindows.size(), 1u);
 }
 
-TEST_F(DeviceListTest, ARightClickSelectsTheClickedStationAndItsMenuActsOnIt) {
+TEST_F(MainWindowDeviceListTest, ARightClickSelectsTheClickedStationAndItsMenuActsOnIt) {
   Added({"Den", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   Added({"Station 29", "02:00:00:00:00:02", "02:00:00:00:10:02"});
   ASSERT_EQ(Items(), (std::vector<std::string>{"Den", "Station 29"}));
@@ -363,7 +363,7 @@ TEST_F(DeviceListTest, ARightClickSelectsTheClickedStationAndItsMenuActsOnIt) {
   EXPECT_TRUE(window_->launchTracking.userActed);
 }
 
-TEST_F(DeviceListTest, EveryWayAStationWindowClosesTakesItOffTheOpenWindows) {
+TEST_F(MainWindowDeviceListTest, EveryWayAStationWindowClosesTakesItOffTheOpenWindows) {
   struct Case {
     const char *name;
     std::function<void(ConfigDialog *)> close;

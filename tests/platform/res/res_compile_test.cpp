@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "tests/support/temp_folder.h"
 
@@ -31,9 +32,14 @@ class ResourceFolder {
   }
   // extra: more arguments of the compiler.
   CompileRun Compile(const std::string &extra = "") const {
-    std::string command = std::string(WD_PYTHON) + " " + WD_RES_COMPILER + " --resources " + folder_.path() +
-                          " --images " + folder_.path() + "/images --out " + folder_.path() + "/out.cpp " + extra +
-                          " 2>&1";
+    const std::string &dir = folder_.path();
+    std::string command;
+    for (std::string_view part : {std::string_view(WD_PYTHON), std::string_view(" " WD_RES_COMPILER " --resources "),
+                                  std::string_view(dir), std::string_view(" --images "), std::string_view(dir),
+                                  std::string_view("/images --out "), std::string_view(dir),
+                                  std::string_view("/out.cpp "), std::string_view(extra), std::string_view(" 2>&1")}) {
+      command += part;
+    }
     CompileRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -70,7 +76,9 @@ class MalformedResource : public testing::TestWithParam<BadFile> {};
 TEST_P(MalformedResource, StopsTheBuildNamingFileAndLine) {
   const BadFile &bad = GetParam();
   ResourceFolder folder;
-  folder.Write("dialogs/20-good.dlg", std::string(kDialogHead) + "control BUTTON 1 \"OK\" 1 1 40 14\n");
+  std::string good = kDialogHead;
+  good += "control BUTTON 1 \"OK\" 1 1 40 14\n";
+  folder.Write("dialogs/20-good.dlg", good);
   std::string path = folder.Write(bad.path, bad.content);
   CompileRun run = folder.Compile();
   EXPECT_EQ(run.status, 1);
@@ -144,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResourceCompiler, AcceptsAFolderWithoutStrings) {
   ResourceFolder folder;
-  folder.Write("dialogs/20-good.dlg", std::string(kDialogHead) + "control BUTTON 1 \"OK\" 1 1 40 14\n");
+  std::string good = kDialogHead;
+  good += "control BUTTON 1 \"OK\" 1 1 40 14\n";
+  folder.Write("dialogs/20-good.dlg", good);
   CompileRun run = folder.Compile();
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(folder.Compiled());
