@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <functional>
+
 #include "agent/disks/disk_passwords.h"
 #include "agent/disks/disk_shares.h"
 #include "agent/disks/saved_sockaddrs.h"
@@ -178,21 +180,23 @@ int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned 
   return error;
 }
 
-// Stores entry under key in diskSettings, or removes the key when entry is
-// null; holds the registry lock for the read-modify-write.
-int32_t WriteEntry(KVTypeRef key, KVTypeRef entry) {
+// A change of the diskSettings dictionary (a copy the caller writes back).
+using SettingsChange = std::function<int32_t(KVDictionaryRef settings)>;
+
+// Reads diskSettings, changes it and writes it back, holding the registry
+// lock from the read to the write so that a change never undoes a newer one
+// of the other program. Without the preference: kNotFoundErr when it
+// mustExist, else a new dictionary; kTypeErr when it mustExist and is no
+// dictionary.
+int32_t UpdateSettings(bool mustExist, const SettingsChange &change) {
   RegHiveLock lock(HKEY_CURRENT_USER);  // the agent and WDDiskPrefs write the same preference
   KVOwned stored(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
-  if (!entry && !stored.get()) return kNotFoundErr;
-  if (!entry && !KVIsDictionary(stored.get())) return kTypeErr;
+  if (mustExist && !stored.get()) return kNotFoundErr;
+  if (mustExist && !KVIsDictionary(stored.get())) return kTypeErr;
   KVOwned settings(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
                                                 : KVDictionaryCreateStandard());
   if (!settings.get()) return kNoMemoryErr;
-  if (entry) {
-    if (int32_t error = KVDictionarySetValue(settings.get(), key, entry)) return error;
-  } else {
-    KVDictionaryRemoveValue(settings.get(), key);
-  }
+  if (int32_t error = change(static_cast<KVDictionaryRef>(settings.get()))) return error;
   return Prefs_SetAppValue(kDiskSettingsKey, settings.get(), kDiskAgentPrefsDomain);
 }
 
@@ -230,20 +234,26 @@ int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser) {
   if (int32_t error = MakeEntry(disk, action, homeUser, &entry)) return error;
   KVOwned key(CopyDiskMACKey(disk));
   if (!key.get()) return kTypeErr;
-  return WriteEntry(key.get(), entry.get());
+  return UpdateSettings(false, [&](KVDictionaryRef settings) {
+    return KVDictionarySetValue(settings, key.get(), entry.get());
+  });
 }
 
 int32_t SetDiskAction(KVTypeRef entry, int32_t action) {
-  KVOwned copy;
-  if (int32_t error = CopyEntry(entry, &copy)) return error;
-  if (int32_t error = SetEntryActions(copy.get(), action, nullptr)) return error;
+  if (!KVIsDictionary(entry)) return kTypeErr;
   KVOwned key(CopyDiskMACKey(entry));
   if (!key.get()) return kTypeErr;
-  return WriteEntry(key.get(), copy.get());
+  return UpdateSettings(true, [&](KVDictionaryRef settings) {
+    KVTypeRef stored = KVDictionaryGetValue(settings, key.get());
+    return KVIsDictionary(stored) ? SetEntryActions(stored, action, nullptr) : kNotFoundErr;
+  });
 }
 
 int32_t DeleteDiskEntry(KVTypeRef entry) {
   KVOwned key(CopyDiskMACKey(entry));
   if (!key.get()) return kTypeErr;
-  return WriteEntry(key.get(), nullptr);
+  return UpdateSettings(true, [&](KVDictionaryRef settings) {
+    KVDictionaryRemoveValue(settings, key.get());
+    return kNoErr;
+  });
 }

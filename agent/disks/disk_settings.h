@@ -35,10 +35,12 @@ KVTypeRef CopyDiskEntry(KVTypeRef disk);
 // store's errors.
 int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser);
 
-// The saved entry (of diskSettings) with its action changed as
-// SaveDiskSettings changes it without a home user, its addresses kept as
-// saved. kTypeErr for an entry that is no dictionary or has no MAC,
-// kNotFoundErr without a first volume's adVF, the preference store's errors.
+// Changes the action of the entry stored now under the MAC of entry (a
+// saved entry, maybe an older copy) as SaveDiskSettings changes it without
+// a home user; every other field stays as stored. kTypeErr for an entry
+// that is no dictionary or has no MAC, kNotFoundErr when no entry is stored
+// under its MAC or the stored one has no first volume's adVF, the
+// preference store's errors.
 int32_t SetDiskAction(KVTypeRef entry, int32_t action);
 // Removes the entry from diskSettings: kNotFoundErr without the preference,
 // kTypeErr when it is no dictionary or the entry has no MAC.

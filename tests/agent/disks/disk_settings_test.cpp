@@ -204,6 +204,29 @@ TEST_F(DiskSettingsTest, AnActionChangeRewritesTheSavedEntryAndKeepsItsAddresses
   EXPECT_EQ(SetDiskAction(KVSTR("entry"), kDiskActionIgnore), kTypeErr);
 }
 
+// An action change from an older copy of the entry (WDDiskPrefs' list)
+// keeps what the agent saved since: only the actions change.
+TEST_F(DiskSettingsTest, AnActionChangeFromAnOlderCopyKeepsTheNewerSave) {
+  KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
+  ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionUser, nullptr), kNoErr);
+  KVOwned older(CopyEntry(kMAC));
+  KVOwned twoAddresses(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5", "192.0.2.6"}));
+  ASSERT_EQ(SaveDiskSettings(twoAddresses.get(), kDiskActionUser, KVSTR("anna")), kNoErr);
+  KVOwned newer(CopyEntry(kMAC));
+
+  ASSERT_EQ(SetDiskAction(older.get(), kDiskActionGuest), kNoErr);
+  KVOwned changed(CopyEntry(kMAC));
+  EXPECT_EQ(Integer(changed.get(), "volumes.[0].action:int64"), 2);
+  EXPECT_TRUE(KVEqual(KVDictionaryGetValue(changed.get(), KVSTR("sockaddrs")),
+                      KVDictionaryGetValue(newer.get(), KVSTR("sockaddrs"))));
+  EXPECT_TRUE(Has(changed.get(), "homeVolumeName"));
+
+  // An entry removed since is not brought back.
+  ASSERT_EQ(DeleteDiskEntry(newer.get()), kNoErr);
+  EXPECT_EQ(SetDiskAction(older.get(), kDiskActionIgnore), kNotFoundErr);
+  EXPECT_EQ(CopyEntry(kMAC), nullptr);
+}
+
 TEST_F(DiskSettingsTest, DeletingAnEntryLeavesTheOthers) {
   KVOwned first(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
   KVOwned second(NewDiskRecord(2, "cellar.local.", {{"Music", 0x6, true}}, {"192.0.2.6"}));
