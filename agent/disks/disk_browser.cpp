@@ -63,10 +63,12 @@ bool ResolvesAddresses(const DiskBrowser *browser) {
   return browser->flags & (kBrowseResolveIPv4 | kBrowseResolveIPv6);
 }
 
-int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, KVDictionaryRef *record) {
+// A removal needs no address: the disk's address record may have expired
+// before its service was withdrawn.
+int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, int event, KVDictionaryRef *record) {
   const ServiceInstance *first = group.members.empty() ? nullptr : group.members.front();
   if (!first || !first->srvReceived || !first->txtReceived || first->host.empty()) return kNotFoundErr;
-  if (ResolvesAddresses(browser) && first->addresses.empty()) return kNotFoundErr;
+  if (event == kDiskAdded && ResolvesAddresses(browser) && first->addresses.empty()) return kNotFoundErr;
   KVDictionaryRef result = KVDictionaryCreateStandard();
   if (!result) return kNoMemoryErr;
   int32_t error = AddDiskTXTToRecord(first->txt.data(), first->txtLength, result);
@@ -90,7 +92,7 @@ int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, KVDictio
 
 int32_t Report(DiskBrowser *browser, const DiskGroup &group, int event) {
   KVDictionaryRef record = nullptr;
-  int32_t error = BuildRecord(browser, group, &record);
+  int32_t error = BuildRecord(browser, group, event, &record);
   if (error != kNoErr) return error;
   browser->callback(event, record, browser->context);
   KVRelease(record);

@@ -8,8 +8,9 @@
 // The record (volumes, SMBw, waMA, name, type, domain, dnsName, port of the
 // first member; sockaddrs and interfaces of all members) is made for each
 // event and released after the callback: the callback retains what it
-// keeps. When the browse resolves addresses, no record is made while the
-// first member has none. Run-loop thread (GUI thread); the callback must not
+// keeps. When the browse resolves addresses, no kDiskAdded is reported
+// while the first member has none; a removal is reported with or without
+// addresses. Run-loop thread (GUI thread); the callback must not
 // start or delete the browser.
 #pragma once
 

@@ -125,6 +125,22 @@ TEST_F(DiskBrowserTest, EveryWithdrawnMemberIsReportedAndTheRestReportsAgain) {
   EXPECT_EQ(reports_.back().event, kDiskRemoved);
 }
 
+// A disk that loses power: its address record expires long before its
+// service record, and the withdrawal still removes it.
+TEST_F(DiskBrowserTest, AWithdrawnDiskIsRemovedAfterItsAddressExpired) {
+  ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
+  Announce(1, "192.0.2.5", kDiskTXT);
+  ASSERT_EQ(reports_.size(), 1u);
+  announcer_.Answer(kHost, DiskAnnouncer::kA, FakeDNSSD::IPv4("192.0.2.5"), 1, 0);
+  ASSERT_EQ(reports_.size(), 1u);
+
+  Browse(false, 1);
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(reports_.back().event, kDiskRemoved);
+  EXPECT_EQ(Bytes(reports_.back().station, "waMA"), (std::vector<uint8_t>{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(Count(reports_.back().station, KVSTR("sockaddrs")), 0);
+}
+
 TEST_F(DiskBrowserTest, NoRecordWithoutAMACOrAnAddress) {
   ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
   // waMA only in a volume item, and a station's raMA in "sys", do not count.
