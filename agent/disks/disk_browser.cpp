@@ -50,13 +50,21 @@ DiskGroup *GroupOf(DiskBrowser *browser, const ServiceInstance *instance) {
   return nullptr;
 }
 
-int32_t AppendMember(KVArrayRef sockaddrs, KVArrayRef interfaces, const ServiceInstance *instance) {
+struct MemberArrays {
+  KVArrayRef sockaddrs = nullptr;
+  KVArrayRef interfaces = nullptr;
+  KVArrayRef dnsNames = nullptr;
+};
+
+int32_t AppendMember(const MemberArrays &arrays, const ServiceInstance *instance) {
   for (const sockaddr_storage &address : instance->addresses) {
     size_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-    int32_t error = KVAppendFormatted(nullptr, sockaddrs, "%D", &address, length);
+    int32_t error = KVAppendFormatted(nullptr, arrays.sockaddrs, "%D", &address, length);
     if (error != kNoErr) return error;
   }
-  return KVAppendFormatted(nullptr, interfaces, "%i", int(instance->interfaceIndex));
+  int32_t error = KVAppendFormatted(nullptr, arrays.interfaces, "%i", int(instance->interfaceIndex));
+  if (error != kNoErr) return error;
+  return KVAppendFormatted(nullptr, arrays.dnsNames, "%s", instance->host.c_str());
 }
 
 bool ResolvesAddresses(const DiskBrowser *browser) {
@@ -72,15 +80,15 @@ int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, int even
   KVDictionaryRef result = KVDictionaryCreateStandard();
   if (!result) return kNoMemoryErr;
   int32_t error = AddDiskTXTToRecord(first->txt.data(), first->txtLength, result);
-  KVArrayRef sockaddrs = nullptr;
-  KVArrayRef interfaces = nullptr;
+  MemberArrays arrays;
   if (error == kNoErr) {
-    error = KVAppendFormatted(nullptr, result, "name=%stype=%sdomain=%sdnsName=%sport=%isockaddrs=[%@]interfaces=[%@]",
+    error = KVAppendFormatted(nullptr, result,
+                              "name=%stype=%sdomain=%sdnsName=%sport=%isockaddrs=[%@]interfaces=[%@]dnsNames=[%@]",
                               first->name.c_str(), first->type.c_str(), first->domain.c_str(), first->host.c_str(),
-                              int(first->port), &sockaddrs, &interfaces);
+                              int(first->port), &arrays.sockaddrs, &arrays.interfaces, &arrays.dnsNames);
   }
   for (size_t i = 0; i < group.members.size() && error == kNoErr; i++) {
-    error = AppendMember(sockaddrs, interfaces, group.members[i]);
+    error = AppendMember(arrays, group.members[i]);
   }
   if (error != kNoErr) {
     KVRelease(result);

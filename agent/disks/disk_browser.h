@@ -6,7 +6,8 @@
 //   kDiskRemoved  a member withdrawn, with the record of the group before it
 //                 left, for every member (the group goes with its last one).
 // The record (volumes, SMBw, waMA, name, type, domain, dnsName, port of the
-// first member; sockaddrs and interfaces of all members) is made for each
+// first member; sockaddrs of all members, and interfaces and dnsNames, the
+// host name of each member, one per member) is made for each
 // event and released after the callback: the callback retains what it
 // keeps. When the browse resolves addresses, no kDiskAdded is reported
 // while the first member has none; a removal is reported with or without

@@ -40,12 +40,28 @@ bool AmongSaved(const sockaddr_storage &address, KVTypeRef saved) {
   return false;
 }
 
-// Credentials go only to the host they were saved for: the same dnsName and
-// no address the entry does not know.
+// Whether every announcement of the disk is under the saved host name.
+bool AllMembersNamed(KVTypeRef dnsNames, const char *saved) {
+  int32_t count = KVArrayGetCount(dnsNames);
+  for (int32_t i = 0; i < count; i++) {
+    KVTypeRef name = KVArrayGetValueAtIndex(dnsNames, i);
+    const char *text = KVIsString(name) ? KVStringGetCStringPtr(name, kKVStringEncodingUTF8) : nullptr;
+    if (!text || strcasecmp(text, saved) != 0) return false;
+  }
+  return true;
+}
+
+// Credentials go only to the host they were saved for: a disk whose every
+// announcement is under the saved dnsName, from whichever addresses they
+// answer. A record that does not name each announcement's host cannot tell
+// whose its addresses are: then it must also bring no address the entry
+// does not know.
 bool IsSavedHost(KVTypeRef disk, KVTypeRef entry) {
   const char *current = TextValue(disk, KVSTR("dnsName"));
   const char *saved = TextValue(entry, KVSTR("dnsName"));
   if (!current || !saved || strcasecmp(current, saved) != 0) return false;
+  KVTypeRef dnsNames = KVDictionaryGetValue(disk, KVSTR("dnsNames"));
+  if (KVIsArray(dnsNames)) return AllMembersNamed(dnsNames, saved);
   KVTypeRef addresses = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
   KVTypeRef savedAddresses = KVDictionaryGetValue(entry, KVSTR("sockaddrs"));
   int32_t count = KVIsArray(addresses) ? KVArrayGetCount(addresses) : 0;

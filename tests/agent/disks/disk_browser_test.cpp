@@ -87,6 +87,8 @@ TEST_F(DiskBrowserTest, ARecordHoldsTheVolumesAndTheGroupsMembers) {
   EXPECT_EQ(Count(disk, KVSTR("sockaddrs")), 2);
   EXPECT_EQ(Integer(disk, "interfaces.[0]:int64"), 1);
   EXPECT_EQ(Integer(disk, "interfaces.[1]:int64"), 2);
+  EXPECT_EQ(Count(disk, KVSTR("dnsNames")), 2);
+  EXPECT_EQ(Text(disk, "dnsNames.[1]:utf8"), kHost);
 
   ASSERT_EQ(Count(disk, KVSTR("volumes")), 2);
   KVTypeRef volumes = KVDictionaryGetValue(disk, KVSTR("volumes"));

@@ -140,6 +140,42 @@ TEST_F(DiskSettingsTest, CredentialsGoOnlyToTheHostTheyWereSavedFor) {
   EXPECT_EQ(wnet_.Lines("mount").size(), 2u);
 }
 
+// Names each announcement's host, as the browser's records do.
+void SetMemberHosts(KVTypeRef disk, const std::vector<const char *> &hosts) {
+  KVArrayRef names = nullptr;
+  ASSERT_EQ(KVAppendFormatted(nullptr, disk, "dnsNames=[%@]", &names), kNoErr);
+  for (const char *host : hosts) ASSERT_EQ(KVAppendFormatted(nullptr, names, "%s", host), kNoErr);
+}
+
+// A disk with two addresses is its saved host from either; an announcement
+// under another host name that carries the disk's MAC is not.
+TEST_F(DiskSettingsTest, TheSavedHostIsKnownByEachAnnouncementsHostName) {
+  KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
+  SetMemberHosts(saved.get(), {"office.local."});
+  ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, KVSTR("anna")), kNoErr);
+  StorePassword(saved.get(), "anna", "pw");
+  struct Case {
+    const char *name;
+    std::vector<const char *> addresses;
+    std::vector<const char *> hosts;
+    const char *decision;
+  } cases[] = {
+      {"both addresses", {"192.0.2.5", "192.0.2.6"}, {"office.local.", "office.local."}, "0"},
+      {"only the other address", {"192.0.2.6"}, {"OFFICE.local."}, "0"},
+      {"another host with the MAC", {"192.0.2.5", "198.51.100.9"}, {"office.local.", "intruder.local."}, "0 ask host"},
+      {"a saved address under another name", {"192.0.2.5"}, {"office.local.", "intruder.local."}, "0 ask host"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    wnet_.calls.clear();
+    wnet_.mounted.clear();
+    KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, c.addresses));
+    SetMemberHosts(disk.get(), c.hosts);
+    EXPECT_EQ(Apply(disk.get()), c.decision);
+    EXPECT_EQ(wnet_.calls.empty(), std::string(c.decision) != "0");
+  }
+}
+
 TEST_F(DiskSettingsTest, GuestConnectionsNeedNoKnownHost) {
   KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
   ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionGuest, nullptr), kNoErr);
