@@ -1,12 +1,14 @@
 #include "agent/disks/disk_browser.h"
 
 #include <netinet/in.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
 #include <new>
 #include <vector>
 
+#include "agent/disks/disk_records.h"
 #include "agent/disks/disk_txt.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
@@ -151,6 +153,22 @@ int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *eve
     default:
       return kNoErr;
   }
+}
+
+bool DiskBrowser_IsResolving(const DiskBrowser *browser, KVTypeRef disk) {
+  if (!browser || !browser->engine) return false;
+  const char *name = DiskRecordText(disk, KVSTR("name"));
+  const char *type = DiskRecordText(disk, KVSTR("type"));
+  const char *domain = DiskRecordText(disk, KVSTR("domain"));
+  if (!name || !type || !domain) return false;
+  for (const ServiceInstance *instance = browser->engine->instances; instance; instance = instance->next) {
+    bool resolving = instance->timer != nullptr;  // the resolve's time-out still runs
+    if (resolving && strcasecmp(instance->name.c_str(), name) == 0 && strcasecmp(instance->type.c_str(), type) == 0 &&
+        strcasecmp(instance->domain.c_str(), domain) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context) {

@@ -35,6 +35,10 @@ int32_t DiskBrowser_Delete(DiskBrowser *browser);
 // the agent). kBadReferenceErr for null; the engine's errors.
 int32_t DiskBrowser_Start(DiskBrowser *browser, const char *serviceType, uint32_t flags, const char *domain);
 
+// Whether an announcement of the disk's service (its name, type and domain,
+// on any interface) is still resolving; false for null.
+bool DiskBrowser_IsResolving(const DiskBrowser *browser, KVTypeRef disk);
+
 // The engine's callback, also for tests: kNotFoundErr an instance without a
 // MAC or not in any group, kDuplicateErr a member resolved again.
 int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *event);

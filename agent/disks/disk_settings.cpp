@@ -23,11 +23,6 @@ bool IntegerValue(KVTypeRef dictionary, KVStringRef key, int64_t *value) {
   return KVIsNumber(number) && KVNumberGetValue(number, kKVNumberSInt64Type, value);
 }
 
-const char *TextValue(KVTypeRef dictionary, KVStringRef key) {
-  KVTypeRef text = KVIsDictionary(dictionary) ? KVDictionaryGetValue(dictionary, key) : nullptr;
-  return KVIsString(text) ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
-}
-
 bool AmongSaved(const sockaddr_storage &address, KVTypeRef saved) {
   int32_t count = KVIsArray(saved) ? KVArrayGetCount(saved) : 0;
   for (int32_t i = 0; i < count; i++) {
@@ -57,8 +52,8 @@ bool AllMembersNamed(KVTypeRef dnsNames, const char *saved) {
 // whose its addresses are: then it must also bring no address the entry
 // does not know.
 bool IsSavedHost(KVTypeRef disk, KVTypeRef entry) {
-  const char *current = TextValue(disk, KVSTR("dnsName"));
-  const char *saved = TextValue(entry, KVSTR("dnsName"));
+  const char *current = DiskRecordText(disk, KVSTR("dnsName"));
+  const char *saved = DiskRecordText(entry, KVSTR("dnsName"));
   if (!current || !saved || strcasecmp(current, saved) != 0) return false;
   KVTypeRef dnsNames = KVDictionaryGetValue(disk, KVSTR("dnsNames"));
   if (KVIsArray(dnsNames)) return AllMembersNamed(dnsNames, saved);
@@ -223,7 +218,7 @@ int32_t ApplyDiskSettings(ConnectContext *context) {
   context->mustAsk = false;
   context->hostChanged = false;
   KVOwned key(CopyDiskMACKey(context->disk));
-  if (!TextValue(context->disk, KVSTR("dnsName")) || !key.get()) {
+  if (!DiskRecordText(context->disk, KVSTR("dnsName")) || !key.get()) {
     context->mustAsk = true;
     return kParamErr;
   }
