@@ -12,6 +12,7 @@
 
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/platform/ui/xcb_atom.h"
 
 namespace {
 
@@ -80,13 +81,7 @@ class TrayHost {
     return screens.rem ? screens.data : nullptr;
   }
 
-  xcb_atom_t Atom(const char *name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name),
-                              nullptr),
-        free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  }
+  xcb_atom_t Atom(const char *name) { return InternAtom(connection_, name); }
 
   xcb_window_t Owner() {
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
@@ -106,6 +101,9 @@ class TrayIconX11Test : public UiTest {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    // The host here speaks the X11 tray protocol only: no session bus, so
+    // that a desktop's own notification service is not used instead.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     UiTest::SetUp();
   }
 };
