@@ -143,6 +143,19 @@ TEST_F(DiskBrowserTest, AWithdrawnDiskIsRemovedAfterItsAddressExpired) {
   EXPECT_EQ(Count(reports_.back().station, KVSTR("sockaddrs")), 0);
 }
 
+TEST_F(DiskBrowserTest, TheDisksServiceIsResolvingWhileAnyOfItsAnnouncementsIs) {
+  ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
+  Browse(true, 2);
+  Announce(1, "192.0.2.5", kDiskTXT);
+  ASSERT_EQ(reports_.size(), 1u);
+  KVTypeRef disk = reports_.back().station;
+  EXPECT_TRUE(DiskBrowser_IsResolving(browser_, disk));
+  Announce(2, "192.0.2.6", kDiskTXT);
+  EXPECT_FALSE(DiskBrowser_IsResolving(browser_, disk));
+  EXPECT_FALSE(DiskBrowser_IsResolving(nullptr, disk));
+  EXPECT_FALSE(DiskBrowser_IsResolving(browser_, nullptr));
+}
+
 TEST_F(DiskBrowserTest, NoRecordWithoutAMACOrAnAddress) {
   ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
   // waMA only in a volume item, and a station's raMA in "sys", do not count.
