@@ -1,6 +1,6 @@
-// The disk browser against avahi-daemon in the private test network
-// (scripts/dnssd-netns), whose veth ends wd0 and wd1 both carry every
-// service published there.
+// The disk browser, and the decisions on its records, against avahi-daemon
+// in the private test network (scripts/dnssd-netns), whose veth ends wd0 and
+// wd1 both carry every service published there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
