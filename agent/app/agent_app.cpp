@@ -21,6 +21,8 @@ namespace {
 constexpr UINT IDS_DISK_PASSWORD_DESCRIPTION = 111;
 constexpr char kDiskServiceType[] = "_wdisk._tcp";
 constexpr uint32_t kDiskBrowseFlags = 5;  // IPv4 addresses and TXT records
+// How often a question waiting for the disk's other announcements looks again.
+constexpr int32_t kQuestionWaitSeconds = 1;
 
 // srand from a new UUID, so that two agents started together draw apart.
 void SeedRandomNumbers() {
@@ -178,6 +180,13 @@ void AgentApp::AskNextQuestion(void *) {
   AgentApp *app = GetAgentApp();
   if (!app || app->pendingQuestions_.empty()) return;
   auto first = app->pendingQuestions_.begin();
+  // The disk's other announcements at hand resolve first, so that the
+  // question shows (and OK saves) every address they answer from. A resolve
+  // ends by its time-out at the latest.
+  if (app->diskBrowser_ && DiskBrowser_IsResolving(app->diskBrowser_, first->second.disk) &&
+      ScheduleCall(&AgentApp::AskNextQuestion, nullptr, kQuestionWaitSeconds) == 0) {
+    return;
+  }
   PendingQuestion question = first->second;
   app->pendingQuestions_.erase(first);
   // The user may have cancelled the disk meanwhile, or saved a setting,

@@ -6,7 +6,8 @@
 // Disk discovery: the browser reports disks on the GUI thread; each disk
 // that may be offered is kept among the visible disks (the tray menu's
 // items) and decided on. A question to the user runs later, from a
-// scheduled call, never inside the browser's own callback. A browser that
+// scheduled call, never inside the browser's own callback, and once no
+// other announcement of the disk is still resolving. A browser that
 // fails to start is tried again once a second, 30 attempts in all, from
 // scheduled calls that begin once the window exists; stopping discovery
 // ends them. GUI thread only, except where noted.

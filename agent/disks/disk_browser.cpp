@@ -1,12 +1,14 @@
 #include "agent/disks/disk_browser.h"
 
 #include <netinet/in.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
 #include <new>
 #include <vector>
 
+#include "agent/disks/disk_records.h"
 #include "agent/disks/disk_txt.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
@@ -50,35 +52,45 @@ DiskGroup *GroupOf(DiskBrowser *browser, const ServiceInstance *instance) {
   return nullptr;
 }
 
-int32_t AppendMember(KVArrayRef sockaddrs, KVArrayRef interfaces, const ServiceInstance *instance) {
+struct MemberArrays {
+  KVArrayRef sockaddrs = nullptr;
+  KVArrayRef interfaces = nullptr;
+  KVArrayRef dnsNames = nullptr;
+};
+
+int32_t AppendMember(const MemberArrays &arrays, const ServiceInstance *instance) {
   for (const sockaddr_storage &address : instance->addresses) {
     size_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-    int32_t error = KVAppendFormatted(nullptr, sockaddrs, "%D", &address, length);
+    int32_t error = KVAppendFormatted(nullptr, arrays.sockaddrs, "%D", &address, length);
     if (error != kNoErr) return error;
   }
-  return KVAppendFormatted(nullptr, interfaces, "%i", int(instance->interfaceIndex));
+  int32_t error = KVAppendFormatted(nullptr, arrays.interfaces, "%i", int(instance->interfaceIndex));
+  if (error != kNoErr) return error;
+  return KVAppendFormatted(nullptr, arrays.dnsNames, "%s", instance->host.c_str());
 }
 
 bool ResolvesAddresses(const DiskBrowser *browser) {
   return browser->flags & (kBrowseResolveIPv4 | kBrowseResolveIPv6);
 }
 
-int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, KVDictionaryRef *record) {
+// A removal needs no address: the disk's address record may have expired
+// before its service was withdrawn.
+int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, int event, KVDictionaryRef *record) {
   const ServiceInstance *first = group.members.empty() ? nullptr : group.members.front();
   if (!first || !first->srvReceived || !first->txtReceived || first->host.empty()) return kNotFoundErr;
-  if (ResolvesAddresses(browser) && first->addresses.empty()) return kNotFoundErr;
+  if (event == kDiskAdded && ResolvesAddresses(browser) && first->addresses.empty()) return kNotFoundErr;
   KVDictionaryRef result = KVDictionaryCreateStandard();
   if (!result) return kNoMemoryErr;
   int32_t error = AddDiskTXTToRecord(first->txt.data(), first->txtLength, result);
-  KVArrayRef sockaddrs = nullptr;
-  KVArrayRef interfaces = nullptr;
+  MemberArrays arrays;
   if (error == kNoErr) {
-    error = KVAppendFormatted(nullptr, result, "name=%stype=%sdomain=%sdnsName=%sport=%isockaddrs=[%@]interfaces=[%@]",
+    error = KVAppendFormatted(nullptr, result,
+                              "name=%stype=%sdomain=%sdnsName=%sport=%isockaddrs=[%@]interfaces=[%@]dnsNames=[%@]",
                               first->name.c_str(), first->type.c_str(), first->domain.c_str(), first->host.c_str(),
-                              int(first->port), &sockaddrs, &interfaces);
+                              int(first->port), &arrays.sockaddrs, &arrays.interfaces, &arrays.dnsNames);
   }
   for (size_t i = 0; i < group.members.size() && error == kNoErr; i++) {
-    error = AppendMember(sockaddrs, interfaces, group.members[i]);
+    error = AppendMember(arrays, group.members[i]);
   }
   if (error != kNoErr) {
     KVRelease(result);
@@ -90,7 +102,7 @@ int32_t BuildRecord(const DiskBrowser *browser, const DiskGroup &group, KVDictio
 
 int32_t Report(DiskBrowser *browser, const DiskGroup &group, int event) {
   KVDictionaryRef record = nullptr;
-  int32_t error = BuildRecord(browser, group, &record);
+  int32_t error = BuildRecord(browser, group, event, &record);
   if (error != kNoErr) return error;
   browser->callback(event, record, browser->context);
   KVRelease(record);
@@ -141,6 +153,23 @@ int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *eve
     default:
       return kNoErr;
   }
+}
+
+bool DiskBrowser_IsResolving(const DiskBrowser *browser, KVTypeRef disk) {
+  if (!browser || !browser->engine) return false;
+  const char *name = DiskRecordText(disk, KVSTR("name"));
+  const char *type = DiskRecordText(disk, KVSTR("type"));
+  const char *domain = DiskRecordText(disk, KVSTR("domain"));
+  if (!name || !type || !domain) return false;
+  for (const ServiceInstance *instance = browser->engine->instances; instance; instance = instance->next) {
+    // Resolving: not reported resolved, and the resolve's time-out still runs.
+    bool resolving = !instance->reportedResolved && instance->timer != nullptr;
+    if (resolving && strcasecmp(instance->name.c_str(), name) == 0 && strcasecmp(instance->type.c_str(), type) == 0 &&
+        strcasecmp(instance->domain.c_str(), domain) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context) {

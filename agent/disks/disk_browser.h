@@ -6,10 +6,12 @@
 //   kDiskRemoved  a member withdrawn, with the record of the group before it
 //                 left, for every member (the group goes with its last one).
 // The record (volumes, SMBw, waMA, name, type, domain, dnsName, port of the
-// first member; sockaddrs and interfaces of all members) is made for each
+// first member; sockaddrs of all members, and interfaces and dnsNames, the
+// host name of each member, one per member) is made for each
 // event and released after the callback: the callback retains what it
-// keeps. When the browse resolves addresses, no record is made while the
-// first member has none. Run-loop thread (GUI thread); the callback must not
+// keeps. When the browse resolves addresses, no kDiskAdded is reported
+// while the first member has none; a removal is reported with or without
+// addresses. Run-loop thread (GUI thread); the callback must not
 // start or delete the browser.
 #pragma once
 
@@ -32,6 +34,10 @@ int32_t DiskBrowser_Delete(DiskBrowser *browser);
 // domain) with the engine's flags (kBrowseResolveIPv4 | kBrowseReadTXT for
 // the agent). kBadReferenceErr for null; the engine's errors.
 int32_t DiskBrowser_Start(DiskBrowser *browser, const char *serviceType, uint32_t flags, const char *domain);
+
+// Whether an announcement of the disk's service (its name, type and domain,
+// on any interface) is still resolving; false for null.
+bool DiskBrowser_IsResolving(const DiskBrowser *browser, KVTypeRef disk);
 
 // The engine's callback, also for tests: kNotFoundErr an instance without a
 // MAC or not in any group, kDuplicateErr a member resolved again.

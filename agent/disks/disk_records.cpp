@@ -11,6 +11,11 @@ KVDictionaryRef g_credentials = nullptr;
 
 }  // namespace
 
+const char *DiskRecordText(KVTypeRef record, KVStringRef key) {
+  KVTypeRef text = KVIsDictionary(record) ? KVDictionaryGetValue(record, key) : nullptr;
+  return KVIsString(text) ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
+}
+
 bool FirstVolumeFlags(KVTypeRef disk, int64_t *flags) {
   if (!KVIsDictionary(disk)) return false;
   KVTypeRef volumes = KVDictionaryGetValue(disk, KVSTR("volumes"));

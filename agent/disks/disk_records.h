@@ -23,6 +23,10 @@ bool IsDiskOfferable(KVTypeRef disk);
 // it has none.
 bool DiskMACText(KVTypeRef disk, std::string *text);
 
+// The UTF-8 text of the record's string under key; null when the record is
+// no dictionary or the value no string.
+const char *DiskRecordText(KVTypeRef record, KVStringRef key);
+
 // adVF of the disk's first volume; false when it has none.
 bool FirstVolumeFlags(KVTypeRef disk, int64_t *flags);
 // A new string of the MAC text; null when the disk has none.

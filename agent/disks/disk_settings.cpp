@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <functional>
+
 #include "agent/disks/disk_passwords.h"
 #include "agent/disks/disk_shares.h"
 #include "agent/disks/saved_sockaddrs.h"
@@ -21,11 +23,6 @@ bool IntegerValue(KVTypeRef dictionary, KVStringRef key, int64_t *value) {
   return KVIsNumber(number) && KVNumberGetValue(number, kKVNumberSInt64Type, value);
 }
 
-const char *TextValue(KVTypeRef dictionary, KVStringRef key) {
-  KVTypeRef text = KVIsDictionary(dictionary) ? KVDictionaryGetValue(dictionary, key) : nullptr;
-  return KVIsString(text) ? KVStringGetCStringPtr(text, kKVStringEncodingUTF8) : nullptr;
-}
-
 bool AmongSaved(const sockaddr_storage &address, KVTypeRef saved) {
   int32_t count = KVIsArray(saved) ? KVArrayGetCount(saved) : 0;
   for (int32_t i = 0; i < count; i++) {
@@ -38,12 +35,28 @@ bool AmongSaved(const sockaddr_storage &address, KVTypeRef saved) {
   return false;
 }
 
-// Credentials go only to the host they were saved for: the same dnsName and
-// no address the entry does not know.
+// Whether every announcement of the disk is under the saved host name.
+bool AllMembersNamed(KVTypeRef dnsNames, const char *saved) {
+  int32_t count = KVArrayGetCount(dnsNames);
+  for (int32_t i = 0; i < count; i++) {
+    KVTypeRef name = KVArrayGetValueAtIndex(dnsNames, i);
+    const char *text = KVIsString(name) ? KVStringGetCStringPtr(name, kKVStringEncodingUTF8) : nullptr;
+    if (!text || strcasecmp(text, saved) != 0) return false;
+  }
+  return true;
+}
+
+// Credentials go only to the host they were saved for: a disk whose every
+// announcement is under the saved dnsName, from whichever addresses they
+// answer. A record that does not name each announcement's host cannot tell
+// whose its addresses are: then it must also bring no address the entry
+// does not know.
 bool IsSavedHost(KVTypeRef disk, KVTypeRef entry) {
-  const char *current = TextValue(disk, KVSTR("dnsName"));
-  const char *saved = TextValue(entry, KVSTR("dnsName"));
+  const char *current = DiskRecordText(disk, KVSTR("dnsName"));
+  const char *saved = DiskRecordText(entry, KVSTR("dnsName"));
   if (!current || !saved || strcasecmp(current, saved) != 0) return false;
+  KVTypeRef dnsNames = KVDictionaryGetValue(disk, KVSTR("dnsNames"));
+  if (KVIsArray(dnsNames)) return AllMembersNamed(dnsNames, saved);
   KVTypeRef addresses = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
   KVTypeRef savedAddresses = KVDictionaryGetValue(entry, KVSTR("sockaddrs"));
   int32_t count = KVIsArray(addresses) ? KVArrayGetCount(addresses) : 0;
@@ -178,21 +191,23 @@ int32_t MakeEntry(KVTypeRef disk, int32_t action, KVStringRef homeUser, KVOwned 
   return error;
 }
 
-// Stores entry under key in diskSettings, or removes the key when entry is
-// null; holds the registry lock for the read-modify-write.
-int32_t WriteEntry(KVTypeRef key, KVTypeRef entry) {
+// A change of the diskSettings dictionary (a copy the caller writes back).
+using SettingsChange = std::function<int32_t(KVDictionaryRef settings)>;
+
+// Reads diskSettings, changes it and writes it back, holding the registry
+// lock from the read to the write so that a change never undoes a newer one
+// of the other program. Without the preference: kNotFoundErr when it
+// mustExist, else a new dictionary; kTypeErr when it mustExist and is no
+// dictionary.
+int32_t UpdateSettings(bool mustExist, const SettingsChange &change) {
   RegHiveLock lock(HKEY_CURRENT_USER);  // the agent and WDDiskPrefs write the same preference
   KVOwned stored(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
-  if (!entry && !stored.get()) return kNotFoundErr;
-  if (!entry && !KVIsDictionary(stored.get())) return kTypeErr;
+  if (mustExist && !stored.get()) return kNotFoundErr;
+  if (mustExist && !KVIsDictionary(stored.get())) return kTypeErr;
   KVOwned settings(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
                                                 : KVDictionaryCreateStandard());
   if (!settings.get()) return kNoMemoryErr;
-  if (entry) {
-    if (int32_t error = KVDictionarySetValue(settings.get(), key, entry)) return error;
-  } else {
-    KVDictionaryRemoveValue(settings.get(), key);
-  }
+  if (int32_t error = change(static_cast<KVDictionaryRef>(settings.get()))) return error;
   return Prefs_SetAppValue(kDiskSettingsKey, settings.get(), kDiskAgentPrefsDomain);
 }
 
@@ -203,7 +218,7 @@ int32_t ApplyDiskSettings(ConnectContext *context) {
   context->mustAsk = false;
   context->hostChanged = false;
   KVOwned key(CopyDiskMACKey(context->disk));
-  if (!TextValue(context->disk, KVSTR("dnsName")) || !key.get()) {
+  if (!DiskRecordText(context->disk, KVSTR("dnsName")) || !key.get()) {
     context->mustAsk = true;
     return kParamErr;
   }
@@ -230,20 +245,26 @@ int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser) {
   if (int32_t error = MakeEntry(disk, action, homeUser, &entry)) return error;
   KVOwned key(CopyDiskMACKey(disk));
   if (!key.get()) return kTypeErr;
-  return WriteEntry(key.get(), entry.get());
+  return UpdateSettings(false, [&](KVDictionaryRef settings) {
+    return KVDictionarySetValue(settings, key.get(), entry.get());
+  });
 }
 
 int32_t SetDiskAction(KVTypeRef entry, int32_t action) {
-  KVOwned copy;
-  if (int32_t error = CopyEntry(entry, &copy)) return error;
-  if (int32_t error = SetEntryActions(copy.get(), action, nullptr)) return error;
+  if (!KVIsDictionary(entry)) return kTypeErr;
   KVOwned key(CopyDiskMACKey(entry));
   if (!key.get()) return kTypeErr;
-  return WriteEntry(key.get(), copy.get());
+  return UpdateSettings(true, [&](KVDictionaryRef settings) {
+    KVTypeRef stored = KVDictionaryGetValue(settings, key.get());
+    return KVIsDictionary(stored) ? SetEntryActions(stored, action, nullptr) : kNotFoundErr;
+  });
 }
 
 int32_t DeleteDiskEntry(KVTypeRef entry) {
   KVOwned key(CopyDiskMACKey(entry));
   if (!key.get()) return kTypeErr;
-  return WriteEntry(key.get(), nullptr);
+  return UpdateSettings(true, [&](KVDictionaryRef settings) {
+    KVDictionaryRemoveValue(settings, key.get());
+    return kNoErr;
+  });
 }

@@ -21,8 +21,9 @@ constexpr int32_t kDiskActionUser = 3;
 // says. Sets mustAsk when the user must be asked: no entry, a failed
 // connection (its error returned), missing credentials (kAuthenticationErr)
 // or, before any connection with credentials, a disk that answers from
-// another host than the entry's (its dnsName, without case, or an address
-// not among the saved ones), which also sets hostChanged. kParamErr (and
+// another host than the entry's (an announcement under another dnsName,
+// without case; for a record without dnsNames, an address not among the
+// saved ones), which also sets hostChanged. kParamErr (and
 // mustAsk) for a disk without a text dnsName or MAC.
 int32_t ApplyDiskSettings(ConnectContext *context);
 
@@ -35,10 +36,12 @@ KVTypeRef CopyDiskEntry(KVTypeRef disk);
 // store's errors.
 int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser);
 
-// The saved entry (of diskSettings) with its action changed as
-// SaveDiskSettings changes it without a home user, its addresses kept as
-// saved. kTypeErr for an entry that is no dictionary or has no MAC,
-// kNotFoundErr without a first volume's adVF, the preference store's errors.
+// Changes the action of the entry stored now under the MAC of entry (a
+// saved entry, maybe an older copy) as SaveDiskSettings changes it without
+// a home user; every other field stays as stored. kTypeErr for an entry
+// that is no dictionary or has no MAC, kNotFoundErr when no entry is stored
+// under its MAC or the stored one has no first volume's adVF, the
+// preference store's errors.
 int32_t SetDiskAction(KVTypeRef entry, int32_t action);
 // Removes the entry from diskSettings: kNotFoundErr without the preference,
 // kTypeErr when it is no dictionary or the entry has no MAC.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "agent/disks/disk_passwords.h"
 #include "agent/disks/disk_server.h"
@@ -46,17 +47,41 @@ bool VolumeFlags(KVTypeRef volume, int64_t *flags) {
   return KVIsNumber(value) && KVNumberGetValue(value, kKVNumberSInt64Type, flags);
 }
 
-int32_t MapWithAddresses(KVTypeRef disk, const char *share, const char *workgroup, const char *user,
-                         const char *password) {
+bool IsConnected(const std::string &server, const char *share) {
+  BOOL connected = FALSE;
+  return WNetIsConnectedW(UncPath(server, share).c_str(), &connected) == ERROR_SUCCESS && connected;
+}
+
+// The disk's addresses as numeric server names, in the order of `sockaddrs`.
+std::vector<std::string> AddressServers(KVTypeRef disk) {
   KVTypeRef sockaddrs = DiskValue(disk, "sockaddrs");
   int32_t count = KVIsArray(sockaddrs) ? KVArrayGetCount(sockaddrs) : 0;
-  int32_t result = ERROR_BAD_NETPATH;
+  std::vector<std::string> servers;
   for (int32_t i = 0; i < count; i++) {
     sockaddr_storage address{};
     if (!SockAddrFromData(KVArrayGetValueAtIndex(sockaddrs, i), false, &address)) continue;
     char text[kSockAddrTextSize];
     if (SockAddrToText(reinterpret_cast<sockaddr *>(&address), kSockAddrTextNoPort, text) != kNoErr) continue;
-    result = MapShare(text, strlen(text), share, workgroup, user, password);
+    servers.emplace_back(text);
+  }
+  return servers;
+}
+
+// Whether the share is connected from the disk already: by the server name
+// or by any of the disk's addresses.
+bool IsMountedFromDisk(KVTypeRef disk, const std::string &server, const char *share) {
+  if (!server.empty() && IsConnected(server, share)) return true;
+  for (const std::string &address : AddressServers(disk)) {
+    if (IsConnected(address, share)) return true;
+  }
+  return false;
+}
+
+int32_t MapWithAddresses(KVTypeRef disk, const char *share, const char *workgroup, const char *user,
+                         const char *password) {
+  int32_t result = ERROR_BAD_NETPATH;
+  for (const std::string &address : AddressServers(disk)) {
+    result = MapShare(address.c_str(), address.size(), share, workgroup, user, password);
     if (result == ERROR_SUCCESS) break;
   }
   return result;
@@ -80,8 +105,7 @@ int32_t MapShare(const char *server, size_t serverLength, const char *share, con
   std::u16string unc = UncPath(serverName, share);
   std::u16string userName = Utf8ToUtf16(workgroup ? std::string(workgroup) + "\\" + user : std::string(user));
   std::u16string secret = Utf8ToUtf16(password);
-  BOOL connected = FALSE;
-  if (WNetIsConnectedW(unc.c_str(), &connected) == ERROR_SUCCESS && connected) return ERROR_SUCCESS;
+  if (IsConnected(serverName, share)) return ERROR_SUCCESS;
   DWORD error = Connect(unc, userName, secret);
   if (error != ERROR_SESSION_CREDENTIAL_CONFLICT) return static_cast<int32_t>(error);
   WNetCancelConnection2W(unc.c_str(), CONNECT_UPDATE_PROFILE, FALSE);
@@ -93,6 +117,7 @@ int32_t MapShareWithRetry(KVTypeRef disk, const char *server, size_t serverLengt
                           const char *workgroup, const char *user, const char *password) {
   if (!server) return kParamErr;
   std::string serverName(server, strnlen(server, serverLength));
+  if (share && IsMountedFromDisk(disk, serverName, share)) return ERROR_SUCCESS;
   if (ServerNameReachesDisk(serverName, disk)) {
     int32_t result = MapShare(server, serverLength, share, workgroup, user, password);
     if (result != static_cast<int32_t>(ERROR_BAD_NETPATH)) return result;

@@ -29,10 +29,12 @@ int32_t ConnectAllVolumesAsGuest(KVTypeRef disk);
 // adVN, kTypeErr for an adVN that is no text). The first failure stops.
 int32_t ConnectAllAsUser(ConnectContext *context);
 
-// MapShare with the server name only when the name leads to one of the
-// disk's addresses; else, or when that gives ERROR_BAD_NETPATH, with each
-// address of `sockaddrs` in turn until one succeeds. The last result;
-// ERROR_BAD_NETPATH without addresses.
+// Success at once when the share is connected from the disk already (by the
+// server name or any address of `sockaddrs`). Else MapShare with the server
+// name only when the name leads to one of the disk's addresses; else, or
+// when that gives ERROR_BAD_NETPATH, with each address of `sockaddrs` in
+// turn until one succeeds. The last result; ERROR_BAD_NETPATH without
+// addresses.
 int32_t MapShareWithRetry(KVTypeRef disk, const char *server, size_t serverLength, const char *share,
                           const char *workgroup, const char *user, const char *password);
 // Connects "\\server\share" unless it is connected already; on

@@ -74,7 +74,7 @@ int32_t TXTToStationDictionary(const uint8_t *txt, size_t length, KVDictionaryRe
 
 int32_t GroupKeyFromTXT(const uint8_t *txt, size_t length, StationGroupKey *key) {
   uint8_t mac[6] = {};
-  int32_t error = WCP_StationMACFromTXT(txt, length, true, mac);
+  int32_t error = WCP_StationMACFromTXT(txt, length, true, RadioMACChoice::kFirst, mac);
   if (error != kNoErr) return error;
   key->high = (uint32_t(mac[0]) << 24) | (uint32_t(mac[1]) << 16) | (uint32_t(mac[2]) << 8) | mac[3];
   key->low = (uint32_t(mac[4]) << 8) | mac[5];

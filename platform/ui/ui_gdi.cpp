@@ -1,10 +1,12 @@
 // Font and icon handles.
 #include "platform/ui/ui_gdi.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -38,6 +40,31 @@ std::map<uintptr_t, QIcon> &Icons() {
 }
 
 uintptr_t g_nextHandle = 1;
+
+// The style's picture for a system icon id; false for another id.
+bool SystemIconPicture(uintptr_t id, QStyle::StandardPixmap *picture) {
+  switch (id) {
+    case kIdiHand: *picture = QStyle::SP_MessageBoxCritical; return true;
+    case kIdiQuestion: *picture = QStyle::SP_MessageBoxQuestion; return true;
+    case kIdiExclamation: *picture = QStyle::SP_MessageBoxWarning; return true;
+    case kIdiAsterisk: *picture = QStyle::SP_MessageBoxInformation; return true;
+  }
+  return false;
+}
+
+// One shared handle per system icon, made on first use.
+HICON SystemIcon(uintptr_t id) {
+  static std::map<uintptr_t, HICON> made;
+  auto found = made.find(id);
+  if (found != made.end()) return found->second;
+  QStyle::StandardPixmap picture{};
+  if (!SystemIconPicture(id, &picture) || !QApplication::style()) return nullptr;
+  QIcon icon = QApplication::style()->standardIcon(picture);
+  if (icon.isNull()) return nullptr;
+  uintptr_t handle = kIconKind | g_nextHandle++;
+  Icons()[handle] = icon;
+  return made[id] = reinterpret_cast<HICON>(handle);
+}
 
 std::u16string FaceName(const LOGFONTW &font) {
   size_t length = 0;
@@ -225,8 +252,13 @@ HICON LoadIconResource(UINT id, int size) {
   return ui::IconFromPng(res::LoadIconPng(id, size ? size : 32));
 }
 
-HICON LoadIconW(HINSTANCE, LPCWSTR name) {
-  return IS_INTRESOURCE(name) ? LoadIconResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name))) : nullptr;
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  uintptr_t id = reinterpret_cast<uintptr_t>(name);
+  if (!instance) {
+    if (HICON icon = SystemIcon(id)) return icon;
+  }
+  return LoadIconResource(static_cast<UINT>(id));
 }
 
 HICON CreateIconFromPng(const void *bytes, size_t size) {

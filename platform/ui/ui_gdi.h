@@ -67,8 +67,22 @@ class CFont : public CGdiObject {
 // The font of dialogs and controls (DejaVu Sans, 11 pixels): never deleted.
 HFONT DefaultGuiFont();
 
+// The system's icons, for LoadIconW with a null instance.
+constexpr uintptr_t kIdiHand = 32513;
+constexpr uintptr_t kIdiQuestion = 32514;
+constexpr uintptr_t kIdiExclamation = 32515;
+constexpr uintptr_t kIdiAsterisk = 32516;
+inline const LPCWSTR IDI_HAND = MAKEINTRESOURCEW(kIdiHand);
+inline const LPCWSTR IDI_ERROR = IDI_HAND;
+inline const LPCWSTR IDI_QUESTION = MAKEINTRESOURCEW(kIdiQuestion);
+inline const LPCWSTR IDI_EXCLAMATION = MAKEINTRESOURCEW(kIdiExclamation);
+inline const LPCWSTR IDI_WARNING = IDI_EXCLAMATION;
+inline const LPCWSTR IDI_ASTERISK = MAKEINTRESOURCEW(kIdiAsterisk);
+inline const LPCWSTR IDI_INFORMATION = IDI_ASTERISK;
+
 // Icons: handles of the layer made from the program's icon resources
-// (platform/res). Kept for the process's life.
+// (platform/res), or with a null instance and an IDI_ id the style's icon of
+// that kind (one shared handle each). Kept for the process's life.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // size 0: the icon's 32-pixel form.
 HICON LoadIconResource(UINT id, int size = 0);

@@ -19,6 +19,10 @@ constexpr int kButtonHeight = 14;
 constexpr int kGap = 6;
 constexpr int kMaxTextWidth = 240;
 constexpr UINT kTextId = 0xFFFF;
+constexpr UINT kIconId = 0x0014;
+// A 32-pixel icon in dialog units.
+constexpr int kIconWidth = 22;
+constexpr int kIconHeight = 20;
 
 struct Button {
   int id;
@@ -35,11 +39,27 @@ std::vector<Button> ButtonsOf(UINT type) {
   return {{IDOK, u"OK"}};
 }
 
+// The system icon a box of this type shows; null without an icon style.
+HICON IconOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return LoadIconW(nullptr, IDI_HAND);
+    case MB_ICONQUESTION: return LoadIconW(nullptr, IDI_QUESTION);
+    case MB_ICONEXCLAMATION: return LoadIconW(nullptr, IDI_EXCLAMATION);
+    case MB_ICONASTERISK: return LoadIconW(nullptr, IDI_ASTERISK);
+  }
+  return nullptr;
+}
+
 // Every button ends the box with its id; Escape only where Cancel exists
 // (a box with OK alone takes it as OK).
 class MessageBoxDialog : public CDialog {
  public:
-  explicit MessageBoxDialog(std::vector<Button> buttons) : buttons_(std::move(buttons)) {}
+  MessageBoxDialog(std::vector<Button> buttons, HICON icon) : buttons_(std::move(buttons)), icon_(icon) {}
+  BOOL OnInitDialog() override {
+    BOOL result = CDialog::OnInitDialog();
+    if (CWnd *picture = GetDlgItem(kIconId)) picture->SendMessage(STM_SETICON, 0, reinterpret_cast<LPARAM>(icon_));
+    return result;
+  }
   BOOL OnCmdMsg(UINT id, int code, void *extra, void *handlerInfo) override {
     if (code != CN_COMMAND) return CDialog::OnCmdMsg(id, code, extra, handlerInfo);
     for (const Button &button : buttons_) {
@@ -57,6 +77,7 @@ class MessageBoxDialog : public CDialog {
 
  private:
   std::vector<Button> buttons_;
+  HICON icon_;
 };
 
 }  // namespace
@@ -70,17 +91,32 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int textWidth = MulDiv(size.cx, 4, ui::kDialogBaseUnitX) + 2;
   int textHeight = MulDiv(size.cy, 8, ui::kDialogBaseUnitY) + 1;
   int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kGap) - kGap;
+  HICON icon = IconOf(type);
+  // The icon, when there is one, stands left of the text.
+  int textLeft = icon ? kMargin + kIconWidth + kGap : kMargin;
+  int bodyHeight = icon ? std::max(textHeight, kIconHeight) : textHeight;
   res::DialogTemplate t;
   t.caption = caption ? caption : u"Error";
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  t.cx = std::max(textWidth, buttonsWidth) + 2 * kMargin;
-  t.cy = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+  t.cx = std::max(textLeft + textWidth + kMargin, buttonsWidth + 2 * kMargin);
+  t.cy = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
+  if (icon) {
+    res::DialogControl picture;
+    picture.className = u"STATIC";
+    picture.id = kIconId;
+    picture.style = WS_VISIBLE | SS_ICON;
+    picture.x = kMargin;
+    picture.y = kMargin;
+    picture.cx = kIconWidth;
+    picture.cy = kIconHeight;
+    t.controls.push_back(picture);
+  }
   res::DialogControl label;
   label.className = u"STATIC";
   label.id = kTextId;
   label.text = body;
   label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-  label.x = kMargin;
+  label.x = textLeft;
   label.y = kMargin;
   label.cx = textWidth;
   label.cy = textHeight;
@@ -101,7 +137,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     x += kButtonWidth + kGap;
   }
   if (type & MB_ICONMASK) MessageBeep(type & MB_ICONMASK);
-  MessageBoxDialog box(buttons);
+  MessageBoxDialog box(buttons, icon);
   box.InitModalIndirect(&t, CWnd::FromHandle(owner));
   INT_PTR result = box.DoModal();
   return result < 0 ? 0 : static_cast<int>(result);

@@ -1,5 +1,6 @@
 #include "platform/ui/ui_tray_icon.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <map>
@@ -60,6 +61,13 @@ void ShowContextMenu(TrayIcon &icon, HWND window, UINT id) {
   icon.shown->setContextMenu(view);
 }
 
+// Whether an icon can be shown now or once a tray comes. On X11 a shown
+// icon waits for a tray host and docks in each new one (a panel that starts
+// after the program, or restarts), so it is made even without a tray.
+bool TrayMayShow() {
+  return QGuiApplication::platformName() == QLatin1String("xcb") || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
   if (data.uFlags & NIF_MESSAGE) icon.callback = data.uCallbackMessage;
   if (data.uFlags & NIF_TIP) {
@@ -67,7 +75,7 @@ void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
     while (length < std::size(data.szTip) && data.szTip[length]) ++length;
     icon.tip.assign(data.szTip, length);
   }
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (!TrayMayShow()) return;
   if (!icon.shown) {
     icon.shown = std::make_unique<QSystemTrayIcon>();
     UINT id = data.uID;

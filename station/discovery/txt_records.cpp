@@ -34,7 +34,8 @@ bool PairText(const uint8_t *txt, size_t length, const char **begin, const char 
 
 }  // namespace
 
-int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOtherKey, uint8_t mac[6]) {
+int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOtherKey, RadioMACChoice radio,
+                              uint8_t mac[6]) {
   const char *cursor = nullptr;
   const char *end = nullptr;
   if (!PairText(txt, length, &cursor, &end)) return kSizeErr;
@@ -58,7 +59,7 @@ int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOthe
       int32_t error = TextToMACAddress(value, valueLength, 6, mac);
       if (error != kNoErr) return error;
       haveMAC = true;
-    } else if (!haveRadioMAC && strcmp(name, "raMA") == 0) {
+    } else if (strcmp(name, "raMA") == 0 && !(haveRadioMAC && radio == RadioMACChoice::kFirst)) {
       int32_t error = TextToMACAddress(value, valueLength, 6, radioMAC);
       if (error != kNoErr) return error;
       haveRadioMAC = true;
@@ -74,7 +75,7 @@ int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOthe
 int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key) {
   if (!key || !instanceName) return kParamErr;
   uint8_t mac[6] = {};
-  int32_t error = WCP_StationMACFromTXT(txt, length, false, mac);
+  int32_t error = WCP_StationMACFromTXT(txt, length, false, RadioMACChoice::kLast, mac);
   if (error != kNoErr) return error;
   unsigned long long number = 0;
   for (uint8_t byte : mac) number = (number << 8) | byte;

@@ -31,8 +31,12 @@ int32_t WCP_FillVersionFromDescription(KVTypeRef txt);
 // The walks over TXT data as the callbacks do them, for callers that hold
 // the bytes rather than a manager's service.
 int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key);
-// The station's MAC: the value of the first waMA, else of the first raMA;
+// Which raMA names a station that has no waMA: the first one (later ones are
+// not read) or the last one (every one is read, and a bad one fails).
+enum class RadioMACChoice { kFirst, kLast };
+// The station's MAC: the value of the first waMA, else of the chosen raMA;
 // with stopAtOtherKey the walk ends at a key of other than four characters.
 // kSizeErr empty TXT data, kNotFoundErr neither key, the MAC parser's error.
-int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOtherKey, uint8_t mac[6]);
+int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOtherKey, RadioMACChoice radio,
+                              uint8_t mac[6]);
 int32_t WCP_ParseTXTData(const uint8_t *txt, size_t length, KVTypeRef txtDictionary);

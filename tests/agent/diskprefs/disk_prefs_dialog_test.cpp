@@ -220,6 +220,31 @@ TEST_F(DiskPrefsTest, AnActionChangeWritesEveryVolumeAndKeepsTheSelection) {
   });
 }
 
+// The agent saves the disk anew (its second address confirmed) while the
+// list shows the older entry: a click changes only the action.
+TEST_F(DiskPrefsTest, AnActionClickKeepsTheAddressesTheAgentSavedSince) {
+  RememberThreeDisks();
+  Run([&](CDialog *dialog) {
+    Select(dialog, "Office");
+    KVOwned office(NewDiskRecord(1, "office.local.", {{"Music", 0x2, true}, {"Photos", 0x2, true}},
+                                 {"192.0.2.5", "192.0.2.6"}));
+    KVDictionarySetValue(office.get(), KVSTR("name"), KVSTR("Office"));
+    ASSERT_EQ(SaveDiskSettings(office.get(), kDiskActionUser, nullptr), kNoErr);
+    KVOwned saved(CopySavedEntry(1));
+    ui::test::Click(dialog->GetDlgItem(IDC_PREFS_IGNORE));
+    ui::test::Pump();
+    KVOwned entry(CopySavedEntry(1));
+    ASSERT_NE(entry.get(), nullptr);
+    int64_t action = -1;
+    KVExtractFormatted(entry.get(), &action, "action:int64");
+    EXPECT_EQ(action, kDiskActionIgnore);
+    KVTypeRef addresses = KVDictionaryGetValue(entry.get(), KVSTR("sockaddrs"));
+    EXPECT_EQ(KVIsArray(addresses) ? KVArrayGetCount(addresses) : 0, 2);
+    EXPECT_TRUE(KVEqual(addresses, KVDictionaryGetValue(saved.get(), KVSTR("sockaddrs"))));
+    dialog->EndDialog(IDCANCEL);
+  });
+}
+
 TEST_F(DiskPrefsTest, RefreshKeepsTheOldCopyWhileItSelectsByANameFromIt) {
   RememberThreeDisks();
   Run([&](CDialog *dialog) {

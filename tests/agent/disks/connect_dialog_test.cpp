@@ -264,12 +264,15 @@ TEST_F(ConnectDialogTest, AFailedConnectionIsShownAndTheDialogStaysWithTheTypedV
       {ERROR_BAD_NETPATH, "Could not connect to the disk. Make sure NetBIOS is enabled and try again (53)."},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
     KVOwned disk(NewDisk(0x6));
     wnet_.mountResults = {c.error, c.error};
     std::string shown;
     INT_PTR result = Run(disk.get(), [&](CDialog *dialog) {
       ui::test::OnNextModal([&](CDialog *box) {
         shown = ui::test::Dump(box);
+        std::string file = "connect_failed_" + std::to_string(c.error) + ".png";
+        EXPECT_TRUE(ui::test::Screenshot(box, ScreenshotFile(file)));
         box->EndDialog(IDOK);
       });
       Submit(dialog, "anna", "wrong", true);
@@ -281,6 +284,7 @@ TEST_F(ConnectDialogTest, AFailedConnectionIsShownAndTheDialogStaysWithTheTypedV
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
     EXPECT_NE(shown.find("Wendock Base Station Agent"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" icon"), std::string::npos) << "the warning's icon: " << shown;
     EXPECT_FALSE(HasSettings());
     wnet_.mountResults.clear();
   }

@@ -36,9 +36,12 @@ class DiskAnnouncer {
     Settle();
   }
 
-  // A record answers the live query of the name on the interface.
-  void Answer(const std::string &name, uint16_t rrtype, std::vector<uint8_t> rdata, uint32_t interfaceIndex) {
+  // A record answers the live query of the name on the interface (added,
+  // or with flags 0 removed).
+  void Answer(const std::string &name, uint16_t rrtype, std::vector<uint8_t> rdata, uint32_t interfaceIndex,
+              DNSServiceFlags flags = kDNSServiceFlagsAdd) {
     FakeDNSSDReply reply;
+    reply.flags = flags;
     reply.rrtype = rrtype;
     reply.rdata = std::move(rdata);
     reply.interfaceIndex = interfaceIndex;

@@ -87,6 +87,8 @@ TEST_F(DiskBrowserTest, ARecordHoldsTheVolumesAndTheGroupsMembers) {
   EXPECT_EQ(Count(disk, KVSTR("sockaddrs")), 2);
   EXPECT_EQ(Integer(disk, "interfaces.[0]:int64"), 1);
   EXPECT_EQ(Integer(disk, "interfaces.[1]:int64"), 2);
+  EXPECT_EQ(Count(disk, KVSTR("dnsNames")), 2);
+  EXPECT_EQ(Text(disk, "dnsNames.[1]:utf8"), kHost);
 
   ASSERT_EQ(Count(disk, KVSTR("volumes")), 2);
   KVTypeRef volumes = KVDictionaryGetValue(disk, KVSTR("volumes"));
@@ -123,6 +125,35 @@ TEST_F(DiskBrowserTest, EveryWithdrawnMemberIsReportedAndTheRestReportsAgain) {
   Browse(false, 2);
   ASSERT_EQ(reports_.size(), 5u);
   EXPECT_EQ(reports_.back().event, kDiskRemoved);
+}
+
+// A disk that loses power: its address record expires long before its
+// service record, and the withdrawal still removes it.
+TEST_F(DiskBrowserTest, AWithdrawnDiskIsRemovedAfterItsAddressExpired) {
+  ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
+  Announce(1, "192.0.2.5", kDiskTXT);
+  ASSERT_EQ(reports_.size(), 1u);
+  announcer_.Answer(kHost, DiskAnnouncer::kA, FakeDNSSD::IPv4("192.0.2.5"), 1, 0);
+  ASSERT_EQ(reports_.size(), 1u);
+
+  Browse(false, 1);
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(reports_.back().event, kDiskRemoved);
+  EXPECT_EQ(Bytes(reports_.back().station, "waMA"), (std::vector<uint8_t>{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(Count(reports_.back().station, KVSTR("sockaddrs")), 0);
+}
+
+TEST_F(DiskBrowserTest, TheDisksServiceIsResolvingWhileAnyOfItsAnnouncementsIs) {
+  ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
+  Browse(true, 2);
+  Announce(1, "192.0.2.5", kDiskTXT);
+  ASSERT_EQ(reports_.size(), 1u);
+  KVTypeRef disk = reports_.back().station;
+  EXPECT_TRUE(DiskBrowser_IsResolving(browser_, disk));
+  Announce(2, "192.0.2.6", kDiskTXT);
+  EXPECT_FALSE(DiskBrowser_IsResolving(browser_, disk));
+  EXPECT_FALSE(DiskBrowser_IsResolving(nullptr, disk));
+  EXPECT_FALSE(DiskBrowser_IsResolving(browser_, nullptr));
 }
 
 TEST_F(DiskBrowserTest, NoRecordWithoutAMACOrAnAddress) {

@@ -140,6 +140,42 @@ TEST_F(DiskSettingsTest, CredentialsGoOnlyToTheHostTheyWereSavedFor) {
   EXPECT_EQ(wnet_.Lines("mount").size(), 2u);
 }
 
+// Names each announcement's host, as the browser's records do.
+void SetMemberHosts(KVTypeRef disk, const std::vector<const char *> &hosts) {
+  KVArrayRef names = nullptr;
+  ASSERT_EQ(KVAppendFormatted(nullptr, disk, "dnsNames=[%@]", &names), kNoErr);
+  for (const char *host : hosts) ASSERT_EQ(KVAppendFormatted(nullptr, names, "%s", host), kNoErr);
+}
+
+// A disk with two addresses is its saved host from either; an announcement
+// under another host name that carries the disk's MAC is not.
+TEST_F(DiskSettingsTest, TheSavedHostIsKnownByEachAnnouncementsHostName) {
+  KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
+  SetMemberHosts(saved.get(), {"office.local."});
+  ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, KVSTR("anna")), kNoErr);
+  StorePassword(saved.get(), "anna", "pw");
+  struct Case {
+    const char *name;
+    std::vector<const char *> addresses;
+    std::vector<const char *> hosts;
+    const char *decision;
+  } cases[] = {
+      {"both addresses", {"192.0.2.5", "192.0.2.6"}, {"office.local.", "office.local."}, "0"},
+      {"only the other address", {"192.0.2.6"}, {"OFFICE.local."}, "0"},
+      {"another host with the MAC", {"192.0.2.5", "198.51.100.9"}, {"office.local.", "intruder.local."}, "0 ask host"},
+      {"a saved address under another name", {"192.0.2.5"}, {"office.local.", "intruder.local."}, "0 ask host"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    wnet_.calls.clear();
+    wnet_.mounted.clear();
+    KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, c.addresses));
+    SetMemberHosts(disk.get(), c.hosts);
+    EXPECT_EQ(Apply(disk.get()), c.decision);
+    EXPECT_EQ(wnet_.calls.empty(), std::string(c.decision) != "0");
+  }
+}
+
 TEST_F(DiskSettingsTest, GuestConnectionsNeedNoKnownHost) {
   KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
   ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionGuest, nullptr), kNoErr);
@@ -202,6 +238,29 @@ TEST_F(DiskSettingsTest, AnActionChangeRewritesTheSavedEntryAndKeepsItsAddresses
   EXPECT_EQ(Integer(ignored.get(), "action:int64"), 1);
   EXPECT_EQ(Integer(ignored.get(), "homeAction:int64"), 1);
   EXPECT_EQ(SetDiskAction(KVSTR("entry"), kDiskActionIgnore), kTypeErr);
+}
+
+// An action change from an older copy of the entry (WDDiskPrefs' list)
+// keeps what the agent saved since: only the actions change.
+TEST_F(DiskSettingsTest, AnActionChangeFromAnOlderCopyKeepsTheNewerSave) {
+  KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
+  ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionUser, nullptr), kNoErr);
+  KVOwned older(CopyEntry(kMAC));
+  KVOwned twoAddresses(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5", "192.0.2.6"}));
+  ASSERT_EQ(SaveDiskSettings(twoAddresses.get(), kDiskActionUser, KVSTR("anna")), kNoErr);
+  KVOwned newer(CopyEntry(kMAC));
+
+  ASSERT_EQ(SetDiskAction(older.get(), kDiskActionGuest), kNoErr);
+  KVOwned changed(CopyEntry(kMAC));
+  EXPECT_EQ(Integer(changed.get(), "volumes.[0].action:int64"), 2);
+  EXPECT_TRUE(KVEqual(KVDictionaryGetValue(changed.get(), KVSTR("sockaddrs")),
+                      KVDictionaryGetValue(newer.get(), KVSTR("sockaddrs"))));
+  EXPECT_TRUE(Has(changed.get(), "homeVolumeName"));
+
+  // An entry removed since is not brought back.
+  ASSERT_EQ(DeleteDiskEntry(newer.get()), kNoErr);
+  EXPECT_EQ(SetDiskAction(older.get(), kDiskActionIgnore), kNotFoundErr);
+  EXPECT_EQ(CopyEntry(kMAC), nullptr);
 }
 
 TEST_F(DiskSettingsTest, DeletingAnEntryLeavesTheOthers) {

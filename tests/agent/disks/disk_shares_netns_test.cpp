@@ -40,6 +40,23 @@ TEST_F(DiskSharesNetnsTest, GuestMountsEveryVolumeWithAUUIDAtEachAnnouncementOnc
   EXPECT_EQ(ListedSmbMounts(), mounts);
 }
 
+// The server name does not resolve here, so the shares are mounted by
+// address; announced again with its addresses the other way round, the
+// disk gets no second mount of any share.
+TEST_F(DiskSharesNetnsTest, ADiskOnTwoAddressesHasEachShareMountedOnce) {
+  KVOwned first(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}, {"Photos", 0x6, true}},
+                              {"127.0.0.1", kSecondSmbAddress}));
+  KVOwned again(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}, {"Photos", 0x6, true}},
+                              {kSecondSmbAddress, "127.0.0.1"}));
+  ASSERT_EQ(SaveDiskSettings(first.get(), kDiskActionGuest, nullptr), kNoErr);
+  EXPECT_EQ(Apply(first.get()), "0");
+  EXPECT_EQ(Apply(again.get()), "0");
+  std::string mounts = ListedSmbMounts();
+  EXPECT_EQ(CountOf(mounts, "smb://"), 2u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/photos/"), 1u) << mounts;
+}
+
 int KeepLastDisk(int event, KVTypeRef disk, void *context) {
   KVOwned *kept = static_cast<KVOwned *>(context);
   if (event == kDiskAdded) kept->reset(KVRetain(disk));

@@ -94,6 +94,28 @@ TEST_F(DiskSharesTest, AddressesAreTriedInTurnOnlyWhileTheyFail) {
             int32_t(ERROR_BAD_NETPATH));
 }
 
+// A disk with two addresses announced again, its addresses in the other
+// order: its shares stay mounted once, from whichever address or name.
+TEST_F(DiskSharesTest, AShareMountedFromTheDiskByAnyAddressOrItsNameIsNotMountedAgain) {
+  KVOwned first(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}, {"Photos", 0x6, true}},
+                              {"192.0.2.5", "192.0.2.6"}));
+  KVOwned again(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}, {"Photos", 0x6, true}},
+                              {"192.0.2.6", "192.0.2.5"}));
+  EXPECT_EQ(ConnectAllVolumesAsGuest(first.get()), 0);
+  EXPECT_EQ(ConnectAllVolumesAsGuest(again.get()), 0);
+  EXPECT_EQ(wnet_.Lines("mount"), (Lines{"192.0.2.5/Music guest ", "192.0.2.5/Photos guest "}));
+
+  wnet_.calls.clear();
+  wnet_.mounted = {"OFFICE/Music"};
+  EXPECT_EQ(ConnectShareAsGuest(again.get(), Volume(again.get(), 0)), 0);
+  EXPECT_TRUE(wnet_.Lines("mount").empty()) << "mounted by its name already";
+  // Another disk's mount of a share of the same name does not count.
+  KVOwned other(NewDiskRecord(2, "cellar.local.", {{"Photos", 0x6, true}}, {"192.0.2.7"}));
+  wnet_.mounted = {"192.0.2.7/Photos"};
+  EXPECT_EQ(ConnectShareAsGuest(again.get(), Volume(again.get(), 1)), 0);
+  EXPECT_EQ(wnet_.Lines("mount"), (Lines{"192.0.2.6/Photos guest "}));
+}
+
 TEST_F(DiskSharesTest, TheNameIsUsedOnlyWhenItLeadsToTheDisk) {
   // localhost resolves to 127.0.0.1: one of this disk's addresses.
   KVOwned here(NewDiskRecord(1, "localhost.", {{"Music", 0x6, true}}, {"127.0.0.1"}));

@@ -1,5 +1,5 @@
 // The real share services of the agent's netns suites: smbd of the test's
-// own on 127.0.0.1 (guest shares Music, Photos and Loose, and the home share
+// own on 127.0.0.1 and kSecondSmbAddress (guest shares Music, Photos and Loose, and the home share
 // of the user anna) and GVfs on a private session bus, started once per
 // process inside the private network, before the first GIO call.
 #pragma once
@@ -27,7 +27,8 @@ inline SmbServices &TheSmbServices() {
   static SmbServices services;
   static bool started = [] {
     SmbServices &s = services;
-    s.ok = RunIp("link set lo up") && StartGvfsSession(&s.reason) &&
+    s.ok = RunIp("link set lo up") && RunIp(std::string("addr add ") + kSecondSmbAddress + "/8 dev lo") &&
+           StartGvfsSession(&s.reason) &&
            s.server.Start({"Music", "Photos", "Loose"}, &s.reason) && s.server.AddUser(kSmbUser, kSmbPassword, &s.reason);
     return true;
   }();

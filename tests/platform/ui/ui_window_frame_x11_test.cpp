@@ -17,6 +17,7 @@
 #include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/platform/ui/xcb_atom.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -38,13 +39,7 @@ class XServer {
 
   bool Ok() const { return !xcb_connection_has_error(connection_); }
 
-  xcb_atom_t Atom(const char *name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name),
-                              nullptr),
-        free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  }
+  xcb_atom_t Atom(const char *name) { return InternAtom(connection_, name); }
 
   // The 32-bit items of a property; empty when it is not set.
   std::vector<uint32_t> Property(uintptr_t window, const char *name) {

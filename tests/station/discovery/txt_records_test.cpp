@@ -44,6 +44,10 @@ TEST(DeviceKey, Table) {
       {"waMA=00:11:24:AB:CD:EF,syNm=Office", "Office", kNoErr, "1124abcdef.Office"},
       {"raMA=00:11:24:00:00:01,waMA=00:11:24:AB:CD:EF", "Office", kNoErr, "1124abcdef.Office"},
       {"syNm=x,raMA=00:00:00:00:00:01", "Den", kNoErr, "1.Den"},
+      // Without waMA the last raMA names the station, and every raMA must parse.
+      {"raMA=00:11:22:33:44:55,syNm=x,raMA=66:77:88:99:AA:BB", "Office", kNoErr, "66778899aabb.Office"},
+      {"raMA=00:11:22:33:44:55,syNm=x,raMA=zz", "Office", kMalformedErr, nullptr},
+      {"raMA=00:11:22:33:44:55,raMA=66:77:88:99:AA:BB,waMA=00:11:24:AB:CD:EF", "Office", kNoErr, "1124abcdef.Office"},
       {"syNm=Office,syFl=3", "Office", kNotFoundErr, nullptr},
       {"waMA=zz", "Office", -1, nullptr},
       {"", "Office", kSizeErr, nullptr},
