@@ -1,6 +1,7 @@
 // A dialog with one control of each kind of the layer's first half, made
 // from a template written here: the subject of the dialog tests, the X
-// smoke test, the screenshot and the benchmark.
+// smoke test, the screenshot and the benchmark. Its message maps are in
+// sample_dialog.cpp, linked once into each program of those suites.
 #pragma once
 
 #include <string>
@@ -146,21 +147,5 @@ class SampleDialog : public CDialog {
   }
   DECLARE_MESSAGE_MAP()
 };
-
-// The message maps: one translation unit of a program includes this header.
-BEGIN_MESSAGE_MAP(LettersEdit, CEdit)
-  ON_WM_CHAR()
-  ON_MESSAGE(WM_PASTE, OnPaste)
-  ON_MESSAGE(WM_SETTEXT, OnSetText)
-END_MESSAGE_MAP()
-
-BEGIN_MESSAGE_MAP(SampleDialog, CDialog)
-  ON_BN_CLICKED(kApply, OnApply)
-  ON_EN_CHANGE(kNameEdit, OnNameChanged)
-  ON_EN_KILLFOCUS(kNameEdit, OnNameLeft)
-  ON_CBN_SELCHANGE(kChoice, OnChoiceChanged)
-  ON_STN_CLICKED(kLink, OnLink)
-  ON_WM_TIMER()
-END_MESSAGE_MAP()
 
 }  // namespace sample
