@@ -140,8 +140,13 @@ class WendockAssistant : public CPropertySheet {
   DWORD AddPreferredNetworkWithRetry(const CString &ssid, int retries, DWORD ms, const WZCNetworkSettings &settings);
 
   // ---- Flow ----
-  // Every page removed, the welcome page shown.
+  // Every page removed, what the last run kept forgotten (ForgetStation),
+  // the welcome page shown.
   void StartOver();
+  // Forgets what a run kept for its station (modes, problems, categories,
+  // choices, saved settings, the completion), so that the next station
+  // starts from nothing.
+  void ForgetStation();
   // The sheet's own Back, Next, Finish, Cancel and Help buttons; shown ones
   // end 12 pixels above the sheet's bottom.
   void ShowWizardButtons(bool show);
