@@ -109,7 +109,8 @@ void WendockAssistant::NoteStationAwaited() {
   awaitedSince_ = SyncClock_Now();
 }
 
-int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress) {
+int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress,
+                                             bool atItsAddress) {
   WendockUtilityWindow *mainWindow = WendockUtilityWindow::GetInstance();
   if (!mainWindow) return kParamErr;
   StationWait wait;
@@ -120,7 +121,7 @@ int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent,
     if (int32_t err = ReadMAC(station, C("raMA"), wait.mac); err != 0) return err;
     wait.password =
         station->sessionPassword.empty() ? StationConstants_Get()->factoryPassword : station->sessionPassword;
-    if (!(station->sourceFlags & kStationSourceDiscovery)) wait.address = station->AddressText();
+    if (atItsAddress) wait.address = station->AddressText();
   }
   discovery_->AddObserver(mainWindow->GetSafeHwnd(), wait.mac, kWaitedEvents);
   if (!showProgress) {

@@ -238,7 +238,7 @@ int32_t ConfigDialog::WaitAndReadAgain() {
   if (willRejoin && assistant->JoinBaseStationNetwork(awaited.get()) == 0) {
     waited = assistant->RejoinAndWaitForBaseStation(awaited.get(), this, true, kJoinWithoutQuestion);
   } else {
-    waited = assistant->WaitForBaseStation(awaited.get(), this, true);
+    waited = assistant->WaitForBaseStation(awaited.get(), this, true, byAddress);
   }
   if (waited == kCanceledErr) {
     rediscovering = false;
