@@ -98,7 +98,8 @@ void MACAddressEdit::Reformat() {
   const int removed = text.Remove(u':') + text.Remove(u'-') + text.Remove(u' ');
   const bool wholeGroups = !text.IsEmpty() && text.GetLength() % kGroupLength == 0;
   int inserted = 0;
-  for (int at = kGroupLength; inserted < kGroupsBetweenSeparators && at < text.GetLength(); at += kGroupLength + 1) {
+  for (int at = kGroupLength; inserted < kGroupsBetweenSeparators && at < text.GetLength();
+       at += kGroupLength + 1) {
     text.Insert(at, separator_);
     ++inserted;
   }

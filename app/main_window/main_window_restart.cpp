@@ -44,8 +44,9 @@ void ShowReReadTimeoutAlert() {
   CString notFound, advice;
   GetLocalizedString(kGeneralTextsTable, "ReReadTimeout", &notFound);
   GetLocalizedString(kGeneralTextsTable, "ReReadTimeoutDescriptionWin", &advice);
-  AlertWithText(CString(), FormatLocalized(u"%s %s", static_cast<LPCWSTR>(notFound), static_cast<LPCWSTR>(advice)),
-                false, false);
+  const CString message =
+      FormatLocalized(u"%s %s", static_cast<LPCWSTR>(notFound), static_cast<LPCWSTR>(advice));
+  AlertWithText(CString(), message, false, false);
 }
 
 LRESULT WendockUtilityWindow::OnProgressClosed(WPARAM kind, LPARAM) {
