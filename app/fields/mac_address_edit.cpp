@@ -92,11 +92,19 @@ void MACAddressEdit::Reformat() {
   GetWindowText(text);
   int start = 0, end = 0;
   GetSel(start, end);
+  // A separator the user typed last stays, so that the next group follows
+  // it; otherwise separators go only between two characters.
+  const bool endsWithSeparator = !text.IsEmpty() && IsSeparator(text[text.GetLength() - 1]);
   const int removed = text.Remove(u':') + text.Remove(u'-') + text.Remove(u' ');
+  const bool wholeGroups = !text.IsEmpty() && text.GetLength() % kGroupLength == 0;
   int inserted = 0;
-  for (int at = kGroupLength; inserted < kGroupsBetweenSeparators && at <= text.GetLength();
+  for (int at = kGroupLength; inserted < kGroupsBetweenSeparators && at < text.GetLength();
        at += kGroupLength + 1) {
     text.Insert(at, separator_);
+    ++inserted;
+  }
+  if (endsWithSeparator && wholeGroups && inserted < kGroupsBetweenSeparators) {
+    text += separator_;
     ++inserted;
   }
   SetTextUnfiltered(text);

@@ -64,6 +64,14 @@ std::string AdvertisedName(BaseStation *station) {
 
 bool Discovered(const BaseStation *station) { return station->sourceFlags & kStationSourceDiscovery; }
 
+// The removed advertisement is an older name of a station listed under
+// another: it came back renamed before its old name went away.
+bool ListedUnderAnotherName(BaseStation *listed, BaseStation *removed) {
+  const std::string name = StringProperty(listed, C("syNm"));
+  const std::string gone = StringProperty(removed, C("syNm"));
+  return Discovered(listed) && !name.empty() && !gone.empty() && name != gone;
+}
+
 }  // namespace
 
 // ---- Device list ----
@@ -330,15 +338,18 @@ LRESULT WendockUtilityWindow::OnDeviceRemoved(WPARAM owned, LPARAM lParam) {
   std::unique_ptr<BaseStation> ownedRemoved(owned ? removed : nullptr);
   if (!TryEnterCriticalSection(&devicesLock)) return 0;
   selectionGuard = true;
-  if (selectedDevice && (Discovery_IsSameAdvertisement(selectedDevice, removed, true) ||
-                         Discovery_IsSameDevice(selectedDevice, removed, true))) {
+  if (selectedDevice && !ListedUnderAnotherName(selectedDevice, removed) &&
+      (Discovery_IsSameAdvertisement(selectedDevice, removed, true) ||
+       Discovery_IsSameDevice(selectedDevice, removed, true))) {
     SetSelectedDevice(nullptr);
   }
   if (int item = FindDeviceListIndex(removed, true); item >= 0) {
     auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(item));
-    devices.erase(std::find(devices.begin(), devices.end(), entry));
-    deviceList.DeleteItem(item);
-    delete entry;
+    if (!ListedUnderAnotherName(entry, removed)) {
+      devices.erase(std::find(devices.begin(), devices.end(), entry));
+      deviceList.DeleteItem(item);
+      delete entry;
+    }
   }
   LeaveCriticalSection(&devicesLock);
   if (devices.empty()) {

@@ -160,6 +160,8 @@ bool WendockUtilityWindow::ShowDeviceSummary() {
   summaryMode = true;
   SetMoreInfoButton(nullptr, false, false);
   SetGoBackButton(nullptr, true, true);
+  // The station just read starts with nothing of the last one's run.
+  assistant.ForgetStation();
   if (assistant.StartWithSession(&session)) return true;
   summaryMode = false;
   RefreshAssistantPage();

@@ -7,6 +7,7 @@
 #include "app/alerts/alerts.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/progress/progress_dialog.h"
+#include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
@@ -40,10 +41,12 @@ bool StationMAC(BaseStation *station, uint8_t mac[6]) {
 }  // namespace
 
 void ShowReReadTimeoutAlert() {
-  CString title, message;
-  GetLocalizedString(kGeneralTextsTable, "ReReadTimeout", &title);
-  GetLocalizedString(kGeneralTextsTable, "ReReadTimeoutDescriptionWin", &message);
-  AlertWithText(title, message, false, false);
+  CString notFound, advice;
+  GetLocalizedString(kGeneralTextsTable, "ReReadTimeout", &notFound);
+  GetLocalizedString(kGeneralTextsTable, "ReReadTimeoutDescriptionWin", &advice);
+  const CString message =
+      FormatLocalized(u"%s %s", static_cast<LPCWSTR>(notFound), static_cast<LPCWSTR>(advice));
+  AlertWithText(CString(), message, false, false);
 }
 
 LRESULT WendockUtilityWindow::OnProgressClosed(WPARAM kind, LPARAM) {

@@ -72,6 +72,9 @@ END_MESSAGE_MAP()
 
 MiniAssistant::MiniAssistant(BaseStationConfigWin *session, UINT captionId, CWnd *parent, UINT startPage)
     : CPropertySheet(captionId, parent, startPage), session(session) {
+  // Always a wizard: its buttons are Back, Continue, Done (or Cancel and OK
+  // alone), never a tabbed sheet's.
+  SetWizardMode();
   // Help keeps its place right of Cancel, hidden; a single page's OK takes it.
   m_psh.dwFlags |= PSH_HASHELP;
 }

@@ -2,7 +2,8 @@
 // one group of options of the session's station, page by page.
 //
 // Use: construct on the stack with the session, caption string 361, the
-// top-level window above the caller and start page 0; call Run once; read
+// top-level window above the caller and start page 0 (the sheet is a
+// wizard from the start); call Run once; read
 // `settings` (the edited copy) when Run answered true; destroy.
 //
 //   Run(setting code, row or null, context or null) -> true only when the

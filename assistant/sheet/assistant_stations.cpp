@@ -51,10 +51,12 @@ bool IsAnyMAC(const uint8_t mac[6]) {
 // The wait ends once discovery reports the station (or, waiting for any
 // station, any station) after `since`: a restarted station may be back
 // before the wait begins. A station that stayed listed all along is back
-// once it answers a read.
+// once it answers a read, and so is one reached by address, which is not
+// advertised, once it answers at that address.
 struct StationWait {
   WendockAssistant *assistant = nullptr;
   uint8_t mac[6] = {};
+  std::string address;  // of a station reached by address, else empty
   std::string password;
   uint64_t since = 0;
   uint64_t lastCheck = 0;
@@ -62,7 +64,14 @@ struct StationWait {
   StationAnswerProbe probe;
 };
 
+bool StationAnswersAtItsAddress(StationWait *wait) {
+  if (wait->probe.Answered()) return true;
+  if (!wait->probe.Running()) wait->probe.Start(wait->address, wait->password);
+  return false;
+}
+
 bool StationBack(StationWait *wait) {
+  if (!wait->address.empty()) return StationAnswersAtItsAddress(wait);
   std::unique_ptr<BaseStation> station = wait->assistant->FindBaseStationByMAC(wait->mac);
   if (!station) return false;
   if (station->reportTime > wait->since || wait->probe.Answered()) return true;
@@ -100,7 +109,8 @@ void WendockAssistant::NoteStationAwaited() {
   awaitedSince_ = SyncClock_Now();
 }
 
-int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress) {
+int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress,
+                                             bool atItsAddress) {
   WendockUtilityWindow *mainWindow = WendockUtilityWindow::GetInstance();
   if (!mainWindow) return kParamErr;
   StationWait wait;
@@ -111,6 +121,7 @@ int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent,
     if (int32_t err = ReadMAC(station, C("raMA"), wait.mac); err != 0) return err;
     wait.password =
         station->sessionPassword.empty() ? StationConstants_Get()->factoryPassword : station->sessionPassword;
+    if (atItsAddress) wait.address = station->AddressText();
   }
   discovery_->AddObserver(mainWindow->GetSafeHwnd(), wait.mac, kWaitedEvents);
   if (!showProgress) {

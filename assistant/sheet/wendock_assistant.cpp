@@ -103,7 +103,31 @@ void WendockAssistant::PostNcDestroy() {
 
 void WendockAssistant::StartOver() {
   RemoveAllPages();
+  ForgetStation();
   CreatePage(C("Welc"));
+}
+
+void WendockAssistant::ForgetStation() {
+  SetSavedSettings(nullptr);
+  ReleaseProblemList();
+  lastError = 0;
+  problemIndex = -1;
+  problemMode = false;
+  reconfigureMode = false;
+  internetKind = 4;
+  wdsBridging = false;
+  extending = false;
+  choiceFlag = false;
+  choiceNetworkName.clear();
+  networkRole = kRoleCreate;
+  previousNetworkRole = 0;
+  categories.clear();
+  categoryIndex = 0;
+  changeChoices.clear();
+  completionKind = kCompletionSetUp;
+  currentId = 0;
+  updatingFirmware = false;
+  completionFailure = CompletionFailure::kNone;
 }
 
 void WendockAssistant::ShowWizardButtons(bool show) {

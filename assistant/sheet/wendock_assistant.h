@@ -140,8 +140,13 @@ class WendockAssistant : public CPropertySheet {
   DWORD AddPreferredNetworkWithRetry(const CString &ssid, int retries, DWORD ms, const WZCNetworkSettings &settings);
 
   // ---- Flow ----
-  // Every page removed, the welcome page shown.
+  // Every page removed, what the last run kept forgotten (ForgetStation),
+  // the welcome page shown.
   void StartOver();
+  // Forgets what a run kept for its station (modes, problems, categories,
+  // choices, saved settings, the completion), so that the next station
+  // starts from nothing.
+  void ForgetStation();
   // The sheet's own Back, Next, Finish, Cancel and Help buttons; shown ones
   // end 12 pixels above the sheet's bottom.
   void ShowWizardButtons(bool show);
@@ -349,8 +354,10 @@ class WendockAssistant : public CPropertySheet {
   // since the wait began when none was noted. 0 when found or timed out,
   // kCanceledErr when the user cancels, kParamErr without a main window, or
   // the error of reading the station's raMA. Without showProgress it waits
-  // kWaitWithoutProgressMs and answers 0.
-  int32_t WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress);
+  // kWaitWithoutProgressMs and answers 0. With atItsAddress the station,
+  // reached by address and not advertised, is back once it answers at its
+  // address instead.
+  int32_t WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress, bool atItsAddress = false);
   // Discovery reported a station (any) after since (process clock).
   bool AnyStationSeenSince(uint64_t since) const;
   // A copy of the discovered station whose raMA or raM2 is mac, or null.

@@ -69,7 +69,6 @@ bool FirewallTableSubPage::EditEntry(int row) {
   KVOwned edited;
   {
     MiniAssistant assistant(session, IDS_MINI_ASSISTANT_CAPTION, GetTopLevelParent(), 0);
-    assistant.SetWizardMode();
     if (assistant.Run(tableCode_, entry, context.get()) && assistant.settings)
       edited.reset(KVCreateDeepCopy(nullptr, assistant.settings));
   }

@@ -21,6 +21,7 @@
 #include "manual/profiles/profile_dialogs.h"
 #include "platform/res/res_table_ids.h"
 #include "station/common/station_errors.h"
+#include "station/discovery/discovery.h"
 #include "station/handle/base_station_handle.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/session_messages.h"
@@ -221,21 +222,31 @@ int32_t ConfigDialog::WaitAndReadAgain() {
   std::string password;
   if (session_->GetString(C("syPW"), password, kModeChanged) != 0) password = session_->Password();
   rediscovering = true;
+  // A station reached by address is not advertised: it is awaited, and read
+  // again, at that address.
+  const bool byAddress =
+      station_ && !(station_->sourceFlags & kStationSourceDiscovery) && !station_->AddressText().empty();
   BaseStationHandle *handle = session_->GetHandle();
-  std::unique_ptr<BaseStation> awaited(handle ? new BaseStation(*BaseStationHandle_GetBaseStation(handle)) : nullptr);
+  std::unique_ptr<BaseStation> awaited(byAddress ? new BaseStation(*station_)
+                                       : handle  ? new BaseStation(*BaseStationHandle_GetBaseStation(handle))
+                                                 : nullptr);
+  if (byAddress) {
+    awaited->SetStringProperty(C("raMA"), macText.c_str(), kModeDevice);
+    awaited->sessionPassword = password;
+  }
   int32_t waited = 0;
   if (willRejoin && assistant->JoinBaseStationNetwork(awaited.get()) == 0) {
     waited = assistant->RejoinAndWaitForBaseStation(awaited.get(), this, true, kJoinWithoutQuestion);
   } else {
-    waited = assistant->WaitForBaseStation(awaited.get(), this, true);
+    waited = assistant->WaitForBaseStation(awaited.get(), this, true, byAddress);
   }
   if (waited == kCanceledErr) {
     rediscovering = false;
     return waited;
   }
   WendockUtilityWindow *main = WendockUtilityWindow::GetInstance();
-  std::unique_ptr<BaseStation> found = assistant->FindBaseStationByMAC(mac);
-  if (main && found) main->SelectDevice(found.get());
+  std::unique_ptr<BaseStation> found = byAddress ? std::move(awaited) : assistant->FindBaseStationByMAC(mac);
+  if (main && found && !byAddress) main->SelectDevice(found.get());
   session_->Close();
   if (!found) {
     ShowReReadTimeoutAlert();

@@ -128,7 +128,6 @@ void AccountsSubPage::EditAccount(int index) {
   KVOwned edited;
   while (!edited.get()) {
     MiniAssistant assistant(session, IDS_MINI_ASSISTANT_CAPTION, GetTopLevelParent(), 0);
-    assistant.SetWizardMode();
     if (!assistant.Run(C("usrd"), record, users)) return;
     // A copy that cannot be made asks the user again.
     if (assistant.settings) edited.reset(KVCreateDeepCopy(nullptr, assistant.settings));

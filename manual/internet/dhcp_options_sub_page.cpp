@@ -212,7 +212,6 @@ void DHCPOptionsSubPage::EditReservation(int index) {
   KVOwned edited;
   {
     MiniAssistant assistant(session, IDS_MINI_ASSISTANT_CAPTION, GetTopLevelParent(), 0);
-    assistant.SetWizardMode();
     if (!assistant.Run(C("DRes"), row, nullptr) || !assistant.settings) return;
     edited.reset(KVCreateDeepCopy(nullptr, assistant.settings));
   }

@@ -319,7 +319,6 @@ void AccessControlSubPage::EditTimedEntry(int row) {
   KVOwned copy;
   {
     MiniAssistant assistant(session, IDS_TIMED_ACCESS_CAPTION, GetTopLevelParent(), 0);
-    assistant.SetWizardMode();
     if (assistant.Run(C("tACL"), entry, entries.get()) && assistant.settings)
       copy.reset(KVCreateDeepCopy(nullptr, assistant.settings));
   }

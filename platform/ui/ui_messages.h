@@ -279,6 +279,18 @@ constexpr UINT VK_INSERT = 0x2D;
 constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F12 = 0x7B;
+// The punctuation keys of a US keyboard, named by what they type unshifted.
+constexpr UINT VK_OEM_1 = 0xBA;  // ; and :
+constexpr UINT VK_OEM_PLUS = 0xBB;
+constexpr UINT VK_OEM_COMMA = 0xBC;
+constexpr UINT VK_OEM_MINUS = 0xBD;
+constexpr UINT VK_OEM_PERIOD = 0xBE;
+constexpr UINT VK_OEM_2 = 0xBF;  // / and ?
+constexpr UINT VK_OEM_3 = 0xC0;  // ` and ~
+constexpr UINT VK_OEM_4 = 0xDB;  // [ and {
+constexpr UINT VK_OEM_5 = 0xDC;  // backslash and |
+constexpr UINT VK_OEM_6 = 0xDD;  // ] and }
+constexpr UINT VK_OEM_7 = 0xDE;  // ' and "
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;

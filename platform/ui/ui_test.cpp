@@ -117,8 +117,8 @@ int QtKeyOf(char16_t c) {
     case u'\t': return Qt::Key_Tab;
     case u' ': return Qt::Key_Space;
   }
-  QChar upper = QChar(c).toUpper();
-  if ((upper >= u'A' && upper <= u'Z') || (upper >= u'0' && upper <= u'9')) return upper.unicode();
+  // As the window system reports a typed character: its upper-case form.
+  if (c > 0x20 && c != 0x7F) return QChar(c).toUpper().unicode();
   return Qt::Key_unknown;
 }
 

@@ -1,6 +1,7 @@
 // The session controller against the simulated station over loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "station/wcp/wcp_codes.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/kv_compact_xml.h"
 #include "tests/support/session_test_peer.h"
 
 namespace {
@@ -71,6 +74,25 @@ TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPasswo
   // A new password reaches the open model too.
   session_.SetPassword("changed");
   EXPECT_EQ(session_.GetHandle()->model->sessionPassword, "changed");
+}
+
+// The README's station file, served as wcpsim serves it and read over WCP:
+// it passes validation as it is, so an Update needs nothing retyped.
+TEST_F(SessionSimTest, TheReadmeStationFilePassesValidationAsRead) {
+  const char *root = getenv("WD_SOURCE_DIR");
+  SimStore store;
+  std::string failed;
+  ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/config_station.plist", &store,
+                          &failed),
+            0)
+      << failed;
+  station_.SetStore(std::move(store));
+  station_.SetPassword(std::string("secret"));
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  session_.SetPassword("secret");
+  ASSERT_EQ(session_.ConnectToAddress(station_.Entry().c_str(), {}), 0);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(session_.GetHandle(), true), 0);
+  EXPECT_TRUE(session_.ValidateSettings()) << CompactXML(session_.ValidationErrors());
 }
 
 TEST_F(SessionSimTest, ConnectNeedsAnAddress) {

@@ -109,6 +109,29 @@ TEST_F(MainWindowDeviceListTest, ARenamedStationMovesToItsNewPlaceAndStaysSelect
   EXPECT_EQ(Items(), (std::vector<std::string>{"Mango", "Zebra"}));
 }
 
+// A station renamed across a restart may be advertised under its new name
+// before its old advertisement goes: the old one's removal carries the
+// station's MACs, yet takes nothing listed under the new name.
+TEST_F(MainWindowDeviceListTest, AStationBackUnderANewNameOutlivesItsOldAdvertisement) {
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  Added({"Kitchen", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  Added({"Loft", "02:00:00:00:00:03", "02:00:00:00:10:03"});
+  window_->SelectDevice(window_->devices[1]);
+  Added({"Kitchen Hub", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  EXPECT_EQ(Items(), (std::vector<std::string>{"Attic", "Kitchen Hub", "Loft"}));
+  Post(WM_WD_DEVICE_REMOVED, {"Kitchen", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  EXPECT_EQ(Items(), (std::vector<std::string>{"Attic", "Kitchen Hub", "Loft"}));
+  ExpectItemsMirrorEntries();
+  EXPECT_EQ(Selected(), 1);
+  ASSERT_NE(window_->selectedDevice, nullptr) << "the renamed station stays the selected one";
+  std::string name;
+  window_->selectedDevice->GetStringProperty(C("syNm"), &name, kModeCurrent);
+  EXPECT_EQ(name, "Kitchen Hub");
+  // Its own removal, under the name it has, takes it.
+  Post(WM_WD_DEVICE_REMOVED, {"Kitchen Hub", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  EXPECT_EQ(Items(), (std::vector<std::string>{"Attic", "Loft"}));
+}
+
 TEST_F(MainWindowDeviceListTest, RemovingTheLastStationDisablesTheButtonsAndTheNextAddedIsSelected) {
   Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});

@@ -603,6 +603,24 @@ class ProfilesTest : public MainWindowStationCommandsTest {
   int CurrentProfile() const { return BaseStationHandle_GetCurrentProfileIndex(window_->session.GetHandle()); }
 };
 
+// The profile box and its label lie beside the buttons under the sheet:
+// none covers another, so the label and the whole profile name show.
+TEST_F(ProfilesTest, TheProfileBoxAndItsLabelCoverNoButton) {
+  ServeProfiles(2);
+  ASSERT_TRUE(Visible(IDC_PROFILE_LABEL));
+  ASSERT_TRUE(Visible(IDC_PROFILE_COMBO));
+  const UINT ids[] = {IDC_PROFILE_LABEL, IDC_PROFILE_COMBO, IDC_HELP_BUTTON, IDC_REVERT, IDC_UPDATE};
+  for (UINT first : ids) {
+    for (UINT second : ids) {
+      if (first >= second) continue;
+      CRect a = ControlRect(first), b = ControlRect(second), common;
+      EXPECT_FALSE(common.IntersectRect(&a, &b)) << first << " and " << second;
+    }
+  }
+  ui::test::Pump();
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_profiles.png")));
+}
+
 TEST_F(ProfilesTest, TheSeparatorAndCreateAtTheMaximumKeepTheCurrentProfile) {
   ServeProfiles(2);
   ASSERT_TRUE(Visible(IDC_PROFILE_COMBO));

@@ -183,6 +183,35 @@ TEST_F(AssistantFlowTests, ContinueWalksTheCategoriesOfTheDevice) {
   }
 }
 
+// A run on one station leaves nothing for the next: a factory-state
+// station read after a "change some settings" run starts as a new one,
+// whether the run ended (the assistant started over) or not.
+TEST_F(AssistantFlowTests, TheNextStationStartsWithNothingOfTheLastRun) {
+  UseCategoryPages();
+  for (bool runEnded : {true, false}) {
+    SCOPED_TRACE(runEnded ? "after the run ended" : "during the run");
+    window_->ReturnToDeviceList();
+    assistant().StartOver();
+    Open({.capabilities = {"MSto"}});
+    BeginReconfigure();
+    Continue();
+    ASSERT_EQ(ActiveName(), "Stor");
+    assistant().completionKind = kCompletionFirmwareUpdate;
+    if (runEnded) assistant().StartOver();
+    window_->ReturnToDeviceList();
+    Open({.flags = kUnconfigured});
+    ASSERT_TRUE(window_->ShowDeviceSummary());
+    EXPECT_EQ(ActiveName(), "BaPW");
+    EXPECT_FALSE(assistant().reconfigureMode);
+    EXPECT_FALSE(Active()->reconfigureMode);
+    EXPECT_TRUE(assistant().categories.empty());
+    EXPECT_EQ(assistant().categoryIndex, 0);
+    EXPECT_EQ(assistant().completionKind, kCompletionSetUp);
+    Continue();
+    EXPECT_EQ(ActiveName(), "BaPW") << "no category walk outside reconfigure mode";
+  }
+}
+
 TEST_F(AssistantFlowTests, NextCategoryOutsideReconfigureModeKeepsThePage) {
   UsePage("Reco", {.next = kNoNextPageId});
   Open({});

@@ -4,7 +4,9 @@
 // restarted station and the read that follows, Restart and the factory
 // reset (also over the less secure login), the profiles and Configure Other.
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -379,17 +381,13 @@ TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {
     ASSERT_TRUE(sim_.WaitForDown());
     AdvanceUntilClosed(wait, 100000);
   });
-  ui::test::OnNextModal([this](CDialog *alert) {
-    CString title;
-    alert->GetWindowText(title);
-    alerts_.push_back(title.ToUtf8());
-    alert->EndDialog(IDOK);
-  });
+  AnswerAlert(IDOK);
   ui::test::Click(dialog->GetDlgItem(IDOK));
   ui::test::Pump();
   sim_.EndDowntime();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  EXPECT_EQ(alerts_, std::vector<std::string>{Localized("ReReadTimeout")});
+  // What went wrong is the alert's message, with what to do about it.
+  EXPECT_EQ(alerts_, std::vector<std::string>{Localized("ReReadTimeout") + " " + Localized("ReReadTimeoutDescriptionWin")});
   EXPECT_TRUE(Closed(dialog));
 }
 
@@ -676,26 +674,74 @@ TEST_F(ConfigDialogProfilesTest, ATakenNameIsRefusedAndAFreeOneCreatesTheProfile
 
 // ---- Configure Other ----
 
-TEST_F(ConfigDialogSimTest, ConfigureOtherOpensTheTypedStationWithTheTypedPassword) {
+class ConfigureOtherTest : public ConfigDialogSimTest {
+ protected:
+  // The served station opened by its typed address and password, read.
+  ConfigDialog *OpenByAddress(const std::string &password) {
+    const std::u16string address = Utf8ToUtf16(sim_.Entry());
+    const std::u16string typed = Utf8ToUtf16(password);
+    ui::test::OnNextModal([&](CDialog *ask) {
+      // The field takes no port when typed into; the test's station has one.
+      ask->GetDlgItem(IDC_CHOOSE_OTHER_ADDRESS)->SetWindowText(address.c_str());
+      ui::test::Type(ask->GetDlgItem(IDC_CHOOSE_OTHER_PASSWORD), typed);
+      ask->SendMessage(WM_COMMAND, IDOK);
+    });
+    window_->SendMessage(WM_COMMAND, 32814);
+    ui::test::Pump();
+    EXPECT_EQ(window_->openWindows.size(), 1u);
+    if (window_->openWindows.empty()) return nullptr;
+    ConfigDialog *dialog = window_->openWindows.back();
+    ui::test::OnNextModal(FinishProgress);  // no prompt: the typed password is taken
+    StartFirstRead();
+    ui::test::Pump();
+    return Closed(dialog) ? nullptr : dialog;
+  }
+};
+
+TEST_F(ConfigureOtherTest, TheTypedStationOpensWithTheTypedPassword) {
   Serve("secret");
-  const std::u16string address = Utf8ToUtf16(sim_.Entry());
-  ui::test::OnNextModal([&](CDialog *ask) {
-    // The field takes no port when typed into; the test's station has one.
-    ask->GetDlgItem(IDC_CHOOSE_OTHER_ADDRESS)->SetWindowText(address.c_str());
-    ui::test::Type(ask->GetDlgItem(IDC_CHOOSE_OTHER_PASSWORD), u"secret");
-    ask->SendMessage(WM_COMMAND, IDOK);
-  });
-  window_->SendMessage(WM_COMMAND, 32814);
-  ui::test::Pump();
-  ASSERT_EQ(window_->openWindows.size(), 1u);
-  ConfigDialog *dialog = window_->openWindows.back();
-  ui::test::OnNextModal(FinishProgress);  // no prompt: the typed password is taken
-  StartFirstRead();
-  ui::test::Pump();
+  ConfigDialog *dialog = OpenByAddress("secret");
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  ASSERT_FALSE(Closed(dialog));
+  ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->loaded);
   EXPECT_EQ(Title(dialog), "Attic");
+}
+
+// The station is not advertised: after Update it is waited for at its
+// address, and read again there, with no alert.
+TEST_F(ConfigureOtherTest, UpdateWaitsForTheStationAtItsAddressAndReadsItThere) {
+  ServeValidStation();
+  ConfigDialog *dialog = OpenByAddress(validPassword_);
+  ASSERT_NE(dialog, nullptr);
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+  dialog->sheet().PopulateAllPages(false);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) {
+    ProgressDialog *wait = WaitDialog(open);
+    ASSERT_TRUE(sim_.WaitForDown());
+    ui::test::AdvanceClock(2500);
+    EXPECT_FALSE(wait->IsClosed()) << "the station was taken for back while it was gone";
+    sim_.EndDowntime();
+    ASSERT_TRUE(sim_.WaitForRestarts(1));
+    // Its answer at the address comes over loopback, in real time; the wait
+    // gives up after its own limit of virtual time.
+    while (!wait->IsClosed()) {
+      ui::test::AdvanceClock(kProgressTickMs);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(wait->WasCancelled());
+  });
+  ui::test::OnNextModal(FinishProgress);
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->IsIdle());
+  // As the station holds it after its restart.
+  std::string name;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_EQ(name, "Loft");
 }
 
 }  // namespace

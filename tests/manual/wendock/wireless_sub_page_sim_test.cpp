@@ -4,11 +4,14 @@
 // assistants. This computer's wireless interface is a fake.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
+#include "app/controls/window_sizing.h"
 #include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
@@ -16,6 +19,7 @@
 #include "assistant/sheet/wireless_answers.h"
 #include "manual/wendock/wireless_sub_page.h"
 #include "platform/res/res_table_ids.h"
+#include "platform/sync/sync_clock.h"
 #include "station/model/base_station.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/support/kv_compact_xml.h"
@@ -441,6 +445,63 @@ TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAuto
   EXPECT_NE(Page().GetDlgItem(IDC_EDIT_CHANNELS), nullptr);
   EXPECT_NE(Text(Page().GetDlgItem(IDC_CHANNELS_TEXT)), "");
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band.png")));
+}
+
+// The single-page assistants opened from the page (Radio Channels,
+// Wireless Network Options): a wizard showing only Cancel and OK, which
+// Escape ends as Cancel, leaving no edit behind.
+TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEscapeCancels) {
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  ShowPage({C("SySt"), C("wiPL"), C("802n")});
+  Store(C("bsRC"), 1000, 0);
+  Store(C("bsRC"), 36, 1);
+  sheet_->PopulateAllPages(false);
+  ASSERT_NE(Page().GetDlgItem(IDC_EDIT_CHANNELS), nullptr);
+  ASSERT_NE(Page().GetDlgItem(IDC_WIRELESS_OPTIONS), nullptr);
+  // A single page grows the sheet to its layout, animated: a helper moves
+  // the clock on whenever the GUI thread waits on it.
+  const size_t others = SyncClock_WaiterCount();
+  std::atomic<bool> ended{false};
+  std::thread stepper([others, &ended] {
+    while (!ended) {
+      if (SyncClock_WaitForWaiters(others + 1, 50)) SyncClock_Advance(kAnimationStepMs);
+    }
+  });
+  for (UINT button : {IDC_EDIT_CHANNELS, static_cast<UINT>(IDC_WIRELESS_OPTIONS)}) {
+    SCOPED_TRACE(button == IDC_EDIT_CHANNELS ? "channels" : "options");
+    std::string shown;
+    const std::string picture = button == IDC_EDIT_CHANNELS ? "mini_assistant_channels.png" : "mini_assistant_options.png";
+    ui::test::OnNextModal([this, &shown, &picture](CDialog *dialog) {
+      auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
+      ASSERT_NE(assistant, nullptr);
+      ui::test::AdvanceClock(10);
+      // The page's own values were stored before the assistant opened.
+      session_->SaveEditsSnapshot();
+      shown = ui::test::Dump(assistant);
+      EXPECT_TRUE(ui::test::Screenshot(assistant, ScreenshotFile(picture)));
+      auto visible = [assistant](UINT id) {
+        CWnd *item = assistant->GetDlgItem(id);
+        return item && item->IsWindowVisible();
+      };
+      EXPECT_TRUE(visible(IDCANCEL));
+      EXPECT_TRUE(visible(ID_WIZFINISH));
+      EXPECT_FALSE(visible(ID_WIZBACK));
+      EXPECT_FALSE(visible(ID_WIZNEXT));
+      CPropertyPage *page = assistant->GetActivePage();
+      ASSERT_NE(page, nullptr);
+      EXPECT_NE(page->GetWindow(GW_CHILD), nullptr) << "an empty page";
+      CWnd *focus = CWnd::GetFocus();
+      ui::test::PressKey(focus ? focus : page, VK_ESCAPE);
+    });
+    ui::test::Click(Page().GetDlgItem(button));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(shown.find("SysTabControl32"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"OK\""), std::string::npos) << shown;
+    EXPECT_FALSE(session_->EditsChangedSinceSnapshot()) << "Escape left an edit";
+  }
+  ended = true;
+  stepper.join();
 }
 
 // The station's own scan: an open and a WPA2 network, an Enterprise one, a

@@ -27,9 +27,17 @@ using four_char_codes::C;
 
 // Texts of the fixture's secrets: the administration and reader passwords,
 // the SNMP community and the radios' and the guest network's secrets.
-const char *const kSecretTexts[] = {"walnut-admin",   "reader-secret", "community-rw",
-                                    "radio-password", "radius-one",    "radius-two",
-                                    "guest-password", "guest-radius",  "AQIDBAU="};
+const char *const kSecretTexts[] = {"walnut-admin",
+                                    "reader-secret",
+                                    "community-rw",
+                                    "radio-password",
+                                    "radius-one",
+                                    "radius-two",
+                                    "guest-password",
+                                    "guest-radius",
+                                    "Xu3holqLQoQRrs8wfJr8D8kyJYofdOc5xVGyu6NDsO4=",
+                                    "TGGQDESR6PzvEdlbtQmH8eN82i/J+MAuZber4wCIQ7o=",
+                                    "SRWbdAZuD5/Pr0r9ihcL500Sk527N4eMj3TQYdQXcIA="};
 
 // The fixture saved as a configuration file with every secret in the clear.
 std::string FixtureFile() {
