@@ -16,6 +16,7 @@
 #include "manual/disks/disk_task_results.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "tests/manual/disks/disks_sim_fixture.h"
+#include "tests/sim/station/sim_function_file.h"
 
 namespace {
 
@@ -174,6 +175,36 @@ TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   EXPECT_FALSE(Sheet()->maintenanceRunning());
   EXPECT_EQ(Text("IDNm"), "") << "nothing was erased, so nothing was renamed";
   EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+TEST_F(DiskMaintenanceSimTest, AnEraseScriptedByTheStationFileStartsAndEndsWithItsResult) {
+  struct Case {
+    const char *name;
+    const char *functions;
+    const char *result;
+  } cases[] = {
+      {"accepted, with progress and completion",
+       "{functions={diskd.eraseDisk={events=[{deSt={status=erasing;bytesDone=%llibytesTotal=%lli}}"
+       "{deSt={status=prepareComplete;eraseError=%iprepareError=%i}}]}}}",
+       "The disk was successfully erased."},
+      {"refused", "{functions={diskd.eraseDisk={status=%i}}}",
+       "An error occurred while erasing this disk. Make sure you can copy files to the disk and try again."},
+  };
+  ShowMonitored();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned file(c.result[4] == 'd' ? Make(c.functions, 50LL, 100LL, 0, 0) : Make(c.functions, -6747));
+    std::string failed;
+    ASSERT_EQ(SimFunctions_Load(file.get(), &station_.Script(), &failed), 0) << failed;
+    const size_t enabled = host_.Count(WM_WD_SECTIONS_ENABLE);
+    EraseThroughDialogs(u"Fresh", 0);
+    Alert alert;
+    CaptureAlert(&alert);
+    ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+    EXPECT_EQ(alert.message, c.result);
+    EXPECT_FALSE(Sheet()->maintenanceRunning());
+    EXPECT_EQ(host_.Count(WM_WD_SECTIONS_ENABLE), enabled + 1);
+  }
 }
 
 TEST_F(DiskMaintenanceSimTest, CancellingTheSecurePhaseReportsARecoverableDisk) {
