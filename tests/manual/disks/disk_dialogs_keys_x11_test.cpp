@@ -74,7 +74,7 @@ TEST_F(DiskDialogsKeysX11Test, ANameTypedIntoTheEraseDialogAndEnterConfirmBoth) 
     EXPECT_TRUE(ui::test::ScreenScreenshot(ScreenshotFile("manual-disks-erase-confirm-keys.png")));
     input_.Key(XK_Return);
   });
-  DiskEraseConfirmDialog confirm(nullptr, record.get());
+  DiskEraseConfirmDialog confirm(nullptr, record.get(), true);
   EXPECT_EQ(confirm.DoModal(), IDOK);
 }
 
