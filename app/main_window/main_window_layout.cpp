@@ -138,20 +138,6 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
   ShowSectionToolbar(manual);
 }
 
-void WendockUtilityWindow::FollowFrameHeight(int dy) {
-  CRect pane = PlaceholderRect();
-  panePlaceholder.SetWindowPos(nullptr, pane.left, pane.top, pane.Width(), pane.Height() + dy, SWP_NOZORDER);
-  for (UINT id : {IDC_PROFILE_LABEL, IDC_PROFILE_COMBO, IDC_MORE_INFO, IDC_RESCAN, IDC_HELP_BUTTON, IDC_GO_BACK,
-                  IDC_CONTINUE, IDC_REVERT, IDC_UPDATE}) {
-    OffsetControl(this, id, 0, dy);
-  }
-  pane = PlaceholderRect();
-  if (manualSheet && manualSheet->GetSafeHwnd()) {
-    FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
-  }
-  if (assistantPaneShown) FitSheetToRect(this, &assistant, pane.left, pane.top - kAssistantRaise, pane.right, pane.bottom);
-}
-
 void WendockUtilityWindow::ShowSectionToolbar(bool show) {
   if (!show) {
     if (sectionToolbar.GetSafeHwnd()) sectionToolbar.ShowWindow(SW_HIDE);

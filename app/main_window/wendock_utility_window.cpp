@@ -126,7 +126,6 @@ void WendockUtilityWindow::OnSizing(UINT edge, LPRECT rect) {
   if (grown == 0 || !deviceList.GetSafeHwnd()) return;
   CRect list = ControlRectInParent(&deviceList);
   deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + grown, SWP_NOMOVE | SWP_NOZORDER);
-  FollowFrameHeight(grown);
 }
 
 void WendockUtilityWindow::OnClose() {

@@ -512,9 +512,6 @@ class WendockUtilityWindow : public CDialog {
   void SelectManualPage(int32_t pageCode, int32_t subPageCode);
   CRect PlaceholderRect() const;
   void PlaceLayoutControls(bool manual);
-  // The frame dragged dy taller (or shorter): the pane, the sheet in it and
-  // the controls under it follow the window's bottom.
-  void FollowFrameHeight(int dy);
   void ShowSectionToolbar(bool show);
   void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);

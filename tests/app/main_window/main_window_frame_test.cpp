@@ -4,9 +4,6 @@
 // window.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "app/main_window/main_window_ids.h"
 #include "core/base/four_char_code.h"
 #include "station/discovery/discovery.h"
@@ -43,45 +40,6 @@ TEST_F(MainWindowFrameTest, TheListFollowsTheWindowWhenItsFrameIsDraggedTallerOr
     if (grow > 0) {
       EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_taller.png")));
     }
-  }
-}
-
-// What sits under the pane keeps its distance to the window's bottom, in
-// both layouts, and the pane with its sheet takes the height.
-TEST_F(MainWindowFrameTest, ThePaneAndItsButtonsFollowTheWindowWhenItsFrameIsDraggedTaller) {
-  auto fromBottom = [this](UINT id) {
-    CRect client;
-    window_->GetClientRect(&client);
-    return client.bottom - ControlRectInParent(window_->GetDlgItem(id)).bottom;
-  };
-  struct Case {
-    const char *name;
-    bool manual;
-    std::vector<UINT> under;
-  } cases[] = {
-      {"stations", false, {IDC_CONTINUE, IDC_MORE_INFO}},
-      {"manual", true, {IDC_REVERT, IDC_UPDATE}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.manual) {
-      OpenSession();
-      EnterManual();
-    }
-    std::vector<int> before;
-    for (UINT id : c.under) before.push_back(fromBottom(id));
-    auto paneHeight = [this] { return CRect(ControlRectInParent(window_->GetDlgItem(IDC_PANE_PLACEHOLDER))).Height(); };
-    const int pane = paneHeight();
-    CRect sheet;
-    if (c.manual) sheet = ControlRectInParent(window_->manualSheet);
-    ui::test::DragFrame(window_, 0, 120);
-    for (size_t i = 0; i < c.under.size(); ++i) EXPECT_EQ(fromBottom(c.under[i]), before[i]) << c.under[i];
-    EXPECT_EQ(paneHeight(), pane + 120);
-    if (c.manual) {
-      EXPECT_EQ(CRect(ControlRectInParent(window_->manualSheet)).Height(), sheet.Height() + 120);
-    }
-    EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath((std::string("main_window_taller_") + c.name + ".png").c_str())));
-    ui::test::DragFrame(window_, 0, -120);
   }
 }
 
