@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int32_t kBesideIcon = 12;
-constexpr int32_t kBulletBesideIcon = 18;
 constexpr int32_t kBelowPrompt = 12;
 constexpr int32_t kBelowStrong = 5;
 constexpr int32_t kDescriptionInset = 32;
@@ -153,7 +152,7 @@ BOOL DiskTaskConfirmDialog::OnInitDialog() {
                          false);
   layout->AddVerticalSpace(kBelowStrong);
   auto bullet = [&](const char *key, const CString &text) {
-    layout->AddTextBlockAt(key, text, iconRight + kBulletBesideIcon, 0, false, false, false);
+    layout->AddTextBlockAt(key, text, iconRight + kBesideIcon, 0, false, false, false);
   };
   if (users > 0) bullet(texts_.usersBullet, GeneralText(texts_.usersBullet));
   for (const char *key : {"MaintenanceTaskBullet", "MaintenanceTaskBullet2"}) {
@@ -161,7 +160,7 @@ BOOL DiskTaskConfirmDialog::OnInitDialog() {
     LocalizedStringWithProductName(session_, kGeneralTextsTable, CString(key), &text);
     bullet(key, CString(text.c_str()));
   }
-  if (texts_.erase) bullet("MaintenanceTaskBullet3", GeneralText("MaintenanceTaskBullet3"));
+  if (texts_.slowBullet) bullet("MaintenanceTaskBullet3", GeneralText("MaintenanceTaskBullet3"));
   TitleDiskDialogOK(this, texts_.okKey);
   FitDialogToLayout();
   return TRUE;

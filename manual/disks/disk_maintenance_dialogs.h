@@ -31,8 +31,10 @@ class DiskEraseDialog : public LayoutManagerDialog {
   // The chosen method's description under the popup.
   void OnMethodChanged();
 
-  // 0 quick, 1 zero out, 2 seven passes, 3 thirty-five passes.
-  int method = 0;
+  // 0 quick, 1 zero out, 2 seven passes, 3 thirty-five passes; all but the
+  // quick one are secure.
+  static constexpr int kQuickErase = 0;
+  int method = kQuickErase;
   CString volumeName;
 
  protected:
@@ -53,7 +55,7 @@ class DiskTaskConfirmDialog : public LayoutManagerDialog {
     const char *strong;
     const char *usersBullet;
     const char *okKey;
-    bool erase;
+    bool slowBullet;  // "Erasing the disk securely can take a long time."
   };
   DiskTaskConfirmDialog(BaseStationConfigWin *session, KVTypeRef record, const Texts &texts)
       : session_(session), record_(record), texts_(texts) {}
@@ -64,13 +66,14 @@ class DiskTaskConfirmDialog : public LayoutManagerDialog {
   Texts texts_;
 };
 
-// record: the disk or partition to erase (not owned), may be null.
+// record: the disk or partition to erase (not owned), may be null. Only a
+// secure erase (any method but the quick one) is told it takes long.
 class DiskEraseConfirmDialog : public DiskTaskConfirmDialog {
  public:
-  DiskEraseConfirmDialog(BaseStationConfigWin *session, KVTypeRef record)
+  DiskEraseConfirmDialog(BaseStationConfigWin *session, KVTypeRef record, bool secureErase)
       : DiskTaskConfirmDialog(session, record,
                               {IDS_ERASE_DISK_TITLE, "EraseConfirmStrong", "EraseUsersConnectedBullet", "Erase",
-                               true}) {}
+                               secureErase}) {}
 };
 
 // record: the internal disk (not owned).

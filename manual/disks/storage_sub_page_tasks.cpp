@@ -98,7 +98,7 @@ void StorageSubPage::OnErase() {
   }
   DiskEraseDialog eraseDialog(this);
   if (eraseDialog.DoModal() != IDOK) return;
-  DiskEraseConfirmDialog confirmDialog(session, record.get());
+  DiskEraseConfirmDialog confirmDialog(session, record.get(), eraseDialog.method != DiskEraseDialog::kQuickErase);
   if (confirmDialog.DoModal() != IDOK) return;
 
   // The new name becomes the pending edit of IDNm only once the station

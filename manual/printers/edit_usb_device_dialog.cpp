@@ -176,7 +176,7 @@ void EditUSBDeviceDialog::FillAccounts() {
     int row = list->InsertItem(i, u"");
     if (row < 0) continue;
     list->SetItemText(row, 1, DiskRecordText(user, "name"));
-    list->SetCheck(row, IndexOfUUID(chosen, RecordValue(user, "uuid")) >= 0);
+    list->SetCheck(row, IndexOfAccount(chosen, user) >= 0);
   }
   fillingAccounts = 0;
   // The user changes a check before OK is offered.
@@ -195,23 +195,23 @@ void EditUSBDeviceDialog::OnAccountChecked(int row, bool checked) {
   KVTypeRef users = Users(session);
   if (!users || row < 0 || row >= KVArrayGetCount(users)) return;
   KVTypeRef user = KVArrayGetValueAtIndex(users, row);
-  KVTypeRef uuid = RecordValue(user, "uuid");
-  if (!uuid) return;
+  if (!RecordValue(user, "uuid") && !KVIsString(RecordValue(user, "name"))) return;
   KVTypeRef current = RecordArray(device, "accounts");
   KVOwned copy(current ? KVCreateDeepCopy(nullptr, current) : KVArrayCreateStandard());
   if (!copy.get()) return;
   if (checked) {
     EnableControl(this, IDOK, true);
-    if (IndexOfUUID(copy.get(), uuid) < 0) {
+    if (IndexOfAccount(copy.get(), user) < 0) {
+      // An account without a uuid is known by its name alone.
       KVOwned entry(KVDictionaryCreateStandard());
-      SetMember(entry.get(), "uuid", uuid);
+      SetMember(entry.get(), "uuid", RecordValue(user, "uuid"));
       SetMember(entry.get(), "name", RecordValue(user, "name"));
       if (KVArrayAppendValue(copy.get(), entry.get()) != 0) return;
     }
     SetMember(device, "accounts", copy.get());
     UpdateOK();
   } else {
-    int32_t index = IndexOfUUID(copy.get(), uuid);
+    int32_t index = IndexOfAccount(copy.get(), user);
     if (index >= 0) KVArrayRemoveValueAtIndex(copy.get(), index);
     SetMember(device, "accounts", copy.get());
     EnableControl(this, IDOK, KVArrayGetCount(copy.get()) > 0);

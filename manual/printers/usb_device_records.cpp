@@ -49,6 +49,22 @@ int32_t IndexOfUUID(KVTypeRef records, KVTypeRef uuid) {
   return -1;
 }
 
+int32_t IndexOfAccount(KVTypeRef accounts, KVTypeRef user) {
+  if (KVTypeRef uuid = RecordValue(user, "uuid")) return IndexOfUUID(accounts, uuid);
+  KVTypeRef name = RecordValue(user, "name");
+  if (!KVIsString(name) || !KVIsArray(accounts)) return -1;
+  const int32_t count = KVArrayGetCount(accounts);
+  for (int32_t i = 0; i < count; ++i) {
+    KVTypeRef entry = KVArrayGetValueAtIndex(accounts, i);
+    KVTypeRef own = RecordValue(entry, "name");
+    if (!RecordValue(entry, "uuid") && KVIsString(own) &&
+        KVStringCompare(own, name, kKVCompareCaseInsensitive) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 KVTypeRef FindRecordByUUID(KVTypeRef records, KVTypeRef uuid) {
   int32_t index = IndexOfUUID(records, uuid);
   return index < 0 ? nullptr : KVArrayGetValueAtIndex(records, index);

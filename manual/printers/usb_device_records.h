@@ -33,6 +33,11 @@ KVTypeRef AccountUsers(KVTypeRef accounts);
 KVTypeRef FindRecordByUUID(KVTypeRef records, KVTypeRef uuid);
 // The index of that record, -1 when none.
 int32_t IndexOfUUID(KVTypeRef records, KVTypeRef uuid);
+// The index of the device's account entry of a user of usrd: the entry with
+// the user's uuid; for a user without one (accounts made on the Accounts
+// page have none) the entry without a uuid that has the user's name, in any
+// case. -1 when none.
+int32_t IndexOfAccount(KVTypeRef accounts, KVTypeRef user);
 // "USBDeviceSharing.<mode>" of the assistant texts, the station's short
 // product name inserted for mode 1; empty for another mode.
 CString USBAccessModeText(const BaseStationConfigWin *session, uint32_t mode);

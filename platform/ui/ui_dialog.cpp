@@ -28,10 +28,61 @@ bool IsPushButton(HWND hwnd) {
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
+bool IsField(HWND hwnd) {
+  ui::WindowRecord *record = ui::RecordOf(hwnd);
+  return record && record->windowClass == ui::FindWindowClass(u"EDIT") && !(record->style & ES_MULTILINE);
+}
+
 bool WantsReturn(HWND hwnd) {
   ui::WindowRecord *record = ui::RecordOf(hwnd);
   return record && record->windowClass == ui::FindWindowClass(u"EDIT") && (record->style & ES_MULTILINE) &&
          (record->style & ES_WANTRETURN);
+}
+
+// Only a shown, enabled tab stop can take the keyboard.
+bool TakesFocus(CWnd *control) {
+  return control && (control->GetStyle() & (WS_TABSTOP | WS_VISIBLE)) == (WS_TABSTOP | WS_VISIBLE) &&
+         control->IsWindowEnabled();
+}
+
+// A shown child dialog (a property page) whose controls are the dialog's.
+bool IsPageInside(CWnd *child) {
+  ui::WindowRecord *record = ui::RecordOf(child->m_hWnd);
+  return record && record->windowClass == ui::FindWindowClass(u"#32770") && (child->GetStyle() & WS_VISIBLE);
+}
+
+// The first shown, enabled tab stop of dialog that is not a push button,
+// looking into its shown property pages; null for none.
+CWnd *FirstField(CWnd *dialog) {
+  for (CWnd *child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (TakesFocus(child) && !IsPushButton(child->m_hWnd)) return child;
+    if (IsPageInside(child)) {
+      if (CWnd *field = FirstField(child)) return field;
+    }
+  }
+  return nullptr;
+}
+
+// The control that gets the focus as dialog opens: its first field, else
+// the default button, else the first tab stop. (A push button first in the
+// tab order would take Enter from the button drawn as the default.)
+CWnd *InitialFocus(CWnd *dialog) {
+  if (CWnd *field = FirstField(dialog)) return field;
+  CWnd *defaultButton = dialog->GetDlgItem(LOWORD(dialog->SendMessage(DM_GETDEFID)));
+  if (TakesFocus(defaultButton)) return defaultButton;
+  for (CWnd *child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (TakesFocus(child)) return child;
+  }
+  return nullptr;
+}
+
+// Gives that control the focus; a one-line field gets its text selected.
+void FocusFirstControl(CWnd *dialog) {
+  CWnd *first = dialog && dialog->IsWindow() ? InitialFocus(dialog) : nullptr;
+  if (!first) return;
+  first->SetFocus();
+  // A field given the focus this way has its text selected: typing replaces it.
+  if (IsField(first->m_hWnd)) first->SendMessage(EM_SETSEL, 0, -1);
 }
 
 // Each control of the template: an object of the layer for its class.
@@ -120,15 +171,7 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
   if (!(style & WS_CHILD)) CenterWindow(owner);
   BOOL focusFirst = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
   if (::IsWindow(hwnd)) ui::FitCheckBoxesToText(hwnd);
-  if (focusFirst) {
-    // The first control that takes the focus gets it.
-    for (CWnd *child = IsWindow() ? GetWindow(GW_CHILD) : nullptr; child; child = child->GetWindow(GW_HWNDNEXT)) {
-      if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowEnabled()) {
-        child->SetFocus();
-        break;
-      }
-    }
-  }
+  if (focusFirst && IsWindow()) FocusFirstControl(this);
   return ::IsWindow(hwnd);
 }
 

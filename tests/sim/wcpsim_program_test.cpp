@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "core/base/four_char_code.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
+#include "station/handle/base_station_handle.h"
 #include "tests/sim/station/sim_advertise.h"
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/program_run.h"
@@ -100,7 +105,12 @@ TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
   std::string station =
       WriteFile("wcpsim_bad_station.plist",
                 "<plist version=\"1.0\"><dict><key>raTX</key><integer>300</integer></dict></plist>");
+  std::string badFunction = WriteFile(
+      "wcpsim_bad_function.plist",
+      "<plist version=\"1.0\"><dict><key>functions</key><dict><key>diskd.eraseDisk</key>"
+      "<dict><key>status</key><string>no</string></dict></dict></dict></plist>");
   const std::vector<std::string> cases[] = {
+      {"--listen", "127.0.0.1:0", "--station", badFunction},
       {"--listen", "127.0.0.1:0"},
       {"--listen", "127.0.0.1", "--station", station},
       {"--listen", "127.0.0.1:0", "--station", station},
@@ -116,6 +126,44 @@ TEST(WcpsimProgramErrors, RefusesBadArgumentsAndFiles) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     fclose(program.output);
   }
+}
+
+// The README's disk station: it accepts an erase and reports its progress
+// and end, refuses an archive for want of room, and lets its users be
+// disconnected; the reports reach the settings too.
+TEST(WcpsimProgramFunctions, TheStationFileScriptsTheDiskCalls) {
+  const char *root = getenv("WD_SOURCE_DIR");
+  const std::string file = std::string(root ? root : ".") + "/tests/station/fixtures/disk_station.plist";
+  Program program = Start({"--listen", "127.0.0.1:0", "--station", file, "--password", "pw"});
+  ASSERT_GT(program.pid, 0);
+  char line[128] = {};
+  ASSERT_NE(fgets(line, sizeof(line), program.output), nullptr);
+  std::string text = line;
+  std::string address = text.substr(text.find("127.0.0.1"), text.size() - 1 - text.find("127.0.0.1"));
+
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, address.c_str(), "pw"), 0);
+  KVOwned erase, archive, message;
+  ASSERT_EQ(KVCreateFormatted(nullptr, erase.out(), "{method=%ivolumeName=%suuid=%s}", 0, "Fresh", "disk-internal"),
+            0);
+  ASSERT_EQ(KVCreateFormatted(nullptr, archive.out(), "{srcUUID=%sdstUUID=%s}", "part-internal", "part-usb"), 0);
+  message.reset(KVStringCreateWithCString(nullptr, "bye", kKVStringEncodingUTF8));
+  EXPECT_EQ(BaseStationHandle_EraseDisk(handle, erase.get()), 0);
+  EXPECT_EQ(BaseStationHandle_ArchiveDisk(handle, archive.get()), -6763);
+  EXPECT_EQ(BaseStationHandle_DisconnectDiskUsers(handle, message.get()), 0);
+  bool changed = false;
+  ASSERT_EQ(BaseStationHandle_FetchProperty(handle, C("deSt"), 10000, &changed), 0);
+  KVTypeRef status = nullptr;
+  ASSERT_EQ(BaseStationHandle_GetBaseStation(handle)->GetProperty(C("deSt"), &status, kModeDevice), 0);
+  char *word = nullptr;
+  ASSERT_EQ(KVExtractFormatted(status, &word, "status:utf8"), 0);
+  EXPECT_STREQ(word, "prepareComplete");
+  free(word);
+  BaseStationHandle_Close(handle);
+
+  kill(program.pid, SIGTERM);
+  Wait(program.pid);
+  fclose(program.output);
 }
 
 // Every knob word --help lists is one the program takes.

@@ -16,6 +16,7 @@
 #include "manual/disks/disk_task_results.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "tests/manual/disks/disks_sim_fixture.h"
+#include "tests/sim/station/sim_function_file.h"
 
 namespace {
 
@@ -176,6 +177,36 @@ TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   EXPECT_FALSE(session_->HasUnsavedChanges());
 }
 
+TEST_F(DiskMaintenanceSimTest, AnEraseScriptedByTheStationFileStartsAndEndsWithItsResult) {
+  struct Case {
+    const char *name;
+    const char *functions;
+    const char *result;
+  } cases[] = {
+      {"accepted, with progress and completion",
+       "{functions={diskd.eraseDisk={events=[{deSt={status=erasing;bytesDone=%llibytesTotal=%lli}}"
+       "{deSt={status=prepareComplete;eraseError=%iprepareError=%i}}]}}}",
+       "The disk was successfully erased."},
+      {"refused", "{functions={diskd.eraseDisk={status=%i}}}",
+       "An error occurred while erasing this disk. Make sure you can copy files to the disk and try again."},
+  };
+  ShowMonitored();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned file(c.result[4] == 'd' ? Make(c.functions, 50LL, 100LL, 0, 0) : Make(c.functions, -6747));
+    std::string failed;
+    ASSERT_EQ(SimFunctions_Load(file.get(), &station_.Script(), &failed), 0) << failed;
+    const size_t enabled = host_.Count(WM_WD_SECTIONS_ENABLE);
+    EraseThroughDialogs(u"Fresh", 0);
+    Alert alert;
+    CaptureAlert(&alert);
+    ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+    EXPECT_EQ(alert.message, c.result);
+    EXPECT_FALSE(Sheet()->maintenanceRunning());
+    EXPECT_EQ(host_.Count(WM_WD_SECTIONS_ENABLE), enabled + 1);
+  }
+}
+
 TEST_F(DiskMaintenanceSimTest, CancellingTheSecurePhaseReportsARecoverableDisk) {
   ShowMonitored();
   EraseThroughDialogs(u"Fresh", 3);
@@ -325,23 +356,40 @@ TEST_F(DiskMaintenanceSimTest, TheEraseDialogsOfferMethodsAndNeedAName) {
   EXPECT_EQ(okEnabledEmpty, 0) << "no erase without a name";
   EXPECT_TRUE(station_.Script().Calls().empty());
 
-  // The confirmation names the connected users only when there are some.
+  // The confirmation names the connected users only when there are some,
+  // and tells that the erase takes long only for a secure one.
   KVOwned partition(Make("{name=Data;users=%i}", 2));
-  for (KVTypeRef record : {partition.get(), static_cast<KVTypeRef>(nullptr)}) {
+  struct Case {
+    KVTypeRef record;
+    bool secure;
+    bool users;
+    bool slowly;
+  } cases[] = {
+      {partition.get(), true, true, true},
+      {partition.get(), false, true, false},
+      {nullptr, true, false, false},
+  };
+  for (const Case &c : cases) {
     std::string shown;
     ui::test::OnNextModal([&](CDialog *dialog) {
       shown = ui::test::Dump(dialog);
-      if (record) {
+      // The paragraphs start at one left edge.
+      auto *layout = static_cast<DiskTaskConfirmDialog *>(dialog)->Layout();
+      CWnd *strong = layout->FindTextBlock("EraseConfirmStrong", false);
+      CWnd *users = layout->FindTextBlock("EraseUsersConnectedBullet", false);
+      if (strong && users) {
+        EXPECT_EQ(ControlRectInParent(strong).left, ControlRectInParent(users).left);
+      }
+      if (c.record && c.secure) {
         EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-disks-erase-confirm")));
       }
       ui::test::Click(dialog->GetDlgItem(IDCANCEL));
     });
-    DiskEraseConfirmDialog confirm(session_.get(), record);
+    DiskEraseConfirmDialog confirm(session_.get(), c.record, c.secure);
     EXPECT_EQ(confirm.DoModal(), IDCANCEL);
-    bool users = shown.find("Files in use on this disk will be removed.") != std::string::npos;
-    bool slowly = shown.find("Erasing the disk securely can take a long time.") != std::string::npos;
-    EXPECT_EQ(users, record != nullptr);
-    EXPECT_EQ(slowly, record != nullptr);
+    EXPECT_EQ(shown.find("Files in use on this disk will be removed.") != std::string::npos, c.users) << shown;
+    EXPECT_EQ(shown.find("Erasing the disk securely can take a long time.") != std::string::npos, c.slowly)
+        << shown;
   }
 }
 

@@ -135,7 +135,10 @@ TEST_F(USBDeviceDialogSimTest, AccountChecksChangeExactlyTheirAccount) {
     ui::test::ClickListCheckBox(Accounts(dialog), 1);
     EXPECT_TRUE(DeviceAccounts(dialog).empty());
     EXPECT_FALSE(IsControlEnabled(dialog, IDOK)) << "no account left";
-    // Carol has no uuid: her box changes nothing.
+    // Carol has no uuid: she is known by her name.
+    ui::test::ClickListCheckBox(Accounts(dialog), 2);
+    EXPECT_EQ(DeviceAccounts(dialog), std::vector<std::string>{"Carol"});
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
     ui::test::ClickListCheckBox(Accounts(dialog), 2);
     EXPECT_TRUE(DeviceAccounts(dialog).empty());
     ui::test::ClickListCheckBox(Accounts(dialog), 1);
@@ -152,6 +155,30 @@ TEST_F(USBDeviceDialogSimTest, AccountChecksChangeExactlyTheirAccount) {
   const std::vector<std::string> rows = Rows(List("USBSharingTable"), 2);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1], "Stick | No restrictions");
+}
+
+// An account made on the Accounts page has no uuid: ticking it offers OK,
+// and the choice reaches the station and is ticked again when read back.
+TEST_F(USBDeviceDialogSimTest, AnAccountWithoutAUUIDIsChosenByNameAndReadBackFromTheStation) {
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    ChooseMode(dialog, kUSBAccessAccounts);
+    ui::test::ClickListCheckBox(Accounts(dialog), 2);
+    EXPECT_EQ(Checked(dialog), (std::vector<std::string>{"Alice", "Carol"}));
+    EXPECT_EQ(DeviceAccounts(dialog), (std::vector<std::string>{"Alice", "Carol"}));
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-usb-device-account-ticked")));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Int("RUdv.devices.[1].accessControl"), 3);
+  EXPECT_EQ(Value("RUdv.devices.[1].accounts.[1]"), "<dict><key>name</key><string>Carol</string></dict>");
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    EXPECT_EQ(Checked(dialog), (std::vector<std::string>{"Alice", "Carol"}));
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
 }
 
 TEST_F(USBDeviceDialogSimTest, NewAccountNamesMustBeVolumeNamesUnusedInAnyCase) {

@@ -12,6 +12,7 @@
 #include "core/kv/kv_format_builder.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/statistics/statistics_page.h"
+#include "platform/ui/ui_file_dialog.h"
 #include "station/settings/log_lines.h"
 #include "tests/manual/real_sheet_fixture.h"
 #include "tests/support/session_test_peer.h"
@@ -224,6 +225,54 @@ TEST_F(StatisticsPageSimTest, AConfigurationFileSessionPollsNothing) {
   sheet_->DestroyWindow();
   delete sheet_;
   sheet_ = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Export Log through its button and the file dialog, on the log the page
+// polled from the station: one line per row, and an empty file for an
+// empty log.
+TEST_F(StatisticsPageSimTest, ExportLogWritesOneLinePerStationRowAndAnEmptyFileForAnEmptyLog) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> stationLines;
+    std::string file;
+  } cases[] = {
+      {"empty", {}, ""},
+      {"rows",
+       {kFirstLine, kSecondLine, "<14>Dec 15 07:00:03 office ntpd: synchronized to 10.0.1.1"},
+       "Dec 15 07:00:01\t5\tstarted\r\nDec 15 07:00:02\t3\tlease renewed\r\n"
+       "Dec 15 07:00:03\t6\tsynchronized to 10.0.1.1\r\n"},
+  };
+  TempFolder folder;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string buffer;
+    for (const std::string &line : c.stationLines) buffer += line + '\0';
+    if (!buffer.empty()) buffer.pop_back();
+    KVOwned data(KVDataCreate(nullptr, buffer.data(), static_cast<int32_t>(buffer.size())));
+    ASSERT_EQ(station_.SetProperty(C("logm"), data.get()), 0);
+    Show({C("SysL")});
+    ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return page_->logPage.logReceived == 1; }));
+    CListCtrl *log = List(&page_->logPage, IDC_LOG_LIST);
+    ASSERT_EQ(log->GetItemCount(), static_cast<int>(c.stationLines.size()));
+
+    const std::string path = folder.File(std::string(c.name) + " Log.txt");
+    // An alert would open with no handler queued: a failure of its own.
+    ui::test::OnNextModal(
+        [&](CDialog *shown) { ui::test::AcceptFileName(shown, CString(path.c_str()).GetString()); });
+    ASSERT_TRUE(ui::test::Click(page_->logPage.GetDlgItem(IDC_EXPORT_LOG)));
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_TRUE(written.good()) << "no file";
+    EXPECT_EQ(FileText(path), c.file);
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    host_.DestroyWindow();
+  }
 }
 
 }  // namespace

@@ -16,3 +16,7 @@ SIM_COMMAND_HANDLERS(SimRPC)         // 25: remote functions
 SIM_COMMAND_HANDLERS(SimDictionary)  // 29: a KVB0 dictionary
 
 #undef SIM_COMMAND_HANDLERS
+
+// Stores the values of the events a remote function left for after its
+// reply and appends the events to the monitor streams.
+void SimRPC_Report(SimSession *session);

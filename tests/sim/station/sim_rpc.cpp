@@ -1,9 +1,12 @@
 // Command 25: {function, inputs} in, {status, outputs} out, as the function's
-// knobs say; functions the station lacks answer status kSimStatusRefused.
+// knobs say; functions the station lacks answer status kSimStatusRefused. An
+// accepted call's scripted events follow its reply.
 #include <string>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
+#include "station/wcp/wcp_codes.h"
+#include "tests/sim/station/sim_store.h"
 #include "tests/sim/station/sim_command_handlers.h"
 
 namespace {
@@ -75,9 +78,37 @@ int32_t SimRPC_Serve(SimSession *session, const SimHeader &header, const SimRequ
   if (known && knobs.delayMs > 0 && session->Ending(knobs.delayMs)) return 0;
   std::vector<uint8_t> body;
   if (!known || !knobs.emptyBody) body = ReplyBody(known ? knobs.status : kSimStatusRefused, knobs, known);
+  if (known && knobs.status == 0) session->eventsAfterReply = knobs.events;
   reply->resize(kSimHeaderSize);
   SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, 0,
                       static_cast<uint32_t>(body.size()), body.data(), reply->data());
   reply->insert(reply->end(), body.begin(), body.end());
   return 0;
+}
+
+namespace {
+
+// Stores value under key when key is a property code the store can encode.
+void StorePair(KVTypeRef key, KVTypeRef value, void *context) {
+  auto *session = static_cast<SimSession *>(context);
+  const char *text = KVIsString(key) ? KVStringGetCStringPtr(key, kKVStringEncodingUTF8) : nullptr;
+  uint32_t code = 0;
+  std::vector<uint8_t> bytes;
+  if (text == nullptr || WCP_StringToCode(text, -1, &code) != 0 || SimStore_Encode(code, value, &bytes) != 0) return;
+  session->StoreValue(code, bytes);
+}
+
+}  // namespace
+
+void SimRPC_Report(SimSession *session) {
+  std::vector<SimEvent> events;
+  events.swap(session->eventsAfterReply);
+  for (const SimEvent &event : events) {
+    KVTypeRef values = nullptr;
+    if (KVBinaryRead(nullptr, event.payload.data(), event.payload.size(), &values) == 0) {
+      if (KVIsDictionary(values)) KVDictionaryApplyFunction(values, StorePair, session);
+      KVRelease(values);
+    }
+    session->script().PushEvent(event);
+  }
 }

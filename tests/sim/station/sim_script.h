@@ -33,6 +33,10 @@ struct SimFunctionKnobs {
   bool emptyBody = false;       // the reply header announces no body
   int32_t delayMs = 0;          // real time before the reply
   std::vector<uint8_t> outputs;  // KVB0 of the outputs dictionary; empty: {}
+  // Once the reply is out, each event's values are stored and the event is
+  // appended to the monitor streams, in order: a task the call started
+  // reporting its progress and its end.
+  std::vector<SimEvent> events;
 };
 
 struct SimFunctionCall {

@@ -72,6 +72,7 @@ struct SimSession {
   // Set by the command being served.
   const std::vector<uint8_t> *body = nullptr;  // the counted body of the request served
   bool restartAfterReply = false;  // the station restarts once the reply is out
+  std::vector<SimEvent> eventsAfterReply{};  // a remote function's reports (SimRPC_Report)
 
   // The fault on the reply being served (kWrongChecksum, kShortClose or
   // kDrip), applied by the writes: the first header written gets a bad

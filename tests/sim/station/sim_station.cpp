@@ -16,6 +16,7 @@
 #include "core/kv/kv_errors.h"
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_clock.h"
+#include "tests/sim/station/sim_command_handlers.h"
 #include "tests/sim/station/sim_session.h"
 
 struct SimStation::Connection {
@@ -481,6 +482,7 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   session->shortClosed = false;
   if (cut) return After::kClose;
   if (err != 0) return After::kDrop;
+  SimRPC_Report(session);
   if (session->restartAfterReply) {
     RequestRestart();
     return After::kClose;

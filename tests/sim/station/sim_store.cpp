@@ -9,6 +9,7 @@
 #include "station/wcp/wcp_codes.h"
 #include "station/wcp/wcp_property_types.h"
 #include "tests/sim/station/sim_file.h"
+#include "tests/sim/station/sim_function_file.h"
 #include "tests/sim/station/sim_wire.h"
 
 namespace {
@@ -115,6 +116,7 @@ void LoadPair(KVTypeRef key, KVTypeRef value, void *context) {
   auto *load = static_cast<LoadContext *>(context);
   if (load->err) return;
   const char *text = StringText(key);
+  if (text && strcmp(text, kSimFunctionsKey) == 0) return;
   uint32_t code = 0;
   int32_t err = text ? WCP_StringToCode(text, -1, &code) : kSizeErr;
   if (!err) {

@@ -20,7 +20,8 @@ using SimStore = std::map<uint32_t, std::vector<uint8_t>>;
 int32_t SimStore_Encode(uint32_t code, KVTypeRef object, std::vector<uint8_t> *bytes);
 
 // Replaces *store with the properties of an XML property list: a dictionary
-// of four-character code texts to values. On failure *store is unchanged and
+// of four-character code texts to values (its kSimFunctionsKey entry is no
+// property and is skipped). On failure *store is unchanged and
 // *failedCode (may be null) names the key at fault (empty when the document
 // itself is at fault); kSizeErr for a key that is not four bytes, kTypeErr for a
 // root that is not a dictionary, else as SimFile_ReadPropertyList and

@@ -10,7 +10,8 @@
 // while a restart keeps the station down (a name in use is replaced by
 // "Name (2)", "Name (3)" ...); a failed registration is reported
 // on standard error. A factory reset (acRF) returns the store to FILE and the
-// password to the factory one.
+// password to the factory one. FILE may script remote functions beside its
+// properties (sim_function_file.h).
 // Prints "listening on HOST:PORT" (the real port) once it accepts
 // connections; SIGTERM or SIGINT end it. --help prints the usage.
 #include <signal.h>
@@ -22,8 +23,12 @@
 #include <optional>
 #include <string>
 
+#include "core/kv/kv_owned.h"
+
 #include "tests/sim/station/sim_advertise.h"
 #include "tests/sim/station/sim_constants.h"
+#include "tests/sim/station/sim_file.h"
+#include "tests/sim/station/sim_function_file.h"
 #include "tests/sim/station/sim_station.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/tools/tool_error_text.h"
@@ -99,6 +104,12 @@ uint32_t ParseLogins(const std::string &text) {
   }
 }
 
+int ReportStationFileFailure(const std::string &path, int32_t err, const std::string &at) {
+  fprintf(stderr, "wcpsim: cannot load station %s: %s%s%s\n", path.c_str(), ToolErrorText(err).c_str(),
+          at.empty() ? "" : " at ", at.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -160,13 +171,11 @@ int main(int argc, char **argv) {
     }
   }
   SimStore store;
+  KVOwned stationRoot;
   std::string failedCode;
-  int32_t err = SimStore_Load(stationFile, &store, &failedCode);
-  if (err) {
-    fprintf(stderr, "wcpsim: cannot load station %s: %s%s%s\n", stationFile.c_str(), ToolErrorText(err).c_str(),
-            failedCode.empty() ? "" : " at ", failedCode.c_str());
-    return 1;
-  }
+  int32_t err = SimFile_ReadPropertyList(stationFile, stationRoot.out());
+  if (!err) err = SimStore_LoadObject(stationRoot.get(), &store, &failedCode);
+  if (err) return ReportStationFileFailure(stationFile, err, failedCode);
 
   // Blocked before any thread starts, so that only sigwait receives them.
   sigset_t signals;
@@ -182,6 +191,8 @@ int main(int argc, char **argv) {
   station.SetLogins(logins);
   station.SetStore(store);
   station.SaveFactoryDefaults();
+  err = SimFunctions_Load(stationRoot.get(), &station.Script(), &failedCode);
+  if (err) return ReportStationFileFailure(stationFile, err, failedCode);
   station.Script().SetReadEndStatus(readEndStatus);
   if (endlessReads) station.SetFault({SimFaultKind::kEndless, 0, 20, -1});
   if (advertise) {

@@ -1,0 +1,87 @@
+// A wizard used with real keys and clicks through the X server: each page
+// it steps to takes the keyboard at its first field, so that what the user
+// types lands there and never presses a button (a blank would click the
+// focused one), and Enter presses the default button.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "tests/platform/ui/sample_dialog.h"
+#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/x_test_input.h"
+
+namespace {
+
+constexpr UINT kField = 1200;
+
+// A page with one field; as the assistants' pages do, it sets the wizard's
+// buttons when it becomes active.
+class FieldPage : public CPropertyPage {
+ public:
+  FieldPage(uint32_t id, DWORD buttons) : buttons_(buttons) {
+    template_.id = id;
+    template_.caption = u"Page";
+    template_.style = WS_CHILD | DS_CONTROL;
+    template_.cx = 180;
+    template_.cy = 90;
+    template_.controls = {sample::Control(u"EDIT", kField, u"", WS_BORDER | WS_TABSTOP, 7, 7, 100, 12)};
+    ConstructIndirect(&template_);
+  }
+  BOOL OnSetActive() override {
+    static_cast<CPropertySheet *>(GetParent())->SetWizardButtons(buttons_);
+    return CPropertyPage::OnSetActive();
+  }
+
+ private:
+  res::DialogTemplate template_;
+  DWORD buttons_;
+};
+
+class WizardKeysX11Test : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
+    UiTest::SetUp();
+    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
+  }
+  static std::string FieldText(CPropertyPage *page) {
+    CString text;
+    page->GetDlgItem(kField)->GetWindowText(text);
+    return text.ToUtf8();
+  }
+
+  XTestInput input_;
+};
+
+TEST_F(WizardKeysX11Test, TypingOnEachPageReachesItsFieldAndEnterFinishes) {
+  CPropertySheet wizard(u"Add Port Mapping");
+  wizard.SetWizardMode();
+  FieldPage first(501, PSWIZB_NEXT), second(502, PSWIZB_BACK | PSWIZB_FINISH);
+  wizard.AddPage(&first);
+  wizard.AddPage(&second);
+  ui::test::OnNextModal([&](CDialog *open) {
+    const uintptr_t window = ui::test::NativeWindowId(open);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
+        << "the wizard never took the keyboard";
+    input_.Type(u"web server");
+    ASSERT_TRUE(WaitForWindowSystem([&] { return FieldText(&first) == "web server"; }))
+        << "typed on the first page: \"" << FieldText(&first) << "\"";
+    // Continue clicked with the mouse: the button that had the focus hides
+    // as the last page shows Done.
+    CRect next;
+    wizard.GetDlgItem(ID_WIZNEXT)->GetWindowRect(&next);
+    input_.Click(next.CenterPoint().x, next.CenterPoint().y);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard.GetActivePage() == &second; })) << "the click did not go on";
+    input_.Type(u"SSH box");
+    EXPECT_TRUE(WaitForWindowSystem([&] { return FieldText(&second) == "SSH box"; }))
+        << "typed on the second page: \"" << FieldText(&second) << "\"";
+    EXPECT_EQ(wizard.GetActivePage(), &second) << "the typing pressed a button";
+    input_.Key(XK_Return);
+  });
+  EXPECT_EQ(wizard.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
+}
+
+}  // namespace
