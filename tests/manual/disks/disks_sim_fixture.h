@@ -77,14 +77,6 @@ class DisksSimTest : public RealSheetTest {
     sheet_->PopulateAllPages(true);
     ui::test::Pump();
   }
-  // Writes the session's edits, waits for the restart that ends a write and
-  // reads the station again.
-  void WriteAndReadBack() {
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
-  }
   std::vector<int32_t> TabCodes() {
     std::vector<int32_t> codes;
     ConfigPropertySheet *tabs = page_->GetSubPageSheet();
@@ -139,5 +131,4 @@ class DisksSimTest : public RealSheetTest {
 
   DrivesPage *page_ = nullptr;
   StorageSubPage *list_ = nullptr;
-  size_t restarts_ = 0;
 };
