@@ -425,6 +425,34 @@ TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPass
   EXPECT_TRUE(dialog->IsIdle());
 }
 
+// This computer has a WLAN interface and profiles of both of the station's
+// networks, the 5 GHz one first; the station is reached over loopback.
+class ConfigDialogWirelessProfilesTest : public ConfigDialogSimTest {
+ protected:
+  ConfigDialogWirelessProfilesTest() {
+    GiveWirelessInterface("Elsewhere");
+    wlan_.profiles = {{u"Office 5", u"", 0}, {u"Office", u"", 0}};
+  }
+  std::vector<std::u16string> ProfileNames() {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    std::vector<std::u16string> names;
+    for (const wdtest::FakeWlan::Profile &profile : wlan_.profiles) names.push_back(profile.name);
+    return names;
+  }
+};
+
+TEST_F(ConfigDialogWirelessProfilesTest, TheFactoryResetForgetsTheNetworkOfTheCurrentRadio) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  AnswerAlert(IDOK);  // the confirmation
+  AnswerRestartWaitAndRead();
+  dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_EQ(ProfileNames(), std::vector<std::u16string>{u"Office 5"}) << "the 2.4 GHz radio's network is gone";
+}
+
 // Each asks before it goes out again over the less secure login; without
 // consent nothing goes out and nothing is told.
 TEST_F(ConfigDialogSimTest, RestartAndFactoryResetUseTheLessSecureLoginOnlyWithConsent) {
