@@ -111,6 +111,15 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     ui::test::OnNextModal(FinishProgress);
   }
 
+  // Restore Default Settings confirmed, run through the restart, the wait
+  // and the read.
+  void ConfirmFactoryReset(ConfigDialog *dialog) {
+    AnswerAlert(IDOK);
+    AnswerRestartWaitAndRead();
+    dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
+    ui::test::Pump();
+  }
+
   // The next modal is an alert: its message recorded, closed with button.
   void AnswerAlert(UINT button) {
     ui::test::OnNextModal([this, button](CDialog *alert) {
@@ -410,10 +419,7 @@ TEST_F(ConfigDialogSimTest, RestartSendsTheRestartAndReadsTheStationAgain) {
 TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPasswordAndAnOpenNetwork) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
-  AnswerAlert(IDOK);  // the confirmation
-  AnswerRestartWaitAndRead();
-  dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
-  ui::test::Pump();
+  ConfirmFactoryReset(dialog);
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   const std::vector<std::string> sent = SetLog(sim_, setsBefore_);
   ASSERT_FALSE(sent.empty());
@@ -444,10 +450,7 @@ class ConfigDialogWirelessProfilesTest : public ConfigDialogSimTest {
 TEST_F(ConfigDialogWirelessProfilesTest, TheFactoryResetForgetsTheNetworkOfTheCurrentRadio) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
-  AnswerAlert(IDOK);  // the confirmation
-  AnswerRestartWaitAndRead();
-  dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
-  ui::test::Pump();
+  ConfirmFactoryReset(dialog);
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   ASSERT_FALSE(Closed(dialog));
   EXPECT_EQ(ProfileNames(), std::vector<std::u16string>{u"Office 5"}) << "the 2.4 GHz radio's network is gone";
