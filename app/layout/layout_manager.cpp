@@ -28,6 +28,7 @@ void WDLayoutManager::Attach(CWnd *parent, int32_t leftMargin, int32_t topMargin
   parentWidth_ = client.Width();
   leftMargin_ = leftMargin;
   topMargin_ = topMargin;
+  labelWidening_ = 0;
   SetCursorX(leftMargin);
   cursorY_ = topMargin + client.top;
   SetColumnWidth(parentWidth_ - leftMargin);
@@ -60,8 +61,13 @@ int32_t WDLayoutManager::SetCursorY(int32_t y) {
 int32_t WDLayoutManager::SetCursorX(int32_t x) {
   int32_t previous = columnX_;
   columnX_ = x;
-  labelWidth_ = x - kLabelColumnLeft - kLabelGap;
+  labelWidth_ = x - kLabelColumnLeft - kLabelGap + labelWidening_;
   return previous;
+}
+
+void WDLayoutManager::WidenLabelColumn(int32_t pixels) {
+  labelWidening_ += pixels;
+  labelWidth_ += pixels;
 }
 
 int32_t WDLayoutManager::SetColumnWidth(int32_t width) {

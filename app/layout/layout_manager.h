@@ -87,6 +87,9 @@ class WDLayoutManager {
   void AddVerticalSpace(int32_t dy) { cursorY_ += dy; }
   int32_t SetCursorY(int32_t y);
   int32_t SetCursorX(int32_t x);
+  // Widens the label column by pixels to the left, wherever the column
+  // starts, until the next Attach.
+  void WidenLabelColumn(int32_t pixels);
   int32_t SetColumnWidth(int32_t width);
   int32_t SetFullColumnWidth();
   void Indent() { SetCursorX(columnX_ + kIndentStep); }
@@ -436,6 +439,7 @@ class WDLayoutManager {
   int32_t rowHeight_ = 20;
   int32_t halfColumnWidth_ = 0;
   int32_t labelWidth_ = 0;
+  int32_t labelWidening_ = 0;
   int32_t lineCount_ = 0;
   bool passwordEntry_ = false;
   CWnd *parent_ = nullptr;

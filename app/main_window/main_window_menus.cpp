@@ -115,7 +115,7 @@ void WendockUtilityWindow::InitBaseStationMenu(CMenu *popup, const MenuCapabilit
     EnableMenuCommand(popup, ID_STATUS, true);
   }
   if (manualMode) {
-    if (std::optional<bool> password = HasNetworkPassword(session)) EnableMenuCommand(popup, ID_NETWORK_PASSWORD, *password);
+    if (std::optional<bool> password = HasNetworkPassword(session, 0)) EnableMenuCommand(popup, ID_NETWORK_PASSWORD, *password);
     return;
   }
   EnableMenuCommand(popup, ID_IDENTIFY, IdentifyAllowed());

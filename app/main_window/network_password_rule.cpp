@@ -1,6 +1,7 @@
 #include "app/main_window/network_password_rule.h"
 
 #include "core/base/four_char_code.h"
+#include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -9,13 +10,12 @@ using four_char_codes::C;
 
 constexpr int32_t kFirstPasswordMode = 2, kLastPasswordMode = 8;
 constexpr int32_t kFirstGuestPasswordMode = 4, kLastGuestPasswordMode = 7;
-constexpr const char *kFirstRadioSecurityMode = "WiFi.radios.[0].bsSM";
 
 }  // namespace
 
-std::optional<bool> HasNetworkPassword(BaseStationConfigWin &session) {
+std::optional<bool> HasNetworkPassword(BaseStationConfigWin &session, int32_t radioIndex) {
   int32_t mode = 0;
-  if (session.GetIntAtPath(kFirstRadioSecurityMode, &mode) != 0) return std::nullopt;
+  if (session.GetIntAtPath(MakeRadioKeyPath(radioIndex, C("bsSM")).c_str(), &mode) != 0) return std::nullopt;
   if (mode >= kFirstPasswordMode && mode <= kLastPasswordMode) return true;
   if (!session.HasCapability(C("GstN"))) return false;
   bool guestEnabled = false;

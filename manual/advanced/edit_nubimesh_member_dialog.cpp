@@ -55,17 +55,21 @@ BOOL EditNubimeshMemberDialog::OnInitDialog() {
                          icon.right + kBesideIconGap, 0, false, false, false);
   layout->SetCursorY(std::max(layout->CursorY(), static_cast<int32_t>(icon.bottom)));
   layout->AddVerticalSpace(kBelowDescription);
+  // Taken before either field is filled: each fill writes both fields back
+  // into the member.
+  const CString memberName = MemberText(member, "name");
+  const CString memberPassword = MemberText(member, "password");
   CEdit *name = layout->AddTextField("name", GeneralText("NubimeshAccountName"), nullptr, false, 0, false);
   if (name) {
     layout->SetFixedId(name, IDC_MEMBER_NAME);
-    name->SetWindowText(MemberText(member, "name"));
+    name->SetWindowText(memberName);
   }
   CEdit *password =
       layout->AddTextField("password", GeneralText("NubimeshAccountPassword"), nullptr, false, 0, false);
   if (password) {
     password->SetPasswordChar(kPasswordBullet);
     layout->SetFixedId(password, IDC_MEMBER_PASSWORD);
-    password->SetWindowText(MemberText(member, "password"));
+    password->SetWindowText(memberPassword);
   }
   ArrangeOKCancel(true);
   FitDialogToLayout();

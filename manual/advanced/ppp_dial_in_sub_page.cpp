@@ -1,6 +1,9 @@
 #include "manual/advanced/ppp_dial_in_sub_page.h"
 
+#include <string>
+
 #include "core/base/four_char_code.h"
+#include "station/catalog/catalog_descriptors.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -8,6 +11,13 @@ namespace {
 using four_char_codes::C;
 
 constexpr uint32_t kAccountCodes[] = {C("pdUN"), C("pdPW"), C("pdAR"), C("pdID"), C("pdMC")};
+constexpr int32_t kFirstAnswerRing = 1;
+constexpr int32_t kLastAnswerRing = 7;
+
+void AddNumberItem(CComboBox *popup, int32_t number) {
+  const int index = popup->AddString(CString(std::to_string(number).c_str()));
+  if (index >= 0) popup->SetItemData(index, static_cast<DWORD_PTR>(static_cast<uint32_t>(number)));
+}
 
 }  // namespace
 
@@ -24,11 +34,30 @@ void PPPDialInSubPage::PopulateControls(bool firstPopulationFlag) {
   layoutManager.AddPropertyControlByCode(C("bsDI"), true, false, 0, false);
   layoutManager.AddPropertyControlByCode(C("pdUN"), true, false, 0, false);
   layoutManager.AddPasswordPropertyPair("pdPW", true);
-  for (uint32_t code : {C("pdAR"), C("pdID"), C("pdMC")})
-    layoutManager.AddPropertyControlByCode(code, true, true, 0, false);
+  AddAnswerRingPopup();
+  for (uint32_t code : {C("pdID"), C("pdMC")}) layoutManager.AddPropertyControlByCode(code, true, true, 0, false);
   EnableAccount();
   userEdited = 0;
   populated = 1;
+}
+
+void PPPDialInSubPage::AddAnswerRingPopup() {
+  auto *popup = dynamic_cast<CComboBox *>(layoutManager.AddPropertyControlByCodeEx(
+      C("pdAR"), static_cast<int32_t>(EditorKind::PopupList), false, false, 0, false, CString()));
+  if (!popup) return;
+  for (int32_t rings = kFirstAnswerRing; rings <= kLastAnswerRing; ++rings) AddNumberItem(popup, rings);
+  int32_t stored = 0;
+  if (session->GetInt(C("pdAR"), &stored) != 0) return;
+  if (stored < kFirstAnswerRing || stored > kLastAnswerRing) AddNumberItem(popup, stored);
+  for (int i = 0; i < popup->GetCount(); ++i) {
+    if (static_cast<int32_t>(popup->GetItemData(i)) == stored) popup->SetCurSel(i);
+  }
+}
+
+int32_t PPPDialInSubPage::ChosenAnswerRing() const {
+  auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("pdAR")));
+  const int selected = popup ? popup->GetCurSel() : -1;
+  return selected < 0 ? -1 : static_cast<int32_t>(popup->GetItemData(selected));
 }
 
 bool PPPDialInSubPage::DialInChecked() const {
@@ -58,7 +87,9 @@ bool PPPDialInSubPage::Validate(bool reportErrorsFlag) {
 bool PPPDialInSubPage::StoreSettings() {
   if (!session || !userEdited || !layoutManager.FindControlForCode(C("bsDI"))) return true;
   if (layoutManager.StoreProperty(C("bsDI")) != 0) return true;
-  for (uint32_t code : kAccountCodes) layoutManager.StoreProperty(code);
+  for (uint32_t code : {C("pdUN"), C("pdPW")}) layoutManager.StoreProperty(code);
+  if (ChosenAnswerRing() >= 0) session->SetInt(C("pdAR"), ChosenAnswerRing());
+  for (uint32_t code : {C("pdID"), C("pdMC")}) layoutManager.StoreProperty(code);
   return true;
 }
 

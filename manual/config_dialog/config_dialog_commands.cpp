@@ -168,13 +168,13 @@ void ConfigDialog::OnRestoreDefaults() {
   session_->SetPassword(factoryPassword);
   std::string networkName, defaultName;
   bool prepared = session_->SetString(C("syPW"), factoryPassword) == 0 &&
-                  session_->GetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), &networkName) == 0;
+                  session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("raNm")).c_str(), &networkName) == 0;
   if (prepared) {
     assistant->DeleteWirelessProfile(networkName);
     session_->GetDefaultNetworkName(defaultName);
     prepared = !defaultName.empty() &&
-               session_->SetStringAtPath(MakeRadioKeyPath(0, C("raNm")).c_str(), defaultName.c_str()) == 0 &&
-               session_->SetIntAtPath(MakeRadioKeyPath(0, C("bsSM")).c_str(), kSecurityModeNone) == 0;
+               session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("raNm")).c_str(), defaultName.c_str()) == 0 &&
+               session_->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSM")).c_str(), kSecurityModeNone) == 0;
   }
   EndAfterRestart(prepared ? WaitAndReadAgain() : 0);
 }

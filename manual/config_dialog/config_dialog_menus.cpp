@@ -1,5 +1,7 @@
 // The states and titles of the configuration window's menus, set as each
 // popup of its menu bar opens.
+#include <string>
+
 #include "app/controls/menu_items.h"
 #include "app/main_window/main_window_ids.h"
 #include "app/main_window/network_password_rule.h"
@@ -7,6 +9,7 @@
 #include "core/base/four_char_code.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "platform/res/res_menu_ids.h"
+#include "station/model/key_paths.h"
 #include "station/session/addresses_security_names.h"
 #include "station/session/base_station_config_win.h"
 
@@ -21,8 +24,6 @@ constexpr UINT ID_STATUS = 32859;
 constexpr UINT ID_LOGS = 32849;
 constexpr UINT IDS_LOGS_AND_STATISTICS = 541;
 constexpr UINT IDS_LOG_MESSAGES = 584;
-// The current radio's security mode as read from the device.
-constexpr const char *kDeviceSecurityModePath = "WiFi.radios.[0].bsSM";
 
 CString Resource(UINT id) {
   CString text;
@@ -39,8 +40,10 @@ void ConfigDialog::OnInitMenuPopup(CMenu *popup, UINT index, BOOL systemMenu) {
   if (!bar || ::GetSubMenu(bar, static_cast<int>(index)) != popup->GetSafeHmenu()) return;
   bool music = false;
   int32_t deviceSecurityMode = 0;
+  // The current radio's security mode as read from the device.
+  const std::string securityModePath = MakeRadioKeyPath(kEveryRadio, C("bsSM"));
   if (session_->GetBool(C("auPr"), music) != 0 ||
-      session_->GetIntAtPath(kDeviceSecurityModePath, &deviceSecurityMode, kModeDevice) != 0) {
+      session_->GetIntAtPath(securityModePath.c_str(), &deviceSecurityMode, kModeDevice) != 0) {
     return;
   }
   switch (index) {
@@ -70,7 +73,7 @@ void ConfigDialog::InitBaseStationMenu(CMenu *popup, int32_t deviceSecurityMode)
          session_->HasCapability(C("WSC-")) && !fromFile && IsWPASecurityMode(deviceSecurityMode));
   EnableMenuCommand(popup, ID_MANAGE_PROFILES, session_->HasCapability(C("Prof")));
   RetitleMenuCommand(popup, ID_LOGS, Resource(session_->HasCapability(C("bpli")) ? IDS_LOGS_AND_STATISTICS : IDS_LOG_MESSAGES));
-  if (std::optional<bool> password = HasNetworkPassword(*session_)) EnableMenuCommand(popup, ID_NETWORK_PASSWORD, *password);
+  if (std::optional<bool> password = HasNetworkPassword(*session_, kEveryRadio)) EnableMenuCommand(popup, ID_NETWORK_PASSWORD, *password);
 }
 
 void ConfigDialog::InitSettingsMenu(CMenu *popup, bool music) {

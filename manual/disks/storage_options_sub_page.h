@@ -22,6 +22,7 @@ class StorageOptionsSubPage : public ConfigPage {
   StorageOptionsSubPage() { pageCode = kPageDisks + 1; }
 
   BOOL OnInitDialog() override;
+  BOOL OnKillActive() override { return StoreOnKillActive(); }
   // After a change of the security mode only the controls below its popup
   // are built again.
   void PopulateControls(bool firstPopulation) override;

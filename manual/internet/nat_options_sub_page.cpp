@@ -15,6 +15,7 @@ using four_char_codes::C;
 constexpr int32_t kLeftMargin = 200;
 constexpr int32_t kTopMargin = 20;
 constexpr int32_t kColumnWidth = 300;
+constexpr int32_t kLabelWidening = 50;
 constexpr int32_t kGap = 12;
 constexpr UINT IDS_INVALID_ADDRESS = 530;
 constexpr uint32_t kNoDefaultHost = 0;
@@ -44,6 +45,7 @@ BOOL NATOptionsSubPage::OnInitDialog() {
   ConfigPage::OnInitDialog();
   layoutManager.Attach(this, kLeftMargin, kTopMargin);
   layoutManager.SetColumnWidth(kColumnWidth);
+  layoutManager.WidenLabelColumn(kLabelWidening);
   return TRUE;
 }
 

@@ -39,14 +39,6 @@ uint32_t CodeAt(KVTypeRef list, int32_t index) {
   return KVExtractFormatted(KVArrayGetValueAtIndex(list, index), &code, "code:code") == 0 ? code : 0;
 }
 
-bool IsFourCharacterCode(uint32_t code) {
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    uint32_t byte = (code >> shift) & 0xFF;
-    if (byte < 0x20 || byte > 0x7E) return false;
-  }
-  return true;
-}
-
 // Problems an unconfigured station always reports until it is set up.
 constexpr uint32_t kUnconfiguredDrops[] = {C("opNW"), C("pubP"), C("waSN"), C("waCF")};
 
@@ -59,7 +51,7 @@ bool IsIgnorableProblem(uint32_t code) {
     case 3:
     case 6:
     case 7: return true;
-    default: return IsFourCharacterCode(code);
+    default: return IsPrintableFourCharCode(code);
   }
 }
 

@@ -33,6 +33,11 @@ int32_t Settings_FindProblem(KVTypeRef problems, uint32_t code) {
 int32_t Settings_AddProblem(KVTypeRef problems, uint32_t code) {
   if (problems == nullptr || code == 0) return kBadArgumentErr;
   if (Settings_FindProblem(problems, code) >= 0) return 0;
+  // Kinds the station reports as numbers are kept as numbers: text cannot
+  // hold their bytes.
+  if (!IsPrintableFourCharCode(code)) {
+    return KVAppendFormatted(nullptr, problems, "{code=%i}", static_cast<int32_t>(code));
+  }
   return KVAppendFormatted(nullptr, problems, "{code=%C}", code);
 }
 

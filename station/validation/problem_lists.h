@@ -16,7 +16,9 @@ struct ProblemRecord {
 // Index of the first entry whose "code" is the code, or -1 (also for a null
 // list). The walk stops at the first entry without a readable code.
 int32_t Settings_FindProblem(KVTypeRef problems, uint32_t code);
-// Appends {"code": code} unless present. kBadArgumentErr for a null list or code 0.
+// Appends {"code": code} unless present: the code as text, or as a number
+// when it is no printable four-character code. kBadArgumentErr for a null
+// list or code 0.
 int32_t Settings_AddProblem(KVTypeRef problems, uint32_t code);
 // Removes the code's entry when present. kBadArgumentErr for a null list or code 0.
 int32_t Settings_RemoveProblem(KVTypeRef problems, uint32_t code);

@@ -31,6 +31,14 @@ class RealSheetTest : public LayoutSimTest {
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     ShowSession(session_.get(), holder);
   }
+  // Writes the session's edits, waits for the restart that ends a write and
+  // reads the station again.
+  void WriteAndReadBack() {
+    ASSERT_EQ(session_->WriteConfiguration(), 0);
+    ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  }
   // Reads the station again and opens what was read as a configuration
   // file in `file`.
   void ReadIntoConfigurationFile(BaseStationConfigWin *file) {
@@ -86,4 +94,5 @@ class RealSheetTest : public LayoutSimTest {
   SheetHost host_;
   ManualConfigSheet *sheet_ = nullptr;
   int reads_ = 1;
+  size_t restarts_ = 0;
 };

@@ -77,6 +77,18 @@ TEST_F(LayoutTest, CursorAndColumnSettersReturnWhatTheyReplace) {
   EXPECT_EQ(manager_->ColumnWidth(), 290);
 }
 
+TEST_F(LayoutTest, AWidenedLabelColumnOutlastsResetsUntilTheNextAttach) {
+  MakePage(300, 200, 120, 20);
+  manager_->WidenLabelColumn(50);
+  EXPECT_EQ(manager_->LabelWidth(), 120);
+  manager_->Indent();
+  EXPECT_EQ(manager_->LabelWidth(), 140);
+  manager_->Reset();
+  EXPECT_EQ(manager_->LabelWidth(), 120);
+  manager_->Attach(page_.get(), 120, 20);
+  EXPECT_EQ(manager_->LabelWidth(), 70);
+}
+
 TEST_F(LayoutTest, TwoManagersNeverShareAnAutomaticIdAndTheCounterWrapsPastLiveIds) {
   MakePage(300, 200, 120, 20);
   WDLayoutManager other;

@@ -107,6 +107,33 @@ TEST_F(AdvancedPageSimTest, BlockingInTunnelModeAddsTheIPv6FirewallTabAtTheEnd) 
   EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83, 84}));
 }
 
+// The session holds Tunnel, as a file or another station's settings leave
+// it, on a station that does not offer Tunnel.
+TEST_F(AdvancedPageSimTest, AModeTheStationDoesNotOfferIsShownAsItsValueAndKept) {
+  SetIPv6(IPv6SubPage::kModeHost, 1, true);
+  Show({C("SySt"), C("ip6N"), C("i6NR"), C("ip6F")});
+  SetInt("6cfg", IPv6SubPage::kModeTunnel);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 81, 83, 86})) << "with the IPv6 firewall";
+  ShowTab(&page_->ipv6Page);
+  IPv6SubPage &ipv6 = page_->ipv6Page;
+  EXPECT_EQ(WindowText(ipv6.layoutManager.FindLabel(C("6cfg"))), "IPv6 Mode:");
+  auto *popup = dynamic_cast<CComboBox *>(Control(ipv6, C("6cfg")));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_GE(popup->GetCurSel(), 0);
+  EXPECT_EQ(popup->GetItemData(popup->GetCurSel()), static_cast<DWORD_PTR>(IPv6SubPage::kModeTunnel));
+  EXPECT_EQ(WindowText(popup), "Tunnel (Current)");
+  // The page's other edits keep it: the station holds Tunnel once written
+  // (read as a station that offers it, which keeps it).
+  Choose(ipv6, C("6aut"), 0);
+  ASSERT_TRUE(page_->Validate(false));
+  ASSERT_TRUE(page_->StoreSettings());
+  SetFeatures({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR"), C("ip6F")});
+  WriteAndReadBack();
+  EXPECT_EQ(Value(C("6cfg")), "<integer>3</integer>");
+}
+
 TEST_F(AdvancedPageSimTest, HostConfiguredAutomaticallyShowsTheTwoPopupsAndStoresOnlyTheMode) {
   ShowIPv6TabConfiguredByHand(1);
   IPv6SubPage &ipv6 = page_->ipv6Page;

@@ -110,10 +110,7 @@ class AdvancedSimTest : public RealSheetTest {
   // sent (not those every write sends: its time, its name and the restart).
   std::vector<std::string> WriteAndReadBack() {
     const size_t before = station_.Script().Sets().size();
-    EXPECT_EQ(session_->WriteConfiguration(), 0);
-    EXPECT_TRUE(station_.WaitForRestarts(++restarts_));
-    EXPECT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    EXPECT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    RealSheetTest::WriteAndReadBack();
     std::vector<std::string> codes;
     const auto sets = station_.Script().Sets();
     for (size_t i = before; i < sets.size(); ++i) {
@@ -127,5 +124,4 @@ class AdvancedSimTest : public RealSheetTest {
   }
 
   AdvancedPage *page_ = nullptr;
-  size_t restarts_ = 0;
 };

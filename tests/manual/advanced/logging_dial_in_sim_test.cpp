@@ -40,6 +40,67 @@ TEST_F(LoggingDialInSimTest, TurningDialInOffGreysTheAccountAndSkipsItsPasswordC
   EXPECT_TRUE(dialIn.Validate(false)) << "dial-in is off";
 }
 
+TEST_F(LoggingDialInSimTest, TheDialInAccountIsShownAsTheStationHoldsItAndWrittenAsEdited) {
+  struct Case {
+    const char *name;
+    bool dialIn;            // as the station holds it
+    const char *account;
+    int32_t rings, idle, maximum;
+  };
+  const Case cases[] = {
+      {"dial-in on", true, "dialer", 2, 300, 3600},
+      {"dial-in off", false, "", 3, 600, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStation(C("hw01"), "<integer>0</integer>");  // a modem
+    SetStation(C("pdFl"), c.dialIn ? "<integer>1</integer>" : "<integer>0</integer>");
+    SetStation(C("pdUN"), std::string("<string>") + c.account + "</string>");
+    SetStation(C("pdPW"), c.dialIn ? "<string>sesame</string>" : "<string></string>");
+    SetStation(C("pdAR"), "<integer>" + std::to_string(c.rings) + "</integer>");
+    SetStation(C("pdID"), "<integer>" + std::to_string(c.idle) + "</integer>");
+    SetStation(C("pdMC"), "<integer>" + std::to_string(c.maximum) + "</integer>");
+    if (sheet_) {
+      sheet_->DestroyWindow();
+      delete sheet_;
+      sheet_ = nullptr;
+      host_.DestroyWindow();
+    }
+    Show({C("SySt"), C("ReDI")});
+    PPPDialInSubPage &dialIn = page_->dialInPage;
+    ShowTab(&dialIn);
+    EXPECT_EQ(Checked(Control(dialIn, C("bsDI"))), c.dialIn);
+    EXPECT_EQ(WindowText(Control(dialIn, C("pdUN"))), c.account);
+    EXPECT_EQ(WindowText(Control(dialIn, C("pdPW"))), c.dialIn ? "sesame" : "");
+    EXPECT_EQ(WindowText(dialIn.layoutManager.FindVerifyField(C("pdPW"))), c.dialIn ? "sesame" : "");
+    for (auto [code, value] : {std::pair{C("pdAR"), c.rings}, std::pair{C("pdID"), c.idle},
+                               std::pair{C("pdMC"), c.maximum}}) {
+      auto *popup = dynamic_cast<CComboBox *>(Control(dialIn, code));
+      ASSERT_NE(popup, nullptr) << PropertyCodeToString(code);
+      ASSERT_GE(popup->GetCurSel(), 0) << PropertyCodeToString(code);
+      EXPECT_EQ(static_cast<int32_t>(popup->GetItemData(popup->GetCurSel())), value) << PropertyCodeToString(code);
+    }
+    // The user's account: dial-in on, a name, a matching pair, other times.
+    if (!c.dialIn) ui::test::Click(Control(dialIn, C("bsDI")));
+    Retype(Control(dialIn, C("pdUN")), u"remote");
+    Retype(Control(dialIn, C("pdPW")), u"opensesame");
+    Retype(dialIn.layoutManager.FindVerifyField(C("pdPW")), u"opensesame");
+    Choose(dialIn, C("pdAR"), 4);
+    Choose(dialIn, C("pdID"), 1800);
+    Choose(dialIn, C("pdMC"), 900);
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(page_->StoreSettings());
+    const std::vector<std::string> sent = WriteAndReadBack();
+    EXPECT_TRUE(Sent(sent, "pdUN"));
+    EXPECT_EQ(Value(C("pdFl")), "<integer>1</integer>");
+    EXPECT_EQ(Value(C("pdUN")), "<string>remote</string>");
+    EXPECT_EQ(Value(C("pdPW")), "<string>opensesame</string>");
+    EXPECT_EQ(Value(C("pdAR")), "<integer>4</integer>");
+    EXPECT_EQ(Value(C("pdID")), "<integer>1800</integer>");
+    EXPECT_EQ(Value(C("pdMC")), "<integer>900</integer>");
+  }
+}
+
 TEST_F(LoggingDialInSimTest, TheDefaultCommunityTypedOverAnotherIsWritten) {
   Preset({C("SySt"), C("SAcC"), C("snCS")}, [this] {
     ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0);

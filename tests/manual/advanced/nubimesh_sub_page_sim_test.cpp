@@ -96,6 +96,30 @@ TEST_F(NubimeshSubPageSimTest, TheMemberDialogsOKWaitsForBothFieldsAndTheMemberI
   EXPECT_NE(Value(C("dDsk")).find("Attic"), std::string::npos);
 }
 
+TEST_F(NubimeshSubPageSimTest, EditingAMemberShowsItsPasswordAndARenameKeepsIt) {
+  ShowMembers(true, kOneMember);
+  NubimeshSubPage &members = page_->nubimeshPage;
+  Select(members.List(), 0);
+  std::string name, password;
+  bool okAtFirst = false;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    name = WindowText(dialog->GetDlgItem(IDC_MEMBER_NAME));
+    password = WindowText(dialog->GetDlgItem(IDC_MEMBER_PASSWORD));
+    okAtFirst = Enabled(dialog->GetDlgItem(IDOK));
+    Retype(dialog->GetDlgItem(IDC_MEMBER_NAME), u"anne");
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ui::test::Click(members.GetDlgItem(29042));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(name, "ann");
+  EXPECT_EQ(password, "pw");
+  EXPECT_TRUE(okAtFirst);
+  WriteAndReadBack();
+  EXPECT_EQ(Value(C("dDsk")),
+            "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>anne</string><key>password</key>"
+            "<string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>");
+}
+
 TEST_F(NubimeshSubPageSimTest, CancellingAnEditLeavesTheMember) {
   ShowMembers(true, kOneMember);
   NubimeshSubPage &members = page_->nubimeshPage;

@@ -113,6 +113,15 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     ui::test::OnNextModal(FinishProgress);
   }
 
+  // Restore Default Settings confirmed, run through the restart, the wait
+  // and the read.
+  void ConfirmFactoryReset(ConfigDialog *dialog) {
+    AnswerAlert(IDOK);
+    AnswerRestartWaitAndRead();
+    dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
+    ui::test::Pump();
+  }
+
   // The next modal is an alert: its message recorded, closed with button.
   void AnswerAlert(UINT button) {
     ui::test::OnNextModal([this, button](CDialog *alert) {
@@ -408,10 +417,7 @@ TEST_F(ConfigDialogSimTest, RestartSendsTheRestartAndReadsTheStationAgain) {
 TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPasswordAndAnOpenNetwork) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
-  AnswerAlert(IDOK);  // the confirmation
-  AnswerRestartWaitAndRead();
-  dialog->SendMessage(WM_COMMAND, ID_RESTORE_DEFAULTS);
-  ui::test::Pump();
+  ConfirmFactoryReset(dialog);
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   const std::vector<std::string> sent = SetLog(sim_, setsBefore_);
   ASSERT_FALSE(sent.empty());
@@ -421,6 +427,31 @@ TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPass
       << "read back with the factory password";
   EXPECT_TRUE(dialog->loaded);
   EXPECT_TRUE(dialog->IsIdle());
+}
+
+// This computer has a WLAN interface and profiles of both of the station's
+// networks, the 5 GHz one first; the station is reached over loopback.
+class ConfigDialogWirelessProfilesTest : public ConfigDialogSimTest {
+ protected:
+  ConfigDialogWirelessProfilesTest() {
+    GiveWirelessInterface("Elsewhere");
+    wlan_.profiles = {{u"Office 5", u"", 0}, {u"Office", u"", 0}};
+  }
+  std::vector<std::u16string> ProfileNames() {
+    std::lock_guard<std::mutex> hold(wlan_.lock());
+    std::vector<std::u16string> names;
+    for (const wdtest::FakeWlan::Profile &profile : wlan_.profiles) names.push_back(profile.name);
+    return names;
+  }
+};
+
+TEST_F(ConfigDialogWirelessProfilesTest, TheFactoryResetForgetsTheNetworkOfTheCurrentRadio) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  ConfirmFactoryReset(dialog);
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_EQ(ProfileNames(), std::vector<std::u16string>{u"Office 5"}) << "the 2.4 GHz radio's network is gone";
 }
 
 // Each asks before it goes out again over the less secure login; without

@@ -202,8 +202,8 @@ TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsFileMaintenanceAndCapabilities
       model->RemoveCapability(code);
     }
     for (uint32_t code : c.capabilities) ASSERT_EQ(model->AddCapability(code), 0);
-    ASSERT_EQ(session->SetIntAtPath("WiFi.radios.[0].bsSM", c.securityMode, kModeDevice), 0);
-    ASSERT_EQ(session->SetIntAtPath("WiFi.radios.[0].bsSM", c.securityMode), 0);
+    ASSERT_EQ(session->SetIntAtPath("WiFi.radios.[*].bsSM", c.securityMode, kModeDevice), 0);
+    ASSERT_EQ(session->SetIntAtPath("WiFi.radios.[*].bsSM", c.securityMode), 0);
     if (c.maintenance) {
       dialog->SendMessage(WM_WD_SECTIONS_DISABLE);
       EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("config_dialog_maintenance.png")));
@@ -212,6 +212,42 @@ TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsFileMaintenanceAndCapabilities
     EXPECT_EQ(Shown(dialog, kBaseStation), c.station);
     EXPECT_EQ(Shown(dialog, kSettings), c.settings);
     EXPECT_EQ(Enabled(dialog, 1334), !c.maintenance);
+    dialog->DestroyWindow();
+    ui::test::Pump();
+  }
+}
+
+// The station's 5 GHz radio comes first; the current radio is the other.
+TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsTheSecurityOfTheCurrentRadio) {
+  struct Case {
+    int32_t fiveGHzMode, currentMode;
+    const char *station;
+  } cases[] = {
+      {1, 6,
+       "&Identify... (grayed)|&Restart...|&Upload Firmware...|Restore &Default Settings...|-|"
+       "Manage &Profiles... (grayed)|&Status|Log Messages|&Equivalent Network Password...|Add Wireless &Clients..."},
+      {6, 1,
+       "&Identify... (grayed)|&Restart...|&Upload Firmware...|Restore &Default Settings...|-|"
+       "Manage &Profiles... (grayed)|&Status|Log Messages|&Equivalent Network Password... (grayed)|"
+       "Add Wireless &Clients... (grayed)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.currentMode);
+    ConfigDialog *dialog = OpenFile([&](BaseStation &station) {
+      for (uint32_t code : {C("LEDI"), C("Prof"), C("bpli"), C("GstN")}) station.RemoveCapability(code);
+    });
+    ASSERT_NE(dialog, nullptr);
+    BaseStationConfigWin *session = dialog->session();
+    BaseStation *model = session->GetHandle()->model;
+    model->loadedFromFile = false;
+    for (uint32_t code : {C("LEDI"), C("Prof"), C("bpli"), C("GstN")}) model->RemoveCapability(code);
+    ASSERT_EQ(model->AddCapability(C("WSC-")), 0);
+    for (auto [path, mode] : {std::pair{"WiFi.radios.[0].bsSM", c.fiveGHzMode},
+                              std::pair{"WiFi.radios.[1].bsSM", c.currentMode}}) {
+      ASSERT_EQ(session->SetIntAtPath(path, mode, kModeDevice), 0);
+      ASSERT_EQ(session->SetIntAtPath(path, mode), 0);
+    }
+    EXPECT_EQ(Shown(dialog, kBaseStation), c.station);
     dialog->DestroyWindow();
     ui::test::Pump();
   }

@@ -5,6 +5,7 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
+#include "platform/ui/ui_test_controls.h"
 #include "tests/manual/disks/disks_sim_fixture.h"
 
 namespace {
@@ -176,6 +177,41 @@ TEST_F(FileSharingSimTest, AccountsAreConfirmedOnceAndTheirTabFollowsTheMode) {
   ASSERT_TRUE(sheet_->CommitAllPages());
   EXPECT_EQ(Text("fssp"), "one");
   EXPECT_EQ(Int("bsFM"), 1);
+}
+
+TEST_F(FileSharingSimTest, LeavingTheTabChecksItAndKeepsItsEdits) {
+  ShowSharing(kSecured, "sesame");
+  ASSERT_EQ(ShownMode(), kFileSharingWithDiskPassword);
+  CTabCtrl *tabs = page_->GetSubPageSheet()->GetTabControl();
+  ASSERT_NE(tabs, nullptr);
+  CWnd *verify = sharing_->layoutManager.FindVerifyField(C("fssp"));
+  ASSERT_NE(verify, nullptr);
+  // A mismatched pair keeps the tab shown, with the pair's alert.
+  Retype(Setting(C("fssp")), u"one");
+  Retype(verify, u"two");
+  int alerts = 0;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    ++alerts;
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  ui::test::ClickTab(tabs, 0);
+  ui::test::Pump();
+  EXPECT_EQ(alerts, 1);
+  EXPECT_EQ(ActiveTab(), kPageDisks + 1);
+  EXPECT_EQ(CWnd::GetFocus(), Setting(C("fssp")));
+  // A matching pair and a new workgroup leave with the tab: pages filled
+  // again from the session show them, and the station gets them.
+  Retype(verify, u"one");
+  Retype(Setting(C("SMBw")), u"HOME");
+  ui::test::ClickTab(tabs, 0);
+  ui::test::Pump();
+  EXPECT_EQ(ActiveTab(), kPageDisks);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(TextOf(Setting(C("SMBw"))), "HOME");
+  WriteAndReadBack();
+  EXPECT_EQ(Text("SMBw"), "HOME");
+  EXPECT_EQ(Text("fssp"), "one");
 }
 
 TEST_F(FileSharingSimTest, AStationWithoutDisksReadNextHasNoTabs) {

@@ -229,6 +229,22 @@ TEST_F(NATSubPageSimTest, TheDefaultHostIsNoneOrTwoTo254) {
   }
 }
 
+TEST_F(NATSubPageSimTest, ItsLabelsTakeAColumnWiderByFifty) {
+  Show();
+  SetInts({{"bsRM", 0}});
+  ShowTab(&Page());
+  // The control column begins at 200: labels would have 150 pixels.
+  ASSERT_EQ(Page().layoutManager.ColumnX(), 200);
+  EXPECT_EQ(Page().layoutManager.LabelWidth(), 200);
+  // Filled again, and indented, the column keeps its width.
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Page().layoutManager.LabelWidth(), 200);
+  Page().layoutManager.Indent();
+  EXPECT_EQ(Page().layoutManager.LabelWidth(), 220);
+  Page().layoutManager.Outdent();
+}
+
 TEST_F(NATSubPageSimTest, ConfigurePortMappingsShowsTheAdvancedSection) {
   Show();
   SetInts({{"bsRM", 0}});

@@ -167,14 +167,6 @@ class PrintersSimTest : public DisksSimTest {
     KVTypeRef value = session_->GetValueAtPath(keyPath);
     return value ? CompactXML(value) : "-";
   }
-  // Writes the session's edits, waits for the restart that ends a write and
-  // reads the station again.
-  void WriteAndReadBack() {
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
-  }
   std::vector<std::string> SetCodes(size_t from) {
     std::vector<std::string> codes;
     for (const SimSetRequest &set : station_.Script().Sets()) {
@@ -189,5 +181,4 @@ class PrintersSimTest : public DisksSimTest {
 
   PrintersPage *printers_ = nullptr;
   PrintersSubPage *sub_ = nullptr;
-  size_t restarts_ = 0;
 };

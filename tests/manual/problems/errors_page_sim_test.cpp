@@ -306,6 +306,40 @@ TEST_F(ErrorsPageSimTest, OnlyIgnorableProblemsTakeACheckBox) {
   EXPECT_EQ(Checks(list), (std::vector<bool>{false, true}));
 }
 
+TEST_F(ErrorsPageSimTest, IgnoredNumericKindsReachTheStationAndComeBackIgnored) {
+  const std::vector<uint32_t> kinds{1, 2, 3, 6, 7};
+  SetStationObject(C("sySt"), "{problems=[{code=%i}{code=%i}{code=%i}{code=%i}{code=%i}{code=rdNS;}]}", 1, 2, 3,
+                   6, 7);
+  SetStationObject(C("syIg"), "{problems=[]}");
+  Show({C("SySt")});
+  ASSERT_NE(sheet_->SelectPage(kPageErrors, kSubPageDeviceProblems), nullptr);
+  CListCtrl *list = ProblemList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetItemCount(), 6);
+  for (int row = 0; row < 6; ++row) ui::test::ClickListCheckBox(list, row);
+  EXPECT_EQ(Checks(list), std::vector<bool>(6, true));
+  for (uint32_t code : kinds) EXPECT_TRUE(session_->IsProblemIgnored(code)) << code;
+  EXPECT_TRUE(session_->IsProblemIgnored(C("rdNS"))) << "a code listed after them";
+  ASSERT_TRUE(page_->StoreSettings());
+  WriteAndReadBack();
+  for (uint32_t code : kinds) EXPECT_TRUE(session_->IsProblemIgnored(code)) << code;
+  EXPECT_TRUE(session_->IsProblemIgnored(C("rdNS")));
+  // Shown again, every row is ticked; untying one clears it alone.
+  sheet_->DestroyWindow();
+  delete sheet_;
+  sheet_ = nullptr;
+  host_.DestroyWindow();
+  Show({C("SySt")});
+  ASSERT_NE(sheet_->SelectPage(kPageErrors, kSubPageDeviceProblems), nullptr);
+  list = ProblemList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Checks(list), std::vector<bool>(6, true));
+  ui::test::ClickListCheckBox(list, 3);
+  ASSERT_TRUE(page_->StoreSettings());
+  WriteAndReadBack();
+  for (uint32_t code : kinds) EXPECT_EQ(session_->IsProblemIgnored(code), code != 6) << code;
+}
+
 }  // namespace
 
 namespace {

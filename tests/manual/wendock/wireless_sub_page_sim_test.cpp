@@ -606,13 +606,6 @@ class RadioModeTest : public AllModesTest {
     }
     return values;
   }
-  // Writes the session to the station and reads it again.
-  void WriteAndReadBack() {
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(1));
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
-  }
 };
 
 TEST_F(RadioModeTest, FiveGHzNOnlyDropsWEPAndTakesTheAutomaticChannelAsTheStationKeepsIt) {

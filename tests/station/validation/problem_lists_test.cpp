@@ -34,6 +34,20 @@ TEST(ProblemLists, AddFindRemove) {
   EXPECT_EQ(Settings_FindProblem(nullptr, C("gErC")), -1);
 }
 
+TEST(ProblemLists, NumericKindsAreKeptAsNumbers) {
+  KVOwned problems(KVArrayCreateStandard());
+  EXPECT_EQ(Settings_AddProblem(problems.get(), 6), 0);
+  EXPECT_EQ(Settings_AddProblem(problems.get(), C("rdNS")), 0);
+  EXPECT_EQ(Settings_AddProblem(problems.get(), 6), 0);
+  EXPECT_EQ(CompactXML(problems.get()),
+            "<array><dict><key>code</key><integer>6</integer></dict>"
+            "<dict><key>code</key><string>rdNS</string></dict></array>");
+  EXPECT_EQ(Settings_FindProblem(problems.get(), 6), 0);
+  EXPECT_EQ(Settings_FindProblem(problems.get(), C("rdNS")), 1);
+  EXPECT_EQ(Settings_RemoveProblem(problems.get(), 6), 0);
+  EXPECT_EQ(Settings_FindProblem(problems.get(), C("rdNS")), 0);
+}
+
 TEST(ProblemLists, WalkStopsAtAnEntryWithoutCode) {
   KVOwned problems(
       ParseCompactXML("<array><dict><key>code</key><string>aaaa</string></dict><dict/>"
