@@ -204,8 +204,8 @@ bool GuestNetworkSubPage::Validate(bool reportErrorsFlag) {
   // Leaving the page checks without alerts.
   CString password;
   CString error;
-  bool pairValid = reportErrors ? layoutManager.CheckPasswordPair(C("bsGP"), nullptr, false) != 0
-                                : layoutManager.ValidatePasswordPair(C("bsGP"), &password, &error, false) != 0;
+  bool pairValid = reportErrors ? layoutManager.CheckPasswordPair(C("bsGP"), nullptr, false)
+                                : layoutManager.ValidatePasswordPair(C("bsGP"), &password, &error, false);
   if (!pairValid) {
     if (CWnd *field = layoutManager.FindControlForCode(C("bsGP")); field && reportErrors) GotoDlgCtrl(field);
     return false;

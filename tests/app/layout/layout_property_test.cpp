@@ -211,16 +211,16 @@ TEST_F(PropertyControlTest, PasswordPairs) {
     const char16_t *first;
     const char16_t *second;
     bool required;
-    int32_t result;
+    bool result;
     std::string error;
     std::string password;
   };
   const Case cases[] = {
-      {u"", u"", true, 0, missing.ToUtf8(), ""},
-      {u"", u"", false, 1, "", ""},
-      {u"abc", u"abd", false, 0, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abc"},
-      {u"", u"abd", false, 0, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abd"},
-      {u"walnut", u"walnut", true, 1, "", "walnut"},
+      {u"", u"", true, false, missing.ToUtf8(), ""},
+      {u"", u"", false, true, "", ""},
+      {u"abc", u"abd", false, false, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abc"},
+      {u"", u"abd", false, false, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abd"},
+      {u"walnut", u"walnut", true, true, "", "walnut"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.first).ToUtf8() + "/" + CString(c.second).ToUtf8());
@@ -231,7 +231,7 @@ TEST_F(PropertyControlTest, PasswordPairs) {
     EXPECT_EQ(error.ToUtf8(), c.error);
     EXPECT_EQ(password.ToUtf8(), c.password);
   }
-  EXPECT_EQ(manager_->ValidatePasswordPair(0, nullptr, nullptr, true), 1);
+  EXPECT_TRUE(manager_->ValidatePasswordPair(0, nullptr, nullptr, true));
 }
 
 TEST_F(PropertyControlTest, ChangedCheckBoxesAndPopupsAgainstTheStoredValue) {
@@ -318,15 +318,15 @@ TEST_F(PropertyControlTest, TextFieldChecks) {
   SharedResourceWrangler::LookupUTF8String(218, "slCl", &label);
   struct Case {
     const char16_t *typed;
-    int32_t result;
+    bool result;
     std::string error;
   };
   const Case cases[] = {
-      {u"", 0, "A value for \"" + label + "\" is required."},
-      {u"10.0.1.300", 0, "The value for \"" + label + "\" is invalid."},
-      {u"10.0.1", 0, "The value for \"" + label + "\" is invalid."},
-      {u"10.0.1.3", 1, ""},
-      {u"fe80::1", 1, ""},
+      {u"", false, "A value for \"" + label + "\" is required."},
+      {u"10.0.1.300", false, "The value for \"" + label + "\" is invalid."},
+      {u"10.0.1", false, "The value for \"" + label + "\" is invalid."},
+      {u"10.0.1.3", true, ""},
+      {u"fe80::1", true, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.typed).ToUtf8());
@@ -335,8 +335,8 @@ TEST_F(PropertyControlTest, TextFieldChecks) {
     EXPECT_EQ(manager_->ValidateTextField(C("slCl"), &error), c.result);
     EXPECT_EQ(error.ToUtf8(), c.error);
   }
-  EXPECT_EQ(manager_->ValidateTextField(C("zzzz"), nullptr), 0) << "unknown codes are refused";
-  EXPECT_EQ(manager_->ValidateTextField(C("raCl"), nullptr), 1) << "check boxes are not text";
+  EXPECT_FALSE(manager_->ValidateTextField(C("zzzz"), nullptr)) << "unknown codes are refused";
+  EXPECT_TRUE(manager_->ValidateTextField(C("raCl"), nullptr)) << "check boxes are not text";
 }
 
 // The checks alert a failure's text once, without Cancel, and pass a valid
@@ -363,7 +363,7 @@ TEST_F(PropertyControlTest, FieldChecksAlertTheirTextWithoutCancel) {
   CString expected;
   manager_->ValidateTextField(C("slCl"), &expected);
   answerNext();
-  EXPECT_EQ(manager_->CheckTextField(C("slCl")), 0);
+  EXPECT_FALSE(manager_->CheckTextField(C("slCl")));
   EXPECT_EQ(alerts, 1);
   EXPECT_EQ(alertText, expected.ToUtf8());
   EXPECT_FALSE(cancelShown);
@@ -373,14 +373,14 @@ TEST_F(PropertyControlTest, FieldChecksAlertTheirTextWithoutCancel) {
   manager_->ValidatePasswordPair(C("syPW"), nullptr, &expected, true);
   answerNext();
   CString password;
-  EXPECT_EQ(manager_->CheckPasswordPair(C("syPW"), &password, true), 0);
+  EXPECT_FALSE(manager_->CheckPasswordPair(C("syPW"), &password, true));
   EXPECT_EQ(alerts, 2);
   EXPECT_EQ(alertText, expected.ToUtf8());
 
   manager_->FindControl("slCl")->SetWindowText(u"10.0.1.3");
   manager_->FindVerifyField(C("syPW"))->SetWindowText(u"abc");
-  EXPECT_EQ(manager_->CheckTextField(C("slCl")), 1);
-  EXPECT_EQ(manager_->CheckPasswordPair(C("syPW"), &password, true), 1);
+  EXPECT_TRUE(manager_->CheckTextField(C("slCl")));
+  EXPECT_TRUE(manager_->CheckPasswordPair(C("syPW"), &password, true));
   EXPECT_EQ(password.ToUtf8(), "abc");
   EXPECT_EQ(alerts, 2);
 }
