@@ -10,6 +10,7 @@
 #include "app/layout/layout_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "station/catalog/catalog_lookup.h"
+#include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
 #include "tests/app/layout/layout_fixture.h"
 
@@ -308,6 +309,39 @@ TEST_F(PropertyControlTest, TheWideAreaHostnameTextNamesTheProduct) {
   ASSERT_FALSE(product.IsEmpty());
   EXPECT_NE(text.find(product.ToUtf8()), std::string::npos) << text;
   EXPECT_EQ(text.find("%s"), std::string::npos);
+}
+
+// A text field made for a descriptor takes only what its text format
+// allows, within the descriptor's limit: UTF-8 bytes for free text and disk
+// names, characters otherwise.
+TEST_F(PropertyControlTest, TextFieldsKeepToTheirTextFormat) {
+  const std::u16string eleven(11, u'\u30c7');  // three bytes each
+  const std::u16string twentyEight(28, u'\u30c7');
+  struct Case {
+    uint32_t code;
+    std::u16string typed;
+    std::u16string shown;
+  } cases[] = {
+      {C("IDNm"), u".Vault/Disk:One", u"VaultDiskOne"},
+      {C("IDNm"), twentyEight, std::u16string(9, u'\u30c7')},
+      {C("raNm"), eleven, std::u16string(10, u'\u30c7')},
+      {C("syPW"), u"p\u00e9rgola1", u"prgola1"},
+      {C("waIP"), u"10.0.1.x9", u"10.0.1.9"},
+      {C("waIP"), u"1234567890123456", u"123456789012345"},
+      {C("waDN"), u"home lan.example", u"homelan.example"},
+      {C("syDN"), u"my_base", u"mybase"},
+      {C("6Wad"), u"fe80::g1", u"fe80::1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(PropertyCodeToString(c.code) + " " + CString(c.typed).ToUtf8());
+    CWnd *field = manager_->AddPropertyControlByCode(c.code, false, false, 0, false);
+    ASSERT_NE(field, nullptr);
+    field->SetWindowText(u"");
+    ui::test::Type(field, c.typed);
+    CString shown;
+    field->GetWindowText(shown);
+    EXPECT_EQ(shown.ToUtf8(), CString(c.shown).ToUtf8());
+  }
 }
 
 TEST_F(PropertyControlTest, TextFieldChecks) {
