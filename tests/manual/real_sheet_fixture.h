@@ -31,6 +31,16 @@ class RealSheetTest : public LayoutSimTest {
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     ShowSession(session_.get(), holder);
   }
+  // Writes the session as Update does, on the session's worker, which waits
+  // for the status poller; then waits for the station's restart and reads
+  // it again.
+  void WriteAndReadAgain() {
+    ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE, ++writes_));
+    ASSERT_TRUE(station_.WaitForRestarts(writes_));
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  }
   // Reads the station again and opens what was read as a configuration
   // file in `file`.
   void ReadIntoConfigurationFile(BaseStationConfigWin *file) {
@@ -86,4 +96,5 @@ class RealSheetTest : public LayoutSimTest {
   SheetHost host_;
   ManualConfigSheet *sheet_ = nullptr;
   int reads_ = 1;
+  size_t writes_ = 0;
 };

@@ -146,7 +146,6 @@ TEST_F(DisksSimTest, ATypedDiskNameKeepsToWhatADiskNameMayHold) {
     std::u16string typed;
     std::string held;
   } cases[] = {{u".Vault/Disk:One", "VaultDiskOne"}, {wide, nineWide}, {u"Loft.Store", "Loft.Store"}};
-  size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.held);
     Select("Data");
@@ -157,10 +156,7 @@ TEST_F(DisksSimTest, ATypedDiskNameKeepsToWhatADiskNameMayHold) {
     CString shown;
     field->GetWindowText(shown);
     EXPECT_EQ(shown.ToUtf8(), c.held);
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    WriteAndReadAgain();
     EXPECT_EQ(Text("IDNm"), c.held);
     sheet_->PopulateAllPages(true);
     ui::test::Pump();

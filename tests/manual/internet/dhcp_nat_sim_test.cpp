@@ -164,7 +164,6 @@ TEST_F(DHCPSubPageSimTest, ALeaseLongerThanTheStationKeepsRefusesThePage) {
       {kHour, u"596524", false, 596523 * kHour}, {kMinute, u"35791394", true, 35791394 * kMinute},
       {kMinute, u"99999999", false, 35791394 * kMinute},
   };
-  size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.typed).ToUtf8());
     auto *unit = dynamic_cast<CComboBox *>(Item(kLeaseUnitPopup));
@@ -182,13 +181,12 @@ TEST_F(DHCPSubPageSimTest, ALeaseLongerThanTheStationKeepsRefusesThePage) {
     EXPECT_EQ(message, c.accepted ? "(none)" : tooHigh);
     if (c.accepted) {
       ASSERT_TRUE(sheet_->CommitAllPages());
-      ASSERT_EQ(session_->WriteConfiguration(), 0);
-      ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+      WriteAndReadAgain();
     } else {
       EXPECT_EQ(CWnd::GetFocus(), Control(Page(), C("dhLe")));
+      ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+      ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     }
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     EXPECT_EQ(Int("dhLe"), c.held);
     sheet_->PopulateAllPages(true);
     ui::test::Pump();

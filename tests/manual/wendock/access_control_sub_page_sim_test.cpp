@@ -260,7 +260,6 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesAMatchingSharedSecretAndRefusesA
       {kSecurityWPA2, u"orchard-3", u"orchard-3", true, "orchard-3"},
       {kSecurityWPA2, u"orchard-4", u"orchard-y", false, "orchard-3"},
   };
-  size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.secret).ToUtf8());
     ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, c.security, nullptr, nullptr);
@@ -281,13 +280,12 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesAMatchingSharedSecretAndRefusesA
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
     EXPECT_EQ(alert == "(none)", c.accepted) << alert;
     if (c.accepted) {
-      ASSERT_EQ(session_->WriteConfiguration(), 0);
-      ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+      WriteAndReadAgain();
     } else {
       EXPECT_EQ(SessionText(C("raSe")), c.held) << "nothing kept for a later write";
+      ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+      ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     }
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     EXPECT_EQ(SessionText(C("raSe")), c.held);
   }
 }

@@ -145,10 +145,7 @@ TEST_F(GuestNetworkSubPageSimTest, ARefusedPasswordLeavesTheStationsGuestKey) {
   }
   // Another page's edit is written; the station keeps its guest key.
   ASSERT_EQ(session_->SetString(C("syNm"), "Orchard Base"), 0);
-  ASSERT_EQ(session_->WriteConfiguration(), 0);
-  ASSERT_TRUE(station_.WaitForRestarts(1));
-  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  WriteAndReadAgain();
   ASSERT_EQ(SessionText(C("syNm")), "Orchard Base");
   EXPECT_EQ(heldKey(), key);
 }

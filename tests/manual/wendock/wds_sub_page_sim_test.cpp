@@ -211,7 +211,6 @@ TEST_F(WDSSubPageSimTest, UpdateAfterARoleChangeWritesTheStationsConnectionAndSh
       {WDSSubPage::kModeMain, kTwoPeers, true, WDSSubPage::kModeRelay, 4, 3},
       {WDSSubPage::kModeRelay, kRelayPeers, false, WDSSubPage::kModeMain, 1, 0},
   };
-  size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
     SetStationObject(C("raNA"), "%b", c.heldNAT);
@@ -224,9 +223,7 @@ TEST_F(WDSSubPageSimTest, UpdateAfterARoleChangeWritesTheStationsConnectionAndSh
     if (CWnd *main = MainField()) main->SetWindowText(u"00:11:24:00:00:0A");
     ASSERT_TRUE(page_->Validate(true));
     ASSERT_TRUE(sheet_->CommitAllPages());
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
-    ReadStation();
+    WriteAndReadAgain();
     EXPECT_EQ(TopLevelInt(C("bsIC")), c.connection);
     EXPECT_EQ(TopLevelInt(C("bsRM")), c.sharing);
     EXPECT_EQ(SessionInt(C("bsWM")), c.to);

@@ -85,10 +85,7 @@ TEST_F(WendockPageSimTest, ARefreshInWDSModeWithoutAGuestTabKeepsTheShownTab) {
   EXPECT_EQ(tabs->GetActivePage(), &page_->summaryPage) << "after a refresh";
   ASSERT_TRUE(page_->Validate(true));
   ASSERT_TRUE(sheet_->CommitAllPages());
-  ASSERT_EQ(session_->WriteConfiguration(), 0);
-  ASSERT_TRUE(station_.WaitForRestarts(1));
-  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  WriteAndReadAgain();
   ASSERT_EQ(Mode(), kNetworkModeWDS) << "as the station holds it";
   sheet_->PopulateAllPages(true);
   ui::test::Pump();

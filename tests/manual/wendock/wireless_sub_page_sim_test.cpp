@@ -257,7 +257,6 @@ TEST_F(AllModesTest, ANetworkNameTypedIntoTheJoinBoxReachesTheStation) {
     const char16_t *typed;
     const char *held;
   } cases[] = {{false, u"Orchard Lane", "Orchard Lane"}, {true, u"Barn Loft", "Barn Loft"}};
-  size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.held);
     SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%idWDS=%b}]}", 6, 1, kNetworkModeJoin,
@@ -278,10 +277,7 @@ TEST_F(AllModesTest, ANetworkNameTypedIntoTheJoinBoxReachesTheStation) {
     ASSERT_TRUE(Page().Validate(true));
     ASSERT_TRUE(sheet_->CommitAllPages());
     ASSERT_TRUE(session_->HasUnsavedChanges()) << "the typed name is a change";
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
-    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
-    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    WriteAndReadAgain();
     EXPECT_EQ(StoredText(C("raNm")), c.held);
   }
 }
