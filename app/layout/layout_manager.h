@@ -356,15 +356,15 @@ class WDLayoutManager {
   bool GetChangedControlValue(uint32_t code, uint32_t *value);
   bool GetChangedControlByte(uint32_t code, uint8_t *value);
   bool PasswordFieldsMatch(uint32_t code, CString *text);
-  // 1 when acceptable, else 0 with the error text.
-  int32_t ValidatePasswordPair(uint32_t code, CString *password, CString *errorText, bool required);
-  // 1 when the field's text is acceptable, else 0 with the error text: an
-  // empty field, a mismatched password pair, a malformed address.
-  int32_t ValidateTextField(uint32_t code, CString *errorText);
+  // True when acceptable, else false with the error text.
+  bool ValidatePasswordPair(uint32_t code, CString *password, CString *errorText, bool required);
+  // True when the field's text is acceptable, else false with the error
+  // text: an empty field, a mismatched password pair, a malformed address.
+  bool ValidateTextField(uint32_t code, CString *errorText);
   // The validations above; a failure's text is shown in an alert without
-  // Cancel. The validation's result.
-  int32_t CheckTextField(uint32_t code);
-  int32_t CheckPasswordPair(uint32_t code, CString *password, bool required);
+  // Cancel. True when acceptable.
+  bool CheckTextField(uint32_t code);
+  bool CheckPasswordPair(uint32_t code, CString *password, bool required);
 
   // ---- Validation texts ----
   // The display text of a validation error key: "raNm.A" the generic text

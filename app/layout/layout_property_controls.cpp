@@ -7,6 +7,7 @@
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/layout/layout_property_paths.h"
+#include "app/layout/layout_text_format.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_array.h"
@@ -229,7 +230,7 @@ CEdit *WDLayoutManager::AddTextField(const std::string &name, const CString &lab
   } else {
     style |= ES_AUTOHSCROLL;
   }
-  auto *field = new CEdit;
+  CEdit *field = NewTextFieldForFormat(descriptor);
   CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + height);
   if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", style, place, parent_, ResolveId(-1))) {
     delete field;

@@ -107,20 +107,20 @@ bool WDLayoutManager::GetValidationErrorProperty(uint32_t code, uint32_t *namedC
   return ParseErrorKeyProperty(key, namedCode);
 }
 
-int32_t WDLayoutManager::ValidateTextField(uint32_t code, CString *errorText) {
+bool WDLayoutManager::ValidateTextField(uint32_t code, CString *errorText) {
   const PropertyDescriptor *descriptor = nullptr;
-  if (Catalog_GetDescriptor(code, &descriptor) != 0) return 0;
+  if (Catalog_GetDescriptor(code, &descriptor) != 0) return false;
   // A DNS server field is a text field of an address.
   if (descriptor->editorKind != EditorKind::TextField && descriptor->editorKind != EditorKind::SecretField &&
       descriptor->editorKind != EditorKind::DNSServerField)
-    return 1;
+    return true;
   CString typed;
   if (CWnd *field = FindControlForCode(code)) field->GetWindowText(typed);
   auto fail = [&](char letter) {
     std::string text;
     GetValidationErrorText(code, CodeName(code) + "." + letter, &text, nullptr);
     if (errorText) *errorText = CString(text.c_str());
-    return 0;
+    return false;
   };
   if (typed.IsEmpty()) return fail(kRequiredLetter);
   if (descriptor->editorKind == EditorKind::SecretField)
@@ -128,5 +128,5 @@ int32_t WDLayoutManager::ValidateTextField(uint32_t code, CString *errorText) {
   bool address =
       descriptor->textFormat == TextFormat::IPv4Address || descriptor->textFormat == TextFormat::IPv6Address;
   if (address && !ParsesAsAddress(typed.ToUtf8())) return fail(kInvalidLetter);
-  return 1;
+  return true;
 }

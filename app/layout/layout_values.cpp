@@ -417,9 +417,8 @@ bool WDLayoutManager::PasswordFieldsMatch(uint32_t code, CString *text) {
   return match;
 }
 
-int32_t WDLayoutManager::ValidatePasswordPair(uint32_t code, CString *password, CString *errorText,
-                                              bool required) {
-  if (code == 0) return 1;
+bool WDLayoutManager::ValidatePasswordPair(uint32_t code, CString *password, CString *errorText, bool required) {
+  if (code == 0) return true;
   CString typed;
   bool match = PasswordFieldsMatch(code, &typed);
   if (password) *password = typed;
@@ -431,11 +430,11 @@ int32_t WDLayoutManager::ValidatePasswordPair(uint32_t code, CString *password, 
       *errorText += u" ";
       *errorText += reenter;
     }
-    return 0;
+    return false;
   }
   if (required && typed.IsEmpty()) {
     if (errorText) GetLocalizedString(kPageTitlesTable, "missingPassword", errorText);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }

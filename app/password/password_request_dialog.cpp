@@ -11,10 +11,12 @@ namespace {
 constexpr UINT kPasswordTitleString = 140;
 constexpr int32_t kBesideIconGap = 12;
 
-// A hidden-text field bound to no setting and without length limit.
+// A hidden-text field bound to no setting, taking any text without length
+// limit.
 PropertyDescriptor PasswordFieldDescriptor() {
   PropertyDescriptor descriptor{};
   descriptor.editorKind = EditorKind::SecretField;
+  descriptor.textFormat = TextFormat::FreeText;
   descriptor.maximum = -1;
   return descriptor;
 }

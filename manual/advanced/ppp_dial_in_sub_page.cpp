@@ -73,9 +73,8 @@ bool PPPDialInSubPage::Validate(bool reportErrorsFlag) {
   reportErrors = reportErrorsFlag;
   if (!GetSafeHwnd() || !DialInChecked()) return true;
   CString password, error;
-  const bool matching = reportErrors
-                            ? layoutManager.CheckPasswordPair(C("pdPW"), &password, false) != 0
-                            : layoutManager.ValidatePasswordPair(C("pdPW"), &password, &error, false) != 0;
+  const bool matching = reportErrors ? layoutManager.CheckPasswordPair(C("pdPW"), &password, false)
+                                     : layoutManager.ValidatePasswordPair(C("pdPW"), &password, &error, false);
   if (matching) return true;
   if (reportErrors) {
     ShowPage();

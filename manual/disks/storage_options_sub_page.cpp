@@ -183,7 +183,7 @@ bool StorageOptionsSubPage::Validate(bool reportErrorsFlag) {
   int32_t mode = ChosenMode();
   if (mode < 0 && (!session || session->GetInt(C("bsFM"), &mode) != 0)) return true;
   if (mode != kFileSharingWithDiskPassword || !layoutManager.FindControlForCode(C("fssp")) ||
-      layoutManager.CheckPasswordPair(C("fssp"), nullptr, false) != 0) {
+      layoutManager.CheckPasswordPair(C("fssp"), nullptr, false)) {
     return true;
   }
   ShowPage();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/alerts/alerts.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_ipv4_text.h"
 #include "app/layout/layout_names.h"
@@ -27,6 +28,10 @@ constexpr uint32_t kHour = 3600;
 constexpr uint32_t kMinutesDigits = 8;
 constexpr uint32_t kHoursDigits = 7;
 constexpr uint32_t kDaysDigits = 5;
+// The longest lease the station keeps: its seconds are a signed 32-bit value.
+constexpr uint64_t kLongestLeaseSeconds = INT32_MAX;
+// The generic "too high" text of the lease field, which names it.
+constexpr char kLeaseTooLongKey[] = "dhLe.F";
 // A lease that converts to nothing: ten minutes, or one hour or day.
 constexpr uint32_t kSmallestMinutes = 10;
 constexpr uint32_t kFirstHost = 2;
@@ -366,6 +371,24 @@ bool DHCPOptionsSubPage::RefuseField(UINT id) {
   return false;
 }
 
+bool DHCPOptionsSubPage::LeaseFits() const {
+  auto *unit = dynamic_cast<CComboBox *>(GetDlgItem(kLeaseUnitPopupId));
+  uint32_t lease = 0;
+  if (!unit || unit->GetCurSel() < 0 || !FieldNumber(C("dhLe"), &lease)) return true;
+  return uint64_t{lease} * unit->GetItemData(unit->GetCurSel()) <= kLongestLeaseSeconds;
+}
+
+bool DHCPOptionsSubPage::RefuseLease() {
+  if (reportErrors) {
+    std::string text;
+    layoutManager.GetValidationErrorText(C("dhLe"), kLeaseTooLongKey, &text, nullptr);
+    AlertWithText(CString(), CString(text.c_str()), false, false);
+    ShowPage();
+    if (CWnd *field = GetDlgItem(C("dhLe"))) GotoDlgCtrl(field);
+  }
+  return false;
+}
+
 bool DHCPOptionsSubPage::Validate(bool reportErrorsFlag) {
   reportErrors = reportErrorsFlag;
   if (!GetSafeHwnd() || !populated) return true;
@@ -389,7 +412,7 @@ bool DHCPOptionsSubPage::Validate(bool reportErrorsFlag) {
     if (!hostValid(C("dhBg"))) return RefuseField(C("dhBg"));
     if (!hostValid(C("dhEn"))) return RefuseField(C("dhEn"));
   }
-  return true;
+  return LeaseFits() || RefuseLease();
 }
 
 bool DHCPOptionsSubPage::StoreSettings() {

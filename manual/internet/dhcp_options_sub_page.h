@@ -75,4 +75,10 @@ class DHCPOptionsSubPage : public InternetTabPage {
   void SetFieldNumber(UINT id, uint32_t value);
   // Not valid: the alert (with reportErrors), the page and the field.
   bool RefuseField(UINT id);
+  // The lease typed, in its unit, is within what the station keeps (an
+  // empty field is left to the station's own check).
+  bool LeaseFits() const;
+  // Not valid: the alert naming the lease field (with reportErrors), the
+  // page and the field.
+  bool RefuseLease();
 };

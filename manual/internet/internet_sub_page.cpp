@@ -163,8 +163,8 @@ void InternetSubPage::PopulateControls(bool firstPopulationFlag) {
 bool InternetSubPage::PasswordPairMatches(uint32_t code) {
   CString password;
   CString error;
-  bool matches = reportErrors ? layoutManager.CheckPasswordPair(code, &password, false) != 0
-                              : layoutManager.ValidatePasswordPair(code, &password, &error, false) != 0;
+  bool matches = reportErrors ? layoutManager.CheckPasswordPair(code, &password, false)
+                              : layoutManager.ValidatePasswordPair(code, &password, &error, false);
   if (matches) return true;
   if (reportErrors) {
     ShowPage();

@@ -108,7 +108,7 @@ BOOL AudioSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 bool AudioSubPage::Validate(bool reportErrorsFlag) {
   reportErrors = reportErrorsFlag;
-  if (layoutManager.CheckPasswordPair(C("auNP"), nullptr, false) != 0) return true;
+  if (layoutManager.CheckPasswordPair(C("auNP"), nullptr, false)) return true;
   if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->FocusSetting(C("auNP"));
   return false;
 }

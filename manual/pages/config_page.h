@@ -105,10 +105,12 @@ class ConfigPage : public CPropertyPage {
 
  protected:
   // Marks userEdited for a control's change notification (an edit typed, a
-  // button clicked, a pop-up chosen); programmatic calls carry no window.
+  // button clicked, a pop-up chosen, a combo box's text typed); programmatic
+  // calls carry no window.
   void NoteUserEdit(WPARAM wParam, LPARAM lParam) {
     const UINT notification = HIWORD(wParam);
-    if (lParam != 0 && (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE)) {
+    if (lParam != 0 && (notification == EN_CHANGE || notification == BN_CLICKED || notification == CBN_SELCHANGE ||
+                        notification == CBN_EDITCHANGE)) {
       userEdited = 1;
     }
   }

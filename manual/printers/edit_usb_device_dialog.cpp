@@ -14,6 +14,7 @@
 #include "manual/disks/disk_record_texts.h"
 #include "manual/printers/usb_device_records.h"
 #include "platform/res/res_table_ids.h"
+#include "station/catalog/catalog_descriptors.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -62,6 +63,15 @@ bool IsAcceptableVolumeName(const std::string &name) {
   return !SanitizeVolumeName(name.c_str(), name.size(), sanitized, sizeof sanitized);
 }
 
+// A new account's name is a disk name: the field takes what one may hold.
+PropertyDescriptor AccountNameDescriptor() {
+  PropertyDescriptor descriptor{};
+  descriptor.editorKind = EditorKind::TextField;
+  descriptor.textFormat = TextFormat::DiskName;
+  descriptor.maximum = static_cast<int32_t>(kVolumeNameMaxLength);
+  return descriptor;
+}
+
 }  // namespace
 
 BOOL EditUSBDeviceDialog::OnInitDialog() {
@@ -100,8 +110,9 @@ BOOL EditUSBDeviceDialog::OnInitDialog() {
   return TRUE;
 }
 
-CEdit *EditUSBDeviceDialog::AddField(const char *name, const CString &label, UINT id, bool secret) {
-  CEdit *field = Layout()->AddTextField(name, label, nullptr, false, 0, false);
+CEdit *EditUSBDeviceDialog::AddField(const char *name, const CString &label, UINT id, bool secret,
+                                     const PropertyDescriptor *descriptor) {
+  CEdit *field = Layout()->AddTextField(name, label, descriptor, false, 0, false);
   if (!field) return nullptr;
   Layout()->SetFixedId(field, id);
   if (secret) field->SetPasswordChar(u'\x2022');
@@ -222,7 +233,9 @@ void EditUSBDeviceDialog::ShowNewAccountFields() {
   WDLayoutManager *layout = Layout();
   EnableControl(this, IDC_ADD_NEW_ACCOUNT, false);
   EnableControl(this, IDOK, false);
-  AddField("newAccountName", LocalizedText(kAssistantTextsTable, "name"), IDC_NEW_ACCOUNT_NAME, false);
+  const PropertyDescriptor accountName = AccountNameDescriptor();
+  AddField("newAccountName", LocalizedText(kAssistantTextsTable, "name"), IDC_NEW_ACCOUNT_NAME, false,
+           &accountName);
   AddField("newAccountPassword", LocalizedText(kAssistantTextsTable, "password"), IDC_NEW_ACCOUNT_PASSWORD, true);
   AddField("newAccountPasswordVerify", LocalizedText(kAssistantTextsTable, "passwordVerify"),
            IDC_NEW_ACCOUNT_VERIFY, true);

@@ -13,6 +13,7 @@
 #include "platform/ui/ui.h"
 
 class BaseStationConfigWin;
+struct PropertyDescriptor;
 
 constexpr UINT IDC_USB_DEVICE_NAME = 29448;
 constexpr UINT IDC_USB_DEVICE_EXCLUSIVE = 9999999;
@@ -67,8 +68,10 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
   uint32_t ChosenMode();
   void AddAccountTable();
   void FillAccounts();
-  // A text field of the layout with a fixed id; masked for passwords.
-  CEdit *AddField(const char *name, const CString &label, UINT id, bool secret);
+  // A text field of the layout with a fixed id; masked for passwords. The
+  // descriptor, if any, gives its text format and length limit.
+  CEdit *AddField(const char *name, const CString &label, UINT id, bool secret,
+                  const PropertyDescriptor *descriptor = nullptr);
   bool FieldsFilledAndMatching(UINT first, UINT second);
   void SetAccessControl(uint32_t mode);
 };

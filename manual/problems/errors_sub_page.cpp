@@ -141,7 +141,7 @@ bool ErrorsSubPage::StoreCorrection(uint32_t code) {
   layoutManager.RemoveControl(std::string(kInvalidValueName) + kTextBlockSuffix);
   CString errorText;
   bool valid = kind != EditorKind::SecretField ||
-               layoutManager.ValidatePasswordPair(code, nullptr, &errorText, true) != 0;
+               layoutManager.ValidatePasswordPair(code, nullptr, &errorText, true);
   if (!valid) {
     layoutManager.AddErrorArrowForCode(code, true, 0, 0, -1);
     layoutManager.AddBottomTextBlock(kInvalidValueName, errorText, false, false);

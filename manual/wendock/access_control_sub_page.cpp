@@ -411,12 +411,12 @@ bool AccessControlSubPage::Validate(bool reportErrorsFlag) {
   };
   CString secret;
   if (!isAddress(C("raI1"))) return RefuseAddress(C("raI1"));
-  if (layoutManager.CheckPasswordPair(C("raSe"), &secret, false) != 0) return RefuseField(C("raSe"));
+  if (!layoutManager.CheckPasswordPair(C("raSe"), &secret, false)) return RefuseField(C("raSe"));
   CString second;
   if (CWnd *field = GetDlgItem(C("raI2"))) field->GetWindowText(second);
   if (second.IsEmpty()) return true;
   if (!isAddress(C("raI2"))) return RefuseAddress(C("raI2"));
-  if (layoutManager.CheckPasswordPair(C("raS2"), &secret, false) != 0) return RefuseField(C("raS2"));
+  if (!layoutManager.CheckPasswordPair(C("raS2"), &secret, false)) return RefuseField(C("raS2"));
   return true;
 }
 

@@ -269,9 +269,9 @@ bool BaseStationSubPage::Validate(bool reportErrorsFlag) {
   if (!reportErrors) {
     CString password;
     CString error;
-    return layoutManager.ValidatePasswordPair(C("syPW"), &password, &error, false) != 0;
+    return layoutManager.ValidatePasswordPair(C("syPW"), &password, &error, false);
   }
-  if (layoutManager.CheckPasswordPair(C("syPW"), nullptr, false) != 0) return true;
+  if (layoutManager.CheckPasswordPair(C("syPW"), nullptr, false)) return true;
   if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->FocusSetting(C("syPW"));
   return false;
 }

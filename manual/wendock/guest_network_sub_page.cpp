@@ -1,6 +1,7 @@
 #include "manual/wendock/guest_network_sub_page.h"
 
 #include <string>
+#include <vector>
 
 #include "app/alerts/alerts.h"
 #include "app/display/owned_names.h"
@@ -12,6 +13,7 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wireless_keys.h"
 
 namespace {
 
@@ -204,13 +206,19 @@ bool GuestNetworkSubPage::Validate(bool reportErrorsFlag) {
   // Leaving the page checks without alerts.
   CString password;
   CString error;
-  bool pairValid = reportErrors ? layoutManager.CheckPasswordPair(C("bsGP"), nullptr, false) != 0
-                                : layoutManager.ValidatePasswordPair(C("bsGP"), &password, &error, false) != 0;
+  bool pairValid = reportErrors ? layoutManager.CheckPasswordPair(C("bsGP"), &password, false)
+                                : layoutManager.ValidatePasswordPair(C("bsGP"), &password, &error, false);
   if (!pairValid) {
     if (CWnd *field = layoutManager.FindControlForCode(C("bsGP")); field && reportErrors) GotoDlgCtrl(field);
     return false;
   }
-  if (layoutManager.StoreProperty(C("bsGP")) != 0) {
+  // The station's rule for the key decides before the password is stored:
+  // storing a refused one would empty the key already pending.
+  CString guestName;
+  if (name) name->GetWindowText(guestName);
+  std::vector<uint8_t> key;
+  if (!WPAKeyFromPassphrase(password.ToUtf8().c_str(), guestName.ToUtf8().c_str(), &key, nullptr) ||
+      layoutManager.StoreProperty(C("bsGP")) != 0) {
     if (reportErrors) {
       AlertWithText(LocalizedText(kPageTitlesTable, "passwordError"),
                     LocalizedText(kPageTitlesTable, "badWPAPasswordLength"), false, false);

@@ -23,11 +23,11 @@ using four_char_codes::C;
 constexpr UINT IDS_WARNING = 329;
 constexpr char kMainKey[] = "MAIN";
 constexpr char kNoMainMAC[] = "00:00:00:00:00:00";
-// bsIC and bsRM of each role.
-constexpr int32_t kMainChannelMode = 1;
-constexpr int32_t kMainRadioMode = 0;
-constexpr int32_t kPeerChannelMode = 4;
-constexpr int32_t kPeerRadioMode = 3;
+// The connection (bsIC) and its sharing (bsRM) of each role.
+constexpr int32_t kMainConnection = 1;
+constexpr int32_t kMainSharing = 0;
+constexpr int32_t kPeerConnection = 4;
+constexpr int32_t kPeerSharing = 3;
 
 bool IsFrom(CWnd *control, LPARAM lParam) {
   return control && control->GetSafeHwnd() == reinterpret_cast<HWND>(lParam);
@@ -264,8 +264,9 @@ void WDSSubPage::ChangeMode(int32_t mode) {
       if (auto *box = dynamic_cast<CButton *>(layoutManager.FindControlForCode(C("bsAC")))) box->SetCheck(BST_CHECKED);
     }
     const bool main = mode == WDSSubPage::kModeMain;
-    if (session->SetIntAtPath(RadioPath(C("bsIC")).c_str(), main ? kMainChannelMode : kPeerChannelMode) != 0 ||
-        session->SetIntAtPath(RadioPath(C("bsRM")).c_str(), main ? kMainRadioMode : kPeerRadioMode) != 0) {
+    // The connection and its sharing belong to the whole station.
+    if (session->SetInt(C("bsIC"), main ? kMainConnection : kPeerConnection) != 0 ||
+        session->SetInt(C("bsRM"), main ? kMainSharing : kPeerSharing) != 0) {
       return done();
     }
     if (main && HasMain(peers.get())) KVArrayRemoveValueAtIndex(peers.get(), 0);

@@ -105,8 +105,7 @@ void WendockPage::UpdateSubPageSet() {
       RemoveTab(&accessControlPage);
       break;
     case kNetworkModeWDS:
-      added = !InSheet(&wdsPage) || !InSheet(&guestNetworkPage) || !InSheet(&accessControlPage);
-      UpdateWDSModeTabs(guestApplies);
+      added = UpdateWDSModeTabs(guestApplies);
       break;
     case kNetworkModeExtend:
       if (hasWDS) RemoveTab(&wdsPage);
@@ -117,20 +116,24 @@ void WendockPage::UpdateSubPageSet() {
   if (added && subPageSheet->GetSafeHwnd()) subPageSheet->SetActivePage(&wirelessPage);
 }
 
-void WendockPage::UpdateWDSModeTabs(bool guestApplies) {
+bool WendockPage::UpdateWDSModeTabs(bool guestApplies) {
   if (hasWDS && !InSheet(&wdsPage)) {
     if (hasGuestNetwork) RemoveTab(&guestNetworkPage);
     RemoveTab(&accessControlPage);
     AppendTab(&wdsPage);
     if (hasGuestNetwork && guestApplies) AppendTab(&guestNetworkPage);
     AppendTab(&accessControlPage);
-  } else if (!guestApplies) {
-    if (hasGuestNetwork) RemoveTab(&guestNetworkPage);
-  } else if (!InSheet(&guestNetworkPage)) {
-    RemoveTab(&accessControlPage);
-    if (hasGuestNetwork) AppendTab(&guestNetworkPage);
-    AppendTab(&accessControlPage);
+    return true;
   }
+  if (!guestApplies) {
+    if (hasGuestNetwork) RemoveTab(&guestNetworkPage);
+    return false;
+  }
+  if (InSheet(&guestNetworkPage)) return false;
+  RemoveTab(&accessControlPage);
+  if (hasGuestNetwork) AppendTab(&guestNetworkPage);
+  AppendTab(&accessControlPage);
+  return true;
 }
 
 // ---- Showing and leaving ----

@@ -76,7 +76,8 @@ class WendockPage : public ConfigPage {
   // Appends a tab and activates it once, so that its window exists.
   void AppendTab(ConfigPage *page);
   void RemoveTab(ConfigPage *page);
-  void UpdateWDSModeTabs(bool guestApplies);
+  // The WDS mode's tabs; true when a tab was added.
+  bool UpdateWDSModeTabs(bool guestApplies);
   // The guest network with a tab (it takes part in the walks only then).
   bool GuestTabShown() { return hasGuestNetwork && InSheet(&guestNetworkPage); }
   bool WDSTabShown() { return hasWDS && InSheet(&wdsPage); }

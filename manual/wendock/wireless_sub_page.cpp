@@ -279,9 +279,9 @@ bool WirelessSubPage::Validate(bool reportErrorsFlag) {
   CString password;
   if (!reportErrors) {
     CString error;
-    return wpa || layoutManager.ValidatePasswordPair(C("bsSK"), &password, &error, false) != 0;
+    return wpa || layoutManager.ValidatePasswordPair(C("bsSK"), &password, &error, false);
   }
-  if (layoutManager.CheckPasswordPair(C("bsSK"), &password, false) == 0) {
+  if (!layoutManager.CheckPasswordPair(C("bsSK"), &password, false)) {
     ShowPage();
     GotoDlgCtrl(field);
     return false;

@@ -31,11 +31,13 @@ class RealSheetTest : public LayoutSimTest {
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     ShowSession(session_.get(), holder);
   }
-  // Writes the session's edits, waits for the restart that ends a write and
-  // reads the station again.
+  // Writes the session as Update does, on the session's worker, which waits
+  // for the status poller; then waits for the station's restart and reads
+  // it again.
   void WriteAndReadBack() {
-    ASSERT_EQ(session_->WriteConfiguration(), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
+    ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE, ++writes_));
+    ASSERT_TRUE(station_.WaitForRestarts(writes_));
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
   }
@@ -94,5 +96,5 @@ class RealSheetTest : public LayoutSimTest {
   SheetHost host_;
   ManualConfigSheet *sheet_ = nullptr;
   int reads_ = 1;
-  size_t restarts_ = 0;
+  size_t writes_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "app/layout/layout_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "station/catalog/catalog_lookup.h"
+#include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
 #include "tests/app/layout/layout_fixture.h"
 
@@ -211,16 +212,16 @@ TEST_F(PropertyControlTest, PasswordPairs) {
     const char16_t *first;
     const char16_t *second;
     bool required;
-    int32_t result;
+    bool result;
     std::string error;
     std::string password;
   };
   const Case cases[] = {
-      {u"", u"", true, 0, missing.ToUtf8(), ""},
-      {u"", u"", false, 1, "", ""},
-      {u"abc", u"abd", false, 0, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abc"},
-      {u"", u"abd", false, 0, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abd"},
-      {u"walnut", u"walnut", true, 1, "", "walnut"},
+      {u"", u"", true, false, missing.ToUtf8(), ""},
+      {u"", u"", false, true, "", ""},
+      {u"abc", u"abd", false, false, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abc"},
+      {u"", u"abd", false, false, mismatch.ToUtf8() + " " + reenter.ToUtf8(), "abd"},
+      {u"walnut", u"walnut", true, true, "", "walnut"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.first).ToUtf8() + "/" + CString(c.second).ToUtf8());
@@ -231,7 +232,7 @@ TEST_F(PropertyControlTest, PasswordPairs) {
     EXPECT_EQ(error.ToUtf8(), c.error);
     EXPECT_EQ(password.ToUtf8(), c.password);
   }
-  EXPECT_EQ(manager_->ValidatePasswordPair(0, nullptr, nullptr, true), 1);
+  EXPECT_TRUE(manager_->ValidatePasswordPair(0, nullptr, nullptr, true));
 }
 
 TEST_F(PropertyControlTest, ChangedCheckBoxesAndPopupsAgainstTheStoredValue) {
@@ -310,6 +311,39 @@ TEST_F(PropertyControlTest, TheWideAreaHostnameTextNamesTheProduct) {
   EXPECT_EQ(text.find("%s"), std::string::npos);
 }
 
+// A text field made for a descriptor takes only what its text format
+// allows, within the descriptor's limit: UTF-8 bytes for free text and disk
+// names, characters otherwise.
+TEST_F(PropertyControlTest, TextFieldsKeepToTheirTextFormat) {
+  const std::u16string eleven(11, u'\u30c7');  // three bytes each
+  const std::u16string twentyEight(28, u'\u30c7');
+  struct Case {
+    uint32_t code;
+    std::u16string typed;
+    std::u16string shown;
+  } cases[] = {
+      {C("IDNm"), u".Vault/Disk:One", u"VaultDiskOne"},
+      {C("IDNm"), twentyEight, std::u16string(9, u'\u30c7')},
+      {C("raNm"), eleven, std::u16string(10, u'\u30c7')},
+      {C("syPW"), u"p\u00e9rgola1", u"prgola1"},
+      {C("waIP"), u"10.0.1.x9", u"10.0.1.9"},
+      {C("waIP"), u"1234567890123456", u"123456789012345"},
+      {C("waDN"), u"home lan.example", u"homelan.example"},
+      {C("syDN"), u"my_base", u"mybase"},
+      {C("6Wad"), u"fe80::g1", u"fe80::1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(PropertyCodeToString(c.code) + " " + CString(c.typed).ToUtf8());
+    CWnd *field = manager_->AddPropertyControlByCode(c.code, false, false, 0, false);
+    ASSERT_NE(field, nullptr);
+    field->SetWindowText(u"");
+    ui::test::Type(field, c.typed);
+    CString shown;
+    field->GetWindowText(shown);
+    EXPECT_EQ(shown.ToUtf8(), CString(c.shown).ToUtf8());
+  }
+}
+
 TEST_F(PropertyControlTest, TextFieldChecks) {
   manager_->AddPropertyControlByCode(C("slCl"), false, false, 0, false);
   CWnd *field = manager_->FindControl("slCl");
@@ -318,15 +352,15 @@ TEST_F(PropertyControlTest, TextFieldChecks) {
   SharedResourceWrangler::LookupUTF8String(218, "slCl", &label);
   struct Case {
     const char16_t *typed;
-    int32_t result;
+    bool result;
     std::string error;
   };
   const Case cases[] = {
-      {u"", 0, "A value for \"" + label + "\" is required."},
-      {u"10.0.1.300", 0, "The value for \"" + label + "\" is invalid."},
-      {u"10.0.1", 0, "The value for \"" + label + "\" is invalid."},
-      {u"10.0.1.3", 1, ""},
-      {u"fe80::1", 1, ""},
+      {u"", false, "A value for \"" + label + "\" is required."},
+      {u"10.0.1.300", false, "The value for \"" + label + "\" is invalid."},
+      {u"10.0.1", false, "The value for \"" + label + "\" is invalid."},
+      {u"10.0.1.3", true, ""},
+      {u"fe80::1", true, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.typed).ToUtf8());
@@ -335,8 +369,8 @@ TEST_F(PropertyControlTest, TextFieldChecks) {
     EXPECT_EQ(manager_->ValidateTextField(C("slCl"), &error), c.result);
     EXPECT_EQ(error.ToUtf8(), c.error);
   }
-  EXPECT_EQ(manager_->ValidateTextField(C("zzzz"), nullptr), 0) << "unknown codes are refused";
-  EXPECT_EQ(manager_->ValidateTextField(C("raCl"), nullptr), 1) << "check boxes are not text";
+  EXPECT_FALSE(manager_->ValidateTextField(C("zzzz"), nullptr)) << "unknown codes are refused";
+  EXPECT_TRUE(manager_->ValidateTextField(C("raCl"), nullptr)) << "check boxes are not text";
 }
 
 // The checks alert a failure's text once, without Cancel, and pass a valid
@@ -363,7 +397,7 @@ TEST_F(PropertyControlTest, FieldChecksAlertTheirTextWithoutCancel) {
   CString expected;
   manager_->ValidateTextField(C("slCl"), &expected);
   answerNext();
-  EXPECT_EQ(manager_->CheckTextField(C("slCl")), 0);
+  EXPECT_FALSE(manager_->CheckTextField(C("slCl")));
   EXPECT_EQ(alerts, 1);
   EXPECT_EQ(alertText, expected.ToUtf8());
   EXPECT_FALSE(cancelShown);
@@ -373,14 +407,14 @@ TEST_F(PropertyControlTest, FieldChecksAlertTheirTextWithoutCancel) {
   manager_->ValidatePasswordPair(C("syPW"), nullptr, &expected, true);
   answerNext();
   CString password;
-  EXPECT_EQ(manager_->CheckPasswordPair(C("syPW"), &password, true), 0);
+  EXPECT_FALSE(manager_->CheckPasswordPair(C("syPW"), &password, true));
   EXPECT_EQ(alerts, 2);
   EXPECT_EQ(alertText, expected.ToUtf8());
 
   manager_->FindControl("slCl")->SetWindowText(u"10.0.1.3");
   manager_->FindVerifyField(C("syPW"))->SetWindowText(u"abc");
-  EXPECT_EQ(manager_->CheckTextField(C("slCl")), 1);
-  EXPECT_EQ(manager_->CheckPasswordPair(C("syPW"), &password, true), 1);
+  EXPECT_TRUE(manager_->CheckTextField(C("slCl")));
+  EXPECT_TRUE(manager_->CheckPasswordPair(C("syPW"), &password, true));
   EXPECT_EQ(password.ToUtf8(), "abc");
   EXPECT_EQ(alerts, 2);
 }

@@ -106,13 +106,14 @@ TEST_F(HostnamesSimTest, FinishCopiesTheHostFieldsWithoutTheRegistrationFields) 
   EXPECT_TRUE(RunWith("hoMA", [&](MiniAssistant &sheet) {
     ASSERT_EQ(Item(sheet, "wbRD"), nullptr);
     Retype(Item(sheet, "syDN"), u"attic");
-    Retype(Item(sheet, "wbHN"), u"new.example.net");
+    // The host field takes a host label: letters, digits and '-'.
+    Retype(Item(sheet, "wbHN"), u"new-attic");
     Retype(Item(sheet, "wbHU"), u"grace");
     End(sheet, ID_WIZFINISH);
   }));
   EXPECT_EQ(Text("syDN"), "attic");
-  EXPECT_EQ(Text("wbHN"), "new.example.net");
-  EXPECT_EQ(Text("wbRD"), "new.example.net");
+  EXPECT_EQ(Text("wbHN"), "new-attic");
+  EXPECT_EQ(Text("wbRD"), "new-attic");
   EXPECT_EQ(Text("wbRU"), "grace");
   EXPECT_EQ(Text("wbRP"), "pass1");
 }
@@ -121,10 +122,10 @@ TEST_F(HostnamesSimTest, FinishKeepsRegistrationValuesOfTheirOwn) {
   SetText("wbRU", "registrar");
   EXPECT_TRUE(RunWith("hoMA", [&](MiniAssistant &sheet) {
     ASSERT_NE(Item(sheet, "wbRD"), nullptr);
-    Retype(Item(sheet, "wbHN"), u"new.example.net");
+    Retype(Item(sheet, "wbHN"), u"new-attic");
     End(sheet, ID_WIZFINISH);
   }));
-  EXPECT_EQ(Text("wbHN"), "new.example.net");
+  EXPECT_EQ(Text("wbHN"), "new-attic");
   EXPECT_EQ(Text("wbRD"), "");
   EXPECT_EQ(Text("wbRU"), "registrar");
 }

@@ -174,7 +174,9 @@ TEST_F(AdvancedPageSimTest, AHostsAddressTypedByHandMustBeIPv6) {
     const char16_t *address;
     bool valid;
   } cases[] = {
-      {u"2001:db8::5", true}, {u"", true}, {u"2001:db8:::5", false}, {u"10.0.1.5", false}, {u"host", false}};
+      {u"2001:db8::5", true}, {u"", true}, {u"2001:db8:::5", false}, {u"10.0.1.5", false},
+      // The field does not take the letters past hexadecimal: "bad:" is left.
+      {u"bad:host", false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(CString(c.address).ToUtf8());
     CWnd *field = Control(page_->ipv6Page, C("6Wad"));

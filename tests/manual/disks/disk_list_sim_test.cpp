@@ -132,6 +132,37 @@ TEST_F(DisksSimTest, ANameWithASlashIsCorrectedAndStopsTheUpdateOnce) {
   EXPECT_EQ(alerts, 1);
 }
 
+// The internal disk's name field takes only what a disk name may hold: no
+// '/' or ':', no leading '.', at most 27 bytes of UTF-8. What is typed
+// reaches the station as it is shown.
+TEST_F(DisksSimTest, ATypedDiskNameKeepsToWhatADiskNameMayHold) {
+  SetTwoDisks();
+  Show({C("MSto"), C("IntD")});
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 1), nullptr);
+  ui::test::Pump();
+  const std::u16string wide(28, u'\u30c7');  // three bytes each
+  const std::string nineWide = CString(std::u16string(9, u'\u30c7')).ToUtf8();
+  struct Case {
+    std::u16string typed;
+    std::string held;
+  } cases[] = {{u".Vault/Disk:One", "VaultDiskOne"}, {wide, nineWide}, {u"Loft.Store", "Loft.Store"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.held);
+    Select("Data");
+    CWnd *field = list_->layoutManager.FindControlForCode(C("IDNm"));
+    ASSERT_NE(field, nullptr);
+    field->SetWindowText(u"");
+    ui::test::Type(field, c.typed);
+    CString shown;
+    field->GetWindowText(shown);
+    EXPECT_EQ(shown.ToUtf8(), c.held);
+    WriteAndReadBack();
+    EXPECT_EQ(Text("IDNm"), c.held);
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
+  }
+}
+
 TEST_F(DisksSimTest, AnEmptyNameChecksThePartitionsName) {
   SetStation(C("MaSt"), "[{name=H;builtin=%bsize=%ipartitions=[{name=.hidden:disk;size=%i}]}]", 1, 100, 100);
   Show({C("MSto"), C("IntD")});

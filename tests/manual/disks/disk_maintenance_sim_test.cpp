@@ -110,7 +110,8 @@ class DiskMaintenanceSimTest : public DisksSimTest {
 
 TEST_F(DiskMaintenanceSimTest, AnEraseGoesThroughItsDialogsAndReportsThePrepareError) {
   ShowMonitored();
-  EraseThroughDialogs(u"Fresh", 2);
+  // The name field takes nothing a disk name may not hold.
+  EraseThroughDialogs(u".Fre/sh:", 2);
   ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
   int32_t method = -1;
   char *volume = nullptr, *uuid = nullptr, *message = nullptr;

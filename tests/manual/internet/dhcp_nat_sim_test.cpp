@@ -7,11 +7,13 @@
 #include <string>
 
 #include "app/layout/layout_compound_ids.h"
+#include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_xml.h"
 #include "manual/internet/dhcp_options_sub_page.h"
 #include "manual/internet/nat_options_sub_page.h"
+#include "platform/res/res_table_ids.h"
 #include "tests/manual/internet/internet_sim_fixture.h"
 
 namespace {
@@ -137,6 +139,57 @@ TEST_F(DHCPSubPageSimTest, AnotherLeaseUnitConvertsTheNumber) {
     }
     ui::test::Pump();
     EXPECT_EQ(WindowText(Control(Page(), C("dhLe"))), c.shown) << c.seconds;
+  }
+}
+
+// The longest lease of each unit that the station keeps in its seconds is
+// written and read back; a longer one refuses the page with an alert that
+// names the field, and the station keeps the lease it had.
+TEST_F(DHCPSubPageSimTest, ALeaseLongerThanTheStationKeepsRefusesThePage) {
+  ShowDHCP("");
+  std::string label;
+  ASSERT_EQ(SharedResourceWrangler::LookupUTF8String(kLabelsTable, "dhLe", &label), 0);
+  const std::string tooHigh = "The value for \"" + label + "\" is too high.";
+  constexpr uint32_t kDay = 86400;
+  constexpr uint32_t kHour = 3600;
+  constexpr uint32_t kMinute = 60;
+  struct Case {
+    uint32_t unit;
+    const char16_t *typed;
+    bool accepted;
+    int32_t held;  // dhLe at the station afterwards
+  } cases[] = {
+      {kDay, u"24855", true, 24855 * kDay},      {kDay, u"30000", false, 24855 * kDay},
+      {kDay, u"99999", false, 24855 * kDay},     {kHour, u"596523", true, 596523 * kHour},
+      {kHour, u"596524", false, 596523 * kHour}, {kMinute, u"35791394", true, 35791394 * kMinute},
+      {kMinute, u"99999999", false, 35791394 * kMinute},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.typed).ToUtf8());
+    auto *unit = dynamic_cast<CComboBox *>(Item(kLeaseUnitPopup));
+    ASSERT_NE(unit, nullptr);
+    for (int i = 0; i < unit->GetCount(); ++i) {
+      if (unit->GetItemData(i) == c.unit) ui::test::ChooseComboItem(unit, i);
+    }
+    ui::test::Pump();
+    Type(C("dhLe"), c.typed);
+    ASSERT_EQ(WindowText(Control(Page(), C("dhLe"))), CString(c.typed).ToUtf8()) << "the unit's digits";
+    std::string message = "(none)";
+    if (!c.accepted) AnswerAlert(nullptr, &message);
+    EXPECT_EQ(Page().Validate(true), c.accepted);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(message, c.accepted ? "(none)" : tooHigh);
+    if (c.accepted) {
+      ASSERT_TRUE(sheet_->CommitAllPages());
+      WriteAndReadBack();
+    } else {
+      EXPECT_EQ(CWnd::GetFocus(), Control(Page(), C("dhLe")));
+      ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+      ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    }
+    EXPECT_EQ(Int("dhLe"), c.held);
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
   }
 }
 

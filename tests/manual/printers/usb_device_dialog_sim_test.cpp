@@ -181,40 +181,51 @@ TEST_F(USBDeviceDialogSimTest, AnAccountWithoutAUUIDIsChosenByNameAndReadBackFro
   });
 }
 
+// The name field keeps to what a volume name may hold ('/', ':' and a
+// leading '.' are not taken, 27 bytes at most); a name already used, in any
+// case, is refused at Save and stays for correction.
 TEST_F(USBDeviceDialogSimTest, NewAccountNamesMustBeVolumeNamesUnusedInAnyCase) {
+  const std::string longest = "x23456789012345678901234567";
   struct Case {
-    const char16_t *name;
+    const char16_t *typed;
+    std::string shown;
     bool saved;
   } cases[] = {
-      {u"bob", false},          {u"BOB", false},           {u"a:b", false},
-      {u"a/b", false},          {u".hidden", false},       {u"x234567890123456789012345678", false},
-      {u"x23456789012345678901234567", true}, {u"Dave", true},
+      {u"bob", "bob", false},
+      {u"BOB", "BOB", false},
+      {u"a:b", "ab", true},
+      {u"a/b", "ab", false},
+      {u".hidden", "hidden", true},
+      {u"x234567890123456789012345678", longest, true},
+      {u"x23456789012345678901234567", longest, false},
+      {u"Dave", "Dave", true},
   };
   EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
     for (const Case &c : cases) {
+      SCOPED_TRACE(CString(c.typed).ToUtf8());
       const size_t users = SessionUserNames().size();
-      AddAccount(dialog, c.name, u"pw");
-      EXPECT_EQ(SessionUserNames().size(), users + (c.saved ? 1 : 0)) << CString(c.name).ToUtf8();
-      EXPECT_EQ(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME) == nullptr, c.saved) << CString(c.name).ToUtf8();
+      AddAccount(dialog, c.typed, u"pw");
+      EXPECT_EQ(SessionUserNames().size(), users + (c.saved ? 1 : 0));
+      EXPECT_EQ(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME) == nullptr, c.saved);
       EXPECT_EQ(IsControlEnabled(dialog, IDC_ADD_NEW_ACCOUNT), c.saved);
-      if (!c.saved) {
-        EXPECT_EQ(TextOf(dialog, IDC_NEW_ACCOUNT_NAME), CString(c.name).ToUtf8());
-      }
+      EXPECT_EQ(c.saved ? SessionUserNames().back() : TextOf(dialog, IDC_NEW_ACCOUNT_NAME), c.shown);
     }
-    ASSERT_EQ(Rows(Accounts(dialog), 2).size(), 5u);
+    ASSERT_EQ(Rows(Accounts(dialog), 2).size(), 7u);
     EXPECT_EQ(Rows(Accounts(dialog), 2).back(), " | Dave");
     EXPECT_EQ(Checked(dialog), std::vector<std::string>{"Alice"});
     ui::test::Click(dialog->GetDlgItem(IDCANCEL));
   });
   // Stored at once, whatever the dialog ended with: no disk access, a uuid.
-  EXPECT_EQ(SessionUserNames(),
-            (std::vector<std::string>{"Alice", "Bob", "Carol", "x23456789012345678901234567", "Dave"}));
-  EXPECT_EQ(Value("usrd.users.[4].fileSharingAccess"), "<integer>2</integer>");
-  EXPECT_EQ(Value("usrd.users.[4].password"), "<string>pw</string>");
-  KVTypeRef uuid = session_->GetValueAtPath("usrd.users.[4].uuid");
+  const std::vector<std::string> names{"Alice", "Bob", "Carol", "ab", "hidden", longest, "Dave"};
+  EXPECT_EQ(SessionUserNames(), names);
+  EXPECT_EQ(Value("usrd.users.[6].fileSharingAccess"), "<integer>2</integer>");
+  EXPECT_EQ(Value("usrd.users.[6].password"), "<string>pw</string>");
+  KVTypeRef uuid = session_->GetValueAtPath("usrd.users.[6].uuid");
   ASSERT_TRUE(KVIsData(uuid));
   EXPECT_EQ(KVDataGetLength(uuid), 16);
-  EXPECT_FALSE(KVEqual(uuid, session_->GetValueAtPath("usrd.users.[3].uuid")));
+  EXPECT_FALSE(KVEqual(uuid, session_->GetValueAtPath("usrd.users.[5].uuid")));
+  WriteAndReadBack();
+  EXPECT_EQ(SessionUserNames(), names) << "as the station holds them";
 }
 
 TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReachesTheStation) {

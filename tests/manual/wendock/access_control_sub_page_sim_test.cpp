@@ -245,6 +245,51 @@ TEST_F(AccessControlSubPageSimTest, EnterpriseSecurityShowsRadiusWithoutTheTypeA
   EXPECT_EQ(mode, AccessControlSubPage::kModeLocal) << "bsAT not written";
 }
 
+// Update with the first shared secret typed twice: a matching pair reaches
+// the station; a mismatch refuses the page with its alert and the station
+// keeps the secret it had.
+TEST_F(AccessControlSubPageSimTest, UpdateWritesAMatchingSharedSecretAndRefusesAMismatch) {
+  struct Case {
+    int32_t security;
+    const char16_t *secret, *verify;
+    bool accepted;
+    const char *held;  // raSe at the station afterwards
+  } cases[] = {
+      {kSecurityWPA2Enterprise, u"orchard-1", u"orchard-1", true, "orchard-1"},
+      {kSecurityWPA2Enterprise, u"orchard-2", u"orchard-x", false, "orchard-1"},
+      {kSecurityWPA2, u"orchard-3", u"orchard-3", true, "orchard-3"},
+      {kSecurityWPA2, u"orchard-4", u"orchard-y", false, "orchard-3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.secret).ToUtf8());
+    ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, c.security, nullptr, nullptr);
+    Retype(Page().GetDlgItem(C("raI1")), u"10.0.1.9");
+    Retype(Page().GetDlgItem(C("raSe")), c.secret);
+    Retype(Page().layoutManager.FindVerifyField(C("raSe")), c.verify);
+    std::string alert = "(none)";
+    if (!c.accepted) {
+      ui::test::OnNextModal([&alert](CDialog *dialog) {
+        CString text;
+        dialog->GetDlgItem(IDC_ERROR_MESSAGE)->GetWindowText(text);
+        alert = text.ToUtf8();
+        dialog->EndDialog(IDOK);
+      });
+    }
+    const bool accepted = page_->Validate(true) && sheet_->CommitAllPages();
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(alert == "(none)", c.accepted) << alert;
+    if (c.accepted) {
+      WriteAndReadBack();
+    } else {
+      EXPECT_EQ(SessionText(C("raSe")), c.held) << "nothing kept for a later write";
+      ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+      ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    }
+    EXPECT_EQ(SessionText(C("raSe")), c.held);
+  }
+}
+
 // Both secrets and their verify twins; one station read per test.
 void AccessControlSubPageSimTest_CheckSecretLimit(AccessControlSubPage &page, int limit) {
   for (uint32_t code : {C("raSe"), C("raS2")}) {

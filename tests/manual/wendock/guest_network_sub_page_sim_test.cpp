@@ -13,6 +13,9 @@
 #include "manual/wendock/guest_network_sub_page.h"
 #include "platform/res/res_table_ids.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
+#include "core/kv/kv.h"
+#include "station/settings/wireless_keys.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -96,6 +99,55 @@ TEST_F(GuestNetworkSubPageSimTest, PasswordRowsShowOnlyWithSecurityAndAreChecked
     Retype(field, u"long enough");
   }
   EXPECT_TRUE(Page().Validate(true));
+}
+
+// The guest network of a station that lists its radios: WPA2 Personal with
+// the key of its password.
+constexpr char kGuestName[] = "Orchard Guests";
+constexpr char kGuestPassword[] = "orchard-guest";
+constexpr char kGuestRadio[] =
+    "<dict><key>radios</key><array><dict><key>raNm</key><string>Orchard</string><key>raCh</key><integer>6</integer>"
+    "<key>raMd</key><integer>1</integer><key>vaps</key><array><dict><key>Enabled</key><true/>"
+    "<key>Mode</key><integer>6</integer><key>raNm</key><string>Orchard Guests</string>"
+    "<key>raWM</key><integer>5</integer><key>raCr</key><data>b3JjaGFyZC1ndWVzdA==</data>"
+    "</dict></array></dict></array></dict>";
+constexpr char kGuestKeyPath[] = "WiFi.radios.[0].vaps.[0].raWE";
+
+// A password the station would refuse is refused before anything is
+// stored: the guest key the station holds survives a later write.
+TEST_F(GuestNetworkSubPageSimTest, ARefusedPasswordLeavesTheStationsGuestKey) {
+  std::vector<uint8_t> key;
+  ASSERT_TRUE(WPAKeyFromPassphrase(kGuestPassword, kGuestName, &key, nullptr));
+  KVOwned wifi(ParseCompactXML(kGuestRadio));
+  ASSERT_NE(wifi.get(), nullptr);
+  KVOwned keyData(KVDataCreate(nullptr, key.data(), static_cast<int32_t>(key.size())));
+  KVTypeRef radios = KVDictionaryGetValue(wifi.get(), KVSTR("radios"));
+  KVTypeRef vaps = KVDictionaryGetValue(KVArrayGetValueAtIndex(radios, 0), KVSTR("vaps"));
+  ASSERT_EQ(KVDictionarySetValue(KVArrayGetValueAtIndex(vaps, 0), KVSTR("raWE"), keyData.get()), 0);
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL")});
+  auto heldKey = [this] {
+    KVTypeRef held = session_->GetValueAtPath(kGuestKeyPath);
+    return KVIsData(held) ? std::vector<uint8_t>(KVDataGetBytePtr(held), KVDataGetBytePtr(held) + KVDataGetLength(held))
+                          : std::vector<uint8_t>();
+  };
+  ASSERT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGP"), kGuestPassword);
+  ASSERT_EQ(heldKey(), key);
+  ASSERT_EQ(Box(Page(), C("bsGE"))->GetCheck(), BST_CHECKED);
+  const std::u16string notHex(64, u'g');
+  for (const char16_t *typed : {u"short", notHex.c_str()}) {
+    SCOPED_TRACE(CString(typed).ToUtf8());
+    for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) Retype(field, typed);
+    std::string alert;
+    EXPECT_FALSE(ValidateAlerting(&alert));
+    EXPECT_EQ(alert, LocalizedText(kPageTitlesTable, "badWPAPasswordLength").ToUtf8());
+    EXPECT_EQ(heldKey(), key) << "the pending key";
+  }
+  // Another page's edit is written; the station keeps its guest key.
+  ASSERT_EQ(session_->SetString(C("syNm"), "Orchard Base"), 0);
+  WriteAndReadBack();
+  ASSERT_EQ(SessionText(C("syNm")), "Orchard Base");
+  EXPECT_EQ(heldKey(), key);
 }
 
 TEST_F(GuestNetworkSubPageSimTest, AnEmptyNameGetsTheDefaultInTheUsersOwnForm) {

@@ -101,6 +101,17 @@ class WDSSubPageSimTest : public WendockSimTest {
     EXPECT_EQ(session_->GetIntAtPath(Path(code).c_str(), &value), 0) << PropertyCodeToString(code);
     return value;
   }
+  // A setting of the whole station, not of a radio.
+  int32_t TopLevelInt(uint32_t code) {
+    int32_t value = -1;
+    EXPECT_EQ(session_->GetInt(code, &value), 0) << PropertyCodeToString(code);
+    return value;
+  }
+  // The session read again from the station.
+  void ReadStation() {
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  }
   // Validate: "" when it accepts (an alert then fails the test by
   // itself), else the text of the alert it showed.
   std::string ValidateAlert(bool expectAlert) {
@@ -165,8 +176,8 @@ TEST_F(WDSSubPageSimTest, RoleChangesMoveTheMainEntryAndTurnClientsOn) {
   bool clients = false;
   EXPECT_EQ(session_->GetBoolAtPath(Path(C("bsAC")).c_str(), clients), 0);
   EXPECT_TRUE(clients) << "clients allowed with any role";
-  EXPECT_EQ(SessionInt(C("bsIC")), 1);
-  EXPECT_EQ(SessionInt(C("bsRM")), 0);
+  EXPECT_EQ(TopLevelInt(C("bsIC")), 1);
+  EXPECT_EQ(TopLevelInt(C("bsRM")), 0);
   EXPECT_EQ(MainField(), nullptr);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"00:11:24:00:00:01 Hall", "00:11:24:00:00:02 Barn"}));
   EXPECT_EQ(Box(Page(), C("bsAC"))->GetCheck(), BST_CHECKED);
@@ -177,13 +188,46 @@ TEST_F(WDSSubPageSimTest, RoleChangesMoveTheMainEntryAndTurnClientsOn) {
       << "no main station's entry left";
   // Main -> remote: an empty main entry, shown as an empty field, no list.
   ChooseRole(WDSSubPage::kModeRemote);
-  EXPECT_EQ(SessionInt(C("bsIC")), 4);
-  EXPECT_EQ(SessionInt(C("bsRM")), 3);
+  EXPECT_EQ(TopLevelInt(C("bsIC")), 4);
+  EXPECT_EQ(TopLevelInt(C("bsRM")), 3);
   ASSERT_NE(MainField(), nullptr);
   EXPECT_EQ(Text(MainField()), "");
   EXPECT_EQ(List(), nullptr);
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-wds-remote")));
   EXPECT_EQ(ValidateAlert(true), GeneralText("valNeedWDSRmt").ToUtf8());
+}
+
+// A remote or relay bridges through its main station: the station's own
+// connection and sharing change with the role, read back after Update.
+TEST_F(WDSSubPageSimTest, UpdateAfterARoleChangeWritesTheStationsConnectionAndSharing) {
+  struct Case {
+    int32_t from;
+    const char *peers;
+    bool heldNAT;  // at the station before: sharing with NAT and DHCP, or bridging
+    int32_t to;
+    int32_t connection, sharing;  // at the station after
+  } cases[] = {
+      {WDSSubPage::kModeMain, kTwoPeers, true, WDSSubPage::kModeRemote, 4, 3},
+      {WDSSubPage::kModeMain, kTwoPeers, true, WDSSubPage::kModeRelay, 4, 3},
+      {WDSSubPage::kModeRelay, kRelayPeers, false, WDSSubPage::kModeMain, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    SetStationObject(C("raNA"), "%b", c.heldNAT);
+    SetStationObject(C("raDS"), "%b", c.heldNAT);
+    SetStationObject(C("raWB"), "%b", !c.heldNAT);
+    if (sheet_) ReadStation();
+    ShowRole(c.from, c.peers);
+    ASSERT_EQ(TopLevelInt(C("bsRM")), c.heldNAT ? 0 : 3);
+    ChooseRole(c.to);
+    if (CWnd *main = MainField()) main->SetWindowText(u"00:11:24:00:00:0A");
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(TopLevelInt(C("bsIC")), c.connection);
+    EXPECT_EQ(TopLevelInt(C("bsRM")), c.sharing);
+    EXPECT_EQ(SessionInt(C("bsWM")), c.to);
+  }
 }
 
 TEST_F(WDSSubPageSimTest, TheMainMACMustBeWellFormedAndNotAListedPeer) {

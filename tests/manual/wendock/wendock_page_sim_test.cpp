@@ -71,6 +71,28 @@ TEST_F(WendockPageSimTest, WDSModeOrdersWDSGuestNetworkAndAccessControlLast) {
   EXPECT_EQ(TabCodes(page_), (std::vector<int32_t>{kSummary, kBaseStation, kWireless, kGuest, kAccessControl}));
 }
 
+// Without a guest network tab, WDS mode adds no tab on a refresh: the tab
+// the user shows stays shown, through a refresh and Update's read again.
+TEST_F(WendockPageSimTest, ARefreshInWDSModeWithoutAGuestTabKeepsTheShownTab) {
+  Show({C("SySt"), C("WDS-")});
+  ASSERT_FALSE(page_->hasGuestNetwork);
+  SetMode(kNetworkModeWDS);
+  ConfigPropertySheet *tabs = page_->GetSubPageSheet();
+  EXPECT_EQ(tabs->GetActivePage(), &page_->wirelessPage) << "the WDS tab was added";
+  ShowTab(&page_->summaryPage);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(tabs->GetActivePage(), &page_->summaryPage) << "after a refresh";
+  ASSERT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  ASSERT_EQ(Mode(), kNetworkModeWDS) << "as the station holds it";
+  sheet_->PopulateAllPages(true);
+  ui::test::Pump();
+  EXPECT_EQ(TabCodes(page_), (std::vector<int32_t>{kSummary, kBaseStation, kWireless, kWDS, kAccessControl}));
+  EXPECT_EQ(tabs->GetActivePage(), &page_->summaryPage) << "after Update's read";
+}
+
 // A client-type page that ends the wizard at once: Finish or Cancel.
 class FinishingPage : public MiniAssistantPage {
  public:

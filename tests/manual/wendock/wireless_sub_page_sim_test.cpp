@@ -253,6 +253,39 @@ TEST_F(AllModesTest, LeavingJoinOrOffForCreateAppliesTheFactoryDefaults) {
   }
 }
 
+// A station already joining or extending: a name typed into the name box
+// is an edit of the page, written and held by the station.
+TEST_F(AllModesTest, ANetworkNameTypedIntoTheJoinBoxReachesTheStation) {
+  struct Case {
+    bool extending;  // dWDS of a joining station
+    const char16_t *typed;
+    const char *held;
+  } cases[] = {{false, u"Orchard Lane", "Orchard Lane"}, {true, u"Barn Loft", "Barn Loft"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.held);
+    SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%idWDS=%b}]}", 6, 1, kNetworkModeJoin,
+                     c.extending);
+    if (sheet_) {
+      ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+      ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+      sheet_->PopulateAllPages(true);
+      ShowTab(&Page());
+    } else {
+      ShowAllModes();
+    }
+    ASSERT_EQ(Stored(C("bsNM")), c.extending ? kNetworkModeExtend : kNetworkModeJoin);
+    CComboBox *name = Popup(C("raNm"));
+    ASSERT_NE(name, nullptr);
+    name->SetWindowText(u"");
+    ui::test::Type(name, c.typed);
+    ASSERT_TRUE(Page().Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    ASSERT_TRUE(session_->HasUnsavedChanges()) << "the typed name is a change";
+    WriteAndReadBack();
+    EXPECT_EQ(StoredText(C("raNm")), c.held);
+  }
+}
+
 TEST_F(AllModesTest, JoiningDropsTheTransitionalSecurityOfStationsWithoutIt) {
   ShowAllModes();
   SetSecurity(kSecurityModeTSN, "abcdefghijklm");
