@@ -86,10 +86,10 @@ struct IndexPlace {
 IndexPlace FindInIndex(const KVDictionary *dictionary, KVTypeRef key, uint32_t indexHash) {
   for (uint32_t slot = indexHash & dictionary->indexMask;; slot = (slot + 1) & dictionary->indexMask) {
     ++stepsTaken;
-    KVDictionaryNode *node = dictionary->index[slot];
-    if (node == nullptr || node->key == key ||
-        (node->indexHash == indexHash && KeysEqual(dictionary, key, node->key))) {
-      return {node, slot};
+    const KVDictionarySlot &entry = dictionary->index[slot];
+    if (entry.node == nullptr || (entry.hash == indexHash &&
+                                  (entry.node->key == key || KeysEqual(dictionary, key, entry.node->key)))) {
+      return {entry.node, slot};
     }
   }
 }
@@ -108,28 +108,28 @@ KVDictionaryNode *FindNode(const KVDictionary *dictionary, KVTypeRef key) {
   return FindInChain(dictionary, key, HashOfKey(dictionary, key));
 }
 
-void PutInIndex(KVDictionaryNode **index, uint32_t mask, KVDictionaryNode *node) {
-  uint32_t slot = node->indexHash & mask;
-  for (; index[slot] != nullptr; slot = (slot + 1) & mask) ++stepsTaken;
-  index[slot] = node;
+void PutInIndex(KVDictionarySlot *index, uint32_t mask, KVDictionaryNode *node, uint32_t indexHash) {
+  uint32_t slot = indexHash & mask;
+  for (; index[slot].node != nullptr; slot = (slot + 1) & mask) ++stepsTaken;
+  index[slot] = {node, indexHash};
 }
 
 // Empties a slot, moving later nodes of the same run back so that every
 // search still meets its node before a free slot.
 void TakeFromIndex(KVDictionary *dictionary, uint32_t slot) {
-  KVDictionaryNode **index = dictionary->index;
+  KVDictionarySlot *index = dictionary->index;
   uint32_t mask = dictionary->indexMask;
   uint32_t hole = slot;
-  for (uint32_t next = (hole + 1) & mask; index[next] != nullptr; next = (next + 1) & mask) {
+  for (uint32_t next = (hole + 1) & mask; index[next].node != nullptr; next = (next + 1) & mask) {
     ++stepsTaken;
-    uint32_t home = index[next]->indexHash & mask;
+    uint32_t home = index[next].hash & mask;
     // A node may fill the hole unless its home slot lies after the hole.
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       index[hole] = index[next];
       hole = next;
     }
   }
-  index[hole] = nullptr;
+  index[hole] = {nullptr, 0};
 }
 
 // Appends node to its bucket's chain.
@@ -230,21 +230,35 @@ int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCa
   return kNoErr;
 }
 
-// A new index of slotCount slots (a power of two) holding every node,
-// hashing the keys when the dictionary had no index yet; kNoMemoryErr keeps
-// the old one.
+// A new index of slotCount slots (a power of two) holding every node: moved
+// from the old index, or hashed when there was none. kNoMemoryErr keeps the
+// old one.
 int32_t Reindex(KVDictionary *dictionary, uint32_t slotCount) {
-  auto **index = static_cast<KVDictionaryNode **>(calloc(slotCount, sizeof(KVDictionaryNode *)));
+  auto *index = static_cast<KVDictionarySlot *>(calloc(slotCount, sizeof(KVDictionarySlot)));
   if (index == nullptr) return kNoMemoryErr;
-  bool hashKeys = dictionary->index == nullptr;
-  ForEachNode(dictionary, [&](KVDictionaryNode *node) {
-    if (hashKeys) node->indexHash = IndexHashOfKey(dictionary, node->key);
-    PutInIndex(index, slotCount - 1, node);
-  });
+  uint32_t mask = slotCount - 1;
+  if (dictionary->index != nullptr) {
+    for (uint64_t slot = 0; slot <= dictionary->indexMask; ++slot) {
+      const KVDictionarySlot &entry = dictionary->index[slot];
+      if (entry.node != nullptr) PutInIndex(index, mask, entry.node, entry.hash);
+    }
+  } else {
+    ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+      PutInIndex(index, mask, node, IndexHashOfKey(dictionary, node->key));
+    });
+  }
   free(dictionary->index);
   dictionary->index = index;
-  dictionary->indexMask = slotCount - 1;
+  dictionary->indexMask = mask;
   return kNoErr;
+}
+
+// The slot count of an index for pairCount pairs: a power of two, at least
+// twice as many.
+uint32_t IndexSlotsFor(int64_t pairCount) {
+  uint32_t slots = kFirstIndexSlots;
+  while (slots < 2 * pairCount && slots <= INT32_MAX) slots *= 2;
+  return slots;
 }
 
 // Makes the index ready for one more pair: built once the dictionary grows to
@@ -281,8 +295,8 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
     node->hash = hash;
     AppendToChain(dictionary, node);
     if (dictionary->index != nullptr) {
-      node->indexHash = indexed ? indexHash : IndexHashOfKey(dictionary, key);
-      PutInIndex(dictionary->index, dictionary->indexMask, node);
+      PutInIndex(dictionary->index, dictionary->indexMask, node,
+                 indexed ? indexHash : IndexHashOfKey(dictionary, key));
     }
     if (retain && dictionary->keyCallbacks.retain != nullptr) dictionary->keyCallbacks.retain(nullptr, key);
     dictionary->count += 1;
@@ -338,6 +352,8 @@ int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount,
   KVDictionaryRef dictionary = nullptr;
   int32_t err = CreateDictionary(0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks, pairCount,
                                  &dictionary);
+  // The pairs are all there: an index of their size from the start.
+  if (err == kNoErr && pairCount >= kIndexedFrom) err = Reindex(dictionary, IndexSlotsFor(pairCount));
   for (int32_t i = 0; i < pairCount; ++i) {
     KVTypeRef key = keysAndValues[2 * i];
     KVTypeRef value = keysAndValues[2 * i + 1];

@@ -48,8 +48,14 @@ struct KVDictionaryNode {
   KVDictionaryNode *prev;
   KVTypeRef key;
   KVTypeRef value;
-  uint32_t hash;       // of key (picks the bucket), compared before the keys
-  uint32_t indexHash;  // of key, keyed (picks the index slot); set once indexed
+  uint32_t hash;  // of key (picks the bucket), compared before the keys
+};
+
+// A slot of a dictionary's index: a node and its key's keyed hash, so that a
+// search looks at a node only when the hashes agree. Free while node is null.
+struct KVDictionarySlot {
+  KVDictionaryNode *node;
+  uint32_t hash;
 };
 
 struct KVDictionary {
@@ -64,7 +70,7 @@ struct KVDictionary {
   // (linear probing, at most half full, a power of two of slots), so lookups
   // do not walk the chains, whose length the fixed buckets do not bound.
   // Null until then; the buckets alone keep the enumeration order.
-  KVDictionaryNode **index;
+  KVDictionarySlot *index;
   uint32_t indexMask;  // slot count - 1
   // Nodes made with the dictionary, in one block; the unused ones are
   // chained through next in spareNodes.
