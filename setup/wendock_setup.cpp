@@ -51,8 +51,10 @@ ProgramPaths ReadPaths(const char *argv0) {
   return paths;
 }
 
-// A new folder "IXPnnn.TMP" in the temporary folder, closed to other users;
-// empty when none could be made because every name drawn was taken.
+// A new folder "IXPnnn.TMP" in the temporary folder, closed to other users.
+// When every name drawn was taken (another user of a shared temporary folder
+// can take them all), a folder of a name no one can foresee made by mkdtemp
+// in the same place; empty when even that fails.
 std::string MakeExtractionFolder(const std::string &tempFolder) {
   srand(static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(getpid()));
   char name[32];
@@ -61,7 +63,8 @@ std::string MakeExtractionFolder(const std::string &tempFolder) {
     std::string folder = tempFolder + name;
     if (mkdir(folder.c_str(), 0700) == 0 || errno != EEXIST) return folder + "/";
   }
-  return "";
+  std::string folder = tempFolder + "IXPXXXXXX";
+  return mkdtemp(folder.data()) != nullptr ? folder + "/" : "";
 }
 
 std::string ChoosePackage(const std::vector<std::string> &extracted, const SetupProductCode &product, FILE *log) {

@@ -7,6 +7,7 @@
 #include "agent/disks/connect_dialog.h"
 #include "agent/disks/disk_records.h"
 #include "agent/disks/disk_settings.h"
+#include "agent/helpers/cannot_start.h"
 #include "agent/monitor/base_station_monitor.h"
 #include "core/base/byte_utils.h"
 #include "core/base/os_primitives.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr UINT IDS_DISK_PASSWORD_DESCRIPTION = 111;
+constexpr UINT IDS_AGENT_CANNOT_START = 121;
 constexpr char kDiskServiceType[] = "_wdisk._tcp";
 constexpr uint32_t kDiskBrowseFlags = 5;  // IPv4 addresses and TXT records
 // How often a question waiting for the disk's other announcements looks again.
@@ -49,7 +51,13 @@ AgentApp *GetAgentApp() {
 
 BOOL AgentApp::InitInstance() {
   instanceMutex_ = CreateMutexW(nullptr, FALSE, kAgentInstanceMutexName);
-  if (!instanceMutex_ || GetLastError() != 0) return FALSE;
+  DWORD mutexError = GetLastError();
+  if (!instanceMutex_ || mutexError != 0) {
+    // A second instance leaves quietly.
+    if (mutexError != ERROR_ALREADY_EXISTS)
+      m_nExitCode = ReportCannotStart(IDS_AGENT_CANNOT_START, mutexError);
+    return FALSE;
+  }
   CWinApp::InitInstance();
   started_ = true;
   SeedRandomNumbers();

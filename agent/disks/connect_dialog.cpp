@@ -70,6 +70,14 @@ ConnectDialog::ConnectDialog(ConnectContext *context, CWnd *parent)
 BOOL ConnectDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetControlIcon(this, IDC_CONNECT_DISK_ICON, IDI_CONNECT_DISK);
+  // Known credentials are offered only to the host they were saved for: for
+  // another the password stays empty and the question says the disk answers
+  // from a different address.
+  KVStringRef knownPassword = GetDiskPassword(context_);
+  if (knownPassword && !DiskAnswersFromSavedHost(context_->disk)) {
+    context_->hostChanged = true;
+    knownPassword = nullptr;
+  }
   CString name;
   bool named = DiskNameText(context_->disk, &name);
   SetWindowText(named ? FormatResource(IDS_CONNECT_TITLE, name) : CString());
@@ -100,7 +108,7 @@ BOOL ConnectDialog::OnInitDialog() {
   if (user.empty()) user = LoginName();
   SetControlTextUTF8(this, IDC_CONNECT_NAME, user);
   std::string password;
-  if (KVStringRef known = GetDiskPassword(context_)) KVStringToStdString(known, &password);
+  if (knownPassword) KVStringToStdString(knownPassword, &password);
   SetControlTextUTF8(this, IDC_CONNECT_PASSWORD, password);
 
   SetCheckState(this, IDC_CONNECT_IGNORE, BST_UNCHECKED);

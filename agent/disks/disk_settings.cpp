@@ -240,6 +240,11 @@ KVTypeRef CopyDiskEntry(KVTypeRef disk) {
   return entry ? KVRetain(entry) : nullptr;
 }
 
+bool DiskAnswersFromSavedHost(KVTypeRef disk) {
+  KVOwned entry(CopyDiskEntry(disk));
+  return KVIsDictionary(entry.get()) && IsSavedHost(disk, entry.get());
+}
+
 int32_t SaveDiskSettings(KVTypeRef disk, int32_t action, KVStringRef homeUser) {
   KVOwned entry;
   if (int32_t error = MakeEntry(disk, action, homeUser, &entry)) return error;

@@ -29,6 +29,10 @@ int32_t ApplyDiskSettings(ConnectContext *context);
 
 // The disk's entry in diskSettings, retained; null when it has none.
 KVTypeRef CopyDiskEntry(KVTypeRef disk);
+// Whether the disk answers only from the host its saved entry names (the
+// rule ApplyDiskSettings keeps before any connection with credentials); false
+// without an entry. Known credentials are offered to no other host.
+bool DiskAnswersFromSavedHost(KVTypeRef disk);
 
 // Saves the disk's entry for action, with homeUser (may be null) as the
 // home folder's user. kTypeErr for a disk that is no dictionary,

@@ -1,11 +1,16 @@
 // Arguments of the main window: from its own command line and, through the
 // forwarded message, from a second start. A wdconfig: URL selects a
-// station, a wdupdate: URL asks for an update check, anything else is a
-// configuration file path. Started for a station's problem, the program
-// leaves by itself once the station reports it gone.
+// station, a wdupdate: URL asks for an update check, another text in those
+// schemes is a bad link, anything else is a configuration file path.
+// Started for a station's problem, the program leaves by itself once the
+// station reports it gone.
+#include <strings.h>
+
 #include <cctype>
+#include <cstring>
 #include <string>
 
+#include "app/alerts/alerts.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_array.h"
@@ -21,6 +26,7 @@ namespace {
 
 using four_char_codes::C;
 
+constexpr UINT IDS_BAD_LAUNCH_LINK = 150;
 // The forwarded atom's name is read into a buffer of this many characters.
 constexpr int kForwardedArgumentChars = 512;
 // Flags of a station reporting the problem the program was started for.
@@ -42,6 +48,15 @@ std::string MACKey(std::string text) {
 
 // A string value that is not empty.
 bool HasText(KVTypeRef record, const char *key) { return !StringValue(record, key).empty(); }
+
+// A text in one of the program's own schemes is a link (or a bad one),
+// never a file path.
+bool NamesOwnScheme(const std::string &text) {
+  for (const char *scheme : {"wdconfig:", "wdupdate:"}) {
+    if (strncasecmp(text.c_str(), scheme, strlen(scheme)) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -87,6 +102,10 @@ void WendockUtilityWindow::HandleLaunchArgument(const CString &argument, bool fr
         return;
       }
     }
+  }
+  if (NamesOwnScheme(text)) {
+    AlertById(IDS_BAD_LAUNCH_LINK, 0, false);
+    return;
   }
   OpenConfigurationFile(text.c_str());
 }

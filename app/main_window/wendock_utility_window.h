@@ -243,8 +243,8 @@ class WendockUtilityWindow : public CDialog {
 
   // ---- Launch arguments and updates ----
   // A wdconfig: URL selects its station, a wdupdate: URL asks for an update
-  // check (both ignored while a station is open); anything else opens as a
-  // configuration file.
+  // check (both ignored while a station is open); another text in those
+  // schemes only gets an alert; anything else opens as a configuration file.
   void HandleLaunchArgument(const CString &argument, bool fromCommandLine);
   void CheckForUpdatesOnRequest();
   // Checks the catalogue unless one is running; an automatic check asks the

@@ -2,12 +2,10 @@
 
 #include "app/controls/control_access.h"
 #include "app/layout/layout_manager.h"
-#include "app/prefs/preference_setters.h"
-#include "app/prefs/program_preferences.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_errors.h"
-#include "core/stores/prefs.h"
 #include "platform/res/res_table_ids.h"
+#include "station/handle/login_consent.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -59,8 +57,9 @@ BOOL WarnAboutLessSecureWCPDialog::OnInitDialog() {
 }
 
 void WarnAboutLessSecureWCPDialog::StoreDontWarnChoice() {
-  SetBooleanPreference(kPrefDontWarnLessSecure, GetCheckState(this, kDontWarnLessSecureBoxId) == BST_CHECKED,
-                       kProgramPrefsDomain, nullptr);
+  if (session != nullptr) {
+    LoginConsent_Store(session->WanMAC(), GetCheckState(this, kDontWarnLessSecureBoxId) == BST_CHECKED);
+  }
 }
 
 void WarnAboutLessSecureWCPDialog::OnOK() {
@@ -83,9 +82,7 @@ int32_t ShowLessSecureWCPWarning(BaseStationConfigWin *session) {
 }
 
 int32_t AskLessSecureLoginConsent(BaseStationConfigWin *session) {
-  bool valid = false;
-  const bool turnedOff = Prefs_GetAppBooleanValue(kPrefDontWarnLessSecure, kProgramPrefsDomain, &valid);
-  if (valid && turnedOff) return IDOK;
+  if (session != nullptr && LoginConsent_IsStored(session->WanMAC())) return IDOK;
   return ShowLessSecureWCPWarning(session);
 }
 

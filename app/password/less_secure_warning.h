@@ -1,7 +1,7 @@
 // The warning shown before the less secure login is used with a station
 // that offers nothing else. Its answer is the user's consent: the check box
-// stores "dont-warn-user-less-secure-config", after which callers no longer
-// ask. The third way out offers a firmware update instead. GUI thread only.
+// stores it for the session's station (login_consent.h), after which callers
+// no longer ask about that station. The third way out offers a firmware update instead. GUI thread only.
 #pragma once
 
 #include "app/layout/layout_manager_dialog.h"
@@ -38,7 +38,8 @@ class WarnAboutLessSecureWCPDialog : public LayoutManagerDialog {
 // station's firmware instead.
 int32_t ShowLessSecureWCPWarning(BaseStationConfigWin *session);
 // The user's consent to the less secure login: IDOK at once while the
-// stored preference turns the warning off, else the warning's answer.
+// preference stored for the session's station turns the warning off, else
+// the warning's answer.
 int32_t AskLessSecureLoginConsent(BaseStationConfigWin *session);
 // After a station command failed with err: 0 once the user (or the stored
 // preference) allowed the session the less secure login, so that the

@@ -25,6 +25,7 @@ inline KVStringRef const kPrefLastOpenedStation = KVSTR("last-opened-base-statio
 inline KVStringRef const kPrefAutoselectLastOpened = KVSTR("autoselect-last-opened-base-station");
 inline KVStringRef const kPrefConfirmedAutoupdates = KVSTR("confirmed-autoupdates-monitoring");
 inline KVStringRef const kPrefUseInternalUpdateServer = KVSTR("use-wdfw-update-server");
+// MAC text -> true for each station the user consented for (login_consent.h).
 inline KVStringRef const kPrefDontWarnLessSecure = KVSTR("dont-warn-user-less-secure-config");
 inline KVStringRef const kPrefWarnStationRestart = KVSTR("warn-user-base-station-restart");
 

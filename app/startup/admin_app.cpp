@@ -101,8 +101,7 @@ int AdminApp::ExitInstance() {
 }
 
 void AdminApp::ReportNoInstanceLock(DWORD error) {
-  std::string why = MsgRuntimeDirProblem();
-  if (why.empty()) why = "its single-instance lock cannot be taken (error " + std::to_string(error) + ")";
+  std::string why = MsgInstanceLockProblem(error);
   CString format;
   format.LoadString(IDS_CANNOT_START);
   CString text = FormatLocalized(format, CString(why.c_str()).GetString());

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "core/base/keyed_hash.h"
 #include "core/kv/kv_internal.h"
 
 namespace {
@@ -60,19 +61,102 @@ bool KeysEqual(const KVDictionary *dictionary, KVTypeRef key, KVTypeRef nodeKey)
   return equal != nullptr && equal(key, nodeKey);
 }
 
-// The link that holds the node of key, or the empty link at the end of the
-// key's chain when the key is missing.
-KVDictionaryNode **FindLink(const KVDictionary *dictionary, KVTypeRef key, uint32_t hash) {
-  KVDictionaryNode **link = &dictionary->buckets[BucketOf(dictionary, hash)];
-  for (; *link != nullptr; link = &(*link)->next) {
-    const KVDictionaryNode *node = *link;
-    if (node->key == key || (node->hash == hash && KeysEqual(dictionary, key, node->key))) break;
-  }
-  return link;
+thread_local uint64_t stepsTaken = 0;
+
+// Pairs from which a dictionary keeps an index, and its first slot count
+// (more than twice as many).
+constexpr int32_t kIndexedFrom = 32;
+constexpr uint32_t kFirstIndexSlots = 128;
+
+// The index's hash of a key: of its contents when the keys compare with
+// KVEqual, else of the key callback's hash, keyed either way.
+uint32_t IndexHashOfKey(const KVDictionary *dictionary, KVTypeRef key) {
+  if (dictionary->keyCallbacks.equal == KVEqual) return KVLContentHash(key);
+  uint32_t hash = HashOfKey(dictionary, key);
+  return static_cast<uint32_t>(KeyedHash64(&hash, sizeof hash));
 }
 
-KVDictionaryNode **FindLink(const KVDictionary *dictionary, KVTypeRef key) {
-  return FindLink(dictionary, key, HashOfKey(dictionary, key));
+// Where a key is in the index: its node and slot, or a null node and the free
+// slot where the search ended.
+struct IndexPlace {
+  KVDictionaryNode *node;
+  uint32_t slot;
+};
+
+IndexPlace FindInIndex(const KVDictionary *dictionary, KVTypeRef key, uint32_t indexHash) {
+  for (uint32_t slot = indexHash & dictionary->indexMask;; slot = (slot + 1) & dictionary->indexMask) {
+    ++stepsTaken;
+    const KVDictionarySlot &entry = dictionary->index[slot];
+    if (entry.node == nullptr || (entry.hash == indexHash &&
+                                  (entry.node->key == key || KeysEqual(dictionary, key, entry.node->key)))) {
+      return {entry.node, slot};
+    }
+  }
+}
+
+KVDictionaryNode *FindInChain(const KVDictionary *dictionary, KVTypeRef key, uint32_t hash) {
+  for (KVDictionaryNode *node = dictionary->buckets[BucketOf(dictionary, hash)]; node != nullptr;
+       node = node->next) {
+    ++stepsTaken;
+    if (node->key == key || (node->hash == hash && KeysEqual(dictionary, key, node->key))) return node;
+  }
+  return nullptr;
+}
+
+KVDictionaryNode *FindNode(const KVDictionary *dictionary, KVTypeRef key) {
+  if (dictionary->index != nullptr) return FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key)).node;
+  return FindInChain(dictionary, key, HashOfKey(dictionary, key));
+}
+
+void PutInIndex(KVDictionarySlot *index, uint32_t mask, KVDictionaryNode *node, uint32_t indexHash) {
+  uint32_t slot = indexHash & mask;
+  for (; index[slot].node != nullptr; slot = (slot + 1) & mask) ++stepsTaken;
+  index[slot] = {node, indexHash};
+}
+
+// Empties a slot, moving later nodes of the same run back so that every
+// search still meets its node before a free slot.
+void TakeFromIndex(KVDictionary *dictionary, uint32_t slot) {
+  KVDictionarySlot *index = dictionary->index;
+  uint32_t mask = dictionary->indexMask;
+  uint32_t hole = slot;
+  for (uint32_t next = (hole + 1) & mask; index[next].node != nullptr; next = (next + 1) & mask) {
+    ++stepsTaken;
+    uint32_t home = index[next].hash & mask;
+    // A node may fill the hole unless its home slot lies after the hole.
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      index[hole] = index[next];
+      hole = next;
+    }
+  }
+  index[hole] = {nullptr, 0};
+}
+
+// Appends node to its bucket's chain.
+void AppendToChain(KVDictionary *dictionary, KVDictionaryNode *node) {
+  KVDictionaryNode *&first = dictionary->buckets[BucketOf(dictionary, node->hash)];
+  node->next = nullptr;
+  if (first == nullptr) {
+    node->prev = node;
+    first = node;
+    return;
+  }
+  KVDictionaryNode *last = first->prev;
+  last->next = node;
+  node->prev = last;
+  first->prev = node;
+}
+
+void UnlinkFromChain(KVDictionary *dictionary, KVDictionaryNode *node) {
+  KVDictionaryNode *&first = dictionary->buckets[BucketOf(dictionary, node->hash)];
+  KVDictionaryNode *next = node->next;
+  if (node == first) {
+    first = next;
+    if (next != nullptr) next->prev = node->prev;
+    return;
+  }
+  node->prev->next = next;
+  (next != nullptr ? next : first)->prev = node->prev;
 }
 
 bool InNodeBlock(const KVDictionary *dictionary, const KVDictionaryNode *node) {
@@ -146,24 +230,74 @@ int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCa
   return kNoErr;
 }
 
+// A new index of slotCount slots (a power of two) holding every node: moved
+// from the old index, or hashed when there was none. kNoMemoryErr keeps the
+// old one.
+int32_t Reindex(KVDictionary *dictionary, uint32_t slotCount) {
+  auto *index = static_cast<KVDictionarySlot *>(calloc(slotCount, sizeof(KVDictionarySlot)));
+  if (index == nullptr) return kNoMemoryErr;
+  uint32_t mask = slotCount - 1;
+  if (dictionary->index != nullptr) {
+    for (uint64_t slot = 0; slot <= dictionary->indexMask; ++slot) {
+      const KVDictionarySlot &entry = dictionary->index[slot];
+      if (entry.node != nullptr) PutInIndex(index, mask, entry.node, entry.hash);
+    }
+  } else {
+    ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+      PutInIndex(index, mask, node, IndexHashOfKey(dictionary, node->key));
+    });
+  }
+  free(dictionary->index);
+  dictionary->index = index;
+  dictionary->indexMask = mask;
+  return kNoErr;
+}
+
+// The slot count of an index for pairCount pairs: a power of two, at least
+// twice as many.
+uint32_t IndexSlotsFor(int64_t pairCount) {
+  uint32_t slots = kFirstIndexSlots;
+  while (slots < 2 * pairCount && slots <= INT32_MAX) slots *= 2;
+  return slots;
+}
+
+// Makes the index ready for one more pair: built once the dictionary grows to
+// kIndexedFrom pairs, doubled before it is half full.
+int32_t MakeRoomForPair(KVDictionary *dictionary) {
+  int64_t count = static_cast<int64_t>(dictionary->count) + 1;
+  if (dictionary->index == nullptr)
+    return count < kIndexedFrom ? kNoErr : Reindex(dictionary, kFirstIndexSlots);
+  uint64_t slotCount = static_cast<uint64_t>(dictionary->indexMask) + 1;
+  // A count below INT32_MAX never fills 2^31 slots.
+  if (2 * static_cast<uint64_t>(count) <= slotCount || slotCount > INT32_MAX) return kNoErr;
+  return Reindex(dictionary, static_cast<uint32_t>(2 * slotCount));
+}
+
 // Sets a pair, retaining key and value through the callbacks, or, when
 // retain is false, taking over the caller's references to them (on success
 // only; a repeated key keeps its first key object and lets go of the new
 // reference).
 int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool retain) {
   uint32_t hash = HashOfKey(dictionary, key);
-  KVDictionaryNode **link = FindLink(dictionary, key, hash);
-  KVDictionaryNode *node = *link;
+  bool indexed = dictionary->index != nullptr;
+  uint32_t indexHash = indexed ? IndexHashOfKey(dictionary, key) : 0;
+  KVDictionaryNode *node =
+      indexed ? FindInIndex(dictionary, key, indexHash).node : FindInChain(dictionary, key, hash);
   bool replacing = node != nullptr;
   if (!replacing) {
     if (dictionary->count == INT32_MAX) return kOverflowErr;
+    int32_t err = MakeRoomForPair(dictionary);
+    if (err != kNoErr) return err;
     node = NewNode(dictionary);
     if (node == nullptr) return kNoMemoryErr;
-    node->next = nullptr;
     node->key = key;
     node->value = nullptr;
     node->hash = hash;
-    *link = node;
+    AppendToChain(dictionary, node);
+    if (dictionary->index != nullptr) {
+      PutInIndex(dictionary->index, dictionary->indexMask, node,
+                 indexed ? indexHash : IndexHashOfKey(dictionary, key));
+    }
     if (retain && dictionary->keyCallbacks.retain != nullptr) dictionary->keyCallbacks.retain(nullptr, key);
     dictionary->count += 1;
   } else if (!retain && dictionary->keyCallbacks.release != nullptr) {
@@ -178,7 +312,25 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
   return kNoErr;
 }
 
+// Takes the node of key out of the chains and the index; null when missing.
+KVDictionaryNode *TakeNode(KVDictionary *dictionary, KVTypeRef key) {
+  KVDictionaryNode *node = nullptr;
+  if (dictionary->index != nullptr) {
+    IndexPlace place = FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key));
+    node = place.node;
+    if (node != nullptr) TakeFromIndex(dictionary, place.slot);
+  } else {
+    node = FindInChain(dictionary, key, HashOfKey(dictionary, key));
+  }
+  if (node != nullptr) UnlinkFromChain(dictionary, node);
+  return node;
+}
+
 }  // namespace
+
+uint64_t KVLDictionaryStepsTaken() {
+  return stepsTaken;
+}
 
 KVTypeID KVDictionaryGetTypeID() {
   return kKVDictionaryTypeID;
@@ -200,6 +352,8 @@ int32_t KVLDictionaryCreateAdopting(KVTypeRef *keysAndValues, int32_t pairCount,
   KVDictionaryRef dictionary = nullptr;
   int32_t err = CreateDictionary(0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks, pairCount,
                                  &dictionary);
+  // The pairs are all there: an index of their size from the start.
+  if (err == kNoErr && pairCount >= kIndexedFrom) err = Reindex(dictionary, IndexSlotsFor(pairCount));
   for (int32_t i = 0; i < pairCount; ++i) {
     KVTypeRef key = keysAndValues[2 * i];
     KVTypeRef value = keysAndValues[2 * i + 1];
@@ -254,7 +408,7 @@ int32_t KVLDictionaryGetValue(KVTypeRef object, KVTypeRef key, KVTypeRef *outVal
   if (outValue == nullptr) return kParamErr;
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr) return kBadReferenceErr;
-  KVDictionaryNode *node = *FindLink(dictionary, key);
+  KVDictionaryNode *node = FindNode(dictionary, key);
   if (node == nullptr) return kNotFoundErr;
   *outValue = node->value;
   return kNoErr;
@@ -285,10 +439,8 @@ int32_t KVDictionaryRemoveValue(KVTypeRef object, KVTypeRef key) {
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr) return kBadReferenceErr;
   if (key == nullptr) return kParamErr;
-  KVDictionaryNode **link = FindLink(dictionary, key);
-  KVDictionaryNode *node = *link;
+  KVDictionaryNode *node = TakeNode(dictionary, key);
   if (node == nullptr) return kNoErr;
-  *link = node->next;
   dictionary->count -= 1;
   ReleasePair(dictionary, node);
   return kNoErr;
@@ -298,6 +450,9 @@ int32_t KVDictionaryRemoveAllValues(KVTypeRef object) {
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr) return kBadReferenceErr;
   dictionary->count = 0;
+  free(dictionary->index);
+  dictionary->index = nullptr;
+  dictionary->indexMask = 0;
   for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
     KVDictionaryNode *node = dictionary->buckets[bucket];
     dictionary->buckets[bucket] = nullptr;
@@ -365,6 +520,7 @@ void KVLDictionaryFinalize(KVTypeRef object) {
     if (!InNodeBlock(dictionary, node)) free(node);
   });
   free(dictionary->nodeBlock);
+  free(dictionary->index);
 }
 
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
@@ -378,7 +534,7 @@ bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
   bool equal = true;
   ForEachNode(a, [&](KVDictionaryNode *node) {
     if (!equal) return;
-    KVDictionaryNode *other = *FindLink(b, node->key);
+    KVDictionaryNode *other = FindNode(b, node->key);
     // Without an equal callback only the same values are equal.
     equal = other != nullptr &&
             (node->value == other->value || (valueEqual != nullptr && valueEqual(node->value, other->value)));

@@ -1,8 +1,9 @@
 // Dictionaries: a hash table with separate chaining whose bucket count is
 // fixed at creation (the smallest prime not below the capacity, 101 for a
 // capacity <= 0). Enumeration order is bucket order, then chain order
-// (insertion order of the keys sharing a bucket). Callers that know the size
-// pass it as the capacity: there is no rehashing.
+// (insertion order of the keys sharing a bucket). The buckets never change;
+// from a few pairs on, a growing index of the keys beside them finds a key in
+// about the same time whatever the size.
 #pragma once
 
 #include "core/kv/kv_callbacks.h"

@@ -44,9 +44,18 @@ struct KVArray {
 
 struct KVDictionaryNode {
   KVDictionaryNode *next;
+  // The node before in the chain; the first node's is the chain's last.
+  KVDictionaryNode *prev;
   KVTypeRef key;
   KVTypeRef value;
-  uint32_t hash;  // of key, compared before the keys
+  uint32_t hash;  // of key (picks the bucket), compared before the keys
+};
+
+// A slot of a dictionary's index: a node and its key's keyed hash, so that a
+// search looks at a node only when the hashes agree. Free while node is null.
+struct KVDictionarySlot {
+  KVDictionaryNode *node;
+  uint32_t hash;
 };
 
 struct KVDictionary {
@@ -57,12 +66,23 @@ struct KVDictionary {
   int32_t bucketCount;
   KVDictionaryNode **buckets;  // in the dictionary's own block
   uint64_t bucketDivisor;      // for the modulo by bucketCount without a division
+  // From a few pairs on, every node is also in this open-addressed table
+  // (linear probing, at most half full, a power of two of slots), so lookups
+  // do not walk the chains, whose length the fixed buckets do not bound.
+  // Null until then; the buckets alone keep the enumeration order.
+  KVDictionarySlot *index;
+  uint32_t indexMask;  // slot count - 1
   // Nodes made with the dictionary, in one block; the unused ones are
   // chained through next in spareNodes.
   KVDictionaryNode *nodeBlock;
   int32_t nodeBlockCount;
   KVDictionaryNode *spareNodes;
 };
+
+// Nodes and index slots the dictionaries of the calling thread have looked
+// at so far: the work of every lookup and insert, for checks that reading a
+// file grows in step with its size.
+uint64_t KVLDictionaryStepsTaken();
 
 // Containers nested deeper than this are refused by the readers (kMalformedErr), which
 // keeps every recursion over a tree they built within a small stack.
@@ -122,6 +142,11 @@ inline bool KVLSameBytes(const void *bytes1, const void *bytes2, size_t length) 
   }
   return true;
 }
+
+// A hash of what an object holds, keyed with this process's random key, so
+// that whoever wrote a file cannot choose keys that collide: objects equal
+// under KVEqual hash alike. Never stored; differs from run to run.
+uint32_t KVLContentHash(KVTypeRef object);
 
 // 64-bit to 32-bit integer hash over the value taken as unsigned.
 uint32_t KVLHashInteger64(uint64_t value);

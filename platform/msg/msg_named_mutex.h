@@ -22,3 +22,6 @@ HANDLE CreateMutexA(void *security, BOOL initialOwner, const char *name);
 // made or was refused, as a sentence for the user; empty while it is in use
 // or not yet tried.
 std::string MsgRuntimeDirProblem();
+// Why a named mutex could not be created with error (its GetLastError), as a
+// sentence for the user: the runtime folder's problem when there is one.
+std::string MsgInstanceLockProblem(DWORD error);

@@ -89,3 +89,9 @@ std::string MsgRuntimeDirProblem() {
   std::lock_guard guard(gLock);
   return gProblem ? *gProblem : std::string();
 }
+
+std::string MsgInstanceLockProblem(DWORD error) {
+  std::string why = MsgRuntimeDirProblem();
+  if (why.empty()) why = "its single-instance lock cannot be taken (error " + std::to_string(error) + ")";
+  return why;
+}

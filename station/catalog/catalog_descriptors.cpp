@@ -18,6 +18,7 @@ constexpr uint32_t kNotExported = kPropertyNotExported;
 constexpr uint32_t kNotImportable = kPropertyNotImportable;
 constexpr uint32_t kEmptyMeansDefault = kPropertyEmptyMeansDefault;
 constexpr uint32_t kNotInProfile = kPropertyNotInProfile;
+constexpr uint32_t kLineBreaks = kPropertyLineBreaksAllowed;
 
 using four_char_codes::C;
 
@@ -269,7 +270,7 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
            kEmptyMeansDefault),
     Device("dhLe", T::UInt32, E::Duration, 0, -1, 0, F::Decimal, 0, V::dhLe, L::None, kEmptyMeansDefault),
     Device("dhMg", T::String, E::MultiLineTextField, 0, 253, 0, F::Secret, C("DMes"), V::dhMg, L::None,
-           kEmptyMeansDefault),
+           kEmptyMeansDefault | kLineBreaks),
     Device("dh95", T::String, E::TextField, 0, 255, 0, F::None, C("dh95"), V::dh95, L::None,
            kEmptyMeansDefault),
     Device("DRes", T::PropertyList, E::TableList, 0, 0, 0, F::None, C("DRes"), V::None, L::None,
@@ -283,7 +284,7 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("gnLe", T::UInt32, E::Duration, 0, -1, 0, F::Decimal, C("GstN"), V::gnLe, L::None,
            kEmptyMeansDefault),
     Device("gnMg", T::String, E::MultiLineTextField, 0, 253, 0, F::Secret, C("GstN"), V::gnMg, L::None,
-           kEmptyMeansDefault),
+           kEmptyMeansDefault | kLineBreaks),
     Device("gn95", T::String, E::TextField, 0, 255, 0, F::None, C("GstN"), V::gn95, L::None,
            kEmptyMeansDefault),
     Device("naFl", T::UInt32, E::CheckBox, 0, 1, 0, F::None, C("NPMP"), V::naFl, L::None, kEmptyMeansDefault),

@@ -197,6 +197,9 @@ inline constexpr uint32_t kPropertyNotImportable = 8;
 inline constexpr uint32_t kPropertyEmptyMeansDefault = 16;
 // Never kept in a profile (IsProfileProperty).
 inline constexpr uint32_t kPropertyNotInProfile = 32;
+// Text that may hold line breaks and tabs (the DHCP messages). Every other
+// control character, and these in any other text, fails validation.
+inline constexpr uint32_t kPropertyLineBreaksAllowed = 64;
 
 struct PropertyDescriptor {
   uint32_t code;

@@ -2,8 +2,10 @@
 // nothing, and the plain session, which sends the password in every header.
 // Only the user gives it, through the less-secure-login warning or the
 // preference its check box stores; an advertised product id or firmware
-// version never does. Every session of a controller or handle takes its
-// login options from here.
+// version never does. The stored consent belongs to one station (its
+// Ethernet MAC, as its saved password does), so a station that never used
+// the older login, or a host showing another MAC, asks again. Every session
+// of a controller or handle takes its login options from here.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +13,14 @@
 // The preference domain of the administration program.
 inline constexpr char kProgramPreferencesDomain[] = "com.corva.wendock.wdutil";
 
-// True when the stored preference "dont-warn-user-less-secure-config" is
-// true. Any thread.
-bool LoginConsent_IsStored();
+// True when the stored preference "dont-warn-user-less-secure-config" (a
+// dictionary of MAC texts) holds consent for the station of this MAC. An
+// all-zero MAC (a station not known by one) never has it. Any thread.
+bool LoginConsent_IsStored(const uint8_t mac[6]);
+// Stores or withdraws that consent for one station; the others keep theirs.
+// A value of another form (the older program-wide flag) is replaced.
+// kParamErr for an all-zero MAC; the store's error. Any thread.
+int32_t LoginConsent_Store(const uint8_t mac[6], bool consent);
 
 // The session options for the next login: options with the login bits set
 // from the consent and the product id the station is known by now. Without

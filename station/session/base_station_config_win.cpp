@@ -60,7 +60,6 @@ BaseStationConfigWin::BaseStationConfigWin() {
   pollerStop_ = CreateEvent(FALSE, FALSE);
   pollNow_ = CreateEvent(FALSE, FALSE);
   for (CRITICAL_SECTION *section : CriticalSections()) InitializeCriticalSection(section);
-  secureLoginOnly_ = !LoginConsent_IsStored();
 }
 
 BaseStationConfigWin::~BaseStationConfigWin() {
@@ -116,6 +115,8 @@ int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   int32_t flags = 0;
   note(station->GetIntProperty(C("syFl"), &flags, kModeCurrent));
   cachedFlags_ = static_cast<uint32_t>(flags);
+  // The consent stored for this station; callers may choose otherwise after.
+  SetSecureLoginOnly(!LoginConsent_IsStored(wanMAC_));
   return err;
 }
 

@@ -207,6 +207,28 @@ TEST_F(WendockSetupRun, InstallRunsTheFirstPackageWithTheFurtherArgumentsAndClea
   EXPECT_TRUE(Listing(temp).empty()) << "files, folder and log removed";
 }
 
+// Another user who takes every numbered extraction folder in a shared
+// temporary folder does not stop an installation: it unpacks into a private
+// folder made in the same place, and leaves the planted folders alone.
+TEST_F(WendockSetupRun, WithEveryNumberedFolderTakenItUnpacksIntoAPrivateFolder) {
+  MakeProgram();
+  for (int number = 0; number < 1000; number++) {
+    char name[16];
+    snprintf(name, sizeof name, "IXP%03d.TMP", number);
+    ASSERT_TRUE(std::filesystem::create_directory(temp + "/" + name));
+  }
+  EXPECT_EQ(Run({"/qn"}), 0);
+  std::vector<std::string> recorded = Recorded();
+  ASSERT_GE(recorded.size(), 2u) << "the installer ran";
+  const std::string folder = std::filesystem::path(recorded[1]).parent_path();
+  EXPECT_EQ(std::filesystem::path(folder).parent_path(), std::filesystem::path(temp));
+  EXPECT_EQ(std::filesystem::path(folder).filename().string().rfind("IXP", 0), 0u) << folder;
+  EXPECT_EQ(std::filesystem::path(recorded[1]).filename(), "Wendock.msi");
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), "folder mode 700"), recorded.end());
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "removed after the installation";
+  EXPECT_EQ(Listing(temp).size(), 1000u) << "only the planted folders are left";
+}
+
 struct StateCase {
   INSTALLSTATE state;
   bool maintenance;

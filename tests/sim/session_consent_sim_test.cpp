@@ -1,11 +1,14 @@
 // Consent to the less secure logins through the session controller: every
 // operation, before and after the first read, logs in less securely only
-// when the user consented (the stored preference of the warning's check
-// box), and otherwise fails with kSecureLoginUnavailableErr and sends nothing less secure.
+// when the user consented (the preference the warning's check box stores for
+// the station), and otherwise fails with kSecureLoginUnavailableErr and sends
+// nothing less secure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,9 +17,11 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_owned.h"
-#include "core/stores/prefs.h"
 #include "core/loop/task_queue.h"
+#include "core/stores/prefs.h"
 #include "station/handle/base_station_handle.h"
+#include "station/handle/login_consent.h"
+#include "station/model/base_station.h"
 #include "tests/sim/session_async_fixture.h"
 #include "tests/support/session_test_peer.h"
 
@@ -26,6 +31,20 @@ using four_char_codes::C;
 
 KVStringRef const kConsentKey = KVSTR("dont-warn-user-less-secure-config");
 KVStringRef const kProgramDomain = KVSTR("com.corva.wendock.wdutil");
+constexpr uint8_t kStationMAC[6] = {0x00, 0x11, 0x24, 0x0A, 0x0B, 0x0C};
+constexpr char kStationMACText[] = "00:11:24:0A:0B:0C";
+constexpr uint8_t kOtherMAC[6] = {0x00, 0x11, 0x24, 0x0A, 0x0B, 0x0E};
+
+// A station as its advertisement describes it.
+std::unique_ptr<BaseStation> Advertised(const uint8_t mac[6], uint32_t product) {
+  auto station = std::make_unique<BaseStation>();
+  char text[18];
+  snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+           mac[5]);
+  station->SetStringProperty(C("waMA"), text, kModeDevice);
+  station->SetIntProperty(C("syWD"), static_cast<int32_t>(product), kModeDevice);
+  return station;
+}
 
 class SessionConsentTest : public SessionAsyncTest {
  public:
@@ -34,9 +53,7 @@ class SessionConsentTest : public SessionAsyncTest {
     ASSERT_EQ(TaskQueue_Initialize(), 0);
   }
 
-  void StoreConsent(bool consent) {
-    ASSERT_EQ(Prefs_SetAppValue(kConsentKey, consent ? kKVBooleanTrue : kKVBooleanFalse, kProgramDomain), 0);
-  }
+  void StoreConsent(bool consent) { ASSERT_EQ(LoginConsent_Store(kStationMAC, consent), 0); }
 
   // A station of the product known from its advertisement (with the radio
   // MAC a read caches), opened by a new controller.
@@ -44,10 +61,12 @@ class SessionConsentTest : public SessionAsyncTest {
     ASSERT_TRUE(SimProfile_Apply(&station_, product, kSessionPassword));
     KVOwned mac(KVStringCreateWithCString(nullptr, "00:11:24:0A:0B:0D", kKVStringEncodingUTF8));
     ASSERT_EQ(station_.SetProperty(C("raMA"), mac.get()), 0);
+    KVOwned wanMAC(KVStringCreateWithCString(nullptr, kStationMACText, kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(C("waMA"), wanMAC.get()), 0);
     station_.SetLogins(logins);
     ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
     session_ = std::make_unique<BaseStationConfigWin>();
-    SessionTestPeer::SetProductId(*session_, static_cast<int32_t>(product));
+    session_->SetDevice(Advertised(kStationMAC, product).get());
     session_->SetPassword(kSessionPassword);
     ASSERT_EQ(session_->ConnectToAddress(station_.Entry().c_str(), {}), 0);
   }
@@ -72,12 +91,31 @@ class SessionConsentTest : public SessionAsyncTest {
   }
 };
 
-TEST_F(SessionConsentTest, ANewControllerConsentsOnlyByTheStoredPreference) {
-  EXPECT_TRUE(BaseStationConfigWin().SecureLoginOnly());
-  StoreConsent(false);
+// A controller consents by the preference stored for the station it is
+// given, and for no other: a new one, before it knows its station, does not.
+TEST_F(SessionConsentTest, AControllerConsentsOnlyByThePreferenceStoredForItsStation) {
   EXPECT_TRUE(BaseStationConfigWin().SecureLoginOnly());
   StoreConsent(true);
-  EXPECT_FALSE(BaseStationConfigWin().SecureLoginOnly());
+  EXPECT_TRUE(BaseStationConfigWin().SecureLoginOnly());
+  struct Case {
+    const char *name;
+    const uint8_t *mac;
+    bool programWideFlag;  // the single flag stored before
+    bool secureOnly;
+  } cases[] = {
+      {"the station that consented", kStationMAC, false, false},
+      {"another station", kOtherMAC, false, true},
+      {"under the program-wide flag", kStationMAC, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.programWideFlag) {
+      ASSERT_EQ(Prefs_SetAppValue(kConsentKey, kKVBooleanTrue, kProgramDomain), 0);
+    }
+    BaseStationConfigWin controller;
+    controller.SetDevice(Advertised(c.mac, kSimProductSRP).get());
+    EXPECT_EQ(controller.SecureLoginOnly(), c.secureOnly);
+  }
 }
 
 // A read refused for want of consent and started again with it, as the

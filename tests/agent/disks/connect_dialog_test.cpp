@@ -70,6 +70,16 @@ KVTypeRef NewDisk(int32_t flags) {
   return NewDiskRecord(1, "office.local.", {{"Music", flags, true}}, {"192.0.2.5"});
 }
 
+// Stores the user name and password of the disk in the password store.
+void StorePassword(KVTypeRef disk, const char *user, const char *password) {
+  ConnectContext stored;
+  stored.disk = disk;
+  stored.userName = KVStringCreateWithCString(nullptr, user, kKVStringEncodingUTF8);
+  stored.password = KVStringCreateWithCString(nullptr, password, kKVStringEncodingUTF8);
+  ASSERT_EQ(StoreDiskPassword(&stored), kNoErr);
+  ConnectContext_Clear(&stored);
+}
+
 TEST_F(ConnectDialogTest, TheFormFollowsTheFirstVolumesFlags) {
   Geometry full;
   KVOwned plain(NewDisk(0x6));
@@ -190,17 +200,58 @@ TEST_F(ConnectDialogTest, TheNameIsTheStoredUserElseTheLoginName) {
     EXPECT_EQ(Text(dialog, IDC_CONNECT_PASSWORD), "");
     dialog->EndDialog(IDCANCEL);
   });
-  ConnectContext stored;
-  stored.disk = disk.get();
-  stored.userName = KVStringCreateWithCString(nullptr, "anna", kKVStringEncodingUTF8);
-  stored.password = KVStringCreateWithCString(nullptr, "secret", kKVStringEncodingUTF8);
-  ASSERT_EQ(StoreDiskPassword(&stored), kNoErr);
-  ConnectContext_Clear(&stored);
+  // Saved for the host the disk answers from.
+  ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionUser, nullptr), kNoErr);
+  StorePassword(disk.get(), "anna", "secret");
   Run(disk.get(), [&](CDialog *dialog) {
     EXPECT_EQ(Text(dialog, IDC_CONNECT_NAME), "anna");
     EXPECT_EQ(Text(dialog, IDC_CONNECT_PASSWORD), "secret");
     dialog->EndDialog(IDCANCEL);
   });
+}
+
+// A host that copies a disk's MAC joins its record with an address of its
+// own. The stored password is offered only while the disk answers from the
+// addresses saved with it: otherwise the field is empty, the question says
+// the disk answers from a different address, and OK sends no stored secret
+// to any address.
+TEST_F(ConnectDialogTest, StoredCredentialsAreOfferedOnlyToTheSavedHost) {
+  KVOwned saved(NewDisk(0x6));
+  ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, nullptr), kNoErr);
+  StorePassword(saved.get(), "anna", "secret");
+  struct Case {
+    const char *what;
+    std::vector<const char *> addresses;
+    bool offered;
+  } cases[] = {
+      {"the saved address", {"192.0.2.5"}, true},
+      {"the saved address and another", {"192.0.2.5", "192.0.2.66"}, false},
+      {"another address only", {"192.0.2.66"}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    wnet_.calls.clear();
+    wnet_.answeringServers = {"192.0.2.99"};  // no address answers: every one is tried
+    KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, c.addresses));
+    Run(disk.get(), [&](CDialog *dialog) {
+      EXPECT_EQ(Text(dialog, IDC_CONNECT_NAME), "anna");
+      EXPECT_EQ(Text(dialog, IDC_CONNECT_PASSWORD), c.offered ? "secret" : "");
+      EXPECT_EQ(Text(dialog, IDC_CONNECT_DISK_MESSAGE).find("now answers from a different address") !=
+                    std::string::npos,
+                !c.offered);
+      if (c.offered) {
+        dialog->EndDialog(IDCANCEL);
+        return;
+      }
+      ui::test::OnNextModal([](CDialog *box) { box->EndDialog(IDOK); });  // no address answered
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+      dialog->EndDialog(IDCANCEL);
+    });
+    if (c.offered) continue;
+    EXPECT_FALSE(wnet_.Lines("mount").empty()) << "OK tried the addresses";
+    for (const std::string &line : wnet_.Lines("mount"))
+      EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  }
 }
 
 TEST_F(ConnectDialogTest, IgnoreSavesWithoutConnecting) {

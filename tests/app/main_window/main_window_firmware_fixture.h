@@ -46,7 +46,7 @@ class MainWindowFirmwareTest : public MainWindowSimTest {
     MainWindowSimTest::SetUp();
     // The disk users' warning and the less secure one are answered already.
     Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain);
-    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+    StoreLessSecureConsent(true);
   }
 
   // The upload dialog of a product without versions: the chooser picks

@@ -47,7 +47,7 @@ class MainWindowFirmwareReadTest : public MainWindowSimTest {
   void SetUp() override {
     MainWindowSimTest::SetUp();
     Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain);
-    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+    StoreLessSecureConsent(true);
   }
   FirmwareFolder files_;
 };

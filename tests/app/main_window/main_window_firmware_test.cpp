@@ -165,7 +165,7 @@ class MainWindowLessSecureUploadTest : public MainWindowFirmwareTest {
  protected:
   void SetUp() override {
     MainWindowFirmwareTest::SetUp();
-    Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain);
+    StoreLessSecureConsent(false);
   }
   static void AnswerWarning(UINT button) {
     ui::test::OnNextModal([button](CDialog *warning) { 
@@ -224,7 +224,7 @@ TEST_F(MainWindowLessSecureUploadTest, AnOpenStationThatOffersOnlyTheLessSecureL
     ASSERT_TRUE(window_->session.SecureLoginOnly());
     // The station now offers only the older key exchange.
     sim_.SetLogins(kSimLoginExchange);
-    if (c.answer == 0) Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain);
+    if (c.answer == 0) StoreLessSecureConsent(true);
     const size_t before = sim_.Script().Uploads().size();
     ChooseFileInUploadDialog(file);
     ui::test::OnNextModal([](CDialog *open) {

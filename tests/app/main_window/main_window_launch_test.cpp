@@ -76,6 +76,26 @@ TEST_F(MainWindowLaunchTest, AConfigURLSelectsItsStationUnlessAStationIsOpen) {
   EXPECT_TRUE(window_->launchTracking.pendingLaunchMACs.empty());
 }
 
+// A text in the program's own schemes that does not parse is a bad link:
+// an alert says so, and nothing is opened as a file of that name.
+TEST_F(MainWindowLaunchTest, ABadLinkIsNeverOpenedAsAFile) {
+  const char *const links[] = {"wdconfig:", "wdconfig://?address=192.0.2.7", "WDUPDATE:x", "wdupdate:%zz",
+                               "wdconfig:../../etc/passwd"};
+  for (const char *link : links) {
+    SCOPED_TRACE(link);
+    std::string shown;
+    ui::test::OnNextModal([&shown](CDialog *alert) {
+      shown = ui::test::Dump(alert);
+      alert->EndDialog(IDOK);
+    });
+    window_->HandleLaunchArgument(CString(link), true);
+    EXPECT_NE(shown.find("not a valid Wendock Utility link"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("configuration file"), std::string::npos) << shown;
+    EXPECT_TRUE(window_->openWindows.empty());
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+}
+
 TEST_F(MainWindowLaunchTest, AForwardedArgumentIsReadAndItsAtomDeleted) {
   std::u16string url = Utf8ToUtf16(kAtticURL);
   ATOM atom = GlobalAddAtomW(url.c_str());

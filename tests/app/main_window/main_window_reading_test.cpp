@@ -118,9 +118,7 @@ TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
   Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, c.warningTurnedOff ? kKVBooleanTrue : kKVBooleanFalse,
-                                kProgramPrefsDomain),
-              0);
+    ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(c.warningTurnedOff));
     window_->SetSelectedDevice(&listed_);
     ui::test::OnNextModal([&c](CDialog *open) {
       if (c.answer != 0) {

@@ -18,8 +18,10 @@
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
+#include "core/text/text_hex.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "station/discovery/discovery.h"
+#include "station/handle/login_consent.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
 #include "tests/app/main_window/main_window_fixture.h"
@@ -41,6 +43,9 @@ inline bool PumpUntil(const std::function<bool()> &done) {
 
 class MainWindowSimTest : public MainWindowTest {
  protected:
+  // The listed station's waMA (Serve sets it).
+  static constexpr char kListedWanMAC[] = "00:11:24:AB:CD:F0";
+
   static constexpr UINT kManualSetupCommand = 32839;
 
   void TearDown() override {
@@ -70,7 +75,7 @@ class MainWindowSimTest : public MainWindowTest {
     ASSERT_EQ(listed_.SetStringProperty(C("syNm"), "Attic", kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("syVs"), "7.6.1", kModeDevice), 0);
     ASSERT_EQ(listed_.SetStringProperty(C("raMA"), "00:11:24:AB:CD:EF", kModeDevice), 0);
-    ASSERT_EQ(listed_.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice), 0);
+    ASSERT_EQ(listed_.SetStringProperty(C("waMA"), kListedWanMAC, kModeDevice), 0);
     ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0x40, kModeDevice), 0);
     ASSERT_EQ(listed_.AddAddress(sim_.Entry().c_str(), 0), 0);
     listed_.sourceFlags = kStationSourceDiscovery;
@@ -120,6 +125,14 @@ class MainWindowSimTest : public MainWindowTest {
     });
     window_->SendMessage(WM_COMMAND, kManualSetupCommand);
     ui::test::Pump();
+  }
+
+  // What the less secure login's warning stores when its box is ticked (or
+  // not): the consent for the listed station, by its waMA.
+  void StoreLessSecureConsent(bool consent) {
+    uint8_t mac[6] = {};
+    ASSERT_EQ(TextToMACAddress(kListedWanMAC, kSizeCString, sizeof mac, mac), 0);
+    ASSERT_EQ(LoginConsent_Store(mac, consent), 0);
   }
 
   // The started station advertised in discovery as listed_ describes it:

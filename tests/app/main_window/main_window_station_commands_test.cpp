@@ -331,9 +331,7 @@ TEST_F(MainWindowStationCommandsTest, RestartWithOnlyTheLessSecureLoginAsksForCo
   size_t restarts = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, c.warningTurnedOff ? kKVBooleanTrue : kKVBooleanFalse,
-                                kProgramPrefsDomain),
-              0);
+    ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(c.warningTurnedOff));
     if (c.answer != 0) {
       ui::test::OnNextModal([&c](CDialog *warning) { warning->SendMessage(WM_COMMAND, c.answer); });
     }
@@ -484,11 +482,11 @@ TEST_F(RestoreDefaultsTest, AListedStationIsReadFirstAndClosedAfterwards) {
 // warning answered with answer. With consent the station is reset and read
 // again; without, nothing is sent and nothing waited for.
 void RestoreDefaultsTest::ResetOverTheLessSecureLogin(UINT answer) {
-  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(true));
   Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
   ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
   ReadIntoManualMode();
-  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+  ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(false));
   window_->session.SetSecureLoginOnly(true);
   sim_.SetRestartDowntime(kDownUntilWaitedFor);
   const bool consent = answer == IDOK;

@@ -1,6 +1,7 @@
 // The password prompt and the less-secure warning: OK and the default button
 // following the typed text, the delayed focus, what OK reads, the warning's
-// text blocks by product and the consent its check box stores.
+// text blocks by product and the consent its check box stores for the
+// station.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,10 +12,13 @@
 #include "app/password/less_secure_warning.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
+#include "core/kv/kv_owned.h"
 #include "core/stores/prefs.h"
 #include "platform/ui/ui.h"
+#include "station/handle/login_consent.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/kv_compact_xml.h"
 #include "tests/support/session_test_peer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/temp_user_folders.h"
@@ -25,11 +29,15 @@ void SaveScreenshot(CWnd *window, const std::string &name) {
   EXPECT_TRUE(ui::test::Screenshot(window, ScreenshotFile(name)));
 }
 
-// "true", "false" or "-" when no boolean is stored.
+constexpr uint8_t kStationMAC[6] = {0x02, 0x00, 0x00, 0x00, 0x10, 0x01};
+constexpr uint8_t kOtherStationMAC[6] = {0x02, 0x00, 0x00, 0x00, 0x10, 0x02};
+
+// The MAC texts the stored consent names ("" for none), and "-" when nothing
+// is stored.
 std::string StoredDontWarn() {
-  bool valid = false;
-  const bool value = Prefs_GetAppBooleanValue(kPrefDontWarnLessSecure, kProgramPrefsDomain, &valid);
-  return valid ? (value ? "true" : "false") : "-";
+  KVOwned stored(Prefs_CopyAppValue(kPrefDontWarnLessSecure, kProgramPrefsDomain));
+  if (stored.get() == nullptr) return "-";
+  return CompactXML(stored.get());
 }
 
 class LoginDialogsTest : public UiTest {
@@ -152,6 +160,7 @@ class LessSecureWarningTest : public LoginDialogsTest {
   void SetUp() override {
     LoginDialogsTest::SetUp();
     SessionTestPeer::SetProductId(session_, 104);
+    SessionTestPeer::SetWanMAC(session_, kStationMAC);
   }
   BaseStationConfigWin session_;
 };
@@ -177,6 +186,8 @@ TEST_F(LessSecureWarningTest, TheUpdateAdviceIsShownOnlyAboveProduct103) {
   }
 }
 
+constexpr char kConsentOfStation[] = "<dict><key>02:00:00:00:10:01</key><true/></dict>";
+
 TEST_F(LessSecureWarningTest, OKAndUpdateStoreTheUnsetBoxAndCancelStoresNothing) {
   struct Case {
     const char *name;
@@ -185,10 +196,10 @@ TEST_F(LessSecureWarningTest, OKAndUpdateStoreTheUnsetBoxAndCancelStoresNothing)
     int32_t answer;
     const char *stored;
   } cases[] = {
-      {"OK ticked", IDOK, true, IDOK, "true"},
-      {"OK unticked", IDOK, false, IDOK, "false"},
-      {"update ticked", kUpdateFirmwareButtonId, true, kLessSecureUpdateChosen, "true"},
-      {"update unticked", kUpdateFirmwareButtonId, false, kLessSecureUpdateChosen, "false"},
+      {"OK ticked", IDOK, true, IDOK, kConsentOfStation},
+      {"OK unticked", IDOK, false, IDOK, "<dict/>"},
+      {"update ticked", kUpdateFirmwareButtonId, true, kLessSecureUpdateChosen, kConsentOfStation},
+      {"update unticked", kUpdateFirmwareButtonId, false, kLessSecureUpdateChosen, "<dict/>"},
       {"Cancel ticked", IDCANCEL, true, IDCANCEL, "-"},
   };
   for (const Case &c : cases) {
@@ -205,13 +216,61 @@ TEST_F(LessSecureWarningTest, OKAndUpdateStoreTheUnsetBoxAndCancelStoresNothing)
 }
 
 TEST_F(LessSecureWarningTest, TheBoxStartsUntickedEvenWhenTheConsentIsStored) {
-  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  ASSERT_EQ(LoginConsent_Store(kStationMAC, true), 0);
+  ASSERT_EQ(LoginConsent_Store(kOtherStationMAC, true), 0);
   ui::test::OnNextModal([](CDialog *shown) {
     EXPECT_EQ(GetCheckState(shown, kDontWarnLessSecureBoxId), BST_UNCHECKED);
     ui::test::Click(shown->GetDlgItem(IDOK));
   });
   EXPECT_EQ(ShowLessSecureWCPWarning(&session_), IDOK);
-  EXPECT_EQ(StoredDontWarn(), "false");
+  EXPECT_EQ(StoredDontWarn(), "<dict><key>02:00:00:00:10:02</key><true/></dict>")
+      << "the other keeps its own";
+}
+
+// Consent given for one station is not consent for another: a station that
+// never used the less secure login asks again, as does a host not known by
+// its MAC, and the program-wide flag of before counts for no station.
+TEST_F(LessSecureWarningTest, ConsentIsKeptPerStation) {
+  ui::test::OnNextModal([](CDialog *shown) {
+    ui::test::Click(shown->GetDlgItem(kDontWarnLessSecureBoxId));
+    ui::test::Click(shown->GetDlgItem(IDOK));
+  });
+  ASSERT_EQ(AskLessSecureLoginConsent(&session_), IDOK);
+  EXPECT_EQ(AskLessSecureLoginConsent(&session_), IDOK) << "no warning again for the station that consented";
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+
+  const uint8_t unknown[6] = {};
+  struct Case {
+    const char *name;
+    const uint8_t *mac;
+    bool programWideFlag;
+  } cases[] = {
+      {"another station", kOtherStationMAC, false},
+      {"a host without a MAC", unknown, false},
+      {"the old program-wide flag", kStationMAC, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.programWideFlag) {
+      ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    }
+    SessionTestPeer::SetWanMAC(session_, c.mac);
+    bool warned = false;
+    ui::test::OnNextModal([&warned](CDialog *shown) {
+      warned = true;
+      ui::test::Click(shown->GetDlgItem(IDCANCEL));
+    });
+    EXPECT_EQ(AskLessSecureLoginConsent(&session_), IDCANCEL);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+}
+
+TEST_F(LessSecureWarningTest, AHostWithoutAMACNeverHasConsent) {
+  const uint8_t unknown[6] = {};
+  EXPECT_EQ(LoginConsent_Store(unknown, true), kParamErr);
+  EXPECT_FALSE(LoginConsent_IsStored(unknown));
+  EXPECT_EQ(StoredDontWarn(), "-");
 }
 
 }  // namespace

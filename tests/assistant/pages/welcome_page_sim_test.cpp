@@ -396,7 +396,7 @@ TEST_F(WelcomePageTest, TheOlderLoginIsUsedOnlyWithTheUsersConsent) {
     UINT answer;
     size_t sent;
   } cases[] = {{"cancel", IDCANCEL, 0}, {"continue", IDOK, 1}};
-  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+  ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(false));
   RegisterEnrollees();
   Enrollee("Phone", {"mac=02:aa:bb:cc:dd:01", "model=Phone", "name=Kim's Phone", "af=0"}, 1);
   AssistantWelcomePage *page = ShowStation(0, kSimProductExchange);

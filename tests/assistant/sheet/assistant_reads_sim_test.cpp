@@ -89,9 +89,7 @@ TEST_F(AssistantReadsTest, TheLessSecureLoginIsUsedOnlyWithTheUsersConsent) {
   window_->SetSelectedDevice(&listed_);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, c.warningTurnedOff ? kKVBooleanTrue : kKVBooleanFalse,
-                                kProgramPrefsDomain),
-              0);
+    ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(c.warningTurnedOff));
     sim_.ClearRequests();
     LoadSession(StationConstants_Get()->factoryPassword);
     window_->session.SetSecureLoginOnly(true);
@@ -126,7 +124,7 @@ TEST_F(AssistantReadsTest, TheAssistantStartedOnASessionKeepsToItsLogin) {
   Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
   window_->SetSelectedDevice(&listed_);
   // The user's consent stands in the preference: no warning.
-  ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(true));
   LoadSession(StationConstants_Get()->factoryPassword);
   window_->session.SetSecureLoginOnly(true);
   ui::test::OnNextModal(FinishProgress);

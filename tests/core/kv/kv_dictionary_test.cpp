@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/base/byte_utils.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_internal.h"
 #include "core/kv/kv_owned.h"
@@ -338,6 +341,116 @@ TEST(KVDictionary, DeepCopyUsesTheDefaultBucketCount) {
   EXPECT_EQ(static_cast<KVDictionary *>(copy.get())->bucketCount, 101);
   EXPECT_EQ(KVDictionaryGetCount(copy.get()), 300);
   EXPECT_TRUE(KVEqual(copy.get(), dictionary.get()));
+}
+
+// Keys as the dictionary hashes them: small integers without callbacks
+// (hashed to themselves), or strings with the standard callbacks.
+struct KeyKind {
+  const char *what;
+  bool strings;
+};
+
+class KVDictionaryGrowth : public ::testing::TestWithParam<KeyKind> {};
+
+// Thousands of random sets and removals on 101 buckets: every lookup agrees
+// with a model, and enumeration stays in bucket order, then in the order keys
+// joined each chain.
+TEST_P(KVDictionaryGrowth, ManyKeysKeepBucketThenChainOrder) {
+  bool strings = GetParam().strings;
+  std::deque<KVOwned> texts;
+  for (int32_t i = 0; i < 6000; ++i) {
+    texts.emplace_back(
+        KVStringCreateWithCString(nullptr, ("key" + std::to_string(i)).c_str(), kKVStringEncodingUTF8));
+  }
+  auto keyOf = [&](int32_t n) {
+    return strings ? texts[static_cast<size_t>(n)].get() : Small(static_cast<uintptr_t>(n) + 1);
+  };
+  auto bucketOf = [&](int32_t n) {
+    if (!strings) return static_cast<uint32_t>(n + 1) % 101;
+    std::string text = "key" + std::to_string(n);
+    return Fnv1Hash32(text.data(), text.size()) % 101;
+  };
+  KVOwned dictionary(strings ? MakeStandard(0) : KVDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
+  std::vector<std::vector<int32_t>> chains(101);
+  std::map<int32_t, uintptr_t> values;
+  std::mt19937 random(7);
+  for (int32_t step = 0; step < 40000; ++step) {
+    int32_t n = static_cast<int32_t>(random() % 6000);
+    std::vector<int32_t> &chain = chains[bucketOf(n)];
+    if (random() % 3 != 0) {
+      uintptr_t value = random() % 1000 + 1;
+      ASSERT_EQ(KVDictionarySetValue(dictionary.get(), keyOf(n), strings ? KVSTR("v") : Small(value)),
+                kNoErr);
+      if (values.count(n) == 0) chain.push_back(n);
+      values[n] = strings ? 0 : value;
+    } else {
+      ASSERT_EQ(KVDictionaryRemoveValue(dictionary.get(), keyOf(n)), kNoErr);
+      if (values.erase(n) != 0) chain.erase(std::find(chain.begin(), chain.end(), n));
+    }
+    int32_t probe = static_cast<int32_t>(random() % 6000);
+    ASSERT_EQ(KVDictionaryContainsKey(dictionary.get(), keyOf(probe)), values.count(probe) != 0) << probe;
+    if (!strings && values.count(probe) != 0) {
+      ASSERT_EQ(KVDictionaryGetValue(dictionary.get(), keyOf(probe)), Small(values[probe]));
+    }
+  }
+  ASSERT_EQ(KVDictionaryGetCount(dictionary.get()), static_cast<int32_t>(values.size()));
+  std::vector<KVTypeRef> expected;
+  for (const std::vector<int32_t> &chain : chains) {
+    for (int32_t n : chain) expected.push_back(keyOf(n));
+  }
+  std::vector<KVTypeRef> keys(values.size());
+  KVDictionaryGetKeysAndValues(dictionary.get(), keys.data(), nullptr);
+  EXPECT_EQ(keys, expected);
+
+  // Emptied, it fills again the same way.
+  ASSERT_EQ(KVDictionaryRemoveAllValues(dictionary.get()), kNoErr);
+  for (int32_t n = 0; n < 500; ++n)
+    ASSERT_EQ(KVDictionarySetValue(dictionary.get(), keyOf(n), KVSTR("v")), kNoErr);
+  for (int32_t n = 0; n < 600; ++n) ASSERT_EQ(KVDictionaryContainsKey(dictionary.get(), keyOf(n)), n < 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KVDictionaryGrowth,
+                         ::testing::Values(KeyKind{"SmallIntegers", false}, KeyKind{"Strings", true}),
+                         [](const ::testing::TestParamInfo<KeyKind> &info) {
+                           return std::string(info.param.what);
+                         });
+
+// Keys of every built-in class (and containers of them) used in one
+// dictionary: an equal key object finds its pair.
+TEST(KVDictionary, EqualKeysOfEveryClassFindTheirPair) {
+  auto makeKeys = [](int32_t i) {
+    int64_t number = i;
+    std::string text = "t" + std::to_string(i);
+    KVOwned inner(KVStringCreateWithCString(nullptr, text.c_str(), kKVStringEncodingUTF8));
+    KVTypeRef members[] = {inner.get()};
+    KVOwned innerArray(KVArrayCreate(nullptr, members, 1, &kKVTypeArrayCallBacks));
+    KVOwned innerDictionary(MakeStandard(0));
+    KVDictionarySetValue(innerDictionary.get(), inner.get(), innerArray.get());
+    std::vector<KVTypeRef> keys = {
+        KVStringCreateWithCString(nullptr, text.c_str(), kKVStringEncodingUTF8),
+        KVNumberCreate(nullptr, kKVNumberSInt64Type, &number),
+        KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(text.data()),
+                     static_cast<int32_t>(text.size())),
+        KVRetain(innerArray.get()),
+        KVRetain(innerDictionary.get()),
+    };
+    return keys;
+  };
+  KVOwned dictionary(MakeStandard(0));
+  for (int32_t i = 0; i < 200; ++i) {
+    for (KVTypeRef key : makeKeys(i)) {
+      ASSERT_EQ(KVDictionarySetValue(dictionary.get(), key, key), kNoErr);
+      KVRelease(key);
+    }
+  }
+  ASSERT_EQ(KVDictionaryGetCount(dictionary.get()), 1000);
+  for (int32_t i = 0; i < 200; ++i) {
+    for (KVTypeRef key : makeKeys(i)) {
+      KVTypeRef found = KVDictionaryGetValue(dictionary.get(), key);
+      EXPECT_TRUE(found != nullptr && KVEqual(found, key)) << i;
+      KVRelease(key);
+    }
+  }
 }
 
 }  // namespace

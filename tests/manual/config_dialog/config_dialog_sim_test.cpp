@@ -134,12 +134,12 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
   // preference, which the user then turned off; its session asks for the
   // secure login again, as each read leaves it.
   void OpenLessSecureStation(ConfigDialog **dialog) {
-    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(true));
     Serve(StationConstants_Get()->factoryPassword, kSimProductExchange);
     ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
     *dialog = OpenAndRead();
     ASSERT_NE(*dialog, nullptr);
-    ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+    ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(false));
     setsBefore_ = sim_.Script().Sets().size();
     sim_.SetRestartDowntime(kDownUntilWaitedFor);
   }
@@ -476,7 +476,7 @@ TEST_F(ConfigDialogSimTest, RestartAndFactoryResetUseTheLessSecureLoginOnlyWithC
       warnings_ = 0;
       alerts_.clear();
       setsBefore_ = sim_.Script().Sets().size();
-      ASSERT_EQ(Prefs_SetAppValue(kPrefDontWarnLessSecure, kKVBooleanFalse, kProgramPrefsDomain), 0);
+      ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(false));
       dialog->session()->SetSecureLoginOnly(true);
       auto restartProgress = [this] {
         ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });

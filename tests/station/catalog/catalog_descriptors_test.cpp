@@ -93,7 +93,8 @@ TEST(CatalogDescriptors, Flags) {
 // masks.
 TEST(CatalogDescriptors, AttributesOfEveryRow) {
   constexpr uint32_t kKnown = kPropertyProtectedInFiles | kPropertyRadioKey | kPropertyNotExported |
-                              kPropertyNotImportable | kPropertyEmptyMeansDefault | kPropertyNotInProfile;
+                              kPropertyNotImportable | kPropertyEmptyMeansDefault | kPropertyNotInProfile |
+                              kPropertyLineBreaksAllowed;
   std::map<uint32_t, std::set<std::string>> byAttribute;
   std::set<std::string> masked;
   for (const PropertyDescriptor &d : kPropertyDescriptors) {
@@ -115,6 +116,8 @@ TEST(CatalogDescriptors, AttributesOfEveryRow) {
                                                       kPropertyNotInProfile)) == 0);
     // What a file never holds, an import never sets.
     EXPECT_TRUE(!has(kPropertyNotExported) || has(kPropertyNotImportable));
+    // Only texts may hold line breaks.
+    EXPECT_TRUE(!has(kPropertyLineBreaksAllowed) || d.valueType == WCPValueType::String);
     for (uint32_t attribute = 1; attribute <= kKnown; attribute <<= 1) {
       if (has(attribute)) byAttribute[attribute].insert(Text(d.code));
     }
@@ -143,6 +146,7 @@ TEST(CatalogDescriptors, AttributesOfEveryRow) {
                                    "raLF", "raPx", "raSL", "waC1", "waC2", "waC3", "waRO", "moVs", "dhSL",
                                    "prnI", "MaSt", "ctim", "lcVs", "LLnk", "WLnk", "isAC", "maAl", "maPr",
                                    "auPr", "auJD", "wsci", "seFl", "deSt", "daSt", "dmSt", "raSR", "Prof"}));
+  EXPECT_EQ(byAttribute[kPropertyLineBreaksAllowed], (std::set<std::string>{"dhMg", "gnMg"}));
   EXPECT_EQ(masked, (std::set<std::string>{"syPW", "wbHP", "wbRP", "moPW", "pdPW", "pePW", "raSe", "raS2", "fssp",
                                            "auNP", "bsSK", "bsGP"}));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_owned.h"
 #include "station/model/key_paths.h"
@@ -166,6 +167,52 @@ TEST(ValidatorRules, Radios) {
        V{"bs8M.D"}},
       {"802.11g only with RaMS", "bs8M", {{R0("raMd"), Number(3)}, {R1("raMd"), Number(3)}}, {"sbDB"}, {}},
   });
+}
+
+// Writable texts, secrets included, refuse C0 control characters and DEL;
+// only the DHCP messages may hold line breaks and tabs. (XML files carry
+// tabs, line breaks and DEL; binary lists and typing carry the others.)
+TEST(ValidatorRules, ControlCharactersInText) {
+  auto text = [](const std::string &value) { return "<string>" + value + "</string>"; };
+  Check({
+      {"network name with a line feed and a tab",
+       "raNm",
+       {{R1("raNm"), text("Off\nice\t5")}},
+       {},
+       V{"raNm.E"}},
+      {"RADIUS secret with CR LF", "raSe", {{R1("raSe"), text("rad\r\nius")}}, {}, V{"raSe.E"}},
+      {"station name with DEL", "syNm", {{"syNm", text("Den\x7f")}}, {}, V{"syNm.E"}},
+      {"too long and with a tab",
+       "syNm",
+       {{"syNm", text(std::string(64, 'x') + "\t")}},
+       {},
+       V{"syNm.E", "syNm.C"}},
+      {"name beyond ASCII", "syNm", {{"syNm", text("Caf\xc3\xa9 \xe2\x82\xac")}}, {}, {}},
+      {"guest DHCP message of two lines", "gnMg", {{"gnMg", text("Line one\r\n\tLine two")}}, {}, {}},
+      {"guest DHCP message with DEL", "gnMg", {{"gnMg", text("Ring\x7f")}}, {}, V{"gnMg.E"}},
+  });
+  struct Typed {
+    const char *path;
+    const char *value;
+    std::vector<std::string> problems;
+  };
+  const Typed typed[] = {
+      {"syPW", "pass\x1bword", {"syPW.E"}},
+      {"syNm", "\x01", {"syNm.E"}},
+      {"gnMg", "Ring\x07", {"gnMg.E"}},
+  };
+  for (const Typed &t : typed) {
+    auto station = CleanStation();
+    KVOwned value(KVStringCreateWithCString(nullptr, t.value, kKVStringEncodingUTF8));
+    ASSERT_EQ(station->SetPropertyAtPath(t.path, value.get(), kModeCurrent), 0) << t.path;
+    size_t count = 0;
+    ProblemRecord *array = nullptr;
+    EXPECT_EQ(Catalog_ValidateCode(*station, KeyPathGetCode(t.path), &count, &array), 0);
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < count; ++i) keys.push_back(TextKey(array[i]));
+    free(array);
+    EXPECT_EQ(keys, t.problems) << t.path;
+  }
 }
 
 TEST(ValidatorRules, WirelessSecurity) {

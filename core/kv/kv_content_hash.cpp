@@ -1,0 +1,77 @@
+// Keyed hashes of what objects hold, for the dictionaries' index.
+#include "core/base/keyed_hash.h"
+#include "core/kv/kv_internal.h"
+
+namespace {
+
+uint64_t HashWords(uint64_t first, uint64_t second) {
+  const uint64_t words[2] = {first, second};
+  return KeyedHash64(words, sizeof words);
+}
+
+uint64_t ContentHash(KVTypeRef object, int32_t depth);
+
+uint64_t ArrayHash(const KVArray *array, int32_t depth) {
+  uint64_t hash = HashWords(kKVArrayTypeID, static_cast<uint64_t>(array->count));
+  for (int32_t i = 0; i < array->count; ++i) hash = HashWords(hash, ContentHash(array->values[i], depth + 1));
+  return hash;
+}
+
+// Independent of the enumeration order, which differs between equal
+// dictionaries of different bucket counts.
+uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth) {
+  uint64_t hash = HashWords(kKVDictionaryTypeID, static_cast<uint64_t>(dictionary->count));
+  for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
+    for (const KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
+      hash += HashWords(ContentHash(node->key, depth + 1), ContentHash(node->value, depth + 1));
+    }
+  }
+  return hash;
+}
+
+// Containers compare their members with KVEqual only under the standard
+// callbacks; others (and anything nested deeper than a reader builds) hash as
+// their class does, which equal objects share too.
+uint64_t ContentHash(KVTypeRef object, int32_t depth) {
+  KVTypeID typeID = KVLTypeOf(object);
+  if (depth < kKVLMaxNestingDepth) {
+    switch (typeID) {
+      case kKVStringTypeID: {
+        auto *string = static_cast<const KVString *>(object);
+        return KeyedHash64(string->text, static_cast<size_t>(string->length));
+      }
+      case kKVDataTypeID: {
+        auto *data = static_cast<const KVData *>(object);
+        return HashWords(kKVDataTypeID, KeyedHash64(data->bytes, data->length));
+      }
+      case kKVNumberTypeID: return HashWords(kKVNumberTypeID, static_cast<const KVNumber *>(object)->value);
+      case kKVDateTypeID: {
+        auto *date = static_cast<const KVDate *>(object);
+        const int32_t fields[6] = {date->year, date->month,  date->day,
+                                   date->hour, date->minute, date->second};
+        return HashWords(kKVDateTypeID, KeyedHash64(fields, sizeof fields));
+      }
+      case kKVArrayTypeID: {
+        auto *array = static_cast<const KVArray *>(object);
+        if (array->callbacks.equal == KVEqual) return ArrayHash(array, depth);
+        break;
+      }
+      case kKVDictionaryTypeID: {
+        auto *dictionary = static_cast<const KVDictionary *>(object);
+        if (dictionary->keyCallbacks.equal == KVEqual && dictionary->valueCallbacks.equal == KVEqual) {
+          return DictionaryHash(dictionary, depth);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  // Booleans and other classes: the class's own hash, keyed.
+  return HashWords(typeID, object != nullptr ? KVHash(object) : 0);
+}
+
+}  // namespace
+
+uint32_t KVLContentHash(KVTypeRef object) {
+  return static_cast<uint32_t>(ContentHash(object, 0));
+}
