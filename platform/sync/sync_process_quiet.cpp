@@ -2,11 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,16 +69,28 @@ bool ThreadsAsleep(std::map<long, long long> *switches) {
   });
 }
 
+// A listening socket's state in tcp_info.
+constexpr uint8_t kTcpListening = 10;
+
 // Segments sent and not yet acknowledged: on loopback the kernel delivers
 // them, possibly late (the softirq thread, the delayed-ACK timer), while both
 // ends sleep. Once the kernel sent one again, the peer drops it on purpose
-// (a connection to a full listener), so nothing is on its way any more. A
-// descriptor that is no TCP socket, or a listener, has nothing in flight.
+// (a connection to a full listener), so nothing is on its way any more.
+// Bytes not sent yet while nothing is in flight and the peer has room for a
+// segment: the kernel still owes the send (it waits for socket memory under
+// load, or for a window update it has not handled). A peer whose window is
+// closed is not reading, and the bytes wait for it. A descriptor that is no
+// TCP socket, or a listener, has nothing in flight.
 bool SocketSettled(long fd) {
   tcp_info info = {};
   socklen_t length = sizeof info;
   if (getsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
-  return info.tcpi_state == TCP_LISTEN || info.tcpi_unacked == 0 || info.tcpi_retransmits > 0;
+  if (info.tcpi_state == kTcpListening || info.tcpi_retransmits > 0) return true;
+  if (info.tcpi_unacked != 0) return false;
+  constexpr socklen_t kWindowKnown = offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd;
+  const bool owedSend = length >= kWindowKnown && info.tcpi_notsent_bytes > 0 &&
+                        info.tcpi_snd_wnd >= info.tcpi_snd_mss;
+  return !owedSend;
 }
 
 // Packets the kernel queued for its receive processing and has not handled

@@ -263,6 +263,9 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesAMatchingSharedSecretAndRefusesA
   for (const Case &c : cases) {
     SCOPED_TRACE(CString(c.secret).ToUtf8());
     ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, c.security, nullptr, nullptr);
+    // A personal network needs its own password to pass the wireless page.
+    ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+    sheet_->PopulateAllPages(false);
     Retype(Page().GetDlgItem(C("raI1")), u"10.0.1.9");
     Retype(Page().GetDlgItem(C("raSe")), c.secret);
     Retype(Page().layoutManager.FindVerifyField(C("raSe")), c.verify);
