@@ -179,9 +179,33 @@ class AssistantPagesTest : public MainWindowTest {
     MakeRadioKeyPath(&path, -1, CodeOf(code));
     return path;
   }
+  // The session's edits written to the station, which restarts; the session
+  // then reads again what the station holds.
+  void WriteAndReadBack() {
+    ASSERT_EQ(session().WriteConfiguration(), 0);
+    ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+    const size_t reads = sink_.Count(WM_WD_CONFIG_READ_DONE);
+    ASSERT_EQ(session().ReadConfigurationAsync(sink_.hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      return sink_.Count(WM_WD_CONFIG_READ_DONE) > reads || sink_.Count(WM_WD_CONFIG_READ_FAILED) > 0;
+    }));
+    ASSERT_EQ(sink_.Count(WM_WD_CONFIG_READ_FAILED), 0u);
+  }
+  // The value at the path as the station reported it.
+  std::string StationText(const std::string &path) {
+    std::string text;
+    EXPECT_EQ(session().GetStringAtPath(path.c_str(), &text, kModeDevice), 0) << path;
+    return text;
+  }
+  int32_t StationInt(const std::string &path) {
+    int32_t value = -1;
+    EXPECT_EQ(session().GetIntAtPath(path.c_str(), &value, kModeDevice), 0) << path;
+    return value;
+  }
   void Shot(const std::string &name) { EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotFile(name))); }
 
   SimStation sim_;
   SessionMessageSink sink_;
   FakeStringTables tables_;
+  size_t restarts_ = 0;
 };

@@ -55,6 +55,11 @@ class ProblemPageTest : public AssistantPagesTest {
     ASSERT_EQ(sim.SetProperty(C("PHYS"), status.get()), 0);
   }
   CWnd *MoreInfo() { return window_->GetDlgItem(IDC_MORE_INFO); }
+  // The main window's Continue.
+  void Continue() {
+    window_->SendMessage(WM_COMMAND, IDC_CONTINUE);
+    ui::test::Pump();
+  }
   // Retest as the user asks for it: the main window's More Info.
   void Retest() { Press(MoreInfo()); }
   int64_t StatusPoll(HWND window) { return SessionTestPeer::PollInterval(session(), C("bsSS"), window); }
@@ -217,6 +222,39 @@ TEST_F(ProblemPageTest, NameServersAreCheckedBeforeTheyAreStored) {
   EXPECT_EQ(assistant().GetProblemResolution(C("nDNS")), kProblemConfigChanged);
 }
 
+// Continue with nothing changed asks about the open problem; after Cancel
+// the user edits and continues: the edit resolves the problem without a
+// second question, the summary offers the update and the edit reaches the
+// station.
+TEST_F(ProblemPageTest, AnEditAfterACancelledPromptResolvesAndIsWritten) {
+  auto *page = ShowProblems({C("wbAu")}, [](SimStation &sim) {
+    SetCapabilities(sim, {"RsIN", "afup", "SySt", "wTHO"});
+    ASSERT_EQ(sim.SetProperty(C("wbEn"), kKVBooleanTrue), 0);
+    // The registration copies the host's name, user and password.
+    for (const char *code : {"wbHN", "wbRD"}) SetText(sim, code, "loft.example.net");
+    for (const char *code : {"wbHU", "wbRU"}) SetText(sim, code, "kim");
+    for (const char *code : {"wbHP", "wbRP"}) SetText(sim, code, "pecan");
+  });
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(Item(page, "wbHN"), nullptr) << ui::test::Dump(page);
+  ShownAlert prompt;
+  AnswerAlertWith(IDCANCEL, &prompt);
+  Continue();
+  ASSERT_EQ(prompt.count, 1);
+  EXPECT_EQ(assistant().ActiveAssistantPage(), page);
+  EXPECT_EQ(assistant().GetProblemResolution(C("wbAu")), kProblemOpen);
+
+  // A second question would be a modal without a handler: a test fault.
+  Retype(Item(page, "wbHN"), u"attic.example.net");
+  Continue();
+  EXPECT_EQ(assistant().GetProblemResolution(C("wbAu")), kProblemConfigChanged);
+  AssistantConfigPage *summary = assistant().ActiveAssistantPage();
+  ASSERT_TRUE(summary && summary->pageId() == C("PrbS"));
+  EXPECT_EQ(Next(summary), "Writ");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("wbHN"), "attic.example.net");
+}
+
 struct GuestRangeCase {
   const char *name;
   const char *guestBegin;  // gnBg as the station reports it
@@ -282,5 +320,47 @@ TEST_F(ProblemPageTest, TheConnectionChosenBringsItsOwnControls) {
   EXPECT_EQ(Text("peUN"), "kim");
   EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemConfigChanged);
 }
+
+struct UntouchedConnectionCase {
+  const char *name;
+  bool reported;   // the station reports its connection (waIn, waCV, addresses)
+  int32_t method;  // waCV
+};
+
+// waIn of a connection over the Ethernet port.
+constexpr int32_t kWANOverEthernet = 16;
+
+class UntouchedConnectionTest : public ProblemPageTest, public testing::WithParamInterface<UntouchedConnectionCase> {};
+
+// Continue on the Internet connection's page as it was shown is no fix: the
+// open problem is asked about, and Skip leaves nothing to write.
+TEST_P(UntouchedConnectionTest, ContinueAsShownAsksAboutTheOpenProblem) {
+  auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")}, [](SimStation &sim) {
+    if (!GetParam().reported) return;
+    SetNumber(sim, "waIn", kWANOverEthernet);
+    SetNumber(sim, "waCV", GetParam().method);
+    SetText(sim, "waIP", "203.0.113.5");
+    SetText(sim, "waSM", "255.255.255.0");
+    SetText(sim, "waRA", "203.0.113.1");
+  });
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(Item(page, "waCV"), nullptr) << ui::test::Dump(page);
+  ShownAlert prompt;
+  AnswerAlertWith(IDOK, &prompt);
+  EXPECT_EQ(Next(page), "PrbS");
+  EXPECT_EQ(prompt.count, 1);
+  EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemSkipped);
+  auto *summary = Show<AssistantConfigPage>("PrbS");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(TextOf(window_->GetDlgItem(IDC_CONTINUE)), "Done") << "nothing to update";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, UntouchedConnectionTest,
+                         testing::Values(UntouchedConnectionCase{"defaults", false, 0},
+                                         UntouchedConnectionCase{"dhcp", true, 768},
+                                         UntouchedConnectionCase{"manual", true, 1024}),
+                         [](const testing::TestParamInfo<UntouchedConnectionCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
