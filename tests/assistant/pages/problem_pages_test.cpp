@@ -20,14 +20,6 @@ constexpr char kResolvedSentence[] = "This problem has been resolved.";
 constexpr char kNotResolved[] = "The problem has not been resolved.";
 constexpr char kBadAddress[] = "The IP Address does not appear to be valid.";
 
-// Whether discovery holds an observer entry of the window.
-struct DiscoveryPeer : TallyhoServiceDiscovery {
-  static bool Watches(TallyhoServiceDiscovery *discovery, HWND window) {
-    const auto &list = discovery->*(&DiscoveryPeer::observers);
-    return std::any_of(list.begin(), list.end(), [window](const DiscoveryObserver &o) { return o.window == window; });
-  }
-};
-
 bool Contains(const std::string &dump, const char *text) { return dump.find(text) != std::string::npos; }
 
 class ProblemPageTest : public AssistantPagesTest {
@@ -63,7 +55,6 @@ class ProblemPageTest : public AssistantPagesTest {
   // Retest as the user asks for it: the main window's More Info.
   void Retest() { Press(MoreInfo()); }
   int64_t StatusPoll(HWND window) { return SessionTestPeer::PollInterval(session(), C("bsSS"), window); }
-  bool Watched(HWND window) { return DiscoveryPeer::Watches(assistant().discovery(), window); }
 };
 
 TEST_F(ProblemPageTest, AnUnknownCodeAsksForANewerProgramWithoutAButton) {
@@ -321,10 +312,48 @@ TEST_F(ProblemPageTest, TheConnectionChosenBringsItsOwnControls) {
   EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemConfigChanged);
 }
 
+// The no-Internet page with the connection set to Ethernet, configured by
+// hand, on a station with manual addresses.
+class ManualConnectionTest : public ProblemPageTest {
+ protected:
+  static constexpr int32_t kEthernet = 1;
+  static constexpr int32_t kManually = 1024;
+
+  AssistantNoInternetProblemPage *ShowManualConnection() {
+    auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")}, [](SimStation &sim) {
+      SetText(sim, "waIP", "203.0.113.5");
+      SetText(sim, "waSM", "255.255.255.0");
+      SetText(sim, "waRA", "203.0.113.1");
+    });
+    if (!page) return nullptr;
+    Choose(Item(page, "bsIC"), kEthernet);
+    Choose(Item(page, "waCV"), kManually);
+    return page;
+  }
+  void TypeAddresses(CWnd *page, const char16_t *address, const char16_t *mask, const char16_t *router) {
+    Retype(Item(page, "waIP"), address);
+    Retype(Item(page, "waSM"), mask);
+    Retype(Item(page, "waRA"), router);
+  }
+};
+
+// A malformed typed address is refused by the page itself, nothing stored.
+TEST_F(ManualConnectionTest, AMalformedTypedAddressIsRefusedAtContinue) {
+  AssistantNoInternetProblemPage *page = ShowManualConnection();
+  ASSERT_NE(page, nullptr);
+  TypeAddresses(page, u"203.0.113.9", u"255.255.255", u"203.0.113.1");
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_TRUE(Focused(Item(page, "waSM")));
+  EXPECT_EQ(Text("waIP"), "203.0.113.5") << "nothing stored";
+}
+
 struct UntouchedConnectionCase {
   const char *name;
-  bool reported;   // the station reports its connection (waIn, waCV, addresses)
-  int32_t method;  // waCV
+  bool interfaceReported;  // waIn; the defaults' value when not
+  int32_t method;          // waCV
 };
 
 // waIn of a connection over the Ethernet port.
@@ -336,8 +365,7 @@ class UntouchedConnectionTest : public ProblemPageTest, public testing::WithPara
 // open problem is asked about, and Skip leaves nothing to write.
 TEST_P(UntouchedConnectionTest, ContinueAsShownAsksAboutTheOpenProblem) {
   auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")}, [](SimStation &sim) {
-    if (!GetParam().reported) return;
-    SetNumber(sim, "waIn", kWANOverEthernet);
+    if (GetParam().interfaceReported) SetNumber(sim, "waIn", kWANOverEthernet);
     SetNumber(sim, "waCV", GetParam().method);
     SetText(sim, "waIP", "203.0.113.5");
     SetText(sim, "waSM", "255.255.255.0");
@@ -356,7 +384,7 @@ TEST_P(UntouchedConnectionTest, ContinueAsShownAsksAboutTheOpenProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UntouchedConnectionTest,
-                         testing::Values(UntouchedConnectionCase{"defaults", false, 0},
+                         testing::Values(UntouchedConnectionCase{"interface_unreported", false, 768},
                                          UntouchedConnectionCase{"dhcp", true, 768},
                                          UntouchedConnectionCase{"manual", true, 1024}),
                          [](const testing::TestParamInfo<UntouchedConnectionCase> &info) {
