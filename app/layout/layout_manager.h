@@ -271,10 +271,13 @@ class WDLayoutManager {
   void SetupTableColumns(uint32_t code, CListCtrl *list);
   // The status tables as tables; other codes give null.
   CWnd *AddCompoundProperty(uint32_t code, bool load, int32_t hoverStyle);
-  // Popup choices from the session's choice list of the code: numbers with
-  // a display text, never the group separator.
-  static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, uint32_t code,
+  // Popup choices from the session's choice list at the key path (a code, or
+  // a code under one radio or every radio): numbers with a display text,
+  // never the group separator.
+  static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, const std::string &keyPath,
                                       bool allValues);
+  // Both fill by the key path the popup was built on (its code or window id
+  // finds it); the refresh keeps the selected value, else the default's.
   void FillPopupForCode(uint32_t code, bool allValues);
   void RefreshPopupChoices(uint32_t code);
   static void FillTimeUnitPopup(CComboBox *popup);

@@ -89,7 +89,7 @@ CWnd *WDLayoutManager::AddPropertyControl(const std::string &keyPath, int32_t ed
       CComboBox *popup = AddPopup(keyPath, kind == static_cast<int32_t>(EditorKind::PopupList), &place,
                                   static_cast<int32_t>(id), IsSortedPopup(code));
       if (popup == nullptr) return nullptr;
-      if (fill) FillPopupFromChoiceList(session_, popup, code, false);
+      if (fill) FillPopupFromChoiceList(session_, popup, keyPath, false);
       if (load) LoadPopupByName(keyPath);
       AddPropertyLabel(id, kPopupLabelOffset, hoverStyle, checkboxLabel, labelText);
       cursorY_ += kPopupRowAdvance;
@@ -401,12 +401,13 @@ CEdit *WDLayoutManager::AddDurationField(const std::string &keyPath, bool load, 
   return field;
 }
 
-void WDLayoutManager::FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, uint32_t code,
-                                              bool allValues) {
+void WDLayoutManager::FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup,
+                                              const std::string &keyPath, bool allValues) {
   if (popup == nullptr) return;
   popup->ResetContent();
+  const uint32_t code = CodeOfKeyPath(keyPath);
   KVTypeRef choices = nullptr;
-  if (session == nullptr || session->GetChoiceList(CodeName(code).c_str(), allValues, &choices) != 0) return;
+  if (session == nullptr || session->GetChoiceList(keyPath.c_str(), allValues, &choices) != 0) return;
   KVOwned owned(choices);
   int32_t count = KVIsArray(choices) ? KVArrayGetCount(choices) : 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -429,7 +430,7 @@ void WDLayoutManager::FillPopupFromChoiceList(BaseStationConfigWin *session, CCo
 }
 
 void WDLayoutManager::FillPopupForCode(uint32_t code, bool allValues) {
-  FillPopupFromChoiceList(session_, dynamic_cast<CComboBox *>(FindControlForCode(code)), CodeOfWindowId(code),
+  FillPopupFromChoiceList(session_, dynamic_cast<CComboBox *>(FindControlForCode(code)), NameForCode(code),
                           allValues);
 }
 
@@ -454,7 +455,7 @@ void WDLayoutManager::RefreshPopupChoices(uint32_t code) {
   }
   if (index < 0) {
     int32_t fallback = 0;
-    if (session_ && session_->GetDefaultIntValue(CodeName(CodeOfWindowId(code)).c_str(), &fallback) != 0) {
+    if (session_ && session_->GetDefaultIntValue(NameForCode(code).c_str(), &fallback) != 0) {
       fallback = 0;
     }
     index = find(static_cast<DWORD_PTR>(static_cast<uint32_t>(fallback)));

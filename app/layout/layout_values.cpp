@@ -238,7 +238,7 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
   if (code == C("waCV")) value &= kCountryChoiceMask;
   int index = FindItemData(popup, value);
   if (index < 0) {
-    FillPopupFromChoiceList(session_, popup, code, code != C("waCV"));
+    FillPopupFromChoiceList(session_, popup, keyPath, code != C("waCV"));
     index = FindItemData(popup, value);
   }
   if (index < 0) index = AddStationValueItem(popup, code, value);

@@ -48,13 +48,16 @@ bool DualChannelsMiniAssistantPage::BuildLayout() {
                                     twoGHzFirst ? "bsRC.5GHz.control" : "bsRC.2_4GHz.control"};
   for (int radio = 0; radio < kRadios; ++radio) {
     const std::string path = ChannelPath(radio);
-    loaded_[radio] = -1;
+    loaded_[radio] = false;
     if (!session->HasSettingKey(path.c_str())) continue;
     CString label;
     SharedResourceWrangler::FindString(labelKeys[radio], &label);
     WDLayoutManager::AppendLabelColon(&label);
     auto *popup = dynamic_cast<CComboBox *>(layout.AddPropertyControl(path, 0, true, true, 0, false, label));
-    if (popup) loaded_[radio] = popup->GetCurSel();
+    if (popup && popup->GetCurSel() >= 0) {
+      loaded_[radio] = true;
+      loadedChannel_[radio] = static_cast<int32_t>(popup->GetItemData(popup->GetCurSel()));
+    }
   }
   EndLayout();
   layout.SetColumnWidth(column);
@@ -68,8 +71,9 @@ void DualChannelsMiniAssistantPage::OnChannelsOpened(UINT id) {
 int32_t DualChannelsMiniAssistantPage::StoreOptions() {
   for (int radio = 0; radio < kRadios; ++radio) {
     auto *popup = dynamic_cast<CComboBox *>(GetDlgItem(PopupId(radio)));
-    if (!popup || popup->GetCurSel() < 0 || popup->GetCurSel() == loaded_[radio]) continue;
+    if (!popup || popup->GetCurSel() < 0) continue;
     const auto channel = static_cast<int32_t>(popup->GetItemData(popup->GetCurSel()));
+    if (loaded_[radio] && channel == loadedChannel_[radio]) continue;
     if (int32_t err = session->SetIntAtPath(ChannelPath(radio).c_str(), channel); err != 0) return err;
   }
   return 0;

@@ -24,5 +24,8 @@ class DualChannelsMiniAssistantPage : public MiniAssistantOptionsPage {
 
  private:
   static constexpr int kRadios = 2;
-  int loaded_[kRadios] = {-1, -1};  // the selection each popup was loaded with
+  // The channel each popup was loaded with; a refill moves the items, so a
+  // change is told by value.
+  bool loaded_[kRadios] = {false, false};
+  int32_t loadedChannel_[kRadios] = {0, 0};
 };

@@ -70,8 +70,10 @@ bool UserDatabaseMiniAssistantUserPWPage::BuildLayout() {
               "fileSharingAccess", LocalizedText(kAssistantTextsTable, "fileSharingAccess"), true, nullptr,
               static_cast<int32_t>(IDC_ACCOUNT_ACCESS), false)) {
         access->ResetContent();
+        const bool stored = KVIsNumber(GetSettingValue("fileSharingAccess"));
         const int32_t current = SettingNumber("fileSharingAccess") & kLowByte;
-        int selected = 0;
+        // A stored access none of the items shows is shown as no item.
+        int selected = stored ? CB_ERR : 0;
         for (const AccessChoice &choice : kAccessChoices) {
           const int index = access->AddString(LocalizedText(kLabelsTable, choice.key));
           access->SetItemData(index, static_cast<DWORD_PTR>(choice.value));
@@ -130,11 +132,13 @@ BOOL UserDatabaseMiniAssistantUserPWPage::OnWizardFinish() {
   }
   auto *access = static_cast<CComboBox *>(GetDlgItem(IDC_ACCOUNT_ACCESS));
   const int selected = access ? access->GetCurSel() : CB_ERR;
+  const bool stored = KVIsNumber(GetSettingValue("fileSharingAccess"));
+  // Without a choice of the user's, a stored access stays as it is.
+  if (selected == CB_ERR && stored) return result;
   const int32_t choice = selected == CB_ERR ? 0 : static_cast<int32_t>(access->GetItemData(selected));
   // Bits above the low byte belong to the station and are kept.
-  const int32_t value = KVIsNumber(GetSettingValue("fileSharingAccess"))
-                            ? (SettingNumber("fileSharingAccess") & ~kLowByte) | (choice & kLowByte)
-                            : choice;
+  const int32_t value =
+      stored ? (SettingNumber("fileSharingAccess") & ~kLowByte) | (choice & kLowByte) : choice;
   if (!StoreNumber("fileSharingAccess", value)) return FALSE;
   return result;
 }

@@ -77,6 +77,14 @@ bool AssistantNoInternetProblemPage::ValidateAndChooseNext(uint32_t *nextPageId)
   firstShow = 0;
   WendockAssistant *assistant = GetWendockAssistant();
   if (!assistant || !session) return true;
+  // Typed addresses are checked before anything is stored.
+  for (uint32_t code : {C("waIP"), C("waSM"), C("waRA")}) {
+    if (switchingToManual || !dynamic_cast<CEdit *>(layout.FindControlForCode(code))) continue;
+    if (!layout.CheckTextField(code)) {
+      FocusCode(code);
+      return false;
+    }
+  }
   StopWatchingStation();
   if (switchingToManual) return true;
   if (layout.StoreAllProperties() != 0) return false;

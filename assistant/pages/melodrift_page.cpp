@@ -72,6 +72,14 @@ void AssistantMelodriftPage::OnChangeChoiceChanged(bool change) {
 bool AssistantMelodriftPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   AssistantConfigPage::ValidateAndChooseNext(nextPageId);
   // Keeping the station's settings stores nothing.
-  if (session && (!reconfigureMode || changeChosen)) layout.StoreAllProperties();
+  if (!session || (reconfigureMode && !changeChosen)) return true;
+  // The speaker password is stored only as typed twice alike.
+  CWnd *password = layout.FindControlForCode(C("auNP"));
+  CString typed;
+  if (password && password->IsWindowEnabled() && !layout.CheckPasswordPair(C("auNP"), &typed, false)) {
+    password->SetFocus();
+    return false;
+  }
+  layout.StoreAllProperties();
   return true;
 }

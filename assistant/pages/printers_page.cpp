@@ -120,7 +120,8 @@ void AssistantPrintersPage::OnPrinterNameEdited(NMHDR *header, LRESULT *result) 
   auto *list = dynamic_cast<CListCtrl *>(GetDlgItem(IDC_PRINTER_NAMES));
   if (!list || info->item.iSubItem != 0 || info->item.pszText == nullptr) return;
   const std::string name = CString(info->item.pszText).ToUtf8();
-  if (name.size() > kNameLimit) return;
+  // An edit that ended without text renames nothing.
+  if (name.empty() || name.size() > kNameLimit) return;
   auto id = reinterpret_cast<KVTypeRef>(list->GetItemData(info->item.iItem));
   KVOwned text(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
   const int32_t count = KVIsArray(printers.get()) ? KVArrayGetCount(printers.get()) : 0;

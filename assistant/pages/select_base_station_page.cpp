@@ -26,7 +26,6 @@ constexpr UINT IDS_DEVICE_NAME = 393;
 constexpr UINT IDS_SELECT_DEVICE_TO_EXTEND = 396;
 constexpr int kMargin = 10;
 constexpr int kButtonGap = 5;
-constexpr uint8_t kAnyStation[6] = {};
 // The id of the template's controls without one of their own.
 constexpr int kUnnamedControlId = 0xFFFF;
 
@@ -214,9 +213,10 @@ void AssistantSelectBaseStationPage::OnIdentify() {
 void AssistantSelectBaseStationPage::OnScanAgain() {
   stationList.DeleteAllItems();
   UpdateButtons();
-  if (WendockAssistant *assistant = GetWendockAssistant()) {
-    assistant->AddDiscoveryObserver(GetSafeHwnd(), kAnyStation, kDiscoveryEventAdded | kDiscoveryEventUpdated);
-  }
+  // Discovery browses on; the timer's refill reads its list, so the page
+  // takes no report of its own.
+  WendockAssistant *assistant = GetWendockAssistant();
+  if (BaseDiscovery *discovery = assistant ? assistant->discovery() : nullptr) discovery->Start();
   SetTimer(kRescanTimer, kRescanDelayMs);
 }
 

@@ -159,6 +159,8 @@ void AssistantWelcomePage::OnInstallVersion() {
     return;
   }
   if (result == 0) {
+    // The updated station is the one the window now shows.
+    window->summaryMode = true;
     assistant->completionKind = kCompletionFirmwareUpdate;
     nextId = C("Cong");
   } else {

@@ -119,6 +119,8 @@ LRESULT WendockAssistant::OnGoNext(WPARAM, LPARAM) {
   page->switchingToManual = false;
   uint32_t next = page->nextId;
   if (!page->ValidateAndChooseNext(&next)) return 0;
+  // A problem page compares edits with its snapshot only while it is shown.
+  if (session) session->DropEditsSnapshot();
   page->nextId = next;
   CreatePage(next);
   return 0;
@@ -137,6 +139,7 @@ LRESULT WendockAssistant::OnGoBack(WPARAM, LPARAM) {
   }
   if (problemMode && problemIndex > 0) --problemIndex;
   RemovePage(page);
+  if (session) session->DropEditsSnapshot();
   AssistantConfigPage *shown = dynamic_cast<AssistantConfigPage *>(GetPage(GetActiveIndex()));
   if (!shown) return 0;
   if (reconfigureMode) {

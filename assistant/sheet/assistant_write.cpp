@@ -56,10 +56,11 @@ void WendockAssistant::PrepareForWrite() {
   }
   bool overWAN = false;
   if (session->GetBool(C("bsIW"), overWAN) != 0) return;
-  // The network mode is always written.
+  // The network mode is always written, also when it is the station's own.
   const std::string modePath = MakeRadioKeyPath(kEveryRadio, C("bsNM"));
   int32_t mode = 0;
-  if (session->GetIntAtPath(modePath.c_str(), &mode) != 0 || session->SetIntAtPath(modePath.c_str(), mode) != 0) {
+  if (session->GetIntAtPath(modePath.c_str(), &mode) != 0 || session->SetIntAtPath(modePath.c_str(), mode) != 0 ||
+      BaseStationHandle_GetBaseStation(handle)->KeepAsChange(modePath.c_str()) != 0) {
     return;
   }
   KVTypeRef ports = session->GetValue(C("bsPS"));

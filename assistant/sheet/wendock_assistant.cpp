@@ -102,6 +102,7 @@ void WendockAssistant::PostNcDestroy() {
 }
 
 void WendockAssistant::StartOver() {
+  if (session) session->DropEditsSnapshot();
   RemoveAllPages();
   ForgetStation();
   CreatePage(C("Welc"));

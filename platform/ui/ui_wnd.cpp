@@ -57,8 +57,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void *extra, void *) {
   const AFX_MSGMAP_ENTRY *entry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(code), id);
   if (!entry) return FALSE;
   LRESULT result = 0;
-  entry->handler(this, {WM_COMMAND, MAKEWPARAM(id, static_cast<UINT>(code)), reinterpret_cast<LPARAM>(extra),
-                        LOWORD(id), &result});
+  entry->handler(this, {WM_COMMAND, MAKEWPARAM(id, static_cast<UINT>(code)), reinterpret_cast<LPARAM>(extra), id,
+                        &result});
   return TRUE;
 }
 
@@ -566,6 +566,10 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   HWND control = reinterpret_cast<HWND>(lParam);
   if (control) {
     if (ReflectChildNotify(control, WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+    // wParam holds only the low 16 bits of the sender's id: handlers get it whole.
+    if (CWnd *sender = FromHandlePermanent(control); sender && LOWORD(sender->GetDlgCtrlID()) == id) {
+      id = static_cast<UINT>(sender->GetDlgCtrlID());
+    }
   } else if (code == 1) {
     code = CN_COMMAND;  // from an accelerator
   }

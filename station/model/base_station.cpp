@@ -531,6 +531,20 @@ void BaseStation::ClearChangeGroups() {
   currentChangeGroup.clear();
 }
 
+int32_t BaseStation::KeepAsChange(const char *keyPath) {
+  std::lock_guard hold(valuesLock);
+  if (keyPath == nullptr) return kBadArgumentErr;
+  ParsedKeyPath parsed;
+  int32_t err = ParseKeyPath(keyPath, &parsed);
+  if (err != 0) return err;
+  KVTypeRef value = FindStoredValue(parsed.topCode, kModeChanged);
+  if (value == nullptr) value = FindStoredValue(parsed.topCode, kModeDevice);
+  if (value == nullptr) return kAbsentErr;
+  KVOwned key(CreateKeyString(PropertyCodeToString(parsed.topCode)));
+  if (key.get() == nullptr) return kNoMemoryErr;
+  return KVDictionarySetValue(changedValues, key.get(), value);
+}
+
 bool BaseStation::HasUnsavedChanges() const {
   int32_t count = KVDictionaryGetCount(changedValues);
   if (count == 0) return false;

@@ -103,6 +103,10 @@ class BaseStation {
 
   bool HasUnsavedChanges() const;
   void ClearProfileFlags();
+  // The current top-level value holding the key path becomes a change even
+  // when it equals the device's, so that the next write sends it: kAbsentErr
+  // without a value, or the path's parse error.
+  int32_t KeepAsChange(const char *keyPath);
 
   // Addresses. A port of 0 or -1 is no port.
   int32_t AddAddress(const char *text, int32_t port);

@@ -115,8 +115,11 @@ class BaseStationConfigWin {
   int32_t DiscardChanges();
   bool HasUnsavedChanges();
   bool IsFromConfigurationFile();
+  // The snapshot of the edits lives from SaveEditsSnapshot until
+  // DropEditsSnapshot; comparing keeps it.
   void SaveEditsSnapshot();
   bool EditsChangedSinceSnapshot();
+  void DropEditsSnapshot();
   bool HasChangeGroup(const char *groupName);
   int32_t BeginChangeGroup(const char *groupName);
   int32_t RevertChangeGroup(const char *groupName);

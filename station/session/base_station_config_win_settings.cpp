@@ -2,6 +2,8 @@
 // capabilities and profiles of the session controller. GUI thread.
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -19,6 +21,33 @@
 using four_char_codes::C;
 
 namespace {
+
+// The key's value as the station has it: as read, else the default (a new
+// reference kept by holder); null when it has neither.
+KVTypeRef StationValue(BaseStation &model, KVTypeRef key, KVOwned *holder) {
+  if (KVTypeRef read = KVDictionaryGetValue(model.deviceValues, key)) return read;
+  const char *text = KVIsString(key) ? KVStringGetCStringPtr(key, kKVStringEncodingUTF8) : nullptr;
+  if (text == nullptr || model.CreateDefaultValue(text, holder->out()) != 0) return nullptr;
+  return holder->get();
+}
+
+bool SameValue(KVTypeRef a, KVTypeRef b) { return a == b || (a != nullptr && b != nullptr && KVEqual(a, b)); }
+
+// Whether some key of keysOf reads differently with the edits than with the
+// earlier edits; an edit equal to the station's value changes nothing.
+bool AnyKeyReadsOtherwise(BaseStation &model, KVTypeRef keysOf, KVTypeRef edits, KVTypeRef earlier) {
+  const int32_t count = KVDictionaryGetCount(keysOf);
+  std::vector<KVTypeRef> keys(static_cast<size_t>(count > 0 ? count : 0));
+  if (!keys.empty()) KVDictionaryGetKeysAndValues(keysOf, keys.data(), nullptr);
+  for (KVTypeRef key : keys) {
+    KVOwned holder;
+    KVTypeRef station = nullptr;
+    KVTypeRef now = KVDictionaryGetValue(edits, key), before = KVDictionaryGetValue(earlier, key);
+    if (now == nullptr || before == nullptr) station = StationValue(model, key, &holder);
+    if (!SameValue(now ? now : station, before ? before : station)) return true;
+  }
+  return false;
+}
 
 // The stored number of the path: kBadArgumentErr without a station or for a
 // value that is not a number, kAbsentErr when absent.
@@ -195,18 +224,23 @@ bool BaseStationConfigWin::IsFromConfigurationFile() { return handle_ != nullptr
 void BaseStationConfigWin::SaveEditsSnapshot() {
   KVTypeRef edits = nullptr;
   if (BaseStationHandle_CopyChanges(handle_, &edits) != 0) return;
-  if (editsSnapshot_ != nullptr) KVRelease(editsSnapshot_);
+  DropEditsSnapshot();
   editsSnapshot_ = edits;
 }
 
 bool BaseStationConfigWin::EditsChangedSinceSnapshot() {
   if (editsSnapshot_ == nullptr) return false;
-  KVTypeRef edits = nullptr;
-  bool changed = BaseStationHandle_CopyChanges(handle_, &edits) != 0 || !KVEqual(edits, editsSnapshot_);
-  if (edits != nullptr) KVRelease(edits);
-  KVRelease(editsSnapshot_);
+  KVOwned edits;
+  if (BaseStationHandle_CopyChanges(handle_, edits.out()) != 0) return true;
+  BaseStation &model = *handle_->model;
+  std::lock_guard hold(model.valuesLock);
+  return AnyKeyReadsOtherwise(model, edits.get(), edits.get(), editsSnapshot_) ||
+         AnyKeyReadsOtherwise(model, editsSnapshot_, edits.get(), editsSnapshot_);
+}
+
+void BaseStationConfigWin::DropEditsSnapshot() {
+  if (editsSnapshot_ != nullptr) KVRelease(editsSnapshot_);
   editsSnapshot_ = nullptr;
-  return changed;
 }
 
 bool BaseStationConfigWin::HasChangeGroup(const char *groupName) {

@@ -146,7 +146,7 @@ TEST_F(PropertyControlTest, TheCountryPopupKeepsTheStoredHighBits) {
 
 TEST_F(PropertyControlTest, PopupsNeverHoldTheGroupSeparatorNorValuesWithoutText) {
   auto *popup = manager_->AddPopup("moID", true, nullptr, -1, false);
-  WDLayoutManager::FillPopupFromChoiceList(session_.get(), popup, C("moID"), true);
+  WDLayoutManager::FillPopupFromChoiceList(session_.get(), popup, "moID", true);
   ASSERT_GT(popup->GetCount(), 0);
   for (int i = 0; i < popup->GetCount(); ++i) {
     EXPECT_NE(popup->GetItemData(i), 8888u);
@@ -160,10 +160,11 @@ TEST_F(PropertyControlTest, StoringAllWritesEnabledControlsAndStopsAtTheFirstErr
   bool wasClosed = false;
   int32_t channelBefore = 0;
   ASSERT_EQ(session_->GetBoolAtPath("WiFi.radios.[0].raCl", wasClosed), 0);
-  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[0].bsRC", &channelBefore), 0);
+  // Radio 1 works at 2.4 GHz, whose channels the fixture station lists.
+  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[1].bsRC", &channelBefore), 0);
   CWnd *name = manager_->AddPropertyControlByName("WiFi.radios.[0].raNm", true, false, 0, false);
   auto *channel = dynamic_cast<CComboBox *>(
-      manager_->AddPropertyControlByName("WiFi.radios.[0].bsRC", true, true, 0, false));
+      manager_->AddPropertyControlByName("WiFi.radios.[1].bsRC", true, true, 0, false));
   auto *closed = dynamic_cast<CButton *>(
       manager_->AddPropertyControlByName("WiFi.radios.[0].raCl", true, false, 0, false));
   ASSERT_NE(name, nullptr);
@@ -183,7 +184,7 @@ TEST_F(PropertyControlTest, StoringAllWritesEnabledControlsAndStopsAtTheFirstErr
   ASSERT_EQ(session_->GetBoolAtPath("WiFi.radios.[0].raCl", closedAfter), 0);
   EXPECT_EQ(closedAfter, wasClosed) << "a disabled control is not stored";
   int32_t channelAfter = 0;
-  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[0].bsRC", &channelAfter), 0);
+  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[1].bsRC", &channelAfter), 0);
   EXPECT_EQ(channelAfter, channelBefore) << "the channel popups are stored by their pages";
 
   // A field that does not hold a number stops the walk with its error.
@@ -454,7 +455,7 @@ TEST_F(PropertyControlTest, RefreshingChoicesKeepsTheValueElseWidensElseTakesThe
   // The idle time-outs: the normal list hides some of every value.
   auto *probe = manager_->AddPopup("probe", true, nullptr, -1, false);
   auto values = [&](bool all) {
-    WDLayoutManager::FillPopupFromChoiceList(session_.get(), probe, C("moID"), all);
+    WDLayoutManager::FillPopupFromChoiceList(session_.get(), probe, "moID", all);
     std::set<uint32_t> data;
     for (int i = 0; i < probe->GetCount(); ++i) data.insert(static_cast<uint32_t>(probe->GetItemData(i)));
     return data;

@@ -118,6 +118,33 @@ TEST_F(UserAccountPageTest, AReadOnlyAccountOpensReadOnlyAndStoresItsChoice) {
   EXPECT_EQ(Number(sheet.settings, "fileSharingAccess"), 2);
 }
 
+// An access whose low byte no item offers is shown as no item and kept by
+// Finish; a choice of the user's replaces only the low byte.
+TEST_F(UserAccountPageTest, AnAccessThePopupCannotShowIsKeptUnlessAnotherIsChosen) {
+  struct Case {
+    int32_t stored;
+    int chosen;  // the item picked; -1: none
+    int32_t kept;
+  } cases[] = {
+      {3, -1, 3}, {0x103, -1, 0x103}, {-1, -1, -1}, {0x103, 1, 0x101},
+  };
+  OpenWithSecurityMode(true);
+  KVOwned users(PlistObject(kUsers));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " " + std::to_string(c.chosen));
+    KVOwned row(PlistObject("<dict><key>name</key><string>alice</string><key>password</key><string>a</string>"
+                            "<key>fileSharingAccess</key><integer>" +
+                            std::to_string(c.stored) + "</integer></dict>"));
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_TRUE(RunWith(sheet, "usrd", row.get(), users.get(), [&](MiniAssistant &s) {
+      EXPECT_EQ(AccessText(s), "<none>");
+      if (c.chosen >= 0) ui::test::ChooseComboItem(Item(s, IDC_ACCOUNT_ACCESS), c.chosen);
+      Press(s, ID_WIZFINISH);
+    }));
+    EXPECT_EQ(Number(sheet.settings, "fileSharingAccess"), c.kept);
+  }
+}
+
 TEST_F(UserAccountPageTest, FinishOnlyWithTheSameNonEmptyPasswordTwice) {
   OpenWithSecurityMode(true);
   KVOwned users(PlistObject("<array/>"));

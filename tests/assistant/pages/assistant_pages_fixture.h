@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_owned.h"
+#include "station/discovery/discovery.h"
 #include "station/model/key_paths.h"
 #include "station/session/session_messages.h"
+#include "station/wcp/wcp_message.h"
 #include "tests/app/main_window/main_window_fixture.h"
 #include "tests/app/strings/fake_string_tables.h"
 #include "tests/sim/station/sim_profiles.h"
@@ -25,6 +28,14 @@
 #include "tests/support/station_builder.h"
 #include "tests/support/string_files.h"
 #include "tests/support/combo_choice.h"
+
+// Whether discovery holds an observer entry of the window.
+struct AssistantDiscoveryPeer : TallyhoServiceDiscovery {
+  static bool Watches(TallyhoServiceDiscovery *discovery, HWND window) {
+    const auto &list = discovery->*(&AssistantDiscoveryPeer::observers);
+    return std::any_of(list.begin(), list.end(), [window](const DiscoveryObserver &o) { return o.window == window; });
+  }
+};
 
 // An alert the page showed.
 struct ShownAlert {
@@ -163,6 +174,8 @@ class AssistantPagesTest : public MainWindowTest {
 
   // ---- The session ----
   BaseStationConfigWin &session() { return window_->session; }
+  // Whether discovery reports to the window.
+  bool Watched(HWND window) { return AssistantDiscoveryPeer::Watches(assistant().discovery(), window); }
   WendockAssistant &assistant() { return window_->assistant; }
   int32_t Int(const char *code) {
     int32_t value = -1;
@@ -179,9 +192,39 @@ class AssistantPagesTest : public MainWindowTest {
     MakeRadioKeyPath(&path, -1, CodeOf(code));
     return path;
   }
+  // The session's edits written to the station, which restarts; the session
+  // then reads again what the station holds.
+  void WriteAndReadBack() {
+    ASSERT_EQ(session().WriteConfiguration(), 0);
+    ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+    const size_t reads = sink_.Count(WM_WD_CONFIG_READ_DONE);
+    ASSERT_EQ(session().ReadConfigurationAsync(sink_.hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      return sink_.Count(WM_WD_CONFIG_READ_DONE) > reads || sink_.Count(WM_WD_CONFIG_READ_FAILED) > 0;
+    }));
+    ASSERT_EQ(sink_.Count(WM_WD_CONFIG_READ_FAILED), 0u);
+  }
+  // The set requests the station received.
+  size_t Writes() {
+    size_t count = 0;
+    for (const SimRequest &request : sim_.Requests()) count += request.command == kWCPCommandSetProperties;
+    return count;
+  }
+  // The value at the path as the station reported it.
+  std::string StationText(const std::string &path) {
+    std::string text;
+    EXPECT_EQ(session().GetStringAtPath(path.c_str(), &text, kModeDevice), 0) << path;
+    return text;
+  }
+  int32_t StationInt(const std::string &path) {
+    int32_t value = -1;
+    EXPECT_EQ(session().GetIntAtPath(path.c_str(), &value, kModeDevice), 0) << path;
+    return value;
+  }
   void Shot(const std::string &name) { EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotFile(name))); }
 
   SimStation sim_;
   SessionMessageSink sink_;
   FakeStringTables tables_;
+  size_t restarts_ = 0;
 };

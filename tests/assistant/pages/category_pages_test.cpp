@@ -174,7 +174,8 @@ TEST_F(PrintersPageTest, ANameIsEditedWithinItsByteLimit) {
     std::u16string name;
     bool cancel;
     std::string shown;
-  } steps[] = {{std::u16string(64, u'x'), false, "Laser"},
+  } steps[] = {{u"", false, "Laser"},  // an edit that ended without text
+               {std::u16string(64, u'x'), false, "Laser"},
                {std::u16string(32, u'\u00e9'), false, "Laser"},  // 64 bytes
                {u"Office", true, "Laser"},
                {std::u16string(63, u'x'), false, std::string(63, 'x')},
@@ -188,6 +189,9 @@ TEST_F(PrintersPageTest, ANameIsEditedWithinItsByteLimit) {
   EXPECT_EQ(Next(page), "----");
   EXPECT_EQ(NameAt("prnR.[0].USB_PRINTER_NAME"), "Office Laser");
   EXPECT_EQ(NameAt("prnR.[1].USB_PRINTER_NAME"), "Label Writer");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("prnR.[0].USB_PRINTER_NAME"), "Office Laser");
+  EXPECT_EQ(StationText("prnR.[1].USB_PRINTER_NAME"), "Label Writer");
 }
 
 TEST_F(PrintersPageTest, KeepingTheSettingsDropsARename) {
@@ -270,6 +274,34 @@ TEST_F(CategoryPagesTest, UntickingMelodriftDisablesTheSpeakerFields) {
   ASSERT_EQ(session().GetBool(C("auRR"), streaming), 0);
   EXPECT_FALSE(streaming);
   Shot("assistant_melodrift_off.png");
+}
+
+// The speaker password typed twice differently is refused with the field
+// focused and nothing stored; typed alike it reaches the station.
+TEST_F(CategoryPagesTest, MismatchedSpeakerPasswordsAreRefused) {
+  ServeWith({"RsIN", "afup", "SySt", "mDft"}, [](SimStation &sim) {
+    if (sim.SetProperty(CodeOf("auRR"), kKVBooleanTrue) != 0) SetNumber(sim, "auRR", 1);
+    SetText(sim, "auNN", "Kitchen");
+    SetText(sim, "auNP", "tune1234");
+  });
+  auto *page = Show<AssistantMelodriftPage>("MeDr");
+  ASSERT_NE(page, nullptr);
+  ChooseChange(page);
+  CWnd *verify = page->layout.FindVerifyField(C("auNP"));
+  ASSERT_NE(verify, nullptr);
+  Retype(Item(page, "auNP"), u"melody01");
+  Retype(verify, u"melody02");
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_NE(alert.message.find("do not match"), std::string::npos) << alert.message;
+  EXPECT_TRUE(Focused(Item(page, "auNP")));
+  EXPECT_EQ(Text("auNP"), "tune1234") << "nothing stored";
+  Retype(verify, u"melody01");
+  EXPECT_EQ(Next(page), "----");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("auNP"), "melody01");
 }
 
 TEST_F(CategoryPagesTest, KeepingTheMusicSettingsStoresNothing) {

@@ -214,6 +214,7 @@ TEST_F(ExtendPagesTest, ScanAgainEmptiesTheListAtOnceAndRefillsItTwoSecondsLater
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(Rows(page).size(), 1u);
   Press(Item(page, IDC_SELECT_STATION_SCAN_AGAIN));
+  EXPECT_FALSE(Watched(page->GetSafeHwnd())) << "the page takes no discovery report";
   EXPECT_TRUE(Rows(page).empty());
   EXPECT_FALSE(ContinueEnabled());
   const uint64_t pressed = SyncClock_Now();

@@ -20,14 +20,6 @@ constexpr char kResolvedSentence[] = "This problem has been resolved.";
 constexpr char kNotResolved[] = "The problem has not been resolved.";
 constexpr char kBadAddress[] = "The IP Address does not appear to be valid.";
 
-// Whether discovery holds an observer entry of the window.
-struct DiscoveryPeer : TallyhoServiceDiscovery {
-  static bool Watches(TallyhoServiceDiscovery *discovery, HWND window) {
-    const auto &list = discovery->*(&DiscoveryPeer::observers);
-    return std::any_of(list.begin(), list.end(), [window](const DiscoveryObserver &o) { return o.window == window; });
-  }
-};
-
 bool Contains(const std::string &dump, const char *text) { return dump.find(text) != std::string::npos; }
 
 class ProblemPageTest : public AssistantPagesTest {
@@ -55,10 +47,14 @@ class ProblemPageTest : public AssistantPagesTest {
     ASSERT_EQ(sim.SetProperty(C("PHYS"), status.get()), 0);
   }
   CWnd *MoreInfo() { return window_->GetDlgItem(IDC_MORE_INFO); }
+  // The main window's Continue.
+  void Continue() {
+    window_->SendMessage(WM_COMMAND, IDC_CONTINUE);
+    ui::test::Pump();
+  }
   // Retest as the user asks for it: the main window's More Info.
   void Retest() { Press(MoreInfo()); }
   int64_t StatusPoll(HWND window) { return SessionTestPeer::PollInterval(session(), C("bsSS"), window); }
-  bool Watched(HWND window) { return DiscoveryPeer::Watches(assistant().discovery(), window); }
 };
 
 TEST_F(ProblemPageTest, AnUnknownCodeAsksForANewerProgramWithoutAButton) {
@@ -217,6 +213,39 @@ TEST_F(ProblemPageTest, NameServersAreCheckedBeforeTheyAreStored) {
   EXPECT_EQ(assistant().GetProblemResolution(C("nDNS")), kProblemConfigChanged);
 }
 
+// Continue with nothing changed asks about the open problem; after Cancel
+// the user edits and continues: the edit resolves the problem without a
+// second question, the summary offers the update and the edit reaches the
+// station.
+TEST_F(ProblemPageTest, AnEditAfterACancelledPromptResolvesAndIsWritten) {
+  auto *page = ShowProblems({C("wbAu")}, [](SimStation &sim) {
+    SetCapabilities(sim, {"RsIN", "afup", "SySt", "wTHO"});
+    ASSERT_EQ(sim.SetProperty(C("wbEn"), kKVBooleanTrue), 0);
+    // The registration copies the host's name, user and password.
+    for (const char *code : {"wbHN", "wbRD"}) SetText(sim, code, "loft.example.net");
+    for (const char *code : {"wbHU", "wbRU"}) SetText(sim, code, "kim");
+    for (const char *code : {"wbHP", "wbRP"}) SetText(sim, code, "pecan");
+  });
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(Item(page, "wbHN"), nullptr) << ui::test::Dump(page);
+  ShownAlert prompt;
+  AnswerAlertWith(IDCANCEL, &prompt);
+  Continue();
+  ASSERT_EQ(prompt.count, 1);
+  EXPECT_EQ(assistant().ActiveAssistantPage(), page);
+  EXPECT_EQ(assistant().GetProblemResolution(C("wbAu")), kProblemOpen);
+
+  // A second question would be a modal without a handler: a test fault.
+  Retype(Item(page, "wbHN"), u"attic.example.net");
+  Continue();
+  EXPECT_EQ(assistant().GetProblemResolution(C("wbAu")), kProblemConfigChanged);
+  AssistantConfigPage *summary = assistant().ActiveAssistantPage();
+  ASSERT_TRUE(summary && summary->pageId() == C("PrbS"));
+  EXPECT_EQ(Next(summary), "Writ");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("wbHN"), "attic.example.net");
+}
+
 struct GuestRangeCase {
   const char *name;
   const char *guestBegin;  // gnBg as the station reports it
@@ -282,5 +311,84 @@ TEST_F(ProblemPageTest, TheConnectionChosenBringsItsOwnControls) {
   EXPECT_EQ(Text("peUN"), "kim");
   EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemConfigChanged);
 }
+
+// The no-Internet page with the connection set to Ethernet, configured by
+// hand, on a station with manual addresses.
+class ManualConnectionTest : public ProblemPageTest {
+ protected:
+  static constexpr int32_t kEthernet = 1;
+  static constexpr int32_t kManually = 1024;
+
+  AssistantNoInternetProblemPage *ShowManualConnection() {
+    auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")}, [](SimStation &sim) {
+      SetText(sim, "waIP", "203.0.113.5");
+      SetText(sim, "waSM", "255.255.255.0");
+      SetText(sim, "waRA", "203.0.113.1");
+    });
+    if (!page) return nullptr;
+    Choose(Item(page, "bsIC"), kEthernet);
+    Choose(Item(page, "waCV"), kManually);
+    return page;
+  }
+  void TypeAddresses(CWnd *page, const char16_t *address, const char16_t *mask, const char16_t *router) {
+    Retype(Item(page, "waIP"), address);
+    Retype(Item(page, "waSM"), mask);
+    Retype(Item(page, "waRA"), router);
+  }
+};
+
+// A malformed typed address is refused by the page itself, nothing stored.
+TEST_F(ManualConnectionTest, AMalformedTypedAddressIsRefusedAtContinue) {
+  AssistantNoInternetProblemPage *page = ShowManualConnection();
+  ASSERT_NE(page, nullptr);
+  TypeAddresses(page, u"203.0.113.9", u"255.255.255", u"203.0.113.1");
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_TRUE(Focused(Item(page, "waSM")));
+  EXPECT_EQ(Text("waIP"), "203.0.113.5") << "nothing stored";
+}
+
+struct UntouchedConnectionCase {
+  const char *name;
+  bool interfaceReported;  // waIn; the defaults' value when not
+  int32_t method;          // waCV
+};
+
+// waIn of a connection over the Ethernet port.
+constexpr int32_t kWANOverEthernet = 16;
+
+class UntouchedConnectionTest : public ProblemPageTest, public testing::WithParamInterface<UntouchedConnectionCase> {};
+
+// Continue on the Internet connection's page as it was shown is no fix: the
+// open problem is asked about, and Skip leaves nothing to write.
+TEST_P(UntouchedConnectionTest, ContinueAsShownAsksAboutTheOpenProblem) {
+  auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")}, [](SimStation &sim) {
+    if (GetParam().interfaceReported) SetNumber(sim, "waIn", kWANOverEthernet);
+    SetNumber(sim, "waCV", GetParam().method);
+    SetText(sim, "waIP", "203.0.113.5");
+    SetText(sim, "waSM", "255.255.255.0");
+    SetText(sim, "waRA", "203.0.113.1");
+  });
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(Item(page, "waCV"), nullptr) << ui::test::Dump(page);
+  ShownAlert prompt;
+  AnswerAlertWith(IDOK, &prompt);
+  EXPECT_EQ(Next(page), "PrbS");
+  EXPECT_EQ(prompt.count, 1);
+  EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemSkipped);
+  auto *summary = Show<AssistantConfigPage>("PrbS");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(TextOf(window_->GetDlgItem(IDC_CONTINUE)), "Done") << "nothing to update";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, UntouchedConnectionTest,
+                         testing::Values(UntouchedConnectionCase{"interface_unreported", false, 768},
+                                         UntouchedConnectionCase{"dhcp", true, 768},
+                                         UntouchedConnectionCase{"manual", true, 1024}),
+                         [](const testing::TestParamInfo<UntouchedConnectionCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

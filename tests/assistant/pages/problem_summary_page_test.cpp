@@ -38,11 +38,6 @@ class ProblemSummaryTest : public AssistantPagesTest {
   static CListCtrl *List(CWnd *page) { return dynamic_cast<CListCtrl *>(Item(page, IDC_PROBLEM_SUMMARY_LIST)); }
   std::string ContinueTitle() { return TextOf(window_->GetDlgItem(IDC_CONTINUE)); }
   bool Ignored(uint32_t code) { return WendockAssistant::IsProblemIgnored(&session(), code); }
-  size_t Writes() {
-    size_t count = 0;
-    for (const SimRequest &request : sim_.Requests()) count += request.command == kWCPCommandSetProperties;
-    return count;
-  }
 };
 
 TEST_F(ProblemSummaryTest, TheBoxIgnoresAnOpenProblemAndUncheckingSkipsIt) {

@@ -70,9 +70,11 @@ TEST_F(WelcomeInstallTest, UpdateInstallsTheOfferedVersionAndEndsOnItsCompletion
   });
   ui::test::OnNextModal(WaitForTheStation);
   ui::test::OnNextModal(FinishProgress);
+  EXPECT_FALSE(window_->summaryMode);
   EXPECT_EQ(PressUpdate(), C("Cong"));
   EXPECT_EQ(sim_.Script().Uploads().size(), 1u);
   EXPECT_EQ(window_->assistant.completionKind, kCompletionFirmwareUpdate);
+  EXPECT_TRUE(window_->summaryMode) << "the window shows the updated station";
   const std::string dump = ui::test::Dump(window_->assistant.ActiveAssistantPage());
   EXPECT_NE(dump.find(LocalizedText(kPageTitlesTable, "UpdateComplete").ToUtf8()), std::string::npos) << dump;
 }

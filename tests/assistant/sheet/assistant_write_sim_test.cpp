@@ -312,6 +312,8 @@ TEST_P(AssistantPrepareForWriteTest, SetUpOverWANIsTurnedOffOnlyWhenSafe) {
   ASSERT_EQ(KVDictionaryGetValue(model->changedValues, KVSTR("WiFi")), nullptr);
   assistant().session = &window_->session;
   assistant().PrepareForWrite();
+  EXPECT_NE(KVDictionaryGetValue(model->changedValues, KVSTR("WiFi")), nullptr)
+      << "the network mode is written though it is the station's own";
   bool flag = true;
   EXPECT_EQ(model->GetBoolProperty(C("WAU "), &flag, kModeCurrent), 0);
   EXPECT_FALSE(flag) << "no update check asked of the write";

@@ -20,6 +20,9 @@ constexpr UINT kPropertyB = 0x77614E6D;
 constexpr UINT kRangeFirst = 2000;
 constexpr UINT kRangeLast = 2002;
 constexpr UINT kListId = 1038;
+constexpr UINT kWideFirst = 0x62735230;  // a range of 32-bit control ids
+constexpr UINT kWideLast = 0x62735231;
+constexpr UINT kOpened = 7;
 constexpr UINT kLowCode = 100;
 
 std::vector<std::string> g_calls;
@@ -64,6 +67,7 @@ class TestWindow : public BaseWindow {
     lastSource = reinterpret_cast<HWND>(current->lParam);
   }
   void OnRange(UINT id) { g_calls.push_back("range " + std::to_string(id)); }
+  void OnWideRange(UINT id) { g_calls.push_back("wide range " + std::to_string(id)); }
   void OnListClick(NMHDR *header, LRESULT *result) {
     g_calls.push_back("parent click " + std::to_string(header->idFrom));
     *result = 7;
@@ -81,6 +85,7 @@ BEGIN_MESSAGE_MAP(TestWindow, BaseWindow)
   ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
   ON_BN_CLICKED(kPropertyA, OnPropertyCommand)
   ON_COMMAND_RANGE(kRangeFirst, kRangeLast, OnRange)
+  ON_CONTROL_RANGE(kOpened, kWideFirst, kWideLast, OnWideRange)
   ON_NOTIFY(NM_CLICK, kListId, OnListClick)
   ON_NOTIFY(NM_DBLCLK, kListId, OnListDoubleClick)
   ON_COMMAND(ID_HELP, OnHelpCommand)
@@ -162,6 +167,20 @@ TEST_F(MessageMapTest, WmCommandCarriesTheLowHalfOfTheIdAndItsSource) {
 TEST_F(MessageMapTest, CommandRangesPassTheIdToTheirHandler) {
   for (UINT id = kRangeFirst - 1; id <= kRangeLast + 1; ++id) window.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"range 2000", "range 2001", "range 2002"}));
+}
+
+// wParam holds the low half of the sender's id; a handler gets the whole id
+// of the control that sent the notification.
+TEST_F(MessageMapTest, AControlRangeHandlerGetsTheSendersWholeId) {
+  CWnd first, second;
+  ASSERT_TRUE(first.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 10, 10), &window, kWideFirst));
+  ASSERT_TRUE(second.Create(nullptr, u"", WS_VISIBLE, CRect(0, 20, 10, 30), &window, kWideLast));
+  for (CWnd *control : {&first, &second}) {
+    window.SendMessage(WM_COMMAND, MAKEWPARAM(control->GetDlgCtrlID(), kOpened),
+                       reinterpret_cast<LPARAM>(control->m_hWnd));
+  }
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"wide range " + std::to_string(kWideFirst),
+                                               "wide range " + std::to_string(kWideLast)}));
 }
 
 TEST_F(MessageMapTest, ANotificationIsReflectedToTheControlFirstAndReachesTheParentWhenTheControlDoesNotHandleIt) {

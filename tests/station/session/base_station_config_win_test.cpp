@@ -196,14 +196,16 @@ TEST_F(SessionSettingsTest, IgnoredProblemsNeedTheList) {
   EXPECT_EQ(CompactXML(session_.GetValue(C("syIg"), kModeDevice)), kIgnoredOne);
 }
 
-TEST_F(SessionSettingsTest, SnapshotSeesLaterEditsOnce) {
+TEST_F(SessionSettingsTest, SnapshotSeesLaterEditsUntilDropped) {
   EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
   session_.SaveEditsSnapshot();
   EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
   session_.SaveEditsSnapshot();
   ASSERT_EQ(session_.SetString(C("syCt"), "attic"), 0);
   EXPECT_TRUE(session_.EditsChangedSinceSnapshot());
-  // The snapshot went with the answer.
+  // Asking again gives the same answer until the snapshot is dropped.
+  EXPECT_TRUE(session_.EditsChangedSinceSnapshot());
+  session_.DropEditsSnapshot();
   EXPECT_FALSE(session_.EditsChangedSinceSnapshot());
   session_.SetProfilePromptDone(true);
   EXPECT_EQ(session_.DiscardChanges(), 0);
