@@ -4,6 +4,7 @@
 // assistants. This computer's wireless interface is a fake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -94,6 +95,14 @@ class WirelessSubPageSimTest : public WendockSimTest {
   int32_t Shown(uint32_t code) {
     CComboBox *popup = Popup(code);
     return popup && popup->GetCurSel() >= 0 ? static_cast<int32_t>(popup->GetItemData(popup->GetCurSel())) : -1;
+  }
+  // The values the popup offers, in order.
+  std::vector<int32_t> Offered(uint32_t code) {
+    std::vector<int32_t> values;
+    for (int i = 0; Popup(code) && i < Popup(code)->GetCount(); ++i) {
+      values.push_back(static_cast<int32_t>(Popup(code)->GetItemData(i)));
+    }
+    return values;
   }
   // The user picks the value in the popup.
   void Choose(uint32_t code, int32_t value) { ChooseItemWithData(Popup(code), value, PropertyCodeToString(code)); }
@@ -364,11 +373,13 @@ TEST_F(AllModesTest, ATypedPasswordSurvivesAChangeThatKeepsIt) {
   EXPECT_EQ(Text(Control(C("bsSK"))), "a-new-password");
 }
 
+// Enterprise security in a created network offers RADIUS and takes the
+// extending away; a network that may be extended is offered no Enterprise
+// security at all.
 TEST_F(AllModesTest, EnterpriseSecurityConfiguresRadiusWhenCreatingAndCannotBeExtended) {
   ShowAllModes();
-  ASSERT_EQ(session_->SetBoolAtPath("WiFi.radios.[*].dWDS", true), 0);
-  sheet_->PopulateAllPages(false);
-  ASSERT_EQ(Box(Page(), C("dWDS"))->GetCheck(), BST_CHECKED);
+  ASSERT_EQ(Box(Page(), C("dWDS"))->GetCheck(), BST_UNCHECKED);
+  ASSERT_TRUE(Box(Page(), C("dWDS"))->IsWindowEnabled());
   Choose(C("bsSM"), kSecurityModeWPA2Enterprise);
   EXPECT_NE(Page().GetDlgItem(IDC_CONFIGURE_RADIUS), nullptr);
   EXPECT_FALSE(Box(Page(), C("dWDS"))->IsWindowEnabled());
@@ -377,6 +388,17 @@ TEST_F(AllModesTest, EnterpriseSecurityConfiguresRadiusWhenCreatingAndCannotBeEx
   EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->accessControlPage);
 
   ShowTab(&Page());
+  SetSecurity(kSecurityModeWPA2, "orchard-password");
+  ASSERT_EQ(session_->SetBoolAtPath("WiFi.radios.[*].dWDS", true), 0);
+  sheet_->PopulateAllPages(false);
+  ASSERT_EQ(Box(Page(), C("dWDS"))->GetCheck(), BST_CHECKED);
+  const std::vector<int32_t> offered = Offered(C("bsSM"));
+  EXPECT_NE(std::find(offered.begin(), offered.end(), kSecurityModeWPA2), offered.end());
+  for (int32_t enterprise = kSecurityModeWPA2Enterprise - 3; enterprise <= kSecurityModeWPA2Enterprise; ++enterprise) {
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), enterprise), offered.end()) << enterprise;
+  }
+  ASSERT_EQ(session_->SetBoolAtPath("WiFi.radios.[*].dWDS", false), 0);
+
   Choose(C("bsNM"), kNetworkModeJoin);
   SetSecurity(kSecurityModeWPA2Enterprise, "");
   ASSERT_EQ(Shown(C("bsSM")), kSecurityModeWPA2Enterprise);
@@ -630,14 +652,6 @@ class RadioModeTest : public AllModesTest {
   void SetStationRadioMode(int16_t mode) {
     KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt16Type, &mode));
     ASSERT_EQ(station_.SetProperty(C("raMd"), value.get()), 0);
-  }
-  // The values the popup offers, in order.
-  std::vector<int32_t> Offered(uint32_t code) {
-    std::vector<int32_t> values;
-    for (int i = 0; Popup(code) && i < Popup(code)->GetCount(); ++i) {
-      values.push_back(static_cast<int32_t>(Popup(code)->GetItemData(i)));
-    }
-    return values;
   }
 };
 
