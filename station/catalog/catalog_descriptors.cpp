@@ -69,7 +69,9 @@ constexpr PropertyDescriptor kPropertyDescriptors[kPropertyDescriptorCount] = {
     Device("usrd", T::PropertyList, E::TableList, 0, 0, 0, F::None, C("UsDb"), V::None, L::None, kProtected),
     Device("wbEn", T::Boolean, E::CheckBox, 0, 1, 0, F::None, C("wTHO"), V::None, L::None,
            kEmptyMeansDefault),
-    Device("wbHN", T::String, E::TextField, 0, 0, 0, F::LocalHostName, C("wTHO"), V::wbHN, L::None,
+    // A global host name is a domain name (its registration copies it as
+    // one), so the field takes dots.
+    Device("wbHN", T::String, E::TextField, 0, 0, 0, F::DomainName, C("wTHO"), V::wbHN, L::None,
            kEmptyMeansDefault),
     Device("wbHU", T::String, E::TextField, 0, 0, 0, F::FreeText, C("wTHO"), V::None, L::None,
            kEmptyMeansDefault),

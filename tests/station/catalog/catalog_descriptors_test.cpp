@@ -193,8 +193,8 @@ TEST(CatalogDescriptors, TextFormats) {
       {TextFormat::PhoneNumber, {"moPN", "moAP"}},
       {TextFormat::MACAddress, {"raMO", "waMO"}},
       {TextFormat::WirelessPassword, {"bsSK"}},
-      {TextFormat::DomainName, {"wbRD", "waDN", "waCD", "bsNP"}},
-      {TextFormat::LocalHostName, {"syDN", "wbHN"}},
+      {TextFormat::DomainName, {"wbHN", "wbRD", "waDN", "waCD", "bsNP"}},
+      {TextFormat::LocalHostName, {"syDN"}},
       {TextFormat::DiskName, {"IDNm", "bsDN"}},
   };
   for (const auto &[format, codes] : named) {
