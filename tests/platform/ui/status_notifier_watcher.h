@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
