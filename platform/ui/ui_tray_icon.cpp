@@ -1,14 +1,18 @@
 #include "platform/ui/ui_tray_icon.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_menu.h"
 #include "platform/ui/ui_menu_private.h"
+#include "platform/ui/ui_status_notifier_item.h"
 
 namespace {
 
@@ -18,6 +22,10 @@ struct TrayIcon {
   std::u16string tip;
   std::unique_ptr<QMenu> contextMenu;
   std::unique_ptr<QSystemTrayIcon> shown;  // where the desktop has a tray
+  // The icon on a panel of the D-Bus protocol that came after Qt chose the
+  // X11 tray; while that panel shows it, the X11 icon stands aside.
+  std::unique_ptr<ui::StatusNotifierItem> notifier;
+  bool onPanel = false;
 };
 
 std::map<std::pair<HWND, UINT>, TrayIcon> &Icons() {
@@ -68,6 +76,47 @@ bool TrayMayShow() {
   return QGuiApplication::platformName() == QLatin1String("xcb") || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+// Whether the layer shows its own D-Bus item beside Qt's icon: on X11, when
+// Qt took the X11 tray. Qt chooses once, at its first icon, by whether a
+// panel of the D-Bus protocol is there then; this asks the same, just
+// before that first icon.
+bool ShowsOwnStatusNotifier() {
+  static const bool own = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                          !ui::StatusNotifierItem::WatcherHasHost();
+  return own;
+}
+
+std::unique_ptr<ui::StatusNotifierItem> MakeNotifier(HWND window, UINT id) {
+  ui::StatusNotifierItem::Handlers handlers;
+  handlers.clicked = [window, id](bool contextMenu) {
+    auto found = Icons().find({window, id});
+    if (found == Icons().end()) return;
+    Post(window, id, found->second, contextMenu);
+    if (contextMenu && found->second.contextMenu) found->second.contextMenu->popup(QCursor::pos());
+  };
+  handlers.shown = [window, id](bool registered) {
+    auto found = Icons().find({window, id});
+    if (found == Icons().end()) return;
+    found->second.onPanel = registered;
+    if (found->second.shown) found->second.shown->setVisible(!registered);
+  };
+  return ui::StatusNotifierItem::Create(QGuiApplication::applicationName().toStdString(), std::move(handlers));
+}
+
+void SetNotifierIcon(ui::StatusNotifierItem &notifier, const QIcon &icon) {
+  QImage image = icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32);
+  std::vector<uint8_t> argb;
+  argb.reserve(static_cast<size_t>(image.width()) * image.height() * 4);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb pixel = image.pixel(x, y);
+      argb.insert(argb.end(), {static_cast<uint8_t>(qAlpha(pixel)), static_cast<uint8_t>(qRed(pixel)),
+                               static_cast<uint8_t>(qGreen(pixel)), static_cast<uint8_t>(qBlue(pixel))});
+    }
+  }
+  notifier.SetIcon(image.width(), image.height(), std::move(argb));
+}
+
 void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
   if (data.uFlags & NIF_MESSAGE) icon.callback = data.uCallbackMessage;
   if (data.uFlags & NIF_TIP) {
@@ -76,6 +125,7 @@ void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
     icon.tip.assign(data.szTip, length);
   }
   if (!TrayMayShow()) return;
+  if (!icon.shown && ShowsOwnStatusNotifier()) icon.notifier = MakeNotifier(window, data.uID);
   if (!icon.shown) {
     icon.shown = std::make_unique<QSystemTrayIcon>();
     UINT id = data.uID;
@@ -88,8 +138,12 @@ void Apply(TrayIcon &icon, const NOTIFYICONDATAW &data, HWND window) {
   }
   if (data.uFlags & NIF_ICON) icon.shown->setIcon(ui::QtIcon(data.hIcon));
   icon.shown->setToolTip(ui::ToQString(icon.tip));
+  if (icon.notifier) {
+    if (data.uFlags & NIF_ICON) SetNotifierIcon(*icon.notifier, icon.shown->icon());
+    icon.notifier->SetTip(ui::ToQString(icon.tip).toStdString());
+  }
   ShowContextMenu(icon, window, data.uID);
-  icon.shown->show();
+  icon.shown->setVisible(!icon.onPanel);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOthe
   const char *end = nullptr;
   if (!PairText(txt, length, &cursor, &end)) return kSizeErr;
   bool haveMAC = false;
-  uint8_t radioMAC[6] = {};
+  char radioMAC[kKeyWalkBufferSize] = {};
+  size_t radioMACLength = 0;
   bool haveRadioMAC = false;
   while (cursor < end && !haveMAC) {
     char name[kKeyWalkBufferSize];
@@ -60,16 +61,19 @@ int32_t WCP_StationMACFromTXT(const uint8_t *txt, size_t length, bool stopAtOthe
       if (error != kNoErr) return error;
       haveMAC = true;
     } else if (strcmp(name, "raMA") == 0 && !(haveRadioMAC && radio == RadioMACChoice::kFirst)) {
-      int32_t error = TextToMACAddress(value, valueLength, 6, radioMAC);
-      if (error != kNoErr) return error;
+      // Every raMA must parse when the last one counts; the first one is
+      // read only when no waMA follows it.
+      if (radio == RadioMACChoice::kLast) {
+        int32_t error = TextToMACAddress(value, valueLength, 6, mac);
+        if (error != kNoErr) return error;
+      }
+      memcpy(radioMAC, value, valueLength);
+      radioMACLength = valueLength;
       haveRadioMAC = true;
     }
   }
-  if (!haveMAC) {
-    if (!haveRadioMAC) return kNotFoundErr;
-    memcpy(mac, radioMAC, 6);
-  }
-  return kNoErr;
+  if (haveMAC) return kNoErr;
+  return haveRadioMAC ? TextToMACAddress(radioMAC, radioMACLength, 6, mac) : kNotFoundErr;
 }
 
 int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key) {

@@ -31,8 +31,9 @@ int32_t WCP_FillVersionFromDescription(KVTypeRef txt);
 // The walks over TXT data as the callbacks do them, for callers that hold
 // the bytes rather than a manager's service.
 int32_t WCP_MakeDeviceKeyFromTXT(const uint8_t *txt, size_t length, const char *instanceName, char **key);
-// Which raMA names a station that has no waMA: the first one (later ones are
-// not read) or the last one (every one is read, and a bad one fails).
+// Which raMA names a station that has no waMA: the first one (read only
+// when there is no waMA; later ones are not read) or the last one (every
+// one is read, and a bad one fails).
 enum class RadioMACChoice { kFirst, kLast };
 // The station's MAC: the value of the first waMA, else of the chosen raMA;
 // with stopAtOtherKey the walk ends at a key of other than four characters.

@@ -104,6 +104,10 @@ TEST(GroupKeyFromTXTTest, Table) {
   const KeyCase cases[] = {
       {"raMA=00:00:00:00:00:01,waMA=00-11-22-aa-bb-cc", kNoErr, {0x001122AA, 0xBBCC}},
       {"syNm=x,raMA=00:00:00:00:00:01,raMA=00:00:00:00:00:02", kNoErr, {0, 1}},
+      // Only the first raMA counts, and only without a waMA.
+      {"raMA=zz,syNm=x,waMA=00-11-22-aa-bb-cc", kNoErr, {0x001122AA, 0xBBCC}},
+      {"raMA=00:00:00:00:00:01,syNm=x,raMA=zz", kNoErr, {0, 1}},
+      {"syNm=x,raMA=zz,raMA=00:00:00:00:00:02", kMalformedErr, {0, 0}},
       {"syNm=x", kNotFoundErr, {0, 0}},
       {"abc=1,waMA=00:11:22:33:44:55", kNotFoundErr, {0, 0}},
   };

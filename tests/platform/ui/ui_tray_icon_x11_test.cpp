@@ -9,12 +9,10 @@
 
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/tray_host.h"
+#include "tests/platform/ui/tray_icon_owner.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {
-
-constexpr UINT kTrayMessage = 1280;
-constexpr UINT kTrayId = 1280;
 
 class TrayIconX11Test : public UiTest {
  protected:
@@ -28,18 +26,8 @@ class TrayIconX11Test : public UiTest {
 };
 
 TEST_F(TrayIconX11Test, TheIconDocksInATrayThatComesLaterAndAgainAfterItRestarts) {
-  CWnd owner;
-  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof data;
-  data.hWnd = owner.m_hWnd;
-  data.uID = kTrayId;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = kTrayMessage;
-  data.hIcon = LoadIconResource(129, 16);
-  std::u16string tip = u"Wendock Base Station Agent";
-  std::copy(tip.begin(), tip.end(), data.szTip);
-  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  TrayIconOwner icon;
+  ASSERT_TRUE(icon.Add());
   ui::test::Pump();
 
   TrayHost panel;
@@ -51,8 +39,7 @@ TEST_F(TrayIconX11Test, TheIconDocksInATrayThatComesLaterAndAgainAfterItRestarts
   ASSERT_TRUE(restarted.Start());
   EXPECT_TRUE(WaitForWindowSystem([&] { return restarted.DockRequests() > 0; })) << "not docked after the restart";
 
-  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-  owner.DestroyWindow();
+  EXPECT_TRUE(icon.Remove());
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(DeviceKey, Table) {
       // Without waMA the last raMA names the station, and every raMA must parse.
       {"raMA=00:11:22:33:44:55,syNm=x,raMA=66:77:88:99:AA:BB", "Office", kNoErr, "66778899aabb.Office"},
       {"raMA=00:11:22:33:44:55,syNm=x,raMA=zz", "Office", kMalformedErr, nullptr},
+      {"raMA=zz,syNm=x,waMA=00:11:24:AB:CD:EF", "Office", kMalformedErr, nullptr},
       {"raMA=00:11:22:33:44:55,raMA=66:77:88:99:AA:BB,waMA=00:11:24:AB:CD:EF", "Office", kNoErr, "1124abcdef.Office"},
       {"syNm=Office,syFl=3", "Office", kNotFoundErr, nullptr},
       {"waMA=zz", "Office", -1, nullptr},
