@@ -30,6 +30,9 @@ constexpr uint32_t kSecondsPerHour = 3600;
 constexpr uint32_t kSecondsPerDay = 86400;
 // Only the low 12 bits of the country code are chosen in its popup.
 constexpr uint32_t kCountryChoiceMask = 0xFFF;
+// The channel choice of radios set by hand, offered where each radio's own
+// channel is chosen elsewhere (both radios of a dual-band station).
+constexpr uint32_t kChannelsByHand = 2000;
 
 ValueKind ValueKindOf(uint32_t code) {
   ValueKind kind = ValueKind::None;
@@ -241,6 +244,8 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
     FillPopupFromChoiceList(session_, popup, keyPath, code != C("waCV"));
     index = FindItemData(popup, value);
   }
+  // A radio's own channel stands for "by hand" where that is the choice.
+  if (index < 0 && code == C("bsRC")) index = FindItemData(popup, kChannelsByHand);
   if (index < 0) index = AddStationValueItem(popup, code, value);
   popup->SetCurSel(index);
   return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -160,6 +161,30 @@ class WirelessSubPageSimTest : public WendockSimTest {
       names.push_back(text.ToUtf8());
     }
     return names;
+  }
+
+  // Clicks the page's button, which opens a single-page assistant; steps
+  // run inside it and end it. A single page grows the sheet to its layout,
+  // animated: a helper moves the clock on whenever the GUI thread waits on it.
+  void RunFromButton(UINT button, const std::function<void(MiniAssistant &)> &steps) {
+    const size_t others = SyncClock_WaiterCount();
+    std::atomic<bool> ended{false};
+    std::thread stepper([others, &ended] {
+      while (!ended) {
+        if (SyncClock_WaitForWaiters(others + 1, 50)) SyncClock_Advance(kAnimationStepMs);
+      }
+    });
+    ui::test::OnNextModal([&steps](CDialog *dialog) {
+      auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
+      ASSERT_NE(assistant, nullptr);
+      ui::test::AdvanceClock(10);
+      steps(*assistant);
+    });
+    ui::test::Click(Page().GetDlgItem(button));
+    ui::test::Pump();
+    ended = true;
+    stepper.join();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   }
 
   FakeWireless wireless_;
@@ -513,50 +538,33 @@ TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEsca
   sheet_->PopulateAllPages(false);
   ASSERT_NE(Page().GetDlgItem(IDC_EDIT_CHANNELS), nullptr);
   ASSERT_NE(Page().GetDlgItem(IDC_WIRELESS_OPTIONS), nullptr);
-  // A single page grows the sheet to its layout, animated: a helper moves
-  // the clock on whenever the GUI thread waits on it.
-  const size_t others = SyncClock_WaiterCount();
-  std::atomic<bool> ended{false};
-  std::thread stepper([others, &ended] {
-    while (!ended) {
-      if (SyncClock_WaitForWaiters(others + 1, 50)) SyncClock_Advance(kAnimationStepMs);
-    }
-  });
   for (UINT button : {IDC_EDIT_CHANNELS, static_cast<UINT>(IDC_WIRELESS_OPTIONS)}) {
     SCOPED_TRACE(button == IDC_EDIT_CHANNELS ? "channels" : "options");
     std::string shown;
     const std::string picture = button == IDC_EDIT_CHANNELS ? "mini_assistant_channels.png" : "mini_assistant_options.png";
-    ui::test::OnNextModal([this, &shown, &picture](CDialog *dialog) {
-      auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
-      ASSERT_NE(assistant, nullptr);
-      ui::test::AdvanceClock(10);
+    RunFromButton(button, [this, &shown, &picture](MiniAssistant &assistant) {
       // The page's own values were stored before the assistant opened.
       session_->SaveEditsSnapshot();
-      shown = ui::test::Dump(assistant);
-      EXPECT_TRUE(ui::test::Screenshot(assistant, ScreenshotFile(picture)));
-      auto visible = [assistant](UINT id) {
-        CWnd *item = assistant->GetDlgItem(id);
+      shown = ui::test::Dump(&assistant);
+      EXPECT_TRUE(ui::test::Screenshot(&assistant, ScreenshotFile(picture)));
+      auto visible = [&assistant](UINT id) {
+        CWnd *item = assistant.GetDlgItem(id);
         return item && item->IsWindowVisible();
       };
       EXPECT_TRUE(visible(IDCANCEL));
       EXPECT_TRUE(visible(ID_WIZFINISH));
       EXPECT_FALSE(visible(ID_WIZBACK));
       EXPECT_FALSE(visible(ID_WIZNEXT));
-      CPropertyPage *page = assistant->GetActivePage();
+      CPropertyPage *page = assistant.GetActivePage();
       ASSERT_NE(page, nullptr);
       EXPECT_NE(page->GetWindow(GW_CHILD), nullptr) << "an empty page";
       CWnd *focus = CWnd::GetFocus();
       ui::test::PressKey(focus ? focus : page, VK_ESCAPE);
     });
-    ui::test::Click(Page().GetDlgItem(button));
-    ui::test::Pump();
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
     EXPECT_EQ(shown.find("SysTabControl32"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"OK\""), std::string::npos) << shown;
     EXPECT_FALSE(session_->EditsChangedSinceSnapshot()) << "Escape left an edit";
   }
-  ended = true;
-  stepper.join();
 }
 
 // The station's own scan: an open and a WPA2 network, an Enterprise one, a
@@ -765,6 +773,102 @@ TEST_F(RadioModeTest, ADualBandStationTakesBothBandsModesAndDescribesAutomatic) 
   ui::test::Pump();
   EXPECT_EQ(Shown(C("bs8M")), k5GHzAnd24GHzB);
   EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+
+// A dual-band station whose radios are each on a channel chosen by hand:
+// 6 at 2.4 GHz (radio 0), 36 at 5 GHz (radio 1), in region 0.
+class DualBandChannelsTest : public WirelessSubPageSimTest {
+ protected:
+  static constexpr int32_t kManually = 2000;
+
+  void ShowDualBand() {
+    ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+    SetStationObject(C("WiFi"),
+                     "{radios=[{raNm=Orchard;raCh=%iraMd=%iraCA=%bphymodes=%i}"
+                     "{raNm=Orchard-5;raCh=%iraMd=%iraCA=%bphymodes=%i}]}",
+                     6, 3, false, 0x0e, 36, 4, false, 0x30);
+    KVOwned regions(ParseCompactXML(
+        "<dict><key>regions</key><array><dict><key>region</key><integer>0</integer>"
+        "<key>g_only_channels</key><array><integer>1</integer><integer>6</integer><integer>11</integer></array>"
+        "<key>a_only_channels</key><array><integer>36</integer><integer>40</integer><integer>44</integer></array>"
+        "</dict></array></dict>"));
+    ASSERT_EQ(station_.SetProperty(C("syLR"), regions.get()), 0);
+    SetStationObject(C("syRe"), "%i", 0);
+    ShowPage({C("SySt"), C("wiPL"), C("802n"), C("802a"), C("sbDB"), C("AChS")});
+  }
+  // The radio's channel and whether it chooses it itself, as the station
+  // reported them on the last read.
+  std::string Radio(int32_t radio) {
+    std::string channelPath, automaticPath;
+    MakeRadioKeyPath(&channelPath, radio, C("raCh"));
+    MakeRadioKeyPath(&automaticPath, radio, C("raCA"));
+    int32_t channel = -1;
+    bool automatic = false;
+    EXPECT_EQ(session_->GetIntAtPath(channelPath.c_str(), &channel, kModeDevice), 0) << channelPath;
+    EXPECT_EQ(session_->GetBoolAtPath(automaticPath.c_str(), automatic, kModeDevice), 0) << automaticPath;
+    return std::to_string(channel) + (automatic ? " automatic" : " by hand");
+  }
+  // What the row shows: the popup's choice, and the channels beside it.
+  std::string Row() {
+    std::string row = Shown(C("bsRC")) == kChannelAutomatic ? "Automatic"
+                      : Shown(C("bsRC")) == kManually       ? "Manually"
+                                                            : std::to_string(Shown(C("bsRC")));
+    if (CWnd *beside = Page().GetDlgItem(IDC_CHANNELS_TEXT)) row += " | " + Text(beside);
+    return row;
+  }
+};
+
+// The tab offers Automatic or Manually for both radios; the channels of each
+// radio are chosen in the Radio Channels assistant and reach that radio;
+// Automatic chosen later makes both radios automatic at the station; the
+// popup agrees with the channels beside it after every step and refill.
+TEST_F(DualBandChannelsTest, ChannelsChosenOnTheWirelessTabReachTheirRadio) {
+  ShowDualBand();
+  const std::vector<int32_t> automaticOrManually{kChannelAutomatic, kManually};
+  EXPECT_EQ(Offered(C("bsRC")), automaticOrManually);
+  EXPECT_EQ(Row(), "Manually | 36 (5 GHz), 6 (2.4 GHz)");
+  Open(C("bsRC"));
+  EXPECT_EQ(Offered(C("bsRC")), automaticOrManually) << "opened";
+  EXPECT_EQ(Row(), "Manually | 36 (5 GHz), 6 (2.4 GHz)");
+
+  RunFromButton(IDC_EDIT_CHANNELS, [](MiniAssistant &assistant) {
+    CPropertyPage *page = assistant.GetActivePage();
+    ASSERT_NE(page, nullptr);
+    ChooseItemWithData(page->GetDlgItem(C("bsR0")), 11, "the 2.4 GHz channel");
+    ChooseItemWithData(page->GetDlgItem(C("bsR1")), 40, "the 5 GHz channel");
+    assistant.SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(Row(), "Manually | 40 (5 GHz), 11 (2.4 GHz)");
+  WriteAndReadBack();
+  EXPECT_EQ(Radio(0), "11 by hand");
+  EXPECT_EQ(Radio(1), "40 by hand");
+
+  struct Step {
+    int32_t chosen;
+    const char *row;
+    const char *radio0;
+    const char *radio1;
+  } steps[] = {
+      {kChannelAutomatic, "Automatic", "11 automatic", "40 automatic"},
+      // Each radio keeps a channel its list offers, else chooses itself.
+      {kManually, "Manually | Automatic (5 GHz), 11 (2.4 GHz)", "11 by hand", "40 automatic"},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.row);
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
+    Open(C("bsRC"));
+    EXPECT_EQ(Offered(C("bsRC")), automaticOrManually);
+    Choose(C("bsRC"), step.chosen);
+    EXPECT_EQ(Row(), step.row);
+    WriteAndReadBack();
+    EXPECT_EQ(Radio(0), step.radio0);
+    EXPECT_EQ(Radio(1), step.radio1);
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
+    EXPECT_EQ(Row(), step.row) << "read again";
+  }
 }
 
 }  // namespace
