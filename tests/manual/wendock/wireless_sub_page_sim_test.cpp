@@ -472,11 +472,13 @@ TEST_F(AllModesTest, TheTransitionalPasswordFieldTakesThirteenCharacters) {
 TEST_F(AllModesTest, TheOptionsButtonShowsOnlyWithOptionsAndItsFinishRefillsThePages) {
   ShowAllModes();
   ASSERT_NE(Page().GetDlgItem(IDC_WIRELESS_OPTIONS), nullptr);
-  CWnd *modePopup = Control(C("bsNM"));
+  // Window handles are never reused; a new control may take the old one's
+  // address.
+  HWND modePopup = Control(C("bsNM"))->GetSafeHwnd();
   ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
   ui::test::Click(Page().GetDlgItem(IDC_WIRELESS_OPTIONS));
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  EXPECT_EQ(Control(C("bsNM")), modePopup) << "Cancel refills nothing";
+  EXPECT_EQ(Control(C("bsNM"))->GetSafeHwnd(), modePopup) << "Cancel refills nothing";
   ui::test::OnNextModal([](CDialog *dialog) {
     auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
     ASSERT_NE(assistant, nullptr);
@@ -486,7 +488,8 @@ TEST_F(AllModesTest, TheOptionsButtonShowsOnlyWithOptionsAndItsFinishRefillsTheP
   ui::test::Click(Page().GetDlgItem(IDC_WIRELESS_OPTIONS));
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  EXPECT_NE(Control(C("bsNM")), modePopup) << "every page filled again";
+  ASSERT_NE(Control(C("bsNM")), nullptr);
+  EXPECT_NE(Control(C("bsNM"))->GetSafeHwnd(), modePopup) << "every page filled again";
 
   MiniAssistantPageMaker maker = MiniAssistant::RegisterPageMaker(C("WOpt"), nullptr);
   sheet_->PopulateAllPages(false);
