@@ -14,6 +14,18 @@ namespace {
 
 using four_char_codes::C;
 
+// A station of one test, served and advertised with these values. Each test
+// has a station of its own, every MAC address its own too: the window takes
+// two advertisements with one WAN MAC for one station, and the daemon may
+// still answer with an earlier test's advertisement for a while after it
+// ended.
+struct StationIdentity {
+  const char *name;
+  const char *radioMAC;
+  const char *wanMAC;
+};
+constexpr StationIdentity kLoft = {"Loft", "00:11:24:AB:CD:E1", "00:11:24:AB:CD:E2"};
+constexpr StationIdentity kPorch = {"Porch", "00:11:24:AB:CD:EF", "00:11:24:AB:CD:F0"};
 
 class MainWindowDNSSDTest : public MainWindowSimTest {
  protected:
@@ -40,35 +52,39 @@ class MainWindowDNSSDTest : public MainWindowSimTest {
     }
     return -1;
   }
-  // The station served, advertised under name with that radio MAC (each
-  // test its own, so that an advertisement an earlier test left is another
-  // station) and selected in the window's list.
-  void ServeAndList(const std::string &name, const std::string &radioMAC) {
+  // The station served as identity describes it, advertised so and
+  // selected in the window's list.
+  void ServeAndList(const StationIdentity &identity) {
     ASSERT_TRUE(SimProfile_Apply(&sim_, kSimProductSRP, StationConstants_Get()->factoryPassword));
-    KVOwned macValue(KVStringCreateWithCString(nullptr, radioMAC.c_str(), kKVStringEncodingUTF8));
-    ASSERT_EQ(sim_.SetProperty(C("raMA"), macValue.get()), 0);
-    KVOwned nameValue(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
-    ASSERT_EQ(sim_.SetProperty(C("syNm"), nameValue.get()), 0);
+    const std::pair<uint32_t, const char *> stored[] = {
+        {C("syNm"), identity.name}, {C("raMA"), identity.radioMAC}, {C("waMA"), identity.wanMAC}};
+    for (const auto &[code, text] : stored) {
+      KVOwned value(KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8));
+      ASSERT_EQ(sim_.SetProperty(code, value.get()), 0);
+    }
     // Every address of the test network: the advertisement resolves to them.
     ASSERT_EQ(sim_.Start("0.0.0.0", 0), 0);
-    const SimTXTPairs pairs = {{"syNm", name},
-                               {"waMA", "00:11:24:AB:CD:F0"},
-                               {"raMA", radioMAC},
+    const SimTXTPairs pairs = {{"syNm", identity.name},
+                               {"waMA", identity.wanMAC},
+                               {"raMA", identity.radioMAC},
                                {"syWD", std::to_string(kSimProductSRP)},
                                {"syFl", "9"},
                                {"syVs", "7.6.1"}};
-    ASSERT_EQ(advertiser_.Advertise(name.c_str(), sim_.port(), pairs), 0);
+    ASSERT_EQ(advertiser_.Advertise(identity.name, sim_.port(), pairs), 0);
     window_->Rescan(false, true);  // as the first scan does
-    ASSERT_TRUE(WaitUntilListed(name)) << "the advertised station was never listed";
-    const int item = ListedIndex(name);
+    ASSERT_TRUE(WaitUntilListed(identity.name)) << "the advertised station was never listed";
+    const int item = ListedIndex(identity.name);
     window_->SelectDevice(reinterpret_cast<BaseStation *>(window_->deviceList.GetItemData(item)));
     ASSERT_NE(window_->selectedDevice, nullptr);
+    std::string selectedRadioMAC;
+    ASSERT_EQ(window_->selectedDevice->GetStringProperty(C("raMA"), &selectedRadioMAC, kModeDevice), 0);
+    ASSERT_EQ(selectedRadioMAC, identity.radioMAC) << "another listed station was selected";
   }
   SimAdvertiser advertiser_;
 };
 
 TEST_F(MainWindowDNSSDTest, ADoubleClickedStationIsReadInAWindowOfItsOwn) {
-  ASSERT_NO_FATAL_FAILURE(ServeAndList("Loft", "00:11:24:AB:CD:E1"));
+  ASSERT_NO_FATAL_FAILURE(ServeAndList(kLoft));
   NMHDR header{window_->deviceList.GetSafeHwnd(), 1038, static_cast<UINT>(NM_DBLCLK)};
   window_->SendMessage(WM_NOTIFY, 1038, reinterpret_cast<LPARAM>(&header));
   ui::test::Pump();
@@ -86,7 +102,7 @@ TEST_F(MainWindowDNSSDTest, ADoubleClickedStationIsReadInAWindowOfItsOwn) {
 }
 
 TEST_F(MainWindowDNSSDTest, AnAdvertisedStationIsListedAndManualSetupReadsIt) {
-  ASSERT_NO_FATAL_FAILURE(ServeAndList("Porch", "00:11:24:AB:CD:EF"));
+  ASSERT_NO_FATAL_FAILURE(ServeAndList(kPorch));
   ReadManually();
   EXPECT_EQ(window_->operationResult, 0);
   EXPECT_TRUE(window_->manualMode);
