@@ -2,9 +2,12 @@
 // the private test network (scripts/dnssd-netns) is listed by the window's
 // own browsing, and Manual Setup reads it into the manual layout or a
 // double-click into a configuration window of its own.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "core/net/sock_addr.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "station/common/station_constants.h"
 #include "tests/app/main_window/main_window_sim_fixture.h"
@@ -34,21 +37,32 @@ class MainWindowDNSSDTest : public MainWindowSimTest {
     if (!inNetwork || std::string(inNetwork) != "1") GTEST_SKIP() << "needs scripts/dnssd-netns";
     MainWindowSimTest::SetUp();
   }
-  // Pumps until the window lists the station named, for at most 30 s of real
-  // time (the resolve of the advertisement runs on discovery's workers); a
-  // station an earlier test of the network advertised may be listed too.
-  bool WaitUntilListed(const std::string &name) {
+  // Pumps until the window lists the station named at port, for at most 30 s
+  // of real time (the resolve of the advertisement runs on discovery's
+  // workers); a station an earlier test of the network advertised may be
+  // listed too.
+  bool WaitUntilListed(const std::string &name, int port) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ListedIndex(name) < 0) {
+    while (ListedIndex(name, port) < 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       ui::test::Pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
   }
-  int ListedIndex(const std::string &name) const {
+  // The item of the station named whose every address is at port: the
+  // advertisement an earlier run left under the name points to a port
+  // closed since, until the daemon drops it.
+  int ListedIndex(const std::string &name, int port) const {
     for (int item = 0; item < window_->deviceList.GetItemCount(); ++item) {
-      if (window_->deviceList.GetItemText(item, 0).ToUtf8() == name) return item;
+      if (window_->deviceList.GetItemText(item, 0).ToUtf8() != name) continue;
+      const auto *entry = reinterpret_cast<const BaseStation *>(window_->deviceList.GetItemData(item));
+      const std::vector<BaseStationAddress> &records = entry->AddressRecords();
+      const bool atPort =
+          !records.empty() && std::all_of(records.begin(), records.end(), [port](const auto &record) {
+            return SockAddrGetPort(reinterpret_cast<const sockaddr *>(&record.address)) == port;
+          });
+      if (atPort) return item;
     }
     return -1;
   }
@@ -72,8 +86,8 @@ class MainWindowDNSSDTest : public MainWindowSimTest {
                                {"syVs", "7.6.1"}};
     ASSERT_EQ(advertiser_.Advertise(identity.name, sim_.port(), pairs), 0);
     window_->Rescan(false, true);  // as the first scan does
-    ASSERT_TRUE(WaitUntilListed(identity.name)) << "the advertised station was never listed";
-    const int item = ListedIndex(identity.name);
+    ASSERT_TRUE(WaitUntilListed(identity.name, sim_.port())) << "the advertised station was never listed";
+    const int item = ListedIndex(identity.name, sim_.port());
     window_->SelectDevice(reinterpret_cast<BaseStation *>(window_->deviceList.GetItemData(item)));
     ASSERT_NE(window_->selectedDevice, nullptr);
     std::string selectedRadioMAC;
