@@ -5,9 +5,10 @@
 // Default() refuses the input).
 //
 // Keyboard: the key first passes PreTranslateMessage from the focused window
-// up to its top-level window; F1 becomes WM_HELP; then WM_KEYDOWN, and for
-// controls that take characters WM_CHAR for each character typed (Backspace
-// as character 8) instead of Qt's handling.
+// up to its top-level window; Alt with a letter and F10 open the menu bar;
+// F1 becomes WM_HELP; then WM_KEYDOWN, and for controls that take
+// characters WM_CHAR for each character typed (Backspace as character 8)
+// instead of Qt's handling.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -24,6 +25,8 @@
 
 namespace ui {
 namespace {
+
+constexpr UINT kMenuBarKey = VK_F1 + 9;  // F10
 
 std::map<int, bool> &KeyOverrides() {
   static std::map<int, bool> overrides;
@@ -169,6 +172,10 @@ bool RouteKey(WindowRecord &record, QKeyEvent *event) {
   if (!IsWindow(hwnd)) return true;
   if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
       OpenMenuByMnemonic(hwnd, key)) {
+    return true;
+  }
+  if (key == kMenuBarKey && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+      OpenFirstMenu(hwnd)) {
     return true;
   }
   if (key == VK_F1) {

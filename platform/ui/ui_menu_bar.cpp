@@ -200,21 +200,47 @@ QMenuBar *MenuBarOf(HWND hwnd) {
   return frame && !frame->Bar()->isHidden() ? frame->Bar() : nullptr;
 }
 
-bool OpenMenuByMnemonic(HWND hwnd, UINT key) {
+namespace {
+
+// The enabled bar of hwnd's top-level window; null when it shows none.
+QMenuBar *TopLevelBarOf(HWND hwnd) {
   for (WindowRecord *record = RecordOf(hwnd); record; record = RecordOf(record->parent)) {
     if (record->style & WS_CHILD) continue;
     QMenuBar *bar = MenuBarOf(record->hwnd);
-    if (!bar || !bar->isEnabled()) return false;
-    for (QAction *action : bar->actions()) {
-      if (MnemonicOf(action->text()) != key || !action->isEnabled()) continue;
-      if (action->menu()) {
-        bar->setActiveAction(action);
-      } else {
-        action->trigger();
-      }
-      return true;
-    }
-    return false;
+    return bar && bar->isEnabled() ? bar : nullptr;
+  }
+  return nullptr;
+}
+
+// Opens the entry's popup, or runs its command.
+void OpenEntry(QMenuBar *bar, QAction *action) {
+  if (action->menu()) {
+    bar->setActiveAction(action);
+  } else {
+    action->trigger();
+  }
+}
+
+}  // namespace
+
+bool OpenMenuByMnemonic(HWND hwnd, UINT key) {
+  QMenuBar *bar = TopLevelBarOf(hwnd);
+  if (!bar) return false;
+  for (QAction *action : bar->actions()) {
+    if (MnemonicOf(action->text()) != key || !action->isEnabled()) continue;
+    OpenEntry(bar, action);
+    return true;
+  }
+  return false;
+}
+
+bool OpenFirstMenu(HWND hwnd) {
+  QMenuBar *bar = TopLevelBarOf(hwnd);
+  if (!bar) return false;
+  for (QAction *action : bar->actions()) {
+    if (!action->isEnabled() || !action->menu()) continue;
+    bar->setActiveAction(action);
+    return true;
   }
   return false;
 }

@@ -34,6 +34,9 @@ void ShowMenuBar(HWND hwnd);
 // Alt with key pressed in hwnd: opens the popup (or runs the command) of the
 // enabled entry of its top-level window's bar that key marks as mnemonic.
 bool OpenMenuByMnemonic(HWND hwnd, UINT key);
+// F10 pressed in hwnd: opens the first enabled popup of its top-level
+// window's bar.
+bool OpenFirstMenu(HWND hwnd);
 // The bar shown for hwnd; null when it shows none.
 QMenuBar *MenuBarOf(HWND hwnd);
 // The window is gone: its menu bar goes too.
