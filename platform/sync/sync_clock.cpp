@@ -138,24 +138,44 @@ void SyncClock_Advance(uint64_t ms) {
   FireDue(clock, now);
 }
 
-bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs) {
+namespace {
+
+// Blocks, in real time, until ready(clock) holds and the process is quiet;
+// false after realTimeoutMs.
+template <typename Ready>
+bool WaitUntilIdleWith(DWORD realTimeoutMs, Ready ready) {
   ClockState &clock = Clock();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
   // How long to let other threads run before looking at them again.
   constexpr auto kRecheck = std::chrono::milliseconds(1);
   std::unique_lock guard(clock.lock);
   for (;;) {
-    if (clock.alarmCount >= count) {
+    if (ready(clock)) {
       guard.unlock();
       bool quiet = SyncProcess_IsQuiet();
       guard.lock();
       // Waiters that ended while the states were read leave it undecided.
-      if (quiet && clock.alarmCount >= count) return true;
+      if (quiet && ready(clock)) return true;
     }
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     clock.waitersChanged.wait_for(guard, std::min<std::chrono::steady_clock::duration>(kRecheck, deadline - now));
   }
+}
+
+}  // namespace
+
+bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs) {
+  return WaitUntilIdleWith(realTimeoutMs, [count](const ClockState &clock) { return clock.alarmCount >= count; });
+}
+
+bool SyncClock_WaitForThreadWaiting(pthread_t thread, DWORD realTimeoutMs) {
+  return WaitUntilIdleWith(realTimeoutMs, [thread](const ClockState &clock) {
+    for (const SyncClockAlarm *alarm = clock.alarms; alarm; alarm = alarm->next) {
+      if (pthread_equal(alarm->owner, thread)) return true;
+    }
+    return false;
+  });
 }
 
 size_t SyncClock_WaiterCount() {
@@ -185,6 +205,7 @@ bool SyncClock_SetAlarm(SyncClockAlarm *alarm, uint64_t deadline, void (*wake)(v
   alarm->deadline = deadline;
   alarm->wake = wake;
   alarm->context = context;
+  alarm->owner = pthread_self();
   alarm->prev = nullptr;
   alarm->next = clock.alarms;
   if (clock.alarms) clock.alarms->prev = alarm;

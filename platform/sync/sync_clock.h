@@ -18,6 +18,7 @@
 #pragma once
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,11 @@ bool SyncClock_WaitForWaiters(size_t count, DWORD realTimeoutMs);
 // How many waiters (as above) wait for a virtual deadline now.
 size_t SyncClock_WaiterCount();
 
+// As SyncClock_WaitForWaiters, for one thread: returns true once that thread
+// waits for a virtual deadline and the process is quiet. Waiters of other
+// threads, which may come and go meanwhile, count for nothing.
+bool SyncClock_WaitForThreadWaiting(pthread_t thread, DWORD realTimeoutMs);
+
 // Moves virtual time to the earliest deadline of an armed waiter and wakes
 // the waiters due then. Gives false when nothing waits for a deadline.
 bool SyncClock_AdvanceToNextDeadline();
@@ -91,6 +97,7 @@ struct SyncClockAlarm {
   uint64_t deadline;
   void (*wake)(void *context);
   void *context;
+  pthread_t owner;  // the thread that armed it
   bool armed;
 };
 

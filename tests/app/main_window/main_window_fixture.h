@@ -80,14 +80,15 @@ class MainWindowTest : public UiTest {
     action();
     stepper.join();
   }
-  // The stepper of an animation about to start on the GUI thread: it
-  // advances the clock by each step once the step's sleep began, and ends
-  // when a step does not come.
+  // The stepper of an animation about to start on the calling (GUI) thread:
+  // it advances the clock by each step once that thread's sleep began, and
+  // ends when a step does not come. Other threads' timed waits, which come
+  // and go with discovery, are no step.
   static std::thread StepAnimation() {
-    size_t others = SyncClock_WaiterCount();
-    return std::thread([others] {
+    pthread_t gui = pthread_self();
+    return std::thread([gui] {
       for (int step = 0; step < kAnimationSteps; ++step) {
-        if (!SyncClock_WaitForWaiters(others + 1, 10000)) return;
+        if (!SyncClock_WaitForThreadWaiting(gui, 10000)) return;
         SyncClock_Advance(kAnimationStepMs);
       }
     });

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/sync/sync_clock.h"
+#include "platform/sync/sync_wait.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
@@ -74,6 +75,29 @@ TEST_F(SyncClockIdle, AdvanceUntilStepsOnlyWhenIdle) {
   EXPECT_EQ(SyncClock_Now() - start, uint64_t{20000} * 1000000);
   peer.join();
   reader.join();
+}
+
+// A stepper that drives one thread's timed sleeps must not take another
+// thread's wait for that thread's sleep.
+TEST_F(SyncClockIdle, WaitingForOneThreadIgnoresTheWaitsOfOthers) {
+  std::thread other([] { Sleep(5000); });
+  // A thread asleep with no deadline: blocked on its socket.
+  SocketPair pair;
+  std::thread blocked([&] {
+    char byte;
+    EXPECT_EQ(read(pair.ours(), &byte, 1), 1);
+  });
+  ASSERT_TRUE(SyncClock_WaitForWaiters(1, 60000));
+  EXPECT_FALSE(SyncClock_WaitForThreadWaiting(blocked.native_handle(), 200));
+  ASSERT_EQ(write(pair.theirs(), "x", 1), 1);
+  blocked.join();
+
+  std::thread napper([] { Sleep(1000); });
+  ASSERT_TRUE(SyncClock_WaitForThreadWaiting(napper.native_handle(), 60000));
+  SyncClock_Advance(1000);
+  napper.join();
+  SyncClock_Advance(4000);
+  other.join();
 }
 
 }  // namespace
