@@ -1,0 +1,13 @@
+// The check before Writ: every setting the write would carry (the radios'
+// as one list) passes the station's own validator, as the manual sheet's
+// Update demands.
+//
+// GUI thread only.
+#pragma once
+
+class WendockAssistant;
+
+// On the first setting refused, the flow goes back to the page where it is
+// changed (as Go Back does), which alerts the validator's text and focuses
+// the field; true then, and nothing may be written.
+bool RefusedBeforeWrite(WendockAssistant &assistant);

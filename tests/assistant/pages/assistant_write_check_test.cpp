@@ -1,0 +1,159 @@
+// The station's own checks in the assistant, on a session read from the
+// simulated station: pages with typed addresses run them at Continue, and
+// Writ runs them first on every pending setting, a refusal going back to the
+// page where the setting is changed. A refusal alerts the validator's text,
+// focuses the field and writes nothing to the station.
+#include <string>
+
+#include "assistant/pages/internet_ethernet_page.h"
+#include "assistant/pages/internet_modem_page.h"
+#include "assistant/pages/network_name_page.h"
+#include "assistant/pages/radio_settings.h"
+#include "station/session/base_station_config_win.h"
+#include "tests/assistant/pages/assistant_pages_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kManually = 1024;
+
+class WriteCheckTest : public AssistantPagesTest {
+ protected:
+  // Next refused with an alert of message, the field focused and keeping
+  // typed, and nothing new in the session.
+  void ExpectRefusal(AssistantConfigPage *page, const char *field, const std::string &typed, const char *message) {
+    session().SaveEditsSnapshot();
+    ShownAlert alert;
+    AnswerAlert(&alert);
+    EXPECT_EQ(Next(page), "refused");
+    EXPECT_EQ(alert.count, 1);
+    EXPECT_EQ(alert.message, message);
+    EXPECT_TRUE(Focused(Item(page, field))) << field;
+    EXPECT_EQ(TextOf(Item(page, field)), typed);
+    EXPECT_FALSE(session().EditsChangedSinceSnapshot());
+  }
+  // The session reads again what the station holds.
+  void ReadAgain() {
+    const size_t reads = sink_.Count(WM_WD_CONFIG_READ_DONE);
+    ASSERT_EQ(session().ReadConfigurationAsync(sink_.hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      return sink_.Count(WM_WD_CONFIG_READ_DONE) > reads || sink_.Count(WM_WD_CONFIG_READ_FAILED) > 0;
+    }));
+    ASSERT_EQ(sink_.Count(WM_WD_CONFIG_READ_FAILED), 0u);
+  }
+  // Writ as the flow runs it, from the confirmation page, which is shown
+  // first; refused with an alert, the id of the page shown then.
+  std::string RefusedWrite(ShownAlert *alert) {
+    EXPECT_NE(Show<AssistantConfigPage>("CnfC"), nullptr);
+    AnswerAlert(alert);
+    assistant().CreatePage(C("Writ"));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+    AssistantConfigPage *page = assistant().ActiveAssistantPage();
+    return page ? PropertyCodeToString(page->pageId()) : "none";
+  }
+};
+
+// ---- At Continue ----
+
+TEST_F(WriteCheckTest, EthernetManuallyRefusesAddressesTheStationRefuses) {
+  const char *fields[] = {"waIP", "waSM", "waRA"};
+  struct Case {
+    const char *name;
+    const char16_t *typed[3];  // address, mask, router
+    size_t refused;            // index of the refused field
+    const char *message;
+  };
+  const Case cases[] = {
+      {"no_address", {u"0.0.0.0", u"255.255.255.0", u"10.0.1.1"}, 0, "?"},
+      {"no_mask", {u"10.0.1.2", u"0.0.0.0", u"10.0.1.1"}, 1, "?"},
+      {"router_elsewhere", {u"10.0.1.2", u"255.255.255.0", u"10.0.2.1"}, 2, "?"},
+  };
+  Serve(kSimProductSRP);
+  const std::string address = StationText("waIP");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(session().SetInt(C("waCV"), kManually), 0);
+    auto *page = Show<AssistantInternetEthernetPage>("Enet");
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < 3; ++i) Retype(Item(page, fields[i]), c.typed[i]);
+    Retype(Item(page, "waD1"), u"10.0.1.1");
+    ExpectRefusal(page, fields[c.refused], CString(c.typed[c.refused]).ToUtf8(), c.message);
+    assistant().RemovePage(page);
+  }
+  EXPECT_EQ(Writes(), 0u);
+  ReadAgain();
+  EXPECT_EQ(StationText("waIP"), address);
+}
+
+TEST_F(WriteCheckTest, TheModemPageChecksATypedDNSServerAsTypedAndByTheStation) {
+  struct Case {
+    const char *name;
+    const char16_t *dns;
+  };
+  const Case cases[] = {{"malformed", u"10.0.1.300"}, {"broadcast", u"255.255.255.255"}};
+  Serve(kSimProductSRP);
+  ASSERT_EQ(session().SetBool(C("bsUA"), false), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *page = Show<AssistantInternetModemPage>("Modm");
+    ASSERT_NE(page, nullptr);
+    Retype(Item(page, "moUN"), u"orchard");
+    Retype(Item(page, "moPN"), u"5551234");
+    Retype(Item(page, "waD1"), c.dns);
+    ExpectRefusal(page, "waD1", CString(c.dns).ToUtf8(), "The value for \"DNS Server(s)\" is invalid.");
+    assistant().RemovePage(page);
+  }
+  EXPECT_EQ(Writes(), 0u);
+}
+
+// ---- Before Writ ----
+
+TEST_F(WriteCheckTest, ANetworkNameLongerThanTheStationTakesGoesBackToTheNamePage) {
+  Serve(kSimProductSRP);
+  const std::string path = AnyRadioPath(C("raNm"));
+  const std::string before = StationText(path);
+  auto *page = Show<AssistantNetworkNamePage>("NNam");
+  ASSERT_NE(page, nullptr);
+  CWnd *network = page->layout.FindControlForCode(C("raNm"));
+  // Eleven characters of three bytes each.
+  Retype(network, u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac");
+  ShownAlert nonASCII;
+  AnswerAlert(&nonASCII);
+  ASSERT_EQ(Next(page), "BaPW");
+  ShownAlert alert;
+  EXPECT_EQ(RefusedWrite(&alert), "NNam");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_EQ(alert.message, "?");
+  EXPECT_TRUE(Focused(page->layout.FindControlForCode(C("raNm"))));
+  EXPECT_EQ(Writes(), 0u);
+  ReadAgain();
+  EXPECT_EQ(StationText(path), before);
+}
+
+TEST_F(WriteCheckTest, ARouterOutsideTheSubnetGoesBackToTheEthernetPage) {
+  Serve(kSimProductSRP);
+  const std::string before = StationText("waRA");
+  ASSERT_EQ(session().SetInt(C("waCV"), kManually), 0);
+  auto *page = Show<AssistantInternetEthernetPage>("Enet");
+  ASSERT_NE(page, nullptr);
+  Retype(Item(page, "waIP"), u"10.0.1.2");
+  Retype(Item(page, "waSM"), u"255.255.255.0");
+  Retype(Item(page, "waRA"), u"10.0.1.1");
+  Retype(Item(page, "waD1"), u"10.0.1.1");
+  ASSERT_EQ(Next(page), "CnfC");
+  // Changed after the page accepted it, as no page would.
+  ASSERT_EQ(session().SetString(C("waRA"), "10.0.2.1"), 0);
+  ShownAlert alert;
+  EXPECT_EQ(RefusedWrite(&alert), "Enet");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_EQ(alert.message, "?");
+  EXPECT_TRUE(Focused(Item(page, "waRA")));
+  EXPECT_EQ(TextOf(Item(page, "waRA")), "10.0.2.1");
+  EXPECT_EQ(Writes(), 0u);
+  ReadAgain();
+  EXPECT_EQ(StationText("waRA"), before);
+}
+
+}  // namespace
