@@ -7,7 +7,9 @@
 
 bool CheckStoredSetting(const WDLayoutManager &layout, uint32_t code) {
   std::string text;
-  if (layout.GetValidationError(code, &text, nullptr, nullptr) != 0) return true;
+  uint32_t problem = 0;
+  // A problem with a description of its own is one the user may keep.
+  if (layout.GetValidationError(code, &text, nullptr, &problem) != 0 || problem != 0) return true;
   AlertWithText(CString(), CString(text.c_str()), false, false);
   return false;
 }

@@ -9,6 +9,8 @@
 
 class WDLayoutManager;
 
-// True when the validator of code accepts the value of the layout's session;
-// otherwise its text is shown in an alert without Cancel, and false.
+// True when the validator of code accepts the value of the layout's session,
+// or finds only a problem with a description of its own (an open network, no
+// DNS server), which the user may keep; otherwise the validator's text is
+// shown in an alert without Cancel, and false.
 bool CheckStoredSetting(const WDLayoutManager &layout, uint32_t code);

@@ -1,6 +1,7 @@
-// The check before Writ: every setting the write would carry (the radios'
-// as one list) passes the station's own validator, as the manual sheet's
-// Update demands.
+// The check before Writ: every edit the write would carry passes the
+// station's own validator, as the manual sheet's Update demands. Problems
+// with a description of their own (an open network, no DNS server) are left
+// to the problem pages.
 //
 // GUI thread only.
 #pragma once

@@ -17,6 +17,8 @@ namespace {
 using four_char_codes::C;
 
 constexpr int32_t kManually = 1024;
+constexpr const char *kRouterElsewhere =
+    "The router address you have entered is not compatible with your WAN IP address.";
 
 class WriteCheckTest : public AssistantPagesTest {
  protected:
@@ -46,7 +48,17 @@ class WriteCheckTest : public AssistantPagesTest {
   // first; refused with an alert, the id of the page shown then.
   std::string RefusedWrite(ShownAlert *alert) {
     EXPECT_NE(Show<AssistantConfigPage>("CnfC"), nullptr);
-    AnswerAlert(alert);
+    ui::test::OnNextModal([alert](CDialog *dialog) {
+      CWnd *message = dialog->GetDlgItem(IDC_ERROR_MESSAGE);
+      if (!message) {
+        ADD_FAILURE() << "a dialog other than an alert: the write went ahead";
+        dialog->EndDialog(IDCANCEL);
+        return;
+      }
+      ++alert->count;
+      alert->message = TextOf(message);
+      dialog->EndDialog(IDOK);
+    });
     assistant().CreatePage(C("Writ"));
     ui::test::Pump();
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
@@ -66,9 +78,9 @@ TEST_F(WriteCheckTest, EthernetManuallyRefusesAddressesTheStationRefuses) {
     const char *message;
   };
   const Case cases[] = {
-      {"no_address", {u"0.0.0.0", u"255.255.255.0", u"10.0.1.1"}, 0, "?"},
-      {"no_mask", {u"10.0.1.2", u"0.0.0.0", u"10.0.1.1"}, 1, "?"},
-      {"router_elsewhere", {u"10.0.1.2", u"255.255.255.0", u"10.0.2.1"}, 2, "?"},
+      {"no_address", {u"0.0.0.0", u"255.255.255.0", u"10.0.1.1"}, 0, "A value for \"IP Address\" is required."},
+      {"no_mask", {u"10.0.1.2", u"0.0.0.0", u"10.0.1.1"}, 1, "The value for \"Subnet Mask\" is invalid."},
+      {"router_elsewhere", {u"10.0.1.2", u"255.255.255.0", u"10.0.2.1"}, 2, kRouterElsewhere},
   };
   Serve(kSimProductSRP);
   const std::string address = StationText("waIP");
@@ -116,16 +128,21 @@ TEST_F(WriteCheckTest, ANetworkNameLongerThanTheStationTakesGoesBackToTheNamePag
   const std::string before = StationText(path);
   auto *page = Show<AssistantNetworkNamePage>("NNam");
   ASSERT_NE(page, nullptr);
-  CWnd *network = page->layout.FindControlForCode(C("raNm"));
-  // Eleven characters of three bytes each.
-  Retype(network, u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac");
+  const char16_t *euros = u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac";
+  // Typing keeps to the station's 32 bytes: ten of these three-byte signs.
+  Retype(page->layout.FindControlForCode(C("raNm")), euros);
   ShownAlert nonASCII;
   AnswerAlert(&nonASCII);
   ASSERT_EQ(Next(page), "BaPW");
+  std::string stored;
+  ASSERT_EQ(session().GetStringAtPath(path.c_str(), &stored), 0);
+  EXPECT_EQ(stored.size(), 30u);
+  // Eleven, as an edit that no page checked.
+  ASSERT_EQ(session().SetStringAtPath(path.c_str(), CString(euros).ToUtf8().c_str()), 0);
   ShownAlert alert;
   EXPECT_EQ(RefusedWrite(&alert), "NNam");
   EXPECT_EQ(alert.count, 1);
-  EXPECT_EQ(alert.message, "?");
+  EXPECT_EQ(alert.message, "The value for \"Wireless Network Name\" is too long.");
   EXPECT_TRUE(Focused(page->layout.FindControlForCode(C("raNm"))));
   EXPECT_EQ(Writes(), 0u);
   ReadAgain();
@@ -148,7 +165,7 @@ TEST_F(WriteCheckTest, ARouterOutsideTheSubnetGoesBackToTheEthernetPage) {
   ShownAlert alert;
   EXPECT_EQ(RefusedWrite(&alert), "Enet");
   EXPECT_EQ(alert.count, 1);
-  EXPECT_EQ(alert.message, "?");
+  EXPECT_EQ(alert.message, kRouterElsewhere);
   EXPECT_TRUE(Focused(Item(page, "waRA")));
   EXPECT_EQ(TextOf(Item(page, "waRA")), "10.0.2.1");
   EXPECT_EQ(Writes(), 0u);
