@@ -99,6 +99,27 @@ TEST_F(WriteCheckTest, EthernetManuallyRefusesAddressesTheStationRefuses) {
   EXPECT_EQ(StationText("waIP"), address);
 }
 
+// Addresses the station takes pass and reach it as typed.
+TEST_F(WriteCheckTest, EthernetManuallyWritesAddressesTheStationTakes) {
+  Serve(kSimProductSRP);
+  ASSERT_EQ(session().SetInt(C("waCV"), kManually), 0);
+  auto *page = Show<AssistantInternetEthernetPage>("Enet");
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char *code;
+    const char16_t *typed;
+    const char *stored;
+  } fields[] = {{"waIP", u"10.0.1.2", "10.0.1.2"},
+                {"waSM", u"255.255.255.0", "255.255.255.0"},
+                {"waRA", u"10.0.1.1", "10.0.1.1"},
+                {"waD1", u"10.0.1.53", "10.0.1.53"}};
+  for (const auto &field : fields) Retype(Item(page, field.code), field.typed);
+  ASSERT_EQ(Next(page), "CnfC");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  EXPECT_EQ(StationInt("waCV"), kManually);
+  for (const auto &field : fields) EXPECT_EQ(StationText(field.code), field.stored) << field.code;
+}
+
 TEST_F(WriteCheckTest, TheModemPageChecksATypedDNSServerAsTypedAndByTheStation) {
   struct Case {
     const char *name;
