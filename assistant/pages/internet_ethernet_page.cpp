@@ -1,6 +1,10 @@
 #include "assistant/pages/internet_ethernet_page.h"
 
+#include <vector>
+
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/kept_edits.h"
+#include "assistant/pages/station_setting_check.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
@@ -81,8 +85,8 @@ bool AssistantInternetEthernetPage::ValidateAndChooseNext(uint32_t *nextPageId) 
     *nextPageId = C("Inet");
     return true;
   }
-  // Every check comes before the first store, so that a refusal writes
-  // nothing.
+  // Typed text is checked before anything is stored; a refusal after the
+  // store puts the session's edits back as they were.
   int32_t method = kConfigureUsingDHCP;
   SelectedValue(C("waCV"), &method);
   if (method == kConfigureManually) {
@@ -93,8 +97,20 @@ bool AssistantInternetEthernetPage::ValidateAndChooseNext(uint32_t *nextPageId) 
   } else if (!reconfigureMode && !FieldText(C("waD1")).IsEmpty() && !CheckField(C("waD1"))) {
     return false;
   }
+  KeptEdits kept(session);
   if (internetChosenAutomatically && session->SetInt(C("bsIC"), kConnectEthernet) != 0) return false;
-  if (activeLayout->StoreAllProperties() != 0) return false;
+  if (activeLayout->StoreAllProperties() != 0) return kept.Restore();
+  // The station's own checks of the stored addresses, which see them
+  // together (a router outside the address's subnet).
+  std::vector<uint32_t> checked;
+  if (method == kConfigureManually) checked = {C("waIP"), C("waSM"), C("waRA")};
+  if (!reconfigureMode && !FieldText(C("waD1")).IsEmpty()) checked.push_back(C("waD1"));
+  for (uint32_t code : checked) {
+    if (!CheckStoredSetting(*activeLayout, code)) {
+      FocusProperty(code);
+      return kept.Restore();
+    }
+  }
   *nextPageId = C("CnfC");
   return true;
 }

@@ -5,6 +5,8 @@
 #include "app/alerts/alerts.h"
 #include "app/display/product_names.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/kept_edits.h"
+#include "assistant/pages/station_setting_check.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
@@ -147,12 +149,21 @@ bool AssistantInternetModemPage::ValidateAndChooseNext(uint32_t *nextPageId) {
       return false;
     }
   }
+  // A typed DNS server is checked as typed, then by the station's own check
+  // once stored; a refusal puts the edits back.
+  const bool dnsTyped = !FieldText(C("waD1")).IsEmpty();
+  if (dnsTyped && !CheckField(C("waD1"))) return false;
+  KeptEdits kept(session);
   if (session->SetBool(C("bsUA"), aol) != 0) return true;
   if (aol && (session->SetString(C("moUN"), StationConstants_Get()->aolRealm) != 0 ||
               session->SetString(C("moPW"), "") != 0)) {
     return true;
   }
   activeLayout->StoreAllProperties();
+  if (dnsTyped && !CheckStoredSetting(*activeLayout, C("waD1"))) {
+    FocusProperty(C("waD1"));
+    return kept.Restore();
+  }
   *nextPageId = C("CnfC");
   return true;
 }

@@ -1,9 +1,13 @@
 // The problem pages of the Internet connection: no Internet ('waNI', also
 // for the PPPoE problems), with the connection's settings to correct, and no
 // link on the WAN port ('waNL'), with the ports' status.
+#include <vector>
+
 #include "app/layout/layout_manager.h"
 #include "assistant/pages/internet_reconfig_shim.h"
 #include "assistant/pages/internet_reconfigure_page.h"
+#include "assistant/pages/kept_edits.h"
+#include "assistant/pages/station_setting_check.h"
 #include "assistant/pages/problem_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -77,17 +81,30 @@ bool AssistantNoInternetProblemPage::ValidateAndChooseNext(uint32_t *nextPageId)
   firstShow = 0;
   WendockAssistant *assistant = GetWendockAssistant();
   if (!assistant || !session) return true;
-  // Typed addresses are checked before anything is stored.
+  // Typed addresses are checked before anything is stored, then by the
+  // station's own checks once stored; a refusal puts the edits back.
+  std::vector<uint32_t> typed;
   for (uint32_t code : {C("waIP"), C("waSM"), C("waRA")}) {
     if (switchingToManual || !dynamic_cast<CEdit *>(layout.FindControlForCode(code))) continue;
     if (!layout.CheckTextField(code)) {
       FocusCode(code);
       return false;
     }
+    typed.push_back(code);
+  }
+  if (switchingToManual) {
+    StopWatchingStation();
+    return true;
+  }
+  KeptEdits kept(session);
+  if (layout.StoreAllProperties() != 0) return kept.Restore();
+  for (uint32_t code : typed) {
+    if (!CheckStoredSetting(layout, code)) {
+      FocusCode(code);
+      return kept.Restore();
+    }
   }
   StopWatchingStation();
-  if (switchingToManual) return true;
-  if (layout.StoreAllProperties() != 0) return false;
   if (!assistant->ConfirmProblemHandled(problemCode, true)) return false;
   *nextPageId = assistant->NextProblemPage();
   return true;

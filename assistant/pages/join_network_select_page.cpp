@@ -5,6 +5,7 @@
 #include "app/alerts/alerts.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/join_or_extend_page.h"
+#include "assistant/pages/kept_edits.h"
 #include "assistant/pages/page_texts.h"
 #include "assistant/pages/radio_settings.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -90,27 +91,6 @@ int ItemWithData(CComboBox *popup, int32_t value) {
   }
   return -1;
 }
-
-// The edits of the radios as they were, put back when Continue is refused,
-// so that a refusal records nothing. Radio settings are recorded as one
-// change of the radio list (WiFi), copied whole.
-class KeptRadioEdits {
- public:
-  explicit KeptRadioEdits(BaseStationConfigWin *session) : session_(session) {
-    KVTypeRef radios = session->GetValue(C("WiFi"), kModeChanged);
-    if (radios) kept_.reset(KVCreateDeepCopy(nullptr, radios));
-  }
-
-  // False, for the refusal's return.
-  bool Restore() {
-    session_->SetValue(C("WiFi"), kept_.get(), kModeChanged);
-    return false;
-  }
-
- private:
-  BaseStationConfigWin *session_;
-  KVOwned kept_;
-};
 
 }  // namespace
 
@@ -382,7 +362,7 @@ bool AssistantJoinNetworkSelectPage::ValidateAndChooseNext(uint32_t *nextPageId)
   };
   CString password;
   if (security != kNone && !layout.CheckPasswordPair(C("bsSK"), &password, true)) return refuse();
-  KeptRadioEdits kept(session);
+  KeptEdits kept(session);
   auto refusePassword = [&] {
     AlertWithText(Text("passwordError"), PasswordRefusal(security), false, false);
     refuse();

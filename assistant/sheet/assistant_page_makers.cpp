@@ -10,6 +10,7 @@
 #include "assistant/pages/problem_page_makers.h"
 #include "assistant/pages/reconfigure_page_makers.h"
 #include "assistant/pages/wireless_page_makers.h"
+#include "assistant/sheet/assistant_write_check.h"
 #include "core/base/four_char_code.h"
 
 namespace {
@@ -28,8 +29,10 @@ AssistantConfigPage *EndAssistant(WendockAssistant &, uint32_t) {
   return nullptr;
 }
 
-// Writes the session's edits and shows the page of the outcome.
+// Writes the session's edits and shows the page of the outcome, unless the
+// station's validators refuse one.
 AssistantConfigPage *WriteAndShowOutcome(WendockAssistant &assistant, uint32_t) {
+  if (RefusedBeforeWrite(assistant)) return nullptr;
   assistant.CreatePage(assistant.WriteAndRediscover());
   return nullptr;
 }

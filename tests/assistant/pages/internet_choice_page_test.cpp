@@ -149,4 +149,33 @@ TEST_F(InternetChoicePageTest, TheInternetProblemsReopenOnlyWhenTheKindChanges) 
   }
 }
 
+// What the choices store reaches the station: the connection type, and the
+// Internet problems in its ignore list, added by no connection and taken out
+// again by a connection of another kind.
+TEST_F(InternetChoicePageTest, TheChosenConnectionAndTheIgnoredProblemsReachTheStation) {
+  Serve(kSimProductSRP, [](SimStation &sim) { ReportIgnoreList(sim); });
+  struct Step {
+    const char *name;
+    UINT radio;
+    int32_t connection;
+    bool ignored;
+  };
+  const Step steps[] = {
+      {"no connection", IDC_INTERNET_NONE, 1, true},
+      {"PPPoE", IDC_INTERNET_DSL_CABLE_PPPOE, 2, false},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    auto *page = Show<AssistantInternetChoicePage>("Inet");
+    ASSERT_NE(page, nullptr);
+    page->CheckRadioButton(IDC_INTERNET_DSL_CABLE_ETHERNET, IDC_INTERNET_NONE, step.radio);
+    EXPECT_NE(Next(page), "refused");
+    assistant().RemovePage(page);
+    ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+    EXPECT_EQ(StationInt("bsIC"), step.connection);
+    EXPECT_EQ(WendockAssistant::IsProblemIgnored(&session(), C("waNI")), step.ignored);
+    EXPECT_EQ(WendockAssistant::IsProblemIgnored(&session(), C("waNL")), step.ignored);
+  }
+}
+
 }  // namespace

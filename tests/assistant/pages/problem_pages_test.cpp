@@ -350,6 +350,35 @@ TEST_F(ManualConnectionTest, AMalformedTypedAddressIsRefusedAtContinue) {
   EXPECT_EQ(Text("waIP"), "203.0.113.5") << "nothing stored";
 }
 
+// Addresses the station's own checks refuse are refused at Continue, the
+// field focused, nothing stored and nothing written.
+TEST_F(ManualConnectionTest, AddressesTheStationRefusesAreRefusedAtContinue) {
+  struct Case {
+    const char *name;
+    const char16_t *address, *mask, *router;
+    const char *field;
+  };
+  const Case cases[] = {
+      {"no_address", u"0.0.0.0", u"255.255.255.0", u"203.0.113.1", "waIP"},
+      {"no_mask", u"203.0.113.9", u"0.0.0.0", u"203.0.113.1", "waSM"},
+      {"router_elsewhere", u"203.0.113.9", u"255.255.255.0", u"198.51.100.1", "waRA"},
+  };
+  AssistantNoInternetProblemPage *page = ShowManualConnection();
+  ASSERT_NE(page, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeAddresses(page, c.address, c.mask, c.router);
+    ShownAlert alert;
+    AnswerAlert(&alert);
+    EXPECT_EQ(Next(page), "refused");
+    EXPECT_EQ(alert.count, 1);
+    EXPECT_TRUE(Focused(Item(page, c.field)));
+    EXPECT_EQ(Text("waIP"), "203.0.113.5") << "nothing stored";
+    EXPECT_EQ(Text("waRA"), "203.0.113.1");
+  }
+  EXPECT_EQ(Writes(), 0u);
+}
+
 struct UntouchedConnectionCase {
   const char *name;
   bool interfaceReported;  // waIn; the defaults' value when not

@@ -50,11 +50,17 @@ class AssistantWriteTest : public MainWindowValidStationTest {
   WendockAssistant &assistant() { return window_->assistant; }
 
   // The listed station read into the assistant's summary, advertised in
-  // discovery as it restarts, changed by a new name and password.
-  void ReadAndChange() {
+  // discovery as it restarts, changed by a new name and password. Given
+  // capabilities replace the profile's.
+  void ReadAndChange(const std::string &capabilities = "") {
     // The station reports the password it takes.
     const char *password = StationConstants_Get()->factoryPassword;
     ASSERT_TRUE(SimProfile_Apply(&sim_, kSimProductSRP, password));
+    if (!capabilities.empty()) {
+      KVOwned codes(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(capabilities.data()),
+                                 static_cast<int32_t>(capabilities.size())));
+      ASSERT_EQ(sim_.SetProperty(C("feat"), codes.get()), 0);
+    }
     KVOwned reported(KVStringCreateWithCString(nullptr, password, kKVStringEncodingUTF8));
     ASSERT_EQ(sim_.SetProperty(C("syPW"), reported.get()), 0);
     StartAndList(kSimProductSRP);
@@ -170,7 +176,9 @@ class AssistantWriteRejoinTest : public AssistantWriteTest {
 
   void ReadAndChangeOverWireless(bool overWireless = true) {
     ASSERT_TRUE(assistant().HasWirelessInterface());
-    ASSERT_NO_FATAL_FAILURE(ReadAndChange());
+    // A station that takes WPA2 and can turn its radios off, as the tests
+    // below set it.
+    ASSERT_NO_FATAL_FAILURE(ReadAndChange("RsINafupSyStAES-DisW"));
     SessionTestPeer::SetInterfaceName(window_->session,
                                       overWireless ? assistant().wirelessInterfaceName() : std::string("eth0"));
     ASSERT_EQ(window_->session.SetStringAtPath(RadioPath("raNm").c_str(), kNewNetwork), 0);
