@@ -5,7 +5,7 @@
 // BM_Adopt_unordered_map is the peer: the same keys into a
 // std::unordered_map, which meets the same cache misses as the tables
 // outgrow the caches. steps_per_key counts the nodes and index slots the
-// dictionaries looked at.
+// dictionaries looked at and the objects they hashed.
 #include <benchmark/benchmark.h>
 
 #include <string>

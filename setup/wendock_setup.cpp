@@ -54,14 +54,16 @@ ProgramPaths ReadPaths(const char *argv0) {
 // A new folder "IXPnnn.TMP" in the temporary folder, closed to other users.
 // When every name drawn was taken (another user of a shared temporary folder
 // can take them all), a folder of a name no one can foresee made by mkdtemp
-// in the same place; empty when even that fails.
+// in the same place; empty when even that fails, or when the temporary
+// folder cannot hold a new folder at all.
 std::string MakeExtractionFolder(const std::string &tempFolder) {
   srand(static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(getpid()));
   char name[32];
   for (int draw = 0; draw < kMaxFolderDraws; draw++) {
     snprintf(name, sizeof name, "IXP%03d.TMP", rand() % kFolderNumbers);
     std::string folder = tempFolder + name;
-    if (mkdir(folder.c_str(), 0700) == 0 || errno != EEXIST) return folder + "/";
+    if (mkdir(folder.c_str(), 0700) == 0) return folder + "/";
+    if (errno != EEXIST) return "";
   }
   std::string folder = tempFolder + "IXPXXXXXX";
   return mkdtemp(folder.data()) != nullptr ? folder + "/" : "";

@@ -9,21 +9,34 @@ uint64_t HashWords(uint64_t first, uint64_t second) {
   return KeyedHash64(words, sizeof words);
 }
 
-uint64_t ContentHash(KVTypeRef object, int32_t depth);
+uint64_t ContentHash(KVTypeRef object, int32_t depth, uint64_t *visited);
 
-uint64_t ArrayHash(const KVArray *array, int32_t depth) {
+uint64_t ArrayHash(const KVArray *array, int32_t depth, uint64_t *visited) {
   uint64_t hash = HashWords(kKVArrayTypeID, static_cast<uint64_t>(array->count));
-  for (int32_t i = 0; i < array->count; ++i) hash = HashWords(hash, ContentHash(array->values[i], depth + 1));
+  for (int32_t i = 0; i < array->count; ++i) {
+    hash = HashWords(hash, ContentHash(array->values[i], depth + 1, visited));
+  }
   return hash;
 }
 
 // Independent of the enumeration order, which differs between equal
-// dictionaries of different bucket counts.
-uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth) {
+// dictionaries of different bucket counts. A key counts with the hash an
+// index keeps for it (taken from the index when there is one), so a key
+// nested in keys is hashed once, when it joins its dictionary, not again for
+// each key around it.
+uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth, uint64_t *visited) {
   uint64_t hash = HashWords(kKVDictionaryTypeID, static_cast<uint64_t>(dictionary->count));
+  if (dictionary->index != nullptr) {
+    for (uint64_t slot = 0; slot <= dictionary->indexMask; ++slot) {
+      const KVDictionarySlot &entry = dictionary->index[slot];
+      if (entry.node != nullptr) hash += HashWords(entry.hash, ContentHash(entry.node->value, depth + 1, visited));
+    }
+    return hash;
+  }
   for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
     for (const KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-      hash += HashWords(ContentHash(node->key, depth + 1), ContentHash(node->value, depth + 1));
+      auto keyHash = static_cast<uint32_t>(ContentHash(node->key, 0, visited));
+      hash += HashWords(keyHash, ContentHash(node->value, depth + 1, visited));
     }
   }
   return hash;
@@ -32,7 +45,8 @@ uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth) {
 // Containers compare their members with KVEqual only under the standard
 // callbacks; others (and anything nested deeper than a reader builds) hash as
 // their class does, which equal objects share too.
-uint64_t ContentHash(KVTypeRef object, int32_t depth) {
+uint64_t ContentHash(KVTypeRef object, int32_t depth, uint64_t *visited) {
+  ++*visited;
   KVTypeID typeID = KVLTypeOf(object);
   if (depth < kKVLMaxNestingDepth) {
     switch (typeID) {
@@ -53,13 +67,13 @@ uint64_t ContentHash(KVTypeRef object, int32_t depth) {
       }
       case kKVArrayTypeID: {
         auto *array = static_cast<const KVArray *>(object);
-        if (array->callbacks.equal == KVEqual) return ArrayHash(array, depth);
+        if (array->callbacks.equal == KVEqual) return ArrayHash(array, depth, visited);
         break;
       }
       case kKVDictionaryTypeID: {
         auto *dictionary = static_cast<const KVDictionary *>(object);
         if (dictionary->keyCallbacks.equal == KVEqual && dictionary->valueCallbacks.equal == KVEqual) {
-          return DictionaryHash(dictionary, depth);
+          return DictionaryHash(dictionary, depth, visited);
         }
         break;
       }
@@ -73,5 +87,8 @@ uint64_t ContentHash(KVTypeRef object, int32_t depth) {
 }  // namespace
 
 uint32_t KVLContentHash(KVTypeRef object) {
-  return static_cast<uint32_t>(ContentHash(object, 0));
+  uint64_t visited = 0;
+  auto hash = static_cast<uint32_t>(ContentHash(object, 0, &visited));
+  KVLAddDictionarySteps(visited);
+  return hash;
 }

@@ -332,6 +332,10 @@ uint64_t KVLDictionaryStepsTaken() {
   return stepsTaken;
 }
 
+void KVLAddDictionarySteps(uint64_t steps) {
+  stepsTaken += steps;
+}
+
 KVTypeID KVDictionaryGetTypeID() {
   return kKVDictionaryTypeID;
 }

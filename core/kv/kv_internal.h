@@ -80,9 +80,10 @@ struct KVDictionary {
 };
 
 // Nodes and index slots the dictionaries of the calling thread have looked
-// at so far: the work of every lookup and insert, for checks that reading a
-// file grows in step with its size.
+// at so far, and objects hashed for their index: the work of every lookup and
+// insert, for checks that reading a file grows in step with its size.
 uint64_t KVLDictionaryStepsTaken();
+void KVLAddDictionarySteps(uint64_t steps);
 
 // Containers nested deeper than this are refused by the readers (kMalformedErr), which
 // keeps every recursion over a tree they built within a small stack.

@@ -229,6 +229,17 @@ TEST_F(WendockSetupRun, WithEveryNumberedFolderTakenItUnpacksIntoAPrivateFolder)
   EXPECT_EQ(Listing(temp).size(), 1000u) << "only the planted folders are left";
 }
 
+// A temporary folder that cannot hold a new folder (a file stands in its
+// place) gives no extraction folder: the run ends with that error, as when
+// every name is taken, and unpacks into no folder it did not make.
+TEST_F(WendockSetupRun, WithoutAUsableTemporaryFolderItEndsWithNoExtractionFolder) {
+  MakeProgram();
+  std::filesystem::remove_all(temp);
+  WriteFileText(temp, "not a folder\n");
+  EXPECT_EQ(Run({"/qn"}), kSetupExitNoFolder);
+  EXPECT_TRUE(Recorded().empty()) << "no installer ran";
+}
+
 struct StateCase {
   INSTALLSTATE state;
   bool maintenance;

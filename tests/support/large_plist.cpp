@@ -90,6 +90,19 @@ std::string LargePlistXML(const std::vector<std::string> &keys, const char *head
   return xml;
 }
 
+namespace {
+
+std::vector<uint8_t> WrittenKVB0(KVTypeRef object) {
+  KVDataRef data = nullptr;
+  if (KVBinaryWrite(nullptr, object, &data) != 0) return {};
+  const uint8_t *bytes = KVDataGetBytePtr(data);
+  std::vector<uint8_t> written(bytes, bytes + KVDataGetLength(data));
+  KVRelease(data);
+  return written;
+}
+
+}  // namespace
+
 std::vector<uint8_t> LargePlistKVB0(const std::vector<std::string> &keys) {
   KVOwned dictionary(KVDictionaryCreateMutable(nullptr, static_cast<int32_t>(keys.size()),
                                                &kKVTypeDictionaryKeyCallBacks,
@@ -100,10 +113,26 @@ std::vector<uint8_t> LargePlistKVB0(const std::vector<std::string> &keys) {
     KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt64Type, &number));
     KVDictionarySetValue(dictionary.get(), key.get(), value.get());
   }
-  KVDataRef data = nullptr;
-  if (KVBinaryWrite(nullptr, dictionary.get(), &data) != 0) return {};
-  const uint8_t *bytes = KVDataGetBytePtr(data);
-  std::vector<uint8_t> written(bytes, bytes + KVDataGetLength(data));
-  KVRelease(data);
-  return written;
+  return WrittenKVB0(dictionary.get());
+}
+
+std::vector<uint8_t> NestedKeysKVB0(int32_t levels, int32_t elements) {
+  constexpr int32_t kPairsPerLevel = 32;
+  KVOwned key(KVArrayCreateMutable(nullptr, 0, &kKVTypeArrayCallBacks));
+  for (int32_t i = 0; i < elements; ++i) {
+    int64_t number = i % 100;
+    KVOwned element(KVNumberCreate(nullptr, kKVNumberSInt64Type, &number));
+    KVArrayAppendValue(key.get(), element.get());
+  }
+  for (int32_t level = 0; level < levels; ++level) {
+    KVOwned dictionary(KVDictionaryCreateStandard());
+    KVDictionarySetValue(dictionary.get(), key.get(), kKVBooleanTrue);
+    for (int32_t pair = 1; pair < kPairsPerLevel; ++pair) {
+      KVOwned filler(KVStringCreateWithCString(nullptr, ("f" + std::to_string(pair)).c_str(),
+                                               kKVStringEncodingUTF8));
+      KVDictionarySetValue(dictionary.get(), filler.get(), kKVBooleanTrue);
+    }
+    key.reset(dictionary.release());
+  }
+  return WrittenKVB0(key.get());
 }

@@ -19,3 +19,7 @@ std::vector<std::string> SameHashKeys(int32_t stages);
 std::string LargePlistXML(const std::vector<std::string> &keys, const char *headerKey = nullptr);
 // The same dictionary as KVB0 bytes.
 std::vector<uint8_t> LargePlistKVB0(const std::vector<std::string> &keys);
+// KVB0 bytes of dictionaries nested levels deep through their keys: each of
+// 32 pairs whose first key is the dictionary of the level below; the
+// innermost key is an array of elements small integers.
+std::vector<uint8_t> NestedKeysKVB0(int32_t levels, int32_t elements);

@@ -453,4 +453,48 @@ TEST(KVDictionary, EqualKeysOfEveryClassFindTheirPair) {
   }
 }
 
+// Dictionaries used as keys find their pair through equal ones: one of 40
+// pairs through one filled in another order into other buckets, and one
+// that keeps its index with 31 pairs left through one that never had an
+// index; and the reverse.
+TEST(KVDictionary, DictionaryKeysWithAndWithoutAnIndexFindEachOther) {
+  auto fill = [](KVTypeRef dictionary, int32_t first, int32_t last, bool backwards) {
+    for (int32_t i = first; i <= last; ++i) {
+      int32_t n = backwards ? last - (i - first) : i;
+      KVOwned key(KVStringCreateWithCString(nullptr, ("k" + std::to_string(n)).c_str(), kKVStringEncodingUTF8));
+      KVOwned inner(MakeStandard(0));
+      KVDictionarySetValue(inner.get(), key.get(), key.get());
+      KVDictionarySetValue(dictionary, key.get(), inner.get());
+    }
+  };
+  KVOwned indexed(MakeStandard(0));
+  fill(indexed.get(), 0, 39, false);
+  KVOwned shrunk(MakeStandard(0));
+  fill(shrunk.get(), 0, 39, false);
+  for (int32_t n = 31; n < 40; ++n) {
+    KVOwned key(KVStringCreateWithCString(nullptr, ("k" + std::to_string(n)).c_str(), kKVStringEncodingUTF8));
+    KVDictionaryRemoveValue(shrunk.get(), key.get());
+  }
+  KVOwned plain(MakeStandard(41));
+  fill(plain.get(), 0, 39, true);
+  KVOwned plainSmall(MakeStandard(0));
+  fill(plainSmall.get(), 0, 30, true);
+  const std::pair<KVTypeRef, KVTypeRef> pairs[] = {{indexed.get(), plain.get()}, {shrunk.get(), plainSmall.get()}};
+  for (auto [stored, probe] : pairs) {
+    ASSERT_TRUE(KVEqual(stored, probe));
+    for (auto [key, other] : {std::pair{stored, probe}, std::pair{probe, stored}}) {
+      KVOwned outer(MakeStandard(0));
+      ASSERT_EQ(KVDictionarySetValue(outer.get(), key, kKVBooleanTrue), kNoErr);
+      for (int32_t i = 0; i < 40; ++i) {  // enough to give the outer dictionary an index
+        int64_t number = i;
+        KVOwned filler(KVNumberCreate(nullptr, kKVNumberSInt64Type, &number));
+        ASSERT_EQ(KVDictionarySetValue(outer.get(), filler.get(), kKVBooleanFalse), kNoErr);
+      }
+      EXPECT_EQ(KVDictionaryGetValue(outer.get(), other), kKVBooleanTrue);
+      ASSERT_EQ(KVDictionarySetValue(outer.get(), other, kKVBooleanFalse), kNoErr);
+      EXPECT_EQ(KVDictionaryGetCount(outer.get()), 41);
+    }
+  }
+}
+
 }  // namespace

@@ -83,4 +83,18 @@ TEST(KVLargeInput, ReadersDoBoundedWorkPerByte) {
   }
 }
 
+// Keys that are dictionaries, each holding the one of the level below as a
+// key: every byte is hashed for the index once, not once for each level
+// around it.
+TEST(KVLargeInput, NestedContainerKeysAreHashedOnce) {
+  std::vector<uint8_t> bytes = NestedKeysKVB0(40, 20000);
+  ASSERT_FALSE(bytes.empty());
+  uint64_t before = KVLDictionaryStepsTaken();
+  KVOwned object;
+  ASSERT_EQ(KVBinaryRead(nullptr, bytes.data(), bytes.size(), object.out()), kNoErr);
+  EXPECT_LE(static_cast<double>(KVLDictionaryStepsTaken() - before) / static_cast<double>(bytes.size()),
+            kMostStepsPerByte);
+  EXPECT_EQ(KVDictionaryGetCount(object.get()), 32);
+}
+
 }  // namespace
