@@ -11,7 +11,7 @@
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/layout/layout_property_paths.h"
-#include "app/strings/format_localized.h"
+#include "app/layout/station_value_choice.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
@@ -51,17 +51,6 @@ int FindItemData(CComboBox *popup, uint32_t data) {
     if (static_cast<uint32_t>(popup->GetItemData(i)) == data) return i;
   }
   return -1;
-}
-
-// An item of its own for a stored value that no choice offers, marked as
-// the station's, so that the popup shows it and storing keeps it.
-int AddStationValueItem(CComboBox *popup, uint32_t code, uint32_t value) {
-  CString text;
-  if (LocalizedPropertyValueText(code, value, &text) != 0 || text.IsEmpty())
-    text = CString(std::to_string(value).c_str());
-  const int index = popup->AddString(FormatLocalized(GeneralText("StationValueChoice"), text.GetString()));
-  if (index >= 0) popup->SetItemData(index, value);
-  return index;
 }
 
 // A decimal number within 32 bits, blanks around it allowed.
@@ -246,7 +235,7 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
   }
   // A radio's own channel stands for "by hand" where that is the choice.
   if (index < 0 && code == C("bsRC")) index = FindItemData(popup, kChannelsByHand);
-  if (index < 0) index = AddStationValueItem(popup, code, value);
+  if (index < 0) index = AddStationValueChoice(popup, code, value);
   popup->SetCurSel(index);
   return 0;
 }

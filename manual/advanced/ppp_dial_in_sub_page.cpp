@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/layout/station_value_choice.h"
 #include "core/base/four_char_code.h"
 #include "station/catalog/catalog_descriptors.h"
 #include "station/session/base_station_config_win.h"
@@ -48,10 +49,10 @@ void PPPDialInSubPage::AddAnswerRingPopup() {
   for (int32_t rings = kFirstAnswerRing; rings <= kLastAnswerRing; ++rings) AddNumberItem(popup, rings);
   int32_t stored = 0;
   if (session->GetInt(C("pdAR"), &stored) != 0) return;
-  if (stored < kFirstAnswerRing || stored > kLastAnswerRing) AddNumberItem(popup, stored);
-  for (int i = 0; i < popup->GetCount(); ++i) {
-    if (static_cast<int32_t>(popup->GetItemData(i)) == stored) popup->SetCurSel(i);
-  }
+  if (stored >= kFirstAnswerRing && stored <= kLastAnswerRing)
+    popup->SetCurSel(stored - kFirstAnswerRing);
+  else
+    popup->SetCurSel(AddStationValueChoice(popup, C("pdAR"), static_cast<uint32_t>(stored)));
 }
 
 int32_t PPPDialInSubPage::ChosenAnswerRing() const {

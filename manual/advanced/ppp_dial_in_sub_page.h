@@ -26,7 +26,8 @@ class PPPDialInSubPage : public InternetTabPage {
   bool DialInChecked() const;
   void EnableAccount();
   // The rings before answering as a popup of 1 to 7, with the station's
-  // number added when it is none of them, so that it is kept.
+  // number added (marked as its own) when it is none of them, so that it is
+  // kept.
   void AddAnswerRingPopup();
   // The number chosen; -1 without a choice.
   int32_t ChosenAnswerRing() const;

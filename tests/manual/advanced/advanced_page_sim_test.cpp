@@ -212,6 +212,43 @@ TEST_F(AdvancedPageSimTest, ARouterStoresItsAddressesPrefixAndGatewayTypedByHand
   EXPECT_EQ(Value(C("6Lad")), "<string>2001:db8:0:1::1</string>");
 }
 
+TEST_F(AdvancedPageSimTest, ATunnelStoresItsBlockingRemoteAddressGatewayAndAddressesTypedByHand) {
+  ShowIPv6TabConfiguredByHand(3);
+  IPv6SubPage &ipv6 = page_->ipv6Page;
+  ui::test::Click(Control(ipv6, C("6sfw")));
+  Retype(Control(ipv6, C("6Wte")), u"192.0.2.7");
+  Retype(Control(ipv6, C("6Wad")), u"2001:db8::7");
+  Retype(Control(ipv6, C("6Wgw")), u"2001:db8::1");
+  Retype(Control(ipv6, C("6Lad")), u"2001:db8:0:2::1");
+  ASSERT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(page_->StoreSettings());
+  WriteAndReadBack();
+  EXPECT_EQ(Value(C("6cfg")), "<integer>3</integer>");
+  EXPECT_EQ(Value(C("6sfw")), "<true/>");
+  EXPECT_EQ(Value(C("6Wte")), "<string>192.0.2.7</string>");
+  EXPECT_EQ(Value(C("6Wad")), "<string>2001:db8::7</string>");
+  EXPECT_EQ(Value(C("6Wgw")), "<string>2001:db8::1</string>");
+  EXPECT_EQ(Value(C("6Lad")), "<string>2001:db8:0:2::1</string>");
+}
+
+TEST_F(AdvancedPageSimTest, AModeChosenInThePopupIsWritten) {
+  for (int32_t mode : {0, 5, 1}) {
+    SCOPED_TRACE(mode);
+    if (sheet_) {
+      sheet_->DestroyWindow();
+      delete sheet_;
+      sheet_ = nullptr;
+      host_.DestroyWindow();
+    }
+    ShowIPv6TabConfiguredByHand(3);
+    Choose(page_->ipv6Page, C("6cfg"), mode);
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    EXPECT_EQ(Value(C("6cfg")), "<integer>" + std::to_string(mode) + "</integer>");
+  }
+}
+
 TEST_F(AdvancedPageSimTest, ASectionReadAndLeftAloneStoresNothing) {
   SetIPv6(5, 0, true);
   Preset({C("SySt")}, [this] {

@@ -101,6 +101,27 @@ TEST_F(LoggingDialInSimTest, TheDialInAccountIsShownAsTheStationHoldsItAndWritte
   }
 }
 
+// Rings the popup does not offer, as a file or an older utility leaves them.
+TEST_F(LoggingDialInSimTest, TheStationsOwnRingsAreShownAsItsValueAndKept) {
+  SetStation(C("hw01"), "<integer>0</integer>");
+  SetStation(C("pdFl"), "<integer>1</integer>");
+  SetStation(C("pdUN"), "<string>dialer</string>");
+  SetStation(C("pdAR"), "<integer>9</integer>");
+  Show({C("SySt"), C("ReDI")});
+  PPPDialInSubPage &dialIn = page_->dialInPage;
+  ShowTab(&dialIn);
+  auto *rings = dynamic_cast<CComboBox *>(Control(dialIn, C("pdAR")));
+  ASSERT_NE(rings, nullptr);
+  EXPECT_EQ(rings->GetCount(), 8);
+  EXPECT_EQ(WindowText(rings), "9 (Current)");
+  Retype(Control(dialIn, C("pdUN")), u"remote");
+  ASSERT_TRUE(page_->Validate(false));
+  ASSERT_TRUE(page_->StoreSettings());
+  WriteAndReadBack();
+  EXPECT_EQ(Value(C("pdUN")), "<string>remote</string>");
+  EXPECT_EQ(Value(C("pdAR")), "<integer>9</integer>");
+}
+
 TEST_F(LoggingDialInSimTest, TheDefaultCommunityTypedOverAnotherIsWritten) {
   Preset({C("SySt"), C("SAcC"), C("snCS")}, [this] {
     ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0);

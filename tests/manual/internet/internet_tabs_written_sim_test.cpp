@@ -1,0 +1,169 @@
+// What the Internet section's tabs write: each connection type's account,
+// the modem's dialling options, the TCP/IP fields typed by hand and the DHCP
+// and NAT fields, written to the simulated station and read back from it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/manual/internet/internet_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// A field typed or a popup chosen on a tab, and what the station then holds
+// (a text, or a number when text is null).
+struct Edit {
+  uint32_t code;
+  const char16_t *typed;  // null: a popup, chosen by number
+  int32_t number;
+  bool verifyTwin;  // also typed into the password's verify twin
+};
+
+struct Expected {
+  const char *code;
+  const char *text;  // null: the number
+  int32_t number;
+};
+
+class InternetTabsWrittenSimTest : public InternetSimTest {
+ protected:
+  void Apply(ConfigPage &tab, const std::vector<Edit> &edits) {
+    ShowTab(&tab);
+    for (const Edit &edit : edits) {
+      SCOPED_TRACE(PropertyCodeToString(edit.code));
+      if (!edit.typed) {
+        Choose(tab, edit.code, edit.number);
+        continue;
+      }
+      CWnd *field = Control(tab, edit.code);
+      ASSERT_NE(field, nullptr);
+      Retype(field, edit.typed);
+      if (edit.verifyTwin) Retype(tab.layoutManager.FindVerifyField(edit.code), edit.typed);
+    }
+  }
+  void WriteAndCompare(const std::vector<Expected> &expected) {
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    for (const Expected &e : expected) {
+      if (e.text) {
+        EXPECT_EQ(Text(e.code), e.text) << e.code;
+      } else {
+        EXPECT_EQ(Int(e.code), e.number) << e.code;
+      }
+    }
+  }
+};
+
+struct AccountCase {
+  const char *name;
+  int32_t type;
+  std::vector<Edit> edits;
+  std::vector<Expected> expected;
+};
+
+TEST_F(InternetTabsWrittenSimTest, EachConnectionTypesAccountReachesTheStation) {
+  const AccountCase cases[] = {
+      {"PPPoE",
+       2,
+       {{C("peUN"), u"pppuser", 0, false},
+        {C("pePW"), u"pppsecret", 0, true},
+        {C("peSN"), u"provider", 0, false},
+        {C("bsPC"), nullptr, 1, false},
+        {C("peID"), nullptr, 600, false}},
+       {{"bsIC", nullptr, 2},
+        {"peUN", "pppuser", 0},
+        {"pePW", "pppsecret", 0},
+        {"peSN", "provider", 0},
+        {"bsPC", nullptr, 1},
+        {"peID", nullptr, 600}}},
+      {"modem",
+       3,
+       {{C("moPN"), u"5551234", 0, false},
+        {C("moAP"), u"5559876", 0, false},
+        {C("moUN"), u"dialer", 0, false},
+        {C("moPW"), u"modemsecret", 0, true}},
+       {{"bsIC", nullptr, 3},
+        {"moPN", "5551234", 0},
+        {"moAP", "5559876", 0},
+        {"moUN", "dialer", 0},
+        {"moPW", "modemsecret", 0}}},
+  };
+  for (const AccountCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Show();
+    ASSERT_EQ(session_->SetBool(C("bsUA"), false), 0);
+    SetInts({{"bsIC", c.type}, {"bsPC", 0}});
+    Apply(page_->connectionPage, c.edits);
+    WriteAndCompare(c.expected);
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    host_.DestroyWindow();
+  }
+}
+
+TEST_F(InternetTabsWrittenSimTest, TheModemsDiallingOptionsReachTheStation) {
+  Show();
+  SetInts({{"bsIC", 3}, {"moID", 0}, {"moMP", 1}, {"bsTP", 1}});
+  ASSERT_EQ(session_->SetBool(C("moAD"), false), 0);
+  SetText("moPN", "5551234");
+  SetText("moUN", "dialer");
+  sheet_->PopulateAllPages(false);
+  Apply(page_->modemPage, {{C("moID"), nullptr, 900, false},
+                           {C("moMP"), nullptr, 2, false},
+                           {C("bsTP"), nullptr, 2, false}});
+  ui::test::Click(Control(page_->modemPage, C("moAD")));
+  WriteAndCompare({{"moID", nullptr, 900}, {"moMP", nullptr, 2}, {"bsTP", nullptr, 2}});
+  bool automatic = false;
+  EXPECT_EQ(session_->GetBool(C("moAD"), automatic), 0);
+  EXPECT_TRUE(automatic);
+}
+
+TEST_F(InternetTabsWrittenSimTest, TheTCPIPFieldsTypedByHandReachTheStation) {
+  Show({C("SySt"), C("GstN"), C("NDeH"), C("i6G2")});
+  SetInts({{"bsIC", 1}, {"waCV", 768}});
+  ShowTab(&page_->tcpipPage);
+  Choose(page_->tcpipPage, C("waCV"), 1024);
+  Apply(page_->tcpipPage, {{C("waIP"), u"192.0.2.10", 0, false},
+                           {C("waSM"), u"255.255.255.0", 0, false},
+                           {C("waRA"), u"192.0.2.1", 0, false},
+                           {C("waD1"), u"192.0.2.53", 0, false},
+                           {C("waD2"), u"198.51.100.53", 0, false},
+                           {C("6NS1"), u"2001:db8::53", 0, false},
+                           {C("6NS2"), u"2001:db8::54", 0, false},
+                           {C("waDN"), u"example.net", 0, false}});
+  WriteAndCompare({{"waCV", nullptr, 1024},
+                   {"waIP", "192.0.2.10", 0},
+                   {"waSM", "255.255.255.0", 0},
+                   {"waRA", "192.0.2.1", 0},
+                   {"waD1", "192.0.2.53", 0},
+                   {"waD2", "198.51.100.53", 0},
+                   {"6NS1", "2001:db8::53", 0},
+                   {"6NS2", "2001:db8::54", 0},
+                   {"waDN", "example.net", 0}});
+}
+
+TEST_F(InternetTabsWrittenSimTest, TheDHCPClientIDReachesTheStation) {
+  Show();
+  SetInts({{"bsIC", 1}, {"waCV", 768}});
+  Apply(page_->tcpipPage, {{C("waDC"), u"client-7", 0, false}});
+  WriteAndCompare({{"waCV", nullptr, 768}, {"waDC", "client-7", 0}});
+}
+
+TEST_F(InternetTabsWrittenSimTest, TheDHCPAndNATFieldsReachTheStation) {
+  Show({C("SySt"), C("GstN"), C("NDeH"), C("NPMP"), C("dh95"), C("DMes")});
+  ASSERT_EQ(session_->SetBool(C("naFl"), false), 0);
+  SetInts({{"bsRM", 0}});
+  Apply(page_->dhcpPage, {{C("dhMg"), u"Welcome", 0, false}, {C("dh95"), u"10.0.1.50", 0, false}});
+  Apply(page_->natPage, {{C("nDMZ"), u"9", 0, false}});
+  ui::test::Click(Control(page_->natPage, C("naFl")));
+  WriteAndCompare({{"dhMg", "Welcome", 0}, {"dh95", "10.0.1.50", 0}, {"nDMZ", "10.0.1.9", 0}});
+  bool portMapping = false;
+  EXPECT_EQ(session_->GetBool(C("naFl"), portMapping), 0);
+  EXPECT_TRUE(portMapping);
+}
+
+}  // namespace
