@@ -7,6 +7,17 @@
 #include "core/crypto/hmac_sha1.h"
 #include "core/kv/kv_errors.h"
 
+namespace {
+
+// The chaining state as the digest's bytes.
+void StoreDigest(const uint32_t state[5], uint8_t digest[20]) {
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
+  }
+}
+
+}  // namespace
+
 int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *password, size_t passwordLength,
                         const void *salt, uint32_t iterations, uint8_t block[20]) {
   if (block == nullptr || (password == nullptr && passwordLength != 0) ||
@@ -26,12 +37,32 @@ int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *pass
   uint8_t t[20];
   HMACSHA1KeyMAC(&prepared, message, saltLength + 4, u);
   std::memcpy(t, u, sizeof(t));
+  // Every later MAC is of a 20-byte digest: both hashes are one block after
+  // the prepared pad, padded here once (0x80, zeros, the length in bits of
+  // pad and digest).
+  uint8_t innerBlock[64] = {};
+  uint8_t outerBlock[64] = {};
+  for (uint8_t *padded : {innerBlock, outerBlock}) {
+    padded[20] = 0x80;
+    padded[62] = (64 + 20) * 8 >> 8;
+    padded[63] = uint8_t((64 + 20) * 8);
+  }
+  std::memcpy(innerBlock, u, sizeof(u));
+  uint32_t state[5];
   for (uint32_t j = 1; j < iterations; ++j) {
-    HMACSHA1KeyMAC(&prepared, u, sizeof(u), u);
-    for (size_t i = 0; i < sizeof(t); ++i) t[i] ^= u[i];
+    std::memcpy(state, prepared.inner.state, sizeof(state));
+    SHA1Transform(state, innerBlock);
+    StoreDigest(state, outerBlock);
+    std::memcpy(state, prepared.outer.state, sizeof(state));
+    SHA1Transform(state, outerBlock);
+    StoreDigest(state, innerBlock);
+    for (size_t i = 0; i < sizeof(t); ++i) t[i] ^= innerBlock[i];
   }
   std::memcpy(block, t, sizeof(t));
 
+  OPENSSL_cleanse(innerBlock, sizeof(innerBlock));
+  OPENSSL_cleanse(outerBlock, sizeof(outerBlock));
+  OPENSSL_cleanse(state, sizeof(state));
   OPENSSL_cleanse(&prepared, sizeof(prepared));
   OPENSSL_cleanse(u, sizeof(u));
   OPENSSL_cleanse(t, sizeof(t));

@@ -241,6 +241,10 @@ HICON IconFromPng(const std::vector<uint8_t> &png) {
   return reinterpret_cast<HICON>(handle);
 }
 
+size_t IconCount() {
+  return Icons().size();
+}
+
 QIcon QtIcon(HICON icon) {
   auto found = Icons().find(reinterpret_cast<uintptr_t>(icon));
   return found == Icons().end() ? QIcon() : found->second;

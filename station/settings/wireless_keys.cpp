@@ -1,7 +1,9 @@
 #include "station/settings/wireless_keys.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/crypto/md5.h"
 #include "core/crypto/pbkdf2.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr size_t kWEPConstantLength = sizeof(StationConstants::wepConstant);
+
+std::atomic<uint64_t> wpaDerivations{0};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -108,6 +112,7 @@ bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::
     if (networkName == nullptr) networkName = "";
     size_t nameLength = strnlen(networkName, kPBKDF2MaxSaltLength);
     uint8_t key[kWPAKeyLength];
+    wpaDerivations.fetch_add(1, std::memory_order_relaxed);
     if (WPAPassphraseToPSK(passphrase, length, networkName, nameLength, key) != 0) return false;
     outKey->assign(key, key + kWPAKeyLength);
     if (derived != nullptr) *derived = true;
@@ -117,6 +122,8 @@ bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::
   if (derived != nullptr) *derived = false;
   return true;
 }
+
+uint64_t WPAKeyDerivationCount() { return wpaDerivations.load(std::memory_order_relaxed); }
 
 int32_t BaseStation::MakeWPAKey(const char *keyPath, const char *passphrase, std::vector<uint8_t> *outKey,
                                 bool *derived) {
@@ -129,7 +136,7 @@ int32_t BaseStation::MakeWPAKey(const char *keyPath, const char *passphrase, std
   char *nameText = nullptr;
   err = KVStringCopyUTF8(name, &nameText);
   if (err != 0) return err;
-  bool made = WPAKeyFromPassphrase(passphrase, nameText, outKey, derived);
+  bool made = wpaKeyMemo.Find(passphrase, nameText, outKey, derived);
   free(nameText);
   return made ? 0 : kNoKeyErr;
 }

@@ -32,6 +32,8 @@ int32_t WEPKeyFromPassphrase(const char *passphrase, bool is128, std::vector<uin
 // anything else; the outputs are then left alone. derived may be null.
 bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::vector<uint8_t> *outKey,
                           bool *derived);
+// How many passphrases WPAKeyFromPassphrase has derived in this process.
+uint64_t WPAKeyDerivationCount();
 
 // The security mode bsSM of a network whose key derivation type (raWM of a
 // scan record) is `type`: 1 -> 2, 2 -> 3, 3 -> 4, 4 -> 5, 5 -> 7, any
