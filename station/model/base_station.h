@@ -23,7 +23,6 @@
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_object.h"
 #include "station/model/supported_codes.h"
-#include "station/settings/wpa_key_memo.h"
 
 // The access mode of every getter and setter.
 enum BaseStationMode : int32_t {
@@ -154,8 +153,7 @@ class BaseStation {
   const std::vector<SupportedCodeRow> &SupportedProperties() const { return supportedProperties; }
 
   // Wireless keys (wireless_keys.h). The WPA key of the passphrase with the
-  // network name raNm at the key path's radio (derived again only when
-  // either differs from the last key derived); 0, kNoKeyErr when no key
+  // network name raNm at the key path's radio; 0, kNoKeyErr when no key
   // results, or the read error of raNm.
   int32_t MakeWPAKey(const char *keyPath, const char *passphrase, std::vector<uint8_t> *outKey, bool *derived);
   // Security kinds 1 and 2 (raWM): the WEP key of the text; other kinds the
@@ -280,8 +278,6 @@ class BaseStation {
   std::string currentChangeGroup;
   // Never copied.
   std::recursive_mutex valuesLock;
-  // The last WPA key MakeWPAKey derived. Never copied.
-  WPAKeyMemo wpaKeyMemo;
 
  private:
   void CreateDictionaries();

@@ -1,6 +1,7 @@
-// The last WPA key a station derived, with the passphrase and network name
-// it came from: a derivation is 8192 SHA-1 rounds, and checking and storing
-// the wireless settings ask for the same key several times. Any thread.
+// The last WPA key derived from a passphrase, with the passphrase and network
+// name it came from: a derivation is 8192 SHA-1 rounds, and checking and
+// storing the wireless settings ask for the same key several times. Any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +12,19 @@
 class WPAKeyMemo {
  public:
   WPAKeyMemo() = default;
-  // A copy starts empty: the memo only saves work.
-  WPAKeyMemo(const WPAKeyMemo &) {}
-  WPAKeyMemo &operator=(const WPAKeyMemo &) { return *this; }
+  WPAKeyMemo(const WPAKeyMemo &) = delete;
+  WPAKeyMemo &operator=(const WPAKeyMemo &) = delete;
   ~WPAKeyMemo();
 
-  // The key of a passphrase of 8 to 63 characters with the network name as
-  // WPAKeyFromPassphrase makes it (derived again only when the passphrase or
-  // the name differs from the last one), or the key of 64 hex digits (never
-  // kept). False, and *outKey left alone, when the passphrase forms no key.
-  bool Find(const std::string &passphrase, const std::string &networkName, std::vector<uint8_t> *outKey,
-            bool *derived);
+  // The key kept for exactly these words into *outKey; false when another
+  // key, or none, is kept.
+  bool Find(const std::string &passphrase, const std::string &networkName, std::vector<uint8_t> *outKey);
+  // Keeps the key in place of the one kept before.
+  void Keep(const std::string &passphrase, const std::string &networkName, const std::vector<uint8_t> &key);
 
  private:
+  void Wipe();
+
   std::mutex lock_;
   std::string passphrase_;
   std::string networkName_;

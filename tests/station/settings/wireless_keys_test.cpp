@@ -153,9 +153,10 @@ TEST(WPAKey, StationKeysUseTheRadioNetworkName) {
   EXPECT_FALSE(station.MakeWirelessKey("raCr", "short", 3, &key));
 }
 
-// The station keeps the last derived key with its passphrase and network
-// name: asking again for the same words derives nothing, and a change of
-// either derives the right key again.
+// The last derived key is kept with its passphrase and network name: asking
+// again for the same words derives nothing, a change of either derives the
+// right key again, and a hex key leaves the kept one alone. (Words no other
+// test derives.)
 TEST(WPAKey, DerivedAgainOnlyWhenTheNameOrThePassphraseChanges) {
   BaseStation station;
   const std::string hexKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
@@ -164,14 +165,14 @@ TEST(WPAKey, DerivedAgainOnlyWhenTheNameOrThePassphraseChanges) {
     std::string passphrase;
     uint64_t derivations;
   } steps[] = {
-      {"IEEE", "password", 1},
-      {"IEEE", "password", 0},
-      {"ThisIsASSID", "password", 1},
-      {"ThisIsASSID", "ThisIsAPassword", 1},
-      {"ThisIsASSID", "ThisIsAPassword", 0},
-      {"IEEE", "password", 1},
-      {"IEEE", hexKey, 0},
-      {"IEEE", "password", 0},
+      {"Kitchen", "kitchen-passphrase", 1},
+      {"Kitchen", "kitchen-passphrase", 0},
+      {"Cellar", "kitchen-passphrase", 1},
+      {"Cellar", "cellar-passphrase", 1},
+      {"Cellar", "cellar-passphrase", 0},
+      {"Kitchen", "kitchen-passphrase", 1},
+      {"Kitchen", hexKey, 0},
+      {"Kitchen", "kitchen-passphrase", 0},
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(std::string(step.name) + " / " + step.passphrase);
