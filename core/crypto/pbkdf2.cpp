@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/crypto/hmac_sha1.h"
 #include "core/kv/kv_errors.h"
