@@ -15,6 +15,7 @@
 
 #include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_test.h"
 #include "platform/ui/ui_text_metrics.h"
 
 namespace {
@@ -241,16 +242,20 @@ HICON IconFromPng(const std::vector<uint8_t> &png) {
   return reinterpret_cast<HICON>(handle);
 }
 
-size_t IconCount() {
-  return Icons().size();
-}
-
 QIcon QtIcon(HICON icon) {
   auto found = Icons().find(reinterpret_cast<uintptr_t>(icon));
   return found == Icons().end() ? QIcon() : found->second;
 }
 
 }  // namespace ui
+
+namespace ui::test {
+
+size_t IconCount() {
+  return Icons().size();
+}
+
+}  // namespace ui::test
 
 HICON LoadIconResource(UINT id, int size) {
   return ui::IconFromPng(res::LoadIconPng(id, size ? size : 32));

@@ -181,8 +181,6 @@ void StartModalTestHook(CDialog *dialog);
 // Qt icons for icon handles.
 HICON IconFromPng(const std::vector<uint8_t> &png);
 QIcon QtIcon(HICON icon);
-// Icon handles made and not destroyed.
-size_t IconCount();
 
 int BeepCount();
 

@@ -300,10 +300,6 @@ int BeepCount() {
   return ui::BeepCount() - g_beepBase;
 }
 
-size_t IconCount() {
-  return ui::IconCount();
-}
-
 std::string Dump(CWnd *window) {
   std::string out;
   if (const WindowRecord *record = window ? RecordOf(window->m_hWnd) : nullptr) DumpWindow(*record, 0, out);
