@@ -8,17 +8,6 @@
 #include "core/crypto/hmac_sha1.h"
 #include "core/kv/kv_errors.h"
 
-namespace {
-
-// The chaining state as the digest's bytes.
-void StoreDigest(const uint32_t state[5], uint8_t digest[20]) {
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
-  }
-}
-
-}  // namespace
-
 int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *password, size_t passwordLength,
                         const void *salt, uint32_t iterations, uint8_t block[20]) {
   if (block == nullptr || (password == nullptr && passwordLength != 0) ||
@@ -53,10 +42,10 @@ int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *pass
   for (uint32_t j = 1; j < iterations; ++j) {
     std::memcpy(state, prepared.inner.state, sizeof(state));
     SHA1Transform(state, innerBlock);
-    StoreDigest(state, outerBlock);
+    SHA1StoreDigest(state, outerBlock);
     std::memcpy(state, prepared.outer.state, sizeof(state));
     SHA1Transform(state, outerBlock);
-    StoreDigest(state, innerBlock);
+    SHA1StoreDigest(state, innerBlock);
     for (size_t i = 0; i < sizeof(t); ++i) t[i] ^= innerBlock[i];
   }
   std::memcpy(block, t, sizeof(t));

@@ -81,6 +81,12 @@ void SHA1Transform(uint32_t state[5], const uint8_t block[64]) {
 #undef SHA1_PARITY
 #undef SHA1_MAJORITY
 
+void SHA1StoreDigest(const uint32_t state[5], uint8_t digest[20]) {
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
+  }
+}
+
 void SHA1StreamInit(SHA1Stream *stream) {
   stream->state[0] = 0x67452301;
   stream->state[1] = 0xEFCDAB89;
@@ -119,9 +125,7 @@ void SHA1StreamFinal(SHA1Stream *stream, uint8_t digest[20]) {
   for (int i = 0; i < 8; ++i) lengthBytes[i] = uint8_t(bits >> (56 - 8 * i));
   SHA1StreamUpdate(stream, lengthBytes, sizeof(lengthBytes));
 
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(stream->state[i] >> (24 - 8 * j));
-  }
+  SHA1StoreDigest(stream->state, digest);
   OPENSSL_cleanse(stream, sizeof(*stream));
 }
 
