@@ -30,8 +30,8 @@ int32_t WEPKeyFromPassphrase(const char *passphrase, bool is128, std::vector<uin
 // PBKDF2 with the network name (its first 32 bytes) as salt (*derived =
 // true), or 64 hex digits taken as the key (*derived = false). False for
 // anything else; the outputs are then left alone. derived may be null. The
-// last derived key is kept with its passphrase and name: the same words
-// again derive nothing.
+// last few derived keys are kept with their passphrase and name: the same
+// words again derive nothing.
 bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::vector<uint8_t> *outKey,
                           bool *derived);
 // How many passphrases WPAKeyFromPassphrase has derived in this process.

@@ -3,30 +3,32 @@
 #include <openssl/crypto.h>
 
 WPAKeyMemo::~WPAKeyMemo() {
-  Wipe();
+  for (Entry &entry : entries_) Wipe(&entry);
 }
 
-void WPAKeyMemo::Wipe() {
-  if (!passphrase_.empty()) OPENSSL_cleanse(passphrase_.data(), passphrase_.size());
-  if (!networkName_.empty()) OPENSSL_cleanse(networkName_.data(), networkName_.size());
-  if (!key_.empty()) OPENSSL_cleanse(key_.data(), key_.size());
-  passphrase_.clear();
-  networkName_.clear();
-  key_.clear();
+void WPAKeyMemo::Wipe(Entry *entry) {
+  if (!entry->passphrase.empty()) OPENSSL_cleanse(entry->passphrase.data(), entry->passphrase.size());
+  if (!entry->networkName.empty()) OPENSSL_cleanse(entry->networkName.data(), entry->networkName.size());
+  if (!entry->key.empty()) OPENSSL_cleanse(entry->key.data(), entry->key.size());
 }
 
 bool WPAKeyMemo::Find(const std::string &passphrase, const std::string &networkName, std::vector<uint8_t> *outKey) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (key_.empty() || passphrase != passphrase_ || networkName != networkName_) return false;
-  *outKey = key_;
-  return true;
+  for (const Entry &entry : entries_) {
+    if (entry.passphrase == passphrase && entry.networkName == networkName) {
+      *outKey = entry.key;
+      return true;
+    }
+  }
+  return false;
 }
 
 void WPAKeyMemo::Keep(const std::string &passphrase, const std::string &networkName,
                       const std::vector<uint8_t> &key) {
   std::lock_guard<std::mutex> hold(lock_);
-  Wipe();
-  passphrase_ = passphrase;
-  networkName_ = networkName;
-  key_ = key;
+  if (entries_.size() == kKept) {
+    Wipe(&entries_.back());
+    entries_.pop_back();
+  }
+  entries_.insert(entries_.begin(), Entry{passphrase, networkName, key});
 }

@@ -1,9 +1,11 @@
-// The last WPA key derived from a passphrase, with the passphrase and network
-// name it came from: a derivation is 8192 SHA-1 rounds, and checking and
-// storing the wireless settings ask for the same key several times. Any
-// thread.
+// The last few WPA keys derived from passphrases, each with the passphrase
+// and network name it came from: a derivation is 8192 SHA-1 rounds, and
+// checking and storing the wireless settings ask for the same keys several
+// times (storing the name derives the stored passphrase's key before the
+// typed passphrase is stored). Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,17 +18,21 @@ class WPAKeyMemo {
   WPAKeyMemo &operator=(const WPAKeyMemo &) = delete;
   ~WPAKeyMemo();
 
-  // The key kept for exactly these words into *outKey; false when another
-  // key, or none, is kept.
+  // The key kept for exactly these words into *outKey; false when none is.
   bool Find(const std::string &passphrase, const std::string &networkName, std::vector<uint8_t> *outKey);
-  // Keeps the key in place of the one kept before.
+  // Keeps the key as the newest, forgetting the oldest beyond kKept.
   void Keep(const std::string &passphrase, const std::string &networkName, const std::vector<uint8_t> &key);
 
+  static constexpr size_t kKept = 4;
+
  private:
-  void Wipe();
+  struct Entry {
+    std::string passphrase;
+    std::string networkName;
+    std::vector<uint8_t> key;
+  };
+  static void Wipe(Entry *entry);
 
   std::mutex lock_;
-  std::string passphrase_;
-  std::string networkName_;
-  std::vector<uint8_t> key_;  // empty: nothing kept
+  std::vector<Entry> entries_;  // newest first
 };

@@ -426,8 +426,10 @@ TEST_F(AllModesTest, UpdateDerivesTheKeyOnlyForNewWords) {
       Retype(Control(C("raNm")), c.typedName);
     }
     SCOPED_TRACE(CString(name.c_str()).ToUtf8() + " / " + CString(password.c_str()).ToUtf8());
+    // What Update does on this page before the write: check, then store.
     const uint64_t before = WPAKeyDerivationCount();
-    ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+    ASSERT_TRUE(Page().Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
     EXPECT_EQ(WPAKeyDerivationCount() - before, c.derivations);
     WriteAndReadBack();
     std::vector<uint8_t> expected;

@@ -153,11 +153,11 @@ TEST(WPAKey, StationKeysUseTheRadioNetworkName) {
   EXPECT_FALSE(station.MakeWirelessKey("raCr", "short", 3, &key));
 }
 
-// The last derived key is kept with its passphrase and network name: asking
-// again for the same words derives nothing, a change of either derives the
-// right key again, and a hex key leaves the kept one alone. (Words no other
-// test derives.)
-TEST(WPAKey, DerivedAgainOnlyWhenTheNameOrThePassphraseChanges) {
+// The last few derived keys are kept with their passphrase and network name:
+// asking again for the same words derives nothing, a change of either
+// derives the right key, a hex key leaves the kept ones alone, and the
+// oldest are forgotten. (Words no other test derives.)
+TEST(WPAKey, DerivedAgainOnlyForWordsNotKept) {
   BaseStation station;
   const std::string hexKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
   struct Step {
@@ -170,9 +170,12 @@ TEST(WPAKey, DerivedAgainOnlyWhenTheNameOrThePassphraseChanges) {
       {"Cellar", "kitchen-passphrase", 1},
       {"Cellar", "cellar-passphrase", 1},
       {"Cellar", "cellar-passphrase", 0},
-      {"Kitchen", "kitchen-passphrase", 1},
+      {"Kitchen", "kitchen-passphrase", 0},
       {"Kitchen", hexKey, 0},
       {"Kitchen", "kitchen-passphrase", 0},
+      {"Porch", "porch-passphrase", 1},
+      {"Loft", "loft-passphrase", 1},
+      {"Kitchen", "kitchen-passphrase", 1},  // four newer keys since
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(std::string(step.name) + " / " + step.passphrase);
