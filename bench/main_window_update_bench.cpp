@@ -53,6 +53,9 @@ bool OpenWithPassword(BenchMainWindow &bench) {
     return false;
   }
   window->manualSheet->PopulateAllPages(false);
+  // As Update does before it writes: the status poll would meet the
+  // station restarting.
+  window->manualSheet->StopStatusMonitoring();
   ui::test::Pump();
   return true;
 }
