@@ -51,13 +51,15 @@ inline bool ServeDualBandStation(SimStation *station) {
          station->Start("127.0.0.1", 0) == 0;
 }
 
-// The main window shown offscreen, no update checks, the dual-band station
-// served and listed (not yet added to the window), the WLAN service a fake
-// of its own (given its interfaces and networks by wireless before the window
-// opens); window is null when any of it could not be made.
+// The main window shown offscreen, no update checks, the station served (by
+// default the dual-band one) and listed (not yet added to the window), the
+// WLAN service a fake of its own (given its interfaces and networks by
+// wireless before the window opens); window is null when any of it could not
+// be made.
 class BenchMainWindow {
  public:
-  explicit BenchMainWindow(bool virtualClock, const std::function<void(wdtest::FakeWlan &)> &wireless = nullptr)
+  explicit BenchMainWindow(bool virtualClock, const std::function<void(wdtest::FakeWlan &)> &wireless = nullptr,
+                           bool (*serve)(SimStation *) = ServeDualBandStation)
       : virtualClock_(virtualClock) {
     if (wireless) wireless(wlan_.fake);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -68,7 +70,7 @@ class BenchMainWindow {
     ui::test::Prepare();
     Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain);
     Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain);
-    if (!ServeDualBandStation(&station)) return;
+    if (!serve(&station)) return;
     ListStation(&listed, station);
     auto *made = new WendockUtilityWindow();
     if (!made->Create(IDD_MAIN_WINDOW, nullptr)) return;

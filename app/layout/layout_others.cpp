@@ -2,6 +2,9 @@
 // number fields.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "app/layout/layout_ids.h"
 #include "app/layout/layout_manager.h"
@@ -55,6 +58,33 @@ bool PngSize(const uint8_t *bytes, size_t size, int32_t *width, int32_t *height)
   *width = static_cast<int32_t>(w);
   *height = static_cast<int32_t>(h);
   return true;
+}
+
+// A resource name or type as a key: its text, or "#" and its number.
+std::u16string ResourceKey(const char16_t *name) {
+  if (!IS_INTRESOURCE(name)) return name;
+  const std::string number = "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  return std::u16string(number.begin(), number.end());
+}
+
+// Icons are shared, one per picture and one error arrow, for the program's
+// life: a static control only holds the icon it is given, so an icon made
+// per control would outlive it.
+HICON SharedPictureIcon(HINSTANCE module, const char16_t *name, const char16_t *type, const uint8_t *bytes,
+                        size_t size) {
+  static std::map<std::tuple<HINSTANCE, std::u16string, std::u16string>, HICON> made;
+  const auto key = std::make_tuple(module, ResourceKey(name), ResourceKey(type));
+  auto found = made.find(key);
+  if (found != made.end()) return found->second;
+  HICON icon = CreateIconFromPng(bytes, size);
+  if (icon != nullptr) made.emplace(key, icon);
+  return icon;
+}
+
+HICON SharedErrorArrowIcon() {
+  static HICON made = nullptr;
+  if (made == nullptr) made = LoadIconResource(kErrorArrowIcon, kErrorArrowSize);
+  return made;
 }
 
 }  // namespace
@@ -148,7 +178,7 @@ CStatic *WDLayoutManager::AddImage(const std::string &name, const char16_t *reso
   size_t size = SizeofResource(AfxGetResourceHandle(), resource);
   int32_t imageWidth = 0, imageHeight = 0;
   if (bytes == nullptr || !PngSize(bytes, size, &imageWidth, &imageHeight)) return nullptr;
-  HICON picture = CreateIconFromPng(bytes, size);
+  HICON picture = SharedPictureIcon(AfxGetResourceHandle(), resourceName, resourceType, bytes, size);
   if (picture == nullptr) return nullptr;
   int32_t width = static_cast<int32_t>(imageWidth * scaleX);
   int32_t height = static_cast<int32_t>(imageHeight * scaleY);
@@ -157,7 +187,6 @@ CStatic *WDLayoutManager::AddImage(const std::string &name, const char16_t *reso
   DWORD style = WS_CHILD | SS_BITMAP | SS_REALSIZEIMAGE | (id != -1 ? SS_NOTIFY : 0);
   if (!image->Create(u"", style, CRect(at.x, at.y, at.x + width, at.y + height), parent_, ResolveId(id))) {
     delete image;
-    DestroyIcon(picture);
     return nullptr;
   }
   image->SetIcon(picture);
@@ -212,7 +241,7 @@ CStatic *WDLayoutManager::AddErrorArrow(const std::string &name, POINT point, in
   std::string arrowName = name + kErrorArrowSuffix;
   if (auto *existing = dynamic_cast<CStatic *>(FindControl(arrowName))) return existing;
   if (parent_ == nullptr) return nullptr;
-  HICON icon = LoadIconResource(kErrorArrowIcon, kErrorArrowSize);
+  HICON icon = SharedErrorArrowIcon();
   if (icon == nullptr) return nullptr;
   auto *arrow = new CStatic;
   CRect place(point.x, point.y, point.x + kErrorArrowSize, point.y + kErrorArrowSize);

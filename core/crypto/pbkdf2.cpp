@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/crypto/hmac_sha1.h"
 #include "core/kv/kv_errors.h"
@@ -26,12 +27,32 @@ int32_t PBKDF2SHA1Block(uint32_t blockIndex, size_t saltLength, const void *pass
   uint8_t t[20];
   HMACSHA1KeyMAC(&prepared, message, saltLength + 4, u);
   std::memcpy(t, u, sizeof(t));
+  // Every later MAC is of a 20-byte digest: both hashes are one block after
+  // the prepared pad, padded here once (0x80, zeros, the length in bits of
+  // pad and digest).
+  uint8_t innerBlock[64] = {};
+  uint8_t outerBlock[64] = {};
+  for (uint8_t *padded : {innerBlock, outerBlock}) {
+    padded[20] = 0x80;
+    padded[62] = (64 + 20) * 8 >> 8;
+    padded[63] = uint8_t((64 + 20) * 8);
+  }
+  std::memcpy(innerBlock, u, sizeof(u));
+  uint32_t state[5];
   for (uint32_t j = 1; j < iterations; ++j) {
-    HMACSHA1KeyMAC(&prepared, u, sizeof(u), u);
-    for (size_t i = 0; i < sizeof(t); ++i) t[i] ^= u[i];
+    std::memcpy(state, prepared.inner.state, sizeof(state));
+    SHA1Transform(state, innerBlock);
+    SHA1StoreDigest(state, outerBlock);
+    std::memcpy(state, prepared.outer.state, sizeof(state));
+    SHA1Transform(state, outerBlock);
+    SHA1StoreDigest(state, innerBlock);
+    for (size_t i = 0; i < sizeof(t); ++i) t[i] ^= innerBlock[i];
   }
   std::memcpy(block, t, sizeof(t));
 
+  OPENSSL_cleanse(innerBlock, sizeof(innerBlock));
+  OPENSSL_cleanse(outerBlock, sizeof(outerBlock));
+  OPENSSL_cleanse(state, sizeof(state));
   OPENSSL_cleanse(&prepared, sizeof(prepared));
   OPENSSL_cleanse(u, sizeof(u));
   OPENSSL_cleanse(t, sizeof(t));

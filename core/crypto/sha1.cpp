@@ -14,29 +14,58 @@ inline uint32_t LoadBig32(const uint8_t *p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-void Transform(uint32_t state[5], const uint8_t block[64]) {
-  uint32_t w[80];
+// The message schedule is kept as a ring of 16 words; rounds are unrolled
+// four times a step so that the variables rotate by renaming, not moving.
+#define SHA1_SCHEDULE(i) \
+  (w[(i) & 15] = RotateLeft(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define SHA1_ROUND(a, b, c, d, e, f, k, x) \
+  do {                                     \
+    e += RotateLeft(a, 5) + (f) + (k) + (x); \
+    b = RotateLeft(b, 30);                 \
+  } while (0)
+#define SHA1_CHOOSE(b, c, d) ((((c) ^ (d)) & (b)) ^ (d))
+#define SHA1_PARITY(b, c, d) ((b) ^ (c) ^ (d))
+#define SHA1_MAJORITY(b, c, d) (((b) & (c)) | (((b) | (c)) & (d)))
+
+}  // namespace
+
+void SHA1Transform(uint32_t state[5], const uint8_t block[64]) {
+  uint32_t w[16];
   for (int i = 0; i < 16; ++i) w[i] = LoadBig32(block + 4 * i);
-  for (int i = 16; i < 80; ++i) w[i] = RotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
 
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-  for (int i = 0; i < 80; ++i) {
-    uint32_t f, k;
-    if (i < 20) {
-      f = (b & c) | (~b & d), k = 0x5A827999;
-    } else if (i < 40) {
-      f = b ^ c ^ d, k = 0x6ED9EBA1;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
-    } else {
-      f = b ^ c ^ d, k = 0xCA62C1D6;
-    }
-    const uint32_t t = RotateLeft(a, 5) + f + e + k + w[i];
-    e = d;
-    d = c;
-    c = RotateLeft(b, 30);
-    b = a;
-    a = t;
+  for (int i = 0; i < 15; i += 5) {
+    SHA1_ROUND(a, b, c, d, e, SHA1_CHOOSE(b, c, d), 0x5A827999, w[i]);
+    SHA1_ROUND(e, a, b, c, d, SHA1_CHOOSE(a, b, c), 0x5A827999, w[i + 1]);
+    SHA1_ROUND(d, e, a, b, c, SHA1_CHOOSE(e, a, b), 0x5A827999, w[i + 2]);
+    SHA1_ROUND(c, d, e, a, b, SHA1_CHOOSE(d, e, a), 0x5A827999, w[i + 3]);
+    SHA1_ROUND(b, c, d, e, a, SHA1_CHOOSE(c, d, e), 0x5A827999, w[i + 4]);
+  }
+  SHA1_ROUND(a, b, c, d, e, SHA1_CHOOSE(b, c, d), 0x5A827999, w[15]);
+  SHA1_ROUND(e, a, b, c, d, SHA1_CHOOSE(a, b, c), 0x5A827999, SHA1_SCHEDULE(16));
+  SHA1_ROUND(d, e, a, b, c, SHA1_CHOOSE(e, a, b), 0x5A827999, SHA1_SCHEDULE(17));
+  SHA1_ROUND(c, d, e, a, b, SHA1_CHOOSE(d, e, a), 0x5A827999, SHA1_SCHEDULE(18));
+  SHA1_ROUND(b, c, d, e, a, SHA1_CHOOSE(c, d, e), 0x5A827999, SHA1_SCHEDULE(19));
+  for (int i = 20; i < 40; i += 5) {
+    SHA1_ROUND(a, b, c, d, e, SHA1_PARITY(b, c, d), 0x6ED9EBA1, SHA1_SCHEDULE(i));
+    SHA1_ROUND(e, a, b, c, d, SHA1_PARITY(a, b, c), 0x6ED9EBA1, SHA1_SCHEDULE(i + 1));
+    SHA1_ROUND(d, e, a, b, c, SHA1_PARITY(e, a, b), 0x6ED9EBA1, SHA1_SCHEDULE(i + 2));
+    SHA1_ROUND(c, d, e, a, b, SHA1_PARITY(d, e, a), 0x6ED9EBA1, SHA1_SCHEDULE(i + 3));
+    SHA1_ROUND(b, c, d, e, a, SHA1_PARITY(c, d, e), 0x6ED9EBA1, SHA1_SCHEDULE(i + 4));
+  }
+  for (int i = 40; i < 60; i += 5) {
+    SHA1_ROUND(a, b, c, d, e, SHA1_MAJORITY(b, c, d), 0x8F1BBCDC, SHA1_SCHEDULE(i));
+    SHA1_ROUND(e, a, b, c, d, SHA1_MAJORITY(a, b, c), 0x8F1BBCDC, SHA1_SCHEDULE(i + 1));
+    SHA1_ROUND(d, e, a, b, c, SHA1_MAJORITY(e, a, b), 0x8F1BBCDC, SHA1_SCHEDULE(i + 2));
+    SHA1_ROUND(c, d, e, a, b, SHA1_MAJORITY(d, e, a), 0x8F1BBCDC, SHA1_SCHEDULE(i + 3));
+    SHA1_ROUND(b, c, d, e, a, SHA1_MAJORITY(c, d, e), 0x8F1BBCDC, SHA1_SCHEDULE(i + 4));
+  }
+  for (int i = 60; i < 80; i += 5) {
+    SHA1_ROUND(a, b, c, d, e, SHA1_PARITY(b, c, d), 0xCA62C1D6, SHA1_SCHEDULE(i));
+    SHA1_ROUND(e, a, b, c, d, SHA1_PARITY(a, b, c), 0xCA62C1D6, SHA1_SCHEDULE(i + 1));
+    SHA1_ROUND(d, e, a, b, c, SHA1_PARITY(e, a, b), 0xCA62C1D6, SHA1_SCHEDULE(i + 2));
+    SHA1_ROUND(c, d, e, a, b, SHA1_PARITY(d, e, a), 0xCA62C1D6, SHA1_SCHEDULE(i + 3));
+    SHA1_ROUND(b, c, d, e, a, SHA1_PARITY(c, d, e), 0xCA62C1D6, SHA1_SCHEDULE(i + 4));
   }
   state[0] += a;
   state[1] += b;
@@ -46,7 +75,17 @@ void Transform(uint32_t state[5], const uint8_t block[64]) {
   OPENSSL_cleanse(w, sizeof(w));
 }
 
-}  // namespace
+#undef SHA1_SCHEDULE
+#undef SHA1_ROUND
+#undef SHA1_CHOOSE
+#undef SHA1_PARITY
+#undef SHA1_MAJORITY
+
+void SHA1StoreDigest(const uint32_t state[5], uint8_t digest[20]) {
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
+  }
+}
 
 void SHA1StreamInit(SHA1Stream *stream) {
   stream->state[0] = 0x67452301;
@@ -70,10 +109,10 @@ void SHA1StreamUpdate(SHA1Stream *stream, const void *bytes, size_t length) {
       return;
     }
     std::memcpy(stream->block + used, input, room);
-    Transform(stream->state, stream->block);
+    SHA1Transform(stream->state, stream->block);
     offset = room;
   }
-  for (; length - offset >= 64; offset += 64) Transform(stream->state, input + offset);
+  for (; length - offset >= 64; offset += 64) SHA1Transform(stream->state, input + offset);
   if (offset < length) std::memcpy(stream->block, input + offset, length - offset);
 }
 
@@ -86,9 +125,7 @@ void SHA1StreamFinal(SHA1Stream *stream, uint8_t digest[20]) {
   for (int i = 0; i < 8; ++i) lengthBytes[i] = uint8_t(bits >> (56 - 8 * i));
   SHA1StreamUpdate(stream, lengthBytes, sizeof(lengthBytes));
 
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(stream->state[i] >> (24 - 8 * j));
-  }
+  SHA1StoreDigest(stream->state, digest);
   OPENSSL_cleanse(stream, sizeof(*stream));
 }
 

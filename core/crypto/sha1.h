@@ -17,6 +17,10 @@ struct SHA1Stream {
 };
 
 void SHA1StreamInit(SHA1Stream *stream);
+// One 64-byte block into the chaining state, and the state as digest bytes,
+// for callers that pad their own fixed-length messages (PBKDF2).
+void SHA1Transform(uint32_t state[5], const uint8_t block[64]);
+void SHA1StoreDigest(const uint32_t state[5], uint8_t digest[20]);
 void SHA1StreamUpdate(SHA1Stream *stream, const void *bytes, size_t length);
 // Writes the digest and wipes the stream.
 void SHA1StreamFinal(SHA1Stream *stream, uint8_t digest[20]);

@@ -15,6 +15,7 @@
 
 #include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_test.h"
 #include "platform/ui/ui_text_metrics.h"
 
 namespace {
@@ -247,6 +248,14 @@ QIcon QtIcon(HICON icon) {
 }
 
 }  // namespace ui
+
+namespace ui::test {
+
+size_t IconCount() {
+  return Icons().size();
+}
+
+}  // namespace ui::test
 
 HICON LoadIconResource(UINT id, int size) {
   return ui::IconFromPng(res::LoadIconPng(id, size ? size : 32));

@@ -64,6 +64,8 @@ void DragFrame(CWnd *window, int dWidth, int dHeight);
 void SetKeyState(UINT virtualKey, bool down);
 // MessageBeep calls since Prepare.
 int BeepCount();
+// Icon handles alive in the layer (made and not destroyed).
+size_t IconCount();
 
 // ---- Looking at windows ----
 // A text tree of window and its children: class, id, name, rectangle,

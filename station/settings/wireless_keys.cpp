@@ -1,7 +1,11 @@
 #include "station/settings/wireless_keys.h"
 
+#include <openssl/crypto.h>
+
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/crypto/md5.h"
 #include "core/crypto/pbkdf2.h"
@@ -10,12 +14,20 @@
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "station/settings/settings_dispatch.h"
+#include "station/settings/wpa_key_memo.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 
 namespace {
 
 constexpr size_t kWEPConstantLength = sizeof(StationConstants::wepConstant);
+
+std::atomic<uint64_t> wpaDerivations{0};
+
+WPAKeyMemo &LastDerivedKey() {
+  static WPAKeyMemo memo;
+  return memo;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -106,10 +118,15 @@ bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::
       if (c < 32 || c > 126) return false;
     }
     if (networkName == nullptr) networkName = "";
-    size_t nameLength = strnlen(networkName, kPBKDF2MaxSaltLength);
-    uint8_t key[kWPAKeyLength];
-    if (WPAPassphraseToPSK(passphrase, length, networkName, nameLength, key) != 0) return false;
-    outKey->assign(key, key + kWPAKeyLength);
+    const std::string name(networkName, strnlen(networkName, kPBKDF2MaxSaltLength));
+    if (!LastDerivedKey().Find(passphrase, name, outKey)) {
+      uint8_t key[kWPAKeyLength];
+      wpaDerivations.fetch_add(1, std::memory_order_relaxed);
+      if (WPAPassphraseToPSK(passphrase, length, name.data(), name.size(), key) != 0) return false;
+      outKey->assign(key, key + kWPAKeyLength);
+      OPENSSL_cleanse(key, sizeof key);
+      LastDerivedKey().Keep(passphrase, name, *outKey);
+    }
     if (derived != nullptr) *derived = true;
     return true;
   }
@@ -117,6 +134,8 @@ bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::
   if (derived != nullptr) *derived = false;
   return true;
 }
+
+uint64_t WPAKeyDerivationCount() { return wpaDerivations.load(std::memory_order_relaxed); }
 
 int32_t BaseStation::MakeWPAKey(const char *keyPath, const char *passphrase, std::vector<uint8_t> *outKey,
                                 bool *derived) {

@@ -29,9 +29,13 @@ int32_t WEPKeyFromPassphrase(const char *passphrase, bool is128, std::vector<uin
 // The 32-byte WPA key: a passphrase of 8 to 63 characters in 32..126 through
 // PBKDF2 with the network name (its first 32 bytes) as salt (*derived =
 // true), or 64 hex digits taken as the key (*derived = false). False for
-// anything else; the outputs are then left alone. derived may be null.
+// anything else; the outputs are then left alone. derived may be null. The
+// last few derived keys are kept with their passphrase and name: the same
+// words again derive nothing.
 bool WPAKeyFromPassphrase(const char *passphrase, const char *networkName, std::vector<uint8_t> *outKey,
                           bool *derived);
+// How many passphrases WPAKeyFromPassphrase has derived in this process.
+uint64_t WPAKeyDerivationCount();
 
 // The security mode bsSM of a network whose key derivation type (raWM of a
 // scan record) is `type`: 1 -> 2, 2 -> 3, 3 -> 4, 4 -> 5, 5 -> 7, any

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_utilities.h"
 #include "core/kv/kv_xml.h"
 #include "platform/files/whole_file.h"
@@ -37,6 +38,24 @@ KVTypeRef ReadStationFixture(const char *name) {
   EXPECT_EQ(ReadWholeFile(path.c_str(), kMaxFixtureSize, &bytes), 0) << path;
   EXPECT_EQ(KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), &plist), 0) << path;
   return plist;
+}
+
+KVTypeRef ReadValidStationSettings() {
+  KVTypeRef settings = ReadStationFixture("validation_dual_band.plist");
+  if (settings == nullptr) return nullptr;
+  int32_t keyTimeout = 3600, none = 0;
+  KVOwned keyTimeoutValue(KVNumberCreate(nullptr, kKVNumberSInt32Type, &keyTimeout));
+  KVOwned zero(KVNumberCreate(nullptr, kKVNumberSInt32Type, &none));
+  const bool made = KVSetValueAtKeyPath(settings, "WiFi.radios.[0].raKT", keyTimeoutValue.get()) == 0 &&
+                    KVSetValueAtKeyPath(settings, "WiFi.radios.[1].wdFl", zero.get()) == 0 &&
+                    KVSetValueAtKeyPath(settings, "WiFi.radios.[1].vaps.[0].raNm", KVSTR("Office Guest")) == 0 &&
+                    KVSetValueAtKeyPath(settings, "fe01", zero.get()) == 0 &&
+                    KVSetValueAtKeyPath(settings, "syFl", zero.get()) == 0 &&
+                    KVSetValueAtKeyPath(settings, "syNm", KVSTR("Attic")) == 0;
+  EXPECT_TRUE(made);
+  if (made) return settings;
+  KVRelease(settings);
+  return nullptr;
 }
 
 std::unique_ptr<BaseStation> LoadStationFixture(const char *name, FixtureStore store) {

@@ -1,8 +1,12 @@
 // Pictures of the layout: images from resources and the Ethernet port row of
 // a session's port status.
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "app/layout/layout_names.h"
 #include "core/base/four_char_code.h"
+#include "platform/ui/ui_test.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/app/layout/layout_fixture.h"
 
@@ -99,4 +103,28 @@ TEST_F(LayoutTest, ImagesAreCentredOrPlacedBesideAProperty) {
   EXPECT_EQ(manager_->FindControl("raNm.Image"), beside);
   EXPECT_EQ(RectOf(beside).TopLeft(), CPoint(RectOf(popup).right + 8, RectOf(popup).top + 2));
   EXPECT_EQ(manager_->CursorY(), cursor);
+}
+
+// A page filled again makes its pictures and error arrows again: they share
+// one icon each, so the layer's icons stay as many as after the first fill.
+TEST_F(LayoutTest, PicturesAndErrorArrowsMadeAgainMakeNoNewIcons) {
+  MakePage(400, 300, 120, 20);
+  struct Case {
+    std::string name;
+    std::function<CWnd *()> add;
+  } cases[] = {
+      {"logo", [this] { return manager_->AddImage("logo", u"LanCheckPNG", u"PNGImage", nullptr, -1, 1.0, 1.0); }},
+      {std::string("raNm") + kErrorArrowSuffix, [this] { return manager_->AddErrorArrow("raNm", CPoint(10, 10), -1); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t afterFirst = 0;
+    for (int fill = 0; fill < 5; ++fill) {
+      CWnd *made = c.add();
+      ASSERT_NE(made, nullptr);
+      manager_->RemoveControl(c.name);
+      if (fill == 0) afterFirst = ui::test::IconCount();
+    }
+    EXPECT_EQ(ui::test::IconCount(), afterFirst);
+  }
 }

@@ -234,6 +234,24 @@ TEST_F(MainWindowReadingTest, ManualSetupReadsIntoTheManualLayout) {
   EXPECT_EQ(WindowRect().Height(), listRect.Height() + kManualLayoutExtraHeight);
 }
 
+// Every Manual Setup opening makes the sheet's pictures again (the status
+// light among them); they share their icons, so the layer holds as many
+// icons after each opening as after the first.
+TEST_F(MainWindowReadingTest, ManualSetupOpeningsMakeNoNewIcons) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  std::vector<size_t> icons;
+  for (int opening = 0; opening < 4; ++opening) {
+    ReadManually();
+    ASSERT_TRUE(window_->manualMode);
+    icons.push_back(ui::test::IconCount());
+    window_->ShowAssistantPane();
+    window_->session.Close();
+    ui::test::Pump();
+  }
+  EXPECT_EQ(icons, std::vector<size_t>(icons.size(), icons[0]));
+}
+
 TEST_F(MainWindowReadingTest, TheManualSheetIsShownWithThePagesFilledForIt) {
   Serve(StationConstants_Get()->factoryPassword);
   window_->SetSelectedDevice(&listed_);

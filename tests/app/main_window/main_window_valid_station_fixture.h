@@ -50,18 +50,8 @@ class MainWindowValidStationTest : public MainWindowSimTest {
   // sheet's pages need them to write: the validators' fixture with its
   // three problems put right.
   void ServeValidStation() {
-    KVOwned settings(ReadStationFixture("validation_dual_band.plist"));
+    KVOwned settings(ReadValidStationSettings());
     ASSERT_NE(settings.get(), nullptr);
-    int32_t keyTimeout = 3600, none = 0;
-    KVOwned keyTimeoutValue(KVNumberCreate(nullptr, kKVNumberSInt32Type, &keyTimeout));
-    KVOwned zero(KVNumberCreate(nullptr, kKVNumberSInt32Type, &none));
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[0].raKT", keyTimeoutValue.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[1].wdFl", zero.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "WiFi.radios.[1].vaps.[0].raNm", KVSTR("Office Guest")), 0);
-    // Read before the rest: no features of the older form, no flags.
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "fe01", zero.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syFl", zero.get()), 0);
-    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "syNm", KVSTR("Attic")), 0);
     // It takes the password it reports, remembered for it.
     KVOwned passwordKey(KVStringCreateWithCString(nullptr, "syPW", kKVStringEncodingUTF8));
     const char *password =

@@ -30,6 +30,14 @@ TEST(PBKDF2SHA1Block, Rfc6070FirstBlocks) {
   }
 }
 
+// The RFC 6070 case of a password and salt with a zero byte inside (its
+// 16-byte output is the first block's start).
+TEST(PBKDF2SHA1Block, Rfc6070ZeroBytesInside) {
+  uint8_t block[20];
+  ASSERT_EQ(PBKDF2SHA1Block(1, 5, "pass\0word", 9, "sa\0lt", 4096, block), kNoErr);
+  EXPECT_EQ(BytesToHex(block, 16), "56fa6aa75548099dcc37d7f03425e0c3");
+}
+
 TEST(PBKDF2SHA1Block, MatchesOpenSsl) {
   std::mt19937 random(2898);
   for (int round = 0; round < 60; ++round) {

@@ -23,6 +23,7 @@
 #include "platform/res/res_table_ids.h"
 #include "platform/sync/sync_clock.h"
 #include "station/model/base_station.h"
+#include "station/settings/wireless_keys.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/sim/station/sim_profiles.h"
@@ -396,6 +397,50 @@ TEST_F(AllModesTest, ATypedPasswordSurvivesAChangeThatKeepsIt) {
   Choose(C("bsSM"), kSecurityModeWPAWPA2);
   EXPECT_EQ(StoredText(C("bsSK")), "a-new-password");
   EXPECT_EQ(Text(Control(C("bsSK"))), "a-new-password");
+}
+
+// Update derives the WPA key only for words it has not derived yet: a
+// password set before costs none, a typed password or network name one; the
+// station holds the key of the words it was given.
+TEST_F(AllModesTest, UpdateDerivesTheKeyOnlyForNewWords) {
+  ShowAllModes();
+  std::u16string password = u"orchard-password";
+  SetSecurity(kSecurityModeWPA2, "orchard-password");
+  std::u16string name = CString(StoredText(C("raNm")).c_str()).GetString();
+  struct Case {
+    const char16_t *typedPassword;  // null: the one stored
+    const char16_t *typedName;      // null: the one stored
+    uint64_t derivations;
+  } cases[] = {
+      {nullptr, nullptr, 0},
+      {u"a-new-password", nullptr, 1},
+      {nullptr, u"Barn Loft", 1},
+  };
+  for (const Case &c : cases) {
+    if (c.typedPassword) {
+      password = c.typedPassword;
+      TypePassword(c.typedPassword);
+    }
+    if (c.typedName) {
+      name = c.typedName;
+      Retype(Control(C("raNm")), c.typedName);
+    }
+    SCOPED_TRACE(CString(name.c_str()).ToUtf8() + " / " + CString(password.c_str()).ToUtf8());
+    // What Update does on this page before the write: check, then store.
+    const uint64_t before = WPAKeyDerivationCount();
+    ASSERT_TRUE(Page().Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    EXPECT_EQ(WPAKeyDerivationCount() - before, c.derivations);
+    WriteAndReadBack();
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(WPAKeyFromPassphrase(CString(password.c_str()).ToUtf8().c_str(), CString(name.c_str()).ToUtf8().c_str(),
+                                     &expected, nullptr));
+    KVTypeRef held = session_->GetValueAtPath("WiFi.radios.[0].raWE");
+    ASSERT_TRUE(KVIsData(held));
+    EXPECT_EQ(std::vector<uint8_t>(KVDataGetBytePtr(held), KVDataGetBytePtr(held) + KVDataGetLength(held)), expected);
+    sheet_->PopulateAllPages(true);
+    ShowTab(&Page());
+  }
 }
 
 // Enterprise security in a created network offers RADIUS and takes the

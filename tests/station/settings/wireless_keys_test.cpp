@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/base/four_char_code.h"
+#include "core/crypto/pbkdf2.h"
 #include "core/kv/kv.h"
 #include "station/model/base_station.h"
 #include "station/common/station_constants.h"
@@ -149,6 +151,50 @@ TEST(WPAKey, StationKeysUseTheRadioNetworkName) {
   EXPECT_TRUE(station.MakeWirelessKey("raCr", "0x0123456789", 1, &key));
   EXPECT_EQ(Hex(key), "0123456789");
   EXPECT_FALSE(station.MakeWirelessKey("raCr", "short", 3, &key));
+}
+
+// The last few derived keys are kept with their passphrase and network name:
+// asking again for the same words derives nothing, a change of either
+// derives the right key, a hex key leaves the kept ones alone, and the
+// oldest are forgotten. (Words no other test derives.)
+TEST(WPAKey, DerivedAgainOnlyForWordsNotKept) {
+  BaseStation station;
+  const std::string hexKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+  struct Step {
+    const char *name;
+    std::string passphrase;
+    uint64_t derivations;
+  } steps[] = {
+      {"Kitchen", "kitchen-passphrase", 1},
+      {"Kitchen", "kitchen-passphrase", 0},
+      {"Cellar", "kitchen-passphrase", 1},
+      {"Cellar", "cellar-passphrase", 1},
+      {"Cellar", "cellar-passphrase", 0},
+      {"Kitchen", "kitchen-passphrase", 0},
+      {"Kitchen", hexKey, 0},
+      {"Kitchen", "kitchen-passphrase", 0},
+      {"Porch", "porch-passphrase", 1},
+      {"Loft", "loft-passphrase", 1},
+      {"Kitchen", "kitchen-passphrase", 1},  // four newer keys since
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(std::string(step.name) + " / " + step.passphrase);
+    station.bypassSettingsDispatch = true;
+    ASSERT_EQ(station.SetStringProperty(C("raNm"), step.name, kModeDevice), 0);
+    station.bypassSettingsDispatch = false;
+    std::string expected = step.passphrase;
+    if (step.passphrase != hexKey) {
+      uint8_t psk[kWPAKeyLength];
+      ASSERT_EQ(WPAPassphraseToPSK(step.passphrase.data(), step.passphrase.size(), step.name, strlen(step.name), psk),
+                0);
+      expected = BytesToHex(psk, sizeof psk);
+    }
+    const uint64_t before = WPAKeyDerivationCount();
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(station.MakeWirelessKey("raCr", step.passphrase.c_str(), 4, &key));
+    EXPECT_EQ(Hex(key), expected);
+    EXPECT_EQ(WPAKeyDerivationCount() - before, step.derivations);
+  }
 }
 
 }  // namespace
