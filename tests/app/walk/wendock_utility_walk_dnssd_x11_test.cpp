@@ -67,6 +67,7 @@ constexpr int kToolbarHeight = 66;
 // The manual layout of the README's station: its sections on the toolbar,
 // the Wendock section's tabs, the pane's buttons.
 constexpr Place kWendockSection = {244, 45};
+constexpr Place kPrintersSection = {350, 45};
 constexpr Place kAdvancedSection = {405, 45};
 constexpr Place kBaseStationTab = {334, 110};
 constexpr Place kWirelessTab = {416, 110};
@@ -75,6 +76,7 @@ constexpr Place kUpdateButton = {757, 617};
 constexpr Place kStationNameField = {586, 154};
 constexpr Place kNetworkNameField = {587, 198};
 constexpr Place kWirelessOptionsButton = {542, 364};
+constexpr Place kSharePrintersOverWANBox = {259, 392};
 constexpr Place kSyslogAddressField = {587, 188};
 // The restart warning's Continue button, in the warning's client area.
 constexpr Place kWarningContinue = {299, 118};
@@ -290,6 +292,16 @@ class WendockUtilityWalk : public testing::Test {
         << station.name << " never opened" << Showing();
   }
 
+  // Update, Continue on the restart warning, and the wait until the
+  // restarted station is read again and the main window is titled `after`.
+  void UpdateAndWait(const XTopWindow &main, const std::string &after) {
+    ClickAt(main, kUpdateButton);
+    XTopWindow warning = WaitForWindow("Warning");
+    ASSERT_TRUE(warning.id) << "Update asked nothing before the restart" << Showing();
+    ClickAt(warning, kWarningContinue);
+    ASSERT_TRUE(WaitForWindow(after, kRestartSeconds).id) << "the station was not read again" << Showing();
+  }
+
   XTestInput input_;
   XTopWindows screen_;
   std::optional<TempUserFolders> folders_;
@@ -309,12 +321,7 @@ TEST_F(WendockUtilityWalk, AChangeOnEachSectionReachesTheStationAfterUpdate) {
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNetworkNameField, u"Loft.Net!"));
   ClickAt(main, kAdvancedSection);
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kSyslogAddressField, u"192.0.2.9"));
-  ClickAt(main, kUpdateButton);
-  XTopWindow warning = WaitForWindow("Warning");
-  ASSERT_TRUE(warning.id) << "Update asked nothing before the restart" << Showing();
-  ClickAt(warning, kWarningContinue);
-  ASSERT_TRUE(WaitForWindow("Wendock Utility - Office Loft", kRestartSeconds).id)
-      << "the station was not read again under its new name" << Showing();
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft"));
 
   KVOwned name, wireless, syslog;
   EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
@@ -344,6 +351,20 @@ TEST_F(WendockUtilityWalk, DISABLED_AMiniAssistantClosedWithEscapeLeavesTheProgr
   input_.Key(XK_Escape);
   ASSERT_TRUE(WaitUntilGone("Wireless Options")) << "Escape left the mini assistant open";
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility - Office", 0, kFactory));
+}
+
+// The Printers section's box, ticked, is written by Update. Disabled while
+// Update answers that no changes have been made and the station keeps no
+// bsRP.
+TEST_F(WendockUtilityWalk, DISABLED_ATickedPrinterSharingBoxReachesTheStation) {
+  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
+  XTopWindow main = WaitForWindow("Wendock Utility - Office");
+  ClickAt(main, kPrintersSection);
+  ClickAt(main, kSharePrintersOverWANBox);
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office"));
+  KVOwned printers;
+  EXPECT_TRUE(KVBooleanGetValue(Read(kOffice, "bsRP", &printers)));
 }
 
 }  // namespace
