@@ -90,7 +90,8 @@ bool XTestInput::Ok() const {
 
 bool XTestInput::MapAll(std::u16string_view characters) {
   if (!Ok()) return false;
-  return std::all_of(characters.begin(), characters.end(), [&](char16_t c) { return display_->KeyOf(c).code != 0; });
+  return std::all_of(characters.begin(), characters.end(),
+                     [&](char16_t c) { return display_->KeyOf(c).code != 0; });
 }
 
 void XTestInput::Key(unsigned long keysym, bool shift, bool control, bool alt) {

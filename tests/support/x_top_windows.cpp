@@ -48,8 +48,8 @@ std::string XTopWindows::Title(unsigned long window) {
   unsigned long count = 0, after = 0;
   unsigned char *data = nullptr;
   std::string title;
-  if (XGetWindowProperty(display_, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(display_, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
       data && type == utf8) {
     title.assign(reinterpret_cast<char *>(data), count);
   }
@@ -70,7 +70,8 @@ void XTopWindows::Collect(unsigned long window, int depth, std::vector<XTopWindo
   if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
     std::string title = Title(children[i]);
     if (title.empty()) {
       if (depth < kDeepestClient) Collect(children[i], depth + 1, out);
@@ -103,13 +104,14 @@ XTopWindow XTopWindows::Find(const std::string &title) {
 
 bool XTopWindows::Uniform(uintptr_t window, int x, int y, int width, int height) {
   if (!display_) return false;
-  XImage *image = XGetImage(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage *image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return false;
   const unsigned long first = XGetPixel(image, 0, 0);
   bool uniform = true;
   for (int row = 0; row < height && uniform; ++row) {
-    for (int column = 0; column < width && uniform; ++column) uniform = XGetPixel(image, column, row) == first;
+    for (int column = 0; column < width && uniform; ++column)
+      uniform = XGetPixel(image, column, row) == first;
   }
   XDestroyImage(image);
   return uniform;
@@ -124,7 +126,8 @@ uint64_t XTopWindows::Picture(uintptr_t window) {
   // FNV-1a over the rows.
   uint64_t digest = 14695981039346656037ull;
   for (int row = 0; row < image->height; ++row) {
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(image->data) + row * image->bytes_per_line;
+    const unsigned char *bytes =
+        reinterpret_cast<const unsigned char *>(image->data) + row * image->bytes_per_line;
     for (int index = 0; index < image->width * image->bits_per_pixel / 8; ++index) {
       digest = (digest ^ bytes[index]) * 1099511628211ull;
     }

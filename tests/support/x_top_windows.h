@@ -46,4 +46,3 @@ class XTopWindows {
 
   _XDisplay *display_ = nullptr;
 };
-

@@ -5,12 +5,11 @@
 // the X server; the windows are found by their titles, the controls at their
 // places in the layout; what the stations hold afterwards is read back from
 // them with wcpget.
+#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -112,7 +111,8 @@ std::string Text(KVTypeRef string) {
 // The XML form of object, for messages.
 std::string Xml(KVTypeRef object) {
   KVOwned data;
-  if (!object || KVLXMLWriteData(nullptr, object, reinterpret_cast<KVDataRef *>(data.out())) != 0) return "(none)";
+  if (!object || KVLXMLWriteData(nullptr, object, reinterpret_cast<KVDataRef *>(data.out())) != 0)
+    return "(none)";
   return std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data.get())),
                      static_cast<size_t>(KVDataGetLength(data.get())));
 }
@@ -156,9 +156,9 @@ class WendockUtilityWalk : public testing::Test {
   // The README's station file as `station`, served by wcpsim and advertised.
   void Serve(const WalkStation &station) {
     KVOwned root;
-    ASSERT_EQ(SimFile_ReadPropertyList(std::string(getenv("WD_SOURCE_DIR")) +
-                                           "/tests/station/fixtures/config_station.plist",
-                                       root.out()),
+    ASSERT_EQ(SimFile_ReadPropertyList(
+                  std::string(getenv("WD_SOURCE_DIR")) + "/tests/station/fixtures/config_station.plist",
+                  root.out()),
               0);
     ASSERT_EQ(SetString(root.get(), "syNm", station.name), 0);
     ASSERT_EQ(SetString(root.get(), "waMA", station.wanMAC), 0);
