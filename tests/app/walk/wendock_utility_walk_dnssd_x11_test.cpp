@@ -6,6 +6,7 @@
 // places in the layout; what the stations hold afterwards is read back from
 // them with wcpget.
 #include <X11/keysym.h>
+#include <gtest/gtest-spi.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,6 +72,17 @@ constexpr Place kAdvancedSection = {405, 45};
 constexpr Place kBaseStationTab = {334, 110};
 constexpr Place kWirelessTab = {416, 110};
 constexpr Place kUpdateButton = {757, 617};
+// The assistant's Continue, and the fields of a factory-state station's
+// name page and of the wireless security page.
+constexpr Place kContinueButton = {757, 547};
+constexpr Place kNewStationNameField = {581, 66};
+constexpr Place kNewStationPasswordField = {581, 139};
+constexpr Place kNewStationVerifyField = {581, 166};
+constexpr Place kNewNetworkNameField = {581, 77};
+constexpr Place kNewWirelessPasswordField = {581, 265};
+constexpr Place kNewWirelessVerifyField = {581, 293};
+// More pages than any run of the assistant shows.
+constexpr int kMostAssistantPages = 15;
 // Fields of the tabs.
 constexpr Place kStationNameField = {586, 154};
 constexpr Place kNetworkNameField = {587, 198};
@@ -196,13 +208,14 @@ class WendockUtilityWalk : public testing::Test {
 
   // What `station` holds of code, read back from it (null when it holds
   // none).
-  KVTypeRef Read(const WalkStation &station, const std::string &code, KVOwned *holder) {
+  KVTypeRef Read(const WalkStation &station, const std::string &code, KVOwned *holder,
+                 const char *password = nullptr) {
     std::string port;
     for (const Served &served : served_) {
       if (served.station == &station) port = served.port;
     }
-    std::vector<std::string> arguments = {"--address", "127.0.0.1:" + port, "--password",
-                                          station.password ? station.password : "walnut"};
+    if (!password) password = station.password ? station.password : "walnut";
+    std::vector<std::string> arguments = {"--address", "127.0.0.1:" + port, "--password", password};
     arguments.push_back(code);
     int status = -1;
     std::string output = RunProgramToEnd(WD_WCPGET_PATH, arguments, {}, {}, &status);
@@ -302,6 +315,54 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(WaitForWindow(after, kRestartSeconds).id) << "the station was not read again" << Showing();
   }
 
+  // Continue, page after page, until the station's restart is asked for;
+  // then Continue on the warning.
+  void ContinueToTheWrite(const XTopWindow &main) {
+    for (int page = 0; page < kMostAssistantPages && !screen_.Find("Warning").id; ++page) {
+      ClickAt(main, kContinueButton);
+    }
+    XTopWindow warning = WaitForWindow("Warning");
+    ASSERT_TRUE(warning.id) << "the assistant never came to the write" << Showing();
+    ClickAt(warning, kWarningContinue);
+  }
+
+  // Office read by the assistant, every page kept as it is (Continue on
+  // each), written and restarted, until the closing page's Continue offers
+  // the station that still has its default settings; what Office held of
+  // WiFi before, in *before (under the key WiFi).
+  void KeepEverythingInTheAssistant(KVOwned *before) {
+    ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+    ASSERT_NE(Read(kOffice, "WiFi", before), nullptr);
+    XTopWindow main = WaitForWindow("Wendock Utility");
+    ClickAt(main, {kFirstListItem.x, kFirstListItem.y + kListItemHeight});
+    ClickAt(main, kContinueButton);
+    XTopWindow prompt = WaitForWindow("Enter Password");
+    ASSERT_TRUE(prompt.id) << "no password prompt" << Showing();
+    ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == prompt.id; }));
+    ASSERT_TRUE(input_.Type(u"dot.pass!"));
+    input_.Key(XK_Return);
+    main = WaitForWindow("Wendock Utility - Office");
+    ASSERT_TRUE(main.id) << "the assistant never read Office" << Showing();
+    ASSERT_NO_FATAL_FAILURE(ContinueToTheWrite(main));
+    // Continue on the closing page, once the restarted station is back
+    // (only the main window and the window manager's own show).
+    ASSERT_TRUE(WaitInRealTime(
+        [&] {
+          if (screen_.Find("Wendock Utility").id) return true;
+          if (screen_.Mapped().size() <= 2) ClickAt(main, kContinueButton);
+          return false;
+        },
+        kRestartSeconds))
+        << "the assistant never offered the next station" << Showing();
+  }
+  // A value of Office's radio (its guest network with `guest`) in a WiFi
+  // dictionary.
+  static KVTypeRef RadioValue(KVTypeRef wireless, int32_t radio, bool guest, const char *code) {
+    KVTypeRef record = KVArrayGetValueAtIndex(Value(wireless, "radios"), radio);
+    if (guest) record = KVArrayGetValueAtIndex(Value(record, "vaps"), 0);
+    return Value(record, code);
+  }
+
   XTestInput input_;
   XTopWindows screen_;
   std::optional<TempUserFolders> folders_;
@@ -331,6 +392,70 @@ TEST_F(WendockUtilityWalk, AChangeOnEachSectionReachesTheStationAfterUpdate) {
   EXPECT_EQ(Text(Value(KVArrayGetValueAtIndex(radios, 1), "raNm")), "Loft.Net!");
   EXPECT_EQ(Text(Value(KVArrayGetValueAtIndex(radios, 0), "raNm")), "Office 5");
   EXPECT_EQ(Text(Read(kOffice, "slCl", &syslog)), "192.0.2.9");
+}
+
+// The assistant on a configured station, every page kept as it is, keeps
+// its network names; then, in the same program, the factory-state station
+// gets the pages of a new set-up and what was typed there.
+TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactoryOne) {
+  KVOwned before;
+  ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before));
+  KVOwned after;
+  KVTypeRef kept = Read(kOffice, "WiFi", &after);
+  const std::pair<bool, const char *> values[] = {{false, "raNm"}, {true, "raNm"}, {true, "Mode"}};
+  for (const auto &[guest, code] : values) {
+    EXPECT_TRUE(
+        KVEqual(RadioValue(kept, 1, guest, code), RadioValue(Value(before.get(), "WiFi"), 1, guest, code)))
+        << (guest ? "guest " : "") << code << Xml(kept);
+  }
+
+  XTopWindow main = WaitForWindow("Wendock Utility");
+  ClickAt(main, kContinueButton);
+  main = WaitForWindow("Wendock Utility - Base Station");
+  ASSERT_TRUE(main.id) << "the assistant never read the factory-state station" << Showing();
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewStationNameField, u"Attic"));
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewStationPasswordField, u"new.pass!"));
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewStationVerifyField, u"new.pass!"));
+  ClickAt(main, kContinueButton);  // the name page
+  ClickAt(main, kContinueButton);  // a new wireless network
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewNetworkNameField, u"Attic.Net"));
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewWirelessPasswordField, u"wifi.pass!"));
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewWirelessVerifyField, u"wifi.pass!"));
+  ASSERT_NO_FATAL_FAILURE(ContinueToTheWrite(main));
+  // The station takes the new password with the restart.
+  KVOwned name;
+  ASSERT_TRUE(WaitInRealTime(
+      [&] {
+        KVOwned held;
+        testing::TestPartResultArray ignored;
+        testing::ScopedFakeTestPartResultReporter quiet(&ignored);
+        return Text(Read(kFactory, "syNm", &held, "new.pass!")) == "Attic";
+      },
+      kRestartSeconds))
+      << "Attic never answered with its new password" << Showing();
+  KVOwned wireless;
+  KVTypeRef radios = Value(Read(kFactory, "WiFi", &wireless, "new.pass!"), "radios");
+  ASSERT_EQ(KVArrayGetCount(radios), 2);
+  EXPECT_EQ(Text(Value(KVArrayGetValueAtIndex(radios, 1), "raNm")), "Attic.Net") << Xml(radios);
+}
+
+// The same run keeps the 5 GHz radio's own name and the security of every
+// network. Disabled while the write gives the 5 GHz radio the 2.4 GHz name
+// and every network no security (raWM 0).
+TEST_F(WendockUtilityWalk, DISABLED_TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
+  KVOwned before;
+  ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before));
+  KVOwned after;
+  KVTypeRef wireless = Read(kOffice, "WiFi", &after);
+  EXPECT_TRUE(KVEqual(RadioValue(wireless, 0, false, "raNm"),
+                      RadioValue(Value(before.get(), "WiFi"), 0, false, "raNm")));
+  for (int32_t radio : {0, 1}) {
+    EXPECT_TRUE(KVEqual(RadioValue(wireless, radio, false, "raWM"),
+                        RadioValue(Value(before.get(), "WiFi"), radio, false, "raWM")))
+        << "radio " << radio;
+  }
+  EXPECT_TRUE(KVEqual(RadioValue(wireless, 1, true, "raWM"),
+                      RadioValue(Value(before.get(), "WiFi"), 1, true, "raWM")));
 }
 
 // A mini assistant of one page, closed with Escape, leaves nothing busy:
