@@ -370,7 +370,10 @@ class WendockUtilityWalk : public testing::Test {
   pid_t program_ = -1;
 };
 
-TEST_F(WendockUtilityWalk, AChangeOnEachSectionReachesTheStationAfterUpdate) {
+// Office opened with its password typed; the station's name, the network
+// name and the syslog address typed on their tabs reach the station with one
+// Update, each character once.
+TEST_F(WendockUtilityWalk, TypedChangesOnTheSectionsReachTheStationAfterUpdate) {
   ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
 
