@@ -63,8 +63,8 @@ bool ProgramListensForBroadcasts(pid_t pid) {
   return false;
 }
 
-bool WaitInRealTime(const std::function<bool()> &condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool WaitInRealTime(const std::function<bool()> &condition, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

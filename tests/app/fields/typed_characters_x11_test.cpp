@@ -18,7 +18,7 @@
 #include "app/fields/mac_address_edit.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
-#include "tests/support/xtest_keyboard.h"
+#include "tests/support/x_test_input.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class TypedCharactersTest : public UiTest, public testing::WithParamInterface<Fi
  protected:
   static void SetUpTestSuite() {
     if (!getenv("DISPLAY")) return;
-    keyboard_ = new XTestKeyboard;
+    keyboard_ = new XTestInput;
     mapped_ = keyboard_->MapAll(Characters());
   }
   static void TearDownTestSuite() {
@@ -93,7 +93,7 @@ class TypedCharactersTest : public UiTest, public testing::WithParamInterface<Fi
 
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
-    ASSERT_TRUE(keyboard_ && keyboard_->open()) << "cannot open the display";
+    ASSERT_TRUE(keyboard_ && keyboard_->Ok()) << "cannot open the display";
     ASSERT_TRUE(mapped_) << "no unused key code for a character";
     UiTest::SetUp();
     prepared_ = true;
@@ -149,7 +149,7 @@ class TypedCharactersTest : public UiTest, public testing::WithParamInterface<Fi
     return WaitForWindowSystem([&] { return counter_.releases > releases; });
   }
 
-  static XTestKeyboard *keyboard_;
+  static XTestInput *keyboard_;
   static bool mapped_;
   bool prepared_ = false;
   ReleaseCounter counter_;
@@ -159,7 +159,7 @@ class TypedCharactersTest : public UiTest, public testing::WithParamInterface<Fi
   CWnd *target_ = nullptr;
 };
 
-XTestKeyboard *TypedCharactersTest::keyboard_ = nullptr;
+XTestInput *TypedCharactersTest::keyboard_ = nullptr;
 bool TypedCharactersTest::mapped_ = false;
 
 TEST_P(TypedCharactersTest, EachTypedCharacterArrivesOnceOrIsRefused) {
