@@ -18,7 +18,6 @@ constexpr UINT IDS_APP_TITLE = 57344;
 constexpr UINT IDS_UNNAMED_DEVICE = 142;
 constexpr int kAssistantRaise = 10;    // the assistant's sheet sits higher
 constexpr int kManualSheetInset = 8;   // the manual sheet starts further left
-constexpr WORD kUSBButtonWidth = 80;  // Printers renamed for stations with USB devices
 constexpr int kPlaceholderGrowth = kManualLayoutExtraHeight - kManualPaneShift;
 constexpr int kButtonsBelowPane = 4;
 constexpr int kLabelBelowPane = 8;
@@ -164,17 +163,7 @@ void WendockUtilityWindow::EnterManualMode() {
     bool audio = false;
     sectionToolbar.HideButton(ID_SECTION_MUSIC, !(session.GetBool(C("auPr"), audio) == 0 && audio));
     sectionToolbar.HideButton(ID_SECTION_DRIVES, !session.HasCapability(C("MSto")));
-    if (session.HasCapability(C("FUSB"))) {
-      CString usb;
-      GetLocalizedString(kGeneralTextsTable, "USB", &usb);
-      TBBUTTONINFOW info{};
-      info.cbSize = sizeof info;
-      info.dwMask = TBIF_TEXT | TBIF_SIZE;
-      info.pszText = usb.GetBuffer();
-      info.cx = kUSBButtonWidth;
-      sectionToolbar.SetButtonInfo(ID_SECTION_PRINTERS, &info);
-      usb.ReleaseBuffer();
-    }
+    if (session.HasCapability(C("FUSB"))) sectionToolbar.NamePrintersForUSBSharing();
   }
   manualSheet->PopulateAllPages(true);
   if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();

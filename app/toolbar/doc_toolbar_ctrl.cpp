@@ -10,6 +10,7 @@ namespace {
 constexpr int kIconSize = 32;
 constexpr int kInitialImages = 5;
 constexpr int kImageGrowth = 1;
+constexpr int kUSBButtonWidth = 80;
 
 struct SectionButton {
   UINT command;
@@ -79,4 +80,17 @@ void CWAUDocToolBarCtrl::CheckSectionOfPage(int32_t pageCode) {
 void CWAUDocToolBarCtrl::EnableSections(bool enable) {
   if (!GetSafeHwnd()) return;
   for (const SectionButton &section : kSectionButtons) EnableButton(static_cast<int>(section.command), enable);
+}
+
+void CWAUDocToolBarCtrl::NamePrintersForUSBSharing() {
+  if (!GetSafeHwnd()) return;
+  CString usb;
+  GetLocalizedString(kGeneralTextsTable, "USB", &usb);
+  TBBUTTONINFOW info{};
+  info.cbSize = sizeof info;
+  info.dwMask = TBIF_TEXT | TBIF_SIZE;
+  info.pszText = usb.GetBuffer();
+  info.cx = kUSBButtonWidth;
+  SetButtonInfo(ID_SECTION_PRINTERS, &info);
+  usb.ReleaseBuffer();
 }

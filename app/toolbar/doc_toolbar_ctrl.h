@@ -30,6 +30,9 @@ class CWAUDocToolBarCtrl : public CToolBarCtrl {
   void CheckSectionOfPage(int32_t pageCode);
   // Enables or disables every section button (nothing before Create).
   void EnableSections(bool enable);
+  // A station that shares every kind of USB device: the Printers button is
+  // titled "USB Sharing" and widened for it, as the section's tab is.
+  void NamePrintersForUSBSharing();
 
  private:
   CImageList images_;

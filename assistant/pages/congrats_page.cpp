@@ -54,11 +54,11 @@ CString AssistantCongratsPage::OutcomeText() const {
                       LocalizedText(kGeneralTextsTable, "ReReadTimeoutDescriptionWin"));
     }
   }
-  if (session->HasCapability(C("mDft"))) {
-    text = PageText("breezeFinalDescription").ToUtf8();
-  } else {
-    LocalizedStringWithProductName(session, kPageTitlesTable, u"genericFinalDescription", &text);
-  }
+  // Only what this station does: music with Melodrift, a USB printer shared.
+  const bool music = session->HasCapability(C("mDft"));
+  const char16_t *key = SharesUSBPrinter(session) ? (music ? u"breezeFinalDescription" : u"genericFinalDescription")
+                                                  : (music ? u"musicFinalDescription" : u"internetFinalDescription");
+  LocalizedStringWithProductName(session, kPageTitlesTable, key, &text);
   return Joined(CString(text.c_str()), PageText("ResetBroadbandMessage"));
 }
 

@@ -187,6 +187,11 @@ void AssistantGuestNetworkPage::RefuseBadPassword() {
 
 bool AssistantGuestNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   AssistantConfigPage::ValidateAndChooseNext(nextPageId);
+  // Keeping the station's settings edits nothing.
+  if (reconfigureMode && !changeChosen) {
+    *nextPageId = kNoNextPageId;
+    return true;
+  }
   if (IsTicked(C("bsGE"))) {
     const int32_t security = SelectedSecurity();
     CString name;

@@ -399,6 +399,12 @@ bool AssistantWirelessSecurityPage::ValidateAndChooseNext(uint32_t *nextPageId) 
   AssistantConfigPage::ValidateAndChooseNext(nextPageId);
   WendockAssistant *assistant = GetWendockAssistant();
   if (switchingToManual || !assistant || !session) return true;
+  // Keeping the station's settings edits nothing: storing the name field
+  // would give every radio the first radio's name.
+  if (reconfigureMode && !changeChosen) {
+    *nextPageId = ChooseNextPage();
+    return true;
+  }
   bool stored = true;
   const std::string namePath = AnyRadioPath(C("raNm"));
   std::string previousName;

@@ -61,6 +61,11 @@ bool ReadProfileFlag(BaseStationConfigWin *session, bool *flag) {
 
 }  // namespace
 
+bool SharesUSBPrinter(BaseStationConfigWin *session) {
+  std::string printer;
+  return session->HasCapability(C("RePr")) && session->GetString(C("prnI"), printer) == 0 && !printer.empty();
+}
+
 bool WendockAssistant::StartWithSession(BaseStationConfigWin *readSession) {
   session = readSession;
   int32_t connection = 0;
@@ -190,11 +195,7 @@ uint32_t WendockAssistant::BeginReconfigure() {
   categories.assign({kFlowCategoryDevice});
   if (session && session->HasCapability(C("MSto"))) categories.push_back(kFlowCategoryDisk);
   if (session && session->HasCapability(C("mDft"))) categories.push_back(kFlowCategoryMusic);
-  std::string printer;
-  if (session && session->HasCapability(C("RePr")) && session->GetString(C("prnI"), printer) == 0 &&
-      !printer.empty()) {
-    categories.push_back(kFlowCategoryPrinter);
-  }
+  if (session && SharesUSBPrinter(session)) categories.push_back(kFlowCategoryPrinter);
   if (session && session->ProductId() >= kFirstProductWithModePage) {
     categories.push_back(kFlowCategoryWireless);
   } else if (session) {

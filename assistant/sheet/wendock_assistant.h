@@ -52,6 +52,9 @@ constexpr int32_t kNetworkPasswordCancelledErr = 86;
 // The scan record's syFl bit of an unconfigured station.
 constexpr int32_t kUnconfiguredFlag = 0x40;
 
+// Whether the session's station shares a USB printer: it can, and one is
+// plugged in and named.
+bool SharesUSBPrinter(BaseStationConfigWin *session);
 // The adapter of that interface name, copied into out: kParamErr for an
 // empty name or no out, kNotFoundErr when none has it, or the lookup's error.
 int32_t FindAdapterByName(const std::string &name, IP_ADAPTER_ADDRESSES *out);

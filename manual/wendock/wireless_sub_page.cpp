@@ -119,12 +119,18 @@ void WirelessSubPage::AddClientRows(int32_t mode, int32_t security) {
 }
 
 void WirelessSubPage::AddRadioModeRows() {
+  CWnd *popup = layoutManager.FindControlForCode(C("bs8M"));
   int32_t radioMode = 0;
-  if (!layoutManager.FindControlForCode(C("bs8M")) ||
-      session->GetIntAtPath(AllRadios(C("bs8M")).c_str(), &radioMode) != 0 || radioMode != kRadioModeDualAutomatic) {
+  if (!popup || session->GetIntAtPath(AllRadios(C("bs8M")).c_str(), &radioMode) != 0 ||
+      radioMode != kRadioModeDualAutomatic) {
     return;
   }
-  layoutManager.AddTextBlock(kRadioModeDescription, true, false, false);
+  // The description belongs to the popup: it starts where the popup does.
+  CRect below;
+  popup->GetWindowRect(&below);
+  ScreenToClient(&below);
+  layoutManager.AddTextBlockAt(kRadioModeDescription, CString(kRadioModeDescription), below.left, 0, true, false,
+                               false);
 }
 
 bool WirelessSubPage::AddChannelRows() {

@@ -252,3 +252,50 @@ TEST_F(ClosingPagesTest, AnotherUnconfiguredStationIsOfferedNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the station does, as the congratulations page tells it: only what
+// this station shares, under its own product name.
+struct FinalTextCase {
+  const char *name;
+  bool music;    // mDft
+  bool printer;  // RePr with a printer plugged in
+  const char *text;
+};
+
+class CongratsFinalTextTest : public ClosingPagesTest, public testing::WithParamInterface<FinalTextCase> {};
+
+TEST_P(CongratsFinalTextTest, NamesTheStationAndOnlyWhatItShares) {
+  const FinalTextCase &c = GetParam();
+  Serve(kSimProductSRP, [&c](SimStation &sim) {
+    std::vector<const char *> capabilities{"RsIN", "afup", "SySt"};
+    if (c.music) capabilities.push_back("mDft");
+    if (c.printer) {
+      capabilities.insert(capabilities.end(), {"USB-", "RePr"});
+      SetText(sim, "prnI", "Laser Printer");
+    }
+    SetCapabilities(sim, capabilities);
+  });
+  auto *page = Show<AssistantCongratsPage>("Cong");
+  ASSERT_TRUE(page && !page->failed);
+  const std::string shown = TextOf(page->layout.FindTextBlock("CongratsOutcome", false));
+  EXPECT_EQ(shown.substr(0, shown.find(" If you're using a cable modem")), c.text);
+  Shot(std::string("assistant_congrats_shares_") + c.name + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stations, CongratsFinalTextTest,
+    testing::Values(
+        FinalTextCase{"nothing", false, false, "Your Wendock Summit is set up to connect to the Internet."},
+        FinalTextCase{"printer", false, true,
+                      "Your Wendock Summit is set up to connect to the Internet and share a USB printer."},
+        FinalTextCase{"music", true, false,
+                      "Your Wendock Summit is set up to connect to the Internet and play Jukevault music through remote "
+                      "speakers using Melodrift."},
+        FinalTextCase{"printer_and_music", true, true,
+                      "Your Wendock Summit is set up to connect to the Internet, share a USB printer, and play Jukevault "
+                      "music through remote speakers using Melodrift."}),
+    [](const testing::TestParamInfo<FinalTextCase> &info) { return std::string(info.param.name); });
+
+}  // namespace

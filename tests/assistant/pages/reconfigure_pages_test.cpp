@@ -298,4 +298,88 @@ TEST_F(ReconfigurePagesTest, KeepAfterChangeRestoresTheInitialModeAndRole) {
   EXPECT_EQ(radios, 1);
 }
 
+// A dual-band station set up by its user: its own names on each radio,
+// WPA2 with a password, and a guest network with WPA/WPA2.
+class KeepAfterCreateTest : public ReconfigurePagesTest {
+ protected:
+  static constexpr int32_t kWPA2 = 7;
+  static constexpr int32_t kWPAWPA2 = 5;
+
+  void ServeUsersDualBand() {
+    Serve(kSimProductSRP, [](SimStation &sim) {
+      ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+      SetCapabilities(sim, {"RsIN", "afup", "SySt", "wiPL", "sbDB", "GstN"});
+      SetText(sim, "dhBg", "10.0.1.2");
+      SetText(sim, "syPW", kPassword);
+    });
+    ASSERT_EQ(session().SetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), kWPA2), 0);
+    ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), "orchard-pass"), 0);
+    ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);
+    ASSERT_EQ(session().SetStringAtPath(GuestPath("bsGN").c_str(), "Orchard Guests"), 0);
+    ASSERT_EQ(session().SetIntAtPath(GuestPath("bsGS").c_str(), kWPAWPA2), 0);
+    ASSERT_EQ(session().SetStringAtPath(GuestPath("bsGP").c_str(), "guest-pass"), 0);
+    WriteAndReadBack();
+    ASSERT_EQ(StationText(RadioPath(0, "raNm")), "Orchard");
+    ASSERT_EQ(StationText(RadioPath(1, "raNm")), "Orchard-5");
+    ASSERT_EQ(StationInt(GuestPath("bsGS")), kWPAWPA2);
+  }
+  static std::string RadioPath(int radio, const char *code) {
+    std::string path;
+    MakeRadioKeyPath(&path, radio, CodeOf(code));
+    return path;
+  }
+  // Continue, as the main window's button; the page shown after it.
+  std::string Continue() {
+    assistant().OnGoNext(0, 0);
+    ui::test::Pump();
+    return Shown();
+  }
+  std::string GoBack() {
+    assistant().OnGoBack(0, 0);
+    ui::test::Pump();
+    return Shown();
+  }
+  std::string Shown() {
+    AssistantConfigPage *page = assistant().ActiveAssistantPage();
+    return page ? PropertyCodeToString(page->pageId()) : "none";
+  }
+};
+
+// "Change some settings", create a network (the factory's wireless
+// settings), back, "Use this device's current settings" and Discard
+// Changes, then on to the confirmation: what reaches the station is the
+// station's own names on both radios and its own guest security.
+TEST_F(KeepAfterCreateTest, KeepingTheCurrentSettingsAfterCreateWritesTheStationsOwn) {
+  ServeUsersDualBand();
+  ASSERT_NE(Show<AssistantReconfigurePage>("Reco"), nullptr);
+  ASSERT_EQ(Continue(), "BaPW");
+  ASSERT_EQ(Continue(), "RCAP");
+  auto *page = dynamic_cast<AssistantReconfigureChangeAPModePage *>(assistant().ActiveAssistantPage());
+  ASSERT_NE(page, nullptr);
+  ChooseChange(page);
+  ASSERT_TRUE(Ticked(Item(page, IDC_MODE_CREATE)));
+  ASSERT_EQ(Continue(), "WSec");
+  std::string defaultName;
+  session().GetDefaultNetworkName(defaultName);
+  EXPECT_EQ(NetworkName(), defaultName) << "create starts from the factory's name";
+  ASSERT_EQ(GoBack(), "RCAP");
+
+  ShownAlert discard;
+  AnswerAlert(&discard);
+  Press(Item(page, IDC_RECONFIGURE_KEEP));
+  EXPECT_FALSE(page->changeChosen);
+  EXPECT_EQ(discard.count, 1);
+  EXPECT_EQ(discard.message.find("default"), std::string::npos) << discard.message;
+  EXPECT_NE(discard.message.find("current settings"), std::string::npos) << discard.message;
+  EXPECT_EQ(NetworkName(), "Orchard");
+
+  std::vector<std::string> walked;
+  for (int step = 0; step < 6 && Shown() != "CnfC"; ++step) walked.push_back(Continue());
+  ASSERT_EQ(Shown(), "CnfC") << testing::PrintToString(walked);
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(RadioPath(0, "raNm")), "Orchard");
+  EXPECT_EQ(StationText(RadioPath(1, "raNm")), "Orchard-5");
+  EXPECT_EQ(StationInt(GuestPath("bsGS")), kWPAWPA2);
+}
+
 }  // namespace

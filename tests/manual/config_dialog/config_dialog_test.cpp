@@ -10,6 +10,8 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/combo_helpers.h"
+#include "app/controls/control_access.h"
+#include "app/main_window/main_window_ids.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_data.h"
@@ -438,6 +440,40 @@ TEST_F(ConfigDialogTest, TheRestartsProgressClosingHidesTheWindowUnlessTheStatio
     EXPECT_EQ(dialog->IsWindowVisible() == FALSE, c.hidden);
   }
   dialog->waitingForRestart = false;
+}
+
+// The buttons under the sheet and the section toolbar as the main window's
+// manual layout has them: Help at the sheet's left, the profile choice
+// after it, then Revert; the Printers section of a station that shares
+// every USB device titled "USB Sharing".
+TEST_F(ConfigDialogTest, HelpAndTheSectionsSitAndReadAsInTheMainWindow) {
+  ConfigDialog *dialog = OpenFile([](BaseStation &station) { ASSERT_EQ(station.AddCapability(C("FUSB")), 0); });
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->session()->HasCapability(C("FUSB")));
+  OpenSession([](BaseStation &station) { ASSERT_EQ(station.AddCapability(C("FUSB")), 0); });
+  EnterManual();
+  struct Window {
+    const char *name;
+    CWnd *window;
+    UINT pane, help, profileLabel, revert;
+    CWAUDocToolBarCtrl *toolbar;
+  } windows[] = {
+      {"main window", window_, IDC_PANE_PLACEHOLDER, IDC_HELP_BUTTON, IDC_PROFILE_LABEL, IDC_REVERT,
+       &window_->sectionToolbar},
+      {"configuration window", dialog, IDC_CONFIG_SHEET_AREA, IDC_CONFIG_HELP, IDC_CONFIG_PROFILE_LABEL,
+       IDC_CONFIG_REVERT, &dialog->toolbar()},
+  };
+  for (const Window &w : windows) {
+    SCOPED_TRACE(w.name);
+    auto rect = [&w](UINT id) { return CRect(ControlRectInParent(w.window->GetDlgItem(id))); };
+    EXPECT_EQ(rect(w.help).left, rect(w.pane).left) << "Help at the left under the sheet";
+    EXPECT_GT(rect(w.profileLabel).left, rect(w.help).right);
+    EXPECT_GT(rect(w.revert).left, rect(w.profileLabel).right);
+    const std::string sections = ui::test::Dump(w.toolbar);
+    EXPECT_NE(sections.find("USB Sharing"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find("Printers"), std::string::npos) << sections;
+  }
+  EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("config_dialog_usb_sharing.png")));
 }
 
 // Profiles: A, a profile of no name, C; C current.

@@ -823,6 +823,31 @@ TEST_F(RadioModeTest, ADualBandStationTakesBothBandsModesAndDescribesAutomatic) 
   EXPECT_FALSE(session_->HasUnsavedChanges());
 }
 
+// The description of the automatic radio mode of a dual-band station starts
+// under its popup, not in the label column.
+TEST_F(RadioModeTest, TheAutomaticRadioModesDescriptionSitsUnderItsPopup) {
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  ShowRadioModes({C("wiPL"), C("sbDB")});
+  Choose(C("bs8M"), kRadioModeDualAutomatic);
+  Store(C("bsRC"), 11, 0);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  auto rect = [this](CWnd *control) {
+    EXPECT_NE(control, nullptr);
+    CRect area;
+    if (!control) return area;
+    control->GetWindowRect(&area);
+    Page().ScreenToClient(&area);
+    return area;
+  };
+  const CRect popup = rect(Control(C("bs8M")));
+  const CRect description =
+      rect(Page().layoutManager.FindControl(std::string("bs8M.description.327686") + kTextBlockSuffix));
+  EXPECT_EQ(description.left, popup.left);
+  EXPECT_GE(description.top, popup.bottom);
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band_rows.png")));
+}
+
 
 // A dual-band station whose radios are each on a channel chosen by hand:
 // 6 at 2.4 GHz (radio 0), 36 at 5 GHz (radio 1), in region 0.
