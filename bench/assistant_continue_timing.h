@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "platform/ui/ui_test.h"
 

@@ -5,7 +5,7 @@
 #include "app/controls/control_access.h"
 #include "app/startup/about_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/progress/progress_dialog.h"
 #include "core/base/four_char_code.h"
 #include "core/base/shell_open.h"
@@ -227,11 +227,6 @@ void WendockUtilityWindow::OnHelpProblems() { ShowHelpTopic(kTopicProblems); }
 void WendockUtilityWindow::OnAbout() {
   AboutDialog about(this);
   about.DoModal();
-}
-
-void OpenSupportPage() {
-  const char *url = StationConstants_Get()->supportURL;
-  if (url[0] != '\0') ShellOpen(url);
 }
 
 void WendockUtilityWindow::OnSupport() { OpenSupportPage(); }

@@ -5,7 +5,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/firmware_upload/choose_other_dialog.h"
-#include "app/main_window/last_active_window.h"
+#include "app/host/last_active_window.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "platform/res/res_dialog_ids.h"
@@ -52,6 +52,7 @@ int32_t WendockUtilityWindow::OpenInConfigDialog(BaseStation *station) {
   ConfigDialog *dialog = nullptr;
   try {
     dialog = new ConfigDialog(station, nullptr);
+    dialog->host = this;
   } catch (int32_t) {
     return kConfigWindowErr;
   }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_owned.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/alerts/alerts.h"
-#include "app/main_window/last_active_window.h"
+#include "app/host/last_active_window.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/preferences_dialog/wu_prefs_dialog.h"
 #include "app/strings/format_localized.h"
@@ -29,18 +29,12 @@
 
 namespace {
 
-constexpr UINT IDS_CONFIG_FILE_EXTENSION = 146;
-constexpr UINT IDS_CONFIG_FILE_PATTERN = 224;
-constexpr UINT IDS_CONFIG_FILE_FILTER = 145;
 constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
 constexpr UINT IDS_DISCARD_TITLE = 169;
 constexpr UINT IDS_DISCARD_CHANGES = 170;
 // How long the answer to "may the station be left" holds for repeated asks.
 constexpr UINT kCanLeaveGuardMs = 500;
 constexpr UINT IDS_QUIT_WITH_OPEN_WINDOWS = 168;
-constexpr DWORD kOpenConfigFileFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-// Larger files are no configuration files.
-constexpr size_t kMaxConfigurationFileSize = 16 * 1024 * 1024;
 
 CString Resource(UINT id) {
   CString text;
@@ -54,39 +48,6 @@ std::string FileTitle(const std::string &path) {
 }
 
 }  // namespace
-
-int32_t ChooseConfigurationFile(CString *path) {
-  CString extension = Resource(IDS_CONFIG_FILE_EXTENSION);
-  CString pattern = Resource(IDS_CONFIG_FILE_PATTERN);
-  CString filter = Resource(IDS_CONFIG_FILE_FILTER);
-  CFileDialog dialog(TRUE, extension, pattern, kOpenConfigFileFlags, filter);
-  if (dialog.DoModal() != IDOK) return kCanceledErr;
-  *path = dialog.GetPathName();
-  return 0;
-}
-
-int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session) {
-  if (path.empty() || !session) return kParamErr;
-  std::vector<uint8_t> bytes;
-  if (int error = ReadWholeFile(path.c_str(), kMaxConfigurationFileSize, &bytes); error != 0) {
-    fprintf(stderr, "Wendock Utility: %s\n", WholeFileErrorText(path.c_str(), error).c_str());
-    return kOpenErr;
-  }
-  auto opened = std::make_unique<BaseStationConfigWin>();
-  int32_t err = opened->OpenConfigurationData(bytes.data(), bytes.size(), nullptr);
-  // A protected file: the remembered password first, then the user's, until
-  // one opens it or the user cancels.
-  WendockAssistant *assistant = GetWendockAssistant();
-  while (err == kWrongPasswordErr && assistant) {
-    std::string password;
-    if (int32_t asked = assistant->GetPasswordForSession(opened.get(), true, password); asked != 0) return asked;
-    KVOwned text(KVStringCreateWithCString(nullptr, password.c_str(), kKVStringEncodingUTF8));
-    err = opened->OpenConfigurationData(bytes.data(), bytes.size(), text.get());
-  }
-  if (err != 0) return err;
-  *session = opened.release();
-  return 0;
-}
 
 void WendockUtilityWindow::OnOpenConfigurationFile() { OpenConfigurationFile(nullptr); }
 
@@ -121,6 +82,7 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
   BaseStationConfigWin *fileSession = nullptr;
   if (int32_t err = ReadConfigurationFile(path, &fileSession); err != 0) return err;
   auto *dialog = new ConfigDialog(fileSession, nullptr);
+  dialog->host = this;
   SetLastActiveWindow(dialog);
   dialog->SetFile(path, CString(FileTitle(path).c_str()));
   if (!dialog->Create(IDD_CONFIG_WINDOW, nullptr)) {
@@ -131,29 +93,6 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
   dialog->ShowWindow(SW_SHOW);
   dialog->SetForegroundWindow();
   return 0;
-}
-
-int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target) {
-  CString path;
-  if (ChooseConfigurationFile(&path) != 0) return kCanceledErr;
-  BaseStationConfigWin *read = nullptr;
-  int32_t err = ReadConfigurationFile(path.ToUtf8(), &read);
-  std::unique_ptr<BaseStationConfigWin> fileSession(read);
-  KVTypeRef importable = nullptr;
-  if (err == 0) err = target->CopyTablesFrom(fileSession.get(), &importable);
-  KVOwned ownedImportable(importable);
-  if (err == 0 && importable && KVArrayGetCount(importable) > 0) {
-    KVOwned chosen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
-                                             &kKVTypeDictionaryValueCallBacks));
-    ImportDialog dialog(owner, target, fileSession.get(), importable, chosen.get());
-    if (dialog.DoModal() == IDOK) target->ImportSettings(chosen.get(), true);
-  } else if (err == 0) {
-    KVOwned settings(fileSession->CopyEffectiveSettings());
-    if (settings.get()) target->ImportSettings(settings.get(), true);
-  } else if (err != kCanceledErr) {
-    AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
-  }
-  return err;
 }
 
 void WendockUtilityWindow::OnImport() {

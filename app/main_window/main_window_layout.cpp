@@ -2,7 +2,7 @@
 #include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "app/controls/window_sizing.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"

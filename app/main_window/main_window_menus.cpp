@@ -1,11 +1,11 @@
 // The states and names of the menu bar's items, set as each popup opens,
 // and the device list's context menu.
 #include "app/controls/menu_items.h"
-#include "app/main_window/network_password_rule.h"
+#include "app/host/network_password_rule.h"
 #include "app/main_window/wendock_utility_window.h"
 #include "platform/res/res_menu_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "core/base/four_char_code.h"
 #include "platform/res/res_table_ids.h"
 #include "station/model/base_station.h"

@@ -1,6 +1,6 @@
 // The main window's profile box and Manage Profiles, through the profile box
 // both kinds of window share.
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 
 void WendockUtilityWindow::OnManageProfiles() { profileCombo.ManageProfiles(&session, manualSheet); }

@@ -40,15 +40,6 @@ bool StationMAC(BaseStation *station, uint8_t mac[6]) {
 
 }  // namespace
 
-void ShowReReadTimeoutAlert() {
-  CString notFound, advice;
-  GetLocalizedString(kGeneralTextsTable, "ReReadTimeout", &notFound);
-  GetLocalizedString(kGeneralTextsTable, "ReReadTimeoutDescriptionWin", &advice);
-  const CString message =
-      FormatLocalized(u"%s %s", static_cast<LPCWSTR>(notFound), static_cast<LPCWSTR>(advice));
-  AlertWithText(CString(), message, false, false);
-}
-
 LRESULT WendockUtilityWindow::OnProgressClosed(WPARAM kind, LPARAM) {
   if (static_cast<int32_t>(kind) == kProgressRestarting && !rereadPending) FindDeviceAfterRestart(&session);
   return 0;

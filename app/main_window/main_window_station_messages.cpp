@@ -6,12 +6,6 @@
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv_errors.h"
 
-int32_t FirmwareUploadPercent(uint64_t done, uint64_t total) {
-  if (total == 0) return 0;
-  const uint64_t percent = done >= total ? 100 : done * 100 / total;
-  return static_cast<int32_t>(percent);
-}
-
 void WendockUtilityWindow::CloseProgress() {
   if (progress && progress->GetSafeHwnd()) progress->SendMessage(WM_COMMAND, ID_PROGRESS_CLOSE, 0);
 }

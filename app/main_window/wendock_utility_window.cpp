@@ -1,9 +1,9 @@
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/main_window/wendock_utility_window.h"
 
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
-#include "app/main_window/last_active_window.h"
+#include "app/host/last_active_window.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "app/startup/admin_app.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -34,6 +34,7 @@ WendockUtilityWindow::WendockUtilityWindow() : CDialog(IDD_MAIN_WINDOW) {
   accelerators = LoadAcceleratorsResource(IDR_MAIN_ACCELERATORS);
   if (!accelerators || KVStringGetIntValue(KVSTR("-1234")) != -1234) throw static_cast<int32_t>(kGenericErr);
   gInstance = this;
+  assistant.host = this;
   secureLogin = false;
   InitializeCriticalSection(&devicesLock);
   updateEngine = new CSUWendock();

@@ -16,12 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "app/alerts/reread_timeout_alert.h"
+#include "app/host/page_host.h"
 #include "app/layout/layout_manager.h"
 #include "app/lists/discovery_list_ctrl.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/progress/operations_with_progress.h"
+#include "app/progress/upload_percent.h"
+#include "app/support/support_page.h"
 #include "app/toolbar/doc_toolbar_ctrl.h"
+#include "assistant/sheet/more_info_texts.h"
 #include "assistant/sheet/wendock_assistant.h"
+#include "manual/config_file/configuration_file.h"
 #include "manual/profiles/profile_combo.h"
 #include "manual/sheet/invisible_content_static.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -71,19 +77,6 @@ constexpr UINT kNoNetworkMessageId = 491;
 constexpr int kManualLayoutExtraHeight = 66;
 constexpr int kManualPaneShift = 58;
 
-// Station commands: the upload's percent, done * 100 / total in 64 bits, 0
-// for an empty total, at most 100.
-int32_t FirmwareUploadPercent(uint64_t done, uint64_t total);
-
-// 0, or kCanceledErr when the user picks no file.
-int32_t ChooseConfigurationFile(CString *path);
-// Import: a configuration file the user picks carried over to target, with
-// the import dialog when settings need the user's decision. 0 once the
-// file was read (the caller fills its pages again), kCanceledErr when no
-// file was picked, else the error (told).
-int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target);
-// A new session (the caller owns it) for the configuration file at path.
-int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);
 // Whether the automatic update check is due: now is after last + interval
 // (seconds). A last time in the future is due; a sum that overflows is not.
 bool AutomaticUpdateCheckDue(int64_t last, int64_t interval, int64_t now);
@@ -91,21 +84,18 @@ bool AutomaticUpdateCheckDue(int64_t last, int64_t interval, int64_t now);
 // Tells that the station named is busy and the window cannot close yet.
 void ShowTooBusyToClose(const CString &name);
 
-// Service and Support: the support page of the station constants in the
-// browser; nothing when that address is empty.
-void OpenSupportPage();
-
-// Re-reading after a restart: tells that the restarted station was not
-// found again. OK only.
-void ShowReReadTimeoutAlert();
-// More Info: the alert's title and message for a page's More Info key, the
-// product's name put in place of "%s"; a title text given by the page
-// replaces the message.
-void MoreInfoTexts(const CString &key, const CString &titleText, const CString &productName, CString *title,
-                   CString *message);
-
-class WendockUtilityWindow : public CDialog {
+// Implements PageHost for the assistant and the configuration windows: its
+// members of the same names, and these.
+class WendockUtilityWindow : public CDialog, public PageHost {
  public:
+  CWnd *HostWindow() override { return this; }
+  BaseStation *SelectedDevice() override { return selectedDevice; }
+  int ListedDeviceCount() override { return deviceList.GetItemCount(); }
+  void SetSummaryMode(bool summary) override { summaryMode = summary; }
+  BaseStationConfigWin *OpenSession() override { return &session; }
+  CSUWendock *UpdateEngine() override { return updateEngine; }
+  void ChooseUploadAfterRead() override { uploadAfterRead = true; }
+
   // Throws kGenericErr (-6700) when the accelerators cannot be loaded or the
   // object library fails its self-check.
   WendockUtilityWindow();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/host/program_help_file.h"
 #include "platform/sysinfo/os_version.h"
 #include "platform/ui/ui.h"
 
@@ -17,7 +18,7 @@
 inline constexpr char16_t kInstanceMutexName[] = u"com.corva.wendock.wdutil-5E7C19A2-3D84-4B6F-A1C9-7F20D6E4B358";
 inline constexpr char16_t kForwardMessageName[] = u"com.corva.wendock.wdutil";
 
-class AdminApp : public CWinApp {
+class AdminApp : public CWinApp, public ProgramHelpFile {
  public:
   AdminApp();
   ~AdminApp() override;
@@ -50,7 +51,6 @@ class AdminApp : public CWinApp {
   bool wirelessApiUsable = false;
   CString registryKey;
   CString profileName;
-  CString helpFilePath;
   bool htmlHelp = false;
 
  private:

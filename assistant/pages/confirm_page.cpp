@@ -6,7 +6,7 @@
 #include "app/display/product_names.h"
 #include "app/display/property_texts.h"
 #include "app/interruption/interruption_warnings.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/radio_settings.h"
@@ -60,7 +60,7 @@ bool AssistantConfirmEntireConfig::SetUpPage() {
   if (!session) return false;
   AssistantConfigPage::SetUpPage();
   nextId = C("Writ");
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+  if (PageHost *window = host) {
     window->SetContinueButton(GeneralText("Update").GetString(), true, true);
   }
   WendockAssistant *assistant = GetWendockAssistant();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/display/product_names.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -79,7 +79,7 @@ CString AssistantCongratsPage::NextStationText(BaseStation *station) const {
 }
 
 bool AssistantCongratsPage::SetUpPage() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   WendockAssistant *assistant = GetWendockAssistant();
   if (!session || !window || !assistant) return false;
   AssistantConfigPage::SetUpPage();
@@ -108,16 +108,16 @@ bool AssistantCongratsPage::SetUpPage() {
 
 bool AssistantCongratsPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   AssistantConfigPage::ValidateAndChooseNext(nextPageId);
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   WendockAssistant *assistant = GetWendockAssistant();
   if (!moreToDo || !window || !assistant) {
-    if (window) window->summaryMode = false;
+    if (window) window->SetSummaryMode(false);
     return true;
   }
   // Starting over frees this page: nothing of it is used afterwards.
   if (session) session->Close();
   assistant->StartOver();
-  window->summaryMode = false;
+  window->SetSummaryMode(false);
   window->ShowManualSetupButton();
   window->FindDeviceNeedingAttention(true);
   return false;

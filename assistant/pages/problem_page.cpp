@@ -6,7 +6,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/layout/layout_ipv4_text.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/update_engine.h"
 #include "assistant/pages/radio_settings.h"
@@ -141,7 +141,7 @@ CString AssistantProblemPage::GetRetestTitle() const {
 void AssistantProblemPage::ShowProblemExtras() {
   if (!supportsStatus) return;
   const CString retest = GetRetestTitle();
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   if (window && !retest.IsEmpty()) window->SetMoreInfoButton(retest.GetString(), true, true);
   if (Catalog_HasProblemRemedy(problemCode)) {
     AddRemedyControls();
@@ -281,7 +281,7 @@ LRESULT AssistantProblemPage::OnStatusReady(WPARAM changed, LPARAM) {
     StopWatchingStation();
     assistant->SetProblemResolution(kProblemResolved, problemCode);
     SetUpPage();
-    if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+    if (PageHost *window = host) {
       window->SetMoreInfoButton(nullptr, false, false);
     }
   } else if (retestRequested) {
@@ -292,7 +292,7 @@ LRESULT AssistantProblemPage::OnStatusReady(WPARAM changed, LPARAM) {
 }
 
 void AssistantProblemPage::OnManualSettings() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   if (!window) return;
   window->OpenSelectedDeviceManually(true, true);
   if (problemCode == C("SSdF")) {
@@ -303,11 +303,11 @@ void AssistantProblemPage::OnManualSettings() {
 }
 
 void AssistantProblemPage::OnUpdateFirmware() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   WendockAssistant *assistant = GetWendockAssistant();
-  if (!window || !assistant || !session || !window->updateEngine) return;
+  if (!window || !assistant || !session || !window->UpdateEngine()) return;
   std::string version, sourceVersion;
-  CSUWendock *engine = window->updateEngine;
+  CSUWendock *engine = window->UpdateEngine();
   if (engine->GetNewestFirmwareVersion(session->ProductId(), &version, &sourceVersion) != 0 || version.empty()) {
     version.clear();
     if (engine->FindNewestCachedFirmware(session->ProductId(), &version, &sourceVersion) != 0) return;

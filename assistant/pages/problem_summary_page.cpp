@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/display/product_names.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -166,7 +166,7 @@ void AssistantProblemSummaryPage::UpdateSummaryChoices() {
 }
 
 void AssistantProblemSummaryPage::ShowChoiceOutcome(const CString &continueTitle, const char16_t *footerKey) {
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+  if (PageHost *window = host) {
     window->SetContinueButton(continueTitle.GetString(), true, true);
   }
   layout.TruncateAfterControlId(IDC_PROBLEM_SUMMARY_RECONFIGURE, false);
@@ -225,7 +225,7 @@ bool AssistantProblemSummaryPage::ValidateAndChooseNext(uint32_t *nextPageId) {
     return true;
   }
   // Nothing to write: the assistant starts over, which frees this page.
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   session->Close();
   assistant->StartOver();
   if (window) window->ReturnToDeviceList();

@@ -1,6 +1,6 @@
 #include "assistant/pages/reconfigure_page.h"
 
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "assistant/pages/page_texts.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -53,7 +53,7 @@ bool AssistantReconfigurePage::ValidateAndChooseNext(uint32_t *nextPageId) {
     *nextPageId = assistant->BeginReconfigure();
     return true;
   }
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   if (window && window->RestoreFactoryDefaults()) {
     // The station comes back unconfigured: set it up from the start.
     if (BaseStation *listed = window->FindListedDeviceByMAC(session->RadioMAC()))

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -103,7 +103,7 @@ void AssistantSelectBaseStationPage::OnSize(UINT type, int width, int height) {
 }
 
 BOOL AssistantSelectBaseStationPage::OnSetActive() {
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+  if (PageHost *window = host) {
     window->SetGoBackButton(GeneralText("GoBack").GetString(), true, true);
     window->SetContinueButton(GeneralText("Continue").GetString(), true, GetSelectedBaseStation() != nullptr);
   }
@@ -175,7 +175,7 @@ BaseStation *AssistantSelectBaseStationPage::GetSelectedBaseStation() const {
 
 void AssistantSelectBaseStationPage::UpdateButtons() {
   BaseStation *station = GetSelectedBaseStation();
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+  if (PageHost *window = host) {
     window->SetGoBackButton(GeneralText("GoBack").GetString(), true, true);
     window->SetContinueButton(GeneralText("Continue").GetString(), true, station != nullptr);
   }

@@ -10,7 +10,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/firmware_upload/firmware_file.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/password/less_secure_warning.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/format_localized.h"
@@ -296,9 +296,9 @@ KVTypeRef AssistantWelcomePage::MakeIgnoreRequest(KVTypeRef enrollee) const {
 }
 
 void AssistantWelcomePage::OnAuthorize() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   KVTypeRef enrollee = SelectedEnrollee();
-  if (!window || !window->selectedDevice || !enrollee) return;
+  if (!window || !window->SelectedDevice() || !enrollee) return;
   const bool needsPIN = (TallyhoManagerDevice_GetFlags(enrollee) & kNeedsPIN) != 0;
   uint32_t pin = 0;
   if (needsPIN && !EnteredPIN(&pin)) {
@@ -313,9 +313,9 @@ void AssistantWelcomePage::OnAuthorize() {
 }
 
 void AssistantWelcomePage::OnIgnore() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   KVTypeRef enrollee = SelectedEnrollee();
-  if (!window || !window->selectedDevice || !enrollee) return;
+  if (!window || !window->SelectedDevice() || !enrollee) return;
   KVTypeRef request = MakeIgnoreRequest(enrollee);
   if (!request) return;
   pendingRequest_.reset(request);
@@ -330,10 +330,10 @@ int32_t AssistantWelcomePage::SendPending() {
 }
 
 void AssistantWelcomePage::RunEnrolleeOperation() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   WendockAssistant *assistant = GetWendockAssistant();
-  if (!window || !assistant || !window->selectedDevice) return;
-  BaseStation *station = window->selectedDevice;
+  if (!window || !assistant || !window->SelectedDevice()) return;
+  BaseStation *station = window->SelectedDevice();
   enrolleeSession_ = assistant->NewSessionFromRecord(station);
   if (!enrolleeSession_) return;
   std::string name;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/interruption/interruption_warnings.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/welcome_page.h"
@@ -139,7 +139,7 @@ void AssistantWelcomePage::ShowVersionTexts() {
 }
 
 void AssistantWelcomePage::OnInstallVersion() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   WendockAssistant *assistant = GetWendockAssistant();
   if (!window || !assistant) return;
   if (WarnDiskUsersOfInterruption() != IDOK) return;
@@ -155,12 +155,12 @@ void AssistantWelcomePage::OnInstallVersion() {
   const int32_t result = assistant->InstallFirmwareForStation(station, version, source);
   if (result == kCanceledErr) {
     shownName_.clear();
-    ShowBaseStation(window->selectedDevice);
+    ShowBaseStation(window->SelectedDevice());
     return;
   }
   if (result == 0) {
     // The updated station is the one the window now shows.
-    window->summaryMode = true;
+    window->SetSummaryMode(true);
     assistant->completionKind = kCompletionFirmwareUpdate;
     nextId = C("Cong");
   } else {

@@ -8,7 +8,8 @@
 
 #include "app/display/product_names.h"
 #include "app/display/property_texts.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/main_window_ids.h"
+#include "app/host/page_host.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -117,9 +118,9 @@ BOOL AssistantWelcomePage::OnInitDialog() {
 
 bool AssistantWelcomePage::SetUpPage() {
   AssistantConfigPage::SetUpPage();
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   if (!window) return true;
-  const bool selected = window->selectedDevice != nullptr;
+  const bool selected = window->SelectedDevice() != nullptr;
   window->SetContinueButton(GeneralText("Continue").GetString(), true, selected);
   window->SetGoBackButton(nullptr, false, false);
   window->ShowManualSetupButton();
@@ -131,9 +132,9 @@ void AssistantWelcomePage::OnListItemChanged(NMLISTVIEW *change, LRESULT *) {
   if (!change || !(change->uChanged & LVIF_STATE)) return;
   const bool nowSelected = (change->uNewState & LVIS_SELECTED) != 0;
   const bool wasSelected = (change->uOldState & LVIS_SELECTED) != 0;
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   if (nowSelected && !rescanning) {
-    ShowBaseStation(window ? window->selectedDevice : nullptr);
+    ShowBaseStation(window ? window->SelectedDevice() : nullptr);
   } else if (wasSelected && !nowSelected) {
     ShowBaseStation(nullptr);
   }
@@ -165,12 +166,12 @@ void AssistantWelcomePage::OnRescanNotice() {
 
 void AssistantWelcomePage::Refresh() {
   rescanning = 0;
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
-  ShowBaseStation(window ? window->selectedDevice : nullptr);
+  PageHost *window = host;
+  ShowBaseStation(window ? window->SelectedDevice() : nullptr);
 }
 
 void AssistantWelcomePage::OnRescan() {
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) window->Rescan();
+  if (PageHost *window = host) window->Rescan();
 }
 
 void AssistantWelcomePage::ForgetShown() {
@@ -212,8 +213,8 @@ CString AssistantWelcomePage::ValueLabel(uint32_t code) const {
 }
 
 void AssistantWelcomePage::ShowNoStation() {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
-  const bool empty = !window || window->deviceList.GetItemCount() == 0;
+  PageHost *window = host;
+  const bool empty = !window || window->ListedDeviceCount() == 0;
   FitToSheet();
   layout.Reset();
   layout.AddVerticalSpace(kHeaderSpace);

@@ -7,7 +7,7 @@
 #include "app/display/owned_names.h"
 #include "app/display/property_texts.h"
 #include "app/display/text_forms.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/network_choice_pages.h"
 #include "assistant/pages/page_texts.h"
@@ -119,7 +119,7 @@ END_MESSAGE_MAP()
 AssistantWirelessSecurityPage::AssistantWirelessSecurityPage() : AssistantConfigPage(C("WSec"), IDD_ASSISTANT_PAGE) {}
 
 BOOL AssistantWirelessSecurityPage::OnSetActive() {
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+  if (PageHost *window = host) {
     window->SetGoBackButton(nullptr, true, true);
     window->SetContinueButton(nullptr, true, true);
   }

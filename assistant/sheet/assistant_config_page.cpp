@@ -5,7 +5,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/display/product_names.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "platform/res/res_table_ids.h"
@@ -95,7 +95,7 @@ LRESULT AssistantConfigPage::OnWizardNext() {
 
 bool AssistantConfigPage::SetUpPage() {
   layout.SetConfigWin(session);
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) {
+  if (PageHost *window = host) {
     window->SetGoBackButton(GeneralText("GoBack").GetString(), true, true);
     window->SetContinueButton(GeneralText("Continue").GetString(), true, true);
     const bool moreInfo = !MoreInfoKey().IsEmpty();

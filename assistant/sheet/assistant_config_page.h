@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 
 class BaseStationConfigWin;
+class PageHost;
 
 // Reconfigure categories, also a page's flow category (0: none).
 constexpr int kFlowCategoryDevice = 1;
@@ -86,6 +87,8 @@ class AssistantConfigPage : public CPropertyPage {
 
   // ---- Set by the controller before SetUpPage ----
   BaseStationConfigWin *session = nullptr;
+  // The window that holds the assistant (set as the page is added).
+  PageHost *host = nullptr;
   uint32_t nextId = kNoNextPageId;
   WDLayoutManager layout;
   int rescanning = 0;

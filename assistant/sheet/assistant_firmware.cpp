@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/progress/operations_with_progress.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -28,19 +28,20 @@ int32_t UploadError(int32_t result) {
 }  // namespace
 
 int32_t WendockAssistant::UpdateFirmwareForSession(const std::string &version, const std::string &sourceVersion) {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   BaseStationHandle *handle = session ? session->GetHandle() : nullptr;
   if (!window || !handle) return kParamErr;
   completionFailure = CompletionFailure::kFirmwareNotUpdated;
   const FirmwareChoice choice{std::string(), version, sourceVersion};
   std::vector<uint8_t> image;
   const OperationProgressState state = window->OperationState();
-  if (int32_t err = LoadFirmwareToUpload(window, session, window->updateEngine, choice, &image, state); err != 0) {
+  if (int32_t err = LoadFirmwareToUpload(window->HostWindow(), session, window->UpdateEngine(), choice, &image, state);
+      err != 0) {
     return err;
   }
   BaseStation copy(*BaseStationHandle_GetBaseStation(handle));
   NoteStationAwaited();
-  if (!RunFirmwareUpload(window, session, choice, std::move(image), state)) return UploadError(state.result);
+  if (!RunFirmwareUpload(window->HostWindow(), session, choice, std::move(image), state)) return UploadError(state.result);
   WaitForBaseStation(&copy, this, true);
   updatingFirmware = true;
   const bool read = ReadSessionWithProgress(session, true);

@@ -6,8 +6,9 @@
 
 #include "app/alerts/alerts.h"
 #include "app/display/product_names.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "assistant/sheet/assistant_page_makers.h"
+#include "assistant/sheet/more_info_texts.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "manual/profiles/profile_dialogs.h"
@@ -164,6 +165,7 @@ LRESULT WendockAssistant::OnGoBack(WPARAM, LPARAM) {
 void WendockAssistant::AddPage(CPropertyPage *page) {
   auto *assistantPage = dynamic_cast<AssistantConfigPage *>(page);
   if (!assistantPage) return;
+  assistantPage->host = host;
   // Held twice, the page would be freed twice.
   if (GetPageIndex(assistantPage) < 0) CPropertySheet::AddPage(assistantPage);
   if (std::find(history.begin(), history.end(), assistantPage) == history.end()) history.push_back(assistantPage);

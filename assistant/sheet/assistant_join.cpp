@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/alerts/alerts.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/network_password_dialog.h"
@@ -172,7 +172,7 @@ int32_t WendockAssistant::GetJoinedBaseStationMAC(uint8_t mac[6]) {
 bool WendockAssistant::AskNetworkPassword(const std::string &networkName, std::string &password,
                                           int32_t securityType) {
   CNetworkPasswordDlg dialog(CString(networkName.c_str()), SecurityModeFromWirelessSecurityType(securityType),
-                             WendockUtilityWindow::GetInstance());
+                             host ? host->HostWindow() : nullptr);
   if (dialog.DoModal() != IDOK) return false;
   password = dialog.password.ToUtf8();
   return true;

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "assistant/pages/base_password_page.h"
 #include "assistant/pages/extend_page_makers.h"
 #include "assistant/pages/internet_page_makers.h"
@@ -23,8 +23,8 @@ AssistantConfigPage *MakeBasePasswordPage(WendockAssistant &, uint32_t) { return
 
 // Leaves the assistant: unless the program quits, the main window shows its
 // list again.
-AssistantConfigPage *EndAssistant(WendockAssistant &, uint32_t) {
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+AssistantConfigPage *EndAssistant(WendockAssistant &assistant, uint32_t) {
+  PageHost *window = assistant.host;
   if (window && !window->QuitIfConfirmed()) window->ReturnToDeviceList();
   return nullptr;
 }

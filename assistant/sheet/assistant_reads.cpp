@@ -6,7 +6,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/firmware_upload/firmware_file.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/password/less_secure_warning.h"
 #include "app/prefs/saved_passwords.h"
 #include "app/progress/progress_dialog.h"
@@ -50,9 +50,9 @@ int32_t WendockAssistant::PrepareRetry(BaseStationConfigWin *target, int32_t err
     return 0;
   }
   if (err != kSecureLoginUnavailableErr) return err;
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   const int32_t answer = AskLessSecureLoginConsent(target);
-  if (answer == kLessSecureUpdateChosen && window && target == &window->session) window->uploadAfterRead = true;
+  if (answer == kLessSecureUpdateChosen && window && target == window->OpenSession()) window->ChooseUploadAfterRead();
   if (answer != IDOK) return kCanceledErr;
   target->SetSecureLoginOnly(false);
   if (target == session) requireSecureLogin = false;
@@ -116,6 +116,6 @@ bool WendockAssistant::ReadSessionWithProgress(BaseStationConfigWin *readSession
     AlertForError(IDS_STATION_ACCESS_ERROR, lastError, false);
   }
   progress = nullptr;
-  if (WendockUtilityWindow *window = WendockUtilityWindow::GetInstance()) window->UploadIfChosenDuringRead();
+  if (PageHost *window = host) window->UploadIfChosenDuringRead();
   return lastError == 0;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/progress/progress_dialog.h"
 #include "assistant/sheet/station_answer_probe.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -111,7 +111,7 @@ void WendockAssistant::NoteStationAwaited() {
 
 int32_t WendockAssistant::WaitForBaseStation(BaseStation *station, CWnd *parent, bool showProgress,
                                              bool atItsAddress) {
-  WendockUtilityWindow *mainWindow = WendockUtilityWindow::GetInstance();
+  CWnd *mainWindow = host ? host->HostWindow() : nullptr;
   if (!mainWindow) return kParamErr;
   StationWait wait;
   wait.assistant = this;

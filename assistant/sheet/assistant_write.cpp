@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "assistant/pages/welcome_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -78,7 +78,7 @@ uint32_t WendockAssistant::WriteFailed(CompletionFailure failure) {
 
 uint32_t WendockAssistant::WriteAndRediscover() {
   completionFailure = CompletionFailure::kNone;
-  WendockUtilityWindow *window = WendockUtilityWindow::GetInstance();
+  PageHost *window = host;
   BaseStationHandle *handle = session ? session->GetHandle() : nullptr;
   if (!window || !handle) return WriteFailed(CompletionFailure::kNotWritten);
   uint8_t mac[6];

@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include "app/alerts/alerts.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/program_help_file.h"
 #include "app/progress/progress_dialog.h"
-#include "app/startup/admin_app.h"
 #include "assistant/wireless/wlan_client.h"
 #include "assistant/wireless/wzc_client.h"
 #include "core/base/four_char_code.h"
@@ -194,8 +193,8 @@ bool WendockAssistant::IsCongratulationsPageActive() const { return ActivePageIs
 bool WendockAssistant::IsProblemSummaryPageActive() const { return ActivePageIs(C("PrbS")); }
 
 bool WendockAssistant::ShowHelp(CWnd *, UINT topicId) {
-  AdminApp *app = GetAdminApp();
-  std::string startPage = app ? app->helpFilePath.ToUtf8() : std::string();
+  ProgramHelpFile *help = GetProgramHelpFile();
+  std::string startPage = help ? help->helpFilePath.ToUtf8() : std::string();
   if (!startPage.empty()) {
     if (OpenIfPresent(FolderOf(startPage) + "/" + std::to_string(topicId) + ".html")) return true;
     if (OpenIfPresent(startPage)) return true;

@@ -26,6 +26,7 @@
 #include "platform/ui/ui.h"
 
 class BaseDiscovery;
+class PageHost;
 class BaseStation;
 class ProgressDialog;
 class WirelessAnswers;
@@ -119,6 +120,10 @@ class WendockAssistant : public CPropertySheet {
  public:
   WendockAssistant();
   ~WendockAssistant() override;
+
+  // The window that holds the assistant, handed to each page it adds; set
+  // by that window when it makes the assistant. Null: no host.
+  PageHost *host = nullptr;
 
   // ---- This computer's wireless interface (once, by the main window) ----
   // The WLAN client when its service answers, else the zero-configuration

@@ -4,11 +4,12 @@
 #include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "app/firmware_upload/firmware_file.h"
-#include "app/main_window/last_active_window.h"
-#include "app/main_window/main_window_ids.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/last_active_window.h"
+#include "app/host/main_window_ids.h"
+#include "app/host/page_host.h"
 #include "app/prefs/program_preferences.h"
 #include "app/progress/progress_dialog.h"
+#include "app/progress/upload_percent.h"
 #include "app/strings/string_converters.h"
 #include "app/update/update_engine.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -336,17 +337,17 @@ void ConfigDialog::OnCloseWindow() {
 }
 
 void ConfigDialog::CloseForGood() {
-  if (WendockUtilityWindow *main = WendockUtilityWindow::GetInstance()) main->RemoveConfigDialog(this);
-  SetLastActiveWindow(WendockUtilityWindow::GetInstance());
+  if (host) host->RemoveConfigDialog(this);
+  SetLastActiveWindow(host ? host->HostWindow() : nullptr);
   DestroyWindow();
 }
 
 void ConfigDialog::OnNcDestroy() {
-  if (GetLastActiveWindow() == this) SetLastActiveWindow(WendockUtilityWindow::GetInstance());
+  if (GetLastActiveWindow() == this) SetLastActiveWindow(host ? host->HostWindow() : nullptr);
   CDialog::OnNcDestroy();
 }
 
 void ConfigDialog::PostNcDestroy() {
-  if (WendockUtilityWindow *main = WendockUtilityWindow::GetInstance()) main->RemoveConfigDialog(this);
+  if (host) host->RemoveConfigDialog(this);
   delete this;
 }

@@ -22,6 +22,7 @@
 #include "station/model/base_station.h"
 
 class BaseStationConfigWin;
+class PageHost;
 class ProgressDialog;
 
 // The window's controls.
@@ -44,6 +45,9 @@ class ConfigDialog : public CDialog {
   // For a configuration file: the window takes the session read from it.
   ConfigDialog(BaseStationConfigWin *fileSession, CWnd *parent);
   ~ConfigDialog() override;
+
+  // The main window, set by it when it makes the window. Null: none.
+  PageHost *host = nullptr;
 
   BaseStationConfigWin *session() const { return session_.get(); }
   ManualConfigSheet &sheet() { return sheet_; }

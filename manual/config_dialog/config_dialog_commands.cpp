@@ -7,14 +7,16 @@
 #include "app/alerts/alerts.h"
 #include "app/firmware_upload/firmware_file.h"
 #include "app/interruption/interruption_warnings.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/password/less_secure_warning.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "app/support/support_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "manual/config_dialog/config_dialog.h"
+#include "manual/config_file/configuration_file.h"
 #include "platform/res/res_table_ids.h"
 #include "station/common/station_constants.h"
 #include "station/handle/base_station_handle.h"
@@ -121,8 +123,7 @@ void ConfigDialog::OnUploadCatalogueFirmware() { UploadFirmware(true); }
 
 void ConfigDialog::UploadFirmware(bool fromCatalogue) {
   busy = true;
-  WendockUtilityWindow *main = WendockUtilityWindow::GetInstance();
-  CSUWendock *engine = main ? main->updateEngine : nullptr;
+  CSUWendock *engine = host ? host->UpdateEngine() : nullptr;
   FirmwareChoice choice;
   if (!ChooseFirmwareToUpload(this, session_.get(), engine, fromCatalogue, &choice)) {
     busy = false;
@@ -272,7 +273,7 @@ void ConfigDialog::OnHelpUsingAssistant() { ShowHelpTopic(kTopicUsingAssistant);
 void ConfigDialog::OnSupport() { OpenSupportPage(); }
 
 void ConfigDialog::OnAbout() {
-  if (WendockUtilityWindow *main = WendockUtilityWindow::GetInstance()) main->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+  if (host) host->HostWindow()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
 }
 
 // ---- Closing ----

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/controls/menu_items.h"
-#include "app/main_window/main_window_ids.h"
-#include "app/main_window/network_password_rule.h"
+#include "app/host/main_window_ids.h"
+#include "app/host/network_password_rule.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "manual/config_dialog/config_dialog.h"

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "app/alerts/alerts.h"
+#include "app/alerts/reread_timeout_alert.h"
 #include "app/controls/control_access.h"
 #include "app/firmware_upload/firmware_file.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "app/host/page_host.h"
 #include "app/password/less_secure_warning.h"
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
@@ -245,7 +246,7 @@ int32_t ConfigDialog::WaitAndReadAgain() {
     rediscovering = false;
     return waited;
   }
-  WendockUtilityWindow *main = WendockUtilityWindow::GetInstance();
+  PageHost *main = host;
   std::unique_ptr<BaseStation> found = byAddress ? std::move(awaited) : assistant->FindBaseStationByMAC(mac);
   if (main && found && !byAddress) main->SelectDevice(found.get());
   session_->Close();

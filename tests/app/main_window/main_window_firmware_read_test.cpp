@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/firmware_upload/upload_firmware_dialog.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/prefs/program_preferences.h"
 #include "core/stores/prefs.h"
 #include "platform/ui/ui_file_dialog.h"

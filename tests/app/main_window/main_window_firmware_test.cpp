@@ -11,7 +11,7 @@
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
 #include "app/firmware_upload/upload_firmware_dialog.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/password/less_secure_warning.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/firmware_cache.h"

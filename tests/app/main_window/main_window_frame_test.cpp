@@ -4,7 +4,7 @@
 // window.
 #include <gtest/gtest.h>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "core/base/four_char_code.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"

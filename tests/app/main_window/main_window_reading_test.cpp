@@ -21,7 +21,7 @@
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "assistant/pages/reconfigure_page.h"
 #include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"

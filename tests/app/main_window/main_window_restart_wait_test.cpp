@@ -4,7 +4,7 @@
 // and, for a station discovery listed all along, once it answers.
 #include <string>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/prefs/program_preferences.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"

@@ -9,7 +9,7 @@
 #include "app/editing/edit_string_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/controls/combo_helpers.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/password/less_secure_warning.h"
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"

@@ -3,7 +3,7 @@
 // on stations with full USB sharing.
 #include <gtest/gtest.h>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/toolbar/doc_toolbar_ctrl.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/printers/printers_page.h"

@@ -3,7 +3,7 @@
 // questions before the write and its passwords dialog; the congratulations
 // page after success and after each kind of failure, and what it offers
 // next.
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "assistant/pages/confirm_page.h"
 #include "assistant/pages/congrats_page.h"
 #include "assistant/pages/show_password_dialog.h"

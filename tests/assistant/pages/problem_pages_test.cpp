@@ -4,7 +4,7 @@
 // watch nor the status poll outlives the page however it is left.
 #include <algorithm>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "assistant/pages/problem_page.h"
 #include "core/base/four_char_code.h"
 #include "station/discovery/discovery.h"

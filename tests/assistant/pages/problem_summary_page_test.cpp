@@ -4,7 +4,7 @@
 // the device list without a write, or reconfigure mode.
 #include <map>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "assistant/pages/problem_summary_page.h"
 #include "core/base/four_char_code.h"
 #include "station/session/base_station_config_win.h"

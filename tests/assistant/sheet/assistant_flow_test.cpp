@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/progress/progress_dialog.h"
 #include "platform/ui/ui_test_controls.h"
 #include "station/handle/base_station_handle.h"

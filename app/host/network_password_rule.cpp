@@ -1,4 +1,4 @@
-#include "app/main_window/network_password_rule.h"
+#include "app/host/network_password_rule.h"
 
 #include "core/base/four_char_code.h"
 #include "station/model/key_paths.h"

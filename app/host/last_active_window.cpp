@@ -1,4 +1,4 @@
-#include "app/main_window/last_active_window.h"
+#include "app/host/last_active_window.h"
 
 namespace {
 CWnd *gLastActive = nullptr;

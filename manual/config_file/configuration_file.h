@@ -1,0 +1,20 @@
+// Configuration files: picking one, reading it into a session of its own
+// and carrying its settings over to another session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class BaseStationConfigWin;
+class CString;
+class CWnd;
+
+// 0, or kCanceledErr when the user picks no file.
+int32_t ChooseConfigurationFile(CString *path);
+// Import: a configuration file the user picks carried over to target, with
+// the import dialog when settings need the user's decision. 0 once the
+// file was read (the caller fills its pages again), kCanceledErr when no
+// file was picked, else the error (told).
+int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target);
+// A new session (the caller owns it) for the configuration file at path.
+int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);
