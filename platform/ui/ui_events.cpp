@@ -225,8 +225,13 @@ void SendSizing(const QWindow *window, QSize size) {
   auto shown = std::find_if(windows.begin(), windows.end(),
                             [window](const QWidget *widget) { return widget->windowHandle() == window; });
   WindowRecord *record = shown == windows.end() ? nullptr : RecordOfTopLevel(*shown);
-  if (!record || (*shown)->size() == size) return;
-  QSize change = size - (*shown)->size();
+  if (!record) return;
+  // The frame keeps the limits set against dragging. A size below them is
+  // the late report of one the program's own animated resize went through,
+  // not a drag: the window never takes it.
+  QSize allowed = size.expandedTo((*shown)->minimumSize()).boundedTo((*shown)->maximumSize());
+  if ((*shown)->size() == allowed) return;
+  QSize change = allowed - (*shown)->size();
   QRect frame = (*shown)->frameGeometry();
   RECT rect = FromQRect(QRect(frame.topLeft(), frame.size() + change));
   UINT edge = change.width() == 0 ? WMSZ_BOTTOM : change.height() == 0 ? WMSZ_RIGHT : WMSZ_BOTTOMRIGHT;
