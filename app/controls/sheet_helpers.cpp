@@ -13,20 +13,34 @@ int32_t CreateEmbeddedSheet(CWnd *parent, CPropertySheet *sheet, bool wizard, DW
   return kNoErr;
 }
 
-int32_t FitSheetToRect(CWnd *, CPropertySheet *sheet, int left, int top, int right, int bottom) {
+int32_t MoveSheetToRect(CPropertySheet *sheet, int left, int top, int right, int bottom) {
   RECT old{};
   sheet->GetWindowRect(&old);
   const int dWidth = (right - left) - (old.right - old.left);
   const int dHeight = (bottom - top) - (old.bottom - old.top);
   sheet->SetWindowPos(nullptr, left, top, right - left, bottom - top, SWP_NOZORDER);
   sheet->Invalidate();
-  // A wizard has no tabs: the sheet alone moves.
   CTabCtrl *tabs = sheet->GetTabControl();
-  if (!tabs) return kNoErr;
-  const RECT tabRect = ControlRectInParent(tabs);
-  tabs->SetWindowPos(nullptr, 0, 0, tabRect.right - tabRect.left + dWidth,
-                     tabRect.bottom - tabRect.top + dHeight, SWP_NOMOVE | SWP_NOZORDER);
+  if (tabs) {
+    const RECT tabRect = ControlRectInParent(tabs);
+    tabs->SetWindowPos(nullptr, 0, 0, tabRect.right - tabRect.left + dWidth, tabRect.bottom - tabRect.top + dHeight,
+                       SWP_NOMOVE | SWP_NOZORDER);
+  }
+  // Selected again, the active page only takes the new page area.
   const int active = sheet->GetActiveIndex();
+  if (active >= 0) sheet->SetActivePage(active);
+  return kNoErr;
+}
+
+int32_t FitSheetToRect(CWnd *, CPropertySheet *sheet, int left, int top, int right, int bottom) {
+  const int active = sheet->GetActiveIndex();
+  // A wizard has no tabs: the sheet alone moves.
+  if (!sheet->GetTabControl()) {
+    sheet->SetWindowPos(nullptr, left, top, right - left, bottom - top, SWP_NOZORDER);
+    sheet->Invalidate();
+    return kNoErr;
+  }
+  MoveSheetToRect(sheet, left, top, right, bottom);
   for (int i = 0; i < sheet->GetPageCount(); ++i) sheet->SetActivePage(i);
   if (active >= 0) sheet->SetActivePage(active);
   return kNoErr;

@@ -18,6 +18,11 @@ int32_t CreateEmbeddedSheet(CWnd *parent, CPropertySheet *sheet, bool wizard, DW
 // the active one again, so that each page is made and laid out.
 // A sheet without a tab control (a wizard) is only moved.
 int32_t FitSheetToRect(CWnd *parent, CPropertySheet *sheet, int left, int top, int right, int bottom);
+// Moves the sheet to the rectangle and resizes its tab control by the same
+// change, as FitSheetToRect does, but fits only the active page to the new
+// area (the others take it when they are next shown): for a sheet that
+// follows its window's frame. Wizards too.
+int32_t MoveSheetToRect(CPropertySheet *sheet, int left, int top, int right, int bottom);
 // FitSheetToRect with the placeholder control's rectangle; kNotFoundErr
 // when the placeholder is missing.
 int32_t FitSheetToControl(CWnd *parent, CPropertySheet *sheet, UINT placeholderId);

@@ -137,6 +137,26 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
   ShowSectionToolbar(manual);
 }
 
+void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
+  if ((dWidth == 0 && dHeight == 0) || !deviceList.GetSafeHwnd()) return;
+  CRect list = ControlRectInParent(&deviceList);
+  deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + dHeight, SWP_NOMOVE | SWP_NOZORDER);
+  CRect pane = PlaceholderRect();
+  panePlaceholder.SetWindowPos(nullptr, 0, 0, pane.Width() + dWidth, pane.Height() + dHeight,
+                               SWP_NOMOVE | SWP_NOZORDER);
+  for (UINT id : {IDC_GO_BACK, IDC_CONTINUE, IDC_REVERT, IDC_UPDATE}) OffsetControl(this, id, dWidth, dHeight);
+  for (UINT id : {IDC_MORE_INFO, IDC_RESCAN, IDC_HELP_BUTTON, IDC_PROFILE_LABEL, IDC_PROFILE_COMBO}) {
+    OffsetControl(this, id, 0, dHeight);
+  }
+  // The sheet keeps its offsets from the pane's edges.
+  CPropertySheet *sheet = manualLayout ? static_cast<CPropertySheet *>(manualSheet) : &assistant;
+  if (!sheet || !sheet->GetSafeHwnd()) return;
+  CRect shown;
+  sheet->GetWindowRect(&shown);
+  ScreenToClient(&shown);
+  MoveSheetToRect(sheet, shown.left, shown.top, shown.right + dWidth, shown.bottom + dHeight);
+}
+
 void WendockUtilityWindow::ShowSectionToolbar(bool show) {
   if (!show) {
     if (sectionToolbar.GetSafeHwnd()) sectionToolbar.ShowWindow(SW_HIDE);

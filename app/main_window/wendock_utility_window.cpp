@@ -123,10 +123,7 @@ void WendockUtilityWindow::OnSizing(UINT edge, LPRECT rect) {
   CRect before;
   GetWindowRect(&before);
   CDialog::OnSizing(edge, rect);
-  int grown = (rect->bottom - rect->top) - before.Height();
-  if (grown == 0 || !deviceList.GetSafeHwnd()) return;
-  CRect list = ControlRectInParent(&deviceList);
-  deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + grown, SWP_NOMOVE | SWP_NOZORDER);
+  FollowFrame((rect->right - rect->left) - before.Width(), (rect->bottom - rect->top) - before.Height());
 }
 
 void WendockUtilityWindow::OnClose() {

@@ -502,6 +502,10 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   void SelectManualPage(int32_t pageCode, int32_t subPageCode);
   CRect PlaceholderRect() const;
   void PlaceLayoutControls(bool manual);
+  // The frame was dragged by the change given: the list follows the height,
+  // the pane and its sheet both; the buttons under the pane keep their
+  // distance from the bottom, those at the right also from the right edge.
+  void FollowFrame(int dWidth, int dHeight);
   void ShowSectionToolbar(bool show);
   void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);

@@ -28,9 +28,6 @@ constexpr UINT IDS_LOG_FILE_FILTER = 130;
 constexpr UINT IDS_LOG_FILE_EXTENSION = 131;
 constexpr int kDateColumnWidth = 100;
 constexpr int kSeverityColumnWidth = 75;
-// The message column takes the list's width but for the other two columns
-// and the border and scroll bar.
-constexpr int kMessageColumnReserve = 197;
 
 constexpr const char *kColumnKeys[] = {"LOGS_DATE_COL", "LOGS_SEV_COL", "LOGS_MESSAGE_COL"};
 
@@ -59,7 +56,10 @@ bool LogDisplaySubPage::InitLists() {
   list->GetClientRect(&bounds);
   list->InsertColumn(0, ResourceText(IDS_LOG_DATE), LVCFMT_LEFT, kDateColumnWidth);
   list->InsertColumn(1, ResourceText(IDS_LOG_SEVERITY), LVCFMT_LEFT, kSeverityColumnWidth);
-  list->InsertColumn(2, ResourceText(IDS_LOG_MESSAGE), LVCFMT_LEFT, bounds.Width() - kMessageColumnReserve);
+  // The message column takes the rest of the header; a scroll bar lies over
+  // the rows, below it.
+  list->InsertColumn(2, ResourceText(IDS_LOG_MESSAGE), LVCFMT_LEFT,
+                     bounds.Width() - kDateColumnWidth - kSeverityColumnWidth);
   monitorAvailable = session && session->HasCapability(C("AMon"));
   if (session && !session->IsFromConfigurationFile() && !monitorAvailable) session->PollNow();
   return true;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QList>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
@@ -216,16 +217,40 @@ bool RouteMouse(WindowRecord &record, QMouseEvent *event) {
   return !SendReachesDefault(record.hwnd, message, MouseKeys(event), PointData(event->position()));
 }
 
+// Sizes a top-level widget took that its window has not reported back yet
+// (the window system reports the program's own sizes later, in order).
+constexpr char kUnreportedSizes[] = "wdUnreportedSizes";
+constexpr qsizetype kUnreportedSizesKept = 32;
+
+void NoteWidgetSize(QWidget *widget) {
+  QWindow *window = widget->windowHandle();
+  if (!window) return;
+  QList<QSize> sizes = window->property(kUnreportedSizes).value<QList<QSize>>();
+  sizes.append(widget->size());
+  if (sizes.size() > kUnreportedSizesKept) sizes.removeFirst();
+  window->setProperty(kUnreportedSizes, QVariant::fromValue(sizes));
+}
+
+// Whether the size is the late report of one the widget took, and forgets
+// it and those before it; any other size forgets them all.
+bool TakeReportedSize(QWindow *window, QSize size) {
+  QList<QSize> sizes = window->property(kUnreportedSizes).value<QList<QSize>>();
+  const qsizetype at = sizes.indexOf(size);
+  sizes.remove(0, at < 0 ? sizes.size() : at + 1);
+  window->setProperty(kUnreportedSizes, QVariant::fromValue(sizes));
+  return at >= 0;
+}
+
 // The window system resized a top-level window (the user dragged its
 // frame): before the widget takes the new size, the window gets WM_SIZING
-// with the rectangle it is to have. A size the program set has reached the
-// widget already and sends nothing.
-void SendSizing(const QWindow *window, QSize size) {
+// with the rectangle it is to have. A size the program set, reported back
+// late (the steps of an animated resize come after its end), is no drag.
+void SendSizing(QWindow *window, QSize size) {
   const QWidgetList windows = QApplication::topLevelWidgets();
   auto shown = std::find_if(windows.begin(), windows.end(),
                             [window](const QWidget *widget) { return widget->windowHandle() == window; });
   WindowRecord *record = shown == windows.end() ? nullptr : RecordOfTopLevel(*shown);
-  if (!record || (*shown)->size() == size) return;
+  if (!record || TakeReportedSize(window, size) || (*shown)->size() == size) return;
   QSize change = size - (*shown)->size();
   QRect frame = (*shown)->frameGeometry();
   RECT rect = FromQRect(QRect(frame.topLeft(), frame.size() + change));
@@ -260,6 +285,9 @@ class EventRouter : public QObject {
         if (object->isWindowType()) {
           SendSizing(static_cast<QWindow *>(object), static_cast<QResizeEvent *>(event)->size());
           return false;
+        }
+        if (object->isWidgetType() && static_cast<QWidget *>(object)->isWindow()) {
+          NoteWidgetSize(static_cast<QWidget *>(object));
         }
         WindowRecord *record = RecordOfWidget(object);
         if (record) {

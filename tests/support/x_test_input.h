@@ -37,6 +37,11 @@ class XTestInput {
   void Click(int x, int y);
   // The X window that has the keyboard focus (0 for none).
   uintptr_t FocusWindow();
+  // The size of an X window as the server has it; false when unknown.
+  bool WindowSize(uintptr_t window, int *width, int *height);
+  // A top-level window made larger (or smaller, for negative changes) from
+  // outside, as a window manager does when the user drags its frame.
+  void ResizeWindowBy(uintptr_t window, int dWidth, int dHeight);
 
  private:
   struct Connection;

@@ -84,6 +84,9 @@ TEST_F(MainWindowTest, TheManualLayoutIsTallerOnceAndShowsTheSheet) {
 
   EXPECT_EQ(WindowRect().Height(), window.Height() + kManualLayoutExtraHeight);
   EXPECT_EQ(ControlRect(IDC_DEVICE_LIST).top, list.top + kManualLayoutExtraHeight);
+  // The window's own growth, reported late by the window system, is no drag
+  // of its frame: the list keeps its height.
+  EXPECT_EQ(ControlRect(IDC_DEVICE_LIST).Height(), list.Height());
   CRect manualPane = ControlRect(IDC_PANE);
   EXPECT_EQ(manualPane.top, pane.top + kManualPaneShift);
   EXPECT_EQ(manualPane.Height(), pane.Height() + kManualLayoutExtraHeight - kManualPaneShift);

@@ -138,6 +138,17 @@ TEST_F(StatisticsPageSimTest, ClientsAndLeasesFillTheirColumns) {
   EXPECT_EQ(leases->GetItemCount(), 3);
 }
 
+TEST_F(StatisticsPageSimTest, TheLogsColumnsReachTheListsRightEdge) {
+  Show({C("SysL")});
+  CListCtrl *log = List(&page_->logPage, IDC_LOG_LIST);
+  ASSERT_NE(log, nullptr);
+  int columns = 0;
+  for (int i = 0; i < log->GetHeaderCtrl()->GetItemCount(); ++i) columns += log->GetColumnWidth(i);
+  CRect client;
+  log->GetClientRect(&client);
+  EXPECT_EQ(columns, client.Width()) << "the message column takes the rest of the header";
+}
+
 TEST_F(StatisticsPageSimTest, ALineByPollAndByEventShowsOnce) {
   Show({C("SysL"), C("AMon")});
   CListCtrl *log = List(&page_->logPage, IDC_LOG_LIST);
