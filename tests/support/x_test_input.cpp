@@ -141,11 +141,11 @@ uintptr_t XTestInput::FocusWindow() {
 }
 
 bool XTestInput::WindowSize(uintptr_t window, int *width, int *height) {
-  if (!display_) return false;
+  if (!Ok()) return false;
   Window root = 0;
   int x = 0, y = 0;
   unsigned w = 0, h = 0, border = 0, depth = 0;
-  if (!XGetGeometry(display_, window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  if (!XGetGeometry(display_->x, window, &root, &x, &y, &w, &h, &border, &depth)) return false;
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
   return true;
@@ -154,6 +154,6 @@ bool XTestInput::WindowSize(uintptr_t window, int *width, int *height) {
 void XTestInput::ResizeWindowBy(uintptr_t window, int dWidth, int dHeight) {
   int width = 0, height = 0;
   if (!WindowSize(window, &width, &height)) return;
-  XResizeWindow(display_, window, static_cast<unsigned>(width + dWidth), static_cast<unsigned>(height + dHeight));
-  XFlush(display_);
+  XResizeWindow(display_->x, window, static_cast<unsigned>(width + dWidth), static_cast<unsigned>(height + dHeight));
+  XFlush(display_->x);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "platform/ui/ui.h"
 #include "tests/app/main_window/main_window_fixture.h"
 #include "tests/support/x_test_input.h"

@@ -11,7 +11,7 @@
 #include "app/alerts/error_dialog.h"
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
-#include "app/main_window/main_window_ids.h"
+#include "app/host/main_window_ids.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_data.h"
