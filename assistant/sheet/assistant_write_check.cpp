@@ -37,7 +37,9 @@ bool Edited(BaseStationConfigWin *session, uint32_t code, const std::vector<uint
   const int32_t radios = BaseStationHandle_GetRadioCount(session->GetHandle());
   for (int32_t radio = 0; radio < radios; ++radio) {
     const std::string path = MakeRadioKeyPath(radio, code);
+    // A computed value is replaced by the next reading of its path: keep ours.
     KVTypeRef now = session->GetValueAtPath(path.c_str());
+    KVOwned keptNow(now ? KVRetain(now) : nullptr);
     KVTypeRef station = session->GetValueAtPath(path.c_str(), kModeDevice);
     if (now != station && (!now || !station || !KVEqual(now, station))) return true;
   }
