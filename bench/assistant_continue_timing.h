@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/host/main_window_ids.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "utility/main_window/wendock_utility_window.h"
 #include "platform/ui/ui_test.h"
 
 // followed: whether the page Continue showed is the expected one; the run

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "utility/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "utility/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_owned.h"

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/wendock_utility_window.h"
+#include "utility/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
 #include "app/progress/progress_dialog.h"
-#include "app/startup/admin_app.h"
+#include "utility/startup/admin_app.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
 #include "core/text/text_numbers.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/ui/ui_test.h"
-#include "tests/app/main_window/update_catalogue_server.h"
+#include "tests/utility/main_window/update_catalogue_server.h"
 #include "tests/support/fake_wlan.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/private_runtime_folder.h"

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "app/main_window/wendock_utility_window.h"
-#include "app/startup/admin_app.h"
+#include "utility/main_window/wendock_utility_window.h"
+#include "utility/startup/admin_app.h"
 #include "platform/ui/ui_test.h"
 #include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"

@@ -6,7 +6,7 @@
 #include "assistant/pages/page_texts.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"

@@ -11,7 +11,7 @@
 #include "assistant/sheet/more_info_texts.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
-#include "manual/profiles/profile_dialogs.h"
+#include "app/profiles/profile_dialogs.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"

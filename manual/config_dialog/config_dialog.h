@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/progress/operations_with_progress.h"
-#include "app/toolbar/doc_toolbar_ctrl.h"
+#include "manual/toolbar/doc_toolbar_ctrl.h"
 #include "manual/profiles/profile_combo.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui.h"

@@ -19,7 +19,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/text/text_hex.h"
 #include "manual/config_dialog/config_dialog.h"
-#include "manual/profiles/profile_dialogs.h"
+#include "app/profiles/profile_dialogs.h"
 #include "platform/res/res_table_ids.h"
 #include "station/common/station_errors.h"
 #include "station/discovery/discovery.h"

@@ -9,7 +9,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_format_extractor.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/printers/usb_device_records.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"

@@ -12,7 +12,7 @@
 #include "core/kv/kv_scalars.h"
 #include "core/kv/kv_string.h"
 #include "manual/disks/disk_maintenance_dialogs.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/disks/storage_sub_page.h"
 #include "platform/sync/sync_critical_section.h"
 

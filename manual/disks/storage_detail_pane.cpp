@@ -10,7 +10,7 @@
 #include "core/kv/kv_dictionary.h"
 #include "core/kv/kv_scalars.h"
 #include "core/kv/kv_string.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/disks/storage_sub_page.h"
 #include "station/session/base_station_config_win.h"
 

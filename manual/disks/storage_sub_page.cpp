@@ -14,7 +14,7 @@
 #include "core/kv/kv_string.h"
 #include "core/text/text_names.h"
 #include "core/text/text_numbers.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
 #include "station/validation/problem_lists.h"

@@ -17,7 +17,7 @@
 #include "core/kv/kv_string.h"
 #include "manual/disks/disk_archive_dialog.h"
 #include "manual/disks/disk_maintenance_dialogs.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/disks/disk_task_results.h"
 #include "manual/disks/storage_sub_page.h"
 #include "manual/sheet/manual_config_sheet.h"

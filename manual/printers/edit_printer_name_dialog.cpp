@@ -6,7 +6,7 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/printers/usb_device_records.h"
 #include "platform/res/res_table_ids.h"
 

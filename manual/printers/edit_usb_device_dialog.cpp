@@ -11,7 +11,7 @@
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/text/text_names.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/printers/usb_device_records.h"
 #include "platform/res/res_table_ids.h"
 #include "station/catalog/catalog_descriptors.h"

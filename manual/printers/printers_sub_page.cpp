@@ -9,7 +9,7 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_format_extractor.h"
-#include "manual/disks/disk_record_texts.h"
+#include "app/disks/disk_record_texts.h"
 #include "manual/printers/edit_printer_name_dialog.h"
 #include "manual/printers/edit_usb_device_dialog.h"
 #include "manual/printers/usb_device_records.h"

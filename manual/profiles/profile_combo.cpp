@@ -12,7 +12,7 @@
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"
 #include "core/kv/kv_utilities.h"
-#include "manual/profiles/profile_dialogs.h"
+#include "app/profiles/profile_dialogs.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "station/handle/base_station_handle.h"
 #include "station/session/base_station_config_win.h"

@@ -20,7 +20,7 @@
 #include "station/model/key_paths.h"
 #include "station/session/session_messages.h"
 #include "station/wcp/wcp_message.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/utility/main_window/main_window_fixture.h"
 #include "tests/app/strings/fake_string_tables.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/sim/station/sim_station.h"

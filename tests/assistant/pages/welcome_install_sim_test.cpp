@@ -14,7 +14,7 @@
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "tests/app/firmware_upload/firmware_files.h"
-#include "tests/app/main_window/main_window_catalogue_firmware_fixture.h"
+#include "tests/utility/main_window/main_window_catalogue_firmware_fixture.h"
 #include "tests/app/update/update_test_catalogue.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "station/common/station_constants.h"
 #include "station/discovery/enrollee_records.h"
 #include "station/session/firmware_source.h"
-#include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/utility/main_window/main_window_sim_fixture.h"
 #include "tests/support/fake_dnssd.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/kv/kv_format_builder.h"
 #include "platform/res/res_dialog_ids.h"
 #include "station/model/key_paths.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/utility/main_window/main_window_fixture.h"
 #include "tests/support/station_builder.h"
 
 inline constexpr int32_t kUnconfigured = 0x40;

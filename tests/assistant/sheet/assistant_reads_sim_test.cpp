@@ -11,7 +11,7 @@
 #include "app/prefs/saved_passwords.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_constants.h"
-#include "tests/app/main_window/main_window_sim_fixture.h"
+#include "tests/utility/main_window/main_window_sim_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/ui_string.h"
 #include "station/common/station_constants.h"
 #include "station/handle/base_station_handle.h"
-#include "tests/app/main_window/main_window_valid_station_fixture.h"
+#include "tests/utility/main_window/main_window_valid_station_fixture.h"
 #include "tests/assistant/sheet/assistant_flow_fixture.h"
 #include "tests/support/session_test_peer.h"
 

@@ -31,7 +31,7 @@
 #include "station/model/base_station.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/session_messages.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/utility/main_window/main_window_fixture.h"
 #include "tests/support/kv_compact_xml.h"
 
 namespace {

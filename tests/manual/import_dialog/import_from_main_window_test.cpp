@@ -7,7 +7,7 @@
 #include "core/kv/kv_format_builder.h"
 #include "manual/import_dialog/import_dialog.h"
 #include "platform/ui/ui_file_dialog.h"
-#include "tests/app/main_window/main_window_fixture.h"
+#include "tests/utility/main_window/main_window_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/editing/edit_string_dialog.h"
 #include "platform/ui/ui_test_controls.h"
-#include "manual/profiles/profile_dialogs.h"
+#include "app/profiles/profile_dialogs.h"
 #include "tests/manual/profiles/profile_sim_fixture.h"
 
 namespace {

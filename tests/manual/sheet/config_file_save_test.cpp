@@ -12,7 +12,7 @@
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
 #include "app/display/product_names.h"
-#include "app/main_window/wendock_utility_window.h"
+#include "utility/main_window/wendock_utility_window.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "manual/sheet/config_file_dialog.h"
 #include "manual/sheet/manual_config_sheet.h"

@@ -11,7 +11,7 @@
 #include "app/update/update_engine.h"
 #include "manual/wendock/summary_sub_page.h"
 #include "station/session/firmware_source.h"
-#include "tests/app/main_window/update_catalogue_server.h"
+#include "tests/utility/main_window/update_catalogue_server.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/private_runtime_folder.h"

@@ -1,0 +1,117 @@
+// The main window made from its template on the virtual clock, with its
+// session opened from a fixture station's settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/controls/control_access.h"
+#include "app/controls/window_sizing.h"
+#include "utility/main_window/wendock_utility_window.h"
+#include "app/prefs/program_preferences.h"
+#include "core/kv/kv_scalars.h"
+#include "core/stores/prefs.h"
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
+#include "platform/res/res_dialog_ids.h"
+#include "platform/sync/sync_clock.h"
+#include "station/handle/prepare_upload.h"
+#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/fake_wlan.h"
+#include "tests/support/private_runtime_folder.h"
+#include "tests/support/settings_roundtrip.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/temp_user_folders.h"
+
+class MainWindowTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UsePrivateRuntimeFolder();
+    UiTest::SetUp();
+    if (QuietAutomaticUpdateCheck()) {
+      Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain);
+      Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain);
+    }
+    window_ = new WendockUtilityWindow();
+    ASSERT_TRUE(window_->Create(IDD_MAIN_WINDOW, nullptr));
+    window_->ShowWindow(SW_SHOW);
+    ui::test::Pump();
+  }
+  void TearDown() override {
+    if (WendockUtilityWindow::GetInstance()) window_->DestroyWindow();
+    UiTest::TearDown();
+  }
+
+  // Whether the automatic update check, 5 s after the window opened, is
+  // told to stay quiet (asked once and turned off).
+  virtual bool QuietAutomaticUpdateCheck() const { return true; }
+
+  // The session as read from a station whose settings are the fixture's,
+  // changed by edit before the export.
+  void OpenSession(const std::function<void(BaseStation &)> &edit = nullptr) {
+    std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
+    ASSERT_EQ(station->SetStringProperty(four_char_codes::C("raMA"), "02:00:00:AB:CD:EF", kModeDevice), 0);
+    if (edit) edit(*station);
+    KVTypeRef exported = nullptr;
+    ASSERT_EQ(station->ExportConfiguration(&exported, kModeCurrent, false, UploadTime_At(1700000000, 0)), 0);
+    KVOwned owned(exported);
+    ASSERT_EQ(window_->session.OpenWithSettings(exported), 0);
+  }
+
+  void EnterManual() {
+    window_->CreateManualSheet();
+    SwitchLayout(true);
+    window_->EnterManualMode();
+    ui::test::Pump();
+  }
+
+  // A switch that resizes.
+  void SwitchLayout(bool manual) {
+    RunAnimated([&] { window_->SetManualLayout(manual); });
+  }
+  // An action whose window animation sleeps on the GUI thread: a helper
+  // advances the virtual clock by each step once the sleep began.
+  static void RunAnimated(const std::function<void()> &action) {
+    std::thread stepper = StepAnimation();
+    action();
+    stepper.join();
+  }
+  // The stepper of an animation about to start on the calling (GUI) thread:
+  // it advances the clock by each step once that thread's sleep began, and
+  // ends when a step does not come. Other threads' timed waits, which come
+  // and go with discovery, are no step.
+  static std::thread StepAnimation() {
+    pthread_t gui = pthread_self();
+    return std::thread([gui] {
+      for (int step = 0; step < kAnimationSteps; ++step) {
+        if (!SyncClock_WaitForThreadWaiting(gui, 10000)) return;
+        SyncClock_Advance(kAnimationStepMs);
+      }
+    });
+  }
+
+  CRect WindowRect() const {
+    CRect rect;
+    window_->GetWindowRect(&rect);
+    return rect;
+  }
+  CRect ControlRect(UINT id) const { return CRect(ControlRectInParent(window_->GetDlgItem(id))); }
+  bool Visible(UINT id) const { return IsControlVisible(window_, id); }
+  CString Text(UINT id) const {
+    CString text;
+    GetControlText(window_, id, &text);
+    return text;
+  }
+  static std::string ScreenshotPath(const char *name) { return ScreenshotFile(name); }
+
+  TempUserFolders folders_;
+  // The WLAN service the window's assistant finds: no interface unless a
+  // suite gives one, never the machine's.
+  wdtest::OwnWlanService wlanService_;
+  wdtest::FakeWlan &wlan_ = wlanService_.fake;
+  WendockUtilityWindow *window_ = nullptr;
+};
