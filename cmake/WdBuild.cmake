@@ -25,6 +25,12 @@ endif()
 # (the objects, and so the compiler cache, stay as they are).
 add_link_options(LINKER:--compress-debug-sections=zlib)
 
+# The sanitizer and fuzz builds need line numbers in their reports, not
+# variables and types: line tables alone compile faster.
+if(NOT WD_SANITIZE STREQUAL "OFF" OR WD_FUZZ)
+  add_compile_options(-g1)
+endif()
+
 if(WD_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
