@@ -26,6 +26,7 @@ constexpr int32_t kUSBSwitchX = 20;
 constexpr int32_t kListX = 40;
 constexpr char kUSBListName[] = "USBSharingTable";
 constexpr char kPrinterListName[] = "PrintersTable";
+constexpr uint32_t kSharingBoxes[] = {C("bsRP"), C("bsWP"), C("bsUS"), C("bsWU"), C("bsBU")};
 
 bool IsFrom(CWnd *control, LPARAM lParam) {
   return control && control->GetSafeHwnd() == reinterpret_cast<HWND>(lParam);
@@ -55,6 +56,13 @@ BOOL PrintersSubPage::OnInitDialog() {
   return TRUE;
 }
 
+CWnd *PrintersSubPage::AddBoxIfPresent(uint32_t code) {
+  // A box whose flags the station does not report could not be stored.
+  bool value = false;
+  if (session->GetBool(code, value) != 0) return nullptr;
+  return layoutManager.AddPropertyIfPresentByCode(code, true, false, 0, false);
+}
+
 bool PrintersSubPage::IsChecked(uint32_t code) const {
   auto *box = dynamic_cast<CButton *>(layoutManager.FindControlForCode(code));
   return box && box->GetCheck() == BST_CHECKED;
@@ -74,6 +82,13 @@ void PrintersSubPage::PopulateControls(bool firstPopulationFlag) {
     PopulateUSBForm();
   } else {
     PopulatePrinterForm();
+  }
+  // Without RePr the station takes no edits of the boxes: they only show its
+  // values.
+  if (!session->HasCapability(C("RePr"))) {
+    for (uint32_t code : kSharingBoxes) {
+      if (CWnd *box = layoutManager.FindControlForCode(code)) box->EnableWindow(FALSE);
+    }
   }
   populated = 1;
 }
@@ -108,9 +123,9 @@ void PrintersSubPage::PopulateUSBForm() {
   }
   layoutManager.AddVerticalSpace(kBelowDescription);
   layoutManager.Indent();
-  layoutManager.AddPropertyIfPresentByCode(C("bsWU"), true, false, 0, false);
+  AddBoxIfPresent(C("bsWU"));
   layoutManager.Indent();
-  if (layoutManager.AddPropertyIfPresentByCode(C("bsBU"), true, false, 0, false))
+  if (AddBoxIfPresent(C("bsBU")))
     wideAreaUSBChecked = IsChecked(C("bsBU"));
   layoutManager.Outdent();
   ApplyUSBSharing();
@@ -139,13 +154,13 @@ void PrintersSubPage::PopulatePrinterForm() {
     if (CWnd *edit = GetDlgItem(IDC_EDIT_PRINTER_BUTTON)) edit->EnableWindow(FALSE);
   }
   layoutManager.AddVerticalSpace(kAboveSharing);
-  if (layoutManager.AddPropertyIfPresentByCode(C("bsRP"), true, false, 0, false)) {
+  if (AddBoxIfPresent(C("bsRP"))) {
     layoutManager.Indent();
-    if (layoutManager.AddPropertyIfPresentByCode(C("bsWP"), true, false, 0, false))
+    if (AddBoxIfPresent(C("bsWP")))
       wideAreaPrintersChecked = IsChecked(C("bsWP"));
     layoutManager.Outdent();
     ApplyPrinterSharing();
-  } else if (layoutManager.AddPropertyIfPresentByCode(C("bsWP"), true, false, 0, false)) {
+  } else if (AddBoxIfPresent(C("bsWP"))) {
     wideAreaPrintersChecked = IsChecked(C("bsWP"));
   }
 }
