@@ -56,13 +56,6 @@ BOOL PrintersSubPage::OnInitDialog() {
   return TRUE;
 }
 
-CWnd *PrintersSubPage::AddBoxIfPresent(uint32_t code) {
-  // A box whose flags the station does not report could not be stored.
-  bool value = false;
-  if (session->GetBool(code, value) != 0) return nullptr;
-  return layoutManager.AddPropertyIfPresentByCode(code, true, false, 0, false);
-}
-
 bool PrintersSubPage::IsChecked(uint32_t code) const {
   auto *box = dynamic_cast<CButton *>(layoutManager.FindControlForCode(code));
   return box && box->GetCheck() == BST_CHECKED;
@@ -123,9 +116,9 @@ void PrintersSubPage::PopulateUSBForm() {
   }
   layoutManager.AddVerticalSpace(kBelowDescription);
   layoutManager.Indent();
-  AddBoxIfPresent(C("bsWU"));
+  layoutManager.AddPropertyIfPresentByCode(C("bsWU"), true, false, 0, false);
   layoutManager.Indent();
-  if (AddBoxIfPresent(C("bsBU")))
+  if (layoutManager.AddPropertyIfPresentByCode(C("bsBU"), true, false, 0, false))
     wideAreaUSBChecked = IsChecked(C("bsBU"));
   layoutManager.Outdent();
   ApplyUSBSharing();
@@ -154,13 +147,13 @@ void PrintersSubPage::PopulatePrinterForm() {
     if (CWnd *edit = GetDlgItem(IDC_EDIT_PRINTER_BUTTON)) edit->EnableWindow(FALSE);
   }
   layoutManager.AddVerticalSpace(kAboveSharing);
-  if (AddBoxIfPresent(C("bsRP"))) {
+  if (layoutManager.AddPropertyIfPresentByCode(C("bsRP"), true, false, 0, false)) {
     layoutManager.Indent();
-    if (AddBoxIfPresent(C("bsWP")))
+    if (layoutManager.AddPropertyIfPresentByCode(C("bsWP"), true, false, 0, false))
       wideAreaPrintersChecked = IsChecked(C("bsWP"));
     layoutManager.Outdent();
     ApplyPrinterSharing();
-  } else if (AddBoxIfPresent(C("bsWP"))) {
+  } else if (layoutManager.AddPropertyIfPresentByCode(C("bsWP"), true, false, 0, false)) {
     wideAreaPrintersChecked = IsChecked(C("bsWP"));
   }
 }

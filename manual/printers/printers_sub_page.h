@@ -43,8 +43,6 @@ class PrintersSubPage : public ConfigPage {
  private:
   void PopulateUSBForm();
   void PopulatePrinterForm();
-  // The check box of a setting the station has and reports, or null.
-  CWnd *AddBoxIfPresent(uint32_t code);
   bool IsChecked(uint32_t code) const;
   CListCtrl *List(UINT id) const;
   void OnUSBSharingClicked();

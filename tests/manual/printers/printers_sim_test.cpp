@@ -179,30 +179,6 @@ TEST_F(PrintersPageSimTest, WithoutRePrTheBoxesCannotBeChangedButRenamesArePendi
   EXPECT_EQ(Value("prnR.[0].USB_PRINTER_NAME"), "<string>Office Laser</string>");
 }
 
-// A station that does not report its sharing flags offers no box for them:
-// a click on one could not be stored.
-TEST_F(PrintersPageSimTest, WithoutItsFlagsTheStationShowsNoSharingBoxes) {
-  struct Case {
-    const char *name;
-    bool usbForm;
-    uint32_t flags;
-    std::vector<uint32_t> boxes;
-  } cases[] = {{"printers", false, C("usbF"), {C("bsRP"), C("bsWP")}},
-               {"USB devices", true, C("RUfl"), {C("bsWU"), C("bsBU")}}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.usbForm) {
-      ServeUSBStation();
-    } else {
-      ServePrinterStation({C("RePr")});
-    }
-    station_.RemoveProperty(c.flags);
-    ShowPrinters();
-    for (uint32_t box : c.boxes) EXPECT_EQ(Box(box), nullptr) << PropertyCodeToString(box);
-    CloseSheet();
-  }
-}
-
 // Each sharing box, clicked, is written by Update and read back from the
 // station as its bit of usbF (printer form) or RUfl (USB form).
 struct SharingBoxCase {

@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app/prefs/program_preferences.h"
@@ -51,7 +50,7 @@ struct WalkStation {
   bool factoryState;
   const char *wanMAC;
   const char *radioMAC;
-  bool sharesPrinters;  // RePr, and usbF with no sharing over the WAN
+  bool sharesPrinters;  // RePr: the station takes edits of its Printers section
 };
 // The list sorts by name: Base Station is the first item, Office the second,
 // which shares printers.
@@ -182,7 +181,9 @@ class WendockUtilityWalk : public testing::Test {
     if (station.password) {
       ASSERT_EQ(SetString(root.get(), "syPW", station.password), 0);
     }
-    if (station.sharesPrinters) ASSERT_NO_FATAL_FAILURE(SharePrinters(root.get()));
+    if (station.sharesPrinters) {
+      ASSERT_NO_FATAL_FAILURE(SharePrinters(root.get()));
+    }
     if (station.factoryState) {
       int32_t unconfigured = 0x40;
       KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &unconfigured));
@@ -204,17 +205,14 @@ class WendockUtilityWalk : public testing::Test {
     served_.back().port = text.substr(text.rfind(':') + 1, text.find_last_not_of("\n") - text.rfind(':'));
   }
 
+  // RePr added to the station's capabilities.
   static void SharePrinters(KVTypeRef root) {
     KVTypeRef features = Value(root, "feat");
     ASSERT_TRUE(KVIsData(features));
     KVOwned more(KVDataCreateMutableCopy(nullptr, 0, features));
     ASSERT_EQ(KVDataAppendBytes(more.get(), "RePr", 4), 0);
-    int32_t noSharing = 0;
-    KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &noSharing));
-    for (auto [key, value] : {std::pair{"feat", more.get()}, std::pair{"usbF", static_cast<KVTypeRef>(flags.get())}}) {
-      KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-      ASSERT_EQ(KVDictionarySetValue(root, name.get(), value), 0);
-    }
+    KVOwned name(KVStringCreateWithCString(nullptr, "feat", kKVStringEncodingUTF8));
+    ASSERT_EQ(KVDictionarySetValue(root, name.get(), more.get()), 0);
   }
 
   void StartProgram() {
