@@ -50,7 +50,7 @@ struct WalkStation {
   bool factoryState;
   const char *wanMAC;
   const char *radioMAC;
-  bool sharesPrinters;  // RePr: the station takes edits of its Printers section
+  bool sharesPrinters;  // shares USB printers and takes edits of its Printers section
 };
 // The list sorts by name: Base Station is the first item, Office the second,
 // which shares printers.
@@ -205,12 +205,13 @@ class WendockUtilityWalk : public testing::Test {
     served_.back().port = text.substr(text.rfind(':') + 1, text.find_last_not_of("\n") - text.rfind(':'));
   }
 
-  // RePr added to the station's capabilities.
+  // USB printer sharing (USB-) and edits of it (RePr) added to the station's
+  // capabilities.
   static void SharePrinters(KVTypeRef root) {
     KVTypeRef features = Value(root, "feat");
     ASSERT_TRUE(KVIsData(features));
     KVOwned more(KVDataCreateMutableCopy(nullptr, 0, features));
-    ASSERT_EQ(KVDataAppendBytes(more.get(), "RePr", 4), 0);
+    ASSERT_EQ(KVDataAppendBytes(more.get(), "USB-RePr", 8), 0);
     KVOwned name(KVStringCreateWithCString(nullptr, "feat", kKVStringEncodingUTF8));
     ASSERT_EQ(KVDictionarySetValue(root, name.get(), more.get()), 0);
   }
