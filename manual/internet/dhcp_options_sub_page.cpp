@@ -173,7 +173,7 @@ void DHCPOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
       if (auto *unit = dynamic_cast<CComboBox *>(GetDlgItem(kLeaseUnitPopupId)); unit && unit->GetCurSel() >= 0) {
         leaseUnit = static_cast<uint32_t>(unit->GetItemData(unit->GetCurSel()));
       }
-      layoutManager.AddPropertyControlByCode(C("dhMg"), true, false, 0, false);
+      layoutManager.AddPropertyIfPresentByCode(C("dhMg"), true, false, 0, false);
       if (hasLDAP) layoutManager.AddPropertyControlByCode(C("dh95"), true, false, 0, false);
       if (hasReservations) AddReservationTable(begin);
     }

@@ -20,7 +20,7 @@ constexpr int32_t kGap = 12;
 constexpr UINT IDS_INVALID_ADDRESS = 530;
 constexpr uint32_t kNoDefaultHost = 0;
 constexpr uint32_t kFirstHost = 2;
-constexpr uint32_t kLastHost = 254;
+constexpr uint32_t kLastHost = 255;
 constexpr int32_t kPortMappingSubPage = kPageAdvanced + 1;
 
 // The host number in the default-host field (an empty field is no host);

@@ -18,8 +18,7 @@ class NATOptionsSubPage : public InternetTabPage {
   BOOL OnInitDialog() override;
   int32_t GetHelpTopicId() override { return kNATOptionsHelpTopic; }
   void PopulateControls(bool firstPopulation) override;
-  // The default host is 0 (none) or 2 to 254: 255 is the broadcast address
-  // of the /24 the DHCP range lies in.
+  // The default host is 0 (none) or 2 to 255, as the station takes it.
   bool Validate(bool reportErrors) override;
   // A default host of 0 writes the empty text.
   bool StoreSettings() override;

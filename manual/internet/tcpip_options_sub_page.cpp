@@ -103,9 +103,12 @@ void TCPIPOptionsSubPage::AddConfiguredWANControls() {
 void TCPIPOptionsSubPage::AddDNSControls(bool usingDHCP) {
   layoutManager.AddDNSPropertyWithCurrentValue(C("waD1"), C("waC1"), true, 0);
   layoutManager.AddDNSPropertyWithCurrentValue(C("waD2"), C("waC2"), true, 0);
-  layoutManager.AddVerticalSpace(kDNSGap);
-  layoutManager.AddDNSPropertyWithCurrentValue(C("6NS1"), C("6NSa"), true, 0);
-  layoutManager.AddDNSPropertyWithCurrentValue(C("6NS2"), C("6NSb"), true, 0);
+  // Stations without IPv6 DNS servers have no setting to hold them.
+  if (session->HasSetting(C("6NS1"))) {
+    layoutManager.AddVerticalSpace(kDNSGap);
+    layoutManager.AddDNSPropertyWithCurrentValue(C("6NS1"), C("6NSa"), true, 0);
+    layoutManager.AddDNSPropertyWithCurrentValue(C("6NS2"), C("6NSb"), true, 0);
+  }
   layoutManager.AddPropertyWithCurrentValue(C("waDN"), C("waCD"), true, 0);
   if (usingDHCP) layoutManager.AddPropertyControlByCode(C("waDC"), true, false, 0, false);
 }

@@ -26,6 +26,7 @@ constexpr int32_t kUSBSwitchX = 20;
 constexpr int32_t kListX = 40;
 constexpr char kUSBListName[] = "USBSharingTable";
 constexpr char kPrinterListName[] = "PrintersTable";
+constexpr uint32_t kSharingBoxes[] = {C("bsRP"), C("bsWP"), C("bsUS"), C("bsWU"), C("bsBU")};
 
 bool IsFrom(CWnd *control, LPARAM lParam) {
   return control && control->GetSafeHwnd() == reinterpret_cast<HWND>(lParam);
@@ -74,6 +75,13 @@ void PrintersSubPage::PopulateControls(bool firstPopulationFlag) {
     PopulateUSBForm();
   } else {
     PopulatePrinterForm();
+  }
+  // Without RePr the station takes no edits of the boxes: they only show its
+  // values.
+  if (!session->HasCapability(C("RePr"))) {
+    for (uint32_t code : kSharingBoxes) {
+      if (CWnd *box = layoutManager.FindControlForCode(code)) box->EnableWindow(FALSE);
+    }
   }
   populated = 1;
 }

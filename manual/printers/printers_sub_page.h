@@ -3,8 +3,9 @@
 // access, edited in the EditUSBDeviceDialog; otherwise the plugged-in USB
 // printers, renamed in the EditPrinterNameDialog. Below the list the boxes
 // that share them over the WAN port and announce them for wide-area
-// discovery. Renames and device edits become pending prnR and RUdv values
-// at once. GUI thread only.
+// discovery (shown, but not to be changed, on a station without RePr, which
+// takes no edits of them). Renames and device edits become pending prnR and
+// RUdv values at once. GUI thread only.
 #pragma once
 
 #include <cstdint>

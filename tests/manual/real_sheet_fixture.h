@@ -31,6 +31,14 @@ class RealSheetTest : public LayoutSimTest {
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     ShowSession(session_.get(), holder);
   }
+  // Destroys the sheet and its window, so that the next ReadAndShow makes
+  // them anew (a test of several stations).
+  void CloseSheet() {
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    host_.DestroyWindow();
+  }
   // Writes the session as Update does, on the session's worker, which waits
   // for the status poller; then waits for the station's restart and reads
   // it again.

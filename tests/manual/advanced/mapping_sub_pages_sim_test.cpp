@@ -198,4 +198,69 @@ TEST_F(MappingSubPagesSimTest, AnIPv6ExceptionFromTheAssistantIsWrittenAtOnce) {
   EXPECT_NE(Value(C("6fwl")).find("2001:db8::7"), std::string::npos) << Value(C("6fwl"));
 }
 
+TEST_F(MappingSubPagesSimTest, AnEditedPortMappingReachesTheStationAsTyped) {
+  Preset({C("SySt")}, [this] {
+    SetSession(C("pmTa"), "<array>" + Mapping("10.0.1.5", 8080) + Mapping("10.0.1.6", 8081) + "</array>");
+  });
+  Show({C("SySt")});
+  PortMappingSubPage &mappings = page_->portMappingPage;
+  ShowTab(&mappings);
+  Select(mappings.List(), 1);
+  ui::test::OnNextModal([](CDialog *dialog) {
+    SetControlText(dialog, IDC_PORT_MAP_HOST, CString(u"77"));
+    SetControlText(dialog, IDC_PORT_MAP_PUBLIC_PORT, CString(u"2222"));
+    static_cast<CComboBox *>(dialog->GetDlgItem(IDC_PORT_MAP_PRIVATE_PORT))->SetCurSel(3);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ui::test::Click(Button(mappings, 28691));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(WriteAndReadBack(), (std::vector<std::string>{"pmTa"}));
+  EXPECT_EQ(Value(C("pmTa")), "<array>" + Mapping("10.0.1.5", 8080) +
+                                  "<dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.77</string>"
+                                  "<key>PORT_MAP_PRIV_PORT</key><string>22</string>"
+                                  "<key>PORT_MAP_PUB_PORT</key><string>2222</string></dict></array>");
+}
+
+TEST_F(MappingSubPagesSimTest, ARemovedFirewallEntryReachesTheStation) {
+  SetStation(C("fire"), "<dict><key>entries</key><array>" + FirewallEntry("Web", "HTTP", true, "10.0.1.7") +
+                            FirewallEntry("Mail", "IMAP Mail", true, "10.0.1.8") + "</array></dict>");
+  Show({C("SySt"), C("FrWl")});
+  FirewallSubPage &firewall = page_->firewallPage;
+  ShowTab(&firewall);
+  Select(firewall.List(), 0);
+  ui::test::Click(Button(firewall, 28705));
+  EXPECT_EQ(Rows(firewall.List()), (std::vector<std::string>{"Mail"}));
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(WriteAndReadBack(), (std::vector<std::string>{"fire"}));
+  EXPECT_EQ(KVArrayGetCount(session_->GetValueAtPath("fire.entries")), 1);
+  EXPECT_NE(Value(C("fire")).find("<string>Mail</string>"), std::string::npos) << Value(C("fire"));
+  EXPECT_EQ(Value(C("fire")).find("<string>Web</string>"), std::string::npos) << Value(C("fire"));
+}
+
+TEST_F(MappingSubPagesSimTest, TheIPv6FirewallOptionsAndARemovedExceptionReachTheStation) {
+  SetStation(C("6cfg"), "<integer>5</integer>");
+  SetStation(C("6sfw"), "<true/>");
+  for (uint32_t code : {C("6pmp"), C("6trd"), C("6sec")}) SetStation(code, "<false/>");
+  SetStation(C("6fwl"), "<dict><key>entries</key><array><dict><key>description</key><string>Camera</string>"
+                        "</dict></array></dict>");
+  Show({C("SySt"), C("ip6N"), C("ip6F"), C("i6NR"), C("6pmp"), C("6trd"), C("6sec")});
+  IPv6FirewallSubPage &exceptions = page_->ipv6FirewallPage;
+  ShowTab(&exceptions);
+  for (uint32_t code : {C("6pmp"), C("6trd"), C("6sec")}) {
+    ASSERT_TRUE(ui::test::Click(Control(exceptions, code))) << PropertyCodeToString(code);
+  }
+  Select(exceptions.List(), 0);
+  ui::test::Click(Button(exceptions, 28708));
+  EXPECT_TRUE(Rows(exceptions.List()).empty());
+  ASSERT_TRUE(page_->StoreSettings());
+  WriteAndReadBack();
+  for (const char *code : {"6pmp", "6trd", "6sec"}) {
+    bool on = false;
+    EXPECT_EQ(session_->GetBoolAtPath(code, on), 0) << code;
+    EXPECT_TRUE(on) << code;
+  }
+  EXPECT_EQ(Value(C("6fwl")), "<dict><key>entries</key><array/></dict>");
+}
+
 }  // namespace

@@ -58,10 +58,7 @@ class DisksSimTest : public RealSheetTest {
   }
   // Reads the station again into a new sheet.
   void Reshow() {
-    sheet_->DestroyWindow();
-    delete sheet_;
-    sheet_ = nullptr;
-    host_.DestroyWindow();
+    CloseSheet();
     ReadAndShow();
   }
   // Opens fromFile with the session's settings as a configuration file, and

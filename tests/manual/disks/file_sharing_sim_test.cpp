@@ -292,4 +292,27 @@ TEST_F(FileSharingSimTest, TurningSharingOnTurnsOffAConflictingMapping) {
   EXPECT_TRUE(Setting(C("SMBw"))->IsWindowEnabled());
 }
 
+// Each box of the tab, clicked, reaches the station as its bit of usbF.
+TEST_F(FileSharingSimTest, AClickedBoxReachesTheStation) {
+  struct Case {
+    const char *name;
+    uint32_t box;
+    int32_t bit;
+    bool setAfter;
+  } cases[] = {{"file sharing off", C("bsFS"), kSharingOff, true},
+               {"disks over the WAN", C("bsRF"), kOverWan, true},
+               {"disks announced", C("bsWF"), kWideArea, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowSharing(c.box == C("bsWF") ? kOverWan | kWideArea : 0, "", {C("wTHO")});
+    ASSERT_NE(Setting(c.box), nullptr);
+    ASSERT_TRUE(ui::test::Click(Setting(c.box)));
+    ui::test::Pump();
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    EXPECT_TRUE(session_->HasUnsavedChanges());
+    WriteAndReadBack();
+    EXPECT_EQ((Int("usbF") & c.bit) != 0, c.setAfter) << Int("usbF");
+  }
+}
+
 }  // namespace

@@ -263,14 +263,15 @@ struct DefaultHostCase {
   const char *stored;  // null: not stored
 };
 
-TEST_F(NATSubPageSimTest, TheDefaultHostIsNoneOrTwoTo254) {
+TEST_F(NATSubPageSimTest, TheDefaultHostIsNoneOrTwoTo255) {
   Show();
   SetInts({{"bsRM", 0}});
   ShowTab(&Page());
   CWnd *host = Control(Page(), C("nDMZ"));
   ASSERT_NE(host, nullptr);
-  const DefaultHostCase cases[] = {{u"1", false, nullptr},       {u"255", false, nullptr}, {u"2", true, "10.0.1.2"},
-                                   {u"254", true, "10.0.1.254"}, {u"0", true, ""},         {u"", true, ""}};
+  const DefaultHostCase cases[] = {{u"1", false, nullptr},       {u"256", false, nullptr},        {u"2", true, "10.0.1.2"},
+                                   {u"254", true, "10.0.1.254"}, {u"255", true, "10.0.1.255"}, {u"0", true, ""},
+                                   {u"", true, ""}};
   for (const DefaultHostCase &c : cases) {
     host->SetWindowText(c.host);
     if (!c.valid) AnswerAlert(nullptr, nullptr);
@@ -278,7 +279,12 @@ TEST_F(NATSubPageSimTest, TheDefaultHostIsNoneOrTwoTo254) {
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
     if (!c.stored) continue;
     EXPECT_TRUE(Page().StoreSettings());
+    WriteAndReadBack();
     EXPECT_EQ(Text("nDMZ"), c.stored);
+    sheet_->PopulateAllPages(false);
+    ui::test::Pump();
+    host = Control(Page(), C("nDMZ"));
+    ASSERT_NE(host, nullptr);
   }
 }
 

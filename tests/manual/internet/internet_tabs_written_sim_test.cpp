@@ -98,10 +98,7 @@ TEST_F(InternetTabsWrittenSimTest, EachConnectionTypesAccountReachesTheStation) 
     SetInts({{"bsIC", c.type}, {"bsPC", 0}});
     Apply(page_->connectionPage, c.edits);
     WriteAndCompare(c.expected);
-    sheet_->DestroyWindow();
-    delete sheet_;
-    sheet_ = nullptr;
-    host_.DestroyWindow();
+    CloseSheet();
   }
 }
 
@@ -164,6 +161,42 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPAndNATFieldsReachTheStation) {
   bool portMapping = false;
   EXPECT_EQ(session_->GetBool(C("naFl"), portMapping), 0);
   EXPECT_TRUE(portMapping);
+}
+
+// A field shown on a tab is one whose text the station takes: a field the
+// station has no setting for is not shown at all.
+struct OfferedFieldCase {
+  const char *name;
+  std::initializer_list<uint32_t> features;
+  bool dhcpTab;  // else the TCP/IP tab
+  uint32_t code;
+  const char16_t *typed;
+  bool shown;
+};
+
+TEST_F(InternetTabsWrittenSimTest, EveryFieldShownReachesTheStation) {
+  const OfferedFieldCase cases[] = {
+      {"IPv6 DNS with i6G2", {C("SySt"), C("i6G2")}, false, C("6NS1"), u"2001:db8::53", true},
+      {"IPv6 DNS without i6G2", {C("SySt")}, false, C("6NS1"), u"2001:db8::53", false},
+      {"secondary IPv6 DNS without i6G2", {C("SySt")}, false, C("6NS2"), u"2001:db8::54", false},
+      {"DHCP message with DMes", {C("SySt"), C("DMes")}, true, C("dhMg"), u"Welcome", true},
+      {"DHCP message without DMes", {C("SySt")}, true, C("dhMg"), u"Welcome", false},
+  };
+  for (const OfferedFieldCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.features);
+    SetInts({{"bsIC", 1}, {"waCV", 768}, {"bsRM", 0}});
+    ConfigPage &tab = c.dhcpTab ? static_cast<ConfigPage &>(page_->dhcpPage) : page_->tcpipPage;
+    ShowTab(&tab);
+    CWnd *field = Control(tab, c.code);
+    EXPECT_EQ(field != nullptr, c.shown);
+    if (field) {
+      Retype(field, c.typed);
+      const std::string typed = CString(c.typed).ToUtf8();
+      WriteAndCompare({{PropertyCodeToString(c.code).c_str(), typed.c_str(), 0}});
+    }
+    CloseSheet();
+  }
 }
 
 }  // namespace

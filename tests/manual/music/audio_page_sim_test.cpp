@@ -151,4 +151,22 @@ TEST_F(AudioPageSimTest, AMismatchingSpeakerPasswordAlertsAndFocusesIt) {
   EXPECT_EQ(page_->GetHelpTopicId(), 2121);
 }
 
+// Each box, clicked, reaches the station: Update writes it and the station
+// holds it when read again.
+TEST_F(AudioPageSimTest, AClickedBoxReachesTheStation) {
+  for (uint32_t box : {C("auRR"), C("aWan")}) {
+    SCOPED_TRACE(PropertyCodeToString(box));
+    for (uint32_t code : {C("auRR"), C("aWan")}) SetStationFlag(code, true);
+    Show();
+    ClickBox(box);
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    bool on = true;
+    ASSERT_EQ(session_->GetBool(box, on), 0);
+    EXPECT_FALSE(on);
+    CloseSheet();
+  }
+}
+
 }  // namespace

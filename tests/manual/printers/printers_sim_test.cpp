@@ -159,21 +159,68 @@ TEST_F(PrintersPageSimTest, ThePrinterFormListsPluggedInPrintersAndRenamesOne) {
   EXPECT_EQ(Text("prnR.[0].USB_PRINTER_NAME"), expected + "x");
 }
 
-TEST_F(PrintersPageSimTest, WithoutRePrTheBoxesAreNotStoredButRenamesArePending) {
+// A station without RePr takes no edits of the boxes: they show its values
+// but cannot be changed. Renames are pending at once all the same.
+TEST_F(PrintersPageSimTest, WithoutRePrTheBoxesCannotBeChangedButRenamesArePending) {
   ServePrinterStation();
   ShowPrinters();
   ASSERT_NE(Box(C("bsRP")), nullptr);
   ASSERT_NE(Box(C("bsWP")), nullptr);
   EXPECT_TRUE(Box(C("bsRP"))->GetCheck() == BST_CHECKED);
-  EXPECT_TRUE(Box(C("bsWP"))->IsWindowEnabled());
-  ASSERT_TRUE(ui::test::Click(Box(C("bsRP"))));
-  EXPECT_FALSE(Box(C("bsWP"))->IsWindowEnabled());
+  for (uint32_t code : {C("bsRP"), C("bsWP")}) {
+    EXPECT_FALSE(Box(code)->IsWindowEnabled()) << PropertyCodeToString(code);
+    EXPECT_FALSE(ui::test::Click(Box(code))) << PropertyCodeToString(code);
+  }
   Rename(0, u"Office Laser");
   EXPECT_TRUE(printers_->StoreSettings());
   bool overWan = false;
   ASSERT_EQ(session_->GetBool(C("bsRP"), overWan), 0);
   EXPECT_TRUE(overWan) << "nothing stored without RePr";
   EXPECT_EQ(Value("prnR.[0].USB_PRINTER_NAME"), "<string>Office Laser</string>");
+}
+
+// Each sharing box, clicked, is written by Update and read back from the
+// station as its bit of usbF (printer form) or RUfl (USB form).
+struct SharingBoxCase {
+  const char *name;
+  bool usbForm;
+  uint32_t box;
+  const char *flags;
+  int32_t bit;
+  bool setAfter;
+  uint32_t disabledAfter;  // a box the click disables, or 0
+};
+
+TEST_F(PrintersPageSimTest, AClickedSharingBoxReachesTheStation) {
+  const SharingBoxCase cases[] = {
+      {"printers over the WAN off", false, C("bsRP"), "usbF", kPrintersOverWan, false, C("bsWP")},
+      {"printers announced", false, C("bsWP"), "usbF", kPrintersWideArea, true, 0},
+      {"USB sharing off", true, C("bsUS"), "RUfl", kShareUSB, false, C("bsWU")},
+      {"USB devices over the WAN off", true, C("bsWU"), "RUfl", kUSBOverWan, false, C("bsBU")},
+      {"USB devices announced", true, C("bsBU"), "RUfl", kUSBWideArea, true, 0},
+  };
+  for (const SharingBoxCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.usbForm) {
+      ServeUSBStation();
+    } else {
+      ServePrinterStation({C("RePr")});
+    }
+    ShowPrinters();
+    ASSERT_NE(Box(c.box), nullptr);
+    ASSERT_TRUE(Box(c.box)->IsWindowEnabled());
+    ASSERT_TRUE(ui::test::Click(Box(c.box)));
+    ui::test::Pump();
+    if (c.disabledAfter) {
+      EXPECT_FALSE(Box(c.disabledAfter)->IsWindowEnabled());
+    }
+    ASSERT_TRUE(printers_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    EXPECT_TRUE(session_->HasUnsavedChanges()) << "Update would find no changes";
+    WriteAndReadBack();
+    EXPECT_EQ((Int(c.flags) & c.bit) != 0, c.setAfter) << c.flags << " " << Int(c.flags);
+    CloseSheet();
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "app/prefs/program_preferences.h"
 #include "core/kv/kv_array.h"
+#include "core/kv/kv_data.h"
 #include "core/kv/kv_dictionary.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_scalars.h"
@@ -49,10 +50,12 @@ struct WalkStation {
   bool factoryState;
   const char *wanMAC;
   const char *radioMAC;
+  bool sharesPrinters;  // shares USB printers and takes edits of its Printers section
 };
-// The list sorts by name: Base Station is the first item, Office the second.
-constexpr WalkStation kFactory = {"Base Station", nullptr, true, "00:11:24:00:01:01", "00:11:24:00:01:02"};
-constexpr WalkStation kOffice = {"Office", "dot.pass!", false, "00:11:24:00:02:01", "00:11:24:00:02:02"};
+// The list sorts by name: Base Station is the first item, Office the second,
+// which shares printers.
+constexpr WalkStation kFactory = {"Base Station", nullptr, true, "00:11:24:00:01:01", "00:11:24:00:01:02", false};
+constexpr WalkStation kOffice = {"Office", "dot.pass!", false, "00:11:24:00:02:01", "00:11:24:00:02:02", true};
 
 // Places in the main window's client area, in pixels from its top left
 // (fixed dialog base units and fonts make them the same on every machine).
@@ -178,6 +181,9 @@ class WendockUtilityWalk : public testing::Test {
     if (station.password) {
       ASSERT_EQ(SetString(root.get(), "syPW", station.password), 0);
     }
+    if (station.sharesPrinters) {
+      ASSERT_NO_FATAL_FAILURE(SharePrinters(root.get()));
+    }
     if (station.factoryState) {
       int32_t unconfigured = 0x40;
       KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &unconfigured));
@@ -197,6 +203,17 @@ class WendockUtilityWalk : public testing::Test {
     std::string text = line;
     ASSERT_EQ(text.rfind("listening on ", 0), 0u) << text;
     served_.back().port = text.substr(text.rfind(':') + 1, text.find_last_not_of("\n") - text.rfind(':'));
+  }
+
+  // USB printer sharing (USB-) and edits of it (RePr) added to the station's
+  // capabilities.
+  static void SharePrinters(KVTypeRef root) {
+    KVTypeRef features = Value(root, "feat");
+    ASSERT_TRUE(KVIsData(features));
+    KVOwned more(KVDataCreateMutableCopy(nullptr, 0, features));
+    ASSERT_EQ(KVDataAppendBytes(more.get(), "USB-RePr", 8), 0);
+    KVOwned name(KVStringCreateWithCString(nullptr, "feat", kKVStringEncodingUTF8));
+    ASSERT_EQ(KVDictionarySetValue(root, name.get(), more.get()), 0);
   }
 
   void StartProgram() {
@@ -481,18 +498,20 @@ TEST_F(WendockUtilityWalk, DISABLED_AMiniAssistantClosedWithEscapeLeavesTheProgr
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility - Office", 0, kFactory));
 }
 
-// The Printers section's box, ticked, is written by Update. Disabled while
-// Update answers that no changes have been made and the station keeps no
-// bsRP.
-TEST_F(WendockUtilityWalk, DISABLED_ATickedPrinterSharingBoxReachesTheStation) {
+// The Printers section's box, ticked, is written by Update: the station
+// then shares printers over the WAN (bit 0x2 of its usbF).
+TEST_F(WendockUtilityWalk, ATickedPrinterSharingBoxReachesTheStation) {
+  constexpr int64_t kPrintersOverWAN = 0x2;
   ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
   XTopWindow main = WaitForWindow("Wendock Utility - Office");
   ClickAt(main, kPrintersSection);
   ClickAt(main, kSharePrintersOverWANBox);
   ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office"));
-  KVOwned printers;
-  EXPECT_TRUE(KVBooleanGetValue(Read(kOffice, "bsRP", &printers)));
+  KVOwned flags;
+  int64_t bits = 0;
+  ASSERT_TRUE(KVNumberGetValue(Read(kOffice, "usbF", &flags), kKVNumberSInt64Type, &bits));
+  EXPECT_NE(bits & kPrintersOverWAN, 0) << bits;
 }
 
 }  // namespace
