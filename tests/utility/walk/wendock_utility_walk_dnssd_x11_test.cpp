@@ -443,9 +443,8 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactory
 }
 
 // The same run keeps the 5 GHz radio's own name and the security of every
-// network. Disabled while the write gives the 5 GHz radio the 2.4 GHz name
-// and every network no security (raWM 0).
-TEST_F(WendockUtilityWalk, DISABLED_TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
+// network.
+TEST_F(WendockUtilityWalk, TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
   KVOwned before;
   ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before));
   KVOwned after;
