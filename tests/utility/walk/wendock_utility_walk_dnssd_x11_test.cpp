@@ -443,7 +443,7 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactory
 }
 
 // The same run keeps the 5 GHz radio's own name and the security of every
-// network.
+// network, and adds no guest network to the 5 GHz radio.
 TEST_F(WendockUtilityWalk, TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
   KVOwned before;
   ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before));
@@ -458,6 +458,7 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
   }
   EXPECT_TRUE(KVEqual(RadioValue(wireless, 1, true, "raWM"),
                       RadioValue(Value(before.get(), "WiFi"), 1, true, "raWM")));
+  EXPECT_EQ(Value(KVArrayGetValueAtIndex(Value(wireless, "radios"), 0), "vaps"), nullptr) << Xml(wireless);
 }
 
 // A mini assistant of one page, closed with Escape, leaves nothing busy:
