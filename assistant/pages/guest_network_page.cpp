@@ -101,7 +101,9 @@ bool AssistantGuestNetworkPage::SetUpPage() {
   layout.AddPasswordPropertyPair(GuestPath(C("bsGP")), true);
   if (!reconfigureMode && bandwidthOffered) AddBandwidthControls();
   layout.Outdent();
-  OnGuestEnabledClicked();
+  // The box is stored when the user clicks it: stored as loaded, it would
+  // add a guest network to each radio that has none.
+  EnableGuestControls(IsTicked(C("bsGE")));
   OnGuestSecurityChanged();
   if (reconfigureMode) OnChangeChoiceChanged(changeChosen);
   return true;
@@ -140,10 +142,12 @@ int32_t AssistantGuestNetworkPage::SelectedSecurity() const {
   return selected < 0 ? 0 : static_cast<int32_t>(popup->GetItemData(selected));
 }
 
-void AssistantGuestNetworkPage::OnGuestEnabledClicked() { EnableGuestControls(IsTicked(C("bsGE"))); }
+void AssistantGuestNetworkPage::OnGuestEnabledClicked() {
+  if (layout.StoreProperty(C("bsGE")) != 0) return;
+  EnableGuestControls(IsTicked(C("bsGE")));
+}
 
 void AssistantGuestNetworkPage::EnableGuestControls(bool enable) {
-  if (layout.StoreProperty(C("bsGE")) != 0) return;
   for (uint32_t code : {C("bsGN"), C("bsGS"), C("bsGP")}) layout.EnableProperty(code, enable);
   CWnd *description = layout.FindTextBlock("BandwidthLimitingDescription", false);
   if (!bandwidthOffered || !description) return;

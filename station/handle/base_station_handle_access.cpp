@@ -189,6 +189,9 @@ int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *
   EditorKind editor = EditorKind::None;
   if (Catalog_GetEditorKind(code, &editor) != 0 || editor != EditorKind::PopupList) return 0;
   if (code == C("bsTZ") || code == C("syWD")) return 0;
+  // A security mode outside the choices stays: the first choice is no
+  // security, which would open the network at the next write.
+  if (code == C("bsSM")) return 0;
   KVTypeRef list = nullptr;
   int32_t err = Catalog_GetChoiceList(*model, keyPath, &list, true);
   if (err != 0 || list == nullptr) return err;

@@ -518,9 +518,11 @@ int32_t BaseStation::RevertChangeGroup(const char *name) {
   int32_t count = 0;
   int32_t err = KVLDictionaryCopyKeysAndValues(group.get(), &paths, nullptr, &count);
   if (err != 0) return err;
-  for (int32_t i = 0; i < count && err == 0; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     const char *path = KVStringGetCStringPtr(paths[i], kKVStringEncodingUTF8);
-    err = path == nullptr ? kAbsentErr : SetPropertyAtPath(path, nullptr, kModeChanged);
+    // The other paths are reverted also after one that cannot be.
+    const int32_t pathErr = path == nullptr ? kAbsentErr : SetPropertyAtPath(path, nullptr, kModeChanged);
+    if (err == 0) err = pathErr;
   }
   free(paths);
   return err;

@@ -11,6 +11,9 @@
 #include "assistant/pages/reconfigure_page.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/settings_roundtrip.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -380,6 +383,48 @@ TEST_F(KeepAfterCreateTest, KeepingTheCurrentSettingsAfterCreateWritesTheStation
   EXPECT_EQ(StationText(RadioPath(0, "raNm")), "Orchard");
   EXPECT_EQ(StationText(RadioPath(1, "raNm")), "Orchard-5");
   EXPECT_EQ(StationInt(GuestPath("bsGS")), kWPAWPA2);
+}
+
+// The README's station: the 5 GHz radio first, each radio with a name of its
+// own and WPA (raWM 3, which the security choices of these radio modes do not
+// list), and a guest network with WPA on the 2.4 GHz radio alone.
+class KeepEverythingTest : public KeepAfterCreateTest {
+ protected:
+  static constexpr int32_t kWPA = 3;
+
+  void ServeReadmeStation() {
+    KVOwned root(ReadStationFixture("config_station.plist"));
+    SimStore store;
+    std::string failed;
+    ASSERT_EQ(SimStore_LoadObject(root.get(), &store, &failed), 0) << failed;
+    Serve(kSimProductSRP, [&store](SimStation &sim) { sim.SetStore(std::move(store)); });
+  }
+};
+
+// Continue on every page, each keeping the station's current settings, then
+// the assistant's write: the station keeps each network's name and security,
+// and gains no guest network on the 5 GHz radio.
+TEST_F(KeepEverythingTest, KeepingEveryPageWritesTheStationsOwnNamesAndSecurity) {
+  ASSERT_NO_FATAL_FAILURE(ServeReadmeStation());
+  ASSERT_NE(Show<AssistantReconfigurePage>("Reco"), nullptr);
+  std::vector<std::string> walked;
+  for (int step = 0; step < 10 && Shown() != "CnfC"; ++step) walked.push_back(Continue());
+  ASSERT_EQ(Shown(), "CnfC") << testing::PrintToString(walked);
+  assistant().PrepareForWrite();
+  WriteAndReadBack();
+  const struct {
+    const char *network;
+    const char *name;
+  } networks[] = {{"WiFi.radios.[0].", "Office 5"},
+                  {"WiFi.radios.[1].", "Office"},
+                  {"WiFi.radios.[1].vaps.[*].", "Office Guest"}};
+  for (const auto &n : networks) {
+    SCOPED_TRACE(n.network);
+    EXPECT_EQ(StationText(std::string(n.network) + "raNm"), n.name);
+    EXPECT_EQ(StationInt(std::string(n.network) + "raWM"), kWPA);
+  }
+  EXPECT_EQ(session().GetValueAtPath("WiFi.radios.[0].vaps", kModeDevice), nullptr)
+      << CompactXML(session().GetValueAtPath("WiFi", kModeDevice));
 }
 
 }  // namespace

@@ -178,6 +178,26 @@ TEST(BaseStationGroups, RevertTakesBackExactlyTheGroup) {
   EXPECT_EQ(station->BeginChangeGroup(""), kBadArgumentErr);
 }
 
+// A radio's pass phrase (raCr) is recorded at its wire path, where it cannot
+// be set to nothing: the rest of the group is reverted all the same.
+TEST(BaseStationGroups, RevertGoesOnPastAPathItCannotRevert) {
+  auto station = LoadStation("dual_band_station.plist");
+  ASSERT_EQ(station->SetIntAtPath("WiFi.radios.[*].raWM", 3, kModeDevice), 0);
+  ASSERT_EQ(station->BeginChangeGroup("radio"), 0);
+  ASSERT_EQ(station->SetStringAtPath("WiFi.radios.[*].raNm", "Corva Network", kModeCurrent), 0);
+  ASSERT_EQ(station->SetStringAtPath("WiFi.radios.[*].bsSK", "factory-words", kModeCurrent), 0);
+  ASSERT_EQ(station->SetStringProperty(C("syNm"), "Lab", kModeCurrent), 0);
+  ASSERT_EQ(station->SetIntAtPath("WiFi.radios.[*].raCh", 4, kModeCurrent), 0);
+
+  EXPECT_NE(station->RevertChangeGroup("radio"), 0);
+  EXPECT_FALSE(station->HasChangeGroup("radio"));
+  EXPECT_EQ(Text(*station, "syNm", kModeChanged), "<-5>");
+  EXPECT_EQ(Text(*station, "WiFi.radios.[0].raNm", kModeCurrent), "Office 5");
+  EXPECT_EQ(Text(*station, "WiFi.radios.[1].raNm", kModeCurrent), "Office");
+  EXPECT_EQ(Int(*station, "WiFi.radios.[0].raCh", kModeCurrent), 36);
+  EXPECT_EQ(Int(*station, "WiFi.radios.[1].raCh", kModeCurrent), 11);
+}
+
 TEST(BaseStationDefaults, ResetAndDefaultTable) {
   BaseStation station;
   EXPECT_EQ(station.Reset(), kAbsentErr);  // ends at the first settings-only code

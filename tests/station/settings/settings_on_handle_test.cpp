@@ -83,6 +83,17 @@ TEST_F(SettingsHandle, CoercionTakesTheFirstChoiceInTheModeOfTheValue) {
   EXPECT_EQ(Settings_CoerceAllToChoices(nullptr), kBadArgumentErr);
 }
 
+TEST_F(SettingsHandle, CoercionKeepsASecurityModeOutsideItsChoices) {
+  // WPA alone on a radio of a mixed mode, whose choices are no security
+  // (the first), WPA/WPA2 and WPA2: the network stays secured.
+  Open([](BaseStation &station) {
+    ASSERT_EQ(Write(station, "WiFi.radios.[0].raWM", "<integer>3</integer>", kModeDevice), 0);
+  });
+  ASSERT_EQ(Settings_CoerceAllToChoices(handle_), 0);
+  EXPECT_EQ(Read(Model(), "WiFi.radios.[0].raWM", kModeDevice), "<integer>3</integer>");
+  EXPECT_EQ(Read(Model(), "WiFi.radios.[0].bsSM"), "<integer>6</integer>");
+}
+
 TEST_F(SettingsHandle, ValidatePropertyNamesTheFirstProblem) {
   struct Case {
     uint32_t code;

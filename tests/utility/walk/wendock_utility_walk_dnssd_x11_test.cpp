@@ -460,9 +460,8 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactory
 }
 
 // The same run keeps the 5 GHz radio's own name and the security of every
-// network. Disabled while the write gives the 5 GHz radio the 2.4 GHz name
-// and every network no security (raWM 0).
-TEST_F(WendockUtilityWalk, DISABLED_TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
+// network, and adds no guest network to the 5 GHz radio.
+TEST_F(WendockUtilityWalk, TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
   KVOwned before;
   ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before));
   KVOwned after;
@@ -476,6 +475,7 @@ TEST_F(WendockUtilityWalk, DISABLED_TheAssistantKeepsTheSecurityAndTheFiveGHzNam
   }
   EXPECT_TRUE(KVEqual(RadioValue(wireless, 1, true, "raWM"),
                       RadioValue(Value(before.get(), "WiFi"), 1, true, "raWM")));
+  EXPECT_EQ(Value(KVArrayGetValueAtIndex(Value(wireless, "radios"), 0), "vaps"), nullptr) << Xml(wireless);
 }
 
 // A mini assistant of one page, closed with Escape, leaves nothing busy:
