@@ -412,9 +412,11 @@ TEST_F(AllModesTest, UpdateDerivesTheKeyOnlyForNewWords) {
     const char16_t *typedName;      // null: the one stored
     uint64_t derivations;
   } cases[] = {
+      // Derived keys are kept for the whole process: these words are this
+      // test's own, so no other test derived them before.
       {nullptr, nullptr, 0},
-      {u"a-new-password", nullptr, 1},
-      {nullptr, u"Barn Loft", 1},
+      {u"update-derives-once", nullptr, 1},
+      {nullptr, u"Derived Once Loft", 1},
   };
   for (const Case &c : cases) {
     if (c.typedPassword) {
