@@ -67,12 +67,18 @@ bool IsFrom(const WDLayoutManager &layout, uint32_t code, LPARAM lParam) {
   return control && control->GetSafeHwnd() == reinterpret_cast<HWND>(lParam);
 }
 
+// The buttons that open an assistant or another tab: a click on one edits
+// nothing on this page.
+bool OpensElsewhere(UINT id) {
+  return id == IDC_WIRELESS_OPTIONS || id == IDC_EDIT_CHANNELS || id == IDC_CONFIGURE_RADIUS;
+}
+
 }  // namespace
 
 BOOL WirelessSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
-  NoteUserEdit(wParam, lParam);
   UINT notification = HIWORD(wParam);
   UINT id = LOWORD(wParam);
+  if (!OpensElsewhere(id)) NoteUserEdit(wParam, lParam);
   auto from = [this, lParam](uint32_t code) { return IsFrom(layoutManager, code, lParam); };
   // Each handler may rebuild the rows, the sender among them.
   if (notification == CBN_DROPDOWN) {

@@ -7,8 +7,10 @@
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/sync/sync_wait.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/settings_on_handle.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "station/wcp/wcp_codes.h"
@@ -77,7 +79,10 @@ TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPasswo
 }
 
 // The README's station file, served as wcpsim serves it and read over WCP:
-// it passes validation as it is, so an Update needs nothing retyped.
+// it passes validation as it is, so an Update needs nothing retyped, and its
+// radios and guest network hold only what their choices offer, so bringing
+// the values into their choices after a read changes none of them (a
+// security the popups cannot show would be taken for none).
 TEST_F(SessionSimTest, TheReadmeStationFilePassesValidationAsRead) {
   const char *root = getenv("WD_SOURCE_DIR");
   SimStore store;
@@ -93,6 +98,10 @@ TEST_F(SessionSimTest, TheReadmeStationFilePassesValidationAsRead) {
   ASSERT_EQ(session_.ConnectToAddress(station_.Entry().c_str(), {}), 0);
   ASSERT_EQ(BaseStationHandle_ReadSettings(session_.GetHandle(), true), 0);
   EXPECT_TRUE(session_.ValidateSettings()) << CompactXML(session_.ValidationErrors());
+  KVOwned read(KVCreateDeepCopy(nullptr, session_.GetValue(C("WiFi"), kModeDevice)));
+  ASSERT_EQ(Settings_CoerceAllToChoices(session_.GetHandle()), 0);
+  KVTypeRef coerced = session_.GetValue(C("WiFi"), kModeDevice);
+  EXPECT_TRUE(KVEqual(read.get(), coerced)) << CompactXML(read.get()) << "\nbecame\n" << CompactXML(coerced);
 }
 
 TEST_F(SessionSimTest, ConnectNeedsAnAddress) {

@@ -579,7 +579,8 @@ TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAuto
 
 // The single-page assistants opened from the page (Radio Channels,
 // Wireless Network Options): a wizard showing only Cancel and OK, which
-// Escape ends as Cancel, leaving no edit behind.
+// Escape ends as Cancel. Opening one is no edit of the page: the edits are
+// afterwards what they were before.
 TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEscapeCancels) {
   ASSERT_TRUE(SimProfile_AddDualBand(&station_));
   ShowPage({C("SySt"), C("wiPL"), C("802n")});
@@ -592,9 +593,8 @@ TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEsca
     SCOPED_TRACE(button == IDC_EDIT_CHANNELS ? "channels" : "options");
     std::string shown;
     const std::string picture = button == IDC_EDIT_CHANNELS ? "mini_assistant_channels.png" : "mini_assistant_options.png";
-    RunFromButton(button, [this, &shown, &picture](MiniAssistant &assistant) {
-      // The page's own values were stored before the assistant opened.
-      session_->SaveEditsSnapshot();
+    session_->SaveEditsSnapshot();
+    RunFromButton(button, [&shown, &picture](MiniAssistant &assistant) {
       shown = ui::test::Dump(&assistant);
       EXPECT_TRUE(ui::test::Screenshot(&assistant, ScreenshotFile(picture)));
       auto visible = [&assistant](UINT id) {
@@ -605,6 +605,11 @@ TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEsca
       EXPECT_TRUE(visible(ID_WIZFINISH));
       EXPECT_FALSE(visible(ID_WIZBACK));
       EXPECT_FALSE(visible(ID_WIZNEXT));
+      CRect cancel, ok;
+      ASSERT_TRUE(visible(IDCANCEL) && visible(ID_WIZFINISH));
+      assistant.GetDlgItem(IDCANCEL)->GetWindowRect(&cancel);
+      assistant.GetDlgItem(ID_WIZFINISH)->GetWindowRect(&ok);
+      EXPECT_GT(ok.left, cancel.right) << "OK right of Cancel";
       CPropertyPage *page = assistant.GetActivePage();
       ASSERT_NE(page, nullptr);
       EXPECT_NE(page->GetWindow(GW_CHILD), nullptr) << "an empty page";
@@ -613,7 +618,7 @@ TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEsca
     });
     EXPECT_EQ(shown.find("SysTabControl32"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"OK\""), std::string::npos) << shown;
-    EXPECT_FALSE(session_->EditsChangedSinceSnapshot()) << "Escape left an edit";
+    EXPECT_FALSE(session_->EditsChangedSinceSnapshot()) << "opening the assistant or Escape left an edit";
   }
 }
 

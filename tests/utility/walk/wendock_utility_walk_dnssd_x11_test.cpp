@@ -89,7 +89,7 @@ constexpr int kMostAssistantPages = 15;
 // Fields of the tabs.
 constexpr Place kStationNameField = {586, 154};
 constexpr Place kNetworkNameField = {587, 198};
-constexpr Place kWirelessOptionsButton = {542, 364};
+constexpr Place kWirelessOptionsButton = {542, 421};
 constexpr Place kSharePrintersOverWANBox = {259, 392};
 constexpr Place kSyslogAddressField = {587, 188};
 // The restart warning's Continue button, in the warning's client area.
@@ -479,10 +479,8 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsTheSecurityAndTheFiveGHzName) {
 }
 
 // A mini assistant of one page, closed with Escape, leaves nothing busy:
-// another station opens next. Disabled while the program still answers that
-// it is busy with the first station (the same steps without the mini
-// assistant open the second station).
-TEST_F(WendockUtilityWalk, DISABLED_AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
+// another station opens next.
+TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
   ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
   XTopWindow main = WaitForWindow("Wendock Utility - Office");
