@@ -110,6 +110,12 @@ int32_t SetString(KVTypeRef dictionary, const char *key, const char *text) {
   return KVDictionarySetValue(dictionary, keyString.get(), value.get());
 }
 
+int32_t SetInteger(KVTypeRef dictionary, const char *key, int32_t number) {
+  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt32Type, &number));
+  return KVDictionarySetValue(dictionary, keyString.get(), value.get());
+}
+
 KVTypeRef Value(KVTypeRef dictionary, const char *key) {
   KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
   return dictionary ? KVDictionaryGetValue(dictionary, keyString.get()) : nullptr;
@@ -185,10 +191,8 @@ class WendockUtilityWalk : public testing::Test {
       ASSERT_NO_FATAL_FAILURE(SharePrinters(root.get()));
     }
     if (station.factoryState) {
-      int32_t unconfigured = 0x40;
-      KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &unconfigured));
-      KVOwned key(KVStringCreateWithCString(nullptr, "syFl", kKVStringEncodingUTF8));
-      ASSERT_EQ(KVDictionarySetValue(root.get(), key.get(), flags.get()), 0);
+      constexpr int32_t kUnconfigured = 0x40;
+      ASSERT_EQ(SetInteger(root.get(), "syFl", kUnconfigured), 0);
     }
     const std::string file = folders_->root() + "/" + station.name + ".plist";
     WriteFileText(file, Xml(root.get()));
@@ -206,8 +210,9 @@ class WendockUtilityWalk : public testing::Test {
   }
 
   // USB printer sharing (USB-) and edits of it (RePr) added to the station's
-  // capabilities.
+  // capabilities, with the USB sharing flags such a station holds (none set).
   static void SharePrinters(KVTypeRef root) {
+    ASSERT_EQ(SetInteger(root, "usbF", 0), 0);
     KVTypeRef features = Value(root, "feat");
     ASSERT_TRUE(KVIsData(features));
     KVOwned more(KVDataCreateMutableCopy(nullptr, 0, features));
