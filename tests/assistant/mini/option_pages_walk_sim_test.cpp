@@ -1,11 +1,17 @@
 // Every option assistant walked on a dual-band session read from the
 // simulated station: only OK after a change leaves edits for the next write.
+// The table assistants cancelled half-way change neither their row nor the
+// session.
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/kv/kv_format_builder.h"
+#include "assistant/mini/port_mapping_pages.h"
 #include "station/model/key_paths.h"
+#include "tests/support/kv_compact_xml.h"
 #include "tests/assistant/mini/option_pages_sim_fixture.h"
 
 namespace {
@@ -73,6 +79,21 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
     }
     return codes;
   }
+  // Runs the assistant on the row and context; the steps run inside its modal
+  // loop and end it. The result of Run.
+  bool RunOn(const char *code, KVTypeRef row, KVTypeRef context, const std::function<void(MiniAssistant &)> &steps) {
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    ui::test::OnNextModal([&](CDialog *) {
+      ui::test::AdvanceClock(10);
+      steps(sheet);
+    });
+    sheet.SetWizardMode();
+    return sheet.Run(CodeOf(code), row, context);
+  }
+  static std::string PageCode(MiniAssistant &sheet) {
+    auto *page = dynamic_cast<MiniAssistantPage *>(sheet.GetActivePage());
+    return page ? PropertyCodeToString(page->GetPageCode()) : std::string("none");
+  }
   // Changes every control of the page the way the user does: another text,
   // the other state of a box, another item of a popup. Not the country,
   // which is written as soon as it is chosen.
@@ -131,6 +152,66 @@ TEST_F(OptionPagesWalkSimTest, OnlyOKAfterAChangeLeavesEditsToWrite) {
     std::string text;
     EXPECT_EQ(session_->GetStringAtPath(code, &text, kModeDevice), 0) << code;
     EXPECT_EQ(text, "changed") << code;
+  }
+}
+
+// Each table assistant, its first page changed everywhere, Continue where
+// it has a second page and that changed too, then Cancel.
+TEST_F(OptionPagesWalkSimTest, TableAssistantsCancelledHalfWayChangeNothing) {
+  const struct {
+    const char *code;
+    const char *row;      // compact XML; empty for a new entry
+    const char *context;  // compact XML; empty for none
+    std::vector<std::pair<UINT, const char16_t *>> continueWith;  // texts that let the first page go on
+  } cases[] = {
+      {"DRes", "", "", {}},
+      {"DRes", "<dict><key>description</key><string>Printer</string><key>type</key><integer>2</integer>"
+               "<key>macAddress</key><string>00:11:22:33:44:55</string>"
+               "<key>ipv4Address</key><string>10.0.1.20</string></dict>",
+       "", {}},
+      {"fire",
+       "",
+       "<integer>-1</integer>",
+       {{IDC_PORT_MAP_TCP_PUBLIC, u"8080"}, {IDC_PORT_MAP_PRIVATE_ADDRESS, u"10.0.1.9"},
+        {IDC_PORT_MAP_TCP_PRIVATE, u"8080"}, {IDC_PORT_MAP_UDP_PUBLIC, u""}, {IDC_PORT_MAP_UDP_PRIVATE, u""}}},
+      {"6fwl", "<dict><key>description</key><string>Camera</string><key>host</key><string>2001:db8::7</string>"
+               "<key>allowAll</key><true/><key>tcpPorts</key><string></string>"
+               "<key>udpPorts</key><string></string></dict>",
+       "", {}},
+      {"tACL", "<dict><key>macAddress</key><string>00:11:22:33:44:66</string><key>description</key>"
+               "<string>Tablet</string><key>wirelessAccessTimes</key><array><string>days=mtwtf--;t=9-17</string>"
+               "</array><key>expiryTime</key><integer>-1</integer></dict>",
+       "", {}},
+      {"usrd", "<dict><key>name</key><string>bob</string><key>password</key><string>pw</string>"
+               "<key>fileSharingAccess</key><integer>1</integer></dict>",
+       "<array><dict><key>name</key><string>bob</string></dict></array>", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (*c.row ? " edited" : " new"));
+    KVOwned row(*c.row ? ParseCompactXML(c.row) : nullptr);
+    KVOwned context(*c.context ? ParseCompactXML(c.context) : nullptr);
+    KVOwned rowBefore(row.get() ? KVCreateDeepCopy(nullptr, row.get()) : nullptr);
+    const std::map<std::string, KVOwned> before = Edits();
+    std::string pages;
+    EXPECT_FALSE(RunOn(c.code, row.get(), context.get(), [&](MiniAssistant &sheet) {
+      ChangeEverything(sheet);
+      for (const auto &[id, text] : c.continueWith) Retype(sheet.GetActivePage()->GetDlgItem(id), text);
+      ui::test::Pump();
+      pages = PageCode(sheet);
+      CWnd *next = sheet.GetDlgItem(ID_WIZNEXT);
+      if (next && (next->GetStyle() & WS_VISIBLE) && next->IsWindowEnabled()) {
+        End(sheet, ID_WIZNEXT);
+        ui::test::AdvanceClock(10);
+        ChangeEverything(sheet);
+        pages += " " + PageCode(sheet);
+      }
+      End(sheet, IDCANCEL);
+    }));
+    SCOPED_TRACE(pages);
+    if (row.get()) {
+      EXPECT_TRUE(KVEqual(row.get(), rowBefore.get())) << CompactXML(row.get());
+    }
+    EXPECT_EQ(Differing(before, Edits()), "");
   }
 }
 
