@@ -24,6 +24,13 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
     OptionPagesSimTest::SetUp();
     // A dual-band station with every option and a value for each.
     ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+    KVOwned radios;
+    ASSERT_EQ(KVCreateFormatted(nullptr, radios.out(),
+                                "{radios=[{raNm=Orchard;raCh=%iraMd=%iraMu=%iraPo=%iraCl=%braRo=%b}"
+                                "{raNm=Orchard-5;raCh=%iraMd=%iraMu=%iraPo=%iraCl=%braRo=%b}]}",
+                                6, 3, 6, 100, 0, 0, 36, 4, 6, 100, 0, 0),
+              0);
+    ASSERT_EQ(station_.SetProperty(C("WiFi"), radios.get()), 0);
     std::vector<uint8_t> features;
     for (const char *code : {"RsIN", "afup", "SySt", "wiPL", "802n", "TxPw", "WdCh", "RaRo", "LEDC", "ChUp",
                              "suPR"}) {
@@ -96,7 +103,7 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
   }
   // Changes every control of the page the way the user does: another text,
   // the other state of a box, another item of a popup. Not the country,
-  // which is written as soon as it is chosen.
+  // which builds the page again (its own test walks it).
   static void ChangeEverything(MiniAssistant &sheet) {
     CWnd *page = sheet.GetActivePage();
     std::vector<CWnd *> controls;
