@@ -80,14 +80,17 @@ void IPv6FirewallMiniAssistantOnlyPage::OnAllowSpecific() {
 }
 
 int IPv6FirewallMiniAssistantOnlyPage::Validate() const {
-  if (ControlText(IDC_IPV6_FIREWALL_DESCRIPTION).empty() || !IsIPv6AddressText(ControlText(IDC_IPV6_FIREWALL_HOST).c_str()))
+  if (ControlText(IDC_IPV6_FIREWALL_DESCRIPTION).empty() ||
+      !IsIPv6AddressText(ControlText(IDC_IPV6_FIREWALL_HOST).c_str()))
     return 0;
   if (IsDlgButtonChecked(IDC_IPV6_FIREWALL_SPECIFIC) == BST_CHECKED) {
     const std::string tcp = ControlText(IDC_IPV6_FIREWALL_TCP_PORTS);
     const std::string udp = ControlText(IDC_IPV6_FIREWALL_UDP_PORTS);
     if (tcp.empty() && udp.empty()) return 0;
     // A filled list must be one the station can take.
-    return (tcp.empty() || IsPortRangeList(tcp.c_str())) && (udp.empty() || IsPortRangeList(udp.c_str())) ? 1 : 0;
+    const bool tcpTaken = tcp.empty() || IsPortRangeList(tcp.c_str());
+    const bool udpTaken = udp.empty() || IsPortRangeList(udp.c_str());
+    return tcpTaken && udpTaken ? 1 : 0;
   }
   return 1;
 }

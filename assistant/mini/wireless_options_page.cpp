@@ -89,7 +89,9 @@ bool WirelessOptionsMiniAssistantPage::BuildLayout() {
   layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("bsMu")), true, true, 0, false);
   layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("raPo")), true, true, 0, false);
   if (!ReadModes()) return false;
-  if (ShowsGroupKeyTimeout()) layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("raKT")), true, false, 0, false);
+  if (ShowsGroupKeyTimeout()) {
+    layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("raKT")), true, false, 0, false);
+  }
   EnterWideColumn();
   if (session->HasCapability(C("WdCh"))) {
     KVOwned radios(KVArrayCreateStandard());

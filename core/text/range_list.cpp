@@ -136,7 +136,8 @@ bool IsPortRangeList(const char *text) {
   const int32_t count = KVArrayGetCount(list.array);
   for (int32_t i = 0; i < count; ++i) {
     Range range;
-    if (GetRange(list.array, i, &range) != kNoErr || range.begin < kFirstPort || range.end > kLastPort) return false;
+    if (GetRange(list.array, i, &range) != kNoErr || range.begin < kFirstPort || range.end > kLastPort)
+      return false;
   }
   return count > 0;
 }

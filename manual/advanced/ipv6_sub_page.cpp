@@ -120,7 +120,8 @@ bool IPv6SubPage::Validate(bool reportErrorsFlag) {
     CWnd *field = layoutManager.FindControlForCode(code);
     const std::string text = FieldText(field);
     uint32_t address = 0;
-    return field && !text.empty() && !(ipv4 ? ParseIPv4Text(text, &address) : IsIPv6AddressText(text.c_str()));
+    return field && !text.empty() &&
+           !(ipv4 ? ParseIPv4Text(text, &address) : IsIPv6AddressText(text.c_str()));
   };
   if (mode == kModeHost && bad(C("6Wad"), false)) return RefuseAddress(C("6Wad"));
   if (mode != kModeTunnel) return true;

@@ -2,17 +2,16 @@
 // simulated station: only OK after a change leaves edits for the next write.
 // The table assistants cancelled half-way change neither their row nor the
 // session.
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/kv/kv_format_builder.h"
 #include "assistant/mini/port_mapping_pages.h"
+#include "core/kv/kv_format_builder.h"
 #include "station/model/key_paths.h"
-#include "tests/support/kv_compact_xml.h"
 #include "tests/assistant/mini/option_pages_sim_fixture.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -32,9 +31,10 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
               0);
     ASSERT_EQ(station_.SetProperty(C("WiFi"), radios.get()), 0);
     std::vector<uint8_t> features;
-    for (const char *code : {"RsIN", "afup", "SySt", "wiPL", "802n", "TxPw", "WdCh", "RaRo", "LEDC", "ChUp",
-                             "suPR"}) {
-      for (int shift = 24; shift >= 0; shift -= 8) features.push_back(static_cast<uint8_t>(CodeOf(code) >> shift));
+    for (const char *code :
+         {"RsIN", "afup", "SySt", "wiPL", "802n", "TxPw", "WdCh", "RaRo", "LEDC", "ChUp", "suPR"}) {
+      for (int shift = 24; shift >= 0; shift -= 8)
+        features.push_back(static_cast<uint8_t>(CodeOf(code) >> shift));
     }
     KVOwned feat(KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size())));
     ASSERT_EQ(station_.SetProperty(C("feat"), feat.get()), 0);
@@ -44,7 +44,8 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
       ASSERT_EQ(KVCreateFormatted(nullptr, setting.out(), value, 2), 0) << value;
       const std::string code(value + 1, 4);
       KVOwned key(KVStringCreateWithCString(nullptr, code.c_str(), kKVStringEncodingUTF8));
-      ASSERT_EQ(station_.SetProperty(CodeOf(code.c_str()), KVDictionaryGetValue(setting.get(), key.get())), 0);
+      ASSERT_EQ(station_.SetProperty(CodeOf(code.c_str()), KVDictionaryGetValue(setting.get(), key.get())),
+                0);
     }
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
@@ -52,9 +53,10 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
     SetInt("WiFi.radios.[0].phymodes", kTwoGHzModes);
     SetInt("WiFi.radios.[1].phymodes", kFiveGHzModes);
     KVOwned regions;
-    ASSERT_EQ(KVCreateFormatted(nullptr, regions.out(),
-                                "{regions=[{region=%ig_only_channels=[%i%i%i]a_only_channels=[%i%i%i]}{region=%i}]}", 0,
-                                1, 6, 11, 36, 40, 44, 1),
+    ASSERT_EQ(KVCreateFormatted(
+                  nullptr, regions.out(),
+                  "{regions=[{region=%ig_only_channels=[%i%i%i]a_only_channels=[%i%i%i]}{region=%i}]}", 0, 1,
+                  6, 11, 36, 40, 44, 1),
               0);
     BaseStation *model = session_->GetHandle()->model;
     ASSERT_EQ(model->SetProperty(C("syLR"), regions.get(), kModeCurrent), 0);
@@ -69,7 +71,8 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
   std::map<std::string, KVOwned> Edits() {
     std::map<std::string, KVOwned> edits;
     for (uint32_t code : session_->GetHandle()->model->ListChangedCodes()) {
-      edits[PropertyCodeToString(code)].reset(KVCreateDeepCopy(nullptr, session_->GetValue(code, kModeChanged)));
+      edits[PropertyCodeToString(code)].reset(
+          KVCreateDeepCopy(nullptr, session_->GetValue(code, kModeChanged)));
     }
     return edits;
   }
@@ -85,17 +88,6 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
       if (!after.count(code)) codes += code + " ";
     }
     return codes;
-  }
-  // Runs the assistant on the row and context; the steps run inside its modal
-  // loop and end it. The result of Run.
-  bool RunOn(const char *code, KVTypeRef row, KVTypeRef context, const std::function<void(MiniAssistant &)> &steps) {
-    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
-    ui::test::OnNextModal([&](CDialog *) {
-      ui::test::AdvanceClock(10);
-      steps(sheet);
-    });
-    sheet.SetWizardMode();
-    return sheet.Run(CodeOf(code), row, context);
   }
   static std::string PageCode(MiniAssistant &sheet) {
     auto *page = dynamic_cast<MiniAssistantPage *>(sheet.GetActivePage());
@@ -167,31 +159,42 @@ TEST_F(OptionPagesWalkSimTest, OnlyOKAfterAChangeLeavesEditsToWrite) {
 TEST_F(OptionPagesWalkSimTest, TableAssistantsCancelledHalfWayChangeNothing) {
   const struct {
     const char *code;
-    const char *row;      // compact XML; empty for a new entry
-    const char *context;  // compact XML; empty for none
+    const char *row;                                              // compact XML; empty for a new entry
+    const char *context;                                          // compact XML; empty for none
     std::vector<std::pair<UINT, const char16_t *>> continueWith;  // texts that let the first page go on
   } cases[] = {
       {"DRes", "", "", {}},
-      {"DRes", "<dict><key>description</key><string>Printer</string><key>type</key><integer>2</integer>"
-               "<key>macAddress</key><string>00:11:22:33:44:55</string>"
-               "<key>ipv4Address</key><string>10.0.1.20</string></dict>",
-       "", {}},
+      {"DRes",
+       "<dict><key>description</key><string>Printer</string><key>type</key><integer>2</integer>"
+       "<key>macAddress</key><string>00:11:22:33:44:55</string>"
+       "<key>ipv4Address</key><string>10.0.1.20</string></dict>",
+       "",
+       {}},
       {"fire",
        "",
        "<integer>-1</integer>",
-       {{IDC_PORT_MAP_TCP_PUBLIC, u"8080"}, {IDC_PORT_MAP_PRIVATE_ADDRESS, u"10.0.1.9"},
-        {IDC_PORT_MAP_TCP_PRIVATE, u"8080"}, {IDC_PORT_MAP_UDP_PUBLIC, u""}, {IDC_PORT_MAP_UDP_PRIVATE, u""}}},
-      {"6fwl", "<dict><key>description</key><string>Camera</string><key>host</key><string>2001:db8::7</string>"
-               "<key>allowAll</key><true/><key>tcpPorts</key><string></string>"
-               "<key>udpPorts</key><string></string></dict>",
-       "", {}},
-      {"tACL", "<dict><key>macAddress</key><string>00:11:22:33:44:66</string><key>description</key>"
-               "<string>Tablet</string><key>wirelessAccessTimes</key><array><string>days=mtwtf--;t=9-17</string>"
-               "</array><key>expiryTime</key><integer>-1</integer></dict>",
-       "", {}},
-      {"usrd", "<dict><key>name</key><string>bob</string><key>password</key><string>pw</string>"
-               "<key>fileSharingAccess</key><integer>1</integer></dict>",
-       "<array><dict><key>name</key><string>bob</string></dict></array>", {}},
+       {{IDC_PORT_MAP_TCP_PUBLIC, u"8080"},
+        {IDC_PORT_MAP_PRIVATE_ADDRESS, u"10.0.1.9"},
+        {IDC_PORT_MAP_TCP_PRIVATE, u"8080"},
+        {IDC_PORT_MAP_UDP_PUBLIC, u""},
+        {IDC_PORT_MAP_UDP_PRIVATE, u""}}},
+      {"6fwl",
+       "<dict><key>description</key><string>Camera</string><key>host</key><string>2001:db8::7</string>"
+       "<key>allowAll</key><true/><key>tcpPorts</key><string></string>"
+       "<key>udpPorts</key><string></string></dict>",
+       "",
+       {}},
+      {"tACL",
+       "<dict><key>macAddress</key><string>00:11:22:33:44:66</string><key>description</key>"
+       "<string>Tablet</string><key>wirelessAccessTimes</key><array><string>days=mtwtf--;t=9-17</string>"
+       "</array><key>expiryTime</key><integer>-1</integer></dict>",
+       "",
+       {}},
+      {"usrd",
+       "<dict><key>name</key><string>bob</string><key>password</key><string>pw</string>"
+       "<key>fileSharingAccess</key><integer>1</integer></dict>",
+       "<array><dict><key>name</key><string>bob</string></dict></array>",
+       {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.code) + (*c.row ? " edited" : " new"));
@@ -200,20 +203,23 @@ TEST_F(OptionPagesWalkSimTest, TableAssistantsCancelledHalfWayChangeNothing) {
     KVOwned rowBefore(row.get() ? KVCreateDeepCopy(nullptr, row.get()) : nullptr);
     const std::map<std::string, KVOwned> before = Edits();
     std::string pages;
-    EXPECT_FALSE(RunOn(c.code, row.get(), context.get(), [&](MiniAssistant &sheet) {
-      ChangeEverything(sheet);
-      for (const auto &[id, text] : c.continueWith) Retype(sheet.GetActivePage()->GetDlgItem(id), text);
-      ui::test::Pump();
-      pages = PageCode(sheet);
-      CWnd *next = sheet.GetDlgItem(ID_WIZNEXT);
-      if (next && (next->GetStyle() & WS_VISIBLE) && next->IsWindowEnabled()) {
-        End(sheet, ID_WIZNEXT);
-        ui::test::AdvanceClock(10);
-        ChangeEverything(sheet);
-        pages += " " + PageCode(sheet);
-      }
-      End(sheet, IDCANCEL);
-    }));
+    EXPECT_FALSE(RunWith(
+        c.code,
+        [&](MiniAssistant &sheet) {
+          ChangeEverything(sheet);
+          for (const auto &[id, text] : c.continueWith) Retype(sheet.GetActivePage()->GetDlgItem(id), text);
+          ui::test::Pump();
+          pages = PageCode(sheet);
+          CWnd *next = sheet.GetDlgItem(ID_WIZNEXT);
+          if (next && (next->GetStyle() & WS_VISIBLE) && next->IsWindowEnabled()) {
+            End(sheet, ID_WIZNEXT);
+            ui::test::AdvanceClock(10);
+            ChangeEverything(sheet);
+            pages += " " + PageCode(sheet);
+          }
+          End(sheet, IDCANCEL);
+        },
+        row.get(), context.get()));
     SCOPED_TRACE(pages);
     if (row.get()) {
       EXPECT_TRUE(KVEqual(row.get(), rowBefore.get())) << CompactXML(row.get());

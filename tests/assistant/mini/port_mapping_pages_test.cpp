@@ -139,7 +139,8 @@ TEST_F(PortMappingTest, RefusedPortsKeepNextDisabledWithTheirText) {
       {"a one-sided list of ports", u"8080", u"6000", u"10.0.1.9", u"", u"6000", -1, false, true, "", ""},
       {"a one-sided range without its end", u"80-", u"6000", u"10.0.1.9", u"", u"6000", -1, false, false, "",
        ""},
-      {"a one-sided port above 65535", u"8080", u"70000", u"10.0.1.9", u"8080", u"", -1, false, false, "", ""},
+      {"a one-sided port above 65535", u"8080", u"70000", u"10.0.1.9", u"8080", u"", -1, false, false, "",
+       ""},
       {"ports above 65535", u"70000", u"", u"10.0.1.9", u"70000", u"", -1, false, false, "", ""},
       {"port 0", u"0", u"", u"10.0.1.9", u"0", u"", -1, false, false, "", ""},
   };
