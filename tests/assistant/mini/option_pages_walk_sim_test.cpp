@@ -31,15 +31,17 @@ class OptionPagesWalkSimTest : public OptionPagesSimTest {
               0);
     ASSERT_EQ(station_.SetProperty(C("WiFi"), radios.get()), 0);
     std::vector<uint8_t> features;
-    for (const char *code :
-         {"RsIN", "afup", "SySt", "wiPL", "802n", "TxPw", "WdCh", "RaRo", "LEDC", "ChUp", "suPR"}) {
+    for (const char *code : {"RsIN", "afup", "SySt", "wiPL", "802n", "TxPw", "WdCh", "RaRo", "LEDC", "ChUp",
+                             "suPR", "wTHO", "SJCR"}) {
       for (int shift = 24; shift >= 0; shift -= 8)
         features.push_back(static_cast<uint8_t>(CodeOf(code) >> shift));
     }
     KVOwned feat(KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size())));
     ASSERT_EQ(station_.SetProperty(C("feat"), feat.get()), 0);
-    for (const char *value : {"{syCt=Ada;}", "{syLo=Attic;}", "{syDN=base;}", "{leAc=%i}", "{SUFq=%i}",
-                              "{SUEn=%b}", "{suPR={enabled=%b}}"}) {
+    for (const char *value :
+         {"{syCt=Ada;}", "{syLo=Attic;}", "{syDN=base;}", "{leAc=%i}", "{SUFq=%i}", "{SUEn=%b}",
+          "{suPR={enabled=%b}}", "{wbEn=%b}", "{wbHN=host;}", "{wbHU=ada;}", "{wbHP=secret;}", "{wbRD=host;}",
+          "{wbRU=ada;}", "{wbRP=secret;}", "{SJCF=%i}", "{sjcf={ignoredDevices={}}}"}) {
       KVOwned setting;
       ASSERT_EQ(KVCreateFormatted(nullptr, setting.out(), value, 2), 0) << value;
       const std::string code(value + 1, 4);
@@ -129,7 +131,7 @@ TEST_F(OptionPagesWalkSimTest, OnlyOKAfterAChangeLeavesEditsToWrite) {
       {"OK after changing every control", true, ID_WIZFINISH, true},
   };
   for (const auto &c : cases) {
-    for (const char *code : {"woMA", "boMA", "hoMA", "bsRC"}) {
+    for (const char *code : {"woMA", "boMA", "hoMA", "bsRC", "ecMA"}) {
       SCOPED_TRACE(std::string(c.name) + " on " + code);
       const std::map<std::string, KVOwned> before = Edits();
       EXPECT_EQ(RunWith(code,
