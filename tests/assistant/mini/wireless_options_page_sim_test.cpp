@@ -203,9 +203,12 @@ TEST_F(WirelessOptionsSimTest, OKWritesTheRadioOptionsToEveryRadio) {
     }
     return values;
   };
+  // WPA, so that the group key timeout shows.
+  SetInt("WiFi.radios.[*].raWM", 3);
   const std::string ratePath = MakeRadioKeyPath(kEveryRadio, C("bsMu"));
   const int32_t rateBefore = Int(ratePath.c_str());
   const std::vector<int32_t> powerBefore = radioNumbers("raPo");
+  const std::vector<int32_t> timeoutBefore = radioNumbers("raKT");
   int32_t rate = -1;
   int32_t power = -1;
   EXPECT_TRUE(RunWith("woMA", [&](MiniAssistant &sheet) {
@@ -220,6 +223,8 @@ TEST_F(WirelessOptionsSimTest, OKWritesTheRadioOptionsToEveryRadio) {
       ASSERT_FALSE(Checked(sheet, code)) << code;
       Click(sheet, code);
     }
+    ASSERT_NE(Item(sheet, "raKT"), nullptr);
+    Retype(Item(sheet, "raKT"), u"7");
     End(sheet, ID_WIZFINISH);
   }));
   ASSERT_NE(rate, rateBefore);
@@ -233,6 +238,10 @@ TEST_F(WirelessOptionsSimTest, OKWritesTheRadioOptionsToEveryRadio) {
   EXPECT_EQ(radioNumbers("raPo"), std::vector<int32_t>(2, power));
   EXPECT_EQ(radioFlags("raCl"), std::vector<bool>(2, true));
   EXPECT_EQ(radioFlags("raRo"), std::vector<bool>(2, true));
+  const std::vector<int32_t> timeout = radioNumbers("raKT");
+  EXPECT_EQ(timeout[0], timeout[1]);
+  EXPECT_NE(timeout, timeoutBefore);
+  EXPECT_EQ(timeout[0] % 7, 0) << timeout[0];
 }
 
 TEST_F(WirelessOptionsSimTest, HasOptionsForTellsWhetherAnyOptionApplies) {
