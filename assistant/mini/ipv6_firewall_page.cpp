@@ -5,6 +5,8 @@
 #include "assistant/mini/mini_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/text/ip_text.h"
+#include "core/text/range_list.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
 
@@ -78,13 +80,17 @@ void IPv6FirewallMiniAssistantOnlyPage::OnAllowSpecific() {
 }
 
 int IPv6FirewallMiniAssistantOnlyPage::Validate() const {
-  if (ControlText(IDC_IPV6_FIREWALL_DESCRIPTION).empty() || ControlText(IDC_IPV6_FIREWALL_HOST).empty())
+  if (ControlText(IDC_IPV6_FIREWALL_DESCRIPTION).empty() ||
+      !IsIPv6AddressText(ControlText(IDC_IPV6_FIREWALL_HOST).c_str()))
     return 0;
   if (IsDlgButtonChecked(IDC_IPV6_FIREWALL_SPECIFIC) == BST_CHECKED) {
-    return ControlText(IDC_IPV6_FIREWALL_TCP_PORTS).empty() &&
-                   ControlText(IDC_IPV6_FIREWALL_UDP_PORTS).empty()
-               ? 0
-               : 1;
+    const std::string tcp = ControlText(IDC_IPV6_FIREWALL_TCP_PORTS);
+    const std::string udp = ControlText(IDC_IPV6_FIREWALL_UDP_PORTS);
+    if (tcp.empty() && udp.empty()) return 0;
+    // A filled list must be one the station can take.
+    const bool tcpTaken = tcp.empty() || IsPortRangeList(tcp.c_str());
+    const bool udpTaken = udp.empty() || IsPortRangeList(udp.c_str());
+    return tcpTaken && udpTaken ? 1 : 0;
   }
   return 1;
 }

@@ -271,6 +271,11 @@ int FirewallMiniAssistantServicePage::Validate() {
   }
   uint32_t address = 0;
   if (!ParseIPv4Text(ControlText(IDC_PORT_MAP_PRIVATE_ADDRESS), &address) || address == 0) return 0;
+  // Every filled port field, even one without its counterpart, is stored.
+  for (const PortField &field : kPortFields) {
+    const std::string ports = ControlText(field.id);
+    if (!ports.empty() && !IsPortRangeList(ports.c_str())) return 0;
+  }
   const bool tcpFilled =
       !ControlText(IDC_PORT_MAP_TCP_PUBLIC).empty() && !ControlText(IDC_PORT_MAP_TCP_PRIVATE).empty();
   const bool udpFilled =

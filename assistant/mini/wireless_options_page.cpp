@@ -30,6 +30,10 @@ constexpr int32_t kLastGroupKeySecurity = 12;
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(WirelessOptionsMiniAssistantPage, MiniAssistantOptionsPage)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 WirelessOptionsMiniAssistantPage::WirelessOptionsMiniAssistantPage(BaseStationConfigWin *session)
     : MiniAssistantOptionsPage(session) {}
 
@@ -80,10 +84,14 @@ bool WirelessOptionsMiniAssistantPage::BuildLayout() {
     UpdateFiveGHzName();
   }
   if (!countryChanging) layout.AddPropertyIfPresentByCode(C("syRe"), true, true, 0, false);
-  layout.AddPropertyIfPresentByCode(C("bsMu"), true, true, 0, false);
-  layout.AddPropertyIfPresentByCode(C("raPo"), true, true, 0, false);
+  // The radios' settings are those of every radio: a bare code would name a
+  // value of the station itself, which a station with radios does not keep.
+  layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("bsMu")), true, true, 0, false);
+  layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("raPo")), true, true, 0, false);
   if (!ReadModes()) return false;
-  if (ShowsGroupKeyTimeout()) layout.AddPropertyIfPresentByCode(C("raKT"), true, false, 0, false);
+  if (ShowsGroupKeyTimeout()) {
+    layout.AddPropertyIfPresent(MakeRadioKeyPath(kEveryRadio, C("raKT")), true, false, 0, false);
+  }
   EnterWideColumn();
   if (session->HasCapability(C("WdCh"))) {
     KVOwned radios(KVArrayCreateStandard());
@@ -95,8 +103,8 @@ bool WirelessOptionsMiniAssistantPage::BuildLayout() {
       }
     }
   }
-  AddExplainedCheckBox(PropertyCodeToString(C("raCl")), "ConfirmClosed");
-  AddExplainedCheckBox(PropertyCodeToString(C("raRo")), "ConfirmRobustness");
+  AddExplainedCheckBox(MakeRadioKeyPath(kEveryRadio, C("raCl")), "ConfirmClosed");
+  AddExplainedCheckBox(MakeRadioKeyPath(kEveryRadio, C("raRo")), "ConfirmRobustness");
   LeaveWideColumn();
   EndLayout();
   return true;
@@ -148,6 +156,8 @@ BOOL WirelessOptionsMiniAssistantPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 void WirelessOptionsMiniAssistantPage::OnCountryChanged() {
   uint32_t region = 0;
   if (!layout.GetChangedControlValue(C("syRe"), &region)) return;
+  if (!countryChanged_) KeepEdits();
+  countryChanged_ = true;
   if (layout.StoreProperty(C("syRe")) != 0) return;
   countryChanging = true;
   StoreOptions();
@@ -161,4 +171,30 @@ int32_t WirelessOptionsMiniAssistantPage::StoreOptions() {
   if (CWnd *field = layout.FindControl(FiveGHzNamePath()))
     field->EnableWindow(IsDlgButtonChecked(IDC_SEPARATE_5GHZ_NAME) == BST_CHECKED);
   return err;
+}
+
+BOOL WirelessOptionsMiniAssistantPage::OnWizardFinish() {
+  finished_ = true;
+  return MiniAssistantOptionsPage::OnWizardFinish();
+}
+
+void WirelessOptionsMiniAssistantPage::OnDestroy() {
+  if (countryChanged_ && !finished_) GiveBackEdits();
+  countryChanged_ = false;
+  MiniAssistantOptionsPage::OnDestroy();
+}
+
+void WirelessOptionsMiniAssistantPage::KeepEdits() {
+  editsBeforeCountry_.clear();
+  for (uint32_t code : session->GetHandle()->model->ListChangedCodes()) {
+    editsBeforeCountry_[code].reset(KVCreateDeepCopy(nullptr, session->GetValue(code, kModeChanged)));
+  }
+}
+
+void WirelessOptionsMiniAssistantPage::GiveBackEdits() {
+  for (uint32_t code : session->GetHandle()->model->ListChangedCodes()) {
+    if (!editsBeforeCountry_.count(code)) session->SetValue(code, nullptr);
+  }
+  for (const auto &[code, value] : editsBeforeCountry_) session->SetValue(code, value.get());
+  editsBeforeCountry_.clear();
 }

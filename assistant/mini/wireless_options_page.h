@@ -3,13 +3,16 @@
 // the group key timeout (modes 0 and 10 with WPA security only), wide
 // channels, closed network and interference robustness, each where it
 // applies. A country change writes syRe at once and rebuilds the page, as
-// the other settings depend on it. GUI thread only.
+// the other settings depend on it; an end without OK gives the session back
+// its edits as they were before the first change. GUI thread only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "assistant/mini/options_page.h"
+#include "core/kv/kv_owned.h"
 
 // The check box that labels the 5 GHz network name.
 constexpr UINT IDC_SEPARATE_5GHZ_NAME = 28963;
@@ -25,6 +28,7 @@ class WirelessOptionsMiniAssistantPage : public MiniAssistantOptionsPage {
   uint32_t GetPageCode() const override;
   // Every enabled property control, the 5 GHz name included.
   int32_t StoreOptions() override;
+  BOOL OnWizardFinish() override;
 
   // The modes the last layout read.
   int32_t networkMode = 0;
@@ -33,6 +37,8 @@ class WirelessOptionsMiniAssistantPage : public MiniAssistantOptionsPage {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnDestroy();
+  DECLARE_MESSAGE_MAP()
 
  private:
   // bsNM and bsSM into the fields; false when either cannot be read.
@@ -47,4 +53,12 @@ class WirelessOptionsMiniAssistantPage : public MiniAssistantOptionsPage {
   void AddExplainedCheckBox(const std::string &keyPath, const char *textKey);
   std::string FiveGHzNamePath() const;
   std::string TwoGHzNamePath() const;
+  // The session's edits (code -> changed value) before the first country
+  // change, and their return.
+  void KeepEdits();
+  void GiveBackEdits();
+
+  std::map<uint32_t, KVOwned> editsBeforeCountry_;
+  bool countryChanged_ = false;
+  bool finished_ = false;
 };

@@ -235,3 +235,12 @@ char *IPv6AddressToText(const uint8_t address[16], uint32_t scope, int port, int
   }
   return text;
 }
+
+bool IsIPv6AddressText(const char *text) {
+  uint8_t address[16];
+  const char *end = nullptr;
+  return text && *text != '[' &&
+         TextToIPv6Address(text, kIPTextNoPort | kIPTextNoPrefix | kIPTextNoScope, address, nullptr, nullptr,
+                           nullptr, &end) == 0 &&
+         *end == '\0';
+}

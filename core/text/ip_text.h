@@ -39,6 +39,9 @@ int32_t TextToIPv4Address(const char *text, uint32_t flags, uint32_t *address, u
 // and prefix length -1.
 int32_t TextToIPv6Address(const char *text, uint32_t flags, uint8_t address[16], uint32_t *scope,
                           uint16_t *port, int *prefixLength, const char **end);
+// True when the whole text is one IPv6 address: no brackets, port, prefix,
+// scope or anything after it.
+bool IsIPv6AddressText(const char *text);
 
 // Lower-case groups with the first longest run of zero groups (even a single
 // one) as "::"; "::ffff:a.b.c.d" for IPv4-mapped and "::a.b.c.d" for other

@@ -35,6 +35,9 @@ int32_t ReadNumber(const char **cursor, int32_t *outValue) {
   return kNoErr;
 }
 
+constexpr int32_t kFirstPort = 1;
+constexpr int32_t kLastPort = 65535;
+
 struct Range {
   int32_t begin;
   int32_t end;
@@ -125,4 +128,16 @@ int32_t CheckRangeListConflicts(const char *text, const char *reserved) {
   ParsedList list;
   int32_t err = ParseRangeList(reserved, &list.array);
   return err != kNoErr ? err : CheckRangeConflicts(text, list.array);
+}
+
+bool IsPortRangeList(const char *text) {
+  ParsedList list;
+  if (ParseRangeList(text, &list.array) != kNoErr) return false;
+  const int32_t count = KVArrayGetCount(list.array);
+  for (int32_t i = 0; i < count; ++i) {
+    Range range;
+    if (GetRange(list.array, i, &range) != kNoErr || range.begin < kFirstPort || range.end > kLastPort)
+      return false;
+  }
+  return count > 0;
 }

@@ -27,3 +27,7 @@ int32_t CheckRangeConflicts(const char *text, KVTypeRef ranges);
 
 // CheckRangeConflicts against the ranges of the reserved text.
 int32_t CheckRangeListConflicts(const char *text, const char *reserved);
+
+// True when the text parses as a range list of at least one range and every
+// value is a port number (1 to 65535).
+bool IsPortRangeList(const char *text);

@@ -25,12 +25,6 @@ std::string FieldText(CWnd *field) {
   return text.ToUtf8();
 }
 
-bool IsIPv6Text(const std::string &text) {
-  uint8_t address[16];
-  return TextToIPv6Address(text.c_str(), kIPTextNoPort | kIPTextNoPrefix | kIPTextNoScope, address, nullptr,
-                           nullptr, nullptr, nullptr) == 0;
-}
-
 }  // namespace
 
 BOOL IPv6SubPage::OnInitDialog() {
@@ -126,7 +120,8 @@ bool IPv6SubPage::Validate(bool reportErrorsFlag) {
     CWnd *field = layoutManager.FindControlForCode(code);
     const std::string text = FieldText(field);
     uint32_t address = 0;
-    return field && !text.empty() && !(ipv4 ? ParseIPv4Text(text, &address) : IsIPv6Text(text));
+    return field && !text.empty() &&
+           !(ipv4 ? ParseIPv4Text(text, &address) : IsIPv6AddressText(text.c_str()));
   };
   if (mode == kModeHost && bad(C("6Wad"), false)) return RefuseAddress(C("6Wad"));
   if (mode != kModeTunnel) return true;

@@ -52,16 +52,18 @@ class OptionPagesSimTest : public LayoutSimTest {
     ASSERT_EQ(session_->GetHandle()->model->AddCapability(CodeOf(code)), 0) << code;
   }
 
-  // Runs the assistant on the setting code; the steps run inside its modal
-  // loop, after the page's second build, and end it. The result of Run.
-  bool RunWith(const char *code, const std::function<void(MiniAssistant &)> &steps) {
+  // Runs the assistant on the setting code (and a table's row and context);
+  // the steps run inside its modal loop, after the page's second build, and
+  // end it. The result of Run.
+  bool RunWith(const char *code, const std::function<void(MiniAssistant &)> &steps, KVTypeRef row = nullptr,
+               KVTypeRef context = nullptr) {
     MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
     ui::test::OnNextModal([&](CDialog *) {
       ui::test::AdvanceClock(10);
       steps(sheet);
     });
     sheet.SetWizardMode();
-    return sheet.Run(CodeOf(code), nullptr, nullptr);
+    return sheet.Run(CodeOf(code), row, context);
   }
 
   static CWnd *Item(MiniAssistant &sheet, const char *code) {

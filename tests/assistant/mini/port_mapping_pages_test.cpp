@@ -135,6 +135,14 @@ TEST_F(PortMappingTest, RefusedPortsKeepNextDisabledWithTheirText) {
        "duplicatePortMapping", ""},
       {"the mapping of 80 itself", u"80", u"", u"10.0.1.9", u"8080", u"", 0, false, true, "", ""},
       {"UDP beside the mapping of TCP 80", u"", u"80", u"10.0.1.9", u"", u"80", -1, false, true, "", ""},
+      // A field filled without its counterpart is stored as well.
+      {"a one-sided list of ports", u"8080", u"6000", u"10.0.1.9", u"", u"6000", -1, false, true, "", ""},
+      {"a one-sided range without its end", u"80-", u"6000", u"10.0.1.9", u"", u"6000", -1, false, false, "",
+       ""},
+      {"a one-sided port above 65535", u"8080", u"70000", u"10.0.1.9", u"8080", u"", -1, false, false, "",
+       ""},
+      {"ports above 65535", u"70000", u"", u"10.0.1.9", u"70000", u"", -1, false, false, "", ""},
+      {"port 0", u"0", u"", u"10.0.1.9", u"0", u"", -1, false, false, "", ""},
   };
   for (const PortCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,6 +328,44 @@ TEST_F(PortMappingTest, TheIPv6FirewallPageNeedsPortsForSpecificAccess) {
                                  "</string></dict>";
     KVOwned want(PlistObject(expected));
     EXPECT_TRUE(KVEqual(sheet.settings, want.get()));
+  }
+}
+
+// The host must be one IPv6 address alone and each filled port field a list
+// of ports; anything else keeps Finish disabled and stores nothing.
+TEST_F(PortMappingTest, TheIPv6FirewallPageTakesOnlyAnAddressAndPortLists) {
+  const struct {
+    const char *name;
+    const char16_t *host, *tcp, *udp;
+    bool finish;
+  } cases[] = {
+      {"an address", u"2001:db8::7", u"80, 443", u"", true},
+      {"an address in full", u"2001:db8:0:0:0:0:0:7", u"", u"500-510", true},
+      {"an address cut short", u"2001:db8", u"80", u"", false},
+      {"two gaps", u"2001::db8::7", u"80", u"", false},
+      {"a prefix length", u"2001:db8::/64", u"80", u"", false},
+      {"a scope", u"fe80::1%4", u"80", u"", false},
+      {"brackets", u"[2001:db8::7]", u"80", u"", false},
+      {"a mark after the address", u"2001:db8::7?", u"80", u"", false},
+      {"a range without its end", u"2001:db8::7", u"80-", u"", false},
+      {"a port above 65535", u"2001:db8::7", u"", u"70000", false},
+      {"port 0", u"2001:db8::7", u"0", u"", false},
+      {"one good list and a dash", u"2001:db8::7", u"80", u"-", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    const bool finished = RunWith(sheet, "6fwl", nullptr, nullptr, [&](MiniAssistant &s) {
+      Retype(s, IDC_IPV6_FIREWALL_DESCRIPTION, u"Server");
+      Retype(s, IDC_IPV6_FIREWALL_HOST, c.host);
+      Retype(s, IDC_IPV6_FIREWALL_TCP_PORTS, c.tcp);
+      Retype(s, IDC_IPV6_FIREWALL_UDP_PORTS, c.udp);
+      EXPECT_EQ(FinishEnabled(s), c.finish);
+      Press(s, ID_WIZFINISH);
+      if (!c.finish) Press(s, IDCANCEL);
+    });
+    EXPECT_EQ(finished, c.finish);
+    EXPECT_EQ(KVDictionaryGetCount(sheet.settings) > 0, c.finish) << "stored without Finish";
   }
 }
 

@@ -1,11 +1,15 @@
 // The wireless options assistant (woMA) on a dual-band session read from the
 // simulated station: the separate 5 GHz name, the group key timeout by
 // mode, the country change, and whether there is anything to show at all.
+#include <utility>
+#include <vector>
+
 #include "assistant/mini/wireless_options_page.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_format_builder.h"
 #include "platform/res/res_table_ids.h"
 #include "station/handle/base_station_handle.h"
+#include "station/model/key_paths.h"
 #include "tests/assistant/mini/option_pages_sim_fixture.h"
 
 namespace {
@@ -117,32 +121,127 @@ TEST_F(WirelessOptionsSimTest, TheGroupKeyTimeoutOnlyInCreatedNetworksWithWPA) {
   }
 }
 
+// The country is written as soon as it is chosen, with every other control,
+// and the page is built again for it; Cancel takes all of that back, OK
+// keeps it.
 TEST_F(WirelessOptionsSimTest, ACountryChangeWritesTheCountryAtOnceAndRebuilds) {
   KVOwned regions;
   ASSERT_EQ(KVCreateFormatted(nullptr, regions.out(), "{regions=[{region=%i}{region=%i}{region=%i}]}", 0, 1, 2), 0);
   ASSERT_EQ(session_->GetHandle()->model->SetProperty(C("syLR"), regions.get(), kModeCurrent), 0);
-  const int32_t before = Int("syRe");
-  int32_t chosen = -1;
-  EXPECT_FALSE(RunWith("woMA", [&](MiniAssistant &sheet) {
-    auto *page = dynamic_cast<WirelessOptionsMiniAssistantPage *>(sheet.GetActivePage());
-    auto *country = dynamic_cast<CComboBox *>(Item(sheet, "syRe"));
-    ASSERT_NE(country, nullptr);
-    ASSERT_GT(country->GetCount(), 1);
-    const size_t texts = Texts(page).size();
-    const int other = country->GetCurSel() == 0 ? 1 : 0;
-    ui::test::ChooseComboItem(country, other);
-    ui::test::Pump();
-    chosen = static_cast<int32_t>(country->GetItemData(other));
-    EXPECT_FALSE(page->countryChanging);
-    EXPECT_EQ(Int("syRe"), chosen) << "written before Finish";
-    // Rebuilt below the country: the same controls once each.
-    EXPECT_EQ(Item(sheet, "syRe"), country);
-    EXPECT_NE(FiveGHzName(sheet), nullptr);
-    EXPECT_EQ(Texts(page).size(), texts);
-    End(sheet, IDCANCEL);
+  // An edit made before the assistant opened stays whatever the end.
+  SetText("syLo", "Attic");
+  for (UINT button : {static_cast<UINT>(IDCANCEL), static_cast<UINT>(ID_WIZFINISH)}) {
+    SCOPED_TRACE(button == IDCANCEL ? "Cancel" : "OK");
+    const int32_t before = Int("syRe");
+    const std::string ratePath = MakeRadioKeyPath(kEveryRadio, C("bsMu"));
+    const int32_t rateBefore = Int(ratePath.c_str());
+    int32_t rate = -1;
+    int32_t chosen = -1;
+    EXPECT_EQ(RunWith("woMA",
+                      [&](MiniAssistant &sheet) {
+                        auto *page = dynamic_cast<WirelessOptionsMiniAssistantPage *>(sheet.GetActivePage());
+                        // A rate chosen before the country is stored with it.
+                        auto *rates = dynamic_cast<CComboBox *>(Item(sheet, "bsMu"));
+                        ASSERT_NE(rates, nullptr);
+                        ASSERT_GT(rates->GetCount(), 1);
+                        const int otherRate = rates->GetCurSel() == 0 ? 1 : 0;
+                        ui::test::ChooseComboItem(rates, otherRate);
+                        rate = static_cast<int32_t>(rates->GetItemData(otherRate));
+                        auto *country = dynamic_cast<CComboBox *>(Item(sheet, "syRe"));
+                        ASSERT_NE(country, nullptr);
+                        ASSERT_GT(country->GetCount(), 1);
+                        const size_t texts = Texts(page).size();
+                        const int other = country->GetCurSel() == 0 ? 1 : 0;
+                        ui::test::ChooseComboItem(country, other);
+                        ui::test::Pump();
+                        chosen = static_cast<int32_t>(country->GetItemData(other));
+                        EXPECT_FALSE(page->countryChanging);
+                        EXPECT_EQ(Int("syRe"), chosen) << "written before the end";
+                        EXPECT_EQ(Int(ratePath.c_str()), rate) << "stored with the country";
+                        // Rebuilt below the country: the same controls once each.
+                        EXPECT_EQ(Item(sheet, "syRe"), country);
+                        EXPECT_NE(FiveGHzName(sheet), nullptr);
+                        EXPECT_EQ(Texts(page).size(), texts);
+                        End(sheet, button);
+                      }),
+              button == ID_WIZFINISH);
+    EXPECT_NE(chosen, before);
+    const bool kept = button == ID_WIZFINISH;
+    EXPECT_EQ(Int("syRe"), kept ? chosen : before);
+    EXPECT_NE(rate, rateBefore);
+    EXPECT_EQ(Int(ratePath.c_str()), kept ? rate : rateBefore);
+    EXPECT_EQ(Text("syLo"), "Attic");
+  }
+  // What OK kept reaches the station.
+  ASSERT_EQ(session_->WriteConfiguration(), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 3));
+  EXPECT_EQ(Text("syLo"), "Attic");
+}
+
+// The radios' options reach every radio of the station: OK, the write, and
+// the station read again.
+TEST_F(WirelessOptionsSimTest, OKWritesTheRadioOptionsToEveryRadio) {
+  // The value of each radio, as the station reported it; -1 for none.
+  auto radioNumbers = [this](const char *code) {
+    std::vector<int32_t> values;
+    for (int radio = 0; radio < 2; ++radio) {
+      int32_t value = -1;
+      if (session_->GetIntAtPath(MakeRadioKeyPath(radio, CodeOf(code)).c_str(), &value, kModeDevice) != 0) value = -1;
+      values.push_back(value);
+    }
+    return values;
+  };
+  auto radioFlags = [this](const char *code) {
+    std::vector<bool> values;
+    for (int radio = 0; radio < 2; ++radio) {
+      bool value = false;
+      values.push_back(session_->GetBoolAtPath(MakeRadioKeyPath(radio, CodeOf(code)).c_str(), value, kModeDevice) ==
+                           0 &&
+                       value);
+    }
+    return values;
+  };
+  // WPA, so that the group key timeout shows.
+  SetInt("WiFi.radios.[*].raWM", 3);
+  const std::string ratePath = MakeRadioKeyPath(kEveryRadio, C("bsMu"));
+  const int32_t rateBefore = Int(ratePath.c_str());
+  const std::vector<int32_t> powerBefore = radioNumbers("raPo");
+  const std::vector<int32_t> timeoutBefore = radioNumbers("raKT");
+  int32_t rate = -1;
+  int32_t power = -1;
+  EXPECT_TRUE(RunWith("woMA", [&](MiniAssistant &sheet) {
+    for (auto [code, chosen] : {std::pair{"bsMu", &rate}, std::pair{"raPo", &power}}) {
+      auto *popup = dynamic_cast<CComboBox *>(Item(sheet, code));
+      ASSERT_NE(popup, nullptr) << code;
+      const int other = popup->GetCurSel() == 0 ? 1 : 0;
+      ui::test::ChooseComboItem(popup, other);
+      *chosen = static_cast<int32_t>(popup->GetItemData(other));
+    }
+    for (const char *code : {"raCl", "raRo"}) {
+      ASSERT_FALSE(Checked(sheet, code)) << code;
+      Click(sheet, code);
+    }
+    ASSERT_NE(Item(sheet, "raKT"), nullptr);
+    Retype(Item(sheet, "raKT"), u"7");
+    End(sheet, ID_WIZFINISH);
   }));
-  EXPECT_NE(chosen, before);
-  EXPECT_EQ(Int("syRe"), chosen);
+  ASSERT_NE(rate, rateBefore);
+  ASSERT_NE(std::vector<int32_t>(2, power), powerBefore);
+  ASSERT_EQ(session_->WriteConfiguration(), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 3));
+  AddCapability("sbDB");
+  EXPECT_EQ(Int(ratePath.c_str()), rate);
+  EXPECT_EQ(radioNumbers("raPo"), std::vector<int32_t>(2, power));
+  EXPECT_EQ(radioFlags("raCl"), std::vector<bool>(2, true));
+  EXPECT_EQ(radioFlags("raRo"), std::vector<bool>(2, true));
+  const std::vector<int32_t> timeout = radioNumbers("raKT");
+  EXPECT_EQ(timeout[0], timeout[1]);
+  EXPECT_NE(timeout, timeoutBefore);
+  EXPECT_EQ(timeout[0] % 7, 0) << timeout[0];
 }
 
 TEST_F(WirelessOptionsSimTest, HasOptionsForTellsWhetherAnyOptionApplies) {
