@@ -3,12 +3,15 @@
 // reset) and the wireless mode page ('RCAP': keep the mode, or change it
 // to create, extend over Ethernet, join or turn wireless off).
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assistant/pages/radio_settings.h"
 #include "assistant/pages/reconfigure_mode_page.h"
 #include "assistant/pages/reconfigure_page.h"
+#include "core/kv/kv_scalars.h"
+#include "core/kv/kv_utilities.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
 #include "tests/sim/station/sim_store.h"
@@ -386,14 +389,19 @@ TEST_F(KeepAfterCreateTest, KeepingTheCurrentSettingsAfterCreateWritesTheStation
 }
 
 // The README's station: the 5 GHz radio first, each radio with a name of its
-// own and WPA (raWM 3, which the security choices of these radio modes do not
-// list), and a guest network with WPA on the 2.4 GHz radio alone.
-class KeepEverythingTest : public KeepAfterCreateTest {
+// own, and a guest network on the 2.4 GHz radio alone; every network with the
+// security of the test's parameter: WPA/WPA2 as the file holds it, or WPA
+// alone (raWM 3), which the security choices of these radio modes do not list.
+class KeepEverythingTest : public KeepAfterCreateTest, public testing::WithParamInterface<int32_t> {
  protected:
-  static constexpr int32_t kWPA = 3;
+  static constexpr const char *kNetworks[] = {"WiFi.radios.[0].", "WiFi.radios.[1].", "WiFi.radios.[1].vaps.[0]."};
 
-  void ServeReadmeStation() {
+  void ServeReadmeStation(int32_t security) {
     KVOwned root(ReadStationFixture("config_station.plist"));
+    KVOwned raWM(KVNumberCreate(nullptr, kKVNumberSInt32Type, &security));
+    for (const char *network : kNetworks) {
+      ASSERT_EQ(KVSetValueAtKeyPath(root.get(), (std::string(network) + "raWM").c_str(), raWM.get()), 0) << network;
+    }
     SimStore store;
     std::string failed;
     ASSERT_EQ(SimStore_LoadObject(root.get(), &store, &failed), 0) << failed;
@@ -404,27 +412,25 @@ class KeepEverythingTest : public KeepAfterCreateTest {
 // Continue on every page, each keeping the station's current settings, then
 // the assistant's write: the station keeps each network's name and security,
 // and gains no guest network on the 5 GHz radio.
-TEST_F(KeepEverythingTest, KeepingEveryPageWritesTheStationsOwnNamesAndSecurity) {
-  ASSERT_NO_FATAL_FAILURE(ServeReadmeStation());
+TEST_P(KeepEverythingTest, KeepingEveryPageWritesTheStationsOwnNamesAndSecurity) {
+  const int32_t security = GetParam();
+  ASSERT_NO_FATAL_FAILURE(ServeReadmeStation(security));
   ASSERT_NE(Show<AssistantReconfigurePage>("Reco"), nullptr);
   std::vector<std::string> walked;
   for (int step = 0; step < 10 && Shown() != "CnfC"; ++step) walked.push_back(Continue());
   ASSERT_EQ(Shown(), "CnfC") << testing::PrintToString(walked);
   assistant().PrepareForWrite();
   WriteAndReadBack();
-  const struct {
-    const char *network;
-    const char *name;
-  } networks[] = {{"WiFi.radios.[0].", "Office 5"},
-                  {"WiFi.radios.[1].", "Office"},
-                  {"WiFi.radios.[1].vaps.[*].", "Office Guest"}};
-  for (const auto &n : networks) {
-    SCOPED_TRACE(n.network);
-    EXPECT_EQ(StationText(std::string(n.network) + "raNm"), n.name);
-    EXPECT_EQ(StationInt(std::string(n.network) + "raWM"), kWPA);
+  const char *names[] = {"Office 5", "Office", "Office Guest"};
+  for (size_t n = 0; n < std::size(kNetworks); ++n) {
+    SCOPED_TRACE(kNetworks[n]);
+    EXPECT_EQ(StationText(std::string(kNetworks[n]) + "raNm"), names[n]);
+    EXPECT_EQ(StationInt(std::string(kNetworks[n]) + "raWM"), security);
   }
   EXPECT_EQ(session().GetValueAtPath("WiFi.radios.[0].vaps", kModeDevice), nullptr)
       << CompactXML(session().GetValueAtPath("WiFi", kModeDevice));
 }
+
+INSTANTIATE_TEST_SUITE_P(WPAWithWPA2AndWPAAlone, KeepEverythingTest, testing::Values(4, 3));
 
 }  // namespace
