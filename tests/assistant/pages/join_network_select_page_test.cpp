@@ -340,7 +340,9 @@ class JoinContinueTest : public JoinNetworkPageTest, public testing::WithParamIn
 
 TEST_P(JoinContinueTest, ContinueStoresTheModesBridgeSharingAndDHCP) {
   const ContinueCase &c = GetParam();
-  ServeShaped({});
+  // A station that can join and can extend by WDS, so that it reads back
+  // the modes written.
+  ServeShaped({.capabilities = {"WPA-", "AES-", "BSTA", "WDS-"}});
   auto *page = ShowPage(c.page);
   ASSERT_NE(page, nullptr);
   Pick(page, u"Home");
@@ -355,12 +357,64 @@ TEST_P(JoinContinueTest, ContinueStoresTheModesBridgeSharingAndDHCP) {
   EXPECT_EQ(RadioText("bsSK"), "long enough");
   EXPECT_EQ(assistant().networkRole, c.role);
   Shot(std::string(c.page) + "-network.png");
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsNM"))), c.mode);
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsWM"))), c.wdsMode);
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Home");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, JoinContinueTest,
                          testing::Values(ContinueCase{"Join", 1, 0, "CnfC", kRoleJoin},
                                          ContinueCase{"ExtN", 10, 2, "ExtB", kRoleWDS}),
                          [](const auto &info) { return std::string(info.param.page); });
+
+struct WrittenCase {
+  const char *name;
+  const char16_t *network;
+  int32_t security;  // 0: the network's
+  const char16_t *password;
+  int32_t mode;        // bsSM the station reports back
+  int32_t kind;        // raWM the station holds
+  const char *stored;  // bsSK the station reports back (a WEP key as hex)
+};
+
+class JoinWrittenTest : public JoinNetworkPageTest, public testing::WithParamInterface<WrittenCase> {};
+
+// The join choice and the network's name, security and key, written and
+// read back from the station.
+TEST_P(JoinWrittenTest, TheJoinedNetworkReachesTheStation) {
+  const WrittenCase &c = GetParam();
+  ServeShaped({.capabilities = {"WPA-", "AES-", "BSTA"}, .product = kOlderProduct});
+  auto *choice = Show<AssistantJoinOrExtendNetworkPage>("JoEx");
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(Next(choice), "Join");
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  Pick(page, c.network);
+  if (c.security != 0) {
+    Choose(Security(page), c.security);
+    ui::test::Pump();
+  }
+  if (c.password) TypePassword(page, c.password);
+  EXPECT_EQ(Next(page), "CnfC");
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsNM"))), 1);
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsWM"))), 0);
+  EXPECT_EQ(StationInt("bsRM"), 3);
+  EXPECT_EQ(StationInt("waCV"), 768);
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), CString(c.network).ToUtf8());
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsSM"))), c.mode);
+  EXPECT_EQ(StationInt(AnyRadioPath(C("raWM"))), c.kind);
+  EXPECT_EQ(StationText(AnyRadioPath(C("bsSK"))), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Securities, JoinWrittenTest,
+    testing::Values(WrittenCase{"Open", u"Cafe", 0, nullptr, kNone, 0, ""},
+                    WrittenCase{"WPA2Personal", u"Home", 0, u"long enough", kWPA2, kKindWPA2, "long enough"},
+                    WrittenCase{"WEP40", u"Cafe", 2, u"abcde", 2, 1, "6162636465"},
+                    WrittenCase{"WEP128", u"Cafe", 3, u"thirteenchars", 3, 2, "746869727465656E6368617273"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JoinNetworkPageTest, AsTheNetworkNamesProblemPageItKeepsTheModeAndGoesOnToTheNextProblem) {
   ServeShaped({.capabilities = {"WPA-", "AES-", "SySt"}, .problems = {C("raNN")}});
