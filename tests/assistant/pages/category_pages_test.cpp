@@ -316,6 +316,13 @@ TEST_F(CategoryPagesTest, UntickingMelodriftDisablesTheSpeakerFields) {
   ASSERT_EQ(session().GetBool(C("auRR"), streaming), 0);
   EXPECT_FALSE(streaming);
   Shot("assistant_melodrift_off.png");
+  WriteAndReadBack();
+  bool overEthernet = true;
+  ASSERT_EQ(session().GetBool(C("auRR"), streaming, kModeDevice), 0);
+  ASSERT_EQ(session().GetBool(C("aWan"), overEthernet, kModeDevice), 0);
+  EXPECT_FALSE(streaming);
+  EXPECT_FALSE(overEthernet);
+  EXPECT_EQ(StationText("auNN"), "Kitchen");
 }
 
 // The speaker password typed twice differently is refused with the field
