@@ -413,7 +413,8 @@ TEST_F(AllModesTest, UpdateDerivesTheKeyOnlyForNewWords) {
     uint64_t derivations;
   } cases[] = {
       {nullptr, nullptr, 0},
-      {u"a-new-password", nullptr, 1},
+      // Words no other test derives: the derived keys are kept process-wide.
+      {u"words-only-this-test-types", nullptr, 1},
       {nullptr, u"Barn Loft", 1},
   };
   for (const Case &c : cases) {
