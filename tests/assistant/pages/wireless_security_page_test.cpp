@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WrittenCase {
   const char *name;
-  std::vector<const char *> capabilities;
+  Shape shape;
   UINT radio;
   const char16_t *password;
   int32_t mode;        // bsSM the station reports back
@@ -391,7 +391,7 @@ class SecurityWrittenTest : public WirelessSecurityPageTest, public testing::Wit
 // station: a passphrase as typed, a WEP key as its bytes.
 TEST_P(SecurityWrittenTest, TheChosenSecurityReachesTheStation) {
   const WrittenCase &c = GetParam();
-  ServeShaped({.capabilities = c.capabilities});
+  ServeShaped(c.shape);
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
   Retype(Item(page, "raNm"), u"Meadow");
@@ -408,13 +408,16 @@ TEST_P(SecurityWrittenTest, TheChosenSecurityReachesTheStation) {
 INSTANTIATE_TEST_SUITE_P(
     Securities, SecurityWrittenTest,
     testing::Values(
-        WrittenCase{"WPA2Personal", {"WPA-", "AES-"}, IDC_SECURITY_WPA, u"meadow-pass", 7, kKindWPA2, "meadow-pass"},
-        WrittenCase{"WPAPersonal", {"WPA-"}, IDC_SECURITY_WPA, u"meadow-pass", 4, 3, "meadow-pass"},
-        WrittenCase{"WEPOfThirteenCharacters", {}, IDC_SECURITY_WEP, u"thirteenchars", 3, kKindWEP128,
-                    "746869727465656E6368617273"},
-        WrittenCase{"WEPOfTwentySixHexDigits", {}, IDC_SECURITY_WEP, u"00112233445566778899AABBCC", 3, kKindWEP128,
-                    "00112233445566778899AABBCC"},
-        WrittenCase{"None", {"WPA-", "AES-"}, IDC_SECURITY_NONE, nullptr, 1, kKindNone, ""}),
+        WrittenCase{"WPA2Personal", {}, IDC_SECURITY_WPA, u"meadow-pass", 7, kKindWPA2, "meadow-pass"},
+        WrittenCase{"WPAPersonal", {.capabilities = {"WPA-"}}, IDC_SECURITY_WPA, u"meadow-pass", 4, 3, "meadow-pass"},
+        WrittenCase{"WEPOfThirteenCharacters", {.capabilities = {}}, IDC_SECURITY_WEP, u"thirteenchars", 3,
+                    kKindWEP128, "746869727465656E6368617273"},
+        WrittenCase{"WEPOfTwentySixHexDigits", {.capabilities = {}}, IDC_SECURITY_WEP,
+                    u"00112233445566778899AABBCC", 3, kKindWEP128, "00112233445566778899AABBCC"},
+        WrittenCase{"Transitional",
+                    {.capabilities = {"WPA-", "AES-", "TSN-"}, .kind = kKindWPAWPA2, .tsn = true},
+                    IDC_SECURITY_WEP, u"thirteenchars", 8, kKindWPAWPA2, "thirteenchars"},
+        WrittenCase{"None", {}, IDC_SECURITY_NONE, nullptr, 1, kKindNone, ""}),
     [](const testing::TestParamInfo<WrittenCase> &info) { return std::string(info.param.name); });
 
 struct TakenBackCase {
