@@ -188,6 +188,17 @@ class JoinNetworkPageTest : public AssistantPagesTest {
     Retype(Password(page), text);
     Retype(Verify(page), text);
   }
+  // Picks the network, then the security when not 0 (else the network's),
+  // then types the password when there is one.
+  static void ChooseNetwork(AssistantJoinNetworkSelectPage *page, const char16_t *network, int32_t security,
+                            const char16_t *password) {
+    Pick(page, network);
+    if (security != 0) {
+      Choose(Security(page), security);
+      ui::test::Pump();
+    }
+    if (password) TypePassword(page, password);
+  }
   int32_t RadioInt(const char *code) {
     int32_t value = -1;
     EXPECT_EQ(session().GetIntAtPath(AnyRadioPath(CodeOf(code)).c_str(), &value), 0) << code;
@@ -373,9 +384,7 @@ struct WrittenCase {
   const char16_t *network;
   int32_t security;  // 0: the network's
   const char16_t *password;
-  int32_t mode;        // bsSM the station reports back
-  int32_t kind;        // raWM the station holds
-  const char *stored;  // bsSK the station reports back (a WEP key as hex)
+  StationSecurity written;
 };
 
 class JoinWrittenTest : public JoinNetworkPageTest, public testing::WithParamInterface<WrittenCase> {};
@@ -390,12 +399,7 @@ TEST_P(JoinWrittenTest, TheJoinedNetworkReachesTheStation) {
   EXPECT_EQ(Next(choice), "Join");
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
-  Pick(page, c.network);
-  if (c.security != 0) {
-    Choose(Security(page), c.security);
-    ui::test::Pump();
-  }
-  if (c.password) TypePassword(page, c.password);
+  ChooseNetwork(page, c.network, c.security, c.password);
   EXPECT_EQ(Next(page), "CnfC");
   WriteAndReadBack();
   EXPECT_EQ(StationInt(AnyRadioPath(C("bsNM"))), 1);
@@ -403,17 +407,15 @@ TEST_P(JoinWrittenTest, TheJoinedNetworkReachesTheStation) {
   EXPECT_EQ(StationInt("bsRM"), 3);
   EXPECT_EQ(StationInt("waCV"), 768);
   EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), CString(c.network).ToUtf8());
-  EXPECT_EQ(StationInt(AnyRadioPath(C("bsSM"))), c.mode);
-  EXPECT_EQ(StationInt(AnyRadioPath(C("raWM"))), c.kind);
-  EXPECT_EQ(StationText(AnyRadioPath(C("bsSK"))), c.stored);
+  ExpectStationSecurity(c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Securities, JoinWrittenTest,
-    testing::Values(WrittenCase{"Open", u"Cafe", 0, nullptr, kNone, 0, ""},
-                    WrittenCase{"WPA2Personal", u"Home", 0, u"long enough", kWPA2, kKindWPA2, "long enough"},
-                    WrittenCase{"WEP40", u"Cafe", 2, u"abcde", 2, 1, "6162636465"},
-                    WrittenCase{"WEP128", u"Cafe", 3, u"thirteenchars", 3, 2, "746869727465656E6368617273"}),
+    testing::Values(WrittenCase{"Open", u"Cafe", 0, nullptr, {kNone, 0, ""}},
+                    WrittenCase{"WPA2Personal", u"Home", 0, u"long enough", {kWPA2, kKindWPA2, "long enough"}},
+                    WrittenCase{"WEP40", u"Cafe", 2, u"abcde", {2, 1, "6162636465"}},
+                    WrittenCase{"WEP128", u"Cafe", 3, u"thirteenchars", {3, 2, "746869727465656E6368617273"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JoinNetworkPageTest, AsTheNetworkNamesProblemPageItKeepsTheModeAndGoesOnToTheNextProblem) {
@@ -455,12 +457,7 @@ TEST_P(JoinRefusalTest, ARefusedPasswordKeepsThePageTextAndFocusAndRecordsNothin
   ServeShaped({.capabilities = {"WPA-", "AES-", "DWDS", "TSN-"}, .product = c.product});
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
-  Pick(page, c.network);
-  if (c.security != 0) {
-    Choose(Security(page), c.security);
-    ui::test::Pump();
-  }
-  TypePassword(page, c.password);
+  ChooseNetwork(page, c.network, c.security, c.password);
   ShownAlert alert;
   AnswerAlert(&alert);
   EXPECT_EQ(Next(page), "refused");

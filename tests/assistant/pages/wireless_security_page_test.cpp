@@ -380,9 +380,7 @@ struct WrittenCase {
   Shape shape;
   UINT radio;
   const char16_t *password;
-  int32_t mode;        // bsSM the station reports back
-  int32_t kind;        // raWM the station holds
-  const char *stored;  // bsSK the station reports back (a WEP key as hex)
+  StationSecurity written;
 };
 
 class SecurityWrittenTest : public WirelessSecurityPageTest, public testing::WithParamInterface<WrittenCase> {};
@@ -400,24 +398,22 @@ TEST_P(SecurityWrittenTest, TheChosenSecurityReachesTheStation) {
   EXPECT_EQ(Next(page), "SWan");
   WriteAndReadBack();
   EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Meadow");
-  EXPECT_EQ(StationInt(AnyRadioPath(C("bsSM"))), c.mode);
-  EXPECT_EQ(StationInt(AnyRadioPath(C("raWM"))), c.kind);
-  EXPECT_EQ(StationText(AnyRadioPath(C("bsSK"))), c.stored);
+  ExpectStationSecurity(c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Securities, SecurityWrittenTest,
     testing::Values(
-        WrittenCase{"WPA2Personal", {}, IDC_SECURITY_WPA, u"meadow-pass", 7, kKindWPA2, "meadow-pass"},
-        WrittenCase{"WPAPersonal", {.capabilities = {"WPA-"}}, IDC_SECURITY_WPA, u"meadow-pass", 4, 3, "meadow-pass"},
-        WrittenCase{"WEPOfThirteenCharacters", {.capabilities = {}}, IDC_SECURITY_WEP, u"thirteenchars", 3,
-                    kKindWEP128, "746869727465656E6368617273"},
+        WrittenCase{"WPA2Personal", {}, IDC_SECURITY_WPA, u"meadow-pass", {7, kKindWPA2, "meadow-pass"}},
+        WrittenCase{"WPAPersonal", {.capabilities = {"WPA-"}}, IDC_SECURITY_WPA, u"meadow-pass", {4, 3, "meadow-pass"}},
+        WrittenCase{"WEPOfThirteenCharacters", {.capabilities = {}}, IDC_SECURITY_WEP, u"thirteenchars",
+                    {3, kKindWEP128, "746869727465656E6368617273"}},
         WrittenCase{"WEPOfTwentySixHexDigits", {.capabilities = {}}, IDC_SECURITY_WEP,
-                    u"00112233445566778899AABBCC", 3, kKindWEP128, "00112233445566778899AABBCC"},
+                    u"00112233445566778899AABBCC", {3, kKindWEP128, "00112233445566778899AABBCC"}},
         WrittenCase{"Transitional",
                     {.capabilities = {"WPA-", "AES-", "TSN-"}, .kind = kKindWPAWPA2, .tsn = true},
-                    IDC_SECURITY_WEP, u"thirteenchars", 8, kKindWPAWPA2, "thirteenchars"},
-        WrittenCase{"None", {}, IDC_SECURITY_NONE, nullptr, 1, kKindNone, ""}),
+                    IDC_SECURITY_WEP, u"thirteenchars", {8, kKindWPAWPA2, "thirteenchars"}},
+        WrittenCase{"None", {}, IDC_SECURITY_NONE, nullptr, {1, kKindNone, ""}}),
     [](const testing::TestParamInfo<WrittenCase> &info) { return std::string(info.param.name); });
 
 struct TakenBackCase {
