@@ -504,6 +504,22 @@ TEST_F(WirelessSecurityPageTest, ReconfigurePopupClearsAPasswordOfTheOtherKindAn
   EXPECT_EQ(TextOf(Password(page)).size(), 13u);
 }
 
+// Reconfigured with the change chosen: the popup's security and a new
+// password reach the station, the network name as it was.
+TEST_F(WirelessSecurityPageTest, AReconfiguredSecurityReachesTheStation) {
+  ServeShaped({});
+  assistant().reconfigureMode = true;
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_RECONFIGURE_CHANGE));
+  Choose(Item(page, "bsSM"), 5);
+  TypePassword(page, u"meadow-pass");
+  EXPECT_EQ(Next(page), "----");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Orchard");
+  ExpectStationSecurity({5, kKindWPAWPA2, "meadow-pass"});
+}
+
 // ---- Looks ----
 
 TEST_F(WirelessSecurityPageTest, ScreenshotsOfTheVariants) {
