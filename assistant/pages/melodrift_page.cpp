@@ -81,5 +81,8 @@ bool AssistantMelodriftPage::ValidateAndChooseNext(uint32_t *nextPageId) {
     return false;
   }
   layout.StoreAllProperties();
+  // Streaming turned off unticks streaming over Ethernet: the box is
+  // disabled then, which StoreAllProperties passes over.
+  if (layout.FindControlForCode(C("aWan"))) layout.StoreProperty(C("aWan"));
   return true;
 }

@@ -9,6 +9,7 @@
 #include "app/display/text_forms.h"
 #include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/kept_edits.h"
 #include "assistant/pages/network_choice_pages.h"
 #include "assistant/pages/page_texts.h"
 #include "assistant/pages/radio_settings.h"
@@ -406,9 +407,9 @@ bool AssistantWirelessSecurityPage::ValidateAndChooseNext(uint32_t *nextPageId) 
     return true;
   }
   bool stored = true;
-  const std::string namePath = AnyRadioPath(C("raNm"));
-  std::string previousName;
-  const bool hadName = session->GetStringAtPath(namePath.c_str(), &previousName) == 0;
+  // A refusal after the name was stored takes back everything Next stored,
+  // each radio's name as it was.
+  KeptEdits kept(session);
   if (!problemMode) {
     CWnd *field = layout.FindControlForCode(C("raNm"));
     CString name;
@@ -427,13 +428,12 @@ bool AssistantWirelessSecurityPage::ValidateAndChooseNext(uint32_t *nextPageId) 
   int32_t mode = 0;
   if (stored && session->GetIntAtPath(AnyRadioPath(C("bsSM")).c_str(), &mode) == 0) {
     if (mode == kNone) {
-      if (session->SupportsSystemStatus() && !assistant->ConfirmProblemHandled(C("opNW"), false)) return false;
+      if (session->SupportsSystemStatus() && !assistant->ConfirmProblemHandled(C("opNW"), false)) {
+        return kept.Restore();
+      }
     } else if (!IsEnterpriseSecurityMode(mode)) {
       if (problemMode) assistant->SetProblemResolution(kProblemConfigChanged, C("opNW"));
-      if (!PasswordAccepted(mode)) {
-        if (!problemMode && hadName) session->SetStringAtPath(namePath.c_str(), previousName.c_str());
-        return false;
-      }
+      if (!PasswordAccepted(mode)) return kept.Restore();
     }
   }
   *nextPageId = ChooseNextPage();

@@ -188,8 +188,15 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
   for (const SupportedCodeRow &row : rows) {
     if (Catalog_IsReadOnly(row.code)) continue;
     if (!BaseStationHandle_ShouldWriteCode(handle, row.code)) continue;
+    // A code that is also a setting (raNm, raCr) is edited when its stored
+    // value is: read as the setting, its edit would need the siblings the
+    // setting reads (raWM) edited too.
     KVTypeRef edit = nullptr;
-    if (model->GetProperty(row.code, &edit, kModeChanged) != 0) continue;
+    const bool bypassed = model->bypassSettingsDispatch;
+    model->bypassSettingsDispatch = true;
+    const bool edited = model->GetProperty(row.code, &edit, kModeChanged) == 0;
+    model->bypassSettingsDispatch = bypassed;
+    if (!edited) continue;
     KVDataRef data = nullptr;
     bool skip = false;
     err = WireBytesForCode(model, row.code, &data, &skip);

@@ -9,7 +9,9 @@
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_extractor.h"
+#include "core/kv/kv_owned.h"
 #include "station/handle/base_station_handle.h"
+#include "station/model/key_paths.h"
 #include "station/validation/problem_lists.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
@@ -261,6 +263,42 @@ TEST_F(HandleSimTest, WritesOnlyTheEditThenRestarts) {
     BaseStationHandle_Close(handle);
     station.Stop();
   }
+}
+
+// Edits the write must carry, each read back from the station: a WPA
+// password changed under the same security (raCr read as a setting needs
+// raWM edited with it), and an emptied text (an element of size 0 that is no
+// command).
+TEST_F(HandleSimTest, APasswordAloneAndAnEmptiedTextAreWritten) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kPassword));
+  const int32_t wpa2 = 5;  // raWM
+  KVOwned kind(KVNumberCreate(nullptr, kKVNumberSInt32Type, &wpa2));
+  ASSERT_EQ(station_.SetProperty(C("raWM"), kind.get()), 0);
+  const std::string stored = "orchard-pass";
+  KVOwned passphrase(
+      KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(stored.data()), static_cast<int32_t>(stored.size())));
+  ASSERT_EQ(station_.SetProperty(C("raCr"), passphrase.get()), 0);
+  const std::string features = "RsINafupSyStMStoDisFUsDb";  // with shared disks
+  KVOwned feat(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(features.data()),
+                            static_cast<int32_t>(features.size())));
+  ASSERT_EQ(station_.SetProperty(C("feat"), feat.get()), 0);
+  KVOwned diskPassword(KVStringCreateWithCString(nullptr, "sesame", kKVStringEncodingUTF8));
+  ASSERT_EQ(station_.SetProperty(C("fssp"), diskPassword.get()), 0);
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle_, station_.Entry().c_str(), kPassword), 0);
+  ASSERT_EQ(Model()->SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  ASSERT_EQ(Model()->SetStringAtPath("WiFi.radios.[0].bsSK", "meadow-pass", kModeCurrent), 0);
+  ASSERT_EQ(Model()->SetStringProperty(C("fssp"), "", kModeCurrent), 0);
+  ASSERT_EQ(BaseStationHandle_WriteSettings(handle_), 0);
+  const std::vector<uint32_t> sent = LastSet();
+  for (uint32_t code : {C("raCr"), C("fssp")}) {
+    EXPECT_NE(std::find(sent.begin(), sent.end(), code), sent.end()) << PropertyCodeToString(code);
+  }
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  EXPECT_EQ(Text(C("raCr")), "meadow-pass");
+  EXPECT_EQ(Text(C("fssp")), "");
 }
 
 TEST_F(HandleSimTest, RefusedElementsAreCountedNotFailed) {

@@ -44,6 +44,14 @@ struct ShownAlert {
   std::string message;
 };
 
+// What the station reports back of the radios' security: bsSM, raWM and
+// bsSK (a WEP key as hex).
+struct StationSecurity {
+  int32_t mode;
+  int32_t kind;
+  const char *password;
+};
+
 class AssistantPagesTest : public MainWindowTest {
  protected:
   static constexpr char kPassword[] = "secret";
@@ -187,6 +195,7 @@ class AssistantPagesTest : public MainWindowTest {
     EXPECT_EQ(session().GetString(CodeOf(code), text), 0) << code;
     return text;
   }
+  // The code's path on every radio (the guest settings' too).
   static std::string GuestPath(const char *code) {
     std::string path;
     MakeRadioKeyPath(&path, -1, CodeOf(code));
@@ -220,6 +229,11 @@ class AssistantPagesTest : public MainWindowTest {
     int32_t value = -1;
     EXPECT_EQ(session().GetIntAtPath(path.c_str(), &value, kModeDevice), 0) << path;
     return value;
+  }
+  void ExpectStationSecurity(const StationSecurity &expected) {
+    EXPECT_EQ(StationInt(GuestPath("bsSM")), expected.mode);
+    EXPECT_EQ(StationInt(GuestPath("raWM")), expected.kind);
+    EXPECT_EQ(StationText(GuestPath("bsSK")), expected.password);
   }
   void Shot(const std::string &name) { EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotFile(name))); }
 

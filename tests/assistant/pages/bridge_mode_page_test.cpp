@@ -43,6 +43,8 @@ TEST_P(BridgeRouteTest, NextStoresTheModeAndNamesThePageThatFollows) {
   page->CheckRadioButton(IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, c.radio);
   EXPECT_EQ(Next(page), c.next);
   EXPECT_EQ(Int("bsRM"), c.stored);
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt("bsRM"), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -115,6 +115,48 @@ TEST_F(StoragePageTest, AMismatchedDiskPasswordIsRefusedWithTheFieldFocused) {
   EXPECT_EQ(Text("fssp"), "one");
 }
 
+struct DiskWrittenCase {
+  const char *name;
+  int32_t flags;
+  const char *password;  // the station's disk password
+  int32_t mode;          // chosen
+  const char16_t *typed;  // the disk password typed; null: none asked
+  int32_t guestAccess;
+};
+
+class DiskWrittenTest : public StoragePageTest, public testing::WithParamInterface<DiskWrittenCase> {};
+
+// The disk security, its password and guest access as Next leaves them,
+// written and read back from the station.
+TEST_P(DiskWrittenTest, TheDiskSettingsReachTheStation) {
+  const DiskWrittenCase &c = GetParam();
+  auto *page = ShowStorage(c.flags, c.password);
+  ASSERT_NE(page, nullptr);
+  ChooseChange(page);
+  Choose(Item(page, "bsFM"), c.mode);
+  ui::test::Pump();
+  if (c.typed) {
+    Retype(Item(page, "fssp"), c.typed);
+    Retype(Item(page, IDC_DISK_PASSWORD_VERIFY), c.typed);
+  }
+  Choose(Item(page, "bsGA"), c.guestAccess);
+  EXPECT_EQ(Next(page), "----");
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt("bsFM"), c.mode);
+  EXPECT_EQ(StationText("fssp"), c.typed ? CString(c.typed).ToUtf8() : "");
+  EXPECT_EQ(StationInt("bsGA"), c.guestAccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DiskWrittenTest,
+                         testing::Values(DiskWrittenCase{"AccountsToDiskPassword", 0, "", 1, u"sesame2", 1},
+                                         DiskWrittenCase{"DevicePasswordToDiskPassword", kDisksSecured, "", 1,
+                                                         u"sesame2", 2},
+                                         DiskWrittenCase{"DiskPasswordToDevicePassword", kDisksSecured,
+                                                         "sesame", 2, nullptr, 0}),
+                         [](const testing::TestParamInfo<DiskWrittenCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(StoragePageTest, KeepingTheSettingsStoresNothing) {
   auto *page = ShowStorage(kDisksSecured, "");
   ASSERT_NE(page, nullptr);
@@ -274,6 +316,13 @@ TEST_F(CategoryPagesTest, UntickingMelodriftDisablesTheSpeakerFields) {
   ASSERT_EQ(session().GetBool(C("auRR"), streaming), 0);
   EXPECT_FALSE(streaming);
   Shot("assistant_melodrift_off.png");
+  WriteAndReadBack();
+  bool overEthernet = true;
+  ASSERT_EQ(session().GetBool(C("auRR"), streaming, kModeDevice), 0);
+  ASSERT_EQ(session().GetBool(C("aWan"), overEthernet, kModeDevice), 0);
+  EXPECT_FALSE(streaming);
+  EXPECT_FALSE(overEthernet);
+  EXPECT_EQ(StationText("auNN"), "Kitchen");
 }
 
 // The speaker password typed twice differently is refused with the field

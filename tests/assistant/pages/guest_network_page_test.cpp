@@ -177,6 +177,83 @@ TEST_F(GuestNetworkPageTest, NextRefusesWithoutWritingAnything) {
   EXPECT_EQ(GuestText("bsGP"), "mellowyellow");
 }
 
+struct GuestWrittenCase {
+  const char *name;
+  bool enabled;
+  int32_t security;
+  bool limited;  // the bandwidth box ticked, the Basic speed chosen
+};
+
+class GuestWrittenTest : public GuestNetworkPageTest, public testing::WithParamInterface<GuestWrittenCase> {};
+
+// The guest network as Next leaves it, written and read back from the
+// station; a network turned off keeps its name and password.
+TEST_P(GuestWrittenTest, TheGuestNetworkReachesTheStation) {
+  const GuestWrittenCase &c = GetParam();
+  // The guest network lives in the radio list: a station that has one.
+  Serve(kSimProductSRP, [](SimStation &sim) {
+    ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+    SetCapabilities(sim, {"RsIN", "afup", "SySt", "GstN", "bwSh", "wiPL"});
+  });
+  if (!c.enabled) {
+    // The station's guest network on, to be turned off.
+    ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);
+    ASSERT_EQ(session().SetStringAtPath(GuestPath("bsGN").c_str(), "Visitors"), 0);
+    WriteAndReadBack();
+  }
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(Ticked(Guest(page, "bsGE")), !c.enabled);
+  if (c.enabled) {
+    Press(Guest(page, "bsGE"));
+    Retype(Guest(page, "bsGN"), u"Visitors");
+    Choose(Guest(page, "bsGS"), c.security);
+    ui::test::Pump();
+    if (c.security != kSecurityNone) {
+      Retype(Guest(page, "bsGP"), u"mellowyellow");
+      Retype(Verify(page), u"mellowyellow");
+    }
+    if (c.limited != Ticked(Guest(page, "bsBW"))) Press(Guest(page, "bsBW"));
+    if (c.limited) {
+      ui::test::ChooseComboItem(dynamic_cast<CComboBox *>(page->GetDlgItem(kInternetSpeedPopupId)), 2);
+      ui::test::Pump();
+    }
+  } else {
+    Press(Guest(page, "bsGE"));
+  }
+  ASSERT_EQ(Next(page), "SWan");
+  int32_t down = -1;
+  if (c.limited) {
+    ASSERT_EQ(session().GetInt(C("bsDB"), &down), 0);
+  }
+  WriteAndReadBack();
+  bool enabled = !c.enabled;
+  EXPECT_EQ(session().GetBoolAtPath(GuestPath("bsGE").c_str(), enabled, kModeDevice), 0);
+  EXPECT_EQ(enabled, c.enabled);
+  if (!c.enabled) {
+    EXPECT_EQ(StationText(GuestPath("bsGN")), "Visitors");
+    return;
+  }
+  EXPECT_EQ(StationText(GuestPath("bsGN")), "Visitors");
+  EXPECT_EQ(StationInt(GuestPath("bsGS")), c.security);
+  if (c.security != kSecurityNone) {
+    EXPECT_EQ(StationText(GuestPath("bsGP")), "mellowyellow");
+  }
+  bool limited = !c.limited;
+  EXPECT_EQ(session().GetBool(C("bsBW"), limited, kModeDevice), 0);
+  EXPECT_EQ(limited, c.limited);
+  if (c.limited) {
+    EXPECT_EQ(StationInt("bsDB"), down);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guests, GuestWrittenTest,
+                         testing::Values(GuestWrittenCase{"WPA2Personal", true, kSecurityWPA2Personal, false},
+                                         GuestWrittenCase{"Open", true, kSecurityNone, false},
+                                         GuestWrittenCase{"Limited", true, kSecurityWPA2Personal, true},
+                                         GuestWrittenCase{"TurnedOff", false, kSecurityNone, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(GuestNetworkPageTest, ReconfigureModeOffersNoBandwidthControls) {
   ServeGuest(true);
   ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);

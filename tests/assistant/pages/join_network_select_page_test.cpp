@@ -188,6 +188,17 @@ class JoinNetworkPageTest : public AssistantPagesTest {
     Retype(Password(page), text);
     Retype(Verify(page), text);
   }
+  // Picks the network, then the security when not 0 (else the network's),
+  // then types the password when there is one.
+  static void ChooseNetwork(AssistantJoinNetworkSelectPage *page, const char16_t *network, int32_t security,
+                            const char16_t *password) {
+    Pick(page, network);
+    if (security != 0) {
+      Choose(Security(page), security);
+      ui::test::Pump();
+    }
+    if (password) TypePassword(page, password);
+  }
   int32_t RadioInt(const char *code) {
     int32_t value = -1;
     EXPECT_EQ(session().GetIntAtPath(AnyRadioPath(CodeOf(code)).c_str(), &value), 0) << code;
@@ -340,7 +351,9 @@ class JoinContinueTest : public JoinNetworkPageTest, public testing::WithParamIn
 
 TEST_P(JoinContinueTest, ContinueStoresTheModesBridgeSharingAndDHCP) {
   const ContinueCase &c = GetParam();
-  ServeShaped({});
+  // A station that can join and can extend by WDS, so that it reads back
+  // the modes written.
+  ServeShaped({.capabilities = {"WPA-", "AES-", "BSTA", "WDS-"}});
   auto *page = ShowPage(c.page);
   ASSERT_NE(page, nullptr);
   Pick(page, u"Home");
@@ -355,12 +368,55 @@ TEST_P(JoinContinueTest, ContinueStoresTheModesBridgeSharingAndDHCP) {
   EXPECT_EQ(RadioText("bsSK"), "long enough");
   EXPECT_EQ(assistant().networkRole, c.role);
   Shot(std::string(c.page) + "-network.png");
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsNM"))), c.mode);
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsWM"))), c.wdsMode);
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Home");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, JoinContinueTest,
                          testing::Values(ContinueCase{"Join", 1, 0, "CnfC", kRoleJoin},
                                          ContinueCase{"ExtN", 10, 2, "ExtB", kRoleWDS}),
                          [](const auto &info) { return std::string(info.param.page); });
+
+struct WrittenCase {
+  const char *name;
+  const char16_t *network;
+  int32_t security;  // 0: the network's
+  const char16_t *password;
+  StationSecurity written;
+};
+
+class JoinWrittenTest : public JoinNetworkPageTest, public testing::WithParamInterface<WrittenCase> {};
+
+// The join choice and the network's name, security and key, written and
+// read back from the station.
+TEST_P(JoinWrittenTest, TheJoinedNetworkReachesTheStation) {
+  const WrittenCase &c = GetParam();
+  ServeShaped({.capabilities = {"WPA-", "AES-", "BSTA"}, .product = kOlderProduct});
+  auto *choice = Show<AssistantJoinOrExtendNetworkPage>("JoEx");
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(Next(choice), "Join");
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  ChooseNetwork(page, c.network, c.security, c.password);
+  EXPECT_EQ(Next(page), "CnfC");
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsNM"))), 1);
+  EXPECT_EQ(StationInt(AnyRadioPath(C("bsWM"))), 0);
+  EXPECT_EQ(StationInt("bsRM"), 3);
+  EXPECT_EQ(StationInt("waCV"), 768);
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), CString(c.network).ToUtf8());
+  ExpectStationSecurity(c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Securities, JoinWrittenTest,
+    testing::Values(WrittenCase{"Open", u"Cafe", 0, nullptr, {kNone, 0, ""}},
+                    WrittenCase{"WPA2Personal", u"Home", 0, u"long enough", {kWPA2, kKindWPA2, "long enough"}},
+                    WrittenCase{"WEP40", u"Cafe", 2, u"abcde", {2, 1, "6162636465"}},
+                    WrittenCase{"WEP128", u"Cafe", 3, u"thirteenchars", {3, 2, "746869727465656E6368617273"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JoinNetworkPageTest, AsTheNetworkNamesProblemPageItKeepsTheModeAndGoesOnToTheNextProblem) {
   ServeShaped({.capabilities = {"WPA-", "AES-", "SySt"}, .problems = {C("raNN")}});
@@ -401,12 +457,7 @@ TEST_P(JoinRefusalTest, ARefusedPasswordKeepsThePageTextAndFocusAndRecordsNothin
   ServeShaped({.capabilities = {"WPA-", "AES-", "DWDS", "TSN-"}, .product = c.product});
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
-  Pick(page, c.network);
-  if (c.security != 0) {
-    Choose(Security(page), c.security);
-    ui::test::Pump();
-  }
-  TypePassword(page, c.password);
+  ChooseNetwork(page, c.network, c.security, c.password);
   ShownAlert alert;
   AnswerAlert(&alert);
   EXPECT_EQ(Next(page), "refused");

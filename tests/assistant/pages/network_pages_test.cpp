@@ -187,6 +187,9 @@ TEST_P(CreateOrJoinBranchTest, TheChoiceGivesTheRoleEditsAndNextPage) {
     EXPECT_EQ(RadioInt(AnyRadioPath(C("bsNM"))), c.create ? kRadioModeCreate : kRadioModeWDS);
     if (!c.create) {
       EXPECT_EQ(RadioInt(WDSModePath()), kWDSRemote);
+      WriteAndReadBack();
+      EXPECT_EQ(StationInt(AnyRadioPath(C("bsNM"))), kRadioModeWDS);
+      EXPECT_EQ(StationInt(WDSModePath()), kWDSRemote);
     }
   } else if (!c.factoryDefaults) {
     EXPECT_FALSE(session().HasUnsavedChanges());
@@ -304,6 +307,9 @@ TEST_F(NetworkPagesTest, OneNameServesTheStationItsSpeakersAndItsDisk) {
   EXPECT_EQ(Text("syNm"), "Loft");
   EXPECT_EQ(Text("auNN"), "Loft");
   EXPECT_EQ(Text("IDNm"), "Loft");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Cellar");
+  for (const char *code : {"syNm", "auNN", "IDNm"}) EXPECT_EQ(StationText(code), "Loft") << code;
 }
 
 TEST_F(NetworkPagesTest, OnTheWayToManualSetupAnEmptyStationNameIsLeftAlone) {

@@ -373,6 +373,105 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
+// ---- What reaches the station ----
+
+struct WrittenCase {
+  const char *name;
+  Shape shape;
+  UINT radio;
+  const char16_t *password;
+  StationSecurity written;
+};
+
+class SecurityWrittenTest : public WirelessSecurityPageTest, public testing::WithParamInterface<WrittenCase> {};
+
+// Continue's name, security and password, written and read back from the
+// station: a passphrase as typed, a WEP key as its bytes.
+TEST_P(SecurityWrittenTest, TheChosenSecurityReachesTheStation) {
+  const WrittenCase &c = GetParam();
+  ServeShaped(c.shape);
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  Retype(Item(page, "raNm"), u"Meadow");
+  Press(Item(page, c.radio));
+  if (c.password) TypePassword(page, c.password);
+  EXPECT_EQ(Next(page), "SWan");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Meadow");
+  ExpectStationSecurity(c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Securities, SecurityWrittenTest,
+    testing::Values(
+        WrittenCase{"WPA2Personal", {}, IDC_SECURITY_WPA, u"meadow-pass", {7, kKindWPA2, "meadow-pass"}},
+        WrittenCase{"WPAPersonal", {.capabilities = {"WPA-"}}, IDC_SECURITY_WPA, u"meadow-pass", {4, 3, "meadow-pass"}},
+        WrittenCase{"WEPOfThirteenCharacters", {.capabilities = {}}, IDC_SECURITY_WEP, u"thirteenchars",
+                    {3, kKindWEP128, "746869727465656E6368617273"}},
+        WrittenCase{"WEPOfTwentySixHexDigits", {.capabilities = {}}, IDC_SECURITY_WEP,
+                    u"00112233445566778899AABBCC", {3, kKindWEP128, "00112233445566778899AABBCC"}},
+        WrittenCase{"Transitional",
+                    {.capabilities = {"WPA-", "AES-", "TSN-"}, .kind = kKindWPAWPA2, .tsn = true},
+                    IDC_SECURITY_WEP, u"thirteenchars", {8, kKindWPAWPA2, "thirteenchars"}},
+        WrittenCase{"None", {}, IDC_SECURITY_NONE, nullptr, {1, kKindNone, ""}}),
+    [](const testing::TestParamInfo<WrittenCase> &info) { return std::string(info.param.name); });
+
+struct TakenBackCase {
+  const char *name;
+  std::vector<const char *> capabilities;
+  UINT radio;
+  const char16_t *password;
+  UINT answer;  // to the question Next asks; 0: an alert
+};
+
+class SecurityTakenBackTest : public WirelessSecurityPageTest, public testing::WithParamInterface<TakenBackCase> {};
+
+// Whatever keeps the page after the name was stored takes back what Next
+// stored: each radio keeps its own name, and the password its value.
+TEST_P(SecurityTakenBackTest, AKeptPageRecordsNothingOnEitherRadio) {
+  const TakenBackCase &c = GetParam();
+  Serve(kSimProductSRP, [&c](SimStation &sim) {
+    ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+    SetCapabilities(sim, c.capabilities);
+    SetNumber(sim, "raWM", kKindWPA2);
+    ReportIgnoreList(sim);
+  });
+  std::string radio5;
+  MakeRadioKeyPath(&radio5, 1, C("raNm"));
+  ASSERT_EQ(StationText(radio5), "Orchard-5");
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, c.radio));
+  Retype(Item(page, "raNm"), u"Meadow");
+  // Set, not typed: typing keeps to what the keyboard sends.
+  for (CWnd *field : {Password(page), Verify(page)}) {
+    if (c.password && field) field->SetWindowText(c.password);
+  }
+  session().SaveEditsSnapshot();
+  ShownAlert alert;
+  if (c.answer) {
+    AnswerAlertWith(c.answer, &alert);
+  } else {
+    AnswerAlert(&alert);
+  }
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_FALSE(session().EditsChangedSinceSnapshot());
+  std::string name5;
+  EXPECT_EQ(session().GetStringAtPath(radio5.c_str(), &name5), 0);
+  EXPECT_EQ(name5, "Orchard-5");
+  EXPECT_EQ(TextOf(Item(page, "raNm")), "Meadow");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SecurityTakenBackTest,
+    testing::Values(TakenBackCase{"ShortPassword", {"WPA-", "AES-", "wiPL"}, IDC_SECURITY_WPA, u"seven77", 0},
+                    TakenBackCase{"NonASCIIWEPKeyDeclined", {"wiPL"}, IDC_SECURITY_WEP, u"elevenchars\u00e9",
+                                  IDCANCEL},
+                    TakenBackCase{"OpenNetworkNotConfirmed", {"WPA-", "AES-", "SySt", "wiPL"}, IDC_SECURITY_NONE,
+                                  nullptr, 0}),
+    [](const testing::TestParamInfo<TakenBackCase> &info) { return std::string(info.param.name); });
+
 // ---- Reconfigure mode ----
 
 TEST_F(WirelessSecurityPageTest, ReconfigurePopupClearsAPasswordOfTheOtherKindAndLimitsTheFields) {
@@ -403,6 +502,22 @@ TEST_F(WirelessSecurityPageTest, ReconfigurePopupClearsAPasswordOfTheOtherKindAn
   EXPECT_EQ(TextOf(Password(page)), "");
   Retype(Password(page), std::u16string(20, u'x').c_str());
   EXPECT_EQ(TextOf(Password(page)).size(), 13u);
+}
+
+// Reconfigured with the change chosen: the popup's security and a new
+// password reach the station, the network name as it was.
+TEST_F(WirelessSecurityPageTest, AReconfiguredSecurityReachesTheStation) {
+  ServeShaped({});
+  assistant().reconfigureMode = true;
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_RECONFIGURE_CHANGE));
+  Choose(Item(page, "bsSM"), 5);
+  TypePassword(page, u"meadow-pass");
+  EXPECT_EQ(Next(page), "----");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(AnyRadioPath(C("raNm"))), "Orchard");
+  ExpectStationSecurity({5, kKindWPAWPA2, "meadow-pass"});
 }
 
 // ---- Looks ----

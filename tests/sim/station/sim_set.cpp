@@ -1,15 +1,17 @@
 // Command 21: after the go-ahead header the client streams elements and a
 // terminator; values are applied to the store (drTY only as a KVB0
-// dictionary, syPW at the next restart, fuup as a firmware image), value-less
-// commands are logged, acRB and acRI restart the station once the statuses
-// are written, acRF resets it to its factory defaults, fust installs the
-// firmware sent as fuup.
+// dictionary, syPW at the next restart, fuup as a firmware image; an empty
+// value of a code that is no command is stored too), value-less commands are
+// logged, acRB and acRI restart the station once the statuses are written,
+// acRF resets it to its factory defaults, fust installs the firmware sent as
+// fuup.
 #include <sys/socket.h>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
+#include "station/wcp/wcp_property_types.h"
 #include "tests/sim/station/sim_command_handlers.h"
 
 using four_char_codes::C;
@@ -36,7 +38,11 @@ int32_t Apply(SimSession *session, uint32_t code, const std::vector<uint8_t> &va
   int32_t status = session->script().ElementStatus(code, &scripted);
   if (scripted) return status;
   if (code == kCodeFirmwareImage) return session->StageFirmware(value);
-  if (value.empty()) {
+  // A command carries no value; an empty value of any other code (an empty
+  // text) is stored like any value.
+  const WCPPropertyType *row = nullptr;
+  const bool command = WCP_FindPropertyType(code, &row) != 0 || row->type == WCPValueType::Command;
+  if (value.empty() && command) {
     if (code == kCodeRestart || code == kCodeRestartInstall) session->restartAfterReply = true;
     if (code == kCodeFactoryReset) session->ResetToFactory();
     if (code == kCodeFirmwareInstall) return session->StartInstall();
