@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "app/controls/control_access.h"
 #include "app/layout/layout_compound_ids.h"
+#include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_format_extractor.h"
@@ -88,6 +90,32 @@ struct HostCase {
   const char *begin;
   const char *end;
 };
+
+TEST_F(DHCPSubPageSimTest, TheEndingAddresssPartsStandUnderTheBeginningAddresss) {
+  ShowDHCP("");
+  WDLayoutManager &layout = Page().layoutManager;
+  const struct {
+    const char *part;
+    CWnd *beginning;
+    CWnd *ending;
+  } parts[] = {
+      {"network", Item(kDHCPNetworkPopupId), layout.FindCompanionForCode(C("dhEn"), kIPv4NetworkSuffix)},
+      {"third octet", Item(kDHCPThirdOctetId), layout.FindCompanionForCode(C("dhEn"), kIPv4ThirdOctetSuffix)},
+      {"host", Item(kDHCPHostId), layout.FindControlForCode(C("dhEn"))},
+  };
+  for (const auto &part : parts) {
+    SCOPED_TRACE(part.part);
+    ASSERT_NE(part.beginning, nullptr);
+    ASSERT_NE(part.ending, nullptr);
+    const CRect beginning = ControlRectInParent(part.beginning);
+    const CRect ending = ControlRectInParent(part.ending);
+    EXPECT_EQ(ending.left, beginning.left);
+    EXPECT_GT(ending.top, beginning.top) << "the ending address is on the row below";
+  }
+  EXPECT_EQ(CRect(ControlRectInParent(parts[2].ending)).Width(),
+            CRect(ControlRectInParent(parts[2].beginning)).Width());
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("manual-internet-dhcp-range")));
+}
 
 TEST_F(DHCPSubPageSimTest, TheBeginningHostStaysInsideTheRange) {
   ShowDHCP("");
