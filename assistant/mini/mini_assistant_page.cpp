@@ -72,6 +72,9 @@ void MiniAssistantPage::OnTimer(UINT_PTR id) {
   if (id != kRebuildTimer) return;
   KillTimer(kRebuildTimer);
   BuildLayout();
+  // The build made the page's controls anew; the one that had the keyboard
+  // went with the old ones.
+  if (owner && owner->GetActivePage() == this) FocusFirstField();
 }
 
 void MiniAssistantPage::OnEditChange(UINT) {

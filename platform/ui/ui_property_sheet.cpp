@@ -297,6 +297,9 @@ bool CPropertySheet::Activate(int index, bool askToLeave) {
   if (tabs_) tabs_->SetCurSel(index);
   page->OnSetActive();
   if (page->IsWindow()) page->ShowWindow(SW_SHOW);
+  // A wizard's next page takes the keyboard at its first field; the button
+  // that stepped may hide, and typing must not press another.
+  if (IsWizard() && page != current && page->IsWindow()) page->FocusFirstField();
   return true;
 }
 

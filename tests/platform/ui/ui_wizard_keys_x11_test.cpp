@@ -56,6 +56,40 @@ class WizardKeysX11Test : public UiTest {
   XTestInput input_;
 };
 
+TEST_F(WizardKeysX11Test, APageSteppedBackToTakesTheKeyboardAgain) {
+  CPropertySheet wizard(u"Add Port Mapping");
+  wizard.SetWizardMode();
+  FieldPage first(501, PSWIZB_NEXT), second(502, PSWIZB_BACK | PSWIZB_FINISH);
+  wizard.AddPage(&first);
+  wizard.AddPage(&second);
+  auto click = [&](UINT id) {
+    CRect button;
+    wizard.GetDlgItem(id)->GetWindowRect(&button);
+    input_.Click(button.CenterPoint().x, button.CenterPoint().y);
+  };
+  ui::test::OnNextModal([&](CDialog *open) {
+    const uintptr_t window = ui::test::NativeWindowId(open);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
+        << "the wizard never took the keyboard";
+    input_.Type(u"web");
+    ASSERT_TRUE(WaitForWindowSystem([&] { return FieldText(&first) == "web"; }));
+    click(ID_WIZNEXT);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard.GetActivePage() == &second; }));
+    // Go Back, clicked: the first page, made before, shows again; Go Back
+    // is disabled there and cannot keep the keyboard.
+    click(ID_WIZBACK);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard.GetActivePage() == &first; }));
+    // The field's text is selected as it takes the keyboard: typing
+    // replaces it.
+    input_.Type(u"mail server");
+    EXPECT_TRUE(WaitForWindowSystem([&] { return FieldText(&first) == "mail server"; }))
+        << "typed on the first page again: \"" << FieldText(&first) << "\"";
+    EXPECT_EQ(wizard.GetActivePage(), &first) << "the typing pressed a button";
+    wizard.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(wizard.DoModal(), static_cast<INT_PTR>(IDCANCEL));
+}
+
 TEST_F(WizardKeysX11Test, TypingOnEachPageReachesItsFieldAndEnterFinishes) {
   CPropertySheet wizard(u"Add Port Mapping");
   wizard.SetWizardMode();
