@@ -91,16 +91,19 @@ struct HostCase {
   const char *end;
 };
 
-TEST_F(DHCPSubPageSimTest, TheEndingAddresssPartsStandUnderTheBeginningAddresss) {
+TEST_F(DHCPSubPageSimTest, TheEndingAddressStandsUnderTheBeginningAddressAndFollowsItsNetwork) {
   ShowDHCP("");
   WDLayoutManager &layout = Page().layoutManager;
+  auto endingThirdOctet = [&] {
+    return layout.FindCompanionForCode(C("dhEn"), (std::string(kIPv4ThirdOctetSuffix) + kTextBlockSuffix).c_str());
+  };
   const struct {
     const char *part;
     CWnd *beginning;
     CWnd *ending;
   } parts[] = {
       {"network", Item(kDHCPNetworkPopupId), layout.FindCompanionForCode(C("dhEn"), kIPv4NetworkSuffix)},
-      {"third octet", Item(kDHCPThirdOctetId), layout.FindCompanionForCode(C("dhEn"), kIPv4ThirdOctetSuffix)},
+      {"third octet", Item(kDHCPThirdOctetId), endingThirdOctet()},
       {"host", Item(kDHCPHostId), layout.FindControlForCode(C("dhEn"))},
   };
   for (const auto &part : parts) {
@@ -115,6 +118,12 @@ TEST_F(DHCPSubPageSimTest, TheEndingAddresssPartsStandUnderTheBeginningAddresss)
   EXPECT_EQ(CRect(ControlRectInParent(parts[2].ending)).Width(),
             CRect(ControlRectInParent(parts[2].beginning)).Width());
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("manual-internet-dhcp-range")));
+
+  // A third octet typed for the beginning is the ending's too.
+  Type(kDHCPThirdOctetId, u"5");
+  Leave();
+  EXPECT_EQ(Text("dhEn"), "10.0.5.200");
+  EXPECT_EQ(WindowText(endingThirdOctet()), "5");
 }
 
 TEST_F(DHCPSubPageSimTest, TheBeginningHostStaysInsideTheRange) {
