@@ -90,6 +90,8 @@ TEST_F(AdvancedKeysX11Test, ADescriptionTypedOnThePortMappingsSecondPageAndEnter
     EXPECT_EQ(sheet->GetActivePage(), description) << "the typing pressed a button";
     for (int round = 0; round < 20; ++round) ui::test::Pump();
     EXPECT_TRUE(ui::test::ScreenScreenshot(ScreenshotFile("manual-advanced-port-mapping-description-keys.png")));
+    // The section behind the assistant, as its window draws it meanwhile.
+    EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile("manual-advanced-behind-port-mapping-assistant.png")));
     input_.Key(XK_Return);
   });
   ui::test::Click(firewall.layoutManager.FindAddButton(C("fire")));
