@@ -14,7 +14,7 @@
 #include "manual/advanced/edit_nubimesh_member_dialog.h"
 #include "tests/manual/advanced/advanced_sim_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/x_test_input.h"
+#include "tests/support/x_test_dialogs.h"
 
 namespace {
 
@@ -38,15 +38,6 @@ class AdvancedKeysX11Test : public AdvancedSimTest {
     ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
         << "the sheet's window never got the keyboard";
   }
-  // Waits until the dialog has the X server's keyboard, then runs keys.
-  void WhenItHasTheKeyboard(const std::function<void(CDialog *)> &keys) {
-    ui::test::OnNextModal([this, keys](CDialog *open) {
-      const uintptr_t window = ui::test::NativeWindowId(open);
-      ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-          << "the dialog never took the keyboard";
-      keys(open);
-    });
-  }
   static std::string TextOf(CWnd *window) { return WindowText(window); }
   static bool Typed(CWnd *field, const char *text) {
     return WaitForWindowSystem([&] { return TextOf(field) == text; });
@@ -61,7 +52,7 @@ TEST_F(AdvancedKeysX11Test, ADescriptionTypedOnThePortMappingsSecondPageAndEnter
   FirewallSubPage &firewall = page_->firewallPage;
   ShowTab(&firewall);
   std::string focusedAtFirst, typed;
-  WhenItHasTheKeyboard([&](CDialog *open) {
+  OnNextModalWithKeyboard(input_, [&](CDialog *open) {
     auto *sheet = dynamic_cast<MiniAssistant *>(static_cast<CWnd *>(open));
     ASSERT_NE(sheet, nullptr);
     ui::test::AdvanceClock(kSecondBuildMs);
@@ -74,9 +65,7 @@ TEST_F(AdvancedKeysX11Test, ADescriptionTypedOnThePortMappingsSecondPageAndEnter
     for (const auto &port : ports) service->GetDlgItem(port.id)->SetWindowText(port.text);
     ui::test::Pump();
     // Continue, clicked with the mouse.
-    CRect next;
-    sheet->GetDlgItem(ID_WIZNEXT)->GetWindowRect(&next);
-    input_.Click(next.CenterPoint().x, next.CenterPoint().y);
+    ClickMiddleOf(input_, sheet->GetDlgItem(ID_WIZNEXT));
     ASSERT_TRUE(WaitForWindowSystem([&] { return sheet->GetActivePage() != service; })) << "Continue did not go on";
     ui::test::AdvanceClock(kSecondBuildMs);
     CPropertyPage *description = sheet->GetActivePage();
@@ -109,7 +98,7 @@ TEST_F(AdvancedKeysX11Test, AMemberTypedIntoTheMemberDialogAndEnterAddIt) {
   NubimeshSubPage &members = page_->nubimeshPage;
   ShowTab(&members);
   std::string focusedAtFirst, name;
-  WhenItHasTheKeyboard([&](CDialog *open) {
+  OnNextModalWithKeyboard(input_, [&](CDialog *open) {
     CWnd *field = open->GetDlgItem(IDC_MEMBER_NAME);
     ASSERT_NE(field, nullptr);
     WaitForWindowSystem([&] { return CWnd::GetFocus() == field; });

@@ -12,7 +12,7 @@
 #include "platform/ui/ui.h"
 #include "station/common/station_constants.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/x_test_input.h"
+#include "tests/support/x_test_dialogs.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
 
 namespace {
@@ -57,10 +57,7 @@ TEST_F(MainWindowLeavingKeysX11Test, EnterOnDiscardChangesSwitchesToTheClickedSt
   ASSERT_TRUE(window_->session.HasUnsavedChanges());
 
   std::string asked;
-  ui::test::OnNextModal([&](CDialog *alert) {
-    const uintptr_t native = ui::test::NativeWindowId(alert);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == native; }))
-        << "the question never took the keyboard";
+  OnNextModalWithKeyboard(input_, [&](CDialog *alert) {
     CString title;
     alert->GetWindowText(title);
     asked = title.ToUtf8();
