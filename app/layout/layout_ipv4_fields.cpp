@@ -81,12 +81,11 @@ CEdit *WDLayoutManager::AddOctetField(const std::string &name, int32_t left, int
 }
 
 int32_t WDLayoutManager::AddThirdOctetTexts(const std::string &name, int32_t prefixRight, int32_t top,
-                                            uint32_t thirdOctet) {
+                                            uint32_t thirdOctet, int32_t octetWidth) {
   int32_t saved = cursorY_;
   int32_t left = prefixRight + kPartGap;
   AddTextBlockInRect(name + "x1", u".", CRect(left, top, left + kDotWidth, top + kValueTextHeight), false);
   left += kDotWidth + kPartGap;
-  int32_t octetWidth = MeasureTextWidth(parent_, u"255", 0);
   AddTextBlockInRect(name + kIPv4ThirdOctetSuffix, Decimal(thirdOctet),
                      CRect(left, top, left + octetWidth, top + kValueTextHeight), false);
   left += octetWidth + kPartGap;
@@ -197,10 +196,12 @@ CEdit *WDLayoutManager::AddIPv4HostFields(const std::string &labelKey, const std
   CRect prefixRect = RectInParent(network);
   int32_t hostLeft = prefixRect.right + kHostFieldGap;
   if (separateThirdOctet) {
-    int32_t width = MeasureTextWidth(network, u"255.255", 0);
-    network->MoveWindow(prefixRect.left, prefixRect.top, width, prefixRect.Height());
-    hostLeft =
-        AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(address, 2)) + kPartGap;
+    // Under the network popup row of the range's beginning: each part as
+    // wide as the control above it, so the dots and the host fields line up.
+    network->MoveWindow(prefixRect.left, prefixRect.top, kNetworkPopupWidth, prefixRect.Height());
+    hostLeft = AddThirdOctetTexts(name, prefixRect.left + kNetworkPopupWidth, prefixRect.top, Octet(address, 2),
+                                  kOctetFieldWidth) +
+               kPartGap;
   }
   CEdit *host = AddOctetField(name, hostLeft, prefixRect.top - kHostFieldRise, hostId, hostText);
   cursorY_ = saved;
@@ -252,8 +253,9 @@ CStatic *WDLayoutManager::AddDHCPRangeFields(uint32_t code) {
   CRect prefixRect = RectInParent(network);
   int32_t width = MeasureTextWidth(network, u"255.255", 0);
   network->MoveWindow(prefixRect.left, prefixRect.top, width, prefixRect.Height());
-  int32_t left =
-      AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(begin, 2)) + kPartGap;
+  int32_t left = AddThirdOctetTexts(name, prefixRect.left + width, prefixRect.top, Octet(begin, 2),
+                                    MeasureTextWidth(parent_, u"255", 0)) +
+                 kPartGap;
   CString range = RangeText(Octet(begin, 3), Octet(end, 3));
   AddTextBlockInRect(name + kRangeSuffix, range,
                      CRect(left, prefixRect.top, left + MeasureTextWidth(network, range, 0),

@@ -424,9 +424,10 @@ class WDLayoutManager {
   // A wrapped text block of the parent's font at (x, y), width wide; not
   // registered, the cursor untouched.
   CStatic *CreateTextAt(const CString &text, int32_t x, int32_t y, int32_t width, UINT id);
-  // The "." and third-octet texts right of a network prefix at prefixRight;
-  // the right edge of the last dot.
-  int32_t AddThirdOctetTexts(const std::string &name, int32_t prefixRight, int32_t top, uint32_t thirdOctet);
+  // The "." and third-octet texts right of a network prefix at prefixRight,
+  // the octet octetWidth wide; the right edge of the last dot.
+  int32_t AddThirdOctetTexts(const std::string &name, int32_t prefixRight, int32_t top, uint32_t thirdOctet,
+                             int32_t octetWidth);
   // A digits-only field of at most three characters, 36 wide.
   CEdit *AddOctetField(const std::string &name, int32_t left, int32_t top, int32_t id, const CString &text);
   // Applies fn to the group of a property.

@@ -72,6 +72,9 @@ void MiniAssistantPage::OnTimer(UINT_PTR id) {
   if (id != kRebuildTimer) return;
   KillTimer(kRebuildTimer);
   BuildLayout();
+  // The build made the page's controls anew; the one that had the keyboard
+  // went with the old ones.
+  if (owner && owner->GetActivePage() == this) FocusFirstField();
 }
 
 void MiniAssistantPage::OnEditChange(UINT) {
@@ -195,11 +198,13 @@ void MiniAssistantPage::SetControlText(UINT id, const char *text) {
   if (CWnd *control = GetDlgItem(id)) control->SetWindowText(CString(text));
 }
 
-CWnd *MiniAssistantPage::AddControl(UINT id, const char *key, int32_t editorKind, int32_t textCheck) {
+CWnd *MiniAssistantPage::AddControl(UINT id, const char *key, int32_t editorKind, int32_t textCheck,
+                                    const char *labelKey) {
   if (CWnd *existing = GetDlgItem(id)) return existing;
   if (!GetSafeHwnd()) return nullptr;
+  if (!labelKey) labelKey = key;
   CString label;
-  const bool labelled = SharedResourceWrangler::FindString(key, &label) == kStringFound;
+  const bool labelled = SharedResourceWrangler::FindString(labelKey, &label) == kStringFound;
   if (editorKind == kMiniEditorValueText) {
     return labelled ? layout.AddLabeledValue(static_cast<int32_t>(id), key, label, CString(), 0) : nullptr;
   }
@@ -215,7 +220,7 @@ CWnd *MiniAssistantPage::AddControl(UINT id, const char *key, int32_t editorKind
   field->SetFont(GetFont());
   field->ShowWindow(SW_SHOW);
   layout.RegisterControl(field, editorKind, key);
-  if (labelled) layout.AddSettingLabelAt(std::string(key) + kLabelSuffix, label, kFieldLabelOffset, -1, 0);
+  if (labelled) layout.AddSettingLabelAt(std::string(labelKey) + kLabelSuffix, label, kFieldLabelOffset, -1, 0);
   layout.SetCursorY(top + kFieldHeight + kRowGap);
   return field;
 }

@@ -100,9 +100,11 @@ class MiniAssistantPage : public CPropertyPage {
   // A control at the layout cursor named by the key. Editor kind 3: a
   // read-only value labelled by the key's text (none when the key has no
   // text). Otherwise a text field with the text check's filter (MAC address
-  // edit, IPv6 or port-list characters) labelled by the key's text. An
-  // existing control of the id is returned as it is.
-  CWnd *AddControl(UINT id, const char *key, int32_t editorKind, int32_t textCheck);
+  // edit, IPv6 or port-list characters) labelled by the key's text, or by
+  // labelKey's when given (a second field of the same key, as a password's
+  // verification). An existing control of the id is returned as it is.
+  CWnd *AddControl(UINT id, const char *key, int32_t editorKind, int32_t textCheck,
+                   const char *labelKey = nullptr);
   // The error arrow 8 pixels right of the control, 2 lower than its top.
   CStatic *AddErrorArrowBeside(UINT controlId, UINT arrowId, const std::string &name);
 

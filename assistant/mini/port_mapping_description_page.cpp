@@ -59,8 +59,15 @@ bool FirewallMiniAssistantDescriptionPage::BuildLayout() {
   }
   LoadTextControl(IDC_PORT_MAP_DESCRIPTION, "description");
   layout.AddVerticalSpace(20);
-  layout.AddTextBlock("Firewall.Description.Done", true, false, false);
+  layout.AddTextBlock(EditsAnEntry() ? "Firewall.Description.Done.Edit" : "Firewall.Description.Done", true, false,
+                      false);
   return true;
+}
+
+bool FirewallMiniAssistantDescriptionPage::EditsAnEntry() const {
+  int32_t index = -1;
+  return owner && KVIsNumber(owner->context) && KVNumberGetValue(owner->context, kKVNumberSInt32Type, &index) &&
+         index >= 0;
 }
 
 void FirewallMiniAssistantDescriptionPage::EnableServiceFields() {

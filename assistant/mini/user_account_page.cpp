@@ -52,7 +52,7 @@ bool UserDatabaseMiniAssistantUserPWPage::BuildLayout() {
     auto *password = dynamic_cast<FilteredEditText *>(
         AddControl(IDC_ACCOUNT_PASSWORD, "password", kMiniEditorPassword, kMiniTextFree));
     auto *verify = dynamic_cast<FilteredEditText *>(
-        AddControl(IDC_ACCOUNT_VERIFY, "password", kMiniEditorPassword, kMiniTextFree));
+        AddControl(IDC_ACCOUNT_VERIFY, "password", kMiniEditorPassword, kMiniTextFree, "passwordVerify"));
     if (name && password && verify) {
       name->lengthLimit = kAccountNameBytes;
       name->limitInBytes = true;

@@ -81,11 +81,20 @@ void NubimeshSubPage::PopulateControls(bool firstPopulationFlag) {
   CString label = GeneralText("NubimeshMembers");
   WDLayoutManager::AppendLabelColon(&label);
   layoutManager.SetLabelTextForCode(tableCode_, label);
+  TitleNameColumn(list);
   for (int32_t i = 0; list && i < KVArrayGetCount(rows.get()); ++i) {
     list->InsertItem(i, CString(TextOf(KVArrayGetValueAtIndex(rows.get(), i), "name").c_str()).GetString());
   }
   UpdateButtons();
   populated = 1;
+}
+
+void NubimeshSubPage::TitleNameColumn(CListCtrl *list) {
+  if (!list) return;
+  // The rows show the members' names.
+  CString title = GeneralText(kNameField);
+  LVCOLUMNW column{LVCF_TEXT, 0, 0, const_cast<LPWSTR>(title.GetString()), 0, 0};
+  list->SetColumn(0, &column);
 }
 
 void NubimeshSubPage::AddDescription() {

@@ -34,6 +34,8 @@ class NubimeshSubPage : public TableSubPage {
  private:
   void AddDescription();
   void AddSingleAccountFields();
+  // The list's column headed by what its rows show.
+  static void TitleNameColumn(CListCtrl *list);
   // The member dialog on a copy of the row's member (-1: a new one).
   void EditMember(int row);
   // The members from the two fields; false after an alert.

@@ -269,7 +269,8 @@ void DHCPOptionsSubPage::ComposeAddresses() {
   if (CWnd *network = layoutManager.FindCompanionForCode(C("dhEn"), kIPv4NetworkSuffix)) {
     network->SetWindowText(prefixText);
   }
-  if (CWnd *thirdText = layoutManager.FindCompanionForCode(C("dhEn"), kIPv4ThirdOctetSuffix)) {
+  const std::string thirdTextSuffix = std::string(kIPv4ThirdOctetSuffix) + kTextBlockSuffix;
+  if (CWnd *thirdText = layoutManager.FindCompanionForCode(C("dhEn"), thirdTextSuffix.c_str())) {
     thirdText->SetWindowText(Decimal(third));
   }
   std::string network = prefix + "." + std::to_string(third) + ".";

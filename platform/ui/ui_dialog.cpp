@@ -245,6 +245,10 @@ void CDialog::GotoDlgCtrl(CWnd *control) {
   if (control) SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->m_hWnd), TRUE);
 }
 
+void CDialog::FocusFirstField() {
+  FocusFirstControl(this);
+}
+
 void CDialog::NextDlgCtrl() const {
   SendMessage(WM_NEXTDLGCTL, 0, FALSE);
 }

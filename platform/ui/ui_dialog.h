@@ -41,6 +41,10 @@ class CDialog : public CWnd {
   void GotoDlgCtrl(CWnd *control);
   void NextDlgCtrl() const;
   void PrevDlgCtrl() const;
+  // Gives the keyboard where it goes as the dialog opens: its first field
+  // (text selected), looking into shown property pages, else its default
+  // button, else its first tab stop.
+  void FocusFirstField();
   // Enter, Escape, Tab and the default button, for the dialog's controls.
   BOOL IsDialogMessage(MSG *msg);
 

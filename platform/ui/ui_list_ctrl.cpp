@@ -730,6 +730,26 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
       record.widget->update();
       *result = TRUE;
       return true;
+    case LVM_GETCOLUMNW:
+    case LVM_SETCOLUMNW: {
+      auto *column = reinterpret_cast<LVCOLUMNW *>(lParam);
+      if (!column || item < 0 || item >= static_cast<int>(list->columns.size())) return true;
+      ListColumn &kept = list->columns[static_cast<size_t>(item)];
+      if (message == LVM_GETCOLUMNW) {
+        if (column->mask & LVCF_TEXT) CopyText(kept.text, column->pszText, column->cchTextMax);
+        if (column->mask & LVCF_WIDTH) column->cx = kept.width;
+        if (column->mask & LVCF_FMT) column->fmt = kept.format;
+        *result = TRUE;
+        return true;
+      }
+      if ((column->mask & LVCF_TEXT) && column->pszText) kept.text = column->pszText;
+      if (column->mask & LVCF_WIDTH) kept.width = std::max(column->cx, 0);
+      if (column->mask & LVCF_FMT) kept.format = column->fmt & 0x3;
+      SyncHeader(list->header, hwnd);
+      record.widget->update();
+      *result = TRUE;
+      return true;
+    }
     case LVM_GETCOLUMNWIDTH:
       *result = item >= 0 && item < static_cast<int>(list->columns.size())
                     ? list->columns[static_cast<size_t>(item)].width

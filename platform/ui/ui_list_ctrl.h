@@ -134,6 +134,8 @@ constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
 constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
 constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
 constexpr UINT LVM_GETTOOLTIPS = LVM_FIRST + 78;
+constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
+constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
 constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
 constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
 constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
@@ -307,6 +309,10 @@ class CListCtrl : public CWnd {
   int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   int InsertColumn(int column, const LVCOLUMNW *info);
   BOOL DeleteColumn(int column);
+  // The fields of info->mask (LVCF_TEXT into pszText, at most cchTextMax
+  // characters with the terminator; LVCF_WIDTH, LVCF_FMT).
+  BOOL GetColumn(int column, LVCOLUMNW *info) const;
+  BOOL SetColumn(int column, const LVCOLUMNW *info);
   int GetColumnWidth(int column) const;
   BOOL SetColumnWidth(int column, int width);
   CHeaderCtrl *GetHeaderCtrl() const;

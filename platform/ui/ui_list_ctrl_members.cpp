@@ -25,6 +25,16 @@ BOOL CListCtrl::DeleteColumn(int column) {
   return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(column)));
 }
 
+BOOL CListCtrl::GetColumn(int column, LVCOLUMNW *info) const {
+  return static_cast<BOOL>(
+      SendMessage(LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(info)));
+}
+
+BOOL CListCtrl::SetColumn(int column, const LVCOLUMNW *info) {
+  return static_cast<BOOL>(
+      SendMessage(LVM_SETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(info)));
+}
+
 int CListCtrl::GetColumnWidth(int column) const {
   return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column)));
 }

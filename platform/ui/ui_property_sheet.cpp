@@ -281,6 +281,10 @@ bool CPropertySheet::Activate(int index, bool askToLeave) {
     return true;
   }
   if (askToLeave && active_ >= 0 && current && current->IsWindow() && !current->OnKillActive()) return false;
+  // Where the keyboard is before the pages change: a click outside the
+  // sheet that made it step keeps it.
+  CWnd *focus = CWnd::GetFocus();
+  const bool keyboardInSheet = !focus || focus == this || IsChild(focus);
   CPropertyPage *page = pages_[static_cast<size_t>(index)];
   if (!page->IsWindow()) {
     const res::DialogTemplate *pageTemplate = page->PageTemplate();
@@ -297,6 +301,10 @@ bool CPropertySheet::Activate(int index, bool askToLeave) {
   if (tabs_) tabs_->SetCurSel(index);
   page->OnSetActive();
   if (page->IsWindow()) page->ShowWindow(SW_SHOW);
+  // A wizard's next page takes the keyboard at its first field when the
+  // keyboard was in the sheet; the button that stepped may hide, and typing
+  // must not press another.
+  if (IsWizard() && keyboardInSheet && page != current && page->IsWindow()) page->FocusFirstField();
   return true;
 }
 

@@ -352,12 +352,7 @@ LRESULT WendockUtilityWindow::OnDeviceRemoved(WPARAM owned, LPARAM lParam) {
     }
   }
   LeaveCriticalSection(&devicesLock);
-  if (devices.empty()) {
-    SetSelectedDevice(nullptr);
-    EnableListButtons(false);
-    RefreshAssistantPage();
-    selectFirstWhenListed = true;
-  }
+  if (devices.empty()) ForgetSelectionOfEmptyList();
   FitDeviceColumn();
   selectionGuard = false;
   return 0;
@@ -366,6 +361,21 @@ LRESULT WendockUtilityWindow::OnDeviceRemoved(WPARAM owned, LPARAM lParam) {
 LRESULT WendockUtilityWindow::OnDevicesCleared(WPARAM, LPARAM) {
   selectionGuard = true;
   RemoveListedDevices(false, true);
+  // Deleting the selected item tells no one; the pane would keep the
+  // details of a station no longer listed.
+  if (devices.empty()) {
+    ForgetSelectionOfEmptyList();
+  } else {
+    ClearSelectionIfNone();
+  }
+  FitDeviceColumn();
   selectionGuard = false;
   return 0;
+}
+
+void WendockUtilityWindow::ForgetSelectionOfEmptyList() {
+  SetSelectedDevice(nullptr);
+  EnableListButtons(false);
+  RefreshAssistantPage();
+  selectFirstWhenListed = true;
 }

@@ -189,6 +189,9 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   BaseStation *FindListedDeviceByMAC(const uint8_t mac[6]);
   void FitDeviceColumn();
   void ClearSelectionIfNone();
+  // The list went empty: no station selected, none shown, and the next one
+  // listed is selected.
+  void ForgetSelectionOfEmptyList();
   // Selects the station's item (not refused); its index or -1.
   int SelectDevice(BaseStation *station);
   // True when a station was chosen: the last opened one when preferred, else

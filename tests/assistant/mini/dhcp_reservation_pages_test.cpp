@@ -2,6 +2,10 @@
 // 10.0.1.2-10.0.1.200 and two reservations (.2 and .3).
 #include "assistant/mini/dhcp_reservation_pages.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/assistant/mini/mini_assistant_fixture.h"
 
 namespace {
@@ -153,6 +157,31 @@ TEST_F(DHCPReservationTest, FinishKeepsOnlyTheIdentifierOfTheType) {
   EXPECT_FALSE(KVDictionaryContainsKey(sheet.settings, KVSTR("macAddress")));
   EXPECT_TRUE(KVEqual(KVDictionaryGetValue(sheet.settings, KVSTR("clientID")), KVSTR("tv")));
   EXPECT_TRUE(KVEqual(KVDictionaryGetValue(sheet.settings, KVSTR("ipv4Address")), KVSTR("10.0.1.3")));
+}
+
+TEST_F(DHCPReservationTest, TheMappingPageNamesEachFieldOnce) {
+  const struct {
+    bool byMAC;
+    const char *identifier;
+  } cases[] = {{true, "MAC Address:"}, {false, "DHCP Client ID:"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.identifier);
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_FALSE(RunWith(sheet, "DRes", nullptr, nullptr, [&](MiniAssistant &s) {
+      ToMapping(s, c.byMAC);
+      EXPECT_EQ(LabelBeside(s.GetActivePage(), Item(s, IDC_DHCP_RESERVATION_IDENTIFIER)), c.identifier);
+      std::vector<std::string> seen;
+      for (std::string text : ShownTexts(s.GetActivePage())) {
+        if (!text.empty() && text.back() == ':') text.pop_back();
+        if (text.empty()) continue;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << "shown twice: " << text;
+        seen.push_back(text);
+      }
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), "IPv4 Address"), 1);
+      if (c.byMAC) Screenshot(&s, "mini_dhcp_reservation_mapping.png");
+      Press(s, IDCANCEL);
+    }));
+  }
 }
 
 TEST_F(DHCPReservationTest, GoingBackToChangeTheTypeRebuildsTheMappingPage) {

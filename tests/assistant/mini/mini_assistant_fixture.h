@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/controls/control_access.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/mini/mini_assistant_page.h"
@@ -130,6 +132,28 @@ class MiniAssistantTest : public UiTest {
     sheet.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     // A page shown for the first time builds again at once.
     ui::test::AdvanceClock(kShortestTimerMs);
+  }
+  // The texts of the page's shown children, in their order.
+  static std::vector<std::string> ShownTexts(CWnd *page) {
+    std::vector<std::string> texts;
+    for (CWnd *child = page ? page->GetWindow(GW_CHILD) : nullptr; child; child = child->GetWindow(GW_HWNDNEXT)) {
+      if (Shown(child)) texts.push_back(Text(child));
+    }
+    return texts;
+  }
+  // The text of the shown child on the field's row left of it; "<none>"
+  // when none stands there.
+  static std::string LabelBeside(CWnd *page, CWnd *field) {
+    if (!page || !field) return "<none>";
+    const CRect at = ControlRectInParent(field);
+    for (CWnd *child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      const CRect label = ControlRectInParent(child);
+      const int middle = (label.top + label.bottom) / 2;
+      if (child != field && Shown(child) && label.right <= at.left && middle >= at.top && middle < at.bottom) {
+        return Text(child);
+      }
+    }
+    return "<none>";
   }
   static std::string PageCode(MiniAssistant &sheet) {
     auto *page = dynamic_cast<MiniAssistantPage *>(sheet.GetActivePage());

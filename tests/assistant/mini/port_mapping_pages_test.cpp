@@ -2,6 +2,10 @@
 // DHCP range ending at 10.0.1.200 and one mapping of public TCP 80.
 #include "assistant/mini/port_mapping_pages.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "assistant/mini/ipv6_firewall_page.h"
 #include "tests/assistant/mini/mini_assistant_fixture.h"
 
@@ -273,6 +277,39 @@ TEST_F(PortMappingTest, TheDescriptionPageStoresTheAdvertisingChoice) {
         "<key>description</key><string>Camera</string><key>entryEnabled</key><true/></dict>";
     KVOwned want(PlistObject(expected));
     EXPECT_TRUE(KVEqual(sheet.settings, want.get()));
+  }
+}
+
+TEST_F(PortMappingTest, TheDescriptionPageEndsWithWhatDoneDoesToTheMapping) {
+  KVOwned web(PlistObject(
+      "<dict><key>description</key><string>Web</string><key>tcpPublicPorts</key><string>80</string>"
+      "<key>tcpPrivatePorts</key><string>80</string><key>hosts</key><array><string>10.0.1.50</string></array>"
+      "</dict>"));
+  const struct {
+    const char *name;
+    KVTypeRef row;
+    int32_t index;
+    const char *closing;
+    const char *absent;
+  } cases[] = {
+      {"a new mapping", nullptr, -1, "Click Done to add this port mapping.", "save"},
+      {"the mapping of index 0", web.get(), 0, "Click Done to save your changes to this port mapping.",
+       "add this port mapping"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned index(Index(c.index));
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_FALSE(RunWith(sheet, "fire", c.row, index.get(), [&](MiniAssistant &s) {
+      if (!c.row) Fill(s, u"8000", u"", u"10.0.1.9", u"8000", u"");
+      Press(s, ID_WIZNEXT);
+      ASSERT_EQ(PageCode(s), "FWDe");
+      const std::vector<std::string> shown = ShownTexts(s.GetActivePage());
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), c.closing), 1);
+      for (const std::string &text : shown) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+      if (c.row) Screenshot(&s, "mini_port_mapping_description_page_edit.png");
+      Press(s, IDCANCEL);
+    }));
   }
 }
 

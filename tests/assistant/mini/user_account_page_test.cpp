@@ -145,6 +145,27 @@ TEST_F(UserAccountPageTest, AnAccessThePopupCannotShowIsKeptUnlessAnotherIsChose
   }
 }
 
+TEST_F(UserAccountPageTest, EachFieldIsLabelledOnItsRow) {
+  OpenWithSecurityMode(true);
+  KVOwned users(PlistObject(kUsers));
+  const struct {
+    UINT id;
+    const char *label;
+  } fields[] = {
+      {IDC_ACCOUNT_NAME, "Name:"},
+      {IDC_ACCOUNT_PASSWORD, "Password:"},
+      {IDC_ACCOUNT_VERIFY, "Verify Password:"},
+  };
+  MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+  EXPECT_FALSE(RunWith(sheet, "usrd", nullptr, users.get(), [&](MiniAssistant &s) {
+    for (const auto &field : fields) {
+      EXPECT_EQ(LabelBeside(s.GetActivePage(), Item(s, field.id)), field.label) << field.id;
+    }
+    Screenshot(&s, "mini_account_page_labels.png");
+    Press(s, IDCANCEL);
+  }));
+}
+
 TEST_F(UserAccountPageTest, FinishOnlyWithTheSameNonEmptyPasswordTwice) {
   OpenWithSecurityMode(true);
   KVOwned users(PlistObject("<array/>"));

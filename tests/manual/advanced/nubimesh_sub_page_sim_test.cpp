@@ -73,6 +73,13 @@ TEST_F(NubimeshSubPageSimTest, TheMemberDialogsOKWaitsForBothFieldsAndTheMemberI
   ShowMembers(true, kOneMember);
   NubimeshSubPage &members = page_->nubimeshPage;
   EXPECT_EQ(Rows(members.List()), (std::vector<std::string>{"ann"}));
+  // The one column holds the names, and says so.
+  char16_t heading[64] = {};
+  LVCOLUMNW column{LVCF_TEXT, 0, 0, heading, 64, 0};
+  ASSERT_TRUE(members.List()->GetColumn(0, &column));
+  EXPECT_EQ(CString(heading).ToUtf8(), "Nubimesh Member Name");
+  EXPECT_EQ(members.List()->GetHeaderCtrl()->GetItemCount(), 1);
+  EXPECT_TRUE(ui::test::Screenshot(&members, ScreenshotFile("manual-advanced-nubimesh-members")));
   EXPECT_EQ(members.GetDlgItem(29041)->IsWindowEnabled(), FALSE);
   bool okAtFirst = true, okWithName = true, okWithBoth = false;
   ui::test::OnNextModal([&](CDialog *dialog) {

@@ -15,7 +15,7 @@
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/x_test_input.h"
+#include "tests/support/x_test_dialogs.h"
 
 namespace {
 
@@ -34,15 +34,6 @@ class DiskDialogsKeysX11Test : public UiTest {
     if (owner_.GetSafeHwnd()) owner_.DestroyWindow();
     UiTest::TearDown();
   }
-  // Waits until the dialog has the X server's keyboard, then runs keys.
-  void WhenItHasTheKeyboard(const std::function<void(CDialog *)> &keys) {
-    ui::test::OnNextModal([this, keys](CDialog *open) {
-      const uintptr_t window = ui::test::NativeWindowId(open);
-      ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-          << "the dialog never took the keyboard";
-      keys(open);
-    });
-  }
 
   XTestInput input_;
   CDialog owner_;
@@ -50,7 +41,7 @@ class DiskDialogsKeysX11Test : public UiTest {
 
 TEST_F(DiskDialogsKeysX11Test, ANameTypedIntoTheEraseDialogAndEnterConfirmBoth) {
   std::string screenshot;
-  WhenItHasTheKeyboard([&](CDialog *open) {
+  OnNextModalWithKeyboard(input_, [&](CDialog *open) {
     CWnd *focus = CWnd::GetFocus();
     EXPECT_EQ(focus, open->GetDlgItem(IDC_ERASE_DISK_NAME)) << "the name field has the focus";
     input_.Type(u"Fresh");
@@ -69,7 +60,7 @@ TEST_F(DiskDialogsKeysX11Test, ANameTypedIntoTheEraseDialogAndEnterConfirmBoth) 
 
   KVOwned record;
   ASSERT_EQ(KVCreateFormatted(nullptr, record.out(), "{name=Data;users=%i}", 2), 0);
-  WhenItHasTheKeyboard([&](CDialog *) {
+  OnNextModalWithKeyboard(input_, [&](CDialog *) {
     for (int round = 0; round < 20; ++round) ui::test::Pump();
     EXPECT_TRUE(ui::test::ScreenScreenshot(ScreenshotFile("manual-disks-erase-confirm-keys.png")));
     input_.Key(XK_Return);

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "app/controls/control_access.h"
 #include "app/layout/layout_compound_ids.h"
+#include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_format_extractor.h"
@@ -88,6 +90,41 @@ struct HostCase {
   const char *begin;
   const char *end;
 };
+
+TEST_F(DHCPSubPageSimTest, TheEndingAddressStandsUnderTheBeginningAddressAndFollowsItsNetwork) {
+  ShowDHCP("");
+  WDLayoutManager &layout = Page().layoutManager;
+  auto endingThirdOctet = [&] {
+    return layout.FindCompanionForCode(C("dhEn"), (std::string(kIPv4ThirdOctetSuffix) + kTextBlockSuffix).c_str());
+  };
+  const struct {
+    const char *part;
+    CWnd *beginning;
+    CWnd *ending;
+  } parts[] = {
+      {"network", Item(kDHCPNetworkPopupId), layout.FindCompanionForCode(C("dhEn"), kIPv4NetworkSuffix)},
+      {"third octet", Item(kDHCPThirdOctetId), endingThirdOctet()},
+      {"host", Item(kDHCPHostId), layout.FindControlForCode(C("dhEn"))},
+  };
+  for (const auto &part : parts) {
+    SCOPED_TRACE(part.part);
+    ASSERT_NE(part.beginning, nullptr);
+    ASSERT_NE(part.ending, nullptr);
+    const CRect beginning = ControlRectInParent(part.beginning);
+    const CRect ending = ControlRectInParent(part.ending);
+    EXPECT_EQ(ending.left, beginning.left);
+    EXPECT_GT(ending.top, beginning.top) << "the ending address is on the row below";
+  }
+  EXPECT_EQ(CRect(ControlRectInParent(parts[2].ending)).Width(),
+            CRect(ControlRectInParent(parts[2].beginning)).Width());
+  EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("manual-internet-dhcp-range")));
+
+  // A third octet typed for the beginning is the ending's too.
+  Type(kDHCPThirdOctetId, u"5");
+  Leave();
+  EXPECT_EQ(Text("dhEn"), "10.0.5.200");
+  EXPECT_EQ(WindowText(endingThirdOctet()), "5");
+}
 
 TEST_F(DHCPSubPageSimTest, TheBeginningHostStaysInsideTheRange) {
   ShowDHCP("");

@@ -497,6 +497,16 @@ TEST_F(ListTest, CallsWithItemsOrColumnsThatDoNotExistFailAndChangeNothing) {
       {"InsertColumn at -1", [](CListCtrl &l) { return l.InsertColumn(-1, u"x") == -1; }},
       {"DeleteColumn", [](CListCtrl &l) { return !l.DeleteColumn(5); }},
       {"GetColumnWidth", [](CListCtrl &l) { return l.GetColumnWidth(5) == 0; }},
+      {"GetColumn",
+       [](CListCtrl &l) {
+         LVCOLUMNW info{LVCF_WIDTH, 0, -1, nullptr, 0, 0};
+         return !l.GetColumn(5, &info) && info.cx == -1;
+       }},
+      {"SetColumn",
+       [](CListCtrl &l) {
+         LVCOLUMNW info{LVCF_TEXT, 0, 0, const_cast<LPWSTR>(u"x"), 0, 0};
+         return !l.SetColumn(-1, &info) && !l.SetColumn(2, &info);
+       }},
       {"GetItemRect",
        [](CListCtrl &l) {
          CRect rect;
@@ -511,6 +521,22 @@ TEST_F(ListTest, CallsWithItemsOrColumnsThatDoNotExistFailAndChangeNothing) {
   for (const Case &c : cases) EXPECT_TRUE(c.call(list)) << c.name;
   EXPECT_EQ(ui::test::Dump(&list), before);
   EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(ListTest, AColumnsHeadingIsReadAndRetitledKeepingItsWidthAndRows) {
+  MakeList(0, 0, 2);
+  char16_t heading[8] = {};
+  LVCOLUMNW read{LVCF_TEXT | LVCF_WIDTH, 0, 0, heading, 8, 0};
+  ASSERT_TRUE(list.GetColumn(1, &read));
+  EXPECT_EQ(std::u16string(heading), u"Address");
+  EXPECT_EQ(read.cx, 120);
+  LVCOLUMNW retitled{LVCF_TEXT, 0, 0, const_cast<LPWSTR>(u"IPv4 Address"), 0, 0};
+  ASSERT_TRUE(list.SetColumn(1, &retitled));
+  // A heading longer than the buffer comes cut, with its terminator.
+  ASSERT_TRUE(list.GetColumn(1, &read));
+  EXPECT_EQ(std::u16string(heading), u"IPv4 Ad");
+  EXPECT_EQ(list.GetColumnWidth(1), 120);
+  EXPECT_EQ(list.GetItemText(1, 0), CString(u"row1"));
 }
 
 TEST_F(ListTest, TheDumpShowsRowsWithTheirSelectionAndChecks) {

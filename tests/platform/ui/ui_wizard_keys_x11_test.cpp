@@ -11,7 +11,7 @@
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/sample_dialog.h"
 #include "tests/platform/ui/ui_fixture.h"
-#include "tests/support/x_test_input.h"
+#include "tests/support/x_test_dialogs.h"
 
 namespace {
 
@@ -46,6 +46,9 @@ class WizardKeysX11Test : public UiTest {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
     UiTest::SetUp();
     ASSERT_TRUE(input_.Ok()) << "no XTest extension";
+    wizard_.SetWizardMode();
+    wizard_.AddPage(&first_);
+    wizard_.AddPage(&second_);
   }
   static std::string FieldText(CPropertyPage *page) {
     CString text;
@@ -54,34 +57,49 @@ class WizardKeysX11Test : public UiTest {
   }
 
   XTestInput input_;
+  // A two-page wizard, as the port-mapping assistant is.
+  FieldPage first_{501, PSWIZB_NEXT};
+  FieldPage second_{502, PSWIZB_BACK | PSWIZB_FINISH};
+  CPropertySheet wizard_{u"Add Port Mapping"};
 };
 
+TEST_F(WizardKeysX11Test, APageSteppedBackToTakesTheKeyboardAgain) {
+  OnNextModalWithKeyboard(input_, [&](CDialog *) {
+    input_.Type(u"web");
+    ASSERT_TRUE(WaitForWindowSystem([&] { return FieldText(&first_) == "web"; }));
+    ClickMiddleOf(input_, wizard_.GetDlgItem(ID_WIZNEXT));
+    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard_.GetActivePage() == &second_; }));
+    // Go Back, clicked: the first page, made before, shows again; Go Back
+    // is disabled there and cannot keep the keyboard.
+    ClickMiddleOf(input_, wizard_.GetDlgItem(ID_WIZBACK));
+    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard_.GetActivePage() == &first_; }));
+    // The field's text is selected as it takes the keyboard: typing
+    // replaces it.
+    input_.Type(u"mail server");
+    EXPECT_TRUE(WaitForWindowSystem([&] { return FieldText(&first_) == "mail server"; }))
+        << "typed on the first page again: \"" << FieldText(&first_) << "\"";
+    EXPECT_EQ(wizard_.GetActivePage(), &first_) << "the typing pressed a button";
+    wizard_.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(wizard_.DoModal(), static_cast<INT_PTR>(IDCANCEL));
+}
+
 TEST_F(WizardKeysX11Test, TypingOnEachPageReachesItsFieldAndEnterFinishes) {
-  CPropertySheet wizard(u"Add Port Mapping");
-  wizard.SetWizardMode();
-  FieldPage first(501, PSWIZB_NEXT), second(502, PSWIZB_BACK | PSWIZB_FINISH);
-  wizard.AddPage(&first);
-  wizard.AddPage(&second);
-  ui::test::OnNextModal([&](CDialog *open) {
-    const uintptr_t window = ui::test::NativeWindowId(open);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-        << "the wizard never took the keyboard";
+  OnNextModalWithKeyboard(input_, [&](CDialog *) {
     input_.Type(u"web server");
-    ASSERT_TRUE(WaitForWindowSystem([&] { return FieldText(&first) == "web server"; }))
-        << "typed on the first page: \"" << FieldText(&first) << "\"";
+    ASSERT_TRUE(WaitForWindowSystem([&] { return FieldText(&first_) == "web server"; }))
+        << "typed on the first page: \"" << FieldText(&first_) << "\"";
     // Continue clicked with the mouse: the button that had the focus hides
     // as the last page shows Done.
-    CRect next;
-    wizard.GetDlgItem(ID_WIZNEXT)->GetWindowRect(&next);
-    input_.Click(next.CenterPoint().x, next.CenterPoint().y);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard.GetActivePage() == &second; })) << "the click did not go on";
+    ClickMiddleOf(input_, wizard_.GetDlgItem(ID_WIZNEXT));
+    ASSERT_TRUE(WaitForWindowSystem([&] { return wizard_.GetActivePage() == &second_; })) << "the click did not go on";
     input_.Type(u"SSH box");
-    EXPECT_TRUE(WaitForWindowSystem([&] { return FieldText(&second) == "SSH box"; }))
-        << "typed on the second page: \"" << FieldText(&second) << "\"";
-    EXPECT_EQ(wizard.GetActivePage(), &second) << "the typing pressed a button";
+    EXPECT_TRUE(WaitForWindowSystem([&] { return FieldText(&second_) == "SSH box"; }))
+        << "typed on the second page: \"" << FieldText(&second_) << "\"";
+    EXPECT_EQ(wizard_.GetActivePage(), &second_) << "the typing pressed a button";
     input_.Key(XK_Return);
   });
-  EXPECT_EQ(wizard.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
+  EXPECT_EQ(wizard_.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
 }
 
 }  // namespace

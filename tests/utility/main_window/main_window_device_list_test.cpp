@@ -208,6 +208,28 @@ TEST_F(MainWindowDeviceListTest, AScannedStationSurvivesTheClearingOfDiscoveredO
   EXPECT_TRUE(window_->devices.empty());
 }
 
+TEST_F(MainWindowDeviceListTest, ClearingEveryStationEmptiesThePaneAndTheNextAddedIsSelected) {
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  window_->deviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ui::test::Pump();
+  ASSERT_NE(ui::test::Dump(&window_->assistant).find("Attic"), std::string::npos) << "the pane shows the station";
+  // The DNS-SD daemon went away: every discovered station goes at once.
+  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
+  ui::test::AdvanceClock(1000);
+  EXPECT_TRUE(window_->devices.empty());
+  EXPECT_EQ(window_->selectedDevice, nullptr);
+  EXPECT_FALSE(Enabled(IDC_CONTINUE));
+  EXPECT_FALSE(Enabled(IDC_MORE_INFO));
+  EXPECT_EQ(ui::test::Dump(&window_->assistant).find("Attic"), std::string::npos)
+      << "the pane still shows the station that went";
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotFile("main-window-list-cleared")));
+
+  Added({"Den", "02:00:00:00:00:03", "02:00:00:00:10:03"});
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_TRUE(Enabled(IDC_CONTINUE));
+}
+
 TEST_F(MainWindowDeviceListTest, AnyOfTheStationsMACsFindsIt) {
   BaseStation *station = MakeStation({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
   station->SetStringProperty(C("laMA"), "02:00:00:00:20:01", kModeDevice);

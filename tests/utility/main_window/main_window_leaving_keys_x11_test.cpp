@@ -1,0 +1,78 @@
+// Leaving a station that has changes, with real clicks and keys through the
+// X server: a click on another station asks "Discard Changes?", and Enter,
+// which presses the OK drawn as the default, discards them and switches to
+// the clicked station, as a click on OK does.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/alerts/error_dialog.h"
+#include "platform/ui/ui.h"
+#include "station/common/station_constants.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/x_test_dialogs.h"
+#include "tests/utility/main_window/main_window_sim_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+class MainWindowLeavingKeysX11Test : public MainWindowSimTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
+    MainWindowSimTest::SetUp();
+    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
+    const uintptr_t window = ui::test::NativeWindowId(window_);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
+        << "the main window never took the keyboard";
+  }
+  // A click in the middle of the list's item.
+  void ClickItem(int item) {
+    CRect rect;
+    ASSERT_TRUE(window_->deviceList.GetItemRect(item, &rect, LVIR_BOUNDS));
+    window_->deviceList.ClientToScreen(&rect);
+    input_.Click(rect.CenterPoint().x, rect.CenterPoint().y);
+  }
+  int Selected() const { return window_->deviceList.GetNextItem(-1, LVNI_SELECTED); }
+
+  XTestInput input_;
+};
+
+TEST_F(MainWindowLeavingKeysX11Test, EnterOnDiscardChangesSwitchesToTheClickedStation) {
+  Serve(StationConstants_Get()->factoryPassword);
+  BaseStation other(listed_);
+  ASSERT_EQ(other.SetStringProperty(C("syNm"), "Office", kModeDevice), 0);
+  ASSERT_EQ(other.SetStringProperty(C("raMA"), "00:11:24:AB:CD:01", kModeDevice), 0);
+  window_->AddListedDevice(&listed_);
+  window_->AddListedDevice(&other);
+  ASSERT_EQ(window_->SelectDevice(window_->devices[0]), 0);
+  ui::test::OnNextModal(FinishProgress);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
+  ASSERT_TRUE(window_->session.HasUnsavedChanges());
+
+  std::string asked;
+  OnNextModalWithKeyboard(input_, [&](CDialog *alert) {
+    CString title;
+    alert->GetWindowText(title);
+    asked = title.ToUtf8();
+    for (int round = 0; round < 20; ++round) ui::test::Pump();
+    EXPECT_TRUE(ui::test::ScreenScreenshot(ScreenshotFile("main-window-discard-changes-keys.png")));
+    input_.Key(XK_Return);
+  });
+  ClickItem(1);
+  ASSERT_TRUE(WaitForWindowSystem([&] { return ui::test::PendingModalHandlers() == 0u && Selected() == 1; }))
+      << "still selected: " << Selected();
+  EXPECT_EQ(asked, "Discard Changes?");
+  EXPECT_FALSE(window_->summaryMode) << "the changed station is still open";
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  for (int round = 0; round < 20; ++round) ui::test::Pump();
+  EXPECT_TRUE(ui::test::ScreenScreenshot(ScreenshotFile("main-window-discard-changes-switched.png")));
+}
+
+}  // namespace
