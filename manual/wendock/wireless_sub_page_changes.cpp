@@ -143,8 +143,11 @@ void WirelessSubPage::OnNetworkModeChanged() {
       return stop();
     }
   } else if (mode == kNetworkModeWDS) {
-    if (session->SetIntAtPath(AllRadios(C("bsWM")).c_str(), 1) != 0 || session->SetBool(C("bsAC"), true) != 0)
+    // Both belong to the radios, which a top-level write would miss.
+    if (session->SetIntAtPath(AllRadios(C("bsWM")).c_str(), 1) != 0 ||
+        session->SetBoolAtPath(AllRadios(C("bsAC")).c_str(), true) != 0) {
       return stop();
+    }
   }
   PopulateAllPages();
   if (ownerSheet && ownerSheet->GetPageIndex(this) >= 0) ownerSheet->SetActivePage(this);

@@ -21,6 +21,7 @@
 #include "core/kv/kv.h"
 #include "manual/editors/edit_access_control_dialog.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
+#include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/private_runtime_folder.h"
 
@@ -318,6 +319,69 @@ TEST_F(AccessControlSubPageSimTest, SharedSecretsTakeSixtyFourCharactersWithLong
   ShowMode({C("SySt"), C("64RS")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
   AccessControlSubPageSimTest_CheckSecretLimit(Page(), 64);
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-radius")));
+}
+
+// Each mode chosen in its popup with its rows edited as the user does,
+// written by Update and read back from the station.
+TEST_F(AccessControlSubPageSimTest, UpdateWritesEachModeAndItsRowsAsTheStationHoldsThem) {
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeOff, kSecurityWPA2, "<array/>", nullptr);
+  ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+  auto update = [this] {
+    UpdateAndReadBack();
+    sheet_->PopulateAllPages(true);
+    ShowTab(&Page());
+  };
+  auto held = [this](uint32_t code) {
+    int32_t value = -1;
+    EXPECT_EQ(session_->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, code).c_str(), &value), 0) << PropertyCodeToString(code);
+    return value;
+  };
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeLocal, "bsAT");
+  AddLocal(u"00:11:24:00:04:01", u"Pantry");
+  update();
+  EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeLocal);
+  EXPECT_EQ(Compact(C("acTa")),
+            "<array><dict><key>Description</key><string>Pantry</string><key>PeerMAC</key><string>00:11:24:00:04:01</string>"
+            "</dict></array>");
+
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeRadius, "bsAT");
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsrT")), 1, "bsrT");
+  struct Row {
+    uint32_t code;
+    const char16_t *typed;
+  } rows[] = {{C("raI1"), u"10.0.1.9"}, {C("raSe"), u"orchard-1"}, {C("raI2"), u"10.0.1.10"}, {C("raS2"), u"orchard-2"}};
+  for (const Row &row : rows) {
+    Retype(Page().GetDlgItem(row.code), row.typed);
+    if (CWnd *verify = Page().layoutManager.FindVerifyField(row.code)) Retype(verify, row.typed);
+  }
+  update();
+  EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeRadius);
+  EXPECT_EQ(held(C("bsrT")), 1);
+  for (const Row &row : rows) {
+    std::string text;
+    EXPECT_EQ(session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, row.code).c_str(), &text), 0);
+    EXPECT_EQ(text, CString(row.typed).ToUtf8()) << PropertyCodeToString(row.code);
+  }
+
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeOff, "bsAT");
+  update();
+  EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeOff);
+  EXPECT_EQ(Compact(C("acTa")), "<array/>") << "the local list emptied";
+}
+
+// A client added to the local list stays when the guest network is turned
+// on or off on its own tab before Update: the station holds it afterwards.
+TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheGuestNetworkBeingTurnedOnOrOff) {
+  ShowMode({C("SySt"), C("GstN")}, AccessControlSubPage::kModeLocal, kSecurityWPA2, "<array/>", nullptr);
+  ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+  AddLocal(u"00:11:24:00:05:01", u"Porch");
+  ShowTab(&page_->guestNetworkPage);
+  ui::test::Click(Box(page_->guestNetworkPage, C("bsGE")));
+  EXPECT_EQ(Rows(IDC_LOCAL_ACCESS_LIST), std::vector<std::string>{"00:11:24:00:05:01 | Porch"});
+  UpdateAndReadBack();
+  EXPECT_EQ(Compact(C("acTa")),
+            "<array><dict><key>Description</key><string>Porch</string><key>PeerMAC</key><string>00:11:24:00:05:01</string>"
+            "</dict></array>");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 using four_char_codes::C;
 
 constexpr int32_t kSecurityNone = 1;
+constexpr int32_t kSecurityWPAWPA2 = 5;
 constexpr int32_t kSecurityWPA2 = 7;
 
 class GuestNetworkSubPageSimTest : public WendockSimTest {
@@ -185,6 +186,57 @@ TEST_F(GuestNetworkSubPageSimTest, BandwidthSharingShowsTheSpeedPopupFollowingIt
   ui::test::Click(limit);
   EXPECT_TRUE(speed->IsWindowEnabled());
   EXPECT_TRUE(Page().StoreSettings());
+}
+
+// Each setting of the tab changed as the user does, written by Update and
+// read back from the station.
+TEST_F(GuestNetworkSubPageSimTest, UpdateWritesEachGuestSettingAsTheStationHoldsIt) {
+  struct Case {
+    bool enabled, talk;
+    const char16_t *name;
+    int32_t security;
+    const char16_t *password;
+  } cases[] = {
+      {true, true, u"Orchard Guests", kSecurityWPA2, u"orchard-guest"},
+      {true, false, u"Barn Guests", kSecurityWPAWPA2, u"barn-guest-key"},
+      {true, true, u"Open Guests", kSecurityNone, nullptr},
+      {false, false, u"Open Guests", kSecurityNone, nullptr},
+  };
+  KVOwned wifi(ParseCompactXML(kGuestRadio));
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL")});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.name).ToUtf8());
+    ShowTab(&Page());
+    auto setBox = [this](uint32_t code, bool on) {
+      CButton *box = Box(Page(), code);
+      ASSERT_NE(box, nullptr) << PropertyCodeToString(code);
+      if ((box->GetCheck() == BST_CHECKED) != on) ui::test::Click(box);
+    };
+    setBox(C("bsGE"), true);
+    setBox(C("bsAG"), c.talk);
+    Retype(Control(C("bsGN")), c.name);
+    ChooseSecurity(c.security);
+    if (c.password) {
+      for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) Retype(field, c.password);
+    }
+    setBox(C("bsGE"), c.enabled);
+    UpdateAndReadBack();
+    sheet_->PopulateAllPages(true);
+    auto held = [this](uint32_t code) {
+      bool value = false;
+      EXPECT_EQ(session_->GetBoolAtPath(MakeRadioKeyPath(-1, code).c_str(), value), 0) << PropertyCodeToString(code);
+      return value;
+    };
+    EXPECT_EQ(held(C("bsGE")), c.enabled);
+    if (!c.enabled) continue;
+    EXPECT_EQ(held(C("bsAG")), c.talk);
+    EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGN"), CString(c.name).ToUtf8());
+    EXPECT_EQ(Int("WiFi.radios.[*].bsGS"), c.security);
+    if (c.password) {
+      EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGP"), CString(c.password).ToUtf8());
+    }
+  }
 }
 
 }  // namespace
