@@ -141,8 +141,9 @@ void GuestNetworkSubPage::OnGuestEnabledClicked() {
   if (layoutManager.StoreProperty(C("bsGE")) != 0) return;
   EnableGuestControls(IsChecked(C("bsGE")));
   updating = 1;
-  StoreSettings();
-  PopulateAllPages();
+  // The other tabs keep what they hold only in their controls (a list
+  // edited, a secret typed): the whole section is stored before the refill.
+  StoreParentAndRefreshAll();
   updating = 0;
 }
 

@@ -477,8 +477,9 @@ TEST_F(AllModesTest, UpdateDerivesTheKeyOnlyForNewWords) {
     uint64_t derivations;
   } cases[] = {
       {nullptr, nullptr, 0},
-      {u"a-new-password", nullptr, 1},
-      {nullptr, u"Barn Loft", 1},
+      // Words no other test of the process derives: derived keys are kept.
+      {u"derived-here-only", nullptr, 1},
+      {nullptr, u"Derivation Loft", 1},
   };
   for (const Case &c : cases) {
     if (c.typedPassword) {
