@@ -294,6 +294,51 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesAMatchingSharedSecretAndRefusesA
   }
 }
 
+// RADIUS servers that refuse the page, with the alert each shows and the
+// field it leaves focused; an empty second server is no server.
+TEST_F(AccessControlSubPageSimTest, RadiusAddressesAndSecondSecretAreChecked) {
+  const std::string badAddress = "The IP Address does not appear to be valid. Make sure it is correct and try again.";
+  struct Case {
+    const char16_t *first, *second, *secondVerify;
+    const char *alert;  // null: accepted; "" any alert (the pair's own)
+    uint32_t focused;
+  } cases[] = {
+      {u"", u"", u"", badAddress.c_str(), C("raI1")},
+      {u"10.0.1", u"", u"", badAddress.c_str(), C("raI1")},
+      {u"10.0.1.9", u"", u"", nullptr, 0},
+      {u"10.0.1.9", u"10.0.1.x", u"", badAddress.c_str(), C("raI2")},
+      {u"10.0.1.9", u"10.0.1.10", u"orchard-y", "", C("raS2")},
+      {u"10.0.1.9", u"10.0.1.10", u"orchard-2", nullptr, 0},
+  };
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
+  Retype(Page().GetDlgItem(C("raSe")), u"orchard-1");
+  Retype(Page().layoutManager.FindVerifyField(C("raSe")), u"orchard-1");
+  Retype(Page().GetDlgItem(C("raS2")), u"orchard-2");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.first).ToUtf8() + " " + CString(c.second).ToUtf8());
+    Retype(Page().GetDlgItem(C("raI1")), c.first);
+    Retype(Page().GetDlgItem(C("raI2")), c.second);
+    Retype(Page().layoutManager.FindVerifyField(C("raS2")), c.secondVerify);
+    std::string alert = "(none)";
+    if (c.alert) {
+      ui::test::OnNextModal([&alert](CDialog *dialog) {
+        CString text;
+        dialog->GetDlgItem(IDC_ERROR_MESSAGE)->GetWindowText(text);
+        alert = text.ToUtf8();
+        dialog->EndDialog(IDOK);
+      });
+    }
+    EXPECT_EQ(Page().Validate(true), c.alert == nullptr);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    if (c.alert && *c.alert) {
+      EXPECT_EQ(alert, c.alert);
+    }
+    if (c.focused) {
+      EXPECT_EQ(CWnd::GetFocus(), Page().GetDlgItem(c.focused));
+    }
+  }
+}
+
 // Both secrets and their verify twins; one station read per test.
 void AccessControlSubPageSimTest_CheckSecretLimit(AccessControlSubPage &page, int limit) {
   for (uint32_t code : {C("raSe"), C("raS2")}) {

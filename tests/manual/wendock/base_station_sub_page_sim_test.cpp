@@ -95,6 +95,24 @@ TEST_F(BaseStationSubPageSimTest, TimeZoneOnlyWithAClock) {
   }
 }
 
+// Mismatched passwords refuse the page with the pair's alert and leave the
+// password field focused; the station keeps its password.
+TEST_F(BaseStationSubPageSimTest, MismatchedPasswordsRefuseThePageAndFocusThePassword) {
+  ShowPage({C("SySt")});
+  Retype(Control(C("syPW")), u"walnut-33");
+  Retype(Page().layoutManager.FindVerifyField(C("syPW")), u"walnut-34");
+  std::string alert;
+  ui::test::OnNextModal([&alert](CDialog *dialog) {
+    alert = Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
+    dialog->EndDialog(IDOK);
+  });
+  EXPECT_FALSE(page_->Validate(true));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_FALSE(alert.empty());
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &Page());
+  EXPECT_EQ(CWnd::GetFocus(), Control(C("syPW")));
+}
+
 class RememberedPasswordSimTest : public BaseStationSubPageSimTest {
  protected:
   void SetUp() override {

@@ -102,6 +102,37 @@ TEST_F(GuestNetworkSubPageSimTest, PasswordRowsShowOnlyWithSecurityAndAreChecked
   EXPECT_TRUE(Page().Validate(true));
 }
 
+// What refuses the enabled guest network, with the alert each shows and
+// the field it leaves focused.
+TEST_F(GuestNetworkSubPageSimTest, AMissingNameOrMismatchedPasswordsRefuseThePage) {
+  ShowPage({C("SySt"), C("GstN")});
+  auto *enable = Box(Page(), C("bsGE"));
+  if (enable->GetCheck() != BST_CHECKED) ui::test::Click(enable);
+  ChooseSecurity(kSecurityWPA2);
+  struct Case {
+    const char16_t *name, *password, *verify;
+    const char *alert;  // the start of its text
+    uint32_t focused;
+  } cases[] = {
+      {u"", u"orchard-guest", u"orchard-guest", "A wireless network name is required to continue.", C("bsGN")},
+      {u"Orchard Guests", u"orchard-guest", u"orchard-guesx", nullptr, C("bsGP")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.verify).ToUtf8());
+    Retype(Control(C("bsGN")), c.name);
+    Retype(Control(C("bsGP")), c.password);
+    Retype(Page().layoutManager.FindVerifyField(C("bsGP")), c.verify);
+    std::string alert;
+    EXPECT_FALSE(ValidateAlerting(&alert));
+    if (c.alert) {
+      EXPECT_EQ(alert, c.alert);
+    } else {
+      EXPECT_FALSE(alert.empty()) << "the pair's own alert";
+    }
+    EXPECT_EQ(CWnd::GetFocus(), Control(c.focused));
+  }
+}
+
 // The guest network of a station that lists its radios: WPA2 Personal with
 // the key of its password.
 constexpr char kGuestName[] = "Orchard Guests";

@@ -568,6 +568,23 @@ TEST_F(AllModesTest, PasswordsFormAKeyOfTheirMode) {
   }
 }
 
+// A network name with characters beyond ASCII is questioned once on the
+// page: Cancel refuses it, and the next check lets it pass unasked.
+TEST_F(AllModesTest, ANameBeyondASCIIIsQuestionedOnce) {
+  ShowAllModes();
+  Retype(Control(C("raNm")), u"Caf\u00e9 Garden");
+  std::string asked = "(none)";
+  ui::test::OnNextModal([&asked](CDialog *dialog) {
+    asked = Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
+    dialog->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(Page().Validate(true));
+  EXPECT_EQ(asked.rfind("The network name (SSID) you have chosen contains non-ASCII characters", 0), 0u) << asked;
+  EXPECT_TRUE(Page().Validate(true)) << "asked once";
+  UpdateAndReadBack();
+  EXPECT_EQ(StoredText(C("raNm")), "Caf\xc3\xa9 Garden");
+}
+
 TEST_F(AllModesTest, TheTransitionalPasswordFieldTakesThirteenCharacters) {
   ShowAllModes();
   SetSecurity(kSecurityModeTSN, "");
