@@ -197,6 +197,13 @@ TEST_F(AccessControlSubPageSimTest, ANewTimedEntryComesFromTheTimedAccessAssista
   EXPECT_EQ(Rows(IDC_TIMED_ACCESS_LIST),
             (std::vector<std::string>{"(default) | No Access", "00:11:24:00:03:01 | Laptop"}));
   EXPECT_NE(Compact(C("tACL")).find("00:11:24:00:03:01"), std::string::npos) << "written at once";
+  // A personal network needs its own password to pass the wireless page.
+  ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+  sheet_->PopulateAllPages(false);
+  // This computer reaches the station over another interface: no lockout.
+  wireless_.interface = "wlan7";
+  UpdateAndReadBack();
+  EXPECT_NE(Compact(C("tACL")).find("00:11:24:00:03:01"), std::string::npos) << "held by the station";
 }
 
 TEST_F(AccessControlSubPageSimTest, TheLockoutWarningComesOnlyOverThisComputersWireless) {

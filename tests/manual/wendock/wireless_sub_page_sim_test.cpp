@@ -585,6 +585,23 @@ TEST_F(AllModesTest, ANameBeyondASCIIIsQuestionedOnce) {
   EXPECT_EQ(StoredText(C("raNm")), "Caf\xc3\xa9 Garden");
 }
 
+// A change that would leave a refused password behind is undone: the
+// network mode goes back to the stored one, the extending box to its state.
+TEST_F(AllModesTest, ChangesRefusedByThePasswordAreUndone) {
+  ShowAllModes();
+  SetSecurity(kSecurityModeWEP40, "abcde");
+  TypePassword(u"abcde");
+  Retype(Page().layoutManager.FindVerifyField(C("bsSK")), u"abcdf");
+  Choose(C("bsNM"), kNetworkModeJoin);
+  EXPECT_EQ(Shown(C("bsNM")), kNetworkModeCreate);
+  EXPECT_EQ(Stored(C("bsNM")), kNetworkModeCreate);
+  CButton *extend = Box(Page(), C("dWDS"));
+  ASSERT_NE(extend, nullptr);
+  const int before = extend->GetCheck();
+  ui::test::Click(extend);
+  EXPECT_EQ(Box(Page(), C("dWDS"))->GetCheck(), before);
+}
+
 TEST_F(AllModesTest, TheTransitionalPasswordFieldTakesThirteenCharacters) {
   ShowAllModes();
   SetSecurity(kSecurityModeTSN, "");
