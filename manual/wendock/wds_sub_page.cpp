@@ -254,7 +254,13 @@ void WDSSubPage::ChangeMode(int32_t mode) {
   userEdited = 1;
   auto done = [this] { modeChanging = 0; };
   if (!ReadMode(&previousMode)) return done();
-  StoreSettings();
+  // The whole section, this tab under its previous role: the refill below
+  // drops what the other tabs hold only in their controls.
+  if (parentPage) {
+    parentPage->StoreSettings();
+  } else {
+    StoreSettings();
+  }
   if (session->SetIntAtPath(RadioPath(C("bsWM")).c_str(), mode) != 0) return done();
   if (mode != WDSSubPage::kModeOff) {
     bool clients = false;

@@ -124,6 +124,9 @@ void WirelessSubPage::OnNetworkModeChanged() {
     layoutManager.LoadProperty(C("bsNM"));
     return stop();
   }
+  // The section as it stands under the old mode: the refill below drops
+  // what the other tabs hold only in their controls.
+  if (parentPage) parentPage->StoreSettings();
   int32_t wdsMode = 0;
   if (layoutManager.StoreAllProperties() != 0 ||
       session->GetIntAtPath(AllRadios(C("bsWM")).c_str(), &wdsMode) != 0) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,19 +422,45 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesEachModeAndItsRowsAsTheStationHo
   EXPECT_EQ(Compact(C("acTa")), "<array/>") << "the local list emptied";
 }
 
-// A client added to the local list stays when the guest network is turned
-// on or off on its own tab before Update: the station holds it afterwards.
-TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheGuestNetworkBeingTurnedOnOrOff) {
-  ShowMode({C("SySt"), C("GstN")}, AccessControlSubPage::kModeLocal, kSecurityWPA2, "<array/>", nullptr);
-  ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
-  AddLocal(u"00:11:24:00:05:01", u"Porch");
-  ShowTab(&page_->guestNetworkPage);
-  ui::test::Click(Box(page_->guestNetworkPage, C("bsGE")));
-  EXPECT_EQ(Rows(IDC_LOCAL_ACCESS_LIST), std::vector<std::string>{"00:11:24:00:05:01 | Porch"});
-  UpdateAndReadBack();
-  EXPECT_EQ(Compact(C("acTa")),
-            "<array><dict><key>Description</key><string>Porch</string><key>PeerMAC</key><string>00:11:24:00:05:01</string>"
-            "</dict></array>");
+// A client added to the local list stays when another tab of the section
+// refills every page before Update: the station holds it afterwards.
+TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheOtherTabsRefillingThePages) {
+  struct Case {
+    const char *what;
+    uint32_t capability;
+    int32_t networkMode;
+    std::function<void(WendockPage &)> refill;
+  } cases[] = {
+      {"guest network turned on or off", C("GstN"), kNetworkModeCreate,
+       [](WendockPage &page) { ui::test::Click(Box(page.guestNetworkPage, C("bsGE"))); }},
+      {"WDS role changed", C("WDS-"), kNetworkModeWDS,
+       [](WendockPage &page) {
+         ChooseItemWithData(page.wdsPage.layoutManager.FindControlForCode(C("bsWM")), WDSSubPage::kModeRemote, "bsWM");
+         page.wdsPage.layoutManager.FindControl(kWDSMainFieldName)->SetWindowText(u"00:11:24:00:00:0A");
+       }},
+      {"network mode changed", C("WDS-"), kNetworkModeCreate,
+       [](WendockPage &page) {
+         ChooseItemWithData(page.wirelessPage.layoutManager.FindControlForCode(C("bsNM")), kNetworkModeWDS, "bsNM");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Show({C("SySt"), c.capability});
+    ASSERT_EQ(session_->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsNM")).c_str(), c.networkMode), 0);
+    ShowMode({}, AccessControlSubPage::kModeLocal, kSecurityWPA2, "<array/>", nullptr);
+    ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+    sheet_->PopulateAllPages(false);
+    AddLocal(u"00:11:24:00:05:01", u"Porch");
+    c.refill(*page_);
+    ui::test::Pump();
+    ShowTab(&Page());
+    EXPECT_EQ(Rows(IDC_LOCAL_ACCESS_LIST), std::vector<std::string>{"00:11:24:00:05:01 | Porch"});
+    UpdateAndReadBack();
+    EXPECT_EQ(Compact(C("acTa")),
+              "<array><dict><key>Description</key><string>Porch</string><key>PeerMAC</key>"
+              "<string>00:11:24:00:05:01</string></dict></array>");
+    CloseSheet();
+  }
 }
 
 }  // namespace

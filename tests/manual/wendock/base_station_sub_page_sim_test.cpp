@@ -257,15 +257,6 @@ class WanSetupSimTest : public BaseStationSubPageSimTest {
       ui::test::Click(alert->GetDlgItem(answer));
     });
   }
-  // Ends one case: the sheet goes and the session's edits with it.
-  void CloseSheet() {
-    sheet_->DestroyWindow();
-    delete sheet_;
-    sheet_ = nullptr;
-    host_.DestroyWindow();
-    ASSERT_EQ(session_->DiscardChanges(), 0);
-  }
-
   static constexpr int32_t kWanUpFlags = 0x10001;
 };
 

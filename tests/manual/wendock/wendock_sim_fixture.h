@@ -93,6 +93,15 @@ class WendockSimTest : public RealSheetTest {
     ASSERT_TRUE(sheet_->CommitAllPages());
     WriteAndReadBack();
   }
+  // Ends one case: the sheet goes and the session's edits with it.
+  void CloseSheet() {
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    page_ = nullptr;
+    host_.DestroyWindow();
+    ASSERT_EQ(session_->DiscardChanges(), 0);
+  }
   static CButton *Box(ConfigPage &page, uint32_t code) {
     return dynamic_cast<CButton *>(page.layoutManager.FindControlForCode(code));
   }
