@@ -126,7 +126,7 @@ void WirelessSubPage::OnNetworkModeChanged() {
   }
   // The section as it stands under the old mode: the refill below drops
   // what the other tabs hold only in their controls.
-  if (parentPage) parentPage->StoreSettings();
+  StoreSection();
   int32_t wdsMode = 0;
   if (layoutManager.StoreAllProperties() != 0 ||
       session->GetIntAtPath(AllRadios(C("bsWM")).c_str(), &wdsMode) != 0) {
@@ -345,7 +345,9 @@ void WirelessSubPage::OnNetworkChosen() {
 
 bool WirelessSubPage::RunMiniAssistant(uint32_t code) {
   MiniAssistant assistant(session, IDS_MINI_ASSISTANT_CAPTION, GetSafeHwnd() ? GetTopLevelParent() : nullptr, 0);
-  StoreSettings();
+  // With the other tabs: a Finish refills every page, which drops what they
+  // hold only in their controls.
+  StoreSection();
   return assistant.Run(code, nullptr, nullptr);
 }
 

@@ -442,6 +442,15 @@ TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheOtherTabsRefillingThePag
        [](WendockPage &page) {
          ChooseItemWithData(page.wirelessPage.layoutManager.FindControlForCode(C("bsNM")), kNetworkModeWDS, "bsNM");
        }},
+      {"wireless options finished", C("GstN"), kNetworkModeCreate,
+       [](WendockPage &page) {
+         ui::test::OnNextModal([](CDialog *dialog) {
+           ASSERT_NE(dynamic_cast<MiniAssistant *>(dialog), nullptr);
+           dialog->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+         });
+         page.OpenWirelessOptions();
+         EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
