@@ -62,7 +62,8 @@ int32_t GuestNetworkSubPage::ChosenSecurity() const {
 
 // ---- Layout ----
 
-bool GuestNetworkSubPage::ShowGuestName() {
+bool GuestNetworkSubPage::ShowGuestName(bool *defaultShown) {
+  *defaultShown = false;
   std::string name;
   if (session->GetStringAtPath(GuestPath(C("bsGN")).c_str(), &name) != 0) return false;
   if (!(session->IsUnconfigured() && firstPopulation) && !name.empty()) return true;
@@ -71,7 +72,10 @@ bool GuestNetworkSubPage::ShowGuestName() {
   if (Catalog_GetDescriptor(C("bsGN"), &descriptor) != 0 || !descriptor) return false;
   CString owned;
   MakeUserOwnedName(thing, &owned, descriptor->maximum > 0 ? static_cast<size_t>(descriptor->maximum) : 0);
-  if (CWnd *field = layoutManager.FindControlForCode(C("bsGN"))) field->SetWindowText(owned.IsEmpty() ? thing : owned);
+  if (CWnd *field = layoutManager.FindControlForCode(C("bsGN"))) {
+    field->SetWindowText(owned.IsEmpty() ? thing : owned);
+    *defaultShown = true;
+  }
   return true;
 }
 
@@ -106,7 +110,8 @@ void GuestNetworkSubPage::PopulateControls(bool firstPopulationFlag) {
   layoutManager.AddPropertyControlByName(GuestPath(C("bsAG")), true, false, 0, false);
   layoutManager.Indent();
   layoutManager.AddPropertyControlByName(GuestPath(C("bsGN")), true, false, 0, false);
-  if (ShowGuestName()) {
+  bool defaultName = false;
+  if (ShowGuestName(&defaultName)) {
     layoutManager.AddPropertyControlByName(GuestPath(C("bsGS")), true, true, 0, false);
     layoutManager.AddPasswordPropertyPair(GuestPath(C("bsGP")), true);
     if (hasBandwidthLimit) AddBandwidthControls();
@@ -116,7 +121,8 @@ void GuestNetworkSubPage::PopulateControls(bool firstPopulationFlag) {
   }
   populated = 1;
   firstPopulation = 0;
-  userEdited = 0;
+  // A default name shown is the page's edit: Update writes what it shows.
+  userEdited = defaultName;
 }
 
 // ---- Handlers ----

@@ -3,6 +3,7 @@
 // own form, the password checks and the bandwidth rows of bwSh stations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,22 @@ TEST_F(GuestNetworkSubPageSimTest, UpdateWritesEachGuestSettingAsTheStationHolds
       EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGP"), CString(c.password).ToUtf8());
     }
   }
+}
+
+// A guest network without a name shows the default name; Update gives the
+// station that name, even when the tab was only looked at.
+TEST_F(GuestNetworkSubPageSimTest, TheDefaultNameShownIsTheNameTheStationGets) {
+  std::string radio = kGuestRadio;
+  radio.replace(radio.find("Orchard Guests"), std::strlen("Orchard Guests"), "");
+  KVOwned wifi(ParseCompactXML(radio.c_str()));
+  ASSERT_NE(wifi.get(), nullptr);
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL")});
+  const std::string shown = Text(Control(C("bsGN")));
+  ASSERT_NE(shown.find("Guest Network"), std::string::npos);
+  ShowTab(&page_->baseStationPage);
+  UpdateAndReadBack();
+  EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGN"), shown);
 }
 
 }  // namespace
