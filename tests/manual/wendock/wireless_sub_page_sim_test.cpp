@@ -753,6 +753,13 @@ TEST_F(NetworkListTest, TheStationsScanOffersNeitherEnterpriseNor5GHzNOnlyNetwor
   ui::test::Pump();
   EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2) << "Home's security";
   EXPECT_EQ(StoredText(C("raNm")), "Home");
+  // Joined with Home's password, as the station holds it after Update.
+  TypePassword(u"home-password");
+  UpdateAndReadBack();
+  EXPECT_EQ(Stored(C("bsNM")), kNetworkModeJoin);
+  EXPECT_EQ(StoredText(C("raNm")), "Home");
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2);
+  EXPECT_EQ(StoredText(C("bsSK")), "home-password");
 }
 
 TEST_F(NetworkListTest, A5GHzNStationOffers5GHzNOnlyNetworks) {
