@@ -81,7 +81,8 @@ bool GuestNetworkSubPage::ShowGuestName(bool *defaultShown) {
 
 void GuestNetworkSubPage::AddBandwidthControls() {
   layoutManager.AddTextBlock(kBandwidthDescription, true, false, false);
-  layoutManager.AddPropertyControlByName(GuestPath(C("bsBW")), true, false, 0, false);
+  // The limit belongs to the station's traffic control, not to a radio.
+  layoutManager.AddPropertyControlByCode(C("bsBW"), true, false, 0, false);
   layoutManager.Indent();
   if (layoutManager.AddInternetSpeedPopup(kSpeedPopupName)) {
     // The popup and its label move together.

@@ -60,6 +60,9 @@ TEST_F(BaseStationSubPageSimTest, HostNameFollowsTheNameUntilItIsEditedInItsAssi
   Retype(Control(C("syNm")), u"Loft");
   EXPECT_EQ(Text(Control(C("syDN"))), "cellar.local") << "an edited host name stays";
   EXPECT_EQ(SessionText(C("syDN")), "cellar");
+  UpdateAndReadBack();
+  EXPECT_EQ(SessionText(C("syDN")), "cellar") << "held by the station";
+  EXPECT_EQ(SessionText(C("syNm")), "Loft");
 }
 
 TEST_F(BaseStationSubPageSimTest, AutomaticTimeFollowsTheTimeServerAndUncheckedStoresNone) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -285,6 +286,41 @@ TEST_F(GuestNetworkSubPageSimTest, TheDefaultNameShownIsTheNameTheStationGets) {
   ShowTab(&page_->baseStationPage);
   UpdateAndReadBack();
   EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGN"), shown);
+}
+
+// The guests' bandwidth limit and the rates of the chosen connection
+// speed, as the station holds them after Update.
+TEST_F(GuestNetworkSubPageSimTest, UpdateWritesTheBandwidthLimitAndItsRates) {
+  KVOwned wifi(ParseCompactXML(kGuestRadio));
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL"), C("bwSh")});
+  for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) {
+    Retype(field, u"orchard-guest");
+  }
+  auto *limit = Box(Page(), C("bsBW"));
+  ASSERT_NE(limit, nullptr);
+  if (limit->GetCheck() != BST_CHECKED) ui::test::Click(limit);
+  auto *speed = dynamic_cast<CComboBox *>(Page().GetDlgItem(kInternetSpeedPopupId));
+  ASSERT_NE(speed, nullptr);
+  ASSERT_GT(speed->GetCount(), 2);
+  ui::test::ChooseComboItem(speed, 1);
+  ui::test::Pump();
+  ASSERT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  auto rates = [this] {
+    int32_t down = -1;
+    int32_t up = -1;
+    EXPECT_EQ(session_->GetInt(C("bsDB"), &down), 0);
+    EXPECT_EQ(session_->GetInt(C("bsUB"), &up), 0);
+    return std::pair{down, up};
+  };
+  const std::pair<int32_t, int32_t> chosen = rates();
+  EXPECT_GT(chosen.first, 0);
+  WriteAndReadBack();
+  bool limited = false;
+  EXPECT_EQ(session_->GetBool(C("bsBW"), limited), 0);
+  EXPECT_TRUE(limited);
+  EXPECT_EQ(rates(), chosen);
 }
 
 }  // namespace

@@ -320,4 +320,25 @@ TEST_F(WDSSubPageSimTest, UpdateWritesATypedMainMACAndTheClientsBoxAsTheStationH
   }
 }
 
+// A listed peer edited and another removed on a main station's tab, as the
+// station holds its list after Update.
+TEST_F(WDSSubPageSimTest, UpdateWritesEditedAndRemovedPeers) {
+  ShowRole(WDSSubPage::kModeMain, kTwoPeers);
+  Select(0);
+  ui::test::OnNextModal([](CDialog *dialog) {
+    Retype(dialog->GetDlgItem(IDC_MAC_ENTRY_ADDRESS), u"00:11:24:00:00:07");
+    Retype(dialog->GetDlgItem(IDC_MAC_ENTRY_DESCRIPTION), u"Mill");
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(ui::test::Click(Page().GetDlgItem(IDC_WDS_EDIT_PEER)));
+  ASSERT_EQ(ui::test::PendingModalHandlers(), 0u);
+  Select(1);
+  ASSERT_TRUE(ui::test::Click(Page().GetDlgItem(IDC_WDS_REMOVE_PEER)));
+  EXPECT_EQ(Rows(), std::vector<std::string>{"00:11:24:00:00:07 Mill"});
+  UpdateAndReadBack();
+  EXPECT_EQ(Peers(),
+            "<array><dict><key>Description</key><string>Mill</string><key>PeerMAC</key><string>00:11:24:00:00:07</string>"
+            "</dict></array>");
+}
+
 }  // namespace
