@@ -407,7 +407,22 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesEachModeAndItsRowsAsTheStationHo
     Retype(Page().GetDlgItem(row.code), row.typed);
     if (CWnd *verify = Page().layoutManager.FindVerifyField(row.code)) Retype(verify, row.typed);
   }
+  // Each port popup's other preset (1645 or 1812), by what it shows.
+  std::vector<std::string> ports;
+  for (uint32_t code : {C("bsP1"), C("bsP2")}) {
+    auto *popup = dynamic_cast<CComboBox *>(Page().GetDlgItem(code));
+    ASSERT_NE(popup, nullptr) << PropertyCodeToString(code);
+    ASSERT_GT(popup->GetCount(), 1);
+    const std::string before = Text(popup);
+    CString first;
+    popup->GetLBText(0, first);
+    ui::test::ChooseComboItem(popup, first.ToUtf8() == before ? 1 : 0);
+    ports.push_back(Text(popup));
+    ASSERT_NE(ports.back(), before) << PropertyCodeToString(code);
+  }
   update();
+  EXPECT_EQ(Text(Page().GetDlgItem(C("bsP1"))), ports[0]);
+  EXPECT_EQ(Text(Page().GetDlgItem(C("bsP2"))), ports[1]);
   EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeRadius);
   EXPECT_EQ(held(C("bsrT")), 1);
   for (const Row &row : rows) {
