@@ -173,6 +173,14 @@ void ConfigPage::PopulateAllPages() {
   if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->PopulateAllPages(false);
 }
 
+void ConfigPage::StoreSection() {
+  if (parentPage) {
+    parentPage->StoreSettings();
+  } else {
+    StoreSettings();
+  }
+}
+
 void ConfigPage::StoreParentAndRefreshAll() {
   if (parentPage) parentPage->StoreSettings();
   if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->PopulateAllPages(false);

@@ -63,6 +63,9 @@ class ConfigPage : public CPropertyPage {
   virtual bool CommitAllPages();
   virtual void PopulateAllPages();
   virtual void StoreParentAndRefreshAll();
+  // Stores every tab of the section holding this sub-page (this page alone
+  // outside a section): what a refill of the pages must not drop.
+  void StoreSection();
   // The session of this page, its layout manager and its sub-pages.
   virtual void SetSession(BaseStationConfigWin *session);
   virtual void SetOwnerSheet(CPropertySheet *sheet) { ownerSheet = sheet; }

@@ -62,7 +62,8 @@ int32_t GuestNetworkSubPage::ChosenSecurity() const {
 
 // ---- Layout ----
 
-bool GuestNetworkSubPage::ShowGuestName() {
+bool GuestNetworkSubPage::ShowGuestName(bool *defaultShown) {
+  *defaultShown = false;
   std::string name;
   if (session->GetStringAtPath(GuestPath(C("bsGN")).c_str(), &name) != 0) return false;
   if (!(session->IsUnconfigured() && firstPopulation) && !name.empty()) return true;
@@ -71,13 +72,17 @@ bool GuestNetworkSubPage::ShowGuestName() {
   if (Catalog_GetDescriptor(C("bsGN"), &descriptor) != 0 || !descriptor) return false;
   CString owned;
   MakeUserOwnedName(thing, &owned, descriptor->maximum > 0 ? static_cast<size_t>(descriptor->maximum) : 0);
-  if (CWnd *field = layoutManager.FindControlForCode(C("bsGN"))) field->SetWindowText(owned.IsEmpty() ? thing : owned);
+  if (CWnd *field = layoutManager.FindControlForCode(C("bsGN"))) {
+    field->SetWindowText(owned.IsEmpty() ? thing : owned);
+    *defaultShown = true;
+  }
   return true;
 }
 
 void GuestNetworkSubPage::AddBandwidthControls() {
   layoutManager.AddTextBlock(kBandwidthDescription, true, false, false);
-  layoutManager.AddPropertyControlByName(GuestPath(C("bsBW")), true, false, 0, false);
+  // The limit belongs to the station's traffic control, not to a radio.
+  layoutManager.AddPropertyControlByCode(C("bsBW"), true, false, 0, false);
   layoutManager.Indent();
   if (layoutManager.AddInternetSpeedPopup(kSpeedPopupName)) {
     // The popup and its label move together.
@@ -106,7 +111,8 @@ void GuestNetworkSubPage::PopulateControls(bool firstPopulationFlag) {
   layoutManager.AddPropertyControlByName(GuestPath(C("bsAG")), true, false, 0, false);
   layoutManager.Indent();
   layoutManager.AddPropertyControlByName(GuestPath(C("bsGN")), true, false, 0, false);
-  if (ShowGuestName()) {
+  bool defaultName = false;
+  if (ShowGuestName(&defaultName)) {
     layoutManager.AddPropertyControlByName(GuestPath(C("bsGS")), true, true, 0, false);
     layoutManager.AddPasswordPropertyPair(GuestPath(C("bsGP")), true);
     if (hasBandwidthLimit) AddBandwidthControls();
@@ -116,7 +122,8 @@ void GuestNetworkSubPage::PopulateControls(bool firstPopulationFlag) {
   }
   populated = 1;
   firstPopulation = 0;
-  userEdited = 0;
+  // A default name shown is the page's edit: Update writes what it shows.
+  userEdited = defaultName;
 }
 
 // ---- Handlers ----
@@ -141,8 +148,9 @@ void GuestNetworkSubPage::OnGuestEnabledClicked() {
   if (layoutManager.StoreProperty(C("bsGE")) != 0) return;
   EnableGuestControls(IsChecked(C("bsGE")));
   updating = 1;
-  StoreSettings();
-  PopulateAllPages();
+  // The other tabs keep what they hold only in their controls (a list
+  // edited, a secret typed): the whole section is stored before the refill.
+  StoreParentAndRefreshAll();
   updating = 0;
 }
 

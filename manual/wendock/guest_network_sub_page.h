@@ -43,8 +43,9 @@ class GuestNetworkSubPage : public ConfigPage {
   bool IsChecked(uint32_t code) const;
   int32_t ChosenSecurity() const;
   // The name field shows the default name (in the user's own form) for a
-  // new station or an empty name; false when the name cannot be read.
-  bool ShowGuestName();
+  // new station or an empty name (*defaultShown); false when the name
+  // cannot be read.
+  bool ShowGuestName(bool *defaultShown);
   void AddBandwidthControls();
   void OnGuestEnabledClicked();
 };

@@ -254,7 +254,9 @@ void WDSSubPage::ChangeMode(int32_t mode) {
   userEdited = 1;
   auto done = [this] { modeChanging = 0; };
   if (!ReadMode(&previousMode)) return done();
-  StoreSettings();
+  // This tab under its previous role, with the other tabs: the refill
+  // below drops what they hold only in their controls.
+  StoreSection();
   if (session->SetIntAtPath(RadioPath(C("bsWM")).c_str(), mode) != 0) return done();
   if (mode != WDSSubPage::kModeOff) {
     bool clients = false;

@@ -130,6 +130,9 @@ void WirelessSubPage::OnNetworkModeChanged() {
     layoutManager.LoadProperty(C("bsNM"));
     return stop();
   }
+  // The section as it stands under the old mode: the refill below drops
+  // what the other tabs hold only in their controls.
+  StoreSection();
   int32_t wdsMode = 0;
   if (layoutManager.StoreAllProperties() != 0 ||
       session->GetIntAtPath(AllRadios(C("bsWM")).c_str(), &wdsMode) != 0) {
@@ -149,8 +152,11 @@ void WirelessSubPage::OnNetworkModeChanged() {
       return stop();
     }
   } else if (mode == kNetworkModeWDS) {
-    if (session->SetIntAtPath(AllRadios(C("bsWM")).c_str(), 1) != 0 || session->SetBool(C("bsAC"), true) != 0)
+    // Both belong to the radios, which a top-level write would miss.
+    if (session->SetIntAtPath(AllRadios(C("bsWM")).c_str(), 1) != 0 ||
+        session->SetBoolAtPath(AllRadios(C("bsAC")).c_str(), true) != 0) {
       return stop();
+    }
   }
   PopulateAllPages();
   if (ownerSheet && ownerSheet->GetPageIndex(this) >= 0) ownerSheet->SetActivePage(this);
@@ -345,7 +351,9 @@ void WirelessSubPage::OnNetworkChosen() {
 
 bool WirelessSubPage::RunMiniAssistant(uint32_t code) {
   MiniAssistant assistant(session, IDS_MINI_ASSISTANT_CAPTION, GetSafeHwnd() ? GetTopLevelParent() : nullptr, 0);
-  StoreSettings();
+  // With the other tabs: a Finish refills every page, which drops what they
+  // hold only in their controls.
+  StoreSection();
   return assistant.Run(code, nullptr, nullptr);
 }
 

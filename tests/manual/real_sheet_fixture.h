@@ -2,6 +2,7 @@
 // window, on a session read from the simulated station.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "app/controls/sheet_helpers.h"
@@ -41,11 +42,15 @@ class RealSheetTest : public LayoutSimTest {
   }
   // Writes the session as Update does, on the session's worker, which waits
   // for the status poller; then waits for the station's restart and reads
-  // it again.
+  // it again with the password it was given, as the program does.
   void WriteAndReadBack() {
     ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE, ++writes_));
     ASSERT_TRUE(station_.WaitForRestarts(writes_));
+    std::string password;
+    if (session_->GetString(four_char_codes::C("syPW"), password) == 0 && !password.empty()) {
+      session_->SetPassword(password.c_str());
+    }
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/kv/kv.h"
 #include "manual/editors/edit_access_control_dialog.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
+#include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/private_runtime_folder.h"
 
@@ -196,6 +198,13 @@ TEST_F(AccessControlSubPageSimTest, ANewTimedEntryComesFromTheTimedAccessAssista
   EXPECT_EQ(Rows(IDC_TIMED_ACCESS_LIST),
             (std::vector<std::string>{"(default) | No Access", "00:11:24:00:03:01 | Laptop"}));
   EXPECT_NE(Compact(C("tACL")).find("00:11:24:00:03:01"), std::string::npos) << "written at once";
+  // A personal network needs its own password to pass the wireless page.
+  ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+  sheet_->PopulateAllPages(false);
+  // This computer reaches the station over another interface: no lockout.
+  wireless_.interface = "wlan7";
+  UpdateAndReadBack();
+  EXPECT_NE(Compact(C("tACL")).find("00:11:24:00:03:01"), std::string::npos) << "held by the station";
 }
 
 TEST_F(AccessControlSubPageSimTest, TheLockoutWarningComesOnlyOverThisComputersWireless) {
@@ -293,6 +302,51 @@ TEST_F(AccessControlSubPageSimTest, UpdateWritesAMatchingSharedSecretAndRefusesA
   }
 }
 
+// RADIUS servers that refuse the page, with the alert each shows and the
+// field it leaves focused; an empty second server is no server.
+TEST_F(AccessControlSubPageSimTest, RadiusAddressesAndSecondSecretAreChecked) {
+  const std::string badAddress = "The IP Address does not appear to be valid. Make sure it is correct and try again.";
+  struct Case {
+    const char16_t *first, *second, *secondVerify;
+    const char *alert;  // null: accepted; "" any alert (the pair's own)
+    uint32_t focused;
+  } cases[] = {
+      {u"", u"", u"", badAddress.c_str(), C("raI1")},
+      {u"10.0.1", u"", u"", badAddress.c_str(), C("raI1")},
+      {u"10.0.1.9", u"", u"", nullptr, 0},
+      {u"10.0.1.9", u"10.0.1.x", u"", badAddress.c_str(), C("raI2")},
+      {u"10.0.1.9", u"10.0.1.10", u"orchard-y", "", C("raS2")},
+      {u"10.0.1.9", u"10.0.1.10", u"orchard-2", nullptr, 0},
+  };
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
+  Retype(Page().GetDlgItem(C("raSe")), u"orchard-1");
+  Retype(Page().layoutManager.FindVerifyField(C("raSe")), u"orchard-1");
+  Retype(Page().GetDlgItem(C("raS2")), u"orchard-2");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.first).ToUtf8() + " " + CString(c.second).ToUtf8());
+    Retype(Page().GetDlgItem(C("raI1")), c.first);
+    Retype(Page().GetDlgItem(C("raI2")), c.second);
+    Retype(Page().layoutManager.FindVerifyField(C("raS2")), c.secondVerify);
+    std::string alert = "(none)";
+    if (c.alert) {
+      ui::test::OnNextModal([&alert](CDialog *dialog) {
+        CString text;
+        dialog->GetDlgItem(IDC_ERROR_MESSAGE)->GetWindowText(text);
+        alert = text.ToUtf8();
+        dialog->EndDialog(IDOK);
+      });
+    }
+    EXPECT_EQ(Page().Validate(true), c.alert == nullptr);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    if (c.alert && *c.alert) {
+      EXPECT_EQ(alert, c.alert);
+    }
+    if (c.focused) {
+      EXPECT_EQ(CWnd::GetFocus(), Page().GetDlgItem(c.focused));
+    }
+  }
+}
+
 // Both secrets and their verify twins; one station read per test.
 void AccessControlSubPageSimTest_CheckSecretLimit(AccessControlSubPage &page, int limit) {
   for (uint32_t code : {C("raSe"), C("raS2")}) {
@@ -318,6 +372,119 @@ TEST_F(AccessControlSubPageSimTest, SharedSecretsTakeSixtyFourCharactersWithLong
   ShowMode({C("SySt"), C("64RS")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
   AccessControlSubPageSimTest_CheckSecretLimit(Page(), 64);
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-radius")));
+}
+
+// Each mode chosen in its popup with its rows edited as the user does,
+// written by Update and read back from the station.
+TEST_F(AccessControlSubPageSimTest, UpdateWritesEachModeAndItsRowsAsTheStationHoldsThem) {
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeOff, kSecurityWPA2, "<array/>", nullptr);
+  ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+  auto update = [this] {
+    UpdateAndReadBack();
+    sheet_->PopulateAllPages(true);
+    ShowTab(&Page());
+  };
+  auto held = [this](uint32_t code) {
+    int32_t value = -1;
+    EXPECT_EQ(session_->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, code).c_str(), &value), 0) << PropertyCodeToString(code);
+    return value;
+  };
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeLocal, "bsAT");
+  AddLocal(u"00:11:24:00:04:01", u"Pantry");
+  update();
+  EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeLocal);
+  EXPECT_EQ(Compact(C("acTa")),
+            "<array><dict><key>Description</key><string>Pantry</string><key>PeerMAC</key><string>00:11:24:00:04:01</string>"
+            "</dict></array>");
+
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeRadius, "bsAT");
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsrT")), 1, "bsrT");
+  struct Row {
+    uint32_t code;
+    const char16_t *typed;
+  } rows[] = {{C("raI1"), u"10.0.1.9"}, {C("raSe"), u"orchard-1"}, {C("raI2"), u"10.0.1.10"}, {C("raS2"), u"orchard-2"}};
+  for (const Row &row : rows) {
+    Retype(Page().GetDlgItem(row.code), row.typed);
+    if (CWnd *verify = Page().layoutManager.FindVerifyField(row.code)) Retype(verify, row.typed);
+  }
+  // Each port popup's other preset (1645 or 1812), by what it shows.
+  std::vector<std::string> ports;
+  for (uint32_t code : {C("bsP1"), C("bsP2")}) {
+    auto *popup = dynamic_cast<CComboBox *>(Page().GetDlgItem(code));
+    ASSERT_NE(popup, nullptr) << PropertyCodeToString(code);
+    ASSERT_GT(popup->GetCount(), 1);
+    const std::string before = Text(popup);
+    CString first;
+    popup->GetLBText(0, first);
+    ui::test::ChooseComboItem(popup, first.ToUtf8() == before ? 1 : 0);
+    ports.push_back(Text(popup));
+    ASSERT_NE(ports.back(), before) << PropertyCodeToString(code);
+  }
+  update();
+  EXPECT_EQ(Text(Page().GetDlgItem(C("bsP1"))), ports[0]);
+  EXPECT_EQ(Text(Page().GetDlgItem(C("bsP2"))), ports[1]);
+  EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeRadius);
+  EXPECT_EQ(held(C("bsrT")), 1);
+  for (const Row &row : rows) {
+    std::string text;
+    EXPECT_EQ(session_->GetStringAtPath(MakeRadioKeyPath(kEveryRadio, row.code).c_str(), &text), 0);
+    EXPECT_EQ(text, CString(row.typed).ToUtf8()) << PropertyCodeToString(row.code);
+  }
+
+  ChooseItemWithData(Page().layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeOff, "bsAT");
+  update();
+  EXPECT_EQ(held(C("bsAT")), AccessControlSubPage::kModeOff);
+  EXPECT_EQ(Compact(C("acTa")), "<array/>") << "the local list emptied";
+}
+
+// A client added to the local list stays when another tab of the section
+// refills every page before Update: the station holds it afterwards.
+TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheOtherTabsRefillingThePages) {
+  struct Case {
+    const char *what;
+    uint32_t capability;
+    int32_t networkMode;
+    std::function<void(WendockPage &)> refill;
+  } cases[] = {
+      {"guest network turned on or off", C("GstN"), kNetworkModeCreate,
+       [](WendockPage &page) { ui::test::Click(Box(page.guestNetworkPage, C("bsGE"))); }},
+      {"WDS role changed", C("WDS-"), kNetworkModeWDS,
+       [](WendockPage &page) {
+         ChooseItemWithData(page.wdsPage.layoutManager.FindControlForCode(C("bsWM")), WDSSubPage::kModeRemote, "bsWM");
+         page.wdsPage.layoutManager.FindControl(kWDSMainFieldName)->SetWindowText(u"00:11:24:00:00:0A");
+       }},
+      {"network mode changed", C("WDS-"), kNetworkModeCreate,
+       [](WendockPage &page) {
+         ChooseItemWithData(page.wirelessPage.layoutManager.FindControlForCode(C("bsNM")), kNetworkModeWDS, "bsNM");
+       }},
+      {"wireless options finished", C("GstN"), kNetworkModeCreate,
+       [](WendockPage &page) {
+         ui::test::OnNextModal([](CDialog *dialog) {
+           ASSERT_NE(dynamic_cast<MiniAssistant *>(dialog), nullptr);
+           dialog->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+         });
+         page.OpenWirelessOptions();
+         EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Show({C("SySt"), c.capability});
+    ASSERT_EQ(session_->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsNM")).c_str(), c.networkMode), 0);
+    ShowMode({}, AccessControlSubPage::kModeLocal, kSecurityWPA2, "<array/>", nullptr);
+    ASSERT_EQ(session_->SetStringAtPath(MakeRadioKeyPath(kEveryRadio, C("bsSK")).c_str(), "orchard-password"), 0);
+    sheet_->PopulateAllPages(false);
+    AddLocal(u"00:11:24:00:05:01", u"Porch");
+    c.refill(*page_);
+    ui::test::Pump();
+    ShowTab(&Page());
+    EXPECT_EQ(Rows(IDC_LOCAL_ACCESS_LIST), std::vector<std::string>{"00:11:24:00:05:01 | Porch"});
+    UpdateAndReadBack();
+    EXPECT_EQ(Compact(C("acTa")),
+              "<array><dict><key>Description</key><string>Porch</string><key>PeerMAC</key>"
+              "<string>00:11:24:00:05:01</string></dict></array>");
+    CloseSheet();
+  }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST_F(BaseStationSubPageSimTest, HostNameFollowsTheNameUntilItIsEditedInItsAssi
   Retype(Control(C("syNm")), u"Loft");
   EXPECT_EQ(Text(Control(C("syDN"))), "cellar.local") << "an edited host name stays";
   EXPECT_EQ(SessionText(C("syDN")), "cellar");
+  UpdateAndReadBack();
+  EXPECT_EQ(SessionText(C("syDN")), "cellar") << "held by the station";
+  EXPECT_EQ(SessionText(C("syNm")), "Loft");
 }
 
 TEST_F(BaseStationSubPageSimTest, AutomaticTimeFollowsTheTimeServerAndUncheckedStoresNone) {
@@ -93,6 +96,24 @@ TEST_F(BaseStationSubPageSimTest, TimeZoneOnlyWithAClock) {
     ASSERT_EQ(session_->GetInt(C("bsTZ"), &after), 0);
     EXPECT_EQ(after, zone) << "never written";
   }
+}
+
+// Mismatched passwords refuse the page with the pair's alert and leave the
+// password field focused; the station keeps its password.
+TEST_F(BaseStationSubPageSimTest, MismatchedPasswordsRefuseThePageAndFocusThePassword) {
+  ShowPage({C("SySt")});
+  Retype(Control(C("syPW")), u"walnut-33");
+  Retype(Page().layoutManager.FindVerifyField(C("syPW")), u"walnut-34");
+  std::string alert;
+  ui::test::OnNextModal([&alert](CDialog *dialog) {
+    alert = Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
+    dialog->EndDialog(IDOK);
+  });
+  EXPECT_FALSE(page_->Validate(true));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_FALSE(alert.empty());
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &Page());
+  EXPECT_EQ(CWnd::GetFocus(), Control(C("syPW")));
 }
 
 class RememberedPasswordSimTest : public BaseStationSubPageSimTest {
@@ -239,15 +260,6 @@ class WanSetupSimTest : public BaseStationSubPageSimTest {
       ui::test::Click(alert->GetDlgItem(answer));
     });
   }
-  // Ends one case: the sheet goes and the session's edits with it.
-  void CloseSheet() {
-    sheet_->DestroyWindow();
-    delete sheet_;
-    sheet_ = nullptr;
-    host_.DestroyWindow();
-    ASSERT_EQ(session_->DiscardChanges(), 0);
-  }
-
   static constexpr int32_t kWanUpFlags = 0x10001;
 };
 
@@ -359,6 +371,60 @@ TEST_F(WanSetupSimTest, TurningWanSetupOnTurnsOffTheMappingOfItsPortAndRefreshes
   EXPECT_TRUE(InternetBox()->IsWindowEnabled());
   EXPECT_EQ(ids(), before) << "the same rows, none twice";
   EXPECT_EQ(Page().refreshingAfterConflict, 0);
+}
+
+// Each setting of the tab changed as the user does, written by Update and
+// read back from the station: the name, the password (the station is read
+// again with it), a time server and zone, and setup over the WAN and the
+// Internet.
+TEST_F(WanSetupSimTest, UpdateWritesEachSettingAsTheStationHoldsIt) {
+  struct Case {
+    const char16_t *name, *password;
+    int server, zone;  // the items chosen in their popups
+    bool internetSetup;
+  } cases[] = {
+      {u"Attic Base", u"walnut-11", 1, 2, false},
+      {u"Cellar Base", u"walnut-22", 2, 3, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.name).ToUtf8());
+    // Setup over the WAN is turned on: a station without it would not be
+    // read again here.
+    ShowWanSetup(false, !c.internetSetup, false, {C("RTCl"), C("NTP-")});
+    Retype(Control(C("syNm")), c.name);
+    Retype(Control(C("syPW")), c.password);
+    Retype(Page().layoutManager.FindVerifyField(C("syPW")), c.password);
+    auto *automatic = dynamic_cast<CButton *>(Page().GetDlgItem(IDC_AUTOMATIC_TIME));
+    ASSERT_NE(automatic, nullptr);
+    if (automatic->GetCheck() != BST_CHECKED) ui::test::Click(automatic);
+    auto *server = dynamic_cast<CComboBox *>(Control(C("bsNP")));
+    auto *zone = dynamic_cast<CComboBox *>(Control(C("bsTZ")));
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(zone, nullptr);
+    ASSERT_GT(server->GetCount(), c.server);
+    ASSERT_GT(zone->GetCount(), c.zone);
+    ui::test::ChooseComboItem(server, c.server);
+    ui::test::ChooseComboItem(zone, c.zone);
+    ui::test::Pump();
+    CString chosenServer;
+    server->GetLBText(c.server, chosenServer);
+    const int32_t chosenZone = static_cast<int32_t>(zone->GetItemData(c.zone));
+    ui::test::Click(WanBox());
+    if (Checked(InternetBox()) != c.internetSetup) ui::test::Click(InternetBox());
+    UpdateAndReadBack();
+    EXPECT_EQ(session_->Password(), CString(c.password).ToUtf8()) << "read with the new password";
+    EXPECT_EQ(SessionText(C("syNm")), CString(c.name).ToUtf8());
+    EXPECT_EQ(SessionText(C("bsNP")), chosenServer.ToUtf8());
+    int32_t heldZone = -1;
+    EXPECT_EQ(session_->GetInt(C("bsTZ"), &heldZone), 0);
+    EXPECT_EQ(heldZone, chosenZone);
+    for (auto [code, expected] : {std::pair{C("bsWC"), true}, std::pair{C("wbAC"), c.internetSetup}}) {
+      bool held = !expected;
+      EXPECT_EQ(session_->GetBool(code, held), 0);
+      EXPECT_EQ(held, expected) << PropertyCodeToString(code);
+    }
+    CloseSheet();
+  }
 }
 
 }  // namespace

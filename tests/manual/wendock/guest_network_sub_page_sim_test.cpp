@@ -3,7 +3,9 @@
 // own form, the password checks and the bandwidth rows of bwSh stations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -22,6 +24,7 @@ namespace {
 using four_char_codes::C;
 
 constexpr int32_t kSecurityNone = 1;
+constexpr int32_t kSecurityWPAWPA2 = 5;
 constexpr int32_t kSecurityWPA2 = 7;
 
 class GuestNetworkSubPageSimTest : public WendockSimTest {
@@ -99,6 +102,37 @@ TEST_F(GuestNetworkSubPageSimTest, PasswordRowsShowOnlyWithSecurityAndAreChecked
     Retype(field, u"long enough");
   }
   EXPECT_TRUE(Page().Validate(true));
+}
+
+// What refuses the enabled guest network, with the alert each shows and
+// the field it leaves focused.
+TEST_F(GuestNetworkSubPageSimTest, AMissingNameOrMismatchedPasswordsRefuseThePage) {
+  ShowPage({C("SySt"), C("GstN")});
+  auto *enable = Box(Page(), C("bsGE"));
+  if (enable->GetCheck() != BST_CHECKED) ui::test::Click(enable);
+  ChooseSecurity(kSecurityWPA2);
+  struct Case {
+    const char16_t *name, *password, *verify;
+    const char *alert;  // the start of its text
+    uint32_t focused;
+  } cases[] = {
+      {u"", u"orchard-guest", u"orchard-guest", "A wireless network name is required to continue.", C("bsGN")},
+      {u"Orchard Guests", u"orchard-guest", u"orchard-guesx", nullptr, C("bsGP")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.verify).ToUtf8());
+    Retype(Control(C("bsGN")), c.name);
+    Retype(Control(C("bsGP")), c.password);
+    Retype(Page().layoutManager.FindVerifyField(C("bsGP")), c.verify);
+    std::string alert;
+    EXPECT_FALSE(ValidateAlerting(&alert));
+    if (c.alert) {
+      EXPECT_EQ(alert, c.alert);
+    } else {
+      EXPECT_FALSE(alert.empty()) << "the pair's own alert";
+    }
+    EXPECT_EQ(CWnd::GetFocus(), Control(c.focused));
+  }
 }
 
 // The guest network of a station that lists its radios: WPA2 Personal with
@@ -185,6 +219,108 @@ TEST_F(GuestNetworkSubPageSimTest, BandwidthSharingShowsTheSpeedPopupFollowingIt
   ui::test::Click(limit);
   EXPECT_TRUE(speed->IsWindowEnabled());
   EXPECT_TRUE(Page().StoreSettings());
+}
+
+// Each setting of the tab changed as the user does, written by Update and
+// read back from the station.
+TEST_F(GuestNetworkSubPageSimTest, UpdateWritesEachGuestSettingAsTheStationHoldsIt) {
+  struct Case {
+    bool enabled, talk;
+    const char16_t *name;
+    int32_t security;
+    const char16_t *password;
+  } cases[] = {
+      {true, true, u"Orchard Guests", kSecurityWPA2, u"orchard-guest"},
+      {true, false, u"Barn Guests", kSecurityWPAWPA2, u"barn-guest-key"},
+      {true, true, u"Open Guests", kSecurityNone, nullptr},
+      {false, false, u"Open Guests", kSecurityNone, nullptr},
+  };
+  KVOwned wifi(ParseCompactXML(kGuestRadio));
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL")});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(CString(c.name).ToUtf8());
+    ShowTab(&Page());
+    auto setBox = [this](uint32_t code, bool on) {
+      CButton *box = Box(Page(), code);
+      ASSERT_NE(box, nullptr) << PropertyCodeToString(code);
+      if ((box->GetCheck() == BST_CHECKED) != on) ui::test::Click(box);
+    };
+    setBox(C("bsGE"), true);
+    setBox(C("bsAG"), c.talk);
+    Retype(Control(C("bsGN")), c.name);
+    ChooseSecurity(c.security);
+    if (c.password) {
+      for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) Retype(field, c.password);
+    }
+    setBox(C("bsGE"), c.enabled);
+    UpdateAndReadBack();
+    sheet_->PopulateAllPages(true);
+    auto held = [this](uint32_t code) {
+      bool value = false;
+      EXPECT_EQ(session_->GetBoolAtPath(MakeRadioKeyPath(-1, code).c_str(), value), 0) << PropertyCodeToString(code);
+      return value;
+    };
+    EXPECT_EQ(held(C("bsGE")), c.enabled);
+    if (!c.enabled) continue;
+    EXPECT_EQ(held(C("bsAG")), c.talk);
+    EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGN"), CString(c.name).ToUtf8());
+    EXPECT_EQ(Int("WiFi.radios.[*].bsGS"), c.security);
+    if (c.password) {
+      EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGP"), CString(c.password).ToUtf8());
+    }
+  }
+}
+
+// A guest network without a name shows the default name; Update gives the
+// station that name, even when the tab was only looked at.
+TEST_F(GuestNetworkSubPageSimTest, TheDefaultNameShownIsTheNameTheStationGets) {
+  std::string radio = kGuestRadio;
+  radio.replace(radio.find("Orchard Guests"), std::strlen("Orchard Guests"), "");
+  KVOwned wifi(ParseCompactXML(radio.c_str()));
+  ASSERT_NE(wifi.get(), nullptr);
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL")});
+  const std::string shown = Text(Control(C("bsGN")));
+  ASSERT_NE(shown.find("Guest Network"), std::string::npos);
+  ShowTab(&page_->baseStationPage);
+  UpdateAndReadBack();
+  EXPECT_EQ(LayoutSimTest::Text("WiFi.radios.[*].bsGN"), shown);
+}
+
+// The guests' bandwidth limit and the rates of the chosen connection
+// speed, as the station holds them after Update.
+TEST_F(GuestNetworkSubPageSimTest, UpdateWritesTheBandwidthLimitAndItsRates) {
+  KVOwned wifi(ParseCompactXML(kGuestRadio));
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), wifi.get()), 0);
+  ShowPage({C("SySt"), C("GstN"), C("wiPL"), C("bwSh")});
+  for (CWnd *field : {Control(C("bsGP")), Page().layoutManager.FindVerifyField(C("bsGP"))}) {
+    Retype(field, u"orchard-guest");
+  }
+  auto *limit = Box(Page(), C("bsBW"));
+  ASSERT_NE(limit, nullptr);
+  if (limit->GetCheck() != BST_CHECKED) ui::test::Click(limit);
+  auto *speed = dynamic_cast<CComboBox *>(Page().GetDlgItem(kInternetSpeedPopupId));
+  ASSERT_NE(speed, nullptr);
+  ASSERT_GT(speed->GetCount(), 2);
+  ui::test::ChooseComboItem(speed, 1);
+  ui::test::Pump();
+  ASSERT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  auto rates = [this] {
+    int32_t down = -1;
+    int32_t up = -1;
+    EXPECT_EQ(session_->GetInt(C("bsDB"), &down), 0);
+    EXPECT_EQ(session_->GetInt(C("bsUB"), &up), 0);
+    return std::pair{down, up};
+  };
+  const std::pair<int32_t, int32_t> chosen = rates();
+  EXPECT_GT(chosen.first, 0);
+  WriteAndReadBack();
+  bool limited = false;
+  EXPECT_EQ(session_->GetBool(C("bsBW"), limited), 0);
+  EXPECT_TRUE(limited);
+  EXPECT_EQ(rates(), chosen);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "app/display/property_texts.h"
 #include "manual/wendock/base_station_sub_page.h"
 #include "manual/wendock/summary_sub_page.h"
 #include "station/session/firmware_source.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
+#include "tests/support/combo_choice.h"
 
 namespace {
 
@@ -157,6 +159,47 @@ TEST_F(SummarySubPageSimTest, AConfigurationFileShowsNoStationRowsAndPollsNothin
   sheet_->DestroyWindow();
   delete sheet_;
   sheet_ = nullptr;
+}
+
+// The network rows show an edit made on the wireless tab as soon as the
+// summary is shown, and what the station holds after Update.
+TEST_F(SummarySubPageSimTest, NetworkRowsShowTheWirelessEditsAndThenWhatTheStationHolds) {
+  // A station whose radio can be turned off.
+  Show({C("SySt"), C("DisW")});
+  session_->StopPoller();
+  WirelessSubPage &wireless = page_->wirelessPage;
+  const std::string disabled = [] {
+    CString text;
+    text.LoadString(290);
+    return text.ToUtf8();
+  }();
+  struct Case {
+    int32_t mode;
+    const char16_t *name;  // typed on the wireless tab; null in mode off
+    const char *shownName;
+  } cases[] = {{kNetworkModeCreate, u"Meadow", "Meadow"}, {kNetworkModeOff, nullptr, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    ShowTab(&wireless);
+    ChooseItemWithData(wireless.layoutManager.FindControlForCode(C("bsNM")), c.mode, "bsNM");
+    if (c.name) Retype(wireless.layoutManager.FindControlForCode(C("raNm")), c.name);
+    for (bool written : {false, true}) {
+      SCOPED_TRACE(written ? "after Update" : "before Update");
+      if (written) {
+        UpdateAndReadBack();
+        sheet_->PopulateAllPages(true);
+      }
+      ShowTab(&Summary());
+      CString modeText;
+      LocalizedPropertyValueText(C("bsNM"), c.mode, &modeText);
+      EXPECT_EQ(Text(Row(C("bsNM"))), modeText.ToUtf8());
+      EXPECT_EQ(Text(Row(C("raNm"))), c.shownName ? c.shownName : disabled);
+      if (!c.shownName) {
+        EXPECT_EQ(Text(Row(C("bsSM"))), disabled);
+        EXPECT_EQ(Text(Row(C("bsRC"))), disabled);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -279,4 +279,66 @@ TEST_F(WDSSubPageSimTest, AnEmptyRelayListTakesAPeerAndLosesItAgainAsWritten) {
   EXPECT_EQ(Peers(), expected);
 }
 
+// Edits on the tab of a station that keeps its role, written by Update and
+// read back from the station: the main station's MAC typed, and wireless
+// clients turned off.
+TEST_F(WDSSubPageSimTest, UpdateWritesATypedMainMACAndTheClientsBoxAsTheStationHoldsThem) {
+  struct Case {
+    int32_t mode;
+    const char *peers;
+    const char16_t *typedMain;  // null: the field left alone
+    const char *heldFirst;      // PeerMAC of the station's first entry after the write
+  } cases[] = {
+      {WDSSubPage::kModeRemote, "[]", u"00:11:24:00:00:0A", "00:11:24:00:00:0A"},
+      {WDSSubPage::kModeRelay, kRelayPeers, u"00:11:24:00:00:0B", "00:11:24:00:00:0B"},
+      {WDSSubPage::kModeMain, kTwoPeers, nullptr, "00:11:24:00:00:01"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    // The station in that role first.
+    ShowRole(c.mode, c.peers);
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    sheet_->PopulateAllPages(true);
+    ShowTab(&Page());
+    if (c.typedMain) {
+      ASSERT_NE(MainField(), nullptr);
+      Retype(MainField(), c.typedMain);
+    }
+    ui::test::Click(Box(Page(), C("bsAC")));
+    UpdateAndReadBack();
+    EXPECT_EQ(SessionInt(C("bsWM")), c.mode);
+    bool clients = true;
+    EXPECT_EQ(session_->GetBoolAtPath(Path(C("bsAC")).c_str(), clients), 0);
+    EXPECT_FALSE(clients) << "clients turned off";
+    KVTypeRef held = session_->GetValueAtPath(Path(C("wdLs")).c_str());
+    ASSERT_TRUE(KVIsArray(held));
+    ASSERT_GT(KVArrayGetCount(held), 0);
+    KVTypeRef first = KVDictionaryGetValue(KVArrayGetValueAtIndex(held, 0), KVSTR("PeerMAC"));
+    ASSERT_TRUE(KVIsString(first));
+    EXPECT_STREQ(KVStringGetCStringPtr(first, kKVStringEncodingUTF8), c.heldFirst);
+  }
+}
+
+// A listed peer edited and another removed on a main station's tab, as the
+// station holds its list after Update.
+TEST_F(WDSSubPageSimTest, UpdateWritesEditedAndRemovedPeers) {
+  ShowRole(WDSSubPage::kModeMain, kTwoPeers);
+  Select(0);
+  ui::test::OnNextModal([](CDialog *dialog) {
+    Retype(dialog->GetDlgItem(IDC_MAC_ENTRY_ADDRESS), u"00:11:24:00:00:07");
+    Retype(dialog->GetDlgItem(IDC_MAC_ENTRY_DESCRIPTION), u"Mill");
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(ui::test::Click(Page().GetDlgItem(IDC_WDS_EDIT_PEER)));
+  ASSERT_EQ(ui::test::PendingModalHandlers(), 0u);
+  Select(1);
+  ASSERT_TRUE(ui::test::Click(Page().GetDlgItem(IDC_WDS_REMOVE_PEER)));
+  EXPECT_EQ(Rows(), std::vector<std::string>{"00:11:24:00:00:07 Mill"});
+  UpdateAndReadBack();
+  EXPECT_EQ(Peers(),
+            "<array><dict><key>Description</key><string>Mill</string><key>PeerMAC</key><string>00:11:24:00:00:07</string>"
+            "</dict></array>");
+}
+
 }  // namespace

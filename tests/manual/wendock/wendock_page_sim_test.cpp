@@ -203,6 +203,33 @@ TEST_F(WendockPageSimTest, ExtendingValidatesAccessControlBeforeWireless) {
   }
 }
 
+// A tab that refuses to be left keeps the Wendock section shown, and the
+// toolbar is told to show the section again; fixed, the section is left.
+TEST_F(WendockPageSimTest, ARefusingTabKeepsTheSectionShown) {
+  Show({C("SySt")});
+  ASSERT_EQ(session_->SetIntAtPath("WiFi.radios.[*].bsSM", 2), 0);
+  ASSERT_EQ(session_->SetStringAtPath("WiFi.radios.[*].bsSK", "abcde"), 0);
+  sheet_->PopulateAllPages(false);
+  ShowTab(&page_->wirelessPage);
+  CWnd *password = page_->wirelessPage.layoutManager.FindControlForCode(C("bsSK"));
+  CWnd *verify = page_->wirelessPage.layoutManager.FindVerifyField(C("bsSK"));
+  ASSERT_NE(password, nullptr);
+  ASSERT_NE(verify, nullptr);
+  Retype(password, u"abcde");
+  Retype(verify, u"abcdf");
+  host_.posted.clear();
+  sheet_->SelectPage(kPageInternet, kPageInternet);
+  ui::test::Pump();
+  EXPECT_EQ(sheet_->GetActivePage(), page_);
+  EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &page_->wirelessPage);
+  EXPECT_EQ(host_.Count(WM_WD_SECTION_SELECTED), 1u);
+  EXPECT_EQ(host_.posted.back(), (SheetHost::Posted{WM_WD_SECTION_SELECTED, static_cast<WPARAM>(kPageWendock)}));
+  Retype(verify, u"abcde");
+  sheet_->SelectPage(kPageInternet, kPageInternet);
+  ui::test::Pump();
+  EXPECT_NE(sheet_->GetActivePage(), page_);
+}
+
 class WendockPageInDialogTest : public WendockPageSimTest {
  protected:
   void TearDown() override {

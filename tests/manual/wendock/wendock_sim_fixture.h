@@ -43,8 +43,8 @@ class CommandRecordingDialog : public CDialog {
 class WendockSimTest : public RealSheetTest {
  protected:
   // In holder (made by the test) when given, else in the fixture's host.
-  void Show(std::initializer_list<uint32_t> features, CWnd *holder = nullptr) {
-    SetFeatures(std::vector<uint32_t>(features));
+  void Show(const std::vector<uint32_t> &features, CWnd *holder = nullptr) {
+    SetFeatures(features);
     ReadAndShow(holder);
     page_ = static_cast<WendockPage *>(sheet_->GetPageByCode(kPageWendock));
     ASSERT_NE(page_, nullptr);
@@ -84,6 +84,23 @@ class WendockSimTest : public RealSheetTest {
   void ShowTab(ConfigPage *subPage) {
     ASSERT_NE(sheet_->SelectPage(kPageWendock, subPage->pageCode), nullptr);
     ui::test::Pump();
+  }
+  // Update as the window holding the sheet runs it for this section: the
+  // section's checks with alerts, every page stored, the write, and the
+  // station read again.
+  void UpdateAndReadBack() {
+    ASSERT_TRUE(page_->Validate(true)) << "the section's checks";
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+  }
+  // Ends one case: the sheet goes and the session's edits with it.
+  void CloseSheet() {
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    page_ = nullptr;
+    host_.DestroyWindow();
+    ASSERT_EQ(session_->DiscardChanges(), 0);
   }
   static CButton *Box(ConfigPage &page, uint32_t code) {
     return dynamic_cast<CButton *>(page.layoutManager.FindControlForCode(code));

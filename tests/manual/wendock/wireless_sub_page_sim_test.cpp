@@ -204,7 +204,13 @@ class AllModesTest : public WirelessSubPageSimTest {
     WirelessSubPageSimTest::SetUp();
     SetStationObject(C("syWD"), "%i", kOlderProduct);
   }
-  void ShowAllModes() { ShowPage(kAllModes); }
+  // With more capabilities when given.
+  void ShowAllModes(std::initializer_list<uint32_t> more = {}) {
+    std::vector<uint32_t> features(kAllModes);
+    features.insert(features.end(), more.begin(), more.end());
+    Show(features);
+    ShowTab(&Page());
+  }
   // The security and password as edits, the pages filled again.
   void SetSecurity(int32_t security, const char *password) {
     Store(C("bsSM"), security);
@@ -318,6 +324,64 @@ TEST_F(AllModesTest, ANetworkNameTypedIntoTheJoinBoxReachesTheStation) {
     ASSERT_TRUE(session_->HasUnsavedChanges()) << "the typed name is a change";
     WriteAndReadBack();
     EXPECT_EQ(StoredText(C("raNm")), c.held);
+  }
+}
+
+// What Update writes in each network mode, as the station holds it after a
+// fresh read: the mode chosen in its popup, a name typed, a security mode
+// with its password, and the mode's own check box clicked.
+TEST_F(AllModesTest, EachModeWritesWhatThePageShowsAsTheStationHoldsIt) {
+  struct Case {
+    int32_t mode;
+    uint32_t box;  // the mode's check box, clicked on
+    int32_t connection, sharing;  // bsIC, bsRM held after the write; -1 not checked
+  } cases[] = {
+      {kNetworkModeJoin, C("bsPE"), 5, 3},
+      {kNetworkModeExtend, C("bsDA"), 5, 3},
+      {kNetworkModeWDS, C("dWDS"), -1, -1},
+      {kNetworkModeCreate, C("dWDS"), -1, -1},
+  };
+  // A station that lists its radio, creating a network without WDS.
+  SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%iwdFl=%i}]}", 6, 1, kNetworkModeCreate, 0);
+  // Clients of an extended network are a choice of the station (dwNC).
+  ShowAllModes({C("dwNC")});
+  for (const Case &c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    ShowTab(&Page());
+    Choose(C("bsNM"), c.mode);
+    ASSERT_EQ(Shown(C("bsNM")), c.mode);
+    EXPECT_EQ(page_->InSheet(&page_->wdsPage), c.mode == kNetworkModeWDS) << "the WDS tab";
+    CWnd *name = Control(C("raNm"));
+    ASSERT_NE(name, nullptr);
+    Retype(name, u"Meadow");
+    Choose(C("bsSM"), kSecurityModeWPA2);
+    TypePassword(u"meadow-password");
+    CButton *box = Box(Page(), c.box);
+    ASSERT_NE(box, nullptr);
+    if (box->GetCheck() == BST_CHECKED) ui::test::Click(box);
+    ui::test::Click(box);
+    UpdateAndReadBack();
+    sheet_->PopulateAllPages(true);
+    EXPECT_EQ(Stored(C("bsNM")), c.mode);
+    EXPECT_EQ(StoredText(C("raNm")), "Meadow");
+    EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2);
+    EXPECT_EQ(StoredText(C("bsSK")), "meadow-password");
+    bool checked = false;
+    EXPECT_EQ(session_->GetBoolAtPath(MakeRadioKeyPath(-1, c.box).c_str(), checked), 0);
+    EXPECT_TRUE(checked) << PropertyCodeToString(c.box);
+    int32_t value = -1;
+    if (c.connection >= 0) {
+      ASSERT_EQ(session_->GetInt(C("bsIC"), &value), 0);
+      EXPECT_EQ(value, c.connection);
+      ASSERT_EQ(session_->GetInt(C("bsRM"), &value), 0);
+      EXPECT_EQ(value, c.sharing);
+    }
+    if (c.mode == kNetworkModeWDS) {
+      EXPECT_EQ(Stored(C("bsWM")), 1) << "the main station";
+      bool clients = false;
+      EXPECT_EQ(session_->GetBoolAtPath(MakeRadioKeyPath(0, C("bsAC")).c_str(), clients), 0);
+      EXPECT_TRUE(clients) << "clients allowed";
+    }
   }
 }
 
@@ -505,6 +569,40 @@ TEST_F(AllModesTest, PasswordsFormAKeyOfTheirMode) {
   }
 }
 
+// A network name with characters beyond ASCII is questioned once on the
+// page: Cancel refuses it, and the next check lets it pass unasked.
+TEST_F(AllModesTest, ANameBeyondASCIIIsQuestionedOnce) {
+  ShowAllModes();
+  Retype(Control(C("raNm")), u"Caf\u00e9 Garden");
+  std::string asked = "(none)";
+  ui::test::OnNextModal([&asked](CDialog *dialog) {
+    asked = Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE));
+    dialog->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(Page().Validate(true));
+  EXPECT_EQ(asked.rfind("The network name (SSID) you have chosen contains non-ASCII characters", 0), 0u) << asked;
+  EXPECT_TRUE(Page().Validate(true)) << "asked once";
+  UpdateAndReadBack();
+  EXPECT_EQ(StoredText(C("raNm")), "Caf\xc3\xa9 Garden");
+}
+
+// A change that would leave a refused password behind is undone: the
+// network mode goes back to the stored one, the extending box to its state.
+TEST_F(AllModesTest, ChangesRefusedByThePasswordAreUndone) {
+  ShowAllModes();
+  SetSecurity(kSecurityModeWEP40, "abcde");
+  TypePassword(u"abcde");
+  Retype(Page().layoutManager.FindVerifyField(C("bsSK")), u"abcdf");
+  Choose(C("bsNM"), kNetworkModeJoin);
+  EXPECT_EQ(Shown(C("bsNM")), kNetworkModeCreate);
+  EXPECT_EQ(Stored(C("bsNM")), kNetworkModeCreate);
+  CButton *extend = Box(Page(), C("dWDS"));
+  ASSERT_NE(extend, nullptr);
+  const int before = extend->GetCheck();
+  ui::test::Click(extend);
+  EXPECT_EQ(Box(Page(), C("dWDS"))->GetCheck(), before);
+}
+
 TEST_F(AllModesTest, TheTransitionalPasswordFieldTakesThirteenCharacters) {
   ShowAllModes();
   SetSecurity(kSecurityModeTSN, "");
@@ -661,6 +759,13 @@ TEST_F(NetworkListTest, TheStationsScanOffersNeitherEnterpriseNor5GHzNOnlyNetwor
   ui::test::Pump();
   EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2) << "Home's security";
   EXPECT_EQ(StoredText(C("raNm")), "Home");
+  // Joined with Home's password, as the station holds it after Update.
+  TypePassword(u"home-password");
+  UpdateAndReadBack();
+  EXPECT_EQ(Stored(C("bsNM")), kNetworkModeJoin);
+  EXPECT_EQ(StoredText(C("raNm")), "Home");
+  EXPECT_EQ(Stored(C("bsSM")), kSecurityModeWPA2);
+  EXPECT_EQ(StoredText(C("bsSK")), "home-password");
 }
 
 TEST_F(NetworkListTest, A5GHzNStationOffers5GHzNOnlyNetworks) {
