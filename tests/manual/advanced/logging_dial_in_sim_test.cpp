@@ -60,12 +60,7 @@ TEST_F(LoggingDialInSimTest, TheDialInAccountIsShownAsTheStationHoldsItAndWritte
     SetStation(C("pdAR"), "<integer>" + std::to_string(c.rings) + "</integer>");
     SetStation(C("pdID"), "<integer>" + std::to_string(c.idle) + "</integer>");
     SetStation(C("pdMC"), "<integer>" + std::to_string(c.maximum) + "</integer>");
-    if (sheet_) {
-      sheet_->DestroyWindow();
-      delete sheet_;
-      sheet_ = nullptr;
-      host_.DestroyWindow();
-    }
+    CloseSheet();
     Show({C("SySt"), C("ReDI")});
     PPPDialInSubPage &dialIn = page_->dialInPage;
     ShowTab(&dialIn);
@@ -209,6 +204,42 @@ TEST_F(LoggingDialInSimTest, ASyslogAddressMustBeIPv4) {
   ASSERT_TRUE(page_->StoreSettings());
   EXPECT_EQ(Value(C("slCl")), "<string>10.0.1.20</string>");
   EXPECT_TRUE(Sent(WriteAndReadBack(), "slCl"));
+}
+
+// A syslog field is shown only where the station takes it; what is shown
+// reaches the station, and the SNMP choice is written either way.
+TEST_F(LoggingDialInSimTest, SyslogFieldsAreShownOnlyWhereTheStationTakesThemAndWritten) {
+  struct Case {
+    const char *name;
+    bool syslog;
+  };
+  const Case cases[] = {{"with syslog", true}, {"without syslog", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseSheet();
+    if (c.syslog) {
+      Show({C("SySt"), C("SAcC"), C("SysL")});
+    } else {
+      Show({C("SySt"), C("SAcC")});
+    }
+    SNMPLoggingSubPage &logging = page_->loggingPage;
+    const bool snmpBefore = Checked(Control(logging, C("bsSN")));
+    EXPECT_EQ(Control(logging, C("slCl")) != nullptr, c.syslog);
+    EXPECT_EQ(Control(logging, C("slvl")) != nullptr, c.syslog);
+    if (c.syslog) {
+      Retype(Control(logging, C("slCl")), u"10.0.1.30");
+      Choose(logging, C("slvl"), 3);
+    }
+    ui::test::Click(Control(logging, C("bsSN")));
+    ASSERT_TRUE(page_->Validate(false));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    EXPECT_EQ(Value(C("bsSN")), snmpBefore ? "<false/>" : "<true/>");
+    if (c.syslog) {
+      EXPECT_EQ(Value(C("slCl")), "<string>10.0.1.30</string>");
+      EXPECT_EQ(Value(C("slvl")), "<integer>3</integer>");
+    }
+  }
 }
 
 }  // namespace
