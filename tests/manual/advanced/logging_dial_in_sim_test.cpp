@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,46 @@ TEST_F(LoggingDialInSimTest, SyslogFieldsAreShownOnlyWhereTheStationTakesThemAnd
       EXPECT_EQ(Value(C("slCl")), "<string>10.0.1.30</string>");
       EXPECT_EQ(Value(C("slvl")), "<integer>3</integer>");
     }
+  }
+}
+
+// One change at a time, as a user makes it, written and read back.
+TEST_F(LoggingDialInSimTest, EachLoggingSettingChangedAloneReachesTheStation) {
+  struct Case {
+    const char *name;
+    std::function<void(SNMPLoggingSubPage &)> edit;
+    uint32_t code;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"syslog address", [](SNMPLoggingSubPage &page) { Retype(Control(page, C("slCl")), u"10.0.1.44"); },
+       C("slCl"), "<string>10.0.1.44</string>"},
+      {"syslog level", [](SNMPLoggingSubPage &page) { Choose(page, C("slvl"), 7); }, C("slvl"),
+       "<integer>7</integer>"},
+      {"SNMP over WAN", [](SNMPLoggingSubPage &page) { ui::test::Click(Control(page, C("bsSW"))); }, C("bsSW"),
+       "<true/>"},
+      {"SNMP off", [](SNMPLoggingSubPage &page) { ui::test::Click(Control(page, C("bsSN"))); }, C("bsSN"),
+       "<false/>"},
+      {"community", [](SNMPLoggingSubPage &page) { Retype(Control(page, C("snCS")), u"private"); }, C("snCS"),
+       "<string>private</string>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseSheet();
+    Preset({C("SySt"), C("SAcC"), C("snCS"), C("SysL")}, [this] {
+      ASSERT_EQ(session_->SetString(C("slCl"), "10.0.1.2"), 0);
+      ASSERT_EQ(session_->SetInt(C("slvl"), 2), 0);
+      ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0);
+      ASSERT_EQ(session_->SetBool(C("bsSW"), false), 0);
+      ASSERT_EQ(session_->SetString(C("snCS"), "public"), 0);
+    });
+    Show({C("SySt"), C("SAcC"), C("snCS"), C("SysL")});
+    SNMPLoggingSubPage &logging = page_->loggingPage;
+    c.edit(logging);
+    ASSERT_TRUE(page_->Validate(false));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    EXPECT_EQ(Value(c.code), c.expected);
   }
 }
 
