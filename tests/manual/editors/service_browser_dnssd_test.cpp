@@ -1,7 +1,7 @@
 // The local-service browser in the private test network (scripts/dnssd-netns)
 // with services published by avahi-daemon: instances listed and sorted by
-// name and interface, IPv6-only ones never listed, and
-// the port-mapping editor refusing a computer outside the station's
+// name and interface, IPv6-only ones never listed, withdrawn ones removed,
+// and the port-mapping editor refusing a computer outside the station's
 // network. Each wait is for the row itself, bounded in real time.
 #include "manual/editors/service_browser_dialog.h"
 
@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "manual/editors/edit_port_mapping_dialog.h"
+#include "platform/ui/ui_test_controls.h"
 #include "tests/app/layout/layout_sim_fixture.h"
 #include "tests/manual/editors/editors_fixture.h"
 #include "tests/support/avahi_publisher.h"
+#include "tests/support/virtual_clock.h"
 
 namespace {
 
@@ -81,6 +83,31 @@ TEST_F(ServiceBrowserTest, InstancesAreListedSortedUpdatedAndRemoved) {
   });
   ASSERT_TRUE(browser.Run(type, address));
   EXPECT_EQ(type, kHTTP);
+  EXPECT_EQ(address >> 8, 0xC00002u) << "192.0.2.x in host order";
+}
+
+TEST_F(ServiceBrowserTest, AWithdrawnInstanceLeavesTheListAndADoubleClickChooses) {
+  AvahiPublisher gone({"-s", "Gone", "_ssh._tcp", "22"});
+  AvahiPublisher stays({"-s", "Stays", "_ssh._tcp", "22"});
+  TrystwoodPortMappingDialog browser;
+  int type = 3;
+  uint32_t address = 0;
+  ui::test::OnNextModal([&](CDialog *) {
+    ASSERT_TRUE(PumpUntil([&] { return Lists(&browser, "Gone", 2) && Lists(&browser, "Stays", 2); }));
+    browser.list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    ui::test::Pump();
+    gone.Withdraw();
+    // The stack drops a withdrawn record a second (of the virtual clock)
+    // after its goodbye, which comes in real time.
+    const auto goneFromList = [&] { return !Lists(&browser, "Gone", 1); };
+    ASSERT_TRUE(PumpUntil([&] { return AdvanceUntil(goneFromList, 2000); }));
+    EXPECT_EQ(Names(&browser), (std::vector<std::string>{"Stays", "Stays"}));
+    EXPECT_EQ(browser.results.size(), 2u);
+    EXPECT_FALSE(IsControlEnabled(&browser, IDOK)) << "the selected row went with its instance";
+    ui::test::DoubleClickListItem(&browser.list, 1);
+  });
+  ASSERT_TRUE(browser.Run(type, address));
+  EXPECT_EQ(type, 3);
   EXPECT_EQ(address >> 8, 0xC00002u) << "192.0.2.x in host order";
 }
 
