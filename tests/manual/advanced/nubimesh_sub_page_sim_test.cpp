@@ -158,30 +158,27 @@ TEST_F(NubimeshSubPageSimTest, EachMemberChangeReachesTheStationBesideTheOtherKe
       ui::test::Click(dialog->GetDlgItem(IDOK));
     });
   };
+  const auto typeAccount = [](std::u16string name, std::u16string password) {
+    return [name, password](NubimeshSubPage &page) {
+      Retype(page.layoutManager.FindControl("NubimeshAccountName"), name.c_str());
+      Retype(page.layoutManager.FindControl("NubimeshAccountPassword"), password.c_str());
+    };
+  };
   const Case cases[] = {
       {"one account renamed with a suffix",
        false,
        kOneMember,
-       [](NubimeshSubPage &page) {
-         Retype(page.layoutManager.FindControl("NubimeshAccountName"), Suffixed("dee", 1).c_str());
-         Retype(page.layoutManager.FindControl("NubimeshAccountPassword"), u"pw9");
-       },
+       typeAccount(Suffixed("dee", 1), u"pw9"),
        "<array><dict><key>name</key><string>dee</string><key>password</key><string>pw9</string></dict></array>"},
       {"one account on a station that holds none",
        false,
        "<dict><key>diskName</key><string>Attic</string></dict>",
-       [](NubimeshSubPage &page) {
-         Retype(page.layoutManager.FindControl("NubimeshAccountName"), u"eve");
-         Retype(page.layoutManager.FindControl("NubimeshAccountPassword"), u"pw5");
-       },
+       typeAccount(u"eve", u"pw5"),
        "<array><dict><key>name</key><string>eve</string><key>password</key><string>pw5</string></dict></array>"},
       {"one account emptied",
        false,
        kOneMember,
-       [](NubimeshSubPage &page) {
-         Retype(page.layoutManager.FindControl("NubimeshAccountName"), u"");
-         Retype(page.layoutManager.FindControl("NubimeshAccountPassword"), u"");
-       },
+       typeAccount(u"", u""),
        "<array/>"},
       {"a member added",
        true,
