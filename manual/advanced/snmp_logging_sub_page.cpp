@@ -57,8 +57,9 @@ void SNMPLoggingSubPage::PopulateControls(bool firstPopulationFlag) {
   } else {
     layoutManager.Reset();
     layoutManager.AddTextBlock("LoggingDescription", true, false, false);
-    layoutManager.AddPropertyControlByCode(C("slCl"), true, false, 0, false);
-    layoutManager.AddPropertyControlByCode(C("slvl"), true, true, 0, false);
+    // Syslog only on stations that take it: elsewhere a typed address would not reach the station.
+    layoutManager.AddPropertyIfPresentByCode(C("slCl"), true, false, 0, false);
+    layoutManager.AddPropertyIfPresentByCode(C("slvl"), true, true, 0, false);
     layoutManager.AddVerticalSpace(kGap);
     layoutManager.AddSeparator("LoggingSeparator");
     if (hasSNMP) {
@@ -142,10 +143,11 @@ bool SNMPLoggingSubPage::Validate(bool reportErrorsFlag) {
 }
 
 bool SNMPLoggingSubPage::StoreSettings() {
-  if (!session || !layoutManager.FindControlForCode(C("slCl"))) return true;
+  if (!session) return true;
   if (userEdited) {
-    layoutManager.StoreProperty(C("slCl"));
-    layoutManager.StoreProperty(C("slvl"));
+    for (uint32_t code : {C("slCl"), C("slvl")}) {
+      if (layoutManager.FindControlForCode(code)) layoutManager.StoreProperty(code);
+    }
   }
   if (!hasSNMP || !layoutManager.FindControlForCode(C("bsSN"))) return true;
   if (userEdited) layoutManager.StoreProperty(C("bsSN"));

@@ -1,7 +1,8 @@
 // SNMPLoggingSubPage: the Logging and Statistics tab of the Advanced
 // section (code 85, always the first tab): the syslog destination and
-// level, SNMP (bsSN, bsSW and the community snCS on stations that have
-// them) and, for a session on the LAN, the way to the logs page.
+// level (on stations that take them), SNMP (bsSN, bsSW and the community
+// snCS on stations that have them) and, for a session on the LAN, the way
+// to the logs page.
 //
 // Stores only what the user changed; the community is written when its
 // text is not empty and differs from what the field was filled with (the

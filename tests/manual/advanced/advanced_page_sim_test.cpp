@@ -234,12 +234,7 @@ TEST_F(AdvancedPageSimTest, ATunnelStoresItsBlockingRemoteAddressGatewayAndAddre
 TEST_F(AdvancedPageSimTest, AModeChosenInThePopupIsWritten) {
   for (int32_t mode : {0, 5, 1}) {
     SCOPED_TRACE(mode);
-    if (sheet_) {
-      sheet_->DestroyWindow();
-      delete sheet_;
-      sheet_ = nullptr;
-      host_.DestroyWindow();
-    }
+    CloseSheet();
     ShowIPv6TabConfiguredByHand(3);
     Choose(page_->ipv6Page, C("6cfg"), mode);
     ASSERT_TRUE(page_->Validate(true));

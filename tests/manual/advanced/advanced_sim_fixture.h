@@ -31,6 +31,14 @@ class AdvancedSimTest : public RealSheetTest {
     ASSERT_NE(sheet_->SelectPage(kPageAdvanced, kPageAdvanced + 5), nullptr);
     ui::test::Pump();
   }
+  // Closes the sheet shown, so that the next Show builds a new one.
+  void CloseSheet() {
+    if (!sheet_) return;
+    sheet_->DestroyWindow();
+    delete sheet_;
+    sheet_ = nullptr;
+    host_.DestroyWindow();
+  }
   // Values that only a write gives the station (settings-only ones, tables):
   // the edits made on the session read with these capabilities, written.
   void Preset(std::initializer_list<uint32_t> features, const std::function<void()> &edits) {

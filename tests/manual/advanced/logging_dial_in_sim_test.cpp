@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,7 @@ TEST_F(LoggingDialInSimTest, TheDialInAccountIsShownAsTheStationHoldsItAndWritte
     SetStation(C("pdAR"), "<integer>" + std::to_string(c.rings) + "</integer>");
     SetStation(C("pdID"), "<integer>" + std::to_string(c.idle) + "</integer>");
     SetStation(C("pdMC"), "<integer>" + std::to_string(c.maximum) + "</integer>");
-    if (sheet_) {
-      sheet_->DestroyWindow();
-      delete sheet_;
-      sheet_ = nullptr;
-      host_.DestroyWindow();
-    }
+    CloseSheet();
     Show({C("SySt"), C("ReDI")});
     PPPDialInSubPage &dialIn = page_->dialInPage;
     ShowTab(&dialIn);
@@ -209,6 +205,82 @@ TEST_F(LoggingDialInSimTest, ASyslogAddressMustBeIPv4) {
   ASSERT_TRUE(page_->StoreSettings());
   EXPECT_EQ(Value(C("slCl")), "<string>10.0.1.20</string>");
   EXPECT_TRUE(Sent(WriteAndReadBack(), "slCl"));
+}
+
+// A syslog field is shown only where the station takes it; what is shown
+// reaches the station, and the SNMP choice is written either way.
+TEST_F(LoggingDialInSimTest, SyslogFieldsAreShownOnlyWhereTheStationTakesThemAndWritten) {
+  struct Case {
+    const char *name;
+    bool syslog;
+  };
+  const Case cases[] = {{"with syslog", true}, {"without syslog", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseSheet();
+    if (c.syslog) {
+      Show({C("SySt"), C("SAcC"), C("SysL")});
+    } else {
+      Show({C("SySt"), C("SAcC")});
+    }
+    SNMPLoggingSubPage &logging = page_->loggingPage;
+    const bool snmpBefore = Checked(Control(logging, C("bsSN")));
+    EXPECT_EQ(Control(logging, C("slCl")) != nullptr, c.syslog);
+    EXPECT_EQ(Control(logging, C("slvl")) != nullptr, c.syslog);
+    if (c.syslog) {
+      Retype(Control(logging, C("slCl")), u"10.0.1.30");
+      Choose(logging, C("slvl"), 3);
+    }
+    ui::test::Click(Control(logging, C("bsSN")));
+    ASSERT_TRUE(page_->Validate(false));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    EXPECT_EQ(Value(C("bsSN")), snmpBefore ? "<false/>" : "<true/>");
+    if (c.syslog) {
+      EXPECT_EQ(Value(C("slCl")), "<string>10.0.1.30</string>");
+      EXPECT_EQ(Value(C("slvl")), "<integer>3</integer>");
+    }
+  }
+}
+
+// One change at a time, as a user makes it, written and read back.
+TEST_F(LoggingDialInSimTest, EachLoggingSettingChangedAloneReachesTheStation) {
+  struct Case {
+    const char *name;
+    std::function<void(SNMPLoggingSubPage &)> edit;
+    uint32_t code;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"syslog address", [](SNMPLoggingSubPage &page) { Retype(Control(page, C("slCl")), u"10.0.1.44"); },
+       C("slCl"), "<string>10.0.1.44</string>"},
+      {"syslog level", [](SNMPLoggingSubPage &page) { Choose(page, C("slvl"), 7); }, C("slvl"),
+       "<integer>7</integer>"},
+      {"SNMP over WAN", [](SNMPLoggingSubPage &page) { ui::test::Click(Control(page, C("bsSW"))); }, C("bsSW"),
+       "<true/>"},
+      {"SNMP off", [](SNMPLoggingSubPage &page) { ui::test::Click(Control(page, C("bsSN"))); }, C("bsSN"),
+       "<false/>"},
+      {"community", [](SNMPLoggingSubPage &page) { Retype(Control(page, C("snCS")), u"private"); }, C("snCS"),
+       "<string>private</string>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseSheet();
+    Preset({C("SySt"), C("SAcC"), C("snCS"), C("SysL")}, [this] {
+      ASSERT_EQ(session_->SetString(C("slCl"), "10.0.1.2"), 0);
+      ASSERT_EQ(session_->SetInt(C("slvl"), 2), 0);
+      ASSERT_EQ(session_->SetBool(C("bsSN"), true), 0);
+      ASSERT_EQ(session_->SetBool(C("bsSW"), false), 0);
+      ASSERT_EQ(session_->SetString(C("snCS"), "public"), 0);
+    });
+    Show({C("SySt"), C("SAcC"), C("snCS"), C("SysL")});
+    SNMPLoggingSubPage &logging = page_->loggingPage;
+    c.edit(logging);
+    ASSERT_TRUE(page_->Validate(false));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    EXPECT_EQ(Value(c.code), c.expected);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the service's mail suffixes and beside dDsk's other keys.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ using four_char_codes::C;
 constexpr char kOneMember[] =
     "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>ann</string><key>password</key>"
     "<string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>";
+
+constexpr char kTwoMembers[] =
+    "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>ann</string><key>password</key>"
+    "<string>pw</string></dict><dict><key>name</key><string>bob</string><key>password</key>"
+    "<string>pw2</string></dict></array><key>diskName</key><string>Attic</string></dict>";
 
 class NubimeshSubPageSimTest : public AdvancedSimTest {
  protected:
@@ -140,6 +146,97 @@ TEST_F(NubimeshSubPageSimTest, CancellingAnEditLeavesTheMember) {
   EXPECT_EQ(Rows(members.List()), (std::vector<std::string>{"ann"}));
   ASSERT_TRUE(page_->StoreSettings());
   EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+// Each change the page can make, written as Update writes and read back:
+// the members as edited, dDsk's other keys as they were.
+TEST_F(NubimeshSubPageSimTest, EachMemberChangeReachesTheStationBesideTheOtherKeys) {
+  struct Case {
+    const char *name;
+    bool multiple;
+    const char *disks;  // the station's dDsk
+    std::function<void(NubimeshSubPage &)> edit;
+    const char *members;  // the array .DeskoMembers read back
+  };
+  const auto answerDialog = [](const char16_t *name, const char16_t *password) {
+    ui::test::OnNextModal([name, password](CDialog *dialog) {
+      if (name) Retype(dialog->GetDlgItem(IDC_MEMBER_NAME), name);
+      if (password) Retype(dialog->GetDlgItem(IDC_MEMBER_PASSWORD), password);
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+  };
+  const auto typeAccount = [](std::u16string name, std::u16string password) {
+    return [name, password](NubimeshSubPage &page) {
+      Retype(page.layoutManager.FindControl("NubimeshAccountName"), name.c_str());
+      Retype(page.layoutManager.FindControl("NubimeshAccountPassword"), password.c_str());
+    };
+  };
+  const Case cases[] = {
+      {"one account renamed with a suffix",
+       false,
+       kOneMember,
+       typeAccount(Suffixed("dee", 1), u"pw9"),
+       "<array><dict><key>name</key><string>dee</string><key>password</key><string>pw9</string></dict></array>"},
+      {"one account on a station that holds none",
+       false,
+       "<dict><key>diskName</key><string>Attic</string></dict>",
+       typeAccount(u"eve", u"pw5"),
+       "<array><dict><key>name</key><string>eve</string><key>password</key><string>pw5</string></dict></array>"},
+      {"one account emptied",
+       false,
+       kOneMember,
+       typeAccount(u"", u""),
+       "<array/>"},
+      {"a member added",
+       true,
+       kTwoMembers,
+       [answerDialog](NubimeshSubPage &page) {
+         answerDialog(u"cy", u"pw3");
+         ui::test::Click(page.GetDlgItem(29040));
+       },
+       "<array><dict><key>name</key><string>ann</string><key>password</key><string>pw</string></dict>"
+       "<dict><key>name</key><string>bob</string><key>password</key><string>pw2</string></dict>"
+       "<dict><key>name</key><string>cy</string><key>password</key><string>pw3</string></dict></array>"},
+      {"a member's password changed by a double click",
+       true,
+       kTwoMembers,
+       [answerDialog](NubimeshSubPage &page) {
+         answerDialog(nullptr, u"new");
+         ui::test::DoubleClickListItem(page.List(), 1);
+       },
+       "<array><dict><key>name</key><string>ann</string><key>password</key><string>pw</string></dict>"
+       "<dict><key>name</key><string>bob</string><key>password</key><string>new</string></dict></array>"},
+      {"the first member removed",
+       true,
+       kTwoMembers,
+       [](NubimeshSubPage &page) {
+         Select(page.List(), 0);
+         ui::test::Click(page.GetDlgItem(29041));
+       },
+       "<array><dict><key>name</key><string>bob</string><key>password</key><string>pw2</string></dict></array>"},
+      {"both members removed",
+       true,
+       kTwoMembers,
+       [](NubimeshSubPage &page) {
+         ui::test::ClickListItem(page.List(), 0);
+         ui::test::ClickListItem(page.List(), 1, 0, true);
+         ui::test::Click(page.GetDlgItem(29041));
+       },
+       "<array/>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseSheet();
+    ShowMembers(c.multiple, c.disks);
+    NubimeshSubPage &members = page_->nubimeshPage;
+    c.edit(members);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(page_->StoreSettings());
+    WriteAndReadBack();
+    EXPECT_EQ(Value(C("dDsk")), std::string("<dict><key>.DeskoMembers</key>") + c.members +
+                                    "<key>diskName</key><string>Attic</string></dict>");
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The local-service browser in the private test network (scripts/dnssd-netns)
 // with services published by avahi-daemon: instances listed and sorted by
-// name and interface, IPv6-only ones never listed, and
-// the port-mapping editor refusing a computer outside the station's
-// network. Each wait is for the row itself, bounded in real time.
+// name and interface, IPv6-only ones never listed, withdrawn ones removed,
+// and the port-mapping editor taking a chosen computer of the station's
+// network as its host and refusing one outside. Each wait is for the row
+// itself, bounded in real time.
 #include "manual/editors/service_browser_dialog.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "core/base/four_char_code.h"
+#include "core/kv/kv_owned.h"
 #include "manual/editors/edit_port_mapping_dialog.h"
+#include "platform/ui/ui_test_controls.h"
 #include "tests/app/layout/layout_sim_fixture.h"
 #include "tests/manual/editors/editors_fixture.h"
 #include "tests/support/avahi_publisher.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/virtual_clock.h"
 
 namespace {
+
+using four_char_codes::C;
 
 constexpr UINT IDS_INVALID_IP_ADDRESS = 530;
 constexpr int kHTTP = 5;
@@ -84,6 +92,31 @@ TEST_F(ServiceBrowserTest, InstancesAreListedSortedUpdatedAndRemoved) {
   EXPECT_EQ(address >> 8, 0xC00002u) << "192.0.2.x in host order";
 }
 
+TEST_F(ServiceBrowserTest, AWithdrawnInstanceLeavesTheListAndADoubleClickChooses) {
+  AvahiPublisher gone({"-s", "Gone", "_ssh._tcp", "22"});
+  AvahiPublisher stays({"-s", "Stays", "_ssh._tcp", "22"});
+  TrystwoodPortMappingDialog browser;
+  int type = 3;
+  uint32_t address = 0;
+  ui::test::OnNextModal([&](CDialog *) {
+    ASSERT_TRUE(PumpUntil([&] { return Lists(&browser, "Gone", 2) && Lists(&browser, "Stays", 2); }));
+    browser.list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    ui::test::Pump();
+    gone.Withdraw();
+    // The stack drops a withdrawn record a second (of the virtual clock)
+    // after its goodbye, which comes in real time.
+    const auto goneFromList = [&] { return !Lists(&browser, "Gone", 1); };
+    ASSERT_TRUE(PumpUntil([&] { return AdvanceUntil(goneFromList, 2000); }));
+    EXPECT_EQ(Names(&browser), (std::vector<std::string>{"Stays", "Stays"}));
+    EXPECT_EQ(browser.results.size(), 2u);
+    EXPECT_FALSE(IsControlEnabled(&browser, IDOK)) << "the selected row went with its instance";
+    ui::test::DoubleClickListItem(&browser.list, 1);
+  });
+  ASSERT_TRUE(browser.Run(type, address));
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(address >> 8, 0xC00002u) << "192.0.2.x in host order";
+}
+
 TEST_F(ServiceBrowserTest, AnOutOfRangeTypeBrowsesTheFirstAndClosingWithResultsQueuedLeaksNothing) {
   AvahiPublisher files({"-s", "Files", "_cfpovertcp._tcp", "548"});
   AvahiPublisher web({"-s", "Web", "_http._tcp", "80"});
@@ -127,6 +160,32 @@ TEST_F(ServiceBrowserTest, TheEditorRefusesAComputerOutsideTheStationsNetwork) {
     ui::test::Click(shown->GetDlgItem(IDCANCEL));
   });
   EXPECT_FALSE(editor.RunAdd(entry.get(), session_.get(), nullptr));
+}
+
+TEST_F(ServiceBrowserTest, AComputerChosenInTheStationsNetworkBecomesTheMappingsHost) {
+  AvahiPublisher web({"-s", "Web", "_http._tcp", "80"});
+  ASSERT_EQ(session_->SetString(C("dhBg"), "192.0.2.20"), 0);
+  KVOwned entry(KVDictionaryCreateStandard());
+  EditPortMappingDialog editor;
+  uint32_t chosen = 0;
+  ui::test::OnNextModal([&](CDialog *shown) {
+    ui::test::ChooseComboItem(shown->GetDlgItem(IDC_PORT_MAP_PUBLIC_PORT), kHTTP);
+    ui::test::ChooseComboItem(shown->GetDlgItem(IDC_PORT_MAP_PRIVATE_PORT), kHTTP);
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      auto *browser = static_cast<TrystwoodPortMappingDialog *>(dialog);
+      ASSERT_TRUE(PumpUntil([&] { return Lists(browser, "Web", 1); }));
+      chosen = browser->results[0].address.ip[3];
+      ui::test::DoubleClickListItem(&browser->list, 0);
+    });
+    ui::test::Click(shown->GetDlgItem(IDC_PORT_MAP_BROWSE));
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(FieldText(shown, IDC_PORT_MAP_HOST), std::to_string(chosen));
+    ui::test::Click(shown->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(editor.RunAdd(entry.get(), session_.get(), nullptr));
+  EXPECT_NE(CompactXML(entry.get()).find("<string>192.0.2." + std::to_string(chosen) + "</string>"),
+            std::string::npos)
+      << CompactXML(entry.get());
 }
 
 }  // namespace
