@@ -1,0 +1,183 @@
+// The Internet pages walked as the user walks them on a session read from
+// the simulated station: the choice page, then the detail page of the
+// choice, Continue, and the write; what the station holds when read back.
+// Going back and cancelling half-way.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assistant/pages/internet_choice_page.h"
+#include "assistant/pages/internet_reconfig_shim.h"
+#include "platform/res/res_dialog_ids.h"
+#include "station/session/base_station_config_win.h"
+#include "tests/assistant/pages/assistant_pages_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+constexpr int32_t kByDHCP = 768;
+constexpr int32_t kManually = 1024;
+constexpr int32_t kAlwaysOn = 0;
+
+// A value the station holds after the write: a number or a text.
+struct Held {
+  const char *code;
+  int32_t number;
+  const char *text;  // null: the number
+};
+
+struct WalkCase {
+  const char *name;
+  UINT choice;       // the choice page's radio
+  const char *page;  // the detail page it leads to
+  std::function<void(AssistantConfigPage *)> fill;
+  std::vector<Held> held;
+};
+
+class InternetPagesStationTest : public AssistantPagesTest, public testing::WithParamInterface<WalkCase> {
+ public:
+  // For the cases' fillers.
+  using AssistantPagesTest::Item;
+  using AssistantPagesTest::Press;
+  using AssistantPagesTest::Retype;
+
+ protected:
+  // The station with a modem.
+  void ServeWithModem() {
+    Serve(kSimProductSRP, [](SimStation &sim) { SetNumber(sim, "hw01", 0); });
+  }
+  // The choice page's radio ticked and Continue; the detail page shown.
+  AssistantConfigPage *Choose(UINT radio, const char *expectedPage) {
+    auto *choice = Show<AssistantInternetChoicePage>("Inet");
+    if (!choice) return nullptr;
+    choice->CheckRadioButton(IDC_INTERNET_DSL_CABLE_ETHERNET, IDC_INTERNET_NONE, radio);
+    EXPECT_EQ(Next(choice), expectedPage);
+    return Show<AssistantConfigPage>(expectedPage);
+  }
+  void ExpectHeld(const std::vector<Held> &held) {
+    for (const Held &value : held) {
+      if (value.text) {
+        EXPECT_EQ(StationText(value.code), value.text) << value.code;
+      } else {
+        EXPECT_EQ(StationInt(value.code), value.number) << value.code;
+      }
+    }
+  }
+};
+
+TEST_P(InternetPagesStationTest, TheChosenConnectionReachesTheStation) {
+  const WalkCase &c = GetParam();
+  ServeWithModem();
+  AssistantConfigPage *page = Choose(c.choice, c.page);
+  ASSERT_NE(page, nullptr);
+  c.fill(page);
+  ASSERT_EQ(Next(page), "CnfC");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  ExpectHeld(c.held);
+}
+
+using T = InternetPagesStationTest;
+
+void FillPPPoE(AssistantConfigPage *page) {
+  T::Retype(T::Item(page, "peUN"), u"orchard");
+  T::Retype(T::Item(page, "pePW"), u"mellow");
+  T::Retype(page->layout.FindVerifyField(C("pePW")), u"mellow");
+  T::Retype(T::Item(page, "peSN"), u"fibre");
+  ChooseItemWithData(T::Item(page, "bsPC"), kAlwaysOn, "bsPC");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, InternetPagesStationTest,
+    testing::Values(
+        WalkCase{"dhcp",
+                 IDC_INTERNET_DSL_CABLE_ETHERNET,
+                 "Enet",
+                 [](AssistantConfigPage *page) {
+                   ChooseItemWithData(T::Item(page, "waCV"), kByDHCP, "waCV");
+                   T::Retype(T::Item(page, "waDN"), u"orchard.lan");
+                   T::Retype(T::Item(page, "waDC"), u"attic");
+                 },
+                 {{"bsIC", 1, nullptr}, {"waCV", kByDHCP, nullptr}, {"waDN", 0, "orchard.lan"}, {"waDC", 0, "attic"}}},
+        WalkCase{"manual",
+                 IDC_INTERNET_LAN,
+                 "Enet",
+                 [](AssistantConfigPage *page) {
+                   ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
+                   T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
+                   T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
+                   T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
+                   T::Retype(T::Item(page, "waD1"), u"10.0.1.53");
+                 },
+                 {{"bsIC", 1, nullptr},
+                  {"waCV", kManually, nullptr},
+                  {"waIP", 0, "10.0.1.2"},
+                  {"waSM", 0, "255.255.255.0"},
+                  {"waRA", 0, "10.0.1.1"},
+                  {"waD1", 0, "10.0.1.53"}}},
+        WalkCase{"pppoe",
+                 IDC_INTERNET_DSL_CABLE_PPPOE,
+                 "IPoE",
+                 FillPPPoE,
+                 {{"bsIC", 2, nullptr},
+                  {"peUN", 0, "orchard"},
+                  {"pePW", 0, "mellow"},
+                  {"peSN", 0, "fibre"},
+                  {"bsPC", kAlwaysOn, nullptr}}},
+        WalkCase{"modem",
+                 IDC_INTERNET_MODEM,
+                 "Modm",
+                 [](AssistantConfigPage *page) {
+                   T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
+                   T::Retype(T::Item(page, "moUN"), u"orchard");
+                   T::Retype(T::Item(page, "moPW"), u"mellow");
+                   T::Retype(T::Item(page, "moPN"), u"5551234");
+                 },
+                 {{"bsIC", 3, nullptr},
+                  {"moUN", 0, "orchard"},
+                  {"moPW", 0, "mellow"},
+                  {"moPN", 0, "5551234"}}}),
+    [](const testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
+
+// Going back from the PPPoE page to DHCP stores nothing of the account.
+TEST_F(InternetPagesStationTest, GoingBackFromPPPoEToDHCPWritesNoAccount) {
+  ServeWithModem();
+  const std::string account = StationText("peUN");
+  AssistantConfigPage *pppoe = Choose(IDC_INTERNET_DSL_CABLE_PPPOE, "IPoE");
+  ASSERT_NE(pppoe, nullptr);
+  T::Retype(T::Item(pppoe, "peUN"), u"orchard");
+  assistant().OnGoBack(0, 0);
+  ui::test::Pump();
+  AssistantConfigPage *ethernet = Choose(IDC_INTERNET_DSL_CABLE_ETHERNET, "Enet");
+  ASSERT_NE(ethernet, nullptr);
+  ChooseItemWithData(T::Item(ethernet, "waCV"), kByDHCP, "waCV");
+  ASSERT_EQ(Next(ethernet), "CnfC");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  EXPECT_EQ(StationInt("bsIC"), 1);
+  EXPECT_EQ(StationText("peUN"), account);
+}
+
+// Cancel after the detail page's Continue: the assistant starts over and the
+// session carries none of the walk's edits to a later write.
+TEST_F(InternetPagesStationTest, CancelHalfWayWritesNothing) {
+  ServeWithModem();
+  const std::string account = StationText("peUN");
+  const int32_t connection = StationInt("bsIC");
+  AssistantConfigPage *pppoe = Choose(IDC_INTERNET_DSL_CABLE_PPPOE, "IPoE");
+  ASSERT_NE(pppoe, nullptr);
+  FillPPPoE(pppoe);
+  ASSERT_EQ(Next(pppoe), "CnfC");
+  AssistantConfigPage *summary = Show<AssistantConfigPage>("CnfC");
+  ASSERT_NE(summary, nullptr);
+  ui::test::OnNextModal([](CDialog *box) { box->EndDialog(IDYES); });
+  EXPECT_FALSE(summary->OnQueryCancel());
+  ui::test::Pump();
+  AssistantConfigPage *shown = assistant().ActiveAssistantPage();
+  ASSERT_TRUE(shown && shown->pageId() == C("Welc"));
+  EXPECT_EQ(Writes(), 0u);
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  EXPECT_EQ(StationInt("bsIC"), connection);
+  EXPECT_EQ(StationText("peUN"), account);
+}
+
+}  // namespace
