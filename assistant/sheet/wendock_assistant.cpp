@@ -149,6 +149,8 @@ void WendockAssistant::ShowWizardButtons(bool show) {
 }
 
 LRESULT WendockAssistant::OnCancelAssistant(WPARAM, LPARAM) {
+  // A cancelled run leaves none of its edits for a later write.
+  if (session) session->DiscardChanges();
   StartOver();
   ShowWizardButtons(false);
   return 0;
