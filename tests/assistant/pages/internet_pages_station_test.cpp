@@ -8,6 +8,7 @@
 
 #include "assistant/pages/internet_choice_page.h"
 #include "assistant/pages/internet_reconfig_shim.h"
+#include "assistant/pages/internet_reconfigure_page.h"
 #include "platform/res/res_dialog_ids.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
@@ -35,7 +36,7 @@ struct WalkCase {
   std::vector<Held> held;
 };
 
-class InternetPagesStationTest : public AssistantPagesTest, public testing::WithParamInterface<WalkCase> {
+class InternetWalkTest : public AssistantPagesTest {
  public:
   // For the cases' fillers.
   using AssistantPagesTest::Item;
@@ -66,6 +67,8 @@ class InternetPagesStationTest : public AssistantPagesTest, public testing::With
   }
 };
 
+class InternetPagesStationTest : public InternetWalkTest, public testing::WithParamInterface<WalkCase> {};
+
 TEST_P(InternetPagesStationTest, TheChosenConnectionReachesTheStation) {
   const WalkCase &c = GetParam();
   ServeWithModem();
@@ -77,7 +80,7 @@ TEST_P(InternetPagesStationTest, TheChosenConnectionReachesTheStation) {
   ExpectHeld(c.held);
 }
 
-using T = InternetPagesStationTest;
+using T = InternetWalkTest;
 
 void FillPPPoE(AssistantConfigPage *page) {
   T::Retype(T::Item(page, "peUN"), u"orchard");
@@ -139,8 +142,88 @@ INSTANTIATE_TEST_SUITE_P(
                   {"moPN", 0, "5551234"}}}),
     [](const testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
 
+// The reconfigure mode's Internet page: the type chosen in its popup and the
+// hosted page's fields reach the station.
+struct HostedCase {
+  const char *name;
+  int32_t connection;
+  std::function<void(AssistantConfigPage *)> fill;
+  std::vector<Held> held;
+};
+
+class HostedConnectionTest : public InternetWalkTest, public testing::WithParamInterface<HostedCase> {};
+
+TEST_P(HostedConnectionTest, TheTypeAndItsHostedFieldsReachTheStation) {
+  const HostedCase &c = GetParam();
+  ServeWithModem();
+  assistant().reconfigureMode = true;
+  auto *page = Show<AssistantInternetReconfigurePage>("RCIn");
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_RECONFIGURE_CHANGE));
+  ChooseItemWithData(Item(page, "bsIC"), c.connection, "bsIC");
+  c.fill(page);
+  ASSERT_EQ(Next(page), "----");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  ExpectHeld(c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, HostedConnectionTest,
+    testing::Values(HostedCase{"manual",
+                               1,
+                               [](AssistantConfigPage *page) {
+                                 ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
+                                 T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
+                                 T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
+                                 T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
+                               },
+                               {{"bsIC", 1, nullptr},
+                                {"waCV", kManually, nullptr},
+                                {"waIP", 0, "10.0.1.2"},
+                                {"waSM", 0, "255.255.255.0"},
+                                {"waRA", 0, "10.0.1.1"}}},
+                    HostedCase{"pppoe",
+                               2,
+                               FillPPPoE,
+                               {{"bsIC", 2, nullptr},
+                                {"peUN", 0, "orchard"},
+                                {"pePW", 0, "mellow"},
+                                {"peSN", 0, "fibre"},
+                                {"bsPC", kAlwaysOn, nullptr}}},
+                    HostedCase{"modem",
+                               3,
+                               [](AssistantConfigPage *page) {
+                                 T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
+                                 T::Retype(T::Item(page, "moUN"), u"orchard");
+                                 T::Retype(T::Item(page, "moPN"), u"5551234");
+                               },
+                               {{"bsIC", 3, nullptr}, {"moUN", 0, "orchard"}, {"moPN", 0, "5551234"}}}),
+    [](const testing::TestParamInfo<HostedCase> &info) { return std::string(info.param.name); });
+
+// Keeping the settings after switching the type and typing an account
+// writes none of it.
+TEST_F(InternetWalkTest, KeepingTheSettingsAfterSwitchingTheTypeWritesNothingOfIt) {
+  ServeWithModem();
+  const int32_t connection = StationInt("bsIC");
+  const std::string account = StationText("peUN");
+  assistant().reconfigureMode = true;
+  auto *page = Show<AssistantInternetReconfigurePage>("RCIn");
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_RECONFIGURE_CHANGE));
+  ChooseItemWithData(Item(page, "bsIC"), connection == 2 ? 3 : 2, "bsIC");
+  if (Item(page, "peUN")) FillPPPoE(page);
+  ShownAlert discard;
+  AnswerAlert(&discard);
+  Press(Item(page, IDC_RECONFIGURE_KEEP));
+  ASSERT_EQ(discard.count, 1);
+  ASSERT_EQ(Next(page), "----");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  EXPECT_EQ(StationInt("bsIC"), connection);
+  EXPECT_EQ(StationText("peUN"), account);
+}
+
 // Going back from the PPPoE page to DHCP stores nothing of the account.
-TEST_F(InternetPagesStationTest, GoingBackFromPPPoEToDHCPWritesNoAccount) {
+TEST_F(InternetWalkTest, GoingBackFromPPPoEToDHCPWritesNoAccount) {
   ServeWithModem();
   const std::string account = StationText("peUN");
   AssistantConfigPage *pppoe = Choose(IDC_INTERNET_DSL_CABLE_PPPOE, "IPoE");
@@ -159,7 +242,7 @@ TEST_F(InternetPagesStationTest, GoingBackFromPPPoEToDHCPWritesNoAccount) {
 
 // Cancel after the detail page's Continue: the assistant starts over and the
 // session carries none of the walk's edits to a later write.
-TEST_F(InternetPagesStationTest, CancelHalfWayWritesNothing) {
+TEST_F(InternetWalkTest, CancelHalfWayWritesNothing) {
   ServeWithModem();
   const std::string account = StationText("peUN");
   const int32_t connection = StationInt("bsIC");
