@@ -264,3 +264,71 @@ TEST_F(InternetWalkTest, CancelHalfWayWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Refused at Continue: the page stays, with the field focused, and the write
+// that follows carries nothing of it.
+struct RefusalCase {
+  const char *name;
+  UINT choice;
+  const char *page;
+  std::function<void(AssistantConfigPage *)> fill;
+  const char *focused;
+  const char *kept;  // a setting of the page, whose station value stays
+};
+
+class RefusedContinueTest : public InternetWalkTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedContinueTest, TheStationKeepsItsSettings) {
+  const RefusalCase &c = GetParam();
+  ServeWithModem();
+  const std::string kept = StationText(c.kept);
+  AssistantConfigPage *page = Choose(c.choice, c.page);
+  ASSERT_NE(page, nullptr);
+  c.fill(page);
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_TRUE(Focused(Item(page, c.focused))) << alert.message;
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+  EXPECT_EQ(StationText(c.kept), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedContinueTest,
+    testing::Values(RefusalCase{"manual_without_dns",
+                                IDC_INTERNET_DSL_CABLE_ETHERNET,
+                                "Enet",
+                                [](AssistantConfigPage *page) {
+                                  ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
+                                  T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
+                                  T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
+                                  T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
+                                  T::Retype(T::Item(page, "waD1"), u"");
+                                },
+                                "waD1",
+                                "waIP"},
+                    RefusalCase{"pppoe_passwords_differ",
+                                IDC_INTERNET_DSL_CABLE_PPPOE,
+                                "IPoE",
+                                [](AssistantConfigPage *page) {
+                                  FillPPPoE(page);
+                                  T::Retype(page->layout.FindVerifyField(C("pePW")), u"yellow");
+                                },
+                                "pePW",
+                                "peUN"},
+                    RefusalCase{"modem_without_phone",
+                                IDC_INTERNET_MODEM,
+                                "Modm",
+                                [](AssistantConfigPage *page) {
+                                  T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
+                                  T::Retype(T::Item(page, "moUN"), u"orchard");
+                                  T::Retype(T::Item(page, "moPN"), u"");
+                                },
+                                "moPN",
+                                "moUN"}),
+    [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
