@@ -90,6 +90,22 @@ void FillPPPoE(AssistantConfigPage *page) {
   ChooseItemWithData(T::Item(page, "bsPC"), kAlwaysOn, "bsPC");
 }
 
+// Manual addresses; the DNS server when dns is not null.
+void FillManual(AssistantConfigPage *page, const char16_t *dns) {
+  ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
+  T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
+  T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
+  T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
+  if (dns) T::Retype(T::Item(page, "waD1"), dns);
+}
+
+// Another provider's account with the phone number.
+void FillOtherProvider(AssistantConfigPage *page, const char16_t *phone) {
+  T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
+  T::Retype(T::Item(page, "moUN"), u"orchard");
+  T::Retype(T::Item(page, "moPN"), phone);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Connections, InternetPagesStationTest,
     testing::Values(
@@ -105,13 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"manual",
                  IDC_INTERNET_LAN,
                  "Enet",
-                 [](AssistantConfigPage *page) {
-                   ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
-                   T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
-                   T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
-                   T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
-                   T::Retype(T::Item(page, "waD1"), u"10.0.1.53");
-                 },
+                 [](AssistantConfigPage *page) { FillManual(page, u"10.0.1.53"); },
                  {{"bsIC", 1, nullptr},
                   {"waCV", kManually, nullptr},
                   {"waIP", 0, "10.0.1.2"},
@@ -131,10 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                  IDC_INTERNET_MODEM,
                  "Modm",
                  [](AssistantConfigPage *page) {
-                   T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
-                   T::Retype(T::Item(page, "moUN"), u"orchard");
+                   FillOtherProvider(page, u"5551234");
                    T::Retype(T::Item(page, "moPW"), u"mellow");
-                   T::Retype(T::Item(page, "moPN"), u"5551234");
                  },
                  {{"bsIC", 3, nullptr},
                   {"moUN", 0, "orchard"},
@@ -171,12 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     Types, HostedConnectionTest,
     testing::Values(HostedCase{"manual",
                                1,
-                               [](AssistantConfigPage *page) {
-                                 ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
-                                 T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
-                                 T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
-                                 T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
-                               },
+                               [](AssistantConfigPage *page) { FillManual(page, nullptr); },
                                {{"bsIC", 1, nullptr},
                                 {"waCV", kManually, nullptr},
                                 {"waIP", 0, "10.0.1.2"},
@@ -192,11 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"bsPC", kAlwaysOn, nullptr}}},
                     HostedCase{"modem",
                                3,
-                               [](AssistantConfigPage *page) {
-                                 T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
-                                 T::Retype(T::Item(page, "moUN"), u"orchard");
-                                 T::Retype(T::Item(page, "moPN"), u"5551234");
-                               },
+                               [](AssistantConfigPage *page) { FillOtherProvider(page, u"5551234"); },
                                {{"bsIC", 3, nullptr}, {"moUN", 0, "orchard"}, {"moPN", 0, "5551234"}}}),
     [](const testing::TestParamInfo<HostedCase> &info) { return std::string(info.param.name); });
 
@@ -205,13 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InternetWalkTest, KeepingTheSettingsAfterSwitchingTheTypeWritesNothingOfIt) {
   ServeWithModem();
   const int32_t connection = StationInt("bsIC");
+  ASSERT_NE(connection, 2);
   const std::string account = StationText("peUN");
   assistant().reconfigureMode = true;
   auto *page = Show<AssistantInternetReconfigurePage>("RCIn");
   ASSERT_NE(page, nullptr);
   Press(Item(page, IDC_RECONFIGURE_CHANGE));
-  ChooseItemWithData(Item(page, "bsIC"), connection == 2 ? 3 : 2, "bsIC");
-  if (Item(page, "peUN")) FillPPPoE(page);
+  ChooseItemWithData(Item(page, "bsIC"), 2, "bsIC");
+  FillPPPoE(page);
   ShownAlert discard;
   AnswerAlert(&discard);
   Press(Item(page, IDC_RECONFIGURE_KEEP));
@@ -228,12 +228,12 @@ TEST_F(InternetWalkTest, GoingBackFromPPPoEToDHCPWritesNoAccount) {
   const std::string account = StationText("peUN");
   AssistantConfigPage *pppoe = Choose(IDC_INTERNET_DSL_CABLE_PPPOE, "IPoE");
   ASSERT_NE(pppoe, nullptr);
-  T::Retype(T::Item(pppoe, "peUN"), u"orchard");
+  Retype(Item(pppoe, "peUN"), u"orchard");
   assistant().OnGoBack(0, 0);
   ui::test::Pump();
   AssistantConfigPage *ethernet = Choose(IDC_INTERNET_DSL_CABLE_ETHERNET, "Enet");
   ASSERT_NE(ethernet, nullptr);
-  ChooseItemWithData(T::Item(ethernet, "waCV"), kByDHCP, "waCV");
+  ChooseItemWithData(Item(ethernet, "waCV"), kByDHCP, "waCV");
   ASSERT_EQ(Next(ethernet), "CnfC");
   ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
   EXPECT_EQ(StationInt("bsIC"), 1);
@@ -262,10 +262,6 @@ TEST_F(InternetWalkTest, CancelHalfWayWritesNothing) {
   EXPECT_EQ(StationInt("bsIC"), connection);
   EXPECT_EQ(StationText("peUN"), account);
 }
-
-}  // namespace
-
-namespace {
 
 // Refused at Continue: the page stays, with the field focused, and the write
 // that follows carries nothing of it.
@@ -301,13 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusalCase{"manual_without_dns",
                                 IDC_INTERNET_DSL_CABLE_ETHERNET,
                                 "Enet",
-                                [](AssistantConfigPage *page) {
-                                  ChooseItemWithData(T::Item(page, "waCV"), kManually, "waCV");
-                                  T::Retype(T::Item(page, "waIP"), u"10.0.1.2");
-                                  T::Retype(T::Item(page, "waSM"), u"255.255.255.0");
-                                  T::Retype(T::Item(page, "waRA"), u"10.0.1.1");
-                                  T::Retype(T::Item(page, "waD1"), u"");
-                                },
+                                [](AssistantConfigPage *page) { FillManual(page, u""); },
                                 "waD1",
                                 "waIP"},
                     RefusalCase{"pppoe_passwords_differ",
@@ -322,11 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"modem_without_phone",
                                 IDC_INTERNET_MODEM,
                                 "Modm",
-                                [](AssistantConfigPage *page) {
-                                  T::Press(T::Item(page, IDC_MODEM_USE_OTHER_ISP));
-                                  T::Retype(T::Item(page, "moUN"), u"orchard");
-                                  T::Retype(T::Item(page, "moPN"), u"");
-                                },
+                                [](AssistantConfigPage *page) { FillOtherProvider(page, u""); },
                                 "moPN",
                                 "moUN"}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
