@@ -209,6 +209,25 @@ TEST_F(ImportDialogTest, AnUncheckedAccessListLeavesTheAccessModeUntouched) {
   EXPECT_TRUE(KVEqual(session_->GetValue(C("pmTa")), file_.GetValue(C("pmTa"))));
 }
 
+// Imported and written, the station holds the file's name, access list and
+// mode, and keeps its own port mappings that were left unchecked.
+TEST_F(ImportDialogTest, WhatWasChosenReachesTheStation) {
+  KVOwned mappingsBefore(KVCreateDeepCopy(nullptr, session_->GetValue(C("pmTa"))));
+  Run([](ImportDialog *dialog) {
+    ui::test::Click(Box(dialog, C("pmTa")));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_EQ(session_->ImportSettings(chosen_.get(), true), 0);
+  ASSERT_EQ(session_->WriteConfiguration(), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
+  EXPECT_EQ(Text("syNm"), "Imported");
+  EXPECT_TRUE(KVEqual(session_->GetValue(C("acTa")), file_.GetValue(C("acTa"))));
+  EXPECT_EQ(Int(kAccessModePath), kMACListMode);
+  EXPECT_TRUE(KVEqual(session_->GetValue(C("pmTa")), mappingsBefore.get()));
+}
+
 TEST_F(ImportDialogTest, CancelFillsNothing) {
   EXPECT_EQ(Run([](ImportDialog *dialog) {
               ui::test::Click(Box(dialog, C("acTa")));

@@ -134,6 +134,12 @@ TEST_F(ErrorsPageSimTest, TwoInvalidSettingsAreListedAndCorrectedInPlace) {
   Retype(ErrorsLayout().FindControlForCode(C("syNm")), u"Attic");
   EXPECT_TRUE(sheet_->CommitAllPages());
   EXPECT_EQ(Session("syNm"), "Attic");
+
+  // Update: both corrections reach the station.
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+  WriteAndReadBack();
+  EXPECT_EQ(Session("syNm"), "Attic");
+  EXPECT_EQ(Session("syPW"), "walnut77");
 }
 
 TEST_F(ErrorsPageSimTest, AnOpenNetworkOffersItsRemedyAndCanBeIgnored) {

@@ -20,6 +20,7 @@
 #include "platform/ui/ui_file_dialog.h"
 #include "station/common/station_errors.h"
 #include "tests/app/layout/layout_sim_fixture.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -123,6 +124,44 @@ TEST_F(ConfigFileSaveTest, TheBoxAloneDecidesWhetherPasswordsAreEncrypted) {
     if (!c.encrypted) {
       EXPECT_EQ(name, "Office:1");
     }
+  }
+}
+
+// Saved with edits pending and opened again, every setting is the one the
+// session had, encrypted passwords included (opened with the password).
+TEST_F(ConfigFileSaveTest, AFileOpenedAgainHoldsEverySettingWithThePendingEdits) {
+  SetText("syNm", "Office");
+  SetText("syPW", "walnut7");
+  KVOwned expected(session_->CopyEffectiveSettings());
+  ASSERT_NE(expected.get(), nullptr);
+  for (bool encrypt : {true, false}) {
+    const std::string path = files_.File(encrypt ? "encrypted.baseconfig" : "plain.baseconfig");
+    Save([encrypt, &path](CDialog *shown) {
+      if (!encrypt) ui::test::Click(shown->GetDlgItem(IDC_ENCRYPT_PASSWORDS_BOX));
+      ui::test::AcceptFileName(shown, Utf8ToUtf16(path));
+    });
+    const std::string bytes = Bytes(path);
+    BaseStationConfigWin opened;
+    KVOwned password(KVStringCreateWithCString(nullptr, "walnut7", kKVStringEncodingUTF8));
+    ASSERT_EQ(opened.OpenConfigurationData(bytes.data(), bytes.size(), encrypt ? password.get() : nullptr), 0)
+        << path;
+    KVOwned read(opened.CopyEffectiveSettings());
+    ASSERT_NE(read.get(), nullptr);
+    std::vector<std::string> differing;
+    auto compare = [&](KVTypeRef from, KVTypeRef to) {
+      std::pair<KVTypeRef, std::vector<std::string> *> context{to, &differing};
+      KVDictionaryApplyFunction(
+          from,
+          [](KVTypeRef key, KVTypeRef value, void *raw) {
+            auto *c = static_cast<std::pair<KVTypeRef, std::vector<std::string> *> *>(raw);
+            KVTypeRef other = KVDictionaryGetValue(c->first, key);
+            if (!other || CompactXML(other) != CompactXML(value)) c->second->push_back(CompactXML(key));
+          },
+          &context);
+    };
+    compare(expected.get(), read.get());
+    compare(read.get(), expected.get());
+    EXPECT_EQ(differing, std::vector<std::string>{}) << path;
   }
 }
 
