@@ -127,13 +127,21 @@ TEST_F(ConfigFileSaveTest, TheBoxAloneDecidesWhetherPasswordsAreEncrypted) {
   }
 }
 
-// Saved with edits pending and opened again, every setting is the one the
-// session had, encrypted passwords included (opened with the password).
+// Saved with edits pending and opened again (encrypted: with the password),
+// the file exports exactly what the session did; the encrypted one also
+// keeps the station's password.
 TEST_F(ConfigFileSaveTest, AFileOpenedAgainHoldsEverySettingWithThePendingEdits) {
   SetText("syNm", "Office");
   SetText("syPW", "walnut7");
-  KVOwned expected(session_->CopyEffectiveSettings());
-  ASSERT_NE(expected.get(), nullptr);
+  auto exported = [](BaseStationConfigWin *from) {
+    KVOwned configuration;
+    EXPECT_EQ(from->GetHandle()->model->ExportConfiguration(configuration.out(), kModeCurrent, false,
+                                                            UploadTime_At(1772366400, 0)),
+              0);
+    return configuration.get() ? CompactXML(configuration.get()) : std::string();
+  };
+  const std::string expected = exported(session_.get());
+  ASSERT_NE(expected.find("Office"), std::string::npos);
   for (bool encrypt : {true, false}) {
     const std::string path = files_.File(encrypt ? "encrypted.baseconfig" : "plain.baseconfig");
     Save([encrypt, &path](CDialog *shown) {
@@ -145,23 +153,10 @@ TEST_F(ConfigFileSaveTest, AFileOpenedAgainHoldsEverySettingWithThePendingEdits)
     KVOwned password(KVStringCreateWithCString(nullptr, "walnut7", kKVStringEncodingUTF8));
     ASSERT_EQ(opened.OpenConfigurationData(bytes.data(), bytes.size(), encrypt ? password.get() : nullptr), 0)
         << path;
-    KVOwned read(opened.CopyEffectiveSettings());
-    ASSERT_NE(read.get(), nullptr);
-    std::vector<std::string> differing;
-    auto compare = [&](KVTypeRef from, KVTypeRef to) {
-      std::pair<KVTypeRef, std::vector<std::string> *> context{to, &differing};
-      KVDictionaryApplyFunction(
-          from,
-          [](KVTypeRef key, KVTypeRef value, void *raw) {
-            auto *c = static_cast<std::pair<KVTypeRef, std::vector<std::string> *> *>(raw);
-            KVTypeRef other = KVDictionaryGetValue(c->first, key);
-            if (!other || CompactXML(other) != CompactXML(value)) c->second->push_back(CompactXML(key));
-          },
-          &context);
-    };
-    compare(expected.get(), read.get());
-    compare(read.get(), expected.get());
-    EXPECT_EQ(differing, std::vector<std::string>{}) << path;
+    EXPECT_EQ(exported(&opened), expected) << path;
+    std::string stationPassword;
+    opened.GetString(C("syPW"), stationPassword);
+    EXPECT_EQ(stationPassword, encrypt ? "walnut7" : "") << path;
   }
 }
 
