@@ -142,6 +142,22 @@ TEST_F(ErrorsPageSimTest, TwoInvalidSettingsAreListedAndCorrectedInPlace) {
   EXPECT_EQ(Session("syNm"), "Attic");
 }
 
+// A setting of the radio, corrected in place, reaches the station's radio.
+TEST_F(ErrorsPageSimTest, ARadioSettingCorrectedInPlaceReachesTheStation) {
+  ShowConfigured();
+  SetText("WiFi.radios.[0].raNm", "");
+  sheet_->PopulateAllPages(false);
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  ui::test::Pump();
+  ASSERT_EQ(page_->errorsPage.codes, std::vector<uint32_t>{C("raNm")});
+  CWnd *name = ErrorsLayout().FindControlForCode(C("raNm"));
+  ASSERT_NE(name, nullptr);
+  Retype(name, u"Hayloft");
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+  WriteAndReadBack();
+  EXPECT_EQ(Session("WiFi.radios.[0].raNm"), "Hayloft");
+}
+
 TEST_F(ErrorsPageSimTest, AnOpenNetworkOffersItsRemedyAndCanBeIgnored) {
   ShowConfigured(false);
   EXPECT_FALSE(sheet_->ValidateAndCommitAll());
