@@ -89,6 +89,29 @@ TEST_F(ProfilesDialogTest, DeletingTheCurrentProfileIsRefusedAndAnotherOneGoes) 
   EXPECT_EQ(current, "B");
 }
 
+// A profile chosen after the dialog's changes becomes the station's current
+// one with its own settings; the edits made to the one left stay in it.
+TEST_F(ProfilesDialogTest, AfterDuplicatingTheChosenProfileReachesTheStation) {
+  SetText("syNm", "Barn loft");
+  EXPECT_TRUE(Run([](CDialog *dialog, CListCtrl *list) {
+    ui::test::ClickListItem(list, 1);
+    std::string proposed;
+    AnswerEdit(&proposed, u"Cellar");
+    ui::test::Click(dialog->GetDlgItem(IDC_DUPLICATE_PROFILE));
+  }));
+  ASSERT_EQ(session_->SelectProfile(0, false), 0);
+  EXPECT_EQ(WrittenNames(), (Names{"A", "B", "Cellar"}));
+  std::string current;
+  EXPECT_EQ(Model()->GetProfileName(static_cast<int32_t>(Model()->currentProfileIndex), &current), 0);
+  EXPECT_EQ(current, "A");
+  EXPECT_EQ(Text("syNm"), "Attic");
+  for (const char *path : {"Prof.profiles.[1].syNm", "Prof.profiles.[2].syNm"}) {
+    std::string name;
+    EXPECT_EQ(session_->GetStringAtPath(path, &name, 0), 0) << path;
+    EXPECT_EQ(name, "Barn loft") << path;
+  }
+}
+
 TEST_F(ProfilesDialogTest, RenamingToATakenNameIsCorrectedAndNamesCompareExactly) {
   std::string expectedProposal;
   ASSERT_EQ(Model()->MakeUniqueProfileName("A", "copy", &expectedProposal), 0);
