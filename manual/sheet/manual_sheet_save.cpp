@@ -41,6 +41,9 @@ CString ProposedFileName(std::string stationName) {
 
 void ManualConfigSheet::OnSaveConfigurationFile() {
   if (session_ == nullptr || session_->GetHandle() == nullptr) return;
+  // What the pages show goes into the file; a page that cannot store its
+  // edits stops the save rather than leave them out.
+  if (GetSafeHwnd() && !CommitAllPages()) return;
   std::string stationName;
   if (session_->GetString(C("syNm"), stationName, 0) != 0) {
     AlertById(kConfigFileWriteError, 0, false);
