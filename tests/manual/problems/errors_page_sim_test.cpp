@@ -158,6 +158,22 @@ TEST_F(ErrorsPageSimTest, ARadioSettingCorrectedInPlaceReachesTheStation) {
   EXPECT_EQ(Session("WiFi.radios.[0].raNm"), "Hayloft");
 }
 
+// Ignored on the problems page, the open network no longer stops Update,
+// and the station keeps the choice.
+TEST_F(ErrorsPageSimTest, AnOpenNetworkIgnoredInPlaceIsWrittenAndStaysIgnored) {
+  ShowConfigured(false);
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  ui::test::Pump();
+  ASSERT_GE(RowOf(C("bsSM")), 0);
+  ui::test::ClickListItem(ErrorList(), RowOf(C("bsSM")));
+  auto *ignore = dynamic_cast<CButton *>(page_->errorsPage.GetDlgItem(IDC_IGNORE_VALIDATION_ERROR));
+  ASSERT_NE(ignore, nullptr);
+  ui::test::Click(ignore);
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+  WriteAndReadBack();
+  EXPECT_TRUE(session_->IsProblemIgnored(C("opNW")));
+}
+
 TEST_F(ErrorsPageSimTest, AnOpenNetworkOffersItsRemedyAndCanBeIgnored) {
   ShowConfigured(false);
   EXPECT_FALSE(sheet_->ValidateAndCommitAll());
