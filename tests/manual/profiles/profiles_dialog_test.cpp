@@ -90,8 +90,9 @@ TEST_F(ProfilesDialogTest, DeletingTheCurrentProfileIsRefusedAndAnotherOneGoes) 
 }
 
 // A profile chosen after the dialog's changes becomes the station's current
-// one with its own settings; the edits made to the one left stay in it.
-TEST_F(ProfilesDialogTest, AfterDuplicatingTheChosenProfileReachesTheStation) {
+// one with its own settings; the edits made to the one left stay in it, and
+// that one can then be deleted.
+TEST_F(ProfilesDialogTest, AfterDuplicatingTheChosenProfileReachesTheStationAndTheOneLeftCanGo) {
   SetText("syNm", "Barn loft");
   EXPECT_TRUE(Run([](CDialog *dialog, CListCtrl *list) {
     ui::test::ClickListItem(list, 1);
@@ -110,6 +111,15 @@ TEST_F(ProfilesDialogTest, AfterDuplicatingTheChosenProfileReachesTheStation) {
     EXPECT_EQ(session_->GetStringAtPath(path, &name, 0), 0) << path;
     EXPECT_EQ(name, "Barn loft") << path;
   }
+
+  // The profile left is no longer current: it can go.
+  EXPECT_TRUE(Run([](CDialog *dialog, CListCtrl *list) {
+    ui::test::ClickListItem(list, 1);
+    ui::test::Click(dialog->GetDlgItem(IDC_DELETE_PROFILE));
+  }));
+  EXPECT_EQ(WrittenNames(), (Names{"A", "Cellar"}));
+  EXPECT_EQ(Model()->currentProfileIndex, 0u);
+  EXPECT_EQ(Text("syNm"), "Attic");
 }
 
 TEST_F(ProfilesDialogTest, RenamingToATakenNameIsCorrectedAndNamesCompareExactly) {
