@@ -23,8 +23,9 @@ constexpr UINT kNamedConfigFile = 147;
 constexpr UINT kUntitledConfigFile = 184;
 constexpr UINT kConfigFileWriteError = 148;
 
+// The station's name without the characters a file name cannot hold.
 CString ProposedFileName(std::string stationName) {
-  std::erase(stationName, ':');
+  std::erase_if(stationName, [](char c) { return c == ':' || c == '/'; });
   CString fileName;
   if (stationName.empty()) {
     fileName.LoadString(kUntitledConfigFile);

@@ -73,9 +73,11 @@ class ConfigFileSaveTest : public LayoutSimTest {
   std::unique_ptr<ManualConfigSheet> sheet_;
 };
 
-TEST_F(ConfigFileSaveTest, ProposesTheStationNameWithoutColons) {
+// A slash would name a folder here, as a colon would elsewhere.
+TEST_F(ConfigFileSaveTest, ProposesTheStationNameWithoutColonsOrSlashes) {
   const std::pair<const char *, std::u16string> cases[] = {
-      {"Office:1", u"Office1.baseconfig"}, {":a:b:", u"ab.baseconfig"}, {"", u"untitled.baseconfig"}};
+      {"Office:1", u"Office1.baseconfig"}, {":a:b:", u"ab.baseconfig"}, {"", u"untitled.baseconfig"},
+      {"Office/1", u"Office1.baseconfig"}, {"/:", u"untitled.baseconfig"}};
   for (const auto &[name, proposed] : cases) {
     SetText("syNm", name);
     Save([&proposed = proposed](CDialog *shown) {
