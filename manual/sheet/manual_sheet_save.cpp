@@ -23,8 +23,9 @@ constexpr UINT kNamedConfigFile = 147;
 constexpr UINT kUntitledConfigFile = 184;
 constexpr UINT kConfigFileWriteError = 148;
 
+// The station's name without the characters a file name cannot hold.
 CString ProposedFileName(std::string stationName) {
-  std::erase(stationName, ':');
+  std::erase_if(stationName, [](char c) { return c == ':' || c == '/'; });
   CString fileName;
   if (stationName.empty()) {
     fileName.LoadString(kUntitledConfigFile);
@@ -41,6 +42,9 @@ CString ProposedFileName(std::string stationName) {
 
 void ManualConfigSheet::OnSaveConfigurationFile() {
   if (session_ == nullptr || session_->GetHandle() == nullptr) return;
+  // What the pages show goes into the file; a page that cannot store its
+  // edits stops the save rather than leave them out.
+  if (GetSafeHwnd() && !CommitAllPages()) return;
   std::string stationName;
   if (session_->GetString(C("syNm"), stationName, 0) != 0) {
     AlertById(kConfigFileWriteError, 0, false);

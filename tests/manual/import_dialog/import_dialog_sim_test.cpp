@@ -209,6 +209,32 @@ TEST_F(ImportDialogTest, AnUncheckedAccessListLeavesTheAccessModeUntouched) {
   EXPECT_TRUE(KVEqual(session_->GetValue(C("pmTa")), file_.GetValue(C("pmTa"))));
 }
 
+// Imported and written: the station holds the file's access list and its
+// mode, keeps its own port mappings left unchecked, and takes the file's
+// other settings only with "All other settings".
+TEST_F(ImportDialogTest, WhatWasChosenReachesTheStation) {
+  const std::string nameBefore = Text("syNm");
+  KVOwned mappingsBefore(KVCreateDeepCopy(nullptr, session_->GetValue(C("pmTa"))));
+  for (bool allOther : {false, true}) {
+    SCOPED_TRACE(allOther ? "with all other settings" : "only the access list");
+    KVDictionaryRemoveAllValues(chosen_.get());
+    Run([allOther](ImportDialog *dialog) {
+      ui::test::Click(Box(dialog, C("pmTa")));
+      if (!allOther) ui::test::Click(Box(dialog, IDC_IMPORT_ALL_OTHER));
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+    ASSERT_EQ(session_->ImportSettings(chosen_.get(), true), 0);
+    ASSERT_EQ(session_->WriteConfiguration(), 0);
+    ASSERT_TRUE(station_.WaitForRestarts(allOther ? 2 : 1));
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, allOther ? 3 : 2));
+    EXPECT_EQ(Text("syNm"), allOther ? "Imported" : nameBefore);
+    EXPECT_TRUE(KVEqual(session_->GetValue(C("acTa")), file_.GetValue(C("acTa"))));
+    EXPECT_EQ(Int(kAccessModePath), kMACListMode);
+    EXPECT_TRUE(KVEqual(session_->GetValue(C("pmTa")), mappingsBefore.get()));
+  }
+}
+
 TEST_F(ImportDialogTest, CancelFillsNothing) {
   EXPECT_EQ(Run([](ImportDialog *dialog) {
               ui::test::Click(Box(dialog, C("acTa")));

@@ -134,6 +134,44 @@ TEST_F(ErrorsPageSimTest, TwoInvalidSettingsAreListedAndCorrectedInPlace) {
   Retype(ErrorsLayout().FindControlForCode(C("syNm")), u"Attic");
   EXPECT_TRUE(sheet_->CommitAllPages());
   EXPECT_EQ(Session("syNm"), "Attic");
+
+  // Update: both corrections reach the station (it is read back with the
+  // corrected password).
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+  WriteAndReadBack();
+  EXPECT_EQ(Session("syNm"), "Attic");
+}
+
+// A setting of the radio, corrected in place, reaches the station's radio.
+TEST_F(ErrorsPageSimTest, ARadioSettingCorrectedInPlaceReachesTheStation) {
+  ShowConfigured();
+  SetText("WiFi.radios.[0].raNm", "");
+  sheet_->PopulateAllPages(false);
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  ui::test::Pump();
+  ASSERT_EQ(page_->errorsPage.codes, std::vector<uint32_t>{C("raNm")});
+  CWnd *name = ErrorsLayout().FindControlForCode(C("raNm"));
+  ASSERT_NE(name, nullptr);
+  Retype(name, u"Hayloft");
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+  WriteAndReadBack();
+  EXPECT_EQ(Session("WiFi.radios.[0].raNm"), "Hayloft");
+}
+
+// Ignored on the problems page, the open network no longer stops Update,
+// and the station keeps the choice.
+TEST_F(ErrorsPageSimTest, AnOpenNetworkIgnoredInPlaceIsWrittenAndStaysIgnored) {
+  ShowConfigured(false);
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  ui::test::Pump();
+  ASSERT_GE(RowOf(C("bsSM")), 0);
+  ui::test::ClickListItem(ErrorList(), RowOf(C("bsSM")));
+  auto *ignore = dynamic_cast<CButton *>(page_->errorsPage.GetDlgItem(IDC_IGNORE_VALIDATION_ERROR));
+  ASSERT_NE(ignore, nullptr);
+  ui::test::Click(ignore);
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll());
+  WriteAndReadBack();
+  EXPECT_TRUE(session_->IsProblemIgnored(C("opNW")));
 }
 
 TEST_F(ErrorsPageSimTest, AnOpenNetworkOffersItsRemedyAndCanBeIgnored) {

@@ -83,6 +83,43 @@ TEST_F(ProfilesDialogTest, DeletingTheCurrentProfileIsRefusedAndAnotherOneGoes) 
   EXPECT_EQ(refusal, ResourceText(kCurrentProfileNotDeletable));
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   EXPECT_EQ(WrittenNames(), Names{"B"});
+  // B stays the current profile at its new place.
+  std::string current;
+  EXPECT_EQ(Model()->GetProfileName(static_cast<int32_t>(Model()->currentProfileIndex), &current), 0);
+  EXPECT_EQ(current, "B");
+}
+
+// A profile chosen after the dialog's changes becomes the station's current
+// one with its own settings; the edits made to the one left stay in it, and
+// that one can then be deleted.
+TEST_F(ProfilesDialogTest, AfterDuplicatingTheChosenProfileReachesTheStationAndTheOneLeftCanGo) {
+  SetText("syNm", "Barn loft");
+  EXPECT_TRUE(Run([](CDialog *dialog, CListCtrl *list) {
+    ui::test::ClickListItem(list, 1);
+    std::string proposed;
+    AnswerEdit(&proposed, u"Cellar");
+    ui::test::Click(dialog->GetDlgItem(IDC_DUPLICATE_PROFILE));
+  }));
+  ASSERT_EQ(session_->SelectProfile(0, false), 0);
+  EXPECT_EQ(WrittenNames(), (Names{"A", "B", "Cellar"}));
+  std::string current;
+  EXPECT_EQ(Model()->GetProfileName(static_cast<int32_t>(Model()->currentProfileIndex), &current), 0);
+  EXPECT_EQ(current, "A");
+  EXPECT_EQ(Text("syNm"), "Attic");
+  for (const char *path : {"Prof.profiles.[1].syNm", "Prof.profiles.[2].syNm"}) {
+    std::string name;
+    EXPECT_EQ(session_->GetStringAtPath(path, &name, 0), 0) << path;
+    EXPECT_EQ(name, "Barn loft") << path;
+  }
+
+  // The profile left is no longer current: it can go.
+  EXPECT_TRUE(Run([](CDialog *dialog, CListCtrl *list) {
+    ui::test::ClickListItem(list, 1);
+    ui::test::Click(dialog->GetDlgItem(IDC_DELETE_PROFILE));
+  }));
+  EXPECT_EQ(WrittenNames(), (Names{"A", "Cellar"}));
+  EXPECT_EQ(Model()->currentProfileIndex, 0u);
+  EXPECT_EQ(Text("syNm"), "Attic");
 }
 
 TEST_F(ProfilesDialogTest, RenamingToATakenNameIsCorrectedAndNamesCompareExactly) {

@@ -20,6 +20,7 @@
 #include "platform/ui/ui_file_dialog.h"
 #include "station/common/station_errors.h"
 #include "tests/app/layout/layout_sim_fixture.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -72,9 +73,11 @@ class ConfigFileSaveTest : public LayoutSimTest {
   std::unique_ptr<ManualConfigSheet> sheet_;
 };
 
-TEST_F(ConfigFileSaveTest, ProposesTheStationNameWithoutColons) {
+// A slash would name a folder here, as a colon would elsewhere.
+TEST_F(ConfigFileSaveTest, ProposesTheStationNameWithoutColonsOrSlashes) {
   const std::pair<const char *, std::u16string> cases[] = {
-      {"Office:1", u"Office1.baseconfig"}, {":a:b:", u"ab.baseconfig"}, {"", u"untitled.baseconfig"}};
+      {"Office:1", u"Office1.baseconfig"}, {":a:b:", u"ab.baseconfig"}, {"", u"untitled.baseconfig"},
+      {"Office/1", u"Office1.baseconfig"}, {"/:", u"untitled.baseconfig"}};
   for (const auto &[name, proposed] : cases) {
     SetText("syNm", name);
     Save([&proposed = proposed](CDialog *shown) {
@@ -123,6 +126,39 @@ TEST_F(ConfigFileSaveTest, TheBoxAloneDecidesWhetherPasswordsAreEncrypted) {
     if (!c.encrypted) {
       EXPECT_EQ(name, "Office:1");
     }
+  }
+}
+
+// Saved with edits pending and opened again (encrypted: with the password),
+// the file exports exactly what the session did; the encrypted one also
+// keeps the station's password.
+TEST_F(ConfigFileSaveTest, AFileOpenedAgainHoldsEverySettingWithThePendingEdits) {
+  SetText("syNm", "Office");
+  SetText("syPW", "walnut7");
+  auto exported = [](BaseStationConfigWin *from) {
+    KVOwned configuration;
+    EXPECT_EQ(from->GetHandle()->model->ExportConfiguration(configuration.out(), kModeCurrent, false,
+                                                            UploadTime_At(1772366400, 0)),
+              0);
+    return configuration.get() ? CompactXML(configuration.get()) : std::string();
+  };
+  const std::string expected = exported(session_.get());
+  ASSERT_NE(expected.find("Office"), std::string::npos);
+  for (bool encrypt : {true, false}) {
+    const std::string path = files_.File(encrypt ? "encrypted.baseconfig" : "plain.baseconfig");
+    Save([encrypt, &path](CDialog *shown) {
+      if (!encrypt) ui::test::Click(shown->GetDlgItem(IDC_ENCRYPT_PASSWORDS_BOX));
+      ui::test::AcceptFileName(shown, Utf8ToUtf16(path));
+    });
+    const std::string bytes = Bytes(path);
+    BaseStationConfigWin opened;
+    KVOwned password(KVStringCreateWithCString(nullptr, "walnut7", kKVStringEncodingUTF8));
+    ASSERT_EQ(opened.OpenConfigurationData(bytes.data(), bytes.size(), encrypt ? password.get() : nullptr), 0)
+        << path;
+    EXPECT_EQ(exported(&opened), expected) << path;
+    std::string stationPassword;
+    opened.GetString(C("syPW"), stationPassword);
+    EXPECT_EQ(stationPassword, encrypt ? "walnut7" : "") << path;
   }
 }
 
