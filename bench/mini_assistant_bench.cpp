@@ -1,7 +1,7 @@
 // The port-mapping mini assistant from Run to its service page shown and
-// built a second time: the 15 built-in services in the popup and an edited
-// mapping checked against a firewall table of 50 mappings. On the virtual
-// clock, so that the page's second build follows at once. Each page is set
+// painted: the 15 built-in services in the popup and an edited mapping
+// checked against a firewall table of 50 mappings. On the virtual clock, so
+// that any timer the page sets as it shows runs at once. Each page is set
 // against its floor: a plain Qt dialog with the same kinds and counts of
 // controls, made, shown, painted once and closed.
 #include <benchmark/benchmark.h>
@@ -92,7 +92,7 @@ void BM_PortMappingPageShown(benchmark::State &state) {
       MiniAssistant sheet(session.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
       sheet.SetWizardMode();
       ui::test::OnNextModal([&](CDialog *) {
-        // The second build (timers run no sooner than 10 ms).
+        // Timers run no sooner than 10 ms.
         ui::test::AdvanceClock(10);
         auto *page = dynamic_cast<FirewallMiniAssistantServicePage *>(sheet.GetActivePage());
         if (page && page->result) ++shown;
@@ -268,9 +268,9 @@ void BM_TimedAccessPageFloor(benchmark::State &state) {
 BENCHMARK(BM_TimedAccessPageFloor)->Unit(benchmark::kMillisecond);
 
 // What the manual wireless page does on every build: ask whether there are
-// wireless options, then run the assistant to its page shown and built a
-// second time. The page fits the sheet to itself, animated: a helper moves
-// the clock on whenever the GUI thread waits on it.
+// wireless options, then run the assistant to its page shown. A page that
+// fits the sheet to itself once shown does so animated: a helper moves the
+// clock on whenever the GUI thread waits on it.
 void BM_WirelessOptionsShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::test::Prepare();
