@@ -78,8 +78,10 @@ std::unique_ptr<BaseStationConfigWin> OpenSession() {
 
 void BM_PortMappingPageShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ui::test::Prepare();
+  // Before the application is made, so that the window layer's timers run
+  // on the virtual clock.
   SyncClock_InstallVirtual();
+  ui::test::Prepare();
   {
     std::unique_ptr<BaseStationConfigWin> session = OpenSession();
     WendockAssistant assistant;
@@ -142,6 +144,18 @@ void AddFloorFrame(QDialog *dialog, int y, const QStringList &shown, const QStri
   for (const QString &text : hidden) (new QPushButton(text, dialog))->hide();
 }
 
+// The floor's page under the dialog's title, its introduction at the top.
+QWidget *AddFloorPage(QDialog *dialog, const char *title, int height, const char *intro, int introHeight) {
+  dialog->setWindowTitle(title);
+  dialog->resize(kFloorWidth, height);
+  auto *page = new QWidget(dialog);
+  page->setGeometry(0, 12, kFloorWidth, height - 70);
+  auto *text = new QLabel(intro, page);
+  text->setWordWrap(true);
+  text->setGeometry(0, 0, kFloorWidth - 20, introHeight);
+  return page;
+}
+
 // The port-mapping service page's controls: its text, the popup of 18
 // items and five labelled fields, in the wizard's frame.
 void BM_PortMappingPageFloor(benchmark::State &state) {
@@ -150,16 +164,10 @@ void BM_PortMappingPageFloor(benchmark::State &state) {
   int64_t painted = 0;
   for (auto _ : state) {
     FloorDialog dialog;
-    dialog.setWindowTitle("Port Mapping Setup Assistant");
-    dialog.resize(kFloorWidth, 330);
-    auto *page = new QWidget(&dialog);
-    page->setGeometry(0, 12, kFloorWidth, 260);
-    auto *intro = new QLabel(
-        "Enter the public ports of the service and the private IP address and ports of the computer that "
-        "provides it.",
-        page);
-    intro->setWordWrap(true);
-    intro->setGeometry(0, 0, kFloorWidth - 20, 40);
+    QWidget *page = AddFloorPage(&dialog, "Port Mapping Setup Assistant", 330,
+                                 "Enter the public ports of the service and the private IP address and ports of "
+                                 "the computer that provides it.",
+                                 40);
     (new QLabel("Service:", page))->setGeometry(0, 48, kFloorLabelWidth, 16);
     auto *popup = new QComboBox(page);
     popup->setGeometry(kFloorLabelWidth + 10, 45, kFloorFieldWidth, 22);
@@ -199,8 +207,10 @@ KVTypeRef TimedAccessEntry() {
 
 void BM_TimedAccessPageShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ui::test::Prepare();
+  // Before the application is made, so that the window layer's timers run
+  // on the virtual clock.
   SyncClock_InstallVirtual();
+  ui::test::Prepare();
   {
     std::unique_ptr<BaseStationConfigWin> session = OpenSession();
     WendockAssistant assistant;
@@ -233,13 +243,9 @@ void BM_TimedAccessPageFloor(benchmark::State &state) {
   int64_t rows = 0;
   for (auto _ : state) {
     FloorDialog dialog;
-    dialog.setWindowTitle("Timed Access Control Setup Assistant");
-    dialog.resize(kFloorWidth, 420);
-    auto *page = new QWidget(&dialog);
-    page->setGeometry(0, 12, kFloorWidth, 350);
-    auto *intro = new QLabel("Enter the client's wireless MAC address or Wendock ID and description.", page);
-    intro->setWordWrap(true);
-    intro->setGeometry(0, 0, kFloorWidth - 20, 32);
+    QWidget *page =
+        AddFloorPage(&dialog, "Timed Access Control Setup Assistant", 420,
+                     "Enter the client's wireless MAC address or Wendock ID and description.", 32);
     AddFloorField(page, 40, "MAC Address:", "00:11:22:33:44:55");
     (new QPushButton("This Computer", page))
         ->setGeometry(kFloorLabelWidth + 10 + kFloorFieldWidth + 6, 38, 100, 24);
@@ -273,8 +279,10 @@ BENCHMARK(BM_TimedAccessPageFloor)->Unit(benchmark::kMillisecond);
 // clock on whenever the GUI thread waits on it.
 void BM_WirelessOptionsShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ui::test::Prepare();
+  // Before the application is made, so that the window layer's timers run
+  // on the virtual clock.
   SyncClock_InstallVirtual();
+  ui::test::Prepare();
   std::atomic<bool> ended{false};
   const size_t others = SyncClock_WaiterCount();
   std::thread stepper([&ended, others] {
