@@ -78,10 +78,8 @@ std::unique_ptr<BaseStationConfigWin> OpenSession() {
 
 void BM_PortMappingPageShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Before the application is made, so that the window layer's timers run
-  // on the virtual clock.
-  SyncClock_InstallVirtual();
   ui::test::Prepare();
+  SyncClock_InstallVirtual();
   {
     std::unique_ptr<BaseStationConfigWin> session = OpenSession();
     WendockAssistant assistant;
@@ -207,10 +205,8 @@ KVTypeRef TimedAccessEntry() {
 
 void BM_TimedAccessPageShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Before the application is made, so that the window layer's timers run
-  // on the virtual clock.
-  SyncClock_InstallVirtual();
   ui::test::Prepare();
+  SyncClock_InstallVirtual();
   {
     std::unique_ptr<BaseStationConfigWin> session = OpenSession();
     WendockAssistant assistant;
@@ -279,10 +275,8 @@ BENCHMARK(BM_TimedAccessPageFloor)->Unit(benchmark::kMillisecond);
 // clock on whenever the GUI thread waits on it.
 void BM_WirelessOptionsShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Before the application is made, so that the window layer's timers run
-  // on the virtual clock.
-  SyncClock_InstallVirtual();
   ui::test::Prepare();
+  SyncClock_InstallVirtual();
   std::atomic<bool> ended{false};
   const size_t others = SyncClock_WaiterCount();
   std::thread stepper([&ended, others] {
