@@ -1,9 +1,19 @@
 // The port-mapping mini assistant from Run to its service page shown and
-// built a second time: the 15 built-in services in the popup and an edited
-// mapping checked against a firewall table of 50 mappings. On the virtual
-// clock, so that the page's second build follows at once.
+// painted: the 15 built-in services in the popup and an edited mapping
+// checked against a firewall table of 50 mappings. On the virtual clock, so
+// that any timer the page sets as it shows runs at once. Each page is set
+// against its floor: a plain Qt dialog with the same kinds and counts of
+// controls, made, shown, painted once and closed.
 #include <benchmark/benchmark.h>
 
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -82,7 +92,7 @@ void BM_PortMappingPageShown(benchmark::State &state) {
       MiniAssistant sheet(session.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
       sheet.SetWizardMode();
       ui::test::OnNextModal([&](CDialog *) {
-        // The second build (timers run no sooner than 10 ms).
+        // Timers run no sooner than 10 ms.
         ui::test::AdvanceClock(10);
         auto *page = dynamic_cast<FirewallMiniAssistantServicePage *>(sheet.GetActivePage());
         if (page && page->result) ++shown;
@@ -95,6 +105,85 @@ void BM_PortMappingPageShown(benchmark::State &state) {
   SyncClock_RemoveVirtual();
 }
 BENCHMARK(BM_PortMappingPageShown)->Unit(benchmark::kMillisecond);
+
+// A modal dialog that closes once it has been painted.
+class FloorDialog : public QDialog {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent *event) override {
+    QDialog::paintEvent(event);
+    if (paints++ == 0) QTimer::singleShot(0, this, &QDialog::reject);
+  }
+};
+
+constexpr int kFloorWidth = 560;
+constexpr int kFloorLabelWidth = 240;
+constexpr int kFloorFieldWidth = 250;
+constexpr int kFloorRow = 28;
+
+void AddFloorField(QWidget *page, int y, const QString &label, const QString &text) {
+  (new QLabel(label, page))->setGeometry(0, y + 3, kFloorLabelWidth, 16);
+  (new QLineEdit(text, page))->setGeometry(kFloorLabelWidth + 10, y, kFloorFieldWidth, 20);
+}
+
+// The wizard's frame below a page: a separator line and its buttons, some
+// of them hidden.
+void AddFloorFrame(QDialog *dialog, int y, const QStringList &shown, const QStringList &hidden) {
+  auto *line = new QFrame(dialog);
+  line->setFrameShape(QFrame::HLine);
+  line->setGeometry(0, y, kFloorWidth, 2);
+  int x = kFloorWidth - 8;
+  for (const QString &text : shown) {
+    x -= 80;
+    (new QPushButton(text, dialog))->setGeometry(x, y + 12, 75, 24);
+  }
+  for (const QString &text : hidden) (new QPushButton(text, dialog))->hide();
+}
+
+// The floor's page under the dialog's title, its introduction at the top.
+QWidget *AddFloorPage(QDialog *dialog, const char *title, int height, const char *intro, int introHeight) {
+  dialog->setWindowTitle(title);
+  dialog->resize(kFloorWidth, height);
+  auto *page = new QWidget(dialog);
+  page->setGeometry(0, 12, kFloorWidth, height - 70);
+  auto *text = new QLabel(intro, page);
+  text->setWordWrap(true);
+  text->setGeometry(0, 0, kFloorWidth - 20, introHeight);
+  return page;
+}
+
+// The port-mapping service page's controls: its text, the popup of 18
+// items and five labelled fields, in the wizard's frame.
+void BM_PortMappingPageFloor(benchmark::State &state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::test::Prepare();
+  int64_t painted = 0;
+  for (auto _ : state) {
+    FloorDialog dialog;
+    QWidget *page = AddFloorPage(&dialog, "Port Mapping Setup Assistant", 330,
+                                 "Enter the public ports of the service and the private IP address and ports of "
+                                 "the computer that provides it.",
+                                 40);
+    (new QLabel("Service:", page))->setGeometry(0, 48, kFloorLabelWidth, 16);
+    auto *popup = new QComboBox(page);
+    popup->setGeometry(kFloorLabelWidth + 10, 45, kFloorFieldWidth, 22);
+    popup->addItem("Choose a Service");
+    popup->insertSeparator(1);
+    for (int i = 0; i < 15; ++i) popup->addItem(QString("Service %1").arg(i + 1));
+    popup->addItem("Other");
+    const char *labels[] = {"Public UDP Port(s):", "Public TCP Port(s):", "Private IP Address:",
+                            "Private UDP Port(s):", "Private TCP Port(s):"};
+    const char *texts[] = {"", "1010", "10.0.1.50", "", "1010"};
+    for (int i = 0; i < 5; ++i) AddFloorField(page, 80 + i * kFloorRow, labels[i], texts[i]);
+    AddFloorFrame(&dialog, 280, {"Cancel", "Continue", "Go Back"}, {"Done", "Help"});
+    dialog.exec();
+    painted += dialog.paints > 0;
+  }
+  state.counters["shown"] = static_cast<double>(painted);
+}
+BENCHMARK(BM_PortMappingPageFloor)->Unit(benchmark::kMillisecond);
 
 constexpr int kTimedAccessRules = 100;
 
@@ -141,10 +230,49 @@ void BM_TimedAccessPageShown(benchmark::State &state) {
 }
 BENCHMARK(BM_TimedAccessPageShown)->Unit(benchmark::kMillisecond);
 
+// The timed access page's controls: its texts, the MAC address and
+// description fields, a one-column list of the entry's 100 rules and its
+// buttons, in the single-page wizard's frame.
+void BM_TimedAccessPageFloor(benchmark::State &state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::test::Prepare();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    FloorDialog dialog;
+    QWidget *page =
+        AddFloorPage(&dialog, "Timed Access Control Setup Assistant", 420,
+                     "Enter the client's wireless MAC address or Wendock ID and description.", 32);
+    AddFloorField(page, 40, "MAC Address:", "00:11:22:33:44:55");
+    (new QPushButton("This Computer", page))
+        ->setGeometry(kFloorLabelWidth + 10 + kFloorFieldWidth + 6, 38, 100, 24);
+    AddFloorField(page, 40 + kFloorRow, "Description:", "Laptop");
+    (new QLabel("Click Add (+) to set this client's network time limits.", page))
+        ->setGeometry(0, 40 + 2 * kFloorRow, kFloorWidth - 20, 16);
+    (new QLabel("Allow Access:", page))->setGeometry(0, 130, kFloorLabelWidth, 16);
+    auto *list = new QListWidget(page);
+    list->setGeometry(kFloorLabelWidth + 10, 130, kFloorFieldWidth, 160);
+    list->setUniformItemSizes(true);
+    QStringList rules;
+    for (int i = 0; i < kTimedAccessRules; ++i) {
+      const QString minute = QString("%1").arg(i % 60, 2, 10, QChar('0'));
+      rules << QString("Weekdays between %1:%2 and %3:%2").arg(10 + i / 60).arg(minute).arg(11 + i / 60);
+    }
+    list->addItems(rules);
+    const char *buttons[] = {"+", "-", "Edit"};
+    for (int i = 0; i < 3; ++i)
+      (new QPushButton(buttons[i], page))->setGeometry(kFloorLabelWidth + 10 + i * 40, 296, 36, 22);
+    AddFloorFrame(&dialog, 366, {"OK", "Cancel"}, {"Go Back", "Continue", "Help"});
+    dialog.exec();
+    if (dialog.paints > 0) rows += list->count();
+  }
+  state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TimedAccessPageFloor)->Unit(benchmark::kMillisecond);
+
 // What the manual wireless page does on every build: ask whether there are
-// wireless options, then run the assistant to its page shown and built a
-// second time. The page fits the sheet to itself, animated: a helper moves
-// the clock on whenever the GUI thread waits on it.
+// wireless options, then run the assistant to its page shown. A page that
+// fits the sheet to itself once shown does so animated: a helper moves the
+// clock on whenever the GUI thread waits on it.
 void BM_WirelessOptionsShown(benchmark::State &state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::test::Prepare();

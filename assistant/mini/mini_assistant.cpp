@@ -170,6 +170,7 @@ void MiniAssistant::UpdateTitle() {
 }
 
 BOOL MiniAssistant::OnInitDialog() {
+  hasFrame_ = false;
   CPropertySheet::OnInitDialog();
   layout.Attach(this, kLabelColumn, kTopMargin);
   layout.SetColumnWidth(kColumnWidth);
@@ -205,6 +206,12 @@ BOOL MiniAssistant::OnInitDialog() {
     if (finish) finish->SetWindowText(GeneralText("Done"));
   }
   UpdateTitle();
+  // The first page builds once, fitted to the frame, before the sheet shows.
+  hasFrame_ = true;
+  if (auto *page = dynamic_cast<MiniAssistantPage *>(GetActivePage())) {
+    page->BuildLayout();
+    page->UpdateButtons();
+  }
   return TRUE;
 }
 
@@ -228,7 +235,7 @@ void MiniAssistant::FitToLayout(WDLayoutManager *manager) {
     dy = bottom - RectIn(this, line).top + kSeparatorGap;
     MoveBy(this, line, dy);
   }
-  GrowWindowAnimated(this, 0, dy, true);
+  GrowWindowAnimated(this, 0, dy, IsWindowVisible() != FALSE);
   if (first && first->IsWindow()) {
     CRect rect = RectIn(this, first);
     first->MoveWindow(rect.left, rect.top, rect.Width(), bottom - rect.top);

@@ -62,6 +62,9 @@ class MiniAssistant : public CPropertySheet {
   // the height the page's layout reached.
   void FitToLayout(WDLayoutManager *manager);
   void UpdateTitle();
+  // Whether the sheet's own separator line and buttons are made and placed;
+  // the first page is made before them and waits for them to build.
+  bool HasFrame() const { return hasFrame_; }
 
   // The previous maker of the code (null when none); a null maker removes it.
   static MiniAssistantPageMaker RegisterPageMaker(uint32_t code, MiniAssistantPageMaker maker);
@@ -84,4 +87,5 @@ class MiniAssistant : public CPropertySheet {
  private:
   // The separator line above the buttons, or null.
   CWnd *SeparatorLine() const;
+  bool hasFrame_ = false;
 };

@@ -22,8 +22,6 @@ constexpr int32_t kLabelColumn = 250;
 constexpr int32_t kTopMargin = 0;
 constexpr int32_t kColumnWidth = 250;
 constexpr int32_t kRoomRightOfColumn = 34;
-// The second build, right after the page is first shown.
-constexpr UINT_PTR kRebuildTimer = 4097;
 // Text fields as the layout manager makes them.
 constexpr int32_t kFieldHeight = 20;
 constexpr int32_t kRowGap = 8;
@@ -44,7 +42,6 @@ FilteredEditText *MakeField(int32_t textCheck) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(MiniAssistantPage, CPropertyPage)
-ON_WM_TIMER()
 ON_CONTROL_RANGE(EN_CHANGE, 0, 0xFFFF, OnEditChange)
 END_MESSAGE_MAP()
 
@@ -63,18 +60,8 @@ BOOL MiniAssistantPage::OnInitDialog() {
   CRect client;
   GetClientRect(&client);
   layout.SetColumnWidth(std::min(kColumnWidth, client.Width() - kLabelColumn - kRoomRightOfColumn));
-  BuildLayout();
-  SetTimer(kRebuildTimer, 0);
+  if (!owner || owner->HasFrame()) BuildLayout();
   return TRUE;
-}
-
-void MiniAssistantPage::OnTimer(UINT_PTR id) {
-  if (id != kRebuildTimer) return;
-  KillTimer(kRebuildTimer);
-  BuildLayout();
-  // The build made the page's controls anew; the one that had the keyboard
-  // went with the old ones.
-  if (owner && owner->GetActivePage() == this) FocusFirstField();
 }
 
 void MiniAssistantPage::OnEditChange(UINT) {

@@ -6,9 +6,11 @@
 // WM_WD_ASSISTANT_GO_NEXT or _GO_BACK and the sheet (MiniAssistant) moves.
 //
 // What a page class supplies (the slots, in this order):
-//   BuildLayout      make the controls and load their values; it runs twice
-//                    when the page is first shown (in OnInitDialog and from a
-//                    0 ms timer after), so it starts with layout.Reset().
+//   BuildLayout      make the controls and load their values; it runs once
+//                    as the page is made (the sheet's first page: once the
+//                    sheet's frame is made, before it shows), and again
+//                    where a page rebuilds itself, so it starts with
+//                    layout.Reset().
 //   GetTitleKey      key of the sheet's title in string table 496.
 //   GetTextKey       key of the page's heading.
 //   HasContent       whether the page has anything to show.
@@ -115,7 +117,6 @@ class MiniAssistantPage : public CPropertyPage {
   void SetWizardButtons(DWORD flags);
 
   BOOL OnInitDialog() override;
-  void OnTimer(UINT_PTR id);
   void OnEditChange(UINT id);
   DECLARE_MESSAGE_MAP()
 };

@@ -112,7 +112,7 @@ bool TimedAccessControlMiniAssistantPage::BuildLayout() {
   SetDlgItemText(IDC_TIMED_ACCESS_INSTRUCTION,
                  LocalizedText(kAssistantTextsTable, isDefaultEntry ? "TimedAccess.Restrictions.Fallback"
                                                                     : "TimedAccess.Restrictions"));
-  // The layout is built twice: still one column.
+  // Built again, the list still has one column.
   while (ruleList.DeleteColumn(0)) continue;
   CRect client;
   ruleList.GetClientRect(&client);

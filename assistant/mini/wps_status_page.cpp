@@ -75,7 +75,7 @@ bool WPSMiniAssistantStatusPage::BuildLayout() {
   const CString waiting = LocalizedText(kAssistantTextsTable, "WPS.Done.Waiting");
   ShowValue(IDC_WPS_CLIENT_NAME, waiting);
   ShowValue(IDC_WPS_CLIENT_MAC, waiting);
-  // The page is built twice; the station gets one request.
+  // The station gets one request, however often the page is built.
   if (!requested_) SendRequest();
   return true;
 }
@@ -124,10 +124,7 @@ LRESULT WPSMiniAssistantStatusPage::OnFailed(WPARAM wParam, LPARAM) {
 }
 
 void WPSMiniAssistantStatusPage::OnTimer(UINT_PTR id) {
-  if (id != kPollTimer) {
-    MiniAssistantPage::OnTimer(id);
-    return;
-  }
+  if (id != kPollTimer) return;
   if (polling_) return;
   polling_ = session->GetWPSStatusAsync(m_hWnd) == 0;
 }

@@ -97,8 +97,8 @@ TEST_F(BaseStationOptionsSimTest, FinishWritesEveryGroup) {
   EXPECT_TRUE(updateStore);
 }
 
-// The page is built twice as it is first shown; a build must not stack a
-// second set of controls below the first.
+// A page built again must not stack a second set of controls below the
+// first, nor grow the sheet again.
 TEST_F(BaseStationOptionsSimTest, ABuildAgainKeepsOneSetOfControls) {
   AddCapability("LEDC");
   EXPECT_FALSE(RunWith("boMA", [&](MiniAssistant &sheet) {

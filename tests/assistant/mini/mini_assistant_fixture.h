@@ -94,7 +94,8 @@ class MiniAssistantTest : public UiTest {
   bool RunWith(MiniAssistant &sheet, const char *code, KVTypeRef row, KVTypeRef context,
                const std::function<void(MiniAssistant &)> &steps) {
     ui::test::OnNextModal([&sheet, steps](CDialog *) {
-      // The pages' second build, right after they are shown.
+      // Timers the pages set as they show (due no sooner than 10 ms) run
+      // first.
       ui::test::AdvanceClock(kShortestTimerMs);
       steps(sheet);
     });
@@ -130,7 +131,7 @@ class MiniAssistantTest : public UiTest {
   static bool NextEnabled(MiniAssistant &sheet) { return Enabled(sheet, ID_WIZNEXT); }
   static void Press(MiniAssistant &sheet, UINT id) {
     sheet.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    // A page shown for the first time builds again at once.
+    // Timers the page set as it showed run at once.
     ui::test::AdvanceClock(kShortestTimerMs);
   }
   // The texts of the page's shown children, in their order.

@@ -1,12 +1,8 @@
 // The mini assistant's sheet: the code table, the copy of the row, the page
 // flow over pages of the test's own, and the single-page sheet.
-#include <atomic>
 #include <map>
-#include <thread>
 
-#include "app/controls/window_sizing.h"
 #include "assistant/mini/dhcp_reservation_pages.h"
-#include "platform/sync/sync_clock.h"
 #include "platform/ui/ui_dialog_units.h"
 #include "tests/assistant/mini/mini_assistant_fixture.h"
 
@@ -142,7 +138,7 @@ TEST_F(MiniAssistantFlowTest, PagesAreKeptAndBackFollowsTheOrderOfAdding) {
     EXPECT_EQ(PageCode(s), "WSta");
     Press(s, ID_WIZBACK);
     EXPECT_EQ(Active(s), second);
-    EXPECT_EQ(second->builds, 2) << "built once before and once after first shown";
+    EXPECT_EQ(second->builds, 1) << "built once, as it was made";
     // Emptied, the page is incomplete again: Next does nothing.
     Retype(s, IDC_TEST_FIELD, u"");
     Press(s, ID_WIZNEXT);
@@ -158,15 +154,6 @@ TEST_F(MiniAssistantFlowTest, PagesAreKeptAndBackFollowsTheOrderOfAdding) {
 TEST_F(MiniAssistantFlowTest, ASinglePageShowsOKRightOfCancelAndFitsItsLayout) {
   Use(C("Time"), MakeFieldPage<'T', 'i', 'm', 'e'>);
   MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
-  // The second build grows the sheet, animated: while the run lasts, a
-  // helper moves the clock on whenever the GUI thread waits on it.
-  const size_t others = SyncClock_WaiterCount();
-  std::atomic<bool> ended{false};
-  std::thread stepper([others, &ended] {
-    while (!ended) {
-      if (SyncClock_WaitForWaiters(others + 1, 50)) SyncClock_Advance(kAnimationStepMs);
-    }
-  });
   EXPECT_TRUE(RunWith(sheet, "tACL", nullptr, nullptr, [&](MiniAssistant &s) {
     for (UINT hidden : {ID_WIZBACK, ID_WIZNEXT, static_cast<UINT>(IDHELP)})
       EXPECT_FALSE(Shown(s.GetDlgItem(hidden)));
@@ -182,6 +169,8 @@ TEST_F(MiniAssistantFlowTest, ASinglePageShowsOKRightOfCancelAndFitsItsLayout) {
     EXPECT_EQ(okRect.top, cancelRect.top);
     // Page, separator and buttons follow the layout's height.
     auto *page = dynamic_cast<FieldPage *>(s.GetActivePage());
+    // Built once, fitted to the sheet's frame before the sheet showed.
+    EXPECT_EQ(page->builds, 1);
     page->GetWindowRect(&pageRect);
     s.ScreenToClient(&pageRect);
     s.ScreenToClient(&okRect);
@@ -200,8 +189,6 @@ TEST_F(MiniAssistantFlowTest, ASinglePageShowsOKRightOfCancelAndFitsItsLayout) {
     Screenshot(&s, "mini_assistant_single_page.png");
     ui::test::Click(ok);
   }));
-  ended = true;
-  stepper.join();
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ class OptionPagesSimTest : public LayoutSimTest {
   }
 
   // Runs the assistant on the setting code (and a table's row and context);
-  // the steps run inside its modal loop, after the page's second build, and
-  // end it. The result of Run.
+  // the steps run inside its modal loop, after the timers the page set as it
+  // showed, and end it. The result of Run.
   bool RunWith(const char *code, const std::function<void(MiniAssistant &)> &steps, KVTypeRef row = nullptr,
                KVTypeRef context = nullptr) {
     MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);

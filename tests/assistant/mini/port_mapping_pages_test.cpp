@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout/layout_ids.h"
 #include "assistant/mini/ipv6_firewall_page.h"
 #include "tests/assistant/mini/mini_assistant_fixture.h"
 
@@ -224,6 +225,34 @@ TEST_F(PortMappingTest, ANewMappingProposesTheHostAfterTheDHCPRange) {
     EXPECT_TRUE(NextEnabled(s));
     Press(s, IDCANCEL);
   });
+}
+
+// Each page is built once, as it is made: once shown, nothing makes its
+// controls again (the layouts' automatic ids stay where they were).
+TEST_F(PortMappingTest, EachPageIsBuiltOnceAndKeepsItsControlsOnceShown) {
+  KVOwned row(KVCreateDeepCopy(
+      nullptr,
+      KVArrayGetValueAtIndex(KVDictionaryGetValue(session_->GetValue(C("fire")), KVSTR("entries")), 0)));
+  KVOwned index(Index(0));
+  MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+  ui::test::OnNextModal([&](CDialog *) {
+    for (const char *code : {"FWSe", "FWDe"}) {
+      SCOPED_TRACE(code);
+      EXPECT_EQ(PageCode(sheet), code);
+      const UINT nextId = PeekNextAutomaticId();
+      ui::test::AdvanceClock(kShortestTimerMs);
+      ui::test::Pump();
+      EXPECT_EQ(PeekNextAutomaticId(), nextId);
+      if (PageCode(sheet) == "FWSe") {
+        EXPECT_EQ(TextOf(sheet, IDC_PORT_MAP_TCP_PUBLIC), "80");
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0);
+        ui::test::Pump();
+      }
+    }
+    Press(sheet, IDCANCEL);
+  });
+  sheet.SetWizardMode();
+  EXPECT_FALSE(sheet.Run(C("fire"), row.get(), index.get()));
 }
 
 TEST_F(PortMappingTest, TheDescriptionPageStoresTheAdvertisingChoice) {
