@@ -231,8 +231,12 @@ void StorageSubPage::ShowRunningTaskProgress() {
   }
   runningTask_ = task;
   // A status from a monitor event is newer than the one read with the
-  // settings.
-  if (!taskStatus) taskStatus = KVCreateDeepCopy(nullptr, status);
+  // settings. The copy names its task for Cancel, as an event's does.
+  if (!taskStatus) {
+    KVOwned copy(KVCreateDeepCopy(nullptr, status));
+    if (!copy.get() || KVAppendFormatted(nullptr, copy.get(), "id=%i", static_cast<int>(task)) != 0) return;
+    taskStatus = copy.release();
+  }
   ShowTaskProgress();
 }
 

@@ -9,6 +9,7 @@
 #include "app/controls/control_access.h"
 #include "app/layout/layout_compound_ids.h"
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_dictionary.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_utilities.h"
 #include "manual/disks/disk_archive_dialog.h"
@@ -262,6 +263,53 @@ TEST_F(DiskMaintenanceSimTest, ReopeningDuringATaskShowsItsProgress) {
   ASSERT_NE(Bar(), nullptr);
   EXPECT_EQ(Bar()->GetPos(), 25);
   EXPECT_EQ(Control("DisconnectAllUsers"), nullptr);
+}
+
+// The task found running is the one Cancel stops, before any report of it.
+TEST_F(DiskMaintenanceSimTest, CancelStopsATaskFoundRunningOnReopening) {
+  struct Case {
+    uint32_t code;
+    const char *status;
+    const char *cancel;
+  } cases[] = {{C("deSt"), "erasing", "diskd.cancelEraseDisk"}, {C("daSt"), "archiving", "diskd.cancelArchiveDisk"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cancel);
+    SetDisks();
+    SetStation(C("sySt"), "{problems=[{code=TaIP;}]}");
+    SetStation(c.code, "{status=%sbytesDone=%llibytesTotal=%lli}", c.status, 25LL, 100LL);
+    if (sheet_) CloseSheet();
+    Show({C("MSto"), C("IntD"), C("EraI"), C("ArcI"), C("SySt")});
+    ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+    ui::test::Pump();
+    ASSERT_NE(Cancel(), nullptr);
+    ASSERT_TRUE(Cancel()->IsWindowEnabled());
+    ASSERT_TRUE(ui::test::Click(Cancel()));
+    ASSERT_TRUE(PumpUntil([&] { return CallCount(c.cancel) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Cancel() && Cancel()->IsWindowEnabled(); })) << "the station took it";
+    SetStation(c.code, "{}");
+  }
+}
+
+// Ctrl offers the erase of the internal disk on a station that lists no
+// disk: the request names no disk.
+TEST_F(DiskMaintenanceSimTest, TheForcedEraseOfferSendsARequestWithoutADisk) {
+  SetStation(C("MaSt"), "[]");
+  ShowWithMonitor();
+  ui::test::SetKeyState(VK_CONTROL, true);
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 1), nullptr);
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+  ui::test::SetKeyState(VK_CONTROL, false);
+  EraseThroughDialogs(u"Fresh", 1);
+  ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
+  int32_t method = -1;
+  char *volume = nullptr;
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &method, "method:int"), 0);
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &volume, "volumeName:utf8"), 0);
+  EXPECT_EQ(method, 1);
+  EXPECT_STREQ(volume, "Fresh");
+  free(volume);
+  EXPECT_EQ(KVDictionaryGetValue(inputs_.get(), KVSTR("uuid")), nullptr);
+  EXPECT_TRUE(Sheet()->maintenanceRunning());
 }
 
 TEST_F(DiskMaintenanceSimTest, WithoutTheMonitorATaskEndsWhenTheStatusDropsIt) {
