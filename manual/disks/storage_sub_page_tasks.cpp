@@ -284,6 +284,9 @@ void StorageSubPage::OnTaskEvent(KVTypeRef event) {
 void StorageSubPage::FinishTask() {
   taskInProgress = 0;
   runningTask_ = 0;
+  // The next task found running shows its own status.
+  if (taskStatus) KVRelease(taskStatus);
+  taskStatus = nullptr;
   if (watchingStatus_ && session) session->RemovePollRequest(C("bsSS"), m_hWnd);
   watchingStatus_ = false;
   if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->EndMaintenanceTask();

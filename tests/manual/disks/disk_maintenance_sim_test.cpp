@@ -290,6 +290,36 @@ TEST_F(DiskMaintenanceSimTest, CancelStopsATaskFoundRunningOnReopening) {
   }
 }
 
+// A task that ended leaves nothing behind: a task found running by a later
+// read shows its own progress, and Cancel stops that one.
+TEST_F(DiskMaintenanceSimTest, ATaskFoundAfterAnotherEndedIsTheOneShownAndCancelled) {
+  SetDisks();
+  Show({C("MSto"), C("IntD"), C("ArcI"), C("EraI"), C("AMon"), C("SySt")});
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+  sheet_->StartStatusMonitoring();
+  ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
+  EraseThroughDialogs(u"Fresh", 0);
+  Alert alert;
+  CaptureAlert(&alert);
+  PushStatus(C("deSt"), "{status=prepareComplete;eraseError=%i}", 0);
+  ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+  ASSERT_EQ(list_->taskInProgress, 0);
+
+  // Someone else archives the disk; the configuration is read again.
+  SetStation(C("sySt"), "{problems=[{code=TaIP;}]}");
+  SetStation(C("daSt"), "{status=archiving;bytesDone=%llibytesTotal=%lli}", 70LL, 100LL);
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(list_->taskInProgress, 1);
+  ASSERT_NE(Bar(), nullptr);
+  EXPECT_EQ(Bar()->GetPos(), 70);
+  ASSERT_TRUE(ui::test::Click(Cancel()));
+  ASSERT_TRUE(PumpUntil([&] { return CallCount("diskd.cancelArchiveDisk") == 1; }));
+  EXPECT_EQ(CallCount("diskd.cancelEraseDisk"), 0u);
+}
+
 // Ctrl offers the erase of the internal disk on a station that lists no
 // disk: the request names no disk.
 TEST_F(DiskMaintenanceSimTest, TheForcedEraseOfferSendsARequestWithoutADisk) {
