@@ -163,6 +163,31 @@ TEST_F(DiskMaintenanceSimTest, AnEraseGoesThroughItsDialogsAndReportsThePrepareE
   EXPECT_EQ(Bar(), nullptr);
 }
 
+// A name that only becomes one a disk may not bear by a deletion reaches
+// the station as a disk name.
+TEST_F(DiskMaintenanceSimTest, ANameLeftWithALeadingDotByADeletionIsNotSentAsItIs) {
+  ShowMonitored();
+  ui::test::OnNextModal([](CDialog *dialog) {
+    CWnd *field = dialog->GetDlgItem(IDC_ERASE_DISK_NAME);
+    field->SetWindowText(u"");
+    ui::test::Type(field, u"A.Store");
+    ui::test::PressKey(field, VK_HOME);
+    ui::test::PressKey(field, VK_DELETE);
+    CString shown;
+    field->GetWindowText(shown);
+    EXPECT_EQ(shown.ToUtf8(), ".Store") << "the deletion is the user's";
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ui::test::OnNextModal([](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); });
+  ASSERT_TRUE(ui::test::Click(Control("DiskEraseButton")));
+  ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
+  char *volume = nullptr;
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &volume, "volumeName:utf8"), 0);
+  EXPECT_STREQ(volume, "Store");
+  free(volume);
+  ASSERT_TRUE(PumpUntil([&] { return Text("IDNm") == "Store"; }));
+}
+
 TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   ShowMonitored();
   SimFunctionKnobs refuse;
