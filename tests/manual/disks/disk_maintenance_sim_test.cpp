@@ -430,6 +430,32 @@ TEST_F(DiskMaintenanceSimTest, AFailedDisconnectIsReportedAndASuccessfulOneIsNot
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
 }
 
+// The user is asked first, Cancel being the default; Cancel sends nothing.
+TEST_F(DiskMaintenanceSimTest, DisconnectingAllUsersAsksFirst) {
+  ShowMonitored();
+  std::string title, message, ok;
+  int defaultButton = 0;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    CString text;
+    dialog->GetWindowText(text);
+    title = text.ToUtf8();
+    GetControlText(dialog, IDC_ERROR_MESSAGE, &text);
+    message = text.ToUtf8();
+    dialog->GetDlgItem(IDOK)->GetWindowText(text);
+    ok = text.ToUtf8();
+    defaultButton = LOWORD(dialog->GetDefID());
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  ASSERT_TRUE(ui::test::Click(Control("DisconnectAllUsers")));
+  EXPECT_EQ(title, "Disconnect");
+  EXPECT_EQ(message.find("%s"), std::string::npos) << "the product's name is filled in: " << message;
+  EXPECT_NE(message.find("\n\nAre you sure you want to disconnect all users?"), std::string::npos) << message;
+  EXPECT_EQ(ok, "Disconnect");
+  EXPECT_EQ(defaultButton, IDCANCEL);
+  ui::test::Pump();
+  EXPECT_EQ(CallCount("diskd.disconnectAll"), 0u);
+}
+
 TEST_F(DiskMaintenanceSimTest, TheEraseDialogsOfferMethodsAndNeedAName) {
   ShowMonitored();
   int okEnabledEmpty = -1;
