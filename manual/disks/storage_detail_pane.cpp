@@ -12,6 +12,7 @@
 #include "core/kv/kv_string.h"
 #include "app/disks/disk_record_texts.h"
 #include "manual/disks/storage_sub_page.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -138,6 +139,12 @@ void StorageSubPage::ShowMaintenanceButtons(const CRect &group) {
   if (canErase) {
     erase = layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &place,
                                         IDC_DISK_ERASE);
+  }
+  // One task at a time: a second one, refused, would end the first's state.
+  ManualConfigSheet *sheet = FindManualConfigSheet();
+  const bool busy = taskInProgress || (sheet && sheet->maintenanceRunning());
+  for (CButton *button : {archive, erase}) {
+    if (button) button->EnableWindow(!busy);
   }
   if (!erase) return;
   CRect eraseRect = RectIn(this, erase);

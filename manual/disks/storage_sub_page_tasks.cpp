@@ -112,6 +112,7 @@ void StorageSubPage::OnErase() {
   if (session->EraseDiskAsync(GetSafeHwnd(), request.get()) != 0) return;
   pendingDiskName_ = name;
   sheet->BeginMaintenanceTask(C("EraI"));
+  ShowDetails();
   WatchTaskWithoutMonitor();
 }
 
@@ -162,6 +163,7 @@ void StorageSubPage::OnArchive() {
   }
   if (session->ArchiveDiskAsync(GetSafeHwnd(), request.get()) != 0) return;
   sheet->BeginMaintenanceTask(C("ArcI"));
+  ShowDetails();
   WatchTaskWithoutMonitor();
 }
 

@@ -204,6 +204,35 @@ TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   EXPECT_FALSE(session_->HasUnsavedChanges());
 }
 
+// While a task runs no other can be started, so none can be refused and
+// end the running one's state with it.
+TEST_F(DiskMaintenanceSimTest, NoSecondTaskStartsWhileOneRuns) {
+  ShowMonitored();
+  EraseThroughDialogs(u"Fresh", 2);
+  ASSERT_TRUE(PumpUntil([&] { return CallCount("diskd.eraseDisk") == 1; }));
+  for (const char *button : {"DiskEraseButton", "DiskArchiveButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(Control(button), nullptr);
+    EXPECT_FALSE(Control(button)->IsWindowEnabled()) << "requested";
+  }
+  PushStatus(C("deSt"), "{status=erasing;bytesDone=%llibytesTotal=%llipassDone=%ipassTotal=%i}", 50LL, 100LL, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return Bar() && Bar()->GetPos() == 50; }));
+  for (const char *button : {"DiskEraseButton", "DiskArchiveButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(Control(button), nullptr);
+    EXPECT_FALSE(Control(button)->IsWindowEnabled()) << "running";
+  }
+  Alert alert;
+  CaptureAlert(&alert);
+  PushStatus(C("deSt"), "{status=prepareComplete;eraseError=%i}", 0);
+  ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+  for (const char *button : {"DiskEraseButton", "DiskArchiveButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(Control(button), nullptr);
+    EXPECT_TRUE(Control(button)->IsWindowEnabled()) << "ended";
+  }
+}
+
 TEST_F(DiskMaintenanceSimTest, AnEraseScriptedByTheStationFileStartsAndEndsWithItsResult) {
   struct Case {
     const char *name;
