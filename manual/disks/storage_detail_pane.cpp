@@ -78,7 +78,9 @@ void StorageSubPage::ShowDetails() {
       layoutManager.AddTextBlockInRect("DiskErasePrompt", u"DiskErasePrompt", text, true);
       CRect button(group.left + kPaneInset, layoutManager.CursorY(), group.right - kPaneInset,
                    layoutManager.CursorY());
-      layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &button, IDC_DISK_ERASE);
+      CButton *erase =
+          layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &button, IDC_DISK_ERASE);
+      if (erase) erase->EnableWindow(!MaintenanceBusy());
     } else {
       const char16_t *key = tree->GetCount() > 0 ? u"NoDriveSelection" : u"NoDrives";
       layoutManager.AddTextBlockInRect(CString(key).ToUtf8(), key, text, true);
@@ -99,6 +101,11 @@ void StorageSubPage::ShowDetails() {
       ShowUnmountArea();
   }
   filling_ = false;
+}
+
+bool StorageSubPage::MaintenanceBusy() {
+  ManualConfigSheet *sheet = FindManualConfigSheet();
+  return taskInProgress || (sheet && sheet->maintenanceRunning());
 }
 
 void StorageSubPage::ShowDiskDetails(KVTypeRef disk, const CRect &group) {
@@ -140,11 +147,8 @@ void StorageSubPage::ShowMaintenanceButtons(const CRect &group) {
     erase = layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &place,
                                         IDC_DISK_ERASE);
   }
-  // One task at a time: a second one, refused, would end the first's state.
-  ManualConfigSheet *sheet = FindManualConfigSheet();
-  const bool busy = taskInProgress || (sheet && sheet->maintenanceRunning());
   for (CButton *button : {archive, erase}) {
-    if (button) button->EnableWindow(!busy);
+    if (button) button->EnableWindow(!MaintenanceBusy());
   }
   if (!erase) return;
   CRect eraseRect = RectIn(this, erase);

@@ -394,6 +394,8 @@ TEST_F(DiskMaintenanceSimTest, TheForcedEraseOfferSendsARequestWithoutADisk) {
   free(volume);
   EXPECT_EQ(KVDictionaryGetValue(inputs_.get(), KVSTR("uuid")), nullptr);
   EXPECT_TRUE(Sheet()->maintenanceRunning());
+  ASSERT_NE(Control("DiskEraseButton"), nullptr);
+  EXPECT_FALSE(Control("DiskEraseButton")->IsWindowEnabled()) << "one task at a time";
 }
 
 TEST_F(DiskMaintenanceSimTest, WithoutTheMonitorATaskEndsWhenTheStatusDropsIt) {
