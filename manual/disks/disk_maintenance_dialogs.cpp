@@ -1,6 +1,7 @@
 // The erase dialog (method and new name), the confirmations of an erase or
 // an archive, and what the disk dialogs share.
 #include <algorithm>
+#include <string>
 
 #include "app/controls/combo_helpers.h"
 #include "app/controls/control_access.h"
@@ -12,6 +13,7 @@
 #include "core/kv/kv_dictionary.h"
 #include "core/kv/kv_scalars.h"
 #include "core/kv/kv_string.h"
+#include "core/text/text_names.h"
 #include "manual/disks/disk_maintenance_dialogs.h"
 #include "platform/res/res_table_ids.h"
 #include "station/catalog/catalog_lookup.h"
@@ -132,7 +134,14 @@ void DiskEraseDialog::OnNameChanged() {
 void DiskEraseDialog::OnOK() {
   DWORD_PTR chosen = GetComboSelectionData(this, IDC_DISK_TASK_POPUP);
   method = chosen < std::size(kEraseMethods) ? static_cast<int>(chosen) : 0;
-  GetControlText(this, IDC_ERASE_DISK_NAME, &volumeName);
+  CString typed;
+  GetControlText(this, IDC_ERASE_DISK_NAME, &typed);
+  // The field keeps to a disk name while typing, but a deletion can still
+  // leave a leading '.'.
+  const std::string name = typed.ToUtf8();
+  char sanitized[kVolumeNameMaxLength + 1];
+  SanitizeVolumeName(name.c_str(), name.size(), sanitized, sizeof(sanitized));
+  volumeName = CString(sanitized);
   LayoutManagerDialog::OnOK();
 }
 

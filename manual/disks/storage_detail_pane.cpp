@@ -12,6 +12,7 @@
 #include "core/kv/kv_string.h"
 #include "app/disks/disk_record_texts.h"
 #include "manual/disks/storage_sub_page.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -77,7 +78,9 @@ void StorageSubPage::ShowDetails() {
       layoutManager.AddTextBlockInRect("DiskErasePrompt", u"DiskErasePrompt", text, true);
       CRect button(group.left + kPaneInset, layoutManager.CursorY(), group.right - kPaneInset,
                    layoutManager.CursorY());
-      layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &button, IDC_DISK_ERASE);
+      CButton *erase =
+          layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &button, IDC_DISK_ERASE);
+      if (erase) erase->EnableWindow(!MaintenanceBusy());
     } else {
       const char16_t *key = tree->GetCount() > 0 ? u"NoDriveSelection" : u"NoDrives";
       layoutManager.AddTextBlockInRect(CString(key).ToUtf8(), key, text, true);
@@ -98,6 +101,11 @@ void StorageSubPage::ShowDetails() {
       ShowUnmountArea();
   }
   filling_ = false;
+}
+
+bool StorageSubPage::MaintenanceBusy() {
+  ManualConfigSheet *sheet = FindManualConfigSheet();
+  return taskInProgress || (sheet && sheet->maintenanceRunning());
 }
 
 void StorageSubPage::ShowDiskDetails(KVTypeRef disk, const CRect &group) {
@@ -138,6 +146,9 @@ void StorageSubPage::ShowMaintenanceButtons(const CRect &group) {
   if (canErase) {
     erase = layoutManager.AddPushButton("DiskEraseButton", GeneralText("DiskEraseButton"), &place,
                                         IDC_DISK_ERASE);
+  }
+  for (CButton *button : {archive, erase}) {
+    if (button) button->EnableWindow(!MaintenanceBusy());
   }
   if (!erase) return;
   CRect eraseRect = RectIn(this, erase);

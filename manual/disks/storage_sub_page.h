@@ -101,6 +101,8 @@ class StorageSubPage : public ConfigPage {
   void ShowDiskDetails(KVTypeRef disk, const CRect &group);
   void ShowPartitionDetails(KVTypeRef partition);
   void ShowMaintenanceButtons(const CRect &group);
+  // A task was requested or runs: Erase and Archive wait for its end.
+  bool MaintenanceBusy();
   void ShowUnmountArea();
   CRect GroupRect();
   // A task ended: the sections come back and the unmount area returns.

@@ -112,6 +112,7 @@ void StorageSubPage::OnErase() {
   if (session->EraseDiskAsync(GetSafeHwnd(), request.get()) != 0) return;
   pendingDiskName_ = name;
   sheet->BeginMaintenanceTask(C("EraI"));
+  ShowDetails();
   WatchTaskWithoutMonitor();
 }
 
@@ -162,6 +163,7 @@ void StorageSubPage::OnArchive() {
   }
   if (session->ArchiveDiskAsync(GetSafeHwnd(), request.get()) != 0) return;
   sheet->BeginMaintenanceTask(C("ArcI"));
+  ShowDetails();
   WatchTaskWithoutMonitor();
 }
 
@@ -231,8 +233,12 @@ void StorageSubPage::ShowRunningTaskProgress() {
   }
   runningTask_ = task;
   // A status from a monitor event is newer than the one read with the
-  // settings.
-  if (!taskStatus) taskStatus = KVCreateDeepCopy(nullptr, status);
+  // settings. The copy names its task for Cancel, as an event's does.
+  if (!taskStatus) {
+    KVOwned copy(KVCreateDeepCopy(nullptr, status));
+    if (!copy.get() || KVAppendFormatted(nullptr, copy.get(), "id=%i", static_cast<int>(task)) != 0) return;
+    taskStatus = copy.release();
+  }
   ShowTaskProgress();
 }
 
@@ -280,6 +286,9 @@ void StorageSubPage::OnTaskEvent(KVTypeRef event) {
 void StorageSubPage::FinishTask() {
   taskInProgress = 0;
   runningTask_ = 0;
+  // The next task found running shows its own status.
+  if (taskStatus) KVRelease(taskStatus);
+  taskStatus = nullptr;
   if (watchingStatus_ && session) session->RemovePollRequest(C("bsSS"), m_hWnd);
   watchingStatus_ = false;
   if (ManualConfigSheet *sheet = FindManualConfigSheet()) sheet->EndMaintenanceTask();

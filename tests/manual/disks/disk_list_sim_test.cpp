@@ -127,9 +127,11 @@ TEST_F(DisksSimTest, ANameWithASlashIsCorrectedAndStopsTheUpdateOnce) {
   field->GetWindowText(shown);
   EXPECT_EQ(shown.ToUtf8(), "Work_Stuff");
   EXPECT_EQ(CWnd::GetFocus(), field);
-  // The corrected name passes.
+  // The corrected name passes and reaches the station.
   EXPECT_TRUE(page_->Validate(true));
   EXPECT_EQ(alerts, 1);
+  WriteAndReadBack();
+  EXPECT_EQ(Text("IDNm"), "Work_Stuff");
 }
 
 // The internal disk's name field takes only what a disk name may hold: no

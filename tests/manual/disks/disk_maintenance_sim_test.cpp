@@ -9,6 +9,7 @@
 #include "app/controls/control_access.h"
 #include "app/layout/layout_compound_ids.h"
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_dictionary.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_utilities.h"
 #include "manual/disks/disk_archive_dialog.h"
@@ -162,6 +163,31 @@ TEST_F(DiskMaintenanceSimTest, AnEraseGoesThroughItsDialogsAndReportsThePrepareE
   EXPECT_EQ(Bar(), nullptr);
 }
 
+// A name that only becomes one a disk may not bear by a deletion reaches
+// the station as a disk name.
+TEST_F(DiskMaintenanceSimTest, ANameLeftWithALeadingDotByADeletionIsNotSentAsItIs) {
+  ShowMonitored();
+  ui::test::OnNextModal([](CDialog *dialog) {
+    CWnd *field = dialog->GetDlgItem(IDC_ERASE_DISK_NAME);
+    field->SetWindowText(u"");
+    ui::test::Type(field, u"A.Store");
+    ui::test::PressKey(field, VK_HOME);
+    ui::test::PressKey(field, VK_DELETE);
+    CString shown;
+    field->GetWindowText(shown);
+    EXPECT_EQ(shown.ToUtf8(), ".Store") << "the deletion is the user's";
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ui::test::OnNextModal([](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); });
+  ASSERT_TRUE(ui::test::Click(Control("DiskEraseButton")));
+  ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
+  char *volume = nullptr;
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &volume, "volumeName:utf8"), 0);
+  EXPECT_STREQ(volume, "Store");
+  free(volume);
+  ASSERT_TRUE(PumpUntil([&] { return Text("IDNm") == "Store"; }));
+}
+
 TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   ShowMonitored();
   SimFunctionKnobs refuse;
@@ -176,6 +202,35 @@ TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   EXPECT_FALSE(Sheet()->maintenanceRunning());
   EXPECT_EQ(Text("IDNm"), "") << "nothing was erased, so nothing was renamed";
   EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+// While a task runs no other can be started, so none can be refused and
+// end the running one's state with it.
+TEST_F(DiskMaintenanceSimTest, NoSecondTaskStartsWhileOneRuns) {
+  ShowMonitored();
+  EraseThroughDialogs(u"Fresh", 2);
+  ASSERT_TRUE(PumpUntil([&] { return CallCount("diskd.eraseDisk") == 1; }));
+  for (const char *button : {"DiskEraseButton", "DiskArchiveButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(Control(button), nullptr);
+    EXPECT_FALSE(Control(button)->IsWindowEnabled()) << "requested";
+  }
+  PushStatus(C("deSt"), "{status=erasing;bytesDone=%llibytesTotal=%llipassDone=%ipassTotal=%i}", 50LL, 100LL, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return Bar() && Bar()->GetPos() == 50; }));
+  for (const char *button : {"DiskEraseButton", "DiskArchiveButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(Control(button), nullptr);
+    EXPECT_FALSE(Control(button)->IsWindowEnabled()) << "running";
+  }
+  Alert alert;
+  CaptureAlert(&alert);
+  PushStatus(C("deSt"), "{status=prepareComplete;eraseError=%i}", 0);
+  ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+  for (const char *button : {"DiskEraseButton", "DiskArchiveButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(Control(button), nullptr);
+    EXPECT_TRUE(Control(button)->IsWindowEnabled()) << "ended";
+  }
 }
 
 TEST_F(DiskMaintenanceSimTest, AnEraseScriptedByTheStationFileStartsAndEndsWithItsResult) {
@@ -264,6 +319,85 @@ TEST_F(DiskMaintenanceSimTest, ReopeningDuringATaskShowsItsProgress) {
   EXPECT_EQ(Control("DisconnectAllUsers"), nullptr);
 }
 
+// The task found running is the one Cancel stops, before any report of it.
+TEST_F(DiskMaintenanceSimTest, CancelStopsATaskFoundRunningOnReopening) {
+  struct Case {
+    uint32_t code;
+    const char *status;
+    const char *cancel;
+  } cases[] = {{C("deSt"), "erasing", "diskd.cancelEraseDisk"}, {C("daSt"), "archiving", "diskd.cancelArchiveDisk"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cancel);
+    SetDisks();
+    SetStation(C("sySt"), "{problems=[{code=TaIP;}]}");
+    SetStation(c.code, "{status=%sbytesDone=%llibytesTotal=%lli}", c.status, 25LL, 100LL);
+    if (sheet_) CloseSheet();
+    Show({C("MSto"), C("IntD"), C("EraI"), C("ArcI"), C("SySt")});
+    ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+    ui::test::Pump();
+    ASSERT_NE(Cancel(), nullptr);
+    ASSERT_TRUE(Cancel()->IsWindowEnabled());
+    ASSERT_TRUE(ui::test::Click(Cancel()));
+    ASSERT_TRUE(PumpUntil([&] { return CallCount(c.cancel) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Cancel() && Cancel()->IsWindowEnabled(); })) << "the station took it";
+    SetStation(c.code, "{}");
+  }
+}
+
+// A task that ended leaves nothing behind: a task found running by a later
+// read shows its own progress, and Cancel stops that one.
+TEST_F(DiskMaintenanceSimTest, ATaskFoundAfterAnotherEndedIsTheOneShownAndCancelled) {
+  SetDisks();
+  Show({C("MSto"), C("IntD"), C("ArcI"), C("EraI"), C("AMon"), C("SySt")});
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+  sheet_->StartStatusMonitoring();
+  ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
+  EraseThroughDialogs(u"Fresh", 0);
+  Alert alert;
+  CaptureAlert(&alert);
+  PushStatus(C("deSt"), "{status=prepareComplete;eraseError=%i}", 0);
+  ASSERT_TRUE(PumpUntil([&] { return !alert.message.empty(); }));
+  ASSERT_EQ(list_->taskInProgress, 0);
+
+  // Someone else archives the disk; the configuration is read again.
+  SetStation(C("sySt"), "{problems=[{code=TaIP;}]}");
+  SetStation(C("daSt"), "{status=archiving;bytesDone=%llibytesTotal=%lli}", 70LL, 100LL);
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(list_->taskInProgress, 1);
+  ASSERT_NE(Bar(), nullptr);
+  EXPECT_EQ(Bar()->GetPos(), 70);
+  ASSERT_TRUE(ui::test::Click(Cancel()));
+  ASSERT_TRUE(PumpUntil([&] { return CallCount("diskd.cancelArchiveDisk") == 1; }));
+  EXPECT_EQ(CallCount("diskd.cancelEraseDisk"), 0u);
+}
+
+// Ctrl offers the erase of the internal disk on a station that lists no
+// disk: the request names no disk.
+TEST_F(DiskMaintenanceSimTest, TheForcedEraseOfferSendsARequestWithoutADisk) {
+  SetStation(C("MaSt"), "[]");
+  ShowWithMonitor();
+  ui::test::SetKeyState(VK_CONTROL, true);
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 1), nullptr);
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+  ui::test::SetKeyState(VK_CONTROL, false);
+  EraseThroughDialogs(u"Fresh", 1);
+  ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
+  int32_t method = -1;
+  char *volume = nullptr;
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &method, "method:int"), 0);
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &volume, "volumeName:utf8"), 0);
+  EXPECT_EQ(method, 1);
+  EXPECT_STREQ(volume, "Fresh");
+  free(volume);
+  EXPECT_EQ(KVDictionaryGetValue(inputs_.get(), KVSTR("uuid")), nullptr);
+  EXPECT_TRUE(Sheet()->maintenanceRunning());
+  ASSERT_NE(Control("DiskEraseButton"), nullptr);
+  EXPECT_FALSE(Control("DiskEraseButton")->IsWindowEnabled()) << "one task at a time";
+}
+
 TEST_F(DiskMaintenanceSimTest, WithoutTheMonitorATaskEndsWhenTheStatusDropsIt) {
   SetDisks();
   SetStation(C("sySt"), "{problems=[{code=TaIP;}]}");
@@ -325,6 +459,32 @@ TEST_F(DiskMaintenanceSimTest, AFailedDisconnectIsReportedAndASuccessfulOneIsNot
     free(message);
   }
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+}
+
+// The user is asked first, Cancel being the default; Cancel sends nothing.
+TEST_F(DiskMaintenanceSimTest, DisconnectingAllUsersAsksFirst) {
+  ShowMonitored();
+  std::string title, message, ok;
+  int defaultButton = 0;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    CString text;
+    dialog->GetWindowText(text);
+    title = text.ToUtf8();
+    GetControlText(dialog, IDC_ERROR_MESSAGE, &text);
+    message = text.ToUtf8();
+    dialog->GetDlgItem(IDOK)->GetWindowText(text);
+    ok = text.ToUtf8();
+    defaultButton = LOWORD(dialog->GetDefID());
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  ASSERT_TRUE(ui::test::Click(Control("DisconnectAllUsers")));
+  EXPECT_EQ(title, "Disconnect");
+  EXPECT_EQ(message.find("%s"), std::string::npos) << "the product's name is filled in: " << message;
+  EXPECT_NE(message.find("\n\nAre you sure you want to disconnect all users?"), std::string::npos) << message;
+  EXPECT_EQ(ok, "Disconnect");
+  EXPECT_EQ(defaultButton, IDCANCEL);
+  ui::test::Pump();
+  EXPECT_EQ(CallCount("diskd.disconnectAll"), 0u);
 }
 
 TEST_F(DiskMaintenanceSimTest, TheEraseDialogsOfferMethodsAndNeedAName) {
