@@ -261,6 +261,36 @@ TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReaches
   EXPECT_EQ(rows[3], "Dave | Not allowed");
 }
 
+// An access mode the popup does not offer is shown as the station's and
+// kept: renaming such a device does not open it to everyone.
+TEST_F(USBDeviceDialogSimTest, AnAccessModeNotOfferedIsShownAndKept) {
+  CloseSheet();
+  SetStation(C("RUdv"), "{devices=[{name=Stick;isPrinter=%bvendor=ACME;isAttached=%baccessControl=%i}]}", 0, 1, 7);
+  ShowPrinters();
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    auto *popup = static_cast<CComboBox *>(dialog->Layout()->FindControl("usbdevicesharing"));
+    ASSERT_NE(popup, nullptr);
+    CString shown;
+    popup->GetLBText(popup->GetCurSel(), shown);
+    EXPECT_EQ(shown.ToUtf8(), "7 (Current)");
+    EXPECT_EQ(Mode(dialog), 7);
+    EXPECT_EQ(Accounts(dialog), nullptr);
+    EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD), nullptr);
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    // Another mode chosen and the station's again: the stored value is back.
+    ChooseMode(dialog, kUSBAccessOpen);
+    EXPECT_EQ(Mode(dialog), 0);
+    ui::test::ChooseComboItem(popup, popup->GetCount() - 1);
+    EXPECT_EQ(Mode(dialog), 7);
+    Retype(dialog->GetDlgItem(IDC_USB_DEVICE_NAME), u"Stick 2");
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Text("RUdv.devices.[0].name"), "Stick 2");
+  EXPECT_EQ(Int("RUdv.devices.[0].accessControl"), 7);
+}
+
 TEST_F(USBDeviceDialogSimTest, TheDevicePasswordIsStoredAndReachesTheStation) {
   EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
     ChooseMode(dialog, 2);
