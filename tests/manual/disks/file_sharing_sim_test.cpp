@@ -179,6 +179,31 @@ TEST_F(FileSharingSimTest, AccountsAreConfirmedOnceAndTheirTabFollowsTheMode) {
   EXPECT_EQ(Int("bsFM"), 1);
 }
 
+// The station keeps disks secured with a disk password only with one: an
+// empty pair refuses the page rather than store the device password's mode.
+TEST_F(FileSharingSimTest, TheDiskPasswordModeNeedsAPassword) {
+  ShowSharing(kSecured, "");
+  ASSERT_EQ(ShownMode(), kFileSharingWithDevicePassword);
+  ChooseMode(kFileSharingWithDiskPassword);
+  ui::test::Pump();
+  ASSERT_NE(Setting(C("fssp")), nullptr);
+  CString message;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  EXPECT_FALSE(page_->Validate(true));
+  EXPECT_NE(message.Find(u"A password is required"), -1) << message.ToUtf8();
+  EXPECT_EQ(CWnd::GetFocus(), Setting(C("fssp")));
+  Retype(Setting(C("fssp")), u"sesame");
+  Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
+  EXPECT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
+  EXPECT_EQ(Text("fssp"), "sesame");
+}
+
 TEST_F(FileSharingSimTest, LeavingTheTabChecksItAndKeepsItsEdits) {
   ShowSharing(kSecured, "sesame");
   ASSERT_EQ(ShownMode(), kFileSharingWithDiskPassword);
