@@ -3,6 +3,9 @@
 // tab, sharing over the WAN and port conflicts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
 #include "platform/ui/ui_test_controls.h"
@@ -15,6 +18,7 @@ using four_char_codes::C;
 // usbF: file sharing off, disks secured.
 constexpr int32_t kSharingOff = 0x4;
 constexpr int32_t kSecured = 0x40;
+constexpr int32_t kGuestsReadOnly = 0x20;
 constexpr int32_t kOverWan = 0x8;
 constexpr int32_t kWideArea = 0x200;
 
@@ -202,6 +206,61 @@ TEST_F(FileSharingSimTest, TheDiskPasswordModeNeedsAPassword) {
   WriteAndReadBack();
   EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
   EXPECT_EQ(Text("fssp"), "sesame");
+}
+
+// Each other setting of the tab changed alone, written and read back.
+TEST_F(FileSharingSimTest, EachSettingChangedReachesTheStation) {
+  struct Case {
+    const char *name;
+    int32_t flags;
+    const char *password;
+    std::function<void()> change;
+    const char *code;
+    std::string expected;
+  };
+  auto choose = [&](uint32_t code, int32_t value) {
+    return [this, code, value] {
+      auto *popup = static_cast<CComboBox *>(Setting(code));
+      for (int i = 0; i < popup->GetCount(); ++i) {
+        if (static_cast<int32_t>(popup->GetItemData(i)) == value) ui::test::ChooseComboItem(popup, i);
+      }
+      ui::test::Pump();
+    };
+  };
+  auto type = [&](uint32_t code, const char16_t *text) {
+    return [this, code, text] { Retype(Setting(code), text); };
+  };
+  const Case cases[] = {
+      {"guests read only", 0, "", choose(C("bsGA"), 1), "bsGA", "1"},
+      {"guests not allowed", 0, "", choose(C("bsGA"), 0), "bsGA", "0"},
+      {"guests read and write", kGuestsReadOnly, "", choose(C("bsGA"), 2), "bsGA", "2"},
+      {"disk password to device password", kSecured, "sesame", choose(C("bsFM"), 2), "bsFM", "2"},
+      {"disk password dropped with it", kSecured, "sesame", choose(C("bsFM"), 2), "fssp", ""},
+      {"device password to accounts", kSecured, "", choose(C("bsFM"), 0), "bsFM", "0"},
+      {"a new disk password", kSecured, "sesame",
+       [&] {
+         Retype(Setting(C("fssp")), u"open");
+         Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"open");
+       },
+       "fssp", "open"},
+      {"workgroup", 0, "", type(C("SMBw"), u"HOME"), "SMBw", "HOME"},
+      {"WINS server", 0, "", type(C("SMBs"), u"10.0.1.5"), "SMBs", "10.0.1.5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowSharing(c.flags, c.password);
+    // Accounts are confirmed.
+    if (std::string(c.name).find("accounts") != std::string::npos) {
+      ui::test::OnNextModal([](CDialog *alert) { ui::test::Click(alert->GetDlgItem(IDOK)); });
+    }
+    c.change();
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    const std::string code = c.code;
+    EXPECT_EQ(code == "SMBw" || code == "SMBs" || code == "fssp" ? Text(c.code) : std::to_string(Int(c.code)),
+              c.expected);
+  }
 }
 
 TEST_F(FileSharingSimTest, LeavingTheTabChecksItAndKeepsItsEdits) {
