@@ -269,7 +269,7 @@ void EditUSBDeviceDialog::SaveNewAccount() {
   if (name.empty() || password.empty() || !session) return;
   KVTypeRef current = session->GetValue(C("usrd"));
   KVOwned copy(current ? KVCreateDeepCopy(nullptr, current) : nullptr);
-  KVTypeRef users = AccountUsers(copy.get());
+  KVTypeRef users = AccountUsersAdding(copy.get());
   KVOwned nameText(MakeText(name));
   if (!users || !nameText.get() || !IsAcceptableVolumeName(name) || NameInUse(users, nameText.get())) return;
   uint8_t uuid[kUUIDSize];

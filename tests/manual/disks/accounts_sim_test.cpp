@@ -153,4 +153,24 @@ TEST_F(AccountsSimTest, EditsReachTheStation) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Alicia | ", "Dave | Read and write"}));
 }
 
+// The first account of a station that has none, whether its usrd holds an
+// empty list or none at all.
+TEST_F(AccountsSimTest, TheFirstAccountReachesTheStation) {
+  for (const char *none : {"{users=[]}", "{}"}) {
+    SCOPED_TRACE(none);
+    CloseSheet();
+    SetStation(C("usrd"), none);
+    ShowPrinters();
+    ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
+    ui::test::Pump();
+    accounts_ = &static_cast<DrivesPage *>(sheet_->GetPageByCode(kPageDisks))->accountsSubPage;
+    EXPECT_TRUE(Shown().empty());
+    RunAssistant(IDC_ADD_ACCOUNT, u"Dave");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Dave | Read and write"});
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Stored(), std::vector<std::string>{"Dave"});
+  }
+}
+
 }  // namespace

@@ -291,6 +291,29 @@ TEST_F(USBDeviceDialogSimTest, AnAccessModeNotOfferedIsShownAndKept) {
   EXPECT_EQ(Int("RUdv.devices.[0].accessControl"), 7);
 }
 
+// A station without accounts, its usrd without a list: the first account
+// made here reaches it.
+TEST_F(USBDeviceDialogSimTest, TheFirstAccountOfAStationWithoutAnyIsMadeHere) {
+  CloseSheet();
+  SetStation(C("usrd"), "{}");
+  ShowPrinters();
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    ChooseMode(dialog, kUSBAccessAccounts);
+    AddAccount(dialog, u"Dave", u"pw");
+    EXPECT_EQ(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME), nullptr) << "saved";
+    ui::test::ClickListCheckBox(Accounts(dialog), 0);
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(SessionUserNames(), std::vector<std::string>{"Dave"});
+  // After the entry the device had already.
+  EXPECT_EQ(IndexOfUUID(session_->GetValueAtPath("RUdv.devices.[1].accounts"),
+                        session_->GetValueAtPath("usrd.users.[0].uuid")),
+            1);
+}
+
 TEST_F(USBDeviceDialogSimTest, TheDevicePasswordIsStoredAndReachesTheStation) {
   EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
     ChooseMode(dialog, 2);
