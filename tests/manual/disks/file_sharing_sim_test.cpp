@@ -244,6 +244,7 @@ TEST_F(FileSharingSimTest, EachSettingChangedReachesTheStation) {
        },
        "fssp", "open"},
       {"workgroup", 0, "", type(C("SMBw"), u"HOME"), "SMBw", "HOME"},
+      {"workgroup beside the disk password kept", kSecured, "sesame", type(C("SMBw"), u"HOME"), "fssp", "sesame"},
       {"WINS server", 0, "", type(C("SMBs"), u"10.0.1.5"), "SMBs", "10.0.1.5"},
   };
   for (const Case &c : cases) {
