@@ -228,6 +228,29 @@ TEST_F(USBDeviceDialogSimTest, NewAccountNamesMustBeVolumeNamesUnusedInAnyCase) 
   EXPECT_EQ(SessionUserNames(), names) << "as the station holds them";
 }
 
+// Save Account is offered only with a name and two equal passwords.
+TEST_F(USBDeviceDialogSimTest, SaveAccountWantsANameAndMatchingPasswords) {
+  struct Case {
+    const char16_t *name, *password, *verify;
+    bool offered;
+  } cases[] = {{u"Dave", u"pw", u"pw", true},
+               {u"", u"pw", u"pw", false},
+               {u"Dave", u"pw", u"pv", false},
+               {u"Dave", u"", u"", false}};
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    ui::test::Click(dialog->GetDlgItem(IDC_ADD_NEW_ACCOUNT));
+    for (const Case &c : cases) {
+      SCOPED_TRACE(CString(c.verify).ToUtf8());
+      Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME), c.name);
+      Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_PASSWORD), c.password);
+      Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_VERIFY), c.verify);
+      EXPECT_EQ(IsControlEnabled(dialog, IDC_SAVE_NEW_ACCOUNT), c.offered);
+    }
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(SessionUserNames(), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+}
+
 TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReachesTheStation) {
   // The accounts tab is shown first and holds its copy.
   ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
