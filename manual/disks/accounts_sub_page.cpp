@@ -118,7 +118,7 @@ void AccountsSubPage::RemoveSelectedAccounts() {
 void AccountsSubPage::EditAccount(int index) {
   if (!accountList) return;
   KVOwned copy(CopySessionAccounts());
-  KVTypeRef users = AccountUsers(copy.get());
+  KVTypeRef users = AccountUsersAdding(copy.get());
   if (!users) return;
   KVTypeRef record = nullptr;
   if (index >= 0) {

@@ -179,11 +179,11 @@ void StorageOptionsSubPage::OnShareOverWanClicked() {
 bool StorageOptionsSubPage::Validate(bool reportErrorsFlag) {
   reportErrors = reportErrorsFlag;
   // The mode chosen: a disk password not stored yet reads as the device
-  // password's mode.
+  // password's mode, and so would an empty one once stored.
   int32_t mode = ChosenMode();
   if (mode < 0 && (!session || session->GetInt(C("bsFM"), &mode) != 0)) return true;
   if (mode != kFileSharingWithDiskPassword || !layoutManager.FindControlForCode(C("fssp")) ||
-      layoutManager.CheckPasswordPair(C("fssp"), nullptr, false)) {
+      layoutManager.CheckPasswordPair(C("fssp"), nullptr, true)) {
     return true;
   }
   ShowPage();

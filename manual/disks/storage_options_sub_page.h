@@ -26,7 +26,8 @@ class StorageOptionsSubPage : public ConfigPage {
   // After a change of the security mode only the controls below its popup
   // are built again.
   void PopulateControls(bool firstPopulation) override;
-  // The disk password pair must match in the disk password mode.
+  // The disk password pair must match and not be empty in the disk
+  // password mode.
   bool Validate(bool reportErrors) override;
   // With file sharing off only bsFS is stored.
   bool StoreSettings() override;

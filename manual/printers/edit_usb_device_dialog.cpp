@@ -4,6 +4,7 @@
 
 #include "app/controls/control_access.h"
 #include "app/layout/layout_manager.h"
+#include "app/layout/station_value_choice.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/base/os_primitives.h"
@@ -102,8 +103,15 @@ BOOL EditUSBDeviceDialog::OnInitDialog() {
     }
     int64_t access = 0;
     if (KVExtractFormatted(device, &access, "accessControl:int64") != 0) access = 0;
-    popup->SetCurSel(access >= kUSBAccessStationPassword && access <= kUSBAccessAccounts ? static_cast<int>(access)
-                                                                                          : 0);
+    int selected = 0;
+    if (access >= kUSBAccessStationPassword && access <= kUSBAccessAccounts) {
+      selected = static_cast<int>(access);
+    } else if (access != kUSBAccessOpen && access >= INT32_MIN && access <= INT32_MAX) {
+      // A mode none of the items offers is shown as the station's and kept.
+      stationAccessItem = AddStationValueChoice(popup, 0, static_cast<uint32_t>(access));
+      if (stationAccessItem >= 0) selected = stationAccessItem;
+    }
+    popup->SetCurSel(selected);
     ShowAccessMode();
   }
   FitDialogToLayout();
@@ -124,6 +132,7 @@ uint32_t EditUSBDeviceDialog::ChosenMode() {
   int selected = popup ? popup->GetCurSel() : -1;
   if (selected < 0) return kUSBAccessOpen;
   DWORD_PTR data = popup->GetItemData(selected);
+  if (selected == stationAccessItem) return static_cast<uint32_t>(data);
   for (uint32_t mode = kUSBAccessStationPassword; mode < kUSBAccessModeCount; ++mode) {
     if (data == kFirstModeData - mode) return mode;
   }
@@ -142,16 +151,16 @@ void EditUSBDeviceDialog::ShowAccessMode() {
   if (KVExtractFormatted(device, &oldMode, "accessControl:int") != 0) oldMode = 0;
   layout->TruncateAfterControlId(IDC_USB_DEVICE_ACCESS, false);
   const uint32_t mode = ChosenMode();
-  if (mode == kUSBAccessOpen || mode == kUSBAccessStationPassword) {
-    EnableControl(this, IDOK, true);
-  } else if (mode == kUSBAccessDevicePassword) {
+  if (mode == kUSBAccessDevicePassword) {
     AddField("usbPassword", LocalizedText(kAssistantTextsTable, "password"), IDC_USB_DEVICE_PASSWORD, true);
     AddField("usbVerifiedPassword", LocalizedText(kAssistantTextsTable, "passwordVerify"),
              IDC_USB_DEVICE_PASSWORD_VERIFY, true);
     EnableControl(this, IDOK, false);
-  } else {
+  } else if (mode == kUSBAccessAccounts) {
     AddAccountTable();
     FillAccounts();
+  } else {
+    EnableControl(this, IDOK, true);
   }
   if (static_cast<int64_t>(mode) != oldMode) {
     SetAccessControl(mode);
@@ -260,7 +269,7 @@ void EditUSBDeviceDialog::SaveNewAccount() {
   if (name.empty() || password.empty() || !session) return;
   KVTypeRef current = session->GetValue(C("usrd"));
   KVOwned copy(current ? KVCreateDeepCopy(nullptr, current) : nullptr);
-  KVTypeRef users = AccountUsers(copy.get());
+  KVTypeRef users = AccountUsersAdding(copy.get());
   KVOwned nameText(MakeText(name));
   if (!users || !nameText.get() || !IsAcceptableVolumeName(name) || NameInUse(users, nameText.get())) return;
   uint8_t uuid[kUUIDSize];

@@ -55,6 +55,9 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
   KVTypeRef device;
   int deviceIndex;
   uint8_t fillingAccounts = 0;
+  // The popup's item of a stored mode none of its choices offers; CB_ERR
+  // without one.
+  int stationAccessItem = CB_ERR;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -64,7 +67,8 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
   void OnOK() override;
 
  private:
-  // The mode of the popup's selected item.
+  // The mode of the popup's selected item; the stored mode for the
+  // station's item.
   uint32_t ChosenMode();
   void AddAccountTable();
   void FillAccounts();

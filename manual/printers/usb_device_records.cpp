@@ -39,6 +39,15 @@ KVTypeRef RecordArray(KVTypeRef record, const char *key) {
 
 KVTypeRef AccountUsers(KVTypeRef accounts) { return RecordArray(accounts, "users"); }
 
+KVTypeRef AccountUsersAdding(KVTypeRef accounts) {
+  if (KVTypeRef users = AccountUsers(accounts)) return users;
+  if (!KVIsDictionary(accounts) || RecordValue(accounts, "users")) return nullptr;
+  KVOwned key(KVStringCreateWithCString(nullptr, "users", kKVStringEncodingUTF8));
+  KVOwned users(KVArrayCreateStandard());
+  if (!key.get() || !users.get() || KVDictionarySetValue(accounts, key.get(), users.get()) != 0) return nullptr;
+  return AccountUsers(accounts);
+}
+
 int32_t IndexOfUUID(KVTypeRef records, KVTypeRef uuid) {
   if (!uuid || !KVIsArray(records)) return -1;
   const int32_t count = KVArrayGetCount(records);

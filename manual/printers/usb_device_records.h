@@ -28,6 +28,10 @@ bool RecordFlag(KVTypeRef record, const char *key, bool fallback);
 KVTypeRef RecordArray(KVTypeRef record, const char *key);
 // The users array of a usrd dictionary, or null.
 KVTypeRef AccountUsers(KVTypeRef accounts);
+// The same, added empty to a usrd dictionary without one (a station that
+// has no accounts yet); null when accounts is no dictionary or holds users
+// of another type.
+KVTypeRef AccountUsersAdding(KVTypeRef accounts);
 // The first record of the array whose uuid equals uuid; null for a null
 // uuid or when none does.
 KVTypeRef FindRecordByUUID(KVTypeRef records, KVTypeRef uuid);

@@ -123,4 +123,54 @@ TEST_F(AccountsSimTest, AnEditKeepsItsRowANewAccountGoesLastACancelChangesNothin
   EXPECT_EQ(Shown().back(), "Dave | Read and write");
 }
 
+// Removed, edited and added accounts as the station holds them after Update;
+// an access value no choice shows is kept through an edit.
+TEST_F(AccountsSimTest, EditsReachTheStation) {
+  CloseSheet();
+  std::vector<uint8_t> alice = UUID(1);
+  SetStation(C("usrd"), "{users=[{name=Alice;password=a;fileSharingAccess=%iuuid=%D}{name=Bob;password=b;}]}", 7,
+             alice.data(), alice.size());
+  ShowPrinters();
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
+  ui::test::Pump();
+  accounts_ = &static_cast<DrivesPage *>(sheet_->GetPageByCode(kPageDisks))->accountsSubPage;
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Alice | ", "Bob | "}));
+  ui::test::ClickListItem(accounts_->accountList, 1);
+  ASSERT_TRUE(ui::test::Click(accounts_->GetDlgItem(IDC_REMOVE_ACCOUNT)));
+  ui::test::ClickListItem(accounts_->accountList, 0);
+  RunAssistant(IDC_EDIT_ACCOUNT, u"Alicia");
+  RunAssistant(IDC_ADD_ACCOUNT, u"Dave");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"Alicia", "Dave"}));
+  EXPECT_EQ(CompactXML(session_->GetValueAtPath("usrd.users.[0].fileSharingAccess")), "<integer>7</integer>");
+  KVTypeRef uuid = session_->GetValueAtPath("usrd.users.[0].uuid");
+  ASSERT_TRUE(KVIsData(uuid));
+  EXPECT_EQ(std::vector<uint8_t>(KVDataGetBytePtr(uuid), KVDataGetBytePtr(uuid) + KVDataGetLength(uuid)), alice);
+  EXPECT_EQ(CompactXML(session_->GetValueAtPath("usrd.users.[1].password")), "<string>pw</string>");
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Alicia | ", "Dave | Read and write"}));
+}
+
+// The first account of a station that has none, whether its usrd holds an
+// empty list or none at all.
+TEST_F(AccountsSimTest, TheFirstAccountReachesTheStation) {
+  for (const char *none : {"{users=[]}", "{}"}) {
+    SCOPED_TRACE(none);
+    CloseSheet();
+    SetStation(C("usrd"), none);
+    ShowPrinters();
+    ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
+    ui::test::Pump();
+    accounts_ = &static_cast<DrivesPage *>(sheet_->GetPageByCode(kPageDisks))->accountsSubPage;
+    EXPECT_TRUE(Shown().empty());
+    RunAssistant(IDC_ADD_ACCOUNT, u"Dave");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Dave | Read and write"});
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Stored(), std::vector<std::string>{"Dave"});
+  }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // tab, sharing over the WAN and port conflicts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
 #include "platform/ui/ui_test_controls.h"
@@ -15,6 +18,7 @@ using four_char_codes::C;
 // usbF: file sharing off, disks secured.
 constexpr int32_t kSharingOff = 0x4;
 constexpr int32_t kSecured = 0x40;
+constexpr int32_t kGuestsReadOnly = 0x20;
 constexpr int32_t kOverWan = 0x8;
 constexpr int32_t kWideArea = 0x200;
 
@@ -177,6 +181,87 @@ TEST_F(FileSharingSimTest, AccountsAreConfirmedOnceAndTheirTabFollowsTheMode) {
   ASSERT_TRUE(sheet_->CommitAllPages());
   EXPECT_EQ(Text("fssp"), "one");
   EXPECT_EQ(Int("bsFM"), 1);
+}
+
+// The station keeps disks secured with a disk password only with one: an
+// empty pair refuses the page rather than store the device password's mode.
+TEST_F(FileSharingSimTest, TheDiskPasswordModeNeedsAPassword) {
+  ShowSharing(kSecured, "");
+  ASSERT_EQ(ShownMode(), kFileSharingWithDevicePassword);
+  ChooseMode(kFileSharingWithDiskPassword);
+  ui::test::Pump();
+  ASSERT_NE(Setting(C("fssp")), nullptr);
+  CString message;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+    ui::test::Click(alert->GetDlgItem(IDOK));
+  });
+  EXPECT_FALSE(page_->Validate(true));
+  EXPECT_NE(message.Find(u"A password is required"), -1) << message.ToUtf8();
+  EXPECT_EQ(CWnd::GetFocus(), Setting(C("fssp")));
+  Retype(Setting(C("fssp")), u"sesame");
+  Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
+  EXPECT_TRUE(page_->Validate(true));
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
+  EXPECT_EQ(Text("fssp"), "sesame");
+}
+
+// Each other setting of the tab changed alone, written and read back.
+TEST_F(FileSharingSimTest, EachSettingChangedReachesTheStation) {
+  struct Case {
+    const char *name;
+    int32_t flags;
+    const char *password;
+    std::function<void()> change;
+    const char *code;
+    std::string expected;
+  };
+  auto choose = [&](uint32_t code, int32_t value) {
+    return [this, code, value] {
+      auto *popup = static_cast<CComboBox *>(Setting(code));
+      for (int i = 0; i < popup->GetCount(); ++i) {
+        if (static_cast<int32_t>(popup->GetItemData(i)) == value) ui::test::ChooseComboItem(popup, i);
+      }
+      ui::test::Pump();
+    };
+  };
+  auto type = [&](uint32_t code, const char16_t *text) {
+    return [this, code, text] { Retype(Setting(code), text); };
+  };
+  const Case cases[] = {
+      {"guests read only", 0, "", choose(C("bsGA"), 1), "bsGA", "1"},
+      {"guests not allowed", 0, "", choose(C("bsGA"), 0), "bsGA", "0"},
+      {"guests read and write", kGuestsReadOnly, "", choose(C("bsGA"), 2), "bsGA", "2"},
+      {"disk password to device password", kSecured, "sesame", choose(C("bsFM"), 2), "bsFM", "2"},
+      {"disk password dropped with it", kSecured, "sesame", choose(C("bsFM"), 2), "fssp", ""},
+      {"device password to accounts", kSecured, "", choose(C("bsFM"), 0), "bsFM", "0"},
+      {"a new disk password", kSecured, "sesame",
+       [&] {
+         Retype(Setting(C("fssp")), u"open");
+         Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"open");
+       },
+       "fssp", "open"},
+      {"workgroup", 0, "", type(C("SMBw"), u"HOME"), "SMBw", "HOME"},
+      {"workgroup beside the disk password kept", kSecured, "sesame", type(C("SMBw"), u"HOME"), "fssp", "sesame"},
+      {"WINS server", 0, "", type(C("SMBs"), u"10.0.1.5"), "SMBs", "10.0.1.5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowSharing(c.flags, c.password);
+    // Accounts are confirmed.
+    if (std::string(c.name).find("accounts") != std::string::npos) {
+      ui::test::OnNextModal([](CDialog *alert) { ui::test::Click(alert->GetDlgItem(IDOK)); });
+    }
+    c.change();
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    const std::string code = c.code;
+    EXPECT_EQ(code == "SMBw" || code == "SMBs" || code == "fssp" ? Text(c.code) : std::to_string(Int(c.code)),
+              c.expected);
+  }
 }
 
 TEST_F(FileSharingSimTest, LeavingTheTabChecksItAndKeepsItsEdits) {

@@ -228,6 +228,29 @@ TEST_F(USBDeviceDialogSimTest, NewAccountNamesMustBeVolumeNamesUnusedInAnyCase) 
   EXPECT_EQ(SessionUserNames(), names) << "as the station holds them";
 }
 
+// Save Account is offered only with a name and two equal passwords.
+TEST_F(USBDeviceDialogSimTest, SaveAccountWantsANameAndMatchingPasswords) {
+  struct Case {
+    const char16_t *name, *password, *verify;
+    bool offered;
+  } cases[] = {{u"Dave", u"pw", u"pw", true},
+               {u"", u"pw", u"pw", false},
+               {u"Dave", u"pw", u"pv", false},
+               {u"Dave", u"", u"", false}};
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    ui::test::Click(dialog->GetDlgItem(IDC_ADD_NEW_ACCOUNT));
+    for (const Case &c : cases) {
+      SCOPED_TRACE(CString(c.verify).ToUtf8());
+      Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME), c.name);
+      Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_PASSWORD), c.password);
+      Retype(dialog->GetDlgItem(IDC_NEW_ACCOUNT_VERIFY), c.verify);
+      EXPECT_EQ(IsControlEnabled(dialog, IDC_SAVE_NEW_ACCOUNT), c.offered);
+    }
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(SessionUserNames(), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+}
+
 TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReachesTheStation) {
   // The accounts tab is shown first and holds its copy.
   ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 2), nullptr);
@@ -259,6 +282,59 @@ TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReaches
   const std::vector<std::string> rows = Rows(drives->accountsSubPage.accountList, 2);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3], "Dave | Not allowed");
+}
+
+// An access mode the popup does not offer is shown as the station's and
+// kept: renaming such a device does not open it to everyone.
+TEST_F(USBDeviceDialogSimTest, AnAccessModeNotOfferedIsShownAndKept) {
+  CloseSheet();
+  SetStation(C("RUdv"), "{devices=[{name=Stick;isPrinter=%bvendor=ACME;isAttached=%baccessControl=%i}]}", 0, 1, 7);
+  ShowPrinters();
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    auto *popup = static_cast<CComboBox *>(dialog->Layout()->FindControl("usbdevicesharing"));
+    ASSERT_NE(popup, nullptr);
+    CString shown;
+    popup->GetLBText(popup->GetCurSel(), shown);
+    EXPECT_EQ(shown.ToUtf8(), "7 (Current)");
+    EXPECT_EQ(Mode(dialog), 7);
+    EXPECT_EQ(Accounts(dialog), nullptr);
+    EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD), nullptr);
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    // Another mode chosen and the station's again: the stored value is back.
+    ChooseMode(dialog, kUSBAccessOpen);
+    EXPECT_EQ(Mode(dialog), 0);
+    ui::test::ChooseComboItem(popup, popup->GetCount() - 1);
+    EXPECT_EQ(Mode(dialog), 7);
+    Retype(dialog->GetDlgItem(IDC_USB_DEVICE_NAME), u"Stick 2");
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Text("RUdv.devices.[0].name"), "Stick 2");
+  EXPECT_EQ(Int("RUdv.devices.[0].accessControl"), 7);
+}
+
+// A station without accounts, its usrd without a list: the first account
+// made here reaches it.
+TEST_F(USBDeviceDialogSimTest, TheFirstAccountOfAStationWithoutAnyIsMadeHere) {
+  CloseSheet();
+  SetStation(C("usrd"), "{}");
+  ShowPrinters();
+  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+    ChooseMode(dialog, kUSBAccessAccounts);
+    AddAccount(dialog, u"Dave", u"pw");
+    EXPECT_EQ(dialog->GetDlgItem(IDC_NEW_ACCOUNT_NAME), nullptr) << "saved";
+    ui::test::ClickListCheckBox(Accounts(dialog), 0);
+    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(SessionUserNames(), std::vector<std::string>{"Dave"});
+  // After the entry the device had already.
+  EXPECT_EQ(IndexOfUUID(session_->GetValueAtPath("RUdv.devices.[1].accounts"),
+                        session_->GetValueAtPath("usrd.users.[0].uuid")),
+            1);
 }
 
 TEST_F(USBDeviceDialogSimTest, TheDevicePasswordIsStoredAndReachesTheStation) {

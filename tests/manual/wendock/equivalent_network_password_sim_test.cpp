@@ -51,8 +51,8 @@ class EquivalentPasswordTest : public WendockSimTest {
     std::string dump;
     ui::test::OnNextModal([&dump, screenshot](CDialog *dialog) {
       if (dynamic_cast<EquivalentNetworkPasswordDialog *>(dialog)) {
-        // Automatic window ids follow the tests run before.
-        dump = std::regex_replace(ui::test::Dump(dialog), std::regex(" id=1[2-9][0-9]{3} "), " id=auto ");
+        // Automatic window ids (12676 to 28671) follow the tests run before.
+        dump = std::regex_replace(ui::test::Dump(dialog), std::regex(" id=(1[2-9]|2[0-8])[0-9]{3} "), " id=auto ");
         if (!screenshot.empty()) {
           EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile(screenshot)));
         }
