@@ -81,16 +81,16 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWithATypedNameKeepsTheStationA
     }
     ui::test::Pump();
     EXPECT_EQ(alerts, 1u);
-    EXPECT_TRUE(window_->manualMode);
-    EXPECT_NE(window_->manualSheet, nullptr);
     EXPECT_EQ(Selected(), 0);
+    EXPECT_TRUE(SetLog(sim_, setsBefore).empty()) << "written to the station";
+    EXPECT_TRUE(window_->manualMode);
+    ASSERT_NE(window_->manualSheet, nullptr) << "Manual Setup was left";
     CString shown;
     field->GetWindowText(shown);
     EXPECT_EQ(std::u16string(shown.GetString()), typed);
     std::string name;
     EXPECT_EQ(window_->session.GetString(C("syNm"), name), 0);
     EXPECT_EQ(CString(name.c_str()), CString(typed.c_str()));
-    EXPECT_TRUE(SetLog(sim_, setsBefore).empty()) << "written to the station";
     // The refusal's guard has lapsed before the next try.
     ui::test::AdvanceClock(1000);
   }
