@@ -10,7 +10,6 @@
 #include "core/stores/prefs.h"
 #include "assistant/pages/reconfigure_page.h"
 #include "platform/ui/ui_test_controls.h"
-#include "station/discovery/discovery.h"
 #include "tests/utility/main_window/main_window_valid_station_fixture.h"
 
 namespace {
@@ -104,14 +103,7 @@ TEST_F(MainWindowAssistantCancelTest, GoingBackToTheListLeavesNoneOfTheAssistant
 TEST_F(MainWindowAssistantCancelTest, ChoosingAnotherStationAndBackLeavesNoneOfTheAssistantsEditsForALaterManualUpdate) {
   ServeValidStation();
   ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
-  auto *other = new BaseStation();
-  ASSERT_EQ(other->SetStringProperty(C("syNm"), "Zeller", kModeDevice), 0);
-  ASSERT_EQ(other->SetStringProperty(C("raMA"), "02:00:00:00:00:09", kModeDevice), 0);
-  ASSERT_EQ(other->SetStringProperty(C("waMA"), "02:00:00:00:10:09", kModeDevice), 0);
-  other->sourceFlags = kStationSourceDiscovery;
-  window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(other));
-  ui::test::Pump();
-  ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   ASSERT_NO_FATAL_FAILURE(RenameNetworkInTheAssistant());
   // "Discard Changes?" answered OK.
   ui::test::OnNextModal([](CDialog *alert) { alert->EndDialog(IDOK); });

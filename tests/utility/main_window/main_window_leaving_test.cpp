@@ -8,7 +8,6 @@
 #include "manual/pages/page_codes.h"
 #include "manual/wendock/wendock_page.h"
 #include "platform/ui/ui_test_controls.h"
-#include "station/discovery/discovery.h"
 #include "tests/utility/main_window/main_window_valid_station_fixture.h"
 
 namespace {
@@ -22,14 +21,7 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
   void OpenWithAnotherListed() {
     ServeValidStation();
     ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
-    auto *other = new BaseStation();
-    ASSERT_EQ(other->SetStringProperty(C("syNm"), "Zeller", kModeDevice), 0);
-    ASSERT_EQ(other->SetStringProperty(C("raMA"), "02:00:00:00:00:09", kModeDevice), 0);
-    ASSERT_EQ(other->SetStringProperty(C("waMA"), "02:00:00:00:10:09", kModeDevice), 0);
-    other->sourceFlags = kStationSourceDiscovery;
-    window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(other));
-    ui::test::Pump();
-    ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
     ASSERT_EQ(Selected(), 0);
     ReadManually();
     ASSERT_TRUE(window_->manualMode);
