@@ -10,6 +10,7 @@
 #include "app/prefs/saved_passwords.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_utilities.h"
+#include "station/discovery/discovery.h"
 #include "station/model/key_paths.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
 #include "tests/sim/station/sim_store.h"
@@ -69,6 +70,19 @@ class MainWindowValidStationTest : public MainWindowSimTest {
     StartAndList(kSimProductSRP);
     ASSERT_EQ(listed_.SetIntProperty(four_char_codes::C("syFl"), 0, kModeDevice), 0);
     RememberPassword(&listed_, password);
+  }
+
+  // A second discovered station, listed below the one served.
+  void ListAnotherStation() {
+    using four_char_codes::C;
+    auto *other = new BaseStation();
+    ASSERT_EQ(other->SetStringProperty(C("syNm"), "Zeller", kModeDevice), 0);
+    ASSERT_EQ(other->SetStringProperty(C("raMA"), "02:00:00:00:00:09", kModeDevice), 0);
+    ASSERT_EQ(other->SetStringProperty(C("waMA"), "02:00:00:00:10:09", kModeDevice), 0);
+    other->sourceFlags = kStationSourceDiscovery;
+    window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(other));
+    ui::test::Pump();
+    ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
   }
 
   // Runs an open progress dialog to its end on the virtual clock once it
