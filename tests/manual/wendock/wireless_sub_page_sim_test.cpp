@@ -680,11 +680,13 @@ TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAuto
     EXPECT_EQ(Page().GetDlgItem(IDC_EDIT_CHANNELS) != nullptr, c.edit) << c.first << " " << c.second;
     EXPECT_EQ(Page().GetDlgItem(IDC_CHANNELS_TEXT) != nullptr, c.edit) << c.first << " " << c.second;
     EXPECT_EQ(Text(Page().layoutManager.FindLabel(C("bsRC"))), "Radio Channel Selection:");
+    EXPECT_TRUE(ui::test::ShowsWholeText(Popup(C("bsRC")))) << "the narrowed popup cuts its choices";
   }
   // Choosing a channel gives both radios one: the button comes at once.
   Choose(C("bsRC"), 11);
   EXPECT_NE(Page().GetDlgItem(IDC_EDIT_CHANNELS), nullptr);
   EXPECT_NE(Text(Page().GetDlgItem(IDC_CHANNELS_TEXT)), "");
+  EXPECT_TRUE(ui::test::ShowsWholeText(Popup(C("bsRC"))));
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band.png")));
 }
 
