@@ -186,27 +186,18 @@ TEST_F(DHCPReservationTest, TheMappingPageNamesEachFieldOnce) {
 
 TEST_F(DHCPReservationTest, TheMappingPageEndsWithWhatDoneDoesToTheReservation) {
   KVOwned nas(EditedRow());
-  const struct {
-    const char *name;
-    KVTypeRef row;
-    int32_t index;
-    const char *closing;
-    const char *absent;
-  } cases[] = {
+  const ClosingCase cases[] = {
       {"a new reservation", nullptr, -1, "Click Done to add this reservation.", "save"},
       {"the reservation of index 0", nas.get(), 0, "Click Done to save your changes to this reservation.",
        "add this reservation"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t rowIndex = c.index;
-    KVOwned index(KVNumberCreate(nullptr, kKVNumberSInt32Type, &rowIndex));
+    KVOwned index(Index(c.index));
     MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
     EXPECT_FALSE(RunWith(sheet, "DRes", c.row, index.get(), [&](MiniAssistant &s) {
       ToMapping(s, true);
-      const std::vector<std::string> shown = ShownTexts(s.GetActivePage());
-      EXPECT_EQ(std::count(shown.begin(), shown.end(), c.closing), 1);
-      for (const std::string &text : shown) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+      ExpectClosing(s.GetActivePage(), c);
       if (c.row) Screenshot(&s, "mini_dhcp_reservation_mapping_edit.png");
       Press(s, IDCANCEL);
     }));
