@@ -134,7 +134,8 @@ bool DHCPReservationsMappingPage::BuildFields() {
   }
   layout.AddIPv4HostFields("ipv4Address", "ipv4Address", address, false, IDC_DHCP_RESERVATION_HOST, 0);
   layout.AddVerticalSpace(5);
-  layout.AddTextBlock("DHCPReservation.Mapping.Done", true, false, false);
+  layout.AddTextBlock(EditsAnEntry() ? "DHCPReservation.Mapping.Done.Edit" : "DHCPReservation.Mapping.Done",
+                      true, false, false);
   LoadTextControl(IDC_DHCP_RESERVATION_IDENTIFIER, byMAC ? "macAddress" : "clientID");
   return true;
 }

@@ -120,6 +120,12 @@ int32_t MiniAssistantPage::SettingNumber(const char *key) const {
   return number;
 }
 
+bool MiniAssistantPage::EditsAnEntry() const {
+  int32_t index = -1;
+  return owner && KVIsNumber(owner->context) && KVNumberGetValue(owner->context, kKVNumberSInt32Type, &index) &&
+         index >= 0;
+}
+
 namespace {
 
 bool SetIn(KVTypeRef dictionary, const char *key, KVTypeRef value) {

@@ -98,6 +98,9 @@ class MiniAssistantPage : public CPropertyPage {
   static std::string StringText(KVTypeRef value);
   // The number under the key, 0 when it is none.
   int32_t SettingNumber(const char *key) const;
+  // Whether the assistant runs on a row of a table (its index in the
+  // context), not on a new one.
+  bool EditsAnEntry() const;
 
   // A control at the layout cursor named by the key. Editor kind 3: a
   // read-only value labelled by the key's text (none when the key has no

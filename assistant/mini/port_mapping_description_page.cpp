@@ -64,12 +64,6 @@ bool FirewallMiniAssistantDescriptionPage::BuildLayout() {
   return true;
 }
 
-bool FirewallMiniAssistantDescriptionPage::EditsAnEntry() const {
-  int32_t index = -1;
-  return owner && KVIsNumber(owner->context) && KVNumberGetValue(owner->context, kKVNumberSInt32Type, &index) &&
-         index >= 0;
-}
-
 void FirewallMiniAssistantDescriptionPage::EnableServiceFields() {
   const bool advertise = IsDlgButtonChecked(IDC_PORT_MAP_ADVERTISE) == BST_CHECKED;
   for (UINT id : {IDC_PORT_MAP_SERVICE_NAME, IDC_PORT_MAP_SERVICE_TYPE}) {

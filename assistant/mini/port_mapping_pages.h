@@ -92,8 +92,5 @@ class FirewallMiniAssistantDescriptionPage : public MiniAssistantPage {
 
  private:
   void EnableServiceFields();
-  // Whether the assistant runs on a mapping of the table (its index in the
-  // context), not on a new one.
-  bool EditsAnEntry() const;
   bool canAdvertise_ = false;
 };

@@ -214,10 +214,12 @@ void DHCPOptionsSubPage::EditReservation(int index) {
     if (index >= KVArrayGetCount(array)) return;
     row = KVArrayGetValueAtIndex(array, index);
   }
+  const int32_t rowIndex = index;
+  KVOwned context(KVNumberCreate(nullptr, kKVNumberSInt32Type, &rowIndex));
   KVOwned edited;
   {
     MiniAssistant assistant(session, IDS_MINI_ASSISTANT_CAPTION, GetTopLevelParent(), 0);
-    if (!assistant.Run(C("DRes"), row, nullptr) || !assistant.settings) return;
+    if (!assistant.Run(C("DRes"), row, context.get()) || !assistant.settings) return;
     edited.reset(KVCreateDeepCopy(nullptr, assistant.settings));
   }
   if (!edited.get()) return;

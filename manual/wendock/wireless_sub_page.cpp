@@ -1,5 +1,6 @@
 #include "manual/wendock/wireless_sub_page.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ constexpr int32_t kBesideGap = 8;
 constexpr int32_t kEditButtonWidth = 60;
 constexpr int32_t kRightInset = 12;
 constexpr int32_t kDualChannelPopupWidth = 100;
+// What a popup draws around its text: the frame, the padding and the arrow.
+constexpr int32_t kPopupChromeWidth = 40;
 constexpr UINT IDS_NOTE = 156;
 constexpr UINT IDS_NON_ASCII_NAME = 314;
 constexpr char kModeLineName[] = "WirelessModeLine";
@@ -76,7 +79,9 @@ bool WirelessSubPage::IsCodeChecked(uint32_t code) const {
   return box && box->GetCheck() == BST_CHECKED;
 }
 
-int32_t WirelessSubPage::RadioCount() { return BaseStationHandle_GetRadioCount(session->GetHandle()); }
+int32_t WirelessSubPage::RadioCount() {
+  return BaseStationHandle_GetRadioCount(session->GetHandle());
+}
 
 bool WirelessSubPage::ReadDualChannels(int32_t *first, int32_t *second) {
   if (RadioCount() < 2) return false;
@@ -129,8 +134,8 @@ void WirelessSubPage::AddRadioModeRows() {
   CRect below;
   popup->GetWindowRect(&below);
   ScreenToClient(&below);
-  layoutManager.AddTextBlockAt(kRadioModeDescription, CString(kRadioModeDescription), below.left, 0, true, false,
-                               false);
+  layoutManager.AddTextBlockAt(kRadioModeDescription, CString(kRadioModeDescription), below.left, 0, true,
+                               false, false);
 }
 
 bool WirelessSubPage::AddChannelRows() {
@@ -144,11 +149,19 @@ bool WirelessSubPage::AddChannelRows() {
   if (!ReadDualChannels(&first, &second)) return false;
   if (first == kChannelAutomatic && second == kChannelAutomatic) return true;
   if (popup->GetCount() > 0) popup->SetCurSel(popup->GetCount() - 1);
-  // The popup narrows to make room for the channels and the button.
+  // The popup narrows to make room for the channels and the button, but
+  // not below its longest choice.
   CRect beside;
   popup->GetWindowRect(&beside);
   ScreenToClient(&beside);
-  beside.right = beside.left + kDualChannelPopupWidth;
+  int32_t popupWidth = kDualChannelPopupWidth;
+  for (int i = 0; i < popup->GetCount(); ++i) {
+    CString choice;
+    popup->GetLBText(i, choice);
+    popupWidth =
+        std::max(popupWidth, WDLayoutManager::MeasureTextWidth(popup, choice, 0) + kPopupChromeWidth);
+  }
+  beside.right = beside.left + std::min<int32_t>(popupWidth, beside.Width());
   popup->MoveWindow(beside.left, beside.top, beside.Width(), beside.Height());
   CRect client;
   GetClientRect(&client);
@@ -156,15 +169,21 @@ bool WirelessSubPage::AddChannelRows() {
   CString channels;
   FormatChannelsText(session, &channels, false, true);
   CRect textRect(beside.right + kBesideGap, beside.top + 3, buttonLeft - kBesideGap, beside.bottom);
-  // Beside the popup: the rows below stay where the popup put them.
+  // Beside the popup, wrapped: the rows below start under the popup or
+  // under the text, whichever ends lower.
   const int32_t belowPopup = layoutManager.CursorY();
   CStatic *text = layoutManager.AddTextBlockInRect(kChannelsTextName, channels, textRect, false);
   layoutManager.SetCursorY(belowPopup);
   if (text) {
     layoutManager.SetFixedId(text, IDC_CHANNELS_TEXT);
-    text->ModifyStyle(0, SS_ENDELLIPSIS);
+    CRect shown;
+    text->GetWindowRect(&shown);
+    ScreenToClient(&shown);
+    // The gap the popup keeps to the next row.
+    layoutManager.SetCursorY(std::max<int32_t>(belowPopup, shown.bottom + belowPopup - beside.bottom));
   }
-  CRect buttonRect(buttonLeft, beside.top, buttonLeft + kEditButtonWidth, beside.top + layoutManager.RowHeight());
+  CRect buttonRect(buttonLeft, beside.top, buttonLeft + kEditButtonWidth,
+                   beside.top + layoutManager.RowHeight());
   layoutManager.AddPushButton("EditChannels", GeneralText("EditEllipsis"), &buttonRect,
                               static_cast<int32_t>(IDC_EDIT_CHANNELS));
   return true;
@@ -187,8 +206,8 @@ void WirelessSubPage::AddSecurityRows() {
     UINT limit = security == kSecurityModeTSN ? kTSNPasswordLength : kWPAPasswordMaxLength;
     // The first call makes the field, the second its verify twin.
     for (int i = 0; i < 2; ++i) {
-      if (auto *field = dynamic_cast<CEdit *>(layoutManager.AddPropertyControlByName(passwordPath, false, false, 0,
-                                                                                    false))) {
+      if (auto *field = dynamic_cast<CEdit *>(
+              layoutManager.AddPropertyControlByName(passwordPath, false, false, 0, false))) {
         field->SetLimitText(limit);
         field->SetWindowText(CString(password.c_str()));
       }
@@ -298,10 +317,10 @@ bool WirelessSubPage::Validate(bool reportErrorsFlag) {
   BaseStation *station = BaseStationHandle_GetBaseStation(session->GetHandle());
   // A Transitional Security Network's password doubles as a 13-character
   // WEP key.
-  bool formsKey = security == kSecurityModeTSN
-                      ? password.GetLength() == kTSNPasswordLength
-                      : station->MakeWirelessKey(AllRadios(C("bsSK")).c_str(), password.ToUtf8().c_str(), security,
-                                                 &key);
+  bool formsKey =
+      security == kSecurityModeTSN
+          ? password.GetLength() == kTSNPasswordLength
+          : station->MakeWirelessKey(AllRadios(C("bsSK")).c_str(), password.ToUtf8().c_str(), security, &key);
   if (formsKey) return true;
   CString message = security == kSecurityModeTSN ? LocalizedText(kProblemsTable, "vErr.iTSN")
                                                  : LocalizedText(kPageTitlesTable, "badWPAPasswordLength");

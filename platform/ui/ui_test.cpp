@@ -4,14 +4,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -48,8 +51,8 @@ void (*g_report)(const std::string &) = DefaultReport;
 
 std::string ClassNameOf(const CWnd *wnd) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(*wnd).name(), nullptr, nullptr, &status),
-                                               std::free);
+  std::unique_ptr<char, void (*)(void *)> name(
+      abi::__cxa_demangle(typeid(*wnd).name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? name.get() : typeid(*wnd).name();
 }
 
@@ -234,7 +237,8 @@ BOOL Click(CWnd *window) {
   QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &press);
   if (alive) {
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
   }
   return TRUE;
@@ -259,7 +263,8 @@ void PressKey(CWnd *window, UINT virtualKey, bool control, bool shift, bool alt)
   if (alt) modifiers |= Qt::AltModifier;
   QString text;
   if (!control && virtualKey >= '0' && virtualKey <= 'Z') {
-    text = QString(QChar(static_cast<char16_t>(shift ? virtualKey : QChar(static_cast<char16_t>(virtualKey)).toLower().unicode())));
+    text = QString(QChar(static_cast<char16_t>(
+        shift ? virtualKey : QChar(static_cast<char16_t>(virtualKey)).toLower().unicode())));
   }
   SendKey(target, QtKeyOfVirtual(virtualKey), modifiers, text);
 }
@@ -268,7 +273,8 @@ void MoveMouse(CWnd *window, CPoint point) {
   QWidget *widget = window ? WidgetOf(window->m_hWnd) : nullptr;
   if (!widget) return;
   QPointF local(point.x, point.y);
-  QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
 }
 
@@ -317,12 +323,34 @@ bool ScreenScreenshot(const std::string &path) {
   return screen && screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
 }
 
+namespace {
+
+// A combo box shows each of its items whole: the style's frame, padding and
+// arrow around the widest.
+bool ShowsEveryItemWhole(QComboBox *combo) {
+  QFontMetrics metrics(combo->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.frame = true;
+  option.editable = combo->isEditable();
+  const QSize needed =
+      combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), combo);
+  return combo->width() >= needed.width();
+}
+
+}  // namespace
+
 bool ShowsWholeText(CWnd *button) {
   QWidget *widget = button ? WidgetOf(button->m_hWnd) : nullptr;
   if (!widget) return false;
+  if (auto *combo = qobject_cast<QComboBox *>(widget)) return ShowsEveryItemWhole(combo);
   CString text;
   button->GetWindowText(text);
-  QString shown = ToQString(StripMnemonics(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength()))));
+  QString shown =
+      ToQString(StripMnemonics(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength()))));
   QStyle *style = widget->style();
   int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
                style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) +

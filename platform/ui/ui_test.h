@@ -77,7 +77,8 @@ bool Screenshot(CWnd *window, const std::string &path);
 // real X server what the user sees).
 bool ScreenScreenshot(const std::string &path);
 // Whether a check box or radio button is wide enough for what it draws: its
-// indicator, the gap and its whole text, in Qt's own metrics of its font.
+// indicator, the gap and its whole text, in Qt's own metrics of its font; a
+// combo box, for each of its items with its frame and arrow.
 bool ShowsWholeText(CWnd *button);
 // The window system's id of a top-level window that was shown (its X window
 // under xcb), 0 for none.

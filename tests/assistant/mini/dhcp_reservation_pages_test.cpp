@@ -184,6 +184,26 @@ TEST_F(DHCPReservationTest, TheMappingPageNamesEachFieldOnce) {
   }
 }
 
+TEST_F(DHCPReservationTest, TheMappingPageEndsWithWhatDoneDoesToTheReservation) {
+  KVOwned nas(EditedRow());
+  const ClosingCase cases[] = {
+      {"a new reservation", nullptr, -1, "Click Done to add this reservation.", "save"},
+      {"the reservation of index 0", nas.get(), 0, "Click Done to save your changes to this reservation.",
+       "add this reservation"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned index(Index(c.index));
+    MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
+    EXPECT_FALSE(RunWith(sheet, "DRes", c.row, index.get(), [&](MiniAssistant &s) {
+      ToMapping(s, true);
+      ExpectClosing(s.GetActivePage(), c);
+      if (c.row) Screenshot(&s, "mini_dhcp_reservation_mapping_edit.png");
+      Press(s, IDCANCEL);
+    }));
+  }
+}
+
 TEST_F(DHCPReservationTest, GoingBackToChangeTheTypeRebuildsTheMappingPage) {
   MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
   EXPECT_TRUE(RunWith(sheet, "DRes", nullptr, nullptr, [&](MiniAssistant &s) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,6 +142,22 @@ class MiniAssistantTest : public UiTest {
       if (Shown(child)) texts.push_back(Text(child));
     }
     return texts;
+  }
+  // A row's index in its table as the assistant's context (-1: a new row).
+  static KVTypeRef Index(int32_t index) { return KVNumberCreate(nullptr, kKVNumberSInt32Type, &index); }
+  // What a last page says Done does for a new row or a row of the table: its
+  // closing text once, and nothing that speaks of the other case.
+  struct ClosingCase {
+    const char *name;
+    KVTypeRef row;  // null for a new row
+    int32_t index;
+    const char *closing;
+    const char *absent;
+  };
+  static void ExpectClosing(CWnd *page, const ClosingCase &c) {
+    const std::vector<std::string> shown = ShownTexts(page);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), c.closing), 1);
+    for (const std::string &text : shown) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
   }
   // The text of the shown child on the field's row left of it; "<none>"
   // when none stands there.

@@ -38,7 +38,6 @@ class PortMappingTest : public MiniAssistantTest {
       SetValue(station, "fire", kFirewall);
     });
   }
-  static KVTypeRef Index(int32_t index) { return KVNumberCreate(nullptr, kKVNumberSInt32Type, &index); }
   static FirewallMiniAssistantServicePage *ServicePage(MiniAssistant &s) {
     return dynamic_cast<FirewallMiniAssistantServicePage *>(s.GetActivePage());
   }
@@ -314,13 +313,7 @@ TEST_F(PortMappingTest, TheDescriptionPageEndsWithWhatDoneDoesToTheMapping) {
       "<dict><key>description</key><string>Web</string><key>tcpPublicPorts</key><string>80</string>"
       "<key>tcpPrivatePorts</key><string>80</string><key>hosts</key><array><string>10.0.1.50</string></array>"
       "</dict>"));
-  const struct {
-    const char *name;
-    KVTypeRef row;
-    int32_t index;
-    const char *closing;
-    const char *absent;
-  } cases[] = {
+  const ClosingCase cases[] = {
       {"a new mapping", nullptr, -1, "Click Done to add this port mapping.", "save"},
       {"the mapping of index 0", web.get(), 0, "Click Done to save your changes to this port mapping.",
        "add this port mapping"},
@@ -333,9 +326,7 @@ TEST_F(PortMappingTest, TheDescriptionPageEndsWithWhatDoneDoesToTheMapping) {
       if (!c.row) Fill(s, u"8000", u"", u"10.0.1.9", u"8000", u"");
       Press(s, ID_WIZNEXT);
       ASSERT_EQ(PageCode(s), "FWDe");
-      const std::vector<std::string> shown = ShownTexts(s.GetActivePage());
-      EXPECT_EQ(std::count(shown.begin(), shown.end(), c.closing), 1);
-      for (const std::string &text : shown) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+      ExpectClosing(s.GetActivePage(), c);
       if (c.row) Screenshot(&s, "mini_port_mapping_description_page_edit.png");
       Press(s, IDCANCEL);
     }));

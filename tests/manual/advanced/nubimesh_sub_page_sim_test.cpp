@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/layout/layout_manager.h"
+#include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "manual/advanced/edit_nubimesh_member_dialog.h"
 #include "station/common/station_constants.h"
@@ -128,9 +130,39 @@ TEST_F(NubimeshSubPageSimTest, EditingAMemberShowsItsPasswordAndARenameKeepsIt) 
   EXPECT_EQ(password, "pw");
   EXPECT_TRUE(okAtFirst);
   WriteAndReadBack();
-  EXPECT_EQ(Value(C("dDsk")),
-            "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>anne</string><key>password</key>"
-            "<string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>");
+  EXPECT_EQ(
+      Value(C("dDsk")),
+      "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>anne</string><key>password</key>"
+      "<string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>");
+}
+
+TEST_F(NubimeshSubPageSimTest, TheMemberDialogShowsItsDescriptionWhole) {
+  // Measured as the program measures: with the font's own widths.
+  ui::SetTextMetrics(nullptr);
+  ShowMembers(true, kOneMember);
+  NubimeshSubPage &members = page_->nubimeshPage;
+  Select(members.List(), 0);
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    auto *edit = dynamic_cast<EditNubimeshMemberDialog *>(dialog);
+    ASSERT_NE(edit, nullptr);
+    CWnd *description =
+        edit->Layout()->FindControl(std::string("HomeReachEntryDescription") + kTextBlockSuffix);
+    ASSERT_NE(description, nullptr);
+    CRect shown, client;
+    description->GetWindowRect(&shown);
+    dialog->ScreenToClient(&shown);
+    dialog->GetClientRect(&client);
+    const CString text(WindowText(description).c_str());
+    EXPECT_NE(text.Find(u"available via Home Reach."), -1) << text.ToUtf8();
+    EXPECT_LE(shown.right, client.right) << "past the dialog's edge";
+    EXPECT_LE(WDLayoutManager::MeasureTextHeight(description, text, shown.Width(), kMeasureWrap),
+              shown.Height())
+        << text.ToUtf8();
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("manual-advanced-edit-nubimesh-member.png")));
+    dialog->EndDialog(IDCANCEL);
+  });
+  ui::test::Click(members.GetDlgItem(29042));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
 }
 
 TEST_F(NubimeshSubPageSimTest, CancellingAnEditLeavesTheMember) {
@@ -172,24 +204,15 @@ TEST_F(NubimeshSubPageSimTest, EachMemberChangeReachesTheStationBesideTheOtherKe
     };
   };
   const Case cases[] = {
-      {"one account renamed with a suffix",
-       false,
-       kOneMember,
-       typeAccount(Suffixed("dee", 1), u"pw9"),
-       "<array><dict><key>name</key><string>dee</string><key>password</key><string>pw9</string></dict></array>"},
-      {"one account on a station that holds none",
-       false,
-       "<dict><key>diskName</key><string>Attic</string></dict>",
-       typeAccount(u"eve", u"pw5"),
-       "<array><dict><key>name</key><string>eve</string><key>password</key><string>pw5</string></dict></array>"},
-      {"one account emptied",
-       false,
-       kOneMember,
-       typeAccount(u"", u""),
-       "<array/>"},
-      {"a member added",
-       true,
-       kTwoMembers,
+      {"one account renamed with a suffix", false, kOneMember, typeAccount(Suffixed("dee", 1), u"pw9"),
+       "<array><dict><key>name</key><string>dee</string><key>password</key><string>pw9</string></dict></"
+       "array>"},
+      {"one account on a station that holds none", false,
+       "<dict><key>diskName</key><string>Attic</string></dict>", typeAccount(u"eve", u"pw5"),
+       "<array><dict><key>name</key><string>eve</string><key>password</key><string>pw5</string></dict></"
+       "array>"},
+      {"one account emptied", false, kOneMember, typeAccount(u"", u""), "<array/>"},
+      {"a member added", true, kTwoMembers,
        [answerDialog](NubimeshSubPage &page) {
          answerDialog(u"cy", u"pw3");
          ui::test::Click(page.GetDlgItem(29040));
@@ -197,26 +220,21 @@ TEST_F(NubimeshSubPageSimTest, EachMemberChangeReachesTheStationBesideTheOtherKe
        "<array><dict><key>name</key><string>ann</string><key>password</key><string>pw</string></dict>"
        "<dict><key>name</key><string>bob</string><key>password</key><string>pw2</string></dict>"
        "<dict><key>name</key><string>cy</string><key>password</key><string>pw3</string></dict></array>"},
-      {"a member's password changed by a double click",
-       true,
-       kTwoMembers,
+      {"a member's password changed by a double click", true, kTwoMembers,
        [answerDialog](NubimeshSubPage &page) {
          answerDialog(nullptr, u"new");
          ui::test::DoubleClickListItem(page.List(), 1);
        },
        "<array><dict><key>name</key><string>ann</string><key>password</key><string>pw</string></dict>"
        "<dict><key>name</key><string>bob</string><key>password</key><string>new</string></dict></array>"},
-      {"the first member removed",
-       true,
-       kTwoMembers,
+      {"the first member removed", true, kTwoMembers,
        [](NubimeshSubPage &page) {
          Select(page.List(), 0);
          ui::test::Click(page.GetDlgItem(29041));
        },
-       "<array><dict><key>name</key><string>bob</string><key>password</key><string>pw2</string></dict></array>"},
-      {"both members removed",
-       true,
-       kTwoMembers,
+       "<array><dict><key>name</key><string>bob</string><key>password</key><string>pw2</string></dict></"
+       "array>"},
+      {"both members removed", true, kTwoMembers,
        [](NubimeshSubPage &page) {
          ui::test::ClickListItem(page.List(), 0);
          ui::test::ClickListItem(page.List(), 1, 0, true);

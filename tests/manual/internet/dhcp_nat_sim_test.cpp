@@ -10,6 +10,7 @@
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/mini/mini_assistant.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_xml.h"
@@ -248,6 +249,32 @@ TEST_F(DHCPSubPageSimTest, AddStopsAtTwentyFiveReservationsOrAFullRange) {
   SetText("dhEn", "10.0.1.13");
   sheet_->PopulateAllPages(false);
   EXPECT_TRUE(Item(IDC_ADD_DHCP_RESERVATION)->IsWindowEnabled());
+}
+
+TEST_F(DHCPSubPageSimTest, EditHandsTheAssistantTheRowsIndexAndAddANewRow) {
+  ShowDHCP((Reservation("10.0.1.5", "NAS") + Reservation("10.0.1.6", "TV")).c_str());
+  auto *list = static_cast<CListCtrl *>(Item(IDC_DHCP_RESERVATION_LIST));
+  ASSERT_NE(list, nullptr);
+  list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  ui::test::Pump();
+  const struct {
+    UINT button;
+    int32_t index;
+  } cases[] = {{IDC_EDIT_DHCP_RESERVATION, 1}, {IDC_ADD_DHCP_RESERVATION, -1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.index);
+    int32_t handed = -2;
+    ui::test::OnNextModal([&handed](CDialog *dialog) {
+      auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
+      ASSERT_NE(assistant, nullptr);
+      if (KVIsNumber(assistant->context)) KVNumberGetValue(assistant->context, kKVNumberSInt32Type, &handed);
+      dialog->EndDialog(IDCANCEL);
+    });
+    ui::test::Click(Item(c.button));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(handed, c.index);
+  }
 }
 
 TEST_F(DHCPSubPageSimTest, EmptyReservationListsWriteNothing) {

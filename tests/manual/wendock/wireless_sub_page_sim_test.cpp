@@ -25,10 +25,10 @@
 #include "station/model/base_station.h"
 #include "station/settings/wireless_keys.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
-#include "tests/support/kv_compact_xml.h"
 #include "tests/sim/station/sim_profiles.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/combo_choice.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ class WirelessSubPageSimTest : public WendockSimTest {
   }
   int32_t Shown(uint32_t code) {
     CComboBox *popup = Popup(code);
-    return popup && popup->GetCurSel() >= 0 ? static_cast<int32_t>(popup->GetItemData(popup->GetCurSel())) : -1;
+    return popup && popup->GetCurSel() >= 0 ? static_cast<int32_t>(popup->GetItemData(popup->GetCurSel()))
+                                            : -1;
   }
   // The values the popup offers, in order.
   std::vector<int32_t> Offered(uint32_t code) {
@@ -107,7 +108,9 @@ class WirelessSubPageSimTest : public WendockSimTest {
     return values;
   }
   // The user picks the value in the popup.
-  void Choose(uint32_t code, int32_t value) { ChooseItemWithData(Popup(code), value, PropertyCodeToString(code)); }
+  void Choose(uint32_t code, int32_t value) {
+    ChooseItemWithData(Popup(code), value, PropertyCodeToString(code));
+  }
   // The user opens the popup or combo box.
   void Open(uint32_t code) {
     CWnd *control = Control(code);
@@ -194,8 +197,9 @@ class WirelessSubPageSimTest : public WendockSimTest {
 
 // A station that joins, extends, takes part in a WDS and turns its radio
 // off, with the WEP, TSN, WPA and Enterprise modes (an older product).
-const std::initializer_list<uint32_t> kAllModes = {C("SySt"), C("802n"), C("TSN-"), C("DWDS"), C("BSTA"),
-                                                   C("DisW"), C("AES-"), C("pSTA"), C("WDS-"), C("EnSt"), C("wiPL")};
+const std::initializer_list<uint32_t> kAllModes = {C("SySt"), C("802n"), C("TSN-"), C("DWDS"),
+                                                   C("BSTA"), C("DisW"), C("AES-"), C("pSTA"),
+                                                   C("WDS-"), C("EnSt"), C("wiPL")};
 constexpr int32_t kOlderProduct = 107;
 
 class AllModesTest : public WirelessSubPageSimTest {
@@ -257,9 +261,11 @@ TEST_F(AllModesTest, EachNetworkModeHasItsRows) {
 TEST_F(AllModesTest, AScreenshotOfEachNetworkMode) {
   ShowAllModes();
   SetSecurity(kSecurityModeWPA2Enterprise, "");
-  for (int32_t mode : {kNetworkModeCreate, kNetworkModeJoin, kNetworkModeWDS, kNetworkModeExtend, kNetworkModeOff}) {
+  for (int32_t mode :
+       {kNetworkModeCreate, kNetworkModeJoin, kNetworkModeWDS, kNetworkModeExtend, kNetworkModeOff}) {
     Choose(C("bsNM"), mode);
-    EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_mode_" + std::to_string(mode) + ".png")));
+    EXPECT_TRUE(ui::test::Screenshot(
+        &Page(), ScreenshotFile("wireless_sub_page_mode_" + std::to_string(mode) + ".png")));
   }
 }
 
@@ -285,7 +291,8 @@ TEST_F(AllModesTest, LeavingJoinOrOffForCreateAppliesTheFactoryDefaults) {
     EXPECT_EQ(Stored(C("bsNM")), kNetworkModeCreate) << before;
     EXPECT_EQ(StoredText(C("raNm")), "Corva Network 0a0b0d") << before;
     int32_t value = -1;
-    for (auto [code, expected] : {std::pair{C("bsRM"), 0}, std::pair{C("bsIC"), 1}, std::pair{C("waCV"), 0x300}}) {
+    for (auto [code, expected] :
+         {std::pair{C("bsRM"), 0}, std::pair{C("bsIC"), 1}, std::pair{C("waCV"), 0x300}}) {
       ASSERT_EQ(session_->GetInt(code, &value), 0);
       EXPECT_EQ(value, expected) << PropertyCodeToString(code) << " after " << before;
     }
@@ -304,8 +311,8 @@ TEST_F(AllModesTest, ANetworkNameTypedIntoTheJoinBoxReachesTheStation) {
   } cases[] = {{false, u"Orchard Lane", "Orchard Lane"}, {true, u"Barn Loft", "Barn Loft"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.held);
-    SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%idWDS=%b}]}", 6, 1, kNetworkModeJoin,
-                     c.extending);
+    SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%idWDS=%b}]}", 6, 1,
+                     kNetworkModeJoin, c.extending);
     if (sheet_) {
       ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
       ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
@@ -333,7 +340,7 @@ TEST_F(AllModesTest, ANetworkNameTypedIntoTheJoinBoxReachesTheStation) {
 TEST_F(AllModesTest, EachModeWritesWhatThePageShowsAsTheStationHoldsIt) {
   struct Case {
     int32_t mode;
-    uint32_t box;  // the mode's check box, clicked on
+    uint32_t box;                 // the mode's check box, clicked on
     int32_t connection, sharing;  // bsIC, bsRM held after the write; -1 not checked
   } cases[] = {
       {kNetworkModeJoin, C("bsPE"), 5, 3},
@@ -342,7 +349,8 @@ TEST_F(AllModesTest, EachModeWritesWhatThePageShowsAsTheStationHoldsIt) {
       {kNetworkModeCreate, C("dWDS"), -1, -1},
   };
   // A station that lists its radio, creating a network without WDS.
-  SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%iwdFl=%i}]}", 6, 1, kNetworkModeCreate, 0);
+  SetStationObject(C("WiFi"), "{radios=[{raNm=Orchard;raCh=%iraMd=%iraSt=%iwdFl=%i}]}", 6, 1,
+                   kNetworkModeCreate, 0);
   // Clients of an extended network are a choice of the station (dwNC).
   ShowAllModes({C("dwNC")});
   for (const Case &c : cases) {
@@ -401,7 +409,9 @@ TEST_F(AllModesTest, WPA2IsQuestionedOnceOnAComputerWithoutIt) {
   auto answer = [&asked](int button) {
     ui::test::OnNextModal([&asked, button](CDialog *dialog) {
       ++asked;
-      EXPECT_EQ(Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE)).rfind("Your wireless card does not support WPA2", 0), 0u);
+      EXPECT_EQ(
+          Text(dialog->GetDlgItem(IDC_ERROR_MESSAGE)).rfind("Your wireless card does not support WPA2", 0),
+          0u);
       dialog->EndDialog(button);
     });
   };
@@ -499,11 +509,12 @@ TEST_F(AllModesTest, UpdateDerivesTheKeyOnlyForNewWords) {
     EXPECT_EQ(WPAKeyDerivationCount() - before, c.derivations);
     WriteAndReadBack();
     std::vector<uint8_t> expected;
-    ASSERT_TRUE(WPAKeyFromPassphrase(CString(password.c_str()).ToUtf8().c_str(), CString(name.c_str()).ToUtf8().c_str(),
-                                     &expected, nullptr));
+    ASSERT_TRUE(WPAKeyFromPassphrase(CString(password.c_str()).ToUtf8().c_str(),
+                                     CString(name.c_str()).ToUtf8().c_str(), &expected, nullptr));
     KVTypeRef held = session_->GetValueAtPath("WiFi.radios.[0].raWE");
     ASSERT_TRUE(KVIsData(held));
-    EXPECT_EQ(std::vector<uint8_t>(KVDataGetBytePtr(held), KVDataGetBytePtr(held) + KVDataGetLength(held)), expected);
+    EXPECT_EQ(std::vector<uint8_t>(KVDataGetBytePtr(held), KVDataGetBytePtr(held) + KVDataGetLength(held)),
+              expected);
     sheet_->PopulateAllPages(true);
     ShowTab(&Page());
   }
@@ -530,7 +541,8 @@ TEST_F(AllModesTest, EnterpriseSecurityConfiguresRadiusWhenCreatingAndCannotBeEx
   ASSERT_EQ(Box(Page(), C("dWDS"))->GetCheck(), BST_CHECKED);
   const std::vector<int32_t> offered = Offered(C("bsSM"));
   EXPECT_NE(std::find(offered.begin(), offered.end(), kSecurityModeWPA2), offered.end());
-  for (int32_t enterprise = kSecurityModeWPA2Enterprise - 3; enterprise <= kSecurityModeWPA2Enterprise; ++enterprise) {
+  for (int32_t enterprise = kSecurityModeWPA2Enterprise - 3; enterprise <= kSecurityModeWPA2Enterprise;
+       ++enterprise) {
     EXPECT_EQ(std::find(offered.begin(), offered.end(), enterprise), offered.end()) << enterprise;
   }
   ASSERT_EQ(session_->SetBoolAtPath("WiFi.radios.[*].dWDS", false), 0);
@@ -580,7 +592,8 @@ TEST_F(AllModesTest, ANameBeyondASCIIIsQuestionedOnce) {
     dialog->EndDialog(IDCANCEL);
   });
   EXPECT_FALSE(Page().Validate(true));
-  EXPECT_EQ(asked.rfind("The network name (SSID) you have chosen contains non-ASCII characters", 0), 0u) << asked;
+  EXPECT_EQ(asked.rfind("The network name (SSID) you have chosen contains non-ASCII characters", 0), 0u)
+      << asked;
   EXPECT_TRUE(Page().Validate(true)) << "asked once";
   UpdateAndReadBack();
   EXPECT_EQ(StoredText(C("raNm")), "Caf\xc3\xa9 Garden");
@@ -667,11 +680,13 @@ TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAuto
     EXPECT_EQ(Page().GetDlgItem(IDC_EDIT_CHANNELS) != nullptr, c.edit) << c.first << " " << c.second;
     EXPECT_EQ(Page().GetDlgItem(IDC_CHANNELS_TEXT) != nullptr, c.edit) << c.first << " " << c.second;
     EXPECT_EQ(Text(Page().layoutManager.FindLabel(C("bsRC"))), "Radio Channel Selection:");
+    EXPECT_TRUE(ui::test::ShowsWholeText(Popup(C("bsRC")))) << "the narrowed popup cuts its choices";
   }
   // Choosing a channel gives both radios one: the button comes at once.
   Choose(C("bsRC"), 11);
   EXPECT_NE(Page().GetDlgItem(IDC_EDIT_CHANNELS), nullptr);
   EXPECT_NE(Text(Page().GetDlgItem(IDC_CHANNELS_TEXT)), "");
+  EXPECT_TRUE(ui::test::ShowsWholeText(Popup(C("bsRC"))));
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band.png")));
 }
 
@@ -690,7 +705,8 @@ TEST_F(WirelessSubPageSimTest, TheSinglePageAssistantsShowOnlyCancelAndOKAndEsca
   for (UINT button : {IDC_EDIT_CHANNELS, static_cast<UINT>(IDC_WIRELESS_OPTIONS)}) {
     SCOPED_TRACE(button == IDC_EDIT_CHANNELS ? "channels" : "options");
     std::string shown;
-    const std::string picture = button == IDC_EDIT_CHANNELS ? "mini_assistant_channels.png" : "mini_assistant_options.png";
+    const std::string picture =
+        button == IDC_EDIT_CHANNELS ? "mini_assistant_channels.png" : "mini_assistant_options.png";
     session_->SaveEditsSnapshot();
     RunFromButton(button, [&shown, &picture](MiniAssistant &assistant) {
       shown = ui::test::Dump(&assistant);
@@ -807,8 +823,8 @@ class RadioModeTest : public AllModesTest {
     KVOwned regions(ParseCompactXML(kRegions));
     ASSERT_EQ(station_.SetProperty(C("syLR"), regions.get()), 0);
     SetStationObject(C("syRe"), "%i", 0);
-    std::vector<uint32_t> features = {C("SySt"), C("802n"), C("802a"), C("RaMS"), C("MCRt"), C("AChS"),
-                                      C("TSN-"), C("AES-"), C("EnSt"),  C("WPA-")};
+    std::vector<uint32_t> features = {C("SySt"), C("802n"), C("802a"), C("RaMS"), C("MCRt"),
+                                      C("AChS"), C("TSN-"), C("AES-"), C("EnSt"), C("WPA-")};
     features.insert(features.end(), more.begin(), more.end());
     std::erase(features, without);
     SetFeatures(features);
@@ -960,7 +976,6 @@ TEST_F(RadioModeTest, TheAutomaticRadioModesDescriptionSitsUnderItsPopup) {
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band_rows.png")));
 }
 
-
 // A dual-band station whose radios are each on a channel chosen by hand:
 // 6 at 2.4 GHz (radio 0), 36 at 5 GHz (radio 1), in region 0.
 class DualBandChannelsTest : public WirelessSubPageSimTest {
@@ -973,11 +988,13 @@ class DualBandChannelsTest : public WirelessSubPageSimTest {
                      "{radios=[{raNm=Orchard;raCh=%iraMd=%iraCA=%bphymodes=%i}"
                      "{raNm=Orchard-5;raCh=%iraMd=%iraCA=%bphymodes=%i}]}",
                      6, 3, false, 0x0e, 36, 4, false, 0x30);
-    KVOwned regions(ParseCompactXML(
-        "<dict><key>regions</key><array><dict><key>region</key><integer>0</integer>"
-        "<key>g_only_channels</key><array><integer>1</integer><integer>6</integer><integer>11</integer></array>"
-        "<key>a_only_channels</key><array><integer>36</integer><integer>40</integer><integer>44</integer></array>"
-        "</dict></array></dict>"));
+    KVOwned regions(
+        ParseCompactXML("<dict><key>regions</key><array><dict><key>region</key><integer>0</integer>"
+                        "<key>g_only_channels</key><array><integer>1</integer><integer>6</"
+                        "integer><integer>11</integer></array>"
+                        "<key>a_only_channels</key><array><integer>36</integer><integer>40</"
+                        "integer><integer>44</integer></array>"
+                        "</dict></array></dict>"));
     ASSERT_EQ(station_.SetProperty(C("syLR"), regions.get()), 0);
     SetStationObject(C("syRe"), "%i", 0);
     ShowPage({C("SySt"), C("wiPL"), C("802n"), C("802a"), C("sbDB"), C("AChS")});
@@ -1003,6 +1020,48 @@ class DualBandChannelsTest : public WirelessSubPageSimTest {
     return row;
   }
 };
+
+// The channel row of a dual-band station shows its texts whole: the
+// channels beside the popup wrap above the next row, and the narrowed popup
+// keeps the width its longest choice needs.
+TEST_F(DualBandChannelsTest, TheChannelRowShowsItsTextsWhole) {
+  ShowDualBand();
+  const struct {
+    int32_t first, second;
+  } cases[] = {{6, 36}, {kChannelAutomatic, 36}, {6, kChannelAutomatic}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
+    Store(C("bsRC"), c.first, 0);
+    Store(C("bsRC"), c.second, 1);
+    sheet_->PopulateAllPages(false);
+    ui::test::Pump();
+    CWnd *channels = Page().GetDlgItem(IDC_CHANNELS_TEXT);
+    ASSERT_NE(channels, nullptr);
+    CRect text;
+    channels->GetWindowRect(&text);
+    Page().ScreenToClient(&text);
+    EXPECT_EQ(channels->GetStyle() & SS_ENDELLIPSIS, 0u) << "cut with an ellipsis";
+    EXPECT_LE(WDLayoutManager::MeasureTextHeight(channels, CString(Text(channels).c_str()), text.Width(),
+                                                 kMeasureWrap),
+              text.Height())
+        << Text(channels);
+    CRect next;
+    ASSERT_NE(Control(C("bsSM")), nullptr);
+    Control(C("bsSM"))->GetWindowRect(&next);
+    Page().ScreenToClient(&next);
+    EXPECT_GE(next.top, text.bottom) << "the next row overlaps the channels";
+    CComboBox *popup = Popup(C("bsRC"));
+    ASSERT_NE(popup, nullptr);
+    CRect narrowed;
+    popup->GetWindowRect(&narrowed);
+    Page().ScreenToClient(&narrowed);
+    EXPECT_TRUE(ui::test::ShowsWholeText(popup)) << narrowed.Width();
+    EXPECT_LE(narrowed.right, text.left);
+    if (c.first == 6 && c.second == 36) {
+      EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band_channels.png")));
+    }
+  }
+}
 
 // The tab offers Automatic or Manually for both radios; the channels of each
 // radio are chosen in the Radio Channels assistant and reach that radio;

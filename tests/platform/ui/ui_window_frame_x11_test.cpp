@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,8 @@ class XServer {
   XServer &operator=(const XServer &) = delete;
 
   bool Ok() const { return !xcb_connection_has_error(connection_); }
+
+  uintptr_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
 
   xcb_atom_t Atom(const char *name) { return InternAtom(connection_, name); }
 
@@ -174,6 +177,28 @@ TEST_F(WindowFrameX11Test, ADialogWithoutASizingFrameKeepsItsSizeAndHasNoMinimis
   std::vector<uint32_t> motif = x_.Property(Id(&main_), "_MOTIF_WM_HINTS");
   ASSERT_GE(motif.size(), 2u);
   EXPECT_EQ(motif[1] & (kMotifMinimize | kMotifMaximize), kMotifMinimize);
+}
+
+// Under a window manager (scripts/with-window-manager), what it allows of a
+// dialog without a sizing frame: neither resizing nor maximising. (Openbox
+// keeps its own minimise action and draws its buttons for every dialog.)
+TEST_F(WindowFrameX11Test, AWindowManagerNeitherResizesNorMaximisesADialogWithoutASizingFrame) {
+  if (x_.Property(x_.Root(), "_NET_SUPPORTING_WM_CHECK").empty()) GTEST_SKIP() << "no window manager runs";
+  CDialog about(IDD_ABOUT, &main_);
+  ui::test::OnNextModal([&](CDialog *open) {
+    std::vector<uint32_t> actions;
+    ASSERT_TRUE(WaitForWindowSystem([&] {
+      actions = x_.Property(Id(open), "_NET_WM_ALLOWED_ACTIONS");
+      return !actions.empty();
+    })) << "the window manager never took the dialog";
+    for (const char *action :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+      EXPECT_EQ(std::count(actions.begin(), actions.end(), x_.Atom(action)), 0) << action;
+    }
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), x_.Atom("_NET_WM_ACTION_CLOSE")), 1);
+    open->EndDialog(IDOK);
+  });
+  about.DoModal();
 }
 
 class SizingWindow : public CDialog {
