@@ -82,12 +82,12 @@ int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target) {
     KVOwned chosen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
                                              &kKVTypeDictionaryValueCallBacks));
     ImportDialog dialog(owner, target, fileSession.get(), importable, chosen.get());
-    if (dialog.DoModal() == IDOK) target->ImportSettings(chosen.get(), true);
+    if (dialog.DoModal() == IDOK) err = target->ImportSettings(chosen.get(), true);
   } else if (err == 0) {
     KVOwned settings(fileSession->CopyEffectiveSettings());
-    if (settings.get()) target->ImportSettings(settings.get(), true);
-  } else if (err != kCanceledErr) {
-    AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
+    if (settings.get()) err = target->ImportSettings(settings.get(), true);
   }
+  // A refused setting stops the import; those applied before it stay pending.
+  if (err != 0 && err != kCanceledErr) AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
   return err;
 }

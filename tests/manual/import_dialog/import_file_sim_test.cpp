@@ -1,10 +1,12 @@
 // Import Configuration File into a station read from the simulated station,
 // with a file that needs no decision: after the write the station holds the
-// file's settings.
+// file's settings; a file whose settings cannot be applied is told.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <functional>
 
+#include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
 #include "core/kv/kv_data.h"
 #include "manual/config_file/configuration_file.h"
 #include "platform/ui/ui_file_dialog.h"
@@ -15,11 +17,13 @@ namespace {
 
 using four_char_codes::C;
 
+constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
+
 class ImportFileSimTest : public LayoutSimTest {
  protected:
   // The station's own settings with another name and network name, saved
-  // as a configuration file.
-  std::string SaveFile() {
+  // as a configuration file after edit changed its text.
+  std::string SaveFile(const std::function<void(std::string *)> &edit = nullptr) {
     KVDataRef data = nullptr;
     EXPECT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
                                                                    UploadTime_At(1772366400, 0)),
@@ -36,9 +40,11 @@ class ImportFileSimTest : public LayoutSimTest {
                                                               UploadTime_At(1772366400, 0)),
               0);
     KVOwned ownedSaved(saved);
+    std::string text(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)),
+                     static_cast<size_t>(KVDataGetLength(saved)));
+    if (edit) edit(&text);
     const std::string path = files_.File("Imported.baseconfig");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)), KVDataGetLength(saved));
+    WriteFileText(path, text);
     file.Close();
     return path;
   }
@@ -57,6 +63,35 @@ TEST_F(ImportFileSimTest, TheFilesSettingsReachTheStation) {
   ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
   EXPECT_EQ(Text("syNm"), "Imported");
   EXPECT_EQ(Text("WiFi.radios.[0].raNm"), "Granary");
+}
+
+// The file opens, but its radio list gives the network name as a number,
+// which the station refuses: the import fails with the alert of a file that
+// cannot be read.
+TEST_F(ImportFileSimTest, AFileWhoseSettingsAreRefusedIsToldAndFails) {
+  const std::string path = SaveFile([](std::string *text) {
+    const std::string top = "<dict>\n";
+    size_t at = text->find(top);
+    ASSERT_NE(at, std::string::npos);
+    text->insert(at + top.size(),
+                 "\t<key>WiFi</key>\n\t<dict><key>radios</key><array><dict>"
+                 "<key>raNm</key><integer>7</integer></dict></array></dict>\n\n");
+  });
+  BaseStationConfigWin *read = nullptr;
+  ASSERT_EQ(ReadConfigurationFile(path, &read), 0) << "the file itself opens";
+  std::unique_ptr<BaseStationConfigWin> opened(read);
+
+  std::string message = "(no alert)";
+  ui::test::OnNextModal([&path](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
+  ui::test::OnNextModal([&message](CDialog *alert) {
+    GetControlTextUTF8(alert, IDC_ERROR_MESSAGE, &message);
+    alert->EndDialog(IDOK);
+  });
+  EXPECT_NE(ImportConfigurationFileInto(nullptr, session_.get()), 0);
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert came";
+  CString expected;
+  expected.LoadString(IDS_READ_CONFIG_FILE_FAILED);
+  EXPECT_EQ(message, expected.ToUtf8());
 }
 
 }  // namespace
