@@ -226,7 +226,7 @@ void ConfigDialog::OnRevert() {
 }
 
 void ConfigDialog::OnImport() {
-  if (ImportConfigurationFileInto(this, session_.get()) == 0) RebindSheet();
+  if (ImportConfigurationFileInto(this, session_.get()) != kCanceledErr) RebindSheet();
 }
 
 void ConfigDialog::OnSaveConfigurationFile() { sheet_.OnSaveConfigurationFile(); }

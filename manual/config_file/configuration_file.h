@@ -13,8 +13,9 @@ class CWnd;
 int32_t ChooseConfigurationFile(CString *path);
 // Import: a configuration file the user picks carried over to target, with
 // the import dialog when settings need the user's decision. 0 once the
-// file was read and its settings applied (the caller fills its pages
-// again), kCanceledErr when no file was picked, else the error (told).
+// file was read and its settings applied, kCanceledErr when no file was
+// picked, else the error (told). Unless kCanceledErr the caller fills its
+// pages again: a refused setting leaves those applied before it pending.
 int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target);
 // A new session (the caller owns it) for the configuration file at path.
 int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **session);

@@ -97,7 +97,7 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
 
 void WendockUtilityWindow::OnImport() {
   busy = true;
-  if (ImportConfigurationFileInto(this, &session) == 0) AttachSessionToManualSheet();
+  if (ImportConfigurationFileInto(this, &session) != kCanceledErr) AttachSessionToManualSheet();
   busy = false;
 }
 
