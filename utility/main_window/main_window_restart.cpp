@@ -61,7 +61,10 @@ void WendockUtilityWindow::FindDeviceAfterRestart(BaseStationConfigWin *restarte
   }
   if (waited == kCanceledErr) operationResult = kCanceledErr;
   if (std::unique_ptr<BaseStation> found = assistant.FindBaseStationByMAC(mac)) {
+    // The found entry carries no password: keep the one the session logged in with.
+    const std::string password = restarted->Password();
     restarted->SetDevice(found.get());
+    restarted->SetPassword(password.c_str());
     SelectDevice(found.get());
     if (rereadPending) ReReadAfterRestart();
     return;
@@ -78,7 +81,9 @@ int32_t WendockUtilityWindow::ReReadAfterRestart() {
   busy = true;
   rereading = true;
   std::string password;
-  if (session.GetString(C("syPW"), password) != 0) password = session.Password();
+  // The password this write changed; else the one the session logged in with
+  // (the model's own syPW is only the default a listed station starts with).
+  if (session.GetString(C("syPW"), password, kModeChanged) != 0 || password.empty()) password = session.Password();
   session.Close();
   operationRunning = true;
   auto *dialog = new ProgressDialog(CString(), kProgressReading, this, nullptr, nullptr);

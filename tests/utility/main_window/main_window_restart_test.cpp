@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/alerts/error_dialog.h"
+#include "app/prefs/saved_passwords.h"
 #include "core/kv/kv_errors.h"
 #include "station/common/station_constants.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
@@ -31,9 +32,11 @@ class MainWindowRestartTest : public MainWindowSimTest {
   // The new password written, as Update's worker writes it: with the gate
   // taken and the poller held, so the summary's status poll keeps off the
   // connection. The station restarts and is gone from discovery.
-  void WriteNewPassword() {
+  void WriteNewPassword() { WriteAndRestart(C("syPW"), kNewPassword); }
+  // The value written the same way.
+  void WriteAndRestart(uint32_t code, const char *value) {
     sim_.SetRestartDowntime(60000);
-    ASSERT_EQ(window_->session.SetString(C("syPW"), kNewPassword), 0);
+    ASSERT_EQ(window_->session.SetString(code, value), 0);
     {
       SessionGate::Pass write = window_->session.BeginOperation(true);
       ASSERT_TRUE(write);
@@ -67,6 +70,52 @@ TEST_F(MainWindowRestartTest, TheRestartedStationIsFoundByMACAndReadWithItsNewPa
   std::string name;
   EXPECT_EQ(window_->session.GetString(C("syNm"), name), 0);
 }
+
+// A configured station opened with its own password, remembered on this
+// computer: the re-read after the restart logs in with the password written
+// when the write changed it, else with the one the station was opened with.
+struct ReReadCase {
+  const char *name;
+  uint32_t code;
+  const char *value;
+  const char *password;  // the station's after the restart
+};
+constexpr char kOwnPassword[] = "owner-secret";
+
+class MainWindowReReadPasswordTest : public MainWindowRestartTest,
+                                     public ::testing::WithParamInterface<ReReadCase> {};
+
+TEST_P(MainWindowReReadPasswordTest, TheReReadLogsInWithTheNewPasswordOrElseTheOneOpenedWith) {
+  const ReReadCase &c = GetParam();
+  ASSERT_TRUE(SimProfile_Apply(&sim_, kSimProductSRP, kOwnPassword));
+  ASSERT_NO_FATAL_FAILURE(StartAndList(kSimProductSRP));
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // configured
+  BaseStationConfigWin remembering;
+  ASSERT_EQ(remembering.SetDevice(&listed_), 0);
+  ASSERT_EQ(StoreBaseStationPassword(&remembering, KVSTR(kOwnPassword)), 0);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadManually();
+  ASSERT_TRUE(window_->manualMode);
+  ASSERT_EQ(window_->session.Password(), kOwnPassword);
+
+  ASSERT_NO_FATAL_FAILURE(WriteAndRestart(c.code, c.value));
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  window_->FindDeviceAfterRestart(&window_->session);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(window_->operationResult, 0) << "the station read again after its restart";
+  EXPECT_EQ(window_->session.Password(), c.password);
+  EXPECT_TRUE(window_->manualMode) << "the window stays on the station";
+  EXPECT_NE(window_->session.GetHandle(), nullptr);
+  std::string name;
+  EXPECT_EQ(window_->session.GetString(C("syNm"), name), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatTheWriteChanged, MainWindowReReadPasswordTest,
+                         ::testing::Values(ReReadCase{"NameOnly", C("syNm"), "Loft", kOwnPassword},
+                                           ReReadCase{"Password", C("syPW"), kNewPassword, kNewPassword}),
+                         [](const ::testing::TestParamInfo<ReReadCase> &info) { return info.param.name; });
 
 TEST_F(MainWindowRestartTest, AStationThatNeverComesBackIsToldAndTheAssistantShown) {
   OpenManually();
