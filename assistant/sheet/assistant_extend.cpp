@@ -10,6 +10,7 @@
 #include "app/firmware_upload/firmware_file.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/kept_edits.h"
 #include "assistant/pages/select_base_station_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
@@ -139,6 +140,13 @@ void WendockAssistant::ExtendSetUp() {
     CreatePage(C("CSTA"));
     return;
   }
+  // A failed step leaves the device as it was, for whatever it does next.
+  KeptEdits deviceEdits(session);
+  const auto fail = [&](int32_t err) {
+    deviceEdits.Restore();
+    SetSavedSettings(nullptr);
+    TellFailure(err);
+  };
   int32_t err = CopyRadioValue(main, session, C("bsSM"));
   if (err == 0) err = CopyRadioValue(main, session, C("raNm"));
   int32_t security = kSecurityNone;
@@ -162,10 +170,7 @@ void WendockAssistant::ExtendSetUp() {
   }
   KVTypeRef changes = nullptr;
   if (err == 0) err = BaseStationHandle_CopyChanges(session->GetHandle(), &changes);
-  if (err != 0) {
-    TellFailure(err);
-    return;
-  }
+  if (err != 0) return fail(err);
   KVOwned kept(changes);
   SetSavedSettings(kept.get());
   bool mainExtends = false;
@@ -174,10 +179,7 @@ void WendockAssistant::ExtendSetUp() {
     err = main->SetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("dWDS")).c_str(), true);
     if (err == 0) err = main->WriteConfiguration();
   }
-  if (err != 0) {
-    TellFailure(err);
-    return;
-  }
+  if (err != 0) return fail(err);
   secondSession_.reset();
   CreatePage(C("DWSR"));
 }
@@ -232,6 +234,13 @@ void WendockAssistant::WDSSetUp() {
     if (address == 0) return TellRefusal("WDSRefusedAddress");
   }
 
+  // A failed step leaves the device as it was, for whatever it does next.
+  KeptEdits deviceEdits(session);
+  const auto fail = [&](int32_t failure) {
+    deviceEdits.Restore();
+    SetSavedSettings(nullptr);
+    TellFailure(failure);
+  };
   if (!listed) {
     KVOwned grown(KVCreateDeepCopy(nullptr, peers));
     KVOwned entry;
@@ -240,7 +249,7 @@ void WendockAssistant::WDSSetUp() {
                       : kNoMemoryErr;
     if (err == 0) err = KVArrayAppendValue(grown.get(), entry.get());
     if (err == 0) err = main->SetValueAtPath(peersPath.c_str(), grown.get());
-    if (err != 0) return TellFailure(err);
+    if (err != 0) return fail(err);
   }
   int32_t mainFlags = 0, channel = 0;
   err = ReadRadioInt(main, C("wdFl"), &mainFlags);
@@ -289,11 +298,11 @@ void WendockAssistant::WDSSetUp() {
   if (err == 0) err = CopyValue(main, session, C("bsNP"));
   KVTypeRef changes = nullptr;
   if (err == 0) err = BaseStationHandle_CopyChanges(session->GetHandle(), &changes);
-  if (err != 0) return TellFailure(err);
+  if (err != 0) return fail(err);
   KVOwned kept(changes);
   SetSavedSettings(kept.get());
   if (CString password; CopyStoredPassword(main, &password) == 0) StorePassword(session, password.ToUtf8().c_str());
-  if (err = main->WriteConfiguration(); err != 0) return TellFailure(err);
+  if (err = main->WriteConfiguration(); err != 0) return fail(err);
   secondSession_.reset();
   CreatePage(C("WDSR"));
 }

@@ -364,4 +364,38 @@ TEST_F(ExtendSetUpTest, AMainRefusingTheWriteIsToldAndThePageStays) {
   EXPECT_EQ(assistant().ActiveAssistantPage(), assistant().FindPageById(C("ExtB")));
 }
 
+struct MainWriteRefusedCase {
+  const char *name;
+  int32_t role;
+};
+
+class MainWriteRefusedTest : public ExtendSetUpTest, public testing::WithParamInterface<MainWriteRefusedCase> {};
+
+// A main station that refuses its write ends the set-up with the device as
+// it was: a later write of the device carries none of the set-up's settings.
+TEST_P(MainWriteRefusedTest, TheDeviceKeepsNoneOfTheSetUp) {
+  ServeDevice();
+  ServeMain({});
+  main_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, -1});
+  const int32_t sharing = Int("bsRM");
+  const int32_t mode = RadioIntOf(&session(), "bsNM");
+  ShownAlert alert;
+  ChooseMainAndContinue(GetParam().role, 1, &alert);
+  ASSERT_EQ(alert.count, 1);
+  EXPECT_EQ(writes, 0);
+  EXPECT_FALSE(session().HasUnsavedChanges()) << "the device records nothing";
+  EXPECT_EQ(assistant().savedSettings, nullptr);
+  // The user's own edit goes on to the station alone.
+  ASSERT_EQ(session().SetString(C("syNm"), "Renamed"), 0);
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("syNm"), "Renamed");
+  EXPECT_EQ(StationInt("bsRM"), sharing);
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, MainWriteRefusedTest,
+                         testing::Values(MainWriteRefusedCase{"Extend", kRoleExtend},
+                                         MainWriteRefusedCase{"WDS", kRoleWDS}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
