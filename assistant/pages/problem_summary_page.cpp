@@ -209,6 +209,12 @@ void AssistantProblemSummaryPage::OnItemChanged(NMHDR *header, LRESULT *result) 
   const bool checked = (change->uNewState & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(kCheckedImage);
   assistant->SetProblemResolution(checked ? kProblemIgnored : kProblemSkipped,
                                   static_cast<uint32_t>(list->GetItemData(change->iItem)));
+  // A station without an ignore list records no Ignore: the box shows that.
+  if (checked && RowState(change->iItem) != kProblemIgnored) {
+    filling_ = true;
+    list->SetCheck(change->iItem, FALSE);
+    filling_ = false;
+  }
   UpdateSummaryChoices();
 }
 

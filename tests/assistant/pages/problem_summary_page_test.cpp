@@ -23,11 +23,12 @@ class ProblemSummaryTest : public AssistantPagesTest {
  protected:
   // The station reporting the codes, each in the state given, and the
   // assistant on the summary after the last problem's page.
-  AssistantProblemSummaryPage *ShowSummary(const std::vector<std::pair<uint32_t, int32_t>> &problems) {
+  AssistantProblemSummaryPage *ShowSummary(const std::vector<std::pair<uint32_t, int32_t>> &problems,
+                                           bool ignoreList = true) {
     std::vector<uint32_t> codes;
     for (const auto &problem : problems) codes.push_back(problem.first);
     Serve(kSimProductSRP, [&](SimStation &sim) {
-      ReportIgnoreList(sim);
+      if (ignoreList) ReportIgnoreList(sim);
       EXPECT_TRUE(SimProfile_SetProblems(&sim, codes));
     });
     EXPECT_TRUE(assistant().UpdateProblemState());
@@ -119,6 +120,26 @@ TEST_F(ProblemSummaryTest, TheSecondChoiceStartsReconfigureMode) {
   EXPECT_EQ(Next(page), "BaPW");
   EXPECT_TRUE(assistant().reconfigureMode);
   EXPECT_FALSE(assistant().problemMode);
+}
+
+// A station without an ignore list cannot ignore: the box does not stay
+// ticked over a problem that stays open, and Done writes nothing.
+TEST_F(ProblemSummaryTest, WithoutAnIgnoreListTheBoxDoesNotStayTicked) {
+  auto *page = ShowSummary({{C("usbp"), kProblemOpen}}, false);
+  ASSERT_NE(page, nullptr);
+  CListCtrl *list = List(page);
+  ASSERT_TRUE(list && list->GetItemCount() == 1);
+  list->SetCheck(0, TRUE);
+  ui::test::Pump();
+  EXPECT_EQ(assistant().GetProblemResolution(C("usbp")), kProblemOpen);
+  EXPECT_FALSE(list->GetCheck(0)) << "the box shows what became of the problem";
+  EXPECT_EQ(list->GetItemText(0, 2).ToUtf8(), "Not resolved");
+  EXPECT_EQ(ContinueTitle(), "Done");
+  window_->summaryMode = true;
+  sim_.ClearRequests();
+  EXPECT_EQ(Next(page), "refused");
+  ui::test::Pump();
+  EXPECT_EQ(Writes(), 0u);
 }
 
 }  // namespace
