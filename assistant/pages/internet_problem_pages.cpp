@@ -92,6 +92,12 @@ bool AssistantNoInternetProblemPage::ValidateAndChooseNext(uint32_t *nextPageId)
     }
     typed.push_back(code);
   }
+  // The PPPoE password is taken only as typed twice.
+  if (!switchingToManual && layout.FindVerifyField(C("pePW")) &&
+      !layout.CheckPasswordPair(C("pePW"), nullptr, false)) {
+    FocusCode(C("pePW"));
+    return false;
+  }
   if (switchingToManual) {
     StopWatchingStation();
     return true;

@@ -6,7 +6,9 @@
 
 #include "app/host/main_window_ids.h"
 #include "assistant/pages/problem_page.h"
+#include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
+#include "platform/res/res_table_ids.h"
 #include "station/discovery/discovery.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
@@ -310,6 +312,36 @@ TEST_F(ProblemPageTest, TheConnectionChosenBringsItsOwnControls) {
   EXPECT_EQ(Int("bsIC"), 2);
   EXPECT_EQ(Text("peUN"), "kim");
   EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemConfigChanged);
+}
+
+// The PPPoE password goes with its verify field only: a mismatch keeps the
+// page, told, with nothing stored; the same password twice reaches the
+// station.
+TEST_F(ProblemPageTest, APPPoEPasswordIsTakenOnlyWhenBothFieldsMatch) {
+  auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")});
+  ASSERT_NE(page, nullptr);
+  Choose(Item(page, "bsIC"), 2);
+  const std::string account = Text("peUN");
+  CWnd *verify = page->layout.FindVerifyField(C("pePW"));
+  ASSERT_NE(verify, nullptr);
+  Retype(Item(page, "peUN"), u"kim");
+  Retype(Item(page, "pePW"), u"plum-tree");
+  Retype(verify, u"plum-treee");
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  const std::string mismatch = LocalizedText(kPageTitlesTable, "mismatchPassword").ToUtf8();
+  EXPECT_NE(alert.message.find(mismatch), std::string::npos) << alert.message;
+  EXPECT_TRUE(Focused(Item(page, "pePW")));
+  EXPECT_EQ(Text("peUN"), account) << "nothing stored";
+  EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemOpen);
+
+  Retype(verify, u"plum-tree");
+  EXPECT_EQ(Next(page), "PrbS");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("peUN"), "kim");
+  EXPECT_EQ(StationText("pePW"), "plum-tree");
 }
 
 // The no-Internet page with the connection set to Ethernet, configured by
