@@ -104,6 +104,14 @@ bool WendockAssistant::PrepareExtendJoin() {
          RejoinAndWaitForBaseStation(record.get(), this, true, true) == 0;
 }
 
+int32_t WendockAssistant::KeepDeviceEdits() {
+  KVTypeRef changes = nullptr;
+  if (int32_t err = BaseStationHandle_CopyChanges(session->GetHandle(), &changes); err != 0) return err;
+  KVOwned kept(changes);
+  SetSavedSettings(kept.get());
+  return 0;
+}
+
 bool WendockAssistant::ReadSecondDevice() {
   auto *page = dynamic_cast<AssistantSelectBaseStationPage *>(FindPageById(C("ExtB")));
   BaseStation *record = page ? page->GetSelectedBaseStation() : nullptr;
@@ -137,6 +145,8 @@ void WendockAssistant::ExtendSetUp() {
   if (!main->HasCapability(C("DWDS"))) {
     secondSession_.reset();
     networkRole = kRoleJoin;
+    // The re-read for joining keeps what the run changed so far.
+    if (int32_t err = KeepDeviceEdits(); err != 0) return TellFailure(err);
     CreatePage(C("CSTA"));
     return;
   }
@@ -168,11 +178,8 @@ void WendockAssistant::ExtendSetUp() {
       if (err == 0) err = CopyRadioValue(main, session, code);
     }
   }
-  KVTypeRef changes = nullptr;
-  if (err == 0) err = BaseStationHandle_CopyChanges(session->GetHandle(), &changes);
+  if (err == 0) err = KeepDeviceEdits();
   if (err != 0) return fail(err);
-  KVOwned kept(changes);
-  SetSavedSettings(kept.get());
   bool mainExtends = false;
   err = main->GetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("dWDS")).c_str(), mainExtends);
   if (err == 0 && !mainExtends) {
@@ -296,11 +303,8 @@ void WendockAssistant::WDSSetUp() {
     if (err == 0) err = session->SetString(C("waD1"), routerText.c_str());
   }
   if (err == 0) err = CopyValue(main, session, C("bsNP"));
-  KVTypeRef changes = nullptr;
-  if (err == 0) err = BaseStationHandle_CopyChanges(session->GetHandle(), &changes);
+  if (err == 0) err = KeepDeviceEdits();
   if (err != 0) return fail(err);
-  KVOwned kept(changes);
-  SetSavedSettings(kept.get());
   if (CString password; CopyStoredPassword(main, &password) == 0) StorePassword(session, password.ToUtf8().c_str());
   if (err = main->WriteConfiguration(); err != 0) return fail(err);
   secondSession_.reset();

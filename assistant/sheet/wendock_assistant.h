@@ -405,12 +405,14 @@ class WendockAssistant : public CPropertySheet {
   // After DWSM: the device takes the main station's network and extends
   // it; main gets dWDS and is written; the device is read again (DWSR). A
   // main station without DWDS turns the role to joining and re-reads the
-  // device (CSTA). A failed step is told and ends the set-up.
+  // device (CSTA), keeping its edits. A failed step is told and ends the
+  // set-up with the device's edits as they were.
   void ExtendSetUp();
   // After WDSM: main lists the device as a WDS peer and is written; the
   // device takes main's network, password and a LAN address and is read
   // again (WDSR). A main station that cannot take the device is refused
-  // with a text of its own, nothing written.
+  // with a text of its own, nothing written; a failed step leaves the
+  // device's edits as they were.
   void WDSSetUp();
 
   // ---- Firmware ----
@@ -543,6 +545,9 @@ class WendockAssistant : public CPropertySheet {
   int32_t ReadRejoinNeed(BaseStationConfigWin *target, bool *rejoin);
   uint32_t WriteFailed(CompletionFailure failure);
   void ReleaseProblemList();
+  // The device's edits kept in savedSettings for its re-read; the copy's
+  // error.
+  int32_t KeepDeviceEdits();
   // The list entry of the code, or null.
   KVTypeRef FindListedProblem(uint32_t code) const;
   std::unique_ptr<BaseStationConfigWin> secondSession_;

@@ -350,6 +350,19 @@ TEST_F(ExtendSetUpTest, AMainThatCannotBeExtendedTurnsTheRoleToJoining) {
   EXPECT_EQ(assistant().ActiveAssistantPage(), assistant().FindPageById(C("ExtB")));
 }
 
+// The device is read again for joining: what the run changed before stays
+// and is what a later write sends.
+TEST_F(ExtendSetUpTest, TurningToJoiningKeepsTheEditsMadeBefore) {
+  ServeDevice();
+  ServeMain({.capabilities = {"WPAW"}});
+  ASSERT_EQ(session().SetString(C("syNm"), "Renamed"), 0);
+  ChooseMainAndContinue(kRoleExtend, 2);
+  ASSERT_EQ(assistant().networkRole, kRoleJoin);
+  EXPECT_EQ(Text("syNm"), "Renamed");
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("syNm"), "Renamed");
+}
+
 TEST_F(ExtendSetUpTest, AMainRefusingTheWriteIsToldAndThePageStays) {
   ServeDevice();
   ServeMain({});
