@@ -14,6 +14,7 @@
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/session/session_messages.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ BEGIN_MESSAGE_MAP(AssistantSelectBaseStationPage, AssistantConfigPage)
   ON_NOTIFY(LVN_KEYDOWN, IDC_SELECT_STATION_LIST, OnListKeyDown)
   ON_MESSAGE(WM_WD_SELECT_STATION_KEY, OnKeyHandled)
   ON_BN_CLICKED(IDC_SELECT_STATION_IDENTIFY, OnIdentify)
+  ON_MESSAGE(WM_WD_COMMAND_DONE, OnIdentifyDone)
+  ON_MESSAGE(WM_WD_COMMAND_FAILED, OnIdentifyFailed)
   ON_BN_CLICKED(IDC_SELECT_STATION_SCAN_AGAIN, OnScanAgain)
 END_MESSAGE_MAP()
 
@@ -208,6 +211,16 @@ void AssistantSelectBaseStationPage::OnIdentify() {
   if (BaseStation *station = GetSelectedBaseStation(); assistant && station) {
     assistant->IdentifyBaseStation(this, station);
   }
+}
+
+LRESULT AssistantSelectBaseStationPage::OnIdentifyDone(WPARAM wParam, LPARAM code) {
+  WendockAssistant *assistant = GetWendockAssistant();
+  return assistant ? assistant->OnIdentifyCommandDone(wParam, code) : 0;
+}
+
+LRESULT AssistantSelectBaseStationPage::OnIdentifyFailed(WPARAM error, LPARAM code) {
+  WendockAssistant *assistant = GetWendockAssistant();
+  return assistant ? assistant->OnCommandFailed(error, code) : 0;
 }
 
 void AssistantSelectBaseStationPage::OnScanAgain() {

@@ -57,6 +57,10 @@ class AssistantSelectBaseStationPage : public AssistantConfigPage {
   void OnListKeyDown(NMHDR *header, LRESULT *result);
   LRESULT OnKeyHandled(WPARAM wParam, LPARAM lParam);
   void OnIdentify();
+  // The identify commands report to this page, the owner; the assistant
+  // handles them.
+  LRESULT OnIdentifyDone(WPARAM wParam, LPARAM code);
+  LRESULT OnIdentifyFailed(WPARAM error, LPARAM code);
   void OnScanAgain();
 
  private:

@@ -56,6 +56,7 @@ struct MainShape {
   bool listsDevice = false;    // the device is among them already
   bool extends = false;        // dWDS
   bool wpa2 = false;           // WPA2 Personal, as a station that offers it reports it
+  bool identifies = false;     // discovery lists LEDI
 };
 
 class ExtendSetUpTest : public AssistantPagesTest {
@@ -136,6 +137,7 @@ class ExtendSetUpTest : public AssistantPagesTest {
     ASSERT_EQ(mainRecord_.AddAddress(main_.Entry().c_str(), 0), 0);
     mainRecord_.interfaceName = "wlan0";
     mainRecord_.sourceFlags = kStationSourceDiscovery;
+    if (shape.identifies) mainRecord_.AddCapability(C("LEDI"));
     assistant().discovery()->AddOrUpdateDevice(new BaseStation(mainRecord_), true, nullptr);
     ui::test::Pump();
   }
@@ -361,6 +363,39 @@ TEST_F(ExtendSetUpTest, TurningToJoiningKeepsTheEditsMadeBefore) {
   EXPECT_EQ(Text("syNm"), "Renamed");
   WriteAndReadBack();
   EXPECT_EQ(StationText("syNm"), "Renamed");
+}
+
+// Identify on the page flashes the chosen station's light until the user
+// clicks OK, then turns it off and lets the station go.
+TEST_F(ExtendSetUpTest, IdentifyFlashesTheChosenStationUntilOK) {
+  ServeDevice();
+  ServeMain({.identifies = true});
+  assistant().networkRole = kRoleExtend;
+  auto *page = Show<AssistantSelectBaseStationPage>("ExtB");
+  ASSERT_NE(page, nullptr);
+  CWnd *identify = Item(page, IDC_SELECT_STATION_IDENTIFY);
+  ASSERT_TRUE(Enabled(identify));
+  // The commands main received, in order.
+  const auto commands = [this] {
+    std::vector<std::string> codes;
+    for (const SimSetRequest &set : main_.Script().Sets()) {
+      for (uint32_t code : set.codes) codes.push_back(PropertyCodeToString(code));
+    }
+    return codes;
+  };
+  std::vector<std::string> whileFlashing;
+  ui::test::OnNextModal([&](CDialog *box) {
+    whileFlashing = commands();
+    CString flashing;
+    flashing.LoadString(559);
+    EXPECT_NE(ui::test::Dump(box).find(flashing.ToUtf8()), std::string::npos) << ui::test::Dump(box);
+    box->EndDialog(IDOK);
+  });
+  Press(identify);
+  ASSERT_TRUE(PumpUntil([&] { return assistant().identifySession() == nullptr; }));
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "the flashing light was told";
+  EXPECT_EQ(whileFlashing, std::vector<std::string>{"lebl"});
+  EXPECT_EQ(commands(), (std::vector<std::string>{"lebl", "lebs"}));
 }
 
 TEST_F(ExtendSetUpTest, AMainRefusingTheWriteIsToldAndThePageStays) {
