@@ -179,6 +179,24 @@ class AssistantPagesTest : public MainWindowTest {
     ui::test::Pump();
   }
   static bool Focused(CWnd *control) { return control && CWnd::GetFocus() == control; }
+  // The code's password typed, its verify field otherwise: Continue is
+  // refused with the mismatch alert and the field focused. The verify field,
+  // for typing it again.
+  static CWnd *TypeMismatchAndContinue(AssistantConfigPage *page, const char *code, const char16_t *typed,
+                                       const char16_t *verified) {
+    CWnd *verify = page->layout.FindVerifyField(CodeOf(code));
+    EXPECT_NE(verify, nullptr) << code;
+    if (!verify) return nullptr;
+    Retype(Item(page, code), typed);
+    Retype(verify, verified);
+    ShownAlert alert;
+    AnswerAlert(&alert);
+    EXPECT_EQ(Next(page), "refused");
+    EXPECT_EQ(alert.count, 1);
+    EXPECT_NE(alert.message.find("do not match"), std::string::npos) << alert.message;
+    EXPECT_TRUE(Focused(Item(page, code)));
+    return verify;
+  }
 
   // ---- The session ----
   BaseStationConfigWin &session() { return window_->session; }

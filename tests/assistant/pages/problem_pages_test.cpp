@@ -6,9 +6,7 @@
 
 #include "app/host/main_window_ids.h"
 #include "assistant/pages/problem_page.h"
-#include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
-#include "platform/res/res_table_ids.h"
 #include "station/discovery/discovery.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
@@ -322,18 +320,9 @@ TEST_F(ProblemPageTest, APPPoEPasswordIsTakenOnlyWhenBothFieldsMatch) {
   ASSERT_NE(page, nullptr);
   Choose(Item(page, "bsIC"), 2);
   const std::string account = Text("peUN");
-  CWnd *verify = page->layout.FindVerifyField(C("pePW"));
-  ASSERT_NE(verify, nullptr);
   Retype(Item(page, "peUN"), u"kim");
-  Retype(Item(page, "pePW"), u"plum-tree");
-  Retype(verify, u"plum-treee");
-  ShownAlert alert;
-  AnswerAlert(&alert);
-  EXPECT_EQ(Next(page), "refused");
-  EXPECT_EQ(alert.count, 1);
-  const std::string mismatch = LocalizedText(kPageTitlesTable, "mismatchPassword").ToUtf8();
-  EXPECT_NE(alert.message.find(mismatch), std::string::npos) << alert.message;
-  EXPECT_TRUE(Focused(Item(page, "pePW")));
+  CWnd *verify = TypeMismatchAndContinue(page, "pePW", u"plum-tree", u"plum-treee");
+  ASSERT_NE(verify, nullptr);
   EXPECT_EQ(Text("peUN"), account) << "nothing stored";
   EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemOpen);
 
