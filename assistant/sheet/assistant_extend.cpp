@@ -305,8 +305,11 @@ void WendockAssistant::WDSSetUp() {
   if (err == 0) err = CopyValue(main, session, C("bsNP"));
   if (err == 0) err = KeepDeviceEdits();
   if (err != 0) return fail(err);
-  if (CString password; CopyStoredPassword(main, &password) == 0) StorePassword(session, password.ToUtf8().c_str());
+  // The device takes main's remembered password once main took the set-up.
+  CString mainPassword;
+  const bool mainRemembered = CopyStoredPassword(main, &mainPassword) == 0;
   if (err = main->WriteConfiguration(); err != 0) return fail(err);
+  if (mainRemembered) StorePassword(session, mainPassword.ToUtf8().c_str());
   secondSession_.reset();
   CreatePage(C("WDSR"));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs/saved_passwords.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "platform/res/res_table_ids.h"
@@ -397,6 +398,49 @@ TEST_F(ExtendSetUpTest, IdentifyFlashesTheChosenStationUntilOK) {
   EXPECT_EQ(whileFlashing, std::vector<std::string>{"lebl"});
   EXPECT_EQ(commands(), (std::vector<std::string>{"lebl", "lebs"}));
 }
+
+struct RememberedPasswordCase {
+  const char *name;
+  bool mainRefuses;
+  int progressDialogs;
+};
+
+class RememberedPasswordTest : public ExtendSetUpTest,
+                               public testing::WithParamInterface<RememberedPasswordCase> {};
+
+// The device takes main's remembered password with main's written set-up
+// only: refused, the device's own stays remembered.
+TEST_P(RememberedPasswordTest, TheDeviceTakesMainsOnlyOnceMainIsWritten) {
+  const RememberedPasswordCase &c = GetParam();
+  // The device's WAN address as discovery lists it, which keys its password
+  // (the rest of the listing does not matter here).
+  BaseStation listed;
+  listed.SetStringProperty(C("waMA"), "00:11:24:AB:CD:F0", kModeDevice);
+  session().SetDevice(&listed);
+  ServeDevice();
+  ServeMain({});
+  KVOwned devicePassword(KVStringCreateWithCString(nullptr, kPassword, kKVStringEncodingUTF8));
+  ASSERT_EQ(StoreBaseStationPassword(&session(), devicePassword.get()), 0);
+  std::unique_ptr<BaseStationConfigWin> main = ReadMain();
+  KVOwned mainPassword(
+      KVStringCreateWithCString(nullptr, StationConstants_Get()->factoryPassword, kKVStringEncodingUTF8));
+  ASSERT_EQ(StoreBaseStationPassword(main.get(), mainPassword.get()), 0);
+  if (c.mainRefuses) main_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, -1});
+  ShownAlert alert;
+  ChooseMainAndContinue(kRoleWDS, c.progressDialogs, c.mainRefuses ? &alert : nullptr);
+  EXPECT_EQ(alert.count, c.mainRefuses ? 1 : 0);
+  EXPECT_EQ(writes, c.mainRefuses ? 0 : 1);
+  std::string remembered;
+  EXPECT_EQ(assistant().GetStoredPassword(&session(), remembered), 0);
+  EXPECT_EQ(remembered, c.mainRefuses ? kPassword : StationConstants_Get()->factoryPassword);
+  ForgetBaseStationPassword(&session());
+  ForgetBaseStationPassword(main.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, RememberedPasswordTest,
+    testing::Values(RememberedPasswordCase{"MainWritten", false, 2}, RememberedPasswordCase{"MainRefuses", true, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ExtendSetUpTest, AMainRefusingTheWriteIsToldAndThePageStays) {
   ServeDevice();
