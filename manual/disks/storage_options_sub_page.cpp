@@ -1,6 +1,7 @@
 #include "manual/disks/storage_options_sub_page.h"
 
 #include "app/alerts/alerts.h"
+#include "app/controls/combo_helpers.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -59,11 +60,16 @@ void StorageOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
     layoutManager.Indent();
   }
   int32_t mode = 0;
+  if (firstPopulationFlag) diskPasswordChosen = 0;
   if (modeChangeRefresh) {
     mode = ChosenMode();
   } else {
     if (session->GetInt(C("bsFM"), &mode) != 0) return;
-    layoutManager.AddPropertyControlByCode(C("bsFM"), true, true, 0, false);
+    CWnd *popup = layoutManager.AddPropertyControlByCode(C("bsFM"), true, true, 0, false);
+    if (diskPasswordChosen && mode == kFileSharingWithDevicePassword && popup) {
+      mode = kFileSharingWithDiskPassword;
+      SelectComboItemByData(popup->GetParent(), popup->GetDlgCtrlID(), static_cast<DWORD_PTR>(mode));
+    }
   }
   if (mode == kFileSharingWithAccounts) {
     layoutManager.AddPushButton(kConfigureAccountsName, GeneralText("ConfigureAccounts"), nullptr,
@@ -155,6 +161,7 @@ void StorageOptionsSubPage::OnSecurityModeChanged() {
       return;
     }
   }
+  diskPasswordChosen = ChosenMode() == kFileSharingWithDiskPassword;
   modeChangeRefresh = 1;
   StoreAndRefreshAll();
   modeChangeRefresh = 0;

@@ -45,6 +45,9 @@ class StorageOptionsSubPage : public ConfigPage {
   int wideAreaChecked = 0;
   int canSwitchFileSharing = 0;
   int accountsWarningShown = 0;
+  // The user chose the disk password's mode: until a password is stored the
+  // session reads it as the device password's, which a refill must not show.
+  int diskPasswordChosen = 0;
 
  private:
   // The mode chosen in the popup; -1 without a choice.
