@@ -26,8 +26,10 @@
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
 #include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
+#include "station/wcp/wcp_message.h"
 #include "tests/utility/main_window/main_window_catalogue_firmware_fixture.h"
 #include "tests/utility/main_window/main_window_firmware_fixture.h"
 #include "tests/utility/main_window/main_window_valid_station_fixture.h"
@@ -162,7 +164,49 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     });
   }
 
+  // The station's name edited and Update pressed: the write, the wait for
+  // the restarted station and the read; the station then holds the name.
+  void UpdateAndReadBack(ConfigDialog *dialog, const char *name) {
+    ASSERT_EQ(dialog->session()->SetString(C("syNm"), name), 0);
+    dialog->sheet().PopulateAllPages(false);
+    ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, ++restarts_); });
+    ui::test::OnNextModal(FinishProgress);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ASSERT_FALSE(Closed(dialog));
+    std::string read;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), read, kModeDevice), 0);
+    EXPECT_EQ(read, name);
+    EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
+    EXPECT_TRUE(dialog->IsIdle());
+  }
+  // The same with a write the station refuses: told, the window open and
+  // idle, the name still pending.
+  void UpdateRefused(ConfigDialog *dialog, const char *name) {
+    ASSERT_EQ(dialog->session()->SetString(C("syNm"), name), 0);
+    dialog->sheet().PopulateAllPages(false);
+    ui::test::OnNextModal([](CDialog *open) {
+      auto *progress = static_cast<ProgressDialog *>(open);
+      ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); }));
+    });
+    AnswerAlert(IDOK);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0].rfind(StringResource(kStationAccessMessage), 0), 0u) << alerts_[0];
+    ASSERT_FALSE(Closed(dialog));
+    EXPECT_TRUE(dialog->IsIdle());
+    std::string pending;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), pending), 0);
+    EXPECT_EQ(pending, name);
+    EXPECT_TRUE(dialog->session()->HasUnsavedChanges());
+  }
+
   size_t setsBefore_ = 0;
+  size_t restarts_ = 0;
   std::vector<std::string> alerts_;
   int warnings_ = 0;
 };
@@ -377,6 +421,35 @@ TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWi
   EXPECT_EQ(dialog->session()->Password(), "renewed");
   EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
   EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+// A refused write is told and leaves the window open with its edits; the
+// next Update writes them, and an Update after that the next edit: each time
+// the station holds what was written when it is read again.
+TEST_F(ConfigDialogSimTest, EveryTryRefusedKeepsTheEditsForTheNextUpdate) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  sim_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, 5});
+  ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
+  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
+  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
+  EXPECT_EQ(Title(dialog), "Cellar");
+}
+
+TEST_F(ConfigDialogSimTest, ARefusedNameKeepsTheEditsForTheNextUpdate) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  // The station takes the rest of the write and restarts.
+  sim_.Script().SetElementStatus(C("syNm"), kRefusedErr);
+  ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
+  sim_.Script().ClearElementStatus(C("syNm"));
+  ASSERT_TRUE(sim_.WaitForDown());
+  sim_.EndDowntime();
+  ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
+  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
+  EXPECT_EQ(Title(dialog), "Cellar");
 }
 
 TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {
