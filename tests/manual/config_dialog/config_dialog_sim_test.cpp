@@ -195,8 +195,8 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     ui::test::Click(dialog->GetDlgItem(IDOK));
     ui::test::Pump();
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-    ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0].rfind(StringResource(kStationAccessMessage), 0), 0u) << alerts_[0];
+    ASSERT_FALSE(alerts_.empty());
+    EXPECT_EQ(alerts_.back().rfind(StringResource(kStationAccessMessage), 0), 0u) << alerts_.back();
     ASSERT_FALSE(Closed(dialog));
     EXPECT_TRUE(dialog->IsIdle());
     std::string pending;
@@ -423,23 +423,17 @@ TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWi
   EXPECT_TRUE(dialog->IsWindowVisible());
 }
 
-// A refused write is told and leaves the window open with its edits; the
-// next Update writes them, and an Update after that the next edit: each time
-// the station holds what was written when it is read again.
-TEST_F(ConfigDialogSimTest, EveryTryRefusedKeepsTheEditsForTheNextUpdate) {
+// A refused write is told and leaves the window open with its edits: every
+// try refused, then only the name (the station takes the rest and
+// restarts). The next Update writes them, and an Update after that the next
+// edit: each time the station holds what was written when read again.
+TEST_F(ConfigDialogSimTest, ARefusedWriteKeepsTheEditsForTheNextUpdate) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
   sim_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, 5});
   ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
-  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
-  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
-  EXPECT_EQ(Title(dialog), "Cellar");
-}
+  EXPECT_TRUE(SetLog(sim_, setsBefore_).empty());
 
-TEST_F(ConfigDialogSimTest, ARefusedNameKeepsTheEditsForTheNextUpdate) {
-  ConfigDialog *dialog = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
-  // The station takes the rest of the write and restarts.
   sim_.Script().SetElementStatus(C("syNm"), kRefusedErr);
   ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
   sim_.Script().ClearElementStatus(C("syNm"));
@@ -447,6 +441,7 @@ TEST_F(ConfigDialogSimTest, ARefusedNameKeepsTheEditsForTheNextUpdate) {
   sim_.EndDowntime();
   ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
   sim_.SetRestartDowntime(kDownUntilWaitedFor);
+
   ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
   ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
   EXPECT_EQ(Title(dialog), "Cellar");

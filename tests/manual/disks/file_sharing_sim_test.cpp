@@ -68,6 +68,17 @@ class FileSharingSimTest : public DisksSimTest {
     return static_cast<int32_t>(popup->GetItemData(popup->GetCurSel()));
   }
 
+  // A disk password typed twice, written and read back with its mode.
+  void WriteDiskPassword() {
+    Retype(Setting(C("fssp")), u"sesame");
+    Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
+    EXPECT_EQ(Text("fssp"), "sesame");
+  }
+
   StorageOptionsSubPage *sharing_ = nullptr;
 };
 
@@ -199,13 +210,7 @@ TEST_F(FileSharingSimTest, TheDiskPasswordModeNeedsAPassword) {
   EXPECT_FALSE(page_->Validate(true));
   EXPECT_NE(message.Find(u"A password is required"), -1) << message.ToUtf8();
   EXPECT_EQ(CWnd::GetFocus(), Setting(C("fssp")));
-  Retype(Setting(C("fssp")), u"sesame");
-  Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
-  EXPECT_TRUE(page_->Validate(true));
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
-  EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
-  EXPECT_EQ(Text("fssp"), "sesame");
+  WriteDiskPassword();
 }
 
 // Until its password is typed, a chosen disk password reads in the session
@@ -240,13 +245,7 @@ TEST_F(FileSharingSimTest, TheChosenDiskPasswordModeOutlivesARefill) {
     c.refill();
     ASSERT_EQ(ShownMode(), kFileSharingWithDiskPassword);
     ASSERT_NE(Setting(C("fssp")), nullptr);
-    Retype(Setting(C("fssp")), u"sesame");
-    Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
-    ASSERT_TRUE(page_->Validate(true));
-    ASSERT_TRUE(sheet_->CommitAllPages());
-    WriteAndReadBack();
-    EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
-    EXPECT_EQ(Text("fssp"), "sesame");
+    WriteDiskPassword();
   }
   // Revert fills the pages from the station again: its mode is shown.
   ShowSharing(kSecured, "");
