@@ -33,6 +33,13 @@ BOOL StorageOptionsSubPage::OnInitDialog() {
   return TRUE;
 }
 
+int32_t StorageOptionsSubPage::ShowChosenMode(int32_t storedMode) {
+  CWnd *popup = layoutManager.FindControlForCode(C("bsFM"));
+  if (!diskPasswordChosen || storedMode != kFileSharingWithDevicePassword || !popup) return storedMode;
+  SelectComboItemByData(popup->GetParent(), popup->GetDlgCtrlID(), kFileSharingWithDiskPassword);
+  return kFileSharingWithDiskPassword;
+}
+
 int32_t StorageOptionsSubPage::ChosenMode() const {
   auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsFM")));
   if (!popup || popup->GetCurSel() < 0) return -1;
@@ -65,11 +72,8 @@ void StorageOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
     mode = ChosenMode();
   } else {
     if (session->GetInt(C("bsFM"), &mode) != 0) return;
-    CWnd *popup = layoutManager.AddPropertyControlByCode(C("bsFM"), true, true, 0, false);
-    if (diskPasswordChosen && mode == kFileSharingWithDevicePassword && popup) {
-      mode = kFileSharingWithDiskPassword;
-      SelectComboItemByData(popup->GetParent(), popup->GetDlgCtrlID(), static_cast<DWORD_PTR>(mode));
-    }
+    layoutManager.AddPropertyControlByCode(C("bsFM"), true, true, 0, false);
+    mode = ShowChosenMode(mode);
   }
   if (mode == kFileSharingWithAccounts) {
     layoutManager.AddPushButton(kConfigureAccountsName, GeneralText("ConfigureAccounts"), nullptr,
@@ -158,6 +162,8 @@ void StorageOptionsSubPage::OnSecurityModeChanged() {
     if (AlertWithText(GeneralText("SystemStatusWarning"), GeneralText("UserAccountsExistingFilesWarning"),
                       true, false) == IDCANCEL) {
       layoutManager.LoadPopupProperty(C("bsFM"));
+      int32_t stored = 0;
+      if (session->GetInt(C("bsFM"), &stored) == 0) ShowChosenMode(stored);
       return;
     }
   }

@@ -232,8 +232,14 @@ TEST_F(FileSharingSimTest, TheChosenDiskPasswordModeOutlivesARefill) {
     sheet_->PopulateAllPages(false);
     ui::test::Pump();
   };
+  auto accountsCancelled = [this] {
+    ui::test::OnNextModal([](CDialog *alert) { ui::test::Click(alert->GetDlgItem(IDCANCEL)); });
+    ChooseMode(kFileSharingWithAccounts);
+    ui::test::Pump();
+  };
   const Case cases[] = {
       {"from the device password, file sharing switched off and on", kSecured, switchSharingOffAndOn},
+      {"from the device password, accounts chosen and cancelled", kSecured, accountsCancelled},
       {"from the device password, the pages refreshed", kSecured, refreshAll},
       {"from accounts, the pages refreshed", 0, refreshAll},
   };
