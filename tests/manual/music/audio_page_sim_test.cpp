@@ -189,6 +189,20 @@ TEST_F(AudioPageSimTest, EachEditReachesTheStation) {
   };
   const Case cases[] = {
       {"speaker name typed", 0, [&] { Retype(Control(C("auNN")), u"Den"); }, true, false, "Den", "tune1234"},
+      {"speaker name typed, then the pages refilled", 0,
+       [&] {
+         Retype(Control(C("auNN")), u"Den");
+         ASSERT_TRUE(sheet_->CommitAllPages());
+         sheet_->PopulateAllPages(false);
+       },
+       true, false, "Den", "tune1234"},
+      {"streaming off, then the pages refilled", 0,
+       [&] {
+         ClickBox(C("auRR"));
+         ASSERT_TRUE(sheet_->CommitAllPages());
+         sheet_->PopulateAllPages(false);
+       },
+       false, false, "Kitchen", "tune1234"},
       {"speaker password typed", 0, [&] { typePassword(u"newtune1"); }, true, false, "Kitchen", "newtune1"},
       {"speaker password emptied", 0, [&] { typePassword(u""); }, true, false, "Kitchen", ""},
       {"streaming off keeps the speaker", 0, [&] { ClickBox(C("auRR")); }, false, false, "Kitchen", "tune1234"},
