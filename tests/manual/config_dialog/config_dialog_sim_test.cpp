@@ -169,6 +169,14 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
   void UpdateAndReadBack(ConfigDialog *dialog, const char *name) {
     ASSERT_EQ(dialog->session()->SetString(C("syNm"), name), 0);
     dialog->sheet().PopulateAllPages(false);
+    ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog));
+    std::string read;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), read, kModeDevice), 0);
+    EXPECT_EQ(read, name);
+  }
+  // Update pressed: the write, the wait for the restarted station and the
+  // read, with nothing left to write.
+  void UpdateAndReadBack(ConfigDialog *dialog) {
     ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
     ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, ++restarts_); });
     ui::test::OnNextModal(FinishProgress);
@@ -176,9 +184,6 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     ui::test::Pump();
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
     ASSERT_FALSE(Closed(dialog));
-    std::string read;
-    ASSERT_EQ(dialog->session()->GetString(C("syNm"), read, kModeDevice), 0);
-    EXPECT_EQ(read, name);
     EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
     EXPECT_TRUE(dialog->IsIdle());
   }
@@ -733,6 +738,46 @@ class ConfigDialogProfilesTest : public ConfigDialogSimTest {
   }
   static CWnd *Combo(ConfigDialog *dialog) { return dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO); }
 };
+
+// Another profile chosen in the box and written: the station runs it, and
+// the profile left keeps the settings it ran with; back again the same way.
+TEST_F(ConfigDialogProfilesTest, AChosenProfileReachesTheStationAndTheOneLeftKeepsItsSettings) {
+  ServeValidStation();
+  ASSERT_TRUE(SimProfile_AddProfiles(&sim_));  // A (Attic), B (Barn) current
+  // The valid station's capabilities with profiles; it runs B under its own name.
+  EXPECT_EQ(sim_.SetProperty(C("feat"), CodeList({"sbDB", "wiPL", "SySt", "SysL", "wTHO", "TxPw", "RaRo", "BSTA",
+                                                  "DisW", "AChS", "RaMS", "WDS-", "WPAW", "WPA-", "AES-", "TSN-",
+                                                  "GstN", "Prof"})
+                                            .get()),
+            0);
+  KVOwned liveName(KVStringCreateWithCString(nullptr, "Loft", kKVStringEncodingUTF8));
+  EXPECT_EQ(sim_.SetProperty(C("syNm"), liveName.get()), 0);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ConfigDialog *dialog = OpenAndRead();
+  ASSERT_NE(dialog, nullptr);
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  struct Step {
+    int item;
+    const char *runs;
+    const char *leftKeeps;
+  };
+  const Step steps[] = {{0, "Attic", "Loft"}, {1, "Loft", "Attic"}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.runs);
+    ASSERT_EQ(Items(dialog)[static_cast<size_t>(step.item)], step.item == 0 ? "A" : "B");
+    ui::test::ChooseComboItem(Combo(dialog), step.item);
+    ui::test::Pump();
+    ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog));
+    std::string name, left;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, step.runs);
+    EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(dialog->session()->GetHandle()), step.item);
+    const std::string leftPath = std::string("Prof.profiles.[") + (step.item == 0 ? "1" : "0") + "].syNm";
+    ASSERT_EQ(dialog->session()->GetStringAtPath(leftPath.c_str(), &left, kModeDevice), 0);
+    EXPECT_EQ(left, step.leftKeeps);
+    EXPECT_EQ(GetComboSelection(dialog, IDC_CONFIG_PROFILE_COMBO), step.item);
+  }
+}
 
 TEST_F(ConfigDialogProfilesTest, CreateAtTheMaximumIsRefused) {
   ConfigDialog *dialog = ServeProfiles(2);
