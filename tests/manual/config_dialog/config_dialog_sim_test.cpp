@@ -745,11 +745,9 @@ TEST_F(ConfigDialogProfilesTest, AChosenProfileReachesTheStationAndTheOneLeftKee
   ServeValidStation();
   ASSERT_TRUE(SimProfile_AddProfiles(&sim_));  // A (Attic), B (Barn) current
   // The valid station's capabilities with profiles; it runs B under its own name.
-  EXPECT_EQ(sim_.SetProperty(C("feat"), CodeList({"sbDB", "wiPL", "SySt", "SysL", "wTHO", "TxPw", "RaRo", "BSTA",
-                                                  "DisW", "AChS", "RaMS", "WDS-", "WPAW", "WPA-", "AES-", "TSN-",
-                                                  "GstN", "Prof"})
-                                            .get()),
-            0);
+  KVOwned features = CodeList({"sbDB", "wiPL", "SySt", "SysL", "wTHO", "TxPw", "RaRo", "BSTA", "DisW", "AChS",
+                               "RaMS", "WDS-", "WPAW", "WPA-", "AES-", "TSN-", "GstN", "Prof"});
+  EXPECT_EQ(sim_.SetProperty(C("feat"), features.get()), 0);
   KVOwned liveName(KVStringCreateWithCString(nullptr, "Loft", kKVStringEncodingUTF8));
   EXPECT_EQ(sim_.SetProperty(C("syNm"), liveName.get()), 0);
   ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
