@@ -183,7 +183,10 @@ int32_t ResetOptionsDialog::ApplyChoice(const Facts &facts) {
   }
   if (checked(IDC_RESET_NEW_PROFILE) && UniqueName(typed, &name)) {
     int32_t index = 0;
-    return session_->AddProfile(name.c_str(), index);
+    const int32_t err = session_->AddProfile(name.c_str(), index);
+    // The new profile becomes the current one: the write keeps the current
+    // profile in step with the settings, and the previous one keeps its own.
+    return err != 0 ? err : session_->SelectProfile(index, true);
   }
   return 0;
 }

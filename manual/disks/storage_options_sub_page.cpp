@@ -1,6 +1,7 @@
 #include "manual/disks/storage_options_sub_page.h"
 
 #include "app/alerts/alerts.h"
+#include "app/controls/combo_helpers.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -32,6 +33,13 @@ BOOL StorageOptionsSubPage::OnInitDialog() {
   return TRUE;
 }
 
+int32_t StorageOptionsSubPage::ShowChosenMode(int32_t storedMode) {
+  CWnd *popup = layoutManager.FindControlForCode(C("bsFM"));
+  if (!diskPasswordChosen || storedMode != kFileSharingWithDevicePassword || !popup) return storedMode;
+  SelectComboItemByData(popup->GetParent(), popup->GetDlgCtrlID(), kFileSharingWithDiskPassword);
+  return kFileSharingWithDiskPassword;
+}
+
 int32_t StorageOptionsSubPage::ChosenMode() const {
   auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsFM")));
   if (!popup || popup->GetCurSel() < 0) return -1;
@@ -59,11 +67,13 @@ void StorageOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
     layoutManager.Indent();
   }
   int32_t mode = 0;
+  if (firstPopulationFlag) diskPasswordChosen = 0;
   if (modeChangeRefresh) {
     mode = ChosenMode();
   } else {
     if (session->GetInt(C("bsFM"), &mode) != 0) return;
     layoutManager.AddPropertyControlByCode(C("bsFM"), true, true, 0, false);
+    mode = ShowChosenMode(mode);
   }
   if (mode == kFileSharingWithAccounts) {
     layoutManager.AddPushButton(kConfigureAccountsName, GeneralText("ConfigureAccounts"), nullptr,
@@ -152,9 +162,12 @@ void StorageOptionsSubPage::OnSecurityModeChanged() {
     if (AlertWithText(GeneralText("SystemStatusWarning"), GeneralText("UserAccountsExistingFilesWarning"),
                       true, false) == IDCANCEL) {
       layoutManager.LoadPopupProperty(C("bsFM"));
+      int32_t stored = 0;
+      if (session->GetInt(C("bsFM"), &stored) == 0) ShowChosenMode(stored);
       return;
     }
   }
+  diskPasswordChosen = ChosenMode() == kFileSharingWithDiskPassword;
   modeChangeRefresh = 1;
   StoreAndRefreshAll();
   modeChangeRefresh = 0;

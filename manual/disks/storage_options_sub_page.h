@@ -45,9 +45,16 @@ class StorageOptionsSubPage : public ConfigPage {
   int wideAreaChecked = 0;
   int canSwitchFileSharing = 0;
   int accountsWarningShown = 0;
+  // The user chose the disk password's mode: until a password is stored the
+  // session reads it as the device password's, which a refill must not show.
+  int diskPasswordChosen = 0;
 
  private:
   // The mode chosen in the popup; -1 without a choice.
   int32_t ChosenMode() const;
+  // The popup loaded with the stored mode shows the disk password's mode
+  // when the user chose it and the session reads it as the device
+  // password's; the mode shown.
+  int32_t ShowChosenMode(int32_t storedMode);
   bool IsChecked(uint32_t code) const;
 };

@@ -206,6 +206,63 @@ TEST_F(ResetOptionsTest, AFailingRestoreIsReported) {
   EXPECT_EQ(alert, ResourceText(kProfileError));
 }
 
+// Each choice, written and read back: the station's name, its profiles, the
+// current one and what the previously selected profile holds afterwards.
+TEST_F(ResetOptionsTest, EachChoiceReachesTheStation) {
+  struct Case {
+    const char *name;
+    bool recovered;
+    std::function<void(CDialog *)> choose;
+    std::string stationName;  // empty: the name of the defaults
+    Names profiles;
+    int32_t current;
+    std::string secondProfileName;  // empty: the name of the defaults
+  };
+  const std::string defaults = Localized("DefaultSettings");
+  const Case cases[] = {
+      {"the previous settings restored", true, [](CDialog *) {}, "Loft", {}, -1, ""},
+      {"the previous settings kept as a profile", true,
+       [](CDialog *dialog) { Choose(dialog, IDC_RESET_SAVE_PREVIOUS); }, "",
+       {defaults, Localized("RecoveredSettings")}, 0, "Loft"},
+      {"a previous profile restored", false,
+       [](CDialog *dialog) { ui::test::ChooseComboItem(dialog->GetDlgItem(IDC_RESET_PROFILE_LIST), 0); }, "Attic",
+       {"A", "B"}, 0, "Barn"},
+      {"the current profile replaced", false, [](CDialog *dialog) { Choose(dialog, IDC_RESET_REPLACE); }, "",
+       {"A", "B"}, 1, ""},
+      {"a new profile added", false,
+       [](CDialog *dialog) {
+         Choose(dialog, IDC_RESET_NEW_PROFILE);
+         Retype(dialog->GetDlgItem(IDC_RESET_PROFILE_NAME), u"Fresh");
+       },
+       "", {"A", "B", "Fresh"}, 2, "Barn"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KVOwned plain(KVStringCreateWithCString(nullptr, "Plain", kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(C("syNm"), plain.get()), 0);
+    if (c.recovered) {
+      MakeRecovered();
+    } else {
+      ASSERT_TRUE(SimProfile_AddProfiles(&station_));
+      ReadInUse();
+    }
+    const std::string defaultName = StationName();
+    Run([&c](CDialog *dialog) {
+      c.choose(dialog);
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+    const Names written = WrittenNames();
+    Read();
+    EXPECT_EQ(StationName(), c.stationName.empty() ? defaultName : c.stationName);
+    if (c.profiles.empty()) continue;
+    EXPECT_EQ(written, c.profiles);
+    EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(session_->GetHandle()), c.current);
+    std::string second;
+    EXPECT_EQ(session_->GetStringAtPath("Prof.profiles.[1].syNm", &second, 0), 0);
+    EXPECT_EQ(second, c.secondProfileName.empty() ? defaultName : c.secondProfileName);
+  }
+}
+
 TEST_F(ResetOptionsTest, NoSessionShowsNothing) {
   RunResetOptionsDialog(nullptr);
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);

@@ -26,8 +26,10 @@
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
 #include "station/common/station_constants.h"
+#include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/key_paths.h"
+#include "station/wcp/wcp_message.h"
 #include "tests/utility/main_window/main_window_catalogue_firmware_fixture.h"
 #include "tests/utility/main_window/main_window_firmware_fixture.h"
 #include "tests/utility/main_window/main_window_valid_station_fixture.h"
@@ -162,7 +164,54 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     });
   }
 
+  // The station's name edited and Update pressed: the write, the wait for
+  // the restarted station and the read; the station then holds the name.
+  void UpdateAndReadBack(ConfigDialog *dialog, const char *name) {
+    ASSERT_EQ(dialog->session()->SetString(C("syNm"), name), 0);
+    dialog->sheet().PopulateAllPages(false);
+    ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog));
+    std::string read;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), read, kModeDevice), 0);
+    EXPECT_EQ(read, name);
+  }
+  // Update pressed: the write, the wait for the restarted station and the
+  // read, with nothing left to write.
+  void UpdateAndReadBack(ConfigDialog *dialog) {
+    ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, ++restarts_); });
+    ui::test::OnNextModal(FinishProgress);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ASSERT_FALSE(Closed(dialog));
+    EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
+    EXPECT_TRUE(dialog->IsIdle());
+  }
+  // The same with a write the station refuses: told, the window open and
+  // idle, the name still pending.
+  void UpdateRefused(ConfigDialog *dialog, const char *name) {
+    ASSERT_EQ(dialog->session()->SetString(C("syNm"), name), 0);
+    dialog->sheet().PopulateAllPages(false);
+    ui::test::OnNextModal([](CDialog *open) {
+      auto *progress = static_cast<ProgressDialog *>(open);
+      ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); }));
+    });
+    AnswerAlert(IDOK);
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    ASSERT_FALSE(alerts_.empty());
+    EXPECT_EQ(alerts_.back().rfind(StringResource(kStationAccessMessage), 0), 0u) << alerts_.back();
+    ASSERT_FALSE(Closed(dialog));
+    EXPECT_TRUE(dialog->IsIdle());
+    std::string pending;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), pending), 0);
+    EXPECT_EQ(pending, name);
+    EXPECT_TRUE(dialog->session()->HasUnsavedChanges());
+  }
+
   size_t setsBefore_ = 0;
+  size_t restarts_ = 0;
   std::vector<std::string> alerts_;
   int warnings_ = 0;
 };
@@ -377,6 +426,30 @@ TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWi
   EXPECT_EQ(dialog->session()->Password(), "renewed");
   EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
   EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+// A refused write is told and leaves the window open with its edits: every
+// try refused, then only the name (the station takes the rest and
+// restarts). The next Update writes them, and an Update after that the next
+// edit: each time the station holds what was written when read again.
+TEST_F(ConfigDialogSimTest, ARefusedWriteKeepsTheEditsForTheNextUpdate) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  sim_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, 5});
+  ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
+  EXPECT_TRUE(SetLog(sim_, setsBefore_).empty());
+
+  sim_.Script().SetElementStatus(C("syNm"), kRefusedErr);
+  ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
+  sim_.Script().ClearElementStatus(C("syNm"));
+  ASSERT_TRUE(sim_.WaitForDown());
+  sim_.EndDowntime();
+  ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+
+  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
+  ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
+  EXPECT_EQ(Title(dialog), "Cellar");
 }
 
 TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {
@@ -665,6 +738,44 @@ class ConfigDialogProfilesTest : public ConfigDialogSimTest {
   }
   static CWnd *Combo(ConfigDialog *dialog) { return dialog->GetDlgItem(IDC_CONFIG_PROFILE_COMBO); }
 };
+
+// Another profile chosen in the box and written: the station runs it, and
+// the profile left keeps the settings it ran with; back again the same way.
+TEST_F(ConfigDialogProfilesTest, AChosenProfileReachesTheStationAndTheOneLeftKeepsItsSettings) {
+  ServeValidStation();
+  ASSERT_TRUE(SimProfile_AddProfiles(&sim_));  // A (Attic), B (Barn) current
+  // The valid station's capabilities with profiles; it runs B under its own name.
+  KVOwned features = CodeList({"sbDB", "wiPL", "SySt", "SysL", "wTHO", "TxPw", "RaRo", "BSTA", "DisW", "AChS",
+                               "RaMS", "WDS-", "WPAW", "WPA-", "AES-", "TSN-", "GstN", "Prof"});
+  EXPECT_EQ(sim_.SetProperty(C("feat"), features.get()), 0);
+  KVOwned liveName(KVStringCreateWithCString(nullptr, "Loft", kKVStringEncodingUTF8));
+  EXPECT_EQ(sim_.SetProperty(C("syNm"), liveName.get()), 0);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ConfigDialog *dialog = OpenAndRead();
+  ASSERT_NE(dialog, nullptr);
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  struct Step {
+    int item;
+    const char *runs;
+    const char *leftKeeps;
+  };
+  const Step steps[] = {{0, "Attic", "Loft"}, {1, "Loft", "Attic"}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.runs);
+    ASSERT_EQ(Items(dialog)[static_cast<size_t>(step.item)], step.item == 0 ? "A" : "B");
+    ui::test::ChooseComboItem(Combo(dialog), step.item);
+    ui::test::Pump();
+    ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog));
+    std::string name, left;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, step.runs);
+    EXPECT_EQ(BaseStationHandle_GetCurrentProfileIndex(dialog->session()->GetHandle()), step.item);
+    const std::string leftPath = std::string("Prof.profiles.[") + (step.item == 0 ? "1" : "0") + "].syNm";
+    ASSERT_EQ(dialog->session()->GetStringAtPath(leftPath.c_str(), &left, kModeDevice), 0);
+    EXPECT_EQ(left, step.leftKeeps);
+    EXPECT_EQ(GetComboSelection(dialog, IDC_CONFIG_PROFILE_COMBO), step.item);
+  }
+}
 
 TEST_F(ConfigDialogProfilesTest, CreateAtTheMaximumIsRefused) {
   ConfigDialog *dialog = ServeProfiles(2);

@@ -316,6 +316,34 @@ TEST_F(ConfigDialogTest, ClosingAsksOnlyWhenThereIsSomethingToLose) {
   }
 }
 
+// A name typed in a page and not yet stored by leaving its tab is an edit
+// that closing asks about, and keeps when the user does not close.
+TEST_F(ConfigDialogTest, ANameTypedInAPageIsSomethingToLose) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  ConfigPage *baseStation = dialog->sheet().SelectPage(kPageWendock, kPageWendock + 3);
+  ASSERT_NE(baseStation, nullptr);
+  ui::test::Pump();
+  CWnd *name = baseStation->layoutManager.FindControlForCode(C("syNm"));
+  ASSERT_NE(name, nullptr);
+  name->SetWindowText(u"");
+  ui::test::Type(name, u"Loft");
+  AnswerAlert(IDCANCEL);
+  dialog->SendMessage(WM_COMMAND, 57602);  // Close Window
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(alerts_, std::vector<std::string>{Resource(kDiscardMessage).ToUtf8()});
+  ASSERT_FALSE(window_->openWindows.empty());
+  std::string pending;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), pending), 0);
+  EXPECT_EQ(pending, "Loft");
+  dialog->session()->DiscardChanges();
+  dialog->sheet().PopulateAllPages(false);
+  dialog->SendMessage(WM_CLOSE);
+  ui::test::Pump();
+  EXPECT_TRUE(window_->openWindows.empty());
+}
+
 TEST_F(ConfigDialogTest, QuittingWithABusyWindowNamesItsStation) {
   ConfigDialog *dialog = OpenFile([](BaseStation &station) {
     ASSERT_EQ(station.SetStringProperty(C("syNm"), "Loft", kModeDevice), 0);

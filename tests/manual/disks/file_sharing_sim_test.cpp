@@ -68,6 +68,17 @@ class FileSharingSimTest : public DisksSimTest {
     return static_cast<int32_t>(popup->GetItemData(popup->GetCurSel()));
   }
 
+  // A disk password typed twice, written and read back with its mode.
+  void WriteDiskPassword() {
+    Retype(Setting(C("fssp")), u"sesame");
+    Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
+    EXPECT_EQ(Text("fssp"), "sesame");
+  }
+
   StorageOptionsSubPage *sharing_ = nullptr;
 };
 
@@ -199,13 +210,58 @@ TEST_F(FileSharingSimTest, TheDiskPasswordModeNeedsAPassword) {
   EXPECT_FALSE(page_->Validate(true));
   EXPECT_NE(message.Find(u"A password is required"), -1) << message.ToUtf8();
   EXPECT_EQ(CWnd::GetFocus(), Setting(C("fssp")));
-  Retype(Setting(C("fssp")), u"sesame");
-  Retype(sharing_->layoutManager.FindVerifyField(C("fssp")), u"sesame");
-  EXPECT_TRUE(page_->Validate(true));
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
-  EXPECT_EQ(Int("bsFM"), kFileSharingWithDiskPassword);
-  EXPECT_EQ(Text("fssp"), "sesame");
+  WriteDiskPassword();
+}
+
+// Until its password is typed, a chosen disk password reads in the session
+// as the device password's mode: pages filled again keep the user's choice,
+// and Revert drops it.
+TEST_F(FileSharingSimTest, TheChosenDiskPasswordModeOutlivesARefill) {
+  struct Case {
+    const char *name;
+    int32_t flags;
+    std::function<void()> refill;
+  };
+  auto switchSharingOffAndOn = [this] {
+    for (int click = 0; click < 2; ++click) {
+      ASSERT_TRUE(ui::test::Click(Setting(C("bsFS"))));
+      ui::test::Pump();
+    }
+  };
+  auto refreshAll = [this] {
+    sheet_->PopulateAllPages(false);
+    ui::test::Pump();
+  };
+  auto accountsCancelled = [this] {
+    ui::test::OnNextModal([](CDialog *alert) { ui::test::Click(alert->GetDlgItem(IDCANCEL)); });
+    ChooseMode(kFileSharingWithAccounts);
+    ui::test::Pump();
+  };
+  const Case cases[] = {
+      {"from the device password, file sharing switched off and on", kSecured, switchSharingOffAndOn},
+      {"from the device password, accounts chosen and cancelled", kSecured, accountsCancelled},
+      {"from the device password, the pages refreshed", kSecured, refreshAll},
+      {"from accounts, the pages refreshed", 0, refreshAll},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowSharing(c.flags, "");
+    ChooseMode(kFileSharingWithDiskPassword);
+    ui::test::Pump();
+    c.refill();
+    ASSERT_EQ(ShownMode(), kFileSharingWithDiskPassword);
+    ASSERT_NE(Setting(C("fssp")), nullptr);
+    WriteDiskPassword();
+  }
+  // Revert fills the pages from the station again: its mode is shown.
+  ShowSharing(kSecured, "");
+  ChooseMode(kFileSharingWithDiskPassword);
+  ui::test::Pump();
+  session_->DiscardChanges();
+  sheet_->PopulateAllPages(true);
+  ui::test::Pump();
+  EXPECT_EQ(ShownMode(), kFileSharingWithDevicePassword);
+  EXPECT_EQ(Setting(C("fssp")), nullptr);
 }
 
 // Each other setting of the tab changed alone, written and read back.

@@ -3,6 +3,8 @@
 // speaker password's check.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "manual/music/audio_page.h"
 #include "tests/manual/real_sheet_fixture.h"
 
@@ -165,6 +167,72 @@ TEST_F(AudioPageSimTest, AClickedBoxReachesTheStation) {
     bool on = true;
     ASSERT_EQ(session_->GetBool(box, on), 0);
     EXPECT_FALSE(on);
+    CloseSheet();
+  }
+}
+
+// Each edit of the page, written and read back from the station: what the
+// station holds for each of the four settings afterwards.
+TEST_F(AudioPageSimTest, EachEditReachesTheStation) {
+  struct Case {
+    const char *name;
+    int32_t networkMode;  // 0: the station's own
+    std::function<void()> edit;
+    bool streaming;
+    bool ethernet;
+    const char *speakerName;
+    const char *speakerPassword;
+  };
+  auto typePassword = [this](const char16_t *text) {
+    Retype(Control(C("auNP")), text);
+    Retype(page_->layoutManager.FindVerifyField(C("auNP")), text);
+  };
+  const Case cases[] = {
+      {"speaker name typed", 0, [&] { Retype(Control(C("auNN")), u"Den"); }, true, false, "Den", "tune1234"},
+      {"speaker name typed, then the pages refilled", 0,
+       [&] {
+         Retype(Control(C("auNN")), u"Den");
+         ASSERT_TRUE(sheet_->CommitAllPages());
+         sheet_->PopulateAllPages(false);
+       },
+       true, false, "Den", "tune1234"},
+      {"streaming off, then the pages refilled", 0,
+       [&] {
+         ClickBox(C("auRR"));
+         ASSERT_TRUE(sheet_->CommitAllPages());
+         sheet_->PopulateAllPages(false);
+       },
+       false, false, "Kitchen", "tune1234"},
+      {"speaker password typed", 0, [&] { typePassword(u"newtune1"); }, true, false, "Kitchen", "newtune1"},
+      {"speaker password emptied", 0, [&] { typePassword(u""); }, true, false, "Kitchen", ""},
+      {"streaming off keeps the speaker", 0, [&] { ClickBox(C("auRR")); }, false, false, "Kitchen", "tune1234"},
+      {"ethernet on", 0, [&] { ClickBox(C("aWan")); }, true, true, "Kitchen", "tune1234"},
+      {"joining: ethernet follows streaming on", 1, [] {}, true, true, "Kitchen", "tune1234"},
+      {"extending: ethernet follows streaming off", 20, [&] { ClickBox(C("auRR")); }, false, false, "Kitchen",
+       "tune1234"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStationFlag(C("auRR"), true);
+    SetStationFlag(C("aWan"), false);
+    SetStationText(C("auNN"), "Kitchen");
+    SetStationText(C("auNP"), "tune1234");
+    Show();
+    if (c.networkMode != 0) {
+      ASSERT_EQ(session_->SetIntAtPath("WiFi.radios.[0].bsNM", c.networkMode), 0);
+      page_->PopulateControls(false);
+    }
+    c.edit();
+    ASSERT_TRUE(page_->Validate(true));
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    bool streaming = !c.streaming, ethernet = !c.ethernet;
+    ASSERT_EQ(session_->GetBool(C("auRR"), streaming), 0);
+    ASSERT_EQ(session_->GetBool(C("aWan"), ethernet), 0);
+    EXPECT_EQ(streaming, c.streaming);
+    EXPECT_EQ(ethernet, c.ethernet);
+    EXPECT_EQ(Text("auNN"), c.speakerName);
+    EXPECT_EQ(Text("auNP"), c.speakerPassword);
     CloseSheet();
   }
 }

@@ -19,6 +19,10 @@ class ProfileSimTest : public LayoutSimTest {
     LayoutSimTest::SetUp();
     ASSERT_TRUE(SimProfile_AddProfiles(&station_));
     SetStationNumber(four_char_codes::C("maPr"), 4);
+    // A station reports its password, which a profile made from the
+    // settings carries.
+    KVOwned password(KVStringCreateWithCString(nullptr, kPassword, kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(four_char_codes::C("syPW"), password.get()), 0);
     Read();
   }
   void SetStationNumber(uint32_t code, int64_t number) {

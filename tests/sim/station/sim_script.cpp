@@ -33,6 +33,11 @@ void SimScript::SetElementStatus(uint32_t code, int32_t status) {
   elementStatuses_[code] = status;
 }
 
+void SimScript::ClearElementStatus(uint32_t code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  elementStatuses_.erase(code);
+}
+
 int32_t SimScript::ElementStatus(uint32_t code, bool *scripted) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto entry = elementStatuses_.find(code);

@@ -66,6 +66,8 @@ class SimScript {
  public:
   // The status every element of this code gets (nothing is applied).
   void SetElementStatus(uint32_t code, int32_t status);
+  // Elements of this code are applied again.
+  void ClearElementStatus(uint32_t code);
   int32_t ElementStatus(uint32_t code, bool *scripted) const;
   // The status of the error element a get request receives for this code in
   // place of its value.
