@@ -203,6 +203,13 @@ TEST_F(NetworkSelectionPagesTest, AScannedNetworkBringsItsNameAndSecurity) {
   EXPECT_EQ(RadioInt("bsSM"), 5) << "WPA2 Personal";
   EXPECT_EQ(assistant().networkRole, role);
   EXPECT_TRUE(assistant().choiceFlag);
+  const int16_t radioMode = static_cast<int16_t>(RadioInt("raMd"));
+  // The password the security page then asks for, and the write.
+  ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), "barn password"), 0);
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(GuestPath("raNm")), "Barn");
+  EXPECT_EQ(StationInt(GuestPath("bsSM")), 5);
+  EXPECT_EQ(StationInt(GuestPath("raMd")), radioMode);
 }
 
 TEST_F(NetworkSelectionPagesTest, ASavedConfigurationIsImportedWithoutNameOrSecretAndAsksThePassword) {
