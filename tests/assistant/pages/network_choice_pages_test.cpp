@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OfferCase> &info) { return std::string(info.param.name); });
 
 TEST_F(NetworkChoicePagesTest, WirelessOffOnAOnePortStationAllowsSetUpOverWANAndIgnoresItsProblem) {
-  ServeShaped({.capabilities = {"BSTA", "SySt"}, .ports = 1, .ignoreList = true});
+  ServeShaped({.capabilities = {"BSTA", "SySt", "DisW", "NoMW"}, .ports = 1, .ignoreList = true,
+               .noSetUpOverWAN = true});
   auto *page = Show<JoinExpandWiredChoicePage>("JEWC");
   ASSERT_NE(page, nullptr);
   Press(Item(page, IDC_CHOICE_WIRELESS_OFF));
@@ -198,6 +199,12 @@ TEST_F(NetworkChoicePagesTest, WirelessOffOnAOnePortStationAllowsSetUpOverWANAnd
   EXPECT_TRUE(overWAN);
   EXPECT_TRUE(WendockAssistant::IsProblemIgnored(&session(), C("waCF")));
   EXPECT_EQ(assistant().networkChoiceId, static_cast<int32_t>(IDC_CHOICE_WIRELESS_OFF));
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kRadioModeOff);
+  bool written = false;
+  EXPECT_EQ(session().GetBool(C("bsWC"), written, kModeDevice), 0);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(WendockAssistant::IsProblemIgnored(&session(), C("waCF"))) << "as the station holds it";
 }
 
 TEST_F(NetworkChoicePagesTest, WirelessOffWithTwoPortsLeavesSetUpOverWANAlone) {
