@@ -232,8 +232,12 @@ TEST_F(NetworkChoicePagesTest, BackFromWirelessOffToAnotherChoiceWritesNeitherSe
   auto *page = Show<JoinExpandWiredChoicePage>("JEWC");
   ASSERT_NE(page, nullptr);
   Press(Item(page, IDC_CHOICE_WIRELESS_OFF));
-  ASSERT_EQ(Next(page), "CnfC");
-  page->SetUpPage();
+  assistant().OnGoNext(0, 0);
+  ui::test::Pump();
+  ASSERT_EQ(PropertyCodeToString(assistant().ActiveAssistantPage()->pageId()), "CnfC");
+  assistant().OnGoBack(0, 0);
+  ui::test::Pump();
+  ASSERT_EQ(assistant().ActiveAssistantPage(), page);
   Press(Item(page, IDC_CHOICE_JOIN_WIRELESSLY));
   EXPECT_EQ(Next(page), "Join");
   bool overWAN = true;
