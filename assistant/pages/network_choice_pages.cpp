@@ -154,6 +154,7 @@ bool JoinExpandWiredChoicePage::SetUpPage() {
   }
   if (!AddChoices(*this, radios, kChoiceSpacing)) return true;
   if (!firstShow) {
+    UndoWirelessOff(*assistant);
     ShowChoiceAgain(*this, *assistant, IDC_CHOICE_JOIN_WIRELESSLY, IDC_CHOICE_WIRELESS_OFF);
   } else if (session->IsUnconfigured()) {
     CheckDlgButton(IDC_CHOICE_JOIN_WIRELESSLY, BST_CHECKED);
@@ -178,13 +179,23 @@ bool JoinExpandWiredChoicePage::ValidateAndChooseNext(uint32_t *nextPageId) {
     if (KVIsArray(ports) && KVArrayGetCount(ports) == 1) {
       // Set-up over the WAN port is the one way left to reach the station;
       // the problem that reports it allowed is ignored from now on.
-      if (session->SetBool(C("bsWC"), true) != 0) return true;
+      BeforeWirelessOff before;
+      before.ignored = WendockAssistant::IsProblemIgnored(session, C("waCF"));
+      if (session->GetBool(C("bsWC"), before.overWAN) != 0 || session->SetBool(C("bsWC"), true) != 0) return true;
       assistant->SetProblemResolution(kProblemIgnored, C("waCF"));
+      beforeWirelessOff_ = before;
     }
     *nextPageId = C("CnfC");
   }
   assistant->networkChoiceId = static_cast<int32_t>(choice ? choice : IDC_CHOICE_WIRELESS_OFF);
   return true;
+}
+
+void JoinExpandWiredChoicePage::UndoWirelessOff(WendockAssistant &assistant) {
+  if (!beforeWirelessOff_) return;
+  session->SetBool(C("bsWC"), beforeWirelessOff_->overWAN);
+  if (!beforeWirelessOff_->ignored) assistant.SetProblemResolution(kProblemOpen, C("waCF"));
+  beforeWirelessOff_.reset();
 }
 
 // ---- Wird ----

@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "assistant/sheet/assistant_config_page.h"
+
+class WendockAssistant;
 
 constexpr UINT IDC_CHOICE_REPLACE = 4125;
 constexpr UINT IDC_CHOICE_JOIN = 4126;
@@ -43,12 +46,24 @@ class JoinExpandWiredChoicePage : public AssistantConfigPage {
   // every product but 3.
   bool SetUpPage() override;
   // Always true; turning the wireless off on a one-port station allows
-  // set-up over its WAN port and ignores the problem that reports it.
+  // set-up over its WAN port and ignores the problem that reports it, until
+  // the page is shown again.
   bool ValidateAndChooseNext(uint32_t *nextPageId) override;
   int GetFlowCategory() const override { return kFlowCategoryWireless; }
 
  protected:
   BOOL OnInitDialog() override { return InitWithStandardLayout(); }
+
+ private:
+  // Set-up over the WAN port and the problem's state as they were before
+  // the wireless was turned off here.
+  struct BeforeWirelessOff {
+    bool overWAN = false;
+    bool ignored = false;
+  };
+  void UndoWirelessOff(WendockAssistant &assistant);
+
+  std::optional<BeforeWirelessOff> beforeWirelessOff_;
 };
 
 class WiredPage : public AssistantConfigPage {

@@ -3,14 +3,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/alerts/alerts.h"
 #include "assistant/pages/radio_settings.h"
 #include "assistant/pages/select_network_page.h"
 #include "assistant/pages/wireless_next_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"
 #include "station/files/saved_configurations.h"
+#include "station/handle/base_station_handle.h"
+#include "station/model/base_station.h"
 #include "station/session/base_station_config_win.h"
 #include "station/settings/wireless_keys.h"
 
@@ -39,6 +43,8 @@ constexpr int32_t kEnterpriseModes[] = {9, 10, 12};
 constexpr int32_t kConnectionPPPoE = 2;
 // Settings a saved configuration does not carry to another station.
 constexpr uint32_t kNotImported[] = {C("syNm"), C("bsFM"), C("fssp")};
+// "An error occurred while trying to read the configuration file. ..."
+constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
 
 // raMd of a scanned network as the station's radio takes it.
 int16_t RadioModeFor(BaseStationConfigWin *session, int16_t scanned) {
@@ -60,7 +66,10 @@ bool SelectNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
     *nextPageId = C("WSec");
   } else {
     if (entry->origin == kOriginSavedConfiguration) {
-      ImportSavedConfiguration(*entry);
+      if (ImportSavedConfiguration(*entry) != 0) {
+        AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
+        return false;
+      }
       assistant->choiceNetworkName = entry->name;
     } else {
       ApplyScannedNetwork(entry->dict.get());
@@ -77,22 +86,32 @@ bool SelectNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   return true;
 }
 
-void SelectNetworkPage::ImportSavedConfiguration(const Entry &entry) {
+int32_t SelectNetworkPage::ImportSavedConfiguration(const Entry &entry) {
   char *path = nullptr;
-  if (KVExtractFormatted(entry.dict.get(), &path, "%ks:utf8", kSavedFileNameKey) != 0 || !path) return;
+  if (KVExtractFormatted(entry.dict.get(), &path, "%ks:utf8", kSavedFileNameKey) != 0 || !path) return kParamErr;
   KVOwned loaded;
-  const int32_t err = LoadConfigurationFile(path, loaded.out());
+  int32_t err = LoadConfigurationFile(path, loaded.out());
   free(path);
-  if (err != 0) return;
+  if (err != 0) return err;
   BaseStationConfigWin file;
-  if (file.OpenWithSettings(loaded.get()) != 0) return;
+  if ((err = file.OpenWithSettings(loaded.get())) != 0) return err;
   KVOwned settings(file.CopyEffectiveSettings());
-  if (!settings.get()) return;
+  if (!settings.get()) return kNoMemoryErr;
   for (uint32_t code : kNotImported) {
     KVOwned key(KVStringCreateWithCString(nullptr, PropertyCodeToString(code).c_str(), kKVStringEncodingUTF8));
     if (key.get()) KVDictionaryRemoveValue(settings.get(), key.get());
   }
-  session->ImportSettings(settings.get(), true);
+  // Tried on a copy of the station first: a setting refused half-way would
+  // leave the ones before it pending.
+  BaseStationHandle *handle = session->GetHandle();
+  if (!handle) return kParamErr;
+  try {
+    BaseStation trial(*BaseStationHandle_GetBaseStation(handle));
+    if ((err = trial.ApplySettings(settings.get(), true)) != 0) return err;
+  } catch (int32_t thrown) {
+    return thrown;
+  }
+  return session->ImportSettings(settings.get(), true);
 }
 
 void SelectNetworkPage::ApplyScannedNetwork(KVTypeRef network) {
@@ -125,7 +144,7 @@ ReplaceNetworkPage::ReplaceNetworkPage() : SelectNetworkPage(four_char_codes::C(
 
 bool ReplaceNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   const Entry *entry = SelectedEntry();
-  SelectNetworkPage::ValidateAndChooseNext(nextPageId);
+  if (!SelectNetworkPage::ValidateAndChooseNext(nextPageId)) return false;
   WendockAssistant *assistant = GetWendockAssistant();
   if (!entry || !assistant) return true;
   const std::string security = AnyRadioPath(C("bsSM"));

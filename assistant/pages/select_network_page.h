@@ -77,8 +77,9 @@ class SelectNetworkPage : public AssistantConfigPage {
   // Rows for the entries; false when one cannot be shown.
   bool FillListControl();
   void SetButtonTitle(const CString &title);
-  // The saved configuration into the session as importable edits.
-  void ImportSavedConfiguration(const Entry &entry);
+  // The saved configuration into the session as importable edits: all of
+  // them, or none when the file does not read or a setting is refused.
+  int32_t ImportSavedConfiguration(const Entry &entry);
   // The scanned network's name, radio mode and security mode into the
   // session; stops at the first failed read or store.
   void ApplyScannedNetwork(KVTypeRef network);

@@ -32,6 +32,7 @@ class NetworkChoicePagesTest : public AssistantPagesTest {
     int32_t product = 0;  // syWD, when another product's
     int32_t ports = 0;    // PHYS words, when given
     bool ignoreList = false;
+    bool noSetUpOverWAN = false;  // waNM, when set-up over the WAN port is refused
   };
   void ServeShaped(const Shape &shape) {
     Serve(kSimProductSRP, [&](SimStation &sim) {
@@ -42,6 +43,9 @@ class NetworkChoicePagesTest : public AssistantPagesTest {
       if (shape.unconfigured) SetNumber(sim, "syFl", kUnconfiguredFlag);
       if (shape.product) SetNumber(sim, "syWD", shape.product);
       if (shape.ignoreList) ReportIgnoreList(sim);
+      if (shape.noSetUpOverWAN) {
+        ASSERT_EQ(sim.SetProperty(CodeOf("waNM"), kKVBooleanTrue), 0);
+      }
       if (shape.ports) {
         const std::vector<uint8_t> words(static_cast<size_t>(shape.ports) * 4, 1);
         KVOwned status(KVDataCreate(nullptr, words.data(), static_cast<int32_t>(words.size())));
@@ -183,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OfferCase> &info) { return std::string(info.param.name); });
 
 TEST_F(NetworkChoicePagesTest, WirelessOffOnAOnePortStationAllowsSetUpOverWANAndIgnoresItsProblem) {
-  ServeShaped({.capabilities = {"BSTA", "SySt"}, .ports = 1, .ignoreList = true});
+  ServeShaped({.capabilities = {"BSTA", "SySt", "DisW", "NoMW"}, .ports = 1, .ignoreList = true,
+               .noSetUpOverWAN = true});
   auto *page = Show<JoinExpandWiredChoicePage>("JEWC");
   ASSERT_NE(page, nullptr);
   Press(Item(page, IDC_CHOICE_WIRELESS_OFF));
@@ -194,6 +199,12 @@ TEST_F(NetworkChoicePagesTest, WirelessOffOnAOnePortStationAllowsSetUpOverWANAnd
   EXPECT_TRUE(overWAN);
   EXPECT_TRUE(WendockAssistant::IsProblemIgnored(&session(), C("waCF")));
   EXPECT_EQ(assistant().networkChoiceId, static_cast<int32_t>(IDC_CHOICE_WIRELESS_OFF));
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kRadioModeOff);
+  bool written = false;
+  EXPECT_EQ(session().GetBool(C("bsWC"), written, kModeDevice), 0);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(WendockAssistant::IsProblemIgnored(&session(), C("waCF"))) << "as the station holds it";
 }
 
 TEST_F(NetworkChoicePagesTest, WirelessOffWithTwoPortsLeavesSetUpOverWANAlone) {
@@ -208,6 +219,36 @@ TEST_F(NetworkChoicePagesTest, WirelessOffWithTwoPortsLeavesSetUpOverWANAlone) {
   EXPECT_EQ(session().GetBool(C("bsWC"), overWAN), 0);
   EXPECT_EQ(overWAN, before);
   EXPECT_FALSE(WendockAssistant::IsProblemIgnored(&session(), C("waCF")));
+}
+
+// Wireless off on a one-port station, then back and another choice: set-up
+// over the WAN port and the ignored problem were only for the wireless off,
+// and the station keeps its own after the write.
+TEST_F(NetworkChoicePagesTest, BackFromWirelessOffToAnotherChoiceWritesNeitherSetUpOverWANNorTheIgnoredProblem) {
+  ServeShaped({.capabilities = {"BSTA", "SySt", "NoMW"}, .ports = 1, .ignoreList = true, .noSetUpOverWAN = true});
+  bool before = true;
+  ASSERT_EQ(session().GetBool(C("bsWC"), before), 0);
+  ASSERT_FALSE(before);
+  auto *page = Show<JoinExpandWiredChoicePage>("JEWC");
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_CHOICE_WIRELESS_OFF));
+  assistant().OnGoNext(0, 0);
+  ui::test::Pump();
+  ASSERT_EQ(PropertyCodeToString(assistant().ActiveAssistantPage()->pageId()), "CnfC");
+  assistant().OnGoBack(0, 0);
+  ui::test::Pump();
+  ASSERT_EQ(assistant().ActiveAssistantPage(), page);
+  Press(Item(page, IDC_CHOICE_JOIN_WIRELESSLY));
+  EXPECT_EQ(Next(page), "Join");
+  bool overWAN = true;
+  EXPECT_EQ(session().GetBool(C("bsWC"), overWAN), 0);
+  EXPECT_FALSE(overWAN);
+  EXPECT_FALSE(WendockAssistant::IsProblemIgnored(&session(), C("waCF")));
+  WriteAndReadBack();
+  bool written = true;
+  EXPECT_EQ(session().GetBool(C("bsWC"), written, kModeDevice), 0);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(WendockAssistant::IsProblemIgnored(&session(), C("waCF"))) << "as the station holds it";
 }
 
 TEST_F(NetworkChoicePagesTest, JoinExpandShownAgainChecksTheChoiceMade) {

@@ -12,11 +12,13 @@
 #include "assistant/pages/select_network_page.h"
 #include "assistant/sheet/wireless_answers.h"
 #include "platform/ui/ui_test_controls.h"
+#include "station/files/saved_configurations.h"
 #include "station/handle/prepare_upload.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/support/scanned_networks.h"
 #include "tests/support/settings_roundtrip.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -201,6 +203,13 @@ TEST_F(NetworkSelectionPagesTest, AScannedNetworkBringsItsNameAndSecurity) {
   EXPECT_EQ(RadioInt("bsSM"), 5) << "WPA2 Personal";
   EXPECT_EQ(assistant().networkRole, role);
   EXPECT_TRUE(assistant().choiceFlag);
+  const int16_t radioMode = static_cast<int16_t>(RadioInt("raMd"));
+  // The password the security page then asks for, and the write.
+  ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), "barn password"), 0);
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(GuestPath("raNm")), "Barn");
+  EXPECT_EQ(StationInt(GuestPath("bsSM")), 5);
+  EXPECT_EQ(StationInt(GuestPath("raMd")), radioMode);
 }
 
 TEST_F(NetworkSelectionPagesTest, ASavedConfigurationIsImportedWithoutNameOrSecretAndAsksThePassword) {
@@ -222,6 +231,67 @@ TEST_F(NetworkSelectionPagesTest, ASavedConfigurationIsImportedWithoutNameOrSecr
   EXPECT_EQ(assistant().choiceNetworkName, "Den");
   EXPECT_EQ(assistant().networkRole, kRoleExtendWired);
 }
+
+// A saved configuration that cannot be brought into the session, because
+// the file no longer reads or because the station refuses one of its
+// settings: Continue is refused with the alert of a file that cannot be
+// read, and none of the file's settings reach the station.
+struct DamagedSavedCase {
+  const char *name;
+  const char *page;
+  bool readable;
+};
+
+class DamagedSavedTest : public NetworkSelectionPagesTest, public testing::WithParamInterface<DamagedSavedCase> {};
+
+TEST_P(DamagedSavedTest, IsToldAndNoneOfItsSettingsReachTheStation) {
+  const DamagedSavedCase &c = GetParam();
+  SaveConfiguration("Den", kDenMAC, [](BaseStationConfigWin &file) {
+    ASSERT_EQ(file.SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Den Network"), 0);
+    ASSERT_EQ(file.SetString(C("syCt"), "Den's contact"), 0);
+  });
+  const std::string path = ConfigurationFolderPath() + "/" + ConfigurationFileName("Den", kDen);
+  std::string text = ReadFileText(path);
+  if (c.readable) {
+    // The second radio's network name given as a number: the first radio's
+    // name is taken before it is refused.
+    const std::string name = "<string>Den Network</string>";
+    const size_t first = text.find(name);
+    ASSERT_NE(first, std::string::npos);
+    const size_t second = text.find(name, first + name.size());
+    ASSERT_NE(second, std::string::npos);
+    text.replace(second, name.size(), "<integer>7</integer>");
+  } else {
+    text.resize(text.size() / 2);
+  }
+  WriteFileText(path, text);
+  ServeWith({"sbDB"});
+  const std::string network = RadioText("raNm");
+  const std::string contact = Text("syCt");
+  auto *page = Show<SelectNetworkPage>(c.page);
+  ASSERT_NE(page, nullptr);
+  Select(page, "Den");
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(page), "refused");
+  EXPECT_EQ(alert.count, 1);
+  CString expected;
+  expected.LoadString(149);
+  EXPECT_EQ(alert.message, expected.ToUtf8());
+  EXPECT_EQ(assistant().choiceNetworkName, "") << "no settings were taken from it";
+  EXPECT_FALSE(session().HasUnsavedChanges());
+  WriteAndReadBack();
+  EXPECT_EQ(StationText(GuestPath("raNm")), network);
+  EXPECT_EQ(StationText("syCt"), contact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedSavedTest,
+                         testing::Values(DamagedSavedCase{"UnreadableOnSlNt", "SlNt", false},
+                                         DamagedSavedCase{"RefusedOnSlNt", "SlNt", true},
+                                         DamagedSavedCase{"RefusedOnRepl", "Repl", true}),
+                         [](const testing::TestParamInfo<DamagedSavedCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // Scan results given as the WLAN client gives them, for security types the
 // test WLAN service cannot show.

@@ -334,6 +334,16 @@ class KeepAfterCreateTest : public ReconfigurePagesTest {
     MakeRadioKeyPath(&path, radio, CodeOf(code));
     return path;
   }
+  // "Change some settings", on to the wireless mode page, and "Change
+  // these settings" there.
+  void ChangeTheMode(AssistantReconfigureChangeAPModePage **page) {
+    ASSERT_NE(Show<AssistantReconfigurePage>("Reco"), nullptr);
+    ASSERT_EQ(Continue(), "BaPW");
+    ASSERT_EQ(Continue(), "RCAP");
+    *page = dynamic_cast<AssistantReconfigureChangeAPModePage *>(assistant().ActiveAssistantPage());
+    ASSERT_NE(*page, nullptr);
+    ChooseChange(*page);
+  }
   // Continue, as the main window's button; the page shown after it.
   std::string Continue() {
     assistant().OnGoNext(0, 0);
@@ -357,12 +367,8 @@ class KeepAfterCreateTest : public ReconfigurePagesTest {
 // station's own names on both radios and its own guest security.
 TEST_F(KeepAfterCreateTest, KeepingTheCurrentSettingsAfterCreateWritesTheStationsOwn) {
   ServeUsersDualBand();
-  ASSERT_NE(Show<AssistantReconfigurePage>("Reco"), nullptr);
-  ASSERT_EQ(Continue(), "BaPW");
-  ASSERT_EQ(Continue(), "RCAP");
-  auto *page = dynamic_cast<AssistantReconfigureChangeAPModePage *>(assistant().ActiveAssistantPage());
-  ASSERT_NE(page, nullptr);
-  ChooseChange(page);
+  AssistantReconfigureChangeAPModePage *page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChangeTheMode(&page));
   ASSERT_TRUE(Ticked(Item(page, IDC_MODE_CREATE)));
   ASSERT_EQ(Continue(), "WSec");
   std::string defaultName;
@@ -432,5 +438,32 @@ TEST_P(KeepEverythingTest, KeepingEveryPageWritesTheStationsOwnNamesAndSecurity)
 }
 
 INSTANTIATE_TEST_SUITE_P(WPAWithWPA2AndWPAAlone, KeepEverythingTest, testing::Values(4, 3));
+
+}  // namespace
+
+namespace {
+
+// "Change some settings", then turning the wireless off on a station that
+// can: the wireless pages are skipped, and the station holds the radio off
+// and bridging after the write.
+TEST_F(KeepAfterCreateTest, TurningTheWirelessOffReachesTheStation) {
+  Serve(kSimProductSRP, [](SimStation &sim) {
+    SetCapabilities(sim, {"RsIN", "afup", "BSTA", "DisW"});
+    SetText(sim, "dhBg", "10.0.1.2");
+    SetText(sim, "syPW", kPassword);
+  });
+  AssistantReconfigureChangeAPModePage *page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChangeTheMode(&page));
+  Press(Item(page, IDC_MODE_WIRELESS_OFF));
+  std::vector<std::string> walked{Continue()};
+  for (int step = 0; step < 6 && Shown() != "CnfC"; ++step) walked.push_back(Continue());
+  ASSERT_EQ(Shown(), "CnfC") << testing::PrintToString(walked);
+  EXPECT_EQ(std::find(walked.begin(), walked.end(), "WSec"), walked.end()) << testing::PrintToString(walked);
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kRadioModeOff);
+  int32_t sharing = -1;
+  EXPECT_EQ(session().GetInt(C("bsRM"), &sharing, kModeDevice), 0);
+  EXPECT_EQ(sharing, 3) << "bridged";
+}
 
 }  // namespace
