@@ -32,6 +32,7 @@
 #include "core/kv/kv_owned.h"
 #include "platform/sync/sync_clock.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_host.h"
 #include "platform/ui/ui_test.h"
 #include "station/handle/prepare_upload.h"
 #include "station/session/base_station_config_win.h"
@@ -58,6 +59,9 @@ KVTypeRef FirewallTable() {
   KVCreateFormatted(nullptr, &firewall, "{firewallEnabled=%bentries=%O}", 1, entries.get());
   return firewall;
 }
+
+// Paints the sheet and its page at once, as its first expose would.
+void Paint(CWnd &sheet) { ui::FrameWidgetOf(sheet.GetSafeHwnd())->repaint(); }
 
 std::unique_ptr<BaseStationConfigWin> OpenSession() {
   std::unique_ptr<BaseStation> station = LoadStationFixture("validation_dual_band.plist");
@@ -96,6 +100,7 @@ void BM_PortMappingPageShown(benchmark::State &state) {
         ui::test::AdvanceClock(10);
         auto *page = dynamic_cast<FirewallMiniAssistantServicePage *>(sheet.GetActivePage());
         if (page && page->result) ++shown;
+        Paint(sheet);
         sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       });
       benchmark::DoNotOptimize(sheet.Run(C("fire"), row.get(), index.get()));
@@ -219,6 +224,7 @@ void BM_TimedAccessPageShown(benchmark::State &state) {
         ui::test::AdvanceClock(10);
         auto *page = dynamic_cast<TimedAccessControlMiniAssistantPage *>(sheet.GetActivePage());
         if (page) rows += page->ruleList.GetItemCount();
+        Paint(sheet);
         sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       });
       benchmark::DoNotOptimize(sheet.Run(C("tACL"), row.get(), nullptr));
@@ -295,6 +301,7 @@ void BM_WirelessOptionsShown(benchmark::State &state) {
       ui::test::OnNextModal([&](CDialog *) {
         ui::test::AdvanceClock(10);
         if (dynamic_cast<WirelessOptionsMiniAssistantPage *>(sheet.GetActivePage())) ++shown;
+        Paint(sheet);
         sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       });
       benchmark::DoNotOptimize(sheet.Run(C("woMA"), nullptr, nullptr));

@@ -26,13 +26,28 @@ bool g_quitting = false;
 int g_quitCode = 0;
 
 constexpr const char *kFontFolder = "/usr/share/fonts/truetype/dejavu/";
-constexpr const char *kFontFiles[] = {
-    "DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",     "DejaVuSans-Oblique.ttf",
-    "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+
+struct FontFile {
+  const char *file;
+  const char *family;
+  const char *style;
+};
+constexpr FontFile kFontFiles[] = {
+    {"DejaVuSans.ttf", "DejaVu Sans", "Book"},
+    {"DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
+    {"DejaVuSans-Oblique.ttf", "DejaVu Sans", "Oblique"},
+    {"DejaVuSans-BoldOblique.ttf", "DejaVu Sans", "Bold Oblique"},
+    {"DejaVuSansMono.ttf", "DejaVu Sans Mono", "Book"},
+    {"DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", "Bold"},
 };
 
+// Adds only the faces the system's font configuration does not already
+// offer: parsing a font file again costs more than the rest of the start.
 void LoadFonts() {
-  for (const char *file : kFontFiles) QFontDatabase::addApplicationFont(QString(kFontFolder) + file);
+  for (const FontFile &font : kFontFiles) {
+    if (QFontDatabase::styles(QString::fromLatin1(font.family)).contains(QString::fromLatin1(font.style))) continue;
+    QFontDatabase::addApplicationFont(QString(kFontFolder) + font.file);
+  }
 }
 
 }  // namespace
