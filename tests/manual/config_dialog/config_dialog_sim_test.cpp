@@ -22,6 +22,8 @@
 #include "core/kv/kv_utilities.h"
 #include "core/stores/prefs.h"
 #include "manual/config_dialog/config_dialog.h"
+#include "manual/pages/page_codes.h"
+#include "manual/wendock/wendock_page.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
@@ -42,6 +44,7 @@ using four_char_codes::C;
 
 constexpr UINT kStationAccessMessage = 134;
 constexpr UINT kNoChangesMessage = 215;
+constexpr UINT kReadConfigFileFailedMessage = 149;
 constexpr UINT kProfilesAtMaximumMessage = 271;
 constexpr UINT kProfileNameTakenMessage = 310;
 // A restarted station stays down (real time) until the wait for it ends that.
@@ -377,6 +380,37 @@ TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWi
   EXPECT_EQ(dialog->session()->Password(), "renewed");
   EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
   EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+// A file that cannot be read applies nothing: the pages keep what was
+// typed in them, and Update writes it.
+TEST_F(ConfigDialogSimTest, AnUnreadableImportKeepsWhatThePagesHold) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  auto *section = static_cast<WendockPage *>(dialog->sheet().GetPageByCode(kPageWendock));
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(dialog->sheet().SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
+  ui::test::Pump();
+  CWnd *name = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  ASSERT_NE(name, nullptr);
+  name->SetWindowText(u"");
+  ui::test::Type(name, u"Typed loft");
+
+  const std::string broken = folders_.root() + "/Broken.baseconfig";
+  WriteFileText(broken, "not a configuration");
+  ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(broken)); });
+  AnswerAlert(IDOK);
+  dialog->SendMessage(WM_COMMAND, 32803);
+  ui::test::Pump();
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kReadConfigFileFailedMessage)});
+
+  AnswerRestartWaitAndRead();
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  std::string written;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
+  EXPECT_EQ(written, "Typed loft");
 }
 
 TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {
