@@ -22,8 +22,6 @@
 #include "core/kv/kv_utilities.h"
 #include "core/stores/prefs.h"
 #include "manual/config_dialog/config_dialog.h"
-#include "manual/pages/page_codes.h"
-#include "manual/wendock/wendock_page.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
@@ -387,23 +385,8 @@ TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWi
 TEST_F(ConfigDialogSimTest, AnUnreadableImportKeepsWhatThePagesHold) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
-  auto *section = static_cast<WendockPage *>(dialog->sheet().GetPageByCode(kPageWendock));
-  ASSERT_NE(section, nullptr);
-  ASSERT_NE(dialog->sheet().SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
-  ui::test::Pump();
-  CWnd *name = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
-  ASSERT_NE(name, nullptr);
-  name->SetWindowText(u"");
-  ui::test::Type(name, u"Typed loft");
-
-  const std::string broken = folders_.root() + "/Broken.baseconfig";
-  WriteFileText(broken, "not a configuration");
-  ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(broken)); });
-  AnswerAlert(IDOK);
-  dialog->SendMessage(WM_COMMAND, 32803);
-  ui::test::Pump();
-  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kReadConfigFileFailedMessage)});
-
+  ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(&dialog->sheet(), C("syNm"), u"Typed loft"));
+  EXPECT_EQ(ImportUnreadableFile(dialog), StringResource(kReadConfigFileFailedMessage));
   AnswerRestartWaitAndRead();
   ui::test::Click(dialog->GetDlgItem(IDOK));
   ui::test::Pump();

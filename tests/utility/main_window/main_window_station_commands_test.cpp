@@ -19,9 +19,6 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_utilities.h"
 #include "core/stores/prefs.h"
-#include "manual/pages/page_codes.h"
-#include "manual/wendock/wendock_page.h"
-#include "platform/ui/ui_file_dialog.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_test_controls.h"
 #include "station/common/station_constants.h"
@@ -40,7 +37,6 @@ using four_char_codes::C;
 constexpr UINT kNoteTitle = 156;
 constexpr UINT kNoChangesMessage = 215;
 constexpr UINT kReadConfigFileFailedMessage = 149;
-constexpr UINT kImportCommand = 32803;
 constexpr UINT kRevertMessage = 286;
 constexpr UINT kLightFlashingMessage = 559;
 constexpr UINT kIdentifyUnsupportedMessage = 560;
@@ -211,29 +207,9 @@ TEST_F(MainWindowStationCommandsTest, AnUnreadableImportKeepsWhatThePagesHold) {
   ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
   ReadIntoManualMode();
   sim_.SetRestartDowntime(kDownUntilWaitedFor);
-  auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
-  ASSERT_NE(section, nullptr);
-  ASSERT_NE(window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
-  ui::test::Pump();
-  CWnd *name = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
-  ASSERT_NE(name, nullptr);
-  name->SetWindowText(u"");
-  ui::test::Type(name, u"Typed loft");
-
-  const std::string broken = folders_.root() + "/Broken.baseconfig";
-  WriteFileText(broken, "not a configuration");
-  ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(broken)); });
-  AnswerAlert(IDOK);
-  window_->SendMessage(WM_COMMAND, kImportCommand, 0);
-  ui::test::Pump();
-  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kReadConfigFileFailedMessage)});
-
-  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
-  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
-  ui::test::OnNextModal(FinishProgress);
-  ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
-  ui::test::Pump();
-  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(window_->manualSheet, C("syNm"), u"Typed loft"));
+  EXPECT_EQ(ImportUnreadableFile(window_), StringResource(kReadConfigFileFailedMessage));
+  UpdateThroughTheRestart();
   std::string written;
   ASSERT_EQ(window_->session.GetString(C("syNm"), written, kModeDevice), 0);
   EXPECT_EQ(written, "Typed loft");
