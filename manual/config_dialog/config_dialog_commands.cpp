@@ -226,7 +226,9 @@ void ConfigDialog::OnRevert() {
 }
 
 void ConfigDialog::OnImport() {
-  if (ImportConfigurationFileInto(this, session_.get()) != kCanceledErr) RebindSheet();
+  bool applied = false;
+  ImportConfigurationFileInto(this, session_.get(), &applied);
+  if (applied) RebindSheet();
 }
 
 void ConfigDialog::OnSaveConfigurationFile() { sheet_.OnSaveConfigurationFile(); }

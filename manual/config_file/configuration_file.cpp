@@ -69,7 +69,8 @@ int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **se
   return 0;
 }
 
-int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target) {
+int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target, bool *applied) {
+  *applied = false;
   CString path;
   if (ChooseConfigurationFile(&path) != 0) return kCanceledErr;
   BaseStationConfigWin *read = nullptr;
@@ -82,10 +83,16 @@ int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target) {
     KVOwned chosen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
                                              &kKVTypeDictionaryValueCallBacks));
     ImportDialog dialog(owner, target, fileSession.get(), importable, chosen.get());
-    if (dialog.DoModal() == IDOK) err = target->ImportSettings(chosen.get(), true);
+    if (dialog.DoModal() == IDOK) {
+      *applied = true;
+      err = target->ImportSettings(chosen.get(), true);
+    }
   } else if (err == 0) {
     KVOwned settings(fileSession->CopyEffectiveSettings());
-    if (settings.get()) err = target->ImportSettings(settings.get(), true);
+    if (settings.get()) {
+      *applied = true;
+      err = target->ImportSettings(settings.get(), true);
+    }
   }
   // A refused setting stops the import; those applied before it stay pending.
   if (err != 0 && err != kCanceledErr) AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);

@@ -137,11 +137,11 @@ void DiskEraseDialog::OnOK() {
   CString typed;
   GetControlText(this, IDC_ERASE_DISK_NAME, &typed);
   // The field keeps to a disk name while typing, but a deletion can still
-  // leave a leading '.'.
-  const std::string name = typed.ToUtf8();
+  // leave leading dots: one goes with each pass.
+  std::string name = typed.ToUtf8();
   char sanitized[kVolumeNameMaxLength + 1];
-  SanitizeVolumeName(name.c_str(), name.size(), sanitized, sizeof(sanitized));
-  volumeName = CString(sanitized);
+  while (SanitizeVolumeName(name.c_str(), name.size(), sanitized, sizeof(sanitized))) name = sanitized;
+  volumeName = CString(name.c_str());
   LayoutManagerDialog::OnOK();
 }
 

@@ -97,7 +97,9 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
 
 void WendockUtilityWindow::OnImport() {
   busy = true;
-  if (ImportConfigurationFileInto(this, &session) != kCanceledErr) AttachSessionToManualSheet();
+  bool applied = false;
+  ImportConfigurationFileInto(this, &session, &applied);
+  if (applied) AttachSessionToManualSheet();
   busy = false;
 }
 

@@ -5,6 +5,7 @@
 // reset (also over the less secure login), the profiles and Configure Other.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,15 +20,19 @@
 #include "app/prefs/saved_passwords.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/update/firmware_cache.h"
+#include "core/kv/kv_data.h"
+#include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_utilities.h"
 #include "core/stores/prefs.h"
 #include "manual/config_dialog/config_dialog.h"
+#include "manual/import_dialog/import_dialog.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "platform/ui/ui_test_controls.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
 #include "station/handle/base_station_handle.h"
+#include "station/handle/prepare_upload.h"
 #include "station/model/key_paths.h"
 #include "station/wcp/wcp_message.h"
 #include "tests/utility/main_window/main_window_catalogue_firmware_fixture.h"
@@ -44,6 +49,7 @@ using four_char_codes::C;
 
 constexpr UINT kStationAccessMessage = 134;
 constexpr UINT kNoChangesMessage = 215;
+constexpr UINT kReadConfigFileFailedMessage = 149;
 constexpr UINT kProfilesAtMaximumMessage = 271;
 constexpr UINT kProfileNameTakenMessage = 310;
 // A restarted station stays down (real time) until the wait for it ends that.
@@ -450,6 +456,69 @@ TEST_F(ConfigDialogSimTest, ARefusedWriteKeepsTheEditsForTheNextUpdate) {
   ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
   ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
   EXPECT_EQ(Title(dialog), "Cellar");
+}
+
+// An import that applies nothing, a file that cannot be read or one whose
+// decisions are cancelled: the pages keep what was typed in them, and
+// Update writes it.
+TEST_F(ConfigDialogSimTest, AnImportThatAppliesNothingKeepsWhatThePagesHold) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  // The station's own settings with an access list in use, which asks for a
+  // decision.
+  KVDataRef data = nullptr;
+  ASSERT_EQ(dialog->session()->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
+                                                                          UploadTime_At(1772366400, 0)),
+            0);
+  KVOwned exported(data);
+  BaseStationConfigWin file;
+  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
+            0);
+  KVOwned access;
+  ASSERT_EQ(KVCreateFormatted(nullptr, access.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
+  ASSERT_EQ(file.SetValue(C("acTa"), access.get()), 0);
+  ASSERT_EQ(file.SetIntAtPath("WiFi.radios.[*].bsAT", 1), 0);  // the MAC list in use
+  KVDataRef saved = nullptr;
+  ASSERT_EQ(file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, false, UploadTime_At(1772366400, 0)),
+            0);
+  KVOwned ownedSaved(saved);
+  const std::string asking = folders_.root() + "/Asking.baseconfig";
+  WriteFileText(asking, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)),
+                                    static_cast<size_t>(KVDataGetLength(saved))));
+
+  struct Case {
+    const char *name;
+    const char16_t *typed;
+    std::function<void()> import;
+  } cases[] = {
+      {"a file that cannot be read", u"Typed loft",
+       [&] { EXPECT_EQ(ImportUnreadableFile(dialog), StringResource(kReadConfigFileFailedMessage)); }},
+      {"the decisions cancelled", u"Typed attic",
+       [&] {
+         bool asked = false;
+         ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(asking)); });
+         ui::test::OnNextModal([&](CDialog *decisions) {
+           asked = dynamic_cast<ImportDialog *>(decisions) != nullptr;
+           ui::test::Click(decisions->GetDlgItem(IDCANCEL));
+         });
+         dialog->SendMessage(WM_COMMAND, 32803);
+         ui::test::Pump();
+         EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+         EXPECT_TRUE(asked);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(&dialog->sheet(), C("syNm"), c.typed));
+    c.import();
+    AnswerRestartWaitAndRead();
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    std::string written;
+    ASSERT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
+    EXPECT_EQ(Utf8ToUtf16(written), c.typed);
+  }
 }
 
 TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {

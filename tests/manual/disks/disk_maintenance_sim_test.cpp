@@ -164,18 +164,28 @@ TEST_F(DiskMaintenanceSimTest, AnEraseGoesThroughItsDialogsAndReportsThePrepareE
 }
 
 // A name that only becomes one a disk may not bear by a deletion reaches
-// the station as a disk name.
-TEST_F(DiskMaintenanceSimTest, ANameLeftWithALeadingDotByADeletionIsNotSentAsItIs) {
+// the station as a disk name, however many dots the deletion left in front.
+struct LeadingDotCase {
+  const char *name;
+  const char16_t *typed;  // its first character deleted afterwards
+  const char *left;
+  const char *sent;
+};
+
+class ErasedNameTest : public DiskMaintenanceSimTest, public testing::WithParamInterface<LeadingDotCase> {};
+
+TEST_P(ErasedNameTest, ANameLeftWithALeadingDotByADeletionIsNotSentAsItIs) {
+  const LeadingDotCase &c = GetParam();
   ShowMonitored();
-  ui::test::OnNextModal([](CDialog *dialog) {
+  ui::test::OnNextModal([&c](CDialog *dialog) {
     CWnd *field = dialog->GetDlgItem(IDC_ERASE_DISK_NAME);
     field->SetWindowText(u"");
-    ui::test::Type(field, u"A.Store");
+    ui::test::Type(field, c.typed);
     ui::test::PressKey(field, VK_HOME);
     ui::test::PressKey(field, VK_DELETE);
     CString shown;
     field->GetWindowText(shown);
-    EXPECT_EQ(shown.ToUtf8(), ".Store") << "the deletion is the user's";
+    EXPECT_EQ(shown.ToUtf8(), c.left) << "the deletion is the user's";
     ui::test::Click(dialog->GetDlgItem(IDOK));
   });
   ui::test::OnNextModal([](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); });
@@ -183,10 +193,16 @@ TEST_F(DiskMaintenanceSimTest, ANameLeftWithALeadingDotByADeletionIsNotSentAsItI
   ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
   char *volume = nullptr;
   ASSERT_EQ(KVExtractFormatted(inputs_.get(), &volume, "volumeName:utf8"), 0);
-  EXPECT_STREQ(volume, "Store");
+  EXPECT_STREQ(volume, c.sent);
   free(volume);
-  ASSERT_TRUE(PumpUntil([&] { return Text("IDNm") == "Store"; }));
+  ASSERT_TRUE(PumpUntil([&] { return Text("IDNm") == c.sent; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Deletions, ErasedNameTest,
+                         testing::Values(LeadingDotCase{"one_dot", u"A.Store", ".Store", "Store"},
+                                         LeadingDotCase{"two_dots", u"A..Store", "..Store", "Store"},
+                                         LeadingDotCase{"only_a_dot", u"A.", ".", "Untitled"}),
+                         [](const testing::TestParamInfo<LeadingDotCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DiskMaintenanceSimTest, ARefusedEraseEndsAtOnceAndKeepsTheName) {
   ShowMonitored();

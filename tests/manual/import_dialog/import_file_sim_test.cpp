@@ -55,7 +55,9 @@ class ImportFileSimTest : public LayoutSimTest {
 TEST_F(ImportFileSimTest, TheFilesSettingsReachTheStation) {
   const std::string path = SaveFile();
   ui::test::OnNextModal([&path](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
-  ASSERT_EQ(ImportConfigurationFileInto(nullptr, session_.get()), 0);
+  bool applied = false;
+  ASSERT_EQ(ImportConfigurationFileInto(nullptr, session_.get(), &applied), 0);
+  EXPECT_TRUE(applied);
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no decision, no dialog";
   ASSERT_EQ(session_->WriteConfiguration(), 0);
   ASSERT_TRUE(station_.WaitForRestarts(1));
@@ -87,7 +89,9 @@ TEST_F(ImportFileSimTest, AFileWhoseSettingsAreRefusedIsToldAndFails) {
     GetControlTextUTF8(alert, IDC_ERROR_MESSAGE, &message);
     alert->EndDialog(IDOK);
   });
-  EXPECT_NE(ImportConfigurationFileInto(nullptr, session_.get()), 0);
+  bool applied = false;
+  EXPECT_NE(ImportConfigurationFileInto(nullptr, session_.get(), &applied), 0);
+  EXPECT_TRUE(applied) << "the settings before the refused one are pending";
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert came";
   CString expected;
   expected.LoadString(IDS_READ_CONFIG_FILE_FAILED);

@@ -447,7 +447,12 @@ TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheOtherTabsRefillingThePag
     std::function<void(WendockPage &)> refill;
   } cases[] = {
       {"guest network turned on or off", C("GstN"), kNetworkModeCreate,
-       [](WendockPage &page) { ui::test::Click(Box(page.guestNetworkPage, C("bsGE"))); }},
+       [this](WendockPage &page) {
+         // Its tab shown first: a box on a hidden tab takes no click. Leaving
+         // the list's tab stores nothing of it.
+         ShowTab(&page.guestNetworkPage);
+         ASSERT_TRUE(ui::test::Click(Box(page.guestNetworkPage, C("bsGE"))));
+       }},
       {"WDS role changed", C("WDS-"), kNetworkModeWDS,
        [](WendockPage &page) {
          ChooseItemWithData(page.wdsPage.layoutManager.FindControlForCode(C("bsWM")), WDSSubPage::kModeRemote, "bsWM");

@@ -77,12 +77,7 @@ class MainWindowAssistantCancelTest : public MainWindowValidStationTest {
     ASSERT_EQ(window_->session.SetString(C("syNm"), "Loft"), 0);
     window_->manualSheet->PopulateAllPages(false);
     sim_.SetRestartDowntime(kDownUntilWaitedFor);
-    ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
-    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
-    ui::test::OnNextModal(FinishProgress);
-    ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
-    ui::test::Pump();
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    UpdateThroughTheRestart();
     written_ = SetLog(sim_, setsBefore);
   }
   std::vector<std::string> heldNames_;  // as the station held them at first

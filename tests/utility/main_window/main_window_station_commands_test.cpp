@@ -36,6 +36,7 @@ using four_char_codes::C;
 
 constexpr UINT kNoteTitle = 156;
 constexpr UINT kNoChangesMessage = 215;
+constexpr UINT kReadConfigFileFailedMessage = 149;
 constexpr UINT kRevertMessage = 286;
 constexpr UINT kLightFlashingMessage = 559;
 constexpr UINT kIdentifyUnsupportedMessage = 560;
@@ -197,6 +198,21 @@ TEST_F(MainWindowStationCommandsTest, UpdateWritesTheChangedElementsThenRestarts
   EXPECT_EQ(name, "Loft");
   EXPECT_FALSE(window_->session.HasUnsavedChanges());
   EXPECT_FALSE(window_->rereadPending);
+}
+
+// A configuration file that cannot be read applies nothing: the name typed
+// on the base station tab stays, and Update writes it.
+TEST_F(MainWindowStationCommandsTest, AnUnreadableImportKeepsWhatThePagesHold) {
+  ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadIntoManualMode();
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(window_->manualSheet, C("syNm"), u"Typed loft"));
+  EXPECT_EQ(ImportUnreadableFile(window_), StringResource(kReadConfigFileFailedMessage));
+  UpdateThroughTheRestart();
+  std::string written;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), written, kModeDevice), 0);
+  EXPECT_EQ(written, "Typed loft");
 }
 
 TEST_F(MainWindowStationCommandsTest, RevertAsksAndDiscardsOnlyOnOK) {

@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/alerts/error_dialog.h"
+#include "app/controls/control_access.h"
+#include "app/host/main_window_ids.h"
 #include "app/prefs/saved_passwords.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_utilities.h"
+#include "manual/pages/page_codes.h"
+#include "manual/sheet/manual_config_sheet.h"
+#include "manual/wendock/wendock_page.h"
+#include "platform/ui/ui_file_dialog.h"
 #include "station/discovery/discovery.h"
 #include "station/model/key_paths.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
@@ -105,6 +112,45 @@ class MainWindowValidStationTest : public MainWindowSimTest {
     }
     for (int tick = 0; tick < 100000 && !progress->IsClosed(); ++tick) ui::test::AdvanceClock(kProgressTickMs);
     EXPECT_TRUE(progress->IsClosed());
+  }
+
+  // Types text into the field of code on the base station tab of sheet, as
+  // the user does: the page holds it, nothing is stored yet.
+  static void TypeOnBaseStationTab(ManualConfigSheet *sheet, uint32_t code, const char16_t *text) {
+    auto *section = static_cast<WendockPage *>(sheet->GetPageByCode(kPageWendock));
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(sheet->SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
+    ui::test::Pump();
+    CWnd *field = section->baseStationPage.layoutManager.FindControlForCode(code);
+    ASSERT_NE(field, nullptr);
+    field->SetWindowText(u"");
+    ui::test::Type(field, text);
+  }
+  // Import Configuration File (command 32803) of window given a file that is
+  // no configuration; the message of the alert it shows, or "" without one.
+  std::string ImportUnreadableFile(CWnd *window) {
+    const std::string broken = folders_.root() + "/Broken.baseconfig";
+    WriteFileText(broken, "not a configuration");
+    std::string message;
+    ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(broken)); });
+    ui::test::OnNextModal([&](CDialog *alert) {
+      GetControlTextUTF8(alert, IDC_ERROR_MESSAGE, &message);
+      alert->EndDialog(IDOK);
+    });
+    window->SendMessage(WM_COMMAND, 32803, 0);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    return message;
+  }
+  // Update of the main window run through the write, the restart, the wait
+  // for the station and the read that follows.
+  void UpdateThroughTheRestart() {
+    ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+    ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+    ui::test::OnNextModal(FinishProgress);
+    ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   }
 
   std::string validPassword_;  // the station's, remembered for it
