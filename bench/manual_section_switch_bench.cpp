@@ -105,6 +105,11 @@ void ShowSection(ManualConfigSheet *sheet, int32_t section) {
   sheet->SelectPage(section, -1);
   ui::test::Pump();
 }
+// The switch a benchmark times; not inlined, so that callgrind counts it by
+// name (--toggle-collect='*TimedSwitch*'), the floor's as well.
+[[gnu::noinline]] void TimedSwitch(ManualConfigSheet *sheet, int32_t section) {
+  ShowSection(sheet, section);
+}
 
 void BM_SwitchToSummary(benchmark::State &state) {
   std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({});
@@ -118,7 +123,7 @@ void BM_SwitchToSummary(benchmark::State &state) {
     state.PauseTiming();
     ShowSection(sheet, kPageInternet);
     state.ResumeTiming();
-    ShowSection(sheet, kPageWendock);
+    TimedSwitch(sheet, kPageWendock);
   }
 }
 BENCHMARK(BM_SwitchToSummary)->Unit(benchmark::kMillisecond);
@@ -133,7 +138,7 @@ void BM_SwitchBetweenOtherSections(benchmark::State &state) {
   }
   size_t next = 0;
   for (auto _ : state) {
-    ShowSection(sheet, kOtherSections[next]);
+    TimedSwitch(sheet, kOtherSections[next]);
     next = (next + 1) % kOtherSections.size();
   }
 }
@@ -154,6 +159,7 @@ class FloorStack {
     stack_.show();
     ui::test::Pump();
   }
+  [[gnu::noinline]] void TimedSwitch(int32_t section) { Show(section); }
   void Show(int32_t section) {
     for (size_t i = 0; i < kFloorSections.size(); ++i) {
       if (kFloorSections[i] == section) stack_.setCurrentIndex(static_cast<int>(i));
@@ -178,7 +184,7 @@ void BM_SwitchToSummaryFloor(benchmark::State &state) {
     state.PauseTiming();
     floor.Show(kPageInternet);
     state.ResumeTiming();
-    floor.Show(kPageWendock);
+    floor.TimedSwitch(kPageWendock);
   }
 }
 BENCHMARK(BM_SwitchToSummaryFloor)->Unit(benchmark::kMillisecond);
@@ -194,7 +200,7 @@ void BM_SwitchBetweenOtherSectionsFloor(benchmark::State &state) {
   FloorStack floor(sheet);
   size_t next = 0;
   for (auto _ : state) {
-    floor.Show(kOtherSections[next]);
+    floor.TimedSwitch(kOtherSections[next]);
     next = (next + 1) % kOtherSections.size();
   }
 }
