@@ -100,67 +100,45 @@ ManualConfigSheet *ShownSheet(BenchSheet *bench, BaseStationConfigWin *session) 
   return sheet;
 }
 
-// Switches to the section and waits until it is painted.
-void ShowSection(ManualConfigSheet *sheet, int32_t section) {
-  sheet->SelectPage(section, -1);
-  ui::test::Pump();
-}
-// The switch a benchmark times; not inlined, so that callgrind counts it by
-// name (--toggle-collect='*TimedSwitch*'), the floor's as well.
-[[gnu::noinline]] void TimedSwitch(ManualConfigSheet *sheet, int32_t section) {
-  ShowSection(sheet, section);
-}
-
-void BM_SwitchToSummary(benchmark::State &state) {
-  std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({});
-  BenchSheet bench;
-  ManualConfigSheet *sheet = session ? ShownSheet(&bench, session.get()) : nullptr;
-  if (!sheet) {
-    state.SkipWithError("session or sheet");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    ShowSection(sheet, kPageInternet);
-    state.ResumeTiming();
-    TimedSwitch(sheet, kPageWendock);
-  }
-}
-BENCHMARK(BM_SwitchToSummary)->Unit(benchmark::kMillisecond);
-
-void BM_SwitchBetweenOtherSections(benchmark::State &state) {
-  std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({});
-  BenchSheet bench;
-  ManualConfigSheet *sheet = session ? ShownSheet(&bench, session.get()) : nullptr;
-  if (!sheet) {
-    state.SkipWithError("session or sheet");
-    return;
-  }
-  size_t next = 0;
-  for (auto _ : state) {
-    TimedSwitch(sheet, kOtherSections[next]);
-    next = (next + 1) % kOtherSections.size();
-  }
-}
-BENCHMARK(BM_SwitchBetweenOtherSections)->Unit(benchmark::kMillisecond);
-
-// The floor of both: the sections' controls mirrored once into a stacked
-// widget; each switch shows a page and waits until it is painted.
-class FloorStack {
+// What a benchmark switches, the sheet or its floor: each switch shows a
+// section and waits until it is painted.
+class Switcher {
  public:
-  explicit FloorStack(ManualConfigSheet *sheet) {
+  virtual ~Switcher() = default;
+  virtual void Show(int32_t section) = 0;
+  // The switch a benchmark times; not inlined, so that callgrind counts it
+  // by name (--toggle-collect='*TimedSwitch*').
+  [[gnu::noinline]] void TimedSwitch(int32_t section) { Show(section); }
+};
+
+class SheetSwitcher : public Switcher {
+ public:
+  explicit SheetSwitcher(ManualConfigSheet *sheet) : sheet_(sheet) {}
+  void Show(int32_t section) override {
+    sheet_->SelectPage(section, -1);
+    ui::test::Pump();
+  }
+  ManualConfigSheet *Sheet() const { return sheet_; }
+
+ private:
+  ManualConfigSheet *sheet_;
+};
+
+// The floor: the sections' controls mirrored once into a stacked widget.
+class FloorStack : public Switcher {
+ public:
+  explicit FloorStack(SheetSwitcher *sheet) {
     stack_.setGeometry(0, 0, 800, 540);
     for (int32_t code : kFloorSections) {
-      ShowSection(sheet, code);
+      sheet->Show(code);
       auto *page = new QWidget;
-      if (ConfigPage *section = sheet->GetPageByCode(code)) MirrorChildren(section, page);
+      if (ConfigPage *section = sheet->Sheet()->GetPageByCode(code)) MirrorChildren(section, page);
       stack_.addWidget(page);
     }
     stack_.show();
     ui::test::Pump();
   }
-  [[gnu::noinline]] void TimedSwitch(int32_t section) { Show(section); }
-  void Show(int32_t section) {
+  void Show(int32_t section) override {
     for (size_t i = 0; i < kFloorSections.size(); ++i) {
       if (kFloorSections[i] == section) stack_.setCurrentIndex(static_cast<int>(i));
     }
@@ -171,7 +149,25 @@ class FloorStack {
   QStackedWidget stack_;
 };
 
-void BM_SwitchToSummaryFloor(benchmark::State &state) {
+void SwitchToSummary(benchmark::State &state, Switcher *switcher) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    switcher->Show(kPageInternet);
+    state.ResumeTiming();
+    switcher->TimedSwitch(kPageWendock);
+  }
+}
+
+void SwitchBetweenOtherSections(benchmark::State &state, Switcher *switcher) {
+  size_t next = 0;
+  for (auto _ : state) {
+    switcher->TimedSwitch(kOtherSections[next]);
+    next = (next + 1) % kOtherSections.size();
+  }
+}
+
+// Runs the switches on the shown sheet, or on its floor.
+void RunOn(benchmark::State &state, bool floor, void (*switches)(benchmark::State &, Switcher *)) {
   std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({});
   BenchSheet bench;
   ManualConfigSheet *sheet = session ? ShownSheet(&bench, session.get()) : nullptr;
@@ -179,30 +175,32 @@ void BM_SwitchToSummaryFloor(benchmark::State &state) {
     state.SkipWithError("session or sheet");
     return;
   }
-  FloorStack floor(sheet);
-  for (auto _ : state) {
-    state.PauseTiming();
-    floor.Show(kPageInternet);
-    state.ResumeTiming();
-    floor.TimedSwitch(kPageWendock);
+  SheetSwitcher onSheet(sheet);
+  if (!floor) {
+    switches(state, &onSheet);
+    return;
   }
+  FloorStack stack(&onSheet);
+  switches(state, &stack);
+}
+
+void BM_SwitchToSummary(benchmark::State &state) {
+  RunOn(state, false, SwitchToSummary);
+}
+BENCHMARK(BM_SwitchToSummary)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchBetweenOtherSections(benchmark::State &state) {
+  RunOn(state, false, SwitchBetweenOtherSections);
+}
+BENCHMARK(BM_SwitchBetweenOtherSections)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchToSummaryFloor(benchmark::State &state) {
+  RunOn(state, true, SwitchToSummary);
 }
 BENCHMARK(BM_SwitchToSummaryFloor)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchBetweenOtherSectionsFloor(benchmark::State &state) {
-  std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({});
-  BenchSheet bench;
-  ManualConfigSheet *sheet = session ? ShownSheet(&bench, session.get()) : nullptr;
-  if (!sheet) {
-    state.SkipWithError("session or sheet");
-    return;
-  }
-  FloorStack floor(sheet);
-  size_t next = 0;
-  for (auto _ : state) {
-    floor.TimedSwitch(kOtherSections[next]);
-    next = (next + 1) % kOtherSections.size();
-  }
+  RunOn(state, true, SwitchBetweenOtherSections);
 }
 BENCHMARK(BM_SwitchBetweenOtherSectionsFloor)->Unit(benchmark::kMillisecond);
 
