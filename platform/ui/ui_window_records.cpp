@@ -32,8 +32,9 @@ std::vector<const WindowClass *> &Classes() {
   return classes;
 }
 
+// Case is folded character by character: names of different lengths differ.
 bool SameName(std::u16string_view a, std::u16string_view b) {
-  return ToQString(a).compare(ToQString(b), Qt::CaseInsensitive) == 0;
+  return a.size() == b.size() && ToQString(a).compare(ToQString(b), Qt::CaseInsensitive) == 0;
 }
 
 // The window being made by CWnd::CreateEx on this thread: its first message
