@@ -111,6 +111,8 @@ std::shared_ptr<MsgWindow> MsgWindow_Find(HWND hwnd);
 std::vector<std::shared_ptr<MsgWindow>> MsgWindow_TopLevel();
 // Windows of one thread, for the clean-up at its end.
 std::vector<std::shared_ptr<MsgWindow>> MsgWindow_OfThread(DWORD threadId);
+// The live children of a window, in table order.
+std::vector<std::shared_ptr<MsgWindow>> MsgWindow_ChildrenOf(HWND parent);
 // Destroys a window at the end of its thread: no messages to its procedure.
 void MsgWindow_DestroyAtThreadEnd(const std::shared_ptr<MsgWindow> &window);
 

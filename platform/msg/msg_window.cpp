@@ -150,6 +150,16 @@ std::vector<std::shared_ptr<MsgWindow>> MsgWindow_OfThread(DWORD threadId) {
   return windows;
 }
 
+std::vector<std::shared_ptr<MsgWindow>> MsgWindow_ChildrenOf(HWND parent) {
+  std::vector<std::shared_ptr<MsgWindow>> children;
+  WindowTable &table = Table();
+  std::lock_guard guard(table.lock);
+  for (const Slot &slot : table.slots) {
+    if (slot.window && slot.window->parent == parent) children.push_back(slot.window);
+  }
+  return children;
+}
+
 void MsgWindow_DestroyAtThreadEnd(const std::shared_ptr<MsgWindow> &window) {
   if (window->destroying) return;
   window->destroying = true;
@@ -287,8 +297,8 @@ BOOL DestroyWindow(HWND hwnd) {
   if (window->destroying) return TRUE;
   window->destroying = true;
   window->proc(hwnd, WM_DESTROY, 0, 0);
-  for (const std::shared_ptr<MsgWindow> &child : MsgWindow_OfThread(window->queue->threadId)) {
-    if (child->parent == hwnd) DestroyWindow(child->handle);
+  for (const std::shared_ptr<MsgWindow> &child : MsgWindow_ChildrenOf(hwnd)) {
+    if (child->parent == hwnd && child->queue->threadId == window->queue->threadId) DestroyWindow(child->handle);
   }
   window->proc(hwnd, WM_NCDESTROY, 0, 0);
   Finish(window);

@@ -16,12 +16,9 @@
 namespace ui {
 namespace {
 
-constexpr char kFrameProperty[] = "wdMenuFrame";
-
 class MenuFrame : public QWidget {
  public:
   MenuFrame(HWND hwnd, QWidget *client) : hwnd_(hwnd), client_(client), bar_(new QMenuBar(this)) {
-    setProperty(kFrameProperty, true);
     setFont(client->font());
   }
 
@@ -152,7 +149,7 @@ UINT MnemonicOf(const QString &text) {
 
 MenuFrame *FrameAround(const QWidget *widget) {
   QWidget *parent = widget ? widget->parentWidget() : nullptr;
-  return parent && parent->property(kFrameProperty).isValid() ? static_cast<MenuFrame *>(parent) : nullptr;
+  return dynamic_cast<MenuFrame *>(parent);
 }
 
 // Puts the top-level window's widget into a new frame, keeping its place on
@@ -280,8 +277,8 @@ void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *requested
 
 WindowRecord *RecordOfTopLevel(const QWidget *window) {
   if (WindowRecord *record = RecordOfWidget(window)) return record;
-  if (!window || !window->property(kFrameProperty).isValid()) return nullptr;
-  return RecordOf(static_cast<const MenuFrame *>(window)->Hwnd());
+  const auto *frame = dynamic_cast<const MenuFrame *>(window);
+  return frame ? RecordOf(frame->Hwnd()) : nullptr;
 }
 
 void DropMenuFrame(WindowRecord &record) {

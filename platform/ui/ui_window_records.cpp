@@ -15,11 +15,16 @@ namespace ui {
 namespace {
 
 constexpr char16_t kMsgClassName[] = u"WdUiWindow";
-constexpr char kHwndProperty[] = "wdHwnd";
 
 std::unordered_map<HWND, std::unique_ptr<WindowRecord>> &Records() {
   static std::unordered_map<HWND, std::unique_ptr<WindowRecord>> records;
   return records;
+}
+
+// The window of each record's widget, for Qt's events to find their record.
+std::unordered_map<const QObject *, HWND> &WindowsOfWidgets() {
+  static std::unordered_map<const QObject *, HWND> windows;
+  return windows;
 }
 
 std::vector<const WindowClass *> &Classes() {
@@ -27,8 +32,9 @@ std::vector<const WindowClass *> &Classes() {
   return classes;
 }
 
+// Case is folded character by character: names of different lengths differ.
 bool SameName(std::u16string_view a, std::u16string_view b) {
-  return ToQString(a).compare(ToQString(b), Qt::CaseInsensitive) == 0;
+  return a.size() == b.size() && ToQString(a).compare(ToQString(b), Qt::CaseInsensitive) == 0;
 }
 
 // The window being made by CWnd::CreateEx on this thread: its first message
@@ -60,7 +66,7 @@ void Attach(HWND hwnd, PendingCreate &pending, const CREATESTRUCTW &create) {
   Records()[hwnd] = std::move(record);
   QWidget *widget = r.windowClass->createWidget(r, parentWidget);
   r.widget = widget;
-  widget->setProperty(kHwndProperty, QVariant::fromValue(reinterpret_cast<qulonglong>(hwnd)));
+  WindowsOfWidgets()[widget] = hwnd;
   SetWidgetFont(widget, DefaultGuiFont());
   widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
   if (!parentWidget) KeepProgramSize(hwnd);
@@ -87,9 +93,10 @@ void Detach(HWND hwnd) {
   if (WindowRecord *parent = RecordOf(record->parent)) std::erase(parent->children, hwnd);
   if (QWidget *widget = record->widget) {
     DropMenuFrame(*record);
-    widget->setProperty(kHwndProperty, QVariant());
+    WindowsOfWidgets().erase(widget);
+    // Hidden and without its window, it stays with its parent until it goes:
+    // taking it out of the parent now would cost more than the rest.
     widget->hide();
-    widget->setParent(nullptr);
     widget->deleteLater();
   }
   ForgetWindowMenu(hwnd);
@@ -147,8 +154,11 @@ WindowRecord *RecordOf(HWND hwnd) {
 
 WindowRecord *RecordOfWidget(const QObject *object) {
   if (!object) return nullptr;
-  QVariant value = object->property(kHwndProperty);
-  return value.isValid() ? RecordOf(reinterpret_cast<HWND>(value.toULongLong())) : nullptr;
+  auto found = WindowsOfWidgets().find(object);
+  if (found == WindowsOfWidgets().end()) return nullptr;
+  // A widget Qt deleted may leave its address to another.
+  WindowRecord *record = RecordOf(found->second);
+  return record && record->widget.data() == object ? record : nullptr;
 }
 
 WindowRecord *RecordAbove(const QObject *object) {
