@@ -30,6 +30,7 @@ using wdtest::AddScannedNetwork;
 constexpr uint8_t kBarn[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x01};
 constexpr uint8_t kNeighbour[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x02};
 constexpr uint8_t kDen[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x09};
+constexpr uint8_t kAttic[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x0A};
 constexpr uint8_t kSelf[6] = {0x00, 0x11, 0x24, 0xAB, 0xCD, 0xEF};  // the served station
 constexpr char kDenMAC[] = "00:1A:2B:3C:4D:09";
 constexpr uint8_t kBaseProduct = 120;
@@ -308,13 +309,12 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedSavedTest,
 
 // A saved configuration imported, then left by going back to the page and
 // choosing another entry: none of the first file's settings reach the
-// station, and the summary names only what was chosen last.
+// station, not even one the second entry does not carry, and the summary
+// names only what was chosen last.
 struct AbandonedImportCase {
   const char *name;
   const char *page;
   const char *second;
-  // The second entry's contact; null: the station's own.
-  const char *contact;
   const char *network;
   // What the summary's header says of the source; null: no source.
   const char *source;
@@ -331,8 +331,15 @@ TEST_P(AbandonedImportTest, OnlyTheLastChoiceReachesTheStation) {
   });
   SaveConfiguration("Attic", "00:1A:2B:3C:4D:0A", [](BaseStationConfigWin &file) {
     ASSERT_EQ(file.SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Attic Network"), 0);
-    ASSERT_EQ(file.SetString(C("syCt"), "Attic's contact"), 0);
   });
+  // Attic's file carries no contact.
+  const std::string attic = ConfigurationFolderPath() + "/" + ConfigurationFileName("Attic", kAttic);
+  std::string text = ReadFileText(attic);
+  const size_t key = text.find("<key>syCt</key>");
+  ASSERT_NE(key, std::string::npos);
+  const std::string close = "</string>";
+  text.erase(key, text.find(close, key) + close.size() - key);
+  WriteFileText(attic, text);
   AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
   wlan_.profiles.push_back({u"Barn", u"<WLANProfile/>"});
   ServeWith({"sbDB"});
@@ -351,17 +358,16 @@ TEST_P(AbandonedImportTest, OnlyTheLastChoiceReachesTheStation) {
   EXPECT_EQ(header.find(c.source ? c.source : "settings from") != std::string::npos, c.source != nullptr) << header;
   ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), "a long secret"), 0);
   WriteAndReadBack();
-  EXPECT_EQ(StationText("syCt"), c.contact ? c.contact : contact);
+  EXPECT_EQ(StationText("syCt"), contact);
   EXPECT_EQ(StationText(GuestPath("raNm")), c.network);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, AbandonedImportTest,
-    testing::Values(
-        AbandonedImportCase{"AnotherFileOnSlNt", "SlNt", "Attic", "Attic's contact", "Attic Network", "\"Attic\""},
-        AbandonedImportCase{"AScannedNetworkOnSlNt", "SlNt", "Barn", nullptr, "Barn", nullptr},
-        AbandonedImportCase{"AnotherFileOnRepl", "Repl", "Attic", "Attic's contact", "Attic Network", "\"Attic\""},
-        AbandonedImportCase{"AScannedNetworkOnRepl", "Repl", "Barn", nullptr, "Barn", nullptr}),
+    testing::Values(AbandonedImportCase{"AnotherFileOnSlNt", "SlNt", "Attic", "Attic Network", "\"Attic\""},
+                    AbandonedImportCase{"AScannedNetworkOnSlNt", "SlNt", "Barn", "Barn", nullptr},
+                    AbandonedImportCase{"AnotherFileOnRepl", "Repl", "Attic", "Attic Network", "\"Attic\""},
+                    AbandonedImportCase{"AScannedNetworkOnRepl", "Repl", "Barn", "Barn", nullptr}),
     [](const testing::TestParamInfo<AbandonedImportCase> &info) { return std::string(info.param.name); });
 
 // A scanned network chosen for the Ethernet network, then left by going
