@@ -87,7 +87,8 @@ class SelectNetworkPage : public AssistantConfigPage {
   // The scanned network's name, radio mode and security mode into the
   // session; stops at the first failed read or store.
   void ApplyScannedNetwork(KVTypeRef network);
-  // The session's edits and the summary's source as before the chosen entry.
+  // Puts the session's edits (also those made after this page) and the
+  // summary's source back as they were before the entry last chosen.
   void TakeBackChosenEntry();
 
   // The session's edits before the entry last chosen was brought in.
