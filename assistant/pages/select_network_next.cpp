@@ -65,8 +65,10 @@ bool SelectNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   if (!entry || !assistant || !session) {
     *nextPageId = C("WSec");
   } else {
+    beforeEntry_.emplace(session);
     if (entry->origin == kOriginSavedConfiguration) {
       if (ImportSavedConfiguration(*entry) != 0) {
+        beforeEntry_.reset();
         AlertById(IDS_READ_CONFIG_FILE_FAILED, 0, false);
         return false;
       }
@@ -112,6 +114,13 @@ int32_t SelectNetworkPage::ImportSavedConfiguration(const Entry &entry) {
     return thrown;
   }
   return session->ImportSettings(settings.get(), true);
+}
+
+void SelectNetworkPage::TakeBackChosenEntry() {
+  if (!beforeEntry_) return;
+  beforeEntry_->Restore();
+  beforeEntry_.reset();
+  if (WendockAssistant *assistant = GetWendockAssistant()) assistant->choiceNetworkName.clear();
 }
 
 void SelectNetworkPage::ApplyScannedNetwork(KVTypeRef network) {

@@ -75,6 +75,7 @@ bool SelectNetworkPage::SetUpPage() {
   WendockAssistant *assistant = GetWendockAssistant();
   if (!assistant || !session) return false;
   AssistantConfigPage::SetUpPage();
+  TakeBackChosenEntry();
   layout.Reset();
   layout.AddTextBlockWithText(replace_ ? "ReplaceNetworkTopDescription" : "SelectNetworkTopDescription", TopText(),
                               false, false, false);

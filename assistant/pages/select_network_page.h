@@ -9,14 +9,17 @@
 // Leaving with a saved configuration imports it into the session (without
 // radio secrets, which saved copies never hold); leaving with a scanned
 // network stores its name, radio mode and security mode. Leaving with
-// nothing selected changes nothing.
+// nothing selected changes nothing. Shown again, the page takes back what
+// the entry brought, so that only the entry chosen last is written.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "assistant/pages/kept_edits.h"
 #include "assistant/sheet/assistant_config_page.h"
 #include "core/kv/kv_owned.h"
 
@@ -44,7 +47,8 @@ class SelectNetworkPage : public AssistantConfigPage {
 
   explicit SelectNetworkPage(uint32_t pageId = four_char_codes::C("SlNt"));
 
-  // Needs a session. Builds the list and fills it from a new scan.
+  // Needs a session. Takes back the entry chosen before, then builds the
+  // list and fills it from a new scan.
   bool SetUpPage() override;
   // Always true: the next page from what the chosen entry brought into the
   // session (WSec without a choice).
@@ -83,7 +87,12 @@ class SelectNetworkPage : public AssistantConfigPage {
   // The scanned network's name, radio mode and security mode into the
   // session; stops at the first failed read or store.
   void ApplyScannedNetwork(KVTypeRef network);
+  // Puts the session's edits (also those made after this page) and the
+  // summary's source back as they were before the entry last chosen.
+  void TakeBackChosenEntry();
 
+  // The session's edits before the entry last chosen was brought in.
+  std::optional<KeptEdits> beforeEntry_;
   KVOwned saved_;
   std::vector<std::unique_ptr<Entry>> entries_;
   bool showAll_ = false;

@@ -105,7 +105,11 @@ int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   if (!note(station->GetIntProperty(C("syWD"), &productId_, kModeCurrent))) productId_ = 0;
   if (!note(station->GetStringProperty(C("syVs"), &firmwareVersion_, kModeCurrent))) firmwareVersion_.clear();
   if (!note(station->GetStringProperty(C("syNm"), &name_, kModeCurrent))) name_.clear();
+  uint8_t before[sizeof radioMAC_];
+  std::memcpy(before, radioMAC_, sizeof before);
   if (!note(ReadMAC(station, C("raMA"), radioMAC_))) std::memset(radioMAC_, 0, sizeof radioMAC_);
+  // The reset options are offered once per station, not once per session.
+  if (std::memcmp(before, radioMAC_, sizeof before) != 0) resetOptionsOffered_ = false;
   if (!note(ReadMAC(station, C("waMA"), wanMAC_))) std::memset(wanMAC_, 0, sizeof wanMAC_);
   address_ = station->AddressText();
   addressRecords_ = station->AddressRecords();

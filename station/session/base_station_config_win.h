@@ -275,6 +275,7 @@ class BaseStationConfigWin {
   // Set by the windows that use the session.
   bool ProfilePromptDone() const { return profilePromptDone_; }
   void SetProfilePromptDone(bool done) { profilePromptDone_ = done; }
+  // Cleared when SetDevice takes a station with another radio MAC.
   bool ResetOptionsOffered() const { return resetOptionsOffered_; }
   void SetResetOptionsOffered(bool offered) { resetOptionsOffered_ = offered; }
   bool IsRemote() const { return remote_; }  // reached over the WAN

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assistant/pages/confirm_page.h"
+#include "assistant/pages/network_choice_pages.h"
 #include "assistant/pages/radio_settings.h"
 #include "assistant/pages/select_network_page.h"
 #include "assistant/sheet/wireless_answers.h"
@@ -28,6 +30,7 @@ using wdtest::AddScannedNetwork;
 constexpr uint8_t kBarn[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x01};
 constexpr uint8_t kNeighbour[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x02};
 constexpr uint8_t kDen[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x09};
+constexpr uint8_t kAttic[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x0A};
 constexpr uint8_t kSelf[6] = {0x00, 0x11, 0x24, 0xAB, 0xCD, 0xEF};  // the served station
 constexpr char kDenMAC[] = "00:1A:2B:3C:4D:09";
 constexpr uint8_t kBaseProduct = 120;
@@ -104,6 +107,17 @@ class NetworkSelectionPagesTest : public AssistantPagesTest {
     return text;
   }
   std::string ButtonText(CWnd *page) { return TextOf(Item(page, IDC_NETWORK_LIST_BUTTON)); }
+  // The assistant's own Continue and Go Back: the id of the page then shown.
+  std::string GoNext() {
+    assistant().OnGoNext(0, 0);
+    ui::test::Pump();
+    return PropertyCodeToString(assistant().ActiveAssistantPage()->pageId());
+  }
+  std::string GoBack() {
+    assistant().OnGoBack(0, 0);
+    ui::test::Pump();
+    return PropertyCodeToString(assistant().ActiveAssistantPage()->pageId());
+  }
 
   static constexpr char kConfigured[] = "Configured Wendock wireless device";
   static constexpr char kScanned[] = "Found on a wireless network";
@@ -292,6 +306,94 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedSavedTest,
                          [](const testing::TestParamInfo<DamagedSavedCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// A saved configuration imported, then left by going back to the page and
+// choosing another entry: none of the first file's settings reach the
+// station, not even one the second entry does not carry, and the summary
+// names only what was chosen last.
+struct AbandonedImportCase {
+  const char *name;
+  const char *page;
+  const char *second;
+  const char *network;
+  // What the summary's header says of the source; null: no source.
+  const char *source;
+};
+
+class AbandonedImportTest : public NetworkSelectionPagesTest,
+                            public testing::WithParamInterface<AbandonedImportCase> {};
+
+TEST_P(AbandonedImportTest, OnlyTheLastChoiceReachesTheStation) {
+  const AbandonedImportCase &c = GetParam();
+  SaveConfiguration("Den", kDenMAC, [](BaseStationConfigWin &file) {
+    ASSERT_EQ(file.SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Den Network"), 0);
+    ASSERT_EQ(file.SetString(C("syCt"), "Den's contact"), 0);
+  });
+  SaveConfiguration("Attic", "00:1A:2B:3C:4D:0A", [](BaseStationConfigWin &file) {
+    ASSERT_EQ(file.SetStringAtPath(AnyRadioPath(C("raNm")).c_str(), "Attic Network"), 0);
+  });
+  // Attic's file carries no contact.
+  const std::string attic = ConfigurationFolderPath() + "/" + ConfigurationFileName("Attic", kAttic);
+  std::string text = ReadFileText(attic);
+  const size_t key = text.find("<key>syCt</key>");
+  ASSERT_NE(key, std::string::npos);
+  const std::string close = "</string>";
+  text.erase(key, text.find(close, key) + close.size() - key);
+  WriteFileText(attic, text);
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  wlan_.profiles.push_back({u"Barn", u"<WLANProfile/>"});
+  ServeWith({"sbDB"});
+  const std::string contact = Text("syCt");
+  auto *page = Show<SelectNetworkPage>(c.page);
+  ASSERT_NE(page, nullptr);
+  Select(page, "Den");
+  ASSERT_NE(GoNext(), c.page);
+  ASSERT_EQ(GoBack(), c.page);
+  Select(page, c.second);
+  ASSERT_NE(GoNext(), c.page);
+  auto *summary = Show<AssistantConfirmEntireConfig>("CnfC");
+  ASSERT_NE(summary, nullptr);
+  const std::string header = TextOf(summary->layout.FindTextBlock("SummaryHeader", false));
+  EXPECT_EQ(header.find("Den"), std::string::npos) << header;
+  EXPECT_EQ(header.find(c.source ? c.source : "settings from") != std::string::npos, c.source != nullptr) << header;
+  ASSERT_EQ(session().SetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), "a long secret"), 0);
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("syCt"), contact);
+  EXPECT_EQ(StationText(GuestPath("raNm")), c.network);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, AbandonedImportTest,
+    testing::Values(AbandonedImportCase{"AnotherFileOnSlNt", "SlNt", "Attic", "Attic Network", "\"Attic\""},
+                    AbandonedImportCase{"AScannedNetworkOnSlNt", "SlNt", "Barn", "Barn", nullptr},
+                    AbandonedImportCase{"AnotherFileOnRepl", "Repl", "Attic", "Attic Network", "\"Attic\""},
+                    AbandonedImportCase{"AScannedNetworkOnRepl", "Repl", "Barn", "Barn", nullptr}),
+    [](const testing::TestParamInfo<AbandonedImportCase> &info) { return std::string(info.param.name); });
+
+// A scanned network chosen for the Ethernet network, then left by going
+// back to the choice of how the station joins: the summary's Update asks
+// only whether to go on while the station restarts, not to unplug a
+// replaced device.
+TEST_F(NetworkSelectionPagesTest, GoingBackPastTheScannedNetworkReplacesNoDevice) {
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  ServeWith({});
+  auto *choice = Show<JoinExpandWiredChoicePage>("JEWC");
+  ASSERT_NE(choice, nullptr);
+  Press(Item(choice, IDC_CHOICE_ETHERNET));
+  ASSERT_EQ(GoNext(), "SlNt");
+  Select(assistant().ActiveAssistantPage(), "Barn");
+  ASSERT_EQ(GoNext(), "Wird");
+  ASSERT_EQ(GoBack(), "SlNt");
+  ASSERT_EQ(GoBack(), "JEWC");
+  EXPECT_FALSE(assistant().choiceFlag);
+  Press(Item(choice, IDC_CHOICE_WIRELESS_OFF));
+  ASSERT_EQ(GoNext(), "CnfC");
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(Next(assistant().ActiveAssistantPage()), "Writ");
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_NE(alert.message.find("temporarily unavailable"), std::string::npos) << alert.message;
+}
 
 // Scan results given as the WLAN client gives them, for security types the
 // test WLAN service cannot show.

@@ -14,9 +14,12 @@
 #include "app/password/password_request_dialog.h"
 #include "app/prefs/program_preferences.h"
 #include "app/prefs/saved_passwords.h"
+#include "app/profiles/profile_dialogs.h"
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_utilities.h"
 #include "core/stores/prefs.h"
 #include "platform/res/res_table_ids.h"
@@ -259,6 +262,53 @@ TEST_F(MainWindowStationCommandsTest, ResetOptionsAreOfferedOnceForAStationReset
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   }
   EXPECT_TRUE(session.ResetOptionsOffered());
+}
+
+// The reset options are offered once for each station the window opens
+// for the assistant: not again when the same station is read again, again
+// for another never configured station with profiles.
+TEST_F(MainWindowStationCommandsTest, ResetOptionsAreOfferedAgainForAnotherStationOnly) {
+  Serve(StationConstants_Get()->factoryPassword);
+  ASSERT_EQ(sim_.SetProperty(C("ctim"), Number(0).get()), 0);
+  // It kept a profile from before its reset to restore.
+  ASSERT_EQ(sim_.SetProperty(C("feat"), CodeList({"RsIN", "afup", "SySt", "Prof", "rsPr"}).get()), 0);
+  KVOwned profiles;
+  ASSERT_EQ(KVCreateFormatted(nullptr, profiles.out(), "{profiles=[]restoreProfile={name=Before;syNm=Loft;}}"), 0);
+  KVDataRef binary = nullptr;
+  ASSERT_EQ(KVBinaryWrite(nullptr, profiles.get(), &binary), 0);
+  KVOwned ownedBinary(binary);
+  ASSERT_EQ(sim_.SetProperty(C("Prof"), binary), 0);
+  BaseStation other(listed_);
+  ASSERT_EQ(other.SetStringProperty(C("raMA"), "02:00:00:00:00:09", kModeDevice), 0);
+  struct Step {
+    const char *name;
+    BaseStation *station;
+    bool offered;
+  };
+  const Step steps[] = {
+      {"a never configured station", &listed_, true},
+      {"the same station read again", &listed_, false},
+      {"another never configured station", &other, true},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    int offers = 0;
+    ui::test::OnNextModal(FinishProgress);
+    // The reset options dialog, when it opens, is cancelled; any other
+    // dialog fails the test, as none is answered.
+    if (step.offered) {
+      ui::test::OnNextModal([&offers](CDialog *dialog) {
+        ++offers;
+        EXPECT_NE(dynamic_cast<ResetOptionsDialog *>(dialog), nullptr);
+        dialog->EndDialog(IDCANCEL);
+      });
+    }
+    ASSERT_EQ(window_->ReadDeviceConfiguration(step.station, true), 0);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(offers, step.offered ? 1 : 0);
+    EXPECT_TRUE(window_->session.ResetOptionsOffered());
+  }
 }
 
 // ---- Restart ----
