@@ -174,6 +174,9 @@ class ConfigDialog : public CDialog {
   // After a restart: waits for the station, finds it by MAC and reads it
   // with the administration password just written; 0, or the error (told).
   int32_t WaitAndReadAgain();
+  // A restart or firmware upload went out: the edits never written are
+  // dropped, so that the read after it logs in as the station still does.
+  void DropUnwrittenChanges();
   // The end of a command that restarts the station: when nothing went out,
   // monitoring again; else after the wait and read, closed on their failure.
   void EndWithoutRestart();

@@ -112,6 +112,7 @@ void ConfigDialog::OnRestart() {
   }
   restarting.DoModal();
   progress = nullptr;
+  DropUnwrittenChanges();
   EndAfterRestart(WaitAndReadAgain());
 }
 
@@ -141,7 +142,14 @@ void ConfigDialog::UploadFirmware(bool fromCatalogue) {
     EndWithoutRestart();
     return;
   }
+  DropUnwrittenChanges();
   EndAfterRestart(WaitAndReadAgain());
+}
+
+void ConfigDialog::DropUnwrittenChanges() {
+  // The station restarted without the pending edits, which the read after
+  // the restart replaces: a new password among them must not log it in.
+  session_->DiscardChanges();
 }
 
 // ---- Factory reset ----

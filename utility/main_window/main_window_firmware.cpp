@@ -49,7 +49,11 @@ void WendockUtilityWindow::UploadFirmware(bool fromCatalogue) {
     // Set before the upload, so that its restart phase closing does not
     // look for the station on its own.
     rereadPending = !temporary;
-    if (go && RunFirmwareUploadToStation(choice, std::move(image)) && !temporary) FindDeviceAfterRestart(&session);
+    if (go && RunFirmwareUploadToStation(choice, std::move(image)) && !temporary) {
+      // The restart lost the unsaved changes, as the warning said.
+      session.DiscardChanges();
+      FindDeviceAfterRestart(&session);
+    }
     rereadPending = false;
   }
   if (temporary) CloseSessionAndRebuildList();

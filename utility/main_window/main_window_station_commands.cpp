@@ -119,7 +119,12 @@ void WendockUtilityWindow::OnRestart() {
     progress = &restarting;
     restarting.DoModal();
     progress = nullptr;
-    if (manualMode) FindDeviceAfterRestart(&session);
+    if (manualMode) {
+      // The restart lost the unsaved changes, as the warning said: a new
+      // password among them must not be used to read the station again.
+      session.DiscardChanges();
+      FindDeviceAfterRestart(&session);
+    }
   }
   if (!manualMode) CloseSessionAndRebuildList();
   busy = false;

@@ -556,6 +556,24 @@ TEST_F(ConfigDialogSimTest, RestartSendsTheRestartAndReadsTheStationAgain) {
   EXPECT_TRUE(dialog->IsIdle());
 }
 
+// A password edited and not written: the restart goes out without it, and
+// the station is read again with the password it has.
+TEST_F(ConfigDialogSimTest, RestartWithAnUnwrittenPasswordReadsTheStationWithItsOwn) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  const std::string opened = dialog->session()->Password();
+  ASSERT_EQ(dialog->session()->SetString(C("syPW"), "never-written"), 0);
+  dialog->sheet().PopulateAllPages(false);
+  AnswerRestartWaitAndRead();
+  dialog->SendMessage(WM_COMMAND, ID_RESTART);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "no password prompt and no alert";
+  EXPECT_EQ(SetLog(sim_, setsBefore_), std::vector<std::string>{"acRB"});
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_EQ(dialog->session()->Password(), opened);
+}
+
 TEST_F(ConfigDialogSimTest, TheFactoryResetReadsTheStationBackWithTheFactoryPasswordAndAnOpenNetwork) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
@@ -683,6 +701,7 @@ TEST_F(ConfigDialogSimTest, ARestartThatCannotBeSentIsToldAndTheWindowStaysOpenA
 struct UploadCase {
   const char *name;
   size_t payload;
+  bool passwordEdited;  // a new password edited and not written
 };
 
 class ConfigDialogUploadTest : public MainWindowFirmwareTest, public testing::WithParamInterface<UploadCase> {};
@@ -697,6 +716,10 @@ TEST_P(ConfigDialogUploadTest, AChosenFileIsUploadedWithItsPercentsAndTheStation
   ui::test::AdvanceClock(kFirstReadDelayMs);
   ui::test::Pump();
   ASSERT_TRUE(dialog->loaded);
+  const std::string opened = dialog->session()->Password();
+  if (c.passwordEdited) {
+    ASSERT_EQ(dialog->session()->SetString(C("syPW"), "never-written"), 0);
+  }
 
   const std::vector<uint8_t> image = SimProfile_FirmwareImage(kSimProductSRP, 0, c.payload);
   ChooseFileInUploadDialog(files_.Write("update.basebinary", image));
@@ -723,13 +746,15 @@ TEST_P(ConfigDialogUploadTest, AChosenFileIsUploadedWithItsPercentsAndTheStation
   EXPECT_TRUE(seen.restarted);
   ASSERT_NE(std::find(window_->openWindows.begin(), window_->openWindows.end(), dialog), window_->openWindows.end());
   EXPECT_TRUE(dialog->loaded) << "read again";
+  EXPECT_EQ(dialog->session()->Password(), opened);
   EXPECT_TRUE(dialog->IsIdle());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConfigDialogUploadTest,
-                         testing::Values(UploadCase{"small", 64},
+                         testing::Values(UploadCase{"small", 64, false},
                                          // Past 43 MB, done * 100 no longer fits 32 bits.
-                                         UploadCase{"hundred_megabytes", kHundredMegabytes}),
+                                         UploadCase{"hundred_megabytes", kHundredMegabytes, false},
+                                         UploadCase{"small_with_an_unwritten_password", 64, true}),
                          [](const testing::TestParamInfo<UploadCase> &info) { return std::string(info.param.name); });
 
 // The catalogue's newest version for the station, without the upload

@@ -159,6 +159,36 @@ TEST_F(MainWindowCatalogueFirmwareTest, AnImageThatFailsItsSignatureIsToldAndNev
   EXPECT_FALSE(window_->busy);
 }
 
+// The open station with a password edited and not written: the
+// unsaved-changes warning answered with Continue, the new firmware restarts
+// the station with the password it has, and the re-read logs in with that.
+TEST_F(MainWindowFirmwareTest, AnUploadWithAnUnwrittenPasswordReadsTheStationAgainWithItsOwn) {
+  const char *password = StationConstants_Get()->factoryPassword;
+  Serve(password, kSimProductSRP);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadManually();
+  ASSERT_TRUE(window_->manualMode);
+  ASSERT_EQ(window_->session.SetString(four_char_codes::C("syPW"), "never-written"), 0);
+  sim_.SetRestartDowntime(60000);
+  ui::test::OnNextModal([](CDialog *warning) { warning->EndDialog(IDOK); });
+  ChooseFileInUploadDialog(files_.Write("update.basebinary", SimProfile_FirmwareImage(kSimProductSRP)));
+  UploadSeen seen;
+  ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+  ui::test::Pump();
+
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_EQ(sim_.Script().Uploads().size(), 1u);
+  EXPECT_TRUE(seen.restarted);
+  EXPECT_EQ(window_->operationResult, 0) << "read again";
+  EXPECT_EQ(window_->session.Password(), password);
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_NE(window_->session.GetHandle(), nullptr);
+  EXPECT_FALSE(window_->busy);
+}
+
 // Consent to the less secure login: the warning comes first, unless the
 // stored preference turned it off.
 class MainWindowLessSecureUploadTest : public MainWindowFirmwareTest {

@@ -381,6 +381,34 @@ TEST_F(MainWindowStationCommandsTest, RestartOfTheOpenStationWaitsForItAndReadsI
   EXPECT_FALSE(window_->rereadPending);
 }
 
+// A password edited and not written: the unsaved-changes warning answered
+// with Continue, the station restarts with the password it has, and the
+// re-read logs in with that one.
+TEST_F(MainWindowStationCommandsTest, RestartWithAnUnwrittenPasswordReadsTheStationWithItsOwn) {
+  ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadIntoManualMode();
+  const std::string opened = window_->session.Password();
+  ASSERT_EQ(window_->session.SetString(C("syPW"), "never-written"), 0);
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  AnswerAlert(IDOK);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  window_->SendMessage(WM_COMMAND, ID_RESTART);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(alerts_.size(), 1u) << "only the unsaved-changes warning";
+  EXPECT_EQ(Written(), std::vector<std::string>{"acRB"});
+  EXPECT_EQ(window_->operationResult, 0) << "read again";
+  EXPECT_EQ(window_->session.Password(), opened);
+  EXPECT_TRUE(window_->manualMode);
+  ASSERT_NE(window_->session.GetHandle(), nullptr);
+  std::string name;
+  EXPECT_EQ(window_->session.GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_FALSE(window_->busy);
+}
+
 TEST_F(MainWindowStationCommandsTest, RestartWithOnlyTheLessSecureLoginAsksForConsentFirst) {
   struct Case {
     const char *name;
