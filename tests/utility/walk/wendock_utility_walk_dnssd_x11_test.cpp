@@ -51,11 +51,15 @@ struct WalkStation {
   const char *wanMAC;
   const char *radioMAC;
   bool sharesPrinters;  // shares USB printers and takes edits of its Printers section
+  const char *address = nullptr;  // served at this address only, not advertised
 };
 // The list sorts by name: Base Station is the first item, Office the second,
 // which shares printers.
 constexpr WalkStation kFactory = {"Base Station", nullptr, true, "00:11:24:00:01:01", "00:11:24:00:01:02", false};
 constexpr WalkStation kOffice = {"Office", "dot.pass!", false, "00:11:24:00:02:01", "00:11:24:00:02:02", true};
+// Reached by its address on the station port (Configure Other).
+constexpr WalkStation kCellar = {"Cellar", "cellar.pw", false, "00:11:24:00:03:01", "00:11:24:00:03:02", false,
+                                 "127.0.0.1"};
 
 // Places in the main window's client area, in pixels from its top left
 // (fixed dialog base units and fonts make them the same on every machine).
@@ -92,6 +96,11 @@ constexpr Place kNetworkNameField = {587, 198};
 constexpr Place kWirelessOptionsButton = {542, 421};
 constexpr Place kSharePrintersOverWANBox = {259, 392};
 constexpr Place kSyslogAddressField = {587, 188};
+// The configuration window of a station opened by address: its Wendock
+// section's Base Station tab, the station name there, its Update button.
+constexpr Place kOtherBaseStationTab = {134, 103};
+constexpr Place kOtherStationNameField = {386, 147};
+constexpr Place kOtherUpdateButton = {580, 514};
 // The restart warning's Continue button, in the warning's client area.
 constexpr Place kWarningContinue = {299, 118};
 
@@ -196,7 +205,12 @@ class WendockUtilityWalk : public testing::Test {
     }
     const std::string file = folders_->root() + "/" + station.name + ".plist";
     WriteFileText(file, Xml(root.get()));
-    std::vector<std::string> arguments = {"--listen", "0.0.0.0:0", "--station", file, "--advertise", "on"};
+    std::vector<std::string> arguments = {"--station", file, "--listen"};
+    if (station.address) {
+      arguments.push_back(std::string(station.address) + ":5009");
+    } else {
+      arguments.insert(arguments.end(), {"0.0.0.0:0", "--advertise", "on"});
+    }
     if (station.password) arguments.insert(arguments.end(), {"--password", station.password});
     Served served{&station, -1, nullptr, ""};
     served.pid = LaunchWcpsim(arguments, &served.output);
@@ -515,6 +529,32 @@ TEST_F(WendockUtilityWalk, ATickedPrinterSharingBoxReachesTheStation) {
   int64_t bits = 0;
   ASSERT_TRUE(KVNumberGetValue(Read(kOffice, "usbF", &flags), kKVNumberSInt64Type, &bits));
   EXPECT_NE(bits & kPrintersOverWAN, 0) << bits;
+}
+
+// Configure Other on a station that is not advertised, reached by its
+// address: a name typed in its window and Update reach the station, and the
+// window waits for the restarted station at that address and reads it
+// there, with no alert.
+TEST_F(WendockUtilityWalk, UpdateInAConfigureOtherWindowWaitsForTheStationAtItsAddress) {
+  ASSERT_NO_FATAL_FAILURE(Serve(kCellar));
+  ASSERT_TRUE(WaitForWindow("Wendock Utility").id);
+  input_.Key(XK_o, true, true);
+  XTopWindow ask = WaitForWindow("Choose Base Station");
+  ASSERT_TRUE(ask.id) << "Configure Other asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == ask.id; }));
+  ASSERT_TRUE(input_.Type(u"127.0.0.1\tcellar.pw\r"));
+  XTopWindow cellar = WaitForWindow("Cellar");
+  ASSERT_TRUE(cellar.id) << "the station was not opened" << Showing();
+  ClickAt(cellar, kOtherBaseStationTab);
+  ASSERT_NO_FATAL_FAILURE(TypeInto(cellar, kOtherStationNameField, u"Cellar Loft"));
+  ClickAt(cellar, kOtherUpdateButton);
+  XTopWindow warning = WaitForWindow("Warning");
+  ASSERT_TRUE(warning.id) << "Update asked nothing before the restart" << Showing();
+  ClickAt(warning, kWarningContinue);
+  ASSERT_TRUE(WaitForWindow("Cellar Loft", kRestartSeconds).id) << "the station was not read again" << Showing();
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kCellar, "syNm", &name)), "Cellar Loft");
+  EXPECT_EQ(screen_.Mapped().size(), 3u) << "only the two windows and the window manager's" << Showing();
 }
 
 }  // namespace
