@@ -88,6 +88,10 @@ constexpr Place kNewStationVerifyField = {581, 166};
 constexpr Place kNewNetworkNameField = {581, 77};
 constexpr Place kNewWirelessPasswordField = {581, 265};
 constexpr Place kNewWirelessVerifyField = {581, 293};
+// The name page of a configured station: its choice to change the name
+// and password, and the name field.
+constexpr Place kChangeTheseSettings = {234, 98};
+constexpr Place kChangedStationNameField = {580, 160};
 // More pages than any run of the assistant shows.
 constexpr int kMostAssistantPages = 15;
 // Fields of the tabs.
@@ -303,11 +307,16 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(input_.Type(text));
     WaitUntilSettled(window);
   }
-  // The station list shows `count` items (each draws its icon).
+  // The station list of the main window (titled "Wendock Utility", with the
+  // name of a station it shows or not) shows `count` items (each draws its
+  // icon).
   bool WaitUntilListed(int count) {
     return WaitInRealTime(
         [&] {
-          XTopWindow main = screen_.Find("Wendock Utility");
+          XTopWindow main;
+          for (const XTopWindow &window : screen_.Mapped()) {
+            if (window.title.rfind("Wendock Utility", 0) == 0) main = window;
+          }
           if (!main.id) return false;
           for (int item = 0; item < count; ++item) {
             const int top = kFirstListItem.y + item * kListItemHeight - 30;
@@ -363,10 +372,11 @@ class WendockUtilityWalk : public testing::Test {
   }
 
   // Office read by the assistant, every page kept as it is (Continue on
-  // each), written and restarted, until the closing page's Continue offers
-  // the station that still has its default settings; what Office held of
-  // WiFi before, in *before (under the key WiFi).
-  void KeepEverythingInTheAssistant(KVOwned *before) {
+  // each) but for the name page when newName is given, written and
+  // restarted, until the closing page's Continue offers the station that
+  // still has its default settings; what Office held of WiFi before, in
+  // *before (under the key WiFi).
+  void KeepEverythingInTheAssistant(KVOwned *before, const char16_t *newName = nullptr) {
     ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
     ASSERT_NE(Read(kOffice, "WiFi", before), nullptr);
     XTopWindow main = WaitForWindow("Wendock Utility");
@@ -379,6 +389,11 @@ class WendockUtilityWalk : public testing::Test {
     input_.Key(XK_Return);
     main = WaitForWindow("Wendock Utility - Office");
     ASSERT_TRUE(main.id) << "the assistant never read Office" << Showing();
+    if (newName) {
+      ClickAt(main, kContinueButton);  // change some of its settings
+      ClickAt(main, kChangeTheseSettings);
+      ASSERT_NO_FATAL_FAILURE(TypeInto(main, kChangedStationNameField, newName));
+    }
     ASSERT_NO_FATAL_FAILURE(ContinueToTheWrite(main));
     // Continue on the closing page, once the restarted station is back
     // (only the main window and the window manager's own show).
@@ -472,10 +487,22 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactory
       },
       kRestartSeconds))
       << "Attic never answered with its new password" << Showing();
+  // Renamed, it stays listed beside Office, at its new place.
+  EXPECT_TRUE(WaitUntilListed(2)) << "a station went off the list" << Showing();
   KVOwned wireless;
   KVTypeRef radios = Value(Read(kFactory, "WiFi", &wireless, "new.pass!"), "radios");
   ASSERT_EQ(KVArrayGetCount(radios), 2);
   EXPECT_EQ(Text(Value(KVArrayGetValueAtIndex(radios, 1), "raNm")), "Attic.Net") << Xml(radios);
+}
+
+// A name typed in the assistant reaches the station, and the renamed
+// station stays listed, beside the other one.
+TEST_F(WendockUtilityWalk, AStationRenamedByTheAssistantStaysListed) {
+  KVOwned before;
+  ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before, u"Office Hub"));
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Hub");
+  EXPECT_TRUE(WaitUntilListed(2)) << "the renamed station went off the list" << Showing();
 }
 
 // The same run keeps the 5 GHz radio's own name and the security of every
@@ -551,7 +578,10 @@ TEST_F(WendockUtilityWalk, UpdateInAConfigureOtherWindowWaitsForTheStationAtItsA
   XTopWindow warning = WaitForWindow("Warning");
   ASSERT_TRUE(warning.id) << "Update asked nothing before the restart" << Showing();
   ClickAt(warning, kWarningContinue);
-  ASSERT_TRUE(WaitForWindow("Cellar Loft", kRestartSeconds).id) << "the station was not read again" << Showing();
+  // Read again, or told it could not be found.
+  ASSERT_TRUE(WaitInRealTime([&] { return screen_.Find("Cellar Loft").id || screen_.Find("Error").id; },
+                             kRestartSeconds));
+  ASSERT_FALSE(screen_.Find("Error").id) << "the station was not read again" << Showing();
   KVOwned name;
   EXPECT_EQ(Text(Read(kCellar, "syNm", &name)), "Cellar Loft");
   EXPECT_EQ(screen_.Mapped().size(), 3u) << "only the two windows and the window manager's" << Showing();
