@@ -32,6 +32,7 @@
 #include "core/stores/prefs.h"
 #include "tests/sim/station/sim_file.h"
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/avahi_daemon.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_user_folders.h"
@@ -187,8 +188,9 @@ class WendockUtilityWalk : public testing::Test {
     std::string port;
   };
 
-  // The README's station file as `station`, served by wcpsim and advertised.
-  void Serve(const WalkStation &station) {
+  // The README's station file as `station`, served by wcpsim and advertised
+  // (on port when given, else on a free one).
+  void Serve(const WalkStation &station, const std::string &port = "0") {
     KVOwned root;
     ASSERT_EQ(SimFile_ReadPropertyList(
                   std::string(getenv("WD_SOURCE_DIR")) + "/tests/station/fixtures/config_station.plist",
@@ -213,7 +215,7 @@ class WendockUtilityWalk : public testing::Test {
     if (station.address) {
       arguments.push_back(std::string(station.address) + ":5009");
     } else {
-      arguments.insert(arguments.end(), {"0.0.0.0:0", "--advertise", "on"});
+      arguments.insert(arguments.end(), {"0.0.0.0:" + port, "--advertise", "on"});
     }
     if (station.password) arguments.insert(arguments.end(), {"--password", station.password});
     Served served{&station, -1, nullptr, ""};
@@ -225,6 +227,21 @@ class WendockUtilityWalk : public testing::Test {
     std::string text = line;
     ASSERT_EQ(text.rfind("listening on ", 0), 0u) << text;
     served_.back().port = text.substr(text.rfind(':') + 1, text.find_last_not_of("\n") - text.rfind(':'));
+  }
+
+  // The station served again by a new wcpsim on its port, as its
+  // advertisement went with the daemon that held it.
+  void ServeAgain(const WalkStation &station) {
+    for (auto served = served_.begin(); served != served_.end(); ++served) {
+      if (served->station != &station) continue;
+      const std::string port = served->port;
+      kill(served->pid, SIGTERM);
+      waitpid(served->pid, nullptr, 0);
+      if (served->output) fclose(served->output);
+      served_.erase(served);
+      ASSERT_NO_FATAL_FAILURE(Serve(station, port));
+      return;
+    }
   }
 
   // USB printer sharing (USB-) and edits of it (RePr) added to the station's
@@ -307,19 +324,24 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(input_.Type(text));
     WaitUntilSettled(window);
   }
-  // The station list of the main window (titled "Wendock Utility", with the
-  // name of a station it shows or not) shows `count` items (each draws its
-  // icon).
-  bool WaitUntilListed(int count) {
+  // The main window, titled "Wendock Utility" with the name of a station it
+  // shows or not.
+  XTopWindow MainWindow() {
+    XTopWindow main;
+    for (const XTopWindow &window : screen_.Mapped()) {
+      if (window.title.rfind("Wendock Utility", 0) == 0) main = window;
+    }
+    return main;
+  }
+  // The station list of the main window shows `count` items (each draws its
+  // icon); listTop is the first item's middle (lower in the manual layout).
+  bool WaitUntilListed(int count, int listTop = kFirstListItem.y) {
     return WaitInRealTime(
         [&] {
-          XTopWindow main;
-          for (const XTopWindow &window : screen_.Mapped()) {
-            if (window.title.rfind("Wendock Utility", 0) == 0) main = window;
-          }
+          XTopWindow main = MainWindow();
           if (!main.id) return false;
           for (int item = 0; item < count; ++item) {
-            const int top = kFirstListItem.y + item * kListItemHeight - 30;
+            const int top = listTop + item * kListItemHeight - 30;
             if (screen_.Uniform(main.id, kFirstListItem.x - 30, top, 60, 50)) return false;
           }
           return true;
@@ -540,6 +562,33 @@ TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
   input_.Key(XK_Escape);
   ASSERT_TRUE(WaitUntilGone("Wireless Options")) << "Escape left the mini assistant open";
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility - Office", 0, kFactory));
+}
+
+// Office open in Manual Setup with a typed name when the DNS-SD daemon
+// restarts: the stations drop off the list and come back at their
+// addresses. The list selects Office again, a click on it keeps Manual
+// Setup and the typed name, and Update writes the name to the station.
+TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManualSetup) {
+  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
+  XTopWindow main = WaitForWindow("Wendock Utility - Office");
+  ClickAt(main, kWendockSection);
+  ClickAt(main, kBaseStationTab);
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+
+  const int listTop = kFirstListItem.y + kToolbarHeight;
+  ASSERT_TRUE(AvahiDaemon_Stop());
+  ASSERT_TRUE(WaitInRealTime(
+      [&] { return screen_.Uniform(main.id, kFirstListItem.x - 30, listTop - 30, 60, 50); }, kWindowSeconds))
+      << "the list kept its stations without the daemon";
+  ASSERT_TRUE(AvahiDaemon_Start());
+  ASSERT_NO_FATAL_FAILURE(ServeAgain(kFactory));
+  ASSERT_NO_FATAL_FAILURE(ServeAgain(kOffice));
+  ASSERT_TRUE(WaitUntilListed(2, listTop)) << "the stations did not come back" << Showing();
+  ClickAt(main, {kFirstListItem.x, listTop + kListItemHeight});
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft"));
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
 }
 
 // The Printers section's box, ticked, is written by Update: the station
