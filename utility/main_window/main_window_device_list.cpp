@@ -254,17 +254,28 @@ LRESULT WendockUtilityWindow::OnDeviceAdded(WPARAM owned, LPARAM lParam) {
   return 0;
 }
 
+int WendockUtilityWindow::OpenStationItem() {
+  for (BaseStation *entry : devices) {
+    if (IsOpenStation(entry)) return FindItemOfEntry(entry);
+  }
+  return -1;
+}
+
 void WendockUtilityWindow::SelectAfterAdding() {
   int awaited = awaitedDevice ? FindDeviceListIndex(awaitedDevice, false) : -1;
+  // The station this window shows is the one selected once it is listed
+  // again; no other station takes its place in the meantime.
+  const bool stationOpen = StationOpenInWindow();
+  if (awaited < 0 && stationOpen) awaited = OpenStationItem();
   int selected = SelectedItem();
   if (selected < 0) {
     int choice = awaited;
-    for (size_t index = 0; choice < 0 && index < devices.size(); ++index) {
+    for (size_t index = 0; !stationOpen && choice < 0 && index < devices.size(); ++index) {
       int32_t flags = 0;
       devices[index]->GetIntProperty(C("syFl"), &flags, kModeCurrent);
       if (flags & kFlagsNeedAttention) choice = FindItemOfEntry(devices[index]);
     }
-    if (choice < 0 && selectFirstWhenListed) choice = 0;
+    if (choice < 0 && !stationOpen && selectFirstWhenListed) choice = 0;
     if (choice >= 0) SelectItem(choice);
   } else if (awaited >= 0 && awaited != selected) {
     deviceList.SetItemState(selected, 0, LVIS_SELECTED | LVIS_FOCUSED);

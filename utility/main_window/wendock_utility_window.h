@@ -531,6 +531,8 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   bool StationOpenInWindow() const;
   bool SelectLastOpenedDevice();
   bool IsOpenStation(BaseStation *entry);
+  // The item of the station open in this window; -1 when it is not listed.
+  int OpenStationItem();
   // Lists the stations the wireless scan found (those needing attention
   // when onlyFlagged).
   void ListScannedDevices(bool onlyFlagged);

@@ -1,6 +1,7 @@
 // Choosing another station in the list while Manual Setup holds a typed,
 // unwritten station name: the window stays on its station with the edit,
-// and nothing reaches the station.
+// and nothing reaches the station. The same when the list loses its
+// stations for a moment and gets them back.
 #include <string>
 #include <vector>
 
@@ -86,6 +87,55 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWithATypedNameKeepsTheStationA
     // The refusal's guard has lapsed before the next try.
     ui::test::AdvanceClock(1000);
   }
+}
+
+// The list emptied and filled again (the DNS-SD daemon restarted), the
+// other station back first: the list selects the open station again, a
+// click on it keeps Manual Setup and the edit, and the edit then reaches
+// the station.
+TEST_F(MainWindowLeavingTest, AStationBackAfterTheListEmptiedIsSelectedAgainAndKeepsItsEdit) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
+  CWnd *field = NameField();
+  ASSERT_NE(field, nullptr);
+  field->SetFocus();
+  field->SetWindowText(u"");
+  ui::test::Type(field, u"Loft");
+  window_->deviceList.SetFocus();
+  ui::test::Pump();
+
+  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
+  ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(new BaseStation(listed_)));
+  ui::test::Pump();
+  ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
+  ASSERT_EQ(Selected(), 0) << "the open station is not the one selected";
+
+  // Asks nothing (a question would open with no handler queued).
+  ui::test::ClickListItem(&window_->deviceList, 0);
+  ui::test::Pump();
+  EXPECT_EQ(Selected(), 0);
+  ASSERT_TRUE(window_->manualMode);
+  ASSERT_NE(window_->manualSheet, nullptr) << "Manual Setup was left";
+  CString shown;
+  field->GetWindowText(shown);
+  EXPECT_EQ(std::u16string(shown.GetString()), u"Loft");
+
+  // Committed and written as Update writes, then read back from the station.
+  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
+  {
+    SessionGate::Pass write = window_->session.BeginOperation(true);
+    ASSERT_TRUE(write);
+    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+  }
+  ASSERT_TRUE(sim_.WaitForRestarts(1));
+  BaseStationConfigWin check;
+  ASSERT_EQ(check.SetDevice(&listed_), 0);
+  check.SetPassword(validPassword_.c_str());
+  ASSERT_EQ(check.ReadConfiguration(), 0);
+  std::string name;
+  ASSERT_EQ(check.GetString(C("syNm"), name), 0);
+  EXPECT_EQ(name, "Loft");
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ class MainWindowValidStationTest : public MainWindowSimTest {
   // A second discovered station, listed below the one served.
   void ListAnotherStation() {
     using four_char_codes::C;
+    const int listed = window_->deviceList.GetItemCount();
     auto *other = new BaseStation();
     ASSERT_EQ(other->SetStringProperty(C("syNm"), "Zeller", kModeDevice), 0);
     ASSERT_EQ(other->SetStringProperty(C("raMA"), "02:00:00:00:00:09", kModeDevice), 0);
@@ -89,7 +90,7 @@ class MainWindowValidStationTest : public MainWindowSimTest {
     other->sourceFlags = kStationSourceDiscovery;
     window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(other));
     ui::test::Pump();
-    ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
+    ASSERT_EQ(window_->deviceList.GetItemCount(), listed + 1);
   }
 
   // Runs an open progress dialog to its end on the virtual clock once it

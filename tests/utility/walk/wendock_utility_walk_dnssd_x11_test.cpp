@@ -32,6 +32,7 @@
 #include "core/stores/prefs.h"
 #include "tests/sim/station/sim_file.h"
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/avahi_daemon.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_user_folders.h"
@@ -51,11 +52,15 @@ struct WalkStation {
   const char *wanMAC;
   const char *radioMAC;
   bool sharesPrinters;  // shares USB printers and takes edits of its Printers section
+  const char *address = nullptr;  // served at this address only, not advertised
 };
 // The list sorts by name: Base Station is the first item, Office the second,
 // which shares printers.
 constexpr WalkStation kFactory = {"Base Station", nullptr, true, "00:11:24:00:01:01", "00:11:24:00:01:02", false};
 constexpr WalkStation kOffice = {"Office", "dot.pass!", false, "00:11:24:00:02:01", "00:11:24:00:02:02", true};
+// Reached by its address on the station port (Configure Other).
+constexpr WalkStation kCellar = {"Cellar", "cellar.pw", false, "00:11:24:00:03:01", "00:11:24:00:03:02", false,
+                                 "127.0.0.1"};
 
 // Places in the main window's client area, in pixels from its top left
 // (fixed dialog base units and fonts make them the same on every machine).
@@ -84,6 +89,10 @@ constexpr Place kNewStationVerifyField = {581, 166};
 constexpr Place kNewNetworkNameField = {581, 77};
 constexpr Place kNewWirelessPasswordField = {581, 265};
 constexpr Place kNewWirelessVerifyField = {581, 293};
+// The name page of a configured station: its choice to change the name
+// and password, and the name field.
+constexpr Place kChangeTheseSettings = {234, 98};
+constexpr Place kChangedStationNameField = {580, 160};
 // More pages than any run of the assistant shows.
 constexpr int kMostAssistantPages = 15;
 // Fields of the tabs.
@@ -92,6 +101,11 @@ constexpr Place kNetworkNameField = {587, 198};
 constexpr Place kWirelessOptionsButton = {542, 421};
 constexpr Place kSharePrintersOverWANBox = {259, 392};
 constexpr Place kSyslogAddressField = {587, 188};
+// The configuration window of a station opened by address: its Wendock
+// section's Base Station tab, the station name there, its Update button.
+constexpr Place kOtherBaseStationTab = {134, 103};
+constexpr Place kOtherStationNameField = {386, 147};
+constexpr Place kOtherUpdateButton = {580, 514};
 // The restart warning's Continue button, in the warning's client area.
 constexpr Place kWarningContinue = {299, 118};
 
@@ -174,8 +188,9 @@ class WendockUtilityWalk : public testing::Test {
     std::string port;
   };
 
-  // The README's station file as `station`, served by wcpsim and advertised.
-  void Serve(const WalkStation &station) {
+  // The README's station file as `station`, served by wcpsim and advertised
+  // (on port when given, else on a free one).
+  void Serve(const WalkStation &station, const std::string &port = "0") {
     KVOwned root;
     ASSERT_EQ(SimFile_ReadPropertyList(
                   std::string(getenv("WD_SOURCE_DIR")) + "/tests/station/fixtures/config_station.plist",
@@ -196,7 +211,12 @@ class WendockUtilityWalk : public testing::Test {
     }
     const std::string file = folders_->root() + "/" + station.name + ".plist";
     WriteFileText(file, Xml(root.get()));
-    std::vector<std::string> arguments = {"--listen", "0.0.0.0:0", "--station", file, "--advertise", "on"};
+    std::vector<std::string> arguments = {"--station", file, "--listen"};
+    if (station.address) {
+      arguments.push_back(std::string(station.address) + ":5009");
+    } else {
+      arguments.insert(arguments.end(), {"0.0.0.0:" + port, "--advertise", "on"});
+    }
     if (station.password) arguments.insert(arguments.end(), {"--password", station.password});
     Served served{&station, -1, nullptr, ""};
     served.pid = LaunchWcpsim(arguments, &served.output);
@@ -207,6 +227,21 @@ class WendockUtilityWalk : public testing::Test {
     std::string text = line;
     ASSERT_EQ(text.rfind("listening on ", 0), 0u) << text;
     served_.back().port = text.substr(text.rfind(':') + 1, text.find_last_not_of("\n") - text.rfind(':'));
+  }
+
+  // The station served again by a new wcpsim on its port, as its
+  // advertisement went with the daemon that held it.
+  void ServeAgain(const WalkStation &station) {
+    for (auto served = served_.begin(); served != served_.end(); ++served) {
+      if (served->station != &station) continue;
+      const std::string port = served->port;
+      kill(served->pid, SIGTERM);
+      waitpid(served->pid, nullptr, 0);
+      if (served->output) fclose(served->output);
+      served_.erase(served);
+      ASSERT_NO_FATAL_FAILURE(Serve(station, port));
+      return;
+    }
   }
 
   // USB printer sharing (USB-) and edits of it (RePr) added to the station's
@@ -289,14 +324,24 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(input_.Type(text));
     WaitUntilSettled(window);
   }
-  // The station list shows `count` items (each draws its icon).
-  bool WaitUntilListed(int count) {
+  // The main window, titled "Wendock Utility" with the name of a station it
+  // shows or not.
+  XTopWindow MainWindow() {
+    XTopWindow main;
+    for (const XTopWindow &window : screen_.Mapped()) {
+      if (window.title.rfind("Wendock Utility", 0) == 0) main = window;
+    }
+    return main;
+  }
+  // The station list of the main window shows `count` items (each draws its
+  // icon); listTop is the first item's middle (lower in the manual layout).
+  bool WaitUntilListed(int count, int listTop = kFirstListItem.y) {
     return WaitInRealTime(
         [&] {
-          XTopWindow main = screen_.Find("Wendock Utility");
+          XTopWindow main = MainWindow();
           if (!main.id) return false;
           for (int item = 0; item < count; ++item) {
-            const int top = kFirstListItem.y + item * kListItemHeight - 30;
+            const int top = listTop + item * kListItemHeight - 30;
             if (screen_.Uniform(main.id, kFirstListItem.x - 30, top, 60, 50)) return false;
           }
           return true;
@@ -349,10 +394,11 @@ class WendockUtilityWalk : public testing::Test {
   }
 
   // Office read by the assistant, every page kept as it is (Continue on
-  // each), written and restarted, until the closing page's Continue offers
-  // the station that still has its default settings; what Office held of
-  // WiFi before, in *before (under the key WiFi).
-  void KeepEverythingInTheAssistant(KVOwned *before) {
+  // each) but for the name page when newName is given, written and
+  // restarted, until the closing page's Continue offers the station that
+  // still has its default settings; what Office held of WiFi before, in
+  // *before (under the key WiFi).
+  void KeepEverythingInTheAssistant(KVOwned *before, const char16_t *newName = nullptr) {
     ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
     ASSERT_NE(Read(kOffice, "WiFi", before), nullptr);
     XTopWindow main = WaitForWindow("Wendock Utility");
@@ -365,6 +411,11 @@ class WendockUtilityWalk : public testing::Test {
     input_.Key(XK_Return);
     main = WaitForWindow("Wendock Utility - Office");
     ASSERT_TRUE(main.id) << "the assistant never read Office" << Showing();
+    if (newName) {
+      ClickAt(main, kContinueButton);  // change some of its settings
+      ClickAt(main, kChangeTheseSettings);
+      ASSERT_NO_FATAL_FAILURE(TypeInto(main, kChangedStationNameField, newName));
+    }
     ASSERT_NO_FATAL_FAILURE(ContinueToTheWrite(main));
     // Continue on the closing page, once the restarted station is back
     // (only the main window and the window manager's own show).
@@ -458,10 +509,22 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactory
       },
       kRestartSeconds))
       << "Attic never answered with its new password" << Showing();
+  // Renamed, it stays listed beside Office, at its new place.
+  EXPECT_TRUE(WaitUntilListed(2)) << "a station went off the list" << Showing();
   KVOwned wireless;
   KVTypeRef radios = Value(Read(kFactory, "WiFi", &wireless, "new.pass!"), "radios");
   ASSERT_EQ(KVArrayGetCount(radios), 2);
   EXPECT_EQ(Text(Value(KVArrayGetValueAtIndex(radios, 1), "raNm")), "Attic.Net") << Xml(radios);
+}
+
+// A name typed in the assistant reaches the station, and the renamed
+// station stays listed, beside the other one.
+TEST_F(WendockUtilityWalk, AStationRenamedByTheAssistantStaysListed) {
+  KVOwned before;
+  ASSERT_NO_FATAL_FAILURE(KeepEverythingInTheAssistant(&before, u"Office Hub"));
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Hub");
+  EXPECT_TRUE(WaitUntilListed(2)) << "the renamed station went off the list" << Showing();
 }
 
 // The same run keeps the 5 GHz radio's own name and the security of every
@@ -501,6 +564,33 @@ TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility - Office", 0, kFactory));
 }
 
+// Office open in Manual Setup with a typed name when the DNS-SD daemon
+// restarts: the stations drop off the list and come back at their
+// addresses. The list selects Office again, a click on it keeps Manual
+// Setup and the typed name, and Update writes the name to the station.
+TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManualSetup) {
+  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
+  XTopWindow main = WaitForWindow("Wendock Utility - Office");
+  ClickAt(main, kWendockSection);
+  ClickAt(main, kBaseStationTab);
+  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+
+  const int listTop = kFirstListItem.y + kToolbarHeight;
+  ASSERT_TRUE(AvahiDaemon_Stop());
+  ASSERT_TRUE(WaitInRealTime(
+      [&] { return screen_.Uniform(main.id, kFirstListItem.x - 30, listTop - 30, 60, 50); }, kWindowSeconds))
+      << "the list kept its stations without the daemon";
+  ASSERT_TRUE(AvahiDaemon_Start());
+  ASSERT_NO_FATAL_FAILURE(ServeAgain(kFactory));
+  ASSERT_NO_FATAL_FAILURE(ServeAgain(kOffice));
+  ASSERT_TRUE(WaitUntilListed(2, listTop)) << "the stations did not come back" << Showing();
+  ClickAt(main, {kFirstListItem.x, listTop + kListItemHeight});
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft"));
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
+}
+
 // The Printers section's box, ticked, is written by Update: the station
 // then shares printers over the WAN (bit 0x2 of its usbF).
 TEST_F(WendockUtilityWalk, ATickedPrinterSharingBoxReachesTheStation) {
@@ -515,6 +605,35 @@ TEST_F(WendockUtilityWalk, ATickedPrinterSharingBoxReachesTheStation) {
   int64_t bits = 0;
   ASSERT_TRUE(KVNumberGetValue(Read(kOffice, "usbF", &flags), kKVNumberSInt64Type, &bits));
   EXPECT_NE(bits & kPrintersOverWAN, 0) << bits;
+}
+
+// Configure Other on a station that is not advertised, reached by its
+// address: a name typed in its window and Update reach the station, and the
+// window waits for the restarted station at that address and reads it
+// there, with no alert.
+TEST_F(WendockUtilityWalk, UpdateInAConfigureOtherWindowWaitsForTheStationAtItsAddress) {
+  ASSERT_NO_FATAL_FAILURE(Serve(kCellar));
+  ASSERT_TRUE(WaitForWindow("Wendock Utility").id);
+  input_.Key(XK_o, true, true);
+  XTopWindow ask = WaitForWindow("Choose Base Station");
+  ASSERT_TRUE(ask.id) << "Configure Other asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == ask.id; }));
+  ASSERT_TRUE(input_.Type(u"127.0.0.1\tcellar.pw\r"));
+  XTopWindow cellar = WaitForWindow("Cellar");
+  ASSERT_TRUE(cellar.id) << "the station was not opened" << Showing();
+  ClickAt(cellar, kOtherBaseStationTab);
+  ASSERT_NO_FATAL_FAILURE(TypeInto(cellar, kOtherStationNameField, u"Cellar Loft"));
+  ClickAt(cellar, kOtherUpdateButton);
+  XTopWindow warning = WaitForWindow("Warning");
+  ASSERT_TRUE(warning.id) << "Update asked nothing before the restart" << Showing();
+  ClickAt(warning, kWarningContinue);
+  // Read again, or told it could not be found.
+  ASSERT_TRUE(WaitInRealTime([&] { return screen_.Find("Cellar Loft").id || screen_.Find("Error").id; },
+                             kRestartSeconds));
+  ASSERT_FALSE(screen_.Find("Error").id) << "the station was not read again" << Showing();
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kCellar, "syNm", &name)), "Cellar Loft");
+  EXPECT_EQ(screen_.Mapped().size(), 3u) << "only the two windows and the window manager's" << Showing();
 }
 
 }  // namespace
