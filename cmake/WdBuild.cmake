@@ -31,6 +31,14 @@ if(NOT WD_SANITIZE STREQUAL "OFF" OR WD_FUZZ)
   add_compile_options(-g1)
 endif()
 
+# The sanitizer builds compile the libraries at -O1, which the sanitizers'
+# own guides recommend: the plain build tests them as shipped, at the build
+# type's optimisation, and -O1 compiles them in less than three quarters of
+# the time.
+if(NOT WD_SANITIZE STREQUAL "OFF")
+  add_compile_options(-O1)
+endif()
+
 if(WD_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -52,8 +60,7 @@ endif()
 
 # wd_test_code(target): the suites' shared helpers, the simulator, the tools
 # and the benchmarks compile at -O0 in the sanitizer builds, where they are
-# much of the build time. The libraries keep the build type's optimisation:
-# they are tested as shipped.
+# much of the build time.
 function(wd_test_code target)
   if(NOT WD_SANITIZE STREQUAL "OFF")
     target_compile_options(${target} PRIVATE -O0)
