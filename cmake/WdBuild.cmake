@@ -24,12 +24,16 @@ endif()
 # compresses it, which keeps a sanitizer build to about two thirds of its size
 # (the objects, and so the compiler cache, stay as they are).
 add_link_options(LINKER:--compress-debug-sections=zlib)
-# binutils' gold links and compresses in about two fifths of the CPU time of
-# the default linker, and takes the libraries in the same order.
-include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=gold WD_HAVE_GOLD)
-if(WD_HAVE_GOLD)
-  add_link_options(-fuse-ld=gold)
+# With GCC, binutils' gold links and compresses in about two fifths of the
+# CPU time of the default linker, and takes the libraries in the same order.
+# (It warns at every symbol of clang's sanitizer runtimes: the fuzz build
+# keeps the default.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold WD_HAVE_GOLD)
+  if(WD_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
 endif()
 
 # The sanitizer and fuzz builds need line numbers in their reports, not
