@@ -24,11 +24,30 @@ endif()
 # compresses it, which keeps a sanitizer build to about two thirds of its size
 # (the objects, and so the compiler cache, stay as they are).
 add_link_options(LINKER:--compress-debug-sections=zlib)
+# With GCC, binutils' gold links and compresses in about two fifths of the
+# CPU time of the default linker, and takes the libraries in the same order.
+# (It warns at every symbol of clang's sanitizer runtimes: the fuzz build
+# keeps the default.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold WD_HAVE_GOLD)
+  if(WD_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
 
 # The sanitizer and fuzz builds need line numbers in their reports, not
 # variables and types: line tables alone compile faster.
 if(NOT WD_SANITIZE STREQUAL "OFF" OR WD_FUZZ)
   add_compile_options(-g1)
+endif()
+
+# The sanitizer builds compile the libraries at -O1, which the sanitizers'
+# own guides recommend: the plain build tests them as shipped, at the build
+# type's optimisation, and -O1 compiles them in less than three quarters of
+# the time.
+if(NOT WD_SANITIZE STREQUAL "OFF")
+  add_compile_options(-O1)
 endif()
 
 if(WD_SANITIZE STREQUAL "address")
@@ -52,8 +71,7 @@ endif()
 
 # wd_test_code(target): the suites' shared helpers, the simulator, the tools
 # and the benchmarks compile at -O0 in the sanitizer builds, where they are
-# much of the build time. The libraries keep the build type's optimisation:
-# they are tested as shipped.
+# much of the build time.
 function(wd_test_code target)
   if(NOT WD_SANITIZE STREQUAL "OFF")
     target_compile_options(${target} PRIVATE -O0)
