@@ -106,6 +106,10 @@ TEST_F(AgentTest, ScheduledFromAThreadAsTheWindowClosesEachCallRunsOrFails) {
   std::atomic<bool> refused{false};
   std::thread caller([&] {
     while (!refused) {
+      // Calls faster than the window's thread runs them would queue without
+      // end and the window would never get to close: past a few dozen
+      // waiting, one call a millisecond.
+      if (accepted.load() - g_runs.load() > 64) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (ScheduleCall([](void *) { g_runs++; }, nullptr, 0) == 0) {
         accepted++;
       } else {
