@@ -66,6 +66,7 @@ bool SelectNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
     *nextPageId = C("WSec");
   } else {
     beforeEntry_.emplace(session);
+    roleBeforeEntry_ = assistant->networkRole;
     if (entry->origin == kOriginSavedConfiguration) {
       if (ImportSavedConfiguration(*entry) != 0) {
         beforeEntry_.reset();
@@ -120,7 +121,10 @@ void SelectNetworkPage::TakeBackChosenEntry() {
   if (!beforeEntry_) return;
   beforeEntry_->Restore();
   beforeEntry_.reset();
-  if (WendockAssistant *assistant = GetWendockAssistant()) assistant->choiceNetworkName.clear();
+  if (WendockAssistant *assistant = GetWendockAssistant()) {
+    assistant->choiceNetworkName.clear();
+    assistant->networkRole = roleBeforeEntry_;
+  }
 }
 
 void SelectNetworkPage::ApplyScannedNetwork(KVTypeRef network) {

@@ -87,12 +87,15 @@ class SelectNetworkPage : public AssistantConfigPage {
   // The scanned network's name, radio mode and security mode into the
   // session; stops at the first failed read or store.
   void ApplyScannedNetwork(KVTypeRef network);
-  // Puts the session's edits (also those made after this page) and the
-  // summary's source back as they were before the entry last chosen.
+  // Puts the session's edits (also those made after this page), the
+  // summary's source and the role back as they were before the entry last
+  // chosen.
   void TakeBackChosenEntry();
 
-  // The session's edits before the entry last chosen was brought in.
+  // The session's edits and the role before the entry last chosen was
+  // brought in.
   std::optional<KeptEdits> beforeEntry_;
+  int32_t roleBeforeEntry_ = 0;
   KVOwned saved_;
   std::vector<std::unique_ptr<Entry>> entries_;
   bool showAll_ = false;

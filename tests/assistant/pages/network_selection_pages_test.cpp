@@ -370,6 +370,46 @@ INSTANTIATE_TEST_SUITE_P(
                     AbandonedImportCase{"AScannedNetworkOnRepl", "Repl", "Barn", "Barn", nullptr}),
     [](const testing::TestParamInfo<AbandonedImportCase> &info) { return std::string(info.param.name); });
 
+// An entry chosen, then left by going back to the page and choosing another
+// entry or none: the role the first entry gave does not stay.
+struct AbandonedRoleCase {
+  const char *name;
+  const char *page;
+  std::vector<const char *> capabilities;
+  const char *first;
+  const char *second;  // null: nothing selected
+};
+
+class AbandonedRoleTest : public NetworkSelectionPagesTest, public testing::WithParamInterface<AbandonedRoleCase> {};
+
+TEST_P(AbandonedRoleTest, TheRoleIsTheOneBeforeTheFirstChoice) {
+  const AbandonedRoleCase &c = GetParam();
+  SaveConfiguration("Den", kDenMAC, [](BaseStationConfigWin &file) {
+    ASSERT_EQ(file.SetIntAtPath(AnyRadioPath(C("bsNM")).c_str(), 1), 0);  // joins
+  });
+  AddScannedNetwork(wlan_, "Barn", kBarn, kBaseProduct);
+  wlan_.profiles.push_back({u"Barn", u"<WLANProfile/>"});
+  ServeWith(c.capabilities);
+  auto *page = Show<SelectNetworkPage>(c.page);
+  ASSERT_NE(page, nullptr);
+  const int32_t role = assistant().networkRole;
+  Select(page, c.first);
+  ASSERT_NE(GoNext(), c.page);
+  ASSERT_NE(assistant().networkRole, role) << "the first entry gave a role";
+  ASSERT_EQ(GoBack(), c.page);
+  if (c.second) Select(page, c.second);
+  ASSERT_NE(GoNext(), c.page);
+  EXPECT_EQ(assistant().networkRole, role);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, AbandonedRoleTest,
+    testing::Values(AbandonedRoleCase{"NothingAfterAScannedNetworkOnSlNt", "SlNt", {"sbDB"}, "Barn", nullptr},
+                    AbandonedRoleCase{"NothingAfterAFileOnSlNt", "SlNt", {"sbDB"}, "Den", nullptr},
+                    AbandonedRoleCase{"AScannedNetworkAfterAFileOnRepl", "Repl", {}, "Den", "Barn"},
+                    AbandonedRoleCase{"NothingAfterAFileOnRepl", "Repl", {}, "Den", nullptr}),
+    [](const testing::TestParamInfo<AbandonedRoleCase> &info) { return std::string(info.param.name); });
+
 // A scanned network chosen for the Ethernet network, then left by going
 // back to the choice of how the station joins: the summary's Update asks
 // only whether to go on while the station restarts, not to unplug a
