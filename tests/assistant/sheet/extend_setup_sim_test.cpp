@@ -485,6 +485,24 @@ TEST_P(MainWriteRefusedTest, TheDeviceKeepsNoneOfTheSetUp) {
   EXPECT_EQ(StationInt(GuestPath("bsNM")), mode);
 }
 
+// Edits made before the set-up, among them the radios' own, outlive its
+// refused main write and reach the station with the next write.
+TEST_P(MainWriteRefusedTest, TheDeviceKeepsTheEditsMadeBefore) {
+  ServeDevice();
+  ServeMain({});
+  main_.SetFault({SimFaultKind::kHeaderStatus, kRefusedErr, kWCPCommandSetProperties, -1});
+  const int32_t sharing = Int("bsRM");
+  ASSERT_EQ(session().SetString(C("syNm"), "Renamed"), 0);
+  ASSERT_EQ(session().SetStringAtPath(GuestPath("raNm").c_str(), "Own Network"), 0);
+  ShownAlert alert;
+  ChooseMainAndContinue(GetParam().role, 1, &alert);
+  ASSERT_EQ(alert.count, 1);
+  WriteAndReadBack();
+  EXPECT_EQ(StationText("syNm"), "Renamed");
+  EXPECT_EQ(StationText(GuestPath("raNm")), "Own Network");
+  EXPECT_EQ(StationInt("bsRM"), sharing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, MainWriteRefusedTest,
                          testing::Values(MainWriteRefusedCase{"Extend", kRoleExtend},
                                          MainWriteRefusedCase{"WDS", kRoleWDS}),
