@@ -177,8 +177,9 @@ class ExtendSetUpTest : public AssistantPagesTest {
   static void SetFlag(SimStation &sim, const char *code, bool flag) {
     ASSERT_EQ(sim.SetProperty(CodeOf(code), flag ? kKVBooleanTrue : kKVBooleanFalse), 0) << code;
   }
-  // Main as a fresh read finds it.
+  // Main as a fresh read finds it, once each write's restart is over.
   std::unique_ptr<BaseStationConfigWin> ReadMain() {
+    EXPECT_TRUE(main_.WaitForRestarts(Writes(main_)));
     auto read = std::make_unique<BaseStationConfigWin>();
     EXPECT_EQ(read->SetDevice(&mainRecord_), 0);
     EXPECT_EQ(read->ReadConfiguration(), 0);
