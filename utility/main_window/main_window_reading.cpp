@@ -266,6 +266,15 @@ void WendockUtilityWindow::OnDeviceItemChanging(NMHDR *header, LRESULT *result) 
     // selected at once, so that exactly one item is.
     const bool gains = (change->uNewState & kSelectedOrFocused) == kSelectedOrFocused;
     if (!gains || change->iItem < 0 || selectingChangedItem_) return;
+    // The open station may be off the list for a moment: choosing another
+    // one leaves it, and is refused as when the open one is selected.
+    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(change->iItem));
+    if (StationOpenInWindow() && !IsOpenStation(entry) && !CanLeaveCurrentDevice(true, false)) {
+      *result = TRUE;
+      selectionGuard = true;
+      SetTimer(kTimerSelectionGuard, kSelectionGuardMs, TimerProc);
+      return;
+    }
     selectingChangedItem_ = true;
     deviceList.SetItemState(change->iItem, kSelectedOrFocused, kSelectedOrFocused);
     selectingChangedItem_ = false;

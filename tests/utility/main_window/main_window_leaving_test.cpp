@@ -2,7 +2,10 @@
 // unwritten station name: the window stays on its station with the edit,
 // and nothing reaches the station. The same when the list loses its
 // stations for a moment and gets them back.
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/host/main_window_ids.h"
@@ -36,6 +39,23 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
     return wendock->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
   }
   int Selected() const { return window_->deviceList.GetNextItem(-1, LVNI_SELECTED); }
+  // Runs action; should it leave Manual Setup, whose layout animation
+  // sleeps on the virtual clock, the animation is stepped so that the test
+  // goes on to fail instead of hanging.
+  static void RunSteppingAnyAnimation(const std::function<void()> &action) {
+    std::atomic<bool> done{false};
+    const pthread_t gui = pthread_self();
+    std::thread stepper([&done, gui] {
+      for (int step = 0; step < kAnimationSteps && !done;) {
+        if (!SyncClock_WaitForThreadWaiting(gui, 20)) continue;
+        SyncClock_Advance(kAnimationStepMs);
+        ++step;
+      }
+    });
+    action();
+    done = true;
+    stepper.join();
+  }
 };
 
 TEST_F(MainWindowLeavingTest, AnotherStationChosenWithATypedNameKeepsTheStationAndTheEdit) {
@@ -136,6 +156,123 @@ TEST_F(MainWindowLeavingTest, AStationBackAfterTheListEmptiedIsSelectedAgainAndK
   std::string name;
   ASSERT_EQ(check.GetString(C("syNm"), name), 0);
   EXPECT_EQ(name, "Loft");
+}
+
+// The list emptied and filled again with only the other station for now:
+// nothing is selected, and choosing that station is told that the window
+// cannot leave its station, as when the open one is selected. Once the
+// open station is back it is selected again and its edit reaches it.
+TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheOpenOneIsUnlistedKeepsTheEdit) {
+  struct Case {
+    const char *name;
+    bool arrowKey;  // else a click on the other station
+  };
+  const Case cases[] = {{"a click", false}, {"the Down arrow", true}};
+  ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
+  const size_t setsBefore = sim_.Script().Sets().size();
+  CWnd *field = NameField();
+  ASSERT_NE(field, nullptr);
+  field->SetFocus();
+  field->SetWindowText(u"");
+  ui::test::Type(field, u"Loft");
+  window_->deviceList.SetFocus();
+  ui::test::Pump();
+
+  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
+  ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  ASSERT_EQ(Selected(), -1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t alerts = 0;
+    ui::test::OnNextModal([&](CDialog *alert) {
+      ++alerts;
+      alert->EndDialog(IDOK);
+    });
+    window_->deviceList.SetFocus();
+    RunSteppingAnyAnimation([&] {
+      if (c.arrowKey) {
+        ui::test::PressKey(&window_->deviceList, VK_DOWN);
+      } else {
+        ui::test::ClickListItem(&window_->deviceList, 0);
+      }
+      ui::test::Pump();
+    });
+    EXPECT_EQ(alerts, 1u);
+    EXPECT_EQ(Selected(), -1) << "the other station was chosen";
+    EXPECT_TRUE(window_->manualMode);
+    ASSERT_NE(window_->manualSheet, nullptr) << "Manual Setup was left";
+    ASSERT_NE(window_->session.GetHandle(), nullptr) << "the session was closed";
+    CString shown;
+    field->GetWindowText(shown);
+    EXPECT_EQ(std::u16string(shown.GetString()), u"Loft");
+    EXPECT_TRUE(SetLog(sim_, setsBefore).empty()) << "written to the station";
+    // The refusal's guard has lapsed before the next try.
+    ui::test::AdvanceClock(1000);
+  }
+
+  window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(new BaseStation(listed_)));
+  ui::test::Pump();
+  ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
+  ASSERT_GE(Selected(), 0);
+  EXPECT_NE(window_->deviceList.GetItemText(Selected(), 0), CString(u"Zeller")) << "the open station is not selected";
+
+  // Committed and written as Update writes, then read back from the station.
+  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
+  {
+    SessionGate::Pass write = window_->session.BeginOperation(true);
+    ASSERT_TRUE(write);
+    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+  }
+  ASSERT_TRUE(sim_.WaitForRestarts(1));
+  BaseStationConfigWin check;
+  ASSERT_EQ(check.SetDevice(&listed_), 0);
+  check.SetPassword(validPassword_.c_str());
+  ASSERT_EQ(check.ReadConfiguration(), 0);
+  std::string name;
+  ASSERT_EQ(check.GetString(C("syNm"), name), 0);
+  EXPECT_EQ(name, "Loft");
+}
+
+// The same in the assistant with an unwritten change: "Discard Changes?"
+// is asked; Cancel keeps the station open with its change, OK leaves it
+// for the station chosen.
+TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheAssistantsStationIsUnlistedAsksFirst) {
+  ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ui::test::OnNextModal(FinishProgress);
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  ASSERT_TRUE(window_->summaryMode);
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
+
+  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
+  ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  ASSERT_EQ(Selected(), -1);
+  for (UINT answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    std::string asked = "(not asked)";
+    ui::test::OnNextModal([&](CDialog *alert) {
+      CString title;
+      alert->GetWindowText(title);
+      asked = title.ToUtf8();
+      alert->EndDialog(static_cast<int>(answer));
+    });
+    ui::test::ClickListItem(&window_->deviceList, 0);
+    ui::test::Pump();
+    EXPECT_EQ(asked, "Discard Changes?");
+    if (answer == IDCANCEL) {
+      EXPECT_EQ(Selected(), -1);
+      ASSERT_TRUE(window_->summaryMode);
+      EXPECT_TRUE(window_->session.HasUnsavedChanges());
+    } else {
+      EXPECT_EQ(Selected(), 0);
+      EXPECT_FALSE(window_->summaryMode);
+      EXPECT_EQ(window_->session.GetHandle(), nullptr);
+    }
+    ui::test::AdvanceClock(1000);
+  }
 }
 
 }  // namespace
