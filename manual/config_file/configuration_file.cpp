@@ -83,7 +83,8 @@ int32_t ImportConfigurationFileInto(CWnd *owner, BaseStationConfigWin *target, b
     KVOwned chosen(KVDictionaryCreateMutable(nullptr, 0, &kKVTypeDictionaryKeyCallBacks,
                                              &kKVTypeDictionaryValueCallBacks));
     ImportDialog dialog(owner, target, fileSession.get(), importable, chosen.get());
-    if (dialog.DoModal() == IDOK) {
+    // OK with nothing ticked chooses nothing, and nothing is applied.
+    if (dialog.DoModal() == IDOK && KVDictionaryGetCount(chosen.get()) > 0) {
       *applied = true;
       err = target->ImportSettings(chosen.get(), true);
     }

@@ -6,7 +6,10 @@
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_format_builder.h"
 #include "manual/import_dialog/import_dialog.h"
+#include "manual/pages/page_codes.h"
+#include "manual/wendock/wendock_page.h"
 #include "platform/ui/ui_file_dialog.h"
+#include "station/handle/base_station_handle.h"
 #include "tests/utility/main_window/main_window_fixture.h"
 
 namespace {
@@ -99,6 +102,44 @@ TEST_F(ImportFromMainWindowTest, CancelChangesNothing) {
   Import(path, [](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDCANCEL)); });
   EXPECT_EQ(Name(), before);
   EXPECT_FALSE(window_->session.HasUnsavedChanges());
+}
+
+// OK with every box unticked chooses nothing: nothing becomes pending and
+// the sheet is not filled again, so a name typed before stays in its field.
+TEST_F(ImportFromMainWindowTest, OKWithNothingTickedImportsNothing) {
+  OpenSession();
+  EnterManual();
+  std::string path = SaveFile();
+  const std::string before = Name();
+  auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
+  ui::test::Pump();
+  CWnd *field = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  ASSERT_NE(field, nullptr);
+  field->SetWindowText(u"");
+  ui::test::Type(field, u"Typed");
+  KVOwned editsBefore;
+  ASSERT_EQ(BaseStationHandle_CopyChanges(window_->session.GetHandle(), editsBefore.out()), 0);
+
+  bool allClear = false;
+  Import(path, [&](CDialog *dialog) {
+    ASSERT_NE(dynamic_cast<ImportDialog *>(dialog), nullptr);
+    ui::test::Click(dialog->GetDlgItem(IDC_IMPORT_ALL));
+    allClear = true;
+    for (CWnd *box = dialog->GetWindow(GW_CHILD); box; box = box->GetWindow(GW_HWNDNEXT)) {
+      if (box->SendMessage(BM_GETCHECK, 0, 0) != BST_UNCHECKED) allClear = false;
+    }
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  EXPECT_TRUE(allClear) << "a box stayed ticked";
+  KVOwned editsAfter;
+  ASSERT_EQ(BaseStationHandle_CopyChanges(window_->session.GetHandle(), editsAfter.out()), 0);
+  EXPECT_TRUE(KVEqual(editsAfter.get(), editsBefore.get())) << "an edit came from the file";
+  EXPECT_EQ(Name(), before);
+  CString shown;
+  field->GetWindowText(shown);
+  EXPECT_EQ(shown.ToUtf8(), "Typed") << "the sheet was filled again";
 }
 
 }  // namespace
