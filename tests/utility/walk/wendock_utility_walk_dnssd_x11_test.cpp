@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -566,8 +567,10 @@ TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
 
 // Office open in Manual Setup with a typed name when the DNS-SD daemon
 // restarts: the stations drop off the list and come back at their
-// addresses. The list selects Office again, a click on it keeps Manual
-// Setup and the typed name, and Update writes the name to the station.
+// addresses. A click on the other station while Office is still away is
+// told that the program is busy with Office, whose window stays. The list
+// selects Office again, a click on it keeps Manual Setup and the typed
+// name, and Update writes the name to the station.
 TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManualSetup) {
   ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
   ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
@@ -583,6 +586,27 @@ TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManu
       << "the list kept its stations without the daemon";
   ASSERT_TRUE(AvahiDaemon_Start());
   ASSERT_NO_FATAL_FAILURE(ServeAgain(kFactory));
+  ASSERT_TRUE(WaitUntilListed(1, listTop)) << "the other station did not come back" << Showing();
+  ASSERT_TRUE(screen_.Uniform(main.id, kFirstListItem.x - 30, listTop + kListItemHeight - 30, 60, 50))
+      << "Office is listed already";
+  std::vector<uintptr_t> before;
+  for (const XTopWindow &window : screen_.Mapped()) before.push_back(window.id);
+  ClickAt(main, {kFirstListItem.x, listTop});
+  XTopWindow busy;
+  ASSERT_TRUE(WaitInRealTime(
+      [&] {
+        for (const XTopWindow &window : screen_.Mapped()) {
+          if (std::find(before.begin(), before.end(), window.id) == before.end()) busy = window;
+        }
+        return busy.id != 0;
+      },
+      kWindowSeconds))
+      << "choosing the other station asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == busy.id; })) << "the alert never got the keyboard";
+  input_.Key(XK_Return);
+  ASSERT_TRUE(WaitInRealTime([&] { return screen_.Mapped().size() == before.size(); }, kWindowSeconds))
+      << "Enter left the alert open" << Showing();
+  EXPECT_EQ(MainWindow().title, "Wendock Utility - Office") << "Office was left";
   ASSERT_NO_FATAL_FAILURE(ServeAgain(kOffice));
   ASSERT_TRUE(WaitUntilListed(2, listTop)) << "the stations did not come back" << Showing();
   ClickAt(main, {kFirstListItem.x, listTop + kListItemHeight});
