@@ -4,6 +4,7 @@
 // stations for a moment and gets them back.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,62 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
     return wendock->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
   }
   int Selected() const { return window_->deviceList.GetNextItem(-1, LVNI_SELECTED); }
+  static std::u16string Shown(CWnd *field) {
+    CString shown;
+    field->GetWindowText(shown);
+    return std::u16string(shown.GetString());
+  }
+  // The Down arrow in the list, or a click on item; the alerts it brings
+  // are answered OK and counted.
+  size_t ChooseAnsweringAlerts(bool arrowKey, int item) {
+    // Shared: a handler left queued may still run after this returns.
+    auto alerts = std::make_shared<size_t>(0);
+    ui::test::OnNextModal([alerts](CDialog *alert) {
+      ++*alerts;
+      alert->EndDialog(IDOK);
+    });
+    RunSteppingAnyAnimation([&] {
+      if (arrowKey) {
+        ui::test::PressKey(&window_->deviceList, VK_DOWN);
+      } else {
+        ui::test::ClickListItem(&window_->deviceList, item);
+      }
+      ui::test::Pump();
+    });
+    return *alerts;
+  }
+  // text typed over field, the list given the keyboard, then the list
+  // emptied as when the DNS-SD daemon restarts.
+  void TypeThenEmptyTheList(CWnd *field, const std::u16string &text) {
+    field->SetFocus();
+    field->SetWindowText(u"");
+    ui::test::Type(field, text);
+    window_->deviceList.SetFocus();
+    ui::test::Pump();
+    EmptyTheList();
+  }
+  void EmptyTheList() {
+    window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
+    ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  }
+  // The pages committed and written as Update writes; the station then
+  // holds name, read back from it.
+  void WriteAndReadBackName(const char *name) {
+    ASSERT_TRUE(window_->manualSheet->CommitAllPages());
+    {
+      SessionGate::Pass write = window_->session.BeginOperation(true);
+      ASSERT_TRUE(write);
+      ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+    }
+    ASSERT_TRUE(sim_.WaitForRestarts(1));
+    BaseStationConfigWin check;
+    ASSERT_EQ(check.SetDevice(&listed_), 0);
+    check.SetPassword(validPassword_.c_str());
+    ASSERT_EQ(check.ReadConfiguration(), 0);
+    std::string held;
+    ASSERT_EQ(check.GetString(C("syNm"), held), 0);
+    EXPECT_EQ(held, name);
+  }
   // Runs action; should it leave Manual Setup, whose layout animation
   // sleeps on the virtual clock, the animation is stepped so that the test
   // goes on to fail instead of hanging.
@@ -82,18 +139,7 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWithATypedNameKeepsTheStationA
     if (c.leaveFieldFirst) window_->deviceList.SetFocus();
     ui::test::Pump();
     // Told that the window cannot leave its station now.
-    size_t alerts = 0;
-    ui::test::OnNextModal([&](CDialog *alert) {
-      ++alerts;
-      alert->EndDialog(IDOK);
-    });
-    if (c.arrowKey) {
-      ui::test::PressKey(&window_->deviceList, VK_DOWN);
-    } else {
-      ui::test::ClickListItem(&window_->deviceList, 1);
-    }
-    ui::test::Pump();
-    EXPECT_EQ(alerts, 1u);
+    EXPECT_EQ(ChooseAnsweringAlerts(c.arrowKey, 1), 1u);
     EXPECT_EQ(Selected(), 0);
     EXPECT_TRUE(SetLog(sim_, setsBefore).empty()) << "written to the station";
     EXPECT_TRUE(window_->manualMode);
@@ -117,14 +163,7 @@ TEST_F(MainWindowLeavingTest, AStationBackAfterTheListEmptiedIsSelectedAgainAndK
   ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
   CWnd *field = NameField();
   ASSERT_NE(field, nullptr);
-  field->SetFocus();
-  field->SetWindowText(u"");
-  ui::test::Type(field, u"Loft");
-  window_->deviceList.SetFocus();
-  ui::test::Pump();
-
-  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
-  ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(TypeThenEmptyTheList(field, u"Loft"));
   ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(new BaseStation(listed_)));
   ui::test::Pump();
@@ -137,25 +176,9 @@ TEST_F(MainWindowLeavingTest, AStationBackAfterTheListEmptiedIsSelectedAgainAndK
   EXPECT_EQ(Selected(), 0);
   ASSERT_TRUE(window_->manualMode);
   ASSERT_NE(window_->manualSheet, nullptr) << "Manual Setup was left";
-  CString shown;
-  field->GetWindowText(shown);
-  EXPECT_EQ(std::u16string(shown.GetString()), u"Loft");
+  EXPECT_EQ(Shown(field), u"Loft");
 
-  // Committed and written as Update writes, then read back from the station.
-  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
-  {
-    SessionGate::Pass write = window_->session.BeginOperation(true);
-    ASSERT_TRUE(write);
-    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
-  }
-  ASSERT_TRUE(sim_.WaitForRestarts(1));
-  BaseStationConfigWin check;
-  ASSERT_EQ(check.SetDevice(&listed_), 0);
-  check.SetPassword(validPassword_.c_str());
-  ASSERT_EQ(check.ReadConfiguration(), 0);
-  std::string name;
-  ASSERT_EQ(check.GetString(C("syNm"), name), 0);
-  EXPECT_EQ(name, "Loft");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBackName("Loft"));
 }
 
 // The list emptied and filled again with only the other station for now:
@@ -172,40 +195,18 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheOpenOneIsUnlistedKeeps
   const size_t setsBefore = sim_.Script().Sets().size();
   CWnd *field = NameField();
   ASSERT_NE(field, nullptr);
-  field->SetFocus();
-  field->SetWindowText(u"");
-  ui::test::Type(field, u"Loft");
-  window_->deviceList.SetFocus();
-  ui::test::Pump();
-
-  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
-  ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(TypeThenEmptyTheList(field, u"Loft"));
   ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   ASSERT_EQ(Selected(), -1);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    size_t alerts = 0;
-    ui::test::OnNextModal([&](CDialog *alert) {
-      ++alerts;
-      alert->EndDialog(IDOK);
-    });
     window_->deviceList.SetFocus();
-    RunSteppingAnyAnimation([&] {
-      if (c.arrowKey) {
-        ui::test::PressKey(&window_->deviceList, VK_DOWN);
-      } else {
-        ui::test::ClickListItem(&window_->deviceList, 0);
-      }
-      ui::test::Pump();
-    });
-    EXPECT_EQ(alerts, 1u);
+    EXPECT_EQ(ChooseAnsweringAlerts(c.arrowKey, 0), 1u);
     EXPECT_EQ(Selected(), -1) << "the other station was chosen";
     EXPECT_TRUE(window_->manualMode);
     ASSERT_NE(window_->manualSheet, nullptr) << "Manual Setup was left";
     ASSERT_NE(window_->session.GetHandle(), nullptr) << "the session was closed";
-    CString shown;
-    field->GetWindowText(shown);
-    EXPECT_EQ(std::u16string(shown.GetString()), u"Loft");
+    EXPECT_EQ(Shown(field), u"Loft");
     EXPECT_TRUE(SetLog(sim_, setsBefore).empty()) << "written to the station";
     // The refusal's guard has lapsed before the next try.
     ui::test::AdvanceClock(1000);
@@ -217,21 +218,7 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheOpenOneIsUnlistedKeeps
   ASSERT_GE(Selected(), 0);
   EXPECT_NE(window_->deviceList.GetItemText(Selected(), 0), CString(u"Zeller")) << "the open station is not selected";
 
-  // Committed and written as Update writes, then read back from the station.
-  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
-  {
-    SessionGate::Pass write = window_->session.BeginOperation(true);
-    ASSERT_TRUE(write);
-    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
-  }
-  ASSERT_TRUE(sim_.WaitForRestarts(1));
-  BaseStationConfigWin check;
-  ASSERT_EQ(check.SetDevice(&listed_), 0);
-  check.SetPassword(validPassword_.c_str());
-  ASSERT_EQ(check.ReadConfiguration(), 0);
-  std::string name;
-  ASSERT_EQ(check.GetString(C("syNm"), name), 0);
-  EXPECT_EQ(name, "Loft");
+  ASSERT_NO_FATAL_FAILURE(WriteAndReadBackName("Loft"));
 }
 
 // The same in the assistant with an unwritten change: "Discard Changes?"
@@ -246,8 +233,7 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheAssistantsStationIsUnl
   ASSERT_TRUE(window_->summaryMode);
   ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
 
-  window_->SendMessage(WM_WD_DEVICES_CLEARED, 0, 0);
-  ASSERT_EQ(window_->deviceList.GetItemCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(EmptyTheList());
   ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   ASSERT_EQ(Selected(), -1);
   for (UINT answer : {IDCANCEL, IDOK}) {
