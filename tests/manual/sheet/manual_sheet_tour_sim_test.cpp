@@ -1,8 +1,8 @@
 // Every section and tab of the manual configuration, on the richest station
 // of the tests (the README's disk station: disks, two radios, a guest
 // network, with accounts, profiles, logs and the music section added), in
-// the screen's fonts: each tab is photographed, and every check box and
-// radio button on it shows its whole text.
+// the screen's fonts: each tab is photographed, every check box and radio
+// button on it shows its whole text, and every control lies inside it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
