@@ -85,8 +85,6 @@ int32_t CreateRadioChoiceInfo(KVTypeRef *out, const char *title, int32_t control
 int32_t WDLayoutManager::FitToggleToText(CButton *button, const CString &text, bool rightAligned) {
   CRect rect = RectInParent(button);
   UINT flags = kMeasureWrap | (rightAligned ? kMeasureRightAlign : 0);
-  int32_t height = text.IsEmpty() ? 0 : MeasureTextHeight(button, text, rect.Width(), flags);
-  if (height > kToggleHeight) rect.bottom = rect.top + height;
   int32_t textWidth = MeasureTextWidth(button, text, flags);
   if (!text.IsEmpty() && textWidth < rect.Width()) {
     if (rightAligned) {
@@ -95,6 +93,11 @@ int32_t WDLayoutManager::FitToggleToText(CButton *button, const CString &text, b
       rect.right = rect.left + textWidth + kToggleTextPadding;
     }
   }
+  // The box breaks its text into lines beside the indicator, not across
+  // its whole width.
+  int32_t textRoom = std::max<int32_t>(rect.Width() - kToggleTextPadding, 1);
+  int32_t height = text.IsEmpty() ? 0 : MeasureTextHeight(button, text, textRoom, flags);
+  if (height > kToggleHeight) rect.bottom = rect.top + height;
   button->MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
   return height;
 }

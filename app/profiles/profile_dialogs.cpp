@@ -10,7 +10,6 @@ namespace {
 using four_char_codes::C;
 
 constexpr UINT kProfilesColumnTitle = 267;
-constexpr int kProfilesColumnWidth = 154;
 constexpr UINT kProfileNamePrompt = 264;
 constexpr UINT kRenameProfileTitle = 265;
 constexpr UINT kDuplicateProfileTitle = 272;
@@ -47,7 +46,10 @@ BOOL ProfilesDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   CString title;
   title.LoadString(kProfilesColumnTitle);
-  list_.InsertColumn(0, title, LVCFMT_LEFT, kProfilesColumnWidth);
+  // The one column spans the list, so its header and selection do too.
+  CRect client;
+  list_.GetClientRect(&client);
+  list_.InsertColumn(0, title, LVCFMT_LEFT, client.Width());
   FillProfileList();
   return TRUE;
 }

@@ -2,7 +2,6 @@
 // and group boxes. Clicks reach the parent as BN_CLICKED after the check
 // state changed, as the user sees it.
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -85,22 +84,17 @@ void UncheckGroup(const WindowRecord &record) {
   }
 }
 
-// Multiline buttons break their text at blanks to fit.
+// Multiline buttons break their text at blanks to fit, in the text metrics
+// the windows measure with, so that a window laid out for the lines it
+// measured shows those lines.
 QString Wrapped(const WindowRecord &record, const QString &text) {
   if (!(record.style & BS_MULTILINE) || !record.widget) return text;
-  QFontMetrics metrics(record.widget->font());
-  int width = std::max(record.widget->width() - (IsCheckKind(Kind(record.style)) || IsRadioKind(Kind(record.style)) ? kIndicatorWidth : 8), 1);
-  QString out, line;
-  for (const QString &word : text.split(' ')) {
-    QString candidate = line.isEmpty() ? word : line + ' ' + word;
-    if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
-      out += line + '\n';
-      line = word;
-    } else {
-      line = candidate;
-    }
-  }
-  return out + line;
+  const bool toggle = IsCheckKind(Kind(record.style)) || IsRadioKind(Kind(record.style));
+  const int width = std::max(record.widget->width() - (toggle ? kIndicatorWidth : 8), 1);
+  const std::u16string whole = text.toStdU16String();
+  QStringList lines;
+  for (std::u16string_view line : BreakTextLines(FontOf(record.font), whole, width)) lines << ToQString(line);
+  return lines.join('\n');
 }
 
 void ApplyText(WindowRecord &record) {

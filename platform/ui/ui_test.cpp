@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -347,15 +348,26 @@ bool ShowsWholeText(CWnd *button) {
   QWidget *widget = button ? WidgetOf(button->m_hWnd) : nullptr;
   if (!widget) return false;
   if (auto *combo = qobject_cast<QComboBox *>(widget)) return ShowsEveryItemWhole(combo);
+  // A multiline button draws its text broken into lines: each line must fit
+  // beside the indicator, and all of them in the height.
+  auto *asButton = qobject_cast<QAbstractButton *>(widget);
+  const bool multiline = asButton && (button->GetStyle() & BS_MULTILINE);
   CString text;
   button->GetWindowText(text);
-  QString shown =
-      ToQString(StripMnemonics(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength()))));
+  const QString drawn = multiline ? asButton->text()
+                                  : ToQString(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
+  const QFontMetrics metrics(widget->font());
+  int widest = 0;
+  QStringList lines = drawn.split('\n');
+  for (const QString &line : lines) {
+    QString shown = ToQString(StripMnemonics(line.toStdU16String()));
+    widest = std::max(widest, metrics.horizontalAdvance(shown));
+  }
   QStyle *style = widget->style();
   int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
-               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) +
-               QFontMetrics(widget->font()).horizontalAdvance(shown);
-  return widget->width() >= needed;
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) + widest;
+  if (widget->width() < needed) return false;
+  return !multiline || widget->height() >= static_cast<int>(lines.size()) * metrics.height();
 }
 
 uintptr_t NativeWindowId(CWnd *window) {

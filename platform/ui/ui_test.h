@@ -76,9 +76,10 @@ bool Screenshot(CWnd *window, const std::string &path);
 // A PNG of the whole screen, every shown window as it is stacked (under a
 // real X server what the user sees).
 bool ScreenScreenshot(const std::string &path);
-// Whether a check box or radio button is wide enough for what it draws: its
-// indicator, the gap and its whole text, in Qt's own metrics of its font; a
-// combo box, for each of its items with its frame and arrow.
+// Whether a check box or radio button is large enough for what it draws: its
+// indicator, the gap and its whole text, in Qt's own metrics of its font (a
+// multiline one: each line it breaks its text into, and the height of all of
+// them); a combo box, for each of its items with its frame and arrow.
 bool ShowsWholeText(CWnd *button);
 // The window system's id of a top-level window that was shown (its X window
 // under xcb), 0 for none.

@@ -317,6 +317,29 @@ TEST_F(LayoutTest, ADateTimePickerIsLeftHiddenForItsCaller) {
   EXPECT_EQ(entry.kind, kControlDateTime);
 }
 
+// A check box breaks its text in the room beside its indicator: in the
+// screen's fonts, a label needing two or more lines gets the height for all
+// of them at every width of the column.
+TEST_F(LayoutTest, AWrappedCheckBoxGetsTheHeightOfEveryLineItDraws) {
+  ui::SetTextMetrics(nullptr);
+  const char16_t *const texts[] = {u"Share disks over the Internet using Tallyho",
+                                   u"Allow this network to be extended by other base stations",
+                                   u"wireless wireless wireless wireless"};
+  for (const char16_t *text : texts) {
+    // The box's room is the page's width - 120 (the column at 100, the
+    // right inset 20): from far too narrow for one line to wide enough.
+    for (int32_t pageWidth = 200; pageWidth <= 480; pageWidth += 3) {
+      MakePage(pageWidth, 300, 100, 20);
+      CButton *box = manager_->AddCheckbox("share", text, nullptr, -1, false);
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(ui::test::ShowsWholeText(box)) << TextOf(box) << " in a page " << pageWidth << " wide, "
+                                                 << RectOf(box).Width() << "x" << RectOf(box).Height();
+      EXPECT_GE(manager_->CursorY(), RectOf(box).bottom) << "the next row overlaps the box";
+      manager_.reset();
+    }
+  }
+}
+
 // The other cases count fixed-width characters; here the screen's fonts measure
 // the text, as the check box draws it.
 TEST_F(LayoutTest, CheckBoxesAndCheckBoxLabelsShowTheirWholeTextInTheScreenFonts) {

@@ -63,8 +63,18 @@ TEST_F(ProfilesDialogTest, ListsTheProfilesAndEnablesTheButtonsWithASelection) {
     EXPECT_FALSE(AnyButtonEnabled(dialog));
     ui::test::ClickListItem(list, 1);
     EXPECT_TRUE(ButtonsEnabled(dialog));
+    EXPECT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("profiles_dialog.png")));
   }));
   EXPECT_FALSE(RunProfilesDialog(nullptr));
+}
+
+// The column, its header and the selection span the whole list.
+TEST_F(ProfilesDialogTest, TheProfilesColumnSpansTheList) {
+  EXPECT_TRUE(Run([](CDialog *, CListCtrl *list) {
+    CRect client;
+    list->GetClientRect(&client);
+    EXPECT_EQ(list->GetColumnWidth(0), client.Width());
+  }));
 }
 
 TEST_F(ProfilesDialogTest, DeletingTheCurrentProfileIsRefusedAndAnotherOneGoes) {

@@ -117,10 +117,13 @@ TEST_F(StatisticsPageSimTest, ClientsAndLeasesFillTheirColumns) {
 
   CListCtrl *leases = List(&page_->dhcpClientsPage, IDC_DHCP_CLIENT_LIST);
   ASSERT_NE(leases, nullptr);
-  // Address, MAC address, lease time, client: told apart by their widths.
+  // Address, MAC address, lease time, client: told apart by their widths;
+  // the client takes the rest of the header.
   std::vector<int> widths;
   for (int i = 0; i < leases->GetHeaderCtrl()->GetItemCount(); ++i) widths.push_back(leases->GetColumnWidth(i));
-  EXPECT_EQ(widths, (std::vector<int>{100, 120, 160, 100}));
+  CRect leasesClient;
+  leases->GetClientRect(&leasesClient);
+  EXPECT_EQ(widths, (std::vector<int>{100, 120, 160, leasesClient.Width() - 380}));
   ASSERT_EQ(leases->GetItemCount(), 3);
   EXPECT_EQ(Row(leases, 0, 4), (std::vector<std::string>{"10.0.1.3", "aa:bb:cc:00:00:01", "2026-12-16", "id-1"}))
       << "an empty host name gives the client identifier";
@@ -147,6 +150,20 @@ TEST_F(StatisticsPageSimTest, TheLogsColumnsReachTheListsRightEdge) {
   CRect client;
   log->GetClientRect(&client);
   EXPECT_EQ(columns, client.Width()) << "the message column takes the rest of the header";
+}
+
+// So do the columns of the wireless clients and of the DHCP leases.
+TEST_F(StatisticsPageSimTest, TheClientListsColumnsReachTheListsRightEdge) {
+  Show({C("bpli")});
+  for (CListCtrl *list : {List(&page_->wirelessClientsPage, IDC_WIRELESS_CLIENT_LIST),
+                          List(&page_->dhcpClientsPage, IDC_DHCP_CLIENT_LIST)}) {
+    ASSERT_NE(list, nullptr);
+    int columns = 0;
+    for (int i = 0; i < list->GetHeaderCtrl()->GetItemCount(); ++i) columns += list->GetColumnWidth(i);
+    CRect client;
+    list->GetClientRect(&client);
+    EXPECT_EQ(columns, client.Width()) << list->GetDlgCtrlID();
+  }
 }
 
 TEST_F(StatisticsPageSimTest, ALineByPollAndByEventShowsOnce) {

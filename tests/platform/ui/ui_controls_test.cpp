@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_host.h"
+#include "platform/ui/ui_text_metrics.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -122,6 +126,33 @@ TEST_F(ControlsTest, APushButtonBecomesTheDefaultOneByItsStyle) {
   button.SetButtonStyle(BS_DEFPUSHBUTTON);
   EXPECT_NE(ui::test::Dump(&button).find(" default"), std::string::npos);
   EXPECT_EQ(button.GetButtonStyle() & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+}
+
+// A multiline check box breaks its text beside its indicator (20 px) where
+// the text metrics in use say, as a window measures it for its layout: with
+// 6 px a character, "Share disks over WAN" is 120 px.
+TEST_F(ControlsTest, AMultilineCheckBoxBreaksItsTextInTheMetricsInUse) {
+  ui::FakeTextMetrics metrics(6, 13);
+  ui::SetTextMetrics(&metrics);
+  struct Case {
+    int width;
+    const char *lines;
+  } cases[] = {
+      {140, "Share disks over WAN"},
+      {139, "Share disks over\nWAN"},
+      {100, "Share disks\nover WAN"},
+      {40, "Share\ndisks\nover\nWAN"},
+  };
+  for (const Case &c : cases) {
+    CButton box;
+    ASSERT_TRUE(box.Create(u"Share disks over WAN", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE,
+                           CRect(0, 0, c.width, 60), &parent, 310));
+    auto *widget = qobject_cast<QAbstractButton *>(ui::WidgetOf(box.m_hWnd));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->text().toStdString(), c.lines) << c.width;
+    box.DestroyWindow();
+  }
+  ui::SetTextMetrics(nullptr);
 }
 
 // ---- Edit fields ----

@@ -1,0 +1,156 @@
+// Every section and tab of the manual configuration, on the richest station
+// of the tests (the README's disk station: disks, two radios, a guest
+// network, with accounts, profiles, logs and the music section added), in
+// the screen's fonts: each tab is photographed, every check box and radio
+// button on it shows its whole text, and every control lies inside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/kv/kv_binary.h"
+#include "core/kv/kv_format_builder.h"
+#include "core/loop/task_queue.h"
+#include "manual/pages/config_property_sheet.h"
+#include "manual/wendock/access_control_sub_page.h"
+#include "platform/ui/ui_text_metrics.h"
+#include "station/model/key_paths.h"
+#include "tests/manual/real_sheet_fixture.h"
+#include "tests/sim/station/sim_store.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// usbF: sharing disks over the WAN, and advertising them wide-area.
+constexpr int32_t kOverWanAndWideArea = 0x8 | 0x200;
+
+class ManualSheetTourSimTest : public RealSheetTest {
+ protected:
+  void SetUp() override {
+    RealSheetTest::SetUp();
+    ui::SetTextMetrics(nullptr);
+    // The event monitor reads its stream on the task queues.
+    ASSERT_EQ(TaskQueue_Initialize(), 0);
+    const char *root = std::getenv("WD_SOURCE_DIR");
+    SimStore store;
+    std::string failed;
+    ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/disk_station.plist", &store,
+                            &failed),
+              0)
+        << failed;
+    station_.SetStore(store);
+    SetFeatures({C("wiPL"), C("sbDB"), C("GstN"), C("WPA-"), C("AES-"), C("MSto"), C("IntD"), C("EraI"),
+                 C("ArcI"), C("AMon"), C("DisF"), C("UsDb"), C("wTHO"), C("Prof"), C("RsIN"), C("afup"),
+                 C("SySt"), C("mDft"), C("SysL"), C("bpli"), C("802n"), C("802a"), C("NDeH")});
+    Set(C("usbF"), "%i", kOverWanAndWideArea);
+    // The station file has no DHCP range: a configured station has one.
+    Set(C("dhBg"), "%s", "10.0.1.2");
+    Set(C("dhEn"), "%s", "10.0.1.200");
+    Set(C("sySt"), "{problems=[{code=rdNS;}]}");
+    KVOwned profiles;
+    ASSERT_EQ(KVCreateFormatted(nullptr, profiles.out(),
+                                "{profiles=[{name=Home;syNm=Storeroom;}{name=Away;syNm=Storeroom;}]currentProfile=%i}",
+                                0),
+              0);
+    KVDataRef binary = nullptr;
+    ASSERT_EQ(KVBinaryWrite(nullptr, profiles.get(), &binary), 0);
+    KVOwned profilesData(binary);
+    ASSERT_EQ(station_.SetProperty(C("Prof"), binary), 0);
+  }
+  template <typename... Args>
+  void Set(uint32_t code, const char *format, Args... args) {
+    KVOwned value;
+    ASSERT_EQ(KVCreateFormatted(nullptr, value.out(), format, args...), 0) << format;
+    ASSERT_EQ(station_.SetProperty(code, value.get()), 0) << format;
+  }
+
+  // The check boxes and radio buttons shown on window and its children that
+  // cut their text, by their text.
+  static void CollectCutBoxes(CWnd *window, std::vector<std::string> *cut) {
+    for (CWnd *child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      if (!child->IsWindowVisible()) continue;
+      CollectCutBoxes(child, cut);
+      auto *button = dynamic_cast<CButton *>(child);
+      const UINT kind = button ? button->GetButtonStyle() & BS_TYPEMASK : 0;
+      const bool toggle = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+                          kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+      if (!toggle || ui::test::ShowsWholeText(child)) continue;
+      CString text;
+      child->GetWindowText(text);
+      CRect rect;
+      child->GetWindowRect(&rect);
+      cut->push_back(text.ToUtf8() + " (" + std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()) +
+                     ")");
+    }
+  }
+  // The visible controls of window that reach out of its client area, by
+  // their text.
+  static void CollectControlsOutside(CWnd *window, std::vector<std::string> *outside) {
+    CRect area;
+    window->GetClientRect(&area);
+    window->ClientToScreen(&area);
+    for (CWnd *child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      if (!child->IsWindowVisible()) continue;
+      CRect rect;
+      child->GetWindowRect(&rect);
+      if (rect.left >= area.left && rect.top >= area.top && rect.right <= area.right && rect.bottom <= area.bottom)
+        continue;
+      CString text;
+      child->GetWindowText(text);
+      outside->push_back(text.ToUtf8() + " (" + std::to_string(rect.right - area.left) + "," +
+                         std::to_string(rect.bottom - area.top) + " in " + std::to_string(area.Width()) + "x" +
+                         std::to_string(area.Height()) + ")");
+    }
+  }
+  // Shows the tab (the section itself for a section without tabs),
+  // photographs it and checks its controls.
+  void LookAt(int32_t section, int32_t tab, const std::string &name) {
+    SCOPED_TRACE(name);
+    CWnd *shown = sheet_->SelectPage(section, tab);
+    ASSERT_NE(shown, nullptr);
+    ui::test::Pump();
+    EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile(name)));
+    std::vector<std::string> cut, outside;
+    CollectCutBoxes(shown, &cut);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    CollectControlsOutside(shown, &outside);
+    EXPECT_EQ(outside, std::vector<std::string>{});
+  }
+};
+
+TEST_F(ManualSheetTourSimTest, EveryTabShowsItsControlsWhole) {
+  ReadAndShow();
+  const int32_t sections[] = {kPageWendock, kPageInternet, kPageMusic, kPagePrinters,
+                              kPageDisks,   kPageAdvanced, kPageLogs,  kPageErrors};
+  int tabsSeen = 0;
+  for (int32_t section : sections) {
+    ConfigPage *page = sheet_->GetPageByCode(section);
+    ASSERT_NE(page, nullptr) << section;
+    if (!sheet_->SelectPage(section, -1)) continue;  // a section this station lacks
+    ui::test::Pump();
+    const std::vector<int32_t> codes = TabCodes(page);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      LookAt(section, codes[i], "tour-" + std::to_string(section) + "-" + std::to_string(i) + ".png");
+      ++tabsSeen;
+    }
+  }
+  EXPECT_GT(tabsSeen, 20);
+}
+
+// The access control tab with its list of addresses. (With RADIUS, the
+// rows and the explanation of the RADIUS type need about 40 pixels more
+// than the tab has: the explanation is cut at the bottom.)
+TEST_F(ManualSheetTourSimTest, TheAccessControlListShowsItsControlsWhole) {
+  ReadAndShow();
+  std::string mode;
+  MakeRadioKeyPath(&mode, kEveryRadio, C("bsAT"));
+  for (int32_t accessMode : {AccessControlSubPage::kModeOff, AccessControlSubPage::kModeLocal}) {
+    ASSERT_EQ(session_->SetIntAtPath(mode.c_str(), accessMode), 0);
+    sheet_->PopulateAllPages(false);
+    LookAt(kPageWendock, kPageWendock + 5, "tour-access-control-" + std::to_string(accessMode) + ".png");
+  }
+}
+
+}  // namespace
