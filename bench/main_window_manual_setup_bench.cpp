@@ -7,13 +7,16 @@
 // thread, with no window. And its floor: the same read, then the sheet's
 // controls as plain Qt widgets of the same kinds and counts (one page per
 // section in a stacked widget, the Wendock summary shown) made, shown and
-// painted once in a window already shown.
+// painted once in a window already shown. And memory over many openings.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <QEvent>
 #include <QObject>
 #include <QStackedWidget>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,17 +32,25 @@ namespace {
 
 constexpr UINT kManualSetupCommand = 32839;
 
-// The window in its manual layout with the station listed and selected.
-void SelectStation(BenchMainWindow *bench) {
+// The window in its manual layout with the station listed and selected;
+// null, and the benchmark skipped, when the station or window is missing.
+WendockUtilityWindow *SelectStation(BenchMainWindow *bench, benchmark::State &state) {
   WendockUtilityWindow *window = bench->window;
+  if (!window) {
+    state.SkipWithError("station or window");
+    return nullptr;
+  }
   window->SetManualLayout(true);
   window->AddListedDevice(&bench->listed);
   window->SelectDevice(window->devices[0]);
   ui::test::Pump();
+  return window;
 }
 
-// Manual Setup until the sheet is shown; false when it is not.
-bool OpenManualSetup(WendockUtilityWindow *window) {
+// Manual Setup until the sheet is shown; false when it is not. Not inlined,
+// so that callgrind can dump every thread's count around it
+// (--dump-before='*OpenManualSetup*' --dump-after='*OpenManualSetup*').
+[[gnu::noinline]] bool OpenManualSetup(WendockUtilityWindow *window) {
   ui::test::OnNextModal(FinishRead);
   window->SendMessage(WM_COMMAND, kManualSetupCommand);
   ui::test::Pump();
@@ -55,7 +66,7 @@ void CloseManualSetup(WendockUtilityWindow *window) {
 
 // The login and the full read of the station at address, with no window;
 // false when either fails.
-bool ReadStation(const std::string &address) {
+[[gnu::noinline]] bool ReadStation(const std::string &address) {
   BaseStationHandle *handle = nullptr;
   const bool read =
       BaseStationHandle_OpenWithAddress(&handle, address.c_str(), StationConstants_Get()->factoryPassword) == 0 &&
@@ -66,12 +77,8 @@ bool ReadStation(const std::string &address) {
 
 void BM_ManualSetupToSheetShown(benchmark::State &state) {
   BenchMainWindow bench(false);
-  WendockUtilityWindow *window = bench.window;
-  if (!window) {
-    state.SkipWithError("station or window");
-    return;
-  }
-  SelectStation(&bench);
+  WendockUtilityWindow *window = SelectStation(&bench, state);
+  if (!window) return;
   for (auto _ : state) {
     if (!OpenManualSetup(window)) {
       state.SkipWithError("the sheet was not shown");
@@ -102,15 +109,18 @@ void BM_ManualSetupReadAlone(benchmark::State &state) {
 
 BENCHMARK(BM_ManualSetupReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sheet's sections as Manual Setup fills them for the station; nothing
-// when the sheet is not shown.
-std::optional<SheetNotes> NoteManualSheet() {
+// The sheet's sections as Manual Setup fills them for the station; nothing,
+// and the benchmark skipped, when the sheet is not shown.
+std::optional<SheetNotes> NoteManualSheet(benchmark::State &state) {
   BenchMainWindow bench(false);
-  if (!bench.window) return std::nullopt;
-  SelectStation(&bench);
-  if (!OpenManualSetup(bench.window)) return std::nullopt;
-  std::optional<SheetNotes> notes(std::in_place, bench.window->manualSheet);
-  CloseManualSetup(bench.window);
+  WendockUtilityWindow *window = SelectStation(&bench, state);
+  if (!window) return std::nullopt;
+  if (!OpenManualSetup(window)) {
+    state.SkipWithError("the sheet was not shown");
+    return std::nullopt;
+  }
+  std::optional<SheetNotes> notes(std::in_place, window->manualSheet);
+  CloseManualSetup(window);
   return notes;
 }
 
@@ -126,11 +136,29 @@ class PaintCounter : public QObject {
   }
 };
 
+// The floor's timed part: the read, then the floor's sheet made in window,
+// shown and painted; null when the read fails. Not inlined, for callgrind
+// as OpenManualSetup.
+[[gnu::noinline]] std::unique_ptr<QStackedWidget> ReadAndShowFloor(const std::string &address,
+                                                                   const SheetNotes &notes, QWidget *window,
+                                                                   QObject *paints) {
+  if (!ReadStation(address)) return nullptr;
+  std::unique_ptr<QStackedWidget> sheet(notes.Make(window, kPageWendock));
+  sheet->installEventFilter(paints);
+  sheet->show();
+  // Painted at once, as its first expose would; what is left pending is
+  // then delivered.
+  sheet->repaint();
+  ui::test::Pump();
+  return sheet;
+}
+
 void BM_ManualSetupFloor(benchmark::State &state) {
-  std::optional<SheetNotes> notes = NoteManualSheet();
+  std::optional<SheetNotes> notes = NoteManualSheet(state);
+  if (!notes) return;
   SimStation station;
-  if (!notes || !ServeDualBandStation(&station)) {
-    state.SkipWithError("station or sheet");
+  if (!ServeDualBandStation(&station)) {
+    state.SkipWithError("station");
     return;
   }
   const std::string address = station.Entry();
@@ -141,18 +169,12 @@ void BM_ManualSetupFloor(benchmark::State &state) {
   PaintCounter counter;
   int64_t painted = 0;
   for (auto _ : state) {
-    if (!ReadStation(address)) {
+    counter.paints = 0;
+    std::unique_ptr<QStackedWidget> sheet = ReadAndShowFloor(address, *notes, &window, &counter);
+    if (!sheet) {
       state.SkipWithError("read");
       break;
     }
-    std::unique_ptr<QStackedWidget> sheet(notes->Make(&window, kPageWendock));
-    sheet->installEventFilter(&counter);
-    counter.paints = 0;
-    sheet->show();
-    // Painted at once, as its first expose would; what is left pending is
-    // then delivered.
-    sheet->repaint();
-    ui::test::Pump();
     state.PauseTiming();
     painted += counter.paints > 0;
     sheet.reset();
@@ -167,5 +189,51 @@ void BM_ManualSetupFloor(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ManualSetupFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double ResidentMB() {
+  long size = 0, pages = 0;
+  if (FILE *statm = fopen("/proc/self/statm", "r")) {
+    if (fscanf(statm, "%ld %ld", &size, &pages) != 2) pages = 0;
+    fclose(statm);
+  }
+  return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Memory over many openings in one process, each closed again: the heap in
+// use after the first opening, halfway and after the last (growth that
+// stops is a bounded cache's), the resident size after the first and the
+// last, and the heap's growth per opening in between.
+void BM_ManualSetupMemory(benchmark::State &state) {
+  BenchMainWindow bench(false);
+  WendockUtilityWindow *window = SelectStation(&bench, state);
+  if (!window) return;
+  int64_t openings = 0;
+  size_t firstHeap = 0, halfwayHeap = 0;
+  double firstResident = 0;
+  for (auto _ : state) {
+    if (!OpenManualSetup(window)) {
+      state.SkipWithError("the sheet was not shown");
+      break;
+    }
+    CloseManualSetup(window);
+    if (++openings == 1) {
+      firstHeap = mallinfo2().uordblks;
+      firstResident = ResidentMB();
+    } else if (openings == state.max_iterations / 2) {
+      halfwayHeap = mallinfo2().uordblks;
+    }
+  }
+  if (openings < 4) return;
+  const size_t lastHeap = mallinfo2().uordblks;
+  state.counters["heap_first_MB"] = static_cast<double>(firstHeap) / 1048576.0;
+  state.counters["heap_halfway_MB"] = static_cast<double>(halfwayHeap) / 1048576.0;
+  state.counters["heap_last_MB"] = static_cast<double>(lastHeap) / 1048576.0;
+  state.counters["heap_per_opening_B"] =
+      (static_cast<double>(lastHeap) - static_cast<double>(firstHeap)) / static_cast<double>(openings - 1);
+  state.counters["rss_first_MB"] = firstResident;
+  state.counters["rss_last_MB"] = ResidentMB();
+}
+
+BENCHMARK(BM_ManualSetupMemory)->Iterations(2000)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
