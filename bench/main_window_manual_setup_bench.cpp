@@ -48,8 +48,9 @@ WendockUtilityWindow *SelectStation(BenchMainWindow *bench, benchmark::State &st
 }
 
 // Manual Setup until the sheet is shown; false when it is not. Not inlined,
-// so that callgrind can dump every thread's count around it
-// (--dump-before='*OpenManualSetup*' --dump-after='*OpenManualSetup*').
+// so that callgrind can count every thread's work in it: zeroed as it is
+// entered, dumped as the timing pauses after it
+// (--zero-before='*OpenManualSetup*' --dump-before='benchmark::State::PauseTiming*').
 [[gnu::noinline]] bool OpenManualSetup(WendockUtilityWindow *window) {
   ui::test::OnNextModal(FinishRead);
   window->SendMessage(WM_COMMAND, kManualSetupCommand);
