@@ -6,89 +6,17 @@
 // section in a stacked widget, made once; the floor only switches the page.
 #include <benchmark/benchmark.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
-#include <QTabBar>
-#include <QTreeWidget>
 #include <array>
-#include <string>
+#include <memory>
 
 #include "bench/manual_sheet_bench_support.h"
-#include "manual/pages/config_page.h"
+#include "bench/manual_sheet_mirror.h"
 #include "manual/pages/page_codes.h"
 
 namespace {
 
 constexpr std::array<int32_t, 2> kOtherSections = {kPageInternet, kPageAdvanced};
-constexpr std::array<int32_t, 8> kFloorSections = {kPageWendock, kPageInternet, kPageMusic, kPagePrinters,
-                                                   kPageDisks,   kPageAdvanced, kPageLogs,  kPageErrors};
-
-std::u16string ClassOf(CWnd *window) {
-  char16_t name[64] = {};
-  GetClassNameW(window->GetSafeHwnd(), name, 64);
-  return name;
-}
-
-// A plain Qt widget of the window's kind; null for a container, whose
-// children are mirrored into a plain widget instead.
-QWidget *MirrorControl(CWnd *window, QWidget *parent) {
-  const std::u16string kind = ClassOf(window);
-  const DWORD style = window->GetStyle();
-  CString text;
-  window->GetWindowText(text);
-  const QString shown = QString::fromStdU16String(std::u16string(text.GetString(), text.GetLength()));
-  if (kind == u"STATIC") return new QLabel(shown, parent);
-  if (kind == u"EDIT") {
-    if (style & ES_MULTILINE) return new QPlainTextEdit(shown, parent);
-    return new QLineEdit(shown, parent);
-  }
-  if (kind == u"BUTTON") {
-    switch (style & 0xF) {
-      case BS_CHECKBOX:
-      case BS_AUTOCHECKBOX: return new QCheckBox(shown, parent);
-      case BS_RADIOBUTTON:
-      case BS_AUTORADIOBUTTON: return new QRadioButton(shown, parent);
-      case BS_GROUPBOX: return new QGroupBox(shown, parent);
-      default: return new QPushButton(shown, parent);
-    }
-  }
-  if (kind == u"COMBOBOX") {
-    auto *combo = new QComboBox(parent);
-    combo->setEditable((style & 0x3) == CBS_DROPDOWN);
-    combo->addItem(shown);
-    return combo;
-  }
-  if (kind == u"SysListView32") return new QTreeWidget(parent);
-  if (kind == u"msctls_progress32") return new QProgressBar(parent);
-  if (kind == u"SysDateTimePick32") return new QDateTimeEdit(parent);
-  if (kind == u"SysTabControl32") return new QTabBar(parent);
-  return nullptr;
-}
-
-// The window's children as plain Qt widgets in parent, recursively.
-void MirrorChildren(CWnd *window, QWidget *parent) {
-  for (CWnd *child = window->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-    CRect rect;
-    child->GetWindowRect(&rect);
-    window->ScreenToClient(&rect);
-    QWidget *mirror = MirrorControl(child, parent);
-    if (!mirror) {
-      mirror = new QWidget(parent);
-      MirrorChildren(child, mirror);
-    }
-    mirror->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
-    mirror->setVisible(child->IsWindowVisible() != FALSE);
-  }
-}
 
 // The sheet with the session's pages filled and the Wendock summary shown;
 // null when it cannot be made.
@@ -127,26 +55,19 @@ class SheetSwitcher : public Switcher {
 // The floor: the sections' controls mirrored once into a stacked widget.
 class FloorStack : public Switcher {
  public:
-  explicit FloorStack(SheetSwitcher *sheet) {
-    stack_.setGeometry(0, 0, 800, 540);
-    for (int32_t code : kFloorSections) {
-      sheet->Show(code);
-      auto *page = new QWidget;
-      if (ConfigPage *section = sheet->Sheet()->GetPageByCode(code)) MirrorChildren(section, page);
-      stack_.addWidget(page);
-    }
-    stack_.show();
+  explicit FloorStack(SheetSwitcher *sheet) : stack_(SheetNotes(sheet->Sheet()).Make(nullptr, kPageWendock)) {
+    stack_->show();
     ui::test::Pump();
   }
   void Show(int32_t section) override {
     for (size_t i = 0; i < kFloorSections.size(); ++i) {
-      if (kFloorSections[i] == section) stack_.setCurrentIndex(static_cast<int>(i));
+      if (kFloorSections[i] == section) stack_->setCurrentIndex(static_cast<int>(i));
     }
     ui::test::Pump();
   }
 
  private:
-  QStackedWidget stack_;
+  std::unique_ptr<QStackedWidget> stack_;
 };
 
 void SwitchToSummary(benchmark::State &state, Switcher *switcher) {
