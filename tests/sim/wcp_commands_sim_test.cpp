@@ -295,6 +295,28 @@ TEST_P(WCPCommandsTest, RestartRefusesConnectionsThenTakesTheNewPassword) {
   free(value);
 }
 
+// A Stop during the downtime ends the restart: the station stays closed,
+// and started again it restarts on the next acRB like a fresh one.
+TEST_P(WCPCommandsTest, AStopDuringTheRestartEndsItAndTheStationStartsAfresh) {
+  station_.SetRestartDowntime(600000);
+  ASSERT_EQ(Commands({{C("acRB"), 0, 0}}), 0);
+  ASSERT_TRUE(station_.WaitForDown());
+  station_.Stop();
+  int32_t err = 0;
+  Get(kName, &err);
+  EXPECT_EQ(err, kConnectionClosedErr);
+
+  station_.SetRestartDowntime(0);
+  ASSERT_EQ(station_.Start("127.0.0.1", station_.port()), 0);
+  ASSERT_EQ(station_.Entry(), address_);
+  EXPECT_EQ(Get(kName, &err), "Attic");
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(Commands({{C("acRB"), 0, 0}}), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1)) << "the ended restart still held the station";
+  EXPECT_EQ(Get(kName, &err), "Attic");
+  EXPECT_EQ(err, 0);
+}
+
 TEST_P(WCPCommandsTest, CallFunctionGivesStatusAndOutputs) {
   KVOwned outputs;
   ASSERT_EQ(KVCreateFormatted(nullptr, outputs.out(), "{lease=%i}", 3600), 0);

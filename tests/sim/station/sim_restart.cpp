@@ -94,7 +94,7 @@ void SimStation::RequestRestart() {
 }
 
 void SimStation::RestartMain() {
-  Stop();
+  Close();
   std::unique_lock<std::mutex> lock(mutex_);
   if (restartObserver_) {
     SimStore store = store_;
@@ -105,14 +105,20 @@ void SimStation::RestartMain() {
   down_ = true;
   changed_.notify_all();
   changed_.wait_for(lock, std::chrono::milliseconds(restartDowntimeMs_), [&] { return quitting_ || downtimeEnded_; });
-  if (quitting_) return;
+  if (quitting_) {
+    // Stopped during the downtime: the station stays closed.
+    down_ = false;
+    restarting_ = false;
+    changed_.notify_all();
+    return;
+  }
   if (pendingPassword_) password_ = pendingPassword_;
   pendingPassword_.reset();
   install_ = Install();
   std::string address = address_;
   uint16_t port = port_;
   lock.unlock();
-  Start(address, port);
+  Listen(address, port);
   lock.lock();
   if (restartObserver_) {
     SimStore store = store_;

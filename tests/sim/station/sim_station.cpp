@@ -163,12 +163,19 @@ void SimSession::WriteEndless(const SimHeader &header, uint32_t code) {
 
 SimStation::SimStation(const SimConstants &constants) : constants_(constants) {}
 
-SimStation::~SimStation() {
-  EndRestarts();
-  Stop();
-}
+SimStation::~SimStation() { Stop(); }
 
 int32_t SimStation::Start(const std::string &address, uint16_t port) {
+  int32_t err = Listen(address, port);
+  if (err == 0) {
+    // Restarts again, after a Stop ended them.
+    std::lock_guard<std::mutex> lock(mutex_);
+    quitting_ = false;
+  }
+  return err;
+}
+
+int32_t SimStation::Listen(const std::string &address, uint16_t port) {
   if (listener_ >= 0 || acceptThread_.joinable()) return kAlreadyErr;
   sockaddr_storage storage = {};
   socklen_t length = 0;
@@ -221,6 +228,12 @@ int32_t SimStation::Start(const std::string &address, uint16_t port) {
 }
 
 void SimStation::Stop() {
+  // A restart under way would close and open the listener on its own thread.
+  EndRestarts();
+  Close();
+}
+
+void SimStation::Close() {
   if (!acceptThread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -87,7 +87,8 @@ class SimStation {
   // one. kAlreadyErr when already started, kParamErr for an address that does not
   // parse, else the socket error (errno mapped as platform/net does).
   int32_t Start(const std::string &address, uint16_t port);
-  // Closes the listener and every connection and waits for their threads.
+  // Ends a restart under way, closes the listener and every connection and
+  // waits for their threads.
   void Stop();
 
   uint16_t port() const;
@@ -126,7 +127,7 @@ class SimStation {
   // A restart (acRB or acRI received) closes the listener and every
   // connection, refuses connections for the downtime (or until
   // EndDowntime), then listens on the same port with the password a set of
-  // syPW gave. Take Entry() before a restart. Stop only when no restart runs.
+  // syPW gave. Take Entry() before a restart.
   void SetRestartDowntime(int32_t ms);
   void EndDowntime();
   // Wait (30 s real-time bound) until a restart has closed everything, or
@@ -148,6 +149,9 @@ class SimStation {
   // closed, reset, or dropped at once (the peer is gone or the station stops).
   enum class After { kKeepOpen, kClose, kReset, kDrop };
 
+  // Start and Stop without their restart bookkeeping, as a restart uses them.
+  int32_t Listen(const std::string &address, uint16_t port);
+  void Close();
   void AcceptLoop();
   void Serve(Connection *connection);
   After ServeOne(SimSession *session);

@@ -175,8 +175,10 @@ TEST_F(MainWindowFirmwareTest, AnUploadWithAnUnwrittenPasswordReadsTheStationAga
   UploadSeen seen;
   ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
   ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
-  ui::test::OnNextModal(FinishProgress);
+  std::thread stepper;
+  ui::test::OnNextModal(FinishReReadStepping(&stepper));
   window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
+  if (stepper.joinable()) stepper.join();
   ui::test::Pump();
 
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);

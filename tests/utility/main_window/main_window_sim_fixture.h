@@ -86,6 +86,16 @@ class MainWindowSimTest : public MainWindowTest {
     EXPECT_EQ(progress->Kind(), kProgressReading);
     ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the read never ended";
   }
+  // The progress of the read after a restart, finished. A read that failed
+  // there takes the window back to the list's layout, whose animation steps
+  // on the virtual clock: *stepper steps it (the test joins it), so that the
+  // failure is told at once.
+  ui::test::ModalHandler FinishReReadStepping(std::thread *stepper) {
+    return [this, stepper](CDialog *open) {
+      FinishProgress(open);
+      if (window_->operationResult != 0) *stepper = StepAnimation();
+    };
+  }
   // The password dialog answered with password, or cancelled without one.
   static void AnswerPassword(const char16_t *password) {
     ui::test::OnNextModal([password](CDialog *dialog) {

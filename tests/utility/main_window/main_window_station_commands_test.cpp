@@ -3,6 +3,7 @@
 // the profiles, checked in what the station received.
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -394,8 +395,10 @@ TEST_F(MainWindowStationCommandsTest, RestartWithAnUnwrittenPasswordReadsTheStat
   AnswerAlert(IDOK);
   ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
   ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
-  ui::test::OnNextModal(FinishProgress);
+  std::thread stepper;
+  ui::test::OnNextModal(FinishReReadStepping(&stepper));
   window_->SendMessage(WM_COMMAND, ID_RESTART);
+  if (stepper.joinable()) stepper.join();
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   EXPECT_EQ(alerts_.size(), 1u) << "only the unsaved-changes warning";
