@@ -82,7 +82,7 @@ void InternetPage::UpdateTabsForConnectionType() {
   }
 }
 
-int32_t InternetPage::UpdateTabsForSharingMode() {
+int32_t InternetPage::UpdateTabsForSharingMode(bool fillDHCP) {
   int32_t mode = 0;
   if (!session) return 0;
   int32_t err = session->GetInt(C("bsRM"), &mode);
@@ -100,12 +100,12 @@ int32_t InternetPage::UpdateTabsForSharingMode() {
         RemoveTab(&natPage);
         append(&dhcpPage);
       }
-      dhcpPage.PopulateControls(false);
+      if (fillDHCP) dhcpPage.PopulateControls(false);
       append(&natPage);
       break;
     case kSharingDHCPOnly:
       append(&dhcpPage);
-      dhcpPage.PopulateControls(false);
+      if (fillDHCP) dhcpPage.PopulateControls(false);
       RemoveTab(&natPage);
       break;
     case kSharingNATOnly:
@@ -135,7 +135,8 @@ void InternetPage::PopulateControls(bool firstPopulationFlag) {
     }
   }
   UpdateTabsForConnectionType();
-  UpdateTabsForSharingMode();
+  // The DHCP tab is filled below with the others, not twice.
+  UpdateTabsForSharingMode(false);
   connectionPage.PopulateControls(firstPopulationFlag);
   tcpipPage.PopulateControls(firstPopulationFlag);
   for (ConfigPage *page : {static_cast<ConfigPage *>(&modemPage), static_cast<ConfigPage *>(&dhcpPage),

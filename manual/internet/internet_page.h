@@ -40,8 +40,9 @@ class InternetPage : public ConfigPage {
   // The modem tab for type 3 (before DHCP and NAT), none for the others;
   // nothing when bsIC cannot be read or is not a known type.
   void UpdateTabsForConnectionType();
-  // The DHCP and NAT tabs of the sharing mode; the read error of bsRM.
-  int32_t UpdateTabsForSharingMode();
+  // The DHCP and NAT tabs of the sharing mode, the DHCP tab filled when
+  // fillDHCP; the read error of bsRM.
+  int32_t UpdateTabsForSharingMode(bool fillDHCP = true);
   bool InSheet(const ConfigPage *page) const;
   CString TabCaption(ConfigPage *page) const;
 

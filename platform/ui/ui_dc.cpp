@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
@@ -121,10 +122,59 @@ bool DeleteDrawingObject(HGDIOBJ object) {
   return false;
 }
 
+namespace {
+
+// Where the line that starts at `start` ends: the paragraph's end when the
+// rest fits in `width`, else the last blank before which the text fits, else
+// the end of its first word. A longer prefix is never narrower, so rather
+// than measuring the line once per word this guesses the end from the last
+// measure's width per character and steps from there. Each line costs a few
+// measures, and the end it returns was measured.
+size_t LineEnd(const TextMetrics &metrics, const FontSpec &font, std::u16string_view paragraph, size_t start,
+               int32_t width, double *perChar) {
+  const auto fitsTo = [&](size_t end) {
+    const int32_t measured = metrics.TextWidth(font, paragraph.substr(start, end - start));
+    if (end > start) *perChar = static_cast<double>(measured) / static_cast<double>(end - start);
+    return measured <= width;
+  };
+  std::vector<size_t> blanks;
+  for (size_t i = start; i < paragraph.size(); ++i) {
+    if (IsBlank(paragraph[i])) blanks.push_back(i);
+  }
+  const auto guess = [&] {
+    size_t fitting = 0;
+    while (fitting < blanks.size() && static_cast<double>(blanks[fitting] - start) * *perChar <= width) ++fitting;
+    return fitting;
+  };
+  size_t guessed = guess();
+  bool restOver = false;
+  if (guessed == blanks.size()) {
+    if (fitsTo(paragraph.size())) return paragraph.size();
+    restOver = true;
+    guessed = guess();
+  }
+  // Without a blank the line is its one word, however wide.
+  if (blanks.empty()) return paragraph.size();
+  size_t blank = guessed == 0 ? 0 : guessed - 1;
+  if (fitsTo(blanks[blank])) {
+    while (blank + 1 < blanks.size() && fitsTo(blanks[blank + 1])) ++blank;
+    if (blank + 1 == blanks.size() && !restOver && fitsTo(paragraph.size())) return paragraph.size();
+    return blanks[blank];
+  }
+  while (blank > 0) {
+    if (fitsTo(blanks[--blank])) return blanks[blank];
+  }
+  // The first word is too wide: it stands alone.
+  return blanks[0];
+}
+
+}  // namespace
+
 std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16string_view text,
                                                 int32_t width) {
   const TextMetrics &metrics = CurrentTextMetrics();
   std::vector<std::u16string_view> lines;
+  double perChar = 0;
   size_t start = 0;
   while (true) {
     size_t end = text.find(u'\n', start);
@@ -133,21 +183,8 @@ std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16st
     if (!paragraph.empty() && paragraph.back() == u'\r') paragraph.remove_suffix(1);
     size_t lineStart = 0;
     do {
-      size_t lineEnd = paragraph.size();
-      if (width >= 0 && metrics.TextWidth(font, paragraph.substr(lineStart)) > width) {
-        size_t lastBreak = std::u16string_view::npos;
-        for (size_t i = lineStart; i < paragraph.size(); ++i) {
-          if (!IsBlank(paragraph[i])) continue;
-          if (metrics.TextWidth(font, paragraph.substr(lineStart, i - lineStart)) > width) break;
-          lastBreak = i;
-        }
-        if (lastBreak == std::u16string_view::npos) {
-          // The first word is too wide: it stands alone.
-          lastBreak = lineStart;
-          while (lastBreak < paragraph.size() && !IsBlank(paragraph[lastBreak])) ++lastBreak;
-        }
-        lineEnd = lastBreak;
-      }
+      const size_t lineEnd =
+          width >= 0 ? LineEnd(metrics, font, paragraph, lineStart, width, &perChar) : paragraph.size();
       lines.push_back(paragraph.substr(lineStart, lineEnd - lineStart));
       lineStart = lineEnd;
       while (lineStart < paragraph.size() && IsBlank(paragraph[lineStart])) ++lineStart;

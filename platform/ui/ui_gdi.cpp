@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ui_dc_private.h"
 #include "platform/ui/ui_host.h"
@@ -216,12 +218,22 @@ FontSpec FontOf(HFONT font) {
 }
 
 QFont QtFont(const FontSpec &spec) {
+  // A window uses a handful of fonts but asks for them per control and per
+  // measure: each thread keeps the ones it made, which also keeps their
+  // resolved engines.
+  thread_local std::vector<std::pair<FontSpec, QFont>> made;
+  for (const auto &[kept, font] : made) {
+    if (kept == spec) return font;
+  }
   QFont font(ToQString(spec.family));
   font.setPixelSize(spec.pixelSize);
   font.setWeight(spec.weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
   font.setItalic(spec.italic);
   font.setUnderline(spec.underline);
   font.setHintingPreference(QFont::PreferNoHinting);
+  constexpr size_t kKeptFonts = 32;
+  if (made.size() >= kKeptFonts) made.clear();
+  made.emplace_back(spec, font);
   return font;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/ui_wnd.h"
 
@@ -66,6 +67,9 @@ void SetKeyState(UINT virtualKey, bool down);
 int BeepCount();
 // Icon handles alive in the layer (made and not destroyed).
 size_t IconCount();
+// The windows this thread makes from now on are appended to made; nullptr
+// stops.
+void CollectMadeWindows(std::vector<HWND> *made);
 
 // ---- Looking at windows ----
 // A text tree of window and its children: class, id, name, rectangle,

@@ -4,12 +4,14 @@
 #include <QPainter>
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/msg/msg_window.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
 #include "platform/ui/ui_menu_private.h"
+#include "platform/ui/ui_test.h"
 
 namespace ui {
 namespace {
@@ -132,6 +134,9 @@ void RegisterMsgClass() {
   (void)registered;
 }
 
+// Where a test collects the windows this thread makes.
+thread_local std::vector<HWND> *t_made = nullptr;
+
 }  // namespace
 
 void RegisterWindowClass(const WindowClass *windowClass) {
@@ -186,6 +191,7 @@ BOOL CreateLayerWindow(CWnd *wnd, DWORD exStyle, LPCWSTR className, LPCWSTR wind
                               rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, param);
   t_pending = outer;
   if (!hwnd) return FALSE;
+  if (t_made) t_made->push_back(hwnd);
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return TRUE;
 }
@@ -221,3 +227,7 @@ void MarkLayerOwned(HWND hwnd) {
 }
 
 }  // namespace ui
+
+void ui::test::CollectMadeWindows(std::vector<HWND> *made) {
+  t_made = made;
+}

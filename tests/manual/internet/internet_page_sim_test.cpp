@@ -3,6 +3,7 @@
 // sub-pages that are asked when the section is validated, stored and left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,23 @@ class InternetPageSimTest : public InternetSimTest {
     return row;
   }
 };
+
+// Filling the section makes each of its windows once: no window that a fill
+// makes is destroyed by the same fill, in either mode that shows DHCP.
+TEST_F(InternetPageSimTest, AFillDestroysNoWindowItMade) {
+  Show();
+  for (int32_t mode : {kSharingDHCPAndNAT, kSharingDHCPOnly}) {
+    SCOPED_TRACE(mode);
+    SetInts({{"bsRM", mode}});
+    ASSERT_TRUE(page_->InSheet(&page_->dhcpPage));
+    std::vector<HWND> made;
+    ui::test::CollectMadeWindows(&made);
+    page_->PopulateControls(true);
+    ui::test::CollectMadeWindows(nullptr);
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](HWND hwnd) { return !IsWindow(hwnd); }), 0);
+  }
+}
 
 struct TabCase {
   int32_t type;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_host.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -76,6 +77,73 @@ TEST_F(DcTest, DrawTextAgreesWithTheLayersTextMeasuring) {
       EXPECT_EQ(rect.Size(), ui::MeasureText(font, text, width)) << Utf16ToUtf8(text) << " at " << width;
     }
   }
+}
+
+// Counts the widths asked of the fake metrics.
+class CountingMetrics : public ui::FakeTextMetrics {
+ public:
+  using FakeTextMetrics::FakeTextMetrics;
+  int32_t TextWidth(const ui::FontSpec &font, std::u16string_view text) const override {
+    ++asked;
+    return FakeTextMetrics::TextWidth(font, text);
+  }
+  mutable int asked = 0;
+};
+
+// Long paragraphs break where a word-by-word fill would, with uneven words
+// and wide letters, and a line costs a few measures rather than one per
+// word: help texts run to dozens of words and each measure shapes the line.
+TEST_F(DcTest, LongParagraphsBreakAtTheLastFittingBlankWithFewMeasures) {
+  CountingMetrics counting(kCharWidth, kLineHeight);
+  counting.SetWidth(u'W', kWideW);
+  ui::SetTextMetrics(&counting);
+  const std::vector<std::u16string> words = {u"a", u"WWWW", u"network", u"is", u"the", u"WAN", u"bb",
+                                             u"configuration", u"of", u"x", u"Wendock", u"ports"};
+  std::u16string text;
+  for (int i = 0; i < 120; ++i) {
+    if (!text.empty()) text += (i % 17 == 0) ? u"  " : u" ";
+    text += words[(i * 7) % words.size()];
+  }
+  const ui::FontSpec font;
+  for (int width : {60, 97, 150, 333}) {
+    SCOPED_TRACE(width);
+    // Word by word: the longest run of words that fits, blanks included.
+    std::vector<std::u16string> expected;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.size();
+      if (counting.TextWidth(font, text.substr(start)) > width) {
+        end = std::u16string::npos;
+        for (size_t i = start; i < text.size(); ++i) {
+          if (text[i] != u' ') continue;
+          if (counting.TextWidth(font, text.substr(start, i - start)) > width) break;
+          end = i;
+        }
+        if (end == std::u16string::npos) end = text.find(u' ', start);
+      }
+      expected.push_back(text.substr(start, end - start));
+      start = text.find_first_not_of(u' ', end);
+      if (start == std::u16string::npos) break;
+    }
+    counting.asked = 0;
+    const std::vector<std::u16string_view> lines = ui::BreakTextLines(font, text, width);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::u16string(lines[i]), expected[i]) << "line " << i;
+    EXPECT_LE(counting.asked, static_cast<int>(4 * lines.size()));
+  }
+  ui::SetTextMetrics(&metrics);
+}
+
+// A font asked for again is the one made before, with its resolved engine,
+// not a new font per control or per measure; a different one is its own.
+TEST_F(DcTest, TheSameFontSpecGivesTheFontMadeBefore) {
+  ui::FontSpec bold;
+  bold.weight = FW_BOLD;
+  const QFont first = ui::QtFont(ui::FontSpec());
+  EXPECT_TRUE(ui::QtFont(ui::FontSpec()).isCopyOf(first));
+  EXPECT_FALSE(ui::QtFont(bold).isCopyOf(first));
+  EXPECT_TRUE(ui::QtFont(bold).bold());
+  EXPECT_FALSE(first.bold());
 }
 
 // The opaque background of drawn text shows where the text went.
