@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -256,8 +257,10 @@ TEST_F(DiscoveryDNSSDTest, StationWithoutFlagsIsNotListed) {
   EXPECT_EQ(ListedCount("NoFlags"), 0);
 }
 
+// The notification follows the window's message, from the worker that
+// resolved the station: the test waits for it as for the message.
 TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
-  static int added = 0;
+  static std::atomic<int> added;
   added = 0;
   KVOwned addedName(
       KVStringCreateWithCString(nullptr, "com.corva.discovery.baseadded", kKVStringEncodingUTF8));
@@ -280,9 +283,8 @@ TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
   ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
   ASSERT_EQ(advertiser.Advertise("Shed", station.port(), StationPairs("Shed", "7.9.1")), 0);
   ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Shed"), nullptr);
-  PumpPending();
-  int addedBefore = added;
-  EXPECT_GE(addedBefore, 1);
+  EXPECT_TRUE(PumpMainQueueUntil([] { return added >= 1; }, kStepMs));
+  const int addedBefore = added;
 
   // The new name is applied by the restart.
   station.SetRestartDowntime(60000);
@@ -302,8 +304,7 @@ TEST_F(DiscoveryDNSSDTest, RestartedStationIsRemovedThenAddedUnderItsNewName) {
   ASSERT_TRUE(station.WaitForRestarts(1));
   ASSERT_NE(WaitFor(WM_WD_DEVICE_ADDED, "Barn", before), nullptr);
   EXPECT_EQ(discovery.ListedNames(), std::vector<std::string>{"Barn"});
-  PumpPending();
-  EXPECT_GT(added, addedBefore);
+  EXPECT_TRUE(PumpMainQueueUntil([&] { return added > addedBefore; }, kStepMs));
 }
 
 }  // namespace
