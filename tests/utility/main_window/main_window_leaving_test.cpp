@@ -326,6 +326,21 @@ TEST_F(MainWindowLeavingTest, WithNothingChangedTheAssistantsUnlistedStationIsLe
   EXPECT_EQ(window_->session.GetHandle(), nullptr);
 }
 
+// The same in Manual Setup with nothing typed: the other station is
+// selected at once and the window goes back to the assistant's layout.
+TEST_F(MainWindowLeavingTest, WithNothingChangedManualSetupsUnlistedStationIsLeftAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
+  ASSERT_FALSE(window_->session.HasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(EmptyTheList());
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  ASSERT_EQ(Selected(), -1);
+  window_->deviceList.SetFocus();
+  ChooseAskingNothing(true, 0);
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_FALSE(window_->manualMode);
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
 // A second click or the Down arrow on the other station while the
 // refusal's guard holds is refused without asking again; once it lapsed,
 // the next click asks.
