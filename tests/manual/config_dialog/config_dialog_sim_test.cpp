@@ -240,6 +240,17 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
                                     static_cast<size_t>(KVDataGetLength(saved))));
     return path;
   }
+  // Update pressed, run through the restart, the wait and the read: the
+  // name the station holds when read again.
+  std::string UpdateAndReadName(ConfigDialog *dialog) {
+    AnswerRestartWaitAndRead();
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    std::string written;
+    EXPECT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
+    return written;
+  }
   // Import Configuration File of path, the import dialog answered by user.
   static void ImportAnswering(ConfigDialog *dialog, const std::string &path,
                               const std::function<void(CDialog *)> &user) {
@@ -528,13 +539,7 @@ TEST_F(ConfigDialogSimTest, AnImportThatAppliesNothingKeepsWhatThePagesHold) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(&dialog->sheet(), C("syNm"), c.typed));
     c.import();
-    AnswerRestartWaitAndRead();
-    ui::test::Click(dialog->GetDlgItem(IDOK));
-    ui::test::Pump();
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-    std::string written;
-    ASSERT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
-    EXPECT_EQ(Utf8ToUtf16(written), c.typed);
+    EXPECT_EQ(Utf8ToUtf16(UpdateAndReadName(dialog)), c.typed);
   }
 }
 
@@ -550,13 +555,7 @@ TEST_F(ConfigDialogSimTest, AnImportOfOneSettingKeepsTheNameTypedBefore) {
     ui::test::Click(decisions->GetDlgItem(C("acTa")));
     ui::test::Click(decisions->GetDlgItem(IDOK));
   });
-  AnswerRestartWaitAndRead();
-  ui::test::Click(dialog->GetDlgItem(IDOK));
-  ui::test::Pump();
-  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  std::string written;
-  ASSERT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
-  EXPECT_EQ(written, "Typed loft");
+  EXPECT_EQ(UpdateAndReadName(dialog), "Typed loft");
   KVOwned expected;
   ASSERT_EQ(KVCreateFormatted(nullptr, expected.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
   EXPECT_TRUE(KVEqual(dialog->session()->GetValue(C("acTa"), kModeDevice), expected.get()))

@@ -59,6 +59,24 @@ class ImportFromMainWindowTest : public MainWindowTest {
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
     EXPECT_FALSE(window_->busy);
   }
+  // The Base Station tab shown and text typed over its name field, which
+  // is returned (null when missing).
+  CWnd *TypeName(const char16_t *text) {
+    CWnd *field = NameField();
+    if (!field) return nullptr;
+    field->SetWindowText(u"");
+    ui::test::Type(field, text);
+    return field;
+  }
+  // The name field of the Base Station tab, shown; null when missing.
+  CWnd *NameField() {
+    auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
+    if (!section || !window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode)) {
+      return nullptr;
+    }
+    ui::test::Pump();
+    return section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  }
   std::string Name() {
     std::string name;
     EXPECT_EQ(window_->session.GetString(C("syNm"), name), 0);
@@ -111,14 +129,8 @@ TEST_F(ImportFromMainWindowTest, OKWithNothingTickedImportsNothing) {
   OpenSession();
   EnterManual();
   std::string path = SaveFile();
-  auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
-  ASSERT_NE(section, nullptr);
-  ASSERT_NE(window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
-  ui::test::Pump();
-  CWnd *field = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  CWnd *field = TypeName(u"Typed");
   ASSERT_NE(field, nullptr);
-  field->SetWindowText(u"");
-  ui::test::Type(field, u"Typed");
   ASSERT_TRUE(window_->manualSheet->CommitAllPages());
   KVOwned editsBefore;
   ASSERT_EQ(BaseStationHandle_CopyChanges(window_->session.GetHandle(), editsBefore.out()), 0);
@@ -149,14 +161,8 @@ TEST_F(ImportFromMainWindowTest, OneSettingChosenKeepsTheNameTypedBefore) {
   OpenSession();
   EnterManual();
   std::string path = SaveFile();
-  auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
-  ASSERT_NE(section, nullptr);
-  ASSERT_NE(window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
-  ui::test::Pump();
-  CWnd *field = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  CWnd *field = TypeName(u"Typed");
   ASSERT_NE(field, nullptr);
-  field->SetWindowText(u"");
-  ui::test::Type(field, u"Typed");
 
   Import(path, [&](CDialog *dialog) {
     ui::test::Click(dialog->GetDlgItem(IDC_IMPORT_ALL));
@@ -165,7 +171,7 @@ TEST_F(ImportFromMainWindowTest, OneSettingChosenKeepsTheNameTypedBefore) {
   });
   EXPECT_EQ(Name(), "Typed");
   // The sheet filled again may have made its fields anew.
-  field = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  field = NameField();
   ASSERT_NE(field, nullptr);
   CString shown;
   field->GetWindowText(shown);

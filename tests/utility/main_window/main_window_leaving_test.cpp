@@ -54,17 +54,11 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
       ++*alerts;
       alert->EndDialog(IDOK);
     });
-    RunSteppingAnyAnimation([&] {
-      if (arrowKey) {
-        ui::test::PressKey(&window_->deviceList, VK_DOWN);
-      } else {
-        ui::test::ClickListItem(&window_->deviceList, item);
-      }
-      ui::test::Pump();
-    });
+    ChooseAskingNothing(arrowKey, item);
     return *alerts;
   }
-  // The same, no alert expected: one that opens fails the test.
+  // The same, no alert expected unless a handler is queued: one that opens
+  // without fails the test.
   void ChooseAskingNothing(bool arrowKey, int item) {
     RunSteppingAnyAnimation([&] {
       if (arrowKey) {
@@ -92,6 +86,17 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
     ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
     ASSERT_EQ(Selected(), -1);
   }
+  // The other station, alone listed, chosen by the Down arrow or a click:
+  // selected without a question, the open station left and its session
+  // closed.
+  void ExpectTheOtherChosenAtOnce(bool arrowKey) {
+    window_->deviceList.SetFocus();
+    ChooseAskingNothing(arrowKey, 0);
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_FALSE(window_->summaryMode);
+    EXPECT_FALSE(window_->manualMode);
+    EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  }
   // The names of the selected items.
   std::vector<CString> SelectedNames() const {
     std::vector<CString> names;
@@ -111,10 +116,7 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
       ui::test::Pump();
       alert->EndDialog(static_cast<int>(answer));
     });
-    RunSteppingAnyAnimation([&] {
-      ui::test::ClickListItem(&window_->deviceList, 0);
-      ui::test::Pump();
-    });
+    ChooseAskingNothing(false, 0);
     ASSERT_TRUE(asked);
     ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
   }
@@ -279,17 +281,7 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheOpenOneIsUnlistedKeeps
 // is asked; Cancel keeps the station open with its change, OK leaves it
 // for the station chosen.
 TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheAssistantsStationIsUnlistedAsksFirst) {
-  ServeValidStation();
-  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
-  ui::test::OnNextModal(FinishProgress);
-  window_->OpenSelectedDeviceInAssistant(false);
-  ui::test::Pump();
-  ASSERT_TRUE(window_->summaryMode);
-  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
-
-  ASSERT_NO_FATAL_FAILURE(EmptyTheList());
-  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
-  ASSERT_EQ(Selected(), -1);
+  ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(true));
   for (UINT answer : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
     std::string asked = "(not asked)";
@@ -319,11 +311,7 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheAssistantsStationIsUnl
 // the other station asks nothing and leaves the assistant for it at once.
 TEST_F(MainWindowLeavingTest, WithNothingChangedTheAssistantsUnlistedStationIsLeftAtOnce) {
   ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(false));
-  window_->deviceList.SetFocus();
-  ChooseAskingNothing(false, 0);
-  EXPECT_EQ(Selected(), 0);
-  EXPECT_FALSE(window_->summaryMode);
-  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  ExpectTheOtherChosenAtOnce(false);
 }
 
 // The same in Manual Setup with nothing typed: the other station is
@@ -334,11 +322,7 @@ TEST_F(MainWindowLeavingTest, WithNothingChangedManualSetupsUnlistedStationIsLef
   ASSERT_NO_FATAL_FAILURE(EmptyTheList());
   ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   ASSERT_EQ(Selected(), -1);
-  window_->deviceList.SetFocus();
-  ChooseAskingNothing(true, 0);
-  EXPECT_EQ(Selected(), 0);
-  EXPECT_FALSE(window_->manualMode);
-  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  ExpectTheOtherChosenAtOnce(true);
 }
 
 // A second click or the Down arrow on the other station while the
