@@ -234,6 +234,9 @@ void ConfigDialog::OnRevert() {
 }
 
 void ConfigDialog::OnImport() {
+  // What the pages hold becomes pending first, as far as it can: the sheet
+  // is filled again from the session once the file's settings are applied.
+  sheet_.CommitEveryPageThatCan();
   bool applied = false;
   ImportConfigurationFileInto(this, session_.get(), &applied);
   if (applied) RebindSheet();

@@ -145,6 +145,11 @@ bool ManualConfigSheet::CommitAllPages() {
   return GetActivePage() != errors_ || errors_->StoreSettings();
 }
 
+void ManualConfigSheet::CommitEveryPageThatCan() {
+  for (ConfigPage *page : StoredPages()) page->StoreSettings();
+  if (GetActivePage() == errors_) errors_->StoreSettings();
+}
+
 void ManualConfigSheet::PopulateAllPages(bool firstPopulation) {
   for (ConfigPage *page : CodedPages()) {
     if (page != audio_ || hasAudio_) page->PopulateControls(firstPopulation);

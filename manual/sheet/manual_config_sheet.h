@@ -74,6 +74,8 @@ class ManualConfigSheet : public CPropertySheet {
   // The walks. Music takes part only with hasAudio, Logs and Statistics is
   // never stored, Errors only while it is the active page.
   bool CommitAllPages();
+  // The same walk going on past a page that cannot commit.
+  void CommitEveryPageThatCan();
   void PopulateAllPages(bool firstPopulation);
   // The check before every write: the pages (a refusal has alerted), the
   // commit, then the session's whole check; a failed commit or check shows

@@ -96,6 +96,9 @@ int32_t WendockUtilityWindow::OpenConfigurationFileWindow(const std::string &pat
 }
 
 void WendockUtilityWindow::OnImport() {
+  // What the pages hold becomes pending first, as far as it can: the sheet
+  // is filled again from the session once the file's settings are applied.
+  if (manualSheet) manualSheet->CommitEveryPageThatCan();
   busy = true;
   bool applied = false;
   ImportConfigurationFileInto(this, &session, &applied);

@@ -268,15 +268,26 @@ void WendockUtilityWindow::OnDeviceItemChanging(NMHDR *header, LRESULT *result) 
     if (!gains || change->iItem < 0 || selectingChangedItem_) return;
     // The open station may be off the list for a moment: choosing another
     // one leaves it, and is refused as when the open one is selected.
-    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(change->iItem));
-    if (StationOpenInWindow() && !IsOpenStation(entry) && !CanLeaveCurrentDevice(true, false)) {
+    int item = change->iItem;
+    auto *entry = reinterpret_cast<BaseStation *>(deviceList.GetItemData(item));
+    if (StationOpenInWindow() && !IsOpenStation(entry)) {
+      if (!CanLeaveCurrentDevice(true, false)) {
+        *result = TRUE;
+        selectionGuard = true;
+        SetTimer(kTimerSelectionGuard, kSelectionGuardMs, TimerProc);
+        return;
+      }
+      // While the user was asked, the list may have changed: the open
+      // station back and selected, the chosen one moved or gone.
+      item = FindItemOfEntry(entry);
       *result = TRUE;
-      selectionGuard = true;
-      SetTimer(kTimerSelectionGuard, kSelectionGuardMs, TimerProc);
-      return;
+      if (item < 0) return;
+      if (const int now = SelectedItem(); now >= 0 && now != item) {
+        deviceList.SetItemState(now, 0, kSelectedOrFocused);
+      }
     }
     selectingChangedItem_ = true;
-    deviceList.SetItemState(change->iItem, kSelectedOrFocused, kSelectedOrFocused);
+    deviceList.SetItemState(item, kSelectedOrFocused, kSelectedOrFocused);
     selectingChangedItem_ = false;
     *result = TRUE;
     return;

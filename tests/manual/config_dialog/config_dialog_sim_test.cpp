@@ -216,6 +216,56 @@ class ConfigDialogSimTest : public MainWindowValidStationTest {
     EXPECT_TRUE(dialog->session()->HasUnsavedChanges());
   }
 
+  // The station's own settings with a MAC access list in use, which asks
+  // for a decision, saved as a configuration file; its path.
+  std::string SaveFileWithAccessList(ConfigDialog *dialog) {
+    KVDataRef data = nullptr;
+    EXPECT_EQ(dialog->session()->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
+                                                                            UploadTime_At(1772366400, 0)),
+              0);
+    KVOwned exported(data);
+    BaseStationConfigWin file;
+    EXPECT_EQ(
+        file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr), 0);
+    KVOwned access;
+    EXPECT_EQ(KVCreateFormatted(nullptr, access.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
+    EXPECT_EQ(file.SetValue(C("acTa"), access.get()), 0);
+    EXPECT_EQ(file.SetIntAtPath("WiFi.radios.[*].bsAT", 1), 0);  // the MAC list in use
+    KVDataRef saved = nullptr;
+    EXPECT_EQ(
+        file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, false, UploadTime_At(1772366400, 0)), 0);
+    KVOwned ownedSaved(saved);
+    const std::string path = folders_.root() + "/Asking.baseconfig";
+    WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)),
+                                    static_cast<size_t>(KVDataGetLength(saved))));
+    return path;
+  }
+  // Update pressed, run through the restart, the wait and the read: the
+  // name the station holds when read again.
+  std::string UpdateAndReadName(ConfigDialog *dialog) {
+    AnswerRestartWaitAndRead();
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    std::string written;
+    EXPECT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
+    return written;
+  }
+  // Import Configuration File of path, the import dialog answered by user.
+  static void ImportAnswering(ConfigDialog *dialog, const std::string &path,
+                              const std::function<void(CDialog *)> &user) {
+    bool asked = false;
+    ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(path)); });
+    ui::test::OnNextModal([&](CDialog *decisions) {
+      asked = dynamic_cast<ImportDialog *>(decisions) != nullptr;
+      user(decisions);
+    });
+    dialog->SendMessage(WM_COMMAND, 32803);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_TRUE(asked);
+  }
+
   size_t setsBefore_ = 0;
   size_t restarts_ = 0;
   std::vector<std::string> alerts_;
@@ -458,33 +508,13 @@ TEST_F(ConfigDialogSimTest, ARefusedWriteKeepsTheEditsForTheNextUpdate) {
   EXPECT_EQ(Title(dialog), "Cellar");
 }
 
-// An import that applies nothing, a file that cannot be read or one whose
-// decisions are cancelled: the pages keep what was typed in them, and
+// An import that applies nothing, a file that cannot be read, one whose
+// decisions are cancelled or answered OK with nothing ticked: the pages keep what was typed in them, and
 // Update writes it.
 TEST_F(ConfigDialogSimTest, AnImportThatAppliesNothingKeepsWhatThePagesHold) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
-  // The station's own settings with an access list in use, which asks for a
-  // decision.
-  KVDataRef data = nullptr;
-  ASSERT_EQ(dialog->session()->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
-                                                                          UploadTime_At(1772366400, 0)),
-            0);
-  KVOwned exported(data);
-  BaseStationConfigWin file;
-  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
-            0);
-  KVOwned access;
-  ASSERT_EQ(KVCreateFormatted(nullptr, access.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
-  ASSERT_EQ(file.SetValue(C("acTa"), access.get()), 0);
-  ASSERT_EQ(file.SetIntAtPath("WiFi.radios.[*].bsAT", 1), 0);  // the MAC list in use
-  KVDataRef saved = nullptr;
-  ASSERT_EQ(file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, false, UploadTime_At(1772366400, 0)),
-            0);
-  KVOwned ownedSaved(saved);
-  const std::string asking = folders_.root() + "/Asking.baseconfig";
-  WriteFileText(asking, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)),
-                                    static_cast<size_t>(KVDataGetLength(saved))));
+  const std::string asking = SaveFileWithAccessList(dialog);
 
   struct Case {
     const char *name;
@@ -495,30 +525,41 @@ TEST_F(ConfigDialogSimTest, AnImportThatAppliesNothingKeepsWhatThePagesHold) {
        [&] { EXPECT_EQ(ImportUnreadableFile(dialog), StringResource(kReadConfigFileFailedMessage)); }},
       {"the decisions cancelled", u"Typed attic",
        [&] {
-         bool asked = false;
-         ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(asking)); });
-         ui::test::OnNextModal([&](CDialog *decisions) {
-           asked = dynamic_cast<ImportDialog *>(decisions) != nullptr;
-           ui::test::Click(decisions->GetDlgItem(IDCANCEL));
+         ImportAnswering(dialog, asking, [](CDialog *decisions) { ui::test::Click(decisions->GetDlgItem(IDCANCEL)); });
+       }},
+      {"OK with every box unticked", u"Typed cellar",
+       [&] {
+         ImportAnswering(dialog, asking, [](CDialog *decisions) {
+           ui::test::Click(decisions->GetDlgItem(IDC_IMPORT_ALL));
+           ui::test::Click(decisions->GetDlgItem(IDOK));
          });
-         dialog->SendMessage(WM_COMMAND, 32803);
-         ui::test::Pump();
-         EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-         EXPECT_TRUE(asked);
        }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(&dialog->sheet(), C("syNm"), c.typed));
     c.import();
-    AnswerRestartWaitAndRead();
-    ui::test::Click(dialog->GetDlgItem(IDOK));
-    ui::test::Pump();
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-    std::string written;
-    ASSERT_EQ(dialog->session()->GetString(C("syNm"), written, kModeDevice), 0);
-    EXPECT_EQ(Utf8ToUtf16(written), c.typed);
+    EXPECT_EQ(Utf8ToUtf16(UpdateAndReadName(dialog)), c.typed);
   }
+}
+
+// Only the access list taken from the file: Update writes it together with
+// the name typed before the import, both read back from the station.
+TEST_F(ConfigDialogSimTest, AnImportOfOneSettingKeepsTheNameTypedBefore) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  const std::string asking = SaveFileWithAccessList(dialog);
+  ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(&dialog->sheet(), C("syNm"), u"Typed loft"));
+  ImportAnswering(dialog, asking, [](CDialog *decisions) {
+    ui::test::Click(decisions->GetDlgItem(IDC_IMPORT_ALL));
+    ui::test::Click(decisions->GetDlgItem(C("acTa")));
+    ui::test::Click(decisions->GetDlgItem(IDOK));
+  });
+  EXPECT_EQ(UpdateAndReadName(dialog), "Typed loft");
+  KVOwned expected;
+  ASSERT_EQ(KVCreateFormatted(nullptr, expected.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
+  EXPECT_TRUE(KVEqual(dialog->session()->GetValue(C("acTa"), kModeDevice), expected.get()))
+      << "the access list did not reach the station";
 }
 
 TEST_F(ConfigDialogSimTest, AStationThatDoesNotComeBackClosesTheWindow) {

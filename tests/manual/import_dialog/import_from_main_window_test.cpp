@@ -59,6 +59,24 @@ class ImportFromMainWindowTest : public MainWindowTest {
     EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
     EXPECT_FALSE(window_->busy);
   }
+  // The Base Station tab shown and text typed over its name field, which
+  // is returned (null when missing).
+  CWnd *TypeName(const char16_t *text) {
+    CWnd *field = NameField();
+    if (!field) return nullptr;
+    field->SetWindowText(u"");
+    ui::test::Type(field, text);
+    return field;
+  }
+  // The name field of the Base Station tab, shown; null when missing.
+  CWnd *NameField() {
+    auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
+    if (!section || !window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode)) {
+      return nullptr;
+    }
+    ui::test::Pump();
+    return section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  }
   std::string Name() {
     std::string name;
     EXPECT_EQ(window_->session.GetString(C("syNm"), name), 0);
@@ -104,21 +122,16 @@ TEST_F(ImportFromMainWindowTest, CancelChangesNothing) {
   EXPECT_FALSE(window_->session.HasUnsavedChanges());
 }
 
-// OK with every box unticked chooses nothing: nothing becomes pending and
-// the sheet is not filled again, so a name typed before stays in its field.
+// OK with every box unticked chooses nothing: nothing from the file becomes
+// pending and the sheet is not filled again, so a name typed before stays
+// in its field (and pending, as the import commits the pages first).
 TEST_F(ImportFromMainWindowTest, OKWithNothingTickedImportsNothing) {
   OpenSession();
   EnterManual();
   std::string path = SaveFile();
-  const std::string before = Name();
-  auto *section = static_cast<WendockPage *>(window_->manualSheet->GetPageByCode(kPageWendock));
-  ASSERT_NE(section, nullptr);
-  ASSERT_NE(window_->manualSheet->SelectPage(kPageWendock, section->baseStationPage.pageCode), nullptr);
-  ui::test::Pump();
-  CWnd *field = section->baseStationPage.layoutManager.FindControlForCode(C("syNm"));
+  CWnd *field = TypeName(u"Typed");
   ASSERT_NE(field, nullptr);
-  field->SetWindowText(u"");
-  ui::test::Type(field, u"Typed");
+  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
   KVOwned editsBefore;
   ASSERT_EQ(BaseStationHandle_CopyChanges(window_->session.GetHandle(), editsBefore.out()), 0);
 
@@ -136,10 +149,36 @@ TEST_F(ImportFromMainWindowTest, OKWithNothingTickedImportsNothing) {
   KVOwned editsAfter;
   ASSERT_EQ(BaseStationHandle_CopyChanges(window_->session.GetHandle(), editsAfter.out()), 0);
   EXPECT_TRUE(KVEqual(editsAfter.get(), editsBefore.get())) << "an edit came from the file";
-  EXPECT_EQ(Name(), before);
+  EXPECT_EQ(Name(), "Typed");
   CString shown;
   field->GetWindowText(shown);
   EXPECT_EQ(shown.ToUtf8(), "Typed") << "the sheet was filled again";
+}
+
+// Only the access list chosen: it becomes pending beside the name typed
+// before the import, which the sheet, filled again, still shows.
+TEST_F(ImportFromMainWindowTest, OneSettingChosenKeepsTheNameTypedBefore) {
+  OpenSession();
+  EnterManual();
+  std::string path = SaveFile();
+  CWnd *field = TypeName(u"Typed");
+  ASSERT_NE(field, nullptr);
+
+  Import(path, [&](CDialog *dialog) {
+    ui::test::Click(dialog->GetDlgItem(IDC_IMPORT_ALL));
+    ui::test::Click(dialog->GetDlgItem(C("acTa")));
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  EXPECT_EQ(Name(), "Typed");
+  // The sheet filled again may have made its fields anew.
+  field = NameField();
+  ASSERT_NE(field, nullptr);
+  CString shown;
+  field->GetWindowText(shown);
+  EXPECT_EQ(shown.ToUtf8(), "Typed");
+  KVOwned access;
+  ASSERT_EQ(KVCreateFormatted(nullptr, access.out(), "[{PeerMAC=02:00:00:00:00:07;Description=Kitchen;}]"), 0);
+  EXPECT_TRUE(KVEqual(window_->session.GetValue(C("acTa")), access.get())) << "the access list was not taken";
 }
 
 }  // namespace

@@ -213,6 +213,12 @@ TEST_F(ManualConfigSheetTest, WalksFollowTheSectionOrderAndStopAtARefusal) {
   spies_.drives->storable = false;
   EXPECT_FALSE(sheet_->CommitAllPages());
   EXPECT_EQ(log_, (PageLog{"0 Store", "16 Store", "48 Store", "64 Store"}));
+
+  // The walk before an import goes on past the refusal, the problems
+  // section, shown, included.
+  Forget();
+  sheet_->CommitEveryPageThatCan();
+  EXPECT_EQ(log_, (PageLog{"0 Store", "16 Store", "48 Store", "64 Store", "80 Store", "112 Store"}));
 }
 
 TEST_F(ManualConfigSheetTest, AWriteIsCheckedPageByPageThenCommittedElseTheErrorsAreShown) {

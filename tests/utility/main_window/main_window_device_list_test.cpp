@@ -195,6 +195,32 @@ TEST_F(MainWindowDeviceListTest, WithNothingSelectedAnItemGainingFocusAndSelecti
   }
 }
 
+// No station open and nothing selected: a click or the Down arrow selects
+// at once, with no question, and Continue is enabled.
+TEST_F(MainWindowDeviceListTest, WithNoStationOpenAClickOrTheDownArrowSelectsAtOnce) {
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01"});
+  Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  ASSERT_FALSE(window_->manualMode || window_->summaryMode);
+  for (bool arrowKey : {false, true}) {
+    SCOPED_TRACE(arrowKey ? "the Down arrow" : "a click");
+    for (int item = 0; item < window_->deviceList.GetItemCount(); ++item) {
+      window_->deviceList.SetItemState(item, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    ui::test::Pump();
+    ASSERT_EQ(Selected(), -1);
+    window_->deviceList.SetFocus();
+    if (arrowKey) {
+      ui::test::PressKey(&window_->deviceList, VK_DOWN);
+    } else {
+      ui::test::ClickListItem(&window_->deviceList, 1);
+    }
+    ui::test::Pump();
+    EXPECT_GE(Selected(), 0);
+    EXPECT_EQ(window_->deviceList.GetSelectedCount(), 1u);
+    EXPECT_TRUE(Enabled(IDC_CONTINUE));
+  }
+}
+
 TEST_F(MainWindowDeviceListTest, AScannedStationSurvivesTheClearingOfDiscoveredOnes) {
   std::unique_ptr<BaseStation> scanned(MakeStation({"Garden", "02:00:00:00:00:07", "", 0x20, false}));
   window_->AddListedDevice(scanned.get());

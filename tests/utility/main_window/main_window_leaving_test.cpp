@@ -54,6 +54,12 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
       ++*alerts;
       alert->EndDialog(IDOK);
     });
+    ChooseAskingNothing(arrowKey, item);
+    return *alerts;
+  }
+  // The same, no alert expected unless a handler is queued: one that opens
+  // without fails the test.
+  void ChooseAskingNothing(bool arrowKey, int item) {
     RunSteppingAnyAnimation([&] {
       if (arrowKey) {
         ui::test::PressKey(&window_->deviceList, VK_DOWN);
@@ -62,7 +68,57 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
       }
       ui::test::Pump();
     });
-    return *alerts;
+  }
+  // The assistant's summary of the valid station, the list then emptied
+  // and the other station listed alone, nothing selected.
+  void SummaryWhileOnlyTheOtherIsListed(bool withChange) {
+    ServeValidStation();
+    ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    ASSERT_TRUE(window_->summaryMode);
+    if (withChange) {
+      ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
+    }
+    ASSERT_EQ(window_->session.HasUnsavedChanges(), withChange);
+    ASSERT_NO_FATAL_FAILURE(EmptyTheList());
+    ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+    ASSERT_EQ(Selected(), -1);
+  }
+  // The other station, alone listed, chosen by the Down arrow or a click:
+  // selected without a question, the open station left and its session
+  // closed.
+  void ExpectTheOtherChosenAtOnce(bool arrowKey) {
+    window_->deviceList.SetFocus();
+    ChooseAskingNothing(arrowKey, 0);
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_FALSE(window_->summaryMode);
+    EXPECT_FALSE(window_->manualMode);
+    EXPECT_EQ(window_->session.GetHandle(), nullptr);
+  }
+  // The names of the selected items.
+  std::vector<CString> SelectedNames() const {
+    std::vector<CString> names;
+    for (int item = window_->deviceList.GetNextItem(-1, LVNI_SELECTED); item >= 0;
+         item = window_->deviceList.GetNextItem(item, LVNI_SELECTED)) {
+      names.push_back(window_->deviceList.GetItemText(item, 0));
+    }
+    return names;
+  }
+  // A click on the other station while the open one is off the list; while
+  // the question is up, the open station is listed again; then answer.
+  void ChooseWhileTheOpenOneComesBack(UINT answer) {
+    bool asked = false;
+    ui::test::OnNextModal([&](CDialog *alert) {
+      asked = true;
+      window_->SendMessage(WM_WD_DEVICE_ADDED, TRUE, reinterpret_cast<LPARAM>(new BaseStation(listed_)));
+      ui::test::Pump();
+      alert->EndDialog(static_cast<int>(answer));
+    });
+    ChooseAskingNothing(false, 0);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(window_->deviceList.GetItemCount(), 2);
   }
   // text typed over field, the list given the keyboard, then the list
   // emptied as when the DNS-SD daemon restarts.
@@ -225,17 +281,7 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheOpenOneIsUnlistedKeeps
 // is asked; Cancel keeps the station open with its change, OK leaves it
 // for the station chosen.
 TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheAssistantsStationIsUnlistedAsksFirst) {
-  ServeValidStation();
-  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
-  ui::test::OnNextModal(FinishProgress);
-  window_->OpenSelectedDeviceInAssistant(false);
-  ui::test::Pump();
-  ASSERT_TRUE(window_->summaryMode);
-  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
-
-  ASSERT_NO_FATAL_FAILURE(EmptyTheList());
-  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
-  ASSERT_EQ(Selected(), -1);
+  ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(true));
   for (UINT answer : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
     std::string asked = "(not asked)";
@@ -259,6 +305,67 @@ TEST_F(MainWindowLeavingTest, AnotherStationChosenWhileTheAssistantsStationIsUnl
     }
     ui::test::AdvanceClock(1000);
   }
+}
+
+// The assistant's station open without a change and off the list: choosing
+// the other station asks nothing and leaves the assistant for it at once.
+TEST_F(MainWindowLeavingTest, WithNothingChangedTheAssistantsUnlistedStationIsLeftAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(false));
+  ExpectTheOtherChosenAtOnce(false);
+}
+
+// The same in Manual Setup with nothing typed: the other station is
+// selected at once and the window goes back to the assistant's layout.
+TEST_F(MainWindowLeavingTest, WithNothingChangedManualSetupsUnlistedStationIsLeftAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
+  ASSERT_FALSE(window_->session.HasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(EmptyTheList());
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  ASSERT_EQ(Selected(), -1);
+  ExpectTheOtherChosenAtOnce(true);
+}
+
+// A second click or the Down arrow on the other station while the
+// refusal's guard holds is refused without asking again; once it lapsed,
+// the next click asks.
+TEST_F(MainWindowLeavingTest, AChoiceWithinTheRefusalsGuardIsRefusedWithoutAskingAgain) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
+  CWnd *field = NameField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeThenEmptyTheList(field, u"Loft"));
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  window_->deviceList.SetFocus();
+  EXPECT_EQ(ChooseAnsweringAlerts(false, 0), 1u);
+  ChooseAskingNothing(false, 0);
+  ChooseAskingNothing(true, 0);
+  EXPECT_EQ(Selected(), -1);
+  ui::test::AdvanceClock(1000);
+  EXPECT_EQ(ChooseAnsweringAlerts(false, 0), 1u);
+  EXPECT_EQ(Selected(), -1);
+  EXPECT_TRUE(window_->manualMode);
+  EXPECT_EQ(Shown(field), u"Loft");
+}
+
+// The open station comes back while "Discard Changes?" is up. OK leaves
+// it for the station clicked, which alone is selected.
+TEST_F(MainWindowLeavingTest, TheOpenStationBackWhileAskedThenOKSelectsOnlyTheOneClicked) {
+  ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(true));
+  ASSERT_NO_FATAL_FAILURE(ChooseWhileTheOpenOneComesBack(IDOK));
+  EXPECT_EQ(SelectedNames(), std::vector<CString>{CString(u"Zeller")});
+  EXPECT_FALSE(window_->summaryMode);
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+// The same answered Cancel: the open station, back, alone is selected and
+// keeps its change.
+TEST_F(MainWindowLeavingTest, TheOpenStationBackWhileAskedThenCancelKeepsItSelectedAndOpen) {
+  ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(true));
+  ASSERT_NO_FATAL_FAILURE(ChooseWhileTheOpenOneComesBack(IDCANCEL));
+  const std::vector<CString> selected = SelectedNames();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_NE(selected[0], CString(u"Zeller"));
+  EXPECT_TRUE(window_->summaryMode);
+  EXPECT_TRUE(window_->session.HasUnsavedChanges());
 }
 
 }  // namespace
