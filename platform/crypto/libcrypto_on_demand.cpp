@@ -85,25 +85,9 @@ struct CryptoFunctions {
 
 std::atomic<bool> gOpened{false};
 
-// The library binds its references to its own functions (it binds them all
-// as it loads) within itself first: loaded after the program's libraries,
-// it would otherwise search them all for each. The sanitizers' runtimes
-// refuse that binding; there the library is linked and already loaded.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kBindWithin = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int kBindWithin = 0;
-#else
-constexpr int kBindWithin = RTLD_DEEPBIND;
-#endif
-#else
-constexpr int kBindWithin = RTLD_DEEPBIND;
-#endif
-
 CryptoFunctions Open() {
   CryptoFunctions f = {};
-  void *library = dlopen("libcrypto.so.3", RTLD_LAZY | RTLD_LOCAL | kBindWithin);
+  void *library = on_demand::Open("libcrypto.so.3");
   if (library == nullptr) return f;
   bool found = true;
 #define WD_CRYPTO_FIND(name) found = on_demand::Find(library, #name, &f.name) && found;
