@@ -33,7 +33,6 @@ void BaseStationImageListCtrl::Initialize(CDC *dc) {
   rowImages_.Create(client.Width() - GetSystemMetrics(SM_CXVSCROLL) - kRowImageMargin, kRowHeight,
                     ILC_COLOR32, 0, 0);
   SetImageList(&rowImages_, LVSIL_SMALL);
-  if (pictures_) pictures_->Load();
   highlightText_ = GetSysColor(COLOR_HIGHLIGHTTEXT);
   windowText_ = GetSysColor(COLOR_WINDOWTEXT);
   font_.CreatePointFont(kListFontPoints, kListFontFace);
@@ -45,13 +44,21 @@ void BaseStationImageListCtrl::Initialize(CDC *dc) {
   initialized_ = true;
 }
 
+// The pictures are decoded by the first row drawn: a list still empty (the
+// main window's at start) does without them.
+const PngImage *BaseStationImageListCtrl::Picture(int32_t slot) const {
+  if (!pictures_) return nullptr;
+  pictures_->Load();
+  return pictures_->GetImage(slot);
+}
+
 void BaseStationImageListCtrl::DrawPicture(CDC *dc, int32_t slot, int x, int y) const {
-  const PngImage *image = pictures_ ? pictures_->GetImage(slot) : nullptr;
+  const PngImage *image = Picture(slot);
   if (image) image->Draw(dc->GetSafeHdc(), x, y);
 }
 
 CSize BaseStationImageListCtrl::PictureSize(int32_t slot) const {
-  const PngImage *image = pictures_ ? pictures_->GetImage(slot) : nullptr;
+  const PngImage *image = Picture(slot);
   if (!image) return CSize(0, 0);
   return CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
 }

@@ -2,7 +2,8 @@
 // rows are 96 pixels high and show the pictures of the process's
 // PNGImageList. Its columns cannot be resized. The drawing state (fonts,
 // colours, the row image list) is made at the first custom-draw
-// notification, when the control has its final width. GUI thread only.
+// notification, when the control has its final width; the pictures are
+// decoded when the first is drawn. GUI thread only.
 #pragma once
 
 #include "app/statics/png_image.h"
@@ -24,7 +25,7 @@ class BaseStationImageListCtrl : public CListCtrl {
  protected:
   static constexpr int kRowHeight = 96;
 
-  // Once: the row image list, the pictures, the colours and the fonts; the
+  // Once: the row image list, the colours and the fonts; the
   // normal font is selected into dc.
   virtual void Initialize(CDC *dc);
   void InitializeOnce(CDC *dc);
@@ -36,6 +37,10 @@ class BaseStationImageListCtrl : public CListCtrl {
   // The name over the foot of a picture of pictureHeight (0: none) at the
   // top of area: centred on one line, ending in an ellipsis.
   static void DrawNameUnderPicture(CDC *dc, const CString &name, const CRect &area, int pictureHeight);
+
+  // The picture of slot, the list's pictures decoded first; null for an
+  // empty slot.
+  const PngImage *Picture(int32_t slot) const;
 
   bool initialized_ = false;
   CFont font_;

@@ -47,6 +47,7 @@ class PNGImageList {
   // Loads every slot once (later calls return 0 at once); the error of the
   // last slot. A slot whose picture fails stays empty.
   int32_t Load();
+  bool Loaded() const { return loaded_; }
   // Null for a slot out of range or empty.
   const PngImage *GetImage(int32_t slot) const;
 

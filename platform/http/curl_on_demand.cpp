@@ -9,6 +9,8 @@
 
 #include <cstdarg>
 
+#include "platform/library/on_demand_library.h"
+
 namespace {
 
 struct CurlFunctions {
@@ -26,11 +28,7 @@ struct CurlFunctions {
   decltype(&curl_multi_info_read) multiInfoRead;
 };
 
-template <class Function>
-bool Find(void *library, const char *name, Function *function) {
-  *function = reinterpret_cast<Function>(dlsym(library, name));
-  return *function != nullptr;
-}
+using on_demand::Find;
 
 CurlFunctions Open() {
   CurlFunctions f = {};
@@ -53,8 +51,7 @@ CurlFunctions Open() {
 // The library's functions, opened once by the first caller; null members
 // when it could not be opened.
 const CurlFunctions &Curl() {
-  static const CurlFunctions functions = Open();
-  return functions;
+  return on_demand::Once<CurlFunctions, Open>();
 }
 
 }  // namespace

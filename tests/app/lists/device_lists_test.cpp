@@ -85,6 +85,22 @@ TEST_F(DeviceListTest, DiscoveryRowsShowLightPictureAndNameOnTheirSelectionColou
   EXPECT_EQ(lights.size(), 3u) << "green, amber and blue lights";
 }
 
+// The main window's list is empty at start: its pictures wait for a row.
+TEST_F(DeviceListTest, AnEmptyListDrawnDecodesNoPictureUntilItsFirstRow) {
+  WAUDiscoveryListCtrl list;
+  Fill(list, 3 * kRowHeight + 40, {u"Devices"});
+  ui::test::Pump();
+  ASSERT_NE(PNGImageList::Shared(), nullptr);
+  EXPECT_FALSE(PNGImageList::Shared()->Loaded());
+  AddStations(list);
+  ui::test::Pump();
+  EXPECT_TRUE(PNGImageList::Shared()->Loaded());
+  CRect row = Row(list, 0);
+  EXPECT_NE(ui::test::PixelAt(&list, CPoint(row.CenterPoint().x, row.top + kPictureSize / 3)),
+            GetSysColor(COLOR_WINDOW))
+      << "the product picture";
+}
+
 TEST_F(DeviceListTest, ARowWhosePictureSlotsAreEmptyKeepsItsBackground) {
   WAUDiscoveryListCtrl list;
   Fill(list, 2 * kRowHeight + 40, {u"Devices"});

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,18 +5,13 @@
 
 #include "platform/http/http_get.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/library_loaded.h"
 
 namespace {
 
-bool CurlLoaded() {
-  void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
-  if (library != nullptr) dlclose(library);
-  return library != nullptr;
-}
-
 // The only test of its program: nothing else in the process made a request.
 TEST(CurlOnDemand, TheFirstRequestLoadsTheLibraryAndGetsTheBody) {
-  EXPECT_FALSE(CurlLoaded());
+  EXPECT_FALSE(LibraryLoaded("libcurl.so.4"));
   HttpTestServer server;
   server.Set("/file", "catalogue");
   std::string url = server.Url("/file");
@@ -28,7 +22,7 @@ TEST(CurlOnDemand, TheFirstRequestLoadsTheLibraryAndGetsTheBody) {
   ASSERT_EQ(HttpGet(request, &body, &status), 0);
   EXPECT_EQ(status, 200);
   EXPECT_EQ(std::string(body.begin(), body.end()), "catalogue");
-  EXPECT_TRUE(CurlLoaded());
+  EXPECT_TRUE(LibraryLoaded("libcurl.so.4"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,42 @@ TEST(WendockUtilityProgram, AFifoAsConfigurationFileIsRefusedAtOnce) {
   int status = -1;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   close(errors);
+}
+
+// The libraries the dynamic linker loads at the program's start, in its
+// order of search, listed by the linker without running the program.
+std::vector<std::string> LibrariesAtStart() {
+  int status = -1;
+  std::string listing = RunProgramToEnd(ProgramPath(), {}, {}, {"LD_TRACE_LOADED_OBJECTS=1"}, &status);
+  std::vector<std::string> libraries;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    size_t name = listing.find_first_not_of(" \t", start);
+    if (name < end) libraries.push_back(listing.substr(name, listing.find_first_of(" \t", name) - name));
+    start = end + 1;
+  }
+  return libraries;
+}
+
+// OpenSSL waits for the first station opened and GIO for the WLAN layer; the
+// C and C++ runtimes, which every library calls, are searched first.
+TEST(WendockUtilityProgram, StartsWithoutTheLibrariesOfLaterWorkAndSearchesTheRuntimesFirst) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' builds link every library and load their runtime first";
+#endif
+  std::vector<std::string> libraries = LibrariesAtStart();
+  ASSERT_FALSE(libraries.empty());
+  for (const char *later : {"libcrypto.so", "libssl.so", "libgio-2.0.so", "libgobject-2.0.so"}) {
+    for (const std::string &library : libraries) EXPECT_NE(library.rfind(later, 0), 0u) << library;
+  }
+  auto position = [&](const std::string &name) {
+    return std::find(libraries.begin(), libraries.end(), name) - libraries.begin();
+  };
+  EXPECT_LT(position("libc.so.6"), position("libQt6Core.so.6"));
+  EXPECT_LT(position("libstdc++.so.6"), position("libQt6Widgets.so.6"));
+  EXPECT_LT(position("libQt6Core.so.6"), static_cast<long>(libraries.size()));
 }
 
 constexpr char kNoSession[] =
