@@ -167,6 +167,12 @@ bool ButtonProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       if (record.style & BS_MULTILINE) ApplyText(record);
       return false;
+    case WM_SETFONT:
+      // The lines depend on the font: break the text again in the new one.
+      record.font = reinterpret_cast<HFONT>(wParam);
+      if (record.widget) SetWidgetFont(record.widget, record.font);
+      if (record.style & BS_MULTILINE) ApplyText(record);
+      return true;
     case BM_GETCHECK:
       *result = CheckOf(record.widget);
       return true;

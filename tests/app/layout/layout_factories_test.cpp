@@ -40,6 +40,10 @@ TEST_F(LayoutTest, CheckBoxesGrowWithWrappedTextAndShrinkToShortText) {
   const Case cases[] = {
       {"wraps to two lines of 15", 15, u"Share this disk with every user of the whole network", false,
        CRect(100, 20, 280, 50), 38},
+      // Two lines across the box's 180 px, three in the 160 beside the
+      // indicator, where the box draws it.
+      {"three lines beside the indicator", 13, u"Share disks over the Internet using the Tallyho service ok",
+       false, CRect(100, 20, 280, 59), 47},
       {"one line of 13", 13, u"Share", false, CRect(100, 20, 150, 38), 21},
       {"one line, right-aligned", 13, u"Share", true, CRect(230, 20, 280, 38), 21},
   };

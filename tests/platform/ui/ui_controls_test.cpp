@@ -155,6 +155,32 @@ TEST_F(ControlsTest, AMultilineCheckBoxBreaksItsTextInTheMetricsInUse) {
   ui::SetTextMetrics(nullptr);
 }
 
+// A font set after creation breaks the text again in that font (callers
+// create the box, then give it their font): bold is 8 px a character here,
+// so "Share disks over WAN" needs 160 px and no longer fits beside the
+// indicator of a box 150 wide; back in the normal font it fits again.
+TEST_F(ControlsTest, AMultilineCheckBoxBreaksItsTextAgainInAFontSetLater) {
+  ui::FakeTextMetrics metrics(6, 13, /*boldExtra=*/2);
+  ui::SetTextMetrics(&metrics);
+  CFont bold;
+  LOGFONTW spec{};
+  spec.lfHeight = -11;
+  spec.lfWeight = FW_BOLD;
+  ASSERT_TRUE(bold.CreateFontIndirect(&spec));
+  CButton box;
+  ASSERT_TRUE(box.Create(u"Share disks over WAN", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE,
+                         CRect(0, 0, 150, 60), &parent, 311));
+  auto *widget = qobject_cast<QAbstractButton *>(ui::WidgetOf(box.m_hWnd));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->text().toStdString(), "Share disks over WAN");
+  box.SetFont(&bold);
+  EXPECT_EQ(widget->text().toStdString(), "Share disks over\nWAN");
+  box.SetFont(CFont::FromHandle(DefaultGuiFont()));
+  EXPECT_EQ(widget->text().toStdString(), "Share disks over WAN");
+  box.DestroyWindow();
+  ui::SetTextMetrics(nullptr);
+}
+
 // ---- Edit fields ----
 
 TEST_F(ControlsTest, SelectionAndCaretFollowSetSel) {
