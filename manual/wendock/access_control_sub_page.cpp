@@ -1,5 +1,6 @@
 #include "manual/wendock/access_control_sub_page.h"
 
+#include <utility>
 #include <vector>
 
 #include "app/alerts/alerts.h"
@@ -29,6 +30,10 @@ constexpr UINT IDS_INVALID_IP_ADDRESS = 530;
 constexpr UINT IDS_TIMED_ACCESS_CAPTION = 361;
 constexpr int32_t kShortSecret = 32;
 constexpr int32_t kRadiusTypeAlternate = 1;
+// The RADIUS explanation ends this far above the tab's bottom; the rows
+// above it close up to this gap at the least to make room.
+constexpr int32_t kRadiusTextBottomInset = 7;
+constexpr int32_t kTightestRowGap = 3;
 constexpr char kDefaultEntryMAC[] = "00:00:00:00:00:00";
 constexpr char kNoAccessTimes[] = "days=-------;t=0-0";
 
@@ -211,7 +216,58 @@ void AccessControlSubPage::ShowRadiusTypeText() {
   const int selected = popup ? popup->GetCurSel() : -1;
   const bool alternate = selected >= 0 && static_cast<int32_t>(popup->GetItemData(selected)) == kRadiusTypeAlternate;
   // Under the rows rather than at the page's bottom, which the rows reach.
-  layoutManager.AddTextBlock(alternate ? "RADIUS_Alternate" : "RADIUS_Default", true, false, false);
+  FitRadiusRows(
+      layoutManager.AddTextBlock(alternate ? "RADIUS_Alternate" : "RADIUS_Default", true, false, false));
+}
+
+void AccessControlSubPage::FitRadiusRows(CWnd *explanation) {
+  CRect client;
+  GetClientRect(&client);
+  if (!explanation || client.Height() <= 0) return;
+  auto rectOf = [this](CWnd *window) {
+    CRect rect;
+    window->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    return rect;
+  };
+  // Each row by its field, top to bottom, then the explanation.
+  std::vector<CWnd *> rows;
+  for (uint32_t code : {C("bsrT"), C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")}) {
+    if (CWnd *field = layoutManager.FindControlForCode(code)) rows.push_back(field);
+    if (CWnd *verify = layoutManager.FindVerifyField(code)) rows.push_back(verify);
+  }
+  rows.push_back(explanation);
+  int32_t overflow = rectOf(explanation).bottom - (client.bottom - kRadiusTextBottomInset);
+  if (overflow <= 0 || rows.size() < 2) return;
+  std::vector<CRect> placed;
+  for (CWnd *row : rows) placed.push_back(rectOf(row));
+  // A pixel off each gap in turn, none below the tightest gap.
+  std::vector<int32_t> cut(rows.size(), 0);
+  for (bool narrowed = true; overflow > 0 && narrowed;) {
+    narrowed = false;
+    for (size_t i = 1; i < rows.size() && overflow > 0; ++i) {
+      if (placed[i].top - placed[i - 1].bottom - cut[i] <= kTightestRowGap) continue;
+      ++cut[i];
+      --overflow;
+      narrowed = true;
+    }
+  }
+  std::vector<int32_t> shift(rows.size(), 0);
+  for (size_t i = 1; i < rows.size(); ++i) shift[i] = shift[i - 1] + cut[i];
+  // Every control from the first row down moves with the row whose field
+  // starts above its middle (a label with its field).
+  std::vector<std::pair<CWnd *, CRect>> moves;
+  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    const CRect rect = rectOf(child);
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    int32_t by = -1;
+    for (size_t i = 0; i < rows.size() && placed[i].top <= middle; ++i) by = shift[i];
+    if (by <= 0) continue;
+    moves.emplace_back(child, rect);
+    moves.back().second.OffsetRect(0, -by);
+  }
+  for (auto &[child, rect] : moves) child->MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
+  layoutManager.SetCursorY(layoutManager.CursorY() - shift.back());
 }
 
 // ---- The lists ----

@@ -90,6 +90,9 @@ class AccessControlSubPage : public ConfigPage {
   CListCtrl *List(UINT id) const;
   void AddListButtons(uint32_t code);
   void AddRadiusRows(bool enterprise);
+  // Narrows the gaps between the RADIUS rows so that the explanation under
+  // them ends inside the tab.
+  void FitRadiusRows(CWnd *explanation);
   void OnModeChanged();
   // An alert 530 on the address field of code; false.
   bool RefuseAddress(uint32_t code);

@@ -14,6 +14,9 @@ namespace {
 
 using four_char_codes::C;
 
+// Wrapped beside a popup, the text breaks only between the radios' entries.
+constexpr WCHAR kNoBreakSpace = u'\u00A0';
+
 }  // namespace
 
 void FormatRadioChannelText(BaseStationConfigWin *session, int32_t radioIndex, bool withChannelNumber,
@@ -42,6 +45,7 @@ void FormatRadioChannelText(BaseStationConfigWin *session, int32_t radioIndex, b
   } else {
     text = FormatLocalized(u"%u%s", static_cast<unsigned>(channel), band.GetString());
   }
+  text.Replace(u' ', kNoBreakSpace);
   if (out->IsEmpty()) {
     *out = text;
   } else {

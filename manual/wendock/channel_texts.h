@@ -13,6 +13,7 @@ class BaseStationConfigWin;
 // first. A radio whose channel cannot be read is left out.
 void FormatChannelsText(BaseStationConfigWin *session, CString *out, bool withChannelNumber, bool withBandLabels);
 // The channel of one radio appended to *out (after a separator when *out
-// already has text); nothing when raCh or raCA cannot be read.
+// already has text); nothing when raCh or raCA cannot be read. The entry's
+// own blanks are no-break spaces, so a wrapped text never splits an entry.
 void FormatRadioChannelText(BaseStationConfigWin *session, int32_t radioIndex, bool withChannelNumber,
                             bool withBandLabels, bool is5GHz, CString *out);

@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/layout/layout_manager.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/loop/task_queue.h"
@@ -20,6 +22,7 @@
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
 #include "tests/sim/station/sim_store.h"
+#include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
 
 namespace {
@@ -139,17 +142,59 @@ TEST_F(ManualSheetTourSimTest, EveryTabShowsItsControlsWhole) {
   EXPECT_GT(tabsSeen, 20);
 }
 
-// The access control tab with its list of addresses. (With RADIUS, the
-// rows and the explanation of the RADIUS type need about 40 pixels more
-// than the tab has: the explanation is cut at the bottom.)
+// The access control tab in each mode: with its list of addresses, and
+// with RADIUS, whose rows and the explanation of either RADIUS type fill
+// the tab; every text shows whole and no two controls overlap.
 TEST_F(ManualSheetTourSimTest, TheAccessControlListShowsItsControlsWhole) {
   ReadAndShow();
-  std::string mode;
+  std::string mode, radiusType;
   MakeRadioKeyPath(&mode, kEveryRadio, C("bsAT"));
-  for (int32_t accessMode : {AccessControlSubPage::kModeOff, AccessControlSubPage::kModeLocal}) {
-    ASSERT_EQ(session_->SetIntAtPath(mode.c_str(), accessMode), 0);
+  MakeRadioKeyPath(&radiusType, kEveryRadio, C("bsrT"));
+  // The RADIUS type as read, or chosen in its popup once the tab shows.
+  const struct {
+    int32_t mode, radiusType;
+    bool chosen;
+  } cases[] = {{AccessControlSubPage::kModeOff, 0, false},    {AccessControlSubPage::kModeLocal, 0, false},
+               {AccessControlSubPage::kModeRadius, 0, false}, {AccessControlSubPage::kModeRadius, 1, false},
+               {AccessControlSubPage::kModeRadius, 1, true},  {AccessControlSubPage::kModeRadius, 0, true}};
+  for (const auto &c : cases) {
+    const std::string name =
+        std::to_string(c.mode) + (c.mode == AccessControlSubPage::kModeRadius
+                                      ? "-type-" + std::to_string(c.radiusType) + (c.chosen ? "-chosen" : "")
+                                      : std::string());
+    SCOPED_TRACE(name);
+    ASSERT_EQ(session_->SetIntAtPath(mode.c_str(), c.mode), 0);
+    ASSERT_EQ(session_->SetIntAtPath(radiusType.c_str(), c.chosen ? 1 - c.radiusType : c.radiusType), 0);
     sheet_->PopulateAllPages(false);
-    LookAt(kPageWendock, kPageWendock + 5, "tour-access-control-" + std::to_string(accessMode) + ".png");
+    CWnd *tab = sheet_->SelectPage(kPageWendock, kPageWendock + 5);
+    ASSERT_NE(tab, nullptr);
+    if (c.chosen) {
+      ui::test::Pump();
+      ChooseItemWithData(tab->GetDlgItem(C("bsrT")), c.radiusType, "bsrT");
+    }
+    LookAt(kPageWendock, kPageWendock + 5, "tour-access-control-" + name + ".png");
+    std::vector<std::string> cut, overlapping;
+    std::vector<std::pair<std::string, CRect>> shown;
+    for (CWnd *child = tab->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      if (!child->IsWindowVisible()) continue;
+      CString text;
+      child->GetWindowText(text);
+      CRect rect;
+      child->GetWindowRect(&rect);
+      for (const auto &[other, otherRect] : shown) {
+        CRect both;
+        if (both.IntersectRect(&rect, &otherRect)) overlapping.push_back(text.ToUtf8() + " / " + other);
+      }
+      shown.emplace_back(text.ToUtf8(), rect);
+      if (!dynamic_cast<CStatic *>(child) || text.IsEmpty()) continue;
+      if (WDLayoutManager::MeasureTextHeight(child, text, rect.Width(), kMeasureWrap) > rect.Height())
+        cut.push_back(text.ToUtf8());
+    }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_EQ(overlapping, std::vector<std::string>{});
+    if (c.mode == AccessControlSubPage::kModeRadius) {
+      EXPECT_GE(shown.size(), 18u) << "the RADIUS rows and the explanation";
+    }
   }
 }
 

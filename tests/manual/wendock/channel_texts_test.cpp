@@ -1,5 +1,6 @@
 // The channel texts of a dual-band station: the 5 GHz radio first, the
-// automatic text in parentheses, band labels on request.
+// automatic text in parentheses, band labels on request; only the
+// separator between the radios' entries may break a line.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,9 +45,11 @@ class ChannelTextsTest : public UiTest {
     MakeRadioKeyPath(&path, radio, C("raCA"));
     ASSERT_EQ(session_.SetBoolAtPath(path.c_str(), automatic), 0) << path;
   }
+  // The text, with its no-break spaces shown as '~'.
   std::string Channels(bool withNumber, bool withBands) {
     CString text(u"old");
     FormatChannelsText(&session_, &text, withNumber, withBands);
+    text.Replace(u'\u00A0', u'~');
     return text.ToUtf8();
   }
 
@@ -58,12 +61,12 @@ class ChannelTextsTest : public UiTest {
 TEST_F(ChannelTextsTest, FiveGigahertzFirstJoinedByACommaAndABlank) {
   SetRadio(radio5_, 11, true);
   SetRadio(radio2_, 6, true);
-  EXPECT_EQ(Channels(true, false), "11 (Automatic), 6 (Automatic)");
+  EXPECT_EQ(Channels(true, false), "11~(Automatic), 6~(Automatic)");
   EXPECT_EQ(Channels(false, false), "Automatic, Automatic");
-  EXPECT_EQ(Channels(true, true), "11 (Automatic) (5 GHz), 6 (Automatic) (2.4 GHz)");
+  EXPECT_EQ(Channels(true, true), "11~(Automatic)~(5~GHz), 6~(Automatic)~(2.4~GHz)");
   SetRadio(radio2_, 1, false);
-  EXPECT_EQ(Channels(true, false), "11 (Automatic), 1");
-  EXPECT_EQ(Channels(false, true), "Automatic (5 GHz), 1 (2.4 GHz)");
+  EXPECT_EQ(Channels(true, false), "11~(Automatic), 1");
+  EXPECT_EQ(Channels(false, true), "Automatic~(5~GHz), 1~(2.4~GHz)");
 }
 
 TEST_F(ChannelTextsTest, ASessionWithoutStationGivesNoText) {

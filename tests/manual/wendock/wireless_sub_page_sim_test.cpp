@@ -22,6 +22,8 @@
 #include "manual/wendock/wireless_sub_page.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/sync/sync_clock.h"
+#include "platform/ui/ui_dc.h"
+#include "platform/ui/ui_text_metrics.h"
 #include "station/model/base_station.h"
 #include "station/settings/wireless_keys.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
@@ -1016,19 +1018,29 @@ class DualBandChannelsTest : public WirelessSubPageSimTest {
     std::string row = Shown(C("bsRC")) == kChannelAutomatic ? "Automatic"
                       : Shown(C("bsRC")) == kManually       ? "Manually"
                                                             : std::to_string(Shown(C("bsRC")));
-    if (CWnd *beside = Page().GetDlgItem(IDC_CHANNELS_TEXT)) row += " | " + Text(beside);
+    if (CWnd *beside = Page().GetDlgItem(IDC_CHANNELS_TEXT)) {
+      // The entries' no-break spaces read as blanks here.
+      CString text;
+      beside->GetWindowText(text);
+      text.Replace(u'\u00A0', u' ');
+      row += " | " + text.ToUtf8();
+    }
     return row;
   }
 };
 
 // The channel row of a dual-band station shows its texts whole: the
-// channels beside the popup wrap above the next row, and the narrowed popup
-// keeps the width its longest choice needs.
+// channels beside the popup wrap above the next row, a line ends only after
+// a radio's entry (never inside "11 (2.4 GHz)"), each line fits the text's
+// width in the screen's fonts, and the narrowed popup keeps the width its
+// longest choice needs.
 TEST_F(DualBandChannelsTest, TheChannelRowShowsItsTextsWhole) {
+  ui::SetTextMetrics(nullptr);
   ShowDualBand();
   const struct {
     int32_t first, second;
-  } cases[] = {{6, 36}, {kChannelAutomatic, 36}, {6, kChannelAutomatic}};
+  } cases[] = {{6, 36}, {kChannelAutomatic, 36}, {6, kChannelAutomatic}, {11, 36}, {11, 40},
+               {1, 44}, {11, kChannelAutomatic}, {kChannelAutomatic, 40}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
     Store(C("bsRC"), c.first, 0);
@@ -1045,6 +1057,19 @@ TEST_F(DualBandChannelsTest, TheChannelRowShowsItsTextsWhole) {
                                                  kMeasureWrap),
               text.Height())
         << Text(channels);
+    CString shown;
+    channels->GetWindowText(shown);
+    const std::u16string &whole = shown.Str();
+    CFont *font = channels->GetFont();
+    const ui::FontSpec spec = ui::FontOf(font ? static_cast<HFONT>(*font) : nullptr);
+    const std::vector<std::u16string_view> lines = ui::BreakTextLines(spec, whole, text.Width());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string line = Utf16ToUtf8(lines[i]);
+      if (i + 1 < lines.size()) {
+        EXPECT_EQ(line.back(), ',') << "a line breaks inside an entry: " << line;
+      }
+      EXPECT_LE(ui::CurrentTextMetrics().TextWidth(spec, lines[i]), text.Width()) << line;
+    }
     CRect next;
     ASSERT_NE(Control(C("bsSM")), nullptr);
     Control(C("bsSM"))->GetWindowRect(&next);
