@@ -57,7 +57,7 @@ void InternetPage::ActivateConnectionTab() {
   if (subPageSheet->GetSafeHwnd()) subPageSheet->SetActivePage(&connectionPage);
 }
 
-void InternetPage::UpdateTabsForConnectionType() {
+void InternetPage::UpdateTabsForConnectionType(bool fillDHCP) {
   int32_t type = 0;
   if (!HasOwnTabs() || !session || session->GetInt(C("bsIC"), &type) != 0 || type <= 0) return;
   ScopedRebuilding guard(this);
@@ -73,7 +73,7 @@ void InternetPage::UpdateTabsForConnectionType() {
         RemoveTab(&dhcpPage);
         RemoveTab(&natPage);
         AppendTab(&modemPage);
-        UpdateTabsForSharingMode();
+        UpdateTabsForSharingMode(fillDHCP);
         ActivateConnectionTab();
       }
       SetTabCaption(subPageSheet, &modemPage, TabCaption(&modemPage));
@@ -134,8 +134,8 @@ void InternetPage::PopulateControls(bool firstPopulationFlag) {
       page->populated = 0;
     }
   }
-  UpdateTabsForConnectionType();
   // The DHCP tab is filled below with the others, not twice.
+  UpdateTabsForConnectionType(false);
   UpdateTabsForSharingMode(false);
   connectionPage.PopulateControls(firstPopulationFlag);
   tcpipPage.PopulateControls(firstPopulationFlag);

@@ -48,6 +48,27 @@ TEST_F(InternetPageSimTest, AFillDestroysNoWindowItMade) {
   }
 }
 
+// The fill that puts the modem tab in puts DHCP and NAT back behind it:
+// that fill too makes the DHCP tab's windows once.
+TEST_F(InternetPageSimTest, AFillThatAddsTheModemTabDestroysNoWindowItMade) {
+  Show();
+  for (int32_t mode : {kSharingDHCPAndNAT, kSharingDHCPOnly}) {
+    SCOPED_TRACE(mode);
+    SetInts({{"bsIC", 1}, {"bsRM", mode}});
+    ASSERT_FALSE(page_->InSheet(&page_->modemPage));
+    SetInt("bsIC", 3);
+    std::vector<HWND> made;
+    ui::test::CollectMadeWindows(&made);
+    page_->PopulateControls(true);
+    ui::test::CollectMadeWindows(nullptr);
+    ASSERT_TRUE(page_->InSheet(&page_->modemPage));
+    ASSERT_TRUE(page_->InSheet(&page_->dhcpPage));
+    EXPECT_NE(page_->dhcpPage.layoutManager.FindControlForCode(C("dhLe")), nullptr);
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](HWND hwnd) { return !IsWindow(hwnd); }), 0);
+  }
+}
+
 struct TabCase {
   int32_t type;
   int32_t sharing;
