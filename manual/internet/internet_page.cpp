@@ -57,7 +57,7 @@ void InternetPage::ActivateConnectionTab() {
   if (subPageSheet->GetSafeHwnd()) subPageSheet->SetActivePage(&connectionPage);
 }
 
-void InternetPage::UpdateTabsForConnectionType(bool fillDHCP) {
+void InternetPage::UpdateTabsForConnectionType() {
   int32_t type = 0;
   if (!HasOwnTabs() || !session || session->GetInt(C("bsIC"), &type) != 0 || type <= 0) return;
   ScopedRebuilding guard(this);
@@ -73,7 +73,7 @@ void InternetPage::UpdateTabsForConnectionType(bool fillDHCP) {
         RemoveTab(&dhcpPage);
         RemoveTab(&natPage);
         AppendTab(&modemPage);
-        UpdateTabsForSharingMode(fillDHCP);
+        UpdateTabsForSharingMode(false);
         ActivateConnectionTab();
       }
       SetTabCaption(subPageSheet, &modemPage, TabCaption(&modemPage));
@@ -135,7 +135,7 @@ void InternetPage::PopulateControls(bool firstPopulationFlag) {
     }
   }
   // The DHCP tab is filled below with the others, not twice.
-  UpdateTabsForConnectionType(false);
+  UpdateTabsForConnectionType();
   UpdateTabsForSharingMode(false);
   connectionPage.PopulateControls(firstPopulationFlag);
   tcpipPage.PopulateControls(firstPopulationFlag);

@@ -69,6 +69,27 @@ TEST_F(InternetPageSimTest, AFillThatAddsTheModemTabDestroysNoWindowItMade) {
   }
 }
 
+// The user's choice of the modem refills every page once, the DHCP tab
+// behind the modem's with them.
+TEST_F(InternetPageSimTest, ChoosingTheModemDestroysNoWindowItMade) {
+  Show();
+  SetText("moPN", "5551234");
+  SetText("moUN", "dialer");
+  for (int32_t mode : {kSharingDHCPAndNAT, kSharingDHCPOnly}) {
+    SCOPED_TRACE(mode);
+    SetInts({{"bsIC", 1}, {"bsRM", mode}});
+    std::vector<HWND> made;
+    ui::test::CollectMadeWindows(&made);
+    Choose(page_->connectionPage, C("bsIC"), 3);
+    ui::test::CollectMadeWindows(nullptr);
+    ASSERT_TRUE(page_->InSheet(&page_->modemPage));
+    ASSERT_TRUE(page_->InSheet(&page_->dhcpPage));
+    EXPECT_NE(page_->dhcpPage.layoutManager.FindControlForCode(C("dhLe")), nullptr);
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](HWND hwnd) { return !IsWindow(hwnd); }), 0);
+  }
+}
+
 struct TabCase {
   int32_t type;
   int32_t sharing;
