@@ -174,10 +174,10 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryMode
     int32_t chosenFrom;  // -1: the station is read in the mode
   };
   // The modem's sharing is fixed: the user does not choose it.
-  const Case cases[] = {{1, kSharingDHCPAndNAT, -1},          {1, kSharingDHCPOnly, -1},
-                        {3, kSharingDHCPAndNAT, -1},          {3, kSharingDHCPOnly, -1},
-                        {2, kSharingDHCPAndNAT, -1},          {1, kSharingDHCPAndNAT, kSharingOff},
-                        {1, kSharingDHCPOnly, kSharingOff},   {1, kSharingDHCPAndNAT, kSharingNATOnly}};
+  const Case cases[] = {{1, kSharingDHCPAndNAT, -1},        {1, kSharingDHCPOnly, -1},
+                        {3, kSharingDHCPAndNAT, -1},        {3, kSharingDHCPOnly, -1},
+                        {2, kSharingDHCPAndNAT, -1},        {1, kSharingDHCPAndNAT, kSharingOff},
+                        {1, kSharingDHCPOnly, kSharingOff}, {1, kSharingDHCPAndNAT, kSharingNATOnly}};
   int round = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << ", mode " << c.mode << " from " << c.chosenFrom);

@@ -3,7 +3,9 @@
 // fills, shapes and regions.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -143,7 +145,8 @@ std::vector<std::u16string> BreakWordByWord(const ui::TextMetrics &measure, cons
   size_t start = 0;
   while (true) {
     const size_t newline = text.find(u'\n', start);
-    std::u16string_view paragraph = text.substr(start, newline == std::u16string_view::npos ? newline : newline - start);
+    std::u16string_view paragraph =
+        text.substr(start, newline == std::u16string_view::npos ? newline : newline - start);
     if (!paragraph.empty() && paragraph.back() == u'\r') paragraph.remove_suffix(1);
     size_t from = 0;
     do {
@@ -203,8 +206,9 @@ TEST_F(DcTest, OddTextsBreakAsWordByWordWithFakeAndRealWidths) {
       u"&Ampersands && stay & as given",
   };
   // Help-like paragraphs of uneven words and blanks.
-  const std::vector<std::u16string> words = {u"a",  u"WWWW", u"network", u"is", u"the", u"WAN", u"bb", u"iiii",
-                                             u"configuration", u"of", u"x", u"mmm", u"ports", u"\u65e0\u7ebf"};
+  const std::vector<std::u16string> words = {
+      u"a",    u"WWWW",          u"network", u"is", u"the", u"WAN",   u"bb",
+      u"iiii", u"configuration", u"of",      u"x",  u"mmm", u"ports", u"\u65e0\u7ebf"};
   for (int seed = 1; seed <= 6; ++seed) {
     std::u16string text;
     for (int i = 0; i < 60; ++i) {
@@ -257,6 +261,48 @@ TEST_F(DcTest, TheSameFontSpecGivesTheFontMadeBefore) {
   EXPECT_FALSE(ui::QtFont(bold).isCopyOf(first));
   EXPECT_TRUE(ui::QtFont(bold).bold());
   EXPECT_FALSE(first.bold());
+}
+
+// A caller's change to its font leaves the kept one alone; more fonts than
+// are kept, and fonts made on another thread, each match their own spec.
+TEST_F(DcTest, KeptFontsStayAsMadeWhateverTheCallersDoWithThem) {
+  QFont changed = ui::QtFont(ui::FontSpec());
+  changed.setBold(true);
+  changed.setPixelSize(40);
+  EXPECT_FALSE(ui::QtFont(ui::FontSpec()).bold());
+  EXPECT_EQ(ui::QtFont(ui::FontSpec()).pixelSize(), ui::FontSpec().pixelSize);
+  const auto specOf = [](int i) {
+    ui::FontSpec spec;
+    spec.pixelSize = 8 + i % 25;
+    spec.weight = i % 2 ? FW_BOLD : FW_NORMAL;
+    spec.italic = i % 3 == 0;
+    spec.underline = i % 5 == 0;
+    return spec;
+  };
+  const auto matches = [](const QFont &font, const ui::FontSpec &spec) {
+    return font.pixelSize() == spec.pixelSize && font.bold() == (spec.weight >= FW_BOLD) &&
+           font.italic() == spec.italic && font.underline() == spec.underline &&
+           font.family() == QString::fromStdU16String(spec.family);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 70; ++i) EXPECT_TRUE(matches(ui::QtFont(specOf(i)), specOf(i))) << round << " " << i;
+  }
+  std::vector<int32_t> here;
+  for (int i = 0; i < 70; ++i) {
+    here.push_back(QFontMetrics(ui::QtFont(specOf(i))).horizontalAdvance(QStringLiteral("Wendock ports")));
+  }
+  std::vector<int32_t> there;
+  bool allMatch = true;
+  std::thread worker([&] {
+    for (int i = 0; i < 70; ++i) {
+      const QFont font = ui::QtFont(specOf(i));
+      allMatch = allMatch && matches(font, specOf(i));
+      there.push_back(QFontMetrics(font).horizontalAdvance(QStringLiteral("Wendock ports")));
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(allMatch);
+  EXPECT_EQ(there, here);
 }
 
 // The opaque background of drawn text shows where the text went.
