@@ -73,7 +73,7 @@ void InternetPage::UpdateTabsForConnectionType() {
         RemoveTab(&dhcpPage);
         RemoveTab(&natPage);
         AppendTab(&modemPage);
-        UpdateTabsForSharingMode();
+        UpdateTabsForSharingMode(false);
         ActivateConnectionTab();
       }
       SetTabCaption(subPageSheet, &modemPage, TabCaption(&modemPage));
@@ -134,8 +134,8 @@ void InternetPage::PopulateControls(bool firstPopulationFlag) {
       page->populated = 0;
     }
   }
-  UpdateTabsForConnectionType();
   // The DHCP tab is filled below with the others, not twice.
+  UpdateTabsForConnectionType();
   UpdateTabsForSharingMode(false);
   connectionPage.PopulateControls(firstPopulationFlag);
   tcpipPage.PopulateControls(firstPopulationFlag);

@@ -37,8 +37,9 @@ class InternetPage : public ConfigPage {
   // By code 16 to 20, tab or not; null for any other code.
   ConfigPage *GetSubPage(int32_t code) override;
 
-  // The modem tab for type 3 (before DHCP and NAT), none for the others;
-  // nothing when bsIC cannot be read or is not a known type.
+  // The modem tab for type 3 (before DHCP and NAT, the DHCP tab left to the
+  // fill that follows), none for the others; nothing when bsIC cannot be
+  // read or is not a known type.
   void UpdateTabsForConnectionType();
   // The DHCP and NAT tabs of the sharing mode, the DHCP tab filled when
   // fillDHCP; the read error of bsRM.

@@ -48,6 +48,35 @@ TEST_F(InternetPageSimTest, AFillDestroysNoWindowItMade) {
   }
 }
 
+// Putting the modem tab in puts DHCP and NAT back behind it, whether a fill
+// finds the modem or the user chooses it: each refills the DHCP tab once.
+TEST_F(InternetPageSimTest, PuttingTheModemTabInDestroysNoWindowItMade) {
+  Show();
+  SetText("moPN", "5551234");
+  SetText("moUN", "dialer");
+  for (bool chosen : {false, true}) {
+    for (int32_t mode : {kSharingDHCPAndNAT, kSharingDHCPOnly}) {
+      SCOPED_TRACE(testing::Message() << (chosen ? "chosen" : "filled") << " in mode " << mode);
+      SetInts({{"bsIC", 1}, {"bsRM", mode}});
+      ASSERT_FALSE(page_->InSheet(&page_->modemPage));
+      std::vector<HWND> made;
+      ui::test::CollectMadeWindows(&made);
+      if (chosen) {
+        Choose(page_->connectionPage, C("bsIC"), 3);
+      } else {
+        SetInt("bsIC", 3);
+        page_->PopulateControls(true);
+      }
+      ui::test::CollectMadeWindows(nullptr);
+      ASSERT_TRUE(page_->InSheet(&page_->modemPage));
+      ASSERT_TRUE(page_->InSheet(&page_->dhcpPage));
+      EXPECT_NE(page_->dhcpPage.layoutManager.FindControlForCode(C("dhLe")), nullptr);
+      EXPECT_FALSE(made.empty());
+      EXPECT_EQ(std::count_if(made.begin(), made.end(), [](HWND hwnd) { return !IsWindow(hwnd); }), 0);
+    }
+  }
+}
+
 struct TabCase {
   int32_t type;
   int32_t sharing;

@@ -163,6 +163,52 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPAndNATFieldsReachTheStation) {
   EXPECT_TRUE(portMapping);
 }
 
+// In each mode that shares addresses, with and without the modem tab, the
+// DHCP tab shows what the station holds, whether the station was read in
+// that mode or the user chose it, and what is typed there reaches the
+// station.
+TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryModeThatSharesAddresses) {
+  struct Case {
+    int32_t type;
+    int32_t mode;
+    int32_t chosenFrom;  // -1: the station is read in the mode
+  };
+  // The modem's sharing is fixed: the user does not choose it.
+  const Case cases[] = {{1, kSharingDHCPAndNAT, -1},        {1, kSharingDHCPOnly, -1},
+                        {3, kSharingDHCPAndNAT, -1},        {3, kSharingDHCPOnly, -1},
+                        {2, kSharingDHCPAndNAT, -1},        {1, kSharingDHCPAndNAT, kSharingOff},
+                        {1, kSharingDHCPOnly, kSharingOff}, {1, kSharingDHCPAndNAT, kSharingNATOnly}};
+  int round = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", mode " << c.mode << " from " << c.chosenFrom);
+    const std::string held = "held " + std::to_string(++round);
+    const std::string typed = "typed " + std::to_string(round);
+    Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")});
+    SetInts({{"bsIC", c.type}, {"bsRM", c.chosenFrom < 0 ? c.mode : c.chosenFrom}});
+    SetText("dhMg", held.c_str());
+    SetText("moPN", "5551234");
+    SetText("moUN", "dialer");
+    WriteAndReadBack();
+    CloseSheet();
+    Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")});
+    if (c.chosenFrom >= 0) {
+      // The station keeps no NAT-only over Ethernet: the mode is the session's.
+      SetInts({{"bsRM", c.chosenFrom}});
+      ASSERT_FALSE(page_->InSheet(&page_->dhcpPage));
+      Choose(page_->connectionPage, C("bsRM"), c.mode);
+      ui::test::AdvanceClock(250);
+    }
+    ASSERT_TRUE(page_->InSheet(&page_->dhcpPage)) << ::testing::PrintToString(Tabs());
+    ShowTab(&page_->dhcpPage);
+    EXPECT_EQ(WindowText(Control(page_->dhcpPage, C("dhMg"))), held);
+    EXPECT_NE(Control(page_->dhcpPage, C("dhLe")), nullptr);
+    const std::u16string typed16(typed.begin(), typed.end());
+    Apply(page_->dhcpPage, {{C("dhMg"), typed16.c_str(), 0, false}});
+    WriteAndCompare({{"bsIC", nullptr, c.type}, {"bsRM", nullptr, c.mode}, {"dhMg", typed.c_str(), 0}});
+    CloseSheet();
+  }
+}
+
 // A field shown on a tab is one whose text the station takes: a field the
 // station has no setting for is not shown at all.
 struct OfferedFieldCase {

@@ -3,7 +3,9 @@
 // fills, shapes and regions.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -134,6 +136,121 @@ TEST_F(DcTest, LongParagraphsBreakAtTheLastFittingBlankWithFewMeasures) {
   ui::SetTextMetrics(&metrics);
 }
 
+// Word by word, as each line was once found: the whole rest when it fits,
+// else up to the last blank before which the line fits, else the first word.
+std::vector<std::u16string> BreakWordByWord(const ui::TextMetrics &measure, const ui::FontSpec &font,
+                                            std::u16string_view text, int32_t width) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t newline = text.find(u'\n', start);
+    std::u16string_view paragraph =
+        text.substr(start, newline == std::u16string_view::npos ? newline : newline - start);
+    if (!paragraph.empty() && paragraph.back() == u'\r') paragraph.remove_suffix(1);
+    size_t from = 0;
+    do {
+      size_t end = paragraph.size();
+      if (width >= 0 && measure.TextWidth(font, paragraph.substr(from)) > width) {
+        end = std::u16string_view::npos;
+        for (size_t i = from; i < paragraph.size(); ++i) {
+          if (!blank(paragraph[i])) continue;
+          if (measure.TextWidth(font, paragraph.substr(from, i - from)) > width) break;
+          end = i;
+        }
+        if (end == std::u16string_view::npos) {
+          end = from;
+          while (end < paragraph.size() && !blank(paragraph[end])) ++end;
+        }
+      }
+      lines.emplace_back(paragraph.substr(from, end - from));
+      from = end;
+      while (from < paragraph.size() && blank(paragraph[from])) ++from;
+    } while (from < paragraph.size());
+    if (newline == std::u16string_view::npos) break;
+    start = newline + 1;
+  }
+  return lines;
+}
+
+// Odd texts break as word by word would, with the fake widths and with Qt's
+// for plain, bold, italic and CJK fonts, at every width from none to wide.
+TEST_F(DcTest, OddTextsBreakAsWordByWordWithFakeAndRealWidths) {
+  std::vector<std::u16string> texts = {
+      u"",
+      u" ",
+      u"   ",
+      u"\t",
+      u"nospacesatallinthisratherlongword",
+      u"  leading blanks then words",
+      u"trailing blanks   ",
+      u"several    blanks     in a     row",
+      u"tabs\tbetween\t\twords and\tblanks",
+      u"line one\nline two is longer\n\nafter an empty line",
+      u"crlf ends\r\nthe lines\r\n",
+      u"\n",
+      u"\r\n\r\n",
+      u"a lone\rcarriage return",
+      u"averyveryverylongwordthatneverfits then short words a b c",
+      u"short then averyveryverylongwordthatneverfits x",
+      u"AV To Ty WA Yo LT P. F, Te Va AVAVAVAV",
+      u"fi fl ffi ffl office affluent difficult",
+      u"caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u00fcber Stra\u00dfe",
+      u"e\u0301 a\u0300 o\u0308 combining \u0301 marks",
+      u"\u65e0\u7ebf\u57fa\u7ad9\u7684\u8bbe\u7f6e \u7f51\u7edc \u540d\u79f0\u548c\u5bc6\u7801",
+      u"\u65e0\u7ebf\u57fa\u7ad9\u7684\u8bbe\u7f6e\u7f51\u7edc\u540d\u79f0\u548c\u5bc6\u7801",
+      u"mixed \u65e0\u7ebf and Latin \u57fa\u7ad9 words",
+      u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0643 \u0641\u064a \u0627\u0644\u0634\u0628\u0643\u0629",
+      u"zero\u200bwidth\u200bspaces and \u00a0no-break\u00a0spaces",
+      u"emoji \U0001F600 and \U0001F4F6 signal",
+      u"&Ampersands && stay & as given",
+  };
+  // Help-like paragraphs of uneven words and blanks.
+  const std::vector<std::u16string> words = {
+      u"a",    u"WWWW",          u"network", u"is", u"the", u"WAN",   u"bb",
+      u"iiii", u"configuration", u"of",      u"x",  u"mmm", u"ports", u"\u65e0\u7ebf"};
+  for (int seed = 1; seed <= 6; ++seed) {
+    std::u16string text;
+    for (int i = 0; i < 60; ++i) {
+      if (!text.empty()) text += (i * seed) % 11 == 0 ? u"  " : (i * seed) % 13 == 0 ? u"\t" : u" ";
+      text += words[(i * (seed + 4) + seed) % words.size()];
+    }
+    texts.push_back(text);
+  }
+  ui::FontSpec bold;
+  bold.weight = FW_BOLD;
+  ui::FontSpec italic;
+  italic.italic = true;
+  italic.pixelSize = 13;
+  ui::FontSpec cjk;
+  cjk.family = u"WenQuanYi Zen Hei";
+  ui::FontSpec serif;
+  serif.family = u"DejaVu Serif";
+  serif.pixelSize = 17;
+  struct Measure {
+    const char *name;
+    const ui::TextMetrics *metrics;
+    std::vector<ui::FontSpec> fonts;
+  };
+  const std::vector<Measure> measures = {{"fake", &metrics, {ui::FontSpec()}},
+                                         {"qt", &ui::QtTextMetrics(), {ui::FontSpec(), bold, italic, cjk, serif}}};
+  for (const Measure &measure : measures) {
+    ui::SetTextMetrics(measure.metrics);
+    for (const ui::FontSpec &font : measure.fonts) {
+      for (const std::u16string &text : texts) {
+        for (int width = -1; width <= 420; width += width < 40 ? 1 : 7) {
+          const std::vector<std::u16string> expected = BreakWordByWord(*measure.metrics, font, text, width);
+          const std::vector<std::u16string_view> lines = ui::BreakTextLines(font, text, width);
+          const std::vector<std::u16string> got(lines.begin(), lines.end());
+          ASSERT_EQ(got, expected) << measure.name << " " << Utf16ToUtf8(font.family) << " " << font.pixelSize
+                                   << " at " << width << ": " << Utf16ToUtf8(text);
+        }
+      }
+    }
+  }
+  ui::SetTextMetrics(&metrics);
+}
+
 // A font asked for again is the one made before, with its resolved engine,
 // not a new font per control or per measure; a different one is its own.
 TEST_F(DcTest, TheSameFontSpecGivesTheFontMadeBefore) {
@@ -144,6 +261,48 @@ TEST_F(DcTest, TheSameFontSpecGivesTheFontMadeBefore) {
   EXPECT_FALSE(ui::QtFont(bold).isCopyOf(first));
   EXPECT_TRUE(ui::QtFont(bold).bold());
   EXPECT_FALSE(first.bold());
+}
+
+// A caller's change to its font leaves the kept one alone; more fonts than
+// are kept, and fonts made on another thread, each match their own spec.
+TEST_F(DcTest, KeptFontsStayAsMadeWhateverTheCallersDoWithThem) {
+  QFont changed = ui::QtFont(ui::FontSpec());
+  changed.setBold(true);
+  changed.setPixelSize(40);
+  EXPECT_FALSE(ui::QtFont(ui::FontSpec()).bold());
+  EXPECT_EQ(ui::QtFont(ui::FontSpec()).pixelSize(), ui::FontSpec().pixelSize);
+  const auto specOf = [](int i) {
+    ui::FontSpec spec;
+    spec.pixelSize = 8 + i % 25;
+    spec.weight = i % 2 ? FW_BOLD : FW_NORMAL;
+    spec.italic = i % 3 == 0;
+    spec.underline = i % 5 == 0;
+    return spec;
+  };
+  const auto matches = [](const QFont &font, const ui::FontSpec &spec) {
+    return font.pixelSize() == spec.pixelSize && font.bold() == (spec.weight >= FW_BOLD) &&
+           font.italic() == spec.italic && font.underline() == spec.underline &&
+           font.family() == QString::fromStdU16String(spec.family);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 70; ++i) EXPECT_TRUE(matches(ui::QtFont(specOf(i)), specOf(i))) << round << " " << i;
+  }
+  std::vector<int32_t> here;
+  for (int i = 0; i < 70; ++i) {
+    here.push_back(QFontMetrics(ui::QtFont(specOf(i))).horizontalAdvance(QStringLiteral("Wendock ports")));
+  }
+  std::vector<int32_t> there;
+  bool allMatch = true;
+  std::thread worker([&] {
+    for (int i = 0; i < 70; ++i) {
+      const QFont font = ui::QtFont(specOf(i));
+      allMatch = allMatch && matches(font, specOf(i));
+      there.push_back(QFontMetrics(font).horizontalAdvance(QStringLiteral("Wendock ports")));
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(allMatch);
+  EXPECT_EQ(there, here);
 }
 
 // The opaque background of drawn text shows where the text went.
