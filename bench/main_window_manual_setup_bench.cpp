@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,6 +218,7 @@ void BM_ManualSetupMemory(benchmark::State &state) {
       break;
     }
     CloseManualSetup(window);
+    bench.station.ClearRequests();  // the simulated station's log is not the program's
     if (++openings == 1) {
       firstHeap = mallinfo2().uordblks;
       firstResident = ResidentMB();
@@ -235,6 +237,13 @@ void BM_ManualSetupMemory(benchmark::State &state) {
   state.counters["rss_last_MB"] = ResidentMB();
 }
 
-BENCHMARK(BM_ManualSetupMemory)->Iterations(2000)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// WD_BENCH_OPENINGS sets the number of openings (fewer under heaptrack).
+int64_t MemoryOpenings() {
+  const char *openings = std::getenv("WD_BENCH_OPENINGS");
+  const long long count = openings ? std::atoll(openings) : 0;
+  return count > 0 ? count : 2000;
+}
+
+BENCHMARK(BM_ManualSetupMemory)->Iterations(MemoryOpenings())->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

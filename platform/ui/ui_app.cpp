@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QStyle>
@@ -50,6 +51,15 @@ void LoadFonts() {
   }
 }
 
+// Fusion's colours whatever the platform's theme. Set only where they
+// differ: a palette set on the application gives every widget a copy with a
+// key of its own, and the style caches a button's pixmaps under that key, so
+// each new dialog would fill the pixmap cache afresh.
+void UseStylePalette() {
+  const QPalette standard = QApplication::style()->standardPalette();
+  if (QApplication::palette() != standard) QApplication::setPalette(standard);
+}
+
 }  // namespace
 
 namespace ui {
@@ -84,7 +94,7 @@ void EnsureApplication(int argc, char **argv) {
   prepared = true;
   LoadFonts();
   QApplication::setStyle(QStyleFactory::create("Fusion"));
-  QApplication::setPalette(QApplication::style()->standardPalette());
+  UseStylePalette();
   QApplication::setFont(QtFont(DefaultGuiFont()));
   QApplication::setQuitOnLastWindowClosed(false);
   auto *notifier = new QSocketNotifier(GetMessageWakeFd(), QSocketNotifier::Read, qApp);

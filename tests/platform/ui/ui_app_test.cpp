@@ -3,10 +3,14 @@
 // command that windows do not handle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QStyle>
+#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_host.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {
@@ -110,6 +114,26 @@ TEST_F(AppTest, F1ThatNoWindowHandlesReachesTheApplicationsHelp) {
   ui::test::PressKey(&edit, VK_F1);
   EXPECT_EQ(app.helps, 1);
   window.DestroyWindow();
+}
+
+// The style caches a button's pixmaps under its palette's key: a button of
+// each new window with a palette of its own would add entries every time.
+TEST_F(AppTest, ButtonsOfSuccessiveWindowsShareTheStylesPaletteAndItsKey) {
+  const QPalette application = QApplication::palette();
+  EXPECT_EQ(application, QApplication::style()->standardPalette());
+  for (int window = 0; window < 2; ++window) {
+    SCOPED_TRACE(window);
+    res::DialogTemplate dialogTemplate = SmallTemplate();
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&dialogTemplate));
+    CButton button;
+    ASSERT_TRUE(button.Create(u"Cancel", BS_PUSHBUTTON | WS_VISIBLE, CRect(0, 0, 50, 14), &dialog, IDCANCEL));
+    dialog.ShowWindow(SW_SHOW);
+    ui::test::Pump();
+    EXPECT_EQ(ui::WidgetOf(button.m_hWnd)->palette().cacheKey(), application.cacheKey());
+    EXPECT_EQ(ui::WidgetOf(dialog.m_hWnd)->palette().cacheKey(), application.cacheKey());
+    dialog.DestroyWindow();
+  }
 }
 
 // ---- Command UI ----
