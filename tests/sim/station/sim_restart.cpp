@@ -99,18 +99,22 @@ void SimStation::RequestRestart() {
 }
 
 void SimStation::RestartMain() {
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  // The observer, told without the lock.
+  auto tell = [&](bool listening) {
+    if (!restartObserver_) return;
+    SimStore store = store_;
+    lock.unlock();
+    restartObserver_(listening, store);
+    lock.lock();
+  };
   for (;;) {
     Close();
-    std::unique_lock<std::mutex> lock(mutex_);
+    lock.lock();
     // Every connection of before is closed: any asking for a restart from
     // now on came after this one.
     reopening_ = true;
-    if (restartObserver_) {
-      SimStore store = store_;
-      lock.unlock();
-      restartObserver_(false, store);
-      lock.lock();
-    }
+    tell(false);
     down_ = true;
     changed_.notify_all();
     changed_.wait_for(lock, std::chrono::milliseconds(restartDowntimeMs_),
@@ -132,12 +136,7 @@ void SimStation::RestartMain() {
     lock.unlock();
     Listen(address, port);
     lock.lock();
-    if (restartObserver_) {
-      SimStore store = store_;
-      lock.unlock();
-      restartObserver_(true, store);
-      lock.lock();
-    }
+    tell(true);
     down_ = false;
     reopening_ = false;
     ++restarts_;
@@ -147,6 +146,7 @@ void SimStation::RestartMain() {
     downtimeEnded_ = false;
     changed_.notify_all();
     if (!again) return;
+    lock.unlock();
   }
 }
 

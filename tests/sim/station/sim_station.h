@@ -128,7 +128,9 @@ class SimStation {
   // A restart (acRB or acRI received) closes the listener and every
   // connection, refuses connections for the downtime (or until
   // EndDowntime), then listens on the same port with the password a set of
-  // syPW gave. Take Entry() before a restart.
+  // syPW gave. Take Entry() before a restart. A restart asked for while one
+  // runs is the same one, unless its connection came once that one had
+  // closed every connection: then the station restarts once more.
   void SetRestartDowntime(int32_t ms);
   void EndDowntime();
   // Wait (30 s real-time bound) until a restart has closed everything, or
