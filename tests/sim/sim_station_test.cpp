@@ -302,13 +302,7 @@ TEST_F(SimStationTest, StopEndsAStalledConnection) {
 
 // A plain set of acRB on its own: the station restarts once the statuses
 // are out.
-Bytes RestartRequest() {
-  Bytes request = golden::Header(TestScramble(), 21, 0, 0xFFFFFFFF, {}, kPassword);
-  for (const Bytes &element : {Element(C("acRB"), 0, {}), Element(0, 0, {0, 0, 0, 0})}) {
-    request.insert(request.end(), element.begin(), element.end());
-  }
-  return request;
-}
+Bytes RestartRequest() { return golden::CommandsRequest(TestScramble(), {C("acRB")}, kPassword); }
 
 // A restart asked for over a connection the restarted station took while
 // its restart was still finishing (here: while the observer is told it
