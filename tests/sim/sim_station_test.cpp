@@ -300,6 +300,34 @@ TEST_F(SimStationTest, StopEndsAStalledConnection) {
   EXPECT_TRUE(client.ReceiveAll().empty());
 }
 
+// A plain set of acRB on its own: the station restarts once the statuses
+// are out.
+Bytes RestartRequest() { return golden::CommandsRequest(TestScramble(), {C("acRB")}, kPassword); }
+
+// A restart asked for over a connection the restarted station took while
+// its restart was still finishing (here: while the observer is told it
+// listens) restarts it once more.
+TEST_F(SimStationTest, ARestartAskedForAsTheStationListensAgainIsNotLost) {
+  bool asked = false;  // on the restart thread only
+  Bytes statuses;
+  station_.SetRestartObserver([&](bool listening, const SimStore &) {
+    if (!listening || asked) return;
+    asked = true;
+    // Returns once the station closed the connection, after taking the request.
+    statuses = Exchange(RestartRequest());
+  });
+  Bytes first = Exchange(RestartRequest());
+  ASSERT_TRUE(station_.WaitForRestarts(2)) << "the restart asked for as the station listened again was lost";
+  station_.Stop();
+  // The go-ahead, then the statuses of acRB and the terminator, both 0.
+  for (const Bytes *reply : {&first, &statuses}) {
+    ASSERT_EQ(reply->size(), 128u + 16 + 16);
+    EXPECT_EQ(golden::Get32(*reply, 128), C("acRB"));
+    EXPECT_EQ(golden::Get32(*reply, 140), 0u);
+    EXPECT_EQ(golden::Get32(*reply, 156), 0u);
+  }
+}
+
 TEST(SimStationStart, ServesIPv6Loopback) {
   SimStation station;
   ASSERT_EQ(station.Start("::1", 0), 0);

@@ -86,4 +86,33 @@ TEST(SimStationThreads, StopWhileClientsAreConnected) {
   stopper.join();
 }
 
+// Stops from another thread while a restart closes the station, waits out
+// its downtime or listens again: each Stop ends the restart and leaves the
+// station closed, a second Stop does nothing, and the station starts again.
+TEST(SimStationThreads, StopRacingARestartLeavesTheStationClosed) {
+  golden::Scramble scramble{};
+  memcpy(scramble.table, "PLACEHOLDER-WCP1", 16);
+  scramble.addend = 0x5A;
+  SimStation station;
+  ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
+  const std::string entry = station.Entry();
+  const uint16_t port = station.port();
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    station.SetRestartDowntime(round % 3 == 0 ? 0 : round % 3 == 1 ? 1 : 50);
+    {
+      golden::Client client(entry);
+      ASSERT_TRUE(client.Send(golden::CommandsRequest(scramble, {C("acRB")}, "walnut")));
+      // Ends once the station took the request: its restart is under way.
+      ASSERT_EQ(client.ReceiveAll().size(), 128u + 16 + 16);
+    }
+    std::thread stopper([&] { station.Stop(); });
+    stopper.join();
+    station.Stop();
+    golden::Client probe(entry);
+    EXPECT_FALSE(probe.connected()) << "a restart opened the stopped station";
+    ASSERT_EQ(station.Start("127.0.0.1", port), 0);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
@@ -313,6 +314,23 @@ TEST_P(WCPCommandsTest, AStopDuringTheRestartEndsItAndTheStationStartsAfresh) {
   EXPECT_EQ(err, 0);
   ASSERT_EQ(Commands({{C("acRB"), 0, 0}}), 0);
   ASSERT_TRUE(station_.WaitForRestarts(1)) << "the ended restart still held the station";
+  EXPECT_EQ(Get(kName, &err), "Attic");
+  EXPECT_EQ(err, 0);
+}
+
+// Started while a restart keeps it down, the station is already started:
+// the restart opens it again when the downtime ends.
+TEST_P(WCPCommandsTest, AStartDuringTheDowntimeIsRefusedAndTheRestartReopens) {
+  station_.SetRestartDowntime(600000);
+  ASSERT_EQ(Commands({{C("acRB"), 0, 0}}), 0);
+  ASSERT_TRUE(station_.WaitForDown());
+  EXPECT_EQ(station_.Start("127.0.0.1", station_.port()), kAlreadyErr);
+  int32_t err = 0;
+  Get(kName, &err);
+  EXPECT_EQ(err, kConnectionClosedErr);
+
+  station_.EndDowntime();
+  ASSERT_TRUE(station_.WaitForRestarts(1));
   EXPECT_EQ(Get(kName, &err), "Attic");
   EXPECT_EQ(err, 0);
 }

@@ -65,6 +65,15 @@ Bytes GetBody(const std::vector<uint32_t> &codes) {
   return body;
 }
 
+Bytes CommandsRequest(const Scramble &scramble, const std::vector<uint32_t> &codes, const std::string &password) {
+  Bytes request = Header(scramble, 21, 0, 0xFFFFFFFF, {}, password);
+  Bytes elements = GetBody(codes);
+  elements.resize(elements.size() + 16, 0);
+  Put32(&elements, elements.size() - 8, 4);
+  request.insert(request.end(), elements.begin(), elements.end());
+  return request;
+}
+
 Client::Client(const std::string &entry) {
   sockaddr_storage storage = {};
   socklen_t length = 0;

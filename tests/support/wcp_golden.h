@@ -33,6 +33,9 @@ void Reseal(Bytes *header);
 bool Sealed(const Bytes &bytes);
 // One 12-byte element header per code: {code, 0, 0}.
 Bytes GetBody(const std::vector<uint32_t> &codes);
+// A set (command 21) of value-less commands: the header of an element
+// stream, {code, 0, 0} per code, then the terminator {0, 0, 4} and 4 zeros.
+Bytes CommandsRequest(const Scramble &scramble, const std::vector<uint32_t> &codes, const std::string &password);
 
 // A blocking TCP connection to "127.0.0.1:port" or "[::1]:port".
 class Client {

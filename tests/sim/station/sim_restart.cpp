@@ -85,7 +85,12 @@ bool SimStation::WaitForRestarts(size_t count) const {
 
 void SimStation::RequestRestart() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (quitting_ || restarting_) return;
+  if (quitting_) return;
+  if (restarting_) {
+    // A connection the restart's new listener took asks for one more.
+    if (reopening_) restartAgain_ = true;
+    return;
+  }
   restarting_ = true;
   downtimeEnded_ = false;
   // A finished restart's thread only has to return.
@@ -94,42 +99,55 @@ void SimStation::RequestRestart() {
 }
 
 void SimStation::RestartMain() {
-  Close();
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (restartObserver_) {
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  // The observer, told without the lock.
+  auto tell = [&](bool listening) {
+    if (!restartObserver_) return;
     SimStore store = store_;
     lock.unlock();
-    restartObserver_(false, store);
+    restartObserver_(listening, store);
     lock.lock();
-  }
-  down_ = true;
-  changed_.notify_all();
-  changed_.wait_for(lock, std::chrono::milliseconds(restartDowntimeMs_), [&] { return quitting_ || downtimeEnded_; });
-  if (quitting_) {
-    // Stopped during the downtime: the station stays closed.
-    down_ = false;
-    restarting_ = false;
+  };
+  for (;;) {
+    Close();
+    lock.lock();
+    // Every connection of before is closed: any asking for a restart from
+    // now on came after this one.
+    reopening_ = true;
+    tell(false);
+    down_ = true;
     changed_.notify_all();
-    return;
-  }
-  if (pendingPassword_) password_ = pendingPassword_;
-  pendingPassword_.reset();
-  install_ = Install();
-  std::string address = address_;
-  uint16_t port = port_;
-  lock.unlock();
-  Listen(address, port);
-  lock.lock();
-  if (restartObserver_) {
-    SimStore store = store_;
+    changed_.wait_for(lock, std::chrono::milliseconds(restartDowntimeMs_),
+                      [&] { return quitting_ || downtimeEnded_; });
+    if (quitting_) {
+      // Stopped during the downtime: the station stays closed.
+      down_ = false;
+      restarting_ = false;
+      reopening_ = false;
+      restartAgain_ = false;
+      changed_.notify_all();
+      return;
+    }
+    if (pendingPassword_) password_ = pendingPassword_;
+    pendingPassword_.reset();
+    install_ = Install();
+    std::string address = address_;
+    uint16_t port = port_;
     lock.unlock();
-    restartObserver_(true, store);
+    Listen(address, port);
     lock.lock();
+    tell(true);
+    down_ = false;
+    reopening_ = false;
+    ++restarts_;
+    const bool again = restartAgain_ && !quitting_;
+    restartAgain_ = false;
+    restarting_ = again;
+    downtimeEnded_ = false;
+    changed_.notify_all();
+    if (!again) return;
+    lock.unlock();
   }
-  down_ = false;
-  restarting_ = false;
-  ++restarts_;
-  changed_.notify_all();
 }
 
 void SimStation::EndRestarts() {

@@ -166,13 +166,14 @@ SimStation::SimStation(const SimConstants &constants) : constants_(constants) {}
 SimStation::~SimStation() { Stop(); }
 
 int32_t SimStation::Start(const std::string &address, uint16_t port) {
-  int32_t err = Listen(address, port);
-  if (err == 0) {
-    // Restarts again, after a Stop ended them.
+  {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The restart opens the listener again itself.
+    if (restarting_) return kAlreadyErr;
+    // Restarts again, after a Stop ended them, from the first connection on.
     quitting_ = false;
   }
-  return err;
+  return Listen(address, port);
 }
 
 int32_t SimStation::Listen(const std::string &address, uint16_t port) {

@@ -85,7 +85,8 @@ class SimStation {
 
   // Listens on a numeric address ("127.0.0.1", "::1"); port 0 picks a free
   // one. kAlreadyErr when already started, kParamErr for an address that does not
-  // parse, else the socket error (errno mapped as platform/net does).
+  // parse, else the socket error (errno mapped as platform/net does). A
+  // station a restart keeps down is started.
   int32_t Start(const std::string &address, uint16_t port);
   // Ends a restart under way, closes the listener and every connection and
   // waits for their threads.
@@ -127,7 +128,9 @@ class SimStation {
   // A restart (acRB or acRI received) closes the listener and every
   // connection, refuses connections for the downtime (or until
   // EndDowntime), then listens on the same port with the password a set of
-  // syPW gave. Take Entry() before a restart.
+  // syPW gave. Take Entry() before a restart. A restart asked for while one
+  // runs is the same one, unless its connection came once that one had
+  // closed every connection: then the station restarts once more.
   void SetRestartDowntime(int32_t ms);
   void EndDowntime();
   // Wait (30 s real-time bound) until a restart has closed everything, or
@@ -190,6 +193,8 @@ class SimStation {
   std::string address_;
   std::thread restartThread_;
   bool restarting_ = false;
+  bool reopening_ = false;     // the restart closed every connection of before
+  bool restartAgain_ = false;  // asked for while reopening: one more restart
   bool down_ = false;
   bool quitting_ = false;
   bool downtimeEnded_ = false;
