@@ -105,11 +105,20 @@ DWORD KernelError(const uint8_t *payload, size_t length) {
   if (length < sizeof(nlmsgerr)) return ERROR_INVALID_DATA;
   nlmsgerr error;
   memcpy(&error, payload, sizeof error);
-  if (error.error == 0) return ERROR_SUCCESS;
-  int code = -error.error;
-  if (code == ENOENT || code == ENODEV) return ERROR_NOT_FOUND;
-  if (code == EPERM || code == EACCES) return ERROR_ACCESS_DENIED;
-  return ERROR_GEN_FAILURE;
+  // The kernel sends a negative errno; compared as sent, since any other
+  // value (INT_MIN too) may come in a malformed reply.
+  switch (error.error) {
+    case 0:
+      return ERROR_SUCCESS;
+    case -ENOENT:
+    case -ENODEV:
+      return ERROR_NOT_FOUND;
+    case -EPERM:
+    case -EACCES:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
 }
 
 class Socket {

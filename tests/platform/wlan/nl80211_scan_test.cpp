@@ -8,6 +8,7 @@
 #include <linux/nl80211.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -135,14 +136,28 @@ TEST(Nl80211ScanTest, LengthsPastTheirHolderAreRefused) {
 }
 
 TEST(Nl80211ScanTest, KernelErrorsAndBounds) {
-  nlmsgerr error{};
-  error.error = -ENODEV;
-  Bytes payload;
-  Append(&payload, &error, sizeof error);
-  Bytes datagram = Message(NLMSG_ERROR, payload);
+  // Any error value, those no kernel sends included, gives an error code.
+  const struct {
+    int error;
+    DWORD expected;
+  } errors[] = {{-ENODEV, ERROR_NOT_FOUND},     {-ENOENT, ERROR_NOT_FOUND},
+                {-EACCES, ERROR_ACCESS_DENIED}, {-EPERM, ERROR_ACCESS_DENIED},
+                {-EBUSY, ERROR_GEN_FAILURE},    {ENODEV, ERROR_GEN_FAILURE},
+                {INT_MIN, ERROR_GEN_FAILURE},   {INT_MAX, ERROR_GEN_FAILURE}};
+  for (const auto &c : errors) {
+    nlmsgerr error{};
+    error.error = c.error;
+    Bytes payload;
+    Append(&payload, &error, sizeof error);
+    Bytes datagram = Message(NLMSG_ERROR, payload);
+    WlanScanElements elements;
+    bool done = false;
+    EXPECT_EQ(Nl80211_ReadScanDatagram(datagram.data(), datagram.size(), kFamily, &elements, &done), c.expected)
+        << c.error;
+  }
+
   WlanScanElements elements;
   bool done = false;
-  EXPECT_EQ(Nl80211_ReadScanDatagram(datagram.data(), datagram.size(), kFamily, &elements, &done), ERROR_NOT_FOUND);
 
   for (size_t i = 0; i < kNl80211MaxBssCount; ++i) {
     WlanBSSID key{};
