@@ -46,6 +46,29 @@ class SessionSimTest : public ::testing::Test {
     Discovered(&discovered_, station_.Entry());
   }
   void TearDown() override { session_.Close(); }
+  // Serves a station file of the fixtures on a station of its own, reads
+  // it, validates it and brings it into its choices.
+  void CheckStationFileAsRead(const std::string &name) {
+    const char *root = getenv("WD_SOURCE_DIR");
+    SimStore store;
+    std::string failed;
+    ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/" + name, &store, &failed), 0)
+        << failed;
+    SimStation station;
+    station.SetStore(std::move(store));
+    station.SetPassword(std::string("secret"));
+    ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
+    BaseStationConfigWin session;
+    session.SetPassword("secret");
+    ASSERT_EQ(session.ConnectToAddress(station.Entry().c_str(), {}), 0);
+    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
+    EXPECT_TRUE(session.ValidateSettings()) << CompactXML(session.ValidationErrors());
+    KVOwned read(KVCreateDeepCopy(nullptr, session.GetValue(C("WiFi"), kModeDevice)));
+    ASSERT_EQ(Settings_CoerceAllToChoices(session.GetHandle()), 0);
+    KVTypeRef coerced = session.GetValue(C("WiFi"), kModeDevice);
+    EXPECT_TRUE(KVEqual(read.get(), coerced)) << CompactXML(read.get()) << "\nbecame\n" << CompactXML(coerced);
+    session.Close();
+  }
 
   SimStation station_;
   BaseStation discovered_;
@@ -78,30 +101,17 @@ TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPasswo
   EXPECT_EQ(session_.GetHandle()->model->sessionPassword, "changed");
 }
 
-// The README's station file, served as wcpsim serves it and read over WCP:
-// it passes validation as it is, so an Update needs nothing retyped, and its
-// radios and guest network hold only what their choices offer, so bringing
-// the values into their choices after a read changes none of them (a
-// security the popups cannot show would be taken for none).
-TEST_F(SessionSimTest, TheReadmeStationFilePassesValidationAsRead) {
-  const char *root = getenv("WD_SOURCE_DIR");
-  SimStore store;
-  std::string failed;
-  ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/config_station.plist", &store,
-                          &failed),
-            0)
-      << failed;
-  station_.SetStore(std::move(store));
-  station_.SetPassword(std::string("secret"));
-  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
-  session_.SetPassword("secret");
-  ASSERT_EQ(session_.ConnectToAddress(station_.Entry().c_str(), {}), 0);
-  ASSERT_EQ(BaseStationHandle_ReadSettings(session_.GetHandle(), true), 0);
-  EXPECT_TRUE(session_.ValidateSettings()) << CompactXML(session_.ValidationErrors());
-  KVOwned read(KVCreateDeepCopy(nullptr, session_.GetValue(C("WiFi"), kModeDevice)));
-  ASSERT_EQ(Settings_CoerceAllToChoices(session_.GetHandle()), 0);
-  KVTypeRef coerced = session_.GetValue(C("WiFi"), kModeDevice);
-  EXPECT_TRUE(KVEqual(read.get(), coerced)) << CompactXML(read.get()) << "\nbecame\n" << CompactXML(coerced);
+// The README's station files, served as wcpsim serves them and read over
+// WCP: each passes validation as it is, so an Update needs nothing retyped,
+// and its radios and guest network hold only what their choices offer, so
+// bringing the values into their choices after a read changes none of them
+// (a security the popups cannot show would be taken for none, a channel
+// outside its radio's list for the list's first).
+TEST_F(SessionSimTest, TheReadmeStationFilesPassValidationAsRead) {
+  for (const char *name : {"config_station.plist", "disk_station.plist"}) {
+    SCOPED_TRACE(name);
+    CheckStationFileAsRead(name);
+  }
 }
 
 TEST_F(SessionSimTest, ConnectNeedsAnAddress) {

@@ -1,6 +1,7 @@
 // The wireless options assistant (woMA) on a dual-band session read from the
 // simulated station: the separate 5 GHz name, the group key timeout by
 // mode, the country change, and whether there is anything to show at all.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,31 @@ TEST_F(WirelessOptionsSimTest, TheGroupKeyTimeoutOnlyInCreatedNetworksWithWPA) {
       EXPECT_EQ(page->networkMode, each.networkMode);
       EXPECT_EQ(page->securityMode, each.securityMode);
       EXPECT_EQ(Item(sheet, "raKT") != nullptr, each.shown) << ui::test::Dump(page);
+      End(sheet, IDCANCEL);
+    }));
+  }
+}
+
+// The country popup names each region of the station as its number stands
+// in the region table: region 0 is the United States, not "None".
+TEST_F(WirelessOptionsSimTest, TheCountryPopupNamesTheStationsRegions) {
+  KVOwned regions;
+  ASSERT_EQ(KVCreateFormatted(nullptr, regions.out(), "{regions=[{region=%i}{region=%i}{region=%i}]}", 0, 16, 36), 0);
+  ASSERT_EQ(session_->GetHandle()->model->SetProperty(C("syLR"), regions.get(), kModeCurrent), 0);
+  for (auto [region, shown] : {std::pair{0, "United States"}, std::pair{16, "Germany"}}) {
+    SCOPED_TRACE(region);
+    SetInt("syRe", region);
+    EXPECT_FALSE(RunWith("woMA", [&](MiniAssistant &sheet) {
+      auto *country = dynamic_cast<CComboBox *>(Item(sheet, "syRe"));
+      ASSERT_NE(country, nullptr);
+      std::vector<std::string> items;
+      for (int i = 0; i < country->GetCount(); ++i) {
+        CString text;
+        country->GetLBText(i, text);
+        items.push_back(text.ToUtf8());
+      }
+      EXPECT_EQ(items, (std::vector<std::string>{"Germany", "United Kingdom", "United States"}));
+      EXPECT_EQ(TextOf(country), shown);
       End(sheet, IDCANCEL);
     }));
   }

@@ -2,7 +2,8 @@
 // of the tests (the README's disk station: disks, two radios, a guest
 // network, with accounts, profiles, logs and the music section added), in
 // the screen's fonts: each tab is photographed, every check box and radio
-// button on it shows its whole text, and every control lies inside it.
+// button on it shows its whole text, and every control lies inside it; and
+// an Update there gives the station back what it held.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/loop/task_queue.h"
+#include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/wendock/access_control_sub_page.h"
 #include "platform/ui/ui_text_metrics.h"
@@ -21,6 +23,7 @@
 #include "tests/manual/real_sheet_fixture.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/support/combo_choice.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -48,9 +51,6 @@ class ManualSheetTourSimTest : public RealSheetTest {
                  C("ArcI"), C("AMon"), C("DisF"), C("UsDb"), C("wTHO"), C("Prof"), C("RsIN"), C("afup"),
                  C("SySt"), C("mDft"), C("SysL"), C("bpli"), C("802n"), C("802a"), C("NDeH")});
     Set(C("usbF"), "%i", kOverWanAndWideArea);
-    // The station file has no DHCP range: a configured station has one.
-    Set(C("dhBg"), "%s", "10.0.1.2");
-    Set(C("dhEn"), "%s", "10.0.1.200");
     Set(C("sySt"), "{problems=[{code=rdNS;}]}");
     KVOwned profiles;
     ASSERT_EQ(KVCreateFormatted(nullptr, profiles.out(),
@@ -196,6 +196,59 @@ TEST_F(ManualSheetTourSimTest, TheAccessControlListShowsItsControlsWhole) {
       EXPECT_GE(shown.size(), 18u) << "the RADIUS rows and the explanation";
     }
   }
+}
+
+// What the tabs show is what the station holds, and an Update of an
+// unrelated edit gives it all back: each radio's own channel (the 5 GHz
+// radio, listed first, on 36; the 2.4 GHz one on 11), the guest network's
+// WPA/WPA2 security and password, the country, the DHCP range.
+TEST_F(ManualSheetTourSimTest, AnUpdateKeepsEachRadiosChannelTheGuestSecurityAndTheCountry) {
+  // The station's disks stay local here: sharing them over the WAN wants
+  // more than the tour sets. The station answers to its own password.
+  Set(C("usbF"), "%i", 0);
+  station_.SetPassword(std::string("walnut-admin"));
+  session_->SetPassword("walnut-admin");
+  ReadAndShow();
+  auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
+  ASSERT_NE(wireless, nullptr);
+  ui::test::Pump();
+  CWnd *channels = wireless->GetDlgItem(29296);
+  ASSERT_NE(channels, nullptr);
+  CString channelsText;
+  channels->GetWindowText(channelsText);
+  EXPECT_NE(channelsText.ToUtf8().find("36"), std::string::npos) << channelsText.ToUtf8();
+  EXPECT_NE(channelsText.ToUtf8().find("11"), std::string::npos) << channelsText.ToUtf8();
+  auto *guest = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 4));
+  ASSERT_NE(guest, nullptr);
+  ui::test::Pump();
+  auto *security = dynamic_cast<CComboBox *>(guest->layoutManager.FindControlForCode(C("bsGS")));
+  ASSERT_NE(security, nullptr);
+  ASSERT_GE(security->GetCurSel(), 0);
+  EXPECT_EQ(security->GetItemData(security->GetCurSel()), 5u) << "WPA/WPA2 Personal";
+  EXPECT_TRUE(session_->HasSetting(C("syRe")));
+  EXPECT_TRUE(session_->IsValueInChoiceList("syRe", 0)) << "the country popup offers the station's country";
+  auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+  ASSERT_NE(dhcp, nullptr);
+  ui::test::Pump();
+  EXPECT_NE(dhcp->layoutManager.FindControlForCode(C("dhLe")), nullptr) << "the rows below the range";
+
+  // The user renames the station on its tab and updates.
+  auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
+  ASSERT_NE(base, nullptr);
+  ui::test::Pump();
+  CWnd *name = base->layoutManager.FindControlForCode(C("syNm"));
+  ASSERT_NE(name, nullptr);
+  Retype(name, u"Storeroom Two");
+  ASSERT_TRUE(sheet_->ValidateAndCommitAll()) << CompactXML(session_->ValidationErrors());
+  WriteAndReadBack();
+  auto held = [this](const char *path) { return CompactXML(session_->GetValueAtPath(path, kModeDevice)); };
+  EXPECT_EQ(held("syNm"), "<string>Storeroom Two</string>");
+  EXPECT_EQ(held("WiFi.radios.[0].raCh"), "<integer>36</integer>");
+  EXPECT_EQ(held("WiFi.radios.[1].raCh"), "<integer>11</integer>");
+  EXPECT_EQ(held("WiFi.radios.[1].vaps.[0].raWM"), "<integer>4</integer>");
+  EXPECT_EQ(held("WiFi.radios.[1].vaps.[0].raCr"), "<string>guest-password</string>");
+  EXPECT_EQ(held("WiFi.radios.[1].vaps.[0].raWE"), "<data>SRWbdAZuD5/Pr0r9ihcL500Sk527N4eMj3TQYdQXcIA=</data>");
+  EXPECT_EQ(held("syRe"), "<integer>0</integer>");
 }
 
 }  // namespace
