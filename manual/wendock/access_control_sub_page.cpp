@@ -1,5 +1,6 @@
 #include "manual/wendock/access_control_sub_page.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,7 @@ void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
   if (!ReadEnterprise(&enterprise)) return;
   int32_t mode = kModeRadius;
   addButton = removeButton = editButton = nullptr;
+  radiusRowLifts.clear();
   if (enterprise) {
     layoutManager.Reset();
   } else {
@@ -211,6 +213,9 @@ void AccessControlSubPage::AddRadiusRows(bool enterprise) {
 }
 
 void AccessControlSubPage::ShowRadiusTypeText() {
+  // Fitted again from where the layout put the rows, for either explanation.
+  MoveRadiusRows(RadiusRowFields(), radiusRowLifts, 1);
+  radiusRowLifts.clear();
   layoutManager.TruncateAfterProperty(C("bsP2"), false);
   auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsrT")));
   const int selected = popup ? popup->GetCurSel() : -1;
@@ -220,54 +225,94 @@ void AccessControlSubPage::ShowRadiusTypeText() {
       layoutManager.AddTextBlock(alternate ? "RADIUS_Alternate" : "RADIUS_Default", true, false, false));
 }
 
-void AccessControlSubPage::FitRadiusRows(CWnd *explanation) {
-  CRect client;
-  GetClientRect(&client);
-  if (!explanation || client.Height() <= 0) return;
-  auto rectOf = [this](CWnd *window) {
-    CRect rect;
-    window->GetWindowRect(&rect);
-    ScreenToClient(&rect);
-    return rect;
-  };
-  // Each row by its field, top to bottom, then the explanation.
+CRect AccessControlSubPage::RectInTab(CWnd *window) const {
+  CRect rect;
+  window->GetWindowRect(&rect);
+  ScreenToClient(&rect);
+  return rect;
+}
+
+std::vector<CWnd *> AccessControlSubPage::RadiusRowFields() const {
   std::vector<CWnd *> rows;
   for (uint32_t code : {C("bsrT"), C("raI1"), C("raSe"), C("bsP1"), C("raI2"), C("raS2"), C("bsP2")}) {
     if (CWnd *field = layoutManager.FindControlForCode(code)) rows.push_back(field);
     if (CWnd *verify = layoutManager.FindVerifyField(code)) rows.push_back(verify);
   }
+  return rows;
+}
+
+std::vector<int32_t> AccessControlSubPage::RadiusRowOfChildren(const std::vector<CWnd *> &rows) const {
+  // A control goes with the last row whose field starts above its middle
+  // (a label with its field); -1 above the first row.
+  std::vector<int32_t> tops;
+  for (CWnd *row : rows) tops.push_back(RectInTab(row).top);
+  std::vector<int32_t> rowOf;
+  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    const CRect rect = RectInTab(child);
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    int32_t row = -1;
+    for (size_t i = 0; i < tops.size() && tops[i] <= middle; ++i) row = static_cast<int32_t>(i);
+    rowOf.push_back(row);
+  }
+  return rowOf;
+}
+
+void AccessControlSubPage::MoveRadiusRows(const std::vector<CWnd *> &rows, const std::vector<int32_t> &lifts,
+                                          int32_t direction) {
+  if (lifts.empty() || lifts.size() != rows.size()) return;
+  const std::vector<int32_t> rowOf = RadiusRowOfChildren(rows);
+  std::vector<std::pair<CWnd *, CRect>> moves;
+  size_t index = 0;
+  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT), ++index) {
+    const int32_t row = rowOf[index];
+    if (row < 0 || lifts[row] == 0) continue;
+    CRect rect = RectInTab(child);
+    rect.OffsetRect(0, direction * lifts[row]);
+    moves.emplace_back(child, rect);
+  }
+  for (auto &[child, rect] : moves) child->MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
+  layoutManager.SetCursorY(layoutManager.CursorY() + direction * lifts.back());
+}
+
+void AccessControlSubPage::FitRadiusRows(CWnd *explanation) {
+  CRect client;
+  GetClientRect(&client);
+  if (!explanation || client.Height() <= 0) return;
+  // Each row by its field, top to bottom, then the explanation.
+  std::vector<CWnd *> rows = RadiusRowFields();
   rows.push_back(explanation);
-  int32_t overflow = rectOf(explanation).bottom - (client.bottom - kRadiusTextBottomInset);
+  int32_t overflow = RectInTab(explanation).bottom - (client.bottom - kRadiusTextBottomInset);
   if (overflow <= 0 || rows.size() < 2) return;
-  std::vector<CRect> placed;
-  for (CWnd *row : rows) placed.push_back(rectOf(row));
+  // Each row spans its field and the controls that go with it, a label
+  // taller than its field included.
+  std::vector<CRect> spans;
+  for (CWnd *row : rows) spans.push_back(RectInTab(row));
+  const std::vector<int32_t> rowOf = RadiusRowOfChildren(rows);
+  size_t index = 0;
+  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT), ++index) {
+    if (rowOf[index] < 0) continue;
+    CRect &span = spans[rowOf[index]];
+    const CRect rect = RectInTab(child);
+    span.top = std::min(span.top, rect.top);
+    span.bottom = std::max(span.bottom, rect.bottom);
+  }
   // A pixel off each gap in turn, none below the tightest gap.
   std::vector<int32_t> cut(rows.size(), 0);
   for (bool narrowed = true; overflow > 0 && narrowed;) {
     narrowed = false;
     for (size_t i = 1; i < rows.size() && overflow > 0; ++i) {
-      if (placed[i].top - placed[i - 1].bottom - cut[i] <= kTightestRowGap) continue;
+      if (spans[i].top - spans[i - 1].bottom - cut[i] <= kTightestRowGap) continue;
       ++cut[i];
       --overflow;
       narrowed = true;
     }
   }
-  std::vector<int32_t> shift(rows.size(), 0);
-  for (size_t i = 1; i < rows.size(); ++i) shift[i] = shift[i - 1] + cut[i];
-  // Every control from the first row down moves with the row whose field
-  // starts above its middle (a label with its field).
-  std::vector<std::pair<CWnd *, CRect>> moves;
-  for (CWnd *child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-    const CRect rect = rectOf(child);
-    const int32_t middle = (rect.top + rect.bottom) / 2;
-    int32_t by = -1;
-    for (size_t i = 0; i < rows.size() && placed[i].top <= middle; ++i) by = shift[i];
-    if (by <= 0) continue;
-    moves.emplace_back(child, rect);
-    moves.back().second.OffsetRect(0, -by);
-  }
-  for (auto &[child, rect] : moves) child->MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
-  layoutManager.SetCursorY(layoutManager.CursorY() - shift.back());
+  std::vector<int32_t> lifts(rows.size(), 0);
+  for (size_t i = 1; i < rows.size(); ++i) lifts[i] = lifts[i - 1] + cut[i];
+  MoveRadiusRows(rows, lifts, -1);
+  // The explanation goes with the next truncation; the rows keep theirs.
+  lifts.pop_back();
+  radiusRowLifts = std::move(lifts);
 }
 
 // ---- The lists ----

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/kv/kv_owned.h"
 #include "manual/pages/config_page.h"
@@ -76,6 +77,8 @@ class AccessControlSubPage : public ConfigPage {
   bool CheckTimedAccessLockout();
 
   uint8_t modeChanging = 0;
+  // How far the last fit lifted each RADIUS row, by RadiusRowFields().
+  std::vector<int32_t> radiusRowLifts;
   int32_t maxEntries = kDefaultMaxEntries;
   CWnd *addButton = nullptr;
   CWnd *removeButton = nullptr;
@@ -93,6 +96,15 @@ class AccessControlSubPage : public ConfigPage {
   // Narrows the gaps between the RADIUS rows so that the explanation under
   // them ends inside the tab.
   void FitRadiusRows(CWnd *explanation);
+  CRect RectInTab(CWnd *window) const;
+  // The fields of the RADIUS rows, top to bottom.
+  std::vector<CWnd *> RadiusRowFields() const;
+  // For each child of the tab in turn, the index in rows of the row it
+  // goes with; -1 above the first.
+  std::vector<int32_t> RadiusRowOfChildren(const std::vector<CWnd *> &rows) const;
+  // Moves each row of rows, with the controls that go with it, by its lift
+  // up (direction -1) or back down (1).
+  void MoveRadiusRows(const std::vector<CWnd *> &rows, const std::vector<int32_t> &lifts, int32_t direction);
   void OnModeChanged();
   // An alert 530 on the address field of code; false.
   bool RefuseAddress(uint32_t code);

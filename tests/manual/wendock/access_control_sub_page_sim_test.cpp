@@ -21,6 +21,7 @@
 #include "assistant/sheet/wireless_answers.h"
 #include "core/kv/kv.h"
 #include "manual/editors/edit_access_control_dialog.h"
+#include "platform/ui/ui_text_metrics.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
@@ -488,6 +489,91 @@ TEST_F(AccessControlSubPageSimTest, AListEditSurvivesTheOtherTabsRefillingThePag
     EXPECT_EQ(Compact(C("acTa")),
               "<array><dict><key>Description</key><string>Porch</string><key>PeerMAC</key>"
               "<string>00:11:24:00:05:01</string></dict></array>");
+    CloseSheet();
+  }
+}
+
+// Where each shown control of the tab lies, in the tab's order.
+std::vector<std::string> Placement(CWnd *tab) {
+  std::vector<std::string> placed;
+  for (CWnd *child = tab->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!child->IsWindowVisible()) continue;
+    CRect rect;
+    child->GetWindowRect(&rect);
+    tab->ScreenToClient(&rect);
+    // A field by its code; the ids of labels are given anew with each fill.
+    const int id = child->GetDlgCtrlID();
+    placed.push_back((id > 0xFFFF ? PropertyCodeToString(static_cast<uint32_t>(id)) : std::string("-")) + " " +
+                     std::to_string(rect.left) + "," +
+                     std::to_string(rect.top) + " " + std::to_string(rect.Width()) + "x" +
+                     std::to_string(rect.Height()));
+  }
+  return placed;
+}
+
+// Shown controls of the tab that overlap, or that stand one above the other
+// less than 3 pixels apart, from the RADIUS type row down.
+std::vector<std::string> Crowded(CWnd *tab, CWnd *firstRow) {
+  CRect first;
+  firstRow->GetWindowRect(&first);
+  std::vector<CRect> rects;
+  for (CWnd *child = tab->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    CRect rect;
+    child->GetWindowRect(&rect);
+    if (child->IsWindowVisible() && rect.bottom > first.top) rects.push_back(rect);
+  }
+  std::vector<std::string> crowded;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    for (size_t j = i + 1; j < rects.size(); ++j) {
+      const CRect &a = rects[i], &b = rects[j];
+      if (a.right <= b.left || b.right <= a.left) continue;
+      const LONG gap = std::max(b.top - a.bottom, a.top - b.bottom);
+      if (gap < 3) {
+        crowded.push_back(std::to_string(a.top) + "-" + std::to_string(a.bottom) + " / " + std::to_string(b.top) +
+                          "-" + std::to_string(b.bottom));
+      }
+    }
+  }
+  return crowded;
+}
+
+// With RADIUS the rows close up so that the type's explanation fits under
+// them: in the screen's fonts and in a wider, taller one, no two controls
+// come closer than 3 pixels, and choosing the type back and forth puts
+// every row where it stood the first time, as the tab shows it when filled
+// with that type.
+TEST_F(AccessControlSubPageSimTest, TheRadiusRowsFitTheSameWayEachTimeTheTypeIsChosen) {
+  ui::FakeTextMetrics wide(6, 16, 1);
+  const struct {
+    const char *name;
+    const ui::TextMetrics *metrics;
+  } fonts[] = {{"screen", nullptr}, {"wide", &wide}};
+  struct Restore {
+    ~Restore() { ui::SetTextMetrics(nullptr); }
+  } restore;
+  const std::string type = MakeRadioKeyPath(kEveryRadio, C("bsrT"));
+  for (const auto &font : fonts) {
+    SCOPED_TRACE(font.name);
+    ui::SetTextMetrics(font.metrics);
+    std::vector<std::string> filled[2];
+    for (int32_t radiusType : {0, 1}) {
+      ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
+      SetInt(type, radiusType);
+      sheet_->PopulateAllPages(false);
+      ShowTab(&Page());
+      filled[radiusType] = Placement(&Page());
+      ASSERT_NE(Page().GetDlgItem(C("bsrT")), nullptr);
+      EXPECT_EQ(Crowded(&Page(), Page().GetDlgItem(C("bsrT"))), std::vector<std::string>{}) << radiusType;
+    }
+    for (int round = 0; round < 4; ++round) {
+      for (int32_t radiusType : {0, 1}) {
+        SCOPED_TRACE(std::to_string(round) + " type " + std::to_string(radiusType));
+        ChooseItemWithData(Page().GetDlgItem(C("bsrT")), radiusType, "bsrT");
+        ui::test::Pump();
+        EXPECT_EQ(Placement(&Page()), filled[radiusType]);
+        EXPECT_EQ(Crowded(&Page(), Page().GetDlgItem(C("bsrT"))), std::vector<std::string>{});
+      }
+    }
     CloseSheet();
   }
 }
