@@ -230,6 +230,11 @@ int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *
     if (value == 0) replacement = 604800;
     if (value == 2678400) replacement = 2592000;
   }
+  // Sharing read as NAT only (raDS off, raNA on) becomes the first choice as
+  // an edit: stored among the device values it would overwrite raDS as the
+  // station holds it, and a later choice that turns DHCP on would never be
+  // sent.
+  if (mode == kModeDevice && code == C("bsRM")) return model->SetIntAtPath(keyPath, replacement, kModeCurrent);
   err = model->SetIntAtPath(keyPath, replacement, mode);
   if (err == 0 && mode == kModeDevice) model->SetPropertyAtPath(keyPath, nullptr, kModeChanged);
   return err;

@@ -3,6 +3,7 @@
 // and NAT fields, written to the simulated station and read back from it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,8 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryMode
   const Case cases[] = {{1, kSharingDHCPAndNAT, -1},        {1, kSharingDHCPOnly, -1},
                         {3, kSharingDHCPAndNAT, -1},        {3, kSharingDHCPOnly, -1},
                         {2, kSharingDHCPAndNAT, -1},        {1, kSharingDHCPAndNAT, kSharingOff},
-                        {1, kSharingDHCPOnly, kSharingOff}, {1, kSharingDHCPAndNAT, kSharingNATOnly}};
+                        {1, kSharingDHCPOnly, kSharingOff}, {1, kSharingDHCPAndNAT, kSharingNATOnly},
+                        {1, kSharingDHCPOnly, kSharingNATOnly}};
   int round = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << ", mode " << c.mode << " from " << c.chosenFrom);
@@ -192,7 +194,8 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryMode
     CloseSheet();
     Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")});
     if (c.chosenFrom >= 0) {
-      // The station keeps no NAT-only over Ethernet: the mode is the session's.
+      // NAT only is read as sharing with DHCP and NAT (the popup does not
+      // offer it), so the mode the choice starts from is the session's.
       SetInts({{"bsRM", c.chosenFrom}});
       ASSERT_FALSE(page_->InSheet(&page_->dhcpPage));
       Choose(page_->connectionPage, C("bsRM"), c.mode);
@@ -207,6 +210,47 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryMode
     WriteAndCompare({{"bsIC", nullptr, c.type}, {"bsRM", nullptr, c.mode}, {"dhMg", typed.c_str(), 0}});
     CloseSheet();
   }
+}
+
+// A station set elsewhere to NAT without DHCP, a mode the popup does not
+// offer: the tab shows sharing with DHCP and NAT, and what the user then
+// chooses, or leaves shown, is what the station holds after Update.
+TEST_F(InternetTabsWrittenSimTest, ASharingChoiceOnAStationHeldInNATOnlyReachesTheStation) {
+  struct Case {
+    int32_t chosen;  // -1: the mode shown is left as it is
+    int32_t held;
+    bool dhcp;
+    bool nat;
+  };
+  const Case cases[] = {{kSharingDHCPOnly, kSharingDHCPOnly, true, false},
+                        {-1, kSharingDHCPAndNAT, true, true},
+                        {kSharingOff, kSharingOff, false, false}};
+  std::map<uint32_t, bool> stored;
+  station_.SetRestartObserver([&stored](bool listening, const SimStore &store) {
+    if (!listening) return;
+    for (uint32_t code : {C("raDS"), C("raNA")}) {
+      auto value = store.find(code);
+      stored[code] = value != store.end() && value->second.size() == 1 && value->second[0] != 0;
+    }
+  });
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "chosen " << c.chosen);
+    for (auto [code, on] : {std::pair{C("raDS"), false}, std::pair{C("raNA"), true}, std::pair{C("raWB"), false}}) {
+      ASSERT_EQ(station_.SetProperty(code, on ? kKVBooleanTrue : kKVBooleanFalse), 0);
+    }
+    Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")});
+    SetInts({{"bsIC", 1}});
+    ASSERT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingDHCPAndNAT);
+    if (c.chosen >= 0) {
+      Choose(page_->connectionPage, C("bsRM"), c.chosen);
+      ui::test::AdvanceClock(250);
+    }
+    WriteAndCompare({{"bsIC", nullptr, 1}, {"bsRM", nullptr, c.held}});
+    EXPECT_EQ(stored[C("raDS")], c.dhcp);
+    EXPECT_EQ(stored[C("raNA")], c.nat);
+    CloseSheet();
+  }
+  station_.SetRestartObserver(nullptr);
 }
 
 // A field shown on a tab is one whose text the station takes: a field the
