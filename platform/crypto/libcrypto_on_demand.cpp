@@ -4,7 +4,7 @@
 // never loads it. The functions of libcrypto that the program calls are
 // defined here and forward to the library, opened lazily and locally. When it
 // cannot be opened every call fails as the library itself fails without memory
-// (null objects, 0); OPENSSL_cleanse and CRYPTO_memcmp still do their work.
+// (null objects, 0); OPENSSL_cleanse and CRYPTO_memcmp do their work without it.
 #include <dlfcn.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -323,8 +323,10 @@ EVP_PKEY *(d2i_PUBKEY)(EVP_PKEY **a, const unsigned char **pp, long length) {
   return Crypto().d2i_PUBKEY ? Crypto().d2i_PUBKEY(a, pp, length) : nullptr;
 }
 
+// Neither needs the library, and neither opens it: wiping a secret or
+// comparing two is done here until another call has opened it.
 int(CRYPTO_memcmp)(const void *in_a, const void *in_b, size_t len) {
-  if (Crypto().CRYPTO_memcmp) return Crypto().CRYPTO_memcmp(in_a, in_b, len);
+  if (gOpened.load(std::memory_order_acquire)) return Crypto().CRYPTO_memcmp(in_a, in_b, len);
   // In constant time, as the library compares.
   const auto *a = static_cast<const volatile unsigned char *>(in_a);
   const auto *b = static_cast<const volatile unsigned char *>(in_b);
@@ -334,9 +336,9 @@ int(CRYPTO_memcmp)(const void *in_a, const void *in_b, size_t len) {
 }
 
 void(OPENSSL_cleanse)(void *ptr, size_t len) {
-  if (Crypto().OPENSSL_cleanse) {
+  if (gOpened.load(std::memory_order_acquire)) {
     Crypto().OPENSSL_cleanse(ptr, len);
-  } else {
+  } else if (len > 0) {
     explicit_bzero(ptr, len);
   }
 }
