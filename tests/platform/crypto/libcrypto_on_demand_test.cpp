@@ -57,8 +57,8 @@ TEST(CryptoOnDemand, WipingAndComparingBeforeAnyCipherLeaveTheLibraryUnloaded) {
     size_t length;
     bool equal;
   } cases[] = {
-      {"", "", 0, true},           {"a", "b", 0, true},      {"abcd", "abcd", 4, true},
-      {"abcd", "abce", 4, false},  {"xbcd", "abcd", 4, false}, {"abcd", "abcx", 3, true},
+      {"", "", 0, true},          {"a", "b", 0, true},        {"abcd", "abcd", 4, true},
+      {"abcd", "abce", 4, false}, {"xbcd", "abcd", 4, false}, {"abcd", "abcx", 3, true},
       {"\x80", "\x00", 1, false},
   };
   for (const Case &c : cases) {
