@@ -1,9 +1,11 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "tests/support/library_loaded.h"
 
@@ -73,6 +75,21 @@ TEST(CryptoOnDemand, WipingAndComparingBeforeAnyCipherLeaveTheLibraryUnloaded) {
   EXPECT_EQ(secret, (std::array<uint8_t, 5>{}));
   EXPECT_EQ(CRYPTO_memcmp("abcd", "abce", 4) != 0, true);
   EXPECT_EQ(CRYPTO_memcmp("abcd", "abcd", 4), 0);
+}
+
+// A library that loads libcrypto itself, as another one's dependency, binds
+// its calls to libcrypto, not to the program's forwarding functions.
+TEST(CryptoOnDemand, ALibraryLoadingItNormallyFindsTheLibrarysOwnFunctions) {
+  void *library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(library, nullptr);
+  for (const char *name :
+       {"RAND_bytes", "BN_new", "EVP_CIPHER_CTX_new", "OPENSSL_cleanse", "CRYPTO_memcmp"}) {
+    Dl_info where = {};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, name), &where), 0) << name;
+    EXPECT_NE(std::string(where.dli_fname).find("libcrypto.so"), std::string::npos)
+        << name << " from " << where.dli_fname;
+  }
+  dlclose(library);
 }
 
 }  // namespace
