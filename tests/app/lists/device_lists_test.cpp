@@ -101,6 +101,29 @@ TEST_F(DeviceListTest, AnEmptyListDrawnDecodesNoPictureUntilItsFirstRow) {
       << "the product picture";
 }
 
+// Rows that all go, the list drawn empty, and come back show their pictures.
+TEST_F(DeviceListTest, RowsThatAllGoAndComeBackShowTheirPictures) {
+  WAUDiscoveryListCtrl list;
+  Fill(list, 3 * kRowHeight + 40, {u"Devices"});
+  ui::test::Pump();
+  AddStations(list);
+  ui::test::Pump();
+  CRect first = Row(list, 0);
+  list.DeleteAllItems();
+  ui::test::Pump();
+  CPoint picture(first.CenterPoint().x, first.top + kPictureSize / 3);
+  EXPECT_EQ(ui::test::PixelAt(&list, picture), GetSysColor(COLOR_WINDOW)) << "no row, no picture";
+  AddStations(list);
+  ui::test::Pump();
+  ASSERT_TRUE(ui::test::Screenshot(&host, ScreenshotPath("discovery_list_rows_back.png")));
+  for (int item = 0; item < static_cast<int>(kStations.size()); ++item) {
+    CRect row = Row(list, item);
+    EXPECT_NE(ui::test::PixelAt(&list, CPoint(row.CenterPoint().x, row.top + kPictureSize / 3)),
+              GetSysColor(COLOR_WINDOW))
+        << "the picture of row " << item;
+  }
+}
+
 TEST_F(DeviceListTest, ARowWhosePictureSlotsAreEmptyKeepsItsBackground) {
   WAUDiscoveryListCtrl list;
   Fill(list, 2 * kRowHeight + 40, {u"Devices"});

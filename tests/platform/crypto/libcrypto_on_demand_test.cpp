@@ -1,9 +1,11 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "tests/support/library_loaded.h"
 
@@ -42,6 +44,52 @@ TEST(CryptoOnDemand, AThreadEndingBeforeAnyUseLeavesTheLibraryUnloaded) {
   EXPECT_EQ(secret, (std::array<uint8_t, 4>{}));
   EXPECT_EQ(CRYPTO_memcmp("abcd", "abce", 4) != 0, true);
   EXPECT_EQ(CRYPTO_memcmp("abcd", "abcd", 4), 0);
+}
+
+// Wiping a secret or comparing two (a configuration file's password, a
+// station's reply) needs no library: neither loads it.
+TEST(CryptoOnDemand, WipingAndComparingBeforeAnyCipherLeaveTheLibraryUnloaded) {
+  std::array<uint8_t, 5> secret = {9, 8, 7, 6, 5};
+  OPENSSL_cleanse(secret.data(), secret.size());
+  EXPECT_EQ(secret, (std::array<uint8_t, 5>{}));
+  OPENSSL_cleanse(nullptr, 0);
+  struct Case {
+    const char *a;
+    const char *b;
+    size_t length;
+    bool equal;
+  } cases[] = {
+      {"", "", 0, true},          {"a", "b", 0, true},        {"abcd", "abcd", 4, true},
+      {"abcd", "abce", 4, false}, {"xbcd", "abcd", 4, false}, {"abcd", "abcx", 3, true},
+      {"\x80", "\x00", 1, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(CRYPTO_memcmp(c.a, c.b, c.length) == 0, c.equal) << c.a << " / " << c.b << " over " << c.length;
+  }
+  EXPECT_FALSE(LibraryLoaded("libcrypto.so.3"));
+  // Once the library is open they still work, through it.
+  EVP_CIPHER_CTX_free(EVP_CIPHER_CTX_new());
+  ASSERT_TRUE(LibraryLoaded("libcrypto.so.3"));
+  secret = {1, 2, 3, 4, 5};
+  OPENSSL_cleanse(secret.data(), secret.size());
+  EXPECT_EQ(secret, (std::array<uint8_t, 5>{}));
+  EXPECT_EQ(CRYPTO_memcmp("abcd", "abce", 4) != 0, true);
+  EXPECT_EQ(CRYPTO_memcmp("abcd", "abcd", 4), 0);
+}
+
+// A library that loads libcrypto itself, as another one's dependency, binds
+// its calls to libcrypto, not to the program's forwarding functions.
+TEST(CryptoOnDemand, ALibraryLoadingItNormallyFindsTheLibrarysOwnFunctions) {
+  void *library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(library, nullptr);
+  for (const char *name :
+       {"RAND_bytes", "BN_new", "EVP_CIPHER_CTX_new", "OPENSSL_cleanse", "CRYPTO_memcmp"}) {
+    Dl_info where = {};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, name), &where), 0) << name;
+    EXPECT_NE(std::string(where.dli_fname).find("libcrypto.so"), std::string::npos)
+        << name << " from " << where.dli_fname;
+  }
+  dlclose(library);
 }
 
 }  // namespace
