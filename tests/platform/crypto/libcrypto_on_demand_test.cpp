@@ -8,19 +8,13 @@
 #include <string>
 
 #include "tests/support/library_loaded.h"
+#include "tests/support/sanitizer_build.h"
 
 namespace {
 
-// The sanitizers' builds link the library, so it is loaded before any call.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLoadedAtStart = true;
-#else
-constexpr bool kLoadedAtStart = false;
-#endif
-
 // Each test runs in a process of its own: nothing before it used the library.
 TEST(CryptoOnDemand, TheFirstCipherLoadsTheLibraryAndEncryptsAsItDoes) {
-  EXPECT_EQ(LibraryLoaded("libcrypto.so.3"), kLoadedAtStart);
+  EXPECT_EQ(LibraryLoaded("libcrypto.so.3"), kSanitizerBuild);
   // AES-128 in counter mode, the first block of the published example.
   const std::array<uint8_t, 16> key = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                                        0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
@@ -45,7 +39,7 @@ TEST(CryptoOnDemand, TheFirstCipherLoadsTheLibraryAndEncryptsAsItDoes) {
 
 TEST(CryptoOnDemand, AThreadEndingBeforeAnyUseLeavesTheLibraryUnloaded) {
   OPENSSL_thread_stop();
-  EXPECT_EQ(LibraryLoaded("libcrypto.so.3"), kLoadedAtStart);
+  EXPECT_EQ(LibraryLoaded("libcrypto.so.3"), kSanitizerBuild);
   std::array<uint8_t, 4> secret = {1, 2, 3, 4};
   OPENSSL_cleanse(secret.data(), secret.size());
   EXPECT_EQ(secret, (std::array<uint8_t, 4>{}));
@@ -73,7 +67,7 @@ TEST(CryptoOnDemand, WipingAndComparingBeforeAnyCipherLeaveTheLibraryUnloaded) {
   for (const Case &c : cases) {
     EXPECT_EQ(CRYPTO_memcmp(c.a, c.b, c.length) == 0, c.equal) << c.a << " / " << c.b << " over " << c.length;
   }
-  EXPECT_EQ(LibraryLoaded("libcrypto.so.3"), kLoadedAtStart);
+  EXPECT_EQ(LibraryLoaded("libcrypto.so.3"), kSanitizerBuild);
   // Once the library is open they still work, through it.
   EVP_CIPHER_CTX_free(EVP_CIPHER_CTX_new());
   ASSERT_TRUE(LibraryLoaded("libcrypto.so.3"));

@@ -6,15 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
 
 constexpr size_t kImageBytes = 16 * 1024 * 1024;
 
@@ -37,7 +32,7 @@ int MappedBlocksWhileHoldingSecondImage() {
 // size and the second buffer comes from the heap, where it stays once freed.
 // In children, so that this process keeps the default allocator settings.
 TEST(MapLargeBuffersSeparately, MapsEveryImageSizedBufferAfterOneWasFreed) {
-  if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator ignores the setting";
+  if (kSanitizerBuild) GTEST_SKIP() << "the sanitizer's allocator ignores the setting";
   EXPECT_EQ(RunInChildren(1,
                           [](int) {
                             int before = static_cast<int>(mallinfo2().hblks);

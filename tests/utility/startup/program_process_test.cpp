@@ -29,6 +29,7 @@
 #include "tests/support/msg_recorder.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/temp_user_folders.h"
 
 extern char **environ;
@@ -159,9 +160,7 @@ std::vector<std::string> LibrariesAtStart() {
 // OpenSSL waits for the first station opened and GIO for the WLAN layer; the
 // C and C++ runtimes, which every library calls, are searched first.
 TEST(WendockUtilityProgram, StartsWithoutTheLibrariesOfLaterWorkAndSearchesTheRuntimesFirst) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' builds link every library and load their runtime first";
-#endif
+  if (kSanitizerBuild) GTEST_SKIP() << "the sanitizers' builds link every library and load their runtime first";
   std::vector<std::string> libraries = LibrariesAtStart();
   ASSERT_FALSE(libraries.empty());
   for (const char *later : {"libcrypto.so", "libssl.so", "libgio-2.0.so", "libgobject-2.0.so"}) {
