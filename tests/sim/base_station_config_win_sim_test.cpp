@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -63,6 +64,20 @@ class SessionSimTest : public ::testing::Test {
     ASSERT_EQ(session.ConnectToAddress(station.Entry().c_str(), {}), 0);
     ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
     EXPECT_TRUE(session.ValidateSettings()) << CompactXML(session.ValidationErrors());
+    // A dual-band 802.11n station: a country with its channel lists, each
+    // radio's mode among those offered, and a DHCP range.
+    int32_t region = -1;
+    EXPECT_TRUE(session.HasSetting(C("syRe")));
+    EXPECT_EQ(session.GetInt(C("syRe"), &region, kModeDevice), 0);
+    EXPECT_TRUE(session.IsValueInChoiceList("syRe", region)) << region;
+    for (auto [path, mode] : {std::pair{"WiFi.radios.[0].raMd", 5}, std::pair{"WiFi.radios.[1].raMd", 6}}) {
+      EXPECT_TRUE(session.IsValueInChoiceList(path, mode)) << path;
+    }
+    for (auto [code, address] : {std::pair{C("dhBg"), "10.0.1.2"}, std::pair{C("dhEn"), "10.0.1.200"}}) {
+      std::string text;
+      EXPECT_EQ(session.GetString(code, text, kModeDevice), 0);
+      EXPECT_EQ(text, address);
+    }
     KVOwned read(KVCreateDeepCopy(nullptr, session.GetValue(C("WiFi"), kModeDevice)));
     ASSERT_EQ(Settings_CoerceAllToChoices(session.GetHandle()), 0);
     KVTypeRef coerced = session.GetValue(C("WiFi"), kModeDevice);
@@ -102,7 +117,8 @@ TEST_F(SessionSimTest, DiscoveredStationWithoutPasswordOpensWithTheFactoryPasswo
 }
 
 // The README's station files, served as wcpsim serves them and read over
-// WCP: each passes validation as it is, so an Update needs nothing retyped,
+// WCP: each holds what a real station reports (its country and range), each
+// passes validation as it is, so an Update needs nothing retyped,
 // and its radios and guest network hold only what their choices offer, so
 // bringing the values into their choices after a read changes none of them
 // (a security the popups cannot show would be taken for none, a channel

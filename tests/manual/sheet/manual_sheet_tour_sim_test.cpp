@@ -3,7 +3,8 @@
 // network, with accounts, profiles, logs and the music section added), in
 // the screen's fonts: each tab is photographed, every check box and radio
 // button on it shows its whole text, and every control lies inside it; and
-// an Update there gives the station back what it held.
+// an Update there, and on the README's Office as its file holds it, gives
+// the station back what it held.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_manager.h"
 #include "core/kv/kv_binary.h"
 #include "core/kv/kv_format_builder.h"
@@ -18,6 +20,7 @@
 #include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/wendock/access_control_sub_page.h"
+#include "manual/wendock/wireless_sub_page.h"
 #include "platform/ui/ui_text_metrics.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
@@ -39,14 +42,7 @@ class ManualSheetTourSimTest : public RealSheetTest {
     ui::SetTextMetrics(nullptr);
     // The event monitor reads its stream on the task queues.
     ASSERT_EQ(TaskQueue_Initialize(), 0);
-    const char *root = std::getenv("WD_SOURCE_DIR");
-    SimStore store;
-    std::string failed;
-    ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/disk_station.plist", &store,
-                            &failed),
-              0)
-        << failed;
-    station_.SetStore(store);
+    ServeStationFile("disk_station.plist");
     SetFeatures({C("wiPL"), C("sbDB"), C("GstN"), C("WPA-"), C("AES-"), C("MSto"), C("IntD"), C("EraI"),
                  C("ArcI"), C("AMon"), C("DisF"), C("UsDb"), C("wTHO"), C("Prof"), C("RsIN"), C("afup"),
                  C("SySt"), C("mDft"), C("SysL"), C("bpli"), C("802n"), C("802a"), C("NDeH")});
@@ -62,6 +58,32 @@ class ManualSheetTourSimTest : public RealSheetTest {
     KVOwned profilesData(binary);
     ASSERT_EQ(station_.SetProperty(C("Prof"), binary), 0);
   }
+  // The station holds a station file of the fixtures and nothing else, and
+  // answers to the file's own password.
+  void ServeStationFile(const std::string &name) {
+    const char *root = std::getenv("WD_SOURCE_DIR");
+    SimStore store;
+    std::string failed;
+    ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/" + name, &store, &failed), 0)
+        << failed;
+    station_.SetStore(store);
+    station_.SetPassword(std::string("walnut-admin"));
+    session_->SetPassword("walnut-admin");
+  }
+  // The user renames the station on its tab and updates; the station is
+  // read again.
+  void RenameAndUpdate(const char16_t *newName) {
+    auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
+    ASSERT_NE(base, nullptr);
+    ui::test::Pump();
+    CWnd *name = base->layoutManager.FindControlForCode(C("syNm"));
+    ASSERT_NE(name, nullptr);
+    Retype(name, newName);
+    ASSERT_TRUE(sheet_->ValidateAndCommitAll()) << CompactXML(session_->ValidationErrors());
+    WriteAndReadBack();
+  }
+  // What the station holds at the path, as read back.
+  std::string Held(const char *path) { return CompactXML(session_->GetValueAtPath(path, kModeDevice)); }
   template <typename... Args>
   void Set(uint32_t code, const char *format, Args... args) {
     KVOwned value;
@@ -206,8 +228,6 @@ TEST_F(ManualSheetTourSimTest, AnUpdateKeepsEachRadiosChannelTheGuestSecurityAnd
   // The station's disks stay local here: sharing them over the WAN wants
   // more than the tour sets. The station answers to its own password.
   Set(C("usbF"), "%i", 0);
-  station_.SetPassword(std::string("walnut-admin"));
-  session_->SetPassword("walnut-admin");
   ReadAndShow();
   auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
   ASSERT_NE(wireless, nullptr);
@@ -232,23 +252,77 @@ TEST_F(ManualSheetTourSimTest, AnUpdateKeepsEachRadiosChannelTheGuestSecurityAnd
   ui::test::Pump();
   EXPECT_NE(dhcp->layoutManager.FindControlForCode(C("dhLe")), nullptr) << "the rows below the range";
 
-  // The user renames the station on its tab and updates.
-  auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
-  ASSERT_NE(base, nullptr);
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate(u"Storeroom Two"));
+  EXPECT_EQ(Held("syNm"), "<string>Storeroom Two</string>");
+  EXPECT_EQ(Held("WiFi.radios.[0].raCh"), "<integer>36</integer>");
+  EXPECT_EQ(Held("WiFi.radios.[1].raCh"), "<integer>11</integer>");
+  EXPECT_EQ(Held("WiFi.radios.[1].vaps.[0].raWM"), "<integer>4</integer>");
+  EXPECT_EQ(Held("WiFi.radios.[1].vaps.[0].raCr"), "<string>guest-password</string>");
+  EXPECT_EQ(Held("WiFi.radios.[1].vaps.[0].raWE"), "<data>SRWbdAZuD5/Pr0r9ihcL500Sk527N4eMj3TQYdQXcIA=</data>");
+  EXPECT_EQ(Held("syRe"), "<integer>0</integer>");
+}
+
+// The README's Office, as the file holds it (its own capabilities): the
+// DHCP tab shows its range and the rows below it, the wireless options show
+// its country, and an Update of an unrelated edit gives the station back its
+// range, its country and each radio's mode and channel.
+TEST_F(ManualSheetTourSimTest, TheReadmesOfficeShowsAndKeepsItsRangeAndCountry) {
+  ServeStationFile("config_station.plist");
+  ReadAndShow();
+  auto text = [](CWnd *window) {
+    if (!window) return std::string("<none>");
+    CString shown;
+    window->GetWindowText(shown);
+    return shown.ToUtf8();
+  };
+  auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+  ASSERT_NE(dhcp, nullptr);
   ui::test::Pump();
-  CWnd *name = base->layoutManager.FindControlForCode(C("syNm"));
-  ASSERT_NE(name, nullptr);
-  Retype(name, u"Storeroom Two");
-  ASSERT_TRUE(sheet_->ValidateAndCommitAll()) << CompactXML(session_->ValidationErrors());
-  WriteAndReadBack();
-  auto held = [this](const char *path) { return CompactXML(session_->GetValueAtPath(path, kModeDevice)); };
-  EXPECT_EQ(held("syNm"), "<string>Storeroom Two</string>");
-  EXPECT_EQ(held("WiFi.radios.[0].raCh"), "<integer>36</integer>");
-  EXPECT_EQ(held("WiFi.radios.[1].raCh"), "<integer>11</integer>");
-  EXPECT_EQ(held("WiFi.radios.[1].vaps.[0].raWM"), "<integer>4</integer>");
-  EXPECT_EQ(held("WiFi.radios.[1].vaps.[0].raCr"), "<string>guest-password</string>");
-  EXPECT_EQ(held("WiFi.radios.[1].vaps.[0].raWE"), "<data>SRWbdAZuD5/Pr0r9ihcL500Sk527N4eMj3TQYdQXcIA=</data>");
-  EXPECT_EQ(held("syRe"), "<integer>0</integer>");
+  EXPECT_TRUE(ui::test::Screenshot(&host_, ScreenshotFile("tour-office-dhcp.png")));
+  EXPECT_EQ(text(dhcp->GetDlgItem(kDHCPNetworkPopupId)), "10.0");
+  EXPECT_EQ(text(dhcp->GetDlgItem(kDHCPThirdOctetId)), "1");
+  EXPECT_EQ(text(dhcp->GetDlgItem(kDHCPHostId)), "2");
+  EXPECT_EQ(text(dhcp->layoutManager.FindControlForCode(C("dhEn"))), "200");
+  EXPECT_NE(dhcp->layoutManager.FindControlForCode(C("dhLe")), nullptr) << "the rows below the range";
+
+  auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
+  ASSERT_NE(wireless, nullptr);
+  ui::test::Pump();
+  const std::string channels = text(wireless->GetDlgItem(IDC_CHANNELS_TEXT));
+  EXPECT_NE(channels.find("36"), std::string::npos) << channels;
+  EXPECT_NE(channels.find("11"), std::string::npos) << channels;
+  CWnd *options = wireless->GetDlgItem(IDC_WIRELESS_OPTIONS);
+  ASSERT_NE(options, nullptr);
+  std::string country = "<not opened>";
+  std::vector<std::string> countries;
+  ui::test::OnNextModal([&](CDialog *shown) {
+    ui::test::Pump();
+    auto *page = static_cast<CPropertySheet *>(shown)->GetActivePage();
+    auto *popup = page ? dynamic_cast<CComboBox *>(page->GetDlgItem(C("syRe"))) : nullptr;
+    country = text(popup);
+    for (int i = 0; popup && i < popup->GetCount(); ++i) {
+      CString item;
+      popup->GetLBText(i, item);
+      countries.push_back(item.ToUtf8());
+    }
+    EXPECT_TRUE(ui::test::Screenshot(shown, ScreenshotFile("tour-office-wireless-options.png")));
+    ui::test::Click(shown->GetDlgItem(IDCANCEL));
+  });
+  ui::test::Click(options);
+  ui::test::Pump();
+  EXPECT_EQ(country, "United States");
+  EXPECT_EQ(countries, std::vector<std::string>{"United States"});
+
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate(u"Office Two"));
+  EXPECT_EQ(Held("syNm"), "<string>Office Two</string>");
+  EXPECT_EQ(Held("dhBg"), "<string>10.0.1.2</string>");
+  EXPECT_EQ(Held("dhEn"), "<string>10.0.1.200</string>");
+  EXPECT_EQ(Held("syRe"), "<integer>0</integer>");
+  EXPECT_TRUE(session_->IsValueInChoiceList("syRe", 0)) << "the station still offers its country";
+  EXPECT_EQ(Held("WiFi.radios.[0].raMd"), "<integer>5</integer>");
+  EXPECT_EQ(Held("WiFi.radios.[0].raCh"), "<integer>36</integer>");
+  EXPECT_EQ(Held("WiFi.radios.[1].raMd"), "<integer>6</integer>");
+  EXPECT_EQ(Held("WiFi.radios.[1].raCh"), "<integer>11</integer>");
 }
 
 }  // namespace
