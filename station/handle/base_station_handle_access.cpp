@@ -26,6 +26,10 @@ bool IsRadioListCode(uint32_t code) {
   return false;
 }
 
+// Connection types (bsIC) whose sharing is DHCP and NAT.
+constexpr int32_t kConnectPPPoE = 2;
+constexpr int32_t kConnectModem = 3;
+
 bool InList(uint32_t code, std::initializer_list<uint32_t> listed) {
   for (uint32_t each : listed) {
     if (each == code) return true;
@@ -230,11 +234,19 @@ int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *
     if (value == 0) replacement = 604800;
     if (value == 2678400) replacement = 2592000;
   }
-  // Sharing read as NAT only (raDS off, raNA on) becomes the first choice as
-  // an edit: stored among the device values it would overwrite raDS as the
-  // station holds it, and a later choice that turns DHCP on would never be
-  // sent.
-  if (mode == kModeDevice && code == C("bsRM")) return model->SetIntAtPath(keyPath, replacement, kModeCurrent);
+  // Sharing held as NAT only (raNA on, raDS off), which the popup does not
+  // offer, stays: the popup shows it as the station's. Replaced among the
+  // values read, a later choice of DHCP would leave raDS unsent; replaced as
+  // an edit, any Update would drop NAT only. Over PPP, where the page forces
+  // DHCP and NAT, the replacement is an edit, so Update writes what is shown.
+  if (code == C("bsRM")) {
+    int32_t connection = 0;
+    if (model->GetIntAtPath("bsIC", &connection, kModeCurrent) != 0 ||
+        (connection != kConnectPPPoE && connection != kConnectModem)) {
+      return 0;
+    }
+    if (mode == kModeDevice) return model->SetIntAtPath(keyPath, replacement, kModeCurrent);
+  }
   err = model->SetIntAtPath(keyPath, replacement, mode);
   if (err == 0 && mode == kModeDevice) model->SetPropertyAtPath(keyPath, nullptr, kModeChanged);
   return err;

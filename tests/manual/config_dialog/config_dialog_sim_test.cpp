@@ -439,6 +439,26 @@ TEST_F(ConfigDialogSimTest, UpdateWithoutChangesAsksFirst) {
   EXPECT_TRUE(dialog->IsIdle());
 }
 
+// A station set elsewhere to NAT without DHCP, a sharing mode the popup does
+// not offer, is read with nothing to write: Update asks first and, refused,
+// sends nothing; closing the window has nothing to discard.
+TEST_F(ConfigDialogSimTest, UpdateWithoutChangesOnAStationHeldInNATOnlyAsksFirst) {
+  ServeValidStation();
+  ASSERT_EQ(sim_.SetProperty(C("raDS"), kKVBooleanFalse), 0);
+  ASSERT_EQ(sim_.SetProperty(C("raNA"), kKVBooleanTrue), 0);
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ConfigDialog *dialog = OpenAndRead();
+  ASSERT_NE(dialog, nullptr);
+  setsBefore_ = sim_.Script().Sets().size();
+  AnswerAlert(IDCANCEL);
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kNoChangesMessage)});
+  EXPECT_TRUE(SetLog(sim_, setsBefore_).empty());
+  ASSERT_TRUE(dialog->sheet().CommitAllPages());
+  EXPECT_FALSE(dialog->session()->HasUnsavedChanges());
+}
+
 TEST_F(ConfigDialogSimTest, UpdateWritesTheChangesWaitsForTheStationAndReadsItWithItsNewPassword) {
   ConfigDialog *dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/manual/internet/internet_sim_fixture.h"
+#include "tests/support/kv_compact_xml.h"
 
 namespace {
 
@@ -194,9 +195,9 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryMode
     CloseSheet();
     Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")});
     if (c.chosenFrom >= 0) {
-      // NAT only is read as sharing with DHCP and NAT (the popup does not
-      // offer it), so the mode the choice starts from is the session's.
-      SetInts({{"bsRM", c.chosenFrom}});
+      // The station is read in the mode the choice starts from, NAT only
+      // too, though the popup does not offer it.
+      ASSERT_EQ(Int("bsRM"), c.chosenFrom);
       ASSERT_FALSE(page_->InSheet(&page_->dhcpPage));
       Choose(page_->connectionPage, C("bsRM"), c.mode);
       ui::test::AdvanceClock(250);
@@ -212,45 +213,189 @@ TEST_F(InternetTabsWrittenSimTest, TheDHCPTabShowsAndWritesTheStationInEveryMode
   }
 }
 
+// The sharing flags as the station holds them after each restart.
+class SharingHeldSimTest : public InternetTabsWrittenSimTest {
+ protected:
+  void SetUp() override {
+    InternetTabsWrittenSimTest::SetUp();
+    station_.SetRestartObserver([this](bool listening, const SimStore &store) {
+      if (!listening) return;
+      for (uint32_t code : {C("raDS"), C("raNA")}) {
+        auto value = store.find(code);
+        stored_[code] = value != store.end() && value->second.size() == 1 && value->second[0] != 0;
+      }
+    });
+  }
+  void TearDown() override {
+    station_.SetRestartObserver(nullptr);
+    InternetTabsWrittenSimTest::TearDown();
+  }
+  // Sets the station's DHCP and NAT flags as set elsewhere; -1 leaves the
+  // flag out, as an older station does.
+  void Hold(int dhcp, int nat) {
+    for (auto [code, on] : {std::pair{C("raDS"), dhcp}, std::pair{C("raNA"), nat}}) {
+      if (on < 0) {
+        station_.RemoveProperty(code);
+      } else {
+        ASSERT_EQ(station_.SetProperty(code, on ? kKVBooleanTrue : kKVBooleanFalse), 0);
+      }
+    }
+    ASSERT_EQ(station_.SetProperty(C("raWB"), kKVBooleanFalse), 0);
+  }
+  void ShowHeld() { Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")}); }
+  bool Enabled(uint32_t code) {
+    CWnd *popup = Control(page_->connectionPage, code);
+    return popup && popup->IsWindowEnabled();
+  }
+
+  std::map<uint32_t, bool> stored_;
+};
+
 // A station set elsewhere to NAT without DHCP, a mode the popup does not
-// offer: the tab shows sharing with DHCP and NAT, and what the user then
-// chooses, or leaves shown, is what the station holds after Update.
-TEST_F(InternetTabsWrittenSimTest, ASharingChoiceOnAStationHeldInNATOnlyReachesTheStation) {
+// offer: the tab shows it as the station's, with the NAT tab alone, and
+// nothing is pending after the read. Update with another edit keeps it; each
+// choice reaches the station.
+TEST_F(SharingHeldSimTest, AStationHeldInNATOnlyKeepsItUntilTheUserChoosesAnother) {
   struct Case {
-    int32_t chosen;  // -1: the mode shown is left as it is
-    int32_t held;
+    int32_t chosen;  // -1: none, another setting is edited
     bool dhcp;
     bool nat;
   };
-  const Case cases[] = {{kSharingDHCPOnly, kSharingDHCPOnly, true, false},
-                        {-1, kSharingDHCPAndNAT, true, true},
-                        {kSharingOff, kSharingOff, false, false}};
-  std::map<uint32_t, bool> stored;
-  station_.SetRestartObserver([&stored](bool listening, const SimStore &store) {
-    if (!listening) return;
-    for (uint32_t code : {C("raDS"), C("raNA")}) {
-      auto value = store.find(code);
-      stored[code] = value != store.end() && value->second.size() == 1 && value->second[0] != 0;
-    }
-  });
+  const Case cases[] = {{-1, false, true},
+                        {kSharingDHCPOnly, true, false},
+                        {kSharingDHCPAndNAT, true, true},
+                        {kSharingOff, false, false}};
+  const std::vector<int32_t> natTabs = {16, 17, 20};  // connection, TCP/IP, NAT
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "chosen " << c.chosen);
-    for (auto [code, on] : {std::pair{C("raDS"), false}, std::pair{C("raNA"), true}, std::pair{C("raWB"), false}}) {
-      ASSERT_EQ(station_.SetProperty(code, on ? kKVBooleanTrue : kKVBooleanFalse), 0);
+    Hold(0, 1);
+    ShowHeld();
+    EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingNATOnly);
+    EXPECT_TRUE(Enabled(C("bsRM")));
+    EXPECT_EQ(Tabs(), natTabs);
+    // Nothing is pending after the read, and no sharing flag once the pages
+    // commit as leaving Manual Setup does.
+    EXPECT_FALSE(session_->HasUnsavedChanges());
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    for (uint32_t code : {C("raDS"), C("raNA"), C("raWB")}) {
+      bool flag = false;
+      EXPECT_NE(session_->GetBool(code, flag, kModeChanged), 0) << PropertyCodeToString(code);
     }
-    Show({C("SySt"), C("GstN"), C("NDeH"), C("DMes")});
-    SetInts({{"bsIC", 1}});
-    ASSERT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingDHCPAndNAT);
     if (c.chosen >= 0) {
       Choose(page_->connectionPage, C("bsRM"), c.chosen);
       ui::test::AdvanceClock(250);
+    } else {
+      SetText("syCt", "admin@example.net");
     }
-    WriteAndCompare({{"bsIC", nullptr, 1}, {"bsRM", nullptr, c.held}});
-    EXPECT_EQ(stored[C("raDS")], c.dhcp);
-    EXPECT_EQ(stored[C("raNA")], c.nat);
+    WriteAndCompare({{"bsRM", nullptr, c.chosen >= 0 ? c.chosen : kSharingNATOnly}});
+    EXPECT_EQ(stored_[C("raDS")], c.dhcp);
+    EXPECT_EQ(stored_[C("raNA")], c.nat);
+    EXPECT_FALSE(session_->HasUnsavedChanges());
     CloseSheet();
   }
-  station_.SetRestartObserver(nullptr);
+}
+
+// Over PPPoE or a modem the page forces sharing with DHCP and NAT: a station
+// held there in NAT only is shown so, that is pending, and Update writes it.
+TEST_F(SharingHeldSimTest, OverPPPAStationHeldInNATOnlyIsWrittenAsTheForcedSharing) {
+  for (int32_t type : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    ShowHeld();
+    SetInts({{"bsIC", type}});
+    SetText("moPN", "5551234");
+    SetText("moUN", "dialer");
+    WriteAndReadBack();
+    CloseSheet();
+    Hold(0, 1);
+    ShowHeld();
+    EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingDHCPAndNAT);
+    EXPECT_FALSE(Enabled(C("bsRM")));
+    EXPECT_TRUE(session_->HasUnsavedChanges());
+    // The check before a write finds nothing to say about the sharing.
+    session_->ValidateSettings();
+    const std::string problems = CompactXML(session_->ValidationErrors());
+    EXPECT_EQ(problems.find("bsRM"), std::string::npos) << problems;
+    WriteAndCompare({{"bsIC", nullptr, type}, {"bsRM", nullptr, kSharingDHCPAndNAT}});
+    EXPECT_TRUE(stored_[C("raDS")]);
+    EXPECT_TRUE(stored_[C("raNA")]);
+    CloseSheet();
+  }
+}
+
+// Revert after a choice shows the station as the read did.
+TEST_F(SharingHeldSimTest, RevertShowsAStationHeldInNATOnlyAsTheReadDid) {
+  Hold(0, 1);
+  ShowHeld();
+  const int32_t shown = Chosen(page_->connectionPage, C("bsRM"));
+  const std::vector<int32_t> tabs = Tabs();
+  Choose(page_->connectionPage, C("bsRM"), kSharingDHCPOnly);
+  ui::test::AdvanceClock(250);
+  ASSERT_EQ(Int("bsRM"), kSharingDHCPOnly);
+  ASSERT_EQ(session_->DiscardChanges(), 0);
+  sheet_->PopulateAllPages(true);
+  ui::test::Pump();
+  EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), shown);
+  EXPECT_EQ(Tabs(), tabs);
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+}
+
+// A configuration file saved from a station held in NAT only holds what the
+// station holds, opens as the station did, and imported into a station that
+// shares with DHCP and NAT gives it NAT only.
+TEST_F(SharingHeldSimTest, AFileSavedFromAStationHeldInNATOnlyHoldsNATOnly) {
+  Hold(0, 1);
+  BaseStationConfigWin file;
+  ReadIntoConfigurationFile(&file);
+  bool dhcp = true;
+  bool nat = false;
+  EXPECT_EQ(file.GetBool(C("raDS"), dhcp), 0);
+  EXPECT_EQ(file.GetBool(C("raNA"), nat), 0);
+  EXPECT_FALSE(dhcp);
+  EXPECT_TRUE(nat);
+  EXPECT_FALSE(file.HasUnsavedChanges());
+  ShowSession(&file);
+  page_ = static_cast<InternetPage *>(sheet_->GetPageByCode(kPageInternet));
+  ASSERT_NE(page_, nullptr);
+  EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingNATOnly);
+  CloseSheet();
+
+  Hold(1, 1);
+  ShowHeld();
+  ASSERT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingDHCPAndNAT);
+  KVOwned settings(file.CopyEffectiveSettings());
+  ASSERT_NE(settings.get(), nullptr);
+  ASSERT_EQ(session_->ImportSettings(settings.get(), true), 0);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingNATOnly);
+  WriteAndCompare({{"bsRM", nullptr, kSharingNATOnly}});
+  EXPECT_FALSE(stored_[C("raDS")]);
+  EXPECT_TRUE(stored_[C("raNA")]);
+}
+
+// Older stations leave out one flag or both: the mode shown is the one the
+// flags read give, nothing is pending, and a choice reaches the station.
+TEST_F(SharingHeldSimTest, AStationWithoutOneOfTheSharingFlagsShowsWhatItReadsAndTakesAChoice) {
+  struct Case {
+    int dhcp;  // -1: left out
+    int nat;
+    int32_t shown;
+  };
+  const Case cases[] = {{-1, -1, kSharingDHCPAndNAT}, {-1, 0, kSharingDHCPOnly}, {-1, 1, kSharingDHCPAndNAT},
+                        {0, -1, kSharingNATOnly},     {1, -1, kSharingDHCPAndNAT}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "raDS " << c.dhcp << ", raNA " << c.nat);
+    Hold(c.dhcp, c.nat);
+    ShowHeld();
+    EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), c.shown);
+    EXPECT_FALSE(session_->HasUnsavedChanges());
+    Choose(page_->connectionPage, C("bsRM"), kSharingOff);
+    ui::test::AdvanceClock(250);
+    WriteAndCompare({{"bsRM", nullptr, kSharingOff}});
+    EXPECT_FALSE(stored_[C("raDS")]);
+    EXPECT_FALSE(stored_[C("raNA")]);
+    CloseSheet();
+  }
 }
 
 // A field shown on a tab is one whose text the station takes: a field the

@@ -25,12 +25,20 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
   // station listed below it.
   void OpenWithAnotherListed() {
     ServeValidStation();
+    HoldNATOnlyWhenAsked();
     ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
     ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
     ASSERT_EQ(Selected(), 0);
     ReadManually();
     ASSERT_TRUE(window_->manualMode);
     ASSERT_NE(window_->manualSheet, nullptr);
+  }
+  // The served station set elsewhere to NAT without DHCP, a sharing mode
+  // the popup does not offer, when the test asks for it.
+  void HoldNATOnlyWhenAsked() {
+    if (!natOnly_) return;
+    ASSERT_EQ(sim_.SetProperty(C("raDS"), kKVBooleanFalse), 0);
+    ASSERT_EQ(sim_.SetProperty(C("raNA"), kKVBooleanTrue), 0);
   }
   // The station name field of the Base Station tab, the tab shown.
   CWnd *NameField() {
@@ -73,6 +81,7 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
   // and the other station listed alone, nothing selected.
   void SummaryWhileOnlyTheOtherIsListed(bool withChange) {
     ServeValidStation();
+    HoldNATOnlyWhenAsked();
     ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
     ui::test::OnNextModal(FinishProgress);
     window_->OpenSelectedDeviceInAssistant(false);
@@ -169,6 +178,8 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
     done = true;
     stepper.join();
   }
+
+  bool natOnly_ = false;
 };
 
 TEST_F(MainWindowLeavingTest, AnotherStationChosenWithATypedNameKeepsTheStationAndTheEdit) {
@@ -322,6 +333,28 @@ TEST_F(MainWindowLeavingTest, WithNothingChangedManualSetupsUnlistedStationIsLef
   ASSERT_NO_FATAL_FAILURE(EmptyTheList());
   ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   ASSERT_EQ(Selected(), -1);
+  ExpectTheOtherChosenAtOnce(true);
+}
+
+// A station held in NAT only is left as any other with nothing changed:
+// showing it marks nothing to write, in the assistant's summary and in
+// Manual Setup.
+TEST_F(MainWindowLeavingTest, WithNothingChangedTheAssistantsStationHeldInNATOnlyIsLeftAtOnce) {
+  natOnly_ = true;
+  ASSERT_NO_FATAL_FAILURE(SummaryWhileOnlyTheOtherIsListed(false));
+  ExpectTheOtherChosenAtOnce(false);
+}
+
+TEST_F(MainWindowLeavingTest, WithNothingChangedManualSetupsStationHeldInNATOnlyIsLeftAtOnce) {
+  natOnly_ = true;
+  ASSERT_NO_FATAL_FAILURE(OpenWithAnotherListed());
+  int32_t sharing = -1;
+  ASSERT_EQ(window_->session.GetInt(C("bsRM"), &sharing), 0);
+  EXPECT_EQ(sharing, 2);  // NAT only, as read
+  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
+  EXPECT_FALSE(window_->session.HasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(EmptyTheList());
+  ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   ExpectTheOtherChosenAtOnce(true);
 }
 
