@@ -11,6 +11,7 @@
 #include "bench/main_window_bench_station.h"
 #include "core/kv/kv_owned.h"
 #include "platform/ui/ui_test.h"
+#include "station/session/session_gate.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/support/settings_roundtrip.h"
 
@@ -68,6 +69,14 @@ void RunWrites(benchmark::State &state, bool update) {
   }
   bench.station.SetRestartDowntime(0);
   WendockUtilityWindow *window = bench.window;
+  // As the program's write does: wait out a poll round still using the
+  // station's connection and hold the poller, so that no poll shares the
+  // connection with the writes.
+  SessionGate::Pass idle = window->session.BeginOperation(true);
+  if (!idle) {
+    state.SkipWithError("the session stayed busy");
+    return;
+  }
   size_t writes = 0;
   for (auto _ : state) {
     if ((update && !window->manualSheet->ValidateAndCommitAll()) || window->session.WriteConfiguration() != 0) {
