@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QStyle>
@@ -51,14 +52,18 @@ void LoadFonts() {
   }
 }
 
-// Fusion's colours whatever the platform's theme. Set only where they
-// differ: a palette set on the application gives every widget a copy with a
-// key of its own, and the style caches a button's pixmaps under that key, so
-// each new dialog would fill the pixmap cache afresh.
-void UseStylePalette() {
-  const QPalette standard = QApplication::style()->standardPalette();
-  if (QApplication::palette() != standard) QApplication::setPalette(standard);
-}
+// Fusion, in Fusion's colours whatever the platform's theme. The colours
+// come in where the application polishes the palette it takes from the
+// theme, not through QApplication::setPalette: a palette set on the
+// application marks every role as set, each new window then takes a copy
+// with the marks cleared, so a key of its own, and the style caches its
+// button pixmaps under that key again for every dialog.
+class FusionStyle : public QProxyStyle {
+ public:
+  FusionStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  using QProxyStyle::polish;
+  void polish(QPalette &palette) override { palette = baseStyle()->standardPalette(); }
+};
 
 }  // namespace
 
@@ -93,8 +98,7 @@ void EnsureApplication(int argc, char **argv) {
   if (prepared) return;
   prepared = true;
   LoadFonts();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
-  UseStylePalette();
+  QApplication::setStyle(new FusionStyle);
   QApplication::setFont(QtFont(DefaultGuiFont()));
   QApplication::setQuitOnLastWindowClosed(false);
   auto *notifier = new QSocketNotifier(GetMessageWakeFd(), QSocketNotifier::Read, qApp);

@@ -167,12 +167,20 @@ void StartModalTestHook(CDialog *dialog) {
     auto *open = dynamic_cast<CDialog *>(CWnd::FromHandle(hwnd));
     if (!open) return;
     handler(open);
-    QTimer::singleShot(g_watchdogMs, qApp, [hwnd] {
+    // The watchdog goes with the dialog's widget: one pending on the
+    // application would outlive the dialog for the whole timeout, and
+    // successive dialogs would pile them up.
+    QWidget *widget = IsWindow(hwnd) ? WidgetOf(hwnd) : nullptr;
+    if (!widget) return;
+    auto *watchdog = new QTimer(widget);
+    watchdog->setSingleShot(true);
+    QObject::connect(watchdog, &QTimer::timeout, [hwnd] {
       auto *left = dynamic_cast<CDialog *>(CWnd::FromHandle(hwnd));
       if (!left || !left->IsWindowVisible()) return;
       g_report("a modal dialog was left waiting after its handler ran");
       left->EndDialog(IDCANCEL);
     });
+    watchdog->start(g_watchdogMs);
   });
 }
 

@@ -3,6 +3,8 @@
 // dialogs, data exchange, modal loops and screenshots.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QObject>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -276,6 +278,37 @@ TEST_F(ModalTest, AModalLoopWithoutAQueuedHandlerIsReportedAndCancelled) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   ASSERT_EQ(g_failures.size(), 1u);
   EXPECT_NE(g_failures[0].find("no handler"), std::string::npos);
+}
+
+TEST_F(ModalTest, AModalDialogLeftOpenAfterItsHandlerIsReportedAndCancelled) {
+  g_failures.clear();
+  ui::test::SetFailureReporter([](const std::string &message) { g_failures.push_back(message); });
+  ui::test::SetModalWatchdog(50);
+  SampleDialog dialog;
+  dialog.m_pParentWnd = &owner;
+  ui::test::OnNextModal([](CDialog *) {});
+  const INT_PTR result = dialog.DoModal();
+  ui::test::SetModalWatchdog(20000);
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(g_failures.size(), 1u);
+  EXPECT_NE(g_failures[0].find("left waiting"), std::string::npos);
+}
+
+// The watchdog of a dialog that ended is not left pending on the
+// application for its whole timeout (the memory of many openings).
+TEST_F(ModalTest, AModalDialogsWatchdogEndsWithTheDialog) {
+  QObject *dispatcher = QAbstractEventDispatcher::instance();
+  ASSERT_NE(dispatcher, nullptr);
+  ui::test::Pump();
+  const size_t before = dispatcher->children().size();
+  for (int opening = 0; opening < 3; ++opening) {
+    SampleDialog dialog;
+    dialog.m_pParentWnd = &owner;
+    ui::test::OnNextModal([](CDialog *open) { open->EndDialog(IDOK); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+  }
+  ui::test::Pump();
+  EXPECT_EQ(dispatcher->children().size(), before);
 }
 
 }  // namespace
