@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -282,6 +283,21 @@ class WendockUtilityWalk : public testing::Test {
     KVLXMLReadBytes(nullptr, output.data(), output.size(), holder->out());
     return Value(holder->get(), code.c_str());
   }
+  // Whether `station` answers and holds a value of code that `holds`
+  // accepts. A station that does not answer (restarting) holds nothing, and
+  // that is no failure of the test.
+  bool Holds(const WalkStation &station, const std::string &code, const std::function<bool(KVTypeRef)> &holds,
+             const char *password = nullptr) {
+    KVOwned held;
+    testing::TestPartResultArray ignored;
+    testing::ScopedFakeTestPartResultReporter quiet(&ignored);
+    return holds(Read(station, code, &held, password));
+  }
+  bool HoldsText(const WalkStation &station, const std::string &code, const std::string &text,
+                 const char *password = nullptr) {
+    return Holds(
+        station, code, [&](KVTypeRef value) { return Text(value) == text; }, password);
+  }
 
   // The viewable window titled `title`, once it shows.
   XTopWindow WaitForWindow(const std::string &title, int seconds = kWindowSeconds) {
@@ -373,13 +389,16 @@ class WendockUtilityWalk : public testing::Test {
         << station.name << " never opened" << Showing();
   }
 
-  // Update, Continue on the restart warning, and the wait until the
-  // restarted station is read again and the main window is titled `after`.
-  void UpdateAndWait(const XTopWindow &main, const std::string &after) {
+  // Update, Continue on the restart warning, and the wait until the station
+  // holds the edit (`written`, asked again and again through the restart)
+  // and the main window is titled `after`. The title alone proves no write:
+  // it may show a typed name before Update.
+  void UpdateAndWait(const XTopWindow &main, const std::string &after, const std::function<bool()> &written) {
     ClickAt(main, kUpdateButton);
     XTopWindow warning = WaitForWindow("Warning");
     ASSERT_TRUE(warning.id) << "Update asked nothing before the restart" << Showing();
     ClickAt(warning, kWarningContinue);
+    ASSERT_TRUE(WaitInRealTime(written, kRestartSeconds)) << "the station never held the edit" << Showing();
     ASSERT_TRUE(WaitForWindow(after, kRestartSeconds).id) << "the station was not read again" << Showing();
   }
 
@@ -459,7 +478,8 @@ TEST_F(WendockUtilityWalk, TypedChangesOnTheSectionsReachTheStationAfterUpdate) 
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNetworkNameField, u"Loft.Net!"));
   ClickAt(main, kAdvancedSection);
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kSyslogAddressField, u"192.0.2.9"));
-  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft"));
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft",
+                                        [&] { return HoldsText(kOffice, "syNm", "Office Loft"); }));
 
   KVOwned name, wireless, syslog;
   EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
@@ -500,15 +520,8 @@ TEST_F(WendockUtilityWalk, TheAssistantKeepsAConfiguredStationThenSetsUpAFactory
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNewWirelessVerifyField, u"wifi.pass!"));
   ASSERT_NO_FATAL_FAILURE(ContinueToTheWrite(main));
   // The station takes the new password with the restart.
-  KVOwned name;
-  ASSERT_TRUE(WaitInRealTime(
-      [&] {
-        KVOwned held;
-        testing::TestPartResultArray ignored;
-        testing::ScopedFakeTestPartResultReporter quiet(&ignored);
-        return Text(Read(kFactory, "syNm", &held, "new.pass!")) == "Attic";
-      },
-      kRestartSeconds))
+  ASSERT_TRUE(
+      WaitInRealTime([&] { return HoldsText(kFactory, "syNm", "Attic", "new.pass!"); }, kRestartSeconds))
       << "Attic never answered with its new password" << Showing();
   // Renamed, it stays listed beside Office, at its new place.
   EXPECT_TRUE(WaitUntilListed(2)) << "a station went off the list" << Showing();
@@ -610,7 +623,9 @@ TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManu
   ASSERT_NO_FATAL_FAILURE(ServeAgain(kOffice));
   ASSERT_TRUE(WaitUntilListed(2, listTop)) << "the stations did not come back" << Showing();
   ClickAt(main, {kFirstListItem.x, listTop + kListItemHeight});
-  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft"));
+  // The title shows the typed name already.
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft",
+                                        [&] { return HoldsText(kOffice, "syNm", "Office Loft"); }));
   KVOwned name;
   EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
 }
@@ -624,7 +639,13 @@ TEST_F(WendockUtilityWalk, ATickedPrinterSharingBoxReachesTheStation) {
   XTopWindow main = WaitForWindow("Wendock Utility - Office");
   ClickAt(main, kPrintersSection);
   ClickAt(main, kSharePrintersOverWANBox);
-  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office"));
+  // The title is the same before the write and after.
+  ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office", [&] {
+    return Holds(kOffice, "usbF", [](KVTypeRef flags) {
+      int64_t bits = 0;
+      return KVNumberGetValue(flags, kKVNumberSInt64Type, &bits) && (bits & kPrintersOverWAN) != 0;
+    });
+  }));
   KVOwned flags;
   int64_t bits = 0;
   ASSERT_TRUE(KVNumberGetValue(Read(kOffice, "usbF", &flags), kKVNumberSInt64Type, &bits));
