@@ -32,8 +32,8 @@ void BM_ConnectionTypeChangeRebuildsTheSheet(benchmark::State &state) {
   ui::test::Pump();
   InternetSubPage &page = internet->connectionPage;
   auto popup = [&page] { return dynamic_cast<CComboBox *>(page.layoutManager.FindControlForCode(C("bsIC"))); };
-  int types[2] = {ItemOf(popup(), kConnectionEthernet), ItemOf(popup(), kConnectionModem)};
-  if (types[1] < 0) types[1] = ItemOf(popup(), kConnectionPPPoE);
+  int types[2] = {ItemOf(popup(), kConnectEthernet), ItemOf(popup(), kConnectModem)};
+  if (types[1] < 0) types[1] = ItemOf(popup(), kConnectPPPoE);
   if (types[0] < 0 || types[1] < 0) {
     state.SkipWithError("no second connection type");
     return;

@@ -5,8 +5,8 @@
 #include "app/alerts/alerts.h"
 #include "app/display/product_names.h"
 #include "app/display/property_texts.h"
-#include "app/interruption/interruption_warnings.h"
 #include "app/host/page_host.h"
+#include "app/interruption/interruption_warnings.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/radio_settings.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/ui_message_box.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/connection_types.h"
 #include "station/settings/wan_configuration.h"
 
 namespace {
@@ -27,10 +28,6 @@ using four_char_codes::C;
 constexpr UINT IDS_CHANGE_EXTENDED_NETWORK = 436;
 constexpr int32_t kSectionSpace = 12;
 constexpr int32_t kSpaceAboveButton = 30;
-// bsIC, the Internet connection.
-constexpr int32_t kConnectEthernet = 1;
-constexpr int32_t kConnectPPPoE = 2;
-constexpr int32_t kConnectModem = 3;
 // waCV, of which the low 12 bits tell how IPv4 is configured.
 constexpr int32_t kConfigureMask = 0xFFF;
 constexpr int32_t kNoInternet = 4;

@@ -8,6 +8,7 @@
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/connection_types.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ constexpr int32_t kChoicesX = 30;
 constexpr int32_t kChoiceSpacing = 20;
 constexpr int32_t kSpaceAfterDescription = 24;
 
-// bsIC, the connection type.
-constexpr int32_t kConnectNone = 0;
-constexpr int32_t kConnectEthernet = 1;
-constexpr int32_t kConnectPPPoE = 2;
-constexpr int32_t kConnectModem = 3;
 
 struct Choice {
   UINT radio;

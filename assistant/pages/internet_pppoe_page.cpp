@@ -4,13 +4,12 @@
 #include "platform/res/res_dialog_ids.h"
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/connection_types.h"
 
 namespace {
 
 using four_char_codes::C;
 
-constexpr int32_t kConnectEthernet = 1;
-constexpr int32_t kConnectPPPoE = 2;
 constexpr int32_t kSectionSpace = 12;
 
 }  // namespace

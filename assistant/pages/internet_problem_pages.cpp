@@ -7,11 +7,12 @@
 #include "assistant/pages/internet_reconfig_shim.h"
 #include "assistant/pages/internet_reconfigure_page.h"
 #include "assistant/pages/kept_edits.h"
-#include "assistant/pages/station_setting_check.h"
 #include "assistant/pages/problem_page.h"
+#include "assistant/pages/station_setting_check.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/connection_types.h"
 #include "station/settings/wan_configuration.h"
 
 namespace {
@@ -19,8 +20,6 @@ namespace {
 using four_char_codes::C;
 
 // bsIC, the Internet connection.
-constexpr int32_t kConnectEthernet = 1;
-constexpr int32_t kConnectPPPoE = 2;
 constexpr int32_t kConnectEthernetOther = 4;
 constexpr int32_t kConnectEthernetLast = 5;
 

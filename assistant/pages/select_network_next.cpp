@@ -16,6 +16,7 @@
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/connection_types.h"
 #include "station/settings/wireless_keys.h"
 
 namespace {
@@ -39,8 +40,6 @@ constexpr int32_t kTypeWPA = 3;
 constexpr int32_t kTypeWPA2AES = 5;
 constexpr int32_t kLastTypeWithEnterprise = 8;
 constexpr int32_t kEnterpriseModes[] = {9, 10, 12};
-// The internet connection a station detected as PPPoE (bsIC).
-constexpr int32_t kConnectionPPPoE = 2;
 // Settings a saved configuration does not carry to another station.
 constexpr uint32_t kNotImported[] = {C("syNm"), C("bsFM"), C("fssp")};
 // "An error occurred while trying to read the configuration file. ..."
@@ -183,7 +182,7 @@ bool ReplaceNetworkPage::ValidateAndChooseNext(uint32_t *nextPageId) {
       } else {
         std::string pppoePassword;
         if (session->GetString(C("pePW"), pppoePassword) != 0) return true;
-        *nextPageId = connection == kConnectionPPPoE && pppoePassword.empty() ? C("IPoE") : C("CnfC");
+        *nextPageId = connection == kConnectPPPoE && pppoePassword.empty() ? C("IPoE") : C("CnfC");
       }
       break;
     case kRadioModeJoin:

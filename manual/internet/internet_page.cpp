@@ -62,11 +62,11 @@ void InternetPage::UpdateTabsForConnectionType() {
   if (!HasOwnTabs() || !session || session->GetInt(C("bsIC"), &type) != 0 || type <= 0) return;
   ScopedRebuilding guard(this);
   switch (type) {
-    case kConnectionEthernet:
-    case kConnectionPPPoE:
-    case kConnectionWDS:
-    case kConnectionWireless: RemoveTab(&modemPage); break;
-    case kConnectionModem:
+    case kConnectEthernet:
+    case kConnectPPPoE:
+    case kConnectWDS:
+    case kConnectWireless: RemoveTab(&modemPage); break;
+    case kConnectModem:
       modemPage.populated = 0;
       if (!InSheet(&modemPage)) {
         // The modem tab goes before DHCP and NAT, which come back behind it.

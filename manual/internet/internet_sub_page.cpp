@@ -44,8 +44,8 @@ bool IsEmptyField(CWnd *field) { return field && field->GetWindowTextLength() ==
 int32_t ConnectionHelpTopic(BaseStationConfigWin *session) {
   int32_t type = 0;
   if (!session || session->GetInt(C("bsIC"), &type) != 0) return 0;
-  if (type == kConnectionPPPoE) return kHelpPPPoE;
-  return type == kConnectionModem ? kHelpModem : kHelpEthernet;
+  if (type == kConnectPPPoE) return kHelpPPPoE;
+  return type == kConnectModem ? kHelpModem : kHelpEthernet;
 }
 
 BEGIN_MESSAGE_MAP(InternetSubPage, InternetTabPage)
@@ -87,9 +87,9 @@ void InternetSubPage::RestartLayout() {
 
 bool InternetSubPage::AddTypeControls(int32_t type, bool *sharingForced) {
   switch (type) {
-    case kConnectionEthernet:
-    case kConnectionWDS: layoutManager.AddPropertyIfPresentByCode(C("waSD"), true, true, 0, false); return true;
-    case kConnectionPPPoE: {
+    case kConnectEthernet:
+    case kConnectWDS: layoutManager.AddPropertyIfPresentByCode(C("waSD"), true, true, 0, false); return true;
+    case kConnectPPPoE: {
       *sharingForced = true;
       layoutManager.AddPropertyControlByCode(C("peUN"), true, false, 0, false);
       // A rebuild after the connection popup keeps the pair.
@@ -102,7 +102,7 @@ bool InternetSubPage::AddTypeControls(int32_t type, bool *sharingForced) {
       layoutManager.EnableProperty(C("peID"), mode != kPPPoEAlwaysOn);
       return true;
     }
-    case kConnectionModem: {
+    case kConnectModem: {
       *sharingForced = true;
       bool aol = false;
       if (offersAOL) {
@@ -147,11 +147,11 @@ void InternetSubPage::PopulateControls(bool firstPopulationFlag) {
       }
     } else {
       layoutManager.AddPropertyReadOnlyByCode(C("bsIC"), true, 0);
-      if (type == kConnectionEthernet || type == kConnectionWDS) {
+      if (type == kConnectEthernet || type == kConnectWDS) {
         layoutManager.AddPropertyIfPresentByCode(C("waSD"), true, true, 0, false);
       }
       layoutManager.AddSeparator("TypeSeparator");
-      AddSharingControls(type == kConnectionWireless);
+      AddSharingControls(type == kConnectWireless);
     }
   }
   populated = 1;
@@ -202,8 +202,8 @@ bool InternetSubPage::Validate(bool reportErrorsFlag) {
       session->GetInt(C("bsIC"), &type) != 0) {
     return true;
   }
-  if (type == kConnectionPPPoE) return changingType || PasswordPairMatches(C("pePW"));
-  if (type == kConnectionModem) return ValidateModem();
+  if (type == kConnectPPPoE) return changingType || PasswordPairMatches(C("pePW"));
+  if (type == kConnectModem) return ValidateModem();
   return true;
 }
 
@@ -229,10 +229,10 @@ bool InternetSubPage::StoreSettings() {
   }
   if (session->GetInt(C("bsIC"), &type) != 0) return false;
   switch (type) {
-    case kConnectionEthernet:
-    case kConnectionWDS:
+    case kConnectEthernet:
+    case kConnectWDS:
       return !layoutManager.FindControlForCode(C("waSD")) || layoutManager.StoreProperty(C("waSD")) == 0;
-    case kConnectionPPPoE: {
+    case kConnectPPPoE: {
       for (uint32_t code : {C("peUN"), C("pePW"), C("peSN")}) {
         if (layoutManager.StoreProperty(code) != 0) return false;
       }
@@ -242,7 +242,7 @@ bool InternetSubPage::StoreSettings() {
       if (mode != kPPPoEAlwaysOn) layoutManager.StoreProperty(C("peID"));
       return true;
     }
-    case kConnectionModem: return StoreModem();
+    case kConnectModem: return StoreModem();
     default: return true;
   }
 }
@@ -279,8 +279,8 @@ void InternetSubPage::OnConnectionTypeChanged() {
   changingType = 1;
   if (Validate(false) && StoreSettings() && session->SetInt(C("bsIC"), static_cast<int32_t>(chosen)) == 0) {
     bool written = true;
-    if (chosen == kConnectionEthernet) written = session->SetInt(C("waCV"), kConfigureUsingDHCP) == 0;
-    if (chosen == kConnectionPPPoE) written = session->SetInt(C("bsRM"), kSharingDHCPAndNAT) == 0;
+    if (chosen == kConnectEthernet) written = session->SetInt(C("waCV"), kConfigureUsingDHCP) == 0;
+    if (chosen == kConnectPPPoE) written = session->SetInt(C("bsRM"), kSharingDHCPAndNAT) == 0;
     if (written) {
       if (auto *section = dynamic_cast<InternetPage *>(parentPage)) section->UpdateTabsForConnectionType();
       PopulateAllPages();

@@ -9,16 +9,11 @@
 
 #include "manual/internet/internet_tab_page.h"
 #include "manual/pages/page_codes.h"
+#include "station/settings/connection_types.h"
 #include "station/settings/wan_configuration.h"
 
 class BaseStationConfigWin;
 
-// Values of bsIC.
-constexpr int32_t kConnectionEthernet = 1;
-constexpr int32_t kConnectionPPPoE = 2;
-constexpr int32_t kConnectionModem = 3;
-constexpr int32_t kConnectionWDS = 4;
-constexpr int32_t kConnectionWireless = 5;
 // Values of bsRM.
 constexpr int32_t kSharingDHCPAndNAT = 0;
 constexpr int32_t kSharingDHCPOnly = 1;

@@ -58,7 +58,7 @@ void TCPIPOptionsSubPage::AddReadOnlyWANControls(int32_t type) {
   layoutManager.AddDNSPropertyWithCurrentValue(C("waD1"), C("waC1"), true, 0);
   layoutManager.AddDNSPropertyWithCurrentValue(C("waD2"), C("waC2"), true, 0);
   layoutManager.AddPropertyWithCurrentValue(C("waDN"), C("waCD"), true, 0);
-  if (type == kConnectionPPPoE) layoutManager.AddPropertyControlByCode(C("waDC"), true, false, 0, false);
+  if (type == kConnectPPPoE) layoutManager.AddPropertyControlByCode(C("waDC"), true, false, 0, false);
 }
 
 void TCPIPOptionsSubPage::AddRenewButton() {
@@ -123,7 +123,7 @@ void TCPIPOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
   }
   int32_t type = 0;
   if (session->GetInt(C("bsIC"), &type) == 0) {
-    if (type == kConnectionPPPoE || type == kConnectionModem) {
+    if (type == kConnectPPPoE || type == kConnectModem) {
       AddReadOnlyWANControls(type);
     } else {
       AddConfiguredWANControls();

@@ -17,6 +17,7 @@
 #include "station/model/key_paths.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/session_messages.h"
+#include "station/settings/connection_types.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ constexpr int32_t kButtonRaise = -5;
 constexpr int32_t kShortVersionWidth = 100;
 // A new version text this long does not fit "Update to %s...".
 constexpr size_t kLongVersionText = 10;
-constexpr int32_t kConnectPPPoE = 2;
-constexpr int32_t kConnectModem = 3;
 constexpr int32_t kNetworkModeOff = 3;
 constexpr int32_t kMultiplePrinters = 2;
 

@@ -12,6 +12,7 @@
 #include "station/handle/base_station_handle_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
+#include "station/settings/connection_types.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
@@ -25,10 +26,6 @@ bool IsRadioListCode(uint32_t code) {
   }
   return false;
 }
-
-// Connection types (bsIC) whose sharing is DHCP and NAT.
-constexpr int32_t kConnectPPPoE = 2;
-constexpr int32_t kConnectModem = 3;
 
 bool InList(uint32_t code, std::initializer_list<uint32_t> listed) {
   for (uint32_t each : listed) {

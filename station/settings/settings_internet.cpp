@@ -9,6 +9,7 @@
 #include "station/common/station_errors.h"
 #include "station/model/base_station_internal.h"
 #include "station/model/key_paths.h"
+#include "station/settings/connection_types.h"
 #include "station/settings/modem_countries.h"
 #include "station/settings/settings_network_pairs.h"
 
@@ -26,13 +27,6 @@ constexpr int32_t kPPPBit = 0x100;
 constexpr int32_t kDirectBit = 0x200;
 constexpr int32_t kBits10And11 = 0xC00;
 constexpr int32_t kBits9And10 = 0x600;
-
-// Connection types (bsIC).
-constexpr int32_t kConnectEthernet = 1;
-constexpr int32_t kConnectPPPoE = 2;
-constexpr int32_t kConnectModem = 3;
-constexpr int32_t kConnectWDS = 4;
-constexpr int32_t kConnectWireless = 5;
 
 constexpr char kPlaceholderAddress[] = "169.254.255.1";
 constexpr char kPlaceholderMask[] = "255.255.255.0";
