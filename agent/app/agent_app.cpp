@@ -102,6 +102,8 @@ int32_t AgentApp::StartDiskBrowsing() {
   browseGeneration_++;
   browseAttempts_ = 0;
   retryPending_ = false;
+  browseLost_ = false;
+  lostRetryDelay_.Reset();
   err = TryStartBrowser();
   if (err && ScheduleCallWindow()) ScheduleBrowseRetry();
   return err;
@@ -113,6 +115,7 @@ bool AgentApp::StopDiskBrowsing() {
   diskBrowser_ = nullptr;
   browseGeneration_++;  // retries still scheduled end at once
   browseStarted_ = false;
+  browseLost_ = false;
   retryPending_ = false;
   return true;
 }
@@ -125,13 +128,30 @@ int32_t AgentApp::TryStartBrowser() {
   browseAttempts_++;
   int32_t err = DiskBrowser_Start(diskBrowser_, kDiskServiceType, kDiskBrowseFlags, nullptr);
   browseStarted_ = err == 0;
+  if (browseStarted_) {
+    browseLost_ = false;
+    lostRetryDelay_.Reset();
+  }
   return err;
 }
 
 void AgentApp::ScheduleBrowseRetry() {
-  if (browseStarted_ || retryPending_ || browseAttempts_ >= kDiskBrowseAttempts) return;
-  retryPending_ = ScheduleCall(&AgentApp::RetryBrowse, reinterpret_cast<void *>(browseGeneration_),
-                               kDiskBrowseRetrySeconds) == 0;
+  if (browseStarted_ || retryPending_) return;
+  int32_t delay = kDiskBrowseRetrySeconds;
+  if (browseLost_) {
+    delay = static_cast<int32_t>(lostRetryDelay_.Next());
+  } else if (browseAttempts_ >= kDiskBrowseAttempts) {
+    return;
+  }
+  retryPending_ =
+      ScheduleCall(&AgentApp::RetryBrowse, reinterpret_cast<void *>(browseGeneration_), delay) == 0;
+}
+
+void AgentApp::OnDiskBrowseFailed() {
+  if (visibleDisks_) KVDictionaryRemoveAllValues(visibleDisks_);
+  browseStarted_ = false;
+  browseLost_ = true;
+  ScheduleBrowseRetry();
 }
 
 void AgentApp::RetryBrowse(void *generation) {
@@ -225,6 +245,9 @@ int DiskBrowserCallback(int event, KVTypeRef disk, void *) {
       return 0;
     case kDiskRemoved:
       if (app) app->ForgetDisk(disk);
+      return 0;
+    case kDiskBrowseFailed:
+      if (app) app->OnDiskBrowseFailed();
       return 0;
     default:
       return event - 1;

@@ -9,8 +9,11 @@
 // scheduled call, never inside the browser's own callback, and once no
 // other announcement of the disk is still resolving. A browser that
 // fails to start is tried again once a second, 30 attempts in all, from
-// scheduled calls that begin once the window exists; stopping discovery
-// ends them. GUI thread only, except where noted.
+// scheduled calls that begin once the window exists. A browse that stops on
+// its own (the DNS-SD daemon went away) empties the visible disks and is
+// started again, after waits that grow (BrowseRetryDelay), until the
+// daemon answers. Stopping discovery ends the retries. GUI thread only,
+// except where noted.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "agent/disks/disk_browser.h"
+#include "core/dnssd/browse_retry_delay.h"
 #include "core/kv/kv.h"
 #include "platform/ui/ui.h"
 
@@ -55,6 +59,7 @@ class AgentApp : public CWinApp {
   // The disk browser's events (DiskBrowserCallback).
   void HandleDiscoveredDisk(KVTypeRef disk);
   void ForgetDisk(KVTypeRef disk);
+  void OnDiskBrowseFailed();
   // The window exists: failed browser starts are tried again from now on.
   void OnWindowCreated();
 
@@ -73,6 +78,9 @@ class AgentApp : public CWinApp {
   // Failed starts: the attempts made and the browsing they belong to.
   int browseAttempts_ = 0;
   bool browseStarted_ = false;
+  // The running browse stopped on its own: retried without a limit.
+  bool browseLost_ = false;
+  BrowseRetryDelay lostRetryDelay_;
   uintptr_t browseGeneration_ = 0;
   bool retryPending_ = false;
   // A question decided on and not yet asked: the disk's latest record and
@@ -91,7 +99,8 @@ class AgentApp : public CWinApp {
 AgentApp *GetAgentApp();
 
 // The browser's callback: event 0 -> HandleDiscoveredDisk, event 1 -> the
-// disk leaves the visible disks; any other event returns event - 1.
+// disk leaves the visible disks, event 2 -> OnDiskBrowseFailed; any other
+// event returns event - 1.
 int DiskBrowserCallback(int event, KVTypeRef disk, void *context);
 
 // A new string: the description under which disk passwords are stored.

@@ -12,6 +12,7 @@
 #include "app/controls/window_sizing.h"
 #include "app/strings/string_converters.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/sysinfo/user_name.h"
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_wait_cursor.h"
@@ -50,12 +51,6 @@ std::string LoginName() {
   return Utf16ToUtf8(std::u16string_view(buffer, size - 1));
 }
 
-void ReplaceString(KVStringRef *slot, const std::string &text) {
-  KVStringRef value = KVStringCreateWithCString(nullptr, text.c_str(), kKVStringEncodingUTF8);
-  if (*slot) KVRelease(*slot);
-  *slot = value;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(ConnectDialog, CDialog)
@@ -72,10 +67,12 @@ BOOL ConnectDialog::OnInitDialog() {
   SetControlIcon(this, IDC_CONNECT_DISK_ICON, IDI_CONNECT_DISK);
   // Known credentials are offered only to the host they were saved for: for
   // another the password stays empty and the question says the disk answers
-  // from a different address.
+  // from a different address. A disk without an entry has no such host: it
+  // gets the question of a new disk, with no password.
   KVStringRef knownPassword = GetDiskPassword(context_);
   if (knownPassword && !DiskAnswersFromSavedHost(context_->disk)) {
-    context_->hostChanged = true;
+    KVOwned entry(CopyDiskEntry(context_->disk));
+    if (entry.get()) context_->hostChanged = true;
     knownPassword = nullptr;
   }
   CString name;
@@ -165,8 +162,7 @@ int32_t ConnectDialog::ConnectAsUser() {
     user = LoginName();
   }
   GetControlTextUTF8(this, IDC_CONNECT_PASSWORD, &password);
-  ReplaceString(&context_->userName, user);
-  ReplaceString(&context_->password, password);
+  if (int32_t error = ConnectContext_SetTypedCredentials(context_, user, password)) return error;
   CWaitCursor wait;
   return ConnectAllAsUser(context_);
 }

@@ -150,6 +150,10 @@ int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *eve
       return OnChanged(browser, event->instance);
     case kServiceResolved:
       return OnResolved(browser, event->instance);
+    case kServiceBrowseFailed:
+      browser->groups.clear();
+      browser->callback(kDiskBrowseFailed, nullptr, browser->context);
+      return kNoErr;
     default:
       return kNoErr;
   }

@@ -4,7 +4,9 @@
 // out) and reports a disk record on every event of a group:
 //   kDiskAdded    a member resolved, or its SRV, TXT or address changed;
 //   kDiskRemoved  a member withdrawn, with the record of the group before it
-//                 left, for every member (the group goes with its last one).
+//                 left, for every member (the group goes with its last one);
+//   kDiskBrowseFailed  the browse stopped on its own (the daemon went away),
+//                 with no record, after kDiskRemoved for every member.
 // The record (volumes, SMBw, waMA, name, type, domain, dnsName, port of the
 // first member; sockaddrs of all members, and interfaces and dnsNames, the
 // host name of each member, one per member) is made for each
@@ -25,6 +27,7 @@ using DiskBrowserCallbackFunction = int (*)(int event, KVTypeRef disk, void *con
 
 constexpr int kDiskAdded = 0;
 constexpr int kDiskRemoved = 1;
+constexpr int kDiskBrowseFailed = 2;
 
 // kParamErr without callback or pointer, kNoMemoryErr.
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context);

@@ -88,6 +88,7 @@ void Fill(ConnectContext *context) {
   ConnectContext_Clear(context);
   context->userName = user;
   context->password = password;
+  context->credentialsKept = true;
 }
 
 }  // namespace

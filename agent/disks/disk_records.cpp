@@ -94,4 +94,15 @@ void ConnectContext_Clear(ConnectContext *context) {
   if (context->password) KVRelease(context->password);
   context->userName = nullptr;
   context->password = nullptr;
+  context->credentialsKept = false;
+}
+
+int32_t ConnectContext_SetTypedCredentials(ConnectContext *context, const std::string &user,
+                                           const std::string &password) {
+  ConnectContext_Clear(context);
+  context->userName = KVStringCreateWithCString(nullptr, user.c_str(), kKVStringEncodingUTF8);
+  context->password = KVStringCreateWithCString(nullptr, password.c_str(), kKVStringEncodingUTF8);
+  if (context->userName && context->password) return kNoErr;
+  ConnectContext_Clear(context);
+  return kNoMemoryErr;
 }

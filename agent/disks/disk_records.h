@@ -50,13 +50,21 @@ int32_t ClearDiskCanceled(KVTypeRef disk);
 // name and password are owned (null until known). mustAsk: the user must
 // be asked; hostChanged: because the disk answers from another host than
 // the one its credentials were saved for, which the user must confirm.
+// credentialsKept: the user name and password were filled from the password
+// store or this run's credentials (disk_passwords.h), not given by the
+// caller; such credentials go only to the host they were saved for.
 struct ConnectContext {
   KVTypeRef disk = nullptr;
   KVStringRef userName = nullptr;
   KVStringRef password = nullptr;
   bool mustAsk = false;
   bool hostChanged = false;
+  bool credentialsKept = false;
 };
 
 // Releases the user name and password.
 void ConnectContext_Clear(ConnectContext *context);
+// Replaces the user name and password by the ones the user typed.
+// kNoMemoryErr (both then unknown).
+int32_t ConnectContext_SetTypedCredentials(ConnectContext *context, const std::string &user,
+                                           const std::string &password);

@@ -1,13 +1,16 @@
 #include "agent/disks/disk_shares.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "agent/disks/disk_passwords.h"
 #include "agent/disks/disk_server.h"
+#include "agent/disks/disk_settings.h"
 #include "agent/disks/saved_sockaddrs.h"
 #include "core/kv/kv_errors.h"
+#include "core/kv/kv_owned.h"
 #include "core/net/sock_addr.h"
 #include "platform/ui/ui_string.h"
 #include "platform/wnet/wnet.h"
@@ -52,37 +55,64 @@ bool IsConnected(const std::string &server, const char *share) {
   return WNetIsConnectedW(UncPath(server, share).c_str(), &connected) == ERROR_SUCCESS && connected;
 }
 
-// The disk's addresses as numeric server names, in the order of `sockaddrs`.
-std::vector<std::string> AddressServers(KVTypeRef disk) {
-  KVTypeRef sockaddrs = DiskValue(disk, "sockaddrs");
+// The addresses of a sockaddrs array (in the saved form when `saved`) as
+// numeric server names, in their order, appended to servers.
+void AppendAddressServers(KVTypeRef sockaddrs, bool saved, std::vector<std::string> *servers) {
   int32_t count = KVIsArray(sockaddrs) ? KVArrayGetCount(sockaddrs) : 0;
-  std::vector<std::string> servers;
   for (int32_t i = 0; i < count; i++) {
     sockaddr_storage address{};
-    if (!SockAddrFromData(KVArrayGetValueAtIndex(sockaddrs, i), false, &address)) continue;
+    if (!SockAddrFromData(KVArrayGetValueAtIndex(sockaddrs, i), saved, &address)) continue;
     char text[kSockAddrTextSize];
     if (SockAddrToText(reinterpret_cast<sockaddr *>(&address), kSockAddrTextNoPort, text) != kNoErr) continue;
-    servers.emplace_back(text);
+    servers->emplace_back(text);
   }
+}
+
+// The disk's addresses as numeric server names, in the order of `sockaddrs`.
+std::vector<std::string> AddressServers(KVTypeRef disk) {
+  std::vector<std::string> servers;
+  AppendAddressServers(DiskValue(disk, "sockaddrs"), false, &servers);
   return servers;
 }
 
-// Whether the share is connected from the disk already: by the server name
-// or by any of the disk's addresses.
+// Every name a share of the disk may be mounted under: the server name, the
+// DNS name, the record's addresses and those its saved entry holds (a record
+// may bring only some of the addresses the disk answers from). No repeats.
+std::vector<std::string> DiskServerNames(KVTypeRef disk, const std::string &server) {
+  std::vector<std::string> names;
+  if (!server.empty()) names.push_back(server);
+  if (const char *dnsName = Text(DiskValue(disk, "dnsName"))) {
+    std::string name(dnsName);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    if (!name.empty()) names.push_back(name);
+  }
+  AppendAddressServers(DiskValue(disk, "sockaddrs"), false, &names);
+  KVOwned entry(CopyDiskEntry(disk));
+  AppendAddressServers(DiskValue(entry.get(), "sockaddrs"), true, &names);
+  std::vector<std::string> unique;
+  for (const std::string &name : names) {
+    if (std::find(unique.begin(), unique.end(), name) == unique.end()) unique.push_back(name);
+  }
+  return unique;
+}
+
+// Whether the share is connected from the disk already, under any name of it.
 bool IsMountedFromDisk(KVTypeRef disk, const std::string &server, const char *share) {
-  if (!server.empty() && IsConnected(server, share)) return true;
-  for (const std::string &address : AddressServers(disk)) {
-    if (IsConnected(address, share)) return true;
+  for (const std::string &name : DiskServerNames(disk, server)) {
+    if (IsConnected(name, share)) return true;
   }
   return false;
 }
 
+// Each address in turn while the disk is not reached there
+// (ERROR_BAD_NETPATH); any other answer, a refused password above all, is
+// the disk's own and ends the tries.
 int32_t MapWithAddresses(KVTypeRef disk, const char *share, const char *workgroup, const char *user,
                          const char *password) {
   int32_t result = ERROR_BAD_NETPATH;
   for (const std::string &address : AddressServers(disk)) {
     result = MapShare(address.c_str(), address.size(), share, workgroup, user, password);
-    if (result == ERROR_SUCCESS) break;
+    if (result != static_cast<int32_t>(ERROR_BAD_NETPATH)) break;
   }
   return result;
 }
@@ -164,6 +194,11 @@ int32_t ConnectAllAsUser(ConnectContext *context) {
   KVStringRef user = GetDiskUserName(context);
   KVStringRef password = GetDiskPassword(context);
   if (!KVIsString(dnsName) || !user || !password) return kParamErr;
+  // Kept credentials are not known to another host than theirs.
+  if (context->credentialsKept && !DiskAnswersFromSavedHost(context->disk)) {
+    context->hostChanged = true;
+    return kParamErr;
+  }
   int64_t flags = 0;
   FirstVolumeFlags(context->disk, &flags);
   if (!(flags & kVolumeDiskPassword)) {

@@ -24,16 +24,19 @@ int32_t ConnectShareAsUser(KVTypeRef disk, int64_t volumeFlags, KVTypeRef dnsNam
 // failure stops.
 int32_t ConnectAllVolumesAsGuest(KVTypeRef disk);
 // kParamErr without the disk's text dnsName or a known user name and
-// password; unless the disk uses one disk password (0x10), the share named
+// password; credentials the context kept (not the caller's) are known only
+// while the disk answers from the host they were saved for (else kParamErr
+// and hostChanged, nothing sent). Unless the disk uses one disk password (0x10), the share named
 // after the user first; then every volume (kNotFoundErr without adVF or
 // adVN, kTypeErr for an adVN that is no text). The first failure stops.
 int32_t ConnectAllAsUser(ConnectContext *context);
 
 // Success at once when the share is connected from the disk already (by the
-// server name or any address of `sockaddrs`). Else MapShare with the server
-// name only when the name leads to one of the disk's addresses; else, or
-// when that gives ERROR_BAD_NETPATH, with each address of `sockaddrs` in
-// turn until one succeeds. The last result; ERROR_BAD_NETPATH without
+// server name, the DNS name, any address of `sockaddrs` or any address of the
+// disk's saved entry). Else MapShare with the server name only when the name
+// leads to one of the disk's addresses; else, or when that gives
+// ERROR_BAD_NETPATH, with each address of `sockaddrs` in turn while the
+// result is ERROR_BAD_NETPATH. The last result; ERROR_BAD_NETPATH without
 // addresses.
 int32_t MapShareWithRetry(KVTypeRef disk, const char *server, size_t serverLength, const char *share,
                           const char *workgroup, const char *user, const char *password);

@@ -199,6 +199,24 @@ void BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, 
   DeleteInstance(instance);
 }
 
+// The browse query failed: its instances go, each withdrawn, then the user
+// hears of it.
+void OnBrowseFailed(void *context, int32_t error) {
+  auto *browser = static_cast<ServiceBrowser *>(context);
+  while (ServiceInstance *instance = browser->instances) {
+    browser->instances = instance->next;
+    ServiceBrowserEvent withdrawn{};
+    withdrawn.kind = kServiceWithdrawn;
+    Deliver(withdrawn, instance);
+    DeleteInstance(instance);
+  }
+  ServiceBrowserEvent failed{};
+  failed.kind = kServiceBrowseFailed;
+  failed.browser = browser;
+  failed.error = error;
+  browser->callback(&failed, browser->context);
+}
+
 // Adds or removes an SRV answer; false for one that is never used.
 bool NoteSRVAnswer(ServiceInstance *instance, bool added, const uint8_t *data, size_t length) {
   if (length < kMinSRVAnswer || length > kMaxSRVAnswer) return false;
@@ -366,7 +384,11 @@ int32_t ServiceBrowser_Start(ServiceBrowser *browser, uint32_t flags, const char
   DNSServiceErrorType error =
       TallyhoDNSSD()->browse(&ref, 0, kDNSServiceInterfaceIndexAny, serviceType, domain, BrowseReply, browser);
   if (error != kDNSServiceErr_NoError) return error;
-  return ServiceQuery_Attach(ref, &browser->browseQuery);
+  error = ServiceQuery_Attach(ref, &browser->browseQuery);
+  if (error != kDNSServiceErr_NoError) return error;
+  browser->browseQuery.failed = OnBrowseFailed;
+  browser->browseQuery.failedContext = browser;
+  return kDNSServiceErr_NoError;
 }
 
 int32_t ServiceBrowser_Delete(ServiceBrowser **browser) {

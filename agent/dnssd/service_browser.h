@@ -37,6 +37,9 @@ constexpr int kServiceSRV = 2;  // also the resolve time-out
 constexpr int kServiceTXT = 3;
 constexpr int kServiceAddress = 4;
 constexpr int kServiceResolved = 5;
+// The browse stopped on its own (the daemon went away): every instance was
+// withdrawn before (kind 1 each). No instance; error is the dns_sd error.
+constexpr int kServiceBrowseFailed = 6;
 
 // Event flags.
 constexpr uint32_t kServiceEventMoreComing = 0x10000;
@@ -102,7 +105,7 @@ struct ServiceBrowserEvent {
   const uint8_t *txt;  // kind 3
   size_t txtLength;
   const struct sockaddr *address;  // kind 4
-  ServiceInstance *instance;  // of kind 1, freed after the callback
+  ServiceInstance *instance;  // of kind 1, freed after the callback; null for kind 6
 };
 
 typedef void (*ServiceBrowserCallback)(const ServiceBrowserEvent *event, void *context);
@@ -120,7 +123,9 @@ struct ServiceBrowser {
 // kDNSServiceErr_NoMemory.
 int32_t ServiceBrowser_Create(ServiceBrowserCallback callback, ServiceBrowser **browser, void *context);
 // Stops a running browse, forgets every instance and browses the type in the
-// domain (null: every browse domain) on every interface.
+// domain (null: every browse domain) on every interface. A browse that stops
+// on its own later is reported (kServiceBrowseFailed) and stays stopped
+// until the next start.
 // kDNSServiceErr_BadReference for a browser that is not one; dns_sd errors.
 int32_t ServiceBrowser_Start(ServiceBrowser *browser, uint32_t flags, const char *serviceType, const char *domain);
 // Stops everything, frees the browser and clears the pointer;

@@ -5,14 +5,18 @@
 namespace {
 
 // Hands the waiting reply to the reference's callback; a reference that
-// fails is stopped for good.
+// fails is stopped, and its owner told when it asked to be.
 void ServiceQuery_OnReadable(KVSocketRef, uint32_t, KVDataRef, const void *, void *info) {
   auto *query = static_cast<ServiceQuery *>(info);
   DNSServiceRef ref = query->ref;
   if (!ref) return;
   DNSServiceErrorType error = TallyhoDNSSD()->processResult(ref);
   // The callback may have stopped the query, or replaced its reference.
-  if (error != kDNSServiceErr_NoError && query->ref == ref) ServiceQuery_Stop(query);
+  if (error == kDNSServiceErr_NoError || query->ref != ref) return;
+  ServiceQueryFailed failed = query->failed;
+  void *context = query->failedContext;
+  ServiceQuery_Stop(query);
+  if (failed) failed(context, error);
 }
 
 }  // namespace

@@ -179,6 +179,10 @@ int32_t BaseStationBrowser_OnEvent(BaseStationBrowser *browser, const ServiceBro
       return OnChanged(browser, event->instance);
     case kServiceResolved:
       return OnResolved(browser, event->instance);
+    case kServiceBrowseFailed:
+      FreeGroups(browser);
+      browser->callback(kStationBrowseFailed, nullptr, browser->context);
+      return kNoErr;
     default:
       return kNoErr;
   }

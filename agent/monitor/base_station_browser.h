@@ -1,7 +1,9 @@
 // The agent's browser of base stations ("_wendock._tcp"): groups the service
 // instances of one station (same MAC in the TXT record) and reports one
 // station dictionary per station: event 0 a station added or changed, event
-// 1 a station gone (with its last dictionary). Run-loop thread (GUI thread).
+// 1 a station gone (with its last dictionary), event 2 the browse stopped on
+// its own (no dictionary; each station was reported gone before). Run-loop
+// thread (GUI thread).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,10 @@
 
 constexpr int kStationChanged = 0;
 constexpr int kStationGone = 1;
+constexpr int kStationBrowseFailed = 2;
 
-// The dictionary may be retained by the callback.
+// The dictionary (null for kStationBrowseFailed) may be retained by the
+// callback, which must not start or delete the browser.
 typedef void (*BaseStationBrowserCallback)(int event, KVDictionaryRef station, void *context);
 
 struct StationMember {

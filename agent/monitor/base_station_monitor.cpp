@@ -58,6 +58,36 @@ void StartUpdateThread(MonitorState *monitor) {
   }
 }
 
+void ScheduleBrowseRestart(MonitorState *monitor);
+
+// A scheduled restart of the browse, unless the browse was started or
+// stopped since.
+void RestartStationBrowse(void *generation) {
+  MonitorState *monitor = Monitor_State();
+  if (!monitor || reinterpret_cast<uintptr_t>(generation) != monitor->browseGeneration) return;
+  monitor->browseRestartPending = false;
+  Monitor_StopStationBrowse();
+  if (Monitor_StartStationBrowse() != kNoErr) ScheduleBrowseRestart(monitor);
+}
+
+void ScheduleBrowseRestart(MonitorState *monitor) {
+  if (monitor->browseRestartPending) return;
+  auto delay = static_cast<int32_t>(monitor->browseRetryDelay.Next());
+  monitor->browseRestartPending = ScheduleCall(&RestartStationBrowse,
+                                               reinterpret_cast<void *>(monitor->browseGeneration), delay) == kNoErr;
+}
+
+// The browse stopped on its own (the daemon went away): the stations it
+// reported are not known any more, and it starts again once the daemon
+// answers.
+void OnStationBrowseFailed(MonitorState *monitor) {
+  {
+    MonitorLock hold;
+    KVDictionaryRemoveAllValues(monitor->stations);
+  }
+  ScheduleBrowseRestart(monitor);
+}
+
 }  // namespace
 
 int32_t Monitor_Init() {
@@ -126,6 +156,9 @@ int32_t Monitor_StartStationBrowse() {
     return err;
   }
   monitor->browser = browser;
+  monitor->browseGeneration++;
+  monitor->browseRestartPending = false;
+  monitor->browseRetryDelay.Reset();
   return kNoErr;
 }
 
@@ -134,6 +167,8 @@ int32_t Monitor_StopStationBrowse() {
   if (!monitor || !monitor->browser) return kNoErr;
   BaseStationBrowser_Delete(monitor->browser);
   monitor->browser = nullptr;
+  monitor->browseGeneration++;
+  monitor->browseRestartPending = false;
   return kNoErr;
 }
 
@@ -169,6 +204,7 @@ int32_t Monitor_StationCount() {
 
 void OnStationEvent(int event, KVDictionaryRef station, void *) {
   MonitorState *monitor = Monitor_State();
+  if (monitor && event == kStationBrowseFailed) OnStationBrowseFailed(monitor);
   if (!monitor || !KVIsDictionary(station)) return;
   KVTypeRef mac = KVDictionaryGetValue(station, KVSTR("waMA"));
   if (!mac) return;

@@ -43,4 +43,6 @@ int32_t Monitor_StationCount();
 // and, for a station reporting problems that the filter admits, opens a
 // window of kProblemNoticeDelaySeconds in which further reports are
 // collected; kStationGone forgets it. Stations without waMA are ignored.
+// kStationBrowseFailed forgets every station and starts the browse again
+// after waits that grow (BrowseRetryDelay) until the daemon answers.
 void OnStationEvent(int event, KVDictionaryRef station, void *context);

@@ -5,14 +5,15 @@
 // monitor lock (MonitorLock, the agent's one lock; it may be entered again
 // by its holder). The settings and the filter change only in
 // Monitor_ReloadPreferences after the update thread was joined, so that
-// thread reads them without the lock. problemsPending and browser belong to
-// the GUI thread.
+// thread reads them without the lock. problemsPending, browser and the
+// browse's restart belong to the GUI thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "agent/monitor/base_station_browser.h"
+#include "core/dnssd/browse_retry_delay.h"
 #include "core/kv/kv.h"
 
 // syFl bits.
@@ -28,6 +29,11 @@ struct MonitorState {
   bool filterUnconfigured = false;
   bool noWideAreaBrowsing = true;
   BaseStationBrowser *browser = nullptr;
+  // A browse that stopped on its own is started again after these waits;
+  // each start or stop of the browse makes a scheduled restart stale.
+  BrowseRetryDelay browseRetryDelay;
+  uintptr_t browseGeneration = 0;
+  bool browseRestartPending = false;
   bool updateThreadRunning = false;
   std::atomic<bool> stopUpdates{false};
   bool problemsPending = false;             // NotifyProblems is scheduled

@@ -148,9 +148,22 @@ class GioSmbBackend final : public WNetBackend {
   }
 
  private:
+  // The share's mount as GVfs has it now. GIO remembers a mount it found
+  // until a call to it fails, so one unmounted by another program would
+  // still show: a mount found is asked for its file system type (which its
+  // backend answers without the server), and looked up again after a failed
+  // answer.
   GMount *FindMount(const WNetShare &share) {
     GFile *file = g_file_new_for_uri(ShareUri(share).c_str());
     GMount *mount = g_file_find_enclosing_mount(file, nullptr, nullptr);
+    GFileInfo *info = mount ? g_file_query_filesystem_info(file, G_FILE_ATTRIBUTE_FILESYSTEM_TYPE, nullptr, nullptr)
+                            : nullptr;
+    if (info) {
+      g_object_unref(info);
+    } else if (mount) {
+      g_object_unref(mount);
+      mount = g_file_find_enclosing_mount(file, nullptr, nullptr);
+    }
     g_object_unref(file);
     return mount;
   }

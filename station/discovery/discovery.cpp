@@ -32,9 +32,6 @@ constexpr const char *kStationServiceType = "_wendock._tcp";
 
 BaseDiscovery *gProgramDiscovery = nullptr;
 
-// Browse retries: the first waits this long, each next one twice as long, up to the cap.
-constexpr double kFirstBrowseRetrySeconds = 1.0;
-constexpr double kMaxBrowseRetrySeconds = 30.0;
 // Discovery objects with a retry queued (GUI thread); a retry whose object
 // left the set was cancelled.
 std::set<TallyhoServiceDiscovery *> gRetryingDiscoveries;
@@ -219,7 +216,7 @@ void TallyhoServiceDiscovery_RetryBrowsing(void *context) {
   auto *discovery = static_cast<TallyhoServiceDiscovery *>(context);
   if (gRetryingDiscoveries.erase(discovery) == 0) return;
   if (discovery->BrowseWithFreshManager() == kNoErr) {
-    discovery->browseRetryDelay = 0;
+    discovery->browseRetryDelay.Reset();
   } else {
     discovery->RetryBrowsingLater();
   }
@@ -227,8 +224,7 @@ void TallyhoServiceDiscovery_RetryBrowsing(void *context) {
 
 void TallyhoServiceDiscovery::RetryBrowsingLater() {
   if (!gRetryingDiscoveries.insert(this).second) return;
-  double delay = std::max(browseRetryDelay, kFirstBrowseRetrySeconds);
-  browseRetryDelay = std::min(delay * 2, kMaxBrowseRetrySeconds);
+  double delay = browseRetryDelay.Next();
   if (RunLoop_PerformAfterDelay(TallyhoServiceDiscovery_RetryBrowsing, this, nullptr, delay) != kNoErr) {
     gRetryingDiscoveries.erase(this);
   }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dnssd/browse_retry_delay.h"
 #include "core/dnssd/client_manager.h"
 #include "platform/msg/msg_types.h"
 #include "platform/sync/sync_critical_section.h"
@@ -112,7 +113,7 @@ class TallyhoServiceDiscovery {
   const char *domain = nullptr;
   std::vector<DiscoveryObserver> observers;
   TallyhoManagerEventCallback eventCallback = nullptr;
-  double browseRetryDelay = 0;  // seconds; 0: the first retry's
+  BrowseRetryDelay browseRetryDelay;
 };
 
 // Perform-queue function: stops and deletes the manager, creates a new one

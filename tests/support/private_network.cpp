@@ -44,7 +44,10 @@ bool EnterPrivateNetwork(std::string *reason) {
   State &state = TheState();
   if (!state.tried) {
     state.tried = true;
-    if (geteuid() != 0) {
+    const char *dnssdNetwork = getenv("WD_IN_DNSSD_NETNS");
+    if (dnssdNetwork && std::string(dnssdNetwork) == "1") {
+      state.entered = true;  // scripts/dnssd-netns made it, its mounts private
+    } else if (geteuid() != 0) {
       state.reason = "needs root";
     } else if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
       state.reason = std::string("unshare: ") + strerror(errno);

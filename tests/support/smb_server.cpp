@@ -66,12 +66,15 @@ SmbServer::~SmbServer() {
   waitpid(pid_, nullptr, 0);
 }
 
-bool SmbServer::Start(const std::vector<std::string> &guestShares, std::string *reason) {
+bool SmbServer::Start(const std::vector<std::string> &guestShares, std::string *reason,
+                      const std::vector<std::string> &moreAddresses) {
   const std::string &root = folder_.path();
   chmod(root.c_str(), 0755);
   std::ostringstream config;
   config << "[global]\n  server role = standalone server\n  workgroup = WORKGROUP\n"
-         << "  interfaces = 127.0.0.1 " << kSecondSmbAddress << "\n  bind interfaces only = yes\n  smb ports = 445\n"
+         << "  interfaces = 127.0.0.1 " << kSecondSmbAddress;
+  for (const std::string &address : moreAddresses) config << " " << address;
+  config << "\n  bind interfaces only = yes\n  smb ports = 445\n"
          << "  disable netbios = yes\n  load printers = no\n  printing = bsd\n  printcap name = /dev/null\n"
          << "  disable spoolss = yes\n  map to guest = Bad User\n  guest account = nobody\n  log level = 3\n";
   for (const char *name : {"private dir", "ncalrpc dir", "cache directory", "lock directory", "pid directory",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/disks/connect_dialog.h"
+#include "agent/disks/disk_passwords.h"
 #include "agent/disks/disk_settings.h"
 #include "app/controls/control_access.h"
 #include "core/kv/kv_owned.h"
@@ -80,6 +81,43 @@ TEST_F(AgentDiskAddressesTest, TheQuestionWaitsForTheOtherAnnouncementAndIsNotAs
   ui::test::Pump();
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(wnet_.Lines("mount").empty());
+}
+
+// WDDiskPrefs deleted the disk's entry (Backspace), its stored password
+// stays: announced again, the disk is asked about as a new one (there is no
+// saved host it could have moved from), without the password.
+TEST_F(AgentDiskAddressesTest, ADiskWhoseEntryWasDeletedGetsTheFirstQuestion) {
+  Start();
+  std::string message, name, password;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    SetControlTextUTF8(dialog, IDC_CONNECT_NAME, "anna");
+    SetControlTextUTF8(dialog, IDC_CONNECT_PASSWORD, "pw");
+    ui::test::Click(dialog->GetDlgItem(IDOK));
+  });
+  announcer_.Announce(1, "192.0.2.5", kOfficeTXT);
+  ui::test::Pump();
+  KVOwned disk(NewDisk("Office", 1));
+  KVOwned entry(CopyDiskEntry(disk.get()));
+  ASSERT_NE(entry.get(), nullptr);
+  KVStringRef user = nullptr, stored = nullptr;
+  ASSERT_EQ(FindStoredDiskPassword(disk.get(), &user, &stored), kNoErr);
+  KVRelease(user);
+  KVRelease(stored);
+
+  ASSERT_EQ(DeleteDiskEntry(entry.get()), kNoErr);
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    GetControlTextUTF8(dialog, IDC_CONNECT_DISK_MESSAGE, &message);
+    GetControlTextUTF8(dialog, IDC_CONNECT_NAME, &name);
+    GetControlTextUTF8(dialog, IDC_CONNECT_PASSWORD, &password);
+    dialog->EndDialog(IDCANCEL);
+  });
+  app_->StopDiskBrowsing();
+  app_->StartDiskBrowsing();
+  announcer_.Announce(1, "192.0.2.5", kOfficeTXT);
+  ui::test::Pump();
+  EXPECT_EQ(message, "The Wendock Disk \"Office\" became available. What do you want to do?");
+  EXPECT_EQ(name, "anna");
+  EXPECT_EQ(password, "");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // browser callback.
 #pragma once
 
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +105,20 @@ class AgentTest : public UiTest {
     EXPECT_TRUE(ui::test::ClickTrayIcon(window->m_hWnd, kTrayIconId));
     ui::test::Pump();
     return lines;
+  }
+
+  // Serves the agent in real time (bounded, a minute) until done() holds,
+  // for tests against real daemons. The agent's timers run on the virtual
+  // clock: it moves a second for each second that passes here.
+  static bool ServeUntil(const std::function<bool()> &done) {
+    constexpr int kRoundMs = 10;
+    for (int round = 1; round <= 6000; round++) {
+      ui::test::Pump();
+      if (done()) return true;
+      usleep(kRoundMs * 1000);
+      if (round % (1000 / kRoundMs) == 0) ui::test::AdvanceClock(1000);
+    }
+    return false;
   }
 
   // Disk browses started so far.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "agent/disks/disk_browser.h"
 #include "agent/disks/disk_shares.h"
@@ -55,6 +56,30 @@ TEST_F(DiskSharesNetnsTest, ADiskOnTwoAddressesHasEachShareMountedOnce) {
   EXPECT_EQ(CountOf(mounts, "smb://"), 2u) << mounts;
   EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/music/"), 1u) << mounts;
   EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/photos/"), 1u) << mounts;
+}
+
+// The record that arrives after the first may carry only some of the
+// disk's addresses (one announcement resolved so far): what was mounted
+// from the others, as its saved entry holds them, is not mounted again.
+TEST_F(DiskSharesNetnsTest, ARecordWithOnlyTheOtherAddressMountsNothingAgain) {
+  struct Case {
+    const char *name;
+    int32_t action;
+    size_t mounts;  // the home share and Music
+  };
+  for (const Case &c : {Case{"guest", kDiskActionGuest, 1}, Case{"user", kDiskActionUser, 2}}) {
+    SCOPED_TRACE(c.name);
+    UnmountAllSmbShares();
+    KVOwned both(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.1", kSecondSmbAddress}));
+    KVOwned other(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {kSecondSmbAddress}));
+    ASSERT_EQ(SaveDiskSettings(both.get(), c.action, nullptr), kNoErr);
+    StorePassword(both.get(), kSmbUser, kSmbPassword);
+    EXPECT_EQ(Apply(both.get()), "0");
+    std::string mounts = ListedSmbMounts();
+    EXPECT_EQ(CountOf(mounts, "smb://127.0.0.1/"), c.mounts) << mounts;
+    EXPECT_EQ(Apply(other.get()), "0");
+    EXPECT_EQ(ListedSmbMounts(), mounts);
+  }
 }
 
 int KeepLastDisk(int event, KVTypeRef disk, void *context) {
@@ -132,6 +157,50 @@ TEST_F(DiskSharesNetnsTest, RefusedPasswordsMissingSharesAndSilentHosts) {
   KVOwned silent(NewDiskRecord(2, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.2"}));
   EXPECT_EQ(ConnectAllVolumesAsGuest(silent.get()), int32_t(ERROR_BAD_NETPATH));
   EXPECT_EQ(ListedSmbMounts(), "");
+}
+
+// A refused password is the disk's answer: the next address is tried only
+// when the first does not reach the disk, so one try on a disk with two
+// addresses is refused as often as one on a disk with one.
+TEST_F(DiskSharesNetnsTest, ARefusedPasswordIsNotTriedAtTheOtherAddress) {
+  auto refusalsOfOneTry = [](const std::vector<const char *> &addresses) {
+    KVOwned disk(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, addresses));
+    size_t before = SmbRefusedLogons();
+    EXPECT_EQ(ConnectShareAsUser(disk.get(), 0x6, KVSTR("office.local."), KVSTR("anna"), KVSTR("anna"),
+                                 KVSTR("wrong")),
+              int32_t(ERROR_LOGON_FAILURE));
+    return SmbRefusedLogons() - before;
+  };
+  size_t once = refusalsOfOneTry({"127.0.0.1"});
+  ASSERT_GT(once, 0u);
+  EXPECT_EQ(refusalsOfOneTry({"127.0.0.1", kSecondSmbAddress}), once);
+  EXPECT_EQ(ListedSmbMounts(), "");
+}
+
+// The function that sends kept credentials checks the host itself: given a
+// record of a host copying the disk's MAC (another name, an address smbd
+// serves), it sends nothing; for the disk as saved it connects.
+TEST_F(DiskSharesNetnsTest, KeptCredentialsAreNotSentToAHostCopyingTheDisksMAC) {
+  KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"127.0.0.1"}));
+  ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, nullptr), kNoErr);
+  StorePassword(saved.get(), kSmbUser, kSmbPassword);
+  KVOwned impostor(NewDiskRecord(1, "impostor.local.", {{"Music", 0x6, true}}, {kSecondSmbAddress}));
+  size_t sessions = SmbUserSessions();
+
+  ConnectContext context;
+  context.disk = impostor.get();
+  EXPECT_EQ(ConnectAllAsUser(&context), kParamErr);
+  EXPECT_TRUE(context.hostChanged);
+  ConnectContext_Clear(&context);
+  EXPECT_EQ(SmbUserSessions(), sessions);
+  EXPECT_EQ(ListedSmbMounts(), "");
+
+  ConnectContext fromStore;
+  fromStore.disk = saved.get();
+  EXPECT_EQ(ConnectAllAsUser(&fromStore), kNoErr);
+  EXPECT_FALSE(fromStore.hostChanged);
+  ConnectContext_Clear(&fromStore);
+  EXPECT_EQ(CountOf(ListedSmbMounts(), "smb://127.0.0.1/anna/"), 1u);
 }
 
 }  // namespace

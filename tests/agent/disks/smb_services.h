@@ -1,12 +1,16 @@
 // The real share services of the agent's netns suites: smbd of the test's
 // own on 127.0.0.1 and kSecondSmbAddress (guest shares Music, Photos and Loose, and the home share
 // of the user anna) and GVfs on a private session bus, started once per
-// process inside the private network, before the first GIO call.
+// process inside the private network, before the first GIO call. In the
+// network of scripts/dnssd-netns smbd also listens on its two interfaces'
+// addresses, which avahi-daemon announces for the host's services.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui_string.h"
 #include "platform/wnet/wnet.h"
@@ -23,13 +27,21 @@ struct SmbServices {
   bool ok = false;
 };
 
+// The addresses of the interfaces of scripts/dnssd-netns; none elsewhere.
+inline std::vector<std::string> DnssdNetworkAddresses() {
+  const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
+  if (!inNetwork || std::string(inNetwork) != "1") return {};
+  return {"192.0.2.1", "192.0.2.2"};
+}
+
 inline SmbServices &TheSmbServices() {
   static SmbServices services;
   static bool started = [] {
     SmbServices &s = services;
     s.ok = RunIp("link set lo up") && RunIp(std::string("addr add ") + kSecondSmbAddress + "/8 dev lo") &&
            StartGvfsSession(&s.reason) &&
-           s.server.Start({"Music", "Photos", "Loose"}, &s.reason) && s.server.AddUser(kSmbUser, kSmbPassword, &s.reason);
+           s.server.Start({"Music", "Photos", "Loose"}, &s.reason, DnssdNetworkAddresses()) &&
+           s.server.AddUser(kSmbUser, kSmbPassword, &s.reason);
     return true;
   }();
   (void)started;
@@ -57,4 +69,9 @@ inline void UnmountAllSmbShares() {
 // Sessions smbd opened for user so far.
 inline size_t SmbUserSessions(const std::string &user = kSmbUser) {
   return CountOf(TheSmbServices().server.Log(), "[" + user + "]");
+}
+
+// Logons smbd refused so far (a wrong password for a known user).
+inline size_t SmbRefusedLogons() {
+  return CountOf(TheSmbServices().server.Log(), "NT_STATUS_WRONG_PASSWORD");
 }

@@ -14,6 +14,7 @@
 #include "core/stores/suite_preferences.h"
 #include "tests/agent/monitor/monitor_fixture.h"
 #include "tests/sim/station/sim_advertise.h"
+#include "tests/support/avahi_daemon.h"
 
 namespace {
 
@@ -90,6 +91,29 @@ TEST_F(MonitorBrowseTest, AFilterEntryWithoutProblemsIsNotNotified) {
   ASSERT_TRUE(WaitForStations());
   ui::test::AdvanceClock(kWindowMs);
   EXPECT_TRUE(NothingOpened());
+}
+
+// avahi-daemon restarting (a package upgrade does this) ends the browse:
+// the monitor forgets the stations, and once the daemon is back it browses
+// again by itself, so a station reporting a problem then opens the page.
+TEST_F(MonitorBrowseTest, AfterTheDaemonRestartsAProblemStillOpensTheURL) {
+  SetFilter({kMACs[0]});
+  Start();
+  Advertise();
+  ASSERT_TRUE(WaitForStations());
+  ASSERT_TRUE(AvahiDaemon_Stop());
+  for (SimAdvertiser &advertiser : advertisers_) advertiser.Withdraw();
+  EXPECT_TRUE(ServeUntil([] { return Monitor_StationCount() == 0; })) << "the stations stayed known";
+
+  ASSERT_TRUE(AvahiDaemon_Start());
+  SimTXTPairs pairs = {{"syNm", "Watched again"}, {"waMA", kMACs[0]}, {"syFl", "0x20"}, {"syWD", "106"},
+                       {"syVs", "7.4.1"}};
+  ASSERT_EQ(advertisers_[0].Advertise("Watched again", 5009, pairs), 0);
+  ASSERT_TRUE(ServeUntil([] { return Monitor_StationCount() == 1; })) << "not browsing after the restart";
+  ui::test::AdvanceClock(kWindowMs);
+  std::string opened = NextOpened();
+  EXPECT_EQ(opened.rfind("wdconfig://assist?address=", 0), 0u) << opened;
+  EXPECT_NE(opened.find("00%3A11%3A24%3A0D%3A00%3A20"), std::string::npos) << opened;
 }
 
 }  // namespace

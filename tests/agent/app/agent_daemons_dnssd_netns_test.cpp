@@ -1,0 +1,149 @@
+// The agent as the program runs it, on its own event loop, against the real
+// daemons of the private test network (scripts/dnssd-netns): disks published
+// with avahi-publish, smbd of the test's own on the network's addresses and
+// GVfs on a private session bus. What the daemons do behind the agent's
+// back: a share unmounted by another program, avahi-daemon restarting.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "agent/disks/connect_dialog.h"
+#include "app/controls/control_access.h"
+#include "core/dnssd/dns_sd_calls.h"
+#include "core/stores/prefs.h"
+#include "core/stores/suite_preferences.h"
+#include "platform/wnet/wnet_backend.h"
+#include "tests/agent/app/agent_fixture.h"
+#include "tests/agent/disks/smb_services.h"
+#include "tests/support/avahi_daemon.h"
+#include "tests/support/avahi_publisher.h"
+
+namespace {
+
+// Names and MACs no other suite publishes in the shared network.
+constexpr char kCask[] = "Q8 Cask";
+constexpr char kCaskTXT[] = "sys=waMA=00-11-24-0d-0e-81,adVF=0x1";
+constexpr char kKeg[] = "Q8 Keg";
+constexpr char kKegTXT[] = "sys=waMA=00-11-24-0d-0e-82,adVF=0x1";
+constexpr char kMusicTXT[] = "dk0=adVN=Music,adVF=0x6,adVU=0e3c5a1f-2b4d-4c6e-8f90-a1b2c3d4e581";
+
+using Lines = std::vector<std::string>;
+
+// "avahi-publish" of a disk with one volume, Music, on the host of the daemon.
+std::vector<std::string> DiskService(const char *name, const char *sysTXT) {
+  return {"-s", name, "_wdisk._tcp", "445", sysTXT, kMusicTXT};
+}
+
+// Connect as Guest and OK, as the user answers the question.
+void AnswerGuest(CDialog *dialog) {
+  SetCheckState(dialog, IDC_CONNECT_USER, BST_UNCHECKED);
+  SetCheckState(dialog, IDC_CONNECT_GUEST, BST_CHECKED);
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+}
+
+bool MusicMounted() {
+  return ListedSmbMounts().find("/music/") != std::string::npos;
+}
+
+// Ends every SMB mount as another program (a file manager's eject) does.
+void UnmountElsewhere() {
+  std::string mounts = ListedSmbMounts();
+  for (size_t start = 0, end; (end = mounts.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string command = "/usr/bin/gio mount -u '" + mounts.substr(start, end - start) + "' 2>/dev/null";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+  }
+}
+
+class AgentDaemonsTest : public AgentTest {
+ protected:
+  void SetUp() override {
+    const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
+    if (!inNetwork || std::string(inNetwork) != "1") GTEST_SKIP() << "needs scripts/dnssd-netns";
+    std::string reason;
+    ASSERT_TRUE(EnterPrivateNetwork(&reason)) << reason;
+    ASSERT_TRUE(TheSmbServices().ok) << TheSmbServices().reason;
+    AgentTest::SetUp();
+    setUp_ = true;
+    TallyhoDNSSD_Install(nullptr);  // the daemon's, not the fixture's script
+    WNet_SetBackend(nullptr);       // GIO's
+    UnmountAllSmbShares();
+    ASSERT_EQ(ListedSmbMounts(), "");
+    // The station monitor watches nothing here.
+    ASSERT_EQ(Prefs_SetAppValue(kPrefMonitorProblems, kKVBooleanFalse, kAgentPrefsDomain), 0);
+  }
+  void TearDown() override {
+    if (setUp_) AgentTest::TearDown();
+  }
+
+  bool setUp_ = false;
+
+  int VisibleDiskCount() const { return KVDictionaryGetCount(app_->VisibleDisks()); }
+};
+
+// GIO remembers a mount it found until a call to it fails: a share unmounted
+// by another program still looked mounted, so the agent never mounted it
+// again and OK on the dialog reported success with nothing mounted.
+TEST_F(AgentDaemonsTest, AShareUnmountedElsewhereIsMountedAgain) {
+  AvahiPublisher cask(DiskService(kCask, kCaskTXT));
+  AgentAppWindow *window = Start();
+  ui::test::OnNextModal(AnswerGuest);
+  ASSERT_TRUE(ServeUntil(MusicMounted)) << "the first answer mounted nothing";
+
+  // Announced again after the eject: the saved choice mounts it again.
+  UnmountElsewhere();
+  ASSERT_FALSE(MusicMounted());
+  cask.Withdraw();
+  ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; }));
+  AvahiPublisher again(DiskService(kCask, kCaskTXT));
+  EXPECT_TRUE(ServeUntil(MusicMounted)) << "not mounted again at the next announcement";
+
+  // Chosen from the menu after another eject: OK mounts it.
+  UnmountElsewhere();
+  ASSERT_FALSE(MusicMounted());
+  ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
+  ui::test::OnNextModal(AnswerGuest);
+  ClickTrayMenu(window, kCask);
+  EXPECT_TRUE(MusicMounted()) << "OK closed the dialog with nothing mounted";
+}
+
+// avahi-daemon restarting (a package upgrade does this): the disks it
+// announced leave the menu when it goes, and once it is back the agent
+// browses again by itself and asks about a disk published then.
+TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
+  AvahiPublisher cask(DiskService(kCask, kCaskTXT));
+  AgentAppWindow *window = Start();
+  ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
+  ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1 && ui::test::PendingModalHandlers() == 0; }));
+  ASSERT_EQ(ClickTrayMenu(window).size(), 4u);
+
+  ASSERT_TRUE(AvahiDaemon_Stop());
+  cask.Withdraw();
+  EXPECT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; })) << "the disks stayed in the menu";
+  EXPECT_EQ(ClickTrayMenu(window), (Lines{"1793 Open Wendock Disk Preferences..."}));
+
+  ASSERT_TRUE(AvahiDaemon_Start());
+  AvahiPublisher keg(DiskService(kKeg, kKegTXT));
+  std::string asked;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    CString title;
+    dialog->GetWindowText(title);
+    asked = title.ToUtf8();
+    dialog->EndDialog(IDCANCEL);
+  });
+  EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); })) << "the disk published after the restart was never asked about";
+  EXPECT_EQ(asked, std::string("Wendock Disk \"") + kKeg + "\"");
+
+  Lines shown;
+  bool pictured = false;
+  ASSERT_TRUE(ui::test::OpenTrayIconMenu(window->m_hWnd, kTrayIconId, [&](CMenu *menu) {
+    shown = MenuLines(menu);
+    pictured = ui::test::SavePopupMenuPicture(menu, window, ScreenshotFile("agent_tray_menu_after_daemon_restart.png"));
+    return 0u;
+  }));
+  EXPECT_EQ(shown, (Lines{"1792 Disks (grayed)", std::string("1793 ") + kKeg, "-", "1795 Open Wendock Disk Preferences..."}));
+  EXPECT_TRUE(pictured);
+}
+
+}  // namespace
