@@ -149,6 +149,8 @@ void AgentApp::ScheduleBrowseRetry() {
 
 void AgentApp::OnDiskBrowseFailed() {
   if (visibleDisks_) KVDictionaryRemoveAllValues(visibleDisks_);
+  for (auto &[mac, question] : pendingQuestions_) ReleaseQuestion(&question);
+  pendingQuestions_.clear();
   browseStarted_ = false;
   browseLost_ = true;
   ScheduleBrowseRetry();

@@ -10,7 +10,8 @@
 // other announcement of the disk is still resolving. A browser that
 // fails to start is tried again once a second, 30 attempts in all, from
 // scheduled calls that begin once the window exists. A browse that stops on
-// its own (the DNS-SD daemon went away) empties the visible disks and is
+// its own (the DNS-SD daemon went away) empties the visible disks, drops
+// the questions not yet asked, and is
 // started again, after waits that grow (BrowseRetryDelay), until the
 // daemon answers. Stopping discovery ends the retries. GUI thread only,
 // except where noted.

@@ -1,5 +1,6 @@
 // The system's backend: SMB shares mounted through GIO (GVfs's smb backend)
-// on a main context of the layer's own, iterated only while a call waits.
+// on a main context of the layer's own, iterated only while a call waits;
+// what is mounted is asked of GVfs's daemon at each look.
 #include "platform/wnet/gio_context_wait.h"
 
 #include <cstring>
@@ -16,6 +17,13 @@ constexpr DWORD kProbeTimeoutMs = 5000;
 constexpr DWORD kMountTimeoutMs = 30000;
 // After a cancel, how long GIO may take to report the end.
 constexpr DWORD kCancelGraceMs = 10000;
+// GVfs's daemon and its list of mounts: each mount a tuple whose 11th member
+// is its mount spec (a prefix and the items: type, server, share ...).
+constexpr char kGvfsDaemonName[] = "org.gtk.vfs.Daemon";
+constexpr char kGvfsTrackerPath[] = "/org/gtk/vfs/mounttracker";
+constexpr char kGvfsTrackerInterface[] = "org.gtk.vfs.MountTracker";
+constexpr char kListMountsReply[] = "(a(sossssssbay(aya{sv})ay))";
+constexpr gsize kMountSpecIndex = 10;
 
 // Heap state of one mount or unmount: when the caller stops waiting before
 // GIO reports the end, the callback frees it (and undoes a late mount).
@@ -118,6 +126,61 @@ DWORD MountError(const MountState &state) {
   return ERROR_BAD_NET_NAME;
 }
 
+// A text of a mount spec's items (bytes, without a terminator of their own).
+std::string SpecItem(GVariant *items, const char *key) {
+  GVariant *value = g_variant_lookup_value(items, key, G_VARIANT_TYPE_BYTESTRING);
+  if (!value) return {};
+  gsize length = 0;
+  const char *bytes = static_cast<const char *>(g_variant_get_fixed_array(value, &length, 1));
+  std::string text(bytes, strnlen(bytes, length));
+  g_variant_unref(value);
+  return text;
+}
+
+// Texts compared as the SMB server compares names: without case.
+bool SameName(const std::string &a, const std::string &b) {
+  gchar *foldedA = g_utf8_casefold(a.c_str(), -1);
+  gchar *foldedB = g_utf8_casefold(b.c_str(), -1);
+  bool same = strcmp(foldedA, foldedB) == 0;
+  g_free(foldedA);
+  g_free(foldedB);
+  return same;
+}
+
+std::string WithoutBrackets(const std::string &server) {
+  if (server.size() > 2 && server.front() == '[' && server.back() == ']') return server.substr(1, server.size() - 2);
+  return server;
+}
+
+// Whether GVfs's daemon lists a mount of the share now. GIO's own lookup
+// keeps a mount it found until its connection to the mount closes, so a
+// share that another program unmounted would still show there.
+bool GvfsListsMount(const WNetShare &share) {
+  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant *reply = g_dbus_connection_call_sync(bus, kGvfsDaemonName, kGvfsTrackerPath, kGvfsTrackerInterface,
+                                                "ListMounts2", g_variant_new("(b)", FALSE),
+                                                G_VARIANT_TYPE(kListMountsReply), G_DBUS_CALL_FLAGS_NONE, -1,
+                                                nullptr, nullptr);
+  g_object_unref(bus);
+  if (!reply) return false;
+  GVariant *mounts = g_variant_get_child_value(reply, 0);
+  bool listed = false;
+  for (gsize i = 0; i < g_variant_n_children(mounts) && !listed; i++) {
+    GVariant *mount = g_variant_get_child_value(mounts, i);
+    GVariant *spec = g_variant_get_child_value(mount, kMountSpecIndex);
+    GVariant *items = g_variant_get_child_value(spec, 1);
+    listed = SpecItem(items, "type") == "smb-share" && SameName(WithoutBrackets(SpecItem(items, "server")), share.server) &&
+             SameName(SpecItem(items, "share"), share.share);
+    g_variant_unref(items);
+    g_variant_unref(spec);
+    g_variant_unref(mount);
+  }
+  g_variant_unref(mounts);
+  g_variant_unref(reply);
+  return listed;
+}
+
 class GioSmbBackend final : public WNetBackend {
  public:
   GioSmbBackend() : context_(g_main_context_new()) {}
@@ -139,31 +202,16 @@ class GioSmbBackend final : public WNetBackend {
   }
 
   DWORD IsMounted(const WNetShare &share, bool *mounted) override {
-    g_main_context_push_thread_default(context_);
-    GMount *mount = FindMount(share);
-    g_main_context_pop_thread_default(context_);
-    *mounted = mount != nullptr;
-    if (mount) g_object_unref(mount);
+    *mounted = GvfsListsMount(share);
     return ERROR_SUCCESS;
   }
 
  private:
-  // The share's mount as GVfs has it now. GIO remembers a mount it found
-  // until a call to it fails, so one unmounted by another program would
-  // still show: a mount found is asked for its file system type (which its
-  // backend answers without the server), and looked up again after a failed
-  // answer.
+  // For an unmount: GIO's mount of a share GVfs lists as mounted.
   GMount *FindMount(const WNetShare &share) {
+    if (!GvfsListsMount(share)) return nullptr;
     GFile *file = g_file_new_for_uri(ShareUri(share).c_str());
     GMount *mount = g_file_find_enclosing_mount(file, nullptr, nullptr);
-    GFileInfo *info = mount ? g_file_query_filesystem_info(file, G_FILE_ATTRIBUTE_FILESYSTEM_TYPE, nullptr, nullptr)
-                            : nullptr;
-    if (info) {
-      g_object_unref(info);
-    } else if (mount) {
-      g_object_unref(mount);
-      mount = g_file_find_enclosing_mount(file, nullptr, nullptr);
-    }
     g_object_unref(file);
     return mount;
   }

@@ -79,7 +79,7 @@ bool StartGvfsSession(std::string *reason) {
 }
 
 std::string ListedSmbMounts() {
-  FILE *listing = popen("/usr/bin/gio mount -l 2>/dev/null", "r");
+  FILE *listing = popen("GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 /usr/bin/gio mount -l 2>/dev/null", "r");
   if (!listing) return {};
   std::string text;
   char line[1024];

@@ -43,6 +43,11 @@ void AnswerGuest(CDialog *dialog) {
   ui::test::Click(dialog->GetDlgItem(IDOK));
 }
 
+// Cancel: the disk is not asked about again while the agent runs.
+void AnswerCancel(CDialog *dialog) {
+  ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+}
+
 bool MusicMounted() {
   return ListedSmbMounts().find("/music/") != std::string::npos;
 }
@@ -51,7 +56,7 @@ bool MusicMounted() {
 void UnmountElsewhere() {
   std::string mounts = ListedSmbMounts();
   for (size_t start = 0, end; (end = mounts.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string command = "/usr/bin/gio mount -u '" + mounts.substr(start, end - start) + "' 2>/dev/null";
+    std::string command = "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 /usr/bin/gio mount -u '" + mounts.substr(start, end - start) + "' 2>/dev/null";
     EXPECT_EQ(system(command.c_str()), 0) << command;
   }
 }
@@ -114,7 +119,7 @@ TEST_F(AgentDaemonsTest, AShareUnmountedElsewhereIsMountedAgain) {
 TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
   AvahiPublisher cask(DiskService(kCask, kCaskTXT));
   AgentAppWindow *window = Start();
-  ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
+  ui::test::OnNextModal(AnswerCancel);
   ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1 && ui::test::PendingModalHandlers() == 0; }));
   ASSERT_EQ(ClickTrayMenu(window).size(), 4u);
 
@@ -130,10 +135,11 @@ TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
     CString title;
     dialog->GetWindowText(title);
     asked = title.ToUtf8();
-    dialog->EndDialog(IDCANCEL);
+    AnswerCancel(dialog);
   });
   EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); })) << "the disk published after the restart was never asked about";
   EXPECT_EQ(asked, std::string("Wendock Disk \"") + kKeg + "\"");
+  ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
 
   Lines shown;
   bool pictured = false;

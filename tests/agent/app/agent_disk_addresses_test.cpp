@@ -70,9 +70,11 @@ TEST_F(AgentDiskAddressesTest, TheQuestionWaitsForTheOtherAnnouncementAndIsNotAs
   ASSERT_EQ(asked, 1);
   EXPECT_EQ(SavedAddressCount(), 2);
 
-  // Browsing again, the other announcement first: nothing to ask (an
-  // unexpected dialog fails the test), the shares connect.
+  // Browsing again, the other announcement first, the shares unmounted
+  // meanwhile: nothing to ask (an unexpected dialog fails the test), the
+  // shares connect.
   wnet_.calls.clear();
+  wnet_.mounted.clear();
   app_->StopDiskBrowsing();
   app_->StartDiskBrowsing();
   announcer_.Announce(2, "192.0.2.6", kOfficeTXT);

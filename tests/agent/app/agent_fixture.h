@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,12 +112,17 @@ class AgentTest : public UiTest {
   // for tests against real daemons. The agent's timers run on the virtual
   // clock: it moves a second for each second that passes here.
   static bool ServeUntil(const std::function<bool()> &done) {
-    constexpr int kRoundMs = 10;
-    for (int round = 1; round <= 6000; round++) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point advanced = start;
+    while (Clock::now() - start < std::chrono::minutes(1)) {
       ui::test::Pump();
       if (done()) return true;
-      usleep(kRoundMs * 1000);
-      if (round % (1000 / kRoundMs) == 0) ui::test::AdvanceClock(1000);
+      usleep(10000);
+      if (Clock::now() - advanced >= std::chrono::seconds(1)) {
+        advanced += std::chrono::seconds(1);
+        ui::test::AdvanceClock(1000);
+      }
     }
     return false;
   }
