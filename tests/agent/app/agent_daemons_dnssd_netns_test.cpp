@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,27 +88,37 @@ class AgentDaemonsTest : public AgentTest {
   int VisibleDiskCount() const { return KVDictionaryGetCount(app_->VisibleDisks()); }
 };
 
-// GIO remembers a mount it found until a call to it fails: a share unmounted
-// by another program still looked mounted, so the agent never mounted it
-// again and OK on the dialog reported success with nothing mounted.
+// GIO keeps a mount it has looked at until its connection to the mount
+// closes: a share unmounted by another program still looked mounted, so the
+// agent never mounted it again, and OK on the dialog reported success with
+// nothing mounted.
 TEST_F(AgentDaemonsTest, AShareUnmountedElsewhereIsMountedAgain) {
-  AvahiPublisher cask(DiskService(kCask, kCaskTXT));
+  auto cask = std::make_unique<AvahiPublisher>(DiskService(kCask, kCaskTXT));
+  // The disk withdrawn and published again; once it is visible again the
+  // agent has decided on it (and looked at its mounts).
+  auto announceAgain = [&] {
+    cask.reset();
+    ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; }));
+    cask = std::make_unique<AvahiPublisher>(DiskService(kCask, kCaskTXT));
+    ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
+  };
   AgentAppWindow *window = Start();
   ui::test::OnNextModal(AnswerGuest);
   ASSERT_TRUE(ServeUntil(MusicMounted)) << "the first answer mounted nothing";
+  announceAgain();
 
   // Announced again after the eject: the saved choice mounts it again.
   UnmountElsewhere();
   ASSERT_FALSE(MusicMounted());
-  cask.Withdraw();
+  cask.reset();
   ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; }));
-  AvahiPublisher again(DiskService(kCask, kCaskTXT));
+  cask = std::make_unique<AvahiPublisher>(DiskService(kCask, kCaskTXT));
   EXPECT_TRUE(ServeUntil(MusicMounted)) << "not mounted again at the next announcement";
 
   // Chosen from the menu after another eject: OK mounts it.
+  announceAgain();
   UnmountElsewhere();
   ASSERT_FALSE(MusicMounted());
-  ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
   ui::test::OnNextModal(AnswerGuest);
   ClickTrayMenu(window, kCask);
   EXPECT_TRUE(MusicMounted()) << "OK closed the dialog with nothing mounted";
