@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/disks/disk_records.h"
 #include "core/kv/kv_errors.h"
 #include "tests/agent/app/agent_fixture.h"
 
@@ -95,6 +96,35 @@ TEST_F(AgentTest, RetriesEndWhenAStartSucceedsOrDiscoveryStops) {
   EXPECT_TRUE(app_->StopDiskBrowsing());
   for (int second = 0; second < 60; second++) ui::test::AdvanceClock(1000);
   EXPECT_EQ(DiskBrowseCount(), 3 + 3);
+}
+
+// The daemon went away: the running browse fails. The visible disks go at
+// once; the browse starts again after 1 s, then after waits twice as long
+// while the daemon does not answer, until a start succeeds.
+TEST_F(AgentTest, ALostBrowseEmptiesTheMenuAndStartsAgainAfterGrowingWaits) {
+  Start();
+  ui::test::Pump();
+  KVOwned disk(NewDisk("Office", 1));
+  ASSERT_EQ(MarkDiskCanceled(disk.get()), 0);  // visible, asked nothing
+  Announce(disk.get());
+  ASSERT_EQ(KVDictionaryGetCount(app_->VisibleDisks()), 1);
+
+  dnssd_.FailNextBrowses("_wdisk._tcp", {kDNSServiceErr_Unknown, kDNSServiceErr_Unknown, kDNSServiceErr_Unknown});
+  dnssd_.FailNextProcess(dnssd_.Find("_wdisk._tcp", 0), kDNSServiceErr_Unknown);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return KVDictionaryGetCount(app_->VisibleDisks()) == 0; }));
+  ui::test::Pump();  // the first restart is scheduled
+  EXPECT_EQ(DiskBrowseCount(), 1);
+  // Starts 1, 3, 7 and 15 s after the loss; the fourth succeeds.
+  for (int expected : {2, 3, 4, 5}) {
+    int waits = expected == 2 ? 1 : 1 << (expected - 2);
+    ui::test::AdvanceClock(waits * 1000 - 1);
+    EXPECT_EQ(DiskBrowseCount(), expected - 1);
+    ui::test::AdvanceClock(1);
+    EXPECT_EQ(DiskBrowseCount(), expected);
+  }
+  for (int second = 0; second < 60; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(DiskBrowseCount(), 5);
+  EXPECT_TRUE(app_->IsDiskBrowsing());
 }
 
 }  // namespace

@@ -276,6 +276,28 @@ TEST_F(ServiceBrowserTest, AReferenceFailingToProcessIsStopped) {
   EXPECT_EQ(seen_.back().name, "Base B");
 }
 
+// The daemon went away: the browse's reference fails. Every instance is
+// withdrawn, then the failure is told; a new start browses again.
+TEST_F(ServiceBrowserTest, AFailingBrowseWithdrawsEveryInstanceAndSaysSo) {
+  Start(kBrowseReadTXT);
+  Browse("Base A", true, 1);
+  Browse("Base A", true, 1);  // counted twice: withdrawn all the same
+  Browse("Base B", true, 2);
+  fake_.FailNextProcess(browse_, kDNSServiceErr_Unknown);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return Count(kServiceBrowseFailed) == 1; }));
+  EXPECT_EQ(Kinds(), (std::vector<int>{kServiceAnnounced, kServiceAnnounced, kServiceAnnounced, kServiceWithdrawn,
+                                       kServiceWithdrawn, kServiceBrowseFailed}));
+  EXPECT_EQ(seen_[3].name, "Base A");
+  EXPECT_EQ(seen_[4].name, "Base B");
+  EXPECT_EQ(seen_.back().error, kDNSServiceErr_Unknown);
+  EXPECT_EQ(browser_->instances, nullptr);
+  EXPECT_EQ(fake_.LiveCount(), 0);
+
+  Start(kBrowseReadTXT);
+  Browse("Base A", true, 1);
+  EXPECT_EQ(Kinds().back(), kServiceAnnounced);
+}
+
 TEST_F(ServiceBrowserTest, DeletingWithEverythingLiveStopsItAll) {
   Start(kBrowseResolveIPv4 | kBrowseResolveIPv6 | kBrowseReadTXT | kBrowseKeepSRVQuery);
   Browse("Base A", true);
