@@ -22,8 +22,13 @@ struct State {
   // Mounted path -> the private file behind it (in /tmp, removed at exit).
   std::map<std::string, std::string> files;
 
+  // The mounts go too: the network of scripts/dnssd-netns, and its mounts,
+  // outlive the process.
   ~State() {
-    for (const auto &entry : files) unlink(entry.second.c_str());
+    for (const auto &entry : files) {
+      umount2(entry.first.c_str(), MNT_DETACH);
+      unlink(entry.second.c_str());
+    }
   }
 };
 

@@ -43,6 +43,16 @@ std::string ReadAll(const std::string &path) {
   return text.str();
 }
 
+// The lines of an /etc/passwd or /etc/group text but the one of name.
+std::string WithoutEntry(const std::string &text, const std::string &name) {
+  std::istringstream lines(text);
+  std::string kept, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(name + ":", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
 pid_t Run(const std::vector<std::string> &arguments, const std::string &output) {
   std::vector<char *> argv;
   for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
@@ -115,6 +125,9 @@ bool SmbServer::AddUser(const std::string &user, const std::string &password, st
     passwd_ = ReadAll("/etc/passwd");
     group_ = ReadAll("/etc/group");
   }
+  // An earlier test process in the same network may have put the user there.
+  passwd_ = WithoutEntry(passwd_, user);
+  group_ = WithoutEntry(group_, user);
   static int nextId = kFirstUserId;
   int id = nextId++;
   std::string home = folder_.File(user);

@@ -38,10 +38,11 @@ inline SmbServices &TheSmbServices() {
   static SmbServices services;
   static bool started = [] {
     SmbServices &s = services;
-    s.ok = RunIp("link set lo up") && RunIp(std::string("addr add ") + kSecondSmbAddress + "/8 dev lo") &&
+    s.ok = RunIp("link set lo up") && RunIp(std::string("addr replace ") + kSecondSmbAddress + "/8 dev lo") &&
            StartGvfsSession(&s.reason) &&
            s.server.Start({"Music", "Photos", "Loose"}, &s.reason, DnssdNetworkAddresses()) &&
            s.server.AddUser(kSmbUser, kSmbPassword, &s.reason);
+    if (!s.ok && s.reason.empty()) s.reason = "the loopback addresses could not be set";
     return true;
   }();
   (void)started;
