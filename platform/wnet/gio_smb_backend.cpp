@@ -132,7 +132,7 @@ std::string SpecItem(GVariant *items, const char *key) {
   if (!value) return {};
   gsize length = 0;
   const char *bytes = static_cast<const char *>(g_variant_get_fixed_array(value, &length, 1));
-  std::string text(bytes, strnlen(bytes, length));
+  std::string text = bytes ? std::string(bytes, strnlen(bytes, length)) : std::string();
   g_variant_unref(value);
   return text;
 }
@@ -170,7 +170,8 @@ bool GvfsListsMount(const WNetShare &share) {
     GVariant *mount = g_variant_get_child_value(mounts, i);
     GVariant *spec = g_variant_get_child_value(mount, kMountSpecIndex);
     GVariant *items = g_variant_get_child_value(spec, 1);
-    listed = SpecItem(items, "type") == "smb-share" && SameName(WithoutBrackets(SpecItem(items, "server")), share.server) &&
+    listed = SpecItem(items, "type") == "smb-share" &&
+             SameName(WithoutBrackets(SpecItem(items, "server")), share.server) &&
              SameName(SpecItem(items, "share"), share.share);
     g_variant_unref(items);
     g_variant_unref(spec);

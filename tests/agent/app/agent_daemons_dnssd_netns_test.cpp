@@ -57,7 +57,8 @@ bool MusicMounted() {
 void UnmountElsewhere() {
   std::string mounts = ListedSmbMounts();
   for (size_t start = 0, end; (end = mounts.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string command = "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 /usr/bin/gio mount -u '" + mounts.substr(start, end - start) + "' 2>/dev/null";
+    std::string command = "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 /usr/bin/gio mount -u '" +
+                          mounts.substr(start, end - start) + "' 2>/dev/null";
     EXPECT_EQ(system(command.c_str()), 0) << command;
   }
 }
@@ -148,7 +149,8 @@ TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
     asked = title.ToUtf8();
     AnswerCancel(dialog);
   });
-  EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); })) << "the disk published after the restart was never asked about";
+  EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); }))
+      << "the disk published after the restart was never asked about";
   EXPECT_EQ(asked, std::string("Wendock Disk \"") + kKeg + "\"");
   ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
 
@@ -156,10 +158,12 @@ TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
   bool pictured = false;
   ASSERT_TRUE(ui::test::OpenTrayIconMenu(window->m_hWnd, kTrayIconId, [&](CMenu *menu) {
     shown = MenuLines(menu);
-    pictured = ui::test::SavePopupMenuPicture(menu, window, ScreenshotFile("agent_tray_menu_after_daemon_restart.png"));
+    pictured = ui::test::SavePopupMenuPicture(menu, window,
+                                              ScreenshotFile("agent_tray_menu_after_daemon_restart.png"));
     return 0u;
   }));
-  EXPECT_EQ(shown, (Lines{"1792 Disks (grayed)", std::string("1793 ") + kKeg, "-", "1795 Open Wendock Disk Preferences..."}));
+  EXPECT_EQ(shown, (Lines{"1792 Disks (grayed)", std::string("1793 ") + kKeg, "-",
+                          "1795 Open Wendock Disk Preferences..."}));
   EXPECT_TRUE(pictured);
 }
 
