@@ -4,7 +4,11 @@
 // protected file opened without its password brings none of its passwords.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
@@ -23,11 +27,17 @@ using four_char_codes::C;
 
 constexpr UINT IDS_READ_CONFIG_FILE_FAILED = 149;
 
+// Settings of a file that differ from the station's: key path, text.
+using FileEdits = std::vector<std::pair<const char *, const char *>>;
+const FileEdits kRenamed = {{"syNm", "Imported"}, {"WiFi.radios.[0].raNm", "Granary"}};
+
 class ImportFileSimTest : public LayoutSimTest {
  protected:
-  // The station's own settings with another name and network name, saved
-  // as a configuration file after edit changed its text.
-  std::string SaveFile(const std::function<void(std::string *)> &edit = nullptr) {
+  // The station's own settings with the edits (by default another name and
+  // network name), saved as a configuration file, its passwords protected
+  // when protect is set, after edit changed its text.
+  std::string SaveFile(const std::function<void(std::string *)> &edit = nullptr, const FileEdits &edits = kRenamed,
+                       bool protect = false) {
     KVDataRef data = nullptr;
     EXPECT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
                                                                    UploadTime_At(1772366400, 0)),
@@ -37,10 +47,9 @@ class ImportFileSimTest : public LayoutSimTest {
     EXPECT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)),
                                          nullptr),
               0);
-    EXPECT_EQ(file.SetStringAtPath("syNm", "Imported"), 0);
-    EXPECT_EQ(file.SetStringAtPath("WiFi.radios.[0].raNm", "Granary"), 0);
+    for (auto [path, text] : edits) EXPECT_EQ(file.SetStringAtPath(path, text), 0) << path;
     KVDataRef saved = nullptr;
-    EXPECT_EQ(file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, false,
+    EXPECT_EQ(file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, protect,
                                                               UploadTime_At(1772366400, 0)),
               0);
     KVOwned ownedSaved(saved);
@@ -103,27 +112,12 @@ TEST_F(ImportFileSimTest, AProtectedFileOpenedWithoutItsPasswordLeavesTheStation
 
   // The file: another name and other passwords, protected by its own
   // administration password.
-  KVDataRef data = nullptr;
-  ASSERT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
-                                                                 UploadTime_At(1772366400, 0)),
-            0);
-  KVOwned owned(data);
-  BaseStationConfigWin file;
-  ASSERT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)), nullptr),
-            0);
-  for (auto [path, text] : {std::pair{"syNm", "Imported"}, std::pair{"syPW", "file-admin"},
-                            std::pair{"pePW", "file-ppp-pass"}, std::pair{"WiFi.radios.[0].bsSK", "file-wifi-pass"}}) {
-    ASSERT_EQ(file.SetStringAtPath(path, text), 0) << path;
-  }
-  KVDataRef saved = nullptr;
-  ASSERT_EQ(file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, true,
-                                                            UploadTime_At(1772366400, 0)),
-            0);
-  KVOwned ownedSaved(saved);
-  const std::string path = files_.File("Protected.baseconfig");
-  WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)),
-                                  static_cast<size_t>(KVDataGetLength(saved))));
-  file.Close();
+  const std::string path = SaveFile(nullptr,
+                                    {{"syNm", "Imported"},
+                                     {"syPW", "file-admin"},
+                                     {"pePW", "file-ppp-pass"},
+                                     {"WiFi.radios.[0].bsSK", "file-wifi-pass"}},
+                                    true);
 
   WendockAssistant assistant;  // asks for the file's password
   std::vector<std::string> prompts;
