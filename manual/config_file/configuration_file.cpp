@@ -56,11 +56,16 @@ int32_t ReadConfigurationFile(const std::string &path, BaseStationConfigWin **se
   auto opened = std::make_unique<BaseStationConfigWin>();
   int32_t err = opened->OpenConfigurationData(bytes.data(), bytes.size(), nullptr);
   // A protected file: the remembered password first, then the user's, until
-  // one opens it or the user cancels.
+  // one opens it or the user cancels. Continue without a password opens the
+  // file without the secrets its protected part holds.
   WendockAssistant *assistant = GetWendockAssistant();
   while (err == kWrongPasswordErr && assistant) {
     std::string password;
     if (int32_t asked = assistant->GetPasswordForSession(opened.get(), true, password); asked != 0) return asked;
+    if (password.empty()) {
+      err = opened->OpenConfigurationDataWithoutSecrets(bytes.data(), bytes.size());
+      break;
+    }
     KVOwned text(KVStringCreateWithCString(nullptr, password.c_str(), kKVStringEncodingUTF8));
     err = opened->OpenConfigurationData(bytes.data(), bytes.size(), text.get());
   }

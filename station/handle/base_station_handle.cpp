@@ -354,6 +354,14 @@ int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **out
   return BaseStationHandle_OpenWithExportedData(outHandle, data, size, nullptr);
 }
 
+int32_t BaseStationHandle_OpenWithExportedDataWithoutSecrets(BaseStationHandle **outHandle, const void *data,
+                                                             size_t size) {
+  if (outHandle == nullptr || data == nullptr) return kBadArgumentErr;
+  return OpenImported(outHandle, nullptr, [data, size](BaseStation *model, const char *) {
+    return model->ImportConfigurationData(data, size, true, nullptr);
+  });
+}
+
 int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second) {
   if (!Valid(handle) || (first == nullptr && second == nullptr)) return kBadArgumentErr;
   for (const char *address : {first, second}) {

@@ -58,6 +58,10 @@ int32_t BaseStationHandle_OpenWithExportedData(BaseStationHandle **outHandle, co
                                                KVTypeRef password);
 int32_t BaseStationHandle_OpenWithExportedDataNoPassword(BaseStationHandle **outHandle, const void *data,
                                                          size_t size);
+// The exported data without a password text: a protected part is left
+// closed, so the model holds every setting but the secrets it protects.
+int32_t BaseStationHandle_OpenWithExportedDataWithoutSecrets(BaseStationHandle **outHandle, const void *data,
+                                                             size_t size);
 int32_t BaseStationHandle_AddAddresses(BaseStationHandle *handle, const char *first, const char *second);
 // Stops a running monitor, frees what the ownership flags say, then the
 // handle. Null is ignored.

@@ -180,18 +180,24 @@ void BaseStationConfigWin::SetSecureLoginOnly(bool only) {
 int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
   BaseStationHandle *opened = nullptr;
   int32_t err = BaseStationHandle_OpenWithSettings(&opened, settings, nullptr);
-  if (err != 0) return err;
-  CloseSession(true, opened);
-  err = Settings_CoerceAllToChoices(handle_);
-  return err != 0 ? err : CacheDeviceIdentity();
+  return err != 0 ? err : TakeOpenedHandle(opened);
 }
 
 int32_t BaseStationConfigWin::OpenConfigurationData(const void *data, size_t size, KVTypeRef dataPassword) {
   BaseStationHandle *opened = nullptr;
   int32_t err = BaseStationHandle_OpenWithExportedData(&opened, data, size, dataPassword);
-  if (err != 0) return err;
+  return err != 0 ? err : TakeOpenedHandle(opened);
+}
+
+int32_t BaseStationConfigWin::OpenConfigurationDataWithoutSecrets(const void *data, size_t size) {
+  BaseStationHandle *opened = nullptr;
+  int32_t err = BaseStationHandle_OpenWithExportedDataWithoutSecrets(&opened, data, size);
+  return err != 0 ? err : TakeOpenedHandle(opened);
+}
+
+int32_t BaseStationConfigWin::TakeOpenedHandle(BaseStationHandle *opened) {
   CloseSession(true, opened);
-  err = Settings_CoerceAllToChoices(handle_);
+  int32_t err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
 

@@ -78,6 +78,9 @@ class BaseStationConfigWin {
   int32_t OpenWithSettings(KVTypeRef settings);
   // password: a string object or null.
   int32_t OpenConfigurationData(const void *data, size_t size, KVTypeRef password);
+  // The file with its protected part left closed: every setting but the
+  // secrets that part holds.
+  int32_t OpenConfigurationDataWithoutSecrets(const void *data, size_t size);
   // Cancels a running operation down to its socket, so that its worker ends
   // at once whatever the station does, and waits for it before the handle
   // is freed. At most once per open.
@@ -298,6 +301,8 @@ class BaseStationConfigWin {
   // Close, or with a replacement the same steps ending with the replacement
   // as the open station (the poller stays held until a read succeeds).
   void CloseSession(bool waitForWorker, BaseStationHandle *replacement = nullptr);
+  // Takes a handle opened from settings or a file in place of the open one.
+  int32_t TakeOpenedHandle(BaseStationHandle *opened);
   // Makes handle the open station, with the session's login consent,
   // cancelled at once when a Close runs.
   void SetHandle(BaseStationHandle *opened);

@@ -18,6 +18,7 @@
 #include "station/session/session_messages.h"
 #include "station/common/station_errors.h"
 #include "station/files/time_zones.h"
+#include "station/model/key_paths.h"
 #include "station/wcp/wcp_message.h"
 #include "core/kv/kv_format_builder.h"
 #include "platform/net/net_errors.h"
@@ -196,6 +197,32 @@ INSTANTIATE_TEST_SUITE_P(Versions, TimeZoneWriteTest,
                          [](const ::testing::TestParamInfo<TimeZoneCase> &info) {
                            return std::string("Station") + info.param.stationVersion;
                          });
+
+// A write after a read sends the user's edit and the codes every write
+// brings up to date, nothing the station holds already.
+TEST_F(SessionAsyncTest, AWriteAfterAReadSendsTheEditAndTheFixedCodesOnly) {
+  OpenAndRead();
+  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+  ASSERT_EQ(session_->WriteConfigurationAsync(Window(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  const std::vector<SimSetRequest> sets = station_.Script().Sets();
+  ASSERT_EQ(sets.size(), 1u);
+  std::vector<std::string> sent;
+  for (uint32_t code : sets[0].codes) sent.push_back(PropertyCodeToString(code));
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"WAU ", "acFN", "acRI", "ctim", "lcVs", "syNm"}));
+  EXPECT_TRUE(station_.WaitForRestarts(1));
+}
+
+// A cancel counts for the operation it was asked during: one asked while
+// nothing runs is not carried into the next read.
+TEST_F(SessionAsyncTest, ACancelAskedBetweenOperationsLeavesTheNextReadAlone) {
+  OpenAndRead();
+  session_->RequestCancel();
+  ASSERT_EQ(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), 0);
+  EXPECT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
+  EXPECT_EQ(sink_->Count(WM_WD_CONFIG_READ_FAILED), 0u);
+}
 
 TEST_F(SessionAsyncTest, WriteWithCompletionCallsItAndLeavesAnArchiveCopy) {
   OpenAndRead();

@@ -2,7 +2,8 @@
 // the device being set up (read into the assistant) and the main station,
 // listed over this computer's wireless interface on ExtB. What main takes
 // and is written with, what the device takes and keeps across its re-read
-// up to Writ, and the refusals that write nothing.
+// up to Writ and then holds once written, the refusals that write nothing,
+// and the role a device that cannot join a network is given.
 #include <arpa/inet.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/res/res_table_ids.h"
 #include "station/common/station_constants.h"
 #include "station/common/station_errors.h"
+#include "assistant/pages/network_choice_pages.h"
 #include "assistant/pages/radio_settings.h"
 #include "assistant/pages/select_base_station_page.h"
 #include "assistant/sheet/assistant_page_makers.h"
@@ -42,6 +44,11 @@ constexpr int32_t kSharingBridge = 3;
 constexpr int32_t kSecurityNone = 1;
 constexpr int32_t kKindWPA2 = 5;  // raWM of WPA2 Personal
 constexpr int32_t kSecurityWPA2 = 7;
+constexpr int32_t kModeWDS = 10;
+constexpr int32_t kModeExtend = 20;
+// What an extending station has: it joins a network (BSTA) and extends it
+// by WDS (WDS-, DWDS).
+const std::vector<const char *> kExtendingDevice = {"BSTA", "WDS-", "DWDS"};
 constexpr DWORD kAnswered = 0;  // SendARP's NO_ERROR
 
 // Every address but 10.0.1.200 answers a probe.
@@ -79,7 +86,7 @@ class ExtendSetUpTest : public AssistantPagesTest {
     AssistantPagesTest::TearDown();
   }
 
-  void ServeDevice(const std::vector<const char *> &capabilities = {"WDS-", "DWDS"}) {
+  void ServeDevice(const std::vector<const char *> &capabilities = kExtendingDevice) {
     Serve(kSimProductSRP, [&](SimStation &sim) {
       SetText(sim, "syNm", "Extender");
       SetCapabilities(sim, capabilities);
@@ -196,6 +203,16 @@ class ExtendSetUpTest : public AssistantPagesTest {
     session.GetString(CodeOf(code), text);
     return text;
   }
+  // The device, written and read again, extends main's network.
+  void ExpectDeviceExtends(const char *network) {
+    WriteAndReadBack();
+    EXPECT_EQ(StationInt(GuestPath("bsNM")), kModeExtend);
+    EXPECT_EQ(StationInt(GuestPath("raSt")), 1);
+    EXPECT_EQ(StationText(GuestPath("raNm")), network);
+    EXPECT_EQ(StationInt("bsRM"), kSharingBridge);
+    EXPECT_EQ(StationInt("waCV"), 768);
+  }
+  using AssistantPagesTest::Writes;
   static size_t Writes(const SimStation &sim) {
     size_t count = 0;
     for (const SimRequest &request : sim.Requests()) count += request.command == kWCPCommandSetProperties ? 1 : 0;
@@ -247,6 +264,25 @@ TEST_F(ExtendSetUpTest, WDSListsTheDeviceOnMainAndGivesTheDeviceMainsNetwork) {
   EXPECT_EQ(WrittenText(device, "waD1"), "10.0.1.1");
   EXPECT_EQ(WrittenText(device, "waSM"), "255.255.255.0");
   EXPECT_EQ(Int("bsRM"), kSharingBridge);
+
+  // Written, the device holds it; read again with main's administration
+  // password, which the device took.
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kModeWDS);
+  EXPECT_EQ(StationInt(GuestPath("wdFl")), 6);
+  EXPECT_EQ(StationInt(GuestPath("raSt")), 0);
+  EXPECT_EQ(StationInt(GuestPath("raCh")), 11);
+  EXPECT_EQ(StationText(GuestPath("raNm")), "Orchard");
+  EXPECT_EQ(StationInt(GuestPath("bsSM")), kSecurityNone);
+  EXPECT_EQ(StationInt("bsRM"), kSharingBridge);
+  EXPECT_EQ(StationInt("waCV"), 1024);
+  EXPECT_EQ(StationText("waIP"), "10.0.1.200");
+  EXPECT_EQ(StationText("waRA"), "10.0.1.1");
+  KVTypeRef written = device.GetValueAtPath(AnyRadioPath(C("wdLs")).c_str(), kModeDevice);
+  ASSERT_TRUE(KVIsArray(written));
+  ASSERT_EQ(KVArrayGetCount(written), 1);
+  ASSERT_TRUE(Settings_GetMACEntry(KVArrayGetValueAtIndex(written, 0), mac, description, sizeof description));
+  EXPECT_STREQ(description, "Main station with a ");
 }
 
 // A refusal is told in a text of its own; neither station is written, ExtB
@@ -285,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ExtendSetUpTest, AMainOnWPA2ThatCarriesWPAOverWDSGivesTheDeviceItsSecurity) {
-  ServeDevice({"WDS-", "DWDS", "WPA-", "AES-"});
+  ServeDevice({"BSTA", "WDS-", "DWDS", "WPA-", "AES-"});
   ServeMain({.wpa2 = true});
   ChooseMainAndContinue(kRoleWDS, 2);
   ASSERT_EQ(writes, 1);
@@ -293,6 +329,9 @@ TEST_F(ExtendSetUpTest, AMainOnWPA2ThatCarriesWPAOverWDSGivesTheDeviceItsSecurit
   std::string password;
   EXPECT_EQ(session().GetStringAtPath(AnyRadioPath(C("bsSK")).c_str(), &password), 0);
   EXPECT_EQ(password, "main-network-pass");
+  WriteAndReadBack();
+  ExpectStationSecurity({kSecurityWPA2, kKindWPA2, "main-network-pass"});
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kModeWDS);
 }
 
 TEST_F(ExtendSetUpTest, ADeviceListedAlreadyIsNotAddedAgainNorRefusedAmongFourPeers) {
@@ -305,6 +344,9 @@ TEST_F(ExtendSetUpTest, ADeviceListedAlreadyIsNotAddedAgainNorRefusedAmongFourPe
   ASSERT_TRUE(KVIsArray(peers));
   EXPECT_EQ(KVArrayGetCount(peers), 4);
   EXPECT_EQ(RadioIntOf(main.get(), "wdFl") & 5, 5) << "the other settings still reach main";
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kModeWDS);
+  EXPECT_EQ(StationInt(GuestPath("wdFl")), 6);
 }
 
 TEST_F(ExtendSetUpTest, BehindABridgingMainTheDeviceTakesNoAddressOfItsOwn) {
@@ -315,6 +357,10 @@ TEST_F(ExtendSetUpTest, BehindABridgingMainTheDeviceTakesNoAddressOfItsOwn) {
   EXPECT_EQ(Int("waCV"), 768);
   // 0.0.0.0 reads back as no address.
   for (const char *code : {"waIP", "waSM", "waRA"}) EXPECT_EQ(WrittenText(session(), code), "") << code;
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kModeWDS);
+  EXPECT_EQ(StationInt("waCV"), 768);
+  for (const char *code : {"waIP", "waSM", "waRA"}) EXPECT_EQ(StationText(code), "") << code;
 }
 
 // ---- Extend ----
@@ -325,12 +371,13 @@ TEST_F(ExtendSetUpTest, ExtendingAMainThatExtendsAlreadyWritesNothingToIt) {
   ChooseMainAndContinue(kRoleExtend, 2);
   ASSERT_EQ(writes, 1);
   EXPECT_EQ(Writes(main_), 0u);
-  EXPECT_EQ(RadioIntOf(&session(), "bsNM"), 20);
+  EXPECT_EQ(RadioIntOf(&session(), "bsNM"), kModeExtend);
   std::string name;
   EXPECT_EQ(session().GetStringAtPath(AnyRadioPath(C("raNm")).c_str(), &name), 0);
   EXPECT_EQ(name, "Orchard");
   EXPECT_EQ(Int("bsRM"), kSharingBridge);
   EXPECT_EQ(Int("waCV"), 768);
+  ExpectDeviceExtends("Orchard");
 }
 
 TEST_F(ExtendSetUpTest, ExtendingTurnsOnMainsExtendFlagAndWritesItOnce) {
@@ -342,6 +389,79 @@ TEST_F(ExtendSetUpTest, ExtendingTurnsOnMainsExtendFlagAndWritesItOnce) {
   bool extends = false;
   EXPECT_EQ(ReadMain()->GetBoolAtPath(AnyRadioPath(C("dWDS")).c_str(), extends), 0);
   EXPECT_TRUE(extends);
+  ExpectDeviceExtends("Orchard");
+}
+
+TEST_F(ExtendSetUpTest, ExtendingAMainOnWPA2GivesTheDeviceItsNetworkAndPassword) {
+  ServeDevice({"BSTA", "WDS-", "DWDS", "WPA-", "AES-"});
+  ServeMain({.wpa2 = true});
+  ChooseMainAndContinue(kRoleExtend, 2);
+  ASSERT_EQ(writes, 1);
+  ExpectDeviceExtends("Orchard");
+  ExpectStationSecurity({kSecurityWPA2, kKindWPA2, "main-network-pass"});
+}
+
+// A device that cannot join a network (no BSTA) is offered taking part in
+// a WDS for the current network, never joining or extending it; one that
+// can is offered joining.
+struct JoinChoiceCase {
+  const char *name;
+  std::vector<const char *> capabilities;
+  const char *next;
+  int32_t role;
+};
+
+class JoinChoiceTest : public ExtendSetUpTest, public testing::WithParamInterface<JoinChoiceCase> {};
+
+TEST_P(JoinChoiceTest, TheCurrentNetworkChoiceGivesTheRoleTheDeviceCanTake) {
+  const JoinChoiceCase &c = GetParam();
+  ServeDevice(c.capabilities);
+  auto *page = Show<ReplaceJoinCreateChoicePage>("RJCC");
+  ASSERT_NE(page, nullptr);
+  Press(Item(page, IDC_CHOICE_JOIN));
+  EXPECT_EQ(Next(page), c.next);
+  EXPECT_EQ(assistant().networkRole, c.role);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, JoinChoiceTest,
+    testing::Values(JoinChoiceCase{"WithoutBSTA", {"WDS-", "DWDS"}, "ExtN", kRoleWDS},
+                    JoinChoiceCase{"WithoutBSTAOrDWDS", {"WDS-"}, "ExtN", kRoleWDS},
+                    JoinChoiceCase{"Extending", kExtendingDevice, "JEWC", kRoleJoin},
+                    JoinChoiceCase{"JoiningOnly", {"BSTA", "WDS-"}, "JoEx", kRoleJoin}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The role such a device is given reaches it: it takes part in main's WDS.
+TEST_F(ExtendSetUpTest, ADeviceThatCannotJoinTakesPartInMainsWDS) {
+  ServeDevice({"WDS-", "DWDS"});
+  ServeMain({});
+  auto *choice = Show<ReplaceJoinCreateChoicePage>("RJCC");
+  ASSERT_NE(choice, nullptr);
+  Press(Item(choice, IDC_CHOICE_JOIN));
+  ASSERT_EQ(Next(choice), "ExtN");
+  ChooseMainAndContinue(assistant().networkRole, 2);
+  ASSERT_EQ(writes, 1);
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt(GuestPath("bsNM")), kModeWDS);
+  EXPECT_EQ(StationInt(GuestPath("raSt")), 0);
+  EXPECT_EQ(StationText(GuestPath("raNm")), "Orchard");
+}
+
+// Were such a device set to extend all the same, the station would take the
+// write and not keep client mode: the write is refused before it goes out,
+// with the station's own word for it, and nothing is written.
+TEST_F(ExtendSetUpTest, ExtendingADeviceThatCannotJoinIsToldBeforeAnythingIsWritten) {
+  ServeDevice({"WDS-", "DWDS"});
+  ServeMain({.extends = true});
+  ChooseMainAndContinue(kRoleExtend, 2);
+  ASSERT_EQ(writes, 1);
+  const size_t before = Writes();
+  ShownAlert alert;
+  AnswerAlert(&alert);
+  EXPECT_EQ(savedWrite_(assistant(), C("Writ")), nullptr);
+  EXPECT_EQ(alert.count, 1);
+  EXPECT_EQ(alert.message, "Client mode is not supported by this Wendock wireless device.");
+  EXPECT_EQ(Writes(), before) << "nothing reached the device";
 }
 
 TEST_F(ExtendSetUpTest, AMainThatCannotBeExtendedTurnsTheRoleToJoining) {

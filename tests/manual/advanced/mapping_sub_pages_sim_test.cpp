@@ -115,6 +115,23 @@ TEST_F(MappingSubPagesSimTest, AFirewallEntrysHostsFollowTheMovedDHCPNetwork) {
   EXPECT_NE(Value(C("fire")).find("192.168.1.7"), std::string::npos) << Value(C("fire"));
 }
 
+// A firewall table without its entries shows no rows and stops no Update:
+// the other edits reach the station and the table stays as it holds it.
+TEST_F(MappingSubPagesSimTest, AFirewallTableWithoutEntriesLetsTheOtherEditsBeWritten) {
+  const std::string table = "<dict><key>firewallEnabled</key><true/></dict>";
+  SetStation(C("fire"), table);
+  Show({C("SySt"), C("FrWl")});
+  ShowTab(&page_->firewallPage);
+  EXPECT_TRUE(Rows(page_->firewallPage.List()).empty());
+  ASSERT_EQ(session_->SetString(C("syNm"), "Den"), 0);
+  ASSERT_TRUE(page_->StoreSettings());
+  EXPECT_EQ(WriteAndReadBack(), (std::vector<std::string>{"syNm"}));
+  EXPECT_EQ(Value(C("fire")), table);
+  std::string name;
+  EXPECT_EQ(session_->GetString(C("syNm"), name), 0);
+  EXPECT_EQ(name, "Den");
+}
+
 TEST_F(MappingSubPagesSimTest, FirewallRowsShowTheirDescriptionOrServiceAndTheirState) {
   SetStation(C("fire"), "<dict><key>entries</key><array>" + FirewallEntry("Web", "HTTP", true, "10.0.1.7") +
                             FirewallEntry(nullptr, "IMAP Mail", false, "10.0.1.8") + "</array></dict>");
@@ -247,6 +264,9 @@ TEST_F(MappingSubPagesSimTest, TheIPv6FirewallOptionsAndARemovedExceptionReachTh
   Show({C("SySt"), C("ip6N"), C("ip6F"), C("i6NR"), C("6pmp"), C("6trd"), C("6sec")});
   IPv6FirewallSubPage &exceptions = page_->ipv6FirewallPage;
   ShowTab(&exceptions);
+  EXPECT_EQ(WindowText(Control(exceptions, C("6pmp"))), "Allow Port Mapping Protocol");
+  EXPECT_EQ(WindowText(Control(exceptions, C("6trd"))), "Allow Teredo tunnels");
+  EXPECT_EQ(WindowText(Control(exceptions, C("6sec"))), "Allow incoming IPSec authentication");
   for (uint32_t code : {C("6pmp"), C("6trd"), C("6sec")}) {
     ASSERT_TRUE(ui::test::Click(Control(exceptions, code))) << PropertyCodeToString(code);
   }

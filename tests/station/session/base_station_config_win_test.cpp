@@ -255,6 +255,23 @@ TEST(SessionDataTest, ProtectedConfigurationDataNeedsItsPassword) {
   std::string password;
   EXPECT_EQ(session.GetString(C("syPW"), password), 0);
   EXPECT_EQ(password, "hedgehog");
+
+  // Left closed, the protected part gives none of its secrets; the rest of
+  // the file is there.
+  BaseStationConfigWin withoutSecrets;
+  ASSERT_EQ(withoutSecrets.OpenConfigurationDataWithoutSecrets(bytes, size), 0);
+  EXPECT_EQ(withoutSecrets.RadioMAC()[5], 0xEF);
+  EXPECT_FALSE(withoutSecrets.DeviceReported(C("syPW")));
+  std::string name;
+  EXPECT_EQ(withoutSecrets.GetString(C("syNm"), name), 0);
+  EXPECT_FALSE(name.empty());
+  KVTypeRef radio = withoutSecrets.GetValueAtPath("WiFi.radios.[0]", kModeDevice);
+  ASSERT_TRUE(KVIsDictionary(radio));
+  KVTypeRef opened = session.GetValueAtPath("WiFi.radios.[0]", kModeDevice);
+  EXPECT_FALSE(KVDictionaryContainsKey(radio, KVSTR("raCr")));
+  EXPECT_FALSE(KVDictionaryContainsKey(radio, KVSTR("raWE")));
+  EXPECT_TRUE(KVDictionaryContainsKey(opened, KVSTR("raCr"))) << "opened with the password";
+  EXPECT_TRUE(KVDictionaryContainsKey(opened, KVSTR("raWE"))) << "opened with the password";
 }
 
 TEST_F(SessionSettingsTest, FactoryDefaultsBecomeEdits) {

@@ -154,6 +154,25 @@ TEST_F(MainWindowFilesTest, AProtectedFileAsksForItsPasswordUntilRightOrCancelle
   EXPECT_EQ(name, CString(u"Office"));
 }
 
+// Continue with the field empty opens the file with every setting but the
+// passwords it protects.
+TEST_F(MainWindowFilesTest, ContinueWithoutAPasswordOpensTheFileWithoutItsPasswords) {
+  std::string path = SaveFile("Protected.baseconfig", true);
+  ui::test::OnNextModal([](CDialog *shown) {
+    ASSERT_NE(dynamic_cast<PasswordRequestDialog *>(shown), nullptr);
+    ui::test::Click(shown->GetDlgItem(IDOK));
+  });
+  window_->OpenConfigurationFile(path.c_str());
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_EQ(window_->openWindows.size(), 1u);
+  CString name;
+  window_->openWindows.front()->GetBaseStationName(name);
+  EXPECT_EQ(name, CString(u"Office"));
+  BaseStationConfigWin *file = window_->openWindows.front()->session();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->DeviceReported(C("syPW")));
+}
+
 TEST_F(MainWindowFilesTest, ImportWithoutImportableTablesAppliesTheFilesSettings) {
   OpenSession([](BaseStation &station) { station.SetStringProperty(C("syNm"), "Attic", kModeDevice); });
   EnterManual();
