@@ -11,10 +11,10 @@
 // fails to start is tried again once a second, 30 attempts in all, from
 // scheduled calls that begin once the window exists. A browse that stops on
 // its own (the DNS-SD daemon went away) empties the visible disks, drops
-// the questions not yet asked, and is
-// started again, after waits that grow (BrowseRetryDelay), until the
-// daemon answers; so is browsing that fails to start again after a dialog. Stopping discovery ends the retries. GUI thread only,
-// except where noted.
+// the questions not yet asked, and is started again, after waits that grow
+// (BrowseRetryDelay), until the daemon answers; so is browsing that fails
+// to start again after a dialog. Stopping discovery ends the retries. GUI
+// thread only, except where noted.
 #pragma once
 
 #include <cstdint>

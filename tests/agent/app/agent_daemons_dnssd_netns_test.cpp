@@ -99,6 +99,19 @@ class AgentDaemonsTest : public AgentTest {
   bool setUp_ = false;
 
   int VisibleDiskCount() const { return KVDictionaryGetCount(app_->VisibleDisks()); }
+  // The title of the next question, answered with Cancel; empty when none
+  // came.
+  static std::string NextQuestionTitle() {
+    std::string asked;
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      CString title;
+      dialog->GetWindowText(title);
+      asked = title.ToUtf8();
+      AnswerCancel(dialog);
+    });
+    ServeUntil([&] { return !asked.empty(); });
+    return asked;
+  }
   // The addresses of the one visible disk; 0 without one.
   int VisibleAddressCount() const {
     if (VisibleDiskCount() != 1) return 0;
@@ -162,16 +175,8 @@ TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
 
   ASSERT_TRUE(AvahiDaemon_Start());
   AvahiPublisher keg(DiskService(kKeg, kKegTXT));
-  std::string asked;
-  ui::test::OnNextModal([&](CDialog *dialog) {
-    CString title;
-    dialog->GetWindowText(title);
-    asked = title.ToUtf8();
-    AnswerCancel(dialog);
-  });
-  EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); }))
+  EXPECT_EQ(NextQuestionTitle(), std::string("Wendock Disk \"") + kKeg + "\"")
       << "the disk published after the restart was never asked about";
-  EXPECT_EQ(asked, std::string("Wendock Disk \"") + kKeg + "\"");
   ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
 
   Lines shown;
@@ -244,15 +249,8 @@ TEST_F(AgentDaemonsTest, TheDaemonRestartingDuringAQuestionAndTwiceAfterIsFollow
     ASSERT_TRUE(AvahiDaemon_Start());
   }
   AvahiPublisher keg(DiskService(kKeg, kKegTXT));
-  std::string asked;
-  ui::test::OnNextModal([&](CDialog *dialog) {
-    CString title;
-    dialog->GetWindowText(title);
-    asked = title.ToUtf8();
-    AnswerCancel(dialog);
-  });
-  EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); })) << "the disk published after the restarts was never asked about";
-  EXPECT_EQ(asked, std::string("Wendock Disk \"") + kKeg + "\"");
+  EXPECT_EQ(NextQuestionTitle(), std::string("Wendock Disk \"") + kKeg + "\"")
+      << "the disk published after the restarts was never asked about";
 }
 
 }  // namespace

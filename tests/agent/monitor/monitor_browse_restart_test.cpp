@@ -21,7 +21,8 @@ class MonitorBrowseRestartTest : public MonitorTest {
 
   // The running browse fails, and so do the next `failedStarts` starts.
   void LoseTheBrowse(size_t failedStarts) {
-    dnssd_.FailNextBrowses(kStationType, std::vector<DNSServiceErrorType>(failedStarts, kDNSServiceErr_Unknown));
+    dnssd_.FailNextBrowses(kStationType,
+                           std::vector<DNSServiceErrorType>(failedStarts, kDNSServiceErr_Unknown));
     dnssd_.FailNextProcess(dnssd_.Find(kStationType, 0), kDNSServiceErr_Unknown);
     ASSERT_TRUE(PumpMainQueueUntil([&] { return dnssd_.Find(kStationType, 0) < 0; }));
     ui::test::Pump();
