@@ -95,6 +95,10 @@ int32_t AgentApp::ApplyDiscoverySetting() {
 }
 
 int32_t AgentApp::StartDiskBrowsing() {
+  return BeginDiskBrowsing(false);
+}
+
+int32_t AgentApp::BeginDiskBrowsing(bool resumed) {
   if (diskBrowser_) return 0;
   if (visibleDisks_) KVDictionaryRemoveAllValues(visibleDisks_);
   int32_t err = DiskBrowser_Create(&diskBrowser_, DiskBrowserCallback, this);
@@ -102,7 +106,7 @@ int32_t AgentApp::StartDiskBrowsing() {
   browseGeneration_++;
   browseAttempts_ = 0;
   retryPending_ = false;
-  browseLost_ = false;
+  browseLost_ = resumed;
   lostRetryDelay_.Reset();
   err = TryStartBrowser();
   if (err && ScheduleCallWindow()) ScheduleBrowseRetry();
@@ -170,7 +174,7 @@ void AgentApp::RunConnectDialog(KVTypeRef disk, bool hostChanged) {
     ConnectDialog dialog(&context);
     dialog.DoModal();
   }
-  if (wasBrowsing) StartDiskBrowsing();
+  if (wasBrowsing) BeginDiskBrowsing(true);
   ConnectContext_Clear(&context);
 }
 

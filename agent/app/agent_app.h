@@ -11,10 +11,10 @@
 // fails to start is tried again once a second, 30 attempts in all, from
 // scheduled calls that begin once the window exists. A browse that stops on
 // its own (the DNS-SD daemon went away) empties the visible disks, drops
-// the questions not yet asked, and is
-// started again, after waits that grow (BrowseRetryDelay), until the
-// daemon answers. Stopping discovery ends the retries. GUI thread only,
-// except where noted.
+// the questions not yet asked, and is started again, after waits that grow
+// (BrowseRetryDelay), until the daemon answers; so is browsing that fails
+// to start again after a dialog. Stopping discovery ends the retries. GUI
+// thread only, except where noted.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,9 @@ class AgentApp : public CWinApp {
   void OnWindowCreated();
 
  private:
+  // StartDiskBrowsing; resumed: browsing paused for a dialog, whose failed
+  // starts (the daemon went away meanwhile) are tried as a lost browse's.
+  int32_t BeginDiskBrowsing(bool resumed);
   int32_t TryStartBrowser();
   void ScheduleBrowseRetry();
   static void RetryBrowse(void *generation);
@@ -79,7 +82,8 @@ class AgentApp : public CWinApp {
   // Failed starts: the attempts made and the browsing they belong to.
   int browseAttempts_ = 0;
   bool browseStarted_ = false;
-  // The running browse stopped on its own: retried without a limit.
+  // The running browse stopped on its own, or browsing paused for a dialog
+  // did not start again: retried without a limit.
   bool browseLost_ = false;
   BrowseRetryDelay lostRetryDelay_;
   uintptr_t browseGeneration_ = 0;

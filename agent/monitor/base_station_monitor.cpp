@@ -164,11 +164,14 @@ int32_t Monitor_StartStationBrowse() {
 
 int32_t Monitor_StopStationBrowse() {
   MonitorState *monitor = Monitor_State();
-  if (!monitor || !monitor->browser) return kNoErr;
-  BaseStationBrowser_Delete(monitor->browser);
-  monitor->browser = nullptr;
+  if (!monitor) return kNoErr;
+  // A restart still scheduled ends too, also when its last start failed
+  // and left no browser.
   monitor->browseGeneration++;
   monitor->browseRestartPending = false;
+  if (!monitor->browser) return kNoErr;
+  BaseStationBrowser_Delete(monitor->browser);
+  monitor->browser = nullptr;
   return kNoErr;
 }
 

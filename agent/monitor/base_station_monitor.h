@@ -28,6 +28,7 @@ int32_t Monitor_ReloadPreferences();
 // Browses for stations (only "local." while noWideAreaBrowsing). 0 when a
 // browse runs already; the browser's error (and no browser) when it fails.
 int32_t Monitor_StartStationBrowse();
+// Ends the browse and a restart of it still scheduled; 0.
 int32_t Monitor_StopStationBrowse();
 // The flags of the running browse; false when none runs.
 bool Monitor_GetBrowseFlags(uint32_t *flags);

@@ -49,6 +49,18 @@ void AnswerCancel(CDialog *dialog) {
   ui::test::Click(dialog->GetDlgItem(IDCANCEL));
 }
 
+// The user anna with password, and OK.
+void AnswerUser(CDialog *dialog, const char *password) {
+  SetControlTextUTF8(dialog, IDC_CONNECT_NAME, kSmbUser);
+  SetControlTextUTF8(dialog, IDC_CONNECT_PASSWORD, password);
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+}
+
+// Logons smbd refused for a wrong password, one line each.
+size_t RefusedLogons() {
+  return CountOf(TheSmbServices().server.Log(), "status [NT_STATUS_WRONG_PASSWORD]");
+}
+
 bool MusicMounted() {
   return ListedSmbMounts().find("/music/") != std::string::npos;
 }
@@ -87,6 +99,27 @@ class AgentDaemonsTest : public AgentTest {
   bool setUp_ = false;
 
   int VisibleDiskCount() const { return KVDictionaryGetCount(app_->VisibleDisks()); }
+  // The title of the next question, answered with Cancel; empty when none
+  // came.
+  static std::string NextQuestionTitle() {
+    std::string asked;
+    ui::test::OnNextModal([&](CDialog *dialog) {
+      CString title;
+      dialog->GetWindowText(title);
+      asked = title.ToUtf8();
+      AnswerCancel(dialog);
+    });
+    ServeUntil([&] { return !asked.empty(); });
+    return asked;
+  }
+  // The addresses of the one visible disk; 0 without one.
+  int VisibleAddressCount() const {
+    if (VisibleDiskCount() != 1) return 0;
+    KVTypeRef disk = nullptr;
+    KVDictionaryGetKeysAndValues(app_->VisibleDisks(), nullptr, &disk);
+    KVTypeRef sockaddrs = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
+    return KVIsArray(sockaddrs) ? KVArrayGetCount(sockaddrs) : 0;
+  }
 };
 
 // GIO keeps a mount it has looked at until its connection to the mount
@@ -142,16 +175,8 @@ TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
 
   ASSERT_TRUE(AvahiDaemon_Start());
   AvahiPublisher keg(DiskService(kKeg, kKegTXT));
-  std::string asked;
-  ui::test::OnNextModal([&](CDialog *dialog) {
-    CString title;
-    dialog->GetWindowText(title);
-    asked = title.ToUtf8();
-    AnswerCancel(dialog);
-  });
-  EXPECT_TRUE(ServeUntil([&] { return !asked.empty(); }))
+  EXPECT_EQ(NextQuestionTitle(), std::string("Wendock Disk \"") + kKeg + "\"")
       << "the disk published after the restart was never asked about";
-  EXPECT_EQ(asked, std::string("Wendock Disk \"") + kKeg + "\"");
   ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 1; }));
 
   Lines shown;
@@ -165,6 +190,67 @@ TEST_F(AgentDaemonsTest, AfterTheDaemonRestartsTheMenuFollowsWhatIsPublished) {
   EXPECT_EQ(shown, (Lines{"1792 Disks (grayed)", std::string("1793 ") + kKeg, "-",
                           "1795 Open Wendock Disk Preferences..."}));
   EXPECT_TRUE(pictured);
+}
+
+// A user on a disk the host announces from both its addresses: a wrong
+// password is refused once for one OK; the right one mounts the home share
+// and the volume once, and announcements again, whichever address comes
+// first, mount nothing more.
+TEST_F(AgentDaemonsTest, AUserOnATwoAddressDiskIsRefusedOnceAndMountsEachShareOnce) {
+  auto cask = std::make_unique<AvahiPublisher>(DiskService(kCask, kCaskTXT));
+  Start();
+  size_t refusedBefore = RefusedLogons();
+  size_t refused = 0;
+  int addresses = 0;
+  std::string shown;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    addresses = VisibleAddressCount();
+    ui::test::OnNextModal([&](CDialog *box) {
+      shown = ui::test::Dump(box);
+      box->EndDialog(IDOK);
+    });
+    AnswerUser(dialog, "wrong");
+    refused = RefusedLogons() - refusedBefore;
+    AnswerUser(dialog, kSmbPassword);
+  });
+  ASSERT_TRUE(ServeUntil([&] { return ui::test::PendingModalHandlers() == 0 && MusicMounted(); }));
+  EXPECT_EQ(addresses, 2);
+  EXPECT_NE(shown.find("(1326)"), std::string::npos) << shown;
+  EXPECT_EQ(refused, 1u);
+  std::string mounts = ListedSmbMounts();
+  EXPECT_EQ(CountOf(mounts, "/anna/"), 1u) << mounts;
+  EXPECT_EQ(CountOf(mounts, "/music/"), 1u) << mounts;
+
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    cask.reset();
+    ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; }));
+    cask = std::make_unique<AvahiPublisher>(DiskService(kCask, kCaskTXT));
+    ASSERT_TRUE(ServeUntil([&] { return VisibleAddressCount() == 2; }));
+    EXPECT_EQ(ListedSmbMounts(), mounts);
+  }
+}
+
+// avahi-daemon restarting while the question is open, and twice in a row
+// after: the disk published then is asked about.
+TEST_F(AgentDaemonsTest, TheDaemonRestartingDuringAQuestionAndTwiceAfterIsFollowed) {
+  AvahiPublisher cask(DiskService(kCask, kCaskTXT));
+  Start();
+  bool restarted = false;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    restarted = AvahiDaemon_Stop() && AvahiDaemon_Start();
+    AnswerCancel(dialog);
+  });
+  ASSERT_TRUE(ServeUntil([&] { return ui::test::PendingModalHandlers() == 0; }));
+  ASSERT_TRUE(restarted);
+  cask.Withdraw();  // its registration went with the daemon
+  for (int restart = 0; restart < 2; restart++) {
+    ASSERT_TRUE(AvahiDaemon_Stop());
+    ASSERT_TRUE(AvahiDaemon_Start());
+  }
+  AvahiPublisher keg(DiskService(kKeg, kKegTXT));
+  EXPECT_EQ(NextQuestionTitle(), std::string("Wendock Disk \"") + kKeg + "\"")
+      << "the disk published after the restarts was never asked about";
 }
 
 }  // namespace

@@ -127,6 +127,26 @@ TEST_F(AgentTest, ALostBrowseEmptiesTheMenuAndStartsAgainAfterGrowingWaits) {
   EXPECT_TRUE(app_->IsDiskBrowsing());
 }
 
+// The daemon went away while a question was open (browsing paused for it):
+// closed before the daemon is back, the dialog leaves browsing to start
+// again as a lost browse does, however long the daemon takes.
+TEST_F(AgentTest, BrowsingPausedForADialogStartsAgainHoweverLongTheDaemonIsAway) {
+  Start();
+  ui::test::Pump();
+  KVOwned disk(NewDisk("Office", 1));
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    dnssd_.FailNextBrowses("_wdisk._tcp", std::vector<DNSServiceErrorType>(40, kDNSServiceErr_Unknown));
+    ui::test::Click(dialog->GetDlgItem(IDCANCEL));
+  });
+  Announce(disk.get());
+  ui::test::Pump();
+  ASSERT_EQ(ui::test::PendingModalHandlers(), 0);
+  EXPECT_EQ(DiskBrowseCount(), 2);
+  for (int second = 0; second < 30 * 60; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(DiskBrowseCount(), 2 + 40);  // the 40th start after the dialog succeeded
+  EXPECT_GE(dnssd_.Find("_wdisk._tcp", 0), 0) << "not browsing once the daemon is back";
+}
+
 }  // namespace
 
 namespace {
