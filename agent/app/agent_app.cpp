@@ -126,6 +126,7 @@ bool AgentApp::StopDiskBrowsing() {
 
 void AgentApp::OnWindowCreated() {
   if (diskBrowser_ && !browseStarted_) ScheduleBrowseRetry();
+  Monitor_FollowDaemon();
 }
 
 int32_t AgentApp::TryStartBrowser() {
@@ -141,12 +142,9 @@ int32_t AgentApp::TryStartBrowser() {
 
 void AgentApp::ScheduleBrowseRetry() {
   if (browseStarted_ || retryPending_) return;
+  // Past the quick tries the daemon is waited for as after a lost browse.
   int32_t delay = kDiskBrowseRetrySeconds;
-  if (browseLost_) {
-    delay = static_cast<int32_t>(lostRetryDelay_.Next());
-  } else if (browseAttempts_ >= kDiskBrowseAttempts) {
-    return;
-  }
+  if (browseLost_ || browseAttempts_ >= kDiskBrowseAttempts) delay = static_cast<int32_t>(lostRetryDelay_.Next());
   retryPending_ =
       ScheduleCall(&AgentApp::RetryBrowse, reinterpret_cast<void *>(browseGeneration_), delay) == 0;
 }

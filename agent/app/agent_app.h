@@ -82,8 +82,9 @@ class AgentApp : public CWinApp {
   // Failed starts: the attempts made and the browsing they belong to.
   int browseAttempts_ = 0;
   bool browseStarted_ = false;
-  // The running browse stopped on its own, or browsing paused for a dialog
-  // did not start again: retried without a limit.
+  // The running browse stopped on its own, browsing paused for a dialog
+  // did not start again, or the quick tries of a first start are spent:
+  // retried without a limit.
   bool browseLost_ = false;
   BrowseRetryDelay lostRetryDelay_;
   uintptr_t browseGeneration_ = 0;

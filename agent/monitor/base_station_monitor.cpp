@@ -137,7 +137,7 @@ int32_t Monitor_ReloadPreferences() {
     monitor->filter = filter;
   }
   if (!monitor->monitorProblems && !monitor->monitorUpdates) return Monitor_StopStationBrowse();
-  Monitor_StartStationBrowse();
+  if (Monitor_StartStationBrowse() != kNoErr) ScheduleBrowseRestart(monitor);
   if (monitor->monitorUpdates) StartUpdateThread(monitor);
   return kNoErr;
 }
@@ -160,6 +160,12 @@ int32_t Monitor_StartStationBrowse() {
   monitor->browseRestartPending = false;
   monitor->browseRetryDelay.Reset();
   return kNoErr;
+}
+
+void Monitor_FollowDaemon() {
+  MonitorState *monitor = Monitor_State();
+  if (!monitor || monitor->browser || (!monitor->monitorProblems && !monitor->monitorUpdates)) return;
+  ScheduleBrowseRestart(monitor);
 }
 
 int32_t Monitor_StopStationBrowse() {

@@ -28,6 +28,10 @@ int32_t Monitor_ReloadPreferences();
 // Browses for stations (only "local." while noWideAreaBrowsing). 0 when a
 // browse runs already; the browser's error (and no browser) when it fails.
 int32_t Monitor_StartStationBrowse();
+// Watching is asked for but no browse runs (the daemon was not there, or
+// there was no window to schedule on yet): starts again with growing waits
+// until the daemon answers.
+void Monitor_FollowDaemon();
 // Ends the browse and a restart of it still scheduled; 0.
 int32_t Monitor_StopStationBrowse();
 // The flags of the running browse; false when none runs.

@@ -1,6 +1,7 @@
 // Scheduled calls on the agent window, on the virtual clock: at the next
 // dispatch or once after their delay, never without a window; and the disk
-// browser's failed starts tried again once a second, 30 attempts in all.
+// browser's failed starts tried again once a second, 30 times, then with
+// growing waits until the daemon answers.
 #include "agent/app/schedule_call.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,11 @@ TEST(ScheduleCall, WithoutAnAgentWindowItFails) {
   EXPECT_EQ(ScheduleCall(nullptr, &runs, 0), kParamErr);
 }
 
-TEST_F(AgentTest, AFailingDiskBrowserIsTriedThirtyTimesASecondApart) {
-  dnssd_.FailNextBrowses("_wdisk._tcp", std::vector<DNSServiceErrorType>(40, kDNSServiceErr_Unknown));
+// The daemon not there when the agent starts: thirty tries a second apart,
+// then growing waits (at most 30 s) until it answers, however long it takes.
+TEST_F(AgentTest, AFailingDiskBrowserIsTriedASecondApartThenUntilTheDaemonAnswers) {
+  constexpr int kFailedStarts = 40;
+  dnssd_.FailNextBrowses("_wdisk._tcp", std::vector<DNSServiceErrorType>(kFailedStarts, kDNSServiceErr_Unknown));
   Start();
   ui::test::Pump();
   EXPECT_EQ(DiskBrowseCount(), 1);
@@ -75,9 +79,18 @@ TEST_F(AgentTest, AFailingDiskBrowserIsTriedThirtyTimesASecondApart) {
     ui::test::AdvanceClock(1);
     EXPECT_EQ(DiskBrowseCount(), attempt);
   }
-  ui::test::AdvanceClock(60000);
-  EXPECT_EQ(DiskBrowseCount(), kDiskBrowseAttempts);
-  EXPECT_TRUE(app_->IsDiskBrowsing());  // the browser is kept all the same
+  // Then 1, 2, 4, 8 and 16 s apart, and 30 s from there on.
+  for (int waits : {1, 2, 4, 8, 16, 30, 30}) {
+    int before = DiskBrowseCount();
+    ui::test::AdvanceClock(waits * 1000 - 1);
+    EXPECT_EQ(DiskBrowseCount(), before);
+    ui::test::AdvanceClock(1);
+    EXPECT_EQ(DiskBrowseCount(), before + 1);
+  }
+  for (int second = 0; second < 600; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(DiskBrowseCount(), kFailedStarts + 1);  // the first start the daemon answered
+  EXPECT_GE(dnssd_.Find("_wdisk._tcp", 0), 0);
+  EXPECT_TRUE(app_->IsDiskBrowsing());
 }
 
 TEST_F(AgentTest, RetriesEndWhenAStartSucceedsOrDiscoveryStops) {

@@ -1,6 +1,7 @@
 // The station browse after the DNS-SD daemon went away, on the scripted
 // dns_sd and the virtual clock: it starts again by itself only while the
-// preferences still ask for watching.
+// preferences still ask for watching; a start before the daemon is there
+// is followed the same way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,19 @@ TEST_F(MonitorBrowseRestartTest, WatchingTurnedOffWhileTheDaemonIsAwayStaysOff) 
   SetAgentBoolean(kPrefMonitorProblems, true);
   ASSERT_EQ(Monitor_ReloadPreferences(), 0);
   EXPECT_EQ(StationBrowseCount(), 3);
+  EXPECT_TRUE(Monitor_GetBrowseFlags(nullptr));
+}
+
+// The daemon not there yet when the agent starts: the station browse starts
+// once it answers.
+TEST_F(MonitorBrowseRestartTest, AStartBeforeTheDaemonBrowsesOnceItAnswers) {
+  dnssd_.FailNextBrowses(kStationType, std::vector<DNSServiceErrorType>(5, kDNSServiceErr_Unknown));
+  Start();
+  ui::test::Pump();
+  ASSERT_EQ(StationBrowseCount(), 1);
+  EXPECT_FALSE(Monitor_GetBrowseFlags(nullptr));
+  for (int second = 0; second < 120; second++) ui::test::AdvanceClock(1000);
+  EXPECT_EQ(StationBrowseCount(), 6);  // five refused, the sixth runs
   EXPECT_TRUE(Monitor_GetBrowseFlags(nullptr));
 }
 
