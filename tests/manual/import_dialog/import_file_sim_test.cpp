@@ -126,8 +126,8 @@ class ImportFileSimTest : public LayoutSimTest {
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
   }
   // Every secret the station holds as read: the codes of kTextSecrets, the
-  // accounts, and each secret member of every radio and access point ("radio 1 vap 0
-  // raCr"), with its value.
+  // accounts, and each secret member of every radio and access point
+  // ("radio 1 vap 0 raCr"), with its value.
   using Secrets = std::map<std::string, std::string>;
   Secrets StationSecrets() {
     Secrets secrets;
