@@ -56,6 +56,16 @@ int32_t ReadExportValue(BaseStation &station, uint32_t code, int32_t mode, int32
   return err;
 }
 
+// A secret a configuration file did not give and no edit set: its default
+// in the file would be taken for the secret and replace a station's own.
+bool IsUnknownSecret(BaseStation &station, uint32_t code, int32_t mode) {
+  if (!station.loadedFromFile || !IsSecretProperty(code) || IsRadioProperty(code)) return false;
+  KVOwned key(CreateKeyString(PropertyCodeToString(code)));
+  if (key.get() == nullptr) return false;
+  return !(mode != kModeDevice && KVDictionaryContainsKey(station.changedValues, key.get())) &&
+         !(mode != kModeChanged && KVDictionaryContainsKey(station.deviceValues, key.get()));
+}
+
 int32_t SetCodeMember(KVTypeRef dictionary, uint32_t code, KVTypeRef value) {
   return ConfigSetMember(dictionary, PropertyCodeToString(code).c_str(), value);
 }
@@ -122,10 +132,29 @@ int32_t ReadReportValue(BaseStation &station, uint32_t code, int32_t mode, int32
   return 0;
 }
 
+// True when every member of the protected part is in the clear part as it is.
+bool AddsNothing(KVTypeRef secure, KVTypeRef configuration) {
+  int32_t count = KVDictionaryGetCount(secure);
+  std::vector<KVTypeRef> keys(static_cast<size_t>(count > 0 ? count : 0));
+  std::vector<KVTypeRef> values(keys.size());
+  if (!keys.empty()) KVDictionaryGetKeysAndValues(secure, keys.data(), values.data());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    KVTypeRef clear = KVDictionaryGetValue(configuration, keys[i]);
+    if (clear == nullptr || !KVEqual(clear, values[i])) return false;
+  }
+  return true;
+}
+
+// The protected part, encrypted with the administration password. No
+// password opens a part encrypted with an empty one: a configuration file
+// without one (opened without its passwords, or saved without them) leaves
+// out a part that adds nothing to the clear part, and cannot protect any
+// other (kAbsentErr).
 int32_t EncryptProtectedPart(BaseStation &station, KVTypeRef secure, KVTypeRef configuration) {
   std::string password;
   int32_t err = station.GetStringProperty(C("syPW"), &password, kModeCurrent);
   if (err != 0) return err;
+  if (password.empty() && station.loadedFromFile) return AddsNothing(secure, configuration) ? 0 : kAbsentErr;
   KVDataRef text = nullptr;
   err = KVLXMLWriteData(nullptr, secure, &text);
   if (err == 0) {
@@ -169,6 +198,7 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
   for (const SupportedCodeRow &row : rows) {
     uint32_t code = row.code;
     if ((code == C("syPW") && !protect) || !IsExportedProperty(code)) continue;
+    if (IsUnknownSecret(station, code, mode)) continue;
     ExportValue value;
     if (ReadExportValue(station, code, mode, radioIndex, &value) != 0) continue;
     bool secret = IsSecretProperty(code);
@@ -185,8 +215,6 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
   }
 
   if (protect) {
-    err = EncryptProtectedPart(station, secure.get(), configuration.get());
-    if (err != 0) return err;
     KVTypeRef wifi = ConfigMember(configuration.get(), "WiFi");
     if (wifi != nullptr) {
       KVOwned stripped;
@@ -204,6 +232,8 @@ int32_t ExportSettings(BaseStation &station, int32_t mode, bool protect, const U
                      : KVDictionaryRemoveValue(configuration.get(), key.get());
       if (err != 0) return err;
     }
+    err = EncryptProtectedPart(station, secure.get(), configuration.get());
+    if (err != 0) return err;
   }
   *outDictionary = configuration.release();
   return 0;

@@ -79,22 +79,38 @@ int32_t StoreInEveryRadio(BaseStation &station, uint32_t code, KVTypeRef value) 
   return station.SetPropertyAtPath(path.c_str(), value, kModeDevice);
 }
 
+// The defaults the reset gave the secret codes, which a file that does not
+// hold them (or holds them in a protected part left closed) does not
+// replace: held as the file's, they would be taken for its secrets and
+// overwrite a station's own.
+int32_t ForgetSecretDefaults(BaseStation &station) {
+  for (const SupportedCodeRow &row : kSupportableCodes) {
+    if (!IsSecretProperty(row.code)) continue;
+    KVOwned key(CreateKeyString(PropertyCodeToString(row.code)));
+    if (key.get() == nullptr) return kNoMemoryErr;
+    int32_t err = KVDictionaryRemoveValue(station.deviceValues, key.get());
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t BaseStation::ImportConfiguration(KVTypeRef configuration, bool allCodes, const char *password) {
   if (!KVIsDictionary(configuration)) return kParamErr;
   if (ConfigMember(configuration, kConfigHeaderKey) == nullptr) return kNotFoundErr;
   // Filling the defaults stops at the first settings-only code by design;
-  // what it filled is what an import starts from.
+  // what it filled is what an import starts from, but for the secrets.
   Reset();
+  int32_t err = ForgetSecretDefaults(*this);
+  if (err != 0) return err;
 
   for (uint32_t code : {C("syWD"), C("fe01"), C("syFl")}) {
-    int32_t err = StoreRequired(*this, configuration, code);
+    err = StoreRequired(*this, configuration, code);
     if (err != 0) return err;
   }
   KVTypeRef features = ConfigMember(configuration, "feat");
-  int32_t err =
-      features != nullptr ? StoreConverted(C("feat"), features, kModeDevice) : DeriveCapabilities(true);
+  err = features != nullptr ? StoreConverted(C("feat"), features, kModeDevice) : DeriveCapabilities(true);
   if (err != 0) return err;
 
   KVOwned secure;

@@ -13,6 +13,7 @@
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/model/supported_codes.h"
+#include "station/settings/guest_network_secrets.h"
 
 namespace {
 
@@ -150,11 +151,21 @@ int32_t BaseStation::ApplyRadioSettings(KVTypeRef settings, KVTypeRef sourceRadi
 
   KVTypeRef vaps = Member(sourceRadio, "vaps");
   if (vaps == nullptr) return 0;
-  for (int32_t radio = 0; radio < stationCount; ++radio) {
-    int32_t err = SetPropertyAtPath((MakeRadioKeyPrefix(radio) + "vaps").c_str(), vaps, kModeCurrent);
-    if (err != 0) return err;
+  // A guest network without its secrets keeps the station's own.
+  KVTypeRef stationVaps = nullptr;
+  if (GetPropertyAtPath((MakeRadioKeyPrefix(station2GHz) + "vaps").c_str(), &stationVaps, kModeCurrent) != 0) {
+    stationVaps = nullptr;
   }
-  return 0;
+  KVOwned kept, guestPassword;
+  int32_t err = VapsKeepingStationSecrets(vaps, stationVaps, kept.out(), guestPassword.out());
+  for (int32_t radio = 0; radio < stationCount && err == 0; ++radio) {
+    err = SetPropertyAtPath((MakeRadioKeyPrefix(radio) + "vaps").c_str(), kept.get(), kModeCurrent);
+  }
+  // The guest network's key made again for the name the source gives it.
+  for (int32_t radio = 0; radio < stationCount && err == 0 && guestPassword.get() != nullptr; ++radio) {
+    err = SetPropertyAtPath((MakeRadioKeyPrefix(radio) + "bsGP").c_str(), guestPassword.get(), kModeCurrent);
+  }
+  return err;
 }
 
 int32_t BaseStation::ValidateRadioModes() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,12 +15,19 @@
 #include "app/controls/control_access.h"
 #include "app/password/password_request_dialog.h"
 #include "assistant/sheet/wendock_assistant.h"
+#include "core/kv/kv_array.h"
 #include "core/kv/kv_data.h"
+#include "core/kv/kv_format_builder.h"
 #include "manual/config_file/configuration_file.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "station/handle/prepare_upload.h"
+#include "station/files/config_file.h"
 #include "station/model/key_paths.h"
+#include "station/settings/wireless_keys.h"
 #include "tests/app/layout/layout_sim_fixture.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/support/station_builder.h"
 
 namespace {
 
@@ -38,28 +46,27 @@ class ImportFileSimTest : public LayoutSimTest {
   // when protect is set, after edit changed its text.
   std::string SaveFile(const std::function<void(std::string *)> &edit = nullptr, const FileEdits &edits = kRenamed,
                        bool protect = false) {
-    KVDataRef data = nullptr;
-    EXPECT_EQ(session_->GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, false,
-                                                                   UploadTime_At(1772366400, 0)),
-              0);
-    KVOwned owned(data);
+    const std::string own = Exported(*session_, false);
     BaseStationConfigWin file;
-    EXPECT_EQ(file.OpenConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)),
-                                         nullptr),
-              0);
+    EXPECT_EQ(file.OpenConfigurationData(own.data(), own.size(), nullptr), 0);
     for (auto [path, text] : edits) EXPECT_EQ(file.SetStringAtPath(path, text), 0) << path;
-    KVDataRef saved = nullptr;
-    EXPECT_EQ(file.GetHandle()->model->ExportConfigurationXML(&saved, kModeCurrent, protect,
-                                                              UploadTime_At(1772366400, 0)),
-              0);
-    KVOwned ownedSaved(saved);
-    std::string text(reinterpret_cast<const char *>(KVDataGetBytePtr(saved)),
-                     static_cast<size_t>(KVDataGetLength(saved)));
+    std::string text = Exported(file, protect);
     if (edit) edit(&text);
     const std::string path = files_.File("Imported.baseconfig");
     WriteFileText(path, text);
     file.Close();
     return path;
+  }
+  // The session's settings as the text of a configuration file.
+  static std::string Exported(BaseStationConfigWin &from, bool protect) {
+    KVDataRef data = nullptr;
+    EXPECT_EQ(from.GetHandle()->model->ExportConfigurationXML(&data, kModeCurrent, protect,
+                                                              UploadTime_At(1772366400, 0)),
+              0);
+    KVOwned owned(data);
+    if (data == nullptr) return {};
+    return std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                       static_cast<size_t>(KVDataGetLength(data)));
   }
 
   // The session's edits written; the station, restarted, read again.
@@ -70,6 +77,99 @@ class ImportFileSimTest : public LayoutSimTest {
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
   }
 
+  // Continue with no password at the next prompt for a file's password.
+  static void ContinueWithoutAPassword() {
+    ui::test::OnNextModal([](CDialog *shown) {
+      ASSERT_NE(dynamic_cast<PasswordRequestDialog *>(shown), nullptr);
+      ui::test::Click(shown->GetDlgItem(IDOK));
+    });
+  }
+  // The file imported; one that protects its passwords is opened with
+  // Continue and no password at its prompt.
+  void ImportWithoutItsPassword(const std::string &path, bool asks = true) {
+    WendockAssistant assistant;  // asks for the file's password
+    ui::test::OnNextModal([&path](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
+    if (asks) ContinueWithoutAPassword();
+    bool applied = false;
+    ASSERT_EQ(ImportConfigurationFileInto(nullptr, session_.get(), &applied), 0);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  }
+
+  // The station becomes the office station of the fixtures (two radios, a
+  // guest network with its password, RADIUS secrets), with every secret the
+  // capabilities below let it hold.
+  void ServeOfficeStation() {
+    const char *root = std::getenv("WD_SOURCE_DIR");
+    SimStore store;
+    std::string failed;
+    ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/config_station.plist", &store,
+                            &failed),
+              0)
+        << failed;
+    station_.SetStore(store);
+    const std::string features = "wiPLsbDBGstNWPA-AES-802n802aSysLmDftMStowTHOsnCSUsDb";
+    KVOwned feat(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(features.data()),
+                              static_cast<int32_t>(features.size())));
+    ASSERT_EQ(station_.SetProperty(C("feat"), feat.get()), 0);
+    for (const char *code : kTextSecrets) {
+      KVOwned text(KVStringCreateWithCString(nullptr, (std::string("station-") + code).c_str(),
+                                             kKVStringEncodingUTF8));
+      ASSERT_EQ(station_.SetProperty(CodeOf(code), text.get()), 0) << code;
+    }
+    KVOwned accounts;
+    ASSERT_EQ(KVCreateFormatted(nullptr, accounts.out(), "{users=[{name=Alice;password=station-account;}]}"), 0);
+    ASSERT_EQ(station_.SetProperty(C("usrd"), accounts.get()), 0);
+    station_.SetPassword(std::string("walnut-admin"));
+    session_->SetPassword("walnut-admin");
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+  }
+  // Every secret the station holds as read: the codes of kTextSecrets, the
+  // accounts, and each secret member of every radio and access point
+  // ("radio 1 vap 0 raCr"), with its value.
+  using Secrets = std::map<std::string, std::string>;
+  Secrets StationSecrets() {
+    Secrets secrets;
+    for (const char *code : kTextSecrets) secrets[code] = CompactXML(session_->GetValueAtPath(code, kModeDevice));
+    secrets["usrd"] = CompactXML(session_->GetValueAtPath("usrd", kModeDevice));
+    KVTypeRef wifi = session_->GetValueAtPath("WiFi", kModeDevice);
+    KVTypeRef radios = KVIsDictionary(wifi) ? KVDictionaryGetValue(wifi, KVSTR("radios")) : nullptr;
+    for (int32_t i = 0; i < KVArrayGetCount(radios); ++i) {
+      KVTypeRef radio = KVArrayGetValueAtIndex(radios, i);
+      const std::string where = "radio " + std::to_string(i);
+      AddSecretMembers(radio, where, &secrets);
+      KVTypeRef vaps = KVDictionaryGetValue(radio, KVSTR("vaps"));
+      for (int32_t j = 0; j < KVArrayGetCount(vaps); ++j) {
+        AddSecretMembers(KVArrayGetValueAtIndex(vaps, j), where + " vap " + std::to_string(j), &secrets);
+      }
+    }
+    return secrets;
+  }
+  static void AddSecretMembers(KVTypeRef entry, const std::string &where, Secrets *secrets) {
+    for (const char *member : {"raCr", "raWE", "raSe", "raS2"}) {
+      KVOwned key(KVStringCreateWithCString(nullptr, member, kKVStringEncodingUTF8));
+      KVTypeRef value = KVDictionaryGetValue(entry, key.get());
+      if (value) (*secrets)[where + " " + member] = CompactXML(value);
+    }
+  }
+
+  // The secrets held, after an import that gave the station a guest network
+  // of that name on both radios with the password it held: its key made for
+  // the name.
+  static Secrets WithGuestNetworkNamed(Secrets held, const char *name) {
+    std::vector<uint8_t> key;
+    EXPECT_TRUE(WPAKeyFromPassphrase("guest-password", name, &key, nullptr));
+    KVOwned keyData(KVDataCreate(nullptr, key.data(), static_cast<int32_t>(key.size())));
+    held["radio 1 vap 0 raWE"] = CompactXML(keyData.get());
+    for (const char *member : {"raCr", "raWE", "raSe"}) {
+      held[std::string("radio 0 vap 0 ") + member] = held[std::string("radio 1 vap 0 ") + member];
+    }
+    return held;
+  }
+
+  static constexpr const char *kTextSecrets[] = {"syPR", "snRW", "snWW", "snRL", "snWL", "snCS",
+                                                 "pePW", "fssp", "wbHP", "wbRP", "auNP"};
   TempFolder files_;
   size_t restarts_ = 0;
   size_t reads_ = 1;
@@ -146,6 +246,67 @@ TEST_F(ImportFileSimTest, AProtectedFileOpenedWithoutItsPasswordLeavesTheStation
   EXPECT_EQ(Text("pePW"), "station-ppp-pass");
   EXPECT_EQ(Int("WiFi.radios.[0].bsSM"), 7);
   EXPECT_EQ(Text("WiFi.radios.[0].bsSK"), "station-wifi-pass");
+}
+
+// The office station imports a file saved from it with other secrets and
+// another guest network name, protected, opened with Continue and no
+// password: the file's guest network name reaches the station, which keeps
+// every secret it held, none of the file's, and its administration password;
+// its guest network's key is made again for the new name, and the 5 GHz
+// radio, which takes the guest network too, takes it with its password.
+TEST_F(ImportFileSimTest, AProtectedFileOpenedWithoutItsPasswordLeavesEverySecretOfTheStation) {
+  ServeOfficeStation();
+  const Secrets held = StationSecrets();
+  ASSERT_EQ(held.at("radio 1 vap 0 raCr"), "<string>guest-password</string>");
+  ASSERT_NE(held.at("usrd").find("station-account"), std::string::npos);
+  FileEdits edits = {{"syNm", "Imported"}, {"syPW", "file-admin"}, {"WiFi.radios.[1].bsGN", "Granary Guest"},
+                     {"WiFi.radios.[1].bsGP", "file-guest-pass"}};
+  for (const char *code : kTextSecrets) edits.emplace_back(code, "file-secret");
+  const std::string path = SaveFile(nullptr, edits, true);
+
+  ImportWithoutItsPassword(path);
+  WriteAndReadBack();
+  EXPECT_EQ(Text("syNm"), "Imported");
+  EXPECT_EQ(Text("WiFi.radios.[1].bsGN"), "Granary Guest");
+  const Secrets kept = StationSecrets();
+  for (const auto &[where, value] : kept) EXPECT_EQ(value.find("file-"), std::string::npos) << where;
+  EXPECT_EQ(kept, WithGuestNetworkNamed(held, "Granary Guest"));
+}
+
+// A protected file opened with Continue and no password, saved again with
+// its passwords protected and without: neither holds a secret, for the one
+// it came from showed none, and each, imported, leaves the station every
+// secret it held.
+TEST_F(ImportFileSimTest, AFileSavedFromOneOpenedWithoutItsPasswordHoldsNoSecret) {
+  ServeOfficeStation();
+  const Secrets held = StationSecrets();
+  const std::string path = SaveFile(nullptr, {{"syNm", "Imported"}, {"syPW", "file-admin"}}, true);
+  BaseStationConfigWin *read = nullptr;
+  {
+    WendockAssistant assistant;  // asks for the file's password
+    ContinueWithoutAPassword();
+    ASSERT_EQ(ReadConfigurationFile(path, &read), 0);
+  }
+  std::unique_ptr<BaseStationConfigWin> opened(read);
+  for (bool protect : {false, true}) {
+    SCOPED_TRACE(protect ? "protected" : "not protected");
+    const std::string text = Exported(*opened, protect);
+    KVOwned configuration;
+    ASSERT_EQ(ParseConfigurationData(text.data(), text.size(), configuration.out(), nullptr), 0);
+    std::vector<std::string> secrets;
+    for (const char *key : {"syPW", "syPR", "snRW", "snWW", "snRL", "snWL", "snCS", "pePW", "fssp", "wbHP", "wbRP",
+                            "auNP", "usrd", "secureProperties"}) {
+      KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+      if (KVDictionaryContainsKey(configuration.get(), name.get())) secrets.push_back(key);
+    }
+    EXPECT_EQ(secrets, std::vector<std::string>{});
+    const std::string savedPath = files_.File(protect ? "Saved protected.baseconfig" : "Saved.baseconfig");
+    WriteFileText(savedPath, text);
+    ImportWithoutItsPassword(savedPath, false);
+    WriteAndReadBack();
+    EXPECT_EQ(Text("syNm"), "Imported");
+    EXPECT_EQ(StationSecrets(), WithGuestNetworkNamed(held, "Office Guest"));
+  }
 }
 
 // The file opens, but its radio list gives the network name as a number,

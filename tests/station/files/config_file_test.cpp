@@ -250,6 +250,56 @@ TEST(ConfigFileImport, WithoutPasswordTheProtectedPartIsIgnored) {
   EXPECT_EQ(RadioSecretsIn(Member(imported.deviceValues, "WiFi")), "");
 }
 
+// A file model holds no administration password when it was opened without
+// the password of its protected part, or saved without protection; a part
+// encrypted with an empty one no password opens. Saved protected, such a
+// model writes no protected part when it has no secret to put there, cannot
+// save the secrets it has, and with an administration password typed in is
+// protected with it. It never writes a secret it was not given.
+TEST(ConfigFileExport, ProtectingAFileModelWithoutAnAdministrationPassword) {
+  auto station = LoadConfigStation();
+  const std::string protectedFile = ExportXML(*station, kModeCurrent, true);
+  const std::string clearFile = ExportXML(*station, kModeCurrent, false);
+  struct Case {
+    const char *name;
+    const std::string &file;
+    const char *typedPassword;
+    int32_t expected;
+    bool protectedPart;
+  } cases[] = {
+      {"opened without its password", protectedFile, nullptr, 0, false},
+      {"opened without its password, a password typed", protectedFile, "typed-admin", 0, true},
+      {"saved without protection", clearFile, nullptr, kAbsentErr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseStation file;
+    ASSERT_EQ(file.ImportConfigurationData(c.file.data(), c.file.size(), true, nullptr), 0);
+    if (c.typedPassword) ASSERT_EQ(file.SetStringProperty(C("syPW"), c.typedPassword, kModeCurrent), 0);
+    KVDataRef data = nullptr;
+    ASSERT_EQ(file.ExportConfigurationXML(&data, kModeCurrent, true, kNow), c.expected);
+    KVOwned saved(data);
+    if (c.expected != 0) continue;
+    KVOwned configuration;
+    ASSERT_EQ(ParseConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)),
+                                     configuration.out(), nullptr),
+              0);
+    EXPECT_EQ(Member(configuration.get(), "secureProperties") != nullptr, c.protectedPart);
+    for (const char *code : {"syPW", "syPR", "snRW", "pePW"}) {
+      EXPECT_EQ(Member(configuration.get(), code), nullptr) << code;
+    }
+    if (!c.protectedPart) continue;
+    BaseStation reopened;
+    ASSERT_EQ(reopened.ImportConfigurationData(KVDataGetBytePtr(data), static_cast<size_t>(KVDataGetLength(data)),
+                                               true, c.typedPassword),
+              0);
+    std::string text;
+    ASSERT_EQ(reopened.GetStringProperty(C("syPW"), &text, kModeDevice), 0);
+    EXPECT_EQ(text, c.typedPassword);
+    EXPECT_FALSE(KVDictionaryContainsKey(reopened.deviceValues, KVSTR("syPR"))) << "no secret it was not given";
+  }
+}
+
 TEST(ConfigFileImport, ProductOfTheFileDescribesTheModel) {
   auto station = LoadConfigStation();
   ASSERT_EQ(station->SetIntProperty(C("syWD"), 114, kModeDevice), 0);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
 #include "station/common/station_errors.h"
 #include "station/model/base_station.h"
+#include "station/settings/wireless_keys.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/station_builder.h"
 
@@ -72,6 +74,65 @@ TEST(RadioTransfer, OnlyOneOrTwoRadios) {
   ASSERT_EQ(Transfer(*station, three.c_str()), 0);
   EXPECT_FALSE(station->HasUnsavedChanges());
   EXPECT_EQ(Transfer(*station, "<dict/>"), kBadArgumentErr);
+}
+
+// A station with a WPA2 guest network, and a source radio whose guest entry
+// gives the name, kind and secret members of each case: a secured guest
+// network without a password takes the station's, its key made for the
+// source's name; the station's RADIUS secret stays where the source holds
+// none; a source's own password, or an open guest network, is taken as it is.
+TEST(RadioTransfer, AGuestNetworkWithoutItsSecretsKeepsTheStations) {
+  const std::string station =
+      "<dict><key>radios</key><array><dict><key>phymodes</key><integer>14</integer>"
+      "<key>raNm</key><string>Office</string><key>raWM</key><integer>5</integer>"
+      "<key>vaps</key><array><dict><key>Mode</key><integer>6</integer><key>Enabled</key><true/>"
+      "<key>raNm</key><string>Office Guest</string><key>raWM</key><integer>5</integer>"
+      "<key>raCr</key><string>guest-password</string><key>raWE</key><data>c3RhdGlvbi1rZXk=</data>"
+      "<key>raSe</key><string>guest-radius</string></dict></array></dict></array></dict>";
+  struct Case {
+    const char *name;
+    int kind;
+    const char *secrets;  // the source guest entry's own
+    const char *password;  // the guest entry's afterwards; null: none
+    bool keyed;            // its key is the one of that password and the name
+  };
+  const Case cases[] = {
+      {"Office Guest", 5, "", "guest-password", true},
+      {"Granary Guest", 4, "", "guest-password", true},
+      {"Granary Guest", 5, "<key>raCr</key><string>file-guest-pass</string>", "file-guest-pass", false},
+      {"Granary Guest", 0, "", nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+    auto target = BuildStation({"wiPL", "GstN", "WPA-", "AES-"}, station);
+    const std::string source = std::string("<array><dict><key>phymodes</key><integer>14</integer>") +
+                               "<key>vaps</key><array><dict><key>Mode</key><integer>6</integer>" +
+                               "<key>Enabled</key><true/><key>raNm</key><string>" + c.name +
+                               "</string><key>raWM</key><integer>" + std::to_string(c.kind) + "</integer>" +
+                               c.secrets + "</dict></array></dict></array>";
+    ASSERT_EQ(Transfer(*target, source.c_str()), 0);
+    KVTypeRef vaps = nullptr;
+    ASSERT_EQ(target->GetPropertyAtPath("WiFi.radios.[0].vaps", &vaps, kModeCurrent), 0);
+    KVTypeRef guest = KVArrayGetValueAtIndex(vaps, 0);
+    ASSERT_TRUE(KVIsDictionary(guest));
+    EXPECT_EQ(CompactXML(KVDictionaryGetValue(guest, KVSTR("raNm"))), std::string("<string>") + c.name + "</string>");
+    EXPECT_EQ(CompactXML(KVDictionaryGetValue(guest, KVSTR("raSe"))), "<string>guest-radius</string>");
+    KVTypeRef password = KVDictionaryGetValue(guest, KVSTR("raCr"));
+    KVTypeRef key = KVDictionaryGetValue(guest, KVSTR("raWE"));
+    if (c.password == nullptr) {
+      EXPECT_EQ(password, nullptr);
+    } else {
+      EXPECT_EQ(CompactXML(password), std::string("<string>") + c.password + "</string>");
+    }
+    if (!c.keyed) {
+      EXPECT_EQ(key, nullptr) << "no key but the source's own";
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WPAKeyFromPassphrase(c.password, c.name, &bytes, nullptr));
+    KVOwned expected(KVDataCreate(nullptr, bytes.data(), static_cast<int32_t>(bytes.size())));
+    EXPECT_EQ(CompactXML(key), CompactXML(expected.get()));
+  }
 }
 
 TEST(RadioTransfer, MulticastRateConversion) {
