@@ -25,5 +25,9 @@ class BaseStation;
 //   station has it rebuilt from the settings too. A profile holds codes flat
 //   or in a WiFi of its own, with radios and access points like the above.
 // Values of an imported or opened file stand in the same places once read.
+// Where no setting shows a text (access points other than the guest network,
+// the guest network's other members, profiles), the user could not correct
+// it: there a text the station keeps as read (anywhere, for this code) is
+// no refusal, since the write only gives it back; a new one is.
 // 0, or Catalog_AddProblemRecord's error.
 int32_t Catalog_CheckTextCharacters(BaseStation &station, uint32_t code, size_t *count, ProblemRecord **array);

@@ -57,7 +57,15 @@ KVTypeRef RefusedText(const PropertyDescriptor &descriptor, bool topLevel) {
   return KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8);
 }
 
-enum class Place { kOwn, kFlatRadio, kGuestNetwork, kOtherAccessPoint, kProfile, kProfileGuestNetwork };
+enum class Place {
+  kOwn,
+  kFlatRadio,
+  kGuestNetwork,
+  kOtherAccessPoint,
+  kProfile,
+  kProfileGuestNetwork,
+  kRestoreProfile,
+};
 
 const std::pair<Place, const char *> kPlaces[] = {
     {Place::kOwn, "top level or radio"},
@@ -66,6 +74,7 @@ const std::pair<Place, const char *> kPlaces[] = {
     {Place::kOtherAccessPoint, "other access point"},
     {Place::kProfile, "inactive profile"},
     {Place::kProfileGuestNetwork, "inactive profile's guest network"},
+    {Place::kRestoreProfile, "restore profile of a station that does not rebuild it"},
 };
 
 enum class Arrival { kRead, kOpened, kImported };
@@ -92,8 +101,22 @@ std::string PathAt(Place place, const std::string &code) {
     case Place::kOtherAccessPoint: return radio ? "WiFi.radios.[1].vaps.[1]." + code : "";
     case Place::kProfile: return radio ? "Prof.profiles.[1].WiFi.radios.[1]." + code : "Prof.profiles.[1]." + code;
     case Place::kProfileGuestNetwork: return radio ? "Prof.profiles.[1].WiFi.radios.[1].vaps.[0]." + code : "";
+    case Place::kRestoreProfile:
+      return radio ? "Prof.restoreProfile.WiFi.radios.[1]." + code : "Prof.restoreProfile." + code;
   }
   return "";
+}
+
+// Whether a setting of the program shows the code's text at the place, so
+// that the user can correct it there: the station's own settings, and the
+// guest network's name and password.
+bool SettingShows(Place place, const std::string &code) {
+  switch (place) {
+    case Place::kOwn:
+    case Place::kFlatRadio: return true;
+    case Place::kGuestNetwork: return code == "raNm" || code == "raCr";
+    default: return false;
+  }
 }
 
 // Where the passphrase goes through its setter, whose key derivation
@@ -108,7 +131,7 @@ bool SetsPassphrase(Place place, Arrival arrival) {
 bool Arrives(Place place, Arrival arrival, const PropertyDescriptor &row) {
   if (row.code == KeyPathGetCode("raCr") && SetsPassphrase(place, arrival)) return false;
   if (arrival != Arrival::kImported) return true;
-  if (place == Place::kProfile || place == Place::kProfileGuestNetwork) return false;
+  if (place == Place::kProfile || place == Place::kProfileGuestNetwork || place == Place::kRestoreProfile) return false;
   return (row.attributes & kPropertyNotImportable) == 0;
 }
 
@@ -147,7 +170,9 @@ KVTypeRef CleanSettings() {
       "<dict><key>name</key><string>Home</string></dict>"
       "<dict><key>name</key><string>Away</string><key>WiFi</key><dict><key>radios</key><array><dict/>"
       "<dict><key>vaps</key><array><dict><key>Mode</key><integer>6</integer></dict></array></dict>"
-      "</array></dict></dict></array></dict>"));
+      "</array></dict></dict></array>"
+      "<key>restoreProfile</key><dict><key>name</key><string>restoreProfile</string>"
+      "<key>WiFi</key><dict><key>radios</key><array><dict/><dict/></array></dict></dict></dict>"));
   bool made = KVSetValueAtKeyPath(settings, "feat", allFeatures.get()) == 0 &&
               KVSetValueAtKeyPath(settings, "hw01", withModem.get()) == 0 &&
               KVSetValueAtKeyPath(settings, "raMA", KVSTR("02:00:00:AB:CD:EF")) == 0 &&
@@ -171,20 +196,23 @@ void WithoutRadioList(KVTypeRef settings) {
 }
 
 // The clean settings with the refused text of every code that can stand at
-// the place (only holds, when given, the code holds); *expected gets the
-// problem keys ("bsGN.E") that must follow the arrival.
+// the place (only holds, when given, the code holds; without shownToo, only
+// where no setting shows it); *expected gets the
+// problem keys ("bsGN.E") that must follow the arrival: every text an import
+// brings, and of the texts the station or the file keeps those a setting
+// shows. (Kept where no setting shows them, they go back as they came.)
 KVTypeRef SettingsWithTexts(Place place, Arrival arrival, std::set<std::string> *expected,
-                            const char *only = nullptr) {
+                            const char *only = nullptr, bool shownToo = true) {
   KVTypeRef settings = CleanSettings();
   if (place == Place::kFlatRadio) WithoutRadioList(settings);
   for (const PropertyDescriptor *row : TextCodes()) {
     std::string code = PropertyCodeToString(row->code);
     std::string path = PathAt(place, code);
-    if (path.empty() || (only != nullptr && code != only)) continue;
+    if (path.empty() || (only != nullptr && code != only) || (!shownToo && SettingShows(place, code))) continue;
     if (only == nullptr && !Arrives(place, arrival, *row)) continue;
     KVOwned text(RefusedText(*row, path == code));
     EXPECT_EQ(KVSetValueAtKeyPath(settings, path.c_str(), text.get()), 0) << path;
-    expected->insert(ReportedCode(place, code) + ".E");
+    if (arrival == Arrival::kImported || SettingShows(place, code)) expected->insert(ReportedCode(place, code) + ".E");
   }
   return settings;
 }
@@ -299,6 +327,68 @@ TEST_F(TextCharactersSim, ControlCharactersAreRefusedAtEveryPlace) {
       std::set<std::string> problems;
       EXPECT_EQ(Validated(session, &problems), expected.empty());
       for (const std::string &key : expected) EXPECT_EQ(problems.count(key), 1u) << key;
+    }
+  }
+}
+
+// The bytes of a text, or of data (the wire form of a text).
+std::string BytesOf(KVTypeRef value) {
+  if (KVIsData(value)) {
+    return std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(value)),
+                       static_cast<size_t>(KVDataGetLength(value)));
+  }
+  const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
+  return text != nullptr ? text : "<no text>";
+}
+
+// The value at a key path of settings ("WiFi.radios.[1].raSe"), borrowed;
+// null when missing.
+KVTypeRef ValueAt(KVTypeRef settings, const std::string &path) {
+  KVTypeRef value = nullptr;
+  return GetValueAtSubPath(settings, path, &value) == 0 ? value : nullptr;
+}
+
+// The same among the values a model read from the station.
+KVTypeRef ReadValueAt(BaseStation *model, const std::string &path) {
+  size_t dot = path.find('.');
+  KVTypeRef top = nullptr;
+  if (model->GetProperty(KeyPathGetCode(path.substr(0, dot).c_str()), &top, kModeDevice) != 0) return nullptr;
+  return ValueAt(top, path.substr(dot + 1));
+}
+
+// A station that keeps such texts where no setting of the program shows them
+// (and so where the user could not correct them) can still be updated: an
+// edit elsewhere is written, and the station keeps those texts as they were,
+// read back from it.
+TEST_F(TextCharactersSim, TextsTheStationKeepsWhereNoSettingShowsThemGoBackAsTheyWere) {
+  size_t restarts = 0;
+  for (auto [place, where] : kPlaces) {
+    std::vector<std::string> paths;
+    std::set<std::string> expected;
+    KVOwned settings(SettingsWithTexts(place, Arrival::kRead, &expected, nullptr, false));
+    for (const PropertyDescriptor *row : TextCodes()) {
+      std::string code = PropertyCodeToString(row->code);
+      if (!PathAt(place, code).empty() && !SettingShows(place, code)) paths.push_back(PathAt(place, code));
+    }
+    if (paths.empty()) continue;
+    SCOPED_TRACE(where);
+    BaseStationConfigWin session;
+    ASSERT_EQ(Arrive(Arrival::kRead, settings.get(), &session), 0);
+    ASSERT_EQ(session.SetString(KeyPathGetCode("syNm"), "Attic"), 0);
+    std::set<std::string> problems;
+    EXPECT_TRUE(Validated(session, &problems));
+    EXPECT_EQ(problems, std::set<std::string>{});
+    ASSERT_EQ(BaseStationHandle_WriteSettings(session.GetHandle()), 0);
+    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
+    std::string name;
+    EXPECT_EQ(session.GetString(KeyPathGetCode("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, "Attic");
+    BaseStation *model = BaseStationHandle_GetBaseStation(session.GetHandle());
+    for (const std::string &path : paths) {
+      KVTypeRef kept = ReadValueAt(model, path);
+      ASSERT_NE(kept, nullptr) << path;
+      EXPECT_EQ(BytesOf(kept), BytesOf(ValueAt(settings.get(), path))) << path;
     }
   }
 }
