@@ -109,21 +109,24 @@ std::string PathAt(Place place, const std::string &code) {
 
 // Whether a setting of the program shows the code's text at the place, so
 // that the user can correct it there: the station's own settings, and the
-// guest network's name and password.
+// guest network's name and password. (The flat radio of the clean settings
+// has no security, so no setting shows its passphrase;
+// StationWithoutRadioListIsReadWhateverItsPassphrase shows one.)
 bool SettingShows(Place place, const std::string &code) {
   switch (place) {
-    case Place::kOwn:
-    case Place::kFlatRadio: return true;
+    case Place::kOwn: return true;
+    case Place::kFlatRadio: return code != "raCr";
     case Place::kGuestNetwork: return code == "raNm" || code == "raCr";
     default: return false;
   }
 }
 
-// Where the passphrase goes through its setter, whose key derivation
-// refuses the text before any validation: flat radio settings, and a
-// radio's settings imported into an open station (PassphraseSetterRefuses).
+// Where an import sets the passphrase through its setter, whose key
+// derivation refuses the text before any validation: the radio settings an
+// import brings into an open station (PassphraseSetterRefuses). A read or
+// an opened file keeps the passphrase as it came.
 bool SetsPassphrase(Place place, Arrival arrival) {
-  return place == Place::kFlatRadio || (place == Place::kOwn && arrival == Arrival::kImported);
+  return arrival == Arrival::kImported && (place == Place::kFlatRadio || place == Place::kOwn);
 }
 
 // Whether the text at the place reaches the settings: an import carries
@@ -363,6 +366,8 @@ KVTypeRef ReadValueAt(BaseStation *model, const std::string &path) {
 TEST_F(TextCharactersSim, TextsTheStationKeepsWhereNoSettingShowsThemGoBackAsTheyWere) {
   size_t restarts = 0;
   for (auto [place, where] : kPlaces) {
+    // The station's own settings: StationWithoutRadioListIsReadWhateverItsPassphrase.
+    if (place == Place::kOwn || place == Place::kFlatRadio) continue;
     std::vector<std::string> paths;
     std::set<std::string> expected;
     KVOwned settings(SettingsWithTexts(place, Arrival::kRead, &expected, nullptr, false));
@@ -393,8 +398,64 @@ TEST_F(TextCharactersSim, TextsTheStationKeepsWhereNoSettingShowsThemGoBackAsThe
   }
 }
 
-// Where the passphrase goes through its setter, the read, the opening or the
-// import stops at it, as at a passphrase too short for a key.
+// A station without a radio list whose WPA passphrase gives no key (a
+// control character, a letter outside ASCII, too short) is read with the
+// passphrase and key it keeps. A passphrase a setting refuses is shown
+// there and corrected; one it takes stays as the station keeps it when
+// another setting is updated. Each read back from the station.
+TEST_F(TextCharactersSim, StationWithoutRadioListIsReadWhateverItsPassphrase) {
+  struct Case {
+    const char *passphrase;
+    bool refused;
+  };
+  const Case cases[] = {{"guest\r\nradius", true}, {"P\xC3\xA4sswort-123", false}, {"short7!", false}};
+  const std::string key = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10"
+                          "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x20";
+  size_t restarts = 0;
+  for (const Case &one : cases) {
+    SCOPED_TRACE(one.passphrase);
+    KVOwned settings(CleanSettings());
+    WithoutRadioList(settings.get());
+    KVOwned wpa2(Number(5));
+    KVOwned keyData(KVDataCreate(nullptr, key.data(), static_cast<int32_t>(key.size())));
+    KVOwned passphrase(KVDataCreate(nullptr, one.passphrase, static_cast<int32_t>(strlen(one.passphrase))));
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "raNm", KVSTR("Office")), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "raWM", wpa2.get()), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "raEA", kKVBooleanFalse), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "raWE", keyData.get()), 0);
+    ASSERT_EQ(KVSetValueAtKeyPath(settings.get(), "raCr", passphrase.get()), 0);
+
+    BaseStationConfigWin session;
+    ASSERT_EQ(Arrive(Arrival::kRead, settings.get(), &session), 0);
+    BaseStation *model = BaseStationHandle_GetBaseStation(session.GetHandle());
+    EXPECT_EQ(BytesOf(ReadValueAt(model, "WiFi.radios.[0].raWE")), key);
+    std::string shown;
+    EXPECT_EQ(session.GetStringAtPath("WiFi.radios.[0].bsSK", &shown), 0);
+    EXPECT_EQ(shown, one.passphrase);
+    std::set<std::string> problems;
+    EXPECT_EQ(Validated(session, &problems), !one.refused);
+    EXPECT_EQ(problems.count("bsSK.E"), one.refused ? 1u : 0u);
+
+    std::string kept = one.passphrase;
+    if (one.refused) {
+      kept = "meadow-pass";
+      ASSERT_EQ(session.SetStringAtPath("WiFi.radios.[*].bsSK", kept.c_str()), 0);
+    }
+    ASSERT_EQ(session.SetString(KeyPathGetCode("syNm"), "Attic"), 0);
+    EXPECT_TRUE(Validated(session, &problems));
+    ASSERT_EQ(BaseStationHandle_WriteSettings(session.GetHandle()), 0);
+    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
+    std::string name;
+    EXPECT_EQ(session.GetString(KeyPathGetCode("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, "Attic");
+    EXPECT_EQ(session.GetStringAtPath("WiFi.radios.[0].bsSK", &shown, kModeDevice), 0);
+    EXPECT_EQ(shown, kept);
+  }
+}
+
+// Where an import sets the passphrase through its setter, the import stops
+// at it, as at a passphrase too short for a key.
 TEST_F(TextCharactersSim, PassphraseSetterRefuses) {
   for (auto [place, where] : kPlaces) {
     for (auto [arrival, how] : kArrivals) {
