@@ -6,6 +6,8 @@
 // std::unordered_map, which meets the same cache misses as the tables
 // outgrow the caches. steps_per_key counts the nodes and index slots the
 // dictionaries looked at and the objects they hashed.
+// BM_ReadNestedDictionaryKeys reads KVB0 dictionaries whose keys are
+// dictionaries, nested (pairs of each, levels).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -58,6 +60,29 @@ void BM_ReadKVB0(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_ReadKVB0)->Apply(KeyCounts);
+
+// Dictionaries whose keys are dictionaries (pairs x levels): the time of a
+// whole read, and steps per byte.
+void BM_ReadNestedDictionaryKeys(benchmark::State &state) {
+  std::vector<uint8_t> bytes =
+      NestedDictionaryKeysKVB0(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  uint64_t steps = KVLDictionaryStepsTaken();
+  for (auto _ : state) {
+    KVTypeRef object = nullptr;
+    if (KVBinaryRead(nullptr, bytes.data(), bytes.size(), &object) != 0) state.SkipWithError("unread");
+    KVRelease(object);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["steps_per_byte"] = static_cast<double>(KVLDictionaryStepsTaken() - steps) /
+                                     static_cast<double>(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadNestedDictionaryKeys)
+    ->Args({8, 5})
+    ->Args({8, 6})
+    ->Args({31, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ParseConfigurationFile(benchmark::State &state) {
   std::string xml = LargePlistXML(CountedKeys(static_cast<int32_t>(state.range(0))), kConfigHeaderKey);

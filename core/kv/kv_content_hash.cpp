@@ -21,9 +21,9 @@ uint64_t ArrayHash(const KVArray *array, int32_t depth, uint64_t *visited) {
 
 // Independent of the enumeration order, which differs between equal
 // dictionaries of different bucket counts. A key counts with the hash an
-// index keeps for it (taken from the index when there is one), so a key
-// nested in keys is hashed once, when it joins its dictionary, not again for
-// each key around it.
+// index keeps for it (taken from the index when there is one, from the node
+// for an array or dictionary key), so a key nested in keys is hashed once,
+// when it joins its dictionary, not again for each key around it.
 uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth, uint64_t *visited) {
   uint64_t hash = HashWords(kKVDictionaryTypeID, static_cast<uint64_t>(dictionary->count));
   if (dictionary->index != nullptr) {
@@ -35,7 +35,9 @@ uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth, uint64_t 
   }
   for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
     for (const KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-      auto keyHash = static_cast<uint32_t>(ContentHash(node->key, 0, visited));
+      uint32_t keyHash = KVLHashesKeyContents(dictionary, node->key)
+                             ? node->contentHash
+                             : static_cast<uint32_t>(ContentHash(node->key, 0, visited));
       hash += HashWords(keyHash, ContentHash(node->value, depth + 1, visited));
     }
   }

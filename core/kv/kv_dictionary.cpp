@@ -68,12 +68,26 @@ thread_local uint64_t stepsTaken = 0;
 constexpr int32_t kIndexedFrom = 32;
 constexpr uint32_t kFirstIndexSlots = 128;
 
+// What a node of the key holds to compare before the keys themselves.
+struct KeyHashes {
+  uint32_t hash;         // the key callback's
+  uint32_t contentHash;  // where KVLHashesKeyContents holds, else 0
+};
+
+KeyHashes HashesOfKey(const KVDictionary *dictionary, KVTypeRef key) {
+  return {HashOfKey(dictionary, key), KVLHashesKeyContents(dictionary, key) ? KVLContentHash(key) : 0};
+}
+
+KeyHashes HashesOfNode(const KVDictionaryNode *node) {
+  return {node->hash, node->contentHash};
+}
+
 // The index's hash of a key: of its contents when the keys compare with
 // KVEqual, else of the key callback's hash, keyed either way.
-uint32_t IndexHashOfKey(const KVDictionary *dictionary, KVTypeRef key) {
+uint32_t IndexHashOfKey(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
+  if (KVLHashesKeyContents(dictionary, key)) return hashes.contentHash;
   if (dictionary->keyCallbacks.equal == KVEqual) return KVLContentHash(key);
-  uint32_t hash = HashOfKey(dictionary, key);
-  return static_cast<uint32_t>(KeyedHash64(&hash, sizeof hash));
+  return static_cast<uint32_t>(KeyedHash64(&hashes.hash, sizeof hashes.hash));
 }
 
 // Where a key is in the index: its node and slot, or a null node and the free
@@ -94,18 +108,27 @@ IndexPlace FindInIndex(const KVDictionary *dictionary, KVTypeRef key, uint32_t i
   }
 }
 
-KVDictionaryNode *FindInChain(const KVDictionary *dictionary, KVTypeRef key, uint32_t hash) {
-  for (KVDictionaryNode *node = dictionary->buckets[BucketOf(dictionary, hash)]; node != nullptr;
+KVDictionaryNode *FindInChain(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
+  for (KVDictionaryNode *node = dictionary->buckets[BucketOf(dictionary, hashes.hash)]; node != nullptr;
        node = node->next) {
     ++stepsTaken;
-    if (node->key == key || (node->hash == hash && KeysEqual(dictionary, key, node->key))) return node;
+    if (node->key == key || (node->hash == hashes.hash && node->contentHash == hashes.contentHash &&
+                             KeysEqual(dictionary, key, node->key))) {
+      return node;
+    }
   }
   return nullptr;
 }
 
+KVDictionaryNode *FindNode(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
+  if (dictionary->index != nullptr) {
+    return FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key, hashes)).node;
+  }
+  return FindInChain(dictionary, key, hashes);
+}
+
 KVDictionaryNode *FindNode(const KVDictionary *dictionary, KVTypeRef key) {
-  if (dictionary->index != nullptr) return FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key)).node;
-  return FindInChain(dictionary, key, HashOfKey(dictionary, key));
+  return FindNode(dictionary, key, HashesOfKey(dictionary, key));
 }
 
 void PutInIndex(KVDictionarySlot *index, uint32_t mask, KVDictionaryNode *node, uint32_t indexHash) {
@@ -244,7 +267,7 @@ int32_t Reindex(KVDictionary *dictionary, uint32_t slotCount) {
     }
   } else {
     ForEachNode(dictionary, [&](KVDictionaryNode *node) {
-      PutInIndex(index, mask, node, IndexHashOfKey(dictionary, node->key));
+      PutInIndex(index, mask, node, IndexHashOfKey(dictionary, node->key, HashesOfNode(node)));
     });
   }
   free(dictionary->index);
@@ -278,11 +301,11 @@ int32_t MakeRoomForPair(KVDictionary *dictionary) {
 // only; a repeated key keeps its first key object and lets go of the new
 // reference).
 int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool retain) {
-  uint32_t hash = HashOfKey(dictionary, key);
+  KeyHashes hashes = HashesOfKey(dictionary, key);
   bool indexed = dictionary->index != nullptr;
-  uint32_t indexHash = indexed ? IndexHashOfKey(dictionary, key) : 0;
+  uint32_t indexHash = indexed ? IndexHashOfKey(dictionary, key, hashes) : 0;
   KVDictionaryNode *node =
-      indexed ? FindInIndex(dictionary, key, indexHash).node : FindInChain(dictionary, key, hash);
+      indexed ? FindInIndex(dictionary, key, indexHash).node : FindInChain(dictionary, key, hashes);
   bool replacing = node != nullptr;
   if (!replacing) {
     if (dictionary->count == INT32_MAX) return kOverflowErr;
@@ -292,11 +315,12 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
     if (node == nullptr) return kNoMemoryErr;
     node->key = key;
     node->value = nullptr;
-    node->hash = hash;
+    node->hash = hashes.hash;
+    node->contentHash = hashes.contentHash;
     AppendToChain(dictionary, node);
     if (dictionary->index != nullptr) {
       PutInIndex(dictionary->index, dictionary->indexMask, node,
-                 indexed ? indexHash : IndexHashOfKey(dictionary, key));
+                 indexed ? indexHash : IndexHashOfKey(dictionary, key, hashes));
     }
     if (retain && dictionary->keyCallbacks.retain != nullptr) dictionary->keyCallbacks.retain(nullptr, key);
     dictionary->count += 1;
@@ -315,12 +339,13 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
 // Takes the node of key out of the chains and the index; null when missing.
 KVDictionaryNode *TakeNode(KVDictionary *dictionary, KVTypeRef key) {
   KVDictionaryNode *node = nullptr;
+  KeyHashes hashes = HashesOfKey(dictionary, key);
   if (dictionary->index != nullptr) {
-    IndexPlace place = FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key));
+    IndexPlace place = FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key, hashes));
     node = place.node;
     if (node != nullptr) TakeFromIndex(dictionary, place.slot);
   } else {
-    node = FindInChain(dictionary, key, HashOfKey(dictionary, key));
+    node = FindInChain(dictionary, key, hashes);
   }
   if (node != nullptr) UnlinkFromChain(dictionary, node);
   return node;
@@ -535,10 +560,15 @@ bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
     return false;
   }
   auto valueEqual = a->valueCallbacks.equal;
+  // Keys compare alike in both: each node's hashes serve for b too, the
+  // callback's where both have the same.
+  bool sameKeyHash = a->keyCallbacks.hash == b->keyCallbacks.hash;
   bool equal = true;
   ForEachNode(a, [&](KVDictionaryNode *node) {
     if (!equal) return;
-    KVDictionaryNode *other = FindNode(b, node->key);
+    KeyHashes hashes = HashesOfNode(node);
+    if (!sameKeyHash) hashes.hash = HashOfKey(b, node->key);
+    KVDictionaryNode *other = FindNode(b, node->key, hashes);
     // Without an equal callback only the same values are equal.
     equal = other != nullptr &&
             (node->value == other->value || (valueEqual != nullptr && valueEqual(node->value, other->value)));

@@ -49,6 +49,9 @@ struct KVDictionaryNode {
   KVTypeRef key;
   KVTypeRef value;
   uint32_t hash;  // of key (picks the bucket), compared before the keys
+  // KVLContentHash of key where KVLHashesKeyContents holds, else 0; compared
+  // after hash, before the keys.
+  uint32_t contentHash;
 };
 
 // A slot of a dictionary's index: a node and its key's keyed hash, so that a
@@ -108,6 +111,16 @@ inline bool KVLIsValid(KVTypeRef object) {
 // KVGetTypeID for the core's own loops.
 inline KVTypeID KVLTypeOf(KVTypeRef object) {
   return KVLIsValid(object) ? static_cast<const KVObjectHeader *>(object)->typeID : kKVInvalidTypeID;
+}
+
+// Whether a dictionary keeps the content hash of key in its node: an array
+// or a dictionary compared with KVEqual. Their class hash is their count, so
+// such keys share chains, and without it every lookup among them would
+// compare them deeply, and so their keys one level down, and so on.
+inline bool KVLHashesKeyContents(const KVDictionary *dictionary, KVTypeRef key) {
+  if (dictionary->keyCallbacks.equal != KVEqual) return false;
+  KVTypeID typeID = KVLTypeOf(key);
+  return typeID == kKVArrayTypeID || typeID == kKVDictionaryTypeID;
 }
 
 // The bytes right after an object's layout, where an object made in one

@@ -198,6 +198,10 @@ int32_t SetWirelessPassword(BaseStation &station, const char *keyPath, KVTypeRef
   // Without a key both the old key and the passphrase go, so that the two
   // never disagree.
   bool made = !password.empty() && station.MakeWirelessKey(keyPath, password.c_str(), kind, &key);
+  // A value as read (from the station or a file) stays as it was, with the
+  // key read beside it, when it gives no key: the read goes on, and the
+  // validators show it where the user corrects it.
+  if (!made && !password.empty() && mode == kModeDevice) return SetStoredText(station, credentialPath, password, mode);
   if (!made) key.clear();
   err = SetWEPKeyBytes(station, keyPath, key, mode);
   if (err != 0) return err;

@@ -12,7 +12,7 @@
 #include "station/model/base_station.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/validation/validation_support.h"
+#include "station/validation/text_characters.h"
 
 namespace {
 
@@ -25,26 +25,6 @@ bool IsPerRadioValidatedCode(uint32_t code) {
 // Per-radio values that are not validated one radio at a time.
 bool IsSkippedCode(uint32_t code) {
   return code == C("raLC") || code == C("raLF") || code == C("raPx") || code == C("raTr");
-}
-
-// A control character (C0 or DEL) that the text may not hold.
-bool HoldsRefusedControl(const std::string &text, bool lineBreaksAllowed) {
-  for (unsigned char c : text) {
-    if (lineBreaksAllowed && (c == '\t' || c == '\n' || c == '\r')) continue;
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
-// Text values, secrets included, reach the station and WLAN profiles: one
-// with a control character is invalid (gErE, shown with the field's label).
-int32_t CheckTextCharacters(BaseStation &station, const char *keyPath, const PropertyDescriptor &descriptor,
-                            size_t *count, ProblemRecord **array) {
-  if (descriptor.valueType != WCPValueType::String || (descriptor.flags & kPropertyReadOnly) != 0) return 0;
-  std::string text;
-  if (ReadPathString(station, keyPath, &text) != 0) return 0;
-  if (!HoldsRefusedControl(text, (descriptor.attributes & kPropertyLineBreaksAllowed) != 0)) return 0;
-  return Catalog_AddProblemRecord(count, array, descriptor.code, ProblemCode::gErE);
 }
 
 }  // namespace
@@ -80,8 +60,6 @@ int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *
   if (keyPath == nullptr || count == nullptr || array == nullptr) return kBadArgumentErr;
   const PropertyDescriptor *descriptor = nullptr;
   if (Catalog_GetDescriptor(KeyPathGetCode(keyPath), &descriptor) != 0) return kBadArgumentErr;
-  int32_t err = CheckTextCharacters(station, keyPath, *descriptor, count, array);
-  if (err != 0) return err;
   CatalogValidator validator = Catalog_GetValidator(descriptor->validator);
   if (validator == nullptr) return 0;
   return validator(station, keyPath, count, array);
@@ -89,6 +67,8 @@ int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *
 
 int32_t Catalog_ValidateCode(BaseStation &station, uint32_t code, size_t *count, ProblemRecord **array) {
   if (count == nullptr || array == nullptr) return kBadArgumentErr;
+  int32_t err = Catalog_CheckTextCharacters(station, code, count, array);
+  if (err != 0) return err;
   if (IsPerRadioValidatedCode(code)) {
     bool only2GHz = code == C("wdLs") || code == C("bsWM");
     int32_t radios = station.GetRadioCount();

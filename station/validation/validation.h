@@ -108,17 +108,17 @@ typedef int32_t (*CatalogValidator)(BaseStation &station, const char *keyPath, s
 inline constexpr size_t kValidatorCount = static_cast<size_t>(ValidatorId::bsGD) + 1;
 CatalogValidator Catalog_GetValidator(ValidatorId id);
 
-// Runs the validator of the code of the key path's last component, after the
-// check every writable text gets (a control character is gErE, unless the
-// descriptor allows line breaks and tabs): kBadArgumentErr for an unknown code
-// (or a null argument), 0 when the descriptor names none, otherwise the
-// validator's result.
+// Runs the validator of the code of the key path's last component:
+// kBadArgumentErr for an unknown code (or a null argument), 0 when the
+// descriptor names none, otherwise the validator's result.
 int32_t Catalog_RunValidator(BaseStation &station, const char *keyPath, size_t *count, ProblemRecord **array);
 
-// Validates a code: per-radio codes (and acTa, bsWM) once per radio with the
-// radio's key path, wdLs and bsWM only for the 2.4 GHz radio, the first
-// non-zero result ending the loop; raLC, raLF, raPx and raTr not at all; any
-// other code (bsRM included) once with its four characters as key path.
+// Validates a code: first the check of its texts wherever they stand
+// (Catalog_CheckTextCharacters), then its validator: per-radio codes (and
+// acTa, bsWM) once per radio with the radio's key path, wdLs and bsWM only
+// for the 2.4 GHz radio, the first non-zero result ending the loop; raLC,
+// raLF, raPx and raTr not at all; any other code (bsRM included) once with
+// its four characters as key path.
 int32_t Catalog_ValidateCode(BaseStation &station, uint32_t code, size_t *count, ProblemRecord **array);
 
 // For family 2 (AF_INET) only; other families pass. Addresses in host byte

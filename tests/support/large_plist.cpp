@@ -136,3 +136,40 @@ std::vector<uint8_t> NestedKeysKVB0(int32_t levels, int32_t elements) {
   }
   return WrittenKVB0(key.get());
 }
+
+namespace {
+
+// Written byte by byte: built as objects, the tree would cost what reading
+// it costs.
+void AppendNestedDictionary(std::vector<uint8_t> *bytes, int32_t pairs, int32_t level, int32_t variant) {
+  constexpr uint8_t kDictionary = 0xD0;
+  constexpr uint8_t kString = 0x70;
+  constexpr uint8_t kOneByteInteger = 0x10;
+  constexpr uint8_t kTrue = 0x09;
+  constexpr uint8_t kEnd = 0x00;
+  bytes->push_back(kDictionary);
+  for (int32_t pair = 0; pair < pairs; ++pair) {
+    bool last = pair == pairs - 1;
+    if (level == 1) {
+      std::string key = "k" + std::to_string(pair);
+      bytes->push_back(kString);
+      bytes->insert(bytes->end(), key.begin(), key.end());
+      bytes->push_back(0);
+      bytes->push_back(kOneByteInteger);
+      bytes->push_back(static_cast<uint8_t>(last ? variant : 0));
+    } else {
+      AppendNestedDictionary(bytes, pairs, level - 1, last ? pairs - 1 + variant : pair);
+      bytes->push_back(kTrue);
+    }
+  }
+  bytes->push_back(kEnd);
+}
+
+}  // namespace
+
+std::vector<uint8_t> NestedDictionaryKeysKVB0(int32_t pairs, int32_t levels) {
+  std::vector<uint8_t> bytes{'K', 'V', 'B', '0'};
+  AppendNestedDictionary(&bytes, pairs, levels, 0);
+  bytes.insert(bytes.end(), {'E', 'N', 'D', '!'});
+  return bytes;
+}

@@ -23,3 +23,9 @@ std::vector<uint8_t> LargePlistKVB0(const std::vector<std::string> &keys);
 // 32 pairs whose first key is the dictionary of the level below; the
 // innermost key is an array of elements small integers.
 std::vector<uint8_t> NestedKeysKVB0(int32_t levels, int32_t elements);
+// KVB0 bytes of a dictionary of pairs pairs whose keys are dictionaries of
+// the level below, levels deep (pairs^(levels-1) innermost ones, of text keys
+// and small numbers). Keys side by side differ only in their last pair, so
+// the keys of one dictionary are alike nearly all through: of one count, and
+// equal but for one value deep inside.
+std::vector<uint8_t> NestedDictionaryKeysKVB0(int32_t pairs, int32_t levels);

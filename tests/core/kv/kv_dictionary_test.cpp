@@ -456,7 +456,8 @@ TEST(KVDictionary, EqualKeysOfEveryClassFindTheirPair) {
 // Dictionaries used as keys find their pair through equal ones: one of 40
 // pairs through one filled in another order into other buckets, and one
 // that keeps its index with 31 pairs left through one that never had an
-// index; and the reverse.
+// index; and the reverse; in an outer dictionary without an index and with
+// one.
 TEST(KVDictionary, DictionaryKeysWithAndWithoutAnIndexFindEachOther) {
   auto fill = [](KVTypeRef dictionary, int32_t first, int32_t last, bool backwards) {
     for (int32_t i = first; i <= last; ++i) {
@@ -485,6 +486,7 @@ TEST(KVDictionary, DictionaryKeysWithAndWithoutAnIndexFindEachOther) {
     for (auto [key, other] : {std::pair{stored, probe}, std::pair{probe, stored}}) {
       KVOwned outer(MakeStandard(0));
       ASSERT_EQ(KVDictionarySetValue(outer.get(), key, kKVBooleanTrue), kNoErr);
+      EXPECT_EQ(KVDictionaryGetValue(outer.get(), other), kKVBooleanTrue);  // before the outer index
       for (int32_t i = 0; i < 40; ++i) {  // enough to give the outer dictionary an index
         int64_t number = i;
         KVOwned filler(KVNumberCreate(nullptr, kKVNumberSInt64Type, &number));

@@ -34,10 +34,16 @@ std::vector<std::string> SameHash() {
   return SameHashKeys(12);
 }
 
+using ReadFunction = int32_t (*)(const std::vector<uint8_t> &bytes, KVTypeRef *outObject);
+
+int32_t ReadKVB0(const std::vector<uint8_t> &bytes, KVTypeRef *outObject) {
+  return KVBinaryRead(nullptr, bytes.data(), bytes.size(), outObject);
+}
+
 struct Reader {
   const char *what;
   std::vector<uint8_t> (*write)(const std::vector<std::string> &keys);
-  int32_t (*read)(const std::vector<uint8_t> &bytes, KVTypeRef *outObject);
+  ReadFunction read;
 };
 
 const Reader kReaders[] = {
@@ -49,30 +55,49 @@ const Reader kReaders[] = {
      [](const std::vector<uint8_t> &bytes, KVTypeRef *outObject) {
        return KVLXMLReadBytes(nullptr, bytes.data(), bytes.size(), outObject);
      }},
-    {"KVB0", LargePlistKVB0,
-     [](const std::vector<uint8_t> &bytes, KVTypeRef *outObject) {
-       return KVBinaryRead(nullptr, bytes.data(), bytes.size(), outObject);
-     }},
+    {"KVB0", LargePlistKVB0, ReadKVB0},
 };
 
 const Input kInputs[] = {{"many keys", ManyKeys}, {"keys of one hash", SameHash}};
 
+// Dictionaries whose keys are dictionaries, a few levels deep: alike in
+// count (one chain) and in all but one value deep inside.
+struct NestedShape {
+  int32_t pairs;
+  int32_t levels;
+};
+const NestedShape kNestedShapes[] = {{8, 4}, {8, 5}, {31, 3}};
+
+// The dictionary steps per byte of reading bytes into *object.
+void ReadCountingSteps(ReadFunction read, const std::vector<uint8_t> &bytes, KVOwned *object,
+                       double *stepsPerByte) {
+  ASSERT_FALSE(bytes.empty());
+  uint64_t before = KVLDictionaryStepsTaken();
+  ASSERT_EQ(read(bytes, object->out()), kNoErr);
+  *stepsPerByte = static_cast<double>(KVLDictionaryStepsTaken() - before) / static_cast<double>(bytes.size());
+}
+
 TEST(KVLargeInput, ReadersDoBoundedWorkPerByte) {
+  for (const NestedShape &shape : kNestedShapes) {
+    SCOPED_TRACE("KVB0, dictionary keys, " + std::to_string(shape.pairs) + " pairs x " +
+                 std::to_string(shape.levels) + " levels");
+    KVOwned object;
+    double stepsPerByte = 0;
+    ReadCountingSteps(ReadKVB0, NestedDictionaryKeysKVB0(shape.pairs, shape.levels), &object, &stepsPerByte);
+    EXPECT_LE(stepsPerByte, kMostStepsPerByte);
+    EXPECT_EQ(KVDictionaryGetCount(object.get()), shape.pairs);
+  }
   for (const Input &input : kInputs) {
     std::vector<std::string> keys = input.keys();
     for (const Reader &reader : kReaders) {
       SCOPED_TRACE(std::string(reader.what) + ", " + input.what);
-      std::vector<uint8_t> bytes = reader.write(keys);
-      ASSERT_FALSE(bytes.empty());
-      uint64_t before = KVLDictionaryStepsTaken();
       KVOwned object;
-      ASSERT_EQ(reader.read(bytes, object.out()), kNoErr);
-      double stepsPerByte =
-          static_cast<double>(KVLDictionaryStepsTaken() - before) / static_cast<double>(bytes.size());
+      double stepsPerByte = 0;
+      ReadCountingSteps(reader.read, reader.write(keys), &object, &stepsPerByte);
       EXPECT_LE(stepsPerByte, kMostStepsPerByte);
       ASSERT_EQ(KVDictionaryGetCount(object.get()), static_cast<int32_t>(keys.size()));
       // Every key is there, each found with bounded work too.
-      before = KVLDictionaryStepsTaken();
+      uint64_t before = KVLDictionaryStepsTaken();
       for (const std::string &key : keys) {
         KVOwned probe(KVStringCreateWithCString(nullptr, key.c_str(), kKVStringEncodingUTF8));
         ASSERT_TRUE(KVDictionaryContainsKey(object.get(), probe.get())) << key;
