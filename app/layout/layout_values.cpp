@@ -297,7 +297,8 @@ int32_t WDLayoutManager::StorePopupProperty(uint32_t code) {
   if (kind == ValueKind::String)
     return session_->SetStringAtPath(name.c_str(), TextOf(popup).ToUtf8().c_str());
   int selected = popup->GetCurSel();
-  if (selected < 0) return 0;
+  // The station's own value stays as it is held: only a choice writes.
+  if (selected < 0 || IsStationValueChoice(popup, code, selected)) return 0;
   uint32_t data = static_cast<uint32_t>(popup->GetItemData(selected));
   switch (kind) {
     case ValueKind::Byte: return session_->SetBoolAtPath(name.c_str(), data != 0);
