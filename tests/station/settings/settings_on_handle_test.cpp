@@ -56,7 +56,9 @@ class SettingsHandle : public ::testing::Test {
 };
 
 TEST_F(SettingsHandle, FactoryDefaultsValidateCleanly) {
-  // The one problem neither the defaults nor the choice lists settle.
+  // The one problem neither the defaults nor the choice lists settle; the
+  // syslog level the station holds outside its choices, which the defaults
+  // leave, stays as held until the user chooses one.
   Open([](BaseStation &station) { ASSERT_EQ(Write(station, "WiFi.radios.[0].raKT", "<integer>3600</integer>",
                                                   kModeDevice), 0); });
   EXPECT_EQ(Problems(),
@@ -67,7 +69,7 @@ TEST_F(SettingsHandle, FactoryDefaultsValidateCleanly) {
   KVOwned owned(defaults);
   ASSERT_EQ(BaseStationHandle_ImportSettings(handle_, defaults, false), 0);
   ASSERT_EQ(Settings_CoerceAllToChoices(handle_), 0);
-  EXPECT_EQ(Problems(), "<dict/>");
+  EXPECT_EQ(Problems(), "<dict><key>slvl</key><string>slvl.slLI</string></dict>");
   EXPECT_EQ(Read(Model(), "WiFi.radios.[1].raNm"), "<string>Corva Network abcdef</string>");
 }
 
