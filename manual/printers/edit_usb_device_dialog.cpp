@@ -108,8 +108,8 @@ BOOL EditUSBDeviceDialog::OnInitDialog() {
       selected = static_cast<int>(access);
     } else if (access != kUSBAccessOpen && access >= INT32_MIN && access <= INT32_MAX) {
       // A mode none of the items offers is shown as the station's and kept.
-      stationAccessItem = AddStationValueChoice(popup, 0, static_cast<uint32_t>(access));
-      if (stationAccessItem >= 0) selected = stationAccessItem;
+      const int stationItem = AddStationValueChoice(popup, 0, static_cast<uint32_t>(access));
+      if (stationItem >= 0) selected = stationItem;
     }
     popup->SetCurSel(selected);
     ShowAccessMode();
@@ -132,7 +132,7 @@ uint32_t EditUSBDeviceDialog::ChosenMode() {
   int selected = popup ? popup->GetCurSel() : -1;
   if (selected < 0) return kUSBAccessOpen;
   DWORD_PTR data = popup->GetItemData(selected);
-  if (selected == stationAccessItem) return static_cast<uint32_t>(data);
+  if (IsStationValueChoice(popup, 0, selected)) return static_cast<uint32_t>(data);
   for (uint32_t mode = kUSBAccessStationPassword; mode < kUSBAccessModeCount; ++mode) {
     if (data == kFirstModeData - mode) return mode;
   }

@@ -55,9 +55,6 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
   KVTypeRef device;
   int deviceIndex;
   uint8_t fillingAccounts = 0;
-  // The popup's item of a stored mode none of its choices offers; CB_ERR
-  // without one.
-  int stationAccessItem = CB_ERR;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
