@@ -8,6 +8,7 @@
 #include "app/controls/sheet_helpers.h"
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_owned.h"
+#include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "station/handle/prepare_upload.h"
@@ -90,6 +91,15 @@ class RealSheetTest : public LayoutSimTest {
     sheet_->RebuildForSession(session);
     sheet_->PopulateAllPages(true);
     ui::test::Pump();
+  }
+  // Types name as the station's name on its own tab.
+  void TypeStationName(const char16_t *name) {
+    auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
+    ASSERT_NE(base, nullptr);
+    ui::test::Pump();
+    CWnd *field = base->layoutManager.FindControlForCode(four_char_codes::C("syNm"));
+    ASSERT_NE(field, nullptr);
+    Retype(field, name);
   }
   void SetFeatures(const std::vector<uint32_t> &codes) {
     std::vector<uint8_t> features;

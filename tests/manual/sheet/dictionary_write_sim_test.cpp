@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "manual/pages/config_page.h"
 #include "tests/manual/real_sheet_fixture.h"
 
 namespace {
@@ -17,12 +16,7 @@ TEST_F(DictionaryWriteSimTest, APageEditIsWrittenAsOneDictionaryAndReadBack) {
   SetFeatures({C("drTY"), C("RsIN"), C("afup"), C("SySt"), C("GstN"), C("NDeH")});
   ReadAndShow();
   ASSERT_TRUE(session_->HasCapability(C("drTY")));
-  auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
-  ASSERT_NE(base, nullptr);
-  ui::test::Pump();
-  CWnd *name = base->layoutManager.FindControlForCode(C("syNm"));
-  ASSERT_NE(name, nullptr);
-  Retype(name, u"Hayloft");
+  TypeStationName(u"Hayloft");
   ASSERT_TRUE(sheet_->CommitAllPages());
   const size_t setsBefore = station_.Script().Sets().size();
   WriteAndReadBack();

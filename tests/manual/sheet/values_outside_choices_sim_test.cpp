@@ -219,12 +219,7 @@ class ValuesOutsideChoicesSimTest : public RealSheetTest, public ::testing::With
       Retype(field, u"Sweep");
       return;
     }
-    auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
-    ASSERT_NE(base, nullptr);
-    ui::test::Pump();
-    CWnd *name = base->layoutManager.FindControlForCode(C("syNm"));
-    ASSERT_NE(name, nullptr);
-    Retype(name, u"Sweep");
+    TypeStationName(u"Sweep");
   }
   // Every page stored and written; false when the pages cannot be stored.
   bool CommitAndUpdate() {
