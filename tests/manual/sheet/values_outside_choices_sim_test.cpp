@@ -35,11 +35,13 @@ struct Held {
 
 // How the station holds a setting outside its popup's choices (the codes
 // behind it; none: the setting's own code at kOutside) and what else it
-// holds so that the popup is shown.
+// holds so that the popup is shown; the bits of the setting a choice sets,
+// the others being the station's own.
 struct OutsideCase {
   const char *setting;
   std::vector<Held> held;
   std::vector<Held> context;
+  uint32_t chosenBits = 0xFFFFFFFF;
 };
 
 constexpr int32_t kOutside = 77;
@@ -58,9 +60,9 @@ const std::vector<OutsideCase> kCases = {
     {"bs8M", {{"raMd", 4}}, {}},  // a 5 GHz mode on a 2.4 GHz radio
     {"bsIC", {{"waIn", kOutside}}, {}},
     {"bsNM", {{"raSt", kOutside}}, {}},
-    // A connection kind (bits 8 to 11) no choice offers; a choice keeps the
-    // station's other bits beside it.
-    {"waCV", {{"waCV", 0x200}}, {}},
+    // No connection kind (bits 8 to 11) but bits of the station's own,
+    // which a choice keeps beside the kind chosen.
+    {"waCV", {{"waCV", kOutside}}, {}, 0xF00},
     {"moID", {}, kModem},
     {"moMP", {}, kModem},
     {"peID", {}, {{"waIn", 16}, {"waCV", 0x900}, {"peAC", 1}, {"peSC", 0}}},
@@ -293,7 +295,18 @@ TEST_P(ValuesOutsideChoicesSimTest, EveryPopupSettingKeepsWhatTheStationHolds) {
     ASSERT_GE(choice, 0);
     ChooseItemWithData(popup, choice, c.setting);
     ASSERT_TRUE(CommitAndUpdate());
-    EXPECT_EQ(DeviceInt(c.setting), choice) << "the user's choice, read back";
+    const auto readBack = static_cast<uint32_t>(DeviceInt(c.setting));
+    EXPECT_EQ(readBack & c.chosenBits, static_cast<uint32_t>(choice)) << "the user's choice, read back";
+    EXPECT_EQ(readBack & ~c.chosenBits, static_cast<uint32_t>(value) & ~c.chosenBits) << "the station's own bits";
+    CloseSheet();
+    ShowSession(session_.get());
+    ShowTabOf(KeyPathGetCode(c.setting), &popup);
+    ASSERT_NE(popup, nullptr);
+    const int shownItem = popup->GetCurSel();
+    ASSERT_GE(shownItem, 0);
+    CString text;
+    popup->GetLBText(shownItem, text);
+    EXPECT_EQ(static_cast<int32_t>(popup->GetItemData(shownItem)), choice) << text.ToUtf8() << ": read back, shown";
   }
   EXPECT_EQ(replaced, std::vector<std::string>{}) << "replaced by the read";
   EXPECT_EQ(shownAsTheStations, shown);
