@@ -8,7 +8,7 @@
 
 namespace {
 
-CString StationValueChoiceText(uint32_t code, uint32_t value) {
+CString StationValueChoiceText(uint32_t code, int64_t value) {
   CString text;
   if (LocalizedPropertyValueText(code, value, &text) != 0 || text.IsEmpty())
     text = CString(std::to_string(value).c_str());
@@ -17,9 +17,9 @@ CString StationValueChoiceText(uint32_t code, uint32_t value) {
 
 }  // namespace
 
-int AddStationValueChoice(CComboBox *popup, uint32_t code, uint32_t value) {
+int AddStationValueChoice(CComboBox *popup, uint32_t code, int64_t value) {
   const int index = popup->AddString(StationValueChoiceText(code, value));
-  if (index >= 0) popup->SetItemData(index, value);
+  if (index >= 0) popup->SetItemData(index, static_cast<DWORD_PTR>(value));
   return index;
 }
 
@@ -27,5 +27,5 @@ bool IsStationValueChoice(CComboBox *popup, uint32_t code, int index) {
   if (index < 0 || index >= popup->GetCount()) return false;
   CString text;
   popup->GetLBText(index, text);
-  return text == StationValueChoiceText(code, static_cast<uint32_t>(popup->GetItemData(index)));
+  return text == StationValueChoiceText(code, static_cast<int64_t>(popup->GetItemData(index)));
 }

@@ -36,12 +36,14 @@ struct Held {
 // How the station holds a setting outside its popup's choices (the codes
 // behind it; none: the setting's own code at kOutside) and what else it
 // holds so that the popup is shown; the bits of the setting a choice sets,
-// the others being the station's own.
+// the others being the station's own; whether the popup's full list names
+// the value, which is then shown by its name rather than as the station's.
 struct OutsideCase {
   const char *setting;
   std::vector<Held> held;
   std::vector<Held> context;
   uint32_t chosenBits = 0xFFFFFFFF;
+  bool named = false;
 };
 
 constexpr int32_t kOutside = 77;
@@ -54,11 +56,17 @@ const std::vector<Held> kModem = {{"waIn", 4}, {"waCV", 0x900}};
 // popup setting with a code of its own is that code at kOutside.
 const std::vector<OutsideCase> kCases = {
     {"bsSM", {{"raWM", kOutside}}, {}},
+    // WEP and WPA alone, which a station of this product is not offered.
+    {"bsSM", {{"raWM", 1}}, {}, 0xFFFFFFFF, true},
+    {"bsSM", {{"raWM", 2}}, {}, 0xFFFFFFFF, true},
+    {"bsSM", {{"raWM", 3}, {"raEA", 0}}, {}, 0xFFFFFFFF, true},
     {"bsRC", {{"raCA", 0}, {"raCh", kOutside}}, {}},
+    {"bsRC", {{"raCA", 0}, {"raCh", 14}}, {{"raMd", 2}}},  // only where the radio mode is 802.11b alone
     {"bsRM", {{"raNA", 1}, {"raDS", 0}}, {}},
     {"bsMu", {{"raMu", kOutside}}, {}},
     {"bs8M", {{"raMd", 4}}, {}},  // a 5 GHz mode on a 2.4 GHz radio
     {"bsIC", {{"waIn", kOutside}}, {}},
+    {"bsIC", {{"waIn", 4}, {"waCV", 0x900}}, {{"hw01", 1}}},  // a modem on a station without one
     {"bsNM", {{"raSt", kOutside}}, {}},
     // No connection kind (bits 8 to 11) but bits of the station's own,
     // which a choice keeps beside the kind chosen.
@@ -248,7 +256,7 @@ TEST_P(ValuesOutsideChoicesSimTest, EveryPopupSettingKeepsWhatTheStationHolds) {
   std::vector<OutsideCase> cases = kCases;
   for (const std::string &code : own) cases.push_back({code.c_str(), {}, {}});
 
-  std::vector<std::string> replaced, shown, shownAsTheStations;
+  std::vector<std::string> replaced, shown, shownAsHeld;
   for (const OutsideCase &c : cases) {
     SCOPED_TRACE(c.setting);
     HoldAndRead(c, HeldCodes(c));
@@ -270,7 +278,7 @@ TEST_P(ValuesOutsideChoicesSimTest, EveryPopupSettingKeepsWhatTheStationHolds) {
       CString text;
       popup->GetLBText(selected, text);
       EXPECT_EQ(static_cast<int32_t>(popup->GetItemData(selected)), value) << text.ToUtf8();
-      if (text.ToUtf8().ends_with(" (Current)")) shownAsTheStations.push_back(c.setting);
+      if (text.ToUtf8().ends_with(" (Current)") != c.named) shownAsHeld.push_back(c.setting);
       ExpectHeldAsPut(c, "shown");
     }
     EditAnotherField(tab);
@@ -309,7 +317,7 @@ TEST_P(ValuesOutsideChoicesSimTest, EveryPopupSettingKeepsWhatTheStationHolds) {
     EXPECT_EQ(static_cast<int32_t>(popup->GetItemData(shownItem)), choice) << text.ToUtf8() << ": read back, shown";
   }
   EXPECT_EQ(replaced, std::vector<std::string>{}) << "replaced by the read";
-  EXPECT_EQ(shownAsTheStations, shown);
+  EXPECT_EQ(shownAsHeld, shown);
   std::string summary;
   for (const std::string &code : shown) summary += code + " ";
   RecordProperty("shown", summary);
