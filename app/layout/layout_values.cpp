@@ -19,6 +19,7 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wan_configuration.h"
 #include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
@@ -28,8 +29,6 @@ namespace {
 constexpr uint32_t kSecondsPerMinute = 60;
 constexpr uint32_t kSecondsPerHour = 3600;
 constexpr uint32_t kSecondsPerDay = 86400;
-// Only the low 12 bits of the country code are chosen in its popup.
-constexpr uint32_t kCountryChoiceMask = 0xFFF;
 // The channel choice of radios set by hand, offered where each radio's own
 // channel is chosen elsewhere (both radios of a dual-band station).
 constexpr uint32_t kChannelsByHand = 2000;
@@ -227,11 +226,12 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
     if (err != 0) return err;
     value = kind == ValueKind::Byte ? static_cast<uint8_t>(wide) : static_cast<uint32_t>(wide);
   }
-  if (code == C("waCV")) value &= kCountryChoiceMask;
-  int index = FindItemData(popup, value);
+  // The choices of waCV are its configuration methods alone.
+  const uint32_t chosen = code == C("waCV") ? ConfigureMethodOf(static_cast<int32_t>(value)) : value;
+  int index = FindItemData(popup, chosen);
   if (index < 0) {
     FillPopupFromChoiceList(session_, popup, keyPath, code != C("waCV"));
-    index = FindItemData(popup, value);
+    index = FindItemData(popup, chosen);
   }
   // A radio's own channel stands for "by hand" where that is the choice.
   if (index < 0 && code == C("bsRC")) index = FindItemData(popup, kChannelsByHand);
@@ -297,7 +297,8 @@ int32_t WDLayoutManager::StorePopupProperty(uint32_t code) {
   if (kind == ValueKind::String)
     return session_->SetStringAtPath(name.c_str(), TextOf(popup).ToUtf8().c_str());
   int selected = popup->GetCurSel();
-  if (selected < 0) return 0;
+  // The station's own value stays as it is held: only a choice writes.
+  if (selected < 0 || IsStationValueChoice(popup, code, selected)) return 0;
   uint32_t data = static_cast<uint32_t>(popup->GetItemData(selected));
   switch (kind) {
     case ValueKind::Byte: return session_->SetBoolAtPath(name.c_str(), data != 0);
@@ -305,10 +306,11 @@ int32_t WDLayoutManager::StorePopupProperty(uint32_t code) {
     case ValueKind::UInt32:
     case ValueKind::GuestSecurity: {
       if (code == C("waCV")) {
+        // The method chosen, beside the bits the station holds of its own.
         int32_t stored = 0;
         int32_t err = session_->GetIntAtPath(name.c_str(), &stored);
         if (err != 0) return err;
-        data = (data & kCountryChoiceMask) | (static_cast<uint32_t>(stored) & ~kCountryChoiceMask);
+        data = (data & kConfigureMethodBits) | (static_cast<uint32_t>(stored) & ~kConfigureMethodBits);
       }
       return session_->SetIntAtPath(name.c_str(), static_cast<int32_t>(data));
     }

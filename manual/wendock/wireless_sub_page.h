@@ -87,6 +87,11 @@ class WirelessSubPage : public ConfigPage {
   // The selected item data of a property popup; -1 without a popup or a
   // selection.
   int32_t PopupValue(uint32_t code) const;
+  // Whether the popup shows the station's own value, which no choice offers.
+  bool ShowsStationValue(uint32_t code) const;
+  // Stores the network mode the popup shows into *mode; the station's own
+  // stays as held.
+  bool StoreNetworkMode(int32_t *mode);
   // Selects the item of that value; false when the popup has none.
   bool SelectPopupValue(uint32_t code, int32_t value);
   bool IsCodeChecked(uint32_t code) const;

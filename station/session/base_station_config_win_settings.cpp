@@ -280,7 +280,7 @@ bool BaseStationConfigWin::IsValueInChoiceList(const char *keyPath, int32_t valu
 }
 
 int32_t BaseStationConfigWin::CoerceSettingToChoices(uint32_t code) {
-  return BaseStationHandle_CoerceSettingToChoices(handle_, code);
+  return BaseStationHandle_CoerceSettingToChoices(handle_, code, ChoiceCoercion::kFollowChoice);
 }
 
 int32_t BaseStationConfigWin::GetDefaultIntValue(const char *key, int32_t *value) {
