@@ -182,6 +182,7 @@ int32_t BaseStationConfigWin::OpenWithSettings(KVTypeRef settings) {
   int32_t err = BaseStationHandle_OpenWithSettings(&opened, settings, nullptr);
   if (err != 0) return err;
   CloseSession(true, opened);
+  ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle_));
   err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
@@ -191,6 +192,7 @@ int32_t BaseStationConfigWin::OpenConfigurationData(const void *data, size_t siz
   int32_t err = BaseStationHandle_OpenWithExportedData(&opened, data, size, dataPassword);
   if (err != 0) return err;
   CloseSession(true, opened);
+  ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle_));
   err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }
