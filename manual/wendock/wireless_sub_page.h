@@ -55,6 +55,9 @@ class WirelessSubPage : public ConfigPage {
 
   // The mode popup and the security mode (and with it the password).
   bool StoreModeAndSecurity();
+  // The network mode the popup shows in *mode, written to every radio when
+  // the user chose it; false when none is shown or it cannot be written.
+  bool StoreChosenMode(int32_t *mode);
   // The change handlers of the popups.
   void OnNetworkModeChanged();
   void OnSecurityModeChanged();
