@@ -3,7 +3,6 @@
 // again, then Manual Setup with every section and every tab shown. Nothing is
 // pending, Revert and leaving ask nothing, another station is chosen at once,
 // and an Update sends the station nothing but what every Update sends.
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,7 +15,7 @@
 #include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "tests/support/kv_compact_xml.h"
-#include "tests/utility/main_window/main_window_valid_station_fixture.h"
+#include "tests/utility/main_window/main_window_station_file_fixture.h"
 
 namespace {
 
@@ -54,60 +53,13 @@ const char *const kNotStations[] = {"settings_legacy.plist"};
 const std::set<std::string> kEveryUpdateSends = {"ctim", "time", "lcVs", "WAU ", "acFN",
                                                  "acRI", "acRB", "timz", "Prof"};
 
-std::string FixturesFolder() {
-  const char *root = std::getenv("WD_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/station/fixtures/";
-}
-
-class MainWindowUntouchedTest : public MainWindowValidStationTest,
+class MainWindowUntouchedTest : public MainWindowStationFileTest,
                                 public ::testing::WithParamInterface<StationFile> {
  protected:
   void SetUp() override {
-    MainWindowValidStationTest::SetUp();
+    MainWindowStationFileTest::SetUp();
     // The warning about users of the station's services answers at once.
     ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
-  }
-
-  // The station file served as it is, with the identity of the station
-  // listed (its MACs) and what a station reports where the file leaves it
-  // out, listed with another station below it.
-  void ServeStationFile(const std::string &file) {
-    SimStore store;
-    std::string failed;
-    ASSERT_EQ(SimStore_Load(FixturesFolder() + file, &store, &failed), 0) << failed;
-    const bool hasFlags = store.count(C("syFl")) > 0, hasProduct = store.count(C("syWD")) > 0;
-    sim_.SetStore(std::move(store));
-    password_ = "walnut-admin";
-    int32_t zero = 0, product = static_cast<int32_t>(kSimProductSRP);
-    KVOwned none(KVNumberCreate(nullptr, kKVNumberSInt32Type, &zero));
-    KVOwned productId(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
-    if (!hasFlags) {
-      ASSERT_EQ(sim_.SetProperty(C("syFl"), none.get()), 0);
-    }
-    if (!hasProduct) {
-      ASSERT_EQ(sim_.SetProperty(C("syWD"), productId.get()), 0);
-    }
-    KVOwned password(KVStringCreateWithCString(nullptr, password_.c_str(), kKVStringEncodingUTF8));
-    ASSERT_EQ(sim_.SetProperty(C("syPW"), password.get()), 0);
-    sim_.SetLogins(kSimLoginSRP);
-    sim_.SetPassword(password_);
-    StartAndList(kSimProductSRP);
-    ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
-    // Listed by the MACs a read of it gives, as discovery would list it.
-    BaseStationConfigWin read;
-    ASSERT_EQ(read.SetDevice(&listed_), 0);
-    read.SetPassword(password_.c_str());
-    ASSERT_EQ(read.ReadConfiguration(), 0);
-    for (uint32_t code : {C("raMA"), C("waMA")}) {
-      std::string mac;
-      ASSERT_EQ(read.GetString(code, mac), 0);
-      if (!mac.empty()) {
-        ASSERT_EQ(listed_.SetStringProperty(code, mac.c_str(), kModeDevice), 0);
-      }
-    }
-    RememberPassword(&listed_, password_.c_str());
-    ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
-    ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
   }
 
   AssistantConfigPage *Page() { return window_->assistant.ActiveAssistantPage(); }
@@ -202,15 +154,13 @@ class MainWindowUntouchedTest : public MainWindowValidStationTest,
     }
     return unexpected;
   }
-
-  std::string password_;
 };
 
 TEST(MainWindowUntouchedFiles, EveryFileOfTheFixturesIsSweptOrNamedAsNoStation) {
   std::set<std::string> named(std::begin(kNotStations), std::end(kNotStations));
   for (const StationFile &station : kStationFiles) named.insert(station.file);
   std::set<std::string> found;
-  for (const auto &entry : std::filesystem::directory_iterator(FixturesFolder())) {
+  for (const auto &entry : std::filesystem::directory_iterator(StationFixturesFolder())) {
     if (entry.path().extension() == ".plist") found.insert(entry.path().filename().string());
   }
   EXPECT_EQ(found, named);
