@@ -41,12 +41,16 @@ class RealSheetTest : public LayoutSimTest {
     host_.DestroyWindow();
   }
   // Writes the session as Update does, on the session's worker, which waits
-  // for the status poller; then waits for the station's restart and reads
-  // it again with the password it was given, as the program does.
+  // for the status poller; then waits for the station's restart (a station
+  // that takes its settings as one dictionary makes none) and reads it again
+  // with the password it was given, as the program does.
   void WriteAndReadBack() {
+    const bool restarts = !session_->HasCapability(four_char_codes::C("drTY"));
     ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE, ++writes_));
-    ASSERT_TRUE(station_.WaitForRestarts(writes_));
+    if (restarts) {
+      ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
+    }
     std::string password;
     if (session_->GetString(four_char_codes::C("syPW"), password) == 0 && !password.empty()) {
       session_->SetPassword(password.c_str());
@@ -110,4 +114,5 @@ class RealSheetTest : public LayoutSimTest {
   ManualConfigSheet *sheet_ = nullptr;
   int reads_ = 1;
   size_t writes_ = 0;
+  size_t restarts_ = 0;
 };

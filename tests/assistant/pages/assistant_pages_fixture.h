@@ -219,11 +219,15 @@ class AssistantPagesTest : public MainWindowTest {
     MakeRadioKeyPath(&path, -1, CodeOf(code));
     return path;
   }
-  // The session's edits written to the station, which restarts; the session
-  // then reads again what the station holds.
+  // The session's edits written to the station, which restarts unless it
+  // takes its settings as one dictionary; the session then reads again what
+  // the station holds.
   void WriteAndReadBack() {
+    const bool restarts = !session().HasCapability(CodeOf("drTY"));
     ASSERT_EQ(session().WriteConfiguration(), 0);
-    ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+    if (restarts) {
+      ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+    }
     const size_t reads = sink_.Count(WM_WD_CONFIG_READ_DONE);
     ASSERT_EQ(session().ReadConfigurationAsync(sink_.hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] {
