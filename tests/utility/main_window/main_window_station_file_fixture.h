@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
@@ -22,14 +23,22 @@ class MainWindowStationFileTest : public MainWindowValidStationTest {
 
   // The file served with the password the tests give it and what a station
   // reports where the file leaves it out (its flags and product), listed by
-  // the MACs a read of it gives, its password remembered.
-  void ServeStationFile(const std::string &file) {
+  // the MACs a read of it gives, its password remembered. With
+  // writesDictionary the station takes its settings as one dictionary
+  // (drTY added to its capabilities).
+  void ServeStationFile(const std::string &file, bool writesDictionary = false) {
     using four_char_codes::C;
     SimStore store;
     std::string failed;
     ASSERT_EQ(SimStore_Load(StationFixturesFolder() + file, &store, &failed), 0) << failed;
     const bool hasFlags = store.count(C("syFl")) > 0, hasProduct = store.count(C("syWD")) > 0;
+    std::vector<uint8_t> features = store[C("feat")];
     sim_.SetStore(std::move(store));
+    if (writesDictionary) {
+      features.insert(features.end(), {'d', 'r', 'T', 'Y'});
+      KVOwned feat(KVDataCreate(nullptr, features.data(), static_cast<int32_t>(features.size())));
+      ASSERT_EQ(sim_.SetProperty(C("feat"), feat.get()), 0);
+    }
     int32_t zero = 0, product = static_cast<int32_t>(kSimProductSRP);
     KVOwned none(KVNumberCreate(nullptr, kKVNumberSInt32Type, &zero));
     KVOwned productId(KVNumberCreate(nullptr, kKVNumberSInt32Type, &product));
@@ -59,5 +68,16 @@ class MainWindowStationFileTest : public MainWindowValidStationTest {
     RememberPassword(&listed_, kStationPassword);
     ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
     ASSERT_NO_FATAL_FAILURE(ListAnotherStation());
+  }
+  // The station's settings as a session of its own reads them: a new
+  // dictionary (the caller releases it), null when the read fails.
+  KVTypeRef StationSettings() {
+    BaseStationConfigWin read;
+    EXPECT_EQ(read.SetDevice(&listed_), 0);
+    read.SetPassword(kStationPassword);
+    KVTypeRef settings = nullptr;
+    EXPECT_EQ(read.ReadConfiguration(), 0);
+    if (read.GetHandle() != nullptr) KVLCreateDeepCopy(read.GetHandle()->model->deviceValues, &settings);
+    return settings;
   }
 };

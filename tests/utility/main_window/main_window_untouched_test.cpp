@@ -24,26 +24,31 @@ using four_char_codes::C;
 // Enough steps for any path through the assistant.
 constexpr int kMostAssistantPages = 40;
 
-// The station files of the fixtures folder: whether the station passes
-// the checks before a write (the others have settings the pages would have
-// the user correct first), and the assistant page whose Continue is refused
-// with an alert while the station's problems are unresolved (0: Continue
-// goes on to the page that would write).
+// The station files of the fixtures folder, some also as stations that take
+// their settings as one dictionary: whether the station passes the checks
+// before a write (the others have settings the pages would have the user
+// correct first), and the assistant page whose Continue is refused with an
+// alert while the station's problems are unresolved (0: Continue goes on to
+// the page that would write).
 struct StationFile {
   const char *file;
+  bool writesDictionary;
   bool passesChecks;
   uint32_t refusedAt;
 };
 const StationFile kStationFiles[] = {
-    {"config_station.plist", true, 0},
-    {"disk_station.plist", true, 0},
-    {"dual_band_station.plist", false, 0},
-    {"single_band_station.plist", false, 0},
-    {"settings_dual_band.plist", false, 0},
-    {"settings_single_radio.plist", false, 0},
-    {"settings_station.plist", false, C("Prob")},
-    {"validation_dual_band.plist", false, 0},
-    {"device_form_tables.plist", false, 0},
+    {"config_station.plist", false, true, 0},
+    {"config_station.plist", true, true, 0},
+    {"disk_station.plist", false, true, 0},
+    {"disk_station.plist", true, true, 0},
+    {"dual_band_station.plist", false, false, 0},
+    {"single_band_station.plist", false, false, 0},
+    {"settings_dual_band.plist", false, false, 0},
+    {"settings_single_radio.plist", false, false, 0},
+    {"settings_station.plist", false, false, C("Prob")},
+    {"settings_station.plist", true, false, C("Prob")},
+    {"validation_dual_band.plist", false, false, 0},
+    {"device_form_tables.plist", false, false, 0},
 };
 // A settings dictionary in the model's forms, which no station sends.
 const char *const kNotStations[] = {"settings_legacy.plist"};
@@ -134,25 +139,40 @@ class MainWindowUntouchedTest : public MainWindowStationFileTest,
     EXPECT_EQ(sim_.Script().Sets().size(), before);
   }
   // The pages committed and written as an Update writes them, past the
-  // checks; the codes the station received that not every Update sends.
+  // checks: the codes that not every Update sends among those the station
+  // received and those whose values it holds changed, read back from it.
   std::vector<std::string> WriteAsUpdateDoes() {
-    const size_t before = sim_.Script().Sets().size();
+    KVOwned before(StationSettings());
+    const size_t setsBefore = sim_.Script().Sets().size();
     EXPECT_TRUE(window_->manualSheet->CommitAllPages());
     {
       SessionGate::Pass write = window_->session.BeginOperation(true);
       EXPECT_TRUE(write);
       EXPECT_EQ(window_->session.WriteConfiguration(), 0);
     }
-    const std::vector<std::string> sets = SetLog(sim_, before);
+    const std::vector<std::string> sets = SetLog(sim_, setsBefore);
     EXPECT_EQ(sets.size(), 1u);
-    std::vector<std::string> unexpected;
-    for (const std::string &set : sets) {
-      for (size_t at = 0; at < set.size(); at += 5) {
-        const std::string code = set.substr(at, 4);
-        if (!kEveryUpdateSends.count(code)) unexpected.push_back(code);
+    std::set<std::string> unexpected;
+    if (GetParam().writesDictionary) {
+      EXPECT_EQ(sets, std::vector<std::string>{"drTY"}) << "one dictionary, no restart";
+    } else {
+      for (const std::string &set : sets) {
+        for (size_t at = 0; at < set.size(); at += 5) unexpected.insert(set.substr(at, 4));
+      }
+      EXPECT_TRUE(sim_.WaitForRestarts(1));
+    }
+    KVOwned after(StationSettings());
+    const int32_t count = KVDictionaryGetCount(after.get());
+    std::vector<KVTypeRef> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    KVDictionaryGetKeysAndValues(after.get(), keys.data(), values.data());
+    for (int32_t i = 0; i < count; ++i) {
+      KVTypeRef held = KVDictionaryGetValue(before.get(), keys[i]);
+      if (held == nullptr || !KVEqual(held, values[i])) {
+        unexpected.insert(KVStringGetCStringPtr(keys[i], kKVStringEncodingUTF8));
       }
     }
-    return unexpected;
+    for (const std::string &code : kEveryUpdateSends) unexpected.erase(code);
+    return std::vector<std::string>(unexpected.begin(), unexpected.end());
   }
 };
 
@@ -167,7 +187,7 @@ TEST(MainWindowUntouchedFiles, EveryFileOfTheFixturesIsSweptOrNamedAsNoStation) 
 }
 
 TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
-  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file));
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file, GetParam().writesDictionary));
   const std::vector<std::string> pages = StepThroughTheAssistantAndBack();
   ASSERT_FALSE(pages.empty());
   const uint32_t refusedAt = GetParam().refusedAt;
@@ -194,7 +214,7 @@ TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
 INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::ValuesIn(kStationFiles),
                          [](const ::testing::TestParamInfo<StationFile> &info) {
                            const std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
+                           return name.substr(0, name.find('.')) + (info.param.writesDictionary ? "_dictionary" : "");
                          });
 
 }  // namespace
