@@ -98,6 +98,7 @@ int32_t WDLayoutManager::LoadTextFieldByName(const std::string &keyPath) {
   int32_t err = session_->GetStringAtPath(keyPath.c_str(), &text);
   if (err != 0) return err;
   if (CWnd *field = ControlById(CodeOfKeyPath(keyPath))) field->SetWindowText(CString(text.c_str()));
+  RememberShown(CodeOfKeyPath(keyPath));
   return 0;
 }
 
@@ -112,6 +113,7 @@ int32_t WDLayoutManager::LoadIntegerTextProperty(uint32_t code) {
   if (err != 0) return err;
   if (CWnd *field = ControlById(code))
     field->SetWindowText(CString(std::to_string(static_cast<uint32_t>(value)).c_str()));
+  RememberShown(code);
   return 0;
 }
 
@@ -149,6 +151,7 @@ int32_t WDLayoutManager::LoadCheckboxByName(const std::string &keyPath) {
     default: return kNotConvertibleErr;
   }
   if (box) box->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+  RememberShown(code);
   return 0;
 }
 
@@ -191,6 +194,7 @@ int32_t WDLayoutManager::LoadDurationProperty(uint32_t code) {
   }
   unit->SetCurSel(FindItemData(unit, unitSeconds));
   if (CWnd *field = ControlById(code)) field->SetWindowText(CString(std::to_string(number).c_str()));
+  RememberShown(code);
   return 0;
 }
 
@@ -203,11 +207,13 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
     std::string text;
     int32_t err = session_->GetStringAtPath(keyPath.c_str(), &text);
     if (err != 0) return err;
-    if (text.empty()) return 0;
-    CString item(text.c_str());
-    int index = popup->FindStringExact(-1, item);
-    if (index < 0) index = popup->AddString(item);
-    popup->SetCurSel(index);
+    if (!text.empty()) {
+      CString item(text.c_str());
+      int index = popup->FindStringExact(-1, item);
+      if (index < 0) index = popup->AddString(item);
+      popup->SetCurSel(index);
+    }
+    RememberShown(code);
     return 0;
   }
   if (kind != ValueKind::Byte && kind != ValueKind::UInt16 && kind != ValueKind::UInt32 &&
@@ -237,6 +243,7 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
   if (index < 0 && code == C("bsRC")) index = FindItemData(popup, kChannelsByHand);
   if (index < 0) index = AddStationValueChoice(popup, code, value);
   popup->SetCurSel(index);
+  RememberShown(code);
   return 0;
 }
 
@@ -251,12 +258,21 @@ int32_t WDLayoutManager::StoreProperty(uint32_t code) {
   // These are edited in parts that are not registered under their names.
   bool storedFromParts = code == C("bsGD") || code == C("dhBg") || code == C("prnR");
   if (!session_->HasSettingKey(name.c_str()) || (FindControl(name) == nullptr && !storedFromParts)) return 0;
-  switch (descriptor->editorKind) {
+  // Controls the user left as they were filled write nothing.
+  if (ShowsAsFilled(code)) return 0;
+  const int32_t err = StoreShownValue(code, *descriptor, name);
+  if (err == 0) RememberShown(code);
+  return err;
+}
+
+int32_t WDLayoutManager::StoreShownValue(uint32_t code, const PropertyDescriptor &descriptor,
+                                         const std::string &name) {
+  switch (descriptor.editorKind) {
     case EditorKind::TextField:
     case EditorKind::MultiLineTextField:
     case EditorKind::DNSServerField:
-      return descriptor->textFormat == TextFormat::Decimal ? StoreIntegerTextProperty(code)
-                                                           : StoreTextProperty(code);
+      return descriptor.textFormat == TextFormat::Decimal ? StoreIntegerTextProperty(code)
+                                                          : StoreTextProperty(code);
     case EditorKind::SecretField: return StoreTextProperty(code);
     case EditorKind::PopupList:
     case EditorKind::ComboBox: return StorePopupProperty(code);

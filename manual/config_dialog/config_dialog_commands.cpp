@@ -227,6 +227,8 @@ void ConfigDialog::OnIdentify() {
 // ---- Revert, Import, Save ----
 
 void ConfigDialog::OnRevert() {
+  // Nothing of the user's to take back: nothing is asked or discarded.
+  if (!sheet_.HoldsEdits()) return;
   if (AlertFormatted(IDS_REVERT_TITLE, IDS_REVERT_MESSAGE, true, true) != IDOK) return;
   session_->DiscardChanges();
   if (!CheckResetOptions()) RebindSheet();
@@ -292,7 +294,7 @@ void ConfigDialog::OnAbout() {
 // ---- Closing ----
 
 bool ConfigDialog::MayClose() {
-  if (!loaded || (sheet_.CommitAllPages() && !session_->HasUnsavedChanges())) return true;
+  if (!loaded || !sheet_.HoldsEdits()) return true;
   if (maintenanceRunning) {
     return AlertWithButtons(GeneralText("TaskMaintenanceClose"), GeneralText("TaskMaintenanceRecommendContinue"),
                             GeneralText("DontClose"), GeneralText("Close"), true, true) == IDOK;

@@ -160,7 +160,12 @@ bool TCPIPOptionsSubPage::Validate(bool reportErrorsFlag) {
   if (ConfigureMethodOf(configure) == kConfigureManually) {
     if (!CheckAddressField(C("waIP"))) return false;
     auto *address = dynamic_cast<CEdit *>(layoutManager.FindControlForCode(C("waIP")));
-    if (address && address->GetWindowTextLength() == 0) address->SetWindowText(CString(kNoAddress));
+    if (address && address->GetWindowTextLength() == 0) {
+      // The same empty address in the form it is stored in: no edit.
+      const bool untouched = layoutManager.ShowsAsFilled(C("waIP"));
+      address->SetWindowText(CString(kNoAddress));
+      if (untouched) layoutManager.RememberShown(C("waIP"));
+    }
     if (!CheckAddressField(C("waSM")) || !CheckAddressField(C("waRA"))) return false;
   }
   return CheckAddressField(C("waD1")) && CheckAddressField(C("waD2"));

@@ -76,6 +76,9 @@ class ManualConfigSheet : public CPropertySheet {
   bool CommitAllPages();
   // The same walk going on past a page that cannot commit.
   void CommitEveryPageThatCan();
+  // Commits the pages: true when one cannot be committed or the session
+  // holds a change of the user's. What leaving, Revert and closing ask about.
+  bool HoldsEdits();
   void PopulateAllPages(bool firstPopulation);
   // The check before every write: the pages (a refusal has alerted), the
   // commit, then the session's whole check; a failed commit or check shows

@@ -340,7 +340,7 @@ bool WirelessSubPage::StoreModeAndSecurity() {
   int32_t mode = 0;
   if (modeChanging) {
     if (session->GetIntAtPath(AllRadios(C("bsNM")).c_str(), &mode) != 0) return false;
-  } else if (!StoreNetworkMode(&mode)) {
+  } else if (!StoreChosenMode(&mode)) {
     return false;
   }
   int32_t security = 0;
@@ -349,26 +349,29 @@ bool WirelessSubPage::StoreModeAndSecurity() {
   }
   security = PopupValue(C("bsSM"));
   if (security < 0 || ShowsStationValue(C("bsSM"))) return true;
-  if (session->SetIntAtPath(AllRadios(C("bsSM")).c_str(), security) != 0) return false;
+  // The popups write every radio: one left as shown writes none.
+  const bool securityChosen = !layoutManager.ShowsAsFilled(C("bsSM"));
+  if (securityChosen && session->SetIntAtPath(AllRadios(C("bsSM")).c_str(), security) != 0) return false;
   const std::string passwordPath = AllRadios(C("bsSK"));
-  if (security <= kSecurityModeNone) return session->SetStringAtPath(passwordPath.c_str(), "") == 0;
+  const bool noPassword = security <= kSecurityModeNone ||
+                          (IsEnterpriseSecurityMode(security) &&
+                           (mode == kNetworkModeCreate || mode == kNetworkModeWDS));
+  if (noPassword) return !securityChosen || session->SetStringAtPath(passwordPath.c_str(), "") == 0;
   if (security <= kSecurityModeTSN) return layoutManager.StoreProperty(C("bsSK")) == 0;
-  if (IsEnterpriseSecurityMode(security) && (mode == kNetworkModeCreate || mode == kNetworkModeWDS)) {
-    return session->SetStringAtPath(passwordPath.c_str(), "") == 0;
-  }
   return true;
 }
 
-bool WirelessSubPage::StoreNetworkMode(int32_t *mode) {
+bool WirelessSubPage::StoreChosenMode(int32_t *mode) {
   *mode = PopupValue(C("bsNM"));
   if (*mode < 0) return false;
-  return ShowsStationValue(C("bsNM")) || session->SetIntAtPath(AllRadios(C("bsNM")).c_str(), *mode) == 0;
+  return layoutManager.ShowsAsFilled(C("bsNM")) || ShowsStationValue(C("bsNM")) ||
+         session->SetIntAtPath(AllRadios(C("bsNM")).c_str(), *mode) == 0;
 }
 
 bool WirelessSubPage::StoreSettings() {
   if (!session || !userEdited || !layoutManager.FindControlForCode(C("bsNM"))) return true;
   int32_t mode = builtMode;
-  if (!modeChanging && !StoreNetworkMode(&mode)) return false;
+  if (!modeChanging && !StoreChosenMode(&mode)) return false;
   auto store = [this](uint32_t code) { return layoutManager.StoreProperty(code) == 0; };
   switch (mode) {
     case kNetworkModeCreate:

@@ -438,12 +438,15 @@ bool BaseStationConfigWin::FindComputerRegion(int32_t *region) {
 }
 
 void BaseStationConfigWin::MigrateTimeZone() {
-  if (handle_ != nullptr) ::MigrateTimeZone(*handle_->model);
+  if (handle_ == nullptr) return;
+  ProgramChangeScope own(handle_->model);
+  ::MigrateTimeZone(*handle_->model);
 }
 
 void BaseStationConfigWin::SetTimeZoneFromComputer() {
   KVTypeRef candidates = nullptr;
   if (GetChoiceList("bsTZ", false, &candidates) != 0) return;
+  ProgramChangeScope own(handle_->model);
   ::SetTimeZoneFromComputer(*handle_->model, candidates);
   KVRelease(candidates);
 }

@@ -147,8 +147,10 @@ int32_t BaseStation::ApplySettings(KVTypeRef settings, bool importableOnly) {
 
 int32_t BaseStation::DiscardChanges() {
   KVDictionaryRemoveAllValues(changedValues);
+  KVDictionaryRemoveAllValues(programChanges);
   if (HasCapability(C("Prof"))) {
     ClearProfileFlags();
+    ProgramChangeScope own(this);
     NormaliseProfiles(false);
   }
   refreshRadioAddress = false;

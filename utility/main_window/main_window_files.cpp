@@ -127,7 +127,7 @@ bool WendockUtilityWindow::CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssi
         session.Close();
       }
     }
-  } else if ((manualSheet && !manualSheet->CommitAllPages()) || session.HasUnsavedChanges()) {
+  } else if (manualSheet ? manualSheet->HoldsEdits() : session.HasUnsavedChanges()) {
     if (busyCheckOnly) {
       std::string name;
       session.GetString(four_char_codes::C("syNm"), name);
