@@ -8,6 +8,7 @@
 
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_dialog_units.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
@@ -21,68 +22,10 @@ std::map<const CDialog *, QEventLoop *> &ModalLoops() {
   return loops;
 }
 
-bool IsPushButton(HWND hwnd) {
-  ui::WindowRecord *record = ui::RecordOf(hwnd);
-  if (!record || !ui::FindWindowClass(u"BUTTON") || record->windowClass != ui::FindWindowClass(u"BUTTON")) return false;
-  DWORD kind = record->style & BS_TYPEMASK;
-  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
-}
-
-bool IsField(HWND hwnd) {
-  ui::WindowRecord *record = ui::RecordOf(hwnd);
-  return record && record->windowClass == ui::FindWindowClass(u"EDIT") && !(record->style & ES_MULTILINE);
-}
-
 bool WantsReturn(HWND hwnd) {
   ui::WindowRecord *record = ui::RecordOf(hwnd);
   return record && record->windowClass == ui::FindWindowClass(u"EDIT") && (record->style & ES_MULTILINE) &&
          (record->style & ES_WANTRETURN);
-}
-
-// Only a shown, enabled tab stop can take the keyboard.
-bool TakesFocus(CWnd *control) {
-  return control && (control->GetStyle() & (WS_TABSTOP | WS_VISIBLE)) == (WS_TABSTOP | WS_VISIBLE) &&
-         control->IsWindowEnabled();
-}
-
-// A shown child dialog (a property page) whose controls are the dialog's.
-bool IsPageInside(CWnd *child) {
-  ui::WindowRecord *record = ui::RecordOf(child->m_hWnd);
-  return record && record->windowClass == ui::FindWindowClass(u"#32770") && (child->GetStyle() & WS_VISIBLE);
-}
-
-// The first shown, enabled tab stop of dialog that is not a push button,
-// looking into its shown property pages; null for none.
-CWnd *FirstField(CWnd *dialog) {
-  for (CWnd *child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-    if (TakesFocus(child) && !IsPushButton(child->m_hWnd)) return child;
-    if (IsPageInside(child)) {
-      if (CWnd *field = FirstField(child)) return field;
-    }
-  }
-  return nullptr;
-}
-
-// The control that gets the focus as dialog opens: its first field, else
-// the default button, else the first tab stop. (A push button first in the
-// tab order would take Enter from the button drawn as the default.)
-CWnd *InitialFocus(CWnd *dialog) {
-  if (CWnd *field = FirstField(dialog)) return field;
-  CWnd *defaultButton = dialog->GetDlgItem(LOWORD(dialog->SendMessage(DM_GETDEFID)));
-  if (TakesFocus(defaultButton)) return defaultButton;
-  for (CWnd *child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-    if (TakesFocus(child)) return child;
-  }
-  return nullptr;
-}
-
-// Gives that control the focus; a one-line field gets its text selected.
-void FocusFirstControl(CWnd *dialog) {
-  CWnd *first = dialog && dialog->IsWindow() ? InitialFocus(dialog) : nullptr;
-  if (!first) return;
-  first->SetFocus();
-  // A field given the focus this way has its text selected: typing replaces it.
-  if (IsField(first->m_hWnd)) first->SendMessage(EM_SETSEL, 0, -1);
 }
 
 // Each control of the template: an object of the layer for its class.
@@ -171,7 +114,7 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
   if (!(style & WS_CHILD)) CenterWindow(owner);
   BOOL focusFirst = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
   if (::IsWindow(hwnd)) ui::FitCheckBoxesToText(hwnd);
-  if (focusFirst && IsWindow()) FocusFirstControl(this);
+  if (focusFirst && IsWindow()) ui::FocusFirstControl(this, true);
   return ::IsWindow(hwnd);
 }
 
@@ -182,6 +125,8 @@ INT_PTR CDialog::DoModal() {
   if (owner && !owner->IsWindow()) owner = nullptr;
   HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
   bool disabledOwner = ownerHwnd && ::IsWindowEnabled(ownerHwnd);
+  // Disabled, the owner loses its focus: the control that had it gets it back.
+  HWND ownerFocus = disabledOwner ? ui::FocusedControlIn(ownerHwnd) : nullptr;
   if (disabledOwner) ::EnableWindow(ownerHwnd, FALSE);
   modal_ = true;
   ended_ = false;
@@ -202,6 +147,7 @@ INT_PTR CDialog::DoModal() {
   if (disabledOwner && ::IsWindow(ownerHwnd)) {
     ::EnableWindow(ownerHwnd, TRUE);
     ::SetForegroundWindow(ownerHwnd);
+    ui::GiveFocusBack(ownerHwnd, ownerFocus);
   }
   DestroyWindow();
   modal_ = false;
@@ -246,7 +192,7 @@ void CDialog::GotoDlgCtrl(CWnd *control) {
 }
 
 void CDialog::FocusFirstField() {
-  FocusFirstControl(this);
+  ui::FocusFirstControl(this, true);
 }
 
 void CDialog::NextDlgCtrl() const {
@@ -266,7 +212,7 @@ BOOL CDialog::IsDialogMessage(MSG *msg) {
     return TRUE;
   }
   if (msg->wParam != VK_RETURN || WantsReturn(focus)) return FALSE;
-  if (focus != m_hWnd && IsPushButton(focus)) {
+  if (focus != m_hWnd && ui::IsPushButton(focus)) {
     SendMessageW(focus, BM_CLICK, 0, 0);
     return TRUE;
   }
@@ -303,10 +249,10 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_SETDEFID: {
       UINT id = static_cast<UINT>(wParam);
       CWnd *old = GetDlgItem(defId_);
-      if (old && id != defId_ && IsPushButton(old->m_hWnd)) old->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      if (old && id != defId_ && ui::IsPushButton(old->m_hWnd)) old->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
       defId_ = id;
       CWnd *button = GetDlgItem(id);
-      if (button && IsPushButton(button->m_hWnd)) button->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      if (button && ui::IsPushButton(button->m_hWnd)) button->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return TRUE;
     }
   }

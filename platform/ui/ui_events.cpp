@@ -9,6 +9,9 @@
 // F1 becomes WM_HELP; then WM_KEYDOWN, and for controls that take
 // characters WM_CHAR for each character typed (Backspace as character 8)
 // instead of Qt's handling.
+//
+// A top-level window shown or activated by the window system is handed to
+// the keyboard's rules (ui_focus.h).
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -21,6 +24,7 @@
 #include <map>
 
 #include "platform/ui/ui_events.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_menu_private.h"
 
@@ -295,6 +299,16 @@ class EventRouter : public QObject {
           SendMessageW(record->hwnd, WM_SIZE, SIZE_RESTORED,
                        MAKELPARAM(static_cast<uint32_t>(size.width()), static_cast<uint32_t>(size.height())));
         }
+        return false;
+      }
+      case QEvent::Expose:
+        if (object->isWindowType()) NoteExposed(static_cast<QWindow *>(object));
+        return false;
+      case QEvent::WindowActivate: {
+        // An active window always has a control with the keyboard.
+        auto *widget = object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
+        WindowRecord *record = widget && widget->isWindow() ? RecordOfTopLevel(widget) : nullptr;
+        if (record) KeepFocusedControl(record->hwnd);
         return false;
       }
       case QEvent::FocusIn:

@@ -106,6 +106,8 @@ class ListTest : public UiTest {
     ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                               CRect(0, 0, 400, 300), nullptr, 0));
     host.ShowWindow(SW_SHOW);
+    // Active before its list is made, the window gives the list no keyboard.
+    ui::test::Pump();
   }
   void TearDown() override {
     host.DestroyWindow();

@@ -164,8 +164,11 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(screen_.WindowManagerRunning()) << "needs a window manager (scripts/test starts openbox)";
     UsePrivateRuntimeFolder();
     folders_.emplace();
-    // A user who answered the question about automatic update checks.
-    ASSERT_EQ(Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    // A user who answered the question about automatic update checks
+    // (unless the suite asks for a first run).
+    if (AnsweredTheUpdateQuestion()) {
+      ASSERT_EQ(Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    }
     ASSERT_EQ(Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain), 0);
     for (const WalkStation *station : {&kFactory, &kOffice}) ASSERT_NO_FATAL_FAILURE(Serve(*station));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -182,6 +185,8 @@ class WendockUtilityWalk : public testing::Test {
     }
     folders_.reset();
   }
+
+  virtual bool AnsweredTheUpdateQuestion() const { return true; }
 
   struct Served {
     const WalkStation *station;
@@ -456,6 +461,61 @@ class WendockUtilityWalk : public testing::Test {
     return Value(record, code);
   }
 
+  // The window shown besides those listed, once it shows.
+  XTopWindow WaitForNewWindow(const std::vector<uintptr_t> &before) {
+    XTopWindow shown;
+    WaitInRealTime(
+        [&] {
+          for (const XTopWindow &window : screen_.Mapped()) {
+            if (std::find(before.begin(), before.end(), window.id) == before.end()) shown = window;
+          }
+          return shown.id != 0;
+        },
+        kWindowSeconds);
+    return shown;
+  }
+  std::vector<uintptr_t> ShownIds() {
+    std::vector<uintptr_t> ids;
+    for (const XTopWindow &window : screen_.Mapped()) ids.push_back(window.id);
+    return ids;
+  }
+  // The main window alone has the keyboard (the window manager's own
+  // window aside): every progress window and alert has gone.
+  bool MainWindowAloneWithTheKeyboard() {
+    return WaitInRealTime(
+        [&] {
+          XTopWindow main = MainWindow();
+          return main.id && screen_.Mapped().size() <= 2 && input_.FocusWindow() == main.id;
+        },
+        kRestartSeconds);
+  }
+  // F10 with an item's letter, and Alt with a menu's letter and an item's
+  // letter, each open the item's dialog from the main window; Escape
+  // closes it.
+  void ChooseMenuItemsWithKeys(const char *when) {
+    const struct {
+      const char *keys;
+      unsigned long open;
+      bool alt;
+      unsigned long item;
+      const char *dialog;
+    } cases[] = {
+        {"F10, E", XK_F10, false, XK_e, "Preferences"},
+        {"Alt+H, A", XK_h, true, XK_a, "About Wendock Utility"},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.keys) + " " + when);
+      input_.Key(c.open, false, false, c.alt);
+      input_.Key(c.item);
+      XTopWindow dialog = WaitForWindow(c.dialog);
+      ASSERT_TRUE(dialog.id) << "the keys opened nothing" << Showing();
+      ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == dialog.id; }));
+      input_.Key(XK_Escape);
+      ASSERT_TRUE(WaitUntilGone(c.dialog)) << "Escape left the dialog open";
+      ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+    }
+  }
+
   XTestInput input_;
   XTopWindows screen_;
   std::optional<TempUserFolders> folders_;
@@ -679,6 +739,80 @@ TEST_F(WendockUtilityWalk, UpdateInAConfigureOtherWindowWaitsForTheStationAtItsA
   KVOwned name;
   EXPECT_EQ(Text(Read(kCellar, "syNm", &name)), "Cellar Loft");
   EXPECT_EQ(screen_.Mapped().size(), 3u) << "only the two windows and the window manager's" << Showing();
+}
+
+// Office chosen in the list, Manual Setup, a new name typed on the
+// Wendock section's Base Station tab (chosen from the Settings menu) and
+// Update, all with keys: the name reaches the station, and once the station
+// is read again the menus open with F10 and Alt.
+TEST_F(WendockUtilityWalk, AKeyboardOnlyPathThroughManualSetupReachesTheStationAndTheMenusOpenAfter) {
+  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+  XTopWindow main = WaitForWindow("Wendock Utility");
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == main.id; }));
+  // The list has the keyboard: End chooses Office, the last station; Tab
+  // goes on to Manual Setup, and Space presses it.
+  input_.Key(XK_End);
+  WaitUntilSettled(main);
+  input_.Key(XK_Tab);
+  input_.Key(XK_space);
+  XTopWindow prompt = WaitForWindow("Enter Password");
+  ASSERT_TRUE(prompt.id) << "Manual Setup was not pressed" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == prompt.id; }));
+  ASSERT_TRUE(input_.Type(u"dot.pass!\r"));
+  main = WaitForWindow("Wendock Utility - Office");
+  ASSERT_TRUE(main.id) << "Office never opened" << Showing();
+  ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  // Settings, Wendock: the section's tabs take the keyboard; Right shows
+  // the Base Station tab, Tab goes on to the station's name.
+  input_.Key(XK_s, false, false, true);
+  input_.Key(XK_w);
+  WaitUntilSettled(main);
+  input_.Key(XK_Right);
+  WaitUntilSettled(main);
+  input_.Key(XK_Tab);
+  input_.Key(XK_End);
+  input_.Key(XK_Home, true);
+  ASSERT_TRUE(input_.Type(u"Office Loft"));
+  ASSERT_TRUE(WaitForWindow("Wendock Utility - Office Loft").id) << "the name was not typed" << Showing();
+  // Back from the tabs to Update, pressed with Space; Enter continues on
+  // the restart warning.
+  input_.Key(XK_Tab, true);
+  input_.Key(XK_Tab, true);
+  input_.Key(XK_space);
+  XTopWindow warning = WaitForWindow("Warning");
+  ASSERT_TRUE(warning.id) << "Update was not pressed" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == warning.id; }));
+  input_.Key(XK_Return);
+  ASSERT_TRUE(WaitInRealTime([&] { return HoldsText(kOffice, "syNm", "Office Loft"); }, kRestartSeconds))
+      << "the station never held the name" << Showing();
+  ASSERT_TRUE(WaitForWindow("Wendock Utility - Office Loft", kRestartSeconds).id) << Showing();
+  ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItemsWithKeys("after Update"));
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
+}
+
+// A first run: the program asks whether to check for updates. Enter
+// answers with its default button, which opens the preferences, and Escape
+// closes them; then the main window's menus open with F10 and Alt.
+class WendockUtilityFirstRunWalk : public WendockUtilityWalk {
+ protected:
+  bool AnsweredTheUpdateQuestion() const override { return false; }
+};
+
+TEST_F(WendockUtilityFirstRunWalk, TheMenusOpenWithF10AndAltRightAfterStart) {
+  ASSERT_TRUE(WaitForWindow("Wendock Utility").id);
+  XTopWindow question = WaitForNewWindow(ShownIds());
+  ASSERT_TRUE(question.id) << "no question about update checks" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == question.id; }));
+  input_.Key(XK_Return);
+  XTopWindow preferences = WaitForWindow("Preferences");
+  ASSERT_TRUE(preferences.id) << "Enter did not open the preferences" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == preferences.id; }));
+  input_.Key(XK_Escape);
+  ASSERT_TRUE(WaitUntilGone("Preferences")) << "Escape left the preferences open";
+  ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItemsWithKeys("after start"));
 }
 
 }  // namespace
