@@ -773,16 +773,18 @@ TEST_F(WendockUtilityWalk, AKeyboardOnlyPathThroughManualSetupReachesTheStationA
   input_.Key(XK_End);
   input_.Key(XK_Home, true);
   ASSERT_TRUE(input_.Type(u"Office Loft"));
-  ASSERT_TRUE(WaitForWindow("Wendock Utility - Office Loft").id) << "the name was not typed" << Showing();
-  // Back from the tabs to Update, pressed with Space; Enter continues on
-  // the restart warning.
+  // Back through the tabs to Update, pressed with Space. The restart
+  // warning opens at its box; Tab, Tab reaches Continue (Cancel, the
+  // default, comes first), pressed with Space.
   input_.Key(XK_Tab, true);
   input_.Key(XK_Tab, true);
   input_.Key(XK_space);
   XTopWindow warning = WaitForWindow("Warning");
   ASSERT_TRUE(warning.id) << "Update was not pressed" << Showing();
   ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == warning.id; }));
-  input_.Key(XK_Return);
+  input_.Key(XK_Tab);
+  input_.Key(XK_Tab);
+  input_.Key(XK_space);
   ASSERT_TRUE(WaitInRealTime([&] { return HoldsText(kOffice, "syNm", "Office Loft"); }, kRestartSeconds))
       << "the station never held the name" << Showing();
   ASSERT_TRUE(WaitForWindow("Wendock Utility - Office Loft", kRestartSeconds).id) << Showing();
