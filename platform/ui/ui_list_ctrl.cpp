@@ -372,7 +372,8 @@ class ListWidget : public QWidget {
   void resizeEvent(QResizeEvent *) override {
     if (WindowRecord *record = RecordOfWidget(this)) SyncScrollBar(record->hwnd);
   }
-  // A click marks the row it chooses.
+  // The keyboard taken otherwise than by a click (which marks the row it
+  // chooses) shows on a row.
   void focusInEvent(QFocusEvent *event) override {
     QWidget::focusInEvent(event);
     WindowRecord *record = RecordOfWidget(this);

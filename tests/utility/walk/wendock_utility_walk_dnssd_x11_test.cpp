@@ -491,8 +491,11 @@ class WendockUtilityWalk : public testing::Test {
   }
   // F10 with an item's letter, and Alt with a menu's letter and an item's
   // letter, each open the item's dialog from the main window; Escape
-  // closes it.
+  // closes it. A window of the program's own work that shows meanwhile (a
+  // progress window after a restart) takes the keys: once it has gone they
+  // are pressed again.
   void ChooseMenuItemsWithKeys(const char *when) {
+    constexpr int kTries = 5;
     const struct {
       const char *keys;
       unsigned long open;
@@ -505,15 +508,31 @@ class WendockUtilityWalk : public testing::Test {
     };
     for (const auto &c : cases) {
       SCOPED_TRACE(std::string(c.keys) + " " + when);
-      input_.Key(c.open, false, false, c.alt);
-      input_.Key(c.item);
-      XTopWindow dialog = WaitForWindow(c.dialog);
-      ASSERT_TRUE(dialog.id) << "the keys opened nothing" << Showing();
+      XTopWindow dialog;
+      for (int attempt = 0; attempt < kTries && dialog.title != c.dialog; ++attempt) {
+        ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+        const std::vector<uintptr_t> before = ShownIds();
+        input_.Key(c.open, false, false, c.alt);
+        input_.Key(c.item);
+        const XTopWindow shown = WaitForNewWindow(before);
+        ASSERT_TRUE(shown.id) << "the keys opened nothing" << Showing();
+        // The dialog (which may show before its title does), or another
+        // window, until it goes.
+        ASSERT_TRUE(WaitInRealTime(
+            [&] {
+              const std::vector<uintptr_t> now = ShownIds();
+              dialog = screen_.Find(c.dialog);
+              return dialog.id == shown.id || std::find(now.begin(), now.end(), shown.id) == now.end();
+            },
+            kRestartSeconds))
+            << Showing();
+      }
+      ASSERT_EQ(dialog.title, c.dialog) << Showing();
       ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == dialog.id; }));
       input_.Key(XK_Escape);
       ASSERT_TRUE(WaitUntilGone(c.dialog)) << "Escape left the dialog open";
-      ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
     }
+    ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
   }
 
   XTestInput input_;
