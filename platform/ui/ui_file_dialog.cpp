@@ -224,6 +224,17 @@ std::u16string ShownFileName(CDialog *shown) {
   return field ? FromQString(field->text()) : std::u16string();
 }
 
+void ShowFolder(CDialog *shown, std::u16string_view folder) {
+  auto *host = dynamic_cast<FileDialogHost *>(shown);
+  QLineEdit *field = host ? NameField(host->view_) : nullptr;
+  if (!field) return;
+  const QString name = field->text();
+  host->view_->setDirectory(ToQString(folder));
+  field->setText(name);
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+}
+
 void CancelFileDialog(CDialog *shown) {
   auto *host = dynamic_cast<FileDialogHost *>(shown);
   if (host && host->view_) host->view_->reject();

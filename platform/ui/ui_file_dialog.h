@@ -69,5 +69,8 @@ CFileDialog *FileDialogOf(CDialog *shown);
 void AcceptFileName(CDialog *shown, std::u16string_view name);
 // The name the shown file dialog's name field holds.
 std::u16string ShownFileName(CDialog *shown);
+// The shown file dialog goes to folder, as when the user picks it there; the
+// name field keeps its name, selected, and the keyboard.
+void ShowFolder(CDialog *shown, std::u16string_view folder);
 void CancelFileDialog(CDialog *shown);
 }  // namespace ui::test
