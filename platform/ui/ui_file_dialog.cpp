@@ -220,7 +220,7 @@ void AcceptFileName(CDialog *shown, std::u16string_view name) {
 
 std::u16string ShownFileName(CDialog *shown) {
   auto *host = dynamic_cast<FileDialogHost *>(shown);
-  auto *field = host && host->view_ ? host->view_->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+  QLineEdit *field = host ? NameField(host->view_) : nullptr;
   return field ? FromQString(field->text()) : std::u16string();
 }
 
