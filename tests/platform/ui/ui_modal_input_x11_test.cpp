@@ -78,16 +78,16 @@ class ModalInputX11Test : public UiTest {
 
 TEST_F(ModalInputX11Test, TheOwnerOfAMessageBoxTakesNoClickOrKey) {
   ui::test::OnNextModal([this](CDialog *box) {
-    const uintptr_t boxId = ui::test::NativeWindowId(box);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == boxId; }));
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(box); }));
     ClickOffice(60);
     // The owner given the keyboard (as Alt+Tab would): Down there would
     // select the next station.
     input_.FocusOn(ui::test::NativeWindowId(&window_));
     input_.Key(XK_Down);
-    // The box ends by the last key: what came before it has been handled.
-    input_.FocusOn(boxId);
-    input_.Key(XK_Escape);
+    // The box ends by a click on its Cancel button: the click and the key
+    // before it have been handled (a window manager may hold a click until
+    // after a later key, never until after a later click).
+    ClickMiddleOf(input_, box->GetDlgItem(IDCANCEL));
   });
   EXPECT_EQ(MessageBoxW(window_.m_hWnd, u"Revert the changes?", u"Revert?", MB_OKCANCEL), IDCANCEL);
   ui::test::Pump();

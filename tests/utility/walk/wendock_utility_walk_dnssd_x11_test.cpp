@@ -395,6 +395,18 @@ class WendockUtilityWalk : public testing::Test {
         << station.name << " never opened" << Showing();
   }
 
+  // Office, once listed, opened in Manual Setup with "Office Loft" typed as
+  // its name on the Wendock section's Base Station tab; *main is the main
+  // window.
+  void OpenOfficeWithATypedName(XTopWindow *main) {
+    ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+    ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
+    *main = WaitForWindow("Wendock Utility - Office");
+    ClickAt(*main, kWendockSection);
+    ClickAt(*main, kBaseStationTab);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(*main, kStationNameField, u"Office Loft"));
+  }
+
   // Update, Continue on the restart warning, and the wait until the station
   // holds the edit (`written`, asked again and again through the restart)
   // and the main window is titled `after`. The title alone proves no write:
@@ -499,13 +511,8 @@ class WendockUtilityWalk : public testing::Test {
 // name and the syslog address typed on their tabs reach the station with one
 // Update, each character once.
 TEST_F(WendockUtilityWalk, TypedChangesOnTheSectionsReachTheStationAfterUpdate) {
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
   ClickAt(main, kWirelessTab);
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNetworkNameField, u"Loft.Net!"));
   ClickAt(main, kAdvancedSection);
@@ -617,12 +624,8 @@ TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
 // selects Office again, a click on it keeps Manual Setup and the typed
 // name, and Update writes the name to the station.
 TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManualSetup) {
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
 
   const int listTop = kFirstListItem.y + kToolbarHeight;
   ASSERT_TRUE(AvahiDaemon_Stop());
@@ -678,12 +681,8 @@ TEST_F(WendockUtilityWalk, APromptOverTheMainWindowKeepsTheWindowStill) {
   WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(protectedFile.get())),
                                   static_cast<size_t>(KVDataGetLength(protectedFile.get()))));
 
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
 
   input_.Key(XK_f, false, false, true);
   input_.Key(XK_r);
