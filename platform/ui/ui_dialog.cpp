@@ -4,7 +4,10 @@
 
 #include <QEventLoop>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_dialog_units.h"
@@ -16,10 +19,32 @@
 
 namespace {
 
-// The loop of each open modal dialog.
-std::map<const CDialog *, QEventLoop *> &ModalLoops() {
-  static std::map<const CDialog *, QEventLoop *> loops;
+// The open modal dialogs and their loops, innermost last.
+std::vector<std::pair<const CDialog *, QEventLoop *>> &ModalLoops() {
+  static std::vector<std::pair<const CDialog *, QEventLoop *>> loops;
   return loops;
+}
+
+// Whether owner is window's owner, or its owner's, and so on.
+bool IsOwnedBy(HWND window, HWND owner) {
+  for (HWND above = ::GetParent(window); above; above = ::GetParent(above)) {
+    if (above == owner) return true;
+  }
+  return false;
+}
+
+// The window a modal dialog belongs to: the top-level window of the parent
+// it was given, else (none given, or one without a window) the main window;
+// and when modal dialogs are up over that window already, the innermost of
+// them, so that it waits too and the new one stays above it.
+HWND ModalOwner(CWnd *parent) {
+  CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : AfxGetMainWnd();
+  if (!owner || !owner->IsWindow()) return nullptr;
+  for (auto open = ModalLoops().rbegin(); open != ModalLoops().rend(); ++open) {
+    HWND dialog = open->first->GetSafeHwnd();
+    if (::IsWindow(dialog) && IsOwnedBy(dialog, owner->m_hWnd)) return dialog;
+  }
+  return owner->m_hWnd;
 }
 
 bool WantsReturn(HWND hwnd) {
@@ -121,9 +146,8 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
 INT_PTR CDialog::DoModal() {
   const res::DialogTemplate *dialogTemplate = indirect_ ? indirect_ : res::FindDialogTemplate(m_lpszTemplateName);
   if (!dialogTemplate) return -1;
-  CWnd *owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
-  if (owner && !owner->IsWindow()) owner = nullptr;
-  HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
+  HWND ownerHwnd = ModalOwner(m_pParentWnd);
+  CWnd *owner = CWnd::FromHandle(ownerHwnd);
   bool disabledOwner = ownerHwnd && ::IsWindowEnabled(ownerHwnd);
   // Disabled, the owner loses its focus: the control that had it gets it back.
   HWND ownerFocus = disabledOwner ? ui::FocusedControlIn(ownerHwnd) : nullptr;
@@ -140,9 +164,9 @@ INT_PTR CDialog::DoModal() {
     ShowWindow(SW_SHOW);
     ui::StartModalTestHook(this);
     QEventLoop loop;
-    ModalLoops()[this] = &loop;
+    ModalLoops().emplace_back(this, &loop);
     if (!ended_ && !ui::QuitRequested(nullptr)) loop.exec(QEventLoop::DialogExec);
-    ModalLoops().erase(this);
+    std::erase_if(ModalLoops(), [this](const auto &open) { return open.first == this; });
   }
   if (disabledOwner && ::IsWindow(ownerHwnd)) {
     ::EnableWindow(ownerHwnd, TRUE);
@@ -158,7 +182,8 @@ void CDialog::EndDialog(int result) {
   result_ = result;
   ended_ = true;
   if (modal_) {
-    auto loop = ModalLoops().find(this);
+    auto loop = std::find_if(ModalLoops().begin(), ModalLoops().end(),
+                             [this](const auto &open) { return open.first == this; });
     if (loop != ModalLoops().end()) loop->second->exit(0);
   } else {
     ShowWindow(SW_HIDE);

@@ -4,6 +4,9 @@
 // the message reached its default processing (a handler that does not call
 // Default() refuses the input).
 //
+// A disabled window (with what it holds) takes no keys, clicks or close
+// requests of the user.
+//
 // Keyboard: the key first passes PreTranslateMessage from the focused window
 // up to its top-level window; Alt with a letter and F10 open the menu bar;
 // F1 becomes WM_HELP; then WM_KEYDOWN, and for controls that take
@@ -262,20 +265,28 @@ void SendSizing(QWindow *window, QSize size) {
   SendMessageW(record->hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&rect));
 }
 
+// A disabled window, and every window inside it (the owner of a modal
+// dialog), takes no input from the user.
+bool Disabled(const WindowRecord &record) {
+  return !record.widget || !record.widget->isEnabled();
+}
+
 class EventRouter : public QObject {
  public:
   bool eventFilter(QObject *object, QEvent *event) override {
     switch (event->type()) {
       case QEvent::KeyPress: {
         WindowRecord *record = RecordAbove(object);
-        return record && RouteKey(*record, static_cast<QKeyEvent *>(event));
+        if (!record) return false;
+        return Disabled(*record) || RouteKey(*record, static_cast<QKeyEvent *>(event));
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove: {
         WindowRecord *record = RecordOfWidget(object);
-        return record && RouteMouse(*record, static_cast<QMouseEvent *>(event));
+        if (!record) return false;
+        return Disabled(*record) || RouteMouse(*record, static_cast<QMouseEvent *>(event));
       }
       case QEvent::Leave: {
         WindowRecord *record = RecordOfWidget(object);
@@ -320,6 +331,7 @@ class EventRouter : public QObject {
       case QEvent::ContextMenu: {
         WindowRecord *record = RecordOfWidget(object);
         if (!record) return false;
+        if (Disabled(*record)) return true;
         QPoint global = static_cast<QContextMenuEvent *>(event)->globalPos();
         SendMessageW(record->hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(record->hwnd),
                      MAKELPARAM(static_cast<uint32_t>(global.x()), static_cast<uint32_t>(global.y())));
@@ -328,9 +340,10 @@ class EventRouter : public QObject {
       case QEvent::Close: {
         WindowRecord *record = RecordOfWidget(object);
         if (!record) return false;
-        // The window decides: WM_CLOSE's default destroys it, a dialog cancels.
+        // The window decides: WM_CLOSE's default destroys it, a dialog
+        // cancels; a disabled one ignores the close button.
         event->ignore();
-        SendMessageW(record->hwnd, WM_CLOSE, 0, 0);
+        if (!(event->spontaneous() && Disabled(*record))) SendMessageW(record->hwnd, WM_CLOSE, 0, 0);
         return true;
       }
       default:

@@ -140,6 +140,12 @@ uintptr_t XTestInput::FocusWindow() {
   return focus;
 }
 
+void XTestInput::FocusOn(uintptr_t window) {
+  if (!Ok()) return;
+  XSetInputFocus(display_->x, window, RevertToParent, CurrentTime);
+  XFlush(display_->x);
+}
+
 bool XTestInput::WindowSize(uintptr_t window, int *width, int *height) {
   if (!Ok()) return false;
   Window root = 0;

@@ -32,11 +32,14 @@
 #include "core/kv/kv_string.h"
 #include "core/kv/kv_xml.h"
 #include "core/stores/prefs.h"
+#include "platform/ui/ui_string.h"
+#include "station/handle/prepare_upload.h"
 #include "tests/sim/station/sim_file.h"
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/avahi_daemon.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/program_run.h"
+#include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
 #include "tests/support/x_test_input.h"
 #include "tests/support/x_top_windows.h"
@@ -108,8 +111,11 @@ constexpr Place kSyslogAddressField = {587, 188};
 constexpr Place kOtherBaseStationTab = {134, 103};
 constexpr Place kOtherStationNameField = {386, 147};
 constexpr Place kOtherUpdateButton = {580, 514};
-// The restart warning's Continue button, in the warning's client area.
+// The restart warning's Continue button, in the warning's client area; the
+// Cancel buttons of "Revert?" and of the password prompt in theirs.
 constexpr Place kWarningContinue = {299, 118};
+constexpr Place kRevertCancel = {340, 118};
+constexpr Place kPasswordCancel = {382, 91};
 
 constexpr int kWindowSeconds = 60;
 // An Update restarts the station; the program waits for it to come back,
@@ -394,6 +400,18 @@ class WendockUtilityWalk : public testing::Test {
         << station.name << " never opened" << Showing();
   }
 
+  // Office, once listed, opened in Manual Setup with "Office Loft" typed as
+  // its name on the Wendock section's Base Station tab; *main is the main
+  // window.
+  void OpenOfficeWithATypedName(XTopWindow *main) {
+    ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+    ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
+    *main = WaitForWindow("Wendock Utility - Office");
+    ClickAt(*main, kWendockSection);
+    ClickAt(*main, kBaseStationTab);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(*main, kStationNameField, u"Office Loft"));
+  }
+
   // Update, Continue on the restart warning, and the wait until the station
   // holds the edit (`written`, asked again and again through the restart)
   // and the main window is titled `after`. The title alone proves no write:
@@ -535,6 +553,32 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
   }
 
+  // Under a prompt over the main window, a click on the other station (the
+  // list's first item in the manual layout) does nothing: the prompt keeps
+  // the keyboard, a click on its Cancel button closes it, and only what
+  // showed before it shows, the main window titled as before. (The prompt
+  // closes by a click, not a key: pointer events reach the program in
+  // order, while a window manager may hold a click until after a key.)
+  void ClickTheListUnderThePrompt(const XTopWindow &main, const XTopWindow &prompt, Place cancel) {
+    const std::string title = MainWindow().title;
+    std::vector<uintptr_t> before;
+    for (const XTopWindow &window : screen_.Mapped()) {
+      if (window.id != prompt.id) before.push_back(window.id);
+    }
+    EXPECT_EQ(screen_.TransientFor(prompt.id), main.id) << "the prompt names no owner";
+    input_.Click(main.x + kFirstListItem.x, main.y + kFirstListItem.y + kToolbarHeight);
+    input_.Click(prompt.x + cancel.x, prompt.y + cancel.y);
+    ASSERT_TRUE(WaitInRealTime(
+        [&] {
+          std::vector<uintptr_t> now;
+          for (const XTopWindow &window : screen_.Mapped()) now.push_back(window.id);
+          return now == before;
+        },
+        kWindowSeconds))
+        << "the click under the prompt showed another window, or Cancel left it open" << Showing();
+    EXPECT_EQ(MainWindow().title, title);
+  }
+
   XTestInput input_;
   XTopWindows screen_;
   std::optional<TempUserFolders> folders_;
@@ -546,13 +590,8 @@ class WendockUtilityWalk : public testing::Test {
 // name and the syslog address typed on their tabs reach the station with one
 // Update, each character once.
 TEST_F(WendockUtilityWalk, TypedChangesOnTheSectionsReachTheStationAfterUpdate) {
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
   ClickAt(main, kWirelessTab);
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNetworkNameField, u"Loft.Net!"));
   ClickAt(main, kAdvancedSection);
@@ -664,12 +703,8 @@ TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
 // selects Office again, a click on it keeps Manual Setup and the typed
 // name, and Update writes the name to the station.
 TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManualSetup) {
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
 
   const int listTop = kFirstListItem.y + kToolbarHeight;
   ASSERT_TRUE(AvahiDaemon_Stop());
@@ -707,6 +742,47 @@ TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManu
                                         [&] { return HoldsText(kOffice, "syNm", "Office Loft"); }));
   KVOwned name;
   EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
+}
+
+// While a prompt is up over the main window, the main window takes no
+// input and the prompt names it as its owner: "Revert?" with an edit
+// pending, and the password prompt of a protected configuration file opened
+// with Ctrl+O while Office is in Manual Setup. A click on the other station
+// under either prompt neither leaves Office nor asks anything.
+TEST_F(WendockUtilityWalk, APromptOverTheMainWindowKeepsTheWindowStill) {
+  auto saved = LoadStationFixture("config_station.plist");
+  ASSERT_EQ(saved->DeriveCapabilities(true), 0);
+  KVOwned protectedFile;
+  ASSERT_EQ(saved->ExportConfigurationXML(reinterpret_cast<KVDataRef *>(protectedFile.out()), kModeCurrent, true,
+                                          UploadTime_At(1772366400, 0)),
+            0);
+  const std::string path = folders_->root() + "/Protected.baseconfig";
+  WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(protectedFile.get())),
+                                  static_cast<size_t>(KVDataGetLength(protectedFile.get()))));
+
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
+
+  input_.Key(XK_f, false, false, true);
+  input_.Key(XK_r);
+  XTopWindow revert = WaitForWindow("Revert?");
+  ASSERT_TRUE(revert.id) << "File -> Revert asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == revert.id; }));
+  ASSERT_NO_FATAL_FAILURE(ClickTheListUnderThePrompt(main, revert, kRevertCancel));
+
+  // Back in the name field, the keyboard in the main window.
+  ClickAt(main, kStationNameField);
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == main.id; }));
+  input_.Key(XK_o, false, true);
+  XTopWindow open = WaitForWindow("Open");
+  ASSERT_TRUE(open.id) << "Ctrl+O opened no file dialog" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == open.id; }));
+  ASSERT_TRUE(input_.Type(Utf8ToUtf16(path)));
+  input_.Key(XK_Return);
+  XTopWindow password = WaitForWindow("Enter Password");
+  ASSERT_TRUE(password.id) << "the protected file asked no password" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == password.id; }));
+  ASSERT_NO_FATAL_FAILURE(ClickTheListUnderThePrompt(main, password, kPasswordCancel));
 }
 
 // The Printers section's box, ticked, is written by Update: the station
