@@ -122,7 +122,10 @@ void KeepFocusedControl(HWND top) {
   QWidget *focus = FocusChildOf(top);
   // The menu bar holds the keyboard while the user walks the menus.
   if (qobject_cast<QMenuBar *>(focus)) return;
-  if (focus && focus->isVisible() && focus->isEnabled() && FocusedControlIn(top)) return;
+  // A control holds it, or a widget of Qt's own inside the window (the
+  // name field of a file dialog); the window itself does not count.
+  if (focus && focus->isVisible() && focus->isEnabled() && focus != WidgetOf(top) && focus != FrameWidgetOf(top))
+    return;
   FocusFirstControl(CWnd::FromHandle(top), false);
 }
 
