@@ -1,7 +1,8 @@
 // A window waiting for its modal dialog takes no input through the X
 // server: a real click on its list, or a key pressed while the window
 // system gives it the keyboard, neither selects nor reaches the window's
-// handlers; once the dialog is gone the same click selects.
+// handlers, nor does the close button of its frame; once the dialog is gone
+// the same click selects.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -21,10 +22,16 @@ class ListWindow : public CDialog {
   ListWindow() : CDialog(IDD_MAIN_WINDOW) {}
   std::vector<UINT> notes;  // what the list reported, in order
   int keys = 0;              // keys that reached the window (its accelerators)
+  int closes = 0;            // close requests that reached it (kept open)
 
   BOOL PreTranslateMessage(MSG *msg) override {
     if (msg->message == WM_KEYDOWN) ++keys;
     return CDialog::PreTranslateMessage(msg);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_CLOSE) return CDialog::WindowProc(message, wParam, lParam);
+    ++closes;
+    return 0;
   }
 
  protected:
@@ -57,6 +64,7 @@ class ModalInputX11Test : public UiTest {
         << "the window never took the keyboard";
     window_.notes.clear();
     window_.keys = 0;
+    window_.closes = 0;
   }
   void TearDown() override {
     if (window_.GetSafeHwnd()) window_.DestroyWindow();
@@ -99,6 +107,25 @@ TEST_F(ModalInputX11Test, TheOwnerOfAMessageBoxTakesNoClickOrKey) {
   // would make it a double click).
   ClickOffice(10);
   EXPECT_TRUE(WaitForWindowSystem([&] { return Selected() == 1; })) << "the click never reached the list";
+}
+
+// The window has a menu bar (its frame holds the bar and the window): the
+// window manager's close request, as from the frame's close button, is
+// ignored while the box is up and reaches the window once it is gone.
+TEST_F(ModalInputX11Test, TheOwnerOfAMessageBoxIgnoresTheCloseButtonOfItsFrame) {
+  ASSERT_NE(window_.GetMenu(), nullptr) << "the window has no menu bar";
+  const uintptr_t id = ui::test::NativeWindowId(&window_);
+  ui::test::OnNextModal([this, id](CDialog *box) {
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(box); }));
+    input_.RequestClose(id);
+    ClickMiddleOf(input_, box->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(MessageBoxW(window_.m_hWnd, u"Revert the changes?", u"Revert?", MB_OKCANCEL), IDCANCEL);
+  ui::test::Pump();
+  EXPECT_EQ(window_.closes, 0) << "the close button acted under the box";
+
+  input_.RequestClose(id);
+  EXPECT_TRUE(WaitForWindowSystem([&] { return window_.closes == 1; })) << "the close request never came";
 }
 
 }  // namespace
