@@ -561,20 +561,12 @@ class WendockUtilityWalk : public testing::Test {
   // order, while a window manager may hold a click until after a key.)
   void ClickTheListUnderThePrompt(const XTopWindow &main, const XTopWindow &prompt, Place cancel) {
     const std::string title = MainWindow().title;
-    std::vector<uintptr_t> before;
-    for (const XTopWindow &window : screen_.Mapped()) {
-      if (window.id != prompt.id) before.push_back(window.id);
-    }
+    std::vector<uintptr_t> before = ShownIds();
+    std::erase(before, prompt.id);
     EXPECT_EQ(screen_.TransientFor(prompt.id), main.id) << "the prompt names no owner";
     input_.Click(main.x + kFirstListItem.x, main.y + kFirstListItem.y + kToolbarHeight);
     input_.Click(prompt.x + cancel.x, prompt.y + cancel.y);
-    ASSERT_TRUE(WaitInRealTime(
-        [&] {
-          std::vector<uintptr_t> now;
-          for (const XTopWindow &window : screen_.Mapped()) now.push_back(window.id);
-          return now == before;
-        },
-        kWindowSeconds))
+    ASSERT_TRUE(WaitInRealTime([&] { return ShownIds() == before; }, kWindowSeconds))
         << "the click under the prompt showed another window, or Cancel left it open" << Showing();
     EXPECT_EQ(MainWindow().title, title);
   }
