@@ -54,6 +54,13 @@ class DeviceListTest : public ControlsTest {
                       INDEXTOSTATEIMAGEMASK(static_cast<UINT>(s.light)), LVIS_STATEIMAGEMASK, s.picture, 0);
     }
   }
+  // The main window's list with the stations, the second selected.
+  void FillStationsSelectingTheSecond(WAUDiscoveryListCtrl &list) {
+    Fill(list, 3 * kRowHeight + 40, {u"Devices"});
+    AddStations(list);
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    ui::test::Pump();
+  }
   CRect Row(CListCtrl &list, int item) {
     CRect row;
     list.GetItemRect(item, &row, LVIR_BOUNDS);
@@ -63,10 +70,7 @@ class DeviceListTest : public ControlsTest {
 
 TEST_F(DeviceListTest, DiscoveryRowsShowLightPictureAndNameOnTheirSelectionColour) {
   WAUDiscoveryListCtrl list;
-  Fill(list, 3 * kRowHeight + 40, {u"Devices"});
-  AddStations(list);
-  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-  ui::test::Pump();
+  FillStationsSelectingTheSecond(list);
   ASSERT_TRUE(ui::test::Screenshot(&host, ScreenshotPath("discovery_list.png")));
 
   std::set<COLORREF> lights;
@@ -107,10 +111,7 @@ int Brightness(COLORREF color) {
 // back.
 TEST_F(DeviceListTest, DiscoveryRowsAreGreyedWhileTheirWindowWaitsForADialog) {
   WAUDiscoveryListCtrl list;
-  Fill(list, 3 * kRowHeight + 40, {u"Devices"});
-  AddStations(list);
-  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-  ui::test::Pump();
+  FillStationsSelectingTheSecond(list);
   const CRect unselected = Row(list, 0);
   const CPoint inSelection(Row(list, 1).left + 2, Row(list, 1).top + 2);
   ui::test::OnNextModal([&](CDialog *prompt) {
