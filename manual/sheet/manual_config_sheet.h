@@ -95,6 +95,9 @@ class ManualConfigSheet : public CPropertySheet {
   // SelectPage on pages just filled from the session, with nothing edited
   // since: the Wendock summary, once shown, does not fill them again.
   ConfigPage *SelectFreshlyFilledPage(int32_t pageCode, int32_t subCode);
+  // SelectPage for the user's choice of a section (a menu item, a toolbar
+  // button): the section takes the keyboard at its first control.
+  ConfigPage *ChooseSection(int32_t pageCode, int32_t subCode);
   void PostPageSelected(int32_t pageCode);
   // 1133 with the page's section code; nothing for a page of no code.
   void PostPageSelectedFor(ConfigPage *page);

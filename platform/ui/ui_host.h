@@ -74,6 +74,8 @@ const WindowClass *EditWindowClass();
 const WindowClass *StaticWindowClass();
 const WindowClass *ComboBoxWindowClass();
 const WindowClass *ProgressWindowClass();
+// Whether hwnd is a push button (plain or default) of the BUTTON class.
+bool IsPushButton(HWND hwnd);
 
 // Registers a class under its name (compared without case); the layer's own
 // classes are registered before the first window is made.

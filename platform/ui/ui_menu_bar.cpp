@@ -69,9 +69,10 @@ class MenuFrame : public QWidget {
   void resizeEvent(QResizeEvent *) override { Layout(); }
 
   void closeEvent(QCloseEvent *event) override {
-    // As for a window without a bar: WM_CLOSE decides.
+    // As for a window without a bar: WM_CLOSE decides, and a disabled
+    // window ignores the close button.
     event->ignore();
-    if (IsWindow(hwnd_)) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    if (IsWindow(hwnd_) && !(event->spontaneous() && !IsWindowEnabled(hwnd_))) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
   }
 
  private:

@@ -140,6 +140,25 @@ uintptr_t XTestInput::FocusWindow() {
   return focus;
 }
 
+void XTestInput::FocusOn(uintptr_t window) {
+  if (!Ok()) return;
+  XSetInputFocus(display_->x, window, RevertToParent, CurrentTime);
+  XFlush(display_->x);
+}
+
+void XTestInput::RequestClose(uintptr_t window) {
+  if (!Ok()) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_->x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_->x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_->x, window, False, NoEventMask, &event);
+  XFlush(display_->x);
+}
+
 bool XTestInput::WindowSize(uintptr_t window, int *width, int *height) {
   if (!Ok()) return false;
   Window root = 0;

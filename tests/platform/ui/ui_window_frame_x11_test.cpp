@@ -3,7 +3,8 @@
 // stays above it), the unowned main window is a normal window with its own
 // taskbar entry, a dialog without a sizing frame keeps its size and shows no
 // minimise or maximise button, and a frame resized from outside reaches the
-// window as WM_SIZING.
+// window as WM_SIZING; every modal dialog names the window that waits for
+// it.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -137,6 +138,57 @@ TEST_F(WindowFrameX11Test, AnAlertIsTransientForItsOwner) {
     open->EndDialog(IDOK);
   });
   MessageBoxW(main_.m_hWnd, u"The station did not answer.", u"Error", MB_OK);
+}
+
+// Whatever parent a modal dialog is given, it names its owner to the window
+// manager, and that owner waits for it: the top-level window of a control,
+// the main window when the parent has no window (an assistant destroyed
+// while Manual Setup shows) or none is given, and the dialog already up
+// over the main window when there is one.
+TEST_F(WindowFrameX11Test, EveryModalDialogIsTransientForTheWindowThatWaitsForIt) {
+  constexpr UINT kStationList = 1038;
+  CWinApp app(u"Test");
+  app.m_pMainWnd = &main_;
+  CWnd windowless;
+  CDialog first(IDD_ABOUT, nullptr);
+  struct Case {
+    const char *name;
+    CWnd *parent;
+    CWnd *outer;  // a modal dialog up already, or null
+    CWnd *owner;
+  } cases[] = {
+      {"a control of the main window", main_.GetDlgItem(kStationList), nullptr, &main_},
+      {"a parent without a window", &windowless, nullptr, &main_},
+      {"no parent", nullptr, nullptr, &main_},
+      {"a parent without a window, a dialog up", &windowless, &first, &first},
+      {"the main window, a dialog up", &main_, &first, &first},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CDialog prompt(IDD_ABOUT, c.parent);
+    auto check = [&](CDialog *open) {
+      ASSERT_TRUE(WaitForWindowSystem([&] { return !WindowType(open).empty(); }));
+      EXPECT_EQ(x_.Property(Id(open), "WM_TRANSIENT_FOR"), std::vector<uint32_t>{static_cast<uint32_t>(Id(c.owner))});
+      EXPECT_EQ(open->GetParent(), c.owner);
+      EXPECT_FALSE(c.owner->IsWindowEnabled()) << "the owner takes input";
+      EXPECT_FALSE(main_.IsWindowEnabled());
+      open->EndDialog(IDOK);
+    };
+    if (c.outer) {
+      ui::test::OnNextModal([&](CDialog *outer) {
+        ASSERT_EQ(outer, c.outer);
+        ui::test::OnNextModal(check);
+        EXPECT_EQ(prompt.DoModal(), IDOK);
+        EXPECT_TRUE(outer->IsWindowEnabled());
+        outer->EndDialog(IDOK);
+      });
+      EXPECT_EQ(first.DoModal(), IDOK);
+    } else {
+      ui::test::OnNextModal(check);
+      EXPECT_EQ(prompt.DoModal(), IDOK);
+    }
+    EXPECT_TRUE(main_.IsWindowEnabled());
+  }
 }
 
 TEST_F(WindowFrameX11Test, ADialogWithoutASizingFrameKeepsItsSizeAndHasNoMinimiseOrMaximise) {

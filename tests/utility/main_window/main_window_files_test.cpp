@@ -31,27 +31,11 @@ CString Resource(UINT id) {
   return text;
 }
 
-// A station's settings saved as a configuration file; a protected one needs
-// the station's password (kStationPassword) to open.
+// The password a protected configuration file (SaveFile) needs.
 constexpr char kStationPassword[] = "walnut-admin";
-std::string SavedConfiguration(bool protect = false) {
-  auto station = LoadStationFixture("config_station.plist");
-  EXPECT_EQ(station->DeriveCapabilities(true), 0);
-  KVDataRef data = nullptr;
-  EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, protect, UploadTime_At(1772366400, 0)), 0);
-  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
-                    static_cast<size_t>(KVDataGetLength(data)));
-  KVRelease(data);
-  return bytes;
-}
 
 class MainWindowFilesTest : public MainWindowTest {
  protected:
-  std::string SaveFile(const std::string &name, bool protect = false) {
-    std::string path = folders_.root() + "/" + name;
-    WriteFileText(path, SavedConfiguration(protect));
-    return path;
-  }
   // The message of the next alert, answered with button.
   void AnswerNextAlert(CString *message, UINT button) {
     ui::test::OnNextModal([message, button](CDialog *alert) {
