@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -27,6 +28,10 @@ bool IsButtonClass(HWND hwnd) {
 }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(ConfigPage, CPropertyPage)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
 
 ConfigPage::ConfigPage(UINT templateId) : CPropertyPage(templateId) {}
 
@@ -207,7 +212,25 @@ void ConfigPage::OnStatusChanged() {}
 BOOL ConfigPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   populated = 0;
+  CRect client;
+  GetClientRect(&client);
+  size_ = client.Size();
   return TRUE;
+}
+
+void ConfigPage::OnSize(UINT, int width, int height) {
+  // Sizes before the dialog's initialisation are its template's own.
+  if (size_.cx == 0 && size_.cy == 0) return;
+  const int dWidth = width - size_.cx;
+  const int dHeight = height - size_.cy;
+  size_ = CSize(width, height);
+  if (CWnd *placeholder = GetDlgItem(kSubPageSheetPlaceholder)) {
+    const CRect area = ControlRectInParent(placeholder);
+    placeholder->MoveWindow(area.left, area.top, area.Width() + dWidth, area.Height() + dHeight);
+  }
+  if (!subPageSheet || !subPageSheet->GetSafeHwnd()) return;
+  const CRect sheet = ControlRectInParent(subPageSheet);
+  MoveSheetToRect(subPageSheet, sheet.left, sheet.top, sheet.right + dWidth, sheet.bottom + dHeight);
 }
 
 BOOL ConfigPage::PreTranslateMessage(MSG *msg) {

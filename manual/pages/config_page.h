@@ -129,7 +129,13 @@ class ConfigPage : public CPropertyPage {
   // visible) and shows the first sub-page. False when it cannot be made.
   bool ShowSubPages(bool stackedTabs);
   void PostNcDestroy() override;
+  DECLARE_MESSAGE_MAP()
 
  private:
+  // The placeholder and the sub-page sheet grow and shrink with the page,
+  // keeping their distances from its edges.
+  void OnSize(UINT type, int width, int height);
+
   CString pageTitle_;
+  CSize size_;  // the page's size as its placeholder and sheet were last placed for
 };

@@ -183,6 +183,10 @@ HICON IconFromPng(const std::vector<uint8_t> &png);
 QIcon QtIcon(HICON icon);
 
 int BeepCount();
+// Texts the layer paints (after the mnemonic pass) are appended to texts
+// while it is set (ui::test::DrawnTexts); nullptr stops.
+void CollectDrawnTexts(std::vector<std::u16string> *texts);
+void NoteDrawnText(std::u16string_view text);
 
 // Check boxes and radio buttons of dialog whose text does not fit grow to
 // the right to their text, as far as the dialog has room (up to its margin

@@ -121,7 +121,7 @@ bool WendockUtilityWindow::CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssi
   if (!(manualMode && manualShown)) {
     if (summaryMode) {
       if (busy || (session.HasUnsavedChanges() &&
-                   AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, false) != IDOK)) {
+                   AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, true) != IDOK)) {
         answer = false;
       } else {
         session.Close();
@@ -138,7 +138,7 @@ bool WendockUtilityWindow::CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssi
       GetLocalizedString(kGeneralTextsTable, "ConfirmSwithToAssistLoseChanges", &message);
       answer = AlertWithText(Resource(IDS_DISCARD_TITLE), message, true, false) == IDOK;
     } else {
-      answer = AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, false) == IDOK;
+      answer = AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, true) == IDOK;
     }
   }
   canLeaveResult = answer;

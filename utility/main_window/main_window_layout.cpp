@@ -183,7 +183,7 @@ void WendockUtilityWindow::EnterManualMode() {
     bool audio = false;
     sectionToolbar.HideButton(ID_SECTION_MUSIC, !(session.GetBool(C("auPr"), audio) == 0 && audio));
     sectionToolbar.HideButton(ID_SECTION_DRIVES, !session.HasCapability(C("MSto")));
-    if (session.HasCapability(C("FUSB"))) sectionToolbar.NamePrintersForUSBSharing();
+    sectionToolbar.NamePrintersSection(session.HasCapability(C("FUSB")));
   }
   manualSheet->PopulateAllPages(true);
   if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();

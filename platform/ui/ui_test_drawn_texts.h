@@ -1,0 +1,17 @@
+// ui::test: the texts a window draws, as the user reads them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui_wnd.h"
+
+namespace ui::test {
+
+// The texts window and its shown children draw now (after the mnemonic
+// pass where one applies): a top-level window's title first, then every
+// text the layer paints, then the items of trees and the texts of edit
+// fields, which Qt shows as they are.
+std::vector<std::u16string> DrawnTexts(CWnd *window);
+
+}  // namespace ui::test
