@@ -29,10 +29,6 @@ bool IsButtonClass(HWND hwnd) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(ConfigPage, CPropertyPage)
-ON_WM_SIZE()
-END_MESSAGE_MAP()
-
 ConfigPage::ConfigPage(UINT templateId) : CPropertyPage(templateId) {}
 
 ConfigPage::~ConfigPage() {
@@ -69,6 +65,17 @@ bool ConfigPage::FocusSetting(uint32_t code) {
     if (auto *page = dynamic_cast<ConfigPage *>(subPageSheet->GetPage(i))) page->FocusSetting(code);
   }
   return false;
+}
+
+void ConfigPage::FollowShownArea(int dWidth, int dHeight) {
+  if (!GetSafeHwnd() || (dWidth == 0 && dHeight == 0)) return;
+  if (CWnd *placeholder = GetDlgItem(kSubPageSheetPlaceholder)) {
+    const CRect area = ControlRectInParent(placeholder);
+    placeholder->MoveWindow(area.left, area.top, area.Width() + dWidth, area.Height() + dHeight);
+  }
+  if (!subPageSheet || !subPageSheet->GetSafeHwnd()) return;
+  const CRect sheet = ControlRectInParent(subPageSheet);
+  MoveSheetToRect(subPageSheet, sheet.left, sheet.top, sheet.right + dWidth, sheet.bottom + dHeight);
 }
 
 ConfigPage *ConfigPage::GetSubPage(int32_t code) {
@@ -212,25 +219,7 @@ void ConfigPage::OnStatusChanged() {}
 BOOL ConfigPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   populated = 0;
-  CRect client;
-  GetClientRect(&client);
-  size_ = client.Size();
   return TRUE;
-}
-
-void ConfigPage::OnSize(UINT, int width, int height) {
-  // Sizes before the dialog's initialisation are its template's own.
-  if (size_.cx == 0 && size_.cy == 0) return;
-  const int dWidth = width - size_.cx;
-  const int dHeight = height - size_.cy;
-  size_ = CSize(width, height);
-  if (CWnd *placeholder = GetDlgItem(kSubPageSheetPlaceholder)) {
-    const CRect area = ControlRectInParent(placeholder);
-    placeholder->MoveWindow(area.left, area.top, area.Width() + dWidth, area.Height() + dHeight);
-  }
-  if (!subPageSheet || !subPageSheet->GetSafeHwnd()) return;
-  const CRect sheet = ControlRectInParent(subPageSheet);
-  MoveSheetToRect(subPageSheet, sheet.left, sheet.top, sheet.right + dWidth, sheet.bottom + dHeight);
 }
 
 BOOL ConfigPage::PreTranslateMessage(MSG *msg) {

@@ -94,6 +94,7 @@ void WendockUtilityWindow::CreateManualSheet() {
   if (CreateEmbeddedSheet(this, manualSheet, false, WS_CHILD | WS_VISIBLE, 0) != 0) return;
   CRect pane = PlaceholderRect();
   FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
+  manualSheet->FollowShownArea(frameGrowth_.cx, frameGrowth_.cy);
 }
 
 void WendockUtilityWindow::SetManualLayout(bool manual) {
@@ -139,6 +140,8 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
 
 void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
   if ((dWidth == 0 && dHeight == 0) || !deviceList.GetSafeHwnd()) return;
+  frameGrowth_.cx += dWidth;
+  frameGrowth_.cy += dHeight;
   CRect list = ControlRectInParent(&deviceList);
   deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + dHeight, SWP_NOMOVE | SWP_NOZORDER);
   CRect pane = PlaceholderRect();
@@ -148,6 +151,10 @@ void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
   for (UINT id : {IDC_MORE_INFO, IDC_RESCAN, IDC_HELP_BUTTON, IDC_PROFILE_LABEL, IDC_PROFILE_COMBO}) {
     OffsetControl(this, id, 0, dHeight);
   }
+  if (sectionToolbar.GetSafeHwnd()) {
+    const CRect toolbar(ControlRectInParent(&sectionToolbar));
+    sectionToolbar.SetWindowPos(nullptr, 0, 0, toolbar.Width() + dWidth, toolbar.Height(), SWP_NOMOVE | SWP_NOZORDER);
+  }
   // The sheet keeps its offsets from the pane's edges.
   CPropertySheet *sheet = manualLayout ? static_cast<CPropertySheet *>(manualSheet) : &assistant;
   if (!sheet || !sheet->GetSafeHwnd()) return;
@@ -155,6 +162,7 @@ void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
   sheet->GetWindowRect(&shown);
   ScreenToClient(&shown);
   MoveSheetToRect(sheet, shown.left, shown.top, shown.right + dWidth, shown.bottom + dHeight);
+  if (manualLayout) manualSheet->FollowShownArea(dWidth, dHeight);
 }
 
 void WendockUtilityWindow::ShowSectionToolbar(bool show) {

@@ -1,8 +1,10 @@
 // The main window's frame made larger and back from outside, through the X
 // server, as a window manager does when the user drags it: in both layouts
 // the list, the pane and the buttons under it follow the window, so the
-// buttons keep their margins from the window's edges (a screenshot shows the
-// enlarged window).
+// buttons keep their margins from the window's edges; in Manual Setup the
+// settings pane (the shown section's sheet of tabs) and the section toolbar
+// follow too, also when the window was made larger before (a screenshot
+// shows the enlarged window).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,11 +12,20 @@
 #include <vector>
 
 #include "app/host/main_window_ids.h"
+#include "manual/pages/config_page.h"
+#include "manual/pages/config_property_sheet.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui.h"
 #include "tests/utility/main_window/main_window_fixture.h"
 #include "tests/support/x_test_input.h"
 
 namespace {
+
+// Not controls of the window: the visible sheet, the settings pane of the
+// manual sheet, the section toolbar.
+constexpr UINT kVisibleSheet = 0;
+constexpr UINT kSettingsPane = 1;
+constexpr UINT kSectionToolbar = 2;
 
 // Where a control sits, measured from the edges it keeps its distance to.
 struct Anchored {
@@ -51,8 +62,13 @@ class MainWindowResizeX11Test : public MainWindowTest {
   }
   Placement PlacementOf(Anchored control) const {
     const CRect client = Client();
-    const CRect rect = control.id == 0 ? VisibleSheetRect() : ControlRect(control.id);
-    return {control.right ? client.right - rect.right : rect.left, client.bottom - rect.bottom, rect.Width()};
+    const CRect rect = control.id == kVisibleSheet    ? VisibleSheetRect()
+                       : control.id == kSettingsPane   ? SettingsPaneRect()
+                       : control.id == kSectionToolbar ? CRect(ControlRectInParent(&window_->sectionToolbar))
+                                                       : ControlRect(control.id);
+    // The toolbar keeps its place at the top.
+    const int bottom = control.id == kSectionToolbar ? rect.top : client.bottom - rect.bottom;
+    return {control.right ? client.right - rect.right : rect.left, bottom, rect.Width()};
   }
   // The assistant's or the manual sheet, in the window's client area.
   CRect VisibleSheetRect() const {
@@ -60,6 +76,16 @@ class MainWindowResizeX11Test : public MainWindowTest {
                                         : static_cast<CWnd *>(&window_->assistant);
     CRect rect;
     sheet->GetWindowRect(&rect);
+    window_->ScreenToClient(&rect);
+    return rect;
+  }
+
+  // The sheet of tabs of the section shown, in the window's client area.
+  CRect SettingsPaneRect() const {
+    auto *section = dynamic_cast<ConfigPage *>(window_->manualSheet->GetActivePage());
+    CRect rect;
+    if (!section || !section->GetSubPageSheet()) return rect;
+    section->GetSubPageSheet()->GetWindowRect(&rect);
     window_->ScreenToClient(&rect);
     return rect;
   }
@@ -91,7 +117,13 @@ TEST_F(MainWindowResizeX11Test, TheListPaneAndButtonsFollowTheWindowWhenItIsEnla
        "main_window_enlarged.png"},
       {"manual layout",
        true,
-       {{IDC_UPDATE, true}, {IDC_REVERT, true}, {IDC_HELP_BUTTON, false}, {IDC_PROFILE_COMBO, false}, {0, true}},
+       {{IDC_UPDATE, true},
+        {IDC_REVERT, true},
+        {IDC_HELP_BUTTON, false},
+        {IDC_PROFILE_COMBO, false},
+        {kVisibleSheet, true},
+        {kSettingsPane, true},
+        {kSectionToolbar, true}},
        "main_window_manual_enlarged.png"},
   };
   for (const Case &c : cases) {
@@ -114,8 +146,8 @@ TEST_F(MainWindowResizeX11Test, TheListPaneAndButtonsFollowTheWindowWhenItIsEnla
       Placement now = PlacementOf(c.controls[i]);
       EXPECT_EQ(now.x, before[i].x) << "kept its distance from its side";
       EXPECT_EQ(now.bottom, before[i].bottom) << "kept its distance from the bottom";
-      if (c.controls[i].id == 0) {
-        EXPECT_EQ(now.width, before[i].width + kWider) << "the sheet fills the wider pane";
+      if (c.controls[i].id <= kSectionToolbar) {
+        EXPECT_EQ(now.width, before[i].width + kWider) << "as much wider as the pane";
       }
     }
     EXPECT_EQ(ControlRect(IDC_DEVICE_LIST).Height(), list.Height() + kTaller);
@@ -127,6 +159,29 @@ TEST_F(MainWindowResizeX11Test, TheListPaneAndButtonsFollowTheWindowWhenItIsEnla
       EXPECT_EQ(PlacementOf(c.controls[i]), before[i]) << "back where it was";
     }
     EXPECT_EQ(ControlRect(IDC_DEVICE_LIST), list);
+  }
+}
+
+// Manual Setup opened in a window made larger before: the settings pane
+// and the toolbar take the whole change at once, and give it back with it.
+TEST_F(MainWindowResizeX11Test, ManualSetupOpenedInTheEnlargedWindowFillsItsPane) {
+  constexpr int kWider = 150, kTaller = 60;
+  ASSERT_NO_FATAL_FAILURE(ResizeBy(kWider, kTaller));
+  OpenSession();
+  const int height = XHeight();
+  EnterManual();
+  ASSERT_TRUE(WaitForWindowSystem([&] { return XHeight() == height + kManualLayoutExtraHeight; }));
+  ui::test::Pump();
+  const std::vector<Anchored> followers = {{kSettingsPane, true}, {kSectionToolbar, true}};
+  std::vector<Placement> enlarged;
+  for (const Anchored &follower : followers) enlarged.push_back(PlacementOf(follower));
+  EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_manual_opened_enlarged.png")));
+  ASSERT_NO_FATAL_FAILURE(ResizeBy(-kWider, -kTaller));
+  for (size_t i = 0; i < followers.size(); ++i) {
+    SCOPED_TRACE(followers[i].id);
+    Placement now = PlacementOf(followers[i]);
+    EXPECT_EQ(now.x, enlarged[i].x) << "kept its distance from the right edge";
+    EXPECT_EQ(now.width, enlarged[i].width - kWider);
   }
 }
 
