@@ -116,7 +116,8 @@ TEST_F(MainWindowMenuKeysX11Test, InManualSetupStatusAndTheLogsItemAnswerTheirLe
     const std::string open = OpenWith({XK_b, true});
     ASSERT_FALSE(open.empty()) << "no popup opened";
     input_.Key(c.letter);
-    EXPECT_TRUE(WaitForWindowSystem([&] { return window_->manualSheet->GetActivePage() == page; })) << open;
+    EXPECT_TRUE(WaitForWindowSystem([&] { return window_->manualSheet->GetActivePage() == static_cast<CPropertyPage *>(page); }))
+        << open;
     EXPECT_TRUE(ui::test::OpenMenuText(window_).empty()) << "the popup closed once the item was chosen";
   }
 }

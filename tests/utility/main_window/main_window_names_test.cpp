@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/ui_test_drawn_texts.h"
+#include "station/common/station_constants.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
 
 namespace {
