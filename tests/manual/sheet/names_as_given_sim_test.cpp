@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kv/kv_xml.h"
 #include "manual/disks/accounts_sub_page.h"
 #include "manual/wendock/wendock_page.h"
 #include "platform/ui/ui_test_drawn_texts.h"
@@ -23,6 +24,22 @@ class NamesAsGivenSimTest : public PrintersSimTest {
   void SetName(uint32_t code) {
     KVOwned name(KVStringCreateWithCString(nullptr, kName, kKVStringEncodingUTF8));
     ASSERT_EQ(station_.SetProperty(code, name.get()), 0);
+  }
+  // A disk list whose disk or partition carries the name.
+  void SetDisks(bool nameOnPartition) {
+    const std::string name = "<string>Tom &amp; J\xC3\xA9r\xC3\xB4me's R&amp;D</string>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>"
+        "<key>name</key>" + (nameOnPartition ? std::string("<string>usb1</string>") : name) +
+        "<key>size</key><integer>1000</integer><key>partitions</key><array><dict>"
+        "<key>name</key>" + (nameOnPartition ? name : std::string("<string>Data</string>")) +
+        "<key>size</key><integer>1000</integer><key>sizeFree</key><integer>400</integer>"
+        "<key>sizeUsed</key><integer>600</integer><key>users</key><integer>0</integer>"
+        "</dict></array></dict></array></plist>";
+    KVOwned disks;
+    ASSERT_EQ(KVLXMLReadBytes(nullptr, xml.data(), xml.size(), disks.out()), 0);
+    ASSERT_EQ(station_.SetProperty(C("MaSt"), disks.get()), 0);
+    SetFeatures({C("MSto")});
   }
   // The sub-page of the section shown, as the user picks it.
   CWnd *ShowSubPage(int32_t section, int32_t code) {
@@ -53,19 +70,8 @@ TEST_F(NamesAsGivenSimTest, EveryTabShowsTheNameAsTheStationHoldsIt) {
        [&] { return ShowSubPage(kPageWendock, kPageWendock + 1); }},
       {"Base Station: the name field", [&] { SetName(C("syNm")); },
        [&] { return ShowSubPage(kPageWendock, kPageWendock + 3); }},
-      {"Disks: the disk list",
-       [&] {
-         SetStation(C("MaSt"), "[{name=%s;size=%ipartitions=[{name=Data;size=%isizeFree=%isizeUsed=%iusers=%i}]}]",
-                    kName, 1000, 1000, 400, 600, 0);
-         SetFeatures({C("MSto")});
-       },
-       [&] { return ShowSubPage(kPageDisks, kPageDisks); }},
-      {"Disks: the partition's name",
-       [&] {
-         SetStation(C("MaSt"), "[{name=usb1;size=%ipartitions=[{name=%s;size=%isizeFree=%isizeUsed=%iusers=%i}]}]",
-                    1000, kName, 1000, 400, 600, 0);
-         SetFeatures({C("MSto")});
-       },
+      {"Disks: the disk list", [&] { SetDisks(false); }, [&] { return ShowSubPage(kPageDisks, kPageDisks); }},
+      {"Disks: the partition's name", [&] { SetDisks(true); },
        [&]() -> CWnd * {
          CWnd *page = ShowSubPage(kPageDisks, kPageDisks);
          auto *drives = static_cast<DrivesPage *>(sheet_->GetPageByCode(kPageDisks));
@@ -78,13 +84,13 @@ TEST_F(NamesAsGivenSimTest, EveryTabShowsTheNameAsTheStationHoldsIt) {
       {"Disks: the accounts",
        [&] {
          ServeUSBStation();
-         SetStation(C("usrd"), "{users=[{name=%s;password=a;fileSharingAccess=%i}]}", kName, 1);
+         SetStation(C("usrd"), "{users=[{name=%spassword=a;fileSharingAccess=%i}]}", kName, 1);
        },
        [&] { return ShowSubPage(kPageDisks, kPageDisks + 2); }},
       {"USB Sharing: the devices",
        [&] {
          ServeUSBStation();
-         SetStation(C("RUdv"), "{devices=[{name=%s;isPrinter=%bisAttached=%baccessControl=%i}]}", kName, 1, 1, 0);
+         SetStation(C("RUdv"), "{devices=[{name=%sisPrinter=%bisAttached=%baccessControl=%i}]}", kName, 1, 1, 0);
        },
        [&] { return ShowSubPage(kPagePrinters, kPagePrinters); }},
       {"Printers: the printers",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "manual/pages/config_page.h"
 #include "manual/pages/page_codes.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui_test_controls.h"
@@ -116,7 +117,7 @@ TEST_F(MainWindowMenuKeysX11Test, InManualSetupStatusAndTheLogsItemAnswerTheirLe
     const std::string open = OpenWith({XK_b, true});
     ASSERT_FALSE(open.empty()) << "no popup opened";
     input_.Key(c.letter);
-    EXPECT_TRUE(WaitForWindowSystem([&] { return window_->manualSheet->GetActivePage() == static_cast<CPropertyPage *>(page); }))
+    EXPECT_TRUE(WaitForWindowSystem([&] { return window_->manualSheet->GetActivePage() == page; }))
         << open;
     EXPECT_TRUE(ui::test::OpenMenuText(window_).empty()) << "the popup closed once the item was chosen";
   }
