@@ -163,15 +163,25 @@ TEST_F(MainWindowResizeX11Test, TheListPaneAndButtonsFollowTheWindowWhenItIsEnla
 }
 
 // Manual Setup opened in a window made larger before: the settings pane
-// and the toolbar take the whole change at once, and give it back with it.
+// and the toolbar take the whole change at once, and give it back with it;
+// the window manager lets the user drag the window back to Manual Setup's
+// own size (the layout's growth kept what the user added).
 TEST_F(MainWindowResizeX11Test, ManualSetupOpenedInTheEnlargedWindowFillsItsPane) {
   constexpr int kWider = 150, kTaller = 60;
+  int smallestWidth = 0, smallestHeight = 0;
+  ASSERT_TRUE(input_.MinimumSize(XWindow(), &smallestWidth, &smallestHeight));
   ASSERT_NO_FATAL_FAILURE(ResizeBy(kWider, kTaller));
   OpenSession();
   const int height = XHeight();
   EnterManual();
   ASSERT_TRUE(WaitForWindowSystem([&] { return XHeight() == height + kManualLayoutExtraHeight; }));
   ui::test::Pump();
+  int width = 0, manualHeight = 0;
+  ASSERT_TRUE(WaitForWindowSystem([&] {
+    return input_.MinimumSize(XWindow(), &width, &manualHeight) && manualHeight > smallestHeight;
+  })) << "the smallest size never took the manual layout";
+  EXPECT_EQ(width, smallestWidth);
+  EXPECT_EQ(manualHeight, smallestHeight + kManualLayoutExtraHeight);
   const std::vector<Anchored> followers = {{kSettingsPane, true}, {kSectionToolbar, true}};
   std::vector<Placement> enlarged;
   for (const Anchored &follower : followers) enlarged.push_back(PlacementOf(follower));
