@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/ui/ui_host.h"
 
@@ -38,6 +39,11 @@ std::vector<std::u16string> DrawnTexts(CWnd *window) {
   CollectDrawnTexts(nullptr);
   AddQtDrawnTexts(frame, &texts);
   return texts;
+}
+
+bool DrawnTextsHold(const std::vector<std::u16string> &drawn, std::u16string_view text) {
+  return std::any_of(drawn.begin(), drawn.end(),
+                     [&](const std::u16string &shown) { return shown.find(text) != std::u16string::npos; });
 }
 
 }  // namespace ui::test

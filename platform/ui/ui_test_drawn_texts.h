@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/ui_wnd.h"
@@ -13,5 +14,7 @@ namespace ui::test {
 // text the layer paints, then the items of trees and the texts of edit
 // fields, which Qt shows as they are.
 std::vector<std::u16string> DrawnTexts(CWnd *window);
+// Whether one of the texts drawn holds text.
+bool DrawnTextsHold(const std::vector<std::u16string> &drawn, std::u16string_view text);
 
 }  // namespace ui::test

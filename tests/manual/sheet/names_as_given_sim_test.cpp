@@ -1,7 +1,6 @@
 // Names that a station holds, read from the simulated station, are drawn as
 // they are on every tab that shows them: an '&' in them is a character, not
 // the mark of a mnemonic that the drawing would drop.
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,11 +47,7 @@ class NamesAsGivenSimTest : public PrintersSimTest {
     return page;
   }
   static bool Draws(CWnd *window, const std::string &text) {
-    if (!window) return false;
-    std::vector<std::u16string> drawn = ui::test::DrawnTexts(window);
-    const std::u16string wanted = CString(text.c_str()).Str();
-    return std::any_of(drawn.begin(), drawn.end(),
-                       [&](const std::u16string &shown) { return shown.find(wanted) != std::u16string::npos; });
+    return window && ui::test::DrawnTextsHold(ui::test::DrawnTexts(window), CString(text.c_str()).Str());
   }
 };
 

@@ -4,7 +4,6 @@
 // (a screenshot shows the list).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,9 +20,7 @@ using four_char_codes::C;
 constexpr char kName[] = "Tom & J\xC3\xA9r\xC3\xB4me's R&D";
 
 bool Draws(const std::vector<std::u16string> &drawn, const std::string &text) {
-  const std::u16string wanted = CString(text.c_str()).Str();
-  return std::any_of(drawn.begin(), drawn.end(),
-                     [&](const std::u16string &shown) { return shown.find(wanted) != std::u16string::npos; });
+  return ui::test::DrawnTextsHold(drawn, CString(text.c_str()).Str());
 }
 
 class MainWindowNamesTest : public MainWindowSimTest {
