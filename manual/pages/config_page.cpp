@@ -29,6 +29,10 @@ bool IsButtonClass(HWND hwnd) {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(ConfigPage, CPropertyPage)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
 ConfigPage::ConfigPage(UINT templateId) : CPropertyPage(templateId) {}
 
 ConfigPage::~ConfigPage() {
@@ -65,17 +69,6 @@ bool ConfigPage::FocusSetting(uint32_t code) {
     if (auto *page = dynamic_cast<ConfigPage *>(subPageSheet->GetPage(i))) page->FocusSetting(code);
   }
   return false;
-}
-
-void ConfigPage::FollowShownArea(int dWidth, int dHeight) {
-  if (!GetSafeHwnd() || (dWidth == 0 && dHeight == 0)) return;
-  if (CWnd *placeholder = GetDlgItem(kSubPageSheetPlaceholder)) {
-    const CRect area = ControlRectInParent(placeholder);
-    placeholder->MoveWindow(area.left, area.top, area.Width() + dWidth, area.Height() + dHeight);
-  }
-  if (!subPageSheet || !subPageSheet->GetSafeHwnd()) return;
-  const CRect sheet = ControlRectInParent(subPageSheet);
-  MoveSheetToRect(subPageSheet, sheet.left, sheet.top, sheet.right + dWidth, sheet.bottom + dHeight);
 }
 
 ConfigPage *ConfigPage::GetSubPage(int32_t code) {
@@ -119,6 +112,15 @@ bool ConfigPage::ShowSubPages(bool stackedTabs) {
   FitSheetToControl(this, subPageSheet, kSubPageSheetPlaceholder);
   if (subPageSheet->GetPageCount() > 0) subPageSheet->SetActivePage(0);
   return true;
+}
+
+void ConfigPage::OnSize(UINT type, int width, int height) {
+  CPropertyPage::OnSize(type, width, height);
+  CWnd *placeholder = GetDlgItem(kSubPageSheetPlaceholder);
+  if (!placeholder) return;
+  const CRect area = ControlRectInParent(placeholder);
+  placeholder->MoveWindow(area.left, area.top, width - area.left, height - area.top);
+  if (subPageSheet && subPageSheet->GetSafeHwnd()) MoveSheetToRect(subPageSheet, area.left, area.top, width, height);
 }
 
 bool ConfigPage::InitLists() { return true; }

@@ -43,10 +43,6 @@ class ConfigPage : public CPropertyPage {
   // Shows the page and focuses its control of that id, else asks the
   // sub-pages; always false, so that a caller asks the other pages too.
   virtual bool FocusSetting(uint32_t code);
-  // The placeholder of the sub-page sheet and the sheet (once made) grow by
-  // the change of the area the page is shown in, keeping their distances
-  // from its right and bottom edges (a window made larger by the user).
-  void FollowShownArea(int dWidth, int dHeight);
   virtual CPropertySheet *GetOwnerSheet() { return ownerSheet; }
   virtual ConfigPropertySheet *GetSubPageSheet() { return subPageSheet; }
   // The sub-page of that code in the sub-page sheet, or null.
@@ -133,7 +129,12 @@ class ConfigPage : public CPropertyPage {
   // visible) and shows the first sub-page. False when it cannot be made.
   bool ShowSubPages(bool stackedTabs);
   void PostNcDestroy() override;
+  // A section's placeholder, and so its sub-page sheet once made, fills the
+  // page at every size the page takes (a window made larger or smaller).
+  void OnSize(UINT type, int width, int height);
 
  private:
   CString pageTitle_;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -117,12 +117,6 @@ void ManualConfigSheet::RebuildForSession(BaseStationConfigWin *newSession) {
   wendock_->SetSummaryActivationGuard(false);
 }
 
-void ManualConfigSheet::FollowShownArea(int dWidth, int dHeight) {
-  for (ConfigPage *page : CodedPages()) {
-    if (page) page->FollowShownArea(dWidth, dHeight);
-  }
-}
-
 void ManualConfigSheet::PostNcDestroy() {
   DeletePages();
   CPropertySheet::PostNcDestroy();

@@ -83,9 +83,6 @@ class ManualConfigSheet : public CPropertySheet {
   bool ValidateAndCommitAll();
   // The section of a code (0, 16, ... 112), else null.
   ConfigPage *GetPageByCode(int32_t pageCode);
-  // The area the sheet is shown in changed by the user (its window's frame
-  // dragged): every section's sub-pages take the change, once made too.
-  void FollowShownArea(int dWidth, int dHeight);
   // The active page's topic; 0 when none is active.
   int32_t GetHelpTopicId();
 

@@ -218,6 +218,15 @@ std::u16string StripMnemonics(std::u16string_view text) {
   return out;
 }
 
+std::u16string EscapeMnemonics(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'&') out += u'&';
+    out += c;
+  }
+  return out;
+}
+
 int DrawTextOn(HDC dc, std::u16string_view source, RECT *rect, UINT format) {
   DcState &state = StateOf(dc);
   FontSpec font = FontOf(state.font);

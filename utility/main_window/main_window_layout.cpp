@@ -94,7 +94,6 @@ void WendockUtilityWindow::CreateManualSheet() {
   if (CreateEmbeddedSheet(this, manualSheet, false, WS_CHILD | WS_VISIBLE, 0) != 0) return;
   CRect pane = PlaceholderRect();
   FitSheetToRect(this, manualSheet, pane.left - kManualSheetInset, pane.top, pane.right, pane.bottom);
-  manualSheet->FollowShownArea(frameGrowth_.cx, frameGrowth_.cy);
 }
 
 void WendockUtilityWindow::SetManualLayout(bool manual) {
@@ -140,8 +139,6 @@ void WendockUtilityWindow::PlaceLayoutControls(bool manual) {
 
 void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
   if ((dWidth == 0 && dHeight == 0) || !deviceList.GetSafeHwnd()) return;
-  frameGrowth_.cx += dWidth;
-  frameGrowth_.cy += dHeight;
   CRect list = ControlRectInParent(&deviceList);
   deviceList.SetWindowPos(nullptr, 0, 0, list.Width(), list.Height() + dHeight, SWP_NOMOVE | SWP_NOZORDER);
   CRect pane = PlaceholderRect();
@@ -162,7 +159,6 @@ void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
   sheet->GetWindowRect(&shown);
   ScreenToClient(&shown);
   MoveSheetToRect(sheet, shown.left, shown.top, shown.right + dWidth, shown.bottom + dHeight);
-  if (manualLayout) manualSheet->FollowShownArea(dWidth, dHeight);
 }
 
 void WendockUtilityWindow::ShowSectionToolbar(bool show) {

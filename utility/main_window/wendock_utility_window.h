@@ -506,17 +506,14 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   CRect PlaceholderRect() const;
   void PlaceLayoutControls(bool manual);
   // The frame was dragged by the change given: the list follows the height,
-  // the pane, its sheet (the manual sheet's sections too) and the section
-  // toolbar's width both; the buttons under the pane keep their distance
+  // the pane, its sheet (whose sections' sheets of tabs fill them) and the
+  // section toolbar's width both; the buttons under the pane keep their distance
   // from the bottom, those at the right also from the right edge.
   void FollowFrame(int dWidth, int dHeight);
   void ShowSectionToolbar(bool show);
   void EnableSectionButtons(bool enable);
   void ShowHelpTopic(UINT topicId);
   bool layoutApplied_ = false;
-  // How much larger than its own size the user made the window (dragging
-  // its frame): a manual sheet made later takes it on too.
-  CSize frameGrowth_;
 
   // ---- Firmware upload ----
   bool ReadForFirmwareUpload(BaseStation *entry);

@@ -3,8 +3,9 @@
 // the list, the pane and the buttons under it follow the window, so the
 // buttons keep their margins from the window's edges; in Manual Setup the
 // settings pane (the shown section's sheet of tabs) and the section toolbar
-// follow too, also when the window was made larger before (a screenshot
-// shows the enlarged window).
+// follow too, also when the window was made larger before, and the sheet of
+// tabs fills the pane down to the buttons at every size (a screenshot shows
+// the enlarged window).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,6 +91,12 @@ class MainWindowResizeX11Test : public MainWindowTest {
     return rect;
   }
 
+  // The shown section's sheet of tabs takes the whole pane: no empty band
+  // under it or beside it.
+  void ExpectSettingsPaneFillsTheSheet(const char *when) const {
+    EXPECT_EQ(SettingsPaneRect(), VisibleSheetRect()) << when;
+  }
+
   // Resized from outside; returns once the window took the new size.
   void ResizeBy(int dWidth, int dHeight) {
     const CRect before = Client();
@@ -137,10 +144,12 @@ TEST_F(MainWindowResizeX11Test, TheListPaneAndButtonsFollowTheWindowWhenItIsEnla
       ASSERT_TRUE(WaitForWindowSystem([&] { return XHeight() == height + kManualLayoutExtraHeight; }));
       ui::test::Pump();
     }
+    if (c.manual) ExpectSettingsPaneFillsTheSheet("at the program's size");
     std::vector<Placement> before;
     for (const Anchored &control : c.controls) before.push_back(PlacementOf(control));
     const CRect list = ControlRect(IDC_DEVICE_LIST);
     ASSERT_NO_FATAL_FAILURE(ResizeBy(kWider, kTaller));
+    if (c.manual) ExpectSettingsPaneFillsTheSheet("enlarged");
     for (size_t i = 0; i < c.controls.size(); ++i) {
       SCOPED_TRACE(c.controls[i].id);
       Placement now = PlacementOf(c.controls[i]);
@@ -149,6 +158,14 @@ TEST_F(MainWindowResizeX11Test, TheListPaneAndButtonsFollowTheWindowWhenItIsEnla
       if (c.controls[i].id <= kSectionToolbar) {
         EXPECT_EQ(now.width, before[i].width + kWider) << "as much wider as the pane";
       }
+    }
+    if (c.manual) {
+      // A section first shown in the enlarged window fills it as well.
+      window_->SendMessage(WM_COMMAND, ID_SECTION_INTERNET);
+      ui::test::Pump();
+      ExpectSettingsPaneFillsTheSheet("another section shown enlarged");
+      window_->SendMessage(WM_COMMAND, ID_SECTION_WENDOCK);
+      ui::test::Pump();
     }
     EXPECT_EQ(ControlRect(IDC_DEVICE_LIST).Height(), list.Height() + kTaller);
     EXPECT_EQ(ControlRect(IDC_DEVICE_LIST).Width(), list.Width());
@@ -185,6 +202,7 @@ TEST_F(MainWindowResizeX11Test, ManualSetupOpenedInTheEnlargedWindowFillsItsPane
   const std::vector<Anchored> followers = {{kSettingsPane, true}, {kSectionToolbar, true}};
   std::vector<Placement> enlarged;
   for (const Anchored &follower : followers) enlarged.push_back(PlacementOf(follower));
+  ExpectSettingsPaneFillsTheSheet("opened enlarged");
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_manual_opened_enlarged.png")));
   ASSERT_NO_FATAL_FAILURE(ResizeBy(-kWider, -kTaller));
   for (size_t i = 0; i < followers.size(); ++i) {
@@ -193,6 +211,7 @@ TEST_F(MainWindowResizeX11Test, ManualSetupOpenedInTheEnlargedWindowFillsItsPane
     EXPECT_EQ(now.x, enlarged[i].x) << "kept its distance from the right edge";
     EXPECT_EQ(now.width, enlarged[i].width - kWider);
   }
+  ExpectSettingsPaneFillsTheSheet("made smaller again");
 }
 
 }  // namespace
