@@ -94,8 +94,9 @@ class MainWindowResizeX11Test : public MainWindowTest {
   // The shown section's sheet of tabs takes the whole pane: no empty band
   // under it or beside it.
   void ExpectSettingsPaneFillsTheSheet(const char *when) const {
-    EXPECT_EQ(SettingsPaneRect(), VisibleSheetRect()) << when;
+    EXPECT_EQ(Corners(SettingsPaneRect()), Corners(VisibleSheetRect())) << when;
   }
+  static std::vector<int> Corners(const CRect &rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
   // Resized from outside; returns once the window took the new size.
   void ResizeBy(int dWidth, int dHeight) {
