@@ -17,6 +17,7 @@
 #include "platform/res/res_menu_ids.h"
 #include "platform/res/res_styles.h"
 #include "platform/res/res_table_ids.h"
+#include "tests/support/mnemonic_mark.h"
 
 namespace {
 
@@ -199,16 +200,6 @@ TEST(LinkedDialogTemplates, VisibleControlsLieInsideAndApart) {
   }
 }
 
-// Whether the text marks a mnemonic ("&&" is a plain '&').
-bool MarksMnemonic(const std::u16string &text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != u'&') continue;
-    if (text[i + 1] != u'&') return true;
-    ++i;
-  }
-  return false;
-}
-
 // The windows put names and values into their statics (a station's, a
 // disk's, a network's): every static that shows a text, in every template,
 // shows what it is given as it is, an '&' as a character, unless the
@@ -219,8 +210,9 @@ TEST(LinkedDialogTemplates, TextStaticsShowWhatTheyAreGivenAsItIs) {
     for (const res::DialogControl &control : dialog.controls) {
       const DWORD kind = control.style & SS_TYPEMASK;
       const bool text = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_LEFTNOWORDWRAP;
-      if (control.className != u"STATIC" || !text || MarksMnemonic(control.text)) continue;
-      if (!(control.style & SS_NOPREFIX)) dropping.push_back(std::to_string(dialog.id) + "/" + std::to_string(control.id));
+      if (control.className != u"STATIC" || !text || MarkedMnemonic(control.text) != 0) continue;
+      if (!(control.style & SS_NOPREFIX))
+        dropping.push_back(std::to_string(dialog.id) + "/" + std::to_string(control.id));
     }
   }
   EXPECT_EQ(dropping, std::vector<std::string>{});
