@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -175,4 +176,14 @@ void XTestInput::ResizeWindowBy(uintptr_t window, int dWidth, int dHeight) {
   if (!WindowSize(window, &width, &height)) return;
   XResizeWindow(display_->x, window, static_cast<unsigned>(width + dWidth), static_cast<unsigned>(height + dHeight));
   XFlush(display_->x);
+}
+
+bool XTestInput::MinimumSize(uintptr_t window, int *width, int *height) {
+  if (!Ok()) return false;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_->x, window, &hints, &supplied) || !(hints.flags & PMinSize)) return false;
+  *width = hints.min_width;
+  *height = hints.min_height;
+  return true;
 }

@@ -49,6 +49,9 @@ class XTestInput {
   // A top-level window made larger (or smaller, for negative changes) from
   // outside, as a window manager does when the user drags its frame.
   void ResizeWindowBy(uintptr_t window, int dWidth, int dHeight);
+  // The smallest size the window asks the window manager to let the user
+  // drag it to (its WM_NORMAL_HINTS); false when it asks none.
+  bool MinimumSize(uintptr_t window, int *width, int *height);
 
  private:
   struct Connection;

@@ -507,8 +507,9 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   CRect PlaceholderRect() const;
   void PlaceLayoutControls(bool manual);
   // The frame was dragged by the change given: the list follows the height,
-  // the pane and its sheet both; the buttons under the pane keep their
-  // distance from the bottom, those at the right also from the right edge.
+  // the pane, its sheet (whose sections' sheets of tabs fill them) and the
+  // section toolbar's width both; the buttons under the pane keep their distance
+  // from the bottom, those at the right also from the right edge.
   void FollowFrame(int dWidth, int dHeight);
   void ShowSectionToolbar(bool show);
   void EnableSectionButtons(bool enable);

@@ -290,4 +290,39 @@ TEST_F(WindowFrameX11Test, AFrameResizedFromOutsideSendsWMSizingAndTheProgramsOw
   window.DestroyWindow();
 }
 
+// A frame the user dragged larger, then grown by the program (a layout that
+// needs more room): the smallest size the window manager allows grows by
+// the program's change only, so the user can drag the window back to the
+// program's size.
+TEST_F(WindowFrameX11Test, AWindowDraggedLargerThenGrownByTheProgramCanBeDraggedBackToTheProgramsSize) {
+  constexpr int kProgramGrowth = 24;
+  constexpr uint32_t kWider = 90, kTaller = 70;
+  SizingWindow window;
+  ASSERT_TRUE(window.Create(IDD_MAIN_WINDOW, nullptr));
+  window.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitForWindowSystem([&] { return !WindowType(&window).empty(); }));
+  std::vector<uint32_t> hints = x_.Property(Id(&window), "WM_NORMAL_HINTS");
+  ASSERT_GT(hints.size(), kMinHeight);
+  const uint32_t programWidth = hints[kMinWidth], programHeight = hints[kMinHeight];
+  CRect client;
+  window.GetClientRect(&client);
+  x_.Resize(Id(&window), programWidth + kWider, programHeight + kTaller);
+  ASSERT_TRUE(WaitForWindowSystem([&] {
+    CRect now;
+    window.GetClientRect(&now);
+    return now.Height() == client.Height() + static_cast<int>(kTaller);
+  })) << "the drag did not reach the window";
+  CRect rect;
+  window.GetWindowRect(&rect);
+  window.SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height() + kProgramGrowth, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(WaitForWindowSystem([&] {
+    hints = x_.Property(Id(&window), "WM_NORMAL_HINTS");
+    return x_.Height(Id(&window)) == programHeight + kTaller + kProgramGrowth && hints.size() > kMinHeight &&
+           hints[kMinHeight] != programHeight;
+  })) << "the program's size did not reach the X server";
+  EXPECT_EQ(hints[kMinWidth], programWidth);
+  EXPECT_EQ(hints[kMinHeight], programHeight + kProgramGrowth);
+  window.DestroyWindow();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/alerts/error_dialog.h"
 #include "app/password/password_request_dialog.h"
@@ -245,6 +246,35 @@ TEST_F(MainWindowFilesTest, ClosingWithUnsavedChangesAsksToDiscardThem) {
   window_->SendMessage(WM_CLOSE);
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
+}
+
+// Quitting with an edit in the main window and a window open asks twice;
+// both questions put Cancel last, as the default that Enter presses.
+TEST_F(MainWindowFilesTest, BothQuestionsAtQuitPutCancelLastAsTheDefault) {
+  window_->OpenConfigurationFile(SaveFile("Open.baseconfig").c_str());
+  ASSERT_EQ(window_->openWindows.size(), 1u);
+  OpenSession();
+  EnterManual();
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
+  window_->manualSheet->PopulateAllPages(false);
+
+  std::vector<CString> asked;
+  for (int question = 0; question < 2; ++question) {
+    ui::test::OnNextModal([&](CDialog *alert) {
+      CString message;
+      GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+      asked.push_back(message);
+      const CRect ok(ControlRectInParent(alert->GetDlgItem(IDOK)));
+      const CRect cancel(ControlRectInParent(alert->GetDlgItem(IDCANCEL)));
+      EXPECT_GT(cancel.left, ok.right) << message.ToUtf8() << ": Cancel on the right";
+      EXPECT_EQ(LOWORD(alert->GetDefID()), IDCANCEL) << message.ToUtf8();
+      ui::test::Click(alert->GetDlgItem(IDOK));
+    });
+  }
+  window_->SendMessage(WM_CLOSE);
+  ui::test::Pump();
+  EXPECT_EQ(asked, (std::vector<CString>{Resource(170), Resource(168)}));
   EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
 }
 
