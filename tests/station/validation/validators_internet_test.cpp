@@ -48,7 +48,7 @@ const std::vector<const char *> kDialInCodes = {"bsDI", "pdUN", "pdPW", "pdAR", 
 const std::string kIgnoreNDNS =
     "<dict><key>problems</key><array><dict><key>code</key><string>nDNS</string></dict></array></dict>";
 
-TEST(InternetValidatorsTest, RulesOfThePart) {
+TEST(InternetValidatorsTest, Table) {
   std::string digits256(256, '5');
   std::string long256(256, 'a');
   RunValidatorCases({
