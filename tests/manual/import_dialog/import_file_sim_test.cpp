@@ -307,6 +307,7 @@ TEST_F(ImportFileSimTest, AFileSavedFromOneOpenedWithoutItsPasswordHoldsNoSecret
     EXPECT_EQ(Text("syNm"), "Imported");
     EXPECT_EQ(StationSecrets(), WithGuestNetworkNamed(held, "Office Guest"));
   }
+}
 
 // A file saved from a station whose WAN configuration word carries bits of
 // its own beside DHCP brings DHCP back to a station set by hand since, and
