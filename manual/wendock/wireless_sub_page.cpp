@@ -218,6 +218,8 @@ void WirelessSubPage::AddSecurityRows() {
         field->SetWindowText(CString(password.c_str()));
       }
     }
+    // Filled here, not by the manager: what they show now is what was filled.
+    layoutManager.RememberShown(C("bsSK"));
   } else if (IsEnterpriseSecurityMode(security) && mode != kNetworkModeJoin) {
     layoutManager.AddPushButton("ConfigureRadius", GeneralText("ConfigureRadius"), nullptr,
                                 static_cast<int32_t>(IDC_CONFIGURE_RADIUS));
