@@ -52,15 +52,15 @@ class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
         ++step;
       }
     });
+    // The Down arrow goes to the list the user clicked into, on the station
+    // shown.
+    CRect rect;
+    window_->deviceList.GetItemRect(arrowKey ? 0 : 1, &rect, LVIR_BOUNDS);
+    window_->deviceList.ClientToScreen(&rect);
+    input_.Click(rect.CenterPoint().x, rect.CenterPoint().y);
     if (arrowKey) {
-      window_->deviceList.SetFocus();
-      WaitForWindowSystem([&] { return input_.FocusWindow() != 0; });
+      WaitForWindowSystem([&] { return CWnd::GetFocus() == &window_->deviceList; });
       input_.Key(XK_Down);
-    } else {
-      CRect rect;
-      window_->deviceList.GetItemRect(1, &rect, LVIR_BOUNDS);
-      window_->deviceList.ClientToScreen(&rect);
-      input_.Click(rect.CenterPoint().x, rect.CenterPoint().y);
     }
     const bool chosen = WaitForWindowSystem([&] { return Selected() == 1 && !window_->manualMode; });
     done = true;
