@@ -275,7 +275,9 @@ TEST(ConfigFileExport, ProtectingAFileModelWithoutAnAdministrationPassword) {
     SCOPED_TRACE(c.name);
     BaseStation file;
     ASSERT_EQ(file.ImportConfigurationData(c.file.data(), c.file.size(), true, nullptr), 0);
-    if (c.typedPassword) ASSERT_EQ(file.SetStringProperty(C("syPW"), c.typedPassword, kModeCurrent), 0);
+    if (c.typedPassword) {
+      ASSERT_EQ(file.SetStringProperty(C("syPW"), c.typedPassword, kModeCurrent), 0);
+    }
     KVDataRef data = nullptr;
     ASSERT_EQ(file.ExportConfigurationXML(&data, kModeCurrent, true, kNow), c.expected);
     KVOwned saved(data);
