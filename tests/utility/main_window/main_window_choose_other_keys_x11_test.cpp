@@ -43,13 +43,13 @@ class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
   // list; the layout's animation back to the list steps on the virtual
   // clock meanwhile. True once it is selected and Manual Setup left.
   bool ChooseTheOther(bool arrowKey) {
+    // Stepped until the choice is seen, however many waits of the GUI thread
+    // come before the animation's.
     std::atomic<bool> done{false};
     const pthread_t gui = pthread_self();
     std::thread stepper([&done, gui] {
-      for (int step = 0; step < kAnimationSteps && !done;) {
-        if (!SyncClock_WaitForThreadWaiting(gui, 20)) continue;
-        SyncClock_Advance(kAnimationStepMs);
-        ++step;
+      while (!done) {
+        if (SyncClock_WaitForThreadWaiting(gui, 20)) SyncClock_Advance(kAnimationStepMs);
       }
     });
     // The Down arrow goes to the list the user clicked into, on the station
