@@ -115,7 +115,7 @@ constexpr Place kOtherUpdateButton = {580, 514};
 // Cancel buttons of "Revert?" and of the password prompt in theirs.
 constexpr Place kWarningContinue = {299, 118};
 constexpr Place kRevertCancel = {340, 118};
-constexpr Place kPasswordCancel = {382, 91};
+constexpr Place kPasswordCancel = {382, 119};
 
 constexpr int kWindowSeconds = 60;
 // An Update restarts the station; the program waits for it to come back,
