@@ -55,11 +55,13 @@ inline bool ServeDualBandStation(SimStation *station) {
 // default the dual-band one) and listed (not yet added to the window), the
 // WLAN service a fake of its own (given its interfaces and networks by
 // wireless before the window opens); window is null when any of it could not
-// be made.
+// be made. make, when given, makes the window (a subclass that watches its
+// messages).
 class BenchMainWindow {
  public:
   explicit BenchMainWindow(bool virtualClock, const std::function<void(wdtest::FakeWlan &)> &wireless = nullptr,
-                           bool (*serve)(SimStation *) = ServeDualBandStation)
+                           bool (*serve)(SimStation *) = ServeDualBandStation,
+                           WendockUtilityWindow *(*make)() = nullptr)
       : virtualClock_(virtualClock) {
     if (wireless) wireless(wlan_.fake);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -72,7 +74,7 @@ class BenchMainWindow {
     Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain);
     if (!serve(&station)) return;
     ListStation(&listed, station);
-    auto *made = new WendockUtilityWindow();
+    WendockUtilityWindow *made = make ? make() : new WendockUtilityWindow();
     if (!made->Create(IDD_MAIN_WINDOW, nullptr)) return;
     made->ShowWindow(SW_SHOW);
     window = made;

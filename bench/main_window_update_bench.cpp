@@ -1,23 +1,55 @@
 // Update on the manual sheet until the station acknowledges the write: every
 // page checked and stored (the wireless page's check asks for the WPA key of
 // the password set before), then the write to a simulated station whose
-// settings pass every check, over loopback. Beside it, in the same run, the
-// write alone on the same session. The station's restart after each write
-// is waited for outside the timing.
+// settings pass every check, over loopback. Then the same through the Update
+// button, as the user gives it: from the click to the write's progress
+// dialog shown, and from there to the window told that the station took
+// the write. Beside them, in the same run, the write alone on the same
+// session. The station's restart after each write, and after the click the
+// wait for it and the read that follows, are outside the timing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
+#include "app/host/main_window_ids.h"
+#include "app/progress/progress_dialog.h"
 #include "bench/main_window_bench_station.h"
 #include "core/kv/kv_owned.h"
 #include "platform/ui/ui_test.h"
 #include "station/session/session_gate.h"
+#include "station/session/session_messages.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/support/settings_roundtrip.h"
 
 using four_char_codes::C;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The main window noting when the station's acknowledgement of a write
+// reaches it. Once it has, the station's restart is waited for and the
+// restart's progress closed, so that the wait for the station and the read
+// after it follow at once.
+class TimedUpdateWindow : public WendockUtilityWindow {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_WD_CONFIG_WRITE_DONE) return WendockUtilityWindow::WindowProc(message, wParam, lParam);
+    acknowledged = Clock::now();
+    const LRESULT result = WendockUtilityWindow::WindowProc(message, wParam, lParam);
+    if (station) restarted = station->WaitForRestarts(++writes);
+    if (progress) progress->PostMessage(WM_COMMAND, ID_PROGRESS_CLOSE);
+    return result;
+  }
+
+  SimStation *station = nullptr;
+  size_t writes = 0;
+  bool restarted = true;
+  Clock::time_point acknowledged;
+};
+
+WendockUtilityWindow *MakeTimedUpdateWindow() { return new TimedUpdateWindow(); }
 
 constexpr UINT kManualSetupCommand = 32839;
 constexpr int32_t kSecurityWPA2 = 5;
@@ -98,5 +130,59 @@ void BM_UpdateWriteAlone(benchmark::State &state) { RunWrites(state, false); }
 
 BENCHMARK(BM_UpdateUntilWriteAcknowledged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateWriteAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+// Update clicked with a new station name pending each time. The iteration's
+// time runs from the click to the acknowledgement; to_dialog_ms and
+// to_acknowledgement_ms split it where the write's progress dialog shows.
+void BM_UpdateButtonUntilWriteAcknowledged(benchmark::State &state) {
+  BenchMainWindow bench(false, nullptr, ServeValidStation, MakeTimedUpdateWindow);
+  if (!OpenWithPassword(bench)) {
+    state.SkipWithError("station, window or password");
+    return;
+  }
+  bench.station.SetRestartDowntime(0);
+  auto *window = static_cast<TimedUpdateWindow *>(bench.window);
+  window->station = &bench.station;
+  // The station comes back where the wait after the restart finds it.
+  window->assistant.discovery()->AddOrUpdateDevice(new BaseStation(bench.listed), true, nullptr);
+  Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain);
+  ui::test::Pump();
+  CWnd *update = window->GetDlgItem(IDC_UPDATE);
+  double toDialog = 0, toAcknowledgement = 0;
+  int64_t clicks = 0;
+  for (auto _ : state) {
+    const char *name = clicks % 2 ? "Attic" : "Loft";
+    if (!window->manualSheet || window->session.SetString(C("syNm"), name) != 0) {
+      state.SkipWithError("the sheet was left");
+      break;
+    }
+    window->manualSheet->PopulateAllPages(false);
+    ui::test::Pump();
+    Clock::time_point shown;
+    ui::test::OnNextModal([&shown](CDialog *) { shown = Clock::now(); });
+    // The wait for the restarted station: it is back already.
+    ui::test::OnNextModal([](CDialog *wait) { wait->EndDialog(IDCANCEL); });
+    ui::test::OnNextModal(FinishRead);
+    window->acknowledged = {};
+    const Clock::time_point clicked = Clock::now();
+    ui::test::Click(update);
+    ui::test::Pump();
+    if (window->acknowledged == Clock::time_point() || !window->restarted || window->operationResult != 0) {
+      state.SkipWithError("the write was not acknowledged");
+      break;
+    }
+    ++clicks;
+    toDialog += Milliseconds(shown - clicked);
+    toAcknowledgement += Milliseconds(window->acknowledged - shown);
+    state.SetIterationTime(std::chrono::duration<double>(window->acknowledged - clicked).count());
+  }
+  if (clicks == 0) return;
+  state.counters["to_dialog_ms"] = toDialog / static_cast<double>(clicks);
+  state.counters["to_acknowledgement_ms"] = toAcknowledgement / static_cast<double>(clicks);
+}
+
+BENCHMARK(BM_UpdateButtonUntilWriteAcknowledged)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

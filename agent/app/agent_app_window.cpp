@@ -13,6 +13,7 @@
 #include "platform/files/module_path.h"
 #include "platform/msg/msg_broadcast.h"
 #include "platform/shell/shell_execute.h"
+#include "platform/ui/ui_dc.h"
 
 namespace {
 
@@ -193,7 +194,9 @@ void AgentAppWindow::BuildTrayMenu() {
     for (KVTypeRef disk : snapshot) {
       CString name;
       if (!DiskNameText(disk, &name)) continue;
-      AppendMenuW(trayMenu_, MF_STRING, ID_TRAY_FIRST_ITEM + itemCount_++, name);
+      // The disk's name as it is: an '&' in it marks no mnemonic.
+      AppendMenuW(trayMenu_, MF_STRING, ID_TRAY_FIRST_ITEM + itemCount_++,
+                  CString(ui::EscapeMnemonics(name.Str())));
       itemDisks_.push_back(KVRetain(disk));
     }
     AppendMenuW(trayMenu_, MF_SEPARATOR, ID_TRAY_FIRST_ITEM + itemCount_++, nullptr);

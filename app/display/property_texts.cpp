@@ -8,14 +8,12 @@
 #include "core/base/four_char_code.h"
 #include "platform/res/res_table_ids.h"
 #include "station/files/time_zones.h"
+#include "station/settings/wan_configuration.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
 
 using four_char_codes::C;
-
-// The channel value carries flags above its channel number.
-constexpr int64_t kChannelNumberMask = 0xFFF;
 
 std::string CodeText(uint32_t code) {
   char text[kWCPCodeTextSize];
@@ -54,7 +52,7 @@ int32_t LocalizedPropertyValueText(uint32_t code, int64_t value, CString *text) 
     if (zone == nullptr) return kStringKeyMissing;
     return GetLocalizedString(kTimeZoneNamesTable, zone, text);
   }
-  if (code == C("waCV")) value &= kChannelNumberMask;
+  if (code == C("waCV")) value = ConfigureMethodOf(static_cast<int32_t>(value));
   const std::string key = CodeText(code) + "." + std::to_string(value);
   const int32_t result = GetLocalizedString(kLabelsTable, key.c_str(), text);
   if (result == kStringFound) return result;

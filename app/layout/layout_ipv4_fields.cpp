@@ -177,6 +177,7 @@ int32_t WDLayoutManager::LoadIPv4NetworkFields(uint32_t code, int32_t popupId, i
     if (CWnd *host = parent_->GetDlgItem(static_cast<UINT>(hostId)))
       host->SetWindowText(Decimal(Octet(address, 3)));
   }
+  RememberShown(code);
   return 0;
 }
 
@@ -230,7 +231,9 @@ CEdit *WDLayoutManager::AddIPv4HostProperty(uint32_t code, bool /*load*/, int32_
     return nullptr;
   }
   bool separate = sharing == 0 && (code == C("dhBg") || code == C("dhEn") || code == C("bsGD"));
-  return AddIPv4HostFields(name, name, address, separate, static_cast<int32_t>(code), hoverStyle);
+  CEdit *host = AddIPv4HostFields(name, name, address, separate, static_cast<int32_t>(code), hoverStyle);
+  if (host != nullptr) RememberShown(code);
+  return host;
 }
 
 CStatic *WDLayoutManager::AddDHCPRangeFields(uint32_t code) {

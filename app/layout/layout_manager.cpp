@@ -124,6 +124,7 @@ void WDLayoutManager::Adopt(CWnd *window) {
 }
 
 void WDLayoutManager::DeleteControl(CWnd *window) {
+  ForgetShown(window);
   window->DestroyWindow();
   if (auto it = automaticIds_.find(window); it != automaticIds_.end()) {
     ReleaseAutomaticId(it->second);

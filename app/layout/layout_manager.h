@@ -321,6 +321,15 @@ class WDLayoutManager {
   // reported (null: none yet). Never trusts the numbers in it.
   void ShowDiskTaskProgress(KVTypeRef status, uint32_t operation);
 
+  // ---- What the controls showed when filled ----
+  // True while every control a store of the code reads shows what it showed
+  // when the manager last filled it from the session (or last stored it):
+  // the user changed nothing there, so nothing is written. False for a
+  // property the manager never filled.
+  bool ShowsAsFilled(uint32_t code) const;
+  // Takes what the code's controls show now as what they were filled with.
+  void RememberShown(uint32_t code);
+
   // ---- Loading values (the session's read error, 0 on success) ----
   int32_t LoadProperty(uint32_t code);
   int32_t LoadTextFieldByName(const std::string &keyPath);
@@ -433,6 +442,18 @@ class WDLayoutManager {
   // Applies fn to the group of a property.
   template <typename Fn>
   void ForEachInGroup(uint32_t code, Fn fn);
+  // StoreProperty's write of what the code's controls show.
+  int32_t StoreShownValue(uint32_t code, const PropertyDescriptor &descriptor, const std::string &name);
+  // The controls a store of the code reads (layout_shown_values.cpp).
+  std::vector<CWnd *> WindowsStoredFrom(uint32_t code) const;
+  // Drops what was remembered of the controls of a window being deleted.
+  void ForgetShown(CWnd *window);
+  // What a property's controls showed when filled: the controls and their
+  // states in that order.
+  struct ShownValue {
+    std::vector<CWnd *> windows;
+    std::vector<std::u16string> states;
+  };
 
   int32_t parentWidth_ = 0;
   int32_t cursorY_ = 0;
@@ -453,4 +474,6 @@ class WDLayoutManager {
   std::unordered_map<CWnd *, UINT> automaticIds_;
   BaseStationConfigWin *session_ = nullptr;
   CFont boldFont_;
+  // By property code; an entry goes with any of its controls.
+  std::unordered_map<uint32_t, ShownValue> shownAtFill_;
 };

@@ -6,6 +6,7 @@
 #include "app/display/property_texts.h"
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
+#include "app/layout/plain_text_static.h"
 #include "app/layout/layout_property_paths.h"
 #include "app/layout/layout_text_format.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -314,7 +315,7 @@ CStatic *WDLayoutManager::AddLabeledValue(int32_t id, const std::string &name, c
   if (parent_ == nullptr) return nullptr;
   auto *value = new CStatic;
   CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kValueHeight);
-  if (!value->Create(valueText, WS_CHILD, place, parent_, ResolveId(id))) {
+  if (!value->Create(valueText, kPlainTextStaticStyle, place, parent_, ResolveId(id))) {
     delete value;
     return nullptr;
   }

@@ -163,6 +163,7 @@ CEdit *WDLayoutManager::AddRateField(uint32_t code, bool load) {
     SelectData(unit, kKilobit);
   }
   field->SetWindowText(CString(text));
+  RememberShown(code);
   return field;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
+#include "app/layout/plain_text_static.h"
 #include "app/statics/hover_static.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "platform/res/res_table_ids.h"
@@ -59,7 +60,7 @@ void WDLayoutManager::AppendLabelColon(CString *text) {
 CStatic *WDLayoutManager::CreateLabel(const CString &text, const RECT &rect, bool bold) {
   if (parent_ == nullptr) return nullptr;
   auto *label = new CStatic;
-  if (!label->Create(text, WS_CHILD | SS_LEFT, rect, parent_, ResolveId(-1))) {
+  if (!label->Create(text, kPlainTextStaticStyle | SS_LEFT, rect, parent_, ResolveId(-1))) {
     delete label;
     return nullptr;
   }

@@ -19,6 +19,7 @@
 #include "station/catalog/catalog_lookup.h"
 #include "station/common/station_errors.h"
 #include "station/session/base_station_config_win.h"
+#include "station/settings/wan_configuration.h"
 #include "platform/res/res_table_ids.h"
 
 using four_char_codes::C;
@@ -28,8 +29,6 @@ namespace {
 constexpr uint32_t kSecondsPerMinute = 60;
 constexpr uint32_t kSecondsPerHour = 3600;
 constexpr uint32_t kSecondsPerDay = 86400;
-// Only the low 12 bits of the country code are chosen in its popup.
-constexpr uint32_t kCountryChoiceMask = 0xFFF;
 // The channel choice of radios set by hand, offered where each radio's own
 // channel is chosen elsewhere (both radios of a dual-band station).
 constexpr uint32_t kChannelsByHand = 2000;
@@ -99,6 +98,7 @@ int32_t WDLayoutManager::LoadTextFieldByName(const std::string &keyPath) {
   int32_t err = session_->GetStringAtPath(keyPath.c_str(), &text);
   if (err != 0) return err;
   if (CWnd *field = ControlById(CodeOfKeyPath(keyPath))) field->SetWindowText(CString(text.c_str()));
+  RememberShown(CodeOfKeyPath(keyPath));
   return 0;
 }
 
@@ -113,6 +113,7 @@ int32_t WDLayoutManager::LoadIntegerTextProperty(uint32_t code) {
   if (err != 0) return err;
   if (CWnd *field = ControlById(code))
     field->SetWindowText(CString(std::to_string(static_cast<uint32_t>(value)).c_str()));
+  RememberShown(code);
   return 0;
 }
 
@@ -150,6 +151,7 @@ int32_t WDLayoutManager::LoadCheckboxByName(const std::string &keyPath) {
     default: return kNotConvertibleErr;
   }
   if (box) box->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+  RememberShown(code);
   return 0;
 }
 
@@ -192,6 +194,7 @@ int32_t WDLayoutManager::LoadDurationProperty(uint32_t code) {
   }
   unit->SetCurSel(FindItemData(unit, unitSeconds));
   if (CWnd *field = ControlById(code)) field->SetWindowText(CString(std::to_string(number).c_str()));
+  RememberShown(code);
   return 0;
 }
 
@@ -204,11 +207,13 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
     std::string text;
     int32_t err = session_->GetStringAtPath(keyPath.c_str(), &text);
     if (err != 0) return err;
-    if (text.empty()) return 0;
-    CString item(text.c_str());
-    int index = popup->FindStringExact(-1, item);
-    if (index < 0) index = popup->AddString(item);
-    popup->SetCurSel(index);
+    if (!text.empty()) {
+      CString item(text.c_str());
+      int index = popup->FindStringExact(-1, item);
+      if (index < 0) index = popup->AddString(item);
+      popup->SetCurSel(index);
+    }
+    RememberShown(code);
     return 0;
   }
   if (kind != ValueKind::Byte && kind != ValueKind::UInt16 && kind != ValueKind::UInt32 &&
@@ -227,16 +232,18 @@ int32_t WDLayoutManager::LoadPopupByName(const std::string &keyPath) {
     if (err != 0) return err;
     value = kind == ValueKind::Byte ? static_cast<uint8_t>(wide) : static_cast<uint32_t>(wide);
   }
-  if (code == C("waCV")) value &= kCountryChoiceMask;
-  int index = FindItemData(popup, value);
+  // The choices of waCV are its configuration methods alone.
+  const uint32_t chosen = code == C("waCV") ? ConfigureMethodOf(static_cast<int32_t>(value)) : value;
+  int index = FindItemData(popup, chosen);
   if (index < 0) {
     FillPopupFromChoiceList(session_, popup, keyPath, code != C("waCV"));
-    index = FindItemData(popup, value);
+    index = FindItemData(popup, chosen);
   }
   // A radio's own channel stands for "by hand" where that is the choice.
   if (index < 0 && code == C("bsRC")) index = FindItemData(popup, kChannelsByHand);
   if (index < 0) index = AddStationValueChoice(popup, code, value);
   popup->SetCurSel(index);
+  RememberShown(code);
   return 0;
 }
 
@@ -251,12 +258,21 @@ int32_t WDLayoutManager::StoreProperty(uint32_t code) {
   // These are edited in parts that are not registered under their names.
   bool storedFromParts = code == C("bsGD") || code == C("dhBg") || code == C("prnR");
   if (!session_->HasSettingKey(name.c_str()) || (FindControl(name) == nullptr && !storedFromParts)) return 0;
-  switch (descriptor->editorKind) {
+  // Controls the user left as they were filled write nothing.
+  if (ShowsAsFilled(code)) return 0;
+  const int32_t err = StoreShownValue(code, *descriptor, name);
+  if (err == 0) RememberShown(code);
+  return err;
+}
+
+int32_t WDLayoutManager::StoreShownValue(uint32_t code, const PropertyDescriptor &descriptor,
+                                         const std::string &name) {
+  switch (descriptor.editorKind) {
     case EditorKind::TextField:
     case EditorKind::MultiLineTextField:
     case EditorKind::DNSServerField:
-      return descriptor->textFormat == TextFormat::Decimal ? StoreIntegerTextProperty(code)
-                                                           : StoreTextProperty(code);
+      return descriptor.textFormat == TextFormat::Decimal ? StoreIntegerTextProperty(code)
+                                                          : StoreTextProperty(code);
     case EditorKind::SecretField: return StoreTextProperty(code);
     case EditorKind::PopupList:
     case EditorKind::ComboBox: return StorePopupProperty(code);
@@ -297,7 +313,8 @@ int32_t WDLayoutManager::StorePopupProperty(uint32_t code) {
   if (kind == ValueKind::String)
     return session_->SetStringAtPath(name.c_str(), TextOf(popup).ToUtf8().c_str());
   int selected = popup->GetCurSel();
-  if (selected < 0) return 0;
+  // The station's own value stays as it is held: only a choice writes.
+  if (selected < 0 || IsStationValueChoice(popup, code, selected)) return 0;
   uint32_t data = static_cast<uint32_t>(popup->GetItemData(selected));
   switch (kind) {
     case ValueKind::Byte: return session_->SetBoolAtPath(name.c_str(), data != 0);
@@ -305,10 +322,11 @@ int32_t WDLayoutManager::StorePopupProperty(uint32_t code) {
     case ValueKind::UInt32:
     case ValueKind::GuestSecurity: {
       if (code == C("waCV")) {
+        // The method chosen, beside the bits the station holds of its own.
         int32_t stored = 0;
         int32_t err = session_->GetIntAtPath(name.c_str(), &stored);
         if (err != 0) return err;
-        data = (data & kCountryChoiceMask) | (static_cast<uint32_t>(stored) & ~kCountryChoiceMask);
+        data = (data & kConfigureMethodBits) | (static_cast<uint32_t>(stored) & ~kConfigureMethodBits);
       }
       return session_->SetIntAtPath(name.c_str(), static_cast<int32_t>(data));
     }

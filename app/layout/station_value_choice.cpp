@@ -6,11 +6,26 @@
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 
-int AddStationValueChoice(CComboBox *popup, uint32_t code, uint32_t value) {
+namespace {
+
+CString StationValueChoiceText(uint32_t code, int64_t value) {
   CString text;
   if (LocalizedPropertyValueText(code, value, &text) != 0 || text.IsEmpty())
     text = CString(std::to_string(value).c_str());
-  const int index = popup->AddString(FormatLocalized(GeneralText("StationValueChoice"), text.GetString()));
-  if (index >= 0) popup->SetItemData(index, value);
+  return FormatLocalized(GeneralText("StationValueChoice"), text.GetString());
+}
+
+}  // namespace
+
+int AddStationValueChoice(CComboBox *popup, uint32_t code, int64_t value) {
+  const int index = popup->AddString(StationValueChoiceText(code, value));
+  if (index >= 0) popup->SetItemData(index, static_cast<DWORD_PTR>(value));
   return index;
+}
+
+bool IsStationValueChoice(CComboBox *popup, uint32_t code, int index) {
+  if (index < 0 || index >= popup->GetCount()) return false;
+  CString text;
+  popup->GetLBText(index, text);
+  return text == StationValueChoiceText(code, static_cast<int64_t>(popup->GetItemData(index)));
 }

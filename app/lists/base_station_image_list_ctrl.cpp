@@ -69,6 +69,6 @@ void BaseStationImageListCtrl::DrawNameUnderPicture(CDC *dc, const CString &name
   int height = pictureHeight > 0 ? pictureHeight : area.Height();
   CRect text(area.left + kNameInset, area.top + height - kNameRise, area.right, area.bottom);
   int oldMode = dc->SetBkMode(TRANSPARENT);
-  dc->DrawText(name, &text, DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  dc->DrawText(name, &text, DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   dc->SetBkMode(oldMode);
 }

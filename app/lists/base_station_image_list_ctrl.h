@@ -35,7 +35,8 @@ class BaseStationImageListCtrl : public CListCtrl {
   // The picture's size; (0, 0) for an empty slot.
   CSize PictureSize(int32_t slot) const;
   // The name over the foot of a picture of pictureHeight (0: none) at the
-  // top of area: centred on one line, ending in an ellipsis.
+  // top of area: centred on one line, ending in an ellipsis, every '&'
+  // shown as it is.
   static void DrawNameUnderPicture(CDC *dc, const CString &name, const CRect &area, int pictureHeight);
 
   // The picture of slot, the list's pictures decoded first; null for an

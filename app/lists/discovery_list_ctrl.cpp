@@ -26,14 +26,14 @@ void WAUDiscoveryListCtrl::OnCustomDraw(NMHDR *header, LRESULT *result) {
       return;
     case CDDS_ITEMPREPAINT:
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-      DrawRow(dc, static_cast<int>(draw->nmcd.dwItemSpec));
+      DrawRow(dc, static_cast<int>(draw->nmcd.dwItemSpec), (draw->nmcd.uItemState & CDIS_DISABLED) != 0);
       *result = CDRF_SKIPDEFAULT;
       return;
     default: *result = CDRF_DODEFAULT;
   }
 }
 
-void WAUDiscoveryListCtrl::DrawRow(CDC *dc, int item) {
+void WAUDiscoveryListCtrl::DrawRow(CDC *dc, int item, bool greyed) {
   WCHAR text[kItemTextCapacity] = {};
   LVITEMW row{};
   row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
@@ -46,7 +46,9 @@ void WAUDiscoveryListCtrl::DrawRow(CDC *dc, int item) {
   bool selected = (row.state & LVIS_SELECTED) != 0;
   CRect bounds;
   GetItemRect(item, &bounds, LVIR_BOUNDS);
-  dc->FillSolidRect(&bounds, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  // Greyed, the selection shows in the face colour, as the window's own
+  // controls do.
+  dc->FillSolidRect(&bounds, GetSysColor(!selected ? COLOR_WINDOW : greyed ? COLOR_BTNFACE : COLOR_HIGHLIGHT));
 
   int32_t light = StateImageIndex(row.state);
   DrawPicture(dc, light, bounds.left + kLightInset,
@@ -55,7 +57,7 @@ void WAUDiscoveryListCtrl::DrawRow(CDC *dc, int item) {
   DrawPicture(dc, row.iImage, bounds.left + (bounds.Width() - picture.cx) / 2, bounds.top);
 
   CFont *oldFont = dc->SelectObject(&boldFont_);
-  COLORREF oldColor = dc->SetTextColor(selected ? highlightText_ : windowText_);
+  COLORREF oldColor = dc->SetTextColor(greyed ? GetSysColor(COLOR_GRAYTEXT) : selected ? highlightText_ : windowText_);
   DrawNameUnderPicture(dc, name, bounds, picture.cy);
   dc->SetTextColor(oldColor);
   dc->SelectObject(oldFont);

@@ -28,8 +28,6 @@ using four_char_codes::C;
 constexpr UINT IDS_CHANGE_EXTENDED_NETWORK = 436;
 constexpr int32_t kSectionSpace = 12;
 constexpr int32_t kSpaceAboveButton = 30;
-// waCV, of which the low 12 bits tell how IPv4 is configured.
-constexpr int32_t kConfigureMask = 0xFFF;
 constexpr int32_t kNoInternet = 4;
 
 }  // namespace
@@ -66,7 +64,7 @@ bool AssistantConfirmEntireConfig::SetUpPage() {
     return false;
   }
   if (session->GetInt(C("waCV"), &configure) != 0) return false;
-  configure &= kConfigureMask;
+  configure = ConfigureMethodOf(configure);
   layout.Reset();
   CString product;
   ProductNameForStation(session, &product, true);

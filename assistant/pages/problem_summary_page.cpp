@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/controls/list_columns.h"
 #include "app/display/product_names.h"
 #include "app/host/page_host.h"
 #include "app/strings/format_localized.h"
@@ -26,7 +27,6 @@ constexpr int32_t kChoicesX = 20;
 constexpr int32_t kSectionSpace = 12;
 constexpr int kCheckColumnPadding = 20;
 constexpr int kProblemColumnWidth = 200;
-constexpr int kResolutionColumnInset = 222;
 constexpr UINT kCheckedImage = 2;
 constexpr char kFooterName[] = "ProblemSummaryFooter";
 
@@ -89,13 +89,11 @@ void AssistantProblemSummaryPage::SetUpColumns() {
   list->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
   const CString ignore = LocalizedText(kGeneralTextsTable, "SystemStatusIgnore");
   const int checkWidth = list->GetStringWidth(ignore.GetString()) + kCheckColumnPadding;
-  CRect client;
-  list->GetClientRect(&client);
   list->InsertColumn(0, ignore.GetString(), LVCFMT_LEFT, checkWidth);
   list->InsertColumn(1, LocalizedText(kGeneralTextsTable, "SystemStatusError").GetString(), LVCFMT_LEFT,
                      kProblemColumnWidth);
-  list->InsertColumn(2, LocalizedText(kPageTitlesTable, "ProblemSummaryResolution").GetString(), LVCFMT_LEFT,
-                     client.Width() - checkWidth - kResolutionColumnInset);
+  list->InsertColumn(2, LocalizedText(kPageTitlesTable, "ProblemSummaryResolution").GetString(), LVCFMT_LEFT, 0);
+  StretchLastColumn(list);
   columnsMade_ = true;
 }
 

@@ -133,6 +133,7 @@ int32_t BuildNetworkSettings(BaseStation *record, KVTypeRef *out) {
 }
 
 int32_t WendockAssistant::GetCurrentNetworkName(std::string &name) {
+  EnsureWirelessSupport();
   if (usingWlanApi_) {
     bool connected = false;
     std::string ssid, bssid;
@@ -150,6 +151,7 @@ int32_t WendockAssistant::GetCurrentNetworkName(std::string &name) {
 }
 
 int32_t WendockAssistant::GetJoinedBaseStationMAC(uint8_t mac[6]) {
+  EnsureWirelessSupport();
   std::string macText;
   if (usingWlanApi_) {
     bool connected = false;
@@ -179,6 +181,7 @@ bool WendockAssistant::AskNetworkPassword(const std::string &networkName, std::s
 }
 
 int32_t WendockAssistant::JoinBaseStationNetwork(BaseStation *station) {
+  EnsureWirelessSupport();
   if (!station) return kParamErr;
   if (usingWlanApi_) {
     KVTypeRef settings = nullptr;
@@ -245,6 +248,7 @@ int32_t WendockAssistant::JoinBaseStationNetwork(BaseStation *station) {
 }
 
 int32_t WendockAssistant::JoinNetworkWithWZC(BaseStation *record, bool useRecordPassword, bool noSwitchQuestion) {
+  EnsureWirelessSupport();
   if (!record) return kNotJoinedErr;
   std::string name;
   record->GetStringAtPath(AnyRadioPath(C("raNm")).c_str(), &name, kModeCurrent);
@@ -283,6 +287,7 @@ int32_t WendockAssistant::JoinNetworkWithWZC(BaseStation *record, bool useRecord
 }
 
 bool WendockAssistant::WaitForNetworkWithWZC(const std::string &name, CWnd *parent, bool showProgress) {
+  EnsureWirelessSupport();
   const uint64_t since = SyncClock_Now();
   if (IsOnNetwork(this, name)) {
     RefreshWirelessScan();
@@ -303,6 +308,7 @@ bool WendockAssistant::WaitForNetworkWithWZC(const std::string &name, CWnd *pare
 }
 
 int32_t WendockAssistant::JoinNetworkOfBaseStation(BaseStation *record, CWnd *parent, bool noSwitchQuestion) {
+  EnsureWirelessSupport();
   if (!record) return kConnectionClosedErr;
   std::string name;
   if (usingWzc_) {

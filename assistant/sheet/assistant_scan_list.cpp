@@ -209,6 +209,7 @@ void WendockAssistant::ListScannedNetworks(std::vector<BaseStation *> &out, bool
 }
 
 bool WendockAssistant::RefreshWirelessScan() {
+  EnsureWirelessSupport();
   if (usingWlanApi_) {
     if (!wlanScanResults_) wlanScanResults_ = KVArrayCreateStandard();
     if (wlanScanResults_) wlanClient_->GetVisibleNetworks(wlanScanResults_);
@@ -225,6 +226,7 @@ bool WendockAssistant::RefreshWirelessScan() {
 }
 
 void WendockAssistant::ScanWirelessNetworks(bool showProgress, CWnd *parent) {
+  EnsureWirelessSupport();
   if (wirelessAnswers_) {
     wirelessAnswers_->ScanWirelessNetworks();
     return;

@@ -54,6 +54,7 @@ int32_t FindAdapterByName(const std::string &name, IP_ADAPTER_ADDRESSES *out) {
 }
 
 void WendockAssistant::InitWirelessSupport() {
+  wirelessSupportDeferred_ = false;
   if (wlanClient_->Initialize() == kNoErr) {
     usingWlanApi_ = true;
     wirelessInterfaceName_ = Utf16ToUtf8(wlanClient_->InterfaceText());
@@ -70,7 +71,13 @@ void WendockAssistant::InitWirelessSupport() {
   ReadComputerWirelessMAC();
 }
 
+void WendockAssistant::EnsureWirelessSupport() const {
+  // The object itself is never const: only these answers are.
+  if (wirelessSupportDeferred_) const_cast<WendockAssistant *>(this)->InitWirelessSupport();
+}
+
 int32_t WendockAssistant::ReadComputerWirelessMAC() {
+  EnsureWirelessSupport();
   if (wirelessInterfaceName_.empty()) return kNoWirelessInterfaceErr;
   IP_ADAPTER_ADDRESSES adapter;
   if (int32_t err = FindAdapterByName(wirelessInterfaceName_, &adapter); err != kNoErr) return err;
@@ -80,29 +87,37 @@ int32_t WendockAssistant::ReadComputerWirelessMAC() {
 }
 
 bool WendockAssistant::HasWirelessInterface() const {
+  EnsureWirelessSupport();
   if (usingWlanApi_) return wlanClient_->HasInterface();
   if (usingWzc_) return wzcClient_->FindWirelessInterface() != kWirelessServiceDisabledErr;
   return false;
 }
 
-bool WendockAssistant::IsWZCClientLoaded() const { return wzcClient_->IsLoaded(); }
+bool WendockAssistant::IsWZCClientLoaded() const {
+  EnsureWirelessSupport();
+  return wzcClient_->IsLoaded();
+}
 
 bool WendockAssistant::HasWirelessProfile(const std::string &networkName) {
+  EnsureWirelessSupport();
   if (usingWlanApi_) return wlanClient_->FindProfile(networkName, nullptr) == kNoErr;
   return usingWzc_;
 }
 
 void WendockAssistant::DeleteWirelessProfile(const std::string &networkName) {
+  EnsureWirelessSupport();
   if (usingWlanApi_) wlanClient_->DeleteProfile(networkName);
 }
 
 bool WendockAssistant::IsWirelessInterfaceName(const std::string &name) const {
   if (wirelessAnswers_) return wirelessAnswers_->IsWirelessInterfaceName(name);
+  EnsureWirelessSupport();
   return !wirelessInterfaceName_.empty() && name == wirelessInterfaceName_;
 }
 
 DWORD WendockAssistant::FindVisibleNetworkWithRetry(const CString &ssid, int retries, DWORD ms,
                                                     WZCNetworkSettings **settings) {
+  EnsureWirelessSupport();
   DWORD err = wzcClient_->FindVisibleNetwork(ssid, settings);
   for (; err == kErrorRetry && retries > 0; --retries) {
     Sleep(ms);
@@ -113,6 +128,7 @@ DWORD WendockAssistant::FindVisibleNetworkWithRetry(const CString &ssid, int ret
 
 DWORD WendockAssistant::AddPreferredNetworkWithRetry(const CString &ssid, int retries, DWORD ms,
                                                      const WZCNetworkSettings &settings) {
+  EnsureWirelessSupport();
   DWORD err = wzcClient_->AddPreferredNetwork(ssid, settings);
   for (; err == kErrorRetry && retries > 0; --retries) {
     Sleep(ms);
@@ -125,6 +141,7 @@ void WendockAssistant::SetWirelessAnswers(WirelessAnswers *answers) { wirelessAn
 
 bool WendockAssistant::ComputerSupportsWPA2() const {
   if (wirelessAnswers_) return wirelessAnswers_->ComputerSupportsWPA2();
+  EnsureWirelessSupport();
   // The WLAN client always speaks WPA2; zero configuration from its third layout on.
   if (usingWlanApi_) return true;
   return wzcClient_->LayoutKind() > 2;
@@ -132,6 +149,7 @@ bool WendockAssistant::ComputerSupportsWPA2() const {
 
 bool WendockAssistant::ComputerSupportsAES() const {
   if (wirelessAnswers_) return wirelessAnswers_->ComputerSupportsAES();
+  EnsureWirelessSupport();
   if (usingWlanApi_) return wlanClient_->BestCipher() == DOT11_CIPHER_ALGO_CCMP;
   return wzcClient_->SupportsWPA2WithAES();
 }
@@ -153,6 +171,7 @@ std::unique_ptr<BaseStation> WendockAssistant::FindScannedNetworkByName(const st
 
 int32_t WendockAssistant::GetComputerWirelessMAC(uint8_t mac[6]) const {
   if (wirelessAnswers_) return wirelessAnswers_->GetComputerWirelessMAC(mac);
+  EnsureWirelessSupport();
   static const uint8_t kUnknown[6] = {};
   if (std::memcmp(computerWirelessMAC_, kUnknown, sizeof kUnknown) == 0) return kNotFoundErr;
   std::memcpy(mac, computerWirelessMAC_, sizeof computerWirelessMAC_);

@@ -129,6 +129,10 @@ class WendockAssistant : public CPropertySheet {
   // The WLAN client when its service answers, else the zero-configuration
   // client's interface; then ReadComputerWirelessMAC.
   void InitWirelessSupport();
+  // InitWirelessSupport left to the first question about this computer's
+  // wireless (every call of this group, the scans and the joins), so that a
+  // window need not wait for the wireless services before it is shown.
+  void DeferWirelessSupport() { wirelessSupportDeferred_ = true; }
   // The interface's hardware address into computerWirelessMAC:
   // kNoWirelessInterfaceErr without an interface name, kSizeErr when it is
   // not 6 bytes long, else FindAdapterByName's error.
@@ -137,9 +141,18 @@ class WendockAssistant : public CPropertySheet {
   // interface search does not answer kWirelessServiceDisabledErr.
   bool HasWirelessInterface() const;
   bool IsWZCClientLoaded() const;
-  bool usingWlanApi() const { return usingWlanApi_; }
-  bool usingWzc() const { return usingWzc_; }
-  const std::string &wirelessInterfaceName() const { return wirelessInterfaceName_; }
+  bool usingWlanApi() const {
+    EnsureWirelessSupport();
+    return usingWlanApi_;
+  }
+  bool usingWzc() const {
+    EnsureWirelessSupport();
+    return usingWzc_;
+  }
+  const std::string &wirelessInterfaceName() const {
+    EnsureWirelessSupport();
+    return wirelessInterfaceName_;
+  }
   // WLAN: a profile of that name is stored; zero configuration: true.
   bool HasWirelessProfile(const std::string &networkName);
   // The zero-configuration calls asked again while they answer ERROR_RETRY
@@ -505,7 +518,12 @@ class WendockAssistant : public CPropertySheet {
   int32_t GetComputerWirelessMAC(uint8_t mac[6]) const;
 
  private:
+  // Runs a deferred InitWirelessSupport; const, as the answers that read
+  // what it finds are.
+  void EnsureWirelessSupport() const;
+
   WirelessAnswers *wirelessAnswers_ = nullptr;
+  bool wirelessSupportDeferred_ = false;
   std::unique_ptr<WZCClient> wzcClient_;
   std::unique_ptr<WLANClient> wlanClient_;
   bool usingWlanApi_ = false;

@@ -322,6 +322,10 @@ void ConfigDialog::SelectPage(int32_t pageCode, int32_t subPageCode) {
   if (sheet_.GetSafeHwnd()) sheet_.SelectPage(pageCode, subPageCode);
 }
 
+void ConfigDialog::ChooseSection(int32_t pageCode, int32_t subPageCode) {
+  if (sheet_.GetSafeHwnd()) sheet_.ChooseSection(pageCode, subPageCode);
+}
+
 OperationProgressState ConfigDialog::OperationState() {
   return {progress, operationResult, operationRunning, writeWaiting};
 }

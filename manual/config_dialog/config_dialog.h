@@ -190,6 +190,8 @@ class ConfigDialog : public CDialog {
   bool MayClose();
   void CloseProgress();
   void SelectPage(int32_t pageCode, int32_t subPageCode);
+  // The user chose the section: it takes the keyboard.
+  void ChooseSection(int32_t pageCode, int32_t subPageCode);
   void EnableSectionControls(bool enable);
   void ShowHelpTopic(UINT topicId);
   // The firmware upload, with the dialog or the catalogue's newest.

@@ -227,6 +227,8 @@ void ConfigDialog::OnIdentify() {
 // ---- Revert, Import, Save ----
 
 void ConfigDialog::OnRevert() {
+  // Nothing of the user's to take back: nothing is asked or discarded.
+  if (!sheet_.HoldsEdits()) return;
   if (AlertFormatted(IDS_REVERT_TITLE, IDS_REVERT_MESSAGE, true, true) != IDOK) return;
   session_->DiscardChanges();
   if (!CheckResetOptions()) RebindSheet();
@@ -254,17 +256,17 @@ void ConfigDialog::OnProfileSelected() {
 
 // ---- Pages ----
 
-void ConfigDialog::OnShowStatus() { SelectPage(kPageErrors, kSubPageProblems); }
-void ConfigDialog::OnShowLogs() { SelectPage(kPageLogs, kPageLogs); }
+void ConfigDialog::OnShowStatus() { ChooseSection(kPageErrors, kSubPageProblems); }
+void ConfigDialog::OnShowLogs() { ChooseSection(kPageLogs, kPageLogs); }
 void ConfigDialog::OnEquivalentNetworkPassword() { sheet_.OnEquivalentNetworkPassword(); }
 void ConfigDialog::OnAddWirelessClients() { sheet_.OnAddWirelessClients(); }
-void ConfigDialog::OnShowSummary() { SelectPage(kPageWendock, kPageWendock); }
-void ConfigDialog::OnShowWendock() { SelectPage(kPageWendock, kActiveSubPage); }
-void ConfigDialog::OnShowInternet() { SelectPage(kPageInternet, kActiveSubPage); }
-void ConfigDialog::OnShowMusic() { SelectPage(kPageMusic, kActiveSubPage); }
-void ConfigDialog::OnShowPrinters() { SelectPage(kPagePrinters, kActiveSubPage); }
-void ConfigDialog::OnShowDisks() { SelectPage(kPageDisks, kActiveSubPage); }
-void ConfigDialog::OnShowAdvanced() { SelectPage(kPageAdvanced, kActiveSubPage); }
+void ConfigDialog::OnShowSummary() { ChooseSection(kPageWendock, kPageWendock); }
+void ConfigDialog::OnShowWendock() { ChooseSection(kPageWendock, kActiveSubPage); }
+void ConfigDialog::OnShowInternet() { ChooseSection(kPageInternet, kActiveSubPage); }
+void ConfigDialog::OnShowMusic() { ChooseSection(kPageMusic, kActiveSubPage); }
+void ConfigDialog::OnShowPrinters() { ChooseSection(kPagePrinters, kActiveSubPage); }
+void ConfigDialog::OnShowDisks() { ChooseSection(kPageDisks, kActiveSubPage); }
+void ConfigDialog::OnShowAdvanced() { ChooseSection(kPageAdvanced, kActiveSubPage); }
 
 // ---- Help ----
 
@@ -292,7 +294,7 @@ void ConfigDialog::OnAbout() {
 // ---- Closing ----
 
 bool ConfigDialog::MayClose() {
-  if (!loaded || (sheet_.CommitAllPages() && !session_->HasUnsavedChanges())) return true;
+  if (!loaded || !sheet_.HoldsEdits()) return true;
   if (maintenanceRunning) {
     return AlertWithButtons(GeneralText("TaskMaintenanceClose"), GeneralText("TaskMaintenanceRecommendContinue"),
                             GeneralText("DontClose"), GeneralText("Close"), true, true) == IDOK;

@@ -169,7 +169,7 @@ LRESULT ConfigDialog::OnShowManualSheet(WPARAM, LPARAM) {
     bool audio = false;
     toolbar_.HideButton(ID_SECTION_MUSIC, !(session_->GetBool(C("auPr"), audio) == 0 && audio));
     toolbar_.HideButton(ID_SECTION_DRIVES, !session_->HasCapability(C("MSto")));
-    if (session_->HasCapability(C("FUSB"))) toolbar_.NamePrintersForUSBSharing();
+    toolbar_.NamePrintersSection(session_->HasCapability(C("FUSB")));
   }
   if (session_->Address().empty()) EnableControl(this, IDOK, false);
   if (!CheckResetOptions()) RebindSheet();

@@ -214,7 +214,7 @@ bool StorageOptionsSubPage::StoreSettings() {
   int32_t mode = ChosenMode();
   if (mode < 0) return true;
   if (!modeChangeRefresh && mode == kFileSharingWithDiskPassword) layoutManager.StoreProperty(C("fssp"));
-  if (session->SetInt(C("bsFM"), mode) == 0) {
+  if (layoutManager.StoreProperty(C("bsFM")) == 0) {
     layoutManager.StoreProperty(C("SMBw"));
     layoutManager.StoreProperty(C("SMBs"));
   }

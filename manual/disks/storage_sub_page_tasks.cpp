@@ -24,6 +24,7 @@
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/session_messages.h"
+#include "station/session/session_program_changes.h"
 #include "station/validation/problem_lists.h"
 
 namespace {
@@ -302,7 +303,12 @@ LRESULT StorageSubPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       auto result = static_cast<int32_t>(lParam);
       bool erase = message == WM_WD_DISK_ERASE_STARTED;
       if (result == 0) {
-        if (erase && session && !pendingDiskName_.empty()) session->SetString(C("IDNm"), pendingDiskName_.c_str());
+        if (erase && session && !pendingDiskName_.empty()) {
+          // The station names the disk as it erases it: the pending name
+          // follows it and is no edit left to write.
+          SessionProgramChanges own(session);
+          session->SetString(C("IDNm"), pendingDiskName_.c_str());
+        }
         pendingDiskName_.clear();
         return 0;
       }

@@ -473,10 +473,7 @@ BOOL DHCPOptionsSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
       uint32_t typed = 0;
       if (FieldNumber(from(kDHCPHostId) ? kDHCPHostId : C("dhBg"), &typed)) CheckBeginningHost(kTypingMinimum, false);
     } else {
-      // The refill may replace the control that took the focus.
-      HWND focus = ::GetFocus();
       CheckBeginningHost(kFirstHost, true);
-      if (focus && ::IsWindow(focus)) ::SetFocus(focus);
     }
     hostCheckRunning = 0;
   } else if ((notification == EN_CHANGE || notification == EN_KILLFOCUS) && from(C("dhEn"))) {

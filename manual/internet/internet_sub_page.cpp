@@ -324,7 +324,7 @@ bool InternetSubPage::WriteSharingConsequences(int32_t newMode) {
   } else if (newMode == kSharingDHCPOnly) {
     int32_t configure = 0;
     if (session->GetInt(C("waCV"), &configure) != 0) return false;
-    if (configure != kConfigureManually) {
+    if (ConfigureMethodOf(configure) != kConfigureManually) {
       if (session->SetInt(C("waCV"), kConfigureManually) != 0) return false;
       for (uint32_t code : {C("waIP"), C("waSM"), C("waRA")}) {
         if (session->SetString(code, kNoAddress) != 0) return false;

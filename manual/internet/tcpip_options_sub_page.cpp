@@ -80,6 +80,8 @@ void TCPIPOptionsSubPage::AddConfiguredWANControls() {
   int32_t current = 0;
   if (session->GetInt(C("waCV"), &stored, kModeDevice) != 0 || session->GetInt(C("waCV"), &current) != 0) return;
   layoutManager.AddPropertyControlByCode(C("waCV"), true, true, 0, false);
+  stored = ConfigureMethodOf(stored);
+  current = ConfigureMethodOf(current);
   bool usingDHCP = current == kConfigureUsingDHCP;
   if (usingDHCP) {
     if (CWnd *address = layoutManager.AddPropertyReadOnlyByCode(C("waIP"), true, 0)) {
@@ -155,10 +157,15 @@ bool TCPIPOptionsSubPage::Validate(bool reportErrorsFlag) {
   reportErrors = reportErrorsFlag;
   int32_t configure = 0;
   if (!session || !GetSafeHwnd() || session->GetInt(C("waCV"), &configure) != 0) return true;
-  if (configure == kConfigureManually) {
+  if (ConfigureMethodOf(configure) == kConfigureManually) {
     if (!CheckAddressField(C("waIP"))) return false;
     auto *address = dynamic_cast<CEdit *>(layoutManager.FindControlForCode(C("waIP")));
-    if (address && address->GetWindowTextLength() == 0) address->SetWindowText(CString(kNoAddress));
+    if (address && address->GetWindowTextLength() == 0) {
+      // The same empty address in the form it is stored in: no edit.
+      const bool untouched = layoutManager.ShowsAsFilled(C("waIP"));
+      address->SetWindowText(CString(kNoAddress));
+      if (untouched) layoutManager.RememberShown(C("waIP"));
+    }
     if (!CheckAddressField(C("waSM")) || !CheckAddressField(C("waRA"))) return false;
   }
   return CheckAddressField(C("waD1")) && CheckAddressField(C("waD2"));
@@ -197,7 +204,10 @@ void TCPIPOptionsSubPage::OnSettingUpdated(uint32_t code, intptr_t) {
 
 void TCPIPOptionsSubPage::OnPropertyFetched(KVTypeRef event) {
   int32_t configure = 0;
-  if (!event || !session || session->GetInt(C("waCV"), &configure) != 0 || configure != kConfigureUsingDHCP) return;
+  if (!event || !session || session->GetInt(C("waCV"), &configure) != 0 ||
+      ConfigureMethodOf(configure) != kConfigureUsingDHCP) {
+    return;
+  }
   auto eventText = [event](uint32_t code, CString *text) {
     char *utf8 = nullptr;
     if (KVExtractFormatted(event, &utf8, "%kC:utf8", code) != 0) return false;

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "app/controls/control_access.h"
 #include "app/controls/sheet_helpers.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/sheet/manual_config_sheet.h"
@@ -27,6 +28,10 @@ bool IsButtonClass(HWND hwnd) {
 }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(ConfigPage, CPropertyPage)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
 
 ConfigPage::ConfigPage(UINT templateId) : CPropertyPage(templateId) {}
 
@@ -107,6 +112,15 @@ bool ConfigPage::ShowSubPages(bool stackedTabs) {
   FitSheetToControl(this, subPageSheet, kSubPageSheetPlaceholder);
   if (subPageSheet->GetPageCount() > 0) subPageSheet->SetActivePage(0);
   return true;
+}
+
+void ConfigPage::OnSize(UINT type, int width, int height) {
+  CPropertyPage::OnSize(type, width, height);
+  CWnd *placeholder = GetDlgItem(kSubPageSheetPlaceholder);
+  if (!placeholder) return;
+  const CRect area = ControlRectInParent(placeholder);
+  placeholder->MoveWindow(area.left, area.top, width - area.left, height - area.top);
+  if (subPageSheet && subPageSheet->GetSafeHwnd()) MoveSheetToRect(subPageSheet, area.left, area.top, width, height);
 }
 
 bool ConfigPage::InitLists() { return true; }

@@ -129,7 +129,12 @@ class ConfigPage : public CPropertyPage {
   // visible) and shows the first sub-page. False when it cannot be made.
   bool ShowSubPages(bool stackedTabs);
   void PostNcDestroy() override;
+  // A section's placeholder, and so its sub-page sheet once made, fills the
+  // page at every size the page takes (a window made larger or smaller).
+  void OnSize(UINT type, int width, int height);
 
  private:
   CString pageTitle_;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -106,10 +106,10 @@ BOOL EditUSBDeviceDialog::OnInitDialog() {
     int selected = 0;
     if (access >= kUSBAccessStationPassword && access <= kUSBAccessAccounts) {
       selected = static_cast<int>(access);
-    } else if (access != kUSBAccessOpen && access >= INT32_MIN && access <= INT32_MAX) {
+    } else if (access != kUSBAccessOpen) {
       // A mode none of the items offers is shown as the station's and kept.
-      stationAccessItem = AddStationValueChoice(popup, 0, static_cast<uint32_t>(access));
-      if (stationAccessItem >= 0) selected = stationAccessItem;
+      const int stationItem = AddStationValueChoice(popup, 0, access);
+      if (stationItem >= 0) selected = stationItem;
     }
     popup->SetCurSel(selected);
     ShowAccessMode();
@@ -127,30 +127,31 @@ CEdit *EditUSBDeviceDialog::AddField(const char *name, const CString &label, UIN
   return field;
 }
 
-uint32_t EditUSBDeviceDialog::ChosenMode() {
+int64_t EditUSBDeviceDialog::ChosenMode() {
   auto *popup = dynamic_cast<CComboBox *>(Layout()->FindControl(kPopupName));
   int selected = popup ? popup->GetCurSel() : -1;
   if (selected < 0) return kUSBAccessOpen;
   DWORD_PTR data = popup->GetItemData(selected);
-  if (selected == stationAccessItem) return static_cast<uint32_t>(data);
+  if (IsStationValueChoice(popup, 0, selected)) return static_cast<int64_t>(data);
   for (uint32_t mode = kUSBAccessStationPassword; mode < kUSBAccessModeCount; ++mode) {
     if (data == kFirstModeData - mode) return mode;
   }
   return kUSBAccessOpen;
 }
 
-void EditUSBDeviceDialog::SetAccessControl(uint32_t mode) {
-  KVOwned value(MakeInt32(static_cast<int32_t>(mode)));
+void EditUSBDeviceDialog::SetAccessControl(int64_t mode) {
+  KVOwned value(mode >= INT32_MIN && mode <= INT32_MAX ? MakeInt32(static_cast<int32_t>(mode))
+                                                       : KVNumberCreate(nullptr, kKVNumberSInt64Type, &mode));
   SetMember(device, "accessControl", value.get());
 }
 
 void EditUSBDeviceDialog::ShowAccessMode() {
   WDLayoutManager *layout = Layout();
   if (!layout || !device) return;
-  int32_t oldMode = 0;
-  if (KVExtractFormatted(device, &oldMode, "accessControl:int") != 0) oldMode = 0;
+  int64_t oldMode = 0;
+  if (KVExtractFormatted(device, &oldMode, "accessControl:int64") != 0) oldMode = 0;
   layout->TruncateAfterControlId(IDC_USB_DEVICE_ACCESS, false);
-  const uint32_t mode = ChosenMode();
+  const int64_t mode = ChosenMode();
   if (mode == kUSBAccessDevicePassword) {
     AddField("usbPassword", LocalizedText(kAssistantTextsTable, "password"), IDC_USB_DEVICE_PASSWORD, true);
     AddField("usbVerifiedPassword", LocalizedText(kAssistantTextsTable, "passwordVerify"),
@@ -162,7 +163,7 @@ void EditUSBDeviceDialog::ShowAccessMode() {
   } else {
     EnableControl(this, IDOK, true);
   }
-  if (static_cast<int64_t>(mode) != oldMode) {
+  if (mode != oldMode) {
     SetAccessControl(mode);
     if (mode == kUSBAccessAccounts) UpdateOK();
   }

@@ -55,9 +55,6 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
   KVTypeRef device;
   int deviceIndex;
   uint8_t fillingAccounts = 0;
-  // The popup's item of a stored mode none of its choices offers; CB_ERR
-  // without one.
-  int stationAccessItem = CB_ERR;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -69,7 +66,7 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
  private:
   // The mode of the popup's selected item; the stored mode for the
   // station's item.
-  uint32_t ChosenMode();
+  int64_t ChosenMode();
   void AddAccountTable();
   void FillAccounts();
   // A text field of the layout with a fixed id; masked for passwords. The
@@ -77,5 +74,5 @@ class EditUSBDeviceDialog : public LayoutManagerDialog {
   CEdit *AddField(const char *name, const CString &label, UINT id, bool secret,
                   const PropertyDescriptor *descriptor = nullptr);
   bool FieldsFilledAndMatching(UINT first, UINT second);
-  void SetAccessControl(uint32_t mode);
+  void SetAccessControl(int64_t mode);
 };

@@ -145,6 +145,10 @@ bool ManualConfigSheet::CommitAllPages() {
   return GetActivePage() != errors_ || errors_->StoreSettings();
 }
 
+bool ManualConfigSheet::HoldsEdits() {
+  return !CommitAllPages() || (session_ != nullptr && session_->HasUnsavedChanges());
+}
+
 void ManualConfigSheet::CommitEveryPageThatCan() {
   for (ConfigPage *page : StoredPages()) page->StoreSettings();
   if (GetActivePage() == errors_) errors_->StoreSettings();

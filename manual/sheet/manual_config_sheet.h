@@ -76,6 +76,9 @@ class ManualConfigSheet : public CPropertySheet {
   bool CommitAllPages();
   // The same walk going on past a page that cannot commit.
   void CommitEveryPageThatCan();
+  // Commits the pages: true when one cannot be committed or the session
+  // holds a change of the user's. What leaving, Revert and closing ask about.
+  bool HoldsEdits();
   void PopulateAllPages(bool firstPopulation);
   // The check before every write: the pages (a refusal has alerted), the
   // commit, then the session's whole check; a failed commit or check shows
@@ -92,6 +95,9 @@ class ManualConfigSheet : public CPropertySheet {
   // SelectPage on pages just filled from the session, with nothing edited
   // since: the Wendock summary, once shown, does not fill them again.
   ConfigPage *SelectFreshlyFilledPage(int32_t pageCode, int32_t subCode);
+  // SelectPage for the user's choice of a section (a menu item, a toolbar
+  // button): the section takes the keyboard at its first control.
+  ConfigPage *ChooseSection(int32_t pageCode, int32_t subCode);
   void PostPageSelected(int32_t pageCode);
   // 1133 with the page's section code; nothing for a page of no code.
   void PostPageSelectedFor(ConfigPage *page);

@@ -107,6 +107,12 @@ ConfigPage *ManualConfigSheet::SelectFreshlyFilledPage(int32_t pageCode, int32_t
   return shown;
 }
 
+ConfigPage *ManualConfigSheet::ChooseSection(int32_t pageCode, int32_t subCode) {
+  ConfigPage *shown = SelectPage(pageCode, subCode);
+  if (ConfigPage *section = shown ? GetPageByCode(pageCode) : nullptr) section->FocusFirstField();
+  return shown;
+}
+
 ConfigPage *ManualConfigSheet::SelectPageForSetting(uint32_t code) {
   if (!TopLevelWindow() || !session_) return nullptr;
   if (const char *path = session_->GetPagePathForCode(code)) return ApplyPagePath(code, path);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/controls/list_columns.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_array.h"
@@ -46,16 +47,10 @@ bool InitList(CWnd *page, UINT id, const Column (&columns)[N]) {
   auto *list = dynamic_cast<CListCtrl *>(page->GetDlgItem(id));
   if (!list) return false;
   list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
-  int total = 0;
   for (const Column &column : columns) {
     list->InsertColumn(column.position, GeneralText(column.titleKey), LVCFMT_LEFT, column.width);
-    total += column.width;
   }
-  // The last column takes the rest of the header, as the log's message does.
-  CRect bounds;
-  list->GetClientRect(&bounds);
-  const int last = static_cast<int>(N) - 1;
-  if (bounds.Width() > total) list->SetColumnWidth(last, list->GetColumnWidth(last) + bounds.Width() - total);
+  StretchLastColumn(list);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "manual/statistics/log_display_sub_page.h"
 
 #include "app/alerts/alerts.h"
+#include "app/controls/list_columns.h"
 #include "app/strings/format_localized.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
@@ -52,14 +53,10 @@ bool LogDisplaySubPage::InitLists() {
   CListCtrl *list = List();
   if (!list) return false;
   list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
-  CRect bounds;
-  list->GetClientRect(&bounds);
   list->InsertColumn(0, ResourceText(IDS_LOG_DATE), LVCFMT_LEFT, kDateColumnWidth);
   list->InsertColumn(1, ResourceText(IDS_LOG_SEVERITY), LVCFMT_LEFT, kSeverityColumnWidth);
-  // The message column takes the rest of the header; a scroll bar lies over
-  // the rows, below it.
-  list->InsertColumn(2, ResourceText(IDS_LOG_MESSAGE), LVCFMT_LEFT,
-                     bounds.Width() - kDateColumnWidth - kSeverityColumnWidth);
+  list->InsertColumn(2, ResourceText(IDS_LOG_MESSAGE), LVCFMT_LEFT, 0);
+  StretchLastColumn(list);
   monitorAvailable = session && session->HasCapability(C("AMon"));
   if (session && !session->IsFromConfigurationFile() && !monitorAvailable) session->PollNow();
   return true;

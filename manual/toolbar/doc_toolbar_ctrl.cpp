@@ -82,15 +82,15 @@ void CWAUDocToolBarCtrl::EnableSections(bool enable) {
   for (const SectionButton &section : kSectionButtons) EnableButton(static_cast<int>(section.command), enable);
 }
 
-void CWAUDocToolBarCtrl::NamePrintersForUSBSharing() {
+void CWAUDocToolBarCtrl::NamePrintersSection(bool usbSharing) {
   if (!GetSafeHwnd()) return;
-  CString usb;
-  GetLocalizedString(kGeneralTextsTable, "USB", &usb);
+  CString label;
+  GetLocalizedString(kGeneralTextsTable, usbSharing ? "USB" : "Printers", &label);
   TBBUTTONINFOW info{};
   info.cbSize = sizeof info;
   info.dwMask = TBIF_TEXT | TBIF_SIZE;
-  info.pszText = usb.GetBuffer();
-  info.cx = kUSBButtonWidth;
+  info.pszText = label.GetBuffer();
+  info.cx = usbSharing ? kUSBButtonWidth : 0;
   SetButtonInfo(ID_SECTION_PRINTERS, &info);
-  usb.ReleaseBuffer();
+  label.ReleaseBuffer();
 }

@@ -30,9 +30,10 @@ class CWAUDocToolBarCtrl : public CToolBarCtrl {
   void CheckSectionOfPage(int32_t pageCode);
   // Enables or disables every section button (nothing before Create).
   void EnableSections(bool enable);
-  // A station that shares every kind of USB device: the Printers button is
-  // titled "USB Sharing" and widened for it, as the section's tab is.
-  void NamePrintersForUSBSharing();
+  // For a station that shares every kind of USB device the Printers button
+  // is titled "USB Sharing" and widened for it, as the section's tab is;
+  // for any other it is "Printers" at its own width again.
+  void NamePrintersSection(bool usbSharing);
 
  private:
   CImageList images_;

@@ -296,8 +296,14 @@ bool BaseStationSubPage::StoreSettings() {
     if (layoutManager.FindControlForCode(code) && layoutManager.StoreProperty(code) != 0) return false;
   }
   if (layoutManager.FindControlForCode(C("bsNP"))) {
-    int32_t error = IsChecked(IDC_AUTOMATIC_TIME) ? layoutManager.StoreProperty(C("bsNP"))
-                                                   : session->SetString(C("bsNP"), "");
+    std::string held;
+    // The box ticked over no server chose the server the popup shows, though
+    // the popup itself was left as it was filled.
+    const bool ticked = IsChecked(IDC_AUTOMATIC_TIME);
+    const bool noServer = session->GetString(C("bsNP"), held) == 0 && held.empty();
+    int32_t error = !ticked    ? session->SetString(C("bsNP"), "")
+                    : noServer ? layoutManager.StorePopupProperty(C("bsNP"))
+                               : layoutManager.StoreProperty(C("bsNP"));
     if (error != 0) return false;
   }
   return !hasClock || !layoutManager.FindControlForCode(C("bsTZ")) || layoutManager.StoreProperty(C("bsTZ")) == 0;

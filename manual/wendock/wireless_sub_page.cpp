@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/alerts/alerts.h"
+#include "app/layout/station_value_choice.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
 #include "core/base/four_char_code.h"
@@ -61,6 +62,11 @@ int32_t WirelessSubPage::PopupValue(uint32_t code) const {
   auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(code));
   int selected = popup ? popup->GetCurSel() : -1;
   return selected < 0 ? -1 : static_cast<int32_t>(popup->GetItemData(selected));
+}
+
+bool WirelessSubPage::ShowsStationValue(uint32_t code) const {
+  auto *popup = dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(code));
+  return popup && IsStationValueChoice(popup, code, popup->GetCurSel());
 }
 
 bool WirelessSubPage::SelectPopupValue(uint32_t code, int32_t value) {
@@ -212,6 +218,8 @@ void WirelessSubPage::AddSecurityRows() {
         field->SetWindowText(CString(password.c_str()));
       }
     }
+    // Filled here, not by the manager: what they show now is what was filled.
+    layoutManager.RememberShown(C("bsSK"));
   } else if (IsEnterpriseSecurityMode(security) && mode != kNetworkModeJoin) {
     layoutManager.AddPushButton("ConfigureRadius", GeneralText("ConfigureRadius"), nullptr,
                                 static_cast<int32_t>(IDC_CONFIGURE_RADIUS));
@@ -334,33 +342,38 @@ bool WirelessSubPage::StoreModeAndSecurity() {
   int32_t mode = 0;
   if (modeChanging) {
     if (session->GetIntAtPath(AllRadios(C("bsNM")).c_str(), &mode) != 0) return false;
-  } else {
-    mode = PopupValue(C("bsNM"));
-    if (mode < 0 || session->SetIntAtPath(AllRadios(C("bsNM")).c_str(), mode) != 0) return false;
+  } else if (!StoreChosenMode(&mode)) {
+    return false;
   }
   int32_t security = 0;
   if (securityChanging || modeChanging) {
     return session->GetIntAtPath(AllRadios(C("bsSM")).c_str(), &security) == 0;
   }
   security = PopupValue(C("bsSM"));
-  if (security < 0) return true;
-  if (session->SetIntAtPath(AllRadios(C("bsSM")).c_str(), security) != 0) return false;
+  if (security < 0 || ShowsStationValue(C("bsSM"))) return true;
+  // The popups write every radio: one left as shown writes none.
+  const bool securityChosen = !layoutManager.ShowsAsFilled(C("bsSM"));
+  if (securityChosen && session->SetIntAtPath(AllRadios(C("bsSM")).c_str(), security) != 0) return false;
   const std::string passwordPath = AllRadios(C("bsSK"));
-  if (security <= kSecurityModeNone) return session->SetStringAtPath(passwordPath.c_str(), "") == 0;
+  const bool noPassword = security <= kSecurityModeNone ||
+                          (IsEnterpriseSecurityMode(security) &&
+                           (mode == kNetworkModeCreate || mode == kNetworkModeWDS));
+  if (noPassword) return !securityChosen || session->SetStringAtPath(passwordPath.c_str(), "") == 0;
   if (security <= kSecurityModeTSN) return layoutManager.StoreProperty(C("bsSK")) == 0;
-  if (IsEnterpriseSecurityMode(security) && (mode == kNetworkModeCreate || mode == kNetworkModeWDS)) {
-    return session->SetStringAtPath(passwordPath.c_str(), "") == 0;
-  }
   return true;
+}
+
+bool WirelessSubPage::StoreChosenMode(int32_t *mode) {
+  *mode = PopupValue(C("bsNM"));
+  if (*mode < 0) return false;
+  return layoutManager.ShowsAsFilled(C("bsNM")) || ShowsStationValue(C("bsNM")) ||
+         session->SetIntAtPath(AllRadios(C("bsNM")).c_str(), *mode) == 0;
 }
 
 bool WirelessSubPage::StoreSettings() {
   if (!session || !userEdited || !layoutManager.FindControlForCode(C("bsNM"))) return true;
   int32_t mode = builtMode;
-  if (!modeChanging) {
-    mode = PopupValue(C("bsNM"));
-    if (mode < 0 || session->SetIntAtPath(AllRadios(C("bsNM")).c_str(), mode) != 0) return false;
-  }
+  if (!modeChanging && !StoreChosenMode(&mode)) return false;
   auto store = [this](uint32_t code) { return layoutManager.StoreProperty(code) == 0; };
   switch (mode) {
     case kNetworkModeCreate:

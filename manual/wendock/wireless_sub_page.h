@@ -55,6 +55,9 @@ class WirelessSubPage : public ConfigPage {
 
   // The mode popup and the security mode (and with it the password).
   bool StoreModeAndSecurity();
+  // The network mode the popup shows in *mode, written to every radio when
+  // the user chose it; false when none is shown or it cannot be written.
+  bool StoreChosenMode(int32_t *mode);
   // The change handlers of the popups.
   void OnNetworkModeChanged();
   void OnSecurityModeChanged();
@@ -87,6 +90,8 @@ class WirelessSubPage : public ConfigPage {
   // The selected item data of a property popup; -1 without a popup or a
   // selection.
   int32_t PopupValue(uint32_t code) const;
+  // Whether the popup shows the station's own value, which no choice offers.
+  bool ShowsStationValue(uint32_t code) const;
   // Selects the item of that value; false when the popup has none.
   bool SelectPopupValue(uint32_t code, int32_t value);
   bool IsCodeChecked(uint32_t code) const;

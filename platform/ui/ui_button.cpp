@@ -252,6 +252,13 @@ const WindowClass *ButtonWindowClass() {
   return &kButtonClass;
 }
 
+bool IsPushButton(HWND hwnd) {
+  WindowRecord *record = RecordOf(hwnd);
+  if (!record || record->windowClass != &kButtonClass) return false;
+  DWORD kind = Kind(record->style);
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
 }  // namespace ui
 
 BOOL CButton::Create(LPCWSTR text, DWORD style, const RECT &rect, CWnd *parent, UINT id) {

@@ -195,11 +195,34 @@ std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16st
   return lines;
 }
 
+namespace {
+
+std::vector<std::u16string> *gDrawnTexts = nullptr;
+
+}  // namespace
+
+void CollectDrawnTexts(std::vector<std::u16string> *texts) {
+  gDrawnTexts = texts;
+}
+
+void NoteDrawnText(std::u16string_view text) {
+  if (gDrawnTexts) gDrawnTexts->emplace_back(text);
+}
+
 std::u16string StripMnemonics(std::u16string_view text) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'&' && i + 1 < text.size()) ++i;
     out += text[i];
+  }
+  return out;
+}
+
+std::u16string EscapeMnemonics(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'&') out += u'&';
+    out += c;
   }
   return out;
 }
@@ -228,6 +251,7 @@ int DrawTextOn(HDC dc, std::u16string_view source, RECT *rect, UINT format) {
   }
   QPainter *painter = PainterOf(dc);
   if (!painter) return 0;
+  NoteDrawnText(text);
   painter->save();
   painter->setFont(QtFont(font));
   if (!(format & DT_NOCLIP)) painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);

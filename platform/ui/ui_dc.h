@@ -113,6 +113,9 @@ std::vector<std::u16string_view> BreakTextLines(const FontSpec &font, std::u16st
                                                 int32_t width);
 // The text with '&' mnemonic markers removed ("&&" stands for '&').
 std::u16string StripMnemonics(std::u16string_view text);
+// The text with every '&' doubled, so that a menu item or a button whose
+// title it is shows it as it is, with no mnemonic.
+std::u16string EscapeMnemonics(std::u16string_view text);
 }  // namespace ui
 
 class CBrush : public CGdiObject {

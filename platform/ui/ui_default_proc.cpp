@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
@@ -166,6 +167,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   // The window's widget and its menu frame show and hide together.
   widget->setVisible(show);
   ui::FrameWidgetOf(hwnd)->setVisible(show);
+  if (show) ui::OfferFocus(hwnd);
   bool activates = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE;
   if (show && !(ui::RecordOf(hwnd)->style & WS_CHILD) && activates) SetForegroundWindow(hwnd);
   return wasVisible;
@@ -200,11 +202,9 @@ HWND GetFocus() {
 
 HWND SetFocus(HWND hwnd) {
   HWND previous = GetFocus();
-  QWidget *widget = ui::WidgetOf(hwnd);
-  if (!widget) return nullptr;
-  QWidget *target = widget->focusProxy() ? widget->focusProxy() : widget;
-  if (target->focusPolicy() == Qt::NoFocus) target->setFocusPolicy(Qt::StrongFocus);
-  target->setFocus(Qt::OtherFocusReason);
+  if (!ui::WidgetOf(hwnd)) return nullptr;
+  ui::ForgetFocusHeir();
+  ui::MoveFocusTo(hwnd);
   HWND top = hwnd;
   while (ui::WindowRecord *record = ui::RecordOf(top)) {
     if (!(record->style & WS_CHILD) || !record->parent) break;
@@ -221,10 +221,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   ui::WindowRecord *record = ui::RecordOfWidget(window);
   HWND previous = t_foreground;
   t_foreground = record ? record->hwnd : hwnd;
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-    window->raise();
-    window->activateWindow();
-  }
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) ui::ActivateWhenShown(window);
   if (previous != t_foreground) {
     if (IsWindow(previous)) SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(t_foreground));
     if (IsWindow(t_foreground)) SendMessageW(t_foreground, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));

@@ -4,10 +4,14 @@
 
 #include <QEventLoop>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_dialog_units.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
@@ -15,74 +19,38 @@
 
 namespace {
 
-// The loop of each open modal dialog.
-std::map<const CDialog *, QEventLoop *> &ModalLoops() {
-  static std::map<const CDialog *, QEventLoop *> loops;
+// The open modal dialogs and their loops, innermost last.
+std::vector<std::pair<const CDialog *, QEventLoop *>> &ModalLoops() {
+  static std::vector<std::pair<const CDialog *, QEventLoop *>> loops;
   return loops;
 }
 
-bool IsPushButton(HWND hwnd) {
-  ui::WindowRecord *record = ui::RecordOf(hwnd);
-  if (!record || !ui::FindWindowClass(u"BUTTON") || record->windowClass != ui::FindWindowClass(u"BUTTON")) return false;
-  DWORD kind = record->style & BS_TYPEMASK;
-  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+// Whether owner is window's owner, or its owner's, and so on.
+bool IsOwnedBy(HWND window, HWND owner) {
+  for (HWND above = ::GetParent(window); above; above = ::GetParent(above)) {
+    if (above == owner) return true;
+  }
+  return false;
 }
 
-bool IsField(HWND hwnd) {
-  ui::WindowRecord *record = ui::RecordOf(hwnd);
-  return record && record->windowClass == ui::FindWindowClass(u"EDIT") && !(record->style & ES_MULTILINE);
+// The window a modal dialog belongs to: the top-level window of the parent
+// it was given, else (none given, or one without a window) the main window;
+// and when modal dialogs are up over that window already, the innermost of
+// them, so that it waits too and the new one stays above it.
+HWND ModalOwner(CWnd *parent) {
+  CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : AfxGetMainWnd();
+  if (!owner || !owner->IsWindow()) return nullptr;
+  for (auto open = ModalLoops().rbegin(); open != ModalLoops().rend(); ++open) {
+    HWND dialog = open->first->GetSafeHwnd();
+    if (::IsWindow(dialog) && IsOwnedBy(dialog, owner->m_hWnd)) return dialog;
+  }
+  return owner->m_hWnd;
 }
 
 bool WantsReturn(HWND hwnd) {
   ui::WindowRecord *record = ui::RecordOf(hwnd);
   return record && record->windowClass == ui::FindWindowClass(u"EDIT") && (record->style & ES_MULTILINE) &&
          (record->style & ES_WANTRETURN);
-}
-
-// Only a shown, enabled tab stop can take the keyboard.
-bool TakesFocus(CWnd *control) {
-  return control && (control->GetStyle() & (WS_TABSTOP | WS_VISIBLE)) == (WS_TABSTOP | WS_VISIBLE) &&
-         control->IsWindowEnabled();
-}
-
-// A shown child dialog (a property page) whose controls are the dialog's.
-bool IsPageInside(CWnd *child) {
-  ui::WindowRecord *record = ui::RecordOf(child->m_hWnd);
-  return record && record->windowClass == ui::FindWindowClass(u"#32770") && (child->GetStyle() & WS_VISIBLE);
-}
-
-// The first shown, enabled tab stop of dialog that is not a push button,
-// looking into its shown property pages; null for none.
-CWnd *FirstField(CWnd *dialog) {
-  for (CWnd *child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-    if (TakesFocus(child) && !IsPushButton(child->m_hWnd)) return child;
-    if (IsPageInside(child)) {
-      if (CWnd *field = FirstField(child)) return field;
-    }
-  }
-  return nullptr;
-}
-
-// The control that gets the focus as dialog opens: its first field, else
-// the default button, else the first tab stop. (A push button first in the
-// tab order would take Enter from the button drawn as the default.)
-CWnd *InitialFocus(CWnd *dialog) {
-  if (CWnd *field = FirstField(dialog)) return field;
-  CWnd *defaultButton = dialog->GetDlgItem(LOWORD(dialog->SendMessage(DM_GETDEFID)));
-  if (TakesFocus(defaultButton)) return defaultButton;
-  for (CWnd *child = dialog->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-    if (TakesFocus(child)) return child;
-  }
-  return nullptr;
-}
-
-// Gives that control the focus; a one-line field gets its text selected.
-void FocusFirstControl(CWnd *dialog) {
-  CWnd *first = dialog && dialog->IsWindow() ? InitialFocus(dialog) : nullptr;
-  if (!first) return;
-  first->SetFocus();
-  // A field given the focus this way has its text selected: typing replaces it.
-  if (IsField(first->m_hWnd)) first->SendMessage(EM_SETSEL, 0, -1);
 }
 
 // Each control of the template: an object of the layer for its class.
@@ -171,17 +139,18 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
   if (!(style & WS_CHILD)) CenterWindow(owner);
   BOOL focusFirst = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
   if (::IsWindow(hwnd)) ui::FitCheckBoxesToText(hwnd);
-  if (focusFirst && IsWindow()) FocusFirstControl(this);
+  if (focusFirst && IsWindow()) ui::FocusFirstControl(this, true);
   return ::IsWindow(hwnd);
 }
 
 INT_PTR CDialog::DoModal() {
   const res::DialogTemplate *dialogTemplate = indirect_ ? indirect_ : res::FindDialogTemplate(m_lpszTemplateName);
   if (!dialogTemplate) return -1;
-  CWnd *owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
-  if (owner && !owner->IsWindow()) owner = nullptr;
-  HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
+  HWND ownerHwnd = ModalOwner(m_pParentWnd);
+  CWnd *owner = CWnd::FromHandle(ownerHwnd);
   bool disabledOwner = ownerHwnd && ::IsWindowEnabled(ownerHwnd);
+  // Disabled, the owner loses its focus: the control that had it gets it back.
+  HWND ownerFocus = disabledOwner ? ui::FocusedControlIn(ownerHwnd) : nullptr;
   if (disabledOwner) ::EnableWindow(ownerHwnd, FALSE);
   modal_ = true;
   ended_ = false;
@@ -195,13 +164,14 @@ INT_PTR CDialog::DoModal() {
     ShowWindow(SW_SHOW);
     ui::StartModalTestHook(this);
     QEventLoop loop;
-    ModalLoops()[this] = &loop;
+    ModalLoops().emplace_back(this, &loop);
     if (!ended_ && !ui::QuitRequested(nullptr)) loop.exec(QEventLoop::DialogExec);
-    ModalLoops().erase(this);
+    std::erase_if(ModalLoops(), [this](const auto &open) { return open.first == this; });
   }
   if (disabledOwner && ::IsWindow(ownerHwnd)) {
     ::EnableWindow(ownerHwnd, TRUE);
     ::SetForegroundWindow(ownerHwnd);
+    ui::GiveFocusBack(ownerHwnd, ownerFocus);
   }
   DestroyWindow();
   modal_ = false;
@@ -212,7 +182,8 @@ void CDialog::EndDialog(int result) {
   result_ = result;
   ended_ = true;
   if (modal_) {
-    auto loop = ModalLoops().find(this);
+    auto loop = std::find_if(ModalLoops().begin(), ModalLoops().end(),
+                             [this](const auto &open) { return open.first == this; });
     if (loop != ModalLoops().end()) loop->second->exit(0);
   } else {
     ShowWindow(SW_HIDE);
@@ -246,7 +217,7 @@ void CDialog::GotoDlgCtrl(CWnd *control) {
 }
 
 void CDialog::FocusFirstField() {
-  FocusFirstControl(this);
+  ui::FocusFirstControl(this, true);
 }
 
 void CDialog::NextDlgCtrl() const {
@@ -266,7 +237,7 @@ BOOL CDialog::IsDialogMessage(MSG *msg) {
     return TRUE;
   }
   if (msg->wParam != VK_RETURN || WantsReturn(focus)) return FALSE;
-  if (focus != m_hWnd && IsPushButton(focus)) {
+  if (focus != m_hWnd && ui::IsPushButton(focus)) {
     SendMessageW(focus, BM_CLICK, 0, 0);
     return TRUE;
   }
@@ -303,10 +274,10 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_SETDEFID: {
       UINT id = static_cast<UINT>(wParam);
       CWnd *old = GetDlgItem(defId_);
-      if (old && id != defId_ && IsPushButton(old->m_hWnd)) old->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      if (old && id != defId_ && ui::IsPushButton(old->m_hWnd)) old->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
       defId_ = id;
       CWnd *button = GetDlgItem(id);
-      if (button && IsPushButton(button->m_hWnd)) button->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      if (button && ui::IsPushButton(button->m_hWnd)) button->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return TRUE;
     }
   }

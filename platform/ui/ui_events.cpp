@@ -4,11 +4,17 @@
 // the message reached its default processing (a handler that does not call
 // Default() refuses the input).
 //
+// A disabled window (with what it holds) takes no keys, clicks or close
+// requests of the user.
+//
 // Keyboard: the key first passes PreTranslateMessage from the focused window
 // up to its top-level window; Alt with a letter and F10 open the menu bar;
 // F1 becomes WM_HELP; then WM_KEYDOWN, and for controls that take
 // characters WM_CHAR for each character typed (Backspace as character 8)
 // instead of Qt's handling.
+//
+// A top-level window shown or activated by the window system is handed to
+// the keyboard's rules (ui_focus.h).
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -21,6 +27,7 @@
 #include <map>
 
 #include "platform/ui/ui_events.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_menu_private.h"
 
@@ -258,20 +265,28 @@ void SendSizing(QWindow *window, QSize size) {
   SendMessageW(record->hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&rect));
 }
 
+// A disabled window, and every window inside it (the owner of a modal
+// dialog), takes no input from the user.
+bool Disabled(const WindowRecord &record) {
+  return !record.widget || !record.widget->isEnabled();
+}
+
 class EventRouter : public QObject {
  public:
   bool eventFilter(QObject *object, QEvent *event) override {
     switch (event->type()) {
       case QEvent::KeyPress: {
         WindowRecord *record = RecordAbove(object);
-        return record && RouteKey(*record, static_cast<QKeyEvent *>(event));
+        if (!record) return false;
+        return Disabled(*record) || RouteKey(*record, static_cast<QKeyEvent *>(event));
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove: {
         WindowRecord *record = RecordOfWidget(object);
-        return record && RouteMouse(*record, static_cast<QMouseEvent *>(event));
+        if (!record) return false;
+        return Disabled(*record) || RouteMouse(*record, static_cast<QMouseEvent *>(event));
       }
       case QEvent::Leave: {
         WindowRecord *record = RecordOfWidget(object);
@@ -297,6 +312,16 @@ class EventRouter : public QObject {
         }
         return false;
       }
+      case QEvent::Expose:
+        if (object->isWindowType()) NoteExposed(static_cast<QWindow *>(object));
+        return false;
+      case QEvent::WindowActivate: {
+        // An active window always has a control with the keyboard.
+        auto *widget = object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
+        WindowRecord *record = widget && widget->isWindow() ? RecordOfTopLevel(widget) : nullptr;
+        if (record) KeepFocusedControl(record->hwnd);
+        return false;
+      }
       case QEvent::FocusIn:
       case QEvent::FocusOut: {
         WindowRecord *record = RecordOfWidget(object);
@@ -306,6 +331,7 @@ class EventRouter : public QObject {
       case QEvent::ContextMenu: {
         WindowRecord *record = RecordOfWidget(object);
         if (!record) return false;
+        if (Disabled(*record)) return true;
         QPoint global = static_cast<QContextMenuEvent *>(event)->globalPos();
         SendMessageW(record->hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(record->hwnd),
                      MAKELPARAM(static_cast<uint32_t>(global.x()), static_cast<uint32_t>(global.y())));
@@ -314,9 +340,10 @@ class EventRouter : public QObject {
       case QEvent::Close: {
         WindowRecord *record = RecordOfWidget(object);
         if (!record) return false;
-        // The window decides: WM_CLOSE's default destroys it, a dialog cancels.
+        // The window decides: WM_CLOSE's default destroys it, a dialog
+        // cancels; a disabled one ignores the close button.
         event->ignore();
-        SendMessageW(record->hwnd, WM_CLOSE, 0, 0);
+        if (!(event->spontaneous() && Disabled(*record))) SendMessageW(record->hwnd, WM_CLOSE, 0, 0);
         return true;
       }
       default:

@@ -1,5 +1,8 @@
 #include "platform/ui/ui_file_dialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLayout>
@@ -14,6 +17,17 @@ namespace {
 
 constexpr int kWidthPixels = 600;
 constexpr int kHeightPixels = 380;
+
+QLineEdit *NameField(QFileDialog *view) {
+  return view ? view->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+}
+
+// Qt's own controls that act on Enter themselves: its lists (a folder
+// opens, a file is taken) and its buttons.
+bool ActsOnEnter(QFileDialog *view, QWidget *focus) {
+  return view && focus && view->isAncestorOf(focus) &&
+         (qobject_cast<QAbstractItemView *>(focus) || qobject_cast<QAbstractButton *>(focus));
+}
 
 }  // namespace
 
@@ -73,7 +87,33 @@ class FileDialogHost : public CDialog {
     file_->SendMessage(WM_SETFONT,
                        reinterpret_cast<WPARAM>(GetFont() ? static_cast<HFONT>(*GetFont()) : nullptr));
     file_->SendMessage(WM_INITDIALOG);
+    // The keyboard starts in the name field, the proposed name selected, so
+    // that a typed name or path replaces it.
+    if (QLineEdit *field = NameField(view_)) {
+      field->setFocus(Qt::OtherFocusReason);
+      field->selectAll();
+      return FALSE;
+    }
     return TRUE;
+  }
+
+  BOOL PreTranslateMessage(MSG *msg) override {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && ActsOnEnter(view_, QApplication::focusWidget()))
+      return FALSE;
+    return CDialog::PreTranslateMessage(msg);
+  }
+  // OK and Cancel of the host (Enter in the name field or a caller's
+  // control, Escape, the frame's close button) go through Qt's dialog, as
+  // its Save or Open button does: it takes the name the field shows, opens
+  // a typed folder, asks before it overwrites; the path is set once it
+  // accepts.
+  void OnOK() override {
+    if (!view_) return CDialog::OnOK();
+    static_cast<QDialog *>(view_)->accept();
+  }
+  void OnCancel() override {
+    if (!view_) return CDialog::OnCancel();
+    view_->reject();
   }
 
  private:
@@ -180,8 +220,19 @@ void AcceptFileName(CDialog *shown, std::u16string_view name) {
 
 std::u16string ShownFileName(CDialog *shown) {
   auto *host = dynamic_cast<FileDialogHost *>(shown);
-  auto *field = host && host->view_ ? host->view_->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+  QLineEdit *field = host ? NameField(host->view_) : nullptr;
   return field ? FromQString(field->text()) : std::u16string();
+}
+
+void ShowFolder(CDialog *shown, std::u16string_view folder) {
+  auto *host = dynamic_cast<FileDialogHost *>(shown);
+  QLineEdit *field = host ? NameField(host->view_) : nullptr;
+  if (!field) return;
+  const QString name = field->text();
+  host->view_->setDirectory(ToQString(folder));
+  field->setText(name);
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
 }
 
 void CancelFileDialog(CDialog *shown) {

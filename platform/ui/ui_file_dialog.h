@@ -7,6 +7,11 @@
 // combo box's place as the window 1136, so that OnInitDialog can add its
 // own controls below it and grow the dialog. OnFileNameOK (FALSE accepts)
 // is asked when the user accepts a name.
+//
+// The keyboard starts in the name field, the proposed name selected. Enter
+// and Escape act through Qt's dialog as its Save or Open and Cancel buttons
+// do, so the path is the one it shows; only Qt's own lists and buttons take
+// Enter themselves (a folder opens, a button is pressed).
 #pragma once
 
 #include "platform/ui/ui_dialog.h"
@@ -69,5 +74,8 @@ CFileDialog *FileDialogOf(CDialog *shown);
 void AcceptFileName(CDialog *shown, std::u16string_view name);
 // The name the shown file dialog's name field holds.
 std::u16string ShownFileName(CDialog *shown);
+// The shown file dialog goes to folder, as when the user picks it there; the
+// name field keeps its name, selected, and the keyboard.
+void ShowFolder(CDialog *shown, std::u16string_view folder);
 void CancelFileDialog(CDialog *shown);
 }  // namespace ui::test

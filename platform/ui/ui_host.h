@@ -74,6 +74,8 @@ const WindowClass *EditWindowClass();
 const WindowClass *StaticWindowClass();
 const WindowClass *ComboBoxWindowClass();
 const WindowClass *ProgressWindowClass();
+// Whether hwnd is a push button (plain or default) of the BUTTON class.
+bool IsPushButton(HWND hwnd);
 
 // Registers a class under its name (compared without case); the layer's own
 // classes are registered before the first window is made.
@@ -111,9 +113,12 @@ void TieToOwner(HWND hwnd);
 // The size the program gives a top-level window is the smallest the user
 // can drag it to (so no control is cut), and the only size of a window
 // without a sizing frame. ReleaseSizeLimits lifts both before the program
-// sets another size.
+// sets another size; UserGrowth, taken before, is how much larger than the
+// program's size the user dragged the window, which the new size keeps:
+// the smallest size then follows only the program's change.
+QSize UserGrowth(const QWidget *window);
 void ReleaseSizeLimits(QWidget *window);
-void KeepProgramSize(HWND hwnd);
+void KeepProgramSize(HWND hwnd, QSize userGrowth = QSize(0, 0));
 
 // Sends WM_COMMAND (id, code, source) to the parent of record's window.
 void NotifyParent(const WindowRecord &record, UINT code);
@@ -183,6 +188,10 @@ HICON IconFromPng(const std::vector<uint8_t> &png);
 QIcon QtIcon(HICON icon);
 
 int BeepCount();
+// Texts the layer paints (after the mnemonic pass) are appended to texts
+// while it is set (ui::test::DrawnTexts); nullptr stops.
+void CollectDrawnTexts(std::vector<std::u16string> *texts);
+void NoteDrawnText(std::u16string_view text);
 
 // Check boxes and radio buttons of dialog whose text does not fit grow to
 // the right to their text, as far as the dialog has room (up to its margin

@@ -4,6 +4,7 @@
 #include "platform/ui/ui_list_ctrl.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -261,6 +262,17 @@ bool ToggleCheck(HWND hwnd, int item) {
   return ChangeItemState(hwnd, item, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
 }
 
+// A list that takes the keyboard with no focused row shows it on a row:
+// its first selected one, else its first.
+void MarkKeyboardRow(HWND hwnd) {
+  ListState *list = ListOf(hwnd);
+  if (!list || list->items.empty() || FocusedItem(list) >= 0) return;
+  auto selected = std::find_if(list->items.begin(), list->items.end(),
+                               [](const ListItem &item) { return item.state & LVIS_SELECTED; });
+  int row = selected == list->items.end() ? 0 : static_cast<int>(selected - list->items.begin());
+  SetStateOf(hwnd, row, LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
 // ---- Items ----
 
 int InsertListItem(HWND hwnd, const LVITEMW &info) {
@@ -359,6 +371,13 @@ class ListWidget : public QWidget {
   }
   void resizeEvent(QResizeEvent *) override {
     if (WindowRecord *record = RecordOfWidget(this)) SyncScrollBar(record->hwnd);
+  }
+  // The keyboard taken otherwise than by a click (which marks the row it
+  // chooses) shows on a row.
+  void focusInEvent(QFocusEvent *event) override {
+    QWidget::focusInEvent(event);
+    WindowRecord *record = RecordOfWidget(this);
+    if (record && event->reason() != Qt::MouseFocusReason) MarkKeyboardRow(record->hwnd);
   }
 
  private:
@@ -597,7 +616,14 @@ bool ListProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lParam, 
         case VK_END: target = count - 1; break;
         case VK_PRIOR: target = std::max(focused - RowsPerPage(hwnd), 0); break;
         case VK_NEXT: target = std::min(focused + RowsPerPage(hwnd), count - 1); break;
-        case VK_SPACE: ToggleCheck(hwnd, focused); return true;
+        case VK_SPACE:
+          // Space ticks the row's box, or selects the row of a list without boxes.
+          if (list->exStyle & LVS_EX_CHECKBOXES) {
+            ToggleCheck(hwnd, focused);
+          } else if (InRange(list, focused)) {
+            SelectByClick(hwnd, focused, false, false);
+          }
+          return true;
         case VK_TAB: return false;  // the focus moves on to the next control
         case VK_RETURN: {
           NMHDR enter{nullptr, 0, NM_RETURN};

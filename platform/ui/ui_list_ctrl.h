@@ -38,6 +38,8 @@ constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x10;
 constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x20;
 constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
 constexpr UINT CDIS_SELECTED = 0x0001;
+// The list takes no input (it, or the window holding it, is disabled).
+constexpr UINT CDIS_DISABLED = 0x0004;
 constexpr UINT CDIS_FOCUS = 0x0010;
 
 struct NMCUSTOMDRAW {

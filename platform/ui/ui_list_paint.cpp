@@ -35,6 +35,11 @@ void DrawSubItem(HWND hwnd, QPainter &painter, int item, int column, COLORREF te
     background = GetSysColor(COLOR_HIGHLIGHT);
     text = GetSysColor(COLOR_HIGHLIGHTTEXT);
   }
+  // Greyed with the rest of a window that takes no input.
+  if (!WidgetOf(hwnd)->isEnabled()) {
+    if (selected) background = GetSysColor(COLOR_BTNFACE);
+    text = GetSysColor(COLOR_GRAYTEXT);
+  }
   HDC dc = HdcOf(&painter);
   painter.fillRect(ToQRect(area), QtColor(background));
   CRect label = area;
@@ -117,7 +122,8 @@ void PaintList(HWND hwnd, QPainter &painter) {
       draw.nmcd.rc = RowRect(hwnd, item);
       draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(item);
       draw.nmcd.uItemState = ((entry.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) |
-                             ((entry.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+                             ((entry.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0) |
+                             (widget->isEnabled() ? 0 : CDIS_DISABLED);
       draw.nmcd.lItemlParam = entry.data;
       draw.clrText = text;
       draw.clrTextBk = background;

@@ -69,9 +69,10 @@ class MenuFrame : public QWidget {
   void resizeEvent(QResizeEvent *) override { Layout(); }
 
   void closeEvent(QCloseEvent *event) override {
-    // As for a window without a bar: WM_CLOSE decides.
+    // As for a window without a bar: WM_CLOSE decides, and a disabled
+    // window ignores the close button.
     event->ignore();
-    if (IsWindow(hwnd_)) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    if (IsWindow(hwnd_) && !(event->spontaneous() && !IsWindowEnabled(hwnd_))) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
   }
 
  private:
@@ -179,6 +180,7 @@ void ShowMenuBar(HWND hwnd) {
   HMENU menu = GetMenu(hwnd);
   MenuFrame *frame = FrameAround(record->widget);
   if (!frame && !menu) return;
+  const QSize userGrowth = UserGrowth(frame ? static_cast<QWidget *>(frame) : record->widget.data());
   if (!frame) frame = MakeFrame(*record);
   // The client area keeps its size; the window grows or shrinks by the bar.
   QSize client = record->widget->size();
@@ -189,7 +191,7 @@ void ShowMenuBar(HWND hwnd) {
   frame->setGeometry(
       QRect(frame->geometry().topLeft(), QSize(client.width(), client.height() + frame->BarHeight())));
   frame->Layout();
-  KeepProgramSize(hwnd);
+  KeepProgramSize(hwnd, userGrowth);
 }
 
 QMenuBar *MenuBarOf(HWND hwnd) {
@@ -252,7 +254,8 @@ void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *requested
   QWidget *widget = FrameWidgetOf(hwnd);
   if (!widget) return;
   // The program's own sizes pass the limits kept against the user's
-  // dragging; those follow the new size.
+  // dragging; those follow the program's change.
+  const QSize userGrowth = widget->isWindow() ? UserGrowth(widget) : QSize(0, 0);
   if (widget->isWindow()) ReleaseSizeLimits(widget);
   // A top-level window's size includes its frame, as GetWindowRect reports
   // it; the widget is inside that frame.
@@ -272,7 +275,7 @@ void SetWindowGeometry(HWND hwnd, const QPoint *position, const QSize *requested
   }
   // A hidden frame gets its resize event only when shown.
   if (MenuFrame *frame = FrameAround(WidgetOf(hwnd))) frame->Layout();
-  if (widget->isWindow()) KeepProgramSize(hwnd);
+  if (widget->isWindow()) KeepProgramSize(hwnd, userGrowth);
 }
 
 WindowRecord *RecordOfTopLevel(const QWidget *window) {

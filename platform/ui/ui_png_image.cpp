@@ -20,6 +20,11 @@ int32_t PngImage::Load(const void *bytes, size_t size) {
   if (!loaded->image.loadFromData(static_cast<const uchar *>(bytes), static_cast<int>(size), "PNG")) {
     return kPngUnknownImageFormat;
   }
+  // In the painter's own format once, so that no draw converts it again (a
+  // large picture's conversion is spread over Qt's thread pool each time).
+  if (loaded->image.hasAlphaChannel()) {
+    loaded->image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  }
   picture_ = std::move(loaded);
   return kPngOk;
 }

@@ -21,14 +21,7 @@ DWORD Kind(DWORD style) {
 
 // The text as drawn: '&' marks a mnemonic (not underlined here), "&&" is '&'.
 QString DisplayText(const WindowRecord &record) {
-  QString text = ToQString(record.text);
-  if (record.style & SS_NOPREFIX) return text;
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
+  return ToQString(record.style & SS_NOPREFIX ? record.text : StripMnemonics(record.text));
 }
 
 void PaintText(QPainter &painter, const WindowRecord &record, const QRect &area) {
@@ -36,6 +29,7 @@ void PaintText(QPainter &painter, const WindowRecord &record, const QRect &area)
   int alignment = kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
   if (record.style & SS_CENTERIMAGE) alignment |= Qt::AlignVCenter;
   QString text = DisplayText(record);
+  NoteDrawnText(text.toStdU16String());
   DWORD ellipsis = record.style & SS_ELLIPSISMASK;
   bool wraps = (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT) && !ellipsis;
   if (ellipsis) {

@@ -24,6 +24,8 @@ class TabWidget : public QWidget {
     bar_->setElideMode(Qt::ElideRight);
     bar_->setExpanding(false);
     bar_->setFocusPolicy(Qt::TabFocus);
+    // The tabs take the keyboard; the frame around the page draws no mark.
+    setFocusProxy(bar_);
     bar_->installEventFilter(this);
     QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int) {
       WindowRecord *record = RecordOfWidget(this);

@@ -283,7 +283,9 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
         bar.strings.emplace_back(info->pszText);
         bar.buttons[static_cast<size_t>(index)].iString = static_cast<INT_PTR>(bar.strings.size() - 1);
       }
-      if (info->dwMask & TBIF_SIZE) bar.fixedWidths[id] = info->cx;
+      // A width of 0 gives the button its own width again.
+      if ((info->dwMask & TBIF_SIZE) && info->cx != 0) bar.fixedWidths[id] = info->cx;
+      if ((info->dwMask & TBIF_SIZE) && info->cx == 0) bar.fixedWidths.erase(id);
       record.widget->update();
       *result = TRUE;
       return true;

@@ -48,12 +48,16 @@ void ReleaseSizeLimits(QWidget *window) {
   window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-void KeepProgramSize(HWND hwnd) {
+QSize UserGrowth(const QWidget *window) {
+  return (window->size() - window->minimumSize()).expandedTo(QSize(0, 0));
+}
+
+void KeepProgramSize(HWND hwnd, QSize userGrowth) {
   WindowRecord *record = RecordOf(hwnd);
   QWidget *window = FrameWidgetOf(hwnd);
   // Only a window with a title bar has a frame to drag.
   if (!record || !window || !window->isWindow() || (record->style & (WS_CHILD | WS_CAPTION)) != WS_CAPTION) return;
-  window->setMinimumSize(window->size());
+  window->setMinimumSize((window->size() - userGrowth).expandedTo(QSize(0, 0)));
   if (HasFixedSize(*record)) window->setMaximumSize(window->size());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/msg/msg_window.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_lifetime.h"
@@ -96,6 +97,7 @@ void Detach(HWND hwnd) {
   if (QWidget *widget = record->widget) {
     DropMenuFrame(*record);
     WindowsOfWidgets().erase(widget);
+    NoteFocusedControlGoing(*record);
     // Hidden and without its window, it stays with its parent until it goes:
     // taking it out of the parent now would cost more than the rest.
     widget->hide();

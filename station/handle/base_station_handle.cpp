@@ -407,6 +407,7 @@ int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnl
 int32_t BaseStationHandle_WriteSettings(BaseStationHandle *handle, int32_t *refusedCount) {
   if (refusedCount != nullptr) *refusedCount = 0;
   if (!Valid(handle)) return kBadArgumentErr;
+  ProgramChangeScope own(handle->model);
   int32_t err = BaseStationHandle_CopyFirstRadioToFlat(handle);
   if (err != 0) return err;
   err = handle->model->PrepareForUpload(UploadTime_Now());

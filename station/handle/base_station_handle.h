@@ -185,11 +185,19 @@ int32_t BaseStationHandle_CopyDefaultDeviceName(BaseStationHandle *handle, KVTyp
 // be read and returns the first such error; kObjectErr ends it at once.
 int32_t BaseStationHandle_Validate(BaseStationHandle *handle, const uint32_t *codes, size_t codeCount,
                                    size_t *count, ProblemRecord **array);
-// A drop-down setting whose value is not among its choices takes the first
-// choice, in the mode where the value was found.
-int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath);
+// What becomes of a drop-down setting whose value is not among its choices.
+enum class ChoiceCoercion {
+  // A read: the value stays as held (its popup shows it as the station's),
+  // but for the fixed forms of the update-check interval and the sharing a
+  // connection over PPPoE or a modem forces, which becomes an edit.
+  kKeepHeld,
+  // A choice of the user took the value out of its list (a radio mode
+  // without the radio's channel): the first choice, as an edit.
+  kFollowChoice,
+};
+int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath, ChoiceCoercion how);
 // The same for a code, for radio codes once per radio and then the code.
-int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code);
+int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code, ChoiceCoercion how);
 bool Catalog_HasProblemRemedy(uint32_t code);
 bool Catalog_IsSecurityWarning(uint32_t code);
 bool Catalog_IsKnownProblem(uint32_t code);

@@ -12,7 +12,6 @@
 #include "station/handle/base_station_handle_internal.h"
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
-#include "station/settings/connection_types.h"
 #include "station/wcp/wcp_codes.h"
 
 namespace {
@@ -181,87 +180,4 @@ int32_t BaseStationHandle_GetMaxProfiles(BaseStationHandle *handle) {
   int32_t count = 0;
   if (!Valid(handle) || handle->model->GetIntProperty(C("maPr"), &count, kModeCurrent) != 0) return 0;
   return count;
-}
-
-int32_t BaseStationHandle_CoerceToChoice(BaseStationHandle *handle, const char *keyPath) {
-  if (!Valid(handle) || keyPath == nullptr) return kBadArgumentErr;
-  BaseStation *model = handle->model;
-  uint32_t code = KeyPathGetCode(keyPath);
-  EditorKind editor = EditorKind::None;
-  if (Catalog_GetEditorKind(code, &editor) != 0 || editor != EditorKind::PopupList) return 0;
-  if (code == C("bsTZ") || code == C("syWD")) return 0;
-  // A security mode outside the choices stays: the first choice is no
-  // security, which would open the network at the next write.
-  if (code == C("bsSM")) return 0;
-  KVTypeRef list = nullptr;
-  int32_t err = Catalog_GetChoiceList(*model, keyPath, &list, true);
-  if (err != 0 || list == nullptr) return err;
-  KVOwned owned(list);
-  int32_t count = KVArrayGetCount(list);
-  if (count <= 0) return 0;
-  int32_t mode = kModeChanged;
-  KVTypeRef current = nullptr;
-  if (model->GetPropertyAtPath(keyPath, &current, kModeChanged) != 0 || current == nullptr) {
-    mode = kModeDevice;
-    if (model->GetPropertyAtPath(keyPath, &current, kModeDevice) != 0 || current == nullptr) return 0;
-  }
-  int32_t value = 0;
-  if (!KVIsNumber(current) || !KVNumberGetValue(current, kKVNumberSInt32Type, &value)) {
-    return 0;
-  }
-  ValueKind kind = ValueKind::None;
-  Catalog_GetValueKind(code, &kind);
-  auto narrow = [kind](int32_t number) {
-    if (kind == ValueKind::Byte) return static_cast<int32_t>(static_cast<uint8_t>(number));
-    if (kind == ValueKind::UInt16) return static_cast<int32_t>(static_cast<uint16_t>(number));
-    return number;
-  };
-  int32_t first = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t choice = 0;
-    KVTypeRef item = KVArrayGetValueAtIndex(list, i);
-    if (!KVIsNumber(item) || !KVNumberGetValue(item, kKVNumberSInt32Type, &choice)) continue;
-    if (i == 0) first = choice;
-    if (narrow(choice) == narrow(value)) return 0;
-  }
-  if (code == C("bs8M") && value == 9) return 0;
-  if (first == ChoiceListSeparator) return 0;
-  int32_t replacement = first;
-  if (code == C("SUFq")) {
-    if (value == 0) replacement = 604800;
-    if (value == 2678400) replacement = 2592000;
-  }
-  // Sharing held as NAT only (raNA on, raDS off), which the popup does not
-  // offer, stays: the popup shows it as the station's. Replaced among the
-  // values read, a later choice of DHCP would leave raDS unsent; replaced as
-  // an edit, any Update would drop NAT only. Over PPP, where the page forces
-  // DHCP and NAT, the replacement is an edit, so Update writes what is shown.
-  if (code == C("bsRM")) {
-    int32_t connection = 0;
-    if (model->GetIntAtPath("bsIC", &connection, kModeCurrent) != 0 ||
-        (connection != kConnectPPPoE && connection != kConnectModem)) {
-      return 0;
-    }
-    if (mode == kModeDevice) return model->SetIntAtPath(keyPath, replacement, kModeCurrent);
-  }
-  err = model->SetIntAtPath(keyPath, replacement, mode);
-  if (err == 0 && mode == kModeDevice) model->SetPropertyAtPath(keyPath, nullptr, kModeChanged);
-  return err;
-}
-
-int32_t BaseStationHandle_CoerceSettingToChoices(BaseStationHandle *handle, uint32_t code) {
-  if (!Valid(handle)) return kBadArgumentErr;
-  if (IsMulticastRateProperty(code) && handle->model->IsSettingsOnlyCode(code)) return 0;
-  char text[kWCPCodeTextSize];
-  WCP_CodeToString(code, text);
-  if (IsRadioProperty(code)) {
-    int32_t radios = handle->model->GetRadioCount();
-    for (int32_t i = 0; i < radios; ++i) {
-      std::string path;
-      MakeRadioKeyPath(&path, i, code);
-      int32_t err = BaseStationHandle_CoerceToChoice(handle, path.c_str());
-      if (err != 0) return err;
-    }
-  }
-  return BaseStationHandle_CoerceToChoice(handle, text);
 }

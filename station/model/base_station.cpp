@@ -140,9 +140,9 @@ void BaseStation::NormaliseCopiedProfiles() {
 void BaseStation::CopyFrom(const BaseStation &other) {
   if (changeGroups == nullptr) throw static_cast<int32_t>(kGenericErr);
   for (const BaseStationAddress &record : other.addressRecords) AddAddressRecord(record);
-  KVTypeRef *mine[] = {&deviceValues, &changedValues, &computedValues};
-  KVTypeRef theirs[] = {other.deviceValues, other.changedValues, other.computedValues};
-  for (size_t i = 0; i < 3; ++i) {
+  KVTypeRef *mine[] = {&deviceValues, &changedValues, &computedValues, &programChanges};
+  KVTypeRef theirs[] = {other.deviceValues, other.changedValues, other.computedValues, other.programChanges};
+  for (size_t i = 0; i < std::size(mine); ++i) {
     if (theirs[i] == nullptr) continue;
     if (KVLCreateDeepCopy(theirs[i], mine[i]) != 0) {
       ReleaseDictionaries();
@@ -178,14 +178,16 @@ void BaseStation::CreateDictionaries() {
   changedValues = KVDictionaryCreateStandard();
   changeGroups = KVDictionaryCreateStandard();
   computedValues = KVDictionaryCreateStandard();
-  if (deviceValues == nullptr || changedValues == nullptr || changeGroups == nullptr || computedValues == nullptr) {
+  programChanges = KVDictionaryCreateStandard();
+  if (deviceValues == nullptr || changedValues == nullptr || changeGroups == nullptr || computedValues == nullptr ||
+      programChanges == nullptr) {
     ReleaseDictionaries();
     throw static_cast<int32_t>(kGenericErr);
   }
 }
 
 void BaseStation::ReleaseDictionaries() {
-  for (KVTypeRef *dictionary : {&deviceValues, &changedValues, &changeGroups, &computedValues}) {
+  for (KVTypeRef *dictionary : {&deviceValues, &changedValues, &changeGroups, &computedValues, &programChanges}) {
     if (*dictionary != nullptr) KVRelease(*dictionary);
     *dictionary = nullptr;
   }
@@ -196,6 +198,7 @@ int32_t BaseStation::Reset() {
   KVDictionaryRemoveAllValues(deviceValues);
   KVDictionaryRemoveAllValues(changedValues);
   KVDictionaryRemoveAllValues(computedValues);
+  KVDictionaryRemoveAllValues(programChanges);
   ClearChangeGroups();
   // Built again from the new values on first use.
   supportedProperties.clear();
@@ -323,6 +326,7 @@ int32_t BaseStation::GetPropertyAtPath(const char *keyPath, KVTypeRef *outValue,
 
 int32_t BaseStation::SetProperty(uint32_t code, KVTypeRef value, int32_t mode) {
   std::lock_guard hold(valuesLock);
+  ProgramNote note(*this, code, mode);
   return SetTopLevelValue(code, DescriptorOf(code), value, mode);
 }
 
@@ -403,6 +407,7 @@ int32_t BaseStation::SetPropertyAtPath(const char *keyPath, KVTypeRef value, int
   int32_t err = ParseKeyPath(keyPath, &parsed);
   if (err != 0) return err;
   uint32_t code = parsed.topCode;
+  ProgramNote note(*this, code, mode);
   if (parsed.rest == nullptr) return SetTopLevelValue(code, parsed.descriptor, value, mode);
 
   if (IsSettingsOnly(parsed.descriptor)) {
@@ -545,14 +550,6 @@ int32_t BaseStation::KeepAsChange(const char *keyPath) {
   KVOwned key(CreateKeyString(PropertyCodeToString(parsed.topCode)));
   if (key.get() == nullptr) return kNoMemoryErr;
   return KVDictionarySetValue(changedValues, key.get(), value);
-}
-
-bool BaseStation::HasUnsavedChanges() const {
-  int32_t count = KVDictionaryGetCount(changedValues);
-  if (count == 0) return false;
-  if (profilesChanged || count > 1) return true;
-  KVOwned key(CreateKeyString(PropertyCodeToString(kCodeProf)));
-  return !KVDictionaryContainsKey(changedValues, key.get());
 }
 
 void BaseStation::ClearProfileFlags() {

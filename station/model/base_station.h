@@ -101,6 +101,9 @@ class BaseStation {
   int32_t RevertChangeGroup(const char *name);
   void ClearChangeGroups();
 
+  // True when a change the user made is pending: the changes the program
+  // made by itself (ProgramChangeScope) count only once they no longer hold
+  // what the program left there.
   bool HasUnsavedChanges() const;
   void ClearProfileFlags();
   // The current top-level value holding the key path becomes a change even
@@ -275,6 +278,11 @@ class BaseStation {
   KVTypeRef changedValues = nullptr;
   KVTypeRef changeGroups = nullptr;
   KVTypeRef computedValues = nullptr;
+  // Code text -> a copy of the changed value as the program left it, for the
+  // changes made while a ProgramChangeScope was open.
+  KVTypeRef programChanges = nullptr;
+  // Open ProgramChangeScopes; kept by the thread that writes the station.
+  int32_t programChangeDepth = 0;
   std::string currentChangeGroup;
   // Never copied.
   std::recursive_mutex valuesLock;
@@ -287,6 +295,24 @@ class BaseStation {
   // normalised.
   void NormaliseCopiedProfiles();
   int32_t RecordChange(const char *keyPath, KVTypeRef value);
+  // Whether the change under the key is one the user made
+  // (program_changes.cpp).
+  bool IsUserChange(KVTypeRef key) const;
+  // Held over a write of the code: inside a ProgramChangeScope it keeps a
+  // copy of the code's change as the program's own when it ends, unless the
+  // user's change was there before the write.
+  class ProgramNote {
+   public:
+    ProgramNote(BaseStation &station, uint32_t code, int32_t mode);
+    ~ProgramNote();
+    ProgramNote(const ProgramNote &) = delete;
+    ProgramNote &operator=(const ProgramNote &) = delete;
+
+   private:
+    BaseStation &station_;
+    KVTypeRef key_ = nullptr;  // owned; null when the write is not noted
+    bool userChangeBefore_ = false;
+  };
   // The stored value of the code in the mode's dictionaries (no default), or null.
   KVTypeRef FindStoredValue(uint32_t code, int32_t mode) const;
   int32_t GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRef *outValue, int32_t mode,
@@ -306,6 +332,26 @@ class BaseStation {
   std::string addressText;
   std::string primaryAddressText;
   std::string displayAddressText;
+};
+
+// The changes a station gets while one is open are the program's own: the
+// time zone moved to the current table, the forms and derived keys the
+// station needs, the preparation before a write. They are sent with the next
+// write like any change, but are no unsaved change of the user's while they
+// stay as made. Scopes nest; a null station makes none.
+class ProgramChangeScope {
+ public:
+  explicit ProgramChangeScope(BaseStation *station) : station_(station) {
+    if (station_ != nullptr) ++station_->programChangeDepth;
+  }
+  ~ProgramChangeScope() {
+    if (station_ != nullptr) --station_->programChangeDepth;
+  }
+  ProgramChangeScope(const ProgramChangeScope &) = delete;
+  ProgramChangeScope &operator=(const ProgramChangeScope &) = delete;
+
+ private:
+  BaseStation *station_;
 };
 
 // A new copy of the station (the caller deletes it), or null when the copy

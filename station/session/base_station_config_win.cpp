@@ -197,6 +197,7 @@ int32_t BaseStationConfigWin::OpenConfigurationDataWithoutSecrets(const void *da
 
 int32_t BaseStationConfigWin::TakeOpenedHandle(BaseStationHandle *opened) {
   CloseSession(true, opened);
+  ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle_));
   int32_t err = Settings_CoerceAllToChoices(handle_);
   return err != 0 ? err : CacheDeviceIdentity();
 }

@@ -136,6 +136,8 @@ class BaseStationConfigWin {
   // *outArray gets a new array (the caller releases it).
   int32_t GetChoiceList(const char *key, bool includeHidden, KVTypeRef *outArray);
   bool IsValueInChoiceList(const char *keyPath, int32_t value);
+  // After a choice of the user that takes the setting out of its list: its
+  // first choice, as an edit.
   int32_t CoerceSettingToChoices(uint32_t code);
   int32_t GetDefaultIntValue(const char *key, int32_t *value);
   bool HasCapability(uint32_t code);

@@ -77,6 +77,7 @@ int32_t RewriteTimeZoneIfNewer(BaseStationHandle *handle) {
   if (tableVersion.empty()) return kAbsentErr;
   if (strcasecmp(tableVersion.c_str(), stationVersion.c_str()) <= 0) return 0;
   BaseStation *model = BaseStationHandle_GetBaseStation(handle);
+  ProgramChangeScope own(model);
   int32_t zone = 0;
   int32_t err = model->GetIntProperty(C("bsTZ"), &zone, kModeCurrent);
   if (err != 0) return err;
@@ -109,6 +110,8 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
   if (err != 0) return err;
   if (cancelRequested_) return kCanceledErr;
   restarting_ = false;
+  // What the read leaves among the changes is the program's own.
+  ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle_));
   err = SeedProductId();
   if (err == 0) err = BaseStationHandle_ReadSettings(handle_, secureLoginOnly_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;

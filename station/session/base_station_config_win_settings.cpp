@@ -280,7 +280,7 @@ bool BaseStationConfigWin::IsValueInChoiceList(const char *keyPath, int32_t valu
 }
 
 int32_t BaseStationConfigWin::CoerceSettingToChoices(uint32_t code) {
-  return BaseStationHandle_CoerceSettingToChoices(handle_, code);
+  return BaseStationHandle_CoerceSettingToChoices(handle_, code, ChoiceCoercion::kFollowChoice);
 }
 
 int32_t BaseStationConfigWin::GetDefaultIntValue(const char *key, int32_t *value) {
@@ -438,12 +438,15 @@ bool BaseStationConfigWin::FindComputerRegion(int32_t *region) {
 }
 
 void BaseStationConfigWin::MigrateTimeZone() {
-  if (handle_ != nullptr) ::MigrateTimeZone(*handle_->model);
+  if (handle_ == nullptr) return;
+  ProgramChangeScope own(handle_->model);
+  ::MigrateTimeZone(*handle_->model);
 }
 
 void BaseStationConfigWin::SetTimeZoneFromComputer() {
   KVTypeRef candidates = nullptr;
   if (GetChoiceList("bsTZ", false, &candidates) != 0) return;
+  ProgramChangeScope own(handle_->model);
   ::SetTimeZoneFromComputer(*handle_->model, candidates);
   KVRelease(candidates);
 }

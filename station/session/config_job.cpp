@@ -6,7 +6,7 @@
 #include <new>
 
 #include "core/kv/kv_errors.h"
-#include "platform/sync/sync_thread.h"
+#include "platform/sync/sync_thread_pool.h"
 #include "platform/sync/sync_wait.h"
 #include "station/common/station_errors.h"
 #include "station/session/session_message_payloads.h"
@@ -135,13 +135,13 @@ int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller) {
     delete start;
     return kBusyErr;
   }
-  HANDLE thread = CreateThread(WorkerMain, start, nullptr);
-  if (thread == nullptr) {
+  // A pooled thread: one parked since the last operation takes the job at
+  // once, where a thread of its own would be made and torn down each time.
+  if (!QueueUserWorkItem(WorkerMain, start, WT_EXECUTEDEFAULT)) {
     ConfigJob_Free(job);
     delete start;
     return kUnexpectedErr;
   }
-  CloseHandle(thread);
   return 0;
 }
 

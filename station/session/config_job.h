@@ -67,12 +67,13 @@ int32_t ConfigJob_Run(ConfigJob *job);
 // Null is ignored.
 void ConfigJob_Free(ConfigJob *job);
 
-// Starts the worker: the owner's BeginOperation takes the idle gate (waiting up
-// to kIdleGateWaitMs), and the worker gives it back once its operation has
-// returned and the job is freed. With holdPoller the status poller is held. On
-// success the worker owns the job; otherwise it is freed here: kBusyErr when
-// the gate did not come, kUnexpectedErr when no thread could be started,
-// kNoMemoryErr without memory (the gate is given back).
+// Starts the worker, a thread of the process's pool: the owner's
+// BeginOperation takes the idle gate (waiting up to kIdleGateWaitMs), and the
+// worker gives it back once its operation has returned and the job is freed.
+// With holdPoller the status poller is held. On success the worker owns the
+// job; otherwise it is freed here: kBusyErr when the gate did not come,
+// kUnexpectedErr when no thread could take it, kNoMemoryErr without memory
+// (the gate is given back).
 int32_t ConfigJob_Start(ConfigJob *job, bool holdPoller);
 
 // Posts to the job's window through its owner (PostToWindow, tagged). A

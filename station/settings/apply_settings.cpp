@@ -14,6 +14,7 @@
 #include "station/model/code_classes.h"
 #include "station/model/key_paths.h"
 #include "station/model/value_coercion.h"
+#include "station/settings/wan_configuration.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ int32_t ApplyOne(BaseStation &station, KVTypeRef settings, uint32_t code, KVType
       *number.out() = made;
       value = made;
     }
-    if (!station.IsValueInChoiceList(keyPath.c_str(), chosen, kModeCurrent)) return 0;
+    // Of waCV only the method is a choice; the other bits are the station's.
+    const int32_t offered = code == C("waCV") ? ConfigureMethodOf(chosen) : chosen;
+    if (!station.IsValueInChoiceList(keyPath.c_str(), offered, kModeCurrent)) return 0;
   }
 
   KVOwned defaultValue;
@@ -147,8 +150,10 @@ int32_t BaseStation::ApplySettings(KVTypeRef settings, bool importableOnly) {
 
 int32_t BaseStation::DiscardChanges() {
   KVDictionaryRemoveAllValues(changedValues);
+  KVDictionaryRemoveAllValues(programChanges);
   if (HasCapability(C("Prof"))) {
     ClearProfileFlags();
+    ProgramChangeScope own(this);
     NormaliseProfiles(false);
   }
   refreshRadioAddress = false;

@@ -172,6 +172,8 @@ int32_t GetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVType
 int32_t SetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
   std::string path = GuestPath(station, keyPath, kGuestEnabled);
   if (path.empty()) return kBadArgumentErr;
+  // A radio without a guest network has it off already: none is made.
+  if (value == kKVBooleanFalse && !GuestEntryExists(station, keyPath, mode)) return 0;
   int32_t err = station.SetPropertyAtPath(path.c_str(), value, mode);
   if (err != 0 || value == kKVBooleanFalse) return err;
   return SetGuestNetworkClosed(station, keyPath, kKVBooleanFalse, mode);

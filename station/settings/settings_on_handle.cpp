@@ -49,7 +49,7 @@ int32_t Settings_CoerceAllToChoices(BaseStationHandle *handle) {
   for (uint32_t code : kCatalogIterationOrder) {
     uint32_t capability = Catalog_GetRequiredCapability(code);
     if (capability != 0 && !BaseStationHandle_HasCapability(handle, capability)) continue;
-    BaseStationHandle_CoerceSettingToChoices(handle, code);
+    BaseStationHandle_CoerceSettingToChoices(handle, code, ChoiceCoercion::kKeepHeld);
   }
   return 0;
 }

@@ -13,8 +13,9 @@
 
 // Without capability SySt the status property is first built from the older
 // status properties; then every code of the catalogue's iteration order whose
-// required capability the station has is coerced into its choice list (radio
-// codes once per radio). A code that cannot be coerced is left as it is.
+// required capability the station has is coerced as a read keeps its values
+// (ChoiceCoercion::kKeepHeld; radio codes once per radio). A code that cannot
+// be coerced is left as it is.
 // kBadArgumentErr for a null handle, else 0.
 int32_t Settings_CoerceAllToChoices(BaseStationHandle *handle);
 

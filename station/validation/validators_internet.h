@@ -23,8 +23,8 @@ inline constexpr int32_t kWANConfigPPPoE = 2304;
 inline constexpr std::array<int32_t, 9> kValidIdleTimes = {0, 30, 60, 120, 300, 600, 900, 1200, 1800};
 inline constexpr std::array<int32_t, 7> kValidDialInTimes = {0, 900, 1800, 3600, 7200, 14400, 28800};
 
-// True when waIn (at the path's level) is 16 and waCV is 2304. Read errors
-// give false.
+// True when waIn (at the path's level) is 16 and the method of waCV is 2304.
+// Read errors give false.
 bool Catalog_IsPPPoE(BaseStation &station, const char *keyPath);
 
 // True when bit 0 of hw01 (at the path's level) is clear. A read error gives

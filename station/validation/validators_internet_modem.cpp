@@ -7,6 +7,7 @@
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "station/common/station_errors.h"
+#include "station/settings/wan_configuration.h"
 #include "station/validation/validation.h"
 #include "station/validation/validation_support.h"
 #include "station/validation/validators.h"
@@ -93,7 +94,7 @@ int32_t ValidateDialInNumber(BaseStation &station, const char *keyPath, const ch
 bool Catalog_IsPPPoE(BaseStation &station, const char *keyPath) {
   int32_t interface = 0, method = 0;
   return ReadSiblingInt(station, keyPath, "waIn", &interface) == 0 && interface == kWANInterfaceEthernet &&
-         ReadSiblingInt(station, keyPath, "waCV", &method) == 0 && method == kWANConfigPPPoE;
+         ReadSiblingInt(station, keyPath, "waCV", &method) == 0 && ConfigureMethodOf(method) == kWANConfigPPPoE;
 }
 
 bool Catalog_HasModem(BaseStation &station, const char *keyPath) {

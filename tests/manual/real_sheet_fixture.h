@@ -8,6 +8,7 @@
 #include "app/controls/sheet_helpers.h"
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_owned.h"
+#include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "station/handle/prepare_upload.h"
@@ -41,12 +42,16 @@ class RealSheetTest : public LayoutSimTest {
     host_.DestroyWindow();
   }
   // Writes the session as Update does, on the session's worker, which waits
-  // for the status poller; then waits for the station's restart and reads
-  // it again with the password it was given, as the program does.
+  // for the status poller; then waits for the station's restart (a station
+  // that takes its settings as one dictionary makes none) and reads it again
+  // with the password it was given, as the program does.
   void WriteAndReadBack() {
+    const bool restarts = !session_->HasCapability(four_char_codes::C("drTY"));
     ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE, ++writes_));
-    ASSERT_TRUE(station_.WaitForRestarts(writes_));
+    if (restarts) {
+      ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
+    }
     std::string password;
     if (session_->GetString(four_char_codes::C("syPW"), password) == 0 && !password.empty()) {
       session_->SetPassword(password.c_str());
@@ -87,6 +92,15 @@ class RealSheetTest : public LayoutSimTest {
     sheet_->PopulateAllPages(true);
     ui::test::Pump();
   }
+  // Types name as the station's name on its own tab.
+  void TypeStationName(const char16_t *name) {
+    auto *base = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
+    ASSERT_NE(base, nullptr);
+    ui::test::Pump();
+    CWnd *field = base->layoutManager.FindControlForCode(four_char_codes::C("syNm"));
+    ASSERT_NE(field, nullptr);
+    Retype(field, name);
+  }
   void SetFeatures(const std::vector<uint32_t> &codes) {
     std::vector<uint8_t> features;
     for (uint32_t code : codes) {
@@ -110,4 +124,5 @@ class RealSheetTest : public LayoutSimTest {
   ManualConfigSheet *sheet_ = nullptr;
   int reads_ = 1;
   size_t writes_ = 0;
+  size_t restarts_ = 0;
 };

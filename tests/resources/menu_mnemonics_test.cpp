@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/res/res_linked.h"
+#include "tests/support/mnemonic_mark.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ std::string Narrow(const std::u16string &text) {
 
 // The key after '&' ("&&" is a plain '&'), upper-cased; 0 for none.
 char16_t MnemonicOf(const std::u16string &text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != u'&') continue;
-    if (text[i + 1] != u'&') return static_cast<char16_t>(towupper(text[i + 1]));
-    ++i;
-  }
-  return 0;
+  return static_cast<char16_t>(towupper(MarkedMnemonic(text)));
 }
 
 // Each clash as "<menu path>: <key> in <item>|<item>".

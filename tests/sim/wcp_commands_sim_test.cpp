@@ -147,18 +147,28 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
             kChecksumErr);
   EXPECT_EQ(Get(kName, &err), "Loft");
 
-  // drTY must be a KVB0 dictionary.
+  // drTY must be a KVB0 dictionary of codes; its pairs are the station's
+  // settings at once, all or none.
   EXPECT_EQ(
       WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"), "nope", 4),
       kSimStatusMalformed);
-  KVOwned dictionary;
-  ASSERT_EQ(KVCreateFormatted(nullptr, dictionary.out(), "{ssid=%s}", "net"), 0);
-  KVDataRef data = nullptr;
-  ASSERT_EQ(KVBinaryWrite(nullptr, dictionary.get(), &data), 0);
-  KVOwned owned(data);
-  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"),
-                                   KVDataGetBytePtr(data), static_cast<uint32_t>(KVDataGetLength(data))),
-            0);
+  const struct {
+    const char *pairs;
+    int32_t status;
+    const char *name;
+  } dictionaries[] = {{"{syNm=Barn;ssid=net;}", kSimStatusMalformed, "Loft"}, {"{syNm=Barn;syCt=net;}", 0, "Barn"}};
+  for (const auto &c : dictionaries) {
+    KVOwned dictionary;
+    ASSERT_EQ(KVCreateFormatted(nullptr, dictionary.out(), c.pairs), 0) << c.pairs;
+    KVDataRef data = nullptr;
+    ASSERT_EQ(KVBinaryWrite(nullptr, dictionary.get(), &data), 0);
+    KVOwned owned(data);
+    EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, C("drTY"),
+                                     KVDataGetBytePtr(data), static_cast<uint32_t>(KVDataGetLength(data))),
+              c.status)
+        << c.pairs;
+    EXPECT_EQ(Get(kName, &err), c.name) << c.pairs;
+  }
   EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, nullptr, 4),
             kParamErr);
 }

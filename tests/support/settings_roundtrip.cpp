@@ -51,6 +51,7 @@ KVTypeRef ReadValidStationSettings() {
                     KVSetValueAtKeyPath(settings, "WiFi.radios.[1].vaps.[0].raNm", KVSTR("Office Guest")) == 0 &&
                     KVSetValueAtKeyPath(settings, "fe01", zero.get()) == 0 &&
                     KVSetValueAtKeyPath(settings, "syFl", zero.get()) == 0 &&
+                    KVSetValueAtKeyPath(settings, "slvl", zero.get()) == 0 &&
                     KVSetValueAtKeyPath(settings, "syNm", KVSTR("Attic")) == 0;
   EXPECT_TRUE(made);
   if (made) return settings;

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -140,6 +141,25 @@ uintptr_t XTestInput::FocusWindow() {
   return focus;
 }
 
+void XTestInput::FocusOn(uintptr_t window) {
+  if (!Ok()) return;
+  XSetInputFocus(display_->x, window, RevertToParent, CurrentTime);
+  XFlush(display_->x);
+}
+
+void XTestInput::RequestClose(uintptr_t window) {
+  if (!Ok()) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_->x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_->x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_->x, window, False, NoEventMask, &event);
+  XFlush(display_->x);
+}
+
 bool XTestInput::WindowSize(uintptr_t window, int *width, int *height) {
   if (!Ok()) return false;
   Window root = 0;
@@ -156,4 +176,14 @@ void XTestInput::ResizeWindowBy(uintptr_t window, int dWidth, int dHeight) {
   if (!WindowSize(window, &width, &height)) return;
   XResizeWindow(display_->x, window, static_cast<unsigned>(width + dWidth), static_cast<unsigned>(height + dHeight));
   XFlush(display_->x);
+}
+
+bool XTestInput::MinimumSize(uintptr_t window, int *width, int *height) {
+  if (!Ok()) return false;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_->x, window, &hints, &supplied) || !(hints.flags & PMinSize)) return false;
+  *width = hints.min_width;
+  *height = hints.min_height;
+  return true;
 }

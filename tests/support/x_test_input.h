@@ -37,11 +37,21 @@ class XTestInput {
   void Click(int x, int y);
   // The X window that has the keyboard focus (0 for none).
   uintptr_t FocusWindow();
+  // Gives a top-level window the keyboard focus, as a window manager does
+  // when the user picks the window (Alt+Tab), whatever the program says;
+  // keys sent afterwards go there.
+  void FocusOn(uintptr_t window);
+  // Asks a top-level window to close (WM_DELETE_WINDOW), as a window manager
+  // does when the user clicks the close button of its frame.
+  void RequestClose(uintptr_t window);
   // The size of an X window as the server has it; false when unknown.
   bool WindowSize(uintptr_t window, int *width, int *height);
   // A top-level window made larger (or smaller, for negative changes) from
   // outside, as a window manager does when the user drags its frame.
   void ResizeWindowBy(uintptr_t window, int dWidth, int dHeight);
+  // The smallest size the window asks the window manager to let the user
+  // drag it to (its WM_NORMAL_HINTS); false when it asks none.
+  bool MinimumSize(uintptr_t window, int *width, int *height);
 
  private:
   struct Connection;

@@ -135,3 +135,9 @@ uint64_t XTopWindows::Picture(uintptr_t window) {
   XDestroyImage(image);
   return digest;
 }
+
+uintptr_t XTopWindows::TransientFor(uintptr_t window) {
+  Window owner = 0;
+  if (!display_ || !XGetTransientForHint(display_, window, &owner)) return 0;
+  return owner;
+}

@@ -39,6 +39,8 @@ class XTopWindows {
   bool Uniform(uintptr_t window, int x, int y, int width, int height);
   // A digest of what the whole window shows now (0 when it cannot be read).
   uint64_t Picture(uintptr_t window);
+  // The window it names as its owner (WM_TRANSIENT_FOR); 0 for none.
+  uintptr_t TransientFor(uintptr_t window);
 
  private:
   std::string Title(unsigned long window);

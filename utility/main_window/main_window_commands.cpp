@@ -129,7 +129,8 @@ BEGIN_MESSAGE_MAP(WendockUtilityWindow, CDialog)
   ON_MESSAGE(WM_WD_DEVICE_UPDATED, OnDeviceUpdated)
   ON_MESSAGE(WM_WD_DEVICE_REMOVED, OnDeviceRemoved)
   ON_MESSAGE(WM_WD_DEVICES_CLEARED, OnDevicesCleared)
-  ON_NOTIFY(NM_CLICK, IDC_DEVICE_LIST, OnDeviceListClick)
+  ON_NOTIFY(NM_CLICK, IDC_DEVICE_LIST, OnDeviceListUserInput)
+  ON_NOTIFY(LVN_KEYDOWN, IDC_DEVICE_LIST, OnDeviceListUserInput)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, OnDeviceItemChanged)
   ON_NOTIFY(LVN_GETINFOTIPW, IDC_DEVICE_LIST, OnDeviceInfoTip)
   ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_LIST, OnDeviceDoubleClick)
@@ -234,7 +235,7 @@ void WendockUtilityWindow::OnSupport() { OpenSupportPage(); }
 // ---- Page commands ----
 
 void WendockUtilityWindow::SelectManualPage(int32_t pageCode, int32_t subPageCode) {
-  if (manualSheet && manualShown) manualSheet->SelectPage(pageCode, subPageCode);
+  if (manualSheet && manualShown) manualSheet->ChooseSection(pageCode, subPageCode);
 }
 
 void WendockUtilityWindow::OnShowSummary() { SelectManualPage(kPageWendock, kPageWendock); }

@@ -120,14 +120,16 @@ bool WendockUtilityWindow::CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssi
   bool answer = true;
   if (!(manualMode && manualShown)) {
     if (summaryMode) {
+      // Closing the window puts Cancel first, as the question about open
+      // windows that follows does; choosing another station keeps OK first.
       if (busy || (session.HasUnsavedChanges() &&
-                   AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, false) != IDOK)) {
+                   AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, !busyCheckOnly) != IDOK)) {
         answer = false;
       } else {
         session.Close();
       }
     }
-  } else if ((manualSheet && !manualSheet->CommitAllPages()) || session.HasUnsavedChanges()) {
+  } else if (manualSheet ? manualSheet->HoldsEdits() : session.HasUnsavedChanges()) {
     if (busyCheckOnly) {
       std::string name;
       session.GetString(four_char_codes::C("syNm"), name);
@@ -138,7 +140,7 @@ bool WendockUtilityWindow::CanLeaveCurrentDevice(bool busyCheckOnly, bool toAssi
       GetLocalizedString(kGeneralTextsTable, "ConfirmSwithToAssistLoseChanges", &message);
       answer = AlertWithText(Resource(IDS_DISCARD_TITLE), message, true, false) == IDOK;
     } else {
-      answer = AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, false) == IDOK;
+      answer = AlertFormatted(IDS_DISCARD_TITLE, IDS_DISCARD_CHANGES, true, true) == IDOK;
     }
   }
   canLeaveResult = answer;

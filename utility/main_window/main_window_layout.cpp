@@ -148,6 +148,10 @@ void WendockUtilityWindow::FollowFrame(int dWidth, int dHeight) {
   for (UINT id : {IDC_MORE_INFO, IDC_RESCAN, IDC_HELP_BUTTON, IDC_PROFILE_LABEL, IDC_PROFILE_COMBO}) {
     OffsetControl(this, id, 0, dHeight);
   }
+  if (sectionToolbar.GetSafeHwnd()) {
+    const CRect toolbar(ControlRectInParent(&sectionToolbar));
+    sectionToolbar.SetWindowPos(nullptr, 0, 0, toolbar.Width() + dWidth, toolbar.Height(), SWP_NOMOVE | SWP_NOZORDER);
+  }
   // The sheet keeps its offsets from the pane's edges.
   CPropertySheet *sheet = manualLayout ? static_cast<CPropertySheet *>(manualSheet) : &assistant;
   if (!sheet || !sheet->GetSafeHwnd()) return;
@@ -183,7 +187,7 @@ void WendockUtilityWindow::EnterManualMode() {
     bool audio = false;
     sectionToolbar.HideButton(ID_SECTION_MUSIC, !(session.GetBool(C("auPr"), audio) == 0 && audio));
     sectionToolbar.HideButton(ID_SECTION_DRIVES, !session.HasCapability(C("MSto")));
-    if (session.HasCapability(C("FUSB"))) sectionToolbar.NamePrintersForUSBSharing();
+    sectionToolbar.NamePrintersSection(session.HasCapability(C("FUSB")));
   }
   manualSheet->PopulateAllPages(true);
   if (!session.IsFromConfigurationFile() && session.HasCapability(C("AMon"))) manualSheet->StartStatusMonitoring();

@@ -128,7 +128,9 @@ void WendockUtilityWindow::OnAutoSelectTimer(UINT_PTR id) {
   SetTimer(id == kTimerAutoSelect ? kTimerAutoSelectRetry : kTimerAutoSelectFirst, kAutoSelectRetryMs, TimerProc);
 }
 
-void WendockUtilityWindow::OnDeviceListClick(NMHDR *, LRESULT *result) {
+// A click or a key in the list: the user chooses, no station is chosen for
+// them any more.
+void WendockUtilityWindow::OnDeviceListUserInput(NMHDR *, LRESULT *result) {
   if (autoSelectPending) {
     for (UINT_PTR id : {kTimerAutoSelect, kTimerAutoSelectRetry, kTimerAutoSelectFirst}) KillTimer(id);
     autoSelectPending = false;

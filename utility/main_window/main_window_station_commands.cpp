@@ -74,6 +74,8 @@ LRESULT WendockUtilityWindow::OnConfigWriteDone(WPARAM, LPARAM) {
 }
 
 void WendockUtilityWindow::OnRevert() {
+  // Nothing of the user's to take back: nothing is asked or discarded.
+  if (!(manualSheet ? manualSheet->HoldsEdits() : session.HasUnsavedChanges())) return;
   if (AlertFormatted(IDS_REVERT_TITLE, IDS_REVERT_MESSAGE, true, true) != IDOK) return;
   session.DiscardChanges();
   if (!OfferResetOptions()) AttachSessionToManualSheet();

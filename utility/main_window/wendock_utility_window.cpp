@@ -89,7 +89,7 @@ BOOL WendockUtilityWindow::OnInitDialog() {
 
   EnableControl(this, IDC_REVERT, true);
   EnableControl(this, IDC_UPDATE, true);
-  assistant.InitWirelessSupport();
+  assistant.DeferWirelessSupport();
   ShowAssistantPane();
   ShowManualSetupButton();
   UpdateWindowTitle();

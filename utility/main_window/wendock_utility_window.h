@@ -397,7 +397,7 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   LRESULT OnDeviceUpdated(WPARAM owned, LPARAM lParam);
   LRESULT OnDeviceRemoved(WPARAM owned, LPARAM lParam);
   LRESULT OnDevicesCleared(WPARAM wParam, LPARAM lParam);
-  void OnDeviceListClick(NMHDR *header, LRESULT *result);
+  void OnDeviceListUserInput(NMHDR *header, LRESULT *result);
   void OnDeviceItemChanged(NMHDR *header, LRESULT *result);
   void OnDeviceInfoTip(NMHDR *header, LRESULT *result);
   void OnDeviceDoubleClick(NMHDR *header, LRESULT *result);
@@ -501,13 +501,15 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   void InitBaseStationMenu(CMenu *popup, const MenuCapabilities &caps);
   void InitSettingsMenu(CMenu *popup, const MenuCapabilities &caps);
 
-  // Selects a page of the manual sheet when it is shown.
+  // Selects a page of the manual sheet when it is shown, as the user
+  // chooses a section: it takes the keyboard.
   void SelectManualPage(int32_t pageCode, int32_t subPageCode);
   CRect PlaceholderRect() const;
   void PlaceLayoutControls(bool manual);
   // The frame was dragged by the change given: the list follows the height,
-  // the pane and its sheet both; the buttons under the pane keep their
-  // distance from the bottom, those at the right also from the right edge.
+  // the pane, its sheet (whose sections' sheets of tabs fill them) and the
+  // section toolbar's width both; the buttons under the pane keep their distance
+  // from the bottom, those at the right also from the right edge.
   void FollowFrame(int dWidth, int dHeight);
   void ShowSectionToolbar(bool show);
   void EnableSectionButtons(bool enable);

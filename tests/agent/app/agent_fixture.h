@@ -17,6 +17,7 @@
 #include "agent/disks/disk_browser.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
+#include "platform/ui/ui_dc.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/fake_dnssd.h"
@@ -44,6 +45,13 @@ inline KVTypeRef NewDisk(const char *name, uint8_t macByte, int32_t flags = 0x6)
   return disk;
 }
 
+// The text of a menu's item as it shows, after the mnemonic pass.
+inline CString ShownMenuText(CMenu *menu, int position) {
+  CString text;
+  menu->GetMenuString(static_cast<UINT>(position), text, MF_BYPOSITION);
+  return CString(ui::StripMnemonics(text.Str()));
+}
+
 // One item of a menu as it shows: "-" for a separator, else
 // "<id> <text>" and " (grayed)".
 inline std::vector<std::string> MenuLines(CMenu *menu) {
@@ -54,21 +62,17 @@ inline std::vector<std::string> MenuLines(CMenu *menu) {
       lines.push_back("-");
       continue;
     }
-    CString text;
-    menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
-    std::string line = std::to_string(menu->GetMenuItemID(i)) + " " + text.ToUtf8();
+    std::string line = std::to_string(menu->GetMenuItemID(i)) + " " + ShownMenuText(menu, i).ToUtf8();
     if (state & (MF_GRAYED | MF_DISABLED)) line += " (grayed)";
     lines.push_back(line);
   }
   return lines;
 }
 
-// The command of the item whose text is `text`; 0 when there is none.
+// The command of the item that shows `text`; 0 when there is none.
 inline UINT ItemNamed(CMenu *menu, const std::string &text) {
   for (int i = 0; i < menu->GetMenuItemCount(); i++) {
-    CString shown;
-    menu->GetMenuString(static_cast<UINT>(i), shown, MF_BYPOSITION);
-    if (shown.ToUtf8() == text) return menu->GetMenuItemID(i);
+    if (ShownMenuText(menu, i).ToUtf8() == text) return menu->GetMenuItemID(i);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/stores/suite_preferences.h"
 #include "platform/msg/msg_broadcast.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/ui_test_drawn_texts.h"
 #include "tests/agent/app/agent_fixture.h"
 #include "tests/agent/disks/disk_fixture.h"
 #include "tests/support/recording_opener.h"
@@ -103,6 +104,27 @@ TEST_F(AgentTest, EachNameOpensItsOwnDiskBesideANamelessOne) {
     EXPECT_TRUE(app_->IsDiskBrowsing());
     for (KVTypeRef disk : {nameless.get(), office.get(), cellar.get()}) Announce(disk);
   }
+}
+
+// A disk's name, as the disk announced it, is shown as it is in the menu
+// and in the question its item opens: an '&' in it is a character, not the
+// mark of a mnemonic that the drawing would drop.
+TEST_F(AgentTest, ADisksNameIsShownAsItIs) {
+  const char kName[] = "Tom & J\xC3\xA9r\xC3\xB4me's R&D";
+  AgentAppWindow *window = Start();
+  SaveSettingsFor({1});
+  KVOwned disk(NewDisk(kName, 1));
+  Announce(disk.get());
+  std::vector<std::u16string> asked;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    asked = ui::test::DrawnTexts(dialog);
+    dialog->EndDialog(IDCANCEL);
+  });
+  Lines lines = ClickTrayMenu(window, kName);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], std::string("1793 ") + kName) << "the menu's item";
+  EXPECT_TRUE(ui::test::DrawnTextsHold(asked, CString(kName).Str())) << "the question";
+  EXPECT_FALSE(ui::test::DrawnTextsHold(asked, u"Tom  J")) << "no '&' dropped from the question";
 }
 
 TEST_F(AgentTest, ADiskMarkedNotOfferedIsNeitherListedNorAsked) {

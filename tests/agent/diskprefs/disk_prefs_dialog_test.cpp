@@ -18,6 +18,7 @@
 #include "core/stores/suite_preferences.h"
 #include "platform/msg/msg_named_mutex.h"
 #include "platform/sync/sync_wait.h"
+#include "platform/ui/ui_test_drawn_texts.h"
 #include "tests/agent/disks/disk_fixture.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/private_runtime_folder.h"
@@ -188,6 +189,21 @@ TEST_F(DiskPrefsTest, TheSelectedDiskShowsItsActionAndTheChoicesItOffers) {
     }
     Select(dialog, "Cellar");
     ASSERT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile("disk_prefs_selection.png")));
+    dialog->EndDialog(IDCANCEL);
+  });
+}
+
+// The disk's name, as the disk announced it, is shown as it is beside the
+// list: an '&' in it is a character, not the mark of a mnemonic.
+TEST_F(DiskPrefsTest, TheSelectedDisksNameIsShownAsItIs) {
+  const char kName[] = "Tom & J\xC3\xA9r\xC3\xB4me's R&D";
+  KVOwned disk(NewNamedDisk(kName, 4, 0x6));
+  ASSERT_EQ(SaveDiskSettings(disk.get(), kDiskActionGuest, nullptr), kNoErr);
+  Run([&](CDialog *dialog) {
+    Select(dialog, kName);
+    const std::vector<std::u16string> drawn = ui::test::DrawnTexts(dialog);
+    EXPECT_TRUE(ui::test::DrawnTextsHold(drawn, CString(kName).Str())) << "the name as it is";
+    EXPECT_FALSE(ui::test::DrawnTextsHold(drawn, u"Tom  J")) << "no '&' dropped";
     dialog->EndDialog(IDCANCEL);
   });
 }

@@ -180,7 +180,8 @@ class ValueTexts : public ::testing::Test {
  protected:
   void SetUp() override {
     tables.replaced[kLabelsTable] = PlistDictionary(
-        "<key>waCV.2</key><string>Channel 2</string>"
+        "<key>waCV.768</key><string>DHCP</string>"
+        "<key>waCV.77</key><string>not a method</string>"
         "<key>bsGS.5</key><string>from the labels</string>"
         "<key>bsSP.7.useAlternateArticle</key><string>1</string>"
         "<key>bsSP.8.useAlternateArticle</key><string>0</string>"
@@ -202,8 +203,9 @@ TEST_F(ValueTexts, KeysAndTables) {
     const char *text;
   };
   const Case cases[] = {
-      {"waCV", 0x3002, 0, "Channel 2"},  // flags above the channel number are dropped
-      {"waCV", 2, 0, "Channel 2"},
+      {"waCV", 0x334D, 0, "DHCP"},  // the station's own bits beside the method are dropped
+      {"waCV", 768, 0, "DHCP"},
+      {"waCV", 77, kStringKeyMissing, "before"},  // no method, only bits of the station's own
       {"bsGS", 5, 0, "from the labels"},  // the labels first
       {"bsGS", 7, 0, "Seven"},
       {"bsGS", 0x3007, kStringKeyMissing, "before"},  // only the channel is masked

@@ -130,18 +130,18 @@ TEST_F(PropertyControlTest, DurationsLoadInTheLargestWholeUnitAndStoreInSeconds)
   EXPECT_EQ(stored, 10800);
 }
 
-TEST_F(PropertyControlTest, TheCountryPopupKeepsTheStoredHighBits) {
-  ASSERT_EQ(session_->SetIntAtPath("waCV", 0x3002), 0);
+TEST_F(PropertyControlTest, TheConfigurePopupKeepsTheStationsOwnBits) {
+  ASSERT_EQ(session_->SetIntAtPath("waCV", 0x334D), 0);
   auto *popup =
       dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("waCV"), false, false, 0, false));
   ASSERT_NE(popup, nullptr);
-  int index = popup->AddString(u"five");
-  popup->SetItemData(index, 5);
+  int index = popup->AddString(u"manually");
+  popup->SetItemData(index, 1024);
   popup->SetCurSel(index);
   ASSERT_EQ(manager_->StorePopupProperty(C("waCV")), 0);
   int32_t stored = 0;
   ASSERT_EQ(session_->GetIntAtPath("waCV", &stored), 0);
-  EXPECT_EQ(stored, 0x3005);
+  EXPECT_EQ(stored, 0x344D);
 }
 
 TEST_F(PropertyControlTest, PopupsNeverHoldTheGroupSeparatorNorValuesWithoutText) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
@@ -128,4 +130,51 @@ TEST_F(LayoutSimWriteTest, EditsThroughThePageAreExactlyThePendingEditsAndTheWri
   std::set<uint32_t> expected = edited;
   expected.insert({C("WAU "), C("ctim"), C("lcVs")});
   EXPECT_EQ(std::set<uint32_t>(written.begin(), finish), expected);
+}
+
+// A page only looked at stores nothing: not where its controls cannot hold
+// the station's value exactly (a lease of 100 s shows as one minute), not
+// for a setting the station does not report (its default shows), and not
+// for a field typed over and typed back. A field changed is stored, and
+// reaches the station.
+TEST_F(LayoutSimWriteTest, ControlsLeftAsFilledStoreNothing) {
+  int32_t seconds = 100;
+  KVOwned lease(KVNumberCreate(nullptr, kKVNumberSInt32Type, &seconds));
+  ASSERT_EQ(station_.SetProperty(C("dhLe"), lease.get()), 0);
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
+  WDLayoutManager &m = *manager_;
+  CWnd *contact = m.AddPropertyControlByCode(C("syCt"), true, false, 0, false);
+  CWnd *shownLease = m.AddPropertyControlByCode(C("dhLe"), true, false, 0, false);
+  CWnd *location = m.AddPropertyControlByCode(C("syLo"), true, false, 0, false);
+  auto *dial = dynamic_cast<CButton *>(m.AddPropertyControlByCode(C("waDS"), true, false, 0, false));
+  for (CWnd *control : {contact, shownLease, location}) ASSERT_NE(control, nullptr);
+  ASSERT_NE(dial, nullptr);
+  EXPECT_EQ(TextOf(shownLease), "1") << "a minute";
+
+  ASSERT_EQ(m.StoreAllProperties(), 0);
+  EXPECT_EQ(PendingCodes(), std::vector<uint32_t>{});
+
+  location->SetWindowText(u"");
+  ui::test::Type(location, u"Loft");
+  location->SetWindowText(u"");
+  ui::test::Type(location, u"Attic");
+  ASSERT_EQ(m.StoreAllProperties(), 0);
+  EXPECT_EQ(PendingCodes(), std::vector<uint32_t>{}) << "typed back as it was";
+
+  location->SetWindowText(u"");
+  ui::test::Type(location, u"Loft");
+  ASSERT_EQ(m.StoreAllProperties(), 0);
+  EXPECT_EQ(PendingCodes(), std::vector<uint32_t>{C("syLo")});
+  ASSERT_EQ(session_->WriteConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_WRITE_DONE));
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 3));
+  std::string held;
+  ASSERT_EQ(session_->GetString(C("syLo"), held, kModeDevice), 0);
+  EXPECT_EQ(held, "Loft");
+  int32_t heldLease = 0;
+  ASSERT_EQ(session_->GetInt(C("dhLe"), &heldLease, kModeDevice), 0);
+  EXPECT_EQ(heldLease, 100) << "the lease left as the station holds it";
 }

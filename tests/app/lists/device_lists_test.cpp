@@ -3,6 +3,7 @@
 // check states), fixed columns, and the life of the shared PNGImageList.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ class DeviceListTest : public ControlsTest {
                       INDEXTOSTATEIMAGEMASK(static_cast<UINT>(s.light)), LVIS_STATEIMAGEMASK, s.picture, 0);
     }
   }
+  // The main window's list with the stations, the second selected.
+  void FillStationsSelectingTheSecond(WAUDiscoveryListCtrl &list) {
+    Fill(list, 3 * kRowHeight + 40, {u"Devices"});
+    AddStations(list);
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    ui::test::Pump();
+  }
   CRect Row(CListCtrl &list, int item) {
     CRect row;
     list.GetItemRect(item, &row, LVIR_BOUNDS);
@@ -62,10 +70,7 @@ class DeviceListTest : public ControlsTest {
 
 TEST_F(DeviceListTest, DiscoveryRowsShowLightPictureAndNameOnTheirSelectionColour) {
   WAUDiscoveryListCtrl list;
-  Fill(list, 3 * kRowHeight + 40, {u"Devices"});
-  AddStations(list);
-  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-  ui::test::Pump();
+  FillStationsSelectingTheSecond(list);
   ASSERT_TRUE(ui::test::Screenshot(&host, ScreenshotPath("discovery_list.png")));
 
   std::set<COLORREF> lights;
@@ -83,6 +88,42 @@ TEST_F(DeviceListTest, DiscoveryRowsShowLightPictureAndNameOnTheirSelectionColou
     EXPECT_NE(ui::test::PixelAt(&list, pictureMiddle), background) << "the product picture";
   }
   EXPECT_EQ(lights.size(), 3u) << "green, amber and blue lights";
+}
+
+// The darkest pixel on a line through the name under the picture of item.
+int DarkestOfName(CListCtrl &list, const CRect &row) {
+  constexpr int kNameMiddle = kPictureSize - 18;
+  int darkest = 3 * 255;
+  for (int x = row.left; x < row.right; ++x) {
+    COLORREF pixel = ui::test::PixelAt(&list, CPoint(x, row.top + kNameMiddle));
+    darkest = std::min(darkest, GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel));
+  }
+  return darkest;
+}
+
+int Brightness(COLORREF color) {
+  return GetRValue(color) + GetGValue(color) + GetBValue(color);
+}
+
+// While the window that holds the list waits for a modal dialog, the list is
+// greyed with the rest of the window: the selected row in the face colour,
+// no name darker than greyed text. Once the dialog is gone, the colours are
+// back.
+TEST_F(DeviceListTest, DiscoveryRowsAreGreyedWhileTheirWindowWaitsForADialog) {
+  WAUDiscoveryListCtrl list;
+  FillStationsSelectingTheSecond(list);
+  const CRect unselected = Row(list, 0);
+  const CPoint inSelection(Row(list, 1).left + 2, Row(list, 1).top + 2);
+  ui::test::OnNextModal([&](CDialog *prompt) {
+    ASSERT_TRUE(ui::test::Screenshot(&host, ScreenshotPath("discovery_list_under_prompt.png")));
+    EXPECT_EQ(ui::test::PixelAt(&list, inSelection), GetSysColor(COLOR_BTNFACE));
+    EXPECT_GE(DarkestOfName(list, unselected), Brightness(GetSysColor(COLOR_GRAYTEXT)));
+    prompt->EndDialog(IDOK);
+  });
+  EXPECT_EQ(MessageBoxW(host.m_hWnd, u"Revert the changes?", u"Revert?", MB_OKCANCEL), IDOK);
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PixelAt(&list, inSelection), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_LT(DarkestOfName(list, unselected), Brightness(GetSysColor(COLOR_GRAYTEXT)));
 }
 
 // The main window's list is empty at start: its pictures wait for a row.

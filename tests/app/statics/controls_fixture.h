@@ -16,6 +16,9 @@ class ControlsTest : public UiTest {
     ASSERT_TRUE(
         host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION, CRect(0, 0, 640, 480), nullptr, 0));
     host.ShowWindow(SW_SHOW);
+    // Active before its controls are made, the window gives none of them
+    // the keyboard.
+    ui::test::Pump();
   }
   void TearDown() override {
     host.DestroyWindow();

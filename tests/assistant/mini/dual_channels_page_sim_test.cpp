@@ -70,12 +70,14 @@ TEST_F(DualChannelsSimTest, LabelsFollowTheBandOfEachRadio) {
 }
 
 TEST_F(DualChannelsSimTest, FinishWritesTheChosenChannel) {
-  const int32_t first = Int("WiFi.radios.[0].bsRC");
+  // The 2.4 GHz radio's channel: on this station the 5 GHz radio's popup
+  // offers no channel but the one the station holds.
+  const int32_t other = Int("WiFi.radios.[1].bsRC");
   int32_t chosen = -1;
   MiniAssistant sheet(session_.get(), IDS_MINI_ASSISTANT_CAPTION, nullptr, 0);
   ui::test::OnNextModal([&](CDialog *) {
     ui::test::AdvanceClock(10);
-    auto *popup = dynamic_cast<CComboBox *>(sheet.GetActivePage()->GetDlgItem(C("bsR1")));
+    auto *popup = dynamic_cast<CComboBox *>(sheet.GetActivePage()->GetDlgItem(C("bsR0")));
     ASSERT_NE(popup, nullptr);
     ASSERT_GT(popup->GetCount(), 1);
     const int index = popup->GetCurSel() == 1 ? 2 : 1;
@@ -85,8 +87,8 @@ TEST_F(DualChannelsSimTest, FinishWritesTheChosenChannel) {
   });
   sheet.SetWizardMode();
   EXPECT_TRUE(sheet.Run(C("bsRC"), nullptr, nullptr));
-  EXPECT_EQ(Int("WiFi.radios.[1].bsRC"), chosen);
-  EXPECT_EQ(Int("WiFi.radios.[0].bsRC"), first);
+  EXPECT_EQ(Int("WiFi.radios.[0].bsRC"), chosen);
+  EXPECT_EQ(Int("WiFi.radios.[1].bsRC"), other);
 }
 
 // The channels of region 0 for the modes of the two radios (3: 2.4 GHz, 4:

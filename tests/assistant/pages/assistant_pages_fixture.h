@@ -219,15 +219,18 @@ class AssistantPagesTest : public MainWindowTest {
     MakeRadioKeyPath(&path, -1, CodeOf(code));
     return path;
   }
-  // The session's edits written to the station, which restarts; the session
-  // then reads again what the station holds, logged in with the
-  // administration password the write gave it (when it carried one), as the
-  // assistant's write does.
+  // The session's edits written to the station, which restarts unless it
+  // takes its settings as one dictionary; the session then reads again what
+  // the station holds, logged in with the administration password the write
+  // gave it (when it carried one), as the assistant's write does.
   void WriteAndReadBack() {
     std::string password;
     const bool renewed = session().GetString(CodeOf("syPW"), password, kModeChanged) == 0 && !password.empty();
+    const bool restarts = !session().HasCapability(CodeOf("drTY"));
     ASSERT_EQ(session().WriteConfiguration(), 0);
-    ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+    if (restarts) {
+      ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+    }
     if (renewed) session().SetPassword(password.c_str());
     const size_t reads = sink_.Count(WM_WD_CONFIG_READ_DONE);
     ASSERT_EQ(session().ReadConfigurationAsync(sink_.hwnd(), nullptr, nullptr), 0);

@@ -147,7 +147,10 @@ TEST_P(BasePasswordFactoryTest, TheFactoryPasswordIsKeptOnlyWhenTheStationOrTheM
   assistant().reconfigureMode = c.reconfigure;
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
-  if (c.reconfigure) page->CheckRadioButton(IDC_RECONFIGURE_KEEP, IDC_RECONFIGURE_CHANGE, IDC_RECONFIGURE_CHANGE);
+  // The change chosen as the user does, which enables the fields.
+  if (c.reconfigure) {
+    ASSERT_TRUE(ui::test::Click(page->GetDlgItem(IDC_RECONFIGURE_CHANGE)));
+  }
   TypePair(page, "syPW", Factory().GetString(), Factory().GetString());
   const std::string before = Text("syPW");
   session().SaveEditsSnapshot();

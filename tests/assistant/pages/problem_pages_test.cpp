@@ -3,11 +3,13 @@
 // station's status, the remedies' checks, and that neither the discovery
 // watch nor the status poll outlives the page however it is left.
 #include <algorithm>
+#include <vector>
 
 #include "app/host/main_window_ids.h"
 #include "assistant/pages/problem_page.h"
 #include "core/base/four_char_code.h"
 #include "station/discovery/discovery.h"
+#include "station/model/base_station.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
 #include "tests/support/session_test_peer.h"
@@ -412,7 +414,7 @@ constexpr int32_t kWANOverEthernet = 16;
 class UntouchedConnectionTest : public ProblemPageTest, public testing::WithParamInterface<UntouchedConnectionCase> {};
 
 // Continue on the Internet connection's page as it was shown is no fix: the
-// open problem is asked about, and Skip leaves nothing to write.
+// open problem is asked about, and Skip leaves nothing stored or to write.
 TEST_P(UntouchedConnectionTest, ContinueAsShownAsksAboutTheOpenProblem) {
   auto *page = ShowProblems<AssistantNoInternetProblemPage>({C("waNI")}, [](SimStation &sim) {
     if (GetParam().interfaceReported) SetNumber(sim, "waIn", kWANOverEthernet);
@@ -428,6 +430,8 @@ TEST_P(UntouchedConnectionTest, ContinueAsShownAsksAboutTheOpenProblem) {
   EXPECT_EQ(Next(page), "PrbS");
   EXPECT_EQ(prompt.count, 1);
   EXPECT_EQ(assistant().GetProblemResolution(C("waNI")), kProblemSkipped);
+  EXPECT_FALSE(session().HasUnsavedChanges());
+  EXPECT_EQ(session().GetHandle()->model->ListChangedCodes(), std::vector<uint32_t>{}) << "nothing stored";
   auto *summary = Show<AssistantConfigPage>("PrbS");
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(TextOf(window_->GetDlgItem(IDC_CONTINUE)), "Done") << "nothing to update";

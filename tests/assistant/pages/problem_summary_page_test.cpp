@@ -69,6 +69,21 @@ TEST_F(ProblemSummaryTest, TheBoxIgnoresAnOpenProblemAndUncheckingSkipsIt) {
   EXPECT_EQ(ContinueTitle(), "Done");
 }
 
+// The columns fill the list: the header reaches its right edge, as the
+// client lists' headers do.
+TEST_F(ProblemSummaryTest, TheColumnsReachTheListsRightEdge) {
+  auto *page = ShowSummary({{C("usbp"), kProblemOpen}});
+  ASSERT_NE(page, nullptr);
+  CListCtrl *list = List(page);
+  ASSERT_NE(list, nullptr);
+  int columns = 0;
+  for (int i = 0; i < list->GetHeaderCtrl()->GetItemCount(); ++i) columns += list->GetColumnWidth(i);
+  CRect client;
+  list->GetClientRect(&client);
+  EXPECT_EQ(columns, client.Width());
+  EXPECT_EQ(list->GetColumnWidth(1), 200) << "the problem's column keeps its width";
+}
+
 TEST_F(ProblemSummaryTest, AResolvedRowKeepsItsBox) {
   struct Row {
     uint32_t code;

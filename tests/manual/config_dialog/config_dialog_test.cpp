@@ -165,14 +165,14 @@ TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsFileMaintenanceAndCapabilities
        "&Close Window\tCtrl+W|-|&Save Configuration File...|&Revert...|&Import Configuration File...\tCtrl+I",
        "&Identify... (grayed)|&Restart... (grayed)|&Upload Firmware... (grayed)|"
        "Restore &Default Settings... (grayed)|-|Manage &Profiles... (grayed)|&Status (grayed)|"
-       "Log Messages (grayed)|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
+       "&Log Messages (grayed)|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
        "&Summary|&Wendock|&Internet|&Music (grayed)|&Printers (grayed)|&Disks (grayed)|Ad&vanced"},
       {"a file of a station with every capability", true, false,
        {C("LEDI"), C("WSC-"), C("Prof"), C("bpli"), C("FUSB"), C("MSto")}, 6,
        "&Close Window\tCtrl+W|-|&Save Configuration File...|&Revert...|&Import Configuration File...\tCtrl+I",
        "&Identify... (grayed)|&Restart... (grayed)|&Upload Firmware... (grayed)|"
        "Restore &Default Settings... (grayed)|-|Manage &Profiles...|&Status (grayed)|"
-       "Logs and Statistics (grayed)|&Equivalent Network Password...|Add Wireless &Clients... (grayed)",
+       "&Logs and Statistics (grayed)|&Equivalent Network Password...|Add Wireless &Clients... (grayed)",
        "&Summary|&Wendock|&Internet|&Music (grayed)|USB Sharing|&Disks|Ad&vanced"},
       {"a disk task runs", true, true, {C("Prof")}, 6,
        "&Close Window\tCtrl+W|-|&Save Configuration File... (grayed)|&Revert... (grayed)|"
@@ -185,7 +185,7 @@ TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsFileMaintenanceAndCapabilities
       {"a station", false, false, {C("LEDI"), C("WSC-"), C("RePr")}, 6,
        "&Close Window\tCtrl+W|-|&Save Configuration File...|&Revert...|&Import Configuration File...\tCtrl+I",
        "&Identify...|&Restart...|&Upload Firmware...|Restore &Default Settings...|-|"
-       "Manage &Profiles... (grayed)|&Status|Log Messages|&Equivalent Network Password...|Add Wireless &Clients...",
+       "Manage &Profiles... (grayed)|&Status|&Log Messages|&Equivalent Network Password...|Add Wireless &Clients...",
        "&Summary|&Wendock|&Internet|&Music (grayed)|&Printers|&Disks (grayed)|Ad&vanced"},
   };
   for (const Case &c : cases) {
@@ -227,10 +227,10 @@ TEST_F(ConfigDialogTest, TheBaseStationMenuFollowsTheSecurityOfTheCurrentRadio) 
   } cases[] = {
       {1, 6,
        "&Identify... (grayed)|&Restart...|&Upload Firmware...|Restore &Default Settings...|-|"
-       "Manage &Profiles... (grayed)|&Status|Log Messages|&Equivalent Network Password...|Add Wireless &Clients..."},
+       "Manage &Profiles... (grayed)|&Status|&Log Messages|&Equivalent Network Password...|Add Wireless &Clients..."},
       {6, 1,
        "&Identify... (grayed)|&Restart...|&Upload Firmware...|Restore &Default Settings...|-|"
-       "Manage &Profiles... (grayed)|&Status|Log Messages|&Equivalent Network Password... (grayed)|"
+       "Manage &Profiles... (grayed)|&Status|&Log Messages|&Equivalent Network Password... (grayed)|"
        "Add Wireless &Clients... (grayed)"},
   };
   for (const Case &c : cases) {

@@ -16,6 +16,9 @@
 #include "manual/disks/disk_maintenance_dialogs.h"
 #include "manual/disks/disk_task_results.h"
 #include "manual/sheet/manual_config_sheet.h"
+#include "manual/statistics/statistics_page.h"
+#include "platform/ui/ui_file_dialog.h"
+#include "tests/support/temp_folder.h"
 #include "tests/manual/disks/disks_sim_fixture.h"
 #include "tests/sim/station/sim_function_file.h"
 
@@ -134,9 +137,10 @@ TEST_F(DiskMaintenanceSimTest, AnEraseGoesThroughItsDialogsAndReportsThePrepareE
   EXPECT_EQ(host_.Count(WM_WD_SECTIONS_DISABLE), 1u);
   EXPECT_EQ(ActiveTab(), kPageDisks);
   EXPECT_TRUE(Sheet()->maintenanceRunning());
-  // Accepted: the new name becomes the pending edit.
+  // Accepted: the new name becomes the pending edit, as the station took it
+  // (no edit left of the user's).
   ASSERT_TRUE(PumpUntil([&] { return Text("IDNm") == "Fresh"; }));
-  EXPECT_TRUE(session_->HasUnsavedChanges());
+  EXPECT_FALSE(session_->HasUnsavedChanges());
 
   PushStatus(C("deSt"), "{status=erasing;bytesDone=%llibytesTotal=%llipassDone=%ipassTotal=%i}", 50LL, 100LL, 0, 1);
   ASSERT_TRUE(PumpUntil([&] { return Bar() && Bar()->GetPos() == 50; }));
@@ -161,6 +165,39 @@ TEST_F(DiskMaintenanceSimTest, AnEraseGoesThroughItsDialogsAndReportsThePrepareE
   EXPECT_EQ(host_.Count(WM_WD_SECTIONS_ENABLE), 1u);
   EXPECT_NE(Control("DisconnectAllUsers"), nullptr) << "the unmount area is back";
   EXPECT_EQ(Bar(), nullptr);
+}
+
+// The log exported, then an erase accepted with the disk name it proposes:
+// no field of the user's changed, so the pages hold no edit that leaving
+// or Revert would ask about, though the name the station took is kept.
+TEST_F(DiskMaintenanceSimTest, ALogExportAndAnAcceptedEraseLeaveNoEditToAskAbout) {
+  SetDisks();
+  Show({C("MSto"), C("IntD"), C("ArcI"), C("EraI"), C("AMon"), C("SysL")});
+  sheet_->StartStatusMonitoring();
+  ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks + 1), nullptr) << "file sharing, shown once";
+  ui::test::Pump();
+  auto *statistics = static_cast<StatisticsPage *>(sheet_->GetPageByCode(kPageLogs));
+  ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
+  ui::test::Pump();
+  TempFolder folder;
+  const std::string path = folder.File("Log.txt");
+  ui::test::OnNextModal([&](CDialog *shown) { ui::test::AcceptFileName(shown, CString(path.c_str()).GetString()); });
+  ASSERT_TRUE(ui::test::Click(statistics->logPage.GetDlgItem(IDC_EXPORT_LOG)));
+  ASSERT_NE(sheet_->SelectPage(kPageDisks, kPageDisks), nullptr);
+  ui::test::Pump();
+
+  ui::test::OnNextModal([](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); });
+  ui::test::OnNextModal([](CDialog *dialog) { ui::test::Click(dialog->GetDlgItem(IDOK)); });
+  ASSERT_TRUE(ui::test::Click(Control("DiskEraseButton")));
+  ASSERT_TRUE(PumpUntil([&] { return LastInputs("diskd.eraseDisk") != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return session_->GetValue(C("IDNm"), kModeChanged) != nullptr; }));
+  char *volume = nullptr;
+  ASSERT_EQ(KVExtractFormatted(inputs_.get(), &volume, "volumeName:utf8"), 0);
+  EXPECT_EQ(Text("IDNm"), volume) << "the name the station took";
+  free(volume);
+  EXPECT_FALSE(session_->HasUnsavedChanges());
+  EXPECT_FALSE(sheet_->HoldsEdits());
 }
 
 // A name that only becomes one a disk may not bear by a deletion reaches

@@ -309,6 +309,33 @@ TEST_F(ImportFileSimTest, AFileSavedFromOneOpenedWithoutItsPasswordHoldsNoSecret
   }
 }
 
+// A file saved from a station whose WAN configuration word carries bits of
+// its own beside DHCP brings DHCP back to a station set by hand since, and
+// the station keeps its own bits.
+TEST_F(ImportFileSimTest, TheFilesWANMethodReachesTheStationBesideItsOwnBits) {
+  const auto hold = [this](int32_t word) {
+    KVOwned number;
+    ASSERT_EQ(KVCreateFormatted(nullptr, number.out(), "%i", word), 0);
+    ASSERT_EQ(station_.SetProperty(C("waCV"), number.get()), 0);
+  };
+  hold(0x34D);
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 2));
+  const std::string path = SaveFile();
+  hold(0x144D);
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 3));
+  ui::test::OnNextModal([&path](CDialog *shown) { ui::test::AcceptFileName(shown, Utf8ToUtf16(path)); });
+  bool applied = false;
+  ASSERT_EQ(ImportConfigurationFileInto(nullptr, session_.get(), &applied), 0);
+  ASSERT_EQ(session_->WriteConfiguration(), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+  ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, 4));
+  EXPECT_EQ(Text("syNm"), "Imported");
+  EXPECT_EQ(Int("waCV"), 0x134D);
+}
+
 // The file opens, but its radio list gives the network name as a number,
 // which the station refuses: the import fails with the alert of a file that
 // cannot be read.

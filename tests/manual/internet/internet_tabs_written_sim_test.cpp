@@ -296,7 +296,8 @@ TEST_F(SharingHeldSimTest, AStationHeldInNATOnlyKeepsItUntilTheUserChoosesAnothe
 }
 
 // Over PPPoE or a modem the page forces sharing with DHCP and NAT: a station
-// held there in NAT only is shown so, that is pending, and Update writes it.
+// held there in NAT only is shown so, and Update writes it, though the user
+// changed nothing (leaving asks nothing).
 TEST_F(SharingHeldSimTest, OverPPPAStationHeldInNATOnlyIsWrittenAsTheForcedSharing) {
   for (int32_t type : {2, 3}) {
     SCOPED_TRACE(testing::Message() << "type " << type);
@@ -310,7 +311,7 @@ TEST_F(SharingHeldSimTest, OverPPPAStationHeldInNATOnlyIsWrittenAsTheForcedShari
     ShowHeld();
     EXPECT_EQ(Chosen(page_->connectionPage, C("bsRM")), kSharingDHCPAndNAT);
     EXPECT_FALSE(Enabled(C("bsRM")));
-    EXPECT_TRUE(session_->HasUnsavedChanges());
+    EXPECT_FALSE(session_->HasUnsavedChanges());
     // The check before a write finds nothing to say about the sharing.
     session_->ValidateSettings();
     const std::string problems = CompactXML(session_->ValidationErrors());

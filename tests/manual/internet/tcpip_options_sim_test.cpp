@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/kv/kv_dictionary.h"
+#include "core/kv/kv_format_builder.h"
 #include "manual/internet/tcpip_options_sub_page.h"
 #include "station/session/session_messages.h"
 #include "tests/manual/internet/internet_sim_fixture.h"
@@ -147,6 +148,68 @@ TEST_F(TCPIPOptionsSimTest, MonitorEventsUpdateTheFieldsOnlyThroughDHCP) {
   SendMonitorEvent("{waIP=%swaC1=%s}", "192.0.2.1", "192.0.2.2");
   EXPECT_EQ(WindowText(Field(C("waIP"))), "10.1.1.1") << "typed by hand";
   EXPECT_NE(Hint(Field(C("waD1"))), "192.0.2.2");
+}
+
+// Bits of its own the station holds beside the method (bits 8 to 11): the
+// method decides the popup and the rows, and a choice keeps those bits.
+enum class AddressRows { kNone, kReadOnly, kEditable };
+
+struct OwnBitsCase {
+  int32_t held;
+  int32_t shown;  // the item selected
+  AddressRows rows;
+  int32_t chosen;
+  int32_t readBack;
+};
+
+TEST_F(TCPIPOptionsSimTest, TheStationsOwnBitsLeaveTheMethodAsShownAndChosen) {
+  const OwnBitsCase cases[] = {{0x34D, 768, AddressRows::kReadOnly, 1024, 0x44D},
+                               {0x44D, 1024, AddressRows::kEditable, 768, 0x34D},
+                               {0x334D, 768, AddressRows::kReadOnly, 1024, 0x344D},
+                               // No method: the station's item, and no address rows.
+                               {0x4D, 0x4D, AddressRows::kNone, 768, 0x34D}};
+  for (const OwnBitsCase &c : cases) {
+    SCOPED_TRACE(c.held);
+    KVOwned held;
+    ASSERT_EQ(KVCreateFormatted(nullptr, held.out(), "%i", c.held), 0);
+    ASSERT_EQ(station_.SetProperty(C("waCV"), held.get()), 0);
+    if (sheet_) CloseSheet();
+    Show({C("SySt"), C("DHRn")});
+    ShowTab(&Page());
+    EXPECT_EQ(Chosen(Page(), C("waCV")), c.shown);
+    EXPECT_EQ(Field(C("waIP")) != nullptr, c.rows != AddressRows::kNone);
+    if (Field(C("waIP"))) {
+      EXPECT_EQ(IsEditable(Field(C("waIP"))), c.rows == AddressRows::kEditable);
+    }
+    EXPECT_EQ(RenewButton() != nullptr, c.shown == 768) << "renewal where the station uses DHCP";
+    Choose(Page(), C("waCV"), c.chosen);
+    if (c.chosen == 1024) Retype(Field(C("waIP")), u"10.1.2.3");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Int("waCV"), c.readBack);
+    CloseSheet();
+    ShowSession(session_.get());
+    page_ = static_cast<InternetPage *>(sheet_->GetPageByCode(kPageInternet));
+    ShowTab(&Page());
+    EXPECT_EQ(Chosen(Page(), C("waCV")), c.chosen) << "read back";
+  }
+}
+
+// The station's own item chosen again after another method leaves the
+// station as it was.
+TEST_F(TCPIPOptionsSimTest, TheStationsItemChosenAgainWritesNothing) {
+  KVOwned held;
+  ASSERT_EQ(KVCreateFormatted(nullptr, held.out(), "%i", 0x4D), 0);
+  ASSERT_EQ(station_.SetProperty(C("waCV"), held.get()), 0);
+  Show({C("SySt")});
+  ShowTab(&Page());
+  Choose(Page(), C("waCV"), 1024);
+  Choose(Page(), C("waCV"), 0x4D);
+  EXPECT_EQ(Field(C("waIP")), nullptr);
+  TypeStationName(u"Other");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Int("waCV"), 0x4D);
 }
 
 }  // namespace

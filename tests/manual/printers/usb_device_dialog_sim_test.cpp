@@ -285,33 +285,46 @@ TEST_F(USBDeviceDialogSimTest, AnAccountMadeHereSurvivesTheAccountsTabAndReaches
 }
 
 // An access mode the popup does not offer is shown as the station's and
-// kept: renaming such a device does not open it to everyone.
+// kept: renaming such a device does not open it to everyone, whatever number
+// the station holds.
+struct HeldAccessCase {
+  int64_t held;
+  const char *shown;
+};
+
 TEST_F(USBDeviceDialogSimTest, AnAccessModeNotOfferedIsShownAndKept) {
-  CloseSheet();
-  SetStation(C("RUdv"), "{devices=[{name=Stick;isPrinter=%bvendor=ACME;isAttached=%baccessControl=%i}]}", 0, 1, 7);
-  ShowPrinters();
-  EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
-    auto *popup = static_cast<CComboBox *>(dialog->Layout()->FindControl("usbdevicesharing"));
-    ASSERT_NE(popup, nullptr);
-    CString shown;
-    popup->GetLBText(popup->GetCurSel(), shown);
-    EXPECT_EQ(shown.ToUtf8(), "7 (Current)");
-    EXPECT_EQ(Mode(dialog), 7);
-    EXPECT_EQ(Accounts(dialog), nullptr);
-    EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD), nullptr);
-    EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
-    // Another mode chosen and the station's again: the stored value is back.
-    ChooseMode(dialog, kUSBAccessOpen);
-    EXPECT_EQ(Mode(dialog), 0);
-    ui::test::ChooseComboItem(popup, popup->GetCount() - 1);
-    EXPECT_EQ(Mode(dialog), 7);
-    Retype(dialog->GetDlgItem(IDC_USB_DEVICE_NAME), u"Stick 2");
-    ui::test::Click(dialog->GetDlgItem(IDOK));
-  });
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
-  EXPECT_EQ(Text("RUdv.devices.[0].name"), "Stick 2");
-  EXPECT_EQ(Int("RUdv.devices.[0].accessControl"), 7);
+  const HeldAccessCase cases[] = {{7, "7 (Current)"}, {-1, "-1 (Current)"}, {3000000000, "3000000000 (Current)"}};
+  for (const HeldAccessCase &c : cases) {
+    SCOPED_TRACE(c.held);
+    CloseSheet();
+    SetStation(C("RUdv"), "{devices=[{name=Stick;isPrinter=%bvendor=ACME;isAttached=%baccessControl=%lli}]}", 0, 1,
+               static_cast<long long>(c.held));
+    ShowPrinters();
+    EditDeviceRow(0, [&](EditUSBDeviceDialog *dialog) {
+      auto *popup = static_cast<CComboBox *>(dialog->Layout()->FindControl("usbdevicesharing"));
+      ASSERT_NE(popup, nullptr);
+      CString shown;
+      popup->GetLBText(popup->GetCurSel(), shown);
+      EXPECT_EQ(shown.ToUtf8(), c.shown);
+      EXPECT_EQ(Mode(dialog), c.held);
+      EXPECT_EQ(Accounts(dialog), nullptr);
+      EXPECT_EQ(dialog->GetDlgItem(IDC_USB_DEVICE_PASSWORD), nullptr);
+      EXPECT_TRUE(IsControlEnabled(dialog, IDOK));
+      // Another mode chosen and the station's again: the stored value is back.
+      ChooseMode(dialog, kUSBAccessOpen);
+      EXPECT_EQ(Mode(dialog), 0);
+      ui::test::ChooseComboItem(popup, popup->GetCount() - 1);
+      EXPECT_EQ(Mode(dialog), c.held);
+      Retype(dialog->GetDlgItem(IDC_USB_DEVICE_NAME), u"Stick 2");
+      ui::test::Click(dialog->GetDlgItem(IDOK));
+    });
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Text("RUdv.devices.[0].name"), "Stick 2");
+    int64_t stored = 0;
+    EXPECT_EQ(KVExtractFormatted(session_->GetValue(C("RUdv")), &stored, "devices.[0].accessControl:int64"), 0);
+    EXPECT_EQ(stored, c.held);
+  }
 }
 
 // A station without accounts, its usrd without a list: the first account

@@ -13,9 +13,11 @@
 #include "platform/res/res.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_image_ids.h"
+#include "platform/res/res_linked.h"
 #include "platform/res/res_menu_ids.h"
 #include "platform/res/res_styles.h"
 #include "platform/res/res_table_ids.h"
+#include "tests/support/mnemonic_mark.h"
 
 namespace {
 
@@ -196,6 +198,24 @@ TEST(LinkedDialogTemplates, VisibleControlsLieInsideAndApart) {
       shown.emplace_back(control.id, r);
     }
   }
+}
+
+// The windows put names and values into their statics (a station's, a
+// disk's, a network's): every static that shows a text, in every template,
+// shows what it is given as it is, an '&' as a character, unless the
+// template's own text marks a mnemonic there.
+TEST(LinkedDialogTemplates, TextStaticsShowWhatTheyAreGivenAsItIs) {
+  std::vector<std::string> dropping;
+  for (const res::DialogTemplate &dialog : res::LinkedResources().dialogs) {
+    for (const res::DialogControl &control : dialog.controls) {
+      const DWORD kind = control.style & SS_TYPEMASK;
+      const bool text = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_LEFTNOWORDWRAP;
+      if (control.className != u"STATIC" || !text || MarkedMnemonic(control.text) != 0) continue;
+      if (!(control.style & SS_NOPREFIX))
+        dropping.push_back(std::to_string(dialog.id) + "/" + std::to_string(control.id));
+    }
+  }
+  EXPECT_EQ(dropping, std::vector<std::string>{});
 }
 
 void CollectCommands(const std::vector<res::MenuItem> &items, std::set<uint32_t> *commands) {

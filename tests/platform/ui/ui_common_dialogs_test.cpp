@@ -9,55 +9,14 @@
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_test_controls.h"
+#include "tests/platform/ui/save_dialog_with_box.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/temp_user_folders.h"
 
 namespace {
 
-constexpr UINT kEncryptBox = 29488;
-constexpr UINT kDescription = 29489;
 constexpr UINT kTrayMessage = 1280;
 constexpr UINT kTrayId = 1280;
-
-// Adds a check box and a text under the file-type box and grows the
-// dialog, as the configuration file dialog does.
-class SaveWithOptions : public CFileDialog {
- public:
-  SaveWithOptions(LPCWSTR name, LPCWSTR filter)
-      : CFileDialog(FALSE, u"baseconfig", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING,
-                    filter) {}
-  int encrypt = 1;
-  CRect comboPlace;
-
-  BOOL OnInitDialog() override {
-    CFileDialog::OnInitDialog();
-    CWnd *parent = GetParent();
-    CWnd *combo = parent->GetDlgItem(kFileTypeComboId);
-    if (!combo) return TRUE;
-    combo->GetWindowRect(&comboPlace);
-    parent->ScreenToClient(&comboPlace);
-    CRect boxRect = comboPlace;
-    boxRect.OffsetRect(0, comboPlace.Height() + 8);
-    box.Create(u"Encrypt passwords for more security",
-               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, boxRect, parent,
-               kEncryptBox);
-    box.SetCheck(BST_CHECKED);
-    CRect textRect(boxRect.left, boxRect.bottom, boxRect.right, boxRect.bottom + 30);
-    text.Create(u"You'll need to provide the password.", WS_CHILD | WS_VISIBLE, textRect, parent,
-                kDescription);
-    CRect frame;
-    parent->GetClientRect(&frame);
-    parent->SetWindowPos(nullptr, 0, 0, frame.Width(), std::max<LONG>(frame.Height(), textRect.bottom + 20),
-                         SWP_NOMOVE | SWP_NOZORDER);
-    return TRUE;
-  }
-  BOOL OnFileNameOK() override {
-    if (box.m_hWnd) encrypt = box.GetCheck();
-    return FALSE;
-  }
-  CButton box;
-  CStatic text;
-};
 
 class DialogsTest : public UiTest {
  protected:
@@ -80,20 +39,20 @@ TEST_F(DialogsTest, FiltersOfThePlatformsFormBecomeQtNameFilters) {
 }
 
 TEST_F(DialogsTest, ASaveDialogCarriesTheCallersControlsAndAddsTheDefaultExtension) {
-  SaveWithOptions dialog(u"station.baseconfig",
+  SaveDialogWithBox dialog(u"station.baseconfig",
                          u"Property List Configuration file (*.baseconfig)|*.baseconfig|");
   std::u16string target = Utf8ToUtf16(folders.root()) + u"/Base Station";
   ui::test::OnNextModal([&](CDialog *shown) {
     ASSERT_EQ(ui::test::FileDialogOf(shown), &dialog);
     EXPECT_EQ(dialog.GetParent(), shown);
     EXPECT_FALSE(dialog.comboPlace.IsRectEmpty()) << "the file-type box's place";
-    CWnd *box = shown->GetDlgItem(kEncryptBox);
+    CWnd *box = shown->GetDlgItem(kSaveDialogBoxId);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsWindowVisible());
     CRect frame;
     shown->GetClientRect(&frame);
     CRect description;
-    shown->GetDlgItem(kDescription)->GetWindowRect(&description);
+    shown->GetDlgItem(kSaveDialogTextId)->GetWindowRect(&description);
     shown->ScreenToClient(&description);
     EXPECT_GE(frame.bottom, description.bottom + 20) << "the dialog grew";
     ui::test::Click(box);

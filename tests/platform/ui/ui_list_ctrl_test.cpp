@@ -106,6 +106,8 @@ class ListTest : public UiTest {
     ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                               CRect(0, 0, 400, 300), nullptr, 0));
     host.ShowWindow(SW_SHOW);
+    // Active before its list is made, the window gives the list no keyboard.
+    ui::test::Pump();
   }
   void TearDown() override {
     host.DestroyWindow();
@@ -445,6 +447,41 @@ TEST_F(ListTest, CustomDrawIsReflectedToTheListStageByStageAndDrawsThroughCdc) {
   EXPECT_EQ(drawnPixel, RGB(255, 0, 0));
   EXPECT_EQ(defaultPixel, GetSysColor(COLOR_WINDOW));
   drawn.DestroyWindow();
+}
+
+// While the window that holds it takes no input (the owner of a modal
+// dialog), a list is greyed with the window's other controls: its selected
+// row drawn in the face colour, its text no darker than greyed text.
+TEST_F(ListTest, AListIsGreyedWhileItsWindowIsDisabled) {
+  MakeList(LVS_SINGLESEL, 0, 2);
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  CRect row;
+  list.GetItemRect(0, &row, LVIR_BOUNDS);
+  auto darkest = [&] {
+    int least = 3 * 255;
+    for (int x = row.left; x < row.right; ++x) {
+      COLORREF pixel = ui::test::PixelAt(&list, CPoint(x, row.CenterPoint().y));
+      least = std::min(least, GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel));
+    }
+    return least;
+  };
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  const int greyText = GetRValue(grey) + GetGValue(grey) + GetBValue(grey);
+  const struct {
+    BOOL enabled;
+    COLORREF selection;
+  } cases[] = {{FALSE, GetSysColor(COLOR_BTNFACE)}, {TRUE, GetSysColor(COLOR_HIGHLIGHT)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.enabled ? "enabled" : "disabled");
+    host.EnableWindow(c.enabled);
+    ui::test::Pump();
+    EXPECT_EQ(ui::test::PixelAt(&list, CPoint(row.right - 2, row.top + 1)), c.selection);
+    if (c.enabled) {
+      EXPECT_LT(darkest(), greyText);
+    } else {
+      EXPECT_GE(darkest(), greyText);
+    }
+  }
 }
 
 // The device lists refuse column resizing by answering the header's

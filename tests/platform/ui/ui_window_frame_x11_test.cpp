@@ -3,7 +3,8 @@
 // stays above it), the unowned main window is a normal window with its own
 // taskbar entry, a dialog without a sizing frame keeps its size and shows no
 // minimise or maximise button, and a frame resized from outside reaches the
-// window as WM_SIZING.
+// window as WM_SIZING; every modal dialog names the window that waits for
+// it.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -139,6 +140,57 @@ TEST_F(WindowFrameX11Test, AnAlertIsTransientForItsOwner) {
   MessageBoxW(main_.m_hWnd, u"The station did not answer.", u"Error", MB_OK);
 }
 
+// Whatever parent a modal dialog is given, it names its owner to the window
+// manager, and that owner waits for it: the top-level window of a control,
+// the main window when the parent has no window (an assistant destroyed
+// while Manual Setup shows) or none is given, and the dialog already up
+// over the main window when there is one.
+TEST_F(WindowFrameX11Test, EveryModalDialogIsTransientForTheWindowThatWaitsForIt) {
+  constexpr UINT kStationList = 1038;
+  CWinApp app(u"Test");
+  app.m_pMainWnd = &main_;
+  CWnd windowless;
+  CDialog first(IDD_ABOUT, nullptr);
+  struct Case {
+    const char *name;
+    CWnd *parent;
+    CWnd *outer;  // a modal dialog up already, or null
+    CWnd *owner;
+  } cases[] = {
+      {"a control of the main window", main_.GetDlgItem(kStationList), nullptr, &main_},
+      {"a parent without a window", &windowless, nullptr, &main_},
+      {"no parent", nullptr, nullptr, &main_},
+      {"a parent without a window, a dialog up", &windowless, &first, &first},
+      {"the main window, a dialog up", &main_, &first, &first},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CDialog prompt(IDD_ABOUT, c.parent);
+    auto check = [&](CDialog *open) {
+      ASSERT_TRUE(WaitForWindowSystem([&] { return !WindowType(open).empty(); }));
+      EXPECT_EQ(x_.Property(Id(open), "WM_TRANSIENT_FOR"), std::vector<uint32_t>{static_cast<uint32_t>(Id(c.owner))});
+      EXPECT_EQ(open->GetParent(), c.owner);
+      EXPECT_FALSE(c.owner->IsWindowEnabled()) << "the owner takes input";
+      EXPECT_FALSE(main_.IsWindowEnabled());
+      open->EndDialog(IDOK);
+    };
+    if (c.outer) {
+      ui::test::OnNextModal([&](CDialog *outer) {
+        ASSERT_EQ(outer, c.outer);
+        ui::test::OnNextModal(check);
+        EXPECT_EQ(prompt.DoModal(), IDOK);
+        EXPECT_TRUE(outer->IsWindowEnabled());
+        outer->EndDialog(IDOK);
+      });
+      EXPECT_EQ(first.DoModal(), IDOK);
+    } else {
+      ui::test::OnNextModal(check);
+      EXPECT_EQ(prompt.DoModal(), IDOK);
+    }
+    EXPECT_TRUE(main_.IsWindowEnabled());
+  }
+}
+
 TEST_F(WindowFrameX11Test, ADialogWithoutASizingFrameKeepsItsSizeAndHasNoMinimiseOrMaximise) {
   CDialog about(IDD_ABOUT, &main_);
   ui::test::OnNextModal([&](CDialog *open) {
@@ -235,6 +287,41 @@ TEST_F(WindowFrameX11Test, AFrameResizedFromOutsideSendsWMSizingAndTheProgramsOw
   x_.Resize(Id(&window), static_cast<uint32_t>(rect.Width()), static_cast<uint32_t>(rect.Height() + 70));
   ASSERT_TRUE(WaitForWindowSystem([&] { return !window.sizings.empty(); })) << "no WM_SIZING";
   EXPECT_EQ(window.sizings.front(), std::make_pair(static_cast<UINT>(WMSZ_BOTTOM), 60));
+  window.DestroyWindow();
+}
+
+// A frame the user dragged larger, then grown by the program (a layout that
+// needs more room): the smallest size the window manager allows grows by
+// the program's change only, so the user can drag the window back to the
+// program's size.
+TEST_F(WindowFrameX11Test, AWindowDraggedLargerThenGrownByTheProgramCanBeDraggedBackToTheProgramsSize) {
+  constexpr int kProgramGrowth = 24;
+  constexpr uint32_t kWider = 90, kTaller = 70;
+  SizingWindow window;
+  ASSERT_TRUE(window.Create(IDD_MAIN_WINDOW, nullptr));
+  window.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitForWindowSystem([&] { return !WindowType(&window).empty(); }));
+  std::vector<uint32_t> hints = x_.Property(Id(&window), "WM_NORMAL_HINTS");
+  ASSERT_GT(hints.size(), kMinHeight);
+  const uint32_t programWidth = hints[kMinWidth], programHeight = hints[kMinHeight];
+  CRect client;
+  window.GetClientRect(&client);
+  x_.Resize(Id(&window), programWidth + kWider, programHeight + kTaller);
+  ASSERT_TRUE(WaitForWindowSystem([&] {
+    CRect now;
+    window.GetClientRect(&now);
+    return now.Height() == client.Height() + static_cast<int>(kTaller);
+  })) << "the drag did not reach the window";
+  CRect rect;
+  window.GetWindowRect(&rect);
+  window.SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height() + kProgramGrowth, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(WaitForWindowSystem([&] {
+    hints = x_.Property(Id(&window), "WM_NORMAL_HINTS");
+    return x_.Height(Id(&window)) == programHeight + kTaller + kProgramGrowth && hints.size() > kMinHeight &&
+           hints[kMinHeight] != programHeight;
+  })) << "the program's size did not reach the X server";
+  EXPECT_EQ(hints[kMinWidth], programWidth);
+  EXPECT_EQ(hints[kMinHeight], programHeight + kProgramGrowth);
   window.DestroyWindow();
 }
 

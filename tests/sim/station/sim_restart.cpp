@@ -29,6 +29,17 @@ void SimSession::StoreValue(uint32_t code, const std::vector<uint8_t> &value) {
   station->store_[code] = value;
 }
 
+void SimSession::StoreSettings(const SimStore &settings) {
+  std::lock_guard<std::mutex> lock(station->mutex_);
+  for (const auto &[code, value] : settings) {
+    if (code == kCodePassword) {
+      station->password_ = std::string(value.begin(), value.end());
+    } else {
+      station->store_[code] = value;
+    }
+  }
+}
+
 void SimSession::ResetToFactory() {
   std::lock_guard<std::mutex> lock(station->mutex_);
   station->store_ = station->factoryStore_;

@@ -47,6 +47,9 @@ struct SimSession {
   SimScript &script() { return station->script_; }
   // Stores value bytes as they came; syPW is kept for the next restart.
   void StoreValue(uint32_t code, const std::vector<uint8_t> &value);
+  // Stores the settings of a dictionary write, which no restart follows: a
+  // syPW among them is the password at once.
+  void StoreSettings(const SimStore &settings);
   // The product id of the store's syWD; false when there is none.
   bool ProductId(uint32_t *productId) const;
   // acRF: the factory store and the factory password, at once; the client

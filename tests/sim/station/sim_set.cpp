@@ -1,6 +1,7 @@
 // Command 21: after the go-ahead header the client streams elements and a
 // terminator; values are applied to the store (drTY only as a KVB0
-// dictionary, syPW at the next restart, fuup as a firmware image; an empty
+// dictionary, whose pairs are the station's settings from then on, syPW at
+// once; else syPW at the next restart, fuup as a firmware image; an empty
 // value of a code that is no command is stored too), value-less commands are
 // logged, acRB and acRI restart the station once the statuses are written,
 // acRF resets it to its factory defaults, fust installs the firmware sent as
@@ -13,6 +14,7 @@
 #include "core/kv/kv_errors.h"
 #include "station/wcp/wcp_property_types.h"
 #include "tests/sim/station/sim_command_handlers.h"
+#include "tests/sim/station/sim_store.h"
 
 using four_char_codes::C;
 
@@ -25,12 +27,16 @@ constexpr uint32_t kCodeFactoryReset = C("acRF");
 constexpr uint32_t kCodeFirmwareImage = C("fuup");
 constexpr uint32_t kCodeFirmwareInstall = C("fust");
 
-bool IsDictionary(const std::vector<uint8_t> &value) {
+// The pairs of a KVB0 dictionary as the station's settings, all or none.
+int32_t ApplySettingsDictionary(SimSession *session, const std::vector<uint8_t> &value) {
   KVTypeRef object = nullptr;
-  if (KVBinaryRead(nullptr, value.data(), value.size(), &object) != 0) return false;
-  bool dictionary = KVIsDictionary(object);
+  if (KVBinaryRead(nullptr, value.data(), value.size(), &object) != 0) return kSimStatusMalformed;
+  SimStore settings;
+  int32_t err = SimStore_LoadObject(object, &settings, nullptr);
   KVRelease(object);
-  return dictionary;
+  if (err) return kSimStatusMalformed;
+  session->StoreSettings(settings);
+  return 0;
 }
 
 int32_t Apply(SimSession *session, uint32_t code, const std::vector<uint8_t> &value) {
@@ -48,7 +54,7 @@ int32_t Apply(SimSession *session, uint32_t code, const std::vector<uint8_t> &va
     if (code == kCodeFirmwareInstall) return session->StartInstall();
     return 0;
   }
-  if (code == kCodeDictionary && !IsDictionary(value)) return kSimStatusMalformed;
+  if (code == kCodeDictionary) return ApplySettingsDictionary(session, value);
   session->StoreValue(code, value);
   return 0;
 }

@@ -139,15 +139,25 @@ TEST(BaseStationHandleModel, EffectiveSettingsDiscardAndCoercion) {
   KVTypeRef edit = nullptr;
   EXPECT_NE(model->GetProperty(C("syNm"), &edit, kModeChanged), 0);
 
-  // The WAN interface: a value outside its choices takes the first one, in
-  // the mode where it was found; a listed value stays.
+  // The WAN interface outside its choices: a read keeps it, as read or as
+  // an edit; after a choice of the user it takes the first choice as an
+  // edit, the value read staying beside it.
   ASSERT_EQ(model->SetIntProperty(C("waIn"), 99, kModeDevice), 0);
-  ASSERT_EQ(BaseStationHandle_CoerceSettingToChoices(handle, C("waIn")), 0);
+  ASSERT_EQ(BaseStationHandle_CoerceSettingToChoices(handle, C("waIn"), ChoiceCoercion::kKeepHeld), 0);
   int32_t wan = 0;
-  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeDevice), 0);
+  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeCurrent), 0);
+  EXPECT_EQ(wan, 99);
+  EXPECT_NE(model->GetProperty(C("waIn"), &edit, kModeChanged), 0);
+  ASSERT_EQ(BaseStationHandle_CoerceSettingToChoices(handle, C("waIn"), ChoiceCoercion::kFollowChoice), 0);
+  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeCurrent), 0);
   EXPECT_EQ(wan, 16);
+  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeDevice), 0);
+  EXPECT_EQ(wan, 99);
   ASSERT_EQ(model->SetIntProperty(C("waIn"), 77, kModeCurrent), 0);
-  ASSERT_EQ(BaseStationHandle_CoerceToChoice(handle, "waIn"), 0);
+  ASSERT_EQ(BaseStationHandle_CoerceToChoice(handle, "waIn", ChoiceCoercion::kKeepHeld), 0);
+  ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeCurrent), 0);
+  EXPECT_EQ(wan, 77);
+  ASSERT_EQ(BaseStationHandle_CoerceToChoice(handle, "waIn", ChoiceCoercion::kFollowChoice), 0);
   ASSERT_EQ(model->GetIntProperty(C("waIn"), &wan, kModeCurrent), 0);
   EXPECT_EQ(wan, 16);
   BaseStationHandle_Close(handle);

@@ -36,15 +36,28 @@ TEST(ApplySettings, ImportableOnlyNeverTouchesProtectedCodes) {
   EXPECT_EQ(ValueAt(*station, "syPW", kModeChanged), "<string>secret</string>");
 }
 
+struct ConfigureCase {
+  int32_t applied;
+  const char *result;  // the value set, or the read error of none
+};
+
 TEST(ApplySettings, DropDownValuesMustBeInTheirList) {
   auto station = BuildStation({"wiPL"}, kSingleRadio);
-  // The station's own bits 0x18000 are not part of the choice.
-  ASSERT_EQ(Apply(*station, "<dict><key>waCV</key><integer>33536</integer></dict>", false), 0);
-  EXPECT_EQ(ValueAt(*station, "waCV"), "<integer>768</integer>");
-  ASSERT_EQ(station->DiscardChanges(), 0);
-  // 0x500 is not a configuration method: skipped.
-  ASSERT_EQ(Apply(*station, "<dict><key>waCV</key><integer>1280</integer></dict>", false), 0);
-  EXPECT_EQ(ValueAt(*station, "waCV", kModeChanged), "<error -5>");
+  // Of waCV only the method (bits 8 to 11) is a choice; the bits 0x18000
+  // are cleared, the station's other bits kept.
+  const ConfigureCase cases[] = {{0x8300, "<integer>768</integer>"},
+                                 {0x34D, "<integer>845</integer>"},
+                                 {0x144D, "<integer>5197</integer>"},
+                                 {0x500, "<error -5>"},  // not a method
+                                 {0x4D, "<error -5>"}};
+  for (const ConfigureCase &c : cases) {
+    SCOPED_TRACE(c.applied);
+    ASSERT_EQ(station->DiscardChanges(), 0);
+    ASSERT_EQ(Apply(*station, "<dict><key>waCV</key><integer>" + std::to_string(c.applied) + "</integer></dict>",
+                    false),
+              0);
+    EXPECT_EQ(ValueAt(*station, "waCV", kModeChanged), c.result);
+  }
   EXPECT_EQ(Apply(*station, "<dict><key>waCV</key><string>768</string></dict>", false), kBadArgumentErr);
 }
 

@@ -43,9 +43,11 @@ TEST(GuestSettings, ReadDefaultsWithoutAGuestEntry) {
   };
   for (const Case &c : cases) EXPECT_EQ(Read(*station, c.path), c.value) << c.path;
 
-  // Name and closed flag are written only into an existing guest entry.
+  // Name, closed flag and a guest network turned off are written only into
+  // an existing guest entry.
   ASSERT_EQ(Write(*station, kGN, "<string>Visitors</string>"), 0);
   ASSERT_EQ(Write(*station, kGC, "<true/>"), 0);
+  ASSERT_EQ(Write(*station, kGE, "<false/>"), 0);
   EXPECT_EQ(Read(*station, "WiFi", kModeChanged), "<-5>");
   EXPECT_EQ(station->SetPropertyAtPath("bsGE", kKVBooleanTrue, kModeCurrent), kBadArgumentErr);
 }

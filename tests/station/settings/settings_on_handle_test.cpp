@@ -56,7 +56,9 @@ class SettingsHandle : public ::testing::Test {
 };
 
 TEST_F(SettingsHandle, FactoryDefaultsValidateCleanly) {
-  // The one problem neither the defaults nor the choice lists settle.
+  // The one problem neither the defaults nor the choice lists settle; the
+  // syslog level the station holds outside its choices, which the defaults
+  // leave, stays as held until the user chooses one.
   Open([](BaseStation &station) { ASSERT_EQ(Write(station, "WiFi.radios.[0].raKT", "<integer>3600</integer>",
                                                   kModeDevice), 0); });
   EXPECT_EQ(Problems(),
@@ -67,20 +69,36 @@ TEST_F(SettingsHandle, FactoryDefaultsValidateCleanly) {
   KVOwned owned(defaults);
   ASSERT_EQ(BaseStationHandle_ImportSettings(handle_, defaults, false), 0);
   ASSERT_EQ(Settings_CoerceAllToChoices(handle_), 0);
-  EXPECT_EQ(Problems(), "<dict/>");
+  EXPECT_EQ(Problems(), "<dict><key>slvl</key><string>slvl.slLI</string></dict>");
   EXPECT_EQ(Read(Model(), "WiFi.radios.[1].raNm"), "<string>Corva Network abcdef</string>");
 }
 
-TEST_F(SettingsHandle, CoercionTakesTheFirstChoiceInTheModeOfTheValue) {
-  // slvl 9 is a device value; raPo of radio 1 becomes an edit.
+TEST_F(SettingsHandle, CoercionKeepsValuesOutsideTheirChoicesAsHeld) {
+  // slvl 9 is a device value and raPo 33 of radio 1 an edit: both stay, and
+  // the device value gets no edit.
   ASSERT_EQ(Write(Model(), "WiFi.radios.[1].raPo", "<integer>33</integer>"), 0);
   ASSERT_EQ(Settings_CoerceAllToChoices(handle_), 0);
-  EXPECT_EQ(Read(Model(), "slvl", kModeDevice), "<integer>0</integer>");
+  EXPECT_EQ(Read(Model(), "slvl", kModeDevice), "<integer>9</integer>");
   EXPECT_EQ(Read(Model(), "slvl", kModeChanged), "<-5>");
-  EXPECT_EQ(Read(Model(), "WiFi.radios.[1].raPo"), "<integer>10</integer>");
+  EXPECT_EQ(Read(Model(), "WiFi.radios.[1].raPo"), "<integer>33</integer>");
   // Values inside their lists stay.
   EXPECT_EQ(Read(Model(), "WiFi.radios.[0].raPo"), "<integer>100</integer>");
   EXPECT_EQ(Settings_CoerceAllToChoices(nullptr), kBadArgumentErr);
+}
+
+TEST_F(SettingsHandle, CoercionNormalisesOnlyTheFixedUpdateIntervals) {
+  ASSERT_EQ(Model().AddCapability(C("ChUp")), 0);
+  const struct {
+    int32_t held, read;
+  } cases[] = {{0, 604800}, {2678400, 2592000}, {77, 77}, {86400, 86400}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(Model().SetIntProperty(C("SUFq"), c.held, kModeDevice), 0);
+    ASSERT_EQ(Settings_CoerceAllToChoices(handle_), 0);
+    int32_t read = 0;
+    ASSERT_EQ(Model().GetIntProperty(C("SUFq"), &read, kModeDevice), 0);
+    EXPECT_EQ(read, c.read) << c.held;
+    EXPECT_EQ(Read(Model(), "SUFq", kModeChanged), "<-5>") << c.held;
+  }
 }
 
 TEST_F(SettingsHandle, CoercionKeepsASecurityModeOutsideItsChoices) {

@@ -48,7 +48,7 @@ const std::vector<const char *> kDialInCodes = {"bsDI", "pdUN", "pdPW", "pdAR", 
 const std::string kIgnoreNDNS =
     "<dict><key>problems</key><array><dict><key>code</key><string>nDNS</string></dict></array></dict>";
 
-TEST(InternetValidatorsTest, RulesOfThePart) {
+TEST(InternetValidatorsTest, Table) {
   std::string digits256(256, '5');
   std::string long256(256, 'a');
   RunValidatorCases({
@@ -111,6 +111,9 @@ TEST(InternetValidatorsTest, RulesOfThePart) {
       {"unknown interface", "", {Number("waIn", 8)}, {"bsIC"}, {"bsIC gErE"}},
       {"PPPoE texts of 256 bytes", "", PPPoE({Text("peUN", long256), Text("pePW", long256), Number("peID", 45)}),
        {"peUN", "pePW", "peID"}, {"peUN gErC", "pePW gErC", "peID gErE"}},
+      {"PPPoE beside bits of the station's own", "",
+       PPPoE({Number("waCV", 0x294D), Text("peUN", long256), Number("peID", 45)}), {"peUN", "peID"},
+       {"peUN gErC", "peID gErE"}},
       {"PPPoE texts unchecked without PPPoE", "",
        {Number("waIn", 16), Number("waCV", 768), Text("peUN", long256), Number("peID", 45)},
        {"peUN", "peID"}, {}},

@@ -46,7 +46,7 @@ const std::vector<CaseValue> kEnterprise = {Flag(R("raEA"), true), Number(R("raW
 const std::vector<const char *> kRangeCodes = {"dhBg", "dhEn"};
 const std::vector<const char *> kRADIUSCodes = {"raI1", "raSe", "raI2", "raS2", "bsP1", "bsP2"};
 
-TEST(ServiceValidatorsTest, RulesOfThePart) {
+TEST(ServiceValidatorsTest, Table) {
   RunValidatorCases({
       // Main DHCP range.
       {"valid range", "", kRange, kRangeCodes, {}},

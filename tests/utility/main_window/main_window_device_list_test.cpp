@@ -331,6 +331,22 @@ TEST_F(MainWindowDeviceListTest, AClickWhileAutoSelectionIsPendingStopsIt) {
   EXPECT_EQ(Selected(), -1);
 }
 
+// A station chosen with a key is the user's choice as a clicked one is: no
+// station that needs attention takes the selection from it later.
+TEST_F(MainWindowDeviceListTest, AStationChosenWithAKeyWhileAutoSelectionIsPendingStaysChosen) {
+  constexpr int32_t kUnconfigured = 0x40;
+  Added({"Attic", "02:00:00:00:00:01", "02:00:00:00:10:01", kUnconfigured});
+  Added({"Cellar", "02:00:00:00:00:02", "02:00:00:00:10:02"});
+  window_->KillTimer(kTimerFirstScan);
+  window_->Rescan();
+  ASSERT_TRUE(window_->autoSelectPending);
+  ui::test::PressKey(&window_->deviceList, VK_END);
+  ASSERT_EQ(Selected(), 1);
+  ui::test::AdvanceClock(5000);
+  EXPECT_EQ(Selected(), 1) << "the key's choice was replaced";
+  EXPECT_FALSE(window_->autoSelectPending);
+}
+
 TEST_F(MainWindowDeviceListTest, TheTipNamesTheStationAndItsRadioUnlessTheMACIsZero) {
   struct Case {
     StationSpec spec;

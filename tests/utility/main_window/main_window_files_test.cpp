@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/alerts/error_dialog.h"
 #include "app/password/password_request_dialog.h"
@@ -31,27 +32,11 @@ CString Resource(UINT id) {
   return text;
 }
 
-// A station's settings saved as a configuration file; a protected one needs
-// the station's password (kStationPassword) to open.
+// The password a protected configuration file (SaveFile) needs.
 constexpr char kStationPassword[] = "walnut-admin";
-std::string SavedConfiguration(bool protect = false) {
-  auto station = LoadStationFixture("config_station.plist");
-  EXPECT_EQ(station->DeriveCapabilities(true), 0);
-  KVDataRef data = nullptr;
-  EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, protect, UploadTime_At(1772366400, 0)), 0);
-  std::string bytes(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
-                    static_cast<size_t>(KVDataGetLength(data)));
-  KVRelease(data);
-  return bytes;
-}
 
 class MainWindowFilesTest : public MainWindowTest {
  protected:
-  std::string SaveFile(const std::string &name, bool protect = false) {
-    std::string path = folders_.root() + "/" + name;
-    WriteFileText(path, SavedConfiguration(protect));
-    return path;
-  }
   // The message of the next alert, answered with button.
   void AnswerNextAlert(CString *message, UINT button) {
     ui::test::OnNextModal([message, button](CDialog *alert) {
@@ -261,6 +246,35 @@ TEST_F(MainWindowFilesTest, ClosingWithUnsavedChangesAsksToDiscardThem) {
   window_->SendMessage(WM_CLOSE);
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
+}
+
+// Quitting with an edit in the main window and a window open asks twice;
+// both questions put Cancel last, as the default that Enter presses.
+TEST_F(MainWindowFilesTest, BothQuestionsAtQuitPutCancelLastAsTheDefault) {
+  window_->OpenConfigurationFile(SaveFile("Open.baseconfig").c_str());
+  ASSERT_EQ(window_->openWindows.size(), 1u);
+  OpenSession();
+  EnterManual();
+  ASSERT_EQ(window_->session.SetString(C("syNm"), "Changed"), 0);
+  window_->manualSheet->PopulateAllPages(false);
+
+  std::vector<CString> asked;
+  for (int question = 0; question < 2; ++question) {
+    ui::test::OnNextModal([&](CDialog *alert) {
+      CString message;
+      GetControlText(alert, IDC_ERROR_MESSAGE, &message);
+      asked.push_back(message);
+      const CRect ok(ControlRectInParent(alert->GetDlgItem(IDOK)));
+      const CRect cancel(ControlRectInParent(alert->GetDlgItem(IDCANCEL)));
+      EXPECT_GT(cancel.left, ok.right) << message.ToUtf8() << ": Cancel on the right";
+      EXPECT_EQ(LOWORD(alert->GetDefID()), IDCANCEL) << message.ToUtf8();
+      ui::test::Click(alert->GetDlgItem(IDOK));
+    });
+  }
+  window_->SendMessage(WM_CLOSE);
+  ui::test::Pump();
+  EXPECT_EQ(asked, (std::vector<CString>{Resource(170), Resource(168)}));
   EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
 }
 

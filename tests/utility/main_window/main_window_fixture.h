@@ -13,6 +13,7 @@
 #include "app/controls/window_sizing.h"
 #include "utility/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
+#include "core/kv/kv_data.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
 #include "core/base/four_char_code.h"
@@ -92,6 +93,21 @@ class MainWindowTest : public UiTest {
         SyncClock_Advance(kAnimationStepMs);
       }
     });
+  }
+
+  // A station's settings saved as a configuration file named name in the
+  // user's folder; a protected one needs the station's password
+  // ("walnut-admin") to open.
+  std::string SaveFile(const std::string &name, bool protect = false) {
+    auto station = LoadStationFixture("config_station.plist");
+    EXPECT_EQ(station->DeriveCapabilities(true), 0);
+    KVDataRef data = nullptr;
+    EXPECT_EQ(station->ExportConfigurationXML(&data, kModeCurrent, protect, UploadTime_At(1772366400, 0)), 0);
+    KVOwned owned(data);
+    const std::string path = folders_.root() + "/" + name;
+    WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data)),
+                                    static_cast<size_t>(KVDataGetLength(data))));
+    return path;
   }
 
   CRect WindowRect() const {

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "manual/pages/config_page.h"
+#include "manual/pages/page_codes.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/utility/main_window/main_window_fixture.h"
 #include "tests/support/x_test_input.h"
@@ -90,6 +93,32 @@ TEST_F(MainWindowMenuKeysX11Test, AnItemsLetterInTheOpenPopupChoosesIt) {
     input_.Key(c.letter);
     WaitForWindowSystem([&] { return !title.IsEmpty(); });
     EXPECT_EQ(std::u16string(title.GetString()), c.dialogTitle);
+    EXPECT_TRUE(ui::test::OpenMenuText(window_).empty()) << "the popup closed once the item was chosen";
+  }
+}
+
+// In Manual Setup the Base Station menu's Status and its Logs item, however
+// the station has it titled, answer their letters.
+TEST_F(MainWindowMenuKeysX11Test, InManualSetupStatusAndTheLogsItemAnswerTheirLetters) {
+  OpenSession();
+  EnterManual();
+  struct Case {
+    const char *name;
+    unsigned long letter;
+    int32_t pageCode;
+  } cases[] = {
+      {"S: Status", XK_s, kPageErrors},
+      {"L: the logs", XK_l, kPageLogs},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigPage *page = window_->manualSheet->GetPageByCode(c.pageCode);
+    ASSERT_NE(page, nullptr);
+    const std::string open = OpenWith({XK_b, true});
+    ASSERT_FALSE(open.empty()) << "no popup opened";
+    input_.Key(c.letter);
+    EXPECT_TRUE(WaitForWindowSystem([&] { return window_->manualSheet->GetActivePage() == page; }))
+        << open;
     EXPECT_TRUE(ui::test::OpenMenuText(window_).empty()) << "the popup closed once the item was chosen";
   }
 }

@@ -73,21 +73,21 @@ TEST_F(MainWindowMenusTest, MenusFollowTheModeAndTheOpenStation) {
       {"nothing selected", false, false, false, false, {}, false, kNoSecurity, kFileOutsideManual,
        "&Assist Me... (grayed)|&Manual Setup... (grayed)|-|&Identify... (grayed)|&Restart... (grayed)|"
        "&Upload Firmware... (grayed)|Upload &Newest Firmware|Restore &Default Settings... (grayed)|-|"
-       "Manage &Profiles... (grayed)|&Status (grayed)|Log Messages (grayed)|"
+       "Manage &Profiles... (grayed)|&Status (grayed)|&Log Messages (grayed)|"
        "&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
        "&Summary (grayed)|&Wendock (grayed)|&Internet (grayed)|&Music (grayed)|&Printers (grayed)|"
        "&Disks (grayed)|Ad&vanced (grayed)"},
       {"list mode, a station selected", true, false, false, false, everything, true, kWPA2Personal,
        kFileOutsideManual,
        "&Assist Me...|&Manual Setup...|-|&Identify...|&Restart...|&Upload Firmware...|Upload &Newest Firmware|"
-       "Restore &Default Settings...|-|Manage &Profiles... (grayed)|&Status (grayed)|Log Messages (grayed)|"
+       "Restore &Default Settings...|-|Manage &Profiles... (grayed)|&Status (grayed)|&Log Messages (grayed)|"
        "&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
        "&Summary (grayed)|&Wendock (grayed)|&Internet (grayed)|&Music (grayed)|&Printers (grayed)|"
        "&Disks (grayed)|Ad&vanced (grayed)"},
       {"summary mode", true, false, true, false, {C("LEDI")}, false, kWPA2Personal, kFileOutsideManual,
        "&Assist Me... (grayed)|&Manual Setup...|-|&Identify...|&Restart... (grayed)|"
        "&Upload Firmware... (grayed)|Upload &Newest Firmware|Restore &Default Settings... (grayed)|-|"
-       "Manage &Profiles... (grayed)|&Status (grayed)|Log Messages (grayed)|"
+       "Manage &Profiles... (grayed)|&Status (grayed)|&Log Messages (grayed)|"
        "&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
        "&Summary (grayed)|&Wendock (grayed)|&Internet (grayed)|&Music (grayed)|&Printers (grayed)|"
        "&Disks (grayed)|Ad&vanced (grayed)"},
@@ -95,23 +95,23 @@ TEST_F(MainWindowMenusTest, MenusFollowTheModeAndTheOpenStation) {
        kFileInManual,
        "&Assist Me...|&Manual Setup... (grayed)|-|&Identify...|&Restart...|&Upload Firmware...|"
        "Upload &Newest Firmware|Restore &Default Settings...|-|Manage &Profiles...|&Status|"
-       "Logs and Statistics|&Equivalent Network Password...|Add Wireless &Clients...",
+       "&Logs and Statistics|&Equivalent Network Password...|Add Wireless &Clients...",
        "&Summary|&Wendock|&Internet|&Music|USB Sharing|&Disks|Ad&vanced"},
       {"manual mode, nothing offered", true, true, false, false, {}, false, kNoSecurity, kFileInManual,
        "&Assist Me...|&Manual Setup... (grayed)|-|&Identify...|&Restart...|&Upload Firmware...|"
        "Upload &Newest Firmware|Restore &Default Settings...|-|Manage &Profiles... (grayed)|&Status|"
-       "Log Messages|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
+       "&Log Messages|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
        "&Summary|&Wendock|&Internet|&Music (grayed)|&Printers (grayed)|&Disks (grayed)|Ad&vanced"},
       {"manual mode, printers without USB, clients without WPA", true, true, false, false,
        {C("RePr"), C("WSC-")}, false, kNoSecurity, kFileInManual,
        "&Assist Me...|&Manual Setup... (grayed)|-|&Identify...|&Restart...|&Upload Firmware...|"
        "Upload &Newest Firmware|Restore &Default Settings...|-|Manage &Profiles... (grayed)|&Status|"
-       "Log Messages|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
+       "&Log Messages|&Equivalent Network Password... (grayed)|Add Wireless &Clients... (grayed)",
        "&Summary|&Wendock|&Internet|&Music (grayed)|&Printers|&Disks (grayed)|Ad&vanced"},
       {"manual mode, sections disabled", true, true, false, true, everything, true, kWPA2Personal, kFileInManual,
        "&Assist Me... (grayed)|&Manual Setup... (grayed)|-|&Identify... (grayed)|&Restart... (grayed)|"
        "&Upload Firmware... (grayed)|Upload &Newest Firmware|Restore &Default Settings... (grayed)|-|"
-       "Manage &Profiles... (grayed)|&Status (grayed)|Log Messages (grayed)|&Equivalent Network Password...|"
+       "Manage &Profiles... (grayed)|&Status (grayed)|&Log Messages (grayed)|&Equivalent Network Password...|"
        "Add Wireless &Clients... (grayed)",
        "&Summary (grayed)|&Wendock (grayed)|&Internet (grayed)|&Music (grayed)|USB Sharing (grayed)|"
        "&Disks (grayed)|Ad&vanced (grayed)"},

@@ -18,6 +18,7 @@
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
+#include "core/loop/task_queue.h"
 #include "core/text/text_hex.h"
 #include "platform/ui/ui_file_dialog.h"
 #include "station/discovery/discovery.h"
@@ -48,6 +49,14 @@ class MainWindowSimTest : public MainWindowTest {
 
   static constexpr UINT kManualSetupCommand = 32839;
 
+  void SetUp() override {
+    // The task queues' main queue is this thread's, as the program's
+    // discovery makes it at start; else the first event monitor that loses
+    // its station makes it its reader's, and stopping the monitor waits on
+    // a queue no thread drains.
+    ASSERT_EQ(TaskQueue_Initialize(), 0);
+    MainWindowTest::SetUp();
+  }
   void TearDown() override {
     // A restart still running reports to no discovery once the window is gone.
     {

@@ -64,4 +64,32 @@ TEST_F(MainWindowPrintersTest, OnAPrinterStationTheyShowPrinters) {
   CheckCommands(false, "Printers", "PrintersTable");
 }
 
+// The toolbar lives as long as the window: the station opened after one
+// with full USB sharing shows its own section's name at its own width, as
+// the menu does.
+TEST_F(MainWindowPrintersTest, TheButtonIsNamedForEachStationOpened) {
+  struct Opened {
+    bool usb;
+    const char *shown;
+    const char *gone;
+  } opened[] = {{true, "5104 USB Sharing", "5104 Printers"}, {false, "5104 Printers", "5104 USB Sharing"}};
+  for (const Opened &station : opened) {
+    SCOPED_TRACE(station.shown);
+    OpenSession([&](BaseStation &model) {
+      if (station.usb) {
+        model.AddCapability(C("FUSB"));
+      } else {
+        model.RemoveCapability(C("FUSB"));
+      }
+    });
+    EnterManual();
+    const std::string toolbar = ui::test::Dump(&window_->sectionToolbar);
+    EXPECT_NE(toolbar.find(station.shown), std::string::npos) << toolbar;
+    EXPECT_EQ(toolbar.find(station.gone), std::string::npos) << toolbar;
+  }
+  CRect printers;
+  ASSERT_TRUE(window_->sectionToolbar.GetItemRect(3, &printers));
+  EXPECT_LT(printers.Width(), 80) << "no longer as wide as \"USB Sharing\"";
+}
+
 }  // namespace

@@ -32,11 +32,14 @@
 #include "core/kv/kv_string.h"
 #include "core/kv/kv_xml.h"
 #include "core/stores/prefs.h"
+#include "platform/ui/ui_string.h"
+#include "station/handle/prepare_upload.h"
 #include "tests/sim/station/sim_file.h"
 #include "tests/sim/wcpsim_launch.h"
 #include "tests/support/avahi_daemon.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/program_run.h"
+#include "tests/support/settings_roundtrip.h"
 #include "tests/support/temp_user_folders.h"
 #include "tests/support/x_test_input.h"
 #include "tests/support/x_top_windows.h"
@@ -108,8 +111,11 @@ constexpr Place kSyslogAddressField = {587, 188};
 constexpr Place kOtherBaseStationTab = {134, 103};
 constexpr Place kOtherStationNameField = {386, 147};
 constexpr Place kOtherUpdateButton = {580, 514};
-// The restart warning's Continue button, in the warning's client area.
+// The restart warning's Continue button, in the warning's client area; the
+// Cancel buttons of "Revert?" and of the password prompt in theirs.
 constexpr Place kWarningContinue = {299, 118};
+constexpr Place kRevertCancel = {340, 118};
+constexpr Place kPasswordCancel = {382, 119};
 
 constexpr int kWindowSeconds = 60;
 // An Update restarts the station; the program waits for it to come back,
@@ -164,8 +170,11 @@ class WendockUtilityWalk : public testing::Test {
     ASSERT_TRUE(screen_.WindowManagerRunning()) << "needs a window manager (scripts/test starts openbox)";
     UsePrivateRuntimeFolder();
     folders_.emplace();
-    // A user who answered the question about automatic update checks.
-    ASSERT_EQ(Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    // A user who answered the question about automatic update checks
+    // (unless the suite asks for a first run).
+    if (AnsweredTheUpdateQuestion()) {
+      ASSERT_EQ(Prefs_SetAppValue(kPrefConfirmedAutoupdates, kKVBooleanTrue, kProgramPrefsDomain), 0);
+    }
     ASSERT_EQ(Prefs_SetAppValue(kPrefDontAutocheckForUpdates, kKVBooleanTrue, kProgramPrefsDomain), 0);
     for (const WalkStation *station : {&kFactory, &kOffice}) ASSERT_NO_FATAL_FAILURE(Serve(*station));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -182,6 +191,8 @@ class WendockUtilityWalk : public testing::Test {
     }
     folders_.reset();
   }
+
+  virtual bool AnsweredTheUpdateQuestion() const { return true; }
 
   struct Served {
     const WalkStation *station;
@@ -389,6 +400,18 @@ class WendockUtilityWalk : public testing::Test {
         << station.name << " never opened" << Showing();
   }
 
+  // Office, once listed, opened in Manual Setup with "Office Loft" typed as
+  // its name on the Wendock section's Base Station tab; *main is the main
+  // window.
+  void OpenOfficeWithATypedName(XTopWindow *main) {
+    ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+    ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
+    *main = WaitForWindow("Wendock Utility - Office");
+    ClickAt(*main, kWendockSection);
+    ClickAt(*main, kBaseStationTab);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(*main, kStationNameField, u"Office Loft"));
+  }
+
   // Update, Continue on the restart warning, and the wait until the station
   // holds the edit (`written`, asked again and again through the restart)
   // and the main window is titled `after`. The title alone proves no write:
@@ -456,6 +479,98 @@ class WendockUtilityWalk : public testing::Test {
     return Value(record, code);
   }
 
+  // The window shown besides those listed, once it shows.
+  XTopWindow WaitForNewWindow(const std::vector<uintptr_t> &before) {
+    XTopWindow shown;
+    WaitInRealTime(
+        [&] {
+          for (const XTopWindow &window : screen_.Mapped()) {
+            if (std::find(before.begin(), before.end(), window.id) == before.end()) shown = window;
+          }
+          return shown.id != 0;
+        },
+        kWindowSeconds);
+    return shown;
+  }
+  std::vector<uintptr_t> ShownIds() {
+    std::vector<uintptr_t> ids;
+    for (const XTopWindow &window : screen_.Mapped()) ids.push_back(window.id);
+    return ids;
+  }
+  // The main window alone has the keyboard (the window manager's own
+  // window aside): every progress window and alert has gone.
+  bool MainWindowAloneWithTheKeyboard() {
+    return WaitInRealTime(
+        [&] {
+          XTopWindow main = MainWindow();
+          return main.id && screen_.Mapped().size() <= 2 && input_.FocusWindow() == main.id;
+        },
+        kRestartSeconds);
+  }
+  // F10 with an item's letter, and Alt with a menu's letter and an item's
+  // letter, each open the item's dialog from the main window; Escape
+  // closes it. A window of the program's own work that shows meanwhile (a
+  // progress window after a restart) takes the keys: once it has gone they
+  // are pressed again.
+  void ChooseMenuItemsWithKeys(const char *when) {
+    constexpr int kTries = 5;
+    const struct {
+      const char *keys;
+      unsigned long open;
+      bool alt;
+      unsigned long item;
+      const char *dialog;
+    } cases[] = {
+        {"F10, E", XK_F10, false, XK_e, "Preferences"},
+        {"Alt+H, A", XK_h, true, XK_a, "About Wendock Utility"},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.keys) + " " + when);
+      XTopWindow dialog;
+      for (int attempt = 0; attempt < kTries && dialog.title != c.dialog; ++attempt) {
+        ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+        const std::vector<uintptr_t> before = ShownIds();
+        input_.Key(c.open, false, false, c.alt);
+        input_.Key(c.item);
+        const XTopWindow shown = WaitForNewWindow(before);
+        ASSERT_TRUE(shown.id) << "the keys opened nothing" << Showing();
+        // The dialog (which may show before its title does), or another
+        // window, until it goes.
+        ASSERT_TRUE(WaitInRealTime(
+            [&] {
+              const std::vector<uintptr_t> now = ShownIds();
+              dialog = screen_.Find(c.dialog);
+              return dialog.id == shown.id || std::find(now.begin(), now.end(), shown.id) == now.end();
+            },
+            kRestartSeconds))
+            << Showing();
+      }
+      ASSERT_EQ(dialog.title, c.dialog) << Showing();
+      ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == dialog.id; }));
+      input_.Key(XK_Escape);
+      ASSERT_TRUE(WaitUntilGone(c.dialog)) << "Escape left the dialog open";
+    }
+    ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  }
+
+  // Under a prompt over the main window, a click on the other station (the
+  // list's first item in the manual layout) does nothing: the prompt keeps
+  // the keyboard, a click on its Cancel button closes it, and only what
+  // showed before it shows, the main window titled as before. (The prompt
+  // closes by a click, not a key: pointer events reach the program in
+  // order, while a window manager may hold a click until after a key.)
+  void ClickTheListUnderThePrompt(const XTopWindow &main, const XTopWindow &prompt, Place cancel) {
+    const std::string title = MainWindow().title;
+    std::vector<uintptr_t> before = ShownIds();
+    std::erase(before, prompt.id);
+    EXPECT_EQ(screen_.TransientFor(prompt.id), main.id) << "the prompt names no owner";
+    input_.Click(main.x + kFirstListItem.x, main.y + kFirstListItem.y + kToolbarHeight);
+    input_.Click(prompt.x + cancel.x, prompt.y + cancel.y);
+    ASSERT_TRUE(WaitInRealTime([&] { return ShownIds() == before; }, kWindowSeconds))
+        << "the click under the prompt showed another window, or Cancel left it open" << Showing();
+    EXPECT_EQ(MainWindow().title, title);
+  }
+
   XTestInput input_;
   XTopWindows screen_;
   std::optional<TempUserFolders> folders_;
@@ -467,13 +582,8 @@ class WendockUtilityWalk : public testing::Test {
 // name and the syslog address typed on their tabs reach the station with one
 // Update, each character once.
 TEST_F(WendockUtilityWalk, TypedChangesOnTheSectionsReachTheStationAfterUpdate) {
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
   ClickAt(main, kWirelessTab);
   ASSERT_NO_FATAL_FAILURE(TypeInto(main, kNetworkNameField, u"Loft.Net!"));
   ClickAt(main, kAdvancedSection);
@@ -585,12 +695,8 @@ TEST_F(WendockUtilityWalk, AMiniAssistantClosedWithEscapeLeavesTheProgramFree) {
 // selects Office again, a click on it keeps Manual Setup and the typed
 // name, and Update writes the name to the station.
 TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManualSetup) {
-  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
-  ASSERT_NO_FATAL_FAILURE(OpenInManualSetup("Wendock Utility", 1, kOffice));
-  XTopWindow main = WaitForWindow("Wendock Utility - Office");
-  ClickAt(main, kWendockSection);
-  ClickAt(main, kBaseStationTab);
-  ASSERT_NO_FATAL_FAILURE(TypeInto(main, kStationNameField, u"Office Loft"));
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
 
   const int listTop = kFirstListItem.y + kToolbarHeight;
   ASSERT_TRUE(AvahiDaemon_Stop());
@@ -628,6 +734,47 @@ TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManu
                                         [&] { return HoldsText(kOffice, "syNm", "Office Loft"); }));
   KVOwned name;
   EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
+}
+
+// While a prompt is up over the main window, the main window takes no
+// input and the prompt names it as its owner: "Revert?" with an edit
+// pending, and the password prompt of a protected configuration file opened
+// with Ctrl+O while Office is in Manual Setup. A click on the other station
+// under either prompt neither leaves Office nor asks anything.
+TEST_F(WendockUtilityWalk, APromptOverTheMainWindowKeepsTheWindowStill) {
+  auto saved = LoadStationFixture("config_station.plist");
+  ASSERT_EQ(saved->DeriveCapabilities(true), 0);
+  KVOwned protectedFile;
+  ASSERT_EQ(saved->ExportConfigurationXML(reinterpret_cast<KVDataRef *>(protectedFile.out()), kModeCurrent, true,
+                                          UploadTime_At(1772366400, 0)),
+            0);
+  const std::string path = folders_->root() + "/Protected.baseconfig";
+  WriteFileText(path, std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(protectedFile.get())),
+                                  static_cast<size_t>(KVDataGetLength(protectedFile.get()))));
+
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
+
+  input_.Key(XK_f, false, false, true);
+  input_.Key(XK_r);
+  XTopWindow revert = WaitForWindow("Revert?");
+  ASSERT_TRUE(revert.id) << "File -> Revert asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == revert.id; }));
+  ASSERT_NO_FATAL_FAILURE(ClickTheListUnderThePrompt(main, revert, kRevertCancel));
+
+  // Back in the name field, the keyboard in the main window.
+  ClickAt(main, kStationNameField);
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == main.id; }));
+  input_.Key(XK_o, false, true);
+  XTopWindow open = WaitForWindow("Open");
+  ASSERT_TRUE(open.id) << "Ctrl+O opened no file dialog" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == open.id; }));
+  ASSERT_TRUE(input_.Type(Utf8ToUtf16(path)));
+  input_.Key(XK_Return);
+  XTopWindow password = WaitForWindow("Enter Password");
+  ASSERT_TRUE(password.id) << "the protected file asked no password" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == password.id; }));
+  ASSERT_NO_FATAL_FAILURE(ClickTheListUnderThePrompt(main, password, kPasswordCancel));
 }
 
 // The Printers section's box, ticked, is written by Update: the station
@@ -679,6 +826,82 @@ TEST_F(WendockUtilityWalk, UpdateInAConfigureOtherWindowWaitsForTheStationAtItsA
   KVOwned name;
   EXPECT_EQ(Text(Read(kCellar, "syNm", &name)), "Cellar Loft");
   EXPECT_EQ(screen_.Mapped().size(), 3u) << "only the two windows and the window manager's" << Showing();
+}
+
+// Office chosen in the list, Manual Setup, a new name typed on the
+// Wendock section's Base Station tab (chosen from the Settings menu) and
+// Update, all with keys: the name reaches the station, and once the station
+// is read again the menus open with F10 and Alt.
+TEST_F(WendockUtilityWalk, AKeyboardOnlyPathThroughManualSetupReachesTheStationAndTheMenusOpenAfter) {
+  ASSERT_TRUE(WaitUntilListed(2)) << "the stations were never listed";
+  XTopWindow main = WaitForWindow("Wendock Utility");
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == main.id; }));
+  // The list has the keyboard: End chooses Office, the last station; Tab
+  // goes on to Manual Setup, and Space presses it.
+  input_.Key(XK_End);
+  WaitUntilSettled(main);
+  input_.Key(XK_Tab);
+  input_.Key(XK_space);
+  XTopWindow prompt = WaitForWindow("Enter Password");
+  ASSERT_TRUE(prompt.id) << "Manual Setup was not pressed" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == prompt.id; }));
+  ASSERT_TRUE(input_.Type(u"dot.pass!\r"));
+  main = WaitForWindow("Wendock Utility - Office");
+  ASSERT_TRUE(main.id) << "Office never opened" << Showing();
+  ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  // Settings, Wendock: the section's tabs take the keyboard; Right shows
+  // the Base Station tab, Tab goes on to the station's name.
+  input_.Key(XK_s, false, false, true);
+  input_.Key(XK_w);
+  WaitUntilSettled(main);
+  input_.Key(XK_Right);
+  WaitUntilSettled(main);
+  input_.Key(XK_Tab);
+  input_.Key(XK_End);
+  input_.Key(XK_Home, true);
+  ASSERT_TRUE(input_.Type(u"Office Loft"));
+  // Back through the tabs to Update, pressed with Space. The restart
+  // warning opens at its box; Tab, Tab reaches Continue (Cancel, the
+  // default, comes first), pressed with Space.
+  input_.Key(XK_Tab, true);
+  input_.Key(XK_Tab, true);
+  input_.Key(XK_space);
+  XTopWindow warning = WaitForWindow("Warning");
+  ASSERT_TRUE(warning.id) << "Update was not pressed" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == warning.id; }));
+  input_.Key(XK_Tab);
+  input_.Key(XK_Tab);
+  input_.Key(XK_space);
+  ASSERT_TRUE(WaitInRealTime([&] { return HoldsText(kOffice, "syNm", "Office Loft"); }, kRestartSeconds))
+      << "the station never held the name" << Showing();
+  ASSERT_TRUE(WaitForWindow("Wendock Utility - Office Loft", kRestartSeconds).id) << Showing();
+  ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItemsWithKeys("after Update"));
+  KVOwned name;
+  EXPECT_EQ(Text(Read(kOffice, "syNm", &name)), "Office Loft");
+}
+
+// A first run: the program asks whether to check for updates. Enter
+// answers with its default button, which opens the preferences, and Escape
+// closes them; then the main window's menus open with F10 and Alt.
+class WendockUtilityFirstRunWalk : public WendockUtilityWalk {
+ protected:
+  bool AnsweredTheUpdateQuestion() const override { return false; }
+};
+
+TEST_F(WendockUtilityFirstRunWalk, TheMenusOpenWithF10AndAltRightAfterStart) {
+  ASSERT_TRUE(WaitForWindow("Wendock Utility").id);
+  XTopWindow question = WaitForNewWindow(ShownIds());
+  ASSERT_TRUE(question.id) << "no question about update checks" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == question.id; }));
+  input_.Key(XK_Return);
+  XTopWindow preferences = WaitForWindow("Preferences");
+  ASSERT_TRUE(preferences.id) << "Enter did not open the preferences" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == preferences.id; }));
+  input_.Key(XK_Escape);
+  ASSERT_TRUE(WaitUntilGone("Preferences")) << "Escape left the preferences open";
+  ASSERT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItemsWithKeys("after start"));
 }
 
 }  // namespace

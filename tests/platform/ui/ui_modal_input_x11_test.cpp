@@ -1,0 +1,131 @@
+// A window waiting for its modal dialog takes no input through the X
+// server: a real click on its list, or a key pressed while the window
+// system gives it the keyboard, neither selects nor reaches the window's
+// handlers, nor does the close button of its frame; once the dialog is gone
+// the same click selects.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/res/res_dialog_ids.h"
+#include "platform/ui/ui.h"
+#include "tests/support/x_test_dialogs.h"
+
+namespace {
+
+constexpr UINT kStationList = 1038;
+
+class ListWindow : public CDialog {
+ public:
+  ListWindow() : CDialog(IDD_MAIN_WINDOW) {}
+  std::vector<UINT> notes;  // what the list reported, in order
+  int keys = 0;              // keys that reached the window (its accelerators)
+  int closes = 0;            // close requests that reached it (kept open)
+
+  BOOL PreTranslateMessage(MSG *msg) override {
+    if (msg->message == WM_KEYDOWN) ++keys;
+    return CDialog::PreTranslateMessage(msg);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_CLOSE) return CDialog::WindowProc(message, wParam, lParam);
+    ++closes;
+    return 0;
+  }
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override {
+    auto *header = reinterpret_cast<NMHDR *>(lParam);
+    if (header->idFrom == kStationList &&
+        (header->code == NM_CLICK || header->code == LVN_ITEMCHANGING || header->code == LVN_KEYDOWN)) {
+      notes.push_back(header->code);
+    }
+    return CDialog::OnNotify(wParam, lParam, result);
+  }
+};
+
+class ModalInputX11Test : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
+    UiTest::SetUp();
+    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
+    ASSERT_TRUE(window_.Create(IDD_MAIN_WINDOW, nullptr));
+    list_ = dynamic_cast<CListCtrl *>(window_.GetDlgItem(kStationList));
+    ASSERT_NE(list_, nullptr);
+    list_->InsertColumn(0, u"Name", LVCFMT_LEFT, 120);
+    list_->InsertItem(0, u"Attic");
+    list_->InsertItem(1, u"Office");
+    list_->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    window_.ShowWindow(SW_SHOW);
+    const uintptr_t id = ui::test::NativeWindowId(&window_);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == id; }))
+        << "the window never took the keyboard";
+    window_.notes.clear();
+    window_.keys = 0;
+    window_.closes = 0;
+  }
+  void TearDown() override {
+    if (window_.GetSafeHwnd()) window_.DestroyWindow();
+    UiTest::TearDown();
+  }
+  // A click on the second item, `fromLeft` pixels into it.
+  void ClickOffice(int fromLeft) {
+    CRect rect;
+    ASSERT_TRUE(list_->GetItemRect(1, &rect, LVIR_BOUNDS));
+    list_->ClientToScreen(&rect);
+    input_.Click(rect.left + fromLeft, rect.CenterPoint().y);
+  }
+  int Selected() const { return list_->GetNextItem(-1, LVNI_SELECTED); }
+
+  XTestInput input_;
+  ListWindow window_;
+  CListCtrl *list_ = nullptr;
+};
+
+TEST_F(ModalInputX11Test, TheOwnerOfAMessageBoxTakesNoClickOrKey) {
+  ui::test::OnNextModal([this](CDialog *box) {
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(box); }));
+    ClickOffice(60);
+    // The owner given the keyboard (as Alt+Tab would): Down there would
+    // select the next station.
+    input_.FocusOn(ui::test::NativeWindowId(&window_));
+    input_.Key(XK_Down);
+    // The box ends by a click on its Cancel button: the click and the key
+    // before it have been handled (a window manager may hold a click until
+    // after a later key, never until after a later click).
+    ClickMiddleOf(input_, box->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(MessageBoxW(window_.m_hWnd, u"Revert the changes?", u"Revert?", MB_OKCANCEL), IDCANCEL);
+  ui::test::Pump();
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_TRUE(window_.notes.empty()) << window_.notes.size() << " notifications";
+  EXPECT_EQ(window_.keys, 0);
+
+  // With the box gone, a click there selects (away from the first, which
+  // would make it a double click).
+  ClickOffice(10);
+  EXPECT_TRUE(WaitForWindowSystem([&] { return Selected() == 1; })) << "the click never reached the list";
+}
+
+// The window has a menu bar (its frame holds the bar and the window): the
+// window manager's close request, as from the frame's close button, is
+// ignored while the box is up and reaches the window once it is gone.
+TEST_F(ModalInputX11Test, TheOwnerOfAMessageBoxIgnoresTheCloseButtonOfItsFrame) {
+  ASSERT_NE(window_.GetMenu(), nullptr) << "the window has no menu bar";
+  const uintptr_t id = ui::test::NativeWindowId(&window_);
+  ui::test::OnNextModal([this, id](CDialog *box) {
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(box); }));
+    input_.RequestClose(id);
+    ClickMiddleOf(input_, box->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(MessageBoxW(window_.m_hWnd, u"Revert the changes?", u"Revert?", MB_OKCANCEL), IDCANCEL);
+  ui::test::Pump();
+  EXPECT_EQ(window_.closes, 0) << "the close button acted under the box";
+
+  input_.RequestClose(id);
+  EXPECT_TRUE(WaitForWindowSystem([&] { return window_.closes == 1; })) << "the close request never came";
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// A station opened in Manual Setup and only looked at, then another station
+// chosen in the list with a real click or the Down arrow through the X
+// server: the window goes straight to it, asking nothing.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/controls/window_sizing.h"
+#include "platform/sync/sync_clock.h"
+#include "tests/support/x_test_dialogs.h"
+#include "tests/utility/main_window/main_window_station_file_fixture.h"
+
+namespace {
+
+class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
+    MainWindowStationFileTest::SetUp();
+    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
+    const uintptr_t window = ui::test::NativeWindowId(window_);
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
+        << "the main window never took the keyboard";
+  }
+  int Selected() const { return window_->deviceList.GetNextItem(-1, LVNI_SELECTED); }
+  // The station opened in Manual Setup, its Wendock tabs shown in turn.
+  void OpenAndLook(const char *file) {
+    ASSERT_NO_FATAL_FAILURE(ServeStationFile(file));
+    ReadManually();
+    ASSERT_TRUE(window_->manualMode);
+    ASSERT_NE(window_->manualSheet, nullptr);
+    for (int32_t tab : {kPageWendock + 1, kPageWendock + 3, kPageWendock}) {
+      window_->manualSheet->SelectPage(kPageWendock, tab);
+      for (int round = 0; round < 20; ++round) ui::test::Pump();
+    }
+  }
+  // The other station chosen by a click on it or the Down arrow in the
+  // list; the layout's animation back to the list steps on the virtual
+  // clock meanwhile. True once it is selected and Manual Setup left.
+  bool ChooseTheOther(bool arrowKey) {
+    // Stepped until the choice is seen, however many waits of the GUI thread
+    // come before the animation's.
+    std::atomic<bool> done{false};
+    const pthread_t gui = pthread_self();
+    std::thread stepper([&done, gui] {
+      while (!done) {
+        if (SyncClock_WaitForThreadWaiting(gui, 20)) SyncClock_Advance(kAnimationStepMs);
+      }
+    });
+    // The Down arrow goes to the list the user clicked into, on the station
+    // shown.
+    CRect rect;
+    window_->deviceList.GetItemRect(arrowKey ? 0 : 1, &rect, LVIR_BOUNDS);
+    window_->deviceList.ClientToScreen(&rect);
+    input_.Click(rect.CenterPoint().x, rect.CenterPoint().y);
+    if (arrowKey) {
+      WaitForWindowSystem([&] { return CWnd::GetFocus() == &window_->deviceList; });
+      input_.Key(XK_Down);
+    }
+    const bool chosen = WaitForWindowSystem([&] { return Selected() == 1 && !window_->manualMode; });
+    done = true;
+    stepper.join();
+    return chosen;
+  }
+
+  XTestInput input_;
+};
+
+TEST_F(MainWindowChooseOtherKeysX11Test, AStationOnlyLookedAtIsLeftForTheOneClicked) {
+  // A station whose time zone the program moves to the current table.
+  ASSERT_NO_FATAL_FAILURE(OpenAndLook("settings_station.plist"));
+  EXPECT_TRUE(ChooseTheOther(false)) << "still selected: " << Selected();
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+TEST_F(MainWindowChooseOtherKeysX11Test, AStationOnlyLookedAtIsLeftByTheDownArrow) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLook("config_station.plist"));
+  EXPECT_TRUE(ChooseTheOther(true)) << "still selected: " << Selected();
+  EXPECT_EQ(window_->session.GetHandle(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Every station file of the fixtures, served by the simulated station and
+// only looked at: the setup assistant stepped through with Continue and back
+// again, then Manual Setup with every section and every tab shown. Nothing is
+// pending, Revert and leaving ask nothing, another station is chosen at once,
+// and an Update sends the station nothing but what every Update sends.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/host/main_window_ids.h"
+#include "app/prefs/program_preferences.h"
+#include "core/stores/prefs.h"
+#include "platform/ui/ui_test_controls.h"
+#include "manual/pages/config_page.h"
+#include "manual/pages/config_property_sheet.h"
+#include "tests/support/kv_compact_xml.h"
+#include "tests/utility/main_window/main_window_station_file_fixture.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// Enough steps for any path through the assistant.
+constexpr int kMostAssistantPages = 40;
+
+// The station files of the fixtures folder, some also as stations that take
+// their settings as one dictionary: whether the station passes the checks
+// before a write (the others have settings the pages would have the user
+// correct first), and the assistant page whose Continue is refused with an
+// alert while the station's problems are unresolved (0: Continue goes on to
+// the page that would write).
+struct StationFile {
+  const char *file;
+  bool writesDictionary;
+  bool passesChecks;
+  uint32_t refusedAt;
+};
+const StationFile kStationFiles[] = {
+    {"config_station.plist", false, true, 0},
+    {"config_station.plist", true, true, 0},
+    {"disk_station.plist", false, true, 0},
+    {"disk_station.plist", true, true, 0},
+    {"dual_band_station.plist", false, false, 0},
+    {"single_band_station.plist", false, false, 0},
+    {"settings_dual_band.plist", false, false, 0},
+    {"settings_single_radio.plist", false, false, 0},
+    {"settings_station.plist", false, false, C("Prob")},
+    {"settings_station.plist", true, false, C("Prob")},
+    {"validation_dual_band.plist", false, false, 0},
+    {"device_form_tables.plist", false, false, 0},
+};
+// A settings dictionary in the model's forms, which no station sends.
+const char *const kNotStations[] = {"settings_legacy.plist"};
+
+// What every Update sends whatever was edited: the clock, the uploader's
+// version, the restart, and the rewrites of the time zone and the profiles.
+const std::set<std::string> kEveryUpdateSends = {"ctim", "time", "lcVs", "WAU ", "acFN",
+                                                 "acRI", "acRB", "timz", "Prof"};
+
+class MainWindowUntouchedTest : public MainWindowStationFileTest,
+                                public ::testing::WithParamInterface<StationFile> {
+ protected:
+  void SetUp() override {
+    MainWindowStationFileTest::SetUp();
+    // The warning about users of the station's services answers at once.
+    ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+
+  AssistantConfigPage *Page() { return window_->assistant.ActiveAssistantPage(); }
+  void Continue() {
+    window_->SendMessage(WM_COMMAND, IDC_CONTINUE,
+                         reinterpret_cast<LPARAM>(window_->GetDlgItem(IDC_CONTINUE)->GetSafeHwnd()));
+    ui::test::Pump();
+  }
+  // The assistant on the selected station, Continue on every page up to
+  // the one that would write, then Go Back to the list; the pages shown.
+  std::vector<std::string> StepThroughTheAssistantAndBack() {
+    std::vector<std::string> shown;
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    EXPECT_TRUE(window_->summaryMode);
+    if (!window_->summaryMode) return shown;
+    for (int step = 0; step < kMostAssistantPages && Page(); ++step) {
+      const uint32_t page = Page()->pageId();
+      shown.push_back(PropertyCodeToString(page));
+      if (page == C("CnfC")) break;  // its Continue writes
+      const bool refused = page == GetParam().refusedAt;
+      if (refused) ui::test::OnNextModal([](CDialog *alert) { alert->EndDialog(IDOK); });
+      Continue();
+      if (refused) break;
+      if (!Page() || Page()->pageId() == page) break;
+    }
+    EXPECT_FALSE(window_->session.HasUnsavedChanges()) << "after " << shown.back();
+    for (int step = 0; step < kMostAssistantPages && window_->summaryMode; ++step) {
+      window_->OnGoBack();
+      ui::test::Pump();
+    }
+    EXPECT_FALSE(window_->summaryMode) << "Go Back never reached the list";
+    return shown;
+  }
+  // Every section of Manual Setup and every tab of it shown in turn.
+  void ShowEverySectionAndTab() {
+    ManualConfigSheet *sheet = window_->manualSheet;
+    for (int32_t section : {kPageWendock, kPageInternet, kPageMusic, kPagePrinters, kPageDisks, kPageAdvanced,
+                            kPageLogs, kPageErrors}) {
+      ConfigPage *page = sheet->GetPageByCode(section);
+      ASSERT_NE(page, nullptr) << section;
+      if (!sheet->SelectPage(section, -1)) continue;  // a section this station lacks
+      ui::test::Pump();
+      ConfigPropertySheet *tabs = page->GetSubPageSheet();
+      for (int i = 0; tabs && i < tabs->GetPageCount(); ++i) {
+        const int32_t tab = static_cast<ConfigPage *>(tabs->GetPage(i))->pageCode;
+        EXPECT_NE(sheet->SelectPage(section, tab), nullptr) << "tab " << tab;
+        ui::test::Pump();
+        EXPECT_FALSE(window_->session.HasUnsavedChanges()) << "tab " << tab << ": " << Edits();
+      }
+    }
+  }
+  std::string Edits() {
+    KVOwned edits;
+    if (BaseStationHandle_CopyChanges(window_->session.GetHandle(), edits.out()) != 0) return "(none)";
+    return CompactXML(edits.get());
+  }
+  // Update with nothing changed says so (Cancel there writes nothing).
+  void UpdateIsToldNothingChanged() {
+    const size_t before = sim_.Script().Sets().size();
+    std::string asked = "(not asked)";
+    ui::test::OnNextModal([&](CDialog *note) {
+      CString title;
+      note->GetWindowText(title);
+      asked = title.ToUtf8();
+      note->EndDialog(IDCANCEL);
+    });
+    ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
+    ui::test::Pump();
+    EXPECT_EQ(asked, "Note");
+    EXPECT_EQ(sim_.Script().Sets().size(), before);
+  }
+  // The pages committed and written as an Update writes them, past the
+  // checks: the codes that not every Update sends among those the station
+  // received and those whose values it holds changed, read back from it.
+  std::vector<std::string> WriteAsUpdateDoes() {
+    KVOwned before(StationSettings());
+    const size_t setsBefore = sim_.Script().Sets().size();
+    EXPECT_TRUE(window_->manualSheet->CommitAllPages());
+    {
+      SessionGate::Pass write = window_->session.BeginOperation(true);
+      EXPECT_TRUE(write);
+      EXPECT_EQ(window_->session.WriteConfiguration(), 0);
+    }
+    const std::vector<std::string> sets = SetLog(sim_, setsBefore);
+    EXPECT_EQ(sets.size(), 1u);
+    std::set<std::string> unexpected;
+    if (GetParam().writesDictionary) {
+      EXPECT_EQ(sets, std::vector<std::string>{"drTY"}) << "one dictionary, no restart";
+    } else {
+      for (const std::string &set : sets) {
+        for (size_t at = 0; at < set.size(); at += 5) unexpected.insert(set.substr(at, 4));
+      }
+      EXPECT_TRUE(sim_.WaitForRestarts(1));
+    }
+    KVOwned after(StationSettings());
+    const int32_t count = KVDictionaryGetCount(after.get());
+    std::vector<KVTypeRef> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    KVDictionaryGetKeysAndValues(after.get(), keys.data(), values.data());
+    for (int32_t i = 0; i < count; ++i) {
+      KVTypeRef held = KVDictionaryGetValue(before.get(), keys[i]);
+      if (held == nullptr || !KVEqual(held, values[i])) {
+        unexpected.insert(KVStringGetCStringPtr(keys[i], kKVStringEncodingUTF8));
+      }
+    }
+    for (const std::string &code : kEveryUpdateSends) unexpected.erase(code);
+    return std::vector<std::string>(unexpected.begin(), unexpected.end());
+  }
+};
+
+TEST(MainWindowUntouchedFiles, EveryFileOfTheFixturesIsSweptOrNamedAsNoStation) {
+  std::set<std::string> named(std::begin(kNotStations), std::end(kNotStations));
+  for (const StationFile &station : kStationFiles) named.insert(station.file);
+  std::set<std::string> found;
+  for (const auto &entry : std::filesystem::directory_iterator(StationFixturesFolder())) {
+    if (entry.path().extension() == ".plist") found.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(found, named);
+}
+
+TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file, GetParam().writesDictionary));
+  const std::vector<std::string> pages = StepThroughTheAssistantAndBack();
+  ASSERT_FALSE(pages.empty());
+  const uint32_t refusedAt = GetParam().refusedAt;
+  EXPECT_EQ(pages.back(), PropertyCodeToString(refusedAt ? refusedAt : C("CnfC")));
+
+  ReadManually();
+  ASSERT_TRUE(window_->manualMode);
+  ASSERT_NE(window_->manualSheet, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowEverySectionAndTab());
+  ASSERT_TRUE(window_->manualSheet->CommitAllPages());
+  EXPECT_FALSE(window_->session.HasUnsavedChanges()) << Edits();
+  // Revert has nothing to take back: it asks nothing.
+  window_->SendMessage(WM_COMMAND, IDC_REVERT, 0);
+  ui::test::Pump();
+  // Update tells a station that passes the checks that nothing changed
+  // (the others are shown their problems instead).
+  ASSERT_EQ(window_->session.ValidateSettings(), GetParam().passesChecks);
+  if (GetParam().passesChecks) UpdateIsToldNothingChanged();
+  // Another station may be chosen: the station is not busy.
+  EXPECT_TRUE(window_->CanLeaveCurrentDevice(true, false));
+  EXPECT_EQ(WriteAsUpdateDoes(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::ValuesIn(kStationFiles),
+                         [](const ::testing::TestParamInfo<StationFile> &info) {
+                           const std::string name = info.param.file;
+                           return name.substr(0, name.find('.')) + (info.param.writesDictionary ? "_dictionary" : "");
+                         });
+
+}  // namespace
