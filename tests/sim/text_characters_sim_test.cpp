@@ -303,8 +303,20 @@ class TextCharactersSim : public ::testing::Test {
     return err;
   }
 
+  // Another setting edited ("Attic" as the name), written and read back:
+  // the write went through and the station holds the name.
+  void WriteARenameAndReadBack(BaseStationConfigWin &session) {
+    ASSERT_EQ(BaseStationHandle_WriteSettings(session.GetHandle()), 0);
+    ASSERT_TRUE(station_.WaitForRestarts(++restarts_));
+    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
+    std::string name;
+    EXPECT_EQ(session.GetString(KeyPathGetCode("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, "Attic");
+  }
+
   SimStation station_;
   TempFolder folder_;
+  size_t restarts_ = 0;
 };
 
 TEST_F(TextCharactersSim, CleanSettingsPassEverywhere) {
@@ -364,7 +376,6 @@ KVTypeRef ReadValueAt(BaseStation *model, const std::string &path) {
 // edit elsewhere is written, and the station keeps those texts as they were,
 // read back from it.
 TEST_F(TextCharactersSim, TextsTheStationKeepsWhereNoSettingShowsThemGoBackAsTheyWere) {
-  size_t restarts = 0;
   for (auto [place, where] : kPlaces) {
     // The station's own settings: StationWithoutRadioListIsReadWhateverItsPassphrase.
     if (place == Place::kOwn || place == Place::kFlatRadio) continue;
@@ -383,12 +394,7 @@ TEST_F(TextCharactersSim, TextsTheStationKeepsWhereNoSettingShowsThemGoBackAsThe
     std::set<std::string> problems;
     EXPECT_TRUE(Validated(session, &problems));
     EXPECT_EQ(problems, std::set<std::string>{});
-    ASSERT_EQ(BaseStationHandle_WriteSettings(session.GetHandle()), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
-    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
-    std::string name;
-    EXPECT_EQ(session.GetString(KeyPathGetCode("syNm"), name, kModeDevice), 0);
-    EXPECT_EQ(name, "Attic");
+    ASSERT_NO_FATAL_FAILURE(WriteARenameAndReadBack(session));
     BaseStation *model = BaseStationHandle_GetBaseStation(session.GetHandle());
     for (const std::string &path : paths) {
       KVTypeRef kept = ReadValueAt(model, path);
@@ -411,7 +417,6 @@ TEST_F(TextCharactersSim, StationWithoutRadioListIsReadWhateverItsPassphrase) {
   const Case cases[] = {{"guest\r\nradius", true}, {"P\xC3\xA4sswort-123", false}, {"short7!", false}};
   const std::string key = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10"
                           "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x20";
-  size_t restarts = 0;
   for (const Case &one : cases) {
     SCOPED_TRACE(one.passphrase);
     KVOwned settings(CleanSettings());
@@ -443,12 +448,7 @@ TEST_F(TextCharactersSim, StationWithoutRadioListIsReadWhateverItsPassphrase) {
     }
     ASSERT_EQ(session.SetString(KeyPathGetCode("syNm"), "Attic"), 0);
     EXPECT_TRUE(Validated(session, &problems));
-    ASSERT_EQ(BaseStationHandle_WriteSettings(session.GetHandle()), 0);
-    ASSERT_TRUE(station_.WaitForRestarts(++restarts));
-    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
-    std::string name;
-    EXPECT_EQ(session.GetString(KeyPathGetCode("syNm"), name, kModeDevice), 0);
-    EXPECT_EQ(name, "Attic");
+    ASSERT_NO_FATAL_FAILURE(WriteARenameAndReadBack(session));
     EXPECT_EQ(session.GetStringAtPath("WiFi.radios.[0].bsSK", &shown, kModeDevice), 0);
     EXPECT_EQ(shown, kept);
   }
