@@ -4,14 +4,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <functional>
-#include <string>
-#include <thread>
 
-#include "app/controls/window_sizing.h"
-#include "platform/sync/sync_clock.h"
+#include "tests/support/animation_stepper.h"
 #include "tests/support/x_test_dialogs.h"
 #include "tests/utility/main_window/main_window_station_file_fixture.h"
 
@@ -43,15 +38,7 @@ class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
   // list; the layout's animation back to the list steps on the virtual
   // clock meanwhile. True once it is selected and Manual Setup left.
   bool ChooseTheOther(bool arrowKey) {
-    // Stepped until the choice is seen, however many waits of the GUI thread
-    // come before the animation's.
-    std::atomic<bool> done{false};
-    const pthread_t gui = pthread_self();
-    std::thread stepper([&done, gui] {
-      while (!done) {
-        if (SyncClock_WaitForThreadWaiting(gui, 20)) SyncClock_Advance(kAnimationStepMs);
-      }
-    });
+    AnimationStepper stepper;
     // The Down arrow goes to the list the user clicked into, on the station
     // shown.
     CRect rect;
@@ -62,10 +49,7 @@ class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
       WaitForWindowSystem([&] { return CWnd::GetFocus() == &window_->deviceList; });
       input_.Key(XK_Down);
     }
-    const bool chosen = WaitForWindowSystem([&] { return Selected() == 1 && !window_->manualMode; });
-    done = true;
-    stepper.join();
-    return chosen;
+    return WaitForWindowSystem([&] { return Selected() == 1 && !window_->manualMode; });
   }
 
   XTestInput input_;

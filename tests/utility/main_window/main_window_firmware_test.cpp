@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -175,10 +175,10 @@ TEST_F(MainWindowFirmwareTest, AnUploadWithAnUnwrittenPasswordReadsTheStationAga
   UploadSeen seen;
   ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
   ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
-  std::thread stepper;
+  std::optional<AnimationStepper> stepper;
   ui::test::OnNextModal(FinishReReadStepping(&stepper));
   window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);
-  if (stepper.joinable()) stepper.join();
+  stepper.reset();
   ui::test::Pump();
 
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);

@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "app/controls/control_access.h"
-#include "app/controls/window_sizing.h"
 #include "utility/main_window/wendock_utility_window.h"
 #include "app/prefs/program_preferences.h"
 #include "core/kv/kv_data.h"
@@ -19,9 +17,9 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv_owned.h"
 #include "platform/res/res_dialog_ids.h"
-#include "platform/sync/sync_clock.h"
 #include "station/handle/prepare_upload.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/animation_stepper.h"
 #include "tests/support/fake_wlan.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/settings_roundtrip.h"
@@ -74,25 +72,10 @@ class MainWindowTest : public UiTest {
   void SwitchLayout(bool manual) {
     RunAnimated([&] { window_->SetManualLayout(manual); });
   }
-  // An action whose window animation sleeps on the GUI thread: a helper
-  // advances the virtual clock by each step once the sleep began.
+  // An action whose window animation sleeps on the GUI thread, stepped.
   static void RunAnimated(const std::function<void()> &action) {
-    std::thread stepper = StepAnimation();
+    AnimationStepper stepper;
     action();
-    stepper.join();
-  }
-  // The stepper of an animation about to start on the calling (GUI) thread:
-  // it advances the clock by each step once that thread's sleep began, and
-  // ends when a step does not come. Other threads' timed waits, which come
-  // and go with discovery, are no step.
-  static std::thread StepAnimation() {
-    pthread_t gui = pthread_self();
-    return std::thread([gui] {
-      for (int step = 0; step < kAnimationSteps; ++step) {
-        if (!SyncClock_WaitForThreadWaiting(gui, 10000)) return;
-        SyncClock_Advance(kAnimationStepMs);
-      }
-    });
   }
 
   // A station's settings saved as a configuration file named name in the

@@ -2,11 +2,9 @@
 // unwritten station name: the window stays on its station with the edit,
 // and nothing reaches the station. The same when the list loses its
 // stations for a moment and gets them back.
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/host/main_window_ids.h"
@@ -165,18 +163,8 @@ class MainWindowLeavingTest : public MainWindowValidStationTest {
   // sleeps on the virtual clock, the animation is stepped so that the test
   // goes on to fail instead of hanging.
   static void RunSteppingAnyAnimation(const std::function<void()> &action) {
-    std::atomic<bool> done{false};
-    const pthread_t gui = pthread_self();
-    std::thread stepper([&done, gui] {
-      for (int step = 0; step < kAnimationSteps && !done;) {
-        if (!SyncClock_WaitForThreadWaiting(gui, 20)) continue;
-        SyncClock_Advance(kAnimationStepMs);
-        ++step;
-      }
-    });
+    AnimationStepper stepper;
     action();
-    done = true;
-    stepper.join();
   }
 
   bool natOnly_ = false;

@@ -272,9 +272,10 @@ TEST_F(MainWindowReadingTest, TheManualSheetIsShownWithThePagesFilledForIt) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
       std::this_thread::yield();
     }
-    std::thread stepper = StepAnimation();
-    DispatchMessageW(&msg);
-    stepper.join();
+    {
+      AnimationStepper stepper;
+      DispatchMessageW(&msg);
+    }
     filled = nameRow();
   });
   window_->SendMessage(WM_COMMAND, kManualSetupCommand);
@@ -467,9 +468,10 @@ TEST_F(MainWindowReadingTest, ScreenshotsOfTheThreeModes) {
   ASSERT_TRUE(window_->summaryMode);
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_summary.png")));
 
-  std::thread stepper = StepAnimation();
-  window_->SendMessage(WM_COMMAND, kManualSetupCommand);
-  stepper.join();
+  {
+    AnimationStepper stepper;
+    window_->SendMessage(WM_COMMAND, kManualSetupCommand);
+  }
   ui::test::Pump();
   ASSERT_TRUE(window_->manualMode);
   EXPECT_TRUE(ui::test::Screenshot(window_, ScreenshotPath("main_window_mode_manual.png")));

@@ -2,6 +2,7 @@
 // is waited for in discovery, found again by its MAC and read with the
 // password just written; one that does not come back is told. Also opening
 // a station seen only in a wireless scan, which this computer cannot join.
+#include <optional>
 #include <string>
 
 #include "app/alerts/error_dialog.h"
@@ -122,14 +123,14 @@ TEST_F(MainWindowRestartTest, AStationThatNeverComesBackIsToldAndTheAssistantSho
   WriteNewPassword();
   std::string alertText;
   ui::test::OnNextModal([](CDialog *open) { AdvanceUntilClosed(WaitDialog(open), kLongerThanTheWaitMs); });
-  std::thread stepper;
+  std::optional<AnimationStepper> stepper;
   ui::test::OnNextModal([&alertText, &stepper](CDialog *alert) {
     alertText = ui::test::Dump(alert);
-    stepper = StepAnimation();  // back to the list's layout once the alert is closed
+    stepper.emplace();  // back to the list's layout once the alert is closed
     alert->EndDialog(IDOK);
   });
   window_->FindDeviceAfterRestart(&window_->session);
-  if (stepper.joinable()) stepper.join();
+  stepper.reset();
   ui::test::Pump();
   EXPECT_NE(alertText.find("unable to find your Wendock wireless device after restarting"), std::string::npos)
       << alertText;
@@ -141,14 +142,14 @@ TEST_F(MainWindowRestartTest, AStationThatNeverComesBackIsToldAndTheAssistantSho
 TEST_F(MainWindowRestartTest, CancellingTheWaitShowsNoAlert) {
   OpenManually();
   WriteNewPassword();
-  std::thread stepper;
+  std::optional<AnimationStepper> stepper;
   ui::test::OnNextModal([&stepper](CDialog *open) {
     WaitDialog(open);
-    stepper = StepAnimation();
+    stepper.emplace();
     open->SendMessage(WM_COMMAND, IDCANCEL);
   });
   window_->FindDeviceAfterRestart(&window_->session);
-  if (stepper.joinable()) stepper.join();
+  stepper.reset();
   ui::test::Pump();
   EXPECT_EQ(window_->operationResult, kCanceledErr);
   EXPECT_FALSE(window_->manualMode);
@@ -248,14 +249,14 @@ TEST_F(MainWindowWirelessRestartTest, AJoinThatFailsIsNotWaitedAfterAndTheStatio
   std::vector<int32_t> kinds;
   ui::test::OnNextModal(JoinWhileDown(nullptr, &kinds));
   std::string alertText;
-  std::thread stepper;
+  std::optional<AnimationStepper> stepper;
   ui::test::OnNextModal([&alertText, &stepper](CDialog *alert) {
     alertText = ui::test::Dump(alert);
-    stepper = StepAnimation();
+    stepper.emplace();
     alert->EndDialog(IDOK);
   });
   window_->FindDeviceAfterRestart(&window_->session);
-  if (stepper.joinable()) stepper.join();
+  stepper.reset();
   ui::test::Pump();
   EXPECT_EQ(kinds, std::vector<int32_t>{kProgressJoiningNetwork}) << "no wait after the failed join";
   EXPECT_NE(alertText.find("unable to find your Wendock wireless device after restarting"), std::string::npos)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,12 +98,12 @@ class MainWindowSimTest : public MainWindowTest {
   }
   // The progress of the read after a restart, finished. A read that failed
   // there takes the window back to the list's layout, whose animation steps
-  // on the virtual clock: *stepper steps it (the test joins it), so that the
+  // on the virtual clock: *stepper steps it (the test ends it), so that the
   // failure is told at once.
-  ui::test::ModalHandler FinishReReadStepping(std::thread *stepper) {
+  ui::test::ModalHandler FinishReReadStepping(std::optional<AnimationStepper> *stepper) {
     return [this, stepper](CDialog *open) {
       FinishProgress(open);
-      if (window_->operationResult != 0) *stepper = StepAnimation();
+      if (window_->operationResult != 0) stepper->emplace();
     };
   }
   // The password dialog answered with password, or cancelled without one.
@@ -138,9 +139,8 @@ class MainWindowSimTest : public MainWindowTest {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
         std::this_thread::yield();
       }
-      std::thread stepper = StepAnimation();
+      AnimationStepper stepper;
       FinishProgress(open);
-      stepper.join();
     });
     window_->SendMessage(WM_COMMAND, kManualSetupCommand);
     ui::test::Pump();

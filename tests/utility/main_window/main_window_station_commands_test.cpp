@@ -2,8 +2,8 @@
 // loopback: Update, Revert, Restart, Restore Default Settings, Identify and
 // the profiles, checked in what the station received.
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -395,10 +395,10 @@ TEST_F(MainWindowStationCommandsTest, RestartWithAnUnwrittenPasswordReadsTheStat
   AnswerAlert(IDOK);
   ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
   ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
-  std::thread stepper;
+  std::optional<AnimationStepper> stepper;
   ui::test::OnNextModal(FinishReReadStepping(&stepper));
   window_->SendMessage(WM_COMMAND, ID_RESTART);
-  if (stepper.joinable()) stepper.join();
+  stepper.reset();
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
   EXPECT_EQ(alerts_.size(), 1u) << "only the unsaved-changes warning";
