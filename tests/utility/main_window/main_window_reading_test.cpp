@@ -3,7 +3,10 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/ui_test_controls.h"
 #include "app/firmware_upload/upload_firmware_dialog.h"
@@ -17,10 +20,12 @@
 #include "app/progress/progress_dialog.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_errors.h"
+#include "platform/sync/sync_clock.h"
 #include "station/common/station_constants.h"
 #include "station/discovery/discovery.h"
 #include "station/model/base_station.h"
 #include "station/session/session_messages.h"
+#include "station/wcp/wcp_message.h"
 #include "app/host/main_window_ids.h"
 #include "assistant/pages/reconfigure_page.h"
 #include "manual/pages/config_page.h"
@@ -287,6 +292,48 @@ TEST_F(MainWindowReadingTest, TheManualSheetIsShownWithThePagesFilledForIt) {
   EXPECT_EQ(wendock->GetSubPageSheet()->GetActivePage(), wendock->GetSubPage(kPageWendock));
   EXPECT_EQ(nameRow(), filled) << "the pages were filled once more as the sheet was shown";
   EXPECT_FALSE(window_->session.HasUnsavedChanges()) << "showing the sheet stored something";
+}
+
+// The read leaves its connection closed, and the summary shown at the end of
+// the opening polls the status at once: the opening logs in twice. The poll
+// keeps its connection, so its later rounds log in no more.
+TEST_F(MainWindowReadingTest, ManualSetupLogsInForTheReadAndForTheSummarysFirstStatusPoll) {
+  Serve(StationConstants_Get()->factoryPassword);
+  window_->SetSelectedDevice(&listed_);
+  const std::vector<uint32_t> statusAlone{C("sySt")};
+  auto count = [this](const std::function<bool(const SimRequest &)> &which) {
+    const std::vector<SimRequest> requests = sim_.Requests();
+    return std::count_if(requests.begin(), requests.end(), which);
+  };
+  // Each login is two rounds of the secure exchange.
+  auto logins = [&] { return count([](const SimRequest &r) { return r.command == kSimCommandSRP; }) / 2; };
+  auto statusPolls = [&] {
+    return count([&](const SimRequest &r) { return r.command == kWCPCommandGetProperties && r.codes == statusAlone; });
+  };
+  auto statusText = [this] {
+    ConfigPage *summary = window_->manualSheet->GetPageByCode(kPageWendock)->GetSubPage(kPageWendock);
+    CWnd *row = summary->layoutManager.FindControlForCode(C("bsSS"));
+    CString text;
+    if (row) row->GetWindowText(text);
+    return text.ToUtf8();
+  };
+
+  ReadManually();
+  ASSERT_TRUE(window_->manualMode);
+  // The poll's round holds the session's gate until its answer is in.
+  ASSERT_TRUE(PumpUntil([&] { return statusPolls() == 1 && SessionTestPeer::IsIdle(window_->session); }));
+  EXPECT_EQ(logins(), 2) << "the read's and the first status poll's";
+  EXPECT_EQ(statusText(), "Normal");
+
+  // The next round, a quiet station's 10 s on, shows what the station reports then.
+  ASSERT_TRUE(SimProfile_SetProblems(&sim_, {C("abcd"), C("rdNS")}));
+  ASSERT_TRUE(PumpUntil([&] {
+    if (statusText() == "2 problems were found") return true;
+    if (SyncClock_WaitForWaiters(1, 10)) SyncClock_Advance(1000);
+    return false;
+  }));
+  EXPECT_EQ(statusPolls(), 2);
+  EXPECT_EQ(logins(), 2) << "a later round logged in again";
 }
 
 TEST_F(MainWindowReadingTest, AWrongRememberedPasswordIsForgottenAndTheFactoryPasswordTried) {
