@@ -97,10 +97,21 @@ CComboBox *WDLayoutManager::AddPopup(const std::string &name, bool dropDownList,
   if (place.Height() == 0) place.bottom = place.top + kPopupHeight;
   DWORD style = WS_CHILD | WS_VSCROLL | WS_TABSTOP | (dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN) |
                 (sorted ? CBS_SORT : 0);
-  auto *popup = new CComboBox;
-  if (!popup->Create(style, place, parent_, ResolveId(id))) {
-    delete popup;
-    return nullptr;
+  CComboBox *popup = TakeSpareAs<CComboBox>(style, 0, id);
+  if (popup) {
+    if (popup->GetDroppedState()) popup->ShowDropDown(FALSE);
+    popup->ResetContent();
+    if (!dropDownList) {
+      popup->LimitText(0);
+      popup->SetWindowText(u"");
+    }
+    Renew(popup, CString(), place);
+  } else {
+    popup = new CComboBox;
+    if (!popup->Create(style, place, parent_, ResolveId(id))) {
+      delete popup;
+      return nullptr;
+    }
   }
   Adopt(popup);
   RegisterControl(popup, dropDownList ? kControlPopupList : kControlComboBox, name);
@@ -119,11 +130,17 @@ CComboBox *WDLayoutManager::AddLabeledPopup(const std::string &name, const CStri
 CStatic *WDLayoutManager::AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name) {
   std::string lineName = name.empty() ? std::to_string(cursorY_) + kLineSuffix : name;
   if (parent_ == nullptr || FindControl(lineName) != nullptr) return nullptr;
-  auto *line = new CStatic;
-  if (!line->Create(u"", WS_CHILD | SS_SUNKEN | SS_BITMAP, CRect(x1, cursorY_, x2, cursorY_ + kLineHeight),
-                    parent_, kSeparatorLineId)) {
-    delete line;
-    return nullptr;
+  constexpr DWORD kStyle = WS_CHILD | SS_SUNKEN | SS_BITMAP;
+  const CRect place(x1, cursorY_, x2, cursorY_ + kLineHeight);
+  CStatic *line = TakeSpareAs<CStatic>(kStyle, 0, kSeparatorLineId);
+  if (line) {
+    Renew(line, CString(), place);
+  } else {
+    line = new CStatic;
+    if (!line->Create(u"", kStyle, place, parent_, kSeparatorLineId)) {
+      delete line;
+      return nullptr;
+    }
   }
   Adopt(line);
   RegisterControl(line, kControlDecoration, lineName);

@@ -59,10 +59,16 @@ void WDLayoutManager::AppendLabelColon(CString *text) {
 
 CStatic *WDLayoutManager::CreateLabel(const CString &text, const RECT &rect, bool bold) {
   if (parent_ == nullptr) return nullptr;
-  auto *label = new CStatic;
-  if (!label->Create(text, kPlainTextStaticStyle | SS_LEFT, rect, parent_, ResolveId(-1))) {
-    delete label;
-    return nullptr;
+  constexpr DWORD kStyle = kPlainTextStaticStyle | SS_LEFT;
+  CStatic *label = TakeSpareAs<CStatic>(kStyle, 0, -1);
+  if (label) {
+    Renew(label, text, rect);
+  } else {
+    label = new CStatic;
+    if (!label->Create(text, kStyle, rect, parent_, ResolveId(-1))) {
+      delete label;
+      return nullptr;
+    }
   }
   Adopt(label);
   if (bold) label->SetFont(BoldFont(), FALSE);
@@ -93,10 +99,21 @@ CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString
     hover->SetHoverStyle(hoverStyle);
     hover->SetPropertyCode(static_cast<uint32_t>(id));
     label = hover;
-    created = hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1));
+    created = TakeSpareInto(hover, WS_CHILD | SS_OWNERDRAW | SS_NOTIFY, WS_EX_TRANSPARENT, name);
+    if (created) {
+      Renew(hover, shown, rect);
+    } else {
+      created = hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1));
+    }
   } else {
-    label = new CStatic;
-    created = label->Create(shown, WS_CHILD | SS_RIGHT, rect, parent_, ResolveId(id));
+    label = TakeSpareAs<CStatic>(WS_CHILD | SS_RIGHT, WS_EX_TRANSPARENT, id);
+    created = label != nullptr;
+    if (label) {
+      Renew(label, shown, rect);
+    } else {
+      label = new CStatic;
+      created = label->Create(shown, WS_CHILD | SS_RIGHT, rect, parent_, ResolveId(id));
+    }
   }
   if (!created) {
     delete label;
