@@ -106,6 +106,8 @@ CComboBox *WDLayoutManager::AddPopup(const std::string &name, bool dropDownList,
       popup->SetWindowText(u"");
     }
     Renew(popup, CString(), place);
+    // The box takes its one line's height at once, as a new one does.
+    popup->SendMessage(WM_SIZE);
   } else {
     popup = new CComboBox;
     if (!popup->Create(style, place, parent_, ResolveId(id))) {
