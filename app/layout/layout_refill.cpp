@@ -18,9 +18,8 @@ ScopedLayoutRefill::ScopedLayoutRefill() {
 
 ScopedLayoutRefill::~ScopedLayoutRefill() {
   if (--g_depth > 0) return;
-  std::vector<WDLayoutManager *> enlisted;
-  enlisted.swap(g_enlisted);
-  for (WDLayoutManager *manager : enlisted) manager->DropSpares();
+  // A window going may take a manager with it, which withdraws.
+  while (!g_enlisted.empty()) g_enlisted.back()->DropSpares();
 }
 
 bool ScopedLayoutRefill::Active() {

@@ -87,6 +87,7 @@ bool WDLayoutManager::TakeSpareInto(CWnd *object, DWORD style, DWORD exStyle, co
   const HWND hwnd = window->GetSafeHwnd();
   if (!object->SubclassWindow(hwnd)) {
     // Still the spare's: it goes as one not taken back.
+    window->SetDlgCtrlID(spare.id);
     DeleteControl(window);
     return false;
   }
@@ -112,9 +113,7 @@ void WDLayoutManager::Renew(CWnd *window, const CString &text, const RECT &rect)
 }
 
 void WDLayoutManager::NoteRegistered(CWnd *window) {
-  if (nextSpare_ < spares_.size() && !takenBack_.count(window)) {
-      DropSpares();
-  }
+  if (nextSpare_ < spares_.size() && !takenBack_.count(window)) DropSpares();
 }
 
 void WDLayoutManager::RenewButton(CButton *button, const CString &text, const RECT &rect) {
