@@ -466,8 +466,15 @@ class WDLayoutManager {
   void Renew(CWnd *window, const CString &text, const RECT &rect);
   // And unchecked, not highlighted.
   void RenewButton(CButton *button, const CString &text, const RECT &rect);
+  // A static or button taken back from the spares, else made; null when it
+  // cannot be made. exStyleAfter: the extended style the caller gives it.
+  CStatic *SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect, int32_t id);
+  CButton *SpareOrNewButton(const CString &text, DWORD style, const RECT &rect, int32_t id);
   // A control registered that was not taken back ends the taking back.
   void NoteRegistered(CWnd *window);
+  // Whether a spare left holds the focus and heir, made while it stood, has
+  // its id and class.
+  bool HoldsFocusForHeir(CWnd *heir) const;
   // Applies fn to the group of a property.
   template <typename Fn>
   void ForEachInGroup(uint32_t code, Fn fn);

@@ -132,18 +132,9 @@ CComboBox *WDLayoutManager::AddLabeledPopup(const std::string &name, const CStri
 CStatic *WDLayoutManager::AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name) {
   std::string lineName = name.empty() ? std::to_string(cursorY_) + kLineSuffix : name;
   if (parent_ == nullptr || FindControl(lineName) != nullptr) return nullptr;
-  constexpr DWORD kStyle = WS_CHILD | SS_SUNKEN | SS_BITMAP;
-  const CRect place(x1, cursorY_, x2, cursorY_ + kLineHeight);
-  CStatic *line = TakeSpareAs<CStatic>(kStyle, 0, kSeparatorLineId);
-  if (line) {
-    Renew(line, CString(), place);
-  } else {
-    line = new CStatic;
-    if (!line->Create(u"", kStyle, place, parent_, kSeparatorLineId)) {
-      delete line;
-      return nullptr;
-    }
-  }
+  CStatic *line = SpareOrNewStatic(CString(), WS_CHILD | SS_SUNKEN | SS_BITMAP, 0,
+                                   CRect(x1, cursorY_, x2, cursorY_ + kLineHeight), kSeparatorLineId);
+  if (line == nullptr) return nullptr;
   Adopt(line);
   RegisterControl(line, kControlDecoration, lineName);
   cursorY_ += kLineAdvance;

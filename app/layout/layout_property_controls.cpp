@@ -317,16 +317,8 @@ CStatic *WDLayoutManager::AddLabeledValue(int32_t id, const std::string &name, c
   if (auto *existing = dynamic_cast<CStatic *>(FindControl(name))) return existing;
   if (parent_ == nullptr) return nullptr;
   CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kValueHeight);
-  CStatic *value = TakeSpareAs<CStatic>(kPlainTextStaticStyle, 0, id);
-  if (value) {
-    Renew(value, valueText, place);
-  } else {
-    value = new CStatic;
-    if (!value->Create(valueText, kPlainTextStaticStyle, place, parent_, ResolveId(id))) {
-      delete value;
-      return nullptr;
-    }
-  }
+  CStatic *value = SpareOrNewStatic(valueText, kPlainTextStaticStyle, 0, place, id);
+  if (value == nullptr) return nullptr;
   Adopt(value);
   int32_t textWidth = MeasureTextWidth(value, valueText, 0);
   int32_t height = kValueHeight;

@@ -1,5 +1,6 @@
 // The spares a refill keeps and the factories take back (layout_refill.h).
 #include <algorithm>
+#include <string_view>
 
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_refill.h"
@@ -15,6 +16,8 @@ constexpr UINT kSpareId = 0;
 // Style bits of a text that pages add after making it and that a static
 // takes back at once.
 constexpr DWORD kStaticRestyleBits = SS_NOTIFY | SS_ENDELLIPSIS;
+// Characters of a window class name compared for a focus heir.
+constexpr int kClassNameLength = 64;
 
 }  // namespace
 
@@ -113,11 +116,54 @@ void WDLayoutManager::Renew(CWnd *window, const CString &text, const RECT &rect)
 }
 
 void WDLayoutManager::NoteRegistered(CWnd *window) {
-  if (nextSpare_ < spares_.size() && !takenBack_.count(window)) DropSpares();
+  if (nextSpare_ >= spares_.size() || takenBack_.count(window)) return;
+  // The window was made while the spares stood: the focus of one going
+  // passes to it as to a control made in its place after it went.
+  const bool heir = HoldsFocusForHeir(window);
+  DropSpares();
+  if (heir) window->SetFocus();
+}
+
+bool WDLayoutManager::HoldsFocusForHeir(CWnd *heir) const {
+  CWnd *focus = CWnd::GetFocus();
+  if (focus == nullptr) return false;
+  for (size_t i = nextSpare_; i < spares_.size(); ++i) {
+    CWnd *spare = spares_[i].window;
+    if (!spare->GetSafeHwnd() || (spare->GetSafeHwnd() != focus->GetSafeHwnd() && !spare->IsChild(focus))) continue;
+    WCHAR spareClass[kClassNameLength] = {};
+    WCHAR heirClass[kClassNameLength] = {};
+    GetClassNameW(spare->GetSafeHwnd(), spareClass, kClassNameLength);
+    GetClassNameW(heir->GetSafeHwnd(), heirClass, kClassNameLength);
+    return spares_[i].id == heir->GetDlgCtrlID() && std::u16string_view(spareClass) == heirClass;
+  }
+  return false;
 }
 
 void WDLayoutManager::RenewButton(CButton *button, const CString &text, const RECT &rect) {
   Renew(button, text, rect);
   button->SetCheck(BST_UNCHECKED);
   button->SetState(FALSE);
+}
+
+CStatic *WDLayoutManager::SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect,
+                                           int32_t id) {
+  if (CStatic *spare = TakeSpareAs<CStatic>(style, exStyleAfter, id)) {
+    Renew(spare, text, rect);
+    return spare;
+  }
+  auto *made = new CStatic;
+  if (made->Create(text, style, rect, parent_, ResolveId(id))) return made;
+  delete made;
+  return nullptr;
+}
+
+CButton *WDLayoutManager::SpareOrNewButton(const CString &text, DWORD style, const RECT &rect, int32_t id) {
+  if (CButton *spare = TakeSpareAs<CButton>(style, 0, id)) {
+    RenewButton(spare, text, rect);
+    return spare;
+  }
+  auto *made = new CButton;
+  if (made->Create(text, style, rect, parent_, ResolveId(id))) return made;
+  delete made;
+  return nullptr;
 }

@@ -59,17 +59,8 @@ void WDLayoutManager::AppendLabelColon(CString *text) {
 
 CStatic *WDLayoutManager::CreateLabel(const CString &text, const RECT &rect, bool bold) {
   if (parent_ == nullptr) return nullptr;
-  constexpr DWORD kStyle = kPlainTextStaticStyle | SS_LEFT;
-  CStatic *label = TakeSpareAs<CStatic>(kStyle, 0, -1);
-  if (label) {
-    Renew(label, text, rect);
-  } else {
-    label = new CStatic;
-    if (!label->Create(text, kStyle, rect, parent_, ResolveId(-1))) {
-      delete label;
-      return nullptr;
-    }
-  }
+  CStatic *label = SpareOrNewStatic(text, kPlainTextStaticStyle | SS_LEFT, 0, rect, -1);
+  if (label == nullptr) return nullptr;
   Adopt(label);
   if (bold) label->SetFont(BoldFont(), FALSE);
   CRect placed(rect);
@@ -93,31 +84,20 @@ CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString
   // A hover-style label carries the setting's code and takes a window id of
   // its own; the plain one is addressed by the caller's id.
   CStatic *label = nullptr;
-  BOOL created = FALSE;
   if (hoverStyle >= 1) {
     auto *hover = new SettingHoverStatic;
     hover->SetHoverStyle(hoverStyle);
     hover->SetPropertyCode(static_cast<uint32_t>(id));
-    label = hover;
-    created = TakeSpareInto(hover, WS_CHILD | SS_OWNERDRAW | SS_NOTIFY, WS_EX_TRANSPARENT, name);
-    if (created) {
+    if (TakeSpareInto(hover, WS_CHILD | SS_OWNERDRAW | SS_NOTIFY, WS_EX_TRANSPARENT, name)) {
       Renew(hover, shown, rect);
-    } else {
-      created = hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1));
+    } else if (!hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1))) {
+      delete hover;
+      return nullptr;
     }
+    label = hover;
   } else {
-    label = TakeSpareAs<CStatic>(WS_CHILD | SS_RIGHT, WS_EX_TRANSPARENT, id);
-    created = label != nullptr;
-    if (label) {
-      Renew(label, shown, rect);
-    } else {
-      label = new CStatic;
-      created = label->Create(shown, WS_CHILD | SS_RIGHT, rect, parent_, ResolveId(id));
-    }
-  }
-  if (!created) {
-    delete label;
-    return nullptr;
+    label = SpareOrNewStatic(shown, WS_CHILD | SS_RIGHT, WS_EX_TRANSPARENT, rect, id);
+    if (label == nullptr) return nullptr;
   }
   label->ModifyStyleEx(0, WS_EX_TRANSPARENT);
   Adopt(label);
