@@ -19,6 +19,15 @@ constexpr DWORD kStaticRestyleBits = SS_NOTIFY | SS_ENDELLIPSIS;
 // Characters of a window class name compared for a focus heir.
 constexpr int kClassNameLength = 64;
 
+// A new control of that class on the parent; null when it cannot be made.
+template <typename T>
+T *MadeOn(CWnd *parent, const CString &text, DWORD style, const RECT &rect, UINT id) {
+  auto *made = new T;
+  if (made->Create(text, style, rect, parent, id)) return made;
+  delete made;
+  return nullptr;
+}
+
 }  // namespace
 
 void WDLayoutManager::KeepAsSpares() {
@@ -151,10 +160,7 @@ CStatic *WDLayoutManager::SpareOrNewStatic(const CString &text, DWORD style, DWO
     Renew(spare, text, rect);
     return spare;
   }
-  auto *made = new CStatic;
-  if (made->Create(text, style, rect, parent_, ResolveId(id))) return made;
-  delete made;
-  return nullptr;
+  return MadeOn<CStatic>(parent_, text, style, rect, ResolveId(id));
 }
 
 CButton *WDLayoutManager::SpareOrNewButton(const CString &text, DWORD style, const RECT &rect, int32_t id) {
@@ -162,8 +168,5 @@ CButton *WDLayoutManager::SpareOrNewButton(const CString &text, DWORD style, con
     RenewButton(spare, text, rect);
     return spare;
   }
-  auto *made = new CButton;
-  if (made->Create(text, style, rect, parent_, ResolveId(id))) return made;
-  delete made;
-  return nullptr;
+  return MadeOn<CButton>(parent_, text, style, rect, ResolveId(id));
 }
