@@ -113,12 +113,9 @@ CButton *WDLayoutManager::AddCheckbox(const std::string &name, const CString &te
     place = CRect(columnX_, cursorY_, columnX_ + columnWidth_ + kToggleExtraWidth, cursorY_ + kToggleHeight);
     place.right = std::min<LONG>(place.right, ParentFrame().right - kCheckboxRightInset);
   }
-  auto *box = new CButton;
   DWORD style = WS_CHILD | WS_TABSTOP | BS_MULTILINE | BS_AUTOCHECKBOX | (rightAligned ? BS_RIGHT : 0);
-  if (!box->Create(text, style, place, parent_, ResolveId(id))) {
-    delete box;
-    return nullptr;
-  }
+  CButton *box = SpareOrNewButton(text, style, place, id);
+  if (box == nullptr) return nullptr;
   Adopt(box);
   int32_t height = FitToggleToText(box, text, rightAligned);
   RegisterControl(box, kControlCheckBox, name);
@@ -154,12 +151,9 @@ CButton *WDLayoutManager::AddPushButton(const std::string &name, const CString &
   CPoint topLeft = rect ? CPoint(rect->left, rect->top) : CPoint(columnX_, cursorY_);
   int32_t width = MeasureTextWidth(parent_, text, 0) + kPushButtonPadding;
   int32_t right = std::min<int32_t>(topLeft.x + width, ParentFrame().right - kPushButtonRightInset);
-  auto *button = new CButton;
-  if (!button->Create(text, WS_CHILD | WS_TABSTOP, CRect(topLeft.x, topLeft.y, right, topLeft.y + rowHeight_),
-                      parent_, ResolveId(id))) {
-    delete button;
-    return nullptr;
-  }
+  CButton *button =
+      SpareOrNewButton(text, WS_CHILD | WS_TABSTOP, CRect(topLeft.x, topLeft.y, right, topLeft.y + rowHeight_), id);
+  if (button == nullptr) return nullptr;
   Adopt(button);
   RegisterControl(button, kControlDecoration, name);
   if (rect == nullptr) cursorY_ += rowHeight_ + kRowGap;
@@ -184,12 +178,8 @@ CButton *WDLayoutManager::CreateRadio(const CString &title, const RECT *rect, in
   CRect place =
       rect ? CRect(*rect)
            : CRect(columnX_, cursorY_, columnX_ + columnWidth_ + kToggleExtraWidth, cursorY_ + kToggleHeight);
-  auto *radio = new CButton;
-  if (!radio->Create(title, WS_CHILD | BS_MULTILINE | BS_AUTORADIOBUTTON | extraStyle, place, parent_,
-                     ResolveId(id))) {
-    delete radio;
-    return nullptr;
-  }
+  CButton *radio = SpareOrNewButton(title, WS_CHILD | BS_MULTILINE | BS_AUTORADIOBUTTON | extraStyle, place, id);
+  if (radio == nullptr) return nullptr;
   Adopt(radio);
   FitToggleToText(radio, title, false);
   RegisterControl(radio, kControlDecoration, name);

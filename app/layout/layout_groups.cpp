@@ -90,6 +90,7 @@ void WDLayoutManager::RemoveErrorArrowForCode(uint32_t code) {
 }
 
 void WDLayoutManager::DestroyAllControls() {
+  DropSpares();
   std::vector<CWnd *> owned;
   for (const LayoutEntry &entry : registry_) {
     if (entry.window != parent_ && std::find(owned.begin(), owned.end(), entry.window) == owned.end()) {

@@ -2,6 +2,7 @@
 #include "app/layout/layout_manager.h"
 
 #include "app/layout/layout_ids.h"
+#include "app/layout/layout_refill.h"
 #include "app/strings/shared_resource_wrangler.h"
 
 namespace {
@@ -44,7 +45,11 @@ void WDLayoutManager::Reset() {
   cursorY_ = topMargin_ + client.top;
   SetCursorX(leftMargin_);
   lineCount_ = 0;
-  DestroyAllControls();
+  if (ScopedLayoutRefill::Active()) {
+    KeepAsSpares();
+  } else {
+    DestroyAllControls();
+  }
   RegisterRoot();
 }
 
@@ -84,6 +89,7 @@ int32_t WDLayoutManager::SetFullColumnWidth() {
 void WDLayoutManager::RegisterControl(CWnd *window, int32_t kind, const std::string &name) {
   registry_.push_back({window, kind, name});
   if (window == parent_) return;
+  NoteRegistered(window);
   names_.emplace(name, window);
   UINT id = window->GetDlgCtrlID();
   if (id >= kFirstAutomaticId && id <= kLastAutomaticId) automaticIds_.emplace(window, id);

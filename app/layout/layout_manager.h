@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/kv/kv_object.h"
@@ -144,6 +146,9 @@ class WDLayoutManager {
   void RemoveErrorArrow(const std::string &name);
   void RemoveErrorArrowForCode(uint32_t code);
   void DestroyAllControls();
+  // Destroys the spares a Reset kept during a refill (layout_refill.h) that
+  // no factory took back.
+  void DropSpares();
   void TruncateLayout(const std::string &name, bool includeNamed);
   void TruncateAfterControl(const std::string &name, bool includeNamed);
   void TruncateAfterControlId(UINT id, bool includeNamed);
@@ -439,6 +444,37 @@ class WDLayoutManager {
                              int32_t octetWidth);
   // A digits-only field of at most three characters, 36 wide.
   CEdit *AddOctetField(const std::string &name, int32_t left, int32_t top, int32_t id, const CString &text);
+  // ---- Spares of a refill (layout_spares.cpp) ----
+  // Reset during a refill: the registered controls become spares, under id 0
+  // until taken back.
+  void KeepAsSpares();
+  // The first spare when it is a control of that class, style (its shown
+  // and enabled bits aside), extended style and id (-1: an automatic one),
+  // with its id back; else null, and no spare is taken back any more.
+  CWnd *TakeSpare(const std::type_info &type, DWORD style, DWORD exStyle, int32_t id);
+  // The same for a control the caller made as an object of its own (state
+  // of its own, an id fixed later): a spare of the object's class registered
+  // under that name, whose window the object takes over with an automatic
+  // id; false when none is taken back.
+  bool TakeSpareInto(CWnd *object, DWORD style, DWORD exStyle, const std::string &name);
+  template <typename T>
+  T *TakeSpareAs(DWORD style, DWORD exStyle, int32_t id) {
+    return static_cast<T *>(TakeSpare(typeid(T), style, exStyle, id));
+  }
+  // A spare taken back as a new control starts: enabled, with the text, at
+  // the rectangle.
+  void Renew(CWnd *window, const CString &text, const RECT &rect);
+  // And unchecked, not highlighted.
+  void RenewButton(CButton *button, const CString &text, const RECT &rect);
+  // A static or button taken back from the spares, else made; null when it
+  // cannot be made. exStyleAfter: the extended style the caller gives it.
+  CStatic *SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect, int32_t id);
+  CButton *SpareOrNewButton(const CString &text, DWORD style, const RECT &rect, int32_t id);
+  // A control registered that was not taken back ends the taking back.
+  void NoteRegistered(CWnd *window);
+  // Whether a spare left holds the focus and heir, made while it stood, has
+  // its id and class.
+  bool HoldsFocusForHeir(CWnd *heir) const;
   // Applies fn to the group of a property.
   template <typename Fn>
   void ForEachInGroup(uint32_t code, Fn fn);
@@ -476,4 +512,14 @@ class WDLayoutManager {
   CFont boldFont_;
   // By property code; an entry goes with any of its controls.
   std::unordered_map<uint32_t, ShownValue> shownAtFill_;
+  // The spares of a refill in the order they were made, with their ids, and
+  // the windows taken back since the last Reset.
+  struct Spare {
+    CWnd *window;
+    UINT id;
+    std::string name;
+  };
+  std::vector<Spare> spares_;
+  size_t nextSpare_ = 0;
+  std::unordered_set<CWnd *> takenBack_;
 };

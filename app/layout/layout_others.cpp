@@ -97,10 +97,23 @@ CComboBox *WDLayoutManager::AddPopup(const std::string &name, bool dropDownList,
   if (place.Height() == 0) place.bottom = place.top + kPopupHeight;
   DWORD style = WS_CHILD | WS_VSCROLL | WS_TABSTOP | (dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN) |
                 (sorted ? CBS_SORT : 0);
-  auto *popup = new CComboBox;
-  if (!popup->Create(style, place, parent_, ResolveId(id))) {
-    delete popup;
-    return nullptr;
+  CComboBox *popup = TakeSpareAs<CComboBox>(style, 0, id);
+  if (popup) {
+    if (popup->GetDroppedState()) popup->ShowDropDown(FALSE);
+    popup->ResetContent();
+    if (!dropDownList) {
+      popup->LimitText(0);
+      popup->SetWindowText(u"");
+    }
+    Renew(popup, CString(), place);
+    // The box takes its one line's height at once, as a new one does.
+    popup->SendMessage(WM_SIZE);
+  } else {
+    popup = new CComboBox;
+    if (!popup->Create(style, place, parent_, ResolveId(id))) {
+      delete popup;
+      return nullptr;
+    }
   }
   Adopt(popup);
   RegisterControl(popup, dropDownList ? kControlPopupList : kControlComboBox, name);
@@ -119,12 +132,9 @@ CComboBox *WDLayoutManager::AddLabeledPopup(const std::string &name, const CStri
 CStatic *WDLayoutManager::AddSeparatorLine(int32_t x1, int32_t x2, const std::string &name) {
   std::string lineName = name.empty() ? std::to_string(cursorY_) + kLineSuffix : name;
   if (parent_ == nullptr || FindControl(lineName) != nullptr) return nullptr;
-  auto *line = new CStatic;
-  if (!line->Create(u"", WS_CHILD | SS_SUNKEN | SS_BITMAP, CRect(x1, cursorY_, x2, cursorY_ + kLineHeight),
-                    parent_, kSeparatorLineId)) {
-    delete line;
-    return nullptr;
-  }
+  CStatic *line = SpareOrNewStatic(CString(), WS_CHILD | SS_SUNKEN | SS_BITMAP, 0,
+                                   CRect(x1, cursorY_, x2, cursorY_ + kLineHeight), kSeparatorLineId);
+  if (line == nullptr) return nullptr;
   Adopt(line);
   RegisterControl(line, kControlDecoration, lineName);
   cursorY_ += kLineAdvance;

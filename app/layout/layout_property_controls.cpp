@@ -233,7 +233,10 @@ CEdit *WDLayoutManager::AddTextField(const std::string &name, const CString &lab
   }
   CEdit *field = NewTextFieldForFormat(descriptor);
   CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + height);
-  if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", style, place, parent_, ResolveId(-1))) {
+  if (TakeSpareInto(field, style, WS_EX_CLIENTEDGE, fieldName)) {
+    field->ClearAsNew();
+    Renew(field, CString(), place);
+  } else if (!field->CreateEx(WS_EX_CLIENTEDGE, u"EDIT", u"", style, place, parent_, ResolveId(-1))) {
     delete field;
     return nullptr;
   }
@@ -313,12 +316,9 @@ CStatic *WDLayoutManager::AddLabeledValue(int32_t id, const std::string &name, c
                                           const CString &valueText, int32_t hoverStyle) {
   if (auto *existing = dynamic_cast<CStatic *>(FindControl(name))) return existing;
   if (parent_ == nullptr) return nullptr;
-  auto *value = new CStatic;
   CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kValueHeight);
-  if (!value->Create(valueText, kPlainTextStaticStyle, place, parent_, ResolveId(id))) {
-    delete value;
-    return nullptr;
-  }
+  CStatic *value = SpareOrNewStatic(valueText, kPlainTextStaticStyle, 0, place, id);
+  if (value == nullptr) return nullptr;
   Adopt(value);
   int32_t textWidth = MeasureTextWidth(value, valueText, 0);
   int32_t height = kValueHeight;

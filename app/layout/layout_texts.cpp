@@ -59,11 +59,8 @@ void WDLayoutManager::AppendLabelColon(CString *text) {
 
 CStatic *WDLayoutManager::CreateLabel(const CString &text, const RECT &rect, bool bold) {
   if (parent_ == nullptr) return nullptr;
-  auto *label = new CStatic;
-  if (!label->Create(text, kPlainTextStaticStyle | SS_LEFT, rect, parent_, ResolveId(-1))) {
-    delete label;
-    return nullptr;
-  }
+  CStatic *label = SpareOrNewStatic(text, kPlainTextStaticStyle | SS_LEFT, 0, rect, -1);
+  if (label == nullptr) return nullptr;
   Adopt(label);
   if (bold) label->SetFont(BoldFont(), FALSE);
   CRect placed(rect);
@@ -87,20 +84,20 @@ CStatic *WDLayoutManager::AddSettingLabel(const std::string &name, const CString
   // A hover-style label carries the setting's code and takes a window id of
   // its own; the plain one is addressed by the caller's id.
   CStatic *label = nullptr;
-  BOOL created = FALSE;
   if (hoverStyle >= 1) {
     auto *hover = new SettingHoverStatic;
     hover->SetHoverStyle(hoverStyle);
     hover->SetPropertyCode(static_cast<uint32_t>(id));
+    if (TakeSpareInto(hover, WS_CHILD | SS_OWNERDRAW | SS_NOTIFY, WS_EX_TRANSPARENT, name)) {
+      Renew(hover, shown, rect);
+    } else if (!hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1))) {
+      delete hover;
+      return nullptr;
+    }
     label = hover;
-    created = hover->Create(shown, WS_CHILD, rect, parent_, ResolveId(-1));
   } else {
-    label = new CStatic;
-    created = label->Create(shown, WS_CHILD | SS_RIGHT, rect, parent_, ResolveId(id));
-  }
-  if (!created) {
-    delete label;
-    return nullptr;
+    label = SpareOrNewStatic(shown, WS_CHILD | SS_RIGHT, WS_EX_TRANSPARENT, rect, id);
+    if (label == nullptr) return nullptr;
   }
   label->ModifyStyleEx(0, WS_EX_TRANSPARENT);
   Adopt(label);

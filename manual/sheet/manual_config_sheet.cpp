@@ -1,5 +1,6 @@
 #include "manual/sheet/manual_config_sheet.h"
 
+#include "app/layout/layout_refill.h"
 #include "core/base/four_char_code.h"
 #include "manual/advanced/advanced_page.h"
 #include "manual/disks/drives_page.h"
@@ -155,6 +156,8 @@ void ManualConfigSheet::CommitEveryPageThatCan() {
 }
 
 void ManualConfigSheet::PopulateAllPages(bool firstPopulation) {
+  // The pages keep their windows where they make the same controls again.
+  ScopedLayoutRefill refill;
   for (ConfigPage *page : CodedPages()) {
     if (page != audio_ || hasAudio_) page->PopulateControls(firstPopulation);
   }

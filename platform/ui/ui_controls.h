@@ -52,6 +52,9 @@ class CEdit : public CWnd {
   void Copy();
   void Cut();
   void Clear();
+  // Back to how a new field starts (no text, the default limit, no cue
+  // banner, nothing to undo), without telling the parent.
+  void ClearAsNew();
 };
 
 class CComboBox : public CWnd {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextCursor>
 
 #include "platform/ui/ui_controls.h"
@@ -307,6 +308,17 @@ const WindowClass kEditClass = {u"EDIT", CreateEdit, EditProc, [] { return stati
 
 }  // namespace
 
+void ClearEditAsNew(WindowRecord &record) {
+  Field field(record.widget);
+  if (!field.valid()) return;
+  QSignalBlocker quiet(record.widget.data());
+  record.text.clear();
+  field.setText(QString());
+  StateOf(record) = EditState{};
+  if (field.line) field.line->setPlaceholderText(QString());
+  if (field.block) field.block->setPlaceholderText(QString());
+}
+
 const WindowClass *EditWindowClass() {
   return &kEditClass;
 }
@@ -370,4 +382,10 @@ void CEdit::Cut() {
 
 void CEdit::Clear() {
   SendMessage(WM_CLEAR);
+}
+
+void CEdit::ClearAsNew() {
+  ui::WindowRecord *record = ui::RecordOf(m_hWnd);
+  if (!record || !record->widget) return;
+  ui::ClearEditAsNew(*record);
 }

@@ -74,6 +74,8 @@ const WindowClass *EditWindowClass();
 const WindowClass *StaticWindowClass();
 const WindowClass *ComboBoxWindowClass();
 const WindowClass *ProgressWindowClass();
+// An EDIT window as a new one starts, without EN_CHANGE (CEdit::ClearAsNew).
+void ClearEditAsNew(WindowRecord &record);
 // Whether hwnd is a push button (plain or default) of the BUTTON class.
 bool IsPushButton(HWND hwnd);
 

@@ -127,6 +127,21 @@ TEST_F(DHCPSubPageSimTest, TheEndingAddressStandsUnderTheBeginningAddressAndFoll
   EXPECT_EQ(WindowText(endingThirdOctet()), "5");
 }
 
+// The third octet of the DHCP range holding the keyboard is made again by a
+// refill of the pages, after the rows before it that stay: the field made in
+// its place takes the keyboard.
+TEST_F(DHCPSubPageSimTest, TheFocusedThirdOctetKeepsTheKeyboardThroughARefill) {
+  ShowDHCP("");
+  ASSERT_NE(Item(kDHCPThirdOctetId), nullptr);
+  Item(kDHCPThirdOctetId)->SetFocus();
+  ASSERT_EQ(CWnd::GetFocus()->GetSafeHwnd(), Item(kDHCPThirdOctetId)->GetSafeHwnd());
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  ASSERT_NE(Item(kDHCPThirdOctetId), nullptr);
+  CWnd *focus = CWnd::GetFocus();
+  EXPECT_EQ(focus ? focus->GetSafeHwnd() : nullptr, Item(kDHCPThirdOctetId)->GetSafeHwnd());
+}
+
 TEST_F(DHCPSubPageSimTest, TheBeginningHostStaysInsideTheRange) {
   ShowDHCP("");
   const HostCase cases[] = {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/display/property_texts.h"
 #include "manual/wendock/base_station_sub_page.h"
@@ -74,18 +75,62 @@ TEST_F(SummarySubPageSimTest, StatusIsPolledWhileShownFasterWithProblems) {
 
 TEST_F(SummarySubPageSimTest, ShowingItRefreshesThePagesUnlessTheSheetIsRebuilding) {
   Show({C("SySt")});
-  // A refresh lays the other pages out again, with new controls.
-  auto nameField = [&] { return page_->baseStationPage.layoutManager.FindControlForCode(C("syNm"))->GetSafeHwnd(); };
+  // A refresh fills the other pages again with what the session holds: a
+  // name set outside the base station tab shows there.
+  auto nameField = [&] { return page_->baseStationPage.layoutManager.FindControlForCode(C("syNm")); };
   ShowTab(&page_->baseStationPage);
-  HWND before = nameField();
+  const std::string read = Text(nameField());
+  SetSessionText(C("syNm"), "Elsewhere");
   Summary().activationGuard = 1;
   ShowTab(&Summary());
-  EXPECT_EQ(nameField(), before) << "guarded: nothing stored or refreshed";
-  EXPECT_TRUE(::IsWindow(before));
+  EXPECT_EQ(Text(nameField()), read) << "guarded: nothing stored or refreshed";
   Summary().activationGuard = 0;
   ShowTab(&page_->baseStationPage);
   ShowTab(&Summary());
-  EXPECT_FALSE(::IsWindow(before)) << "stored and refreshed";
+  EXPECT_EQ(Text(nameField()), "Elsewhere") << "stored and refreshed";
+}
+
+// Showing the summary fills every page again in the windows they have: a
+// value changed outside a page shows in the same control, which the write
+// takes to the station; a field being typed in keeps the keyboard and its
+// text through a refill.
+TEST_F(SummarySubPageSimTest, ShowingItRefillsThePagesInTheirOwnWindows) {
+  Show({C("SySt")});
+  session_->StopPoller();
+  BaseStationSubPage &base = page_->baseStationPage;
+  WirelessSubPage &wireless = page_->wirelessPage;
+  // The windows, by handle: a field's object may be made again for them.
+  auto windows = [&] {
+    return std::vector<HWND>{base.layoutManager.FindControlForCode(C("syNm"))->GetSafeHwnd(),
+                             Row(C("syNm"))->GetSafeHwnd(),
+                             wireless.layoutManager.FindControlForCode(C("bsNM"))->GetSafeHwnd()};
+  };
+  ShowTab(&base);
+  const std::vector<HWND> before = windows();
+  SetSessionText(C("syNm"), "Elsewhere");
+  ASSERT_NE(sheet_->SelectPage(kPageInternet, -1), nullptr);
+  ASSERT_NE(sheet_->SelectPage(kPageWendock, kPageWendock), nullptr);
+  ui::test::Pump();
+  EXPECT_EQ(windows(), before);
+  EXPECT_EQ(Text(base.layoutManager.FindControlForCode(C("syNm"))), "Elsewhere");
+  EXPECT_EQ(Text(Row(C("syNm"))), "Elsewhere");
+  UpdateAndReadBack();
+  EXPECT_EQ(SessionText(C("syNm")), "Elsewhere") << "read back from the station";
+
+  ShowTab(&wireless);
+  CWnd *networkName = wireless.layoutManager.FindControlForCode(C("raNm"));
+  ASSERT_NE(networkName, nullptr);
+  const HWND typedIn = networkName->GetSafeHwnd();
+  networkName->SetFocus();
+  Retype(networkName, u"Typed");
+  ASSERT_EQ(::GetFocus(), typedIn);
+  wireless.StoreAndRefreshAll();
+  ui::test::Pump();
+  CWnd *refilled = wireless.layoutManager.FindControlForCode(C("raNm"));
+  ASSERT_NE(refilled, nullptr);
+  EXPECT_EQ(refilled->GetSafeHwnd(), typedIn);
+  EXPECT_EQ(::GetFocus(), typedIn);
+  EXPECT_EQ(Text(refilled), "Typed");
 }
 
 // A station on PoE that may run off mains power, with a printer.

@@ -632,13 +632,15 @@ TEST_F(AllModesTest, TheTransitionalPasswordFieldTakesThirteenCharacters) {
 TEST_F(AllModesTest, TheOptionsButtonShowsOnlyWithOptionsAndItsFinishRefillsThePages) {
   ShowAllModes();
   ASSERT_NE(Page().GetDlgItem(IDC_WIRELESS_OPTIONS), nullptr);
-  // Window handles are never reused; a new control may take the old one's
-  // address.
-  HWND modePopup = Control(C("bsNM"))->GetSafeHwnd();
+  // A name set outside the page shows once the pages are filled again.
+  const std::string shownName = Text(Control(C("raNm")));
+  std::string namePath;
+  MakeRadioKeyPath(&namePath, kEveryRadio, C("raNm"));
+  ASSERT_EQ(session_->SetStringAtPath(namePath.c_str(), "Elsewhere"), 0);
   ui::test::OnNextModal([](CDialog *dialog) { dialog->EndDialog(IDCANCEL); });
   ui::test::Click(Page().GetDlgItem(IDC_WIRELESS_OPTIONS));
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  EXPECT_EQ(Control(C("bsNM"))->GetSafeHwnd(), modePopup) << "Cancel refills nothing";
+  EXPECT_EQ(Text(Control(C("raNm"))), shownName) << "Cancel refills nothing";
   ui::test::OnNextModal([](CDialog *dialog) {
     auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
     ASSERT_NE(assistant, nullptr);
@@ -648,8 +650,8 @@ TEST_F(AllModesTest, TheOptionsButtonShowsOnlyWithOptionsAndItsFinishRefillsTheP
   ui::test::Click(Page().GetDlgItem(IDC_WIRELESS_OPTIONS));
   ui::test::Pump();
   EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
-  ASSERT_NE(Control(C("bsNM")), nullptr);
-  EXPECT_NE(Control(C("bsNM"))->GetSafeHwnd(), modePopup) << "every page filled again";
+  ASSERT_NE(Control(C("raNm")), nullptr);
+  EXPECT_EQ(Text(Control(C("raNm"))), "Elsewhere") << "every page filled again";
 
   MiniAssistantPageMaker maker = MiniAssistant::RegisterPageMaker(C("WOpt"), nullptr);
   sheet_->PopulateAllPages(false);

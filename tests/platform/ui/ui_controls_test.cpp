@@ -264,6 +264,34 @@ TEST_F(ControlsTest, PasswordFieldsHideTheirTextAndKeepItFromTheClipboard) {
   EXPECT_TRUE(edit.SetCueBanner(u"Password"));
 }
 
+// A field, one-line or multiline, cleared as a new one starts: no text, the
+// default limit, no cue banner, and no EN_CHANGE for its parent.
+TEST_F(ControlsTest, AFieldClearedAsNewTellsItsParentNothing) {
+  for (DWORD style : {DWORD{ES_AUTOHSCROLL}, DWORD{ES_MULTILINE}}) {
+    SCOPED_TRACE(style);
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(style | WS_VISIBLE, Box(0), &parent, 405));
+    const UINT limit = edit.GetLimitText();
+    edit.SetLimitText(3);
+    edit.SetWindowText(u"abc");
+    edit.SetCueBanner(u"hint");
+    parent.commands.clear();
+    edit.ClearAsNew();
+    EXPECT_TRUE(parent.commands.empty());
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString());
+    EXPECT_EQ(edit.GetLimitText(), limit);
+    WCHAR banner[8] = u"x";
+    edit.SendMessage(EM_GETCUEBANNER, reinterpret_cast<WPARAM>(banner), 8);
+    EXPECT_EQ(banner[0], u'\0');
+    ui::test::Type(&edit, u"x");
+    EXPECT_EQ(std::count(parent.commands.begin(), parent.commands.end(), Notice(405, EN_CHANGE)), 1)
+        << "typing still tells";
+    edit.DestroyWindow();
+  }
+}
+
 // ---- Combo boxes ----
 
 TEST_F(ControlsTest, ASortedComboInsertsInOrderWithoutCaseAndInsertStringDoesNotSort) {
