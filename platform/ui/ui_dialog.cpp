@@ -35,14 +35,15 @@ bool IsOwnedBy(HWND window, HWND owner) {
 
 // The window a modal dialog belongs to: the top-level window of the parent
 // it was given, else (none given, or one without a window) the main window;
-// and when modal dialogs are up over that window already, the innermost of
-// them, so that it waits too and the new one stays above it.
+// and when modal dialogs are shown over that window already, the innermost
+// of them, so that it waits too and the new one stays above it.
 HWND ModalOwner(CWnd *parent) {
   CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : AfxGetMainWnd();
   if (!owner || !owner->IsWindow()) return nullptr;
   for (auto open = ModalLoops().rbegin(); open != ModalLoops().rend(); ++open) {
     HWND dialog = open->first->GetSafeHwnd();
-    if (::IsWindow(dialog) && IsOwnedBy(dialog, owner->m_hWnd)) return dialog;
+    // A hidden one gave its owner back: it waits for nothing.
+    if (::IsWindowVisible(dialog) && IsOwnedBy(dialog, owner->m_hWnd)) return dialog;
   }
   return owner->m_hWnd;
 }
@@ -146,17 +147,18 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd
 INT_PTR CDialog::DoModal() {
   const res::DialogTemplate *dialogTemplate = indirect_ ? indirect_ : res::FindDialogTemplate(m_lpszTemplateName);
   if (!dialogTemplate) return -1;
-  HWND ownerHwnd = ModalOwner(m_pParentWnd);
-  CWnd *owner = CWnd::FromHandle(ownerHwnd);
-  bool disabledOwner = ownerHwnd && ::IsWindowEnabled(ownerHwnd);
+  owner_ = ModalOwner(m_pParentWnd);
+  CWnd *owner = CWnd::FromHandle(owner_);
+  ownerDisabled_ = owner_ && ::IsWindowEnabled(owner_);
   // Disabled, the owner loses its focus: the control that had it gets it back.
-  HWND ownerFocus = disabledOwner ? ui::FocusedControlIn(ownerHwnd) : nullptr;
-  if (disabledOwner) ::EnableWindow(ownerHwnd, FALSE);
+  ownerFocus_ = ownerDisabled_ ? ui::FocusedControlIn(owner_) : nullptr;
+  if (ownerDisabled_) ::EnableWindow(owner_, FALSE);
   modal_ = true;
   ended_ = false;
   result_ = IDCANCEL;
   if (!CreateFromTemplate(*dialogTemplate, owner)) {
-    if (disabledOwner) ::EnableWindow(ownerHwnd, TRUE);
+    if (ownerDisabled_) ::EnableWindow(owner_, TRUE);
+    ownerDisabled_ = false;
     modal_ = false;
     return -1;
   }
@@ -168,14 +170,17 @@ INT_PTR CDialog::DoModal() {
     if (!ended_ && !ui::QuitRequested(nullptr)) loop.exec(QEventLoop::DialogExec);
     std::erase_if(ModalLoops(), [this](const auto &open) { return open.first == this; });
   }
-  if (disabledOwner && ::IsWindow(ownerHwnd)) {
-    ::EnableWindow(ownerHwnd, TRUE);
-    ::SetForegroundWindow(ownerHwnd);
-    ui::GiveFocusBack(ownerHwnd, ownerFocus);
-  }
+  GiveOwnerBack();
   DestroyWindow();
   modal_ = false;
   return result_;
+}
+
+void CDialog::GiveOwnerBack() {
+  if (!std::exchange(ownerDisabled_, false) || !::IsWindow(owner_)) return;
+  ::EnableWindow(owner_, TRUE);
+  ::SetForegroundWindow(owner_);
+  ui::GiveFocusBack(owner_, ownerFocus_);
 }
 
 void CDialog::EndDialog(int result) {
@@ -253,6 +258,19 @@ BOOL CDialog::IsDialogMessage(MSG *msg) {
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCDESTROY && modal_ && !ended_) EndDialog(IDCANCEL);
+  // A modal dialog hidden before its loop ends (a progress window closed by
+  // its operation's result) gives its owner back at once: the window system
+  // gives the owner the keyboard as the dialog goes, and keys typed there
+  // from then on reach it. Shown again, it takes the owner again.
+  if (message == WM_SHOWWINDOW && modal_ && !ended_) {
+    if (!wParam) {
+      GiveOwnerBack();
+    } else if (!ownerDisabled_ && ::IsWindow(owner_) && ::IsWindowEnabled(owner_)) {
+      ownerFocus_ = ui::FocusedControlIn(owner_);
+      ownerDisabled_ = true;
+      ::EnableWindow(owner_, FALSE);
+    }
+  }
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -64,7 +64,13 @@ class CDialog : public CWnd {
 
  private:
   BOOL CreateFromTemplate(const res::DialogTemplate &dialogTemplate, CWnd *owner);
+  // The owner takes input again, with the keyboard at the control that had it.
+  void GiveOwnerBack();
   const res::DialogTemplate *indirect_ = nullptr;
+  // While modal: the owner it disabled, and the control that had its focus.
+  HWND owner_ = nullptr;
+  HWND ownerFocus_ = nullptr;
+  bool ownerDisabled_ = false;
   bool modal_ = false;
   bool ended_ = false;
   int result_ = IDCANCEL;

@@ -1,9 +1,10 @@
 // Where the keyboard goes, with real keys and clicks through the X server: a
 // window shown before another never takes the keyboard from it; a modal
-// window gives the keyboard back to the control that had it; a control
-// made again in place of the focused one keeps the keyboard; a list that
-// takes the keyboard shows it on its first row, where Space acts; the tabs
-// of a tab control are one stop of the Tab order.
+// window gives the keyboard back to the control that had it, at once when
+// it is hidden before it ends; a control made again in place of the focused
+// one keeps the keyboard; a list that takes the keyboard shows it on its
+// first row, where Space acts; the tabs of a tab control are one stop of the
+// Tab order.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,51 @@ TEST_F(FocusX11Test, AModalWindowGivesTheKeyboardBackToTheControlThatHadIt) {
         << "the second field holds \"" << TextOf(second) << "\", the first \"" << TextOf(first) << "\"";
     EXPECT_EQ(TextOf(first), "");
   }
+}
+
+// A modal window hidden before its loop ends (a progress window closed by
+// its operation's result, whose handler goes on working) gives its owner
+// back at once: a key typed there once the owner has the keyboard reaches
+// the control that had it while the loop still runs, instead of being
+// dropped by a window still waiting. A message box opened meanwhile waits
+// over the owner, which takes no key under it.
+TEST_F(FocusX11Test, AModalWindowHiddenBeforeItEndsGivesItsOwnerTheKeysTypedMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindow(&window_, u"Owner", 0));
+  CEdit *field = AddField(&window_, kFirstField, 10);
+  controls_.emplace_back(field);
+  ASSERT_NO_FATAL_FAILURE(ShowWithTheKeyboard(&window_));
+  ASSERT_NO_FATAL_FAILURE(ClickInto(field));
+  const uintptr_t owner = ui::test::NativeWindowId(&window_);
+  // Each dialog ends whatever its checks find: a failure must not leave a
+  // loop waiting.
+  bool ownerFocused = false, typedWhileOpen = false;
+  OnNextModalWithKeyboard(input_, [&](CDialog *open) {
+    open->ShowWindow(SW_HIDE);
+    input_.FocusOn(owner);  // as a window manager does when the dialog goes
+    ownerFocused = WaitForWindowSystem([&] { return input_.FocusWindow() == owner; });
+    input_.Type(u"5");
+    typedWhileOpen = WaitForWindowSystem([&] { return TextOf(field) == "5"; });
+    ui::test::OnNextModal([&](CDialog *box) {
+      EXPECT_FALSE(window_.IsWindowEnabled()) << "the owner takes input under the box";
+      const uintptr_t boxId = ui::test::NativeWindowId(box);
+      if (WaitForWindowSystem([&] { return input_.FocusWindow() == boxId; })) {
+        input_.FocusOn(owner);
+        input_.Type(u"6");
+        // The click comes after the key: the key has been handled once the box ends.
+        ClickMiddleOf(input_, box->GetDlgItem(IDCANCEL));
+      } else {
+        ADD_FAILURE() << "the box never took the keyboard";
+        box->EndDialog(IDCANCEL);
+      }
+    });
+    MessageBoxW(window_.m_hWnd, u"The station was not found.", u"Error", MB_OKCANCEL);
+    open->EndDialog(IDCANCEL);
+  });
+  MessageBoxW(window_.m_hWnd, u"Reading...", u"Progress", MB_OKCANCEL);
+  ASSERT_TRUE(ownerFocused) << "the owner never got the keyboard";
+  EXPECT_TRUE(typedWhileOpen) << "the key typed after the dialog hid never arrived";
+  ui::test::Pump();
+  EXPECT_EQ(TextOf(field), "5");
 }
 
 TEST_F(FocusX11Test, AControlMadeAgainInPlaceOfTheFocusedOneKeepsTheKeyboard) {
