@@ -26,6 +26,7 @@
 #include "platform/ui/ui_text_metrics.h"
 #include "station/model/base_station.h"
 #include "station/settings/wireless_keys.h"
+#include "tests/manual/refilled_windows.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/support/combo_choice.h"
@@ -260,48 +261,6 @@ TEST_F(AllModesTest, EachNetworkModeHasItsRows) {
   }
 }
 
-// What a dump of the windows leaves out: styles, a field's limit and cue
-// banner, by window.
-std::string StylesUnder(CWnd *window, int depth = 0) {
-  std::string out;
-  for (CWnd *child = window->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
-    char line[160];
-    snprintf(line, sizeof line, "%*sid=%u style=%08x ex=%08x", depth * 2, "", child->GetDlgCtrlID(),
-             static_cast<unsigned>(child->GetStyle()), static_cast<unsigned>(child->GetExStyle()));
-    out += line;
-    if (auto *field = dynamic_cast<CEdit *>(child)) {
-      WCHAR banner[32] = {};
-      field->SendMessage(EM_GETCUEBANNER, reinterpret_cast<WPARAM>(banner), 32);
-      out += " limit=" + std::to_string(field->GetLimitText()) + " cue=" + CString(banner).ToUtf8();
-    }
-    out += "\n" + StylesUnder(child, depth + 1);
-  }
-  return out;
-}
-
-// The text with the automatic ids, handed out in turn, as "id=auto".
-std::string WithoutAutomaticIds(const std::string &text) {
-  std::string out;
-  size_t at = 0;
-  for (size_t found; (found = text.find("id=", at)) != std::string::npos;) {
-    size_t end = found + 3;
-    while (end < text.size() && isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    const unsigned long id = end > found + 3 ? std::stoul(text.substr(found + 3, end - found - 3)) : 0;
-    out += text.substr(at, found - at);
-    out += id >= kFirstAutomaticId && id <= kLastAutomaticId ? "id=auto" : text.substr(found, end - found);
-    at = end;
-  }
-  return out + text.substr(at);
-}
-
-// Every page's controls go, so that the next fill makes them all anew.
-void DropEveryPagesControls(CWnd *window) {
-  for (CWnd *child = window->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
-    if (auto *page = dynamic_cast<ConfigPage *>(child)) page->layoutManager.DestroyAllControls();
-    DropEveryPagesControls(child);
-  }
-}
-
 // A refill across network modes and securities shows on every page what a
 // fill of new controls shows: the same windows in the same order, texts,
 // items, checks, enabled and shown states, styles and limits.
@@ -316,18 +275,17 @@ TEST_F(AllModesTest, ARefillShowsWhatAFillOfNewControlsShows) {
       {kNetworkModeCreate, kSecurityModeWPA2},    {kNetworkModeOff, kSecurityModeWPA2},
       {kNetworkModeCreate, kSecurityModeNone},
   };
-  auto shown = [&] { return WithoutAutomaticIds(ui::test::Dump(sheet_) + StylesUnder(sheet_)); };
-  for (const Step &step : steps) {
+    for (const Step &step : steps) {
     SCOPED_TRACE(testing::Message() << "mode " << step.mode << " security " << step.security);
     Store(C("bsNM"), step.mode);
     Store(C("bsSM"), step.security);
     sheet_->PopulateAllPages(false);
     ui::test::Pump();
-    const std::string refilled = shown();
+    const std::string refilled = ShownWindows(sheet_);
     DropEveryPagesControls(sheet_);
     sheet_->PopulateAllPages(false);
     ui::test::Pump();
-    EXPECT_EQ(refilled, shown());
+    EXPECT_EQ(refilled, ShownWindows(sheet_));
   }
 }
 
