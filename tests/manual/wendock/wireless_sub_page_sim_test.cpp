@@ -289,6 +289,29 @@ TEST_F(AllModesTest, ARefillShowsWhatAFillOfNewControlsShows) {
   }
 }
 
+// A control holding the keyboard whose row a refill no longer makes hands
+// the keyboard to no other property's control: keys meant for it would
+// change that one.
+TEST_F(AllModesTest, TheKeyboardOfARowARefillDropsGoesToNoOtherRow) {
+  ShowAllModes();
+  Store(C("bsNM"), kNetworkModeJoin);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  CWnd *dropped = Control(C("bsPE"));
+  ASSERT_NE(dropped, nullptr);
+  dropped->SetFocus();
+  ASSERT_EQ(::GetFocus(), dropped->GetSafeHwnd());
+  Store(C("bsNM"), kNetworkModeExtend);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  ASSERT_EQ(Control(C("bsPE")), nullptr);
+  for (uint32_t code : {C("raNm"), C("bsSM"), C("bsNM")}) {
+    CWnd *control = Control(code);
+    ASSERT_NE(control, nullptr) << PropertyCodeToString(code);
+    EXPECT_NE(::GetFocus(), control->GetSafeHwnd()) << PropertyCodeToString(code);
+  }
+}
+
 TEST_F(AllModesTest, AScreenshotOfEachNetworkMode) {
   ShowAllModes();
   SetSecurity(kSecurityModeWPA2Enterprise, "");
