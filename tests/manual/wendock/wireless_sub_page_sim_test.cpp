@@ -312,6 +312,28 @@ TEST_F(AllModesTest, TheKeyboardOfARowARefillDropsGoesToNoOtherRow) {
   }
 }
 
+// The sheet filled for the station read again as another kind of station
+// (fewer capabilities, then all again) shows what new controls show.
+TEST_F(AllModesTest, AStationReadAgainAsAnotherKindShowsWhatNewControlsShow) {
+  ShowAllModes();
+  const std::vector<std::vector<uint32_t>> kinds = {{C("SySt")}, std::vector<uint32_t>(kAllModes),
+                                                    {C("SySt"), C("GstN"), C("NDeH"), C("WDS-")}};
+  for (size_t kind = 0; kind < kinds.size(); ++kind) {
+    SCOPED_TRACE(kind);
+    SetFeatures(kinds[kind]);
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    sheet_->RebuildForSession(session_.get());
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
+    const std::string refilled = ShownWindows(sheet_);
+    DropEveryPagesControls(sheet_);
+    sheet_->PopulateAllPages(true);
+    ui::test::Pump();
+    EXPECT_EQ(refilled, ShownWindows(sheet_));
+  }
+}
+
 TEST_F(AllModesTest, AScreenshotOfEachNetworkMode) {
   ShowAllModes();
   SetSecurity(kSecurityModeWPA2Enterprise, "");
