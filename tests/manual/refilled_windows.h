@@ -2,12 +2,15 @@
 // windows they had with the pages filled with new controls.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "app/layout/layout_manager.h"
 #include "manual/pages/config_page.h"
+#include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui_test.h"
 
 // What a dump of the windows leaves out: styles, a field's limit and cue
@@ -56,4 +59,17 @@ inline void DropEveryPagesControls(CWnd *window) {
 // automatic ids.
 inline std::string ShownWindows(CWnd *window) {
   return WithoutAutomaticIds(ui::test::Dump(window) + StylesUnder(window));
+}
+
+// The sheet's pages filled again over the windows they have show under
+// window what they show filled with new controls.
+inline void ExpectARefillShowsWhatNewControlsShow(ManualConfigSheet *sheet, CWnd *window,
+                                                  bool firstPopulation = false) {
+  sheet->PopulateAllPages(firstPopulation);
+  ui::test::Pump();
+  const std::string refilled = ShownWindows(window);
+  DropEveryPagesControls(sheet);
+  sheet->PopulateAllPages(firstPopulation);
+  ui::test::Pump();
+  EXPECT_EQ(refilled, ShownWindows(window));
 }

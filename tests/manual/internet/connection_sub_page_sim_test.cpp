@@ -224,13 +224,7 @@ TEST_F(ConnectionSubPageSimTest, ARefillAfterTheUsersChoicesShowsWhatNewControls
     SCOPED_TRACE(testing::Message() << PropertyCodeToString(step.code) << " " << step.value);
     if (Field(step.code) == nullptr) continue;
     Choose(Page(), step.code, step.value);
-    sheet_->PopulateAllPages(false);
-    ui::test::Pump();
-    const std::string refilled = ShownWindows(sheet_);
-    DropEveryPagesControls(sheet_);
-    sheet_->PopulateAllPages(false);
-    ui::test::Pump();
-    EXPECT_EQ(refilled, ShownWindows(sheet_));
+    ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_);
     // The next choice is made on controls that lived through a refill.
     sheet_->PopulateAllPages(false);
     ui::test::Pump();

@@ -605,13 +605,7 @@ TEST_F(AccessControlSubPageSimTest, ARefillOfTheRadiusRowsPlacesThemAsNewOnes) {
       SCOPED_TRACE(testing::Message() << "mode " << step.mode << " type " << step.radiusType);
       SetInt(mode, step.mode);
       SetInt(type, step.radiusType);
-      sheet_->PopulateAllPages(false);
-      ui::test::Pump();
-      const std::string refilled = ShownWindows(&Page());
-      DropEveryPagesControls(sheet_);
-      sheet_->PopulateAllPages(false);
-      ui::test::Pump();
-      EXPECT_EQ(refilled, ShownWindows(&Page()));
+      ExpectARefillShowsWhatNewControlsShow(sheet_, &Page());
       // The next step refills controls that lived through a refill.
       sheet_->PopulateAllPages(false);
       ui::test::Pump();

@@ -279,13 +279,7 @@ TEST_F(AllModesTest, ARefillShowsWhatAFillOfNewControlsShows) {
     SCOPED_TRACE(testing::Message() << "mode " << step.mode << " security " << step.security);
     Store(C("bsNM"), step.mode);
     Store(C("bsSM"), step.security);
-    sheet_->PopulateAllPages(false);
-    ui::test::Pump();
-    const std::string refilled = ShownWindows(sheet_);
-    DropEveryPagesControls(sheet_);
-    sheet_->PopulateAllPages(false);
-    ui::test::Pump();
-    EXPECT_EQ(refilled, ShownWindows(sheet_));
+    ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_);
   }
 }
 
@@ -324,13 +318,7 @@ TEST_F(AllModesTest, AStationReadAgainAsAnotherKindShowsWhatNewControlsShow) {
     ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
     ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
     sheet_->RebuildForSession(session_.get());
-    sheet_->PopulateAllPages(true);
-    ui::test::Pump();
-    const std::string refilled = ShownWindows(sheet_);
-    DropEveryPagesControls(sheet_);
-    sheet_->PopulateAllPages(true);
-    ui::test::Pump();
-    EXPECT_EQ(refilled, ShownWindows(sheet_));
+    ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_, true);
   }
 }
 
