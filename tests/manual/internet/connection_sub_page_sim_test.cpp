@@ -10,6 +10,7 @@
 #include "platform/res/res_table_ids.h"
 #include "station/common/station_constants.h"
 #include "tests/manual/internet/internet_sim_fixture.h"
+#include "tests/manual/refilled_windows.h"
 
 namespace {
 
@@ -200,6 +201,33 @@ TEST_F(ConnectionSubPageSimTest, AModemWithoutPhoneOrAccountIsRefusedWithANote) 
     EXPECT_EQ(message.rfind("Some fields were left blank", 0), 0u) << message;
     EXPECT_EQ(CWnd::GetFocus(), Field(c.focused));
     EXPECT_TRUE(Page().Validate(false)) << "checked only with alerts";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The user's choices of connection type, sharing and connect mode, each
+// followed by a refill: every page shows what a fill of new controls shows,
+// though the user's choice had disabled, enabled or made controls.
+TEST_F(ConnectionSubPageSimTest, ARefillAfterTheUsersChoicesShowsWhatNewControlsShow) {
+  Show();
+  struct Step {
+    uint32_t code;
+    int32_t value;
+  } steps[] = {
+      {C("bsIC"), 2}, {C("bsPC"), 1}, {C("bsPC"), 0}, {C("bsIC"), 1}, {C("bsRM"), 1}, {C("bsRM"), 3},
+      {C("bsRM"), 0}, {C("bsIC"), 3}, {C("bsIC"), 2}, {C("bsIC"), 1}, {C("bsRM"), 1},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(testing::Message() << PropertyCodeToString(step.code) << " " << step.value);
+    if (Field(step.code) == nullptr) continue;
+    Choose(Page(), step.code, step.value);
+    ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_);
+    // The next choice is made on controls that lived through a refill.
+    sheet_->PopulateAllPages(false);
+    ui::test::Pump();
   }
 }
 

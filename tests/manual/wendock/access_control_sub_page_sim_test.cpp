@@ -22,6 +22,7 @@
 #include "core/kv/kv.h"
 #include "manual/editors/edit_access_control_dialog.h"
 #include "platform/ui/ui_text_metrics.h"
+#include "tests/manual/refilled_windows.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
@@ -573,6 +574,41 @@ TEST_F(AccessControlSubPageSimTest, TheRadiusRowsFitTheSameWayEachTimeTheTypeIsC
         EXPECT_EQ(Placement(&Page()), filled[radiusType]);
         EXPECT_EQ(Crowded(&Page(), Page().GetDlgItem(C("bsrT"))), std::vector<std::string>{});
       }
+    }
+    CloseSheet();
+  }
+}
+
+// The RADIUS rows and the type's explanation refilled over the windows of
+// the other type and of the other access modes sit where new controls sit,
+// in the screen's fonts and in a wider, taller one.
+TEST_F(AccessControlSubPageSimTest, ARefillOfTheRadiusRowsPlacesThemAsNewOnes) {
+  ui::FakeTextMetrics wide(6, 16, 1);
+  struct Restore {
+    ~Restore() { ui::SetTextMetrics(nullptr); }
+  } restore;
+  const std::string type = MakeRadioKeyPath(kEveryRadio, C("bsrT"));
+  const std::string mode = MakeRadioKeyPath(kEveryRadio, C("bsAT"));
+  for (const ui::TextMetrics *metrics : {static_cast<const ui::TextMetrics *>(nullptr),
+                                         static_cast<const ui::TextMetrics *>(&wide)}) {
+    SCOPED_TRACE(metrics ? "wide" : "screen");
+    ui::SetTextMetrics(metrics);
+    ShowMode({C("SySt")}, AccessControlSubPage::kModeRadius, kSecurityWPA2, nullptr, nullptr);
+    const struct {
+      int32_t mode;
+      int32_t radiusType;
+    } steps[] = {{AccessControlSubPage::kModeRadius, 1}, {AccessControlSubPage::kModeRadius, 0},
+                 {AccessControlSubPage::kModeLocal, 0},  {AccessControlSubPage::kModeRadius, 1},
+                 {AccessControlSubPage::kModeTimed, 1},  {AccessControlSubPage::kModeRadius, 0},
+                 {AccessControlSubPage::kModeRadius, 1}};
+    for (const auto &step : steps) {
+      SCOPED_TRACE(testing::Message() << "mode " << step.mode << " type " << step.radiusType);
+      SetInt(mode, step.mode);
+      SetInt(type, step.radiusType);
+      ExpectARefillShowsWhatNewControlsShow(sheet_, &Page());
+      // The next step refills controls that lived through a refill.
+      sheet_->PopulateAllPages(false);
+      ui::test::Pump();
     }
     CloseSheet();
   }

@@ -133,6 +133,48 @@ TEST_F(SummarySubPageSimTest, ShowingItRefillsThePagesInTheirOwnWindows) {
   EXPECT_EQ(Text(refilled), "Typed");
 }
 
+// Edits typed on two tabs live through the summary shown in several orders,
+// the fields typed in again after a refill still tell their page, and Update
+// writes what was typed and nothing else, read back from the station.
+TEST_F(SummarySubPageSimTest, EditsTypedAroundRefillsAreWrittenAsTyped) {
+  Show({C("SySt")});
+  session_->StopPoller();
+  BaseStationSubPage &base = page_->baseStationPage;
+  WirelessSubPage &wireless = page_->wirelessPage;
+  auto field = [](ConfigPage &page, uint32_t code) { return page.layoutManager.FindControlForCode(code); };
+  std::string namePath;
+  MakeRadioKeyPath(&namePath, kEveryRadio, C("raNm"));
+  std::string security;
+  MakeRadioKeyPath(&security, kEveryRadio, C("bsSM"));
+  int32_t securityBefore = 0;
+  ASSERT_EQ(session_->GetIntAtPath(security.c_str(), &securityBefore), 0);
+  ShowTab(&base);
+  Retype(field(base, C("syNm")), u"Attic Room");
+  ShowTab(&wireless);
+  Retype(field(wireless, C("raNm")), u"Typed Net");
+  ASSERT_NE(sheet_->SelectPage(kPageInternet, -1), nullptr);
+  ASSERT_NE(sheet_->SelectPage(kPageWendock, kPageWendock), nullptr);
+  ui::test::Pump();
+  ShowTab(&base);
+  EXPECT_EQ(Text(field(base, C("syNm"))), "Attic Room");
+  Retype(field(base, C("syNm")), u"Attic Two");
+  ShowTab(&Summary());
+  ShowTab(&wireless);
+  EXPECT_EQ(Text(field(wireless, C("raNm"))), "Typed Net");
+  Retype(field(wireless, C("raNm")), u"Typed Again");
+  ShowTab(&Summary());
+  ShowTab(&base);
+  ShowTab(&Summary());
+  UpdateAndReadBack();
+  EXPECT_EQ(SessionText(C("syNm")), "Attic Two");
+  std::string name;
+  EXPECT_EQ(session_->GetStringAtPath(namePath.c_str(), &name), 0);
+  EXPECT_EQ(name, "Typed Again");
+  int32_t securityAfter = 0;
+  ASSERT_EQ(session_->GetIntAtPath(security.c_str(), &securityAfter), 0);
+  EXPECT_EQ(securityAfter, securityBefore);
+}
+
 // A station on PoE that may run off mains power, with a printer.
 class PowerSourceSimTest : public SummarySubPageSimTest {
  protected:

@@ -26,6 +26,7 @@
 #include "platform/ui/ui_text_metrics.h"
 #include "station/model/base_station.h"
 #include "station/settings/wireless_keys.h"
+#include "tests/manual/refilled_windows.h"
 #include "tests/manual/wendock/wendock_sim_fixture.h"
 #include "tests/sim/station/sim_profiles.h"
 #include "tests/support/combo_choice.h"
@@ -257,6 +258,67 @@ TEST_F(AllModesTest, EachNetworkModeHasItsRows) {
     EXPECT_EQ(Rows(), c.rows) << "mode " << c.mode;
     EXPECT_EQ(Page().builtMode, c.mode);
     EXPECT_EQ(page_->GetSubPageSheet()->GetActivePage(), &Page()) << "the page stays shown";
+  }
+}
+
+// A refill across network modes and securities shows on every page what a
+// fill of new controls shows: the same windows in the same order, texts,
+// items, checks, enabled and shown states, styles and limits.
+TEST_F(AllModesTest, ARefillShowsWhatAFillOfNewControlsShows) {
+  ShowAllModes();
+  struct Step {
+    int32_t mode;
+    int32_t security;
+  } steps[] = {
+      {kNetworkModeCreate, kSecurityModeWPA2Enterprise}, {kNetworkModeJoin, kSecurityModeWPA2Enterprise},
+      {kNetworkModeWDS, kSecurityModeNone},               {kNetworkModeExtend, kSecurityModeNone},
+      {kNetworkModeCreate, kSecurityModeWPA2},    {kNetworkModeOff, kSecurityModeWPA2},
+      {kNetworkModeCreate, kSecurityModeNone},
+  };
+    for (const Step &step : steps) {
+    SCOPED_TRACE(testing::Message() << "mode " << step.mode << " security " << step.security);
+    Store(C("bsNM"), step.mode);
+    Store(C("bsSM"), step.security);
+    ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_);
+  }
+}
+
+// A control holding the keyboard whose row a refill no longer makes hands
+// the keyboard to no other property's control: keys meant for it would
+// change that one.
+TEST_F(AllModesTest, TheKeyboardOfARowARefillDropsGoesToNoOtherRow) {
+  ShowAllModes();
+  Store(C("bsNM"), kNetworkModeJoin);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  CWnd *dropped = Control(C("bsPE"));
+  ASSERT_NE(dropped, nullptr);
+  dropped->SetFocus();
+  ASSERT_EQ(::GetFocus(), dropped->GetSafeHwnd());
+  Store(C("bsNM"), kNetworkModeExtend);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  ASSERT_EQ(Control(C("bsPE")), nullptr);
+  for (uint32_t code : {C("raNm"), C("bsSM"), C("bsNM")}) {
+    CWnd *control = Control(code);
+    ASSERT_NE(control, nullptr) << PropertyCodeToString(code);
+    EXPECT_NE(::GetFocus(), control->GetSafeHwnd()) << PropertyCodeToString(code);
+  }
+}
+
+// The sheet filled for the station read again as another kind of station
+// (fewer capabilities, then all again) shows what new controls show.
+TEST_F(AllModesTest, AStationReadAgainAsAnotherKindShowsWhatNewControlsShow) {
+  ShowAllModes();
+  const std::vector<std::vector<uint32_t>> kinds = {{C("SySt")}, std::vector<uint32_t>(kAllModes),
+                                                    {C("SySt"), C("GstN"), C("NDeH"), C("WDS-")}};
+  for (size_t kind = 0; kind < kinds.size(); ++kind) {
+    SCOPED_TRACE(kind);
+    SetFeatures(kinds[kind]);
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    sheet_->RebuildForSession(session_.get());
+    ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_, true);
   }
 }
 
