@@ -1,7 +1,9 @@
 // The manual sheet's floor: its sections' controls as plain Qt widgets of
 // the same kinds and counts, at the same places and shown or hidden alike,
-// one page per section in a stacked widget. The sheet's controls are noted
-// once; the floor is made from the notes, so making it reads no window.
+// with the same fonts and contents (a tab control's tabs, a popup's items, a
+// list's columns and rows), one page per section in a stacked widget. The
+// sheet's controls are noted once; the floor is made from the notes, so
+// making it reads no window.
 #pragma once
 
 #include <QCheckBox>
@@ -15,8 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -26,11 +29,13 @@
 #include "manual/pages/page_codes.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_host.h"
 #include "platform/ui/ui_test.h"
 
 // The sections a floor has pages for, in this order.
-inline constexpr std::array<int32_t, 8> kFloorSections = {kPageWendock, kPageInternet, kPageMusic, kPagePrinters,
-                                                          kPageDisks,   kPageAdvanced, kPageLogs,  kPageErrors};
+inline constexpr std::array<int32_t, 8> kFloorSections = {kPageWendock,  kPageInternet, kPageMusic,
+                                                          kPagePrinters, kPageDisks,    kPageAdvanced,
+                                                          kPageLogs,     kPageErrors};
 
 // A window of the sheet as noted for its mirror: a control, or a container
 // (an unknown kind) whose children are mirrored into a plain widget.
@@ -38,8 +43,14 @@ struct MirroredWindow {
   std::u16string kind;
   DWORD style = 0;
   QString text;
+  QFont font;
   QRect rect;
   bool visible = false;
+  // A tab control's tab texts, a popup's items, a list's rows (each row's
+  // texts joined by tabs); a list's column titles and widths.
+  QStringList items;
+  QStringList columns;
+  std::vector<int> columnWidths;
   std::vector<MirroredWindow> children;
 };
 
@@ -47,6 +58,52 @@ inline std::u16string ClassOf(CWnd *window) {
   char16_t name[64] = {};
   GetClassNameW(window->GetSafeHwnd(), name, 64);
   return name;
+}
+
+inline QString TextOf(const std::u16string &buffer) {
+  return QString::fromStdU16String(std::u16string(buffer.c_str()));
+}
+
+// What the control shows beyond its own text, by kind.
+inline void NoteContents(CWnd *control, MirroredWindow *entry) {
+  constexpr int kTextSize = 512;
+  std::u16string buffer(kTextSize, u'\0');
+  if (entry->kind == u"SysTabControl32") {
+    const auto count = static_cast<int>(control->SendMessage(TCM_GETITEMCOUNT));
+    for (int i = 0; i < count; ++i) {
+      TCITEMW tab{TCIF_TEXT, 0, 0, buffer.data(), kTextSize, 0, 0};
+      buffer.assign(kTextSize, u'\0');
+      control->SendMessage(TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+      entry->items << TextOf(buffer);
+    }
+  } else if (entry->kind == u"COMBOBOX") {
+    const auto count = static_cast<int>(control->SendMessage(CB_GETCOUNT));
+    for (int i = 0; i < count; ++i) {
+      buffer.assign(kTextSize, u'\0');
+      control->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer.data()));
+      entry->items << TextOf(buffer);
+    }
+  } else if (entry->kind == u"SysListView32") {
+    for (int column = 0;; ++column) {
+      buffer.assign(kTextSize, u'\0');
+      LVCOLUMNW info{LVCF_TEXT | LVCF_WIDTH, 0, 0, buffer.data(), kTextSize, 0};
+      if (!control->SendMessage(LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info)))
+        break;
+      entry->columns << TextOf(buffer);
+      entry->columnWidths.push_back(info.cx);
+    }
+    const auto rows = static_cast<int>(control->SendMessage(LVM_GETITEMCOUNT));
+    for (int row = 0; row < rows; ++row) {
+      QStringList texts;
+      for (int column = 0; column < std::max<int>(1, static_cast<int>(entry->columns.size())); ++column) {
+        buffer.assign(kTextSize, u'\0');
+        LVITEMW item{LVIF_TEXT, row, column, 0, 0, buffer.data(), kTextSize, 0, 0};
+        control->SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        texts << TextOf(buffer);
+      }
+      entry->items << texts.join(u'\t');
+    }
+  }
 }
 
 // The window's children, recursively, as they are now.
@@ -64,6 +121,8 @@ inline std::vector<MirroredWindow> NoteChildren(CWnd *window) {
     window->ScreenToClient(&rect);
     entry.rect = QRect(rect.left, rect.top, rect.Width(), rect.Height());
     entry.visible = child->IsWindowVisible() != FALSE;
+    if (CFont *font = child->GetFont()) entry.font = ui::QtFont(static_cast<HFONT>(*font));
+    NoteContents(child, &entry);
     entry.children = NoteChildren(child);
     noted.push_back(std::move(entry));
   }
@@ -92,13 +151,32 @@ inline QWidget *MirrorControl(const MirroredWindow &window, QWidget *parent) {
   if (kind == u"COMBOBOX") {
     auto *combo = new QComboBox(parent);
     combo->setEditable((style & 0x3) == CBS_DROPDOWN);
-    combo->addItem(window.text);
+    combo->addItems(window.items);
+    if (combo->isEditable() || window.items.isEmpty()) {
+      combo->setCurrentText(window.text);
+    } else {
+      combo->setCurrentIndex(static_cast<int>(window.items.indexOf(window.text)));
+    }
     return combo;
   }
-  if (kind == u"SysListView32") return new QTreeWidget(parent);
+  if (kind == u"SysListView32") {
+    auto *list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setColumnCount(std::max<int>(1, static_cast<int>(window.columns.size())));
+    list->setHeaderLabels(window.columns);
+    list->setHeaderHidden(window.columns.isEmpty());
+    for (size_t i = 0; i < window.columnWidths.size(); ++i)
+      list->setColumnWidth(static_cast<int>(i), window.columnWidths[i]);
+    for (const QString &row : window.items) list->addTopLevelItem(new QTreeWidgetItem(row.split(u'\t')));
+    return list;
+  }
   if (kind == u"msctls_progress32") return new QProgressBar(parent);
   if (kind == u"SysDateTimePick32") return new QDateTimeEdit(parent);
-  if (kind == u"SysTabControl32") return new QTabBar(parent);
+  if (kind == u"SysTabControl32") {
+    auto *tabs = new QTabWidget(parent);
+    for (const QString &text : window.items) tabs->addTab(new QWidget, text);
+    return tabs;
+  }
   return nullptr;
 }
 
@@ -110,6 +188,7 @@ inline void MirrorChildren(const std::vector<MirroredWindow> &windows, QWidget *
       mirror = new QWidget(parent);
       MirrorChildren(window.children, mirror);
     }
+    mirror->setFont(window.font);
     mirror->setGeometry(window.rect);
     mirror->setVisible(window.visible);
   }
@@ -126,8 +205,8 @@ struct MirrorCounts {
 // Whether the window is mirrored as a control of its own; the others are
 // containers.
 inline bool IsMirroredControl(const MirroredWindow &window) {
-  for (const char16_t *kind : {u"STATIC", u"EDIT", u"BUTTON", u"COMBOBOX", u"SysListView32", u"msctls_progress32",
-                               u"SysDateTimePick32", u"SysTabControl32"}) {
+  for (const char16_t *kind : {u"STATIC", u"EDIT", u"BUTTON", u"COMBOBOX", u"SysListView32",
+                               u"msctls_progress32", u"SysDateTimePick32", u"SysTabControl32"}) {
     if (window.kind == kind) return true;
   }
   return false;
