@@ -457,6 +457,11 @@ class WDLayoutManager {
   // under that name, whose window the object takes over with an automatic
   // id; false when none is taken back.
   bool TakeSpareInto(CWnd *object, DWORD style, DWORD exStyle, const std::string &name);
+  // The same for a control of a fixed id that its page may fix another id
+  // of after making it: a spare of that class registered under the name,
+  // given the id.
+  CWnd *TakeSpareRenamed(const std::type_info &type, DWORD style, DWORD exStyle, const std::string &name,
+                         UINT id);
   template <typename T>
   T *TakeSpareAs(DWORD style, DWORD exStyle, int32_t id) {
     return static_cast<T *>(TakeSpare(typeid(T), style, exStyle, id));
@@ -470,6 +475,8 @@ class WDLayoutManager {
   // cannot be made. exStyleAfter: the extended style the caller gives it.
   CStatic *SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect, int32_t id);
   CButton *SpareOrNewButton(const CString &text, DWORD style, const RECT &rect, int32_t id);
+  // A list taken back as new (a fixed id: by its name), else made.
+  CListCtrl *SpareOrNewList(const std::string &name, DWORD style, const RECT &rect, int32_t id);
   // A control registered that was not taken back ends the taking back.
   void NoteRegistered(CWnd *window);
   // Whether a spare left holds the focus and heir, made while it stood, has

@@ -19,6 +19,13 @@ constexpr DWORD kStaticRestyleBits = SS_NOTIFY | SS_ENDELLIPSIS;
 // Characters of a window class name compared for a focus heir.
 constexpr int kClassNameLength = 64;
 
+// Whether a spare's window is a control of that class, style (its shown and
+// enabled bits aside) and extended style.
+bool IsKind(CWnd *window, const std::type_info &type, DWORD style, DWORD exStyle) {
+  return window->GetSafeHwnd() && typeid(*window) == type &&
+         (window->GetStyle() & ~kStateBits) == (style & ~kStateBits) && window->GetExStyle() == exStyle;
+}
+
 // A new control of that class on the parent; null when it cannot be made.
 template <typename T>
 T *MadeOn(CWnd *parent, const CString &text, DWORD style, const RECT &rect, UINT id) {
@@ -88,10 +95,7 @@ bool WDLayoutManager::TakeSpareInto(CWnd *object, DWORD style, DWORD exStyle, co
   if (nextSpare_ >= spares_.size()) return false;
   const Spare &spare = spares_[nextSpare_];
   CWnd *window = spare.window;
-  const bool same = window->GetSafeHwnd() && typeid(*window) == typeid(*object) && spare.name == name &&
-                    (window->GetStyle() & ~kStateBits) == (style & ~kStateBits) &&
-                    window->GetExStyle() == exStyle;
-  if (!same) {
+  if (spare.name != name || !IsKind(window, typeid(*object), style, exStyle)) {
     DropSpares();
     return false;
   }
@@ -114,6 +118,23 @@ bool WDLayoutManager::TakeSpareInto(CWnd *object, DWORD style, DWORD exStyle, co
   }
   takenBack_.insert(object);
   return true;
+}
+
+CWnd *WDLayoutManager::TakeSpareRenamed(const std::type_info &type, DWORD style, DWORD exStyle,
+                                        const std::string &name, UINT id) {
+  if (nextSpare_ >= spares_.size()) return nullptr;
+  const Spare &spare = spares_[nextSpare_];
+  CWnd *window = spare.window;
+  if (spare.name != name || !IsKind(window, type, style, exStyle)) {
+    DropSpares();
+    return nullptr;
+  }
+  ++nextSpare_;
+  // Its own id first, so that an automatic one is freed.
+  window->SetDlgCtrlID(spare.id);
+  SetFixedId(window, id);
+  takenBack_.insert(window);
+  return window;
 }
 
 void WDLayoutManager::Renew(CWnd *window, const CString &text, const RECT &rect) {
@@ -169,4 +190,19 @@ CButton *WDLayoutManager::SpareOrNewButton(const CString &text, DWORD style, con
     return spare;
   }
   return MadeOn<CButton>(parent_, text, style, rect, ResolveId(id));
+}
+
+CListCtrl *WDLayoutManager::SpareOrNewList(const std::string &name, DWORD style, const RECT &rect,
+                                           int32_t id) {
+  CWnd *spare = id == -1 ? TakeSpare(typeid(CListCtrl), style, 0, id)
+                         : TakeSpareRenamed(typeid(CListCtrl), style, 0, name, static_cast<UINT>(id));
+  if (auto *list = static_cast<CListCtrl *>(spare)) {
+    list->ResetAsNew();
+    Renew(list, CString(), rect);
+    return list;
+  }
+  auto *made = new CListCtrl;
+  if (made->Create(style, rect, parent_, ResolveId(id))) return made;
+  delete made;
+  return nullptr;
 }

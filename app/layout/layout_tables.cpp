@@ -82,11 +82,10 @@ CListCtrl *WDLayoutManager::AddListControl(const std::string &name, const CStrin
     labelWidth_ = textWidth + kLabelledListLabelWidth;
   }
   int32_t width = std::min(columnWidth_, parentWidth_ - columnX_ - kListRightInset);
-  auto *list = new CListCtrl;
   CRect place(columnX_, cursorY_, columnX_ + width, cursorY_ + kListHeight);
   DWORD style = WS_CHILD | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS;
-  if (!list->Create(style, place, parent_, ResolveId(id))) {
-    delete list;
+  CListCtrl *list = SpareOrNewList(name, style, place, id);
+  if (list == nullptr) {
     SetCursorX(savedX);
     return nullptr;
   }
@@ -116,11 +115,8 @@ CListCtrl *WDLayoutManager::AddPropertyTable(uint32_t code, int32_t hoverStyle) 
     place = CRect(left, cursorY_, left + kStatusListWidth, cursorY_ + kShortListHeight);
     style |= LVS_SINGLESEL;
   }
-  auto *list = new CListCtrl;
-  if (!list->Create(style, place, parent_, code)) {
-    delete list;
-    return nullptr;
-  }
+  CListCtrl *list = SpareOrNewList(name, style, place, static_cast<int32_t>(code));
+  if (list == nullptr) return nullptr;
   list->SetExtendedStyle(LVS_EX_FULLROWSELECT | (code == C("fire") || statusChecks ? LVS_EX_CHECKBOXES : 0));
   Adopt(list);
   RegisterControl(list, kControlList, name);

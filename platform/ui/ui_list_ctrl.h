@@ -366,4 +366,9 @@ class CListCtrl : public CWnd {
 
   // ---- Label editing ----
   CEdit *EditLabel(int item);
+
+  // Back to how a new list starts (no rows, no columns, the extended style
+  // and image lists of a new one, scrolled to the top, no label edit, hover
+  // or tooltip window), without telling the parent.
+  void ResetAsNew();
 };

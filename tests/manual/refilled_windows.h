@@ -12,9 +12,10 @@
 #include "manual/pages/config_page.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui_test.h"
+#include "tests/support/list_details.h"
 
 // What a dump of the windows leaves out: styles, a field's limit and cue
-// banner, by window.
+// banner, a list's details, by window.
 inline std::string StylesUnder(CWnd *window, int depth = 0) {
   std::string out;
   for (CWnd *child = window->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
@@ -27,6 +28,7 @@ inline std::string StylesUnder(CWnd *window, int depth = 0) {
       field->SendMessage(EM_GETCUEBANNER, reinterpret_cast<WPARAM>(banner), 32);
       out += " limit=" + std::to_string(field->GetLimitText()) + " cue=" + CString(banner).ToUtf8();
     }
+    if (auto *list = dynamic_cast<CListCtrl *>(child)) out += ListDetails(list);
     out += "\n" + StylesUnder(child, depth + 1);
   }
   return out;

@@ -1,9 +1,11 @@
 // The Advanced section's table tabs: port mappings with their entry editor
 // and limit, the service firewall and the IPv6 firewall with their mini
-// assistants, and private addresses that follow a moved DHCP network.
+// assistants, private addresses that follow a moved DHCP network, and the
+// tables' lists refilled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/kv/kv.h"
 #include "manual/editors/edit_port_mapping_dialog.h"
 #include "tests/manual/advanced/advanced_sim_fixture.h"
+#include "tests/manual/refilled_windows.h"
 
 namespace {
 
@@ -281,6 +284,69 @@ TEST_F(MappingSubPagesSimTest, TheIPv6FirewallOptionsAndARemovedExceptionReachTh
     EXPECT_TRUE(on) << code;
   }
   EXPECT_EQ(Value(C("6fwl")), "<dict><key>entries</key><array/></dict>");
+}
+
+// Each table tab with a row selected and its list scrolled to the end,
+// refilled: the section shows what it shows filled with new controls.
+TEST_F(MappingSubPagesSimTest, TablesRefilledWithRowsSelectedAndScrolledShowWhatNewControlsShow) {
+  std::string mappings = "<array>", firewall, exceptions, members;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    mappings += Mapping("10.0.1." + std::to_string(10 + i), 8000 + i);
+    firewall +=
+        FirewallEntry(("Web " + n).c_str(), "HTTP", i % 2 == 0, ("10.0.1." + std::to_string(20 + i)).c_str());
+    exceptions += "<dict><key>description</key><string>Camera " + n + "</string></dict>";
+    members +=
+        "<dict><key>name</key><string>member" + n + "</string><key>password</key><string>pw</string></dict>";
+  }
+  const struct Tab {
+    const char *name;
+    std::function<void()> preset;
+    std::vector<uint32_t> features;
+    TableSubPage &(*page)(AdvancedPage &);
+  } tabs[] = {
+      {"port mappings",
+       [&] { Preset({C("SySt")}, [&] { SetSession(C("pmTa"), mappings + "</array>"); }); },
+       {C("SySt")},
+       [](AdvancedPage &p) -> TableSubPage & { return p.portMappingPage; }},
+      {"firewall",
+       [&] { SetStation(C("fire"), "<dict><key>entries</key><array>" + firewall + "</array></dict>"); },
+       {C("SySt"), C("FrWl")},
+       [](AdvancedPage &p) -> TableSubPage & { return p.firewallPage; }},
+      {"IPv6 firewall",
+       [&] {
+         SetStation(C("6cfg"), "<integer>5</integer>");
+         SetStation(C("6sfw"), "<true/>");
+         SetStation(C("6fwl"), "<dict><key>entries</key><array>" + exceptions + "</array></dict>");
+       },
+       {C("SySt"), C("ip6N"), C("ip6F"), C("i6NR")},
+       [](AdvancedPage &p) -> TableSubPage & { return p.ipv6FirewallPage; }},
+      {"Nubimesh members",
+       [&] {
+         SetStation(C("dDsk"), "<dict><key>.DeskoMembers</key><array>" + members +
+                                   "</array><key>diskName</key><string>Attic</string></dict>");
+       },
+       {C("SySt"), C("HrMM"), C("HrMU")},
+       [](AdvancedPage &p) -> TableSubPage & { return p.nubimeshPage; }},
+  };
+  for (const Tab &tab : tabs) {
+    SCOPED_TRACE(tab.name);
+    tab.preset();
+    SetFeatures(tab.features);
+    ReadAndShow();
+    page_ = static_cast<AdvancedPage *>(sheet_->GetPageByCode(kPageAdvanced));
+    ASSERT_NE(page_, nullptr);
+    TableSubPage &table = tab.page(*page_);
+    ShowTab(&table);
+    CListCtrl *list = table.List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->GetItemCount(), 10);
+    Select(list, 2);
+    ASSERT_TRUE(list->EnsureVisible(list->GetItemCount() - 1, FALSE));
+    ASSERT_GT(list->GetTopIndex(), 0);
+    ExpectARefillShowsWhatNewControlsShow(sheet_, page_);
+    CloseSheet();
+  }
 }
 
 }  // namespace

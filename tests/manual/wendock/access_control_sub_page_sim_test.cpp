@@ -579,6 +579,48 @@ TEST_F(AccessControlSubPageSimTest, TheRadiusRowsFitTheSameWayEachTimeTheTypeIsC
   }
 }
 
+// The access lists with a row selected and scrolled to the end, refilled:
+// each list keeps its window and shows what a new list filled alike shows.
+TEST_F(AccessControlSubPageSimTest, AccessListsRefilledWithRowsSelectedAndScrolledShowWhatNewListsShow) {
+  std::string timed = std::string("<dict><key>entries</key><array>") + kDefaultNoAccess;
+  for (int i = 0; i < 12; ++i) {
+    char mac[24];
+    std::snprintf(mac, sizeof mac, "00:11:24:00:02:%02X", static_cast<unsigned>(i));
+    timed += TimedEntry(mac, ("Device " + std::to_string(i)).c_str());
+  }
+  timed += "</array></dict>";
+  const std::string local = LocalEntries(14);
+  const struct {
+    std::initializer_list<uint32_t> features;
+    int32_t mode;
+    UINT list;
+  } cases[] = {{{C("SySt")}, AccessControlSubPage::kModeLocal, IDC_LOCAL_ACCESS_LIST},
+               {{C("SySt"), C("tACL")}, AccessControlSubPage::kModeTimed, IDC_TIMED_ACCESS_LIST}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    ShowMode(c.features, c.mode, kSecurityWPA2, local.c_str(), timed.c_str());
+    for (int round = 0; round < 2; ++round) {
+      CListCtrl *list = List(c.list);
+      ASSERT_NE(list, nullptr);
+      ASSERT_GT(list->GetItemCount(), 10);
+      Select(c.list, 2);
+      ASSERT_TRUE(list->EnsureVisible(list->GetItemCount() - 1, FALSE));
+      ASSERT_GT(list->GetTopIndex(), 0);
+      if (round == 0) {
+        const HWND kept = list->GetSafeHwnd();
+        sheet_->PopulateAllPages(false);
+        ui::test::Pump();
+        EXPECT_EQ(List(c.list)->GetSafeHwnd(), kept) << "taken back";
+        EXPECT_EQ(List(c.list)->GetTopIndex(), 0);
+        EXPECT_EQ(List(c.list)->GetSelectedCount(), 0u);
+      } else {
+        ExpectARefillShowsWhatNewControlsShow(sheet_, &Page());
+      }
+    }
+    CloseSheet();
+  }
+}
+
 // The RADIUS rows and the type's explanation refilled over the windows of
 // the other type and of the other access modes sit where new controls sit,
 // in the screen's fonts and in a wider, taller one.

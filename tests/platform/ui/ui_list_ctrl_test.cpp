@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/list_details.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ std::string Hex(UINT value) {
 class ListHost : public CWnd {
  public:
   std::vector<std::string> events;
+  // The code of every notification but painting's, in order.
+  std::vector<UINT> notices;
   std::function<bool(const NMLISTVIEW &)> refuse = [](const NMLISTVIEW &) { return false; };
   std::function<void(const NMLISTVIEW &)> onChanging;
   std::function<void(const NMLISTVIEW &)> onChanged;
@@ -45,6 +48,11 @@ class ListHost : public CWnd {
   }
 
  protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override {
+    const UINT code = reinterpret_cast<NMHDR *>(lParam)->code;
+    if (code != NM_CUSTOMDRAW) notices.push_back(code);
+    return CWnd::OnNotify(wParam, lParam, result);
+  }
   void OnChanging(NMHDR *header, LRESULT *result) {
     auto *info = reinterpret_cast<NMLISTVIEW *>(header);
     Record("changing", info);
@@ -574,6 +582,69 @@ TEST_F(ListTest, AColumnsHeadingIsReadAndRetitledKeepingItsWidthAndRows) {
   EXPECT_EQ(std::u16string(heading), u"IPv4 Ad");
   EXPECT_EQ(list.GetColumnWidth(1), 120);
   EXPECT_EQ(list.GetItemText(1, 0), CString(u"row1"));
+}
+
+// A list reset as new, after all a list goes through (rows selected, checked
+// and scrolled to, a column added, image lists, a tooltip window, a hovered
+// row, a label being edited), is a new list again and tells its parent
+// nothing; filled again it shows what a new list filled alike shows, and its
+// parent hears what the new one's hears.
+TEST_F(ListTest, AListResetAsNewShowsWhatANewListShowsAndTellsItsParentNothing) {
+  constexpr DWORD kStyle =
+      WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS;
+  MakeList(LVS_EDITLABELS, LVS_EX_CHECKBOXES | LVS_EX_INFOTIP, 30);
+  ListHost other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"other", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                             CRect(0, 0, 400, 300), nullptr, 0));
+  other.ShowWindow(SW_SHOW);
+  CListCtrl fresh;
+  ASSERT_TRUE(fresh.Create(kStyle, CRect(10, 10, 310, 210), &other, kListId));
+  ui::test::Pump();
+  auto shown = [](CListCtrl &shownList) { return ui::test::Dump(&shownList) + ListDetails(&shownList); };
+  const std::string asNew = shown(fresh);
+
+  CImageList images;
+  ASSERT_TRUE(images.Create(16, 24, ILC_COLOR32, 0, 1));
+  list.SetImageList(&images, LVSIL_SMALL);
+  list.SetImageList(&images, LVSIL_STATE);
+  list.InsertColumn(2, u"Extra", LVCFMT_RIGHT, 40);
+  ui::test::ClickListItem(&list, 1);
+  list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetCheck(3);
+  ASSERT_TRUE(list.EnsureVisible(29, FALSE));
+  ASSERT_GT(list.GetTopIndex(), 0);
+  ASSERT_NE(list.GetToolTips(), nullptr);
+  CRect row;
+  list.GetItemRect(list.GetTopIndex(), &row, LVIR_BOUNDS);
+  ui::test::MoveMouse(&list, row.CenterPoint());
+  ASSERT_NE(list.EditLabel(list.GetTopIndex()), nullptr);
+  ui::test::Pump();
+  ASSERT_NE(shown(list), asNew);
+  host.notices.clear();
+  list.ResetAsNew();
+  EXPECT_EQ(host.notices, std::vector<UINT>{});
+  ui::test::Pump();
+  EXPECT_EQ(shown(list), asNew);
+  EXPECT_EQ(host.notices, std::vector<UINT>{});
+
+  other.notices.clear();
+  for (CListCtrl *filled : {&list, &fresh}) {
+    filled->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    filled->InsertColumn(0, u"Host", LVCFMT_LEFT, 100);
+    filled->InsertColumn(1, u"Port", LVCFMT_RIGHT, 60);
+    for (int i = 0; i < 3; ++i) {
+      const std::u16string text = u"host" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      filled->InsertItem(LVIF_TEXT | LVIF_PARAM, i, text.c_str(), 0, 0, 0, 7 + i);
+      filled->SetItemText(i, 1, u"80");
+    }
+    filled->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  ui::test::Pump();
+  EXPECT_EQ(shown(list), shown(fresh));
+  EXPECT_EQ(host.notices, other.notices);
+  EXPECT_FALSE(host.notices.empty());
+  fresh.DestroyWindow();
+  other.DestroyWindow();
 }
 
 TEST_F(ListTest, TheDumpShowsRowsWithTheirSelectionAndChecks) {
