@@ -1,8 +1,8 @@
 #include "station/model/key_paths.h"
 
+#include <charconv>
 #include <cstring>
 
-#include "core/format/format.h"
 #include "core/kv/kv_string.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/wcp/wcp_codes.h"
@@ -55,10 +55,15 @@ std::string MakeRadioKeyPrefix(int32_t radioIndex) {
 
 char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer) {
   if (radioIndex == kEveryRadio) {
-    FormatToBuffer(buffer, kRadioKeyPrefixSize, "%s", kRadioKeyPrefix);
-  } else {
-    FormatToBuffer(buffer, kRadioKeyPrefixSize, "WiFi.radios.[%ld].", static_cast<long>(radioIndex));
+    memcpy(buffer, kRadioKeyPrefix, sizeof kRadioKeyPrefix);
+    return buffer;
   }
+  // The prefix up to its "*", the index in decimal, then "].".
+  constexpr size_t kHead = sizeof kRadioKeyPrefix - 4;
+  static_assert(kHead + sizeof "-2147483648]." <= kRadioKeyPrefixSize, "room for any index");
+  memcpy(buffer, kRadioKeyPrefix, kHead);
+  char *end = std::to_chars(buffer + kHead, buffer + kRadioKeyPrefixSize, radioIndex).ptr;
+  memcpy(end, "].", 3);
   return buffer;
 }
 

@@ -413,6 +413,9 @@ TEST(KeyPaths, TextOperations) {
   KeyPathReplaceLastWithCode("bsRN", C("raNm"), &out);
   EXPECT_EQ(out, "raNm");
   EXPECT_EQ(MakeRadioKeyPrefix(-1), "WiFi.radios.[*].");
+  EXPECT_EQ(MakeRadioKeyPrefix(-2), "WiFi.radios.[-2].");
+  EXPECT_EQ(MakeRadioKeyPrefix(INT32_MIN), "WiFi.radios.[-2147483648].");
+  EXPECT_EQ(MakeRadioKeyPrefix(INT32_MAX), "WiFi.radios.[2147483647].");
   MakeRadioKeyPath(&out, 12, C("raMA"));
   EXPECT_EQ(out, "WiFi.radios.[12].raMA");
   uint32_t code = 1;
