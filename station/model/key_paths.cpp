@@ -68,7 +68,9 @@ char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer) {
 }
 
 void MakeRadioKeyPath(std::string *out, int32_t radioIndex, uint32_t code) {
-  *out = MakeRadioKeyPrefix(radioIndex) + PropertyCodeToString(code);
+  char prefix[kRadioKeyPrefixSize];
+  out->assign(MakeRadioKeyPrefix(radioIndex, prefix));
+  out->append(PropertyCodeToString(code));
 }
 
 std::string MakeRadioKeyPath(int32_t radioIndex, uint32_t code) {
@@ -114,9 +116,15 @@ void GetKeyPathValueType(const char *path, WCPValueType *valueType, uint32_t *fl
   if (flags != nullptr) *flags = descriptor != nullptr ? descriptor->flags : 0;
 }
 
-std::string PinRadioKeyPath(const std::string &path, int32_t radioIndex) {
-  if (!IsAllRadiosKeyPath(path.c_str())) return path;
-  return MakeRadioKeyPrefix(radioIndex) + path.substr(sizeof kRadioKeyPrefix - 1);
+std::string PinRadioKeyPath(std::string_view path, int32_t radioIndex) {
+  std::string_view prefix = kRadioKeyPrefix;
+  if (!path.starts_with(prefix)) return std::string(path);
+  char pinned[kRadioKeyPrefixSize];
+  MakeRadioKeyPrefix(radioIndex, pinned);
+  std::string out;
+  out.reserve(strlen(pinned) + path.size() - prefix.size());
+  out.append(pinned).append(path.substr(prefix.size()));
+  return out;
 }
 
 bool IsAllRadiosKeyPath(const char *path) {
