@@ -91,4 +91,23 @@ void BM_SetPropertyAtPath(benchmark::State &state, const char *keyPath, int32_t 
 BENCHMARK_CAPTURE(BM_SetPropertyAtPath, oneRadioChanged, "WiFi.radios.[0].raCh", kModeCurrent);
 BENCHMARK_CAPTURE(BM_SetPropertyAtPath, allRadiosDevice, "WiFi.radios.[*].raCh", kModeDevice);
 
+// Reads as a page makes them, in mode 0: a top-level value, a radio's value,
+// the 2.4 GHz radio's through "[*]", and settings-only values.
+void BM_GetPropertyAtPath(benchmark::State &state, const char *keyPath) {
+  BaseStation station;
+  FillDualBandStation(station);
+  station.AddCapability(C("sbDB"));
+  KVTypeRef value = nullptr;
+  if (station.GetPropertyAtPath(keyPath, &value, kModeCurrent) != 0) state.SkipWithError("the read failed");
+  for (auto _ : state) {
+    station.GetPropertyAtPath(keyPath, &value, kModeCurrent);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK_CAPTURE(BM_GetPropertyAtPath, topLevel, "syNm");
+BENCHMARK_CAPTURE(BM_GetPropertyAtPath, oneRadio, "WiFi.radios.[1].raCh");
+BENCHMARK_CAPTURE(BM_GetPropertyAtPath, allRadios, "WiFi.radios.[*].raCh");
+BENCHMARK_CAPTURE(BM_GetPropertyAtPath, settingsOnly, "bsPF");
+BENCHMARK_CAPTURE(BM_GetPropertyAtPath, settingsOnlyRadio, "WiFi.radios.[*].bs8M");
+
 }  // namespace

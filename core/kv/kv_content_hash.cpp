@@ -9,6 +9,10 @@ uint64_t HashWords(uint64_t first, uint64_t second) {
   return KeyedHash64(words, sizeof words);
 }
 
+uint64_t TextHash(const char *text, size_t length) {
+  return KeyedHash64(text, length);
+}
+
 uint64_t ContentHash(KVTypeRef object, int32_t depth, uint64_t *visited);
 
 uint64_t ArrayHash(const KVArray *array, int32_t depth, uint64_t *visited) {
@@ -54,7 +58,7 @@ uint64_t ContentHash(KVTypeRef object, int32_t depth, uint64_t *visited) {
     switch (typeID) {
       case kKVStringTypeID: {
         auto *string = static_cast<const KVString *>(object);
-        return KeyedHash64(string->text, static_cast<size_t>(string->length));
+        return TextHash(string->text, static_cast<size_t>(string->length));
       }
       case kKVDataTypeID: {
         auto *data = static_cast<const KVData *>(object);
@@ -93,4 +97,9 @@ uint32_t KVLContentHash(KVTypeRef object) {
   auto hash = static_cast<uint32_t>(ContentHash(object, 0, &visited));
   KVLAddDictionarySteps(visited);
   return hash;
+}
+
+uint32_t KVLContentHashOfText(const char *text, size_t length) {
+  KVLAddDictionarySteps(1);
+  return static_cast<uint32_t>(TextHash(text, length));
 }

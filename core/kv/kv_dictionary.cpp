@@ -97,27 +97,61 @@ struct IndexPlace {
   uint32_t slot;
 };
 
-IndexPlace FindInIndex(const KVDictionary *dictionary, KVTypeRef key, uint32_t indexHash) {
+// The index search for the key that isKey(node key) recognises among the
+// nodes of the same index hash.
+template <class IsKey>
+IndexPlace ProbeIndex(const KVDictionary *dictionary, uint32_t indexHash, IsKey isKey) {
   for (uint32_t slot = indexHash & dictionary->indexMask;; slot = (slot + 1) & dictionary->indexMask) {
     ++stepsTaken;
     const KVDictionarySlot &entry = dictionary->index[slot];
-    if (entry.node == nullptr || (entry.hash == indexHash &&
-                                  (entry.node->key == key || KeysEqual(dictionary, key, entry.node->key)))) {
-      return {entry.node, slot};
-    }
+    if (entry.node == nullptr || (entry.hash == indexHash && isKey(entry.node->key))) return {entry.node, slot};
   }
 }
 
-KVDictionaryNode *FindInChain(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
-  for (KVDictionaryNode *node = dictionary->buckets[BucketOf(dictionary, hashes.hash)]; node != nullptr;
+// The chain search of the bucket of hash for the node that isKey(node)
+// recognises.
+template <class IsKey>
+KVDictionaryNode *WalkChain(const KVDictionary *dictionary, uint32_t hash, IsKey isKey) {
+  for (KVDictionaryNode *node = dictionary->buckets[BucketOf(dictionary, hash)]; node != nullptr;
        node = node->next) {
     ++stepsTaken;
-    if (node->key == key || (node->hash == hashes.hash && node->contentHash == hashes.contentHash &&
-                             KeysEqual(dictionary, key, node->key))) {
-      return node;
-    }
+    if (isKey(node)) return node;
   }
   return nullptr;
+}
+
+IndexPlace FindInIndex(const KVDictionary *dictionary, KVTypeRef key, uint32_t indexHash) {
+  return ProbeIndex(dictionary, indexHash, [&](KVTypeRef nodeKey) {
+    return nodeKey == key || KeysEqual(dictionary, key, nodeKey);
+  });
+}
+
+KVDictionaryNode *FindInChain(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
+  return WalkChain(dictionary, hashes.hash, [&](const KVDictionaryNode *node) {
+    return node->key == key || (node->hash == hashes.hash && node->contentHash == hashes.contentHash &&
+                                KeysEqual(dictionary, key, node->key));
+  });
+}
+
+// Whether the node's key is a string of the text, as KVEqual finds it.
+bool IsStringOfText(KVTypeRef nodeKey, std::string_view text) {
+  auto *string = KVLCast<KVString>(nodeKey, kKVStringTypeID);
+  return string != nullptr && static_cast<size_t>(string->length) == text.size() &&
+         KVLSameBytes(string->text, text.data(), text.size());
+}
+
+// FindNode for a string key of the text (no NUL) under the standard key
+// callbacks: the hashes that key would have, without the key.
+KVDictionaryNode *FindTextNode(const KVDictionary *dictionary, std::string_view text) {
+  if (dictionary->index != nullptr) {
+    uint32_t indexHash = KVLContentHashOfText(text.data(), text.size());
+    return ProbeIndex(dictionary, indexHash, [&](KVTypeRef nodeKey) { return IsStringOfText(nodeKey, text); })
+        .node;
+  }
+  uint32_t hash = KVLHashBytes(text.data(), text.size());
+  return WalkChain(dictionary, hash, [&](const KVDictionaryNode *node) {
+    return node->hash == hash && node->contentHash == 0 && IsStringOfText(node->key, text);
+  });
 }
 
 KVDictionaryNode *FindNode(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
@@ -441,6 +475,31 @@ int32_t KVLDictionaryGetValue(KVTypeRef object, KVTypeRef key, KVTypeRef *outVal
   if (node == nullptr) return kNotFoundErr;
   *outValue = node->value;
   return kNoErr;
+}
+
+int32_t KVLDictionaryGetValueForText(KVTypeRef object, std::string_view text, KVTypeRef *outValue) {
+  if (outValue == nullptr) return kParamErr;
+  auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
+  if (dictionary == nullptr) return kBadReferenceErr;
+  text = text.substr(0, text.find('\0'));
+  if (text.size() > INT32_MAX) return kOverflowErr;
+  if (dictionary->keyCallbacks.hash != KVHashCallBack || dictionary->keyCallbacks.equal != KVEqual) {
+    KVStringRef key = nullptr;
+    int32_t err = KVLStringCreateUTF8(text.data(), static_cast<int32_t>(text.size()), &key);
+    if (err != kNoErr) return err;
+    err = KVLDictionaryGetValue(dictionary, key, outValue);
+    KVRelease(key);
+    return err;
+  }
+  KVDictionaryNode *node = FindTextNode(dictionary, text);
+  if (node == nullptr) return kNotFoundErr;
+  *outValue = node->value;
+  return kNoErr;
+}
+
+KVTypeRef KVDictionaryGetValueForText(KVTypeRef dictionary, std::string_view text) {
+  KVTypeRef value = nullptr;
+  return KVLDictionaryGetValueForText(dictionary, text, &value) == kNoErr ? value : nullptr;
 }
 
 KVTypeRef KVDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key) {

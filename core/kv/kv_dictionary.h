@@ -6,6 +6,8 @@
 // about the same time whatever the size.
 #pragma once
 
+#include <string_view>
+
 #include "core/kv/kv_callbacks.h"
 
 struct KVDictionary;
@@ -36,6 +38,12 @@ KVTypeRef KVDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key);
 // kBadReferenceErr not a dictionary, kNotFoundErr key missing.
 int32_t KVLDictionaryGetValue(KVTypeRef dictionary, KVTypeRef key, KVTypeRef *outValue);
 bool KVDictionaryContainsKey(KVTypeRef dictionary, KVTypeRef key);
+// The lookups above with a string key of the text (cut at its first NUL, as a
+// new string of it would be), without making that string unless the
+// dictionary has other than the standard key callbacks (kNoMemoryErr when it
+// cannot be made). kOverflowErr for a text past INT32_MAX bytes.
+int32_t KVLDictionaryGetValueForText(KVTypeRef dictionary, std::string_view text, KVTypeRef *outValue);
+KVTypeRef KVDictionaryGetValueForText(KVTypeRef dictionary, std::string_view text);
 
 // Adds the pair, or replaces the value of an existing key (whose first key
 // object is kept). The new value is retained before the old one is released.

@@ -161,6 +161,8 @@ inline bool KVLSameBytes(const void *bytes1, const void *bytes2, size_t length) 
 // that whoever wrote a file cannot choose keys that collide: objects equal
 // under KVEqual hash alike. Never stored; differs from run to run.
 uint32_t KVLContentHash(KVTypeRef object);
+// KVLContentHash of a string of the text (length bytes, no NUL).
+uint32_t KVLContentHashOfText(const char *text, size_t length);
 
 // 64-bit to 32-bit integer hash over the value taken as unsigned.
 uint32_t KVLHashInteger64(uint64_t value);

@@ -1,6 +1,7 @@
 #include "station/model/base_station.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <vector>
@@ -29,12 +30,12 @@ constexpr uint32_t kCodeWiFi = C("WiFi");
 // Installed by the settings layer before main.
 VirtualPropertyDispatch virtualPropertyDispatch{};
 
-// "legacywds" in place of a last component wdLs (the parsed path's code).
-std::string WithLegacyWDSName(const std::string &path, uint32_t lastCode) {
+// "legacywds" in place of a last component wdLs (the parsed path's code):
+// the path itself, or the renamed one made in storage.
+const char *WithLegacyWDSName(const char *path, uint32_t lastCode, std::string *storage) {
   if (lastCode != kCodewdLs) return path;
-  std::string out;
-  KeyPathReplaceLast(path.c_str(), "legacywds", &out);
-  return out;
+  KeyPathReplaceLast(path, "legacywds", storage);
+  return storage->c_str();
 }
 
 const PropertyDescriptor *DescriptorOf(uint32_t code) {
@@ -43,7 +44,7 @@ const PropertyDescriptor *DescriptorOf(uint32_t code) {
   return descriptor;
 }
 
-bool ParseIndexSegment(const std::string &segment, int32_t *index) {
+bool ParseIndexSegment(std::string_view segment, int32_t *index) {
   if (segment.size() < 3 || segment.front() != '[' || segment.back() != ']') return false;
   int64_t value = 0;
   for (size_t i = 1; i + 1 < segment.size(); ++i) {
@@ -58,12 +59,12 @@ bool ParseIndexSegment(const std::string &segment, int32_t *index) {
 
 }  // namespace
 
-int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef *outValue) {
+int32_t GetValueAtSubPath(KVTypeRef root, std::string_view subPath, KVTypeRef *outValue) {
   KVTypeRef current = root;
   size_t start = 0;
   while (true) {
     size_t dot = subPath.find('.', start);
-    std::string segment = subPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::string_view segment = subPath.substr(start, dot == std::string_view::npos ? dot : dot - start);
     if (!segment.empty() && segment.front() == '[') {
       int32_t index = 0;
       if (!ParseIndexSegment(segment, &index)) return kFormatErr;
@@ -72,13 +73,11 @@ int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef 
       current = KVArrayGetValueAtIndex(current, index);
     } else {
       if (!KVIsDictionary(current)) return kTypeErr;
-      KVOwned key(CreateKeyString(segment));
-      if (key.get() == nullptr) return kNoMemoryErr;
       KVTypeRef next = nullptr;
-      if (KVLDictionaryGetValue(current, key.get(), &next) != 0) return kNotFoundErr;
+      if (KVLDictionaryGetValueForText(current, segment, &next) != 0) return kNotFoundErr;
       current = next;
     }
-    if (dot == std::string::npos) break;
+    if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
   *outValue = current;
@@ -227,23 +226,22 @@ bool BaseStation::IsSettingsOnly(const PropertyDescriptor *descriptor) const {
 }
 
 KVTypeRef BaseStation::FindStoredValue(uint32_t code, int32_t mode) const {
-  KVOwned key(CreateKeyString(PropertyCodeToString(code)));
-  if (key.get() == nullptr) return nullptr;
+  std::string key = PropertyCodeToString(code);
   if (mode != kModeDevice) {
-    KVTypeRef value = KVDictionaryGetValue(changedValues, key.get());
+    KVTypeRef value = KVDictionaryGetValueForText(changedValues, key);
     if (value != nullptr || mode == kModeChanged) return value;
   }
-  return KVDictionaryGetValue(deviceValues, key.get());
+  return KVDictionaryGetValueForText(deviceValues, key);
 }
 
 int32_t BaseStation::KeepComputedValue(const char *keyPath, KVTypeRef value, KVTypeRef *outValue) {
   KVOwned owned(value);
-  KVOwned key(CreateKeyString(keyPath));
-  if (key.get() == nullptr) return kNoMemoryErr;
   // An equal value already kept stays, so that what was handed out before
   // remains valid.
-  KVTypeRef kept = KVDictionaryGetValue(computedValues, key.get());
+  KVTypeRef kept = KVDictionaryGetValueForText(computedValues, keyPath);
   if (kept == nullptr || !KVEqual(kept, value)) {
+    KVOwned key(CreateKeyString(keyPath));
+    if (key.get() == nullptr) return kNoMemoryErr;
     int32_t err = KVDictionarySetValue(computedValues, key.get(), value);
     if (err != 0) return err;
     kept = value;
@@ -257,14 +255,12 @@ int32_t BaseStation::GetProperty(uint32_t code, KVTypeRef *outValue, int32_t mod
   if (outValue == nullptr) return kParamErr;
   std::string codeText = PropertyCodeToString(code);
   if (IsSettingsOnlyCode(code)) return GetVirtualProperty(codeText.c_str(), outValue, mode);
-  KVOwned key(CreateKeyString(codeText));
-  if (key.get() == nullptr) return kNoMemoryErr;
   KVTypeRef dictionaries[2] = {changedValues, deviceValues};
   size_t first = mode == kModeDevice ? 1 : 0;
   size_t last = mode == kModeChanged ? 0 : 1;
   for (size_t i = first; i <= last; ++i) {
-    if (!KVDictionaryContainsKey(dictionaries[i], key.get())) continue;
-    KVTypeRef value = KVDictionaryGetValue(dictionaries[i], key.get());
+    KVTypeRef value = nullptr;
+    if (KVLDictionaryGetValueForText(dictionaries[i], codeText, &value) != 0) continue;
     if (value == nullptr) return kNullValueErr;
     *outValue = value;
     return 0;
@@ -290,15 +286,24 @@ int32_t BaseStation::GetPropertyAtPathOnce(const ParsedKeyPath &parsed, KVTypeRe
   }
   if (!KVIsContainer(top)) return kTypeErr;
 
-  std::string path = parsed.text;
-  if (parsed.allRadios) path = PinRadioKeyPath(path, Get2GHzRadioIndex());
-  if (IsSettingsOnly(parsed.descriptor)) return GetVirtualProperty(path.c_str(), outValue, mode);
+  // The path is copied only where it changes.
+  const char *path = parsed.text;
+  std::string pinned;
+  if (parsed.allRadios) {
+    pinned = PinRadioKeyPath(path, Get2GHzRadioIndex());
+    path = pinned.c_str();
+  }
+  if (IsSettingsOnly(parsed.descriptor)) return GetVirtualProperty(path, outValue, mode);
 
-  path = WithLegacyWDSName(path, parsed.code);
-  std::string subPath = path.substr(5);
-  if (path.find(kGuestVapSegment) != std::string::npos) {
-    err = ResolveGuestVapPath(top, path.c_str(), false, &subPath);
+  std::string renamed;
+  path = WithLegacyWDSName(path, parsed.code, &renamed);
+  std::string_view subPath = std::string_view(path).substr(5);
+  std::string resolved;
+  if (strstr(path, kGuestVapSegment) != nullptr) {
+    resolved = subPath;
+    err = ResolveGuestVapPath(top, path, false, &resolved);
     if (err != 0) return err == kNotFoundErr ? kAbsentErr : err;
+    subPath = resolved;
   }
   err = GetValueAtSubPath(top, subPath, outValue);
   return err == kNotFoundErr ? kAbsentErr : err;
@@ -376,11 +381,12 @@ int32_t BaseStation::WriteAtSubPath(KVTypeRef container, const ParsedKeyPath &pa
     paths.push_back(keyPath);
   }
   KVTypeRef device = value == nullptr ? FindStoredValue(parsed.topCode, kModeDevice) : nullptr;
-  for (std::string &path : paths) {
-    path = WithLegacyWDSName(path, parsed.code);
-    std::string subPath = path.substr(5);
-    if (path.find(kGuestVapSegment) != std::string::npos) {
-      int32_t err = ResolveGuestVapPath(container, path.c_str(), true, &subPath);
+  for (const std::string &pinnedPath : paths) {
+    std::string renamed;
+    const char *path = WithLegacyWDSName(pinnedPath.c_str(), parsed.code, &renamed);
+    std::string subPath = path + 5;
+    if (strstr(path, kGuestVapSegment) != nullptr) {
+      int32_t err = ResolveGuestVapPath(container, path, true, &subPath);
       if (err != 0) return err;
     }
     KVOwned restored;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kv/kv_data.h"
@@ -323,6 +324,8 @@ class BaseStation {
   // IsSettingsOnlyCode for a descriptor already looked up.
   bool IsSettingsOnly(const PropertyDescriptor *descriptor) const;
   void RebuildAddressTexts();
+  // The radios array of WiFi in the mode's stored values (borrowed), or null.
+  KVTypeRef Radios(int32_t mode);
   KVTypeRef RadioAt(int32_t index, int32_t mode);
   int32_t RadioIndexWithModes(uint32_t bits, int32_t mode);
 
@@ -366,4 +369,4 @@ int32_t NewBaseStation(BaseStation **outStation);
 // dictionary keys, "[n]" array elements. Borrowed. kNotFoundErr for a missing
 // key, kTypeErr for an object of the wrong class on the way, kRangeErr for an
 // index outside its array, kFormatErr for a bad index segment.
-int32_t GetValueAtSubPath(KVTypeRef root, const std::string &subPath, KVTypeRef *outValue);
+int32_t GetValueAtSubPath(KVTypeRef root, std::string_view subPath, KVTypeRef *outValue);

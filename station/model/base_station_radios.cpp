@@ -22,8 +22,7 @@ constexpr int64_t kGuestVapMode = 6;
 
 // The member of a dictionary by its text key; null when missing.
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
-  KVOwned keyString(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  return keyString.get() == nullptr ? nullptr : KVDictionaryGetValue(dictionary, keyString.get());
+  return KVDictionaryGetValueForText(dictionary, key);
 }
 
 int64_t NumberMember(KVTypeRef dictionary, const char *key, bool *present = nullptr) {
@@ -56,23 +55,27 @@ KVTypeRef CreateGuestVap() {
 
 }  // namespace
 
+KVTypeRef BaseStation::Radios(int32_t mode) {
+  return Member(FindStoredValue(kCodeWiFi, mode), "radios");
+}
+
 KVTypeRef BaseStation::RadioAt(int32_t index, int32_t mode) {
-  KVTypeRef wifi = FindStoredValue(kCodeWiFi, mode);
-  return KVArrayGetValueAtIndex(Member(wifi, "radios"), index);
+  return KVArrayGetValueAtIndex(Radios(mode), index);
 }
 
 int32_t BaseStation::GetRadioCount(int32_t mode) {
-  KVTypeRef radios = Member(FindStoredValue(kCodeWiFi, mode), "radios");
+  KVTypeRef radios = Radios(mode);
   return radios == nullptr ? 0 : KVArrayGetCount(radios);
 }
 
 // The first radio with one of the phymodes bits; 0 on a single-radio station
-// or when none has them.
+// or when none has them. Reading feat leaves the radio list as it is.
 int32_t BaseStation::RadioIndexWithModes(uint32_t bits, int32_t mode) {
-  int32_t count = GetRadioCount(mode);
+  KVTypeRef radios = Radios(mode);
+  int32_t count = radios == nullptr ? 0 : KVArrayGetCount(radios);
   if (count <= 1 || !HasCapability(kCapabilityDualBand)) return 0;
   for (int32_t i = 0; i < count; ++i) {
-    if ((NumberMember(RadioAt(i, mode), "phymodes") & bits) != 0) return i;
+    if ((NumberMember(KVArrayGetValueAtIndex(radios, i), "phymodes") & bits) != 0) return i;
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 #include "station/model/key_paths.h"
 
+#include <charconv>
 #include <cstring>
 
-#include "core/format/format.h"
 #include "core/kv/kv_string.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/wcp/wcp_codes.h"
@@ -55,15 +55,22 @@ std::string MakeRadioKeyPrefix(int32_t radioIndex) {
 
 char *MakeRadioKeyPrefix(int32_t radioIndex, char *buffer) {
   if (radioIndex == kEveryRadio) {
-    FormatToBuffer(buffer, kRadioKeyPrefixSize, "%s", kRadioKeyPrefix);
-  } else {
-    FormatToBuffer(buffer, kRadioKeyPrefixSize, "WiFi.radios.[%ld].", static_cast<long>(radioIndex));
+    memcpy(buffer, kRadioKeyPrefix, sizeof kRadioKeyPrefix);
+    return buffer;
   }
+  // The prefix up to its "*", the index in decimal, then "].".
+  constexpr size_t kHead = sizeof kRadioKeyPrefix - 4;
+  static_assert(kHead + sizeof "-2147483648]." <= kRadioKeyPrefixSize, "room for any index");
+  memcpy(buffer, kRadioKeyPrefix, kHead);
+  char *end = std::to_chars(buffer + kHead, buffer + kRadioKeyPrefixSize, radioIndex).ptr;
+  memcpy(end, "].", 3);
   return buffer;
 }
 
 void MakeRadioKeyPath(std::string *out, int32_t radioIndex, uint32_t code) {
-  *out = MakeRadioKeyPrefix(radioIndex) + PropertyCodeToString(code);
+  char prefix[kRadioKeyPrefixSize];
+  out->assign(MakeRadioKeyPrefix(radioIndex, prefix));
+  out->append(PropertyCodeToString(code));
 }
 
 std::string MakeRadioKeyPath(int32_t radioIndex, uint32_t code) {
@@ -109,9 +116,15 @@ void GetKeyPathValueType(const char *path, WCPValueType *valueType, uint32_t *fl
   if (flags != nullptr) *flags = descriptor != nullptr ? descriptor->flags : 0;
 }
 
-std::string PinRadioKeyPath(const std::string &path, int32_t radioIndex) {
-  if (!IsAllRadiosKeyPath(path.c_str())) return path;
-  return MakeRadioKeyPrefix(radioIndex) + path.substr(sizeof kRadioKeyPrefix - 1);
+std::string PinRadioKeyPath(std::string_view path, int32_t radioIndex) {
+  std::string_view prefix = kRadioKeyPrefix;
+  if (!path.starts_with(prefix)) return std::string(path);
+  char pinned[kRadioKeyPrefixSize];
+  MakeRadioKeyPrefix(radioIndex, pinned);
+  std::string out;
+  out.reserve(strlen(pinned) + path.size() - prefix.size());
+  out.append(pinned).append(path.substr(prefix.size()));
+  return out;
 }
 
 bool IsAllRadiosKeyPath(const char *path) {

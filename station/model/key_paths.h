@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/kv/kv_object.h"
 #include "station/wcp/wcp_property_types.h"
@@ -78,6 +79,6 @@ void GetKeyPathValueType(const char *path, WCPValueType *valueType, uint32_t *fl
 
 // The path with its first "WiFi.radios.[*]." prefix's "*" replaced by the
 // index; unchanged when it does not begin with that prefix.
-std::string PinRadioKeyPath(const std::string &path, int32_t radioIndex);
+std::string PinRadioKeyPath(std::string_view path, int32_t radioIndex);
 // True when the path begins with "WiFi.radios.[*].".
 bool IsAllRadiosKeyPath(const char *path);

@@ -500,3 +500,63 @@ TEST(KVDictionary, DictionaryKeysWithAndWithoutAnIndexFindEachOther) {
 }
 
 }  // namespace
+
+// A text finds what a string key of the same text finds, with the same error,
+// the same value and the same steps: in dictionaries without an index, with
+// one, and with key callbacks of their own (where the key is made after all).
+TEST(KVDictionary, TextLookupsFindWhatStringKeysFind) {
+  static const KVDictionaryKeyCallBacks kOneChain = {
+      0, KVRetainCallBack, KVReleaseCallBack, nullptr, KVEqual, [](KVTypeRef) { return uint32_t{7}; }};
+  struct Kind {
+    const char *what;
+    int32_t pairs;
+    const KVDictionaryKeyCallBacks *keyCallbacks;
+  };
+  const Kind kinds[] = {
+      {"without an index", 8, &kKVTypeDictionaryKeyCallBacks},
+      {"with an index", 200, &kKVTypeDictionaryKeyCallBacks},
+      {"with a hash of its own", 40, &kOneChain},
+  };
+  const std::string texts[] = {"k0", "k7", "k39", "k199", "k200", "", "K7", "k7 ", std::string("k7\0x", 4),
+                               "null", "data", "raNm.long.path.of.more.than.sixteen.bytes"};
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    KVOwned dictionary(
+        KVDictionaryCreateMutable(nullptr, 0, kind.keyCallbacks, &kKVTypeDictionaryValueCallBacks));
+    for (int32_t i = 0; i < kind.pairs; ++i) {
+      KVOwned key(KVStringCreateWithCString(nullptr, ("k" + std::to_string(i)).c_str(), kKVStringEncodingUTF8));
+      KVOwned value(KVNumberCreate(nullptr, kKVNumberIntType, &i));
+      ASSERT_EQ(KVDictionarySetValue(dictionary.get(), key.get(), value.get()), kNoErr);
+    }
+    ASSERT_EQ(KVDictionarySetValue(dictionary.get(), KVSTR("null"), nullptr), kNoErr);
+    // Data of a text's bytes is no string key of it.
+    KVOwned data(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>("data"), 4));
+    ASSERT_EQ(KVDictionarySetValue(dictionary.get(), data.get(), kKVBooleanTrue), kNoErr);
+    KVDictionarySetValue(dictionary.get(), KVSTR("raNm.long.path.of.more.than.sixteen.bytes"), KVSTR("v"));
+    for (const std::string &text : texts) {
+      SCOPED_TRACE(text);
+      KVOwned key(KVStringCreateWithBytes(nullptr, text.data(), static_cast<int32_t>(text.size()),
+                                          kKVStringEncodingUTF8, false));
+      KVTypeRef byKey = Small(1);
+      uint64_t before = KVLDictionaryStepsTaken();
+      int32_t keyErr = KVLDictionaryGetValue(dictionary.get(), key.get(), &byKey);
+      uint64_t keySteps = KVLDictionaryStepsTaken() - before;
+      KVTypeRef byText = Small(1);
+      before = KVLDictionaryStepsTaken();
+      int32_t textErr = KVLDictionaryGetValueForText(dictionary.get(), text, &byText);
+      uint64_t textSteps = KVLDictionaryStepsTaken() - before;
+      EXPECT_EQ(textErr, keyErr);
+      EXPECT_EQ(byText, byKey);
+      EXPECT_EQ(KVDictionaryGetValueForText(dictionary.get(), text),
+                KVDictionaryGetValue(dictionary.get(), key.get()));
+      if (kind.keyCallbacks == &kKVTypeDictionaryKeyCallBacks) {
+        EXPECT_EQ(textSteps, keySteps);
+      }
+    }
+    EXPECT_EQ(KVLDictionaryGetValueForText(dictionary.get(), "k1", nullptr), kParamErr);
+  }
+  KVTypeRef value = Small(3);
+  EXPECT_EQ(KVLDictionaryGetValueForText(KVSTR("k1"), "k1", &value), kBadReferenceErr);
+  EXPECT_EQ(KVDictionaryGetValueForText(nullptr, "k1"), nullptr);
+  EXPECT_EQ(value, Small(3));
+}

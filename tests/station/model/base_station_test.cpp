@@ -413,8 +413,20 @@ TEST(KeyPaths, TextOperations) {
   KeyPathReplaceLastWithCode("bsRN", C("raNm"), &out);
   EXPECT_EQ(out, "raNm");
   EXPECT_EQ(MakeRadioKeyPrefix(-1), "WiFi.radios.[*].");
+  EXPECT_EQ(MakeRadioKeyPrefix(-2), "WiFi.radios.[-2].");
+  EXPECT_EQ(MakeRadioKeyPrefix(INT32_MIN), "WiFi.radios.[-2147483648].");
+  EXPECT_EQ(MakeRadioKeyPrefix(INT32_MAX), "WiFi.radios.[2147483647].");
   MakeRadioKeyPath(&out, 12, C("raMA"));
   EXPECT_EQ(out, "WiFi.radios.[12].raMA");
+  const std::pair<const char *, const char *> pins[] = {
+      {"WiFi.radios.[*].raCh", "WiFi.radios.[12].raCh"},
+      {"WiFi.radios.[*].vaps.[*].raNm", "WiFi.radios.[12].vaps.[*].raNm"},
+      {"WiFi.radios.[*].", "WiFi.radios.[12]."},
+      {"WiFi.radios.[*]", "WiFi.radios.[*]"},
+      {"WiFi.radios.[0].raCh", "WiFi.radios.[0].raCh"},
+      {"raCh", "raCh"},
+  };
+  for (auto [path, pinned] : pins) EXPECT_EQ(PinRadioKeyPath(path, 12), pinned) << path;
   uint32_t code = 1;
   SplitKeyPath("WiFi.radios.[0].legacywds", &code, &out);
   EXPECT_EQ(code, 0u);
