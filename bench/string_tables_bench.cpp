@@ -1,6 +1,6 @@
-// The first lookup of a localized text parses all nine linked tables (the
-// eight string tables and the time-zone table); later lookups are dictionary
-// reads.
+// The first lookup of a localized text parses its table and the time-zone
+// table; loading every table parses all nine linked tables; later lookups
+// are dictionary reads.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace {
 
-void BM_FirstLookupLoadsAllTables(benchmark::State &state) {
+void BM_FirstLookupLoadsItsTable(benchmark::State &state) {
   std::string text;
   for (auto _ : state) {
     SharedResourceWrangler::ReleaseAll();
@@ -18,7 +18,16 @@ void BM_FirstLookupLoadsAllTables(benchmark::State &state) {
   }
   SharedResourceWrangler::ReleaseAll();
 }
-BENCHMARK(BM_FirstLookupLoadsAllTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLookupLoadsItsTable)->Unit(benchmark::kMillisecond);
+
+void BM_LoadEveryTable(benchmark::State &state) {
+  for (auto _ : state) {
+    SharedResourceWrangler::ReleaseAll();
+    SharedResourceWrangler::EnsureLoaded();
+  }
+  SharedResourceWrangler::ReleaseAll();
+}
+BENCHMARK(BM_LoadEveryTable)->Unit(benchmark::kMillisecond);
 
 void BM_LaterLookup(benchmark::State &state) {
   std::string text;

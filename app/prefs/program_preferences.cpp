@@ -156,7 +156,10 @@ void SetAgentMonitoringDefaults() {
   Prefs_AppSynchronize(kAgentPrefsDomain);
 }
 
-int32_t InitPreferences() {
+namespace {
+
+// What InitPreferences writes, inside its batch.
+int32_t WriteMissingDefaults() {
   Prefs_AppSynchronize(kProgramPrefsDomain);
   bool value = false;
   if (!StoredBoolean(kPrefDontAutocheckForUpdates, kProgramPrefsDomain, &value)) {
@@ -175,6 +178,16 @@ int32_t InitPreferences() {
   std::string utf8;
   if (!FolderPathToUTF8(folder.c_str(), &utf8)) utf8.clear();
   return MigrateConfiguredBaseStations(utf8);
+}
+
+}  // namespace
+
+int32_t InitPreferences() {
+  // Written to the user's hive together, not a save for each.
+  if (LONG err = RegBeginHiveChanges(HKEY_CURRENT_USER)) return err;
+  const int32_t err = WriteMissingDefaults();
+  const LONG written = RegEndHiveChanges(HKEY_CURRENT_USER);
+  return err != kNoErr ? err : written;
 }
 
 int32_t MigrateConfiguredBaseStations(const std::string &folder) {

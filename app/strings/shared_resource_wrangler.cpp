@@ -16,7 +16,7 @@ namespace {
 constexpr UINT kStringsPlistTypeNameId = 346;
 constexpr UINT kTimeZonePlistTypeNameId = 529;
 
-// In the order they are loaded.
+// The tables by slot.
 constexpr std::array<uint16_t, 8> kStringTables = {kLabelsTable,       kTimeZoneNamesTable,  kProblemsTable,
                                                    kGeneralTextsTable, kAssistantTextsTable, kPageTitlesTable,
                                                    kMoreInfoTable,     kGuestNetworkTable};
@@ -69,10 +69,10 @@ int SlotOf(uint16_t tableId) {
   return -1;
 }
 
-void LoadAll() {
-  SharedResourceWrangler::ReleaseAll();
-  for (size_t i = 0; i < kStringTables.size(); ++i) gTables[i] = LoadStringTable(kStringTables[i]);
-  LoadTimeZones();
+// The table of the slot, and the time-zone table unless it is loaded.
+void Load(size_t slot) {
+  gTables[slot] = LoadStringTable(kStringTables[slot]);
+  if (GetTimeZoneTable() == nullptr) LoadTimeZones();
 }
 
 }  // namespace
@@ -80,16 +80,14 @@ void LoadAll() {
 KVTypeRef SharedResourceWrangler::Table(uint16_t tableId) {
   const int slot = SlotOf(tableId);
   if (slot < 0) return nullptr;
-  if (gTables[static_cast<size_t>(slot)] == nullptr) LoadAll();
-  return gTables[static_cast<size_t>(slot)];
+  const size_t index = static_cast<size_t>(slot);
+  if (gTables[index] == nullptr) Load(index);
+  return gTables[index];
 }
 
 void SharedResourceWrangler::EnsureLoaded() {
-  for (KVTypeRef table : gTables) {
-    if (table == nullptr) {
-      LoadAll();
-      return;
-    }
+  for (size_t i = 0; i < gTables.size(); ++i) {
+    if (gTables[i] == nullptr) Load(i);
   }
   if (GetTimeZoneTable() == nullptr) LoadTimeZones();
 }

@@ -1,8 +1,8 @@
 // The localized string tables: eight XML property lists of key -> text
-// (resource type STRINGS_PLIST) and the KVB0 time-zone table (TIMEZONEPLIST),
-// all loaded together on the first use and kept until ReleaseAll. The
-// time-zone table is handed to the station library, whose GetTimeZoneTable
-// answers for it.
+// (resource type STRINGS_PLIST), each loaded on its first use, and the KVB0
+// time-zone table (TIMEZONEPLIST), loaded with the first of them; all kept
+// until ReleaseAll. The time-zone table is handed to the station library,
+// whose GetTimeZoneTable answers for it.
 //
 // Keys and texts are UTF-8; the CString forms convert to UTF-16. GUI thread
 // only: no lock.
@@ -38,10 +38,10 @@ class SharedResourceWrangler {
   static int32_t FindUTF8String(const char *key, std::string *out);
   static int32_t FindString(const char *key, CString *out);
 
-  // The dictionary of a string table (borrowed), loading the tables when it
-  // is missing; null for an unknown id or a table that did not load.
+  // The dictionary of a string table (borrowed), loading it when it is
+  // missing; null for an unknown id or a table that did not load.
   static KVTypeRef Table(uint16_t tableId);
-  // Loads the tables now unless they are.
+  // Loads every table now that is not loaded.
   static void EnsureLoaded();
   // Releases every table; a later lookup loads them again.
   static void ReleaseAll();

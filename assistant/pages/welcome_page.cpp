@@ -218,7 +218,8 @@ void AssistantWelcomePage::ShowNoStation() {
   FitToSheet();
   layout.Reset();
   layout.AddVerticalSpace(kHeaderSpace);
-  layout.AddTextBlock(empty ? "FoundNone" : "NothingSelected", true, false, false);
+  const char *key = empty ? "FoundNone" : "NothingSelected";
+  layout.AddTextBlockWithText(key, GeneralText(key), false, false, false);
   SetBottomText(CString());
   layout.AddVerticalSpace(kBeforeRescan);
   layout.AddPushButton("Rescan", GeneralText("Rescan"), nullptr, static_cast<int32_t>(IDC_WELCOME_RESCAN));

@@ -48,8 +48,9 @@ bool RegisterURLProtocol(const WCHAR *scheme, const WCHAR *description, const WC
   if (path.find(u'"') != std::u16string::npos) return false;
 
   // Held from the check to the last write, so that of two programs
-  // registering at once only one writes.
-  if (RegLockHive(HKEY_CLASSES_ROOT) != ERROR_SUCCESS) return false;
+  // registering at once only one writes; the keys and values are written
+  // to the file together.
+  if (RegBeginHiveChanges(HKEY_CLASSES_ROOT) != ERROR_SUCCESS) return false;
   HKEY existing;
   bool written = false;
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, scheme, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
@@ -57,8 +58,7 @@ bool RegisterURLProtocol(const WCHAR *scheme, const WCHAR *description, const WC
   } else {
     written = WriteRegistration(scheme, description, path);
   }
-  RegUnlockHive(HKEY_CLASSES_ROOT);
-  return written;
+  return RegEndHiveChanges(HKEY_CLASSES_ROOT) == ERROR_SUCCESS && written;
 }
 
 HKEY OpenSoftwareRegistryKey(const WCHAR *part1, const WCHAR *part2, const WCHAR *part3) {

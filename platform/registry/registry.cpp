@@ -271,3 +271,15 @@ LONG RegUnlockHive(HKEY key) {
   if (!Resolve(key, &resolved)) return ERROR_INVALID_HANDLE;
   return static_cast<LONG>(RegistryUnlockHive(resolved.hive));
 }
+
+LONG RegBeginHiveChanges(HKEY key) {
+  ResolvedKey resolved;
+  if (!Resolve(key, &resolved)) return ERROR_INVALID_HANDLE;
+  return static_cast<LONG>(RegistryBeginBatch(resolved.hive));
+}
+
+LONG RegEndHiveChanges(HKEY key) {
+  ResolvedKey resolved;
+  if (!Resolve(key, &resolved)) return ERROR_INVALID_HANDLE;
+  return static_cast<LONG>(RegistryEndBatch(resolved.hive));
+}

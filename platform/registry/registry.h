@@ -2,8 +2,9 @@
 // HKEY_LOCAL_MACHINE holding typed values. Names are case-insensitive and keep
 // the case they were created with; value data is stored byte for byte.
 //
-// Each hive is one text file, re-read by every call (nothing is cached), so
-// several programs share it: HKEY_CURRENT_USER under
+// Each hive is one text file, re-read by every call (nothing is cached
+// outside a batch of changes, RegBeginHiveChanges), so several programs
+// share it: HKEY_CURRENT_USER under
 // $XDG_CONFIG_HOME/wendock/registry/, the other two under
 // $XDG_DATA_HOME/wendock/registry/, all three in $WENDOCK_REGISTRY_DIR when
 // that is set. A change rewrites the whole file (temporary file and rename)
@@ -87,6 +88,15 @@ LONG RegSetValueExW(HKEY key, const WCHAR *valueName, DWORD reserved, DWORD type
 // lock themselves while they change the file.
 LONG RegLockHive(HKEY key);
 LONG RegUnlockHive(HKEY key);
+
+// RegLockHive for changes written together: until RegEndHiveChanges this
+// thread's changes of the hive stay in memory, where its own calls find
+// them, and the end writes them to the file at once (one sync to the disk
+// for them all). Other threads and programs read the file as it was until
+// then. The end's result is that write's; it gives the lock back either way.
+// Not nested.
+LONG RegBeginHiveChanges(HKEY key);
+LONG RegEndHiveChanges(HKEY key);
 
 // RegLockHive for the life of the holder: the unlock cannot be forgotten.
 // A lock that failed is not held; locked() tells.

@@ -46,6 +46,10 @@ struct HiveLock {
   std::atomic<std::thread::id> owner{};
   int depth = 0;  // guarded by mutex
   int fd = -1;    // guarded by mutex
+  // Of the owner's batch of changes: whether one is open, and the hive's
+  // text as last saved in it (empty before its first save).
+  bool batching = false;
+  std::string batched;
 };
 
 HiveLock gHiveLocks[3];
@@ -63,6 +67,13 @@ const char *FileName(RegistryHive hive) {
   return "";
 }
 
+// The hive's lock when this thread holds it with a batch open, else null.
+HiveLock *BatchOf(RegistryHive hive) {
+  HiveLock &lock = LockOf(hive);
+  if (lock.owner.load() != std::this_thread::get_id()) return nullptr;
+  return lock.batching ? &lock : nullptr;
+}
+
 }  // namespace
 
 std::string RegistryHiveFile(RegistryHive hive) {
@@ -70,8 +81,33 @@ std::string RegistryHiveFile(RegistryHive hive) {
   return folder.empty() ? folder : folder + "/" + FileName(hive);
 }
 
+namespace {
+
+DWORD WriteHive(RegistryHive hive, const std::string &text) {
+  std::string file = RegistryHiveFile(hive);
+  if (file.empty()) return ERROR_FILE_NOT_FOUND;
+  DWORD err = MakeFolders(FolderOf(file));
+  if (err) return err;
+  int error = ReplaceWholeFile(file.c_str(), text.data(), text.size());
+  return error == 0 ? ERROR_SUCCESS : WinErrorFromErrno(error, ERROR_CANTWRITE);
+}
+
+// Closes the batch, writing what was saved in it.
+DWORD EndBatch(RegistryHive hive, HiveLock &lock) {
+  std::string text = std::move(lock.batched);
+  lock.batched.clear();
+  lock.batching = false;
+  return text.empty() ? ERROR_SUCCESS : WriteHive(hive, text);
+}
+
+}  // namespace
+
 DWORD RegistryLoad(RegistryHive hive, RegistryNode *root) {
   *root = RegistryNode();
+  HiveLock *batch = BatchOf(hive);
+  if (batch && !batch->batched.empty()) {
+    return RegistryParse(batch->batched, root) ? ERROR_SUCCESS : ERROR_BADDB;
+  }
   std::string file = RegistryHiveFile(hive);
   if (file.empty()) return ERROR_FILE_NOT_FOUND;
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -104,13 +140,11 @@ DWORD RegistryLoadForChange(RegistryHive hive, RegistryNode *root) {
 }
 
 DWORD RegistrySave(RegistryHive hive, const RegistryNode &root) {
-  std::string file = RegistryHiveFile(hive);
-  if (file.empty()) return ERROR_FILE_NOT_FOUND;
-  DWORD err = MakeFolders(FolderOf(file));
-  if (err) return err;
-  std::string text = RegistryFormat(root);
-  int error = ReplaceWholeFile(file.c_str(), text.data(), text.size());
-  return error == 0 ? ERROR_SUCCESS : WinErrorFromErrno(error, ERROR_CANTWRITE);
+  if (HiveLock *batch = BatchOf(hive)) {
+    batch->batched = RegistryFormat(root);
+    return ERROR_SUCCESS;
+  }
+  return WriteHive(hive, RegistryFormat(root));
 }
 
 DWORD RegistryLockHive(RegistryHive hive) {
@@ -139,10 +173,30 @@ DWORD RegistryLockHive(RegistryHive hive) {
   return ERROR_SUCCESS;
 }
 
+DWORD RegistryBeginBatch(RegistryHive hive) {
+  if (DWORD err = RegistryLockHive(hive)) return err;
+  HiveLock &lock = LockOf(hive);
+  if (lock.batching) {
+    RegistryUnlockHive(hive);
+    return ERROR_INVALID_PARAMETER;
+  }
+  lock.batching = true;
+  return ERROR_SUCCESS;
+}
+
+DWORD RegistryEndBatch(RegistryHive hive) {
+  HiveLock *batch = BatchOf(hive);
+  if (!batch) return ERROR_NOT_OWNER;
+  DWORD err = EndBatch(hive, *batch);
+  RegistryUnlockHive(hive);
+  return err;
+}
+
 DWORD RegistryUnlockHive(RegistryHive hive) {
   HiveLock &lock = LockOf(hive);
   if (lock.owner.load() != std::this_thread::get_id()) return ERROR_NOT_OWNER;
   if (--lock.depth == 0) {
+    if (lock.batching) EndBatch(hive, lock);  // given back early: what it holds is written still
     lock.owner.store(std::thread::id());
     close(lock.fd);  // releases the flock
     lock.fd = -1;

@@ -28,3 +28,11 @@ DWORD RegistrySave(RegistryHive hive, const RegistryNode &root);
 // thread. Unlocking from a thread that does not hold it: ERROR_NOT_OWNER.
 DWORD RegistryLockHive(RegistryHive hive);
 DWORD RegistryUnlockHive(RegistryHive hive);
+
+// A batch of changes: the hive's lock, taken by the begin, and while it is
+// held RegistrySave keeps the hive in memory, where this thread's loads
+// find it; the end writes it once and gives the lock back, and its result is
+// that write's. A lock given back early writes the batch too. Not nested:
+// a begin while a batch is open gives ERROR_INVALID_PARAMETER.
+DWORD RegistryBeginBatch(RegistryHive hive);
+DWORD RegistryEndBatch(RegistryHive hive);

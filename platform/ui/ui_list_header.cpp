@@ -45,8 +45,14 @@ class HeaderWidget : public QHeaderView {
       model_->setHorizontalHeaderItem(i, new QStandardItem(ToQString(columns[static_cast<size_t>(i)].first)));
       resizeSection(i, columns[static_cast<size_t>(i)].second);
     }
-    resize(width(), sizeHint().height());
+    if (!isHidden()) FitHeight();
     syncing_ = false;
+  }
+  // A hidden header takes no room in its list, so its height, which Qt
+  // measures in the bold font, waits until it shows.
+  void setVisible(bool visible) override {
+    if (visible) FitHeight();
+    QHeaderView::setVisible(visible);
   }
 
  protected:
@@ -64,6 +70,8 @@ class HeaderWidget : public QHeaderView {
   }
 
  private:
+  void FitHeight() { resize(width(), sizeHint().height()); }
+
   QStandardItemModel *model_;
   bool syncing_ = false;
 };

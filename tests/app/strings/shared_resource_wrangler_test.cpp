@@ -19,20 +19,27 @@ class Wrangler : public ::testing::Test {
   FakeStringTables resources;
 };
 
-TEST_F(Wrangler, TablesLoadTogetherOnceAndAgainAfterRelease) {
+TEST_F(Wrangler, EachTableLoadsOnceAtItsFirstUseAndAgainAfterRelease) {
   SharedResourceWrangler::SetResourceFinder(resources.Finder());
   EXPECT_EQ(GetTimeZoneTable(), nullptr);
   std::string text;
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(SharedResourceWrangler::LookupUTF8String(kGeneralTextsTable, "OK", &text), 0);
-  EXPECT_EQ(resources.requests, 9);
+  EXPECT_EQ(resources.requests, 2);  // the general texts and the time zones
   EXPECT_TRUE(KVIsDictionary(GetTimeZoneTable()));
   EXPECT_GT(GetTimeZoneCount(), 100);
+  ASSERT_EQ(SharedResourceWrangler::LookupUTF8String(kGuestNetworkTable, "FormattedKilobitsPerSecond", &text), 0);
+  EXPECT_EQ(resources.requests, 3);
+  SharedResourceWrangler::EnsureLoaded();
+  EXPECT_EQ(resources.requests, 9);
+  SharedResourceWrangler::EnsureLoaded();
+  EXPECT_EQ(resources.requests, 9);
 
   SharedResourceWrangler::ReleaseAll();
   EXPECT_EQ(GetTimeZoneTable(), nullptr);
+  // The search loads the tables it passes through, up to the general texts.
   EXPECT_EQ(SharedResourceWrangler::FindUTF8String("OK", &text), 0);
-  EXPECT_EQ(resources.requests, 18);
+  EXPECT_EQ(resources.requests, 13);
   EXPECT_NE(GetTimeZoneTable(), nullptr);
 }
 
@@ -104,12 +111,12 @@ TEST_F(Wrangler, BrokenTablesArePassedOver) {
   EXPECT_EQ(SharedResourceWrangler::FindUTF8String("Cancel", &text), kStringKeyMissing);
   EXPECT_EQ(text, "Cancel");
 
-  // A missing table is looked for again at the next access.
+  // A missing table is looked for again at the next access, alone.
   const int requests = resources.requests;
   SharedResourceWrangler::Table(kGeneralTextsTable);
-  EXPECT_EQ(resources.requests, requests + 9);
+  EXPECT_EQ(resources.requests, requests + 1);
   SharedResourceWrangler::Table(kGuestNetworkTable);
-  EXPECT_EQ(resources.requests, requests + 9);
+  EXPECT_EQ(resources.requests, requests + 1);
 }
 
 TEST_F(Wrangler, WithoutAnyTableEveryKeyShowsItself) {

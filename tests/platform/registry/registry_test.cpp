@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry_file.h"
@@ -263,6 +264,45 @@ TEST_F(Registry, LockIsReentrantOnOneThread) {
   EXPECT_EQ(RegSetValueExW(key.key, u"v", 0, REG_BINARY, &byte, 1), 0);
   EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), 0);
   EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), 0);
+  EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), ERROR_NOT_OWNER);
+}
+
+TEST_F(Registry, ABatchIsReadBackByItsThreadAndWrittenOnceAtItsEnd) {
+  const std::string file = folders.registry() + "/HKEY_CLASSES_ROOT";
+  ASSERT_EQ(RegBeginHiveChanges(HKEY_CLASSES_ROOT), 0);
+  EXPECT_EQ(RegBeginHiveChanges(HKEY_CLASSES_ROOT), ERROR_INVALID_PARAMETER);  // not nested
+  Key created, opened;
+  ASSERT_EQ(Create(HKEY_CLASSES_ROOT, u"scheme\\shell", &created), 0);
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(created.key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"SCHEME\\shell", 0, KEY_READ, &opened.key), 0);
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  ASSERT_EQ(Query(opened.key, u"v", &type, &data), 0);
+  EXPECT_EQ(data, Bytes({1, 0, 0, 0}));
+  std::thread([] {
+    Key other;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"scheme", 0, KEY_READ, &other.key), ERROR_FILE_NOT_FOUND);
+  }).join();
+
+  EXPECT_EQ(RegEndHiveChanges(HKEY_CLASSES_ROOT), 0);
+  EXPECT_EQ(ReadFileText(file), "wendock-registry 1\nkey scheme\nkey scheme\\shell\nvalue v dword 01000000\nend\n");
+  EXPECT_EQ(RegEndHiveChanges(HKEY_CLASSES_ROOT), ERROR_NOT_OWNER);
+  EXPECT_EQ(RegUnlockHive(HKEY_CLASSES_ROOT), ERROR_NOT_OWNER);  // the lock was given back
+  std::thread([] {
+    Key other;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"scheme\\shell", 0, KEY_READ, &other.key), 0);
+  }).join();
+}
+
+TEST_F(Registry, ABatchThatCannotBeWrittenSaysSoAtItsEndAndGivesTheLockBack) {
+  ASSERT_EQ(RegBeginHiveChanges(HKEY_CURRENT_USER), 0);
+  Key key;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"k", &key), 0);
+  // A folder where the file goes: the rename over it fails.
+  ASSERT_TRUE(std::filesystem::create_directory(folders.registry() + "/HKEY_CURRENT_USER"));
+  EXPECT_NE(RegEndHiveChanges(HKEY_CURRENT_USER), 0);
   EXPECT_EQ(RegUnlockHive(HKEY_CURRENT_USER), ERROR_NOT_OWNER);
 }
 

@@ -524,6 +524,29 @@ TEST_F(ListTest, AHeaderDragIsRefusedWhenTheListAnswersBeginTrack) {
   }
 }
 
+TEST_F(ListTest, AHeaderHiddenByStyleTakesNoRoomAndOnceShownIsAsTallAsOneShownFromTheStart) {
+  CListCtrl shown, hidden;
+  CListCtrl *lists[] = {&shown, &hidden};
+  for (CListCtrl *each : lists) {
+    const DWORD style = WS_CHILD | WS_VISIBLE | LVS_REPORT | (each == &hidden ? LVS_NOCOLUMNHEADER : 0);
+    ASSERT_TRUE(each->Create(style, CRect(0, 0, 300, 100), &host, kListId));
+    each->InsertColumn(0, u"Name", LVCFMT_LEFT, 100);
+    each->InsertItem(0, u"row0");
+  }
+  ui::test::Pump();
+  CRect first, top;
+  ASSERT_TRUE(shown.GetItemRect(0, &first, LVIR_BOUNDS));
+  ASSERT_TRUE(hidden.GetItemRect(0, &top, LVIR_BOUNDS));
+  EXPECT_EQ(top.top, 0);
+  EXPECT_GT(first.top, 0);
+
+  hidden.GetHeaderCtrl()->ShowWindow(SW_SHOW);
+  ui::test::Pump();
+  ASSERT_TRUE(hidden.GetItemRect(0, &top, LVIR_BOUNDS));
+  EXPECT_EQ(top.top, first.top);
+  for (CListCtrl *each : lists) each->DestroyWindow();
+}
+
 TEST_F(ListTest, CallsWithItemsOrColumnsThatDoNotExistFailAndChangeNothing) {
   MakeList(0, LVS_EX_CHECKBOXES, 2);
   struct Case {
