@@ -97,7 +97,7 @@ void WDLayoutManager::RegisterControl(CWnd *window, int32_t kind, const std::str
 
 void WDLayoutManager::SetFixedId(CWnd *window, UINT id) {
   ReleaseAutomaticId(window->SetDlgCtrlID(id));
-  automaticIds_.erase(window);
+  if (automaticIds_.erase(window) > 0) refixed_.insert(window);
 }
 
 void WDLayoutManager::RegisterRoot() {
@@ -131,6 +131,7 @@ void WDLayoutManager::Adopt(CWnd *window) {
 
 void WDLayoutManager::DeleteControl(CWnd *window) {
   ForgetShown(window);
+  refixed_.erase(window);
   window->DestroyWindow();
   if (auto it = automaticIds_.find(window); it != automaticIds_.end()) {
     ReleaseAutomaticId(it->second);

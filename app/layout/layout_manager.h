@@ -279,8 +279,8 @@ class WDLayoutManager {
   // Popup choices from the session's choice list at the key path (a code, or
   // a code under one radio or every radio): numbers with a display text,
   // never the group separator.
-  static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup, const std::string &keyPath,
-                                      bool allValues);
+  static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup,
+                                      const std::string &keyPath, bool allValues);
   // Both fill by the key path the popup was built on (its code or window id
   // finds it); the refresh keeps the selected value, else the default's.
   void FillPopupForCode(uint32_t code, bool allValues);
@@ -473,7 +473,8 @@ class WDLayoutManager {
   void RenewButton(CButton *button, const CString &text, const RECT &rect);
   // A static or button taken back from the spares, else made; null when it
   // cannot be made. exStyleAfter: the extended style the caller gives it.
-  CStatic *SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect, int32_t id);
+  CStatic *SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect,
+                            int32_t id);
   CButton *SpareOrNewButton(const CString &text, DWORD style, const RECT &rect, int32_t id);
   // A list taken back as new (a fixed id: by its name), else made.
   CListCtrl *SpareOrNewList(const std::string &name, DWORD style, const RECT &rect, int32_t id);
@@ -515,6 +516,9 @@ class WDLayoutManager {
   std::unordered_map<std::string, CWnd *> names_;
   // The automatic id of each registered window that has one.
   std::unordered_map<CWnd *, UINT> automaticIds_;
+  // Controls made with an automatic id that the page then gave a fixed one:
+  // a refill asking for an automatic id takes them back.
+  std::unordered_set<CWnd *> refixed_;
   BaseStationConfigWin *session_ = nullptr;
   CFont boldFont_;
   // By property code; an entry goes with any of its controls.

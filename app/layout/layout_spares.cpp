@@ -74,18 +74,25 @@ CWnd *WDLayoutManager::TakeSpare(const std::type_info &type, DWORD style, DWORD 
   const Spare &spare = spares_[nextSpare_];
   CWnd *window = spare.window;
   const bool automatic = automaticIds_.count(window) > 0;
+  const bool refixed = refixed_.count(window) > 0;
   const DWORD restyled = type == typeid(CStatic) ? kStaticRestyleBits : 0;
   const DWORD ignored = kStateBits | restyled;
   const DWORD had = window->GetSafeHwnd() ? window->GetStyle() : 0;
-  const bool same = window->GetSafeHwnd() && typeid(*window) == type && (had & ~ignored) == (style & ~ignored) &&
-                    window->GetExStyle() == exStyle &&
-                    (id == -1 ? automatic : spare.id == static_cast<UINT>(id));
+  const bool same = window->GetSafeHwnd() && typeid(*window) == type &&
+                    (had & ~ignored) == (style & ~ignored) && window->GetExStyle() == exStyle &&
+                    (id == -1 ? automatic || refixed : spare.id == static_cast<UINT>(id));
   if (!same) {
     DropSpares();
     return nullptr;
   }
   ++nextSpare_;
-  window->SetDlgCtrlID(spare.id);
+  if (id == -1 && refixed) {
+    // An automatic id again, as a new control starts; the page fixes it anew.
+    refixed_.erase(window);
+    window->SetDlgCtrlID(ResolveId(-1));
+  } else {
+    window->SetDlgCtrlID(spare.id);
+  }
   window->ModifyStyle(had & restyled & ~style, style & restyled & ~had);
   takenBack_.insert(window);
   return window;
@@ -159,7 +166,8 @@ bool WDLayoutManager::HoldsFocusForHeir(CWnd *heir) const {
   if (focus == nullptr) return false;
   for (size_t i = nextSpare_; i < spares_.size(); ++i) {
     CWnd *spare = spares_[i].window;
-    if (!spare->GetSafeHwnd() || (spare->GetSafeHwnd() != focus->GetSafeHwnd() && !spare->IsChild(focus))) continue;
+    if (!spare->GetSafeHwnd() || (spare->GetSafeHwnd() != focus->GetSafeHwnd() && !spare->IsChild(focus)))
+      continue;
     WCHAR spareClass[kClassNameLength] = {};
     WCHAR heirClass[kClassNameLength] = {};
     GetClassNameW(spare->GetSafeHwnd(), spareClass, kClassNameLength);
@@ -175,8 +183,8 @@ void WDLayoutManager::RenewButton(CButton *button, const CString &text, const RE
   button->SetState(FALSE);
 }
 
-CStatic *WDLayoutManager::SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter, const RECT &rect,
-                                           int32_t id) {
+CStatic *WDLayoutManager::SpareOrNewStatic(const CString &text, DWORD style, DWORD exStyleAfter,
+                                           const RECT &rect, int32_t id) {
   if (CStatic *spare = TakeSpareAs<CStatic>(style, exStyleAfter, id)) {
     Renew(spare, text, rect);
     return spare;

@@ -270,12 +270,15 @@ TEST_F(AllModesTest, ARefillShowsWhatAFillOfNewControlsShows) {
     int32_t mode;
     int32_t security;
   } steps[] = {
-      {kNetworkModeCreate, kSecurityModeWPA2Enterprise}, {kNetworkModeJoin, kSecurityModeWPA2Enterprise},
-      {kNetworkModeWDS, kSecurityModeNone},               {kNetworkModeExtend, kSecurityModeNone},
-      {kNetworkModeCreate, kSecurityModeWPA2},    {kNetworkModeOff, kSecurityModeWPA2},
+      {kNetworkModeCreate, kSecurityModeWPA2Enterprise},
+      {kNetworkModeJoin, kSecurityModeWPA2Enterprise},
+      {kNetworkModeWDS, kSecurityModeNone},
+      {kNetworkModeExtend, kSecurityModeNone},
+      {kNetworkModeCreate, kSecurityModeWPA2},
+      {kNetworkModeOff, kSecurityModeWPA2},
       {kNetworkModeCreate, kSecurityModeNone},
   };
-    for (const Step &step : steps) {
+  for (const Step &step : steps) {
     SCOPED_TRACE(testing::Message() << "mode " << step.mode << " security " << step.security);
     Store(C("bsNM"), step.mode);
     Store(C("bsSM"), step.security);
@@ -310,8 +313,8 @@ TEST_F(AllModesTest, TheKeyboardOfARowARefillDropsGoesToNoOtherRow) {
 // (fewer capabilities, then all again) shows what new controls show.
 TEST_F(AllModesTest, AStationReadAgainAsAnotherKindShowsWhatNewControlsShow) {
   ShowAllModes();
-  const std::vector<std::vector<uint32_t>> kinds = {{C("SySt")}, std::vector<uint32_t>(kAllModes),
-                                                    {C("SySt"), C("GstN"), C("NDeH"), C("WDS-")}};
+  const std::vector<std::vector<uint32_t>> kinds = {
+      {C("SySt")}, std::vector<uint32_t>(kAllModes), {C("SySt"), C("GstN"), C("NDeH"), C("WDS-")}};
   for (size_t kind = 0; kind < kinds.size(); ++kind) {
     SCOPED_TRACE(kind);
     SetFeatures(kinds[kind]);
@@ -754,6 +757,29 @@ TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAuto
   EXPECT_NE(Text(Page().GetDlgItem(IDC_CHANNELS_TEXT)), "");
   EXPECT_TRUE(ui::test::ShowsWholeText(Popup(C("bsRC"))));
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wireless_sub_page_dual_band.png")));
+}
+
+// The channels text, given its fixed id after it is made, is taken back by a
+// refill like the rows around it, and the rows after it keep their windows.
+TEST_F(WirelessSubPageSimTest, ARefillKeepsTheChannelsTextAndTheRowsAfterIt) {
+  ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  ShowPage({C("SySt"), C("wiPL"), C("802n")});
+  Store(C("bsRC"), 36, 1);
+  sheet_->PopulateAllPages(false);
+  CWnd *text = Page().GetDlgItem(IDC_CHANNELS_TEXT);
+  CWnd *button = Page().GetDlgItem(IDC_EDIT_CHANNELS);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(button, nullptr);
+  const HWND textWindow = text->GetSafeHwnd();
+  const HWND buttonWindow = button->GetSafeHwnd();
+  ASSERT_NE(Control(C("bsSM")), nullptr);
+  const HWND securityWindow = Control(C("bsSM"))->GetSafeHwnd();
+  sheet_->PopulateAllPages(false);
+  ASSERT_NE(Page().GetDlgItem(IDC_CHANNELS_TEXT), nullptr);
+  EXPECT_EQ(Page().GetDlgItem(IDC_CHANNELS_TEXT)->GetSafeHwnd(), textWindow);
+  EXPECT_EQ(Page().GetDlgItem(IDC_EDIT_CHANNELS)->GetSafeHwnd(), buttonWindow);
+  EXPECT_EQ(Control(C("bsSM"))->GetSafeHwnd(), securityWindow);
+  ExpectARefillShowsWhatNewControlsShow(sheet_, sheet_);
 }
 
 // The single-page assistants opened from the page (Radio Channels,
