@@ -188,7 +188,8 @@ inline void MirrorChildren(const std::vector<MirroredWindow> &windows, QWidget *
       mirror = new QWidget(parent);
       MirrorChildren(window.children, mirror);
     }
-    mirror->setFont(window.font);
+    // As the sheet's windows do: a font of their own only where it differs.
+    if (mirror->font() != window.font) mirror->setFont(window.font);
     mirror->setGeometry(window.rect);
     mirror->setVisible(window.visible);
   }
