@@ -10,12 +10,7 @@ namespace {
 void ResetListAsNew(HWND hwnd) {
   ListState *list = ListOf(hwnd);
   if (!list) return;
-  if (CEdit *editor = std::exchange(list->editor, nullptr)) {
-    // The label edit goes without LVN_ENDLABELEDITW; its keyboard stays in the list.
-    const bool keyboard = ::GetFocus() == editor->m_hWnd;
-    editor->DestroyWindow();
-    if (keyboard) SetFocus(hwnd);
-  }
+  CEdit *editor = std::exchange(list->editor, nullptr);
   list->editing = -1;
   if (list->tooltips) ::DestroyWindow(std::exchange(list->tooltips, nullptr));
   if (std::exchange(list->hovered, -1) >= 0) QToolTip::hideText();
@@ -28,6 +23,13 @@ void ResetListAsNew(HWND hwnd) {
   list->pressed = false;
   // The header empties, the scroll bar goes and the list is painted again.
   SyncHeader(list->header, hwnd);
+  if (editor) {
+    // The label edit goes without LVN_ENDLABELEDITW; its keyboard stays in
+    // the list, which has no row left to mark for it.
+    const bool keyboard = ::GetFocus() == editor->m_hWnd;
+    editor->DestroyWindow();
+    if (keyboard) SetFocus(hwnd);
+  }
 }
 
 }  // namespace

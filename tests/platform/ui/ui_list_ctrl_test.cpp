@@ -670,6 +670,25 @@ TEST_F(ListTest, AListResetAsNewShowsWhatANewListShowsAndTellsItsParentNothing) 
   other.DestroyWindow();
 }
 
+// A label edit started with no row focused leaves its keyboard to the list
+// when the list is reset as new: the list takes it with no row to mark, and
+// its parent hears nothing.
+TEST_F(ListTest, AListResetAsNewDuringALabelEditWithNoRowFocusedTellsItsParentNothing) {
+  MakeList(LVS_EDITLABELS, 0, 3);
+  ASSERT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+  CEdit *editor = list.EditLabel(1);
+  ASSERT_NE(editor, nullptr);
+  ui::test::Pump();
+  ASSERT_EQ(CWnd::GetFocus(), editor);
+  host.notices.clear();
+  list.ResetAsNew();
+  EXPECT_EQ(host.notices, std::vector<UINT>{});
+  ui::test::Pump();
+  EXPECT_EQ(host.notices, std::vector<UINT>{});
+  EXPECT_EQ(CWnd::GetFocus(), &list);
+  EXPECT_EQ(list.GetItemCount(), 0);
+}
+
 TEST_F(ListTest, TheDumpShowsRowsWithTheirSelectionAndChecks) {
   MakeList(0, LVS_EX_CHECKBOXES, 2);
   list.SetItemText(0, 1, u"10.0.1.1");
