@@ -115,6 +115,7 @@ bool WDLayoutManager::TakeSpareInto(CWnd *object, DWORD style, DWORD exStyle, co
     return false;
   }
   delete window;
+  refixed_.erase(window);
   if (auto it = automaticIds_.find(window); it != automaticIds_.end()) {
     const UINT id = it->second;
     automaticIds_.erase(it);
