@@ -406,6 +406,9 @@ TEST_F(DiskMaintenanceSimTest, ATaskFoundAfterAnotherEndedIsTheOneShownAndCancel
   sheet_->StartStatusMonitoring();
   ASSERT_TRUE(station_.Script().WaitForMonitorStarts(1));
   EraseThroughDialogs(u"Fresh", 0);
+  // The station's acceptance is handled before the read below: the page
+  // stores the name it took, and the model is the read's alone while it runs.
+  ASSERT_TRUE(PumpUntil([&] { return Text("IDNm") == "Fresh"; }));
   Alert alert;
   CaptureAlert(&alert);
   PushStatus(C("deSt"), "{status=prepareComplete;eraseError=%i}", 0);
