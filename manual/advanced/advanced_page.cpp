@@ -1,6 +1,8 @@
 #include "manual/advanced/advanced_page.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "app/strings/shared_resource_wrangler.h"
 #include "core/base/four_char_code.h"
@@ -74,20 +76,39 @@ void AdvancedPage::RemoveTab(ConfigPage *page) {
   if (InSheet(page)) subPageSheet->RemovePage(page);
 }
 
+std::vector<ConfigPage *> AdvancedPage::TabsAfterLogging() {
+  std::vector<ConfigPage *> tabs;
+  if (SharesThroughNAT()) tabs.push_back(MappingPage());
+  if (hasOnlineAccount) tabs.push_back(&nubimeshPage);
+  if (hasIPv6) tabs.push_back(&ipv6Page);
+  if (hasDialIn) tabs.push_back(&dialInPage);
+  return tabs;
+}
+
+bool AdvancedPage::ShowsTabs(const std::vector<ConfigPage *> &tabs) const {
+  if (!subPageSheet->GetSafeHwnd() || !subPageSheet->GetActivePage()) return false;
+  std::vector<ConfigPage *> shown;
+  for (int i = 0; i < subPageSheet->GetPageCount(); ++i) {
+    auto *page = static_cast<ConfigPage *>(subPageSheet->GetPage(i));
+    if (page != &loggingPage && page != &ipv6FirewallPage) shown.push_back(page);
+  }
+  return shown == tabs && std::all_of(tabs.begin(), tabs.end(), [](ConfigPage *page) { return page->GetSafeHwnd(); });
+}
+
 void AdvancedPage::UpdateTabs() {
   if (!subPageSheet || !InSheet(&loggingPage)) return;
   CPropertyPage *active = subPageSheet->GetActivePage();
   int32_t mode = 0;
   if (!session || session->GetInt(C("bsRM"), &mode) != 0) return;
+  // Tabs that are already the ones wanted, with their windows, are kept.
+  const std::vector<ConfigPage *> tabs = TabsAfterLogging();
+  if (ShowsTabs(tabs)) return;
   ScopedRebuilding guard(this);
   for (ConfigPage *page : {static_cast<ConfigPage *>(&dialInPage), static_cast<ConfigPage *>(&nubimeshPage),
                            static_cast<ConfigPage *>(&ipv6Page), MappingPage()}) {
     RemoveTab(page);
   }
-  if (SharesThroughNAT()) AppendTab(MappingPage());
-  if (hasOnlineAccount) AppendTab(&nubimeshPage);
-  if (hasIPv6) AppendTab(&ipv6Page);
-  if (hasDialIn) AppendTab(&dialInPage);
+  for (ConfigPage *page : tabs) AppendTab(page);
   if (!subPageSheet->GetSafeHwnd()) return;
   auto *remembered = dynamic_cast<ConfigPage *>(active);
   if (remembered && InSheet(remembered)) {
@@ -102,9 +123,18 @@ void AdvancedPage::UpdateIPv6FirewallTab(bool firstPopulationFlag) {
   int32_t mode = 0;
   bool blocking = false;
   if (session->GetInt(C("6cfg"), &mode) != 0 || session->GetBool(C("6sfw"), blocking) != 0) return;
+  const bool wanted = (mode == IPv6SubPage::kModeTunnel || mode == IPv6SubPage::kModeRouter) && blocking;
+  const int count = subPageSheet->GetPageCount();
+  if (wanted && count > 0 && subPageSheet->GetPage(count - 1) == &ipv6FirewallPage &&
+      ipv6FirewallPage.GetSafeHwnd()) {
+    // Already the last tab: kept, and filled again.
+    ipv6FirewallPage.populated = 0;
+    ipv6FirewallPage.PopulateControls(firstPopulationFlag);
+    return;
+  }
   ScopedRebuilding guard(this);
   RemoveTab(&ipv6FirewallPage);
-  if ((mode == IPv6SubPage::kModeTunnel || mode == IPv6SubPage::kModeRouter) && blocking) {
+  if (wanted) {
     CPropertyPage *active = subPageSheet->GetActivePage();
     AppendTab(&ipv6FirewallPage);
     ipv6FirewallPage.PopulateControls(firstPopulationFlag);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "manual/advanced/firewall_sub_pages.h"
 #include "manual/advanced/ipv6_sub_page.h"
@@ -66,6 +67,11 @@ class AdvancedPage : public ConfigPage {
   // bsRM is 0 or 2; false when it cannot be read.
   bool SharesThroughNAT();
   CString TabCaption(ConfigPage *page);
+  // The tabs after Logging and Statistics that the sharing mode and the
+  // capabilities call for, in order (the IPv6 firewall aside).
+  std::vector<ConfigPage *> TabsAfterLogging();
+  // True when the sheet shows exactly those, each with its window.
+  bool ShowsTabs(const std::vector<ConfigPage *> &tabs) const;
   void AppendTab(ConfigPage *page);
   void RemoveTab(ConfigPage *page);
 };

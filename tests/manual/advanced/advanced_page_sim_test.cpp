@@ -82,6 +82,48 @@ TEST_F(AdvancedPageSimTest, EveryCapabilityGivesEveryTabInItsOrder) {
   EXPECT_EQ(sheet_->SelectPage(kPageAdvanced, -1), &page_->nubimeshPage) << "the tab shown last";
 }
 
+// A refill keeps the tabs that stay, each with its window and the tab
+// shown, and fills them again; the sharing mode takes the mapping tab away
+// and gives it back in its place.
+TEST_F(AdvancedPageSimTest, ARefillKeepsTheTabsThatStayAndFillsThemAgain) {
+  SetIPv6(5, 1, true);
+  Show({C("SySt"), C("ip6N"), C("ip6G"), C("i6NR"), C("ip6F"), C("ReDI"), C("HrMM")});
+  ShowTab(&page_->ipv6Page);
+  ConfigPropertySheet *tabs = page_->GetSubPageSheet();
+  auto windows = [tabs] {
+    std::vector<HWND> shown;
+    for (int i = 0; i < tabs->GetPageCount(); ++i) shown.push_back(tabs->GetPage(i)->GetSafeHwnd());
+    return shown;
+  };
+  const std::vector<HWND> before = windows();
+  ASSERT_EQ(std::count(before.begin(), before.end(), nullptr), 0);
+  const std::vector<int32_t> every = {85, 81, 80, 83, 84, 86};
+  SetSession(C("pmTa"),
+             "<array><dict><key>PORT_MAP_PRIV_IP</key><string>10.0.1.5</string><key>PORT_MAP_PRIV_PORT</key>"
+             "<string>80</string><key>PORT_MAP_PUB_PORT</key><string>8080</string></dict></array>");
+  page_->ipv6FirewallPage.populated = 0;
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Tabs(), every);
+  EXPECT_EQ(windows(), before) << "kept";
+  EXPECT_EQ(tabs->GetActivePage(), &page_->ipv6Page);
+  EXPECT_EQ(Rows(page_->portMappingPage.List()), (std::vector<std::string>{"Port(s): 8080"})) << "filled again";
+  EXPECT_EQ(page_->ipv6FirewallPage.populated, 1);
+
+  SetInt("bsRM", 1);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Tabs(), (std::vector<int32_t>{85, 80, 83, 84, 86}));
+  EXPECT_EQ(tabs->GetActivePage(), &page_->ipv6Page);
+  SetInt("bsRM", 2);
+  sheet_->PopulateAllPages(false);
+  ui::test::Pump();
+  EXPECT_EQ(Tabs(), every);
+  EXPECT_EQ(tabs->GetActivePage(), &page_->ipv6Page);
+  EXPECT_EQ(Rows(page_->portMappingPage.List()), (std::vector<std::string>{"Port(s): 8080"}));
+  for (int32_t code : every) EXPECT_EQ(page_->GetSubPage(code)->populated, 1) << code;
+}
+
 TEST_F(AdvancedPageSimTest, TheServiceFirewallTakesThePortMappingTab) {
   Preset({C("SySt"), C("FrWl")}, [this] { SetInt("bsRM", 2); });
   Show({C("SySt"), C("FrWl")});
