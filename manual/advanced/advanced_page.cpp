@@ -133,13 +133,18 @@ void AdvancedPage::UpdateIPv6FirewallTab(bool firstPopulationFlag) {
     return;
   }
   ScopedRebuilding guard(this);
+  CPropertyPage *active = subPageSheet->GetActivePage();
   RemoveTab(&ipv6FirewallPage);
   if (wanted) {
-    CPropertyPage *active = subPageSheet->GetActivePage();
     AppendTab(&ipv6FirewallPage);
     ipv6FirewallPage.PopulateControls(firstPopulationFlag);
-    if (active && subPageSheet->GetSafeHwnd() && active != &ipv6FirewallPage)
-      subPageSheet->SetActivePage(active);
+  }
+  // The tab shown stays shown while it is a tab, else the first one.
+  if (!active || !subPageSheet->GetSafeHwnd() || subPageSheet->GetActivePage() == active) return;
+  if (subPageSheet->GetPageIndex(active) >= 0) {
+    subPageSheet->SetActivePage(active);
+  } else {
+    subPageSheet->SetActivePage(0);
   }
 }
 
