@@ -92,7 +92,8 @@ bool AdvancedPage::ShowsTabs(const std::vector<ConfigPage *> &tabs) const {
     auto *page = static_cast<ConfigPage *>(subPageSheet->GetPage(i));
     if (page != &loggingPage && page != &ipv6FirewallPage) shown.push_back(page);
   }
-  return shown == tabs && std::all_of(tabs.begin(), tabs.end(), [](ConfigPage *page) { return page->GetSafeHwnd(); });
+  return shown == tabs &&
+         std::all_of(tabs.begin(), tabs.end(), [](ConfigPage *page) { return page->GetSafeHwnd(); });
 }
 
 void AdvancedPage::UpdateTabs() {
