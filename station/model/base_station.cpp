@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -110,6 +111,7 @@ BaseStation::BaseStation(const BaseStation &other)
       suppressChangeRecording(other.suppressChangeRecording) {
   try {
     changeGroups = KVDictionaryCreateStandard();
+    std::lock_guard hold(other.valuesLock);
     CopyFrom(other);
     NormaliseCopiedProfiles();
   } catch (...) {
@@ -121,6 +123,7 @@ BaseStation::BaseStation(const BaseStation &other)
 
 BaseStation &BaseStation::operator=(const BaseStation &other) {
   if (this == &other) return *this;
+  std::scoped_lock hold(valuesLock, other.valuesLock);
   identifier = other.identifier;
   ReleaseDictionaries();
   currentChangeGroup.clear();

@@ -7,7 +7,8 @@
 // independent objects), with one exception: a session's status poll stores
 // what it fetched while the window's thread reads. GetProperty,
 // GetPropertyAtPath, SetProperty, SetPropertyAtPath and StoreConverted hold
-// `valuesLock` for their whole run, computed values included. Values handed
+// `valuesLock` for their whole run, computed values included; a copy holds
+// the source's (an assignment both) while it copies the values. Values handed
 // out by getters are borrowed: they stay owned by one of the station's
 // dictionaries and are valid until the next write of that property or the
 // next reset.
@@ -286,7 +287,7 @@ class BaseStation {
   int32_t programChangeDepth = 0;
   std::string currentChangeGroup;
   // Never copied.
-  std::recursive_mutex valuesLock;
+  mutable std::recursive_mutex valuesLock;
 
  private:
   void CreateDictionaries();

@@ -1,8 +1,11 @@
 // A session's status poll stores each fetched status on its own thread while
-// the window's thread reads the filtered status computed from it.
+// the window's thread reads the station: the filtered status computed from
+// it, a copy of it (the station awaited across a restart).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "core/base/four_char_code.h"
@@ -18,39 +21,58 @@ using four_char_codes::C;
 
 constexpr int kPollRounds = 20000;
 
-TEST(BaseStationPollThreads, AStatusStoredDuringAReadOfTheFilteredStatusFreesNothingInUse) {
-  // Each round stores a value of its own, as a fetch does, so the one it
-  // replaces is freed.
+// Each round stores a value of its own, as a fetch does, so the one it
+// replaces is freed.
+bool StoreStatus(BaseStation *station, int round) {
   const char *statuses[2] = {"{problems=[{code=waNL;}]}", "{problems=[{code=waNL;}{code=rdNS;}]}"};
-  auto store = [](BaseStation *station, const char *status) {
-    KVOwned value;
-    return KVCreateFormatted(nullptr, value.out(), status) == 0 &&
-           station->StoreConverted(C("sySt"), value.get(), kModeDevice) == 0;
-  };
-  BaseStation station;
-  ASSERT_TRUE(store(&station, statuses[0]));
+  KVOwned value;
+  return KVCreateFormatted(nullptr, value.out(), statuses[round % 2]) == 0 &&
+         station->StoreConverted(C("sySt"), value.get(), kModeDevice) == 0;
+}
 
+// Polls kPollRounds times on a thread of its own while read runs again and
+// again on this one; the number of reads that answered false.
+int32_t FailedReadsWhilePolling(BaseStation *station, const std::function<bool()> &read) {
   std::atomic<bool> polling = true;
   std::thread poll([&] {
-    for (int round = 0; round < kPollRounds; ++round) {
-      store(&station, statuses[round % 2]);
-    }
+    for (int round = 0; round < kPollRounds; ++round) StoreStatus(station, round);
     polling = false;
   });
-  int32_t unexpected = 0;
+  int32_t failed = 0;
   do {
-    KVTypeRef filtered = nullptr;
-    KVTypeRef problems = nullptr;
-    if (station.GetProperty(C("bsSS"), &filtered, kModeCurrent) != 0 ||
-        KVExtractFormatted(filtered, &problems, "problems:KVArray") != 0) {
-      ++unexpected;
-      continue;
-    }
-    int32_t count = KVArrayGetCount(problems);
-    if (count != 1 && count != 2) ++unexpected;
+    if (!read()) ++failed;
   } while (polling);
   poll.join();
-  EXPECT_EQ(unexpected, 0);
+  return failed;
+}
+
+// The filtered status holds the one or two problems of a stored status.
+bool FilteredStatusIsAStoredOne(BaseStation *station) {
+  KVTypeRef filtered = nullptr;
+  KVTypeRef problems = nullptr;
+  if (station->GetProperty(C("bsSS"), &filtered, kModeCurrent) != 0 ||
+      KVExtractFormatted(filtered, &problems, "problems:KVArray") != 0) {
+    return false;
+  }
+  int32_t count = KVArrayGetCount(problems);
+  return count == 1 || count == 2;
+}
+
+TEST(BaseStationPollThreads, AStatusStoredDuringAReadOfTheFilteredStatusFreesNothingInUse) {
+  BaseStation station;
+  ASSERT_TRUE(StoreStatus(&station, 0));
+  EXPECT_EQ(FailedReadsWhilePolling(&station, [&] { return FilteredStatusIsAStoredOne(&station); }), 0);
+}
+
+TEST(BaseStationPollThreads, ACopyTakenDuringAStatusStoreHoldsAStoredStatus) {
+  BaseStation station;
+  ASSERT_TRUE(StoreStatus(&station, 0));
+  EXPECT_EQ(FailedReadsWhilePolling(&station,
+                                    [&] {
+                                      BaseStation copy(station);
+                                      return FilteredStatusIsAStoredOne(&copy);
+                                    }),
+            0);
 }
 
 }  // namespace
