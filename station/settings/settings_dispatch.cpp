@@ -1,6 +1,7 @@
 #include "station/settings/settings_dispatch.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/base/four_char_code.h"
 #include "core/format/format.h"
@@ -213,6 +214,8 @@ int32_t Settings_DispatchSet(std::span<const SettingsRow> rows, BaseStation &sta
 }
 
 int32_t Settings_GetStored(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
+  // A status poll reads the flag under the lock while it stores.
+  std::lock_guard hold(station.valuesLock);
   bool bypassed = station.bypassSettingsDispatch;
   station.bypassSettingsDispatch = true;
   int32_t err = station.GetPropertyAtPath(keyPath, outValue, mode);
@@ -221,6 +224,8 @@ int32_t Settings_GetStored(BaseStation &station, const char *keyPath, KVTypeRef 
 }
 
 int32_t Settings_SetStored(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode) {
+  // A status poll reads the flag under the lock while it stores.
+  std::lock_guard hold(station.valuesLock);
   bool bypassed = station.bypassSettingsDispatch;
   station.bypassSettingsDispatch = true;
   int32_t err = station.SetPropertyAtPath(keyPath, value, mode);

@@ -1,12 +1,14 @@
 // A session's status poll stores each fetched status on its own thread while
 // the window's thread reads the station: the filtered status computed from
-// it, a copy of it (the station awaited across a restart).
+// it, a copy of it (the station awaited across a restart), a WPA key made
+// from its stored network name.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -71,6 +73,26 @@ TEST(BaseStationPollThreads, ACopyTakenDuringAStatusStoreHoldsAStoredStatus) {
                                     [&] {
                                       BaseStation copy(station);
                                       return FilteredStatusIsAStoredOne(&copy);
+                                    }),
+            0);
+}
+
+// The key reads the stored raNm with the settings dispatch switched off for
+// that read; the poll's stores look at the same switch.
+TEST(BaseStationPollThreads, AWPAKeyMadeDuringAStatusStoreUsesTheStoredNetworkName) {
+  BaseStation station;
+  ASSERT_TRUE(StoreStatus(&station, 0));
+  station.bypassSettingsDispatch = true;
+  ASSERT_EQ(station.SetStringProperty(C("raNm"), "IEEE", kModeDevice), 0);
+  station.bypassSettingsDispatch = false;
+  std::vector<uint8_t> expected;
+  bool derived = false;
+  ASSERT_EQ(station.MakeWPAKey("raCr", "password", &expected, &derived), 0);
+  EXPECT_EQ(FailedReadsWhilePolling(&station,
+                                    [&] {
+                                      std::vector<uint8_t> key;
+                                      return station.MakeWPAKey("raCr", "password", &key, &derived) == 0 &&
+                                             key == expected;
                                     }),
             0);
 }
