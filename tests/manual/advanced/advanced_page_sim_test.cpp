@@ -23,11 +23,6 @@ std::string String(UINT id) {
 
 class AdvancedPageSimTest : public AdvancedSimTest {
  protected:
-  void SetIPv6(int mode, int automatic, bool blocking) {
-    SetStation(C("6cfg"), "<integer>" + std::to_string(mode) + "</integer>");
-    SetStation(C("6aut"), automatic ? "<true/>" : "<false/>");
-    SetStation(C("6sfw"), blocking ? "<true/>" : "<false/>");
-  }
   // The IPv6 tab shown for the mode, configured by hand, without blocking.
   void ShowIPv6TabConfiguredByHand(int mode) {
     SetIPv6(mode, 0, false);

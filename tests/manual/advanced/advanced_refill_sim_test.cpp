@@ -23,11 +23,6 @@ std::string OneMember(const std::string &name) {
 
 class AdvancedRefillSimTest : public AdvancedSimTest {
  protected:
-  void SetIPv6(int mode, int automatic, bool blocking) {
-    SetStation(C("6cfg"), "<integer>" + std::to_string(mode) + "</integer>");
-    SetStation(C("6aut"), automatic ? "<true/>" : "<false/>");
-    SetStation(C("6sfw"), blocking ? "<true/>" : "<false/>");
-  }
   // A modem with dial-in on for "dialer", and one Nubimesh member.
   void SetAccounts() {
     SetStation(C("hw01"), "<integer>0</integer>");
@@ -237,12 +232,7 @@ TEST_F(AdvancedRefillSimTest, KeptTabsRefilledShowWhatNewControlsShow) {
   for (int mode : {0, 1, 3, 5}) {
     for (int automatic : {0, 1}) {
       SetIPv6(mode, automatic, true);
-      SetStation(C("hw01"), "<integer>0</integer>");
-      SetStation(C("pdFl"), "<integer>1</integer>");
-      SetStation(C("pdUN"), "<string>dialer</string>");
-      SetStation(C("dDsk"),
-                 "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>ann</string><key>password"
-                 "</key><string>pw</string></dict></array><key>diskName</key><string>Attic</string></dict>");
+      SetAccounts();
       ShowEvery();
       for (int32_t shown : Tabs()) {
         SCOPED_TRACE("mode " + std::to_string(mode) + " auto " + std::to_string(automatic) + " tab " +

@@ -60,6 +60,13 @@ class AdvancedSimTest : public RealSheetTest {
     ASSERT_NE(value.get(), nullptr) << compact;
     ASSERT_EQ(station_.SetProperty(code, value.get()), 0) << PropertyCodeToString(code);
   }
+  // The station's IPv6 mode (6cfg), automatic configuration (6aut) and
+  // blocking (6sfw), before the read.
+  void SetIPv6(int mode, int automatic, bool blocking) {
+    SetStation(four_char_codes::C("6cfg"), "<integer>" + std::to_string(mode) + "</integer>");
+    SetStation(four_char_codes::C("6aut"), automatic ? "<true/>" : "<false/>");
+    SetStation(four_char_codes::C("6sfw"), blocking ? "<true/>" : "<false/>");
+  }
   void ShowTab(ConfigPage *subPage) {
     ASSERT_NE(sheet_->SelectPage(kPageAdvanced, subPage->pageCode), nullptr) << subPage->pageCode;
     ui::test::Pump();
