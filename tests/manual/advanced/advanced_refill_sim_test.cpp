@@ -36,12 +36,7 @@ class AdvancedRefillSimTest : public AdvancedSimTest {
     std::vector<uint32_t> features = {C("SySt"), C("ip6N"), C("ip6G"), C("i6NR"),
                                       C("ip6F"), C("ReDI"), C("HrMM")};
     features.insert(features.end(), more);
-    SetFeatures(features);
-    ReadAndShow();
-    page_ = static_cast<AdvancedPage *>(sheet_->GetPageByCode(kPageAdvanced));
-    ASSERT_NE(page_, nullptr);
-    ASSERT_NE(sheet_->SelectPage(kPageAdvanced, kPageAdvanced + 5), nullptr);
-    ui::test::Pump();
+    Show(features);
   }
   void Refill() {
     sheet_->PopulateAllPages(false);

@@ -23,8 +23,8 @@
 class AdvancedSimTest : public RealSheetTest {
  protected:
   // The sheet on a station with these capabilities, the section shown.
-  void Show(std::initializer_list<uint32_t> features) {
-    SetFeatures(std::vector<uint32_t>(features));
+  void Show(const std::vector<uint32_t> &features) {
+    SetFeatures(features);
     ReadAndShow();
     page_ = static_cast<AdvancedPage *>(sheet_->GetPageByCode(kPageAdvanced));
     ASSERT_NE(page_, nullptr);
