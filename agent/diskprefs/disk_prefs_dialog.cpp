@@ -1,6 +1,7 @@
 #include "agent/diskprefs/disk_prefs_dialog.h"
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "agent/disks/disk_name.h"
@@ -82,12 +83,14 @@ BOOL WDDiskPrefsDialog::OnInitDialog() {
   return TRUE;
 }
 
-void WDDiskPrefsDialog::Refresh(KVStringRef nameToSelect) {
+void WDDiskPrefsDialog::Refresh(KVTypeRef entryToSelect) {
   CheckDlgButton(IDC_PREFS_DISCOVER, PreferenceOn(kPrefDiscoverDisks) ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(IDC_PREFS_SHOW_ICON, PreferenceOn(kPrefShowInMenuBar) ? BST_CHECKED : BST_UNCHECKED);
   OnDiscoverChanged();
 
   // The items point into the previous copy until the list is rebuilt.
+  std::string macToSelect;
+  if (entryToSelect) DiskMACText(entryToSelect, &macToSelect);
   KVOwned previous(settings_);
   settings_ = nullptr;
   KVOwned stored(Prefs_CopyAppValue(kDiskSettingsKey, kDiskAgentPrefsDomain));
@@ -104,8 +107,8 @@ void WDDiskPrefsDialog::Refresh(KVStringRef nameToSelect) {
     if (!DiskNameText(entry, &name)) continue;
     int item = list_.InsertItem(LVIF_TEXT | LVIF_PARAM, list_.GetItemCount(), name, 0, 0, 0,
                                 reinterpret_cast<LPARAM>(entry));
-    if (item >= 0 && selected < 0 && nameToSelect &&
-        KVEqual(KVDictionaryGetValue(entry, KVSTR("name")), nameToSelect)) {
+    std::string mac;
+    if (item >= 0 && selected < 0 && !macToSelect.empty() && DiskMACText(entry, &mac) && mac == macToSelect) {
       selected = item;
     }
   }
@@ -167,8 +170,7 @@ void WDDiskPrefsDialog::OnActionChanged() {
   if (IsDlgButtonChecked(IDC_PREFS_USER) == BST_CHECKED) action = kDiskActionUser;
   SetDiskAction(entry, action);
   Broadcast();
-  KVOwned name(KVRetain(KVDictionaryGetValue(entry, KVSTR("name"))));
-  Refresh(static_cast<KVStringRef>(name.get()));
+  Refresh(entry);
 }
 
 void WDDiskPrefsDialog::OnListItemChanged(NMHDR *, LRESULT *result) {

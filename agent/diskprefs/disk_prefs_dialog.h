@@ -31,8 +31,9 @@ class WDDiskPrefsDialog : public CDialog {
 
   BOOL OnInitDialog() override;
   // Reads the preferences and lists the remembered disks anew; selects the
-  // one named nameToSelect (null: none).
-  virtual void Refresh(KVStringRef nameToSelect);
+  // entry of the disk (by its MAC) of entryToSelect (null: none), which may
+  // be an item of the list before.
+  virtual void Refresh(KVTypeRef entryToSelect);
   // Shows the selected disk's name and action, or "No Selection".
   virtual void UpdateDetails();
 

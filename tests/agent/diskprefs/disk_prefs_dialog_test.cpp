@@ -52,6 +52,15 @@ void Select(CDialog *dialog, const std::string &name) {
   ui::test::Pump();
 }
 
+// The MAC text of the selected item's disk; empty without a selection.
+std::string SelectedMAC(CDialog *dialog) {
+  CListCtrl *list = DiskList(dialog);
+  int item = list->GetNextItem(-1, LVNI_SELECTED);
+  std::string mac;
+  if (item >= 0) DiskMACText(reinterpret_cast<KVTypeRef>(list->GetItemData(item)), &mac);
+  return mac;
+}
+
 std::string SelectedName(CDialog *dialog) {
   CListCtrl *list = DiskList(dialog);
   int item = list->GetNextItem(-1, LVNI_SELECTED);
@@ -261,19 +270,51 @@ TEST_F(DiskPrefsTest, AnActionClickKeepsTheAddressesTheAgentSavedSince) {
   });
 }
 
-TEST_F(DiskPrefsTest, RefreshKeepsTheOldCopyWhileItSelectsByANameFromIt) {
+TEST_F(DiskPrefsTest, RefreshKeepsTheOldCopyWhileItSelectsByAnEntryFromIt) {
   RememberThreeDisks();
   Run([&](CDialog *dialog) {
     Select(dialog, "Cellar");
     CListCtrl *list = DiskList(dialog);
+    // The entry lives in the copy of diskSettings that Refresh replaces.
     auto entry = reinterpret_cast<KVTypeRef>(list->GetItemData(list->GetNextItem(-1, LVNI_SELECTED)));
-    // The name lives in the copy of diskSettings that Refresh replaces.
-    auto name = static_cast<KVStringRef>(KVDictionaryGetValue(entry, KVSTR("name")));
-    dynamic_cast<WDDiskPrefsDialog *>(dialog)->Refresh(name);
+    dynamic_cast<WDDiskPrefsDialog *>(dialog)->Refresh(entry);
     EXPECT_EQ(SelectedName(dialog), "Cellar");
     EXPECT_EQ(Text(dialog, IDC_PREFS_NAME), "Cellar");
     dialog->EndDialog(IDCANCEL);
   });
+}
+
+// Two disks under one name (two disks of one model): an action click
+// changes the selected one, which stays selected, so that the next click
+// changes it too; whichever row of the two it is.
+TEST_F(DiskPrefsTest, ActionClicksStayOnTheSelectedDiskOfTwoWithOneName) {
+  KVOwned first(NewNamedDisk("Office", 1, 0x6)), second(NewNamedDisk("Office", 2, 0x6));
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_EQ(SaveDiskSettings(first.get(), kDiskActionIgnore, nullptr), kNoErr);
+    ASSERT_EQ(SaveDiskSettings(second.get(), kDiskActionIgnore, nullptr), kNoErr);
+    std::string chosen;
+    Run([&](CDialog *dialog) {
+      DiskList(dialog)->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+      ui::test::Pump();
+      chosen = SelectedMAC(dialog);
+      ui::test::Click(dialog->GetDlgItem(IDC_PREFS_GUEST));
+      ui::test::Pump();
+      EXPECT_EQ(SelectedMAC(dialog), chosen);
+      ui::test::Click(dialog->GetDlgItem(IDC_PREFS_USER));
+      ui::test::Pump();
+      EXPECT_EQ(SelectedMAC(dialog), chosen);
+      dialog->EndDialog(IDCANCEL);
+    });
+    for (uint8_t macByte : {1, 2}) {
+      KVOwned entry(CopySavedEntry(macByte));
+      std::string mac;
+      ASSERT_TRUE(DiskMACText(entry.get(), &mac));
+      int64_t action = -1;
+      KVExtractFormatted(entry.get(), &action, "volumes.[0].action:int64");
+      EXPECT_EQ(action, mac == chosen ? kDiskActionUser : kDiskActionIgnore) << mac;
+    }
+  }
 }
 
 TEST_F(DiskPrefsTest, DeleteAndBackspaceRemoveTheSelectedEntry) {
