@@ -1,0 +1,205 @@
+// The README's disk station with values that the station holds and the
+// pages could take for others (texts with blanks around them, in lower
+// case, longer than a field takes; tables; boxes under others that are
+// off): every tab of every section shown, the station's name edited, an
+// Update; the station then holds what it held but for the name and the
+// host name that follows it. Compared property by property in the
+// simulated station's own store.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "core/loop/task_queue.h"
+#include "manual/pages/config_page.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
+#include "tests/manual/real_sheet_fixture.h"
+#include "tests/sim/station/sim_file.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/kv_compact_xml.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// A value the station holds at a path of its property list (compact XML).
+struct Put {
+  const char *path;
+  const char *compact;
+};
+
+const std::vector<Put> kUnusual = {
+    {"WiFi.radios.[1].raNm", "<string> Office  </string>"},
+    {"WiFi.radios.[0].raNm", "<string>office 5 ghz network with a name of 32</string>"},
+    {"syDN", "<string>  storeroom.example.  </string>"},
+    {"syCt", "<string> Ann  Smith </string>"},
+    {"syLo", "<string>Back Room </string>"},
+    {"dhMg", "<string> Welcome </string>"},
+    // Two access entries, one with a description of 21 bytes; a port mapping.
+    {"acTa",
+     "<data>AAAAAAAAAAIAAAAAAAAAAAARJAAAoUtpdGNoZW4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAESQAAKJDYWbDqSB0YWJsZSBieS"
+     "Bkb29yAAAAAAAAAAAAAAAAAAAA</data>"},
+    {"pmTa", "<data>AAAAAAAAAAIAAAAAAAAAAAoAAQIAUB+QCgABAwAWCK4=</data>"},
+    {"DRes",
+     "<dict><key>dhcpReservations</key><array><dict><key>description</key><string> Printer </string>"
+     "<key>type</key><integer>2</integer><key>macAddress</key><string>00:11:22:aa:bb:cc</string>"
+     "<key>ipv4Address</key><string>10.0.1.20</string></dict></array></dict>"},
+    {"dhLe", "<integer>90061</integer>"},
+    {"snRW", "<string> community-rw </string>"},
+};
+
+// The capabilities of the README's disk station with music, printers and
+// the wide-area services, and more.
+std::vector<uint32_t> Features(const std::vector<uint32_t> &more) {
+  std::vector<uint32_t> features = {C("wiPL"), C("sbDB"), C("GstN"), C("WPA-"), C("AES-"), C("MSto"), C("IntD"),
+                                    C("UsDb"), C("wTHO"), C("RsIN"), C("afup"), C("SySt"), C("mDft"), C("SysL"),
+                                    C("802n"), C("802a"), C("NDeH"), C("DRes"), C("snCS"), C("ip6N")};
+  features.insert(features.end(), more.begin(), more.end());
+  return features;
+}
+
+class StationKeptSimTest : public RealSheetTest {
+ protected:
+  void SetUp() override {
+    RealSheetTest::SetUp();
+    ASSERT_EQ(TaskQueue_Initialize(), 0);
+    station_.SetRestartObserver([this](bool listening, const SimStore &store) {
+      if (listening) after_ = store;
+    });
+  }
+  void TearDown() override {
+    station_.SetRestartObserver(nullptr);
+    RealSheetTest::TearDown();
+  }
+  // The disk station with the values put, answering to its own password.
+  void Serve(const std::vector<Put> &puts, const std::vector<uint32_t> &features) {
+    const char *root = std::getenv("WD_SOURCE_DIR");
+    KVOwned tree;
+    ASSERT_EQ(SimFile_ReadPropertyList(std::string(root ? root : ".") + "/tests/station/fixtures/disk_station.plist",
+                                       tree.out()),
+              0);
+    for (const Put &put : puts) {
+      KVOwned value(ParseCompactXML(put.compact));
+      ASSERT_NE(value.get(), nullptr) << put.path;
+      const std::string path = put.path;
+      const size_t dot = path.rfind('.');
+      KVTypeRef holder = tree.get();
+      if (dot != std::string::npos) {
+        ASSERT_EQ(GetValueAtSubPath(tree.get(), path.substr(0, dot), &holder), 0) << path;
+      }
+      KVOwned key(KVStringCreateWithCString(nullptr, path.substr(dot == std::string::npos ? 0 : dot + 1).c_str(),
+                                            kKVStringEncodingUTF8));
+      ASSERT_EQ(KVDictionarySetValue(holder, key.get(), value.get()), 0) << path;
+    }
+    std::string failed;
+    SimStore store;
+    ASSERT_EQ(SimStore_LoadObject(tree.get(), &store, &failed), 0) << failed;
+    station_.SetStore(store);
+    SetFeatures(features);
+    station_.SetPassword(std::string("walnut-admin"));
+    session_->SetPassword("walnut-admin");
+    // What the station holds after an Update of the name alone, with no
+    // sheet: what it adds of its own on every write.
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    ASSERT_EQ(session_->SetString(C("syNm"), "Storeroom One"), 0);
+    WriteAndReadBack();
+    before_ = after_;
+  }
+  // Every tab of every section the station has, shown in turn.
+  void VisitEveryTab() {
+    for (int32_t section : {kPageWendock, kPageInternet, kPageMusic, kPagePrinters, kPageDisks, kPageAdvanced}) {
+      ConfigPage *page = sheet_->GetPageByCode(section);
+      if (page == nullptr || !sheet_->SelectPage(section, -1)) continue;
+      ui::test::Pump();
+      for (int32_t tab : TabCodes(page)) {
+        ASSERT_NE(sheet_->SelectPage(section, tab), nullptr) << section << "/" << tab;
+        ui::test::Pump();
+        visited_.push_back(tab);
+      }
+    }
+  }
+  // The codes whose wire value differs between the stores, but for the
+  // station's name and the host name that follows it.
+  static std::vector<std::string> Differing(const SimStore &was, const SimStore &is) {
+    auto edited = [](uint32_t code) { return code == C("syNm") || code == C("syDN"); };
+    std::vector<std::string> differing;
+    auto name = [](uint32_t code) {
+      std::string text(4, ' ');
+      for (int i = 0; i < 4; ++i) text[static_cast<size_t>(i)] = static_cast<char>(code >> (24 - 8 * i));
+      return text;
+    };
+    auto hex = [](const std::vector<uint8_t> &bytes) {
+      std::string text;
+      char two[4];
+      for (size_t i = 0; i < bytes.size() && i < 48; ++i) {
+        snprintf(two, sizeof two, "%02x", bytes[i]);
+        text += two;
+      }
+      return text;
+    };
+    for (const auto &[code, bytes] : was) {
+      auto found = is.find(code);
+      if (edited(code)) continue;
+      if (found == is.end()) {
+        differing.push_back(name(code) + " gone");
+      } else if (found->second != bytes) {
+        differing.push_back(name(code) + " " + hex(bytes) + " -> " + hex(found->second));
+      }
+    }
+    for (const auto &[code, bytes] : is) {
+      if (!was.count(code) && !edited(code)) differing.push_back(name(code) + " added");
+    }
+    return differing;
+  }
+  SimStore before_, after_;
+  std::vector<int32_t> visited_;
+};
+
+TEST_F(StationKeptSimTest, EveryTabShownAndANameEditedLeavesTheRestAsHeld) {
+  ASSERT_NO_FATAL_FAILURE(Serve(kUnusual, Features({})));
+  ReadAndShow();
+  VisitEveryTab();
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  RecordProperty("tabs", ::testing::PrintToString(visited_));
+  EXPECT_GE(visited_.size(), 17u) << ::testing::PrintToString(visited_);
+}
+
+// A box shown under another that is off shows itself off, and disabled;
+// the station holds it on: an Update of the name leaves it on.
+TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationHolds) {
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    std::vector<uint32_t> more;
+  } cases[] = {
+      {"disks advertised wide-area, not shared over the WAN", {{"usbF", "<integer>512</integer>"}}, {}},
+      {"printers advertised wide-area, not shared over the WAN", {{"usbF", "<integer>256</integer>"}}, {C("RePr")}},
+      {"USB devices advertised wide-area, not shared over the WAN",
+       {{"RUfl", "<integer>5</integer>"}},
+       {C("FUSB"), C("RePr")}},
+      {"music over Ethernet, streaming off", {{"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}}, {}},
+      {"set-up advertised wide-area, no set-up over the WAN", {{"waNM", "<true/>"}, {"wbAC", "<true/>"}}, {}},
+      {"SNMP over the WAN, SNMP off", {{"snAF", "<integer>2</integer>"}}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features(c.more)));
+    ReadAndShow();
+    VisitEveryTab();
+    TypeStationName(u"Storeroom Two");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
