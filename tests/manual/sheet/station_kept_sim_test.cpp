@@ -186,7 +186,7 @@ TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationH
        {{"RUfl", "<integer>5</integer>"}},
        {C("FUSB"), C("RePr")}},
       {"music over Ethernet, streaming off", {{"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}}, {}},
-      {"set-up advertised wide-area, no set-up over the WAN", {{"waNM", "<true/>"}, {"wbAC", "<true/>"}}, {}},
+      {"set-up advertised wide-area, no set-up over the WAN", {{"waNM", "<true/>"}, {"wbAC", "<true/>"}}, {C("NoMW")}},
       {"SNMP over the WAN, SNMP off", {{"snAF", "<integer>2</integer>"}}, {}},
   };
   for (const auto &c : cases) {
