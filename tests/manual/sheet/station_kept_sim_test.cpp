@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
+#include "app/layout/layout_compound_ids.h"
+#include "app/layout/layout_names.h"
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
 #include "station/model/base_station.h"
@@ -110,16 +113,19 @@ class StationKeptSimTest : public RealSheetTest {
     WriteAndReadBack();
     before_ = after_;
   }
-  // Every tab of every section the station has, shown in turn.
-  void VisitEveryTab() {
+  // Every tab of every section the station has, shown in turn; touch
+  // called on each.
+  void VisitEveryTab(const std::function<void(ConfigPage *)> &touch = nullptr) {
     for (int32_t section : {kPageWendock, kPageInternet, kPageMusic, kPagePrinters, kPageDisks, kPageAdvanced}) {
       ConfigPage *page = sheet_->GetPageByCode(section);
       if (page == nullptr || !sheet_->SelectPage(section, -1)) continue;
       ui::test::Pump();
       for (int32_t tab : TabCodes(page)) {
-        ASSERT_NE(sheet_->SelectPage(section, tab), nullptr) << section << "/" << tab;
+        ConfigPage *shown = sheet_->SelectPage(section, tab);
+        ASSERT_NE(shown, nullptr) << section << "/" << tab;
         ui::test::Pump();
         visited_.push_back(tab);
+        if (touch) touch(shown);
       }
     }
   }
@@ -170,6 +176,82 @@ TEST_F(StationKeptSimTest, EveryTabShownAndANameEditedLeavesTheRestAsHeld) {
   EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
   RecordProperty("tabs", ::testing::PrintToString(visited_));
   EXPECT_GE(visited_.size(), 17u) << ::testing::PrintToString(visited_);
+}
+
+// Every text field of every tab typed over and typed back as it was: the
+// tabs' own stores run, and the station keeps every setting. The networks'
+// third octets are left: a network typed over moves the LAN address and
+// the guest range with it.
+TEST_F(StationKeptSimTest, EveryFieldTypedOverAndBackLeavesTheStationAsHeld) {
+  ASSERT_NO_FATAL_FAILURE(Serve(kUnusual, Features({})));
+  ReadAndShow();
+  std::vector<std::string> typed;
+  VisitEveryTab([&typed](ConfigPage *tab) {
+    // Found again by name: a field typed in may fill the tab anew.
+    std::vector<std::string> names;
+    for (const LayoutEntry &entry : tab->layoutManager.Registry()) names.push_back(entry.name);
+    for (const std::string &name : names) {
+      auto *field = dynamic_cast<CEdit *>(tab->layoutManager.FindControl(name));
+      if (!field || !field->IsWindowVisible() || !field->IsWindowEnabled() || (field->GetStyle() & ES_READONLY) ||
+          name.find(kIPv4ThirdOctetSuffix) != std::string::npos) {
+        continue;
+      }
+      CString held;
+      field->GetWindowText(held);
+      Retype(field, u"7");
+      Retype(field, held.GetString());
+      ui::test::Pump();
+      typed.push_back(std::to_string(tab->pageCode) + ":" + name);
+    }
+  });
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  RecordProperty("typed", ::testing::PrintToString(typed));
+  EXPECT_GE(typed.size(), 15u) << ::testing::PrintToString(typed);
+}
+
+// The LAN address on host 254, the DHCP range from 2 to 200: a range
+// field the keyboard passes through, or a host typed in the range, leaves
+// the station its LAN address and its guest range.
+TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
+  const struct {
+    const char *name;
+    UINT field;  // the window id of the field; 0: the end host's
+    const char16_t *typed;  // null: only focused and left
+    std::vector<std::string> changed;
+  } cases[] = {
+      {"the first host passed through", kDHCPHostId, nullptr, {}},
+      {"the last host passed through", 0, nullptr, {}},
+      {"the third octet passed through", kDHCPThirdOctetId, nullptr, {}},
+      {"the first host typed", kDHCPHostId, u"10", {"dhBg 0a000102 -> 0a00010a"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.254</string>"},
+                                   {"gnBg", "<string>172.16.42.2</string>"},
+                                   {"gnEn", "<string>172.16.42.100</string>"}},
+                                  Features({})));
+    ReadAndShow();
+    auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+    ASSERT_NE(dhcp, nullptr);
+    ui::test::Pump();
+    CWnd *field = c.field ? dhcp->GetDlgItem(c.field) : dhcp->layoutManager.FindControlForCode(C("dhEn"));
+    CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(lease, nullptr);
+    field->SetFocus();
+    ui::test::Pump();
+    if (c.typed) Retype(field, c.typed);
+    lease->SetFocus();
+    ui::test::Pump();
+    TypeStationName(u"Storeroom Two");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Differing(before_, after_), c.changed);
+  }
 }
 
 // A box shown under another that is off shows itself off, and disabled;
