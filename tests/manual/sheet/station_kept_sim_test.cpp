@@ -18,11 +18,13 @@
 #include "app/layout/layout_names.h"
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
+#include "manual/wendock/access_control_sub_page.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
 #include "tests/sim/station/sim_file.h"
 #include "tests/sim/station/sim_store.h"
+#include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
 
 namespace {
@@ -35,6 +37,12 @@ struct Put {
   const char *compact;
 };
 
+// Two access entries, one with a description of 21 bytes.
+const Put kAccessList = {
+    "acTa",
+    "<data>AAAAAAAAAAIAAAAAAAAAAAARJAAAoUtpdGNoZW4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAESQAAKJDYWbDqSB0YWJsZSBieS"
+    "Bkb29yAAAAAAAAAAAAAAAAAAAA</data>"};
+
 const std::vector<Put> kUnusual = {
     {"WiFi.radios.[1].raNm", "<string> Office  </string>"},
     {"WiFi.radios.[0].raNm", "<string>office 5 ghz network with a name of 32</string>"},
@@ -42,10 +50,8 @@ const std::vector<Put> kUnusual = {
     {"syCt", "<string> Ann  Smith </string>"},
     {"syLo", "<string>Back Room </string>"},
     {"dhMg", "<string> Welcome </string>"},
-    // Two access entries, one with a description of 21 bytes; a port mapping.
-    {"acTa",
-     "<data>AAAAAAAAAAIAAAAAAAAAAAARJAAAoUtpdGNoZW4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAESQAAKJDYWbDqSB0YWJsZSBieS"
-     "Bkb29yAAAAAAAAAAAAAAAAAAAA</data>"},
+    kAccessList,
+    // A port mapping.
     {"pmTa", "<data>AAAAAAAAAAIAAAAAAAAAAAoAAQIAUB+QCgABAwAWCK4=</data>"},
     {"DRes",
      "<dict><key>dhcpReservations</key><array><dict><key>description</key><string> Printer </string>"
@@ -252,6 +258,21 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
     WriteAndReadBack();
     EXPECT_EQ(Differing(before_, after_), c.changed);
   }
+}
+
+// Access control off over a list the station keeps: the mode chosen again
+// in its popup leaves the list.
+TEST_F(StationKeptSimTest, AccessControlOffChosenAgainKeepsTheStationsList) {
+  ASSERT_NO_FATAL_FAILURE(Serve({kAccessList, {"acEn", "<false/>"}}, Features({})));
+  ReadAndShow();
+  auto *access = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 5));
+  ASSERT_NE(access, nullptr);
+  ui::test::Pump();
+  ChooseItemWithData(access->layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeOff, "bsAT");
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
 }
 
 // A box shown under another that is off shows itself off, and disabled;
