@@ -168,6 +168,10 @@ class StationKeptSimTest : public RealSheetTest {
     }
     return differing;
   }
+  // Every text field of every tab typed over and back, the name edited, an
+  // Update: the station holds what it held.
+  void TypeEveryFieldBack(const std::vector<Put> &puts);
+
   SimStore before_, after_;
   std::vector<int32_t> visited_;
 };
@@ -189,7 +193,34 @@ TEST_F(StationKeptSimTest, EveryTabShownAndANameEditedLeavesTheRestAsHeld) {
 // third octets are left: a network typed over moves the LAN address and
 // the guest range with it.
 TEST_F(StationKeptSimTest, EveryFieldTypedOverAndBackLeavesTheStationAsHeld) {
-  ASSERT_NO_FATAL_FAILURE(Serve(kUnusual, Features({})));
+  // The Internet tabs of each kind of connection.
+  const struct {
+    const char *name;
+    std::vector<Put> connection;
+  } cases[] = {
+      {"Ethernet, by DHCP", {}},
+      {"Ethernet, by hand",
+       {{"waCV", "<integer>1024</integer>"},
+        {"waIP", "<string>192.0.2.77</string>"},
+        {"waSM", "<string>255.255.255.128</string>"},
+        {"waRA", "<string>192.0.2.1</string>"}}},
+      {"PPPoE",
+       {{"waIn", "<integer>16</integer>"},
+        {"waCV", "<integer>2304</integer>"},
+        {"peUN", "<string> dialer </string>"},
+        {"peSN", "<string>Provider </string>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    std::vector<Put> puts = kUnusual;
+    puts.insert(puts.end(), c.connection.begin(), c.connection.end());
+    ASSERT_NO_FATAL_FAILURE(TypeEveryFieldBack(puts));
+  }
+}
+
+void StationKeptSimTest::TypeEveryFieldBack(const std::vector<Put> &puts) {
+  ASSERT_NO_FATAL_FAILURE(Serve(puts, Features({})));
   ReadAndShow();
   std::vector<std::string> typed;
   VisitEveryTab([&typed](ConfigPage *tab) {
