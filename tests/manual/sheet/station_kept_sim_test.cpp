@@ -193,7 +193,7 @@ TEST_F(StationKeptSimTest, EveryTabShownAndANameEditedLeavesTheRestAsHeld) {
 // third octets are left: a network typed over moves the LAN address and
 // the guest range with it.
 TEST_F(StationKeptSimTest, EveryFieldTypedOverAndBackLeavesTheStationAsHeld) {
-  // The Internet tabs of each kind of connection.
+  // The Internet tabs of each kind of connection, the IPv6 tab set by hand.
   const struct {
     const char *name;
     std::vector<Put> connection;
@@ -209,6 +209,20 @@ TEST_F(StationKeptSimTest, EveryFieldTypedOverAndBackLeavesTheStationAsHeld) {
         {"waCV", "<integer>2304</integer>"},
         {"peUN", "<string> dialer </string>"},
         {"peSN", "<string>Provider </string>"}}},
+      {"IPv6 router by hand",
+       {{"6cfg", "<integer>5</integer>"},
+        {"6aut", "<false/>"},
+        {"6Wad", "<string>2001:db8:0:1::5</string>"},
+        {"6Wfx", "<integer>64</integer>"},
+        {"6Wgw", "<string>2001:db8:0:1::1</string>"},
+        {"6Lad", "<string>2001:db8:0:2::1</string>"}}},
+      {"IPv6 tunnel by hand",
+       {{"6cfg", "<integer>3</integer>"},
+        {"6aut", "<false/>"},
+        {"6Wte", "<string>198.51.100.7</string>"},
+        {"6Wad", "<string>2001:db8:0:1::5</string>"},
+        {"6Wgw", "<string>2001:db8:0:1::1</string>"},
+        {"6Lad", "<string>2001:db8:0:2::1</string>"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
