@@ -265,6 +265,12 @@ int32_t WDLayoutManager::StoreProperty(uint32_t code) {
   return err;
 }
 
+int32_t WDLayoutManager::StoreFollowingBox(uint32_t code, uint32_t leader) {
+  auto *box = dynamic_cast<CButton *>(ControlById(leader));
+  if (box != nullptr && box->GetCheck() != BST_CHECKED && ShowsAsFilled(leader)) return 0;
+  return StoreProperty(code);
+}
+
 int32_t WDLayoutManager::StoreShownValue(uint32_t code, const PropertyDescriptor &descriptor,
                                          const std::string &name) {
   switch (descriptor.editorKind) {

@@ -210,7 +210,9 @@ bool StorageOptionsSubPage::StoreSettings() {
     layoutManager.StoreProperty(C("bsFS"));
     if (!IsChecked(C("bsFS"))) return true;
   }
-  for (uint32_t code : {C("bsRF"), C("bsWF"), C("bsGA")}) layoutManager.StoreProperty(code);
+  // The wide-area box before the WAN box, whose store takes it as filled.
+  layoutManager.StoreFollowingBox(C("bsWF"), C("bsRF"));
+  for (uint32_t code : {C("bsRF"), C("bsGA")}) layoutManager.StoreProperty(code);
   int32_t mode = ChosenMode();
   if (mode < 0) return true;
   if (!modeChangeRefresh && mode == kFileSharingWithDiskPassword) layoutManager.StoreProperty(C("fssp"));

@@ -276,11 +276,18 @@ void DHCPOptionsSubPage::ComposeAddresses() {
     thirdText->SetWindowText(Decimal(third));
   }
   std::string network = prefix + "." + std::to_string(third) + ".";
+  // Hosts alone moved keep the station's LAN address and guest range.
+  std::string heldText;
+  uint32_t held = 0;
+  uint32_t composed = 0;
+  const bool moved = session->GetString(C("dhBg"), heldText) != 0 || !ParseIPv4Text(heldText, &held) ||
+                     !ParseIPv4Text(network + "0", &composed) || (held >> 8) != (composed >> 8);
   if (session->SetString(C("dhBg"), (network + std::to_string(host)).c_str()) != 0) return;
   if (FieldNumber(C("dhEn"), &endHost) &&
       session->SetString(C("dhEn"), (network + std::to_string(endHost)).c_str()) != 0) {
     return;
   }
+  if (!moved) return;
   if (session->SetString(C("laIP"), (network + kLANHost).c_str()) != 0) return;
   AdjustGuestRange();
   if (populating) return;
@@ -424,9 +431,7 @@ bool DHCPOptionsSubPage::StoreSettings() {
   if (mode == kSharingDHCPOnly) layoutManager.StoreProperty(C("dhBg"));
   for (uint32_t code : {C("dhEn"), C("dhLe"), C("dhMg")}) layoutManager.StoreProperty(code);
   if (hasLDAP) layoutManager.StoreProperty(C("dh95"));
-  if (session->HasSetting(C("bsGD")) && GetDlgItem(kGuestNetworkPopupId)) {
-    layoutManager.StoreComposedIPv4Property(C("bsGD"));
-  }
+  if (session->HasSetting(C("bsGD")) && GetDlgItem(kGuestNetworkPopupId)) layoutManager.StoreProperty(C("bsGD"));
   if (!hasReservations) return true;
   KVTypeRef array = ReservationArray();
   if (!array) return false;

@@ -95,7 +95,8 @@ bool NATOptionsSubPage::StoreSettings() {
   uint32_t host = 0;
   if (session->HasCapability(C("NDeH")) && field && TypedHost(field, &host)) {
     if (host == kNoDefaultHost) {
-      session->SetString(C("nDMZ"), "");
+      // No host, as filled: the station keeps what it holds.
+      if (!layoutManager.ShowsAsFilled(C("nDMZ"))) session->SetString(C("nDMZ"), "");
     } else {
       layoutManager.StoreProperty(C("nDMZ"));
     }

@@ -241,7 +241,10 @@ void PrintersSubPage::EditDevice() {
 }
 
 bool PrintersSubPage::StoreSettings() {
-  for (uint32_t code : {C("prnR"), C("bsRP"), C("bsWP"), C("bsUS"), C("bsWU"), C("bsBU")}) {
+  // A wide-area box before its WAN box, whose store takes it as filled.
+  layoutManager.StoreFollowingBox(C("bsWP"), C("bsRP"));
+  layoutManager.StoreFollowingBox(C("bsBU"), C("bsWU"));
+  for (uint32_t code : {C("prnR"), C("bsRP"), C("bsUS"), C("bsWU")}) {
     if (layoutManager.FindControlForCode(code)) layoutManager.StoreProperty(code);
   }
   return true;

@@ -497,8 +497,7 @@ bool AccessControlSubPage::Validate(bool reportErrorsFlag) {
   int32_t mode = kModeRadius;
   if (!enterprise) {
     mode = ChosenMode();
-    if (mode >= 0 && userEdited)
-      session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), mode);
+    if (mode >= 0 && userEdited) WriteMode(mode);
   }
   if (mode == kModeTimed) return CheckTimedAccessLockout();
   if (mode != kModeRadius) return true;
@@ -552,11 +551,16 @@ bool AccessControlSubPage::StoreSettings() {
     mode = kModeOff;
     if (layoutManager.FindControlForCode(C("bsAT")) && ChosenMode() >= 0) {
       mode = ChosenMode();
-      session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), mode);
+      WriteMode(mode);
     }
   }
   switch (mode) {
     case kModeOff:
+      // A station off already keeps its list: only turning it off empties it.
+      if (int32_t held = -1; session->GetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), &held,
+                                                   kModeDevice) == 0 && held == kModeOff) {
+        break;
+      }
       if (!session->HasCapability(C("tACL"))) {
         KVOwned empty(KVArrayCreateStandard());
         session->SetValue(C("acTa"), empty.get());
@@ -582,6 +586,13 @@ bool AccessControlSubPage::StoreSettings() {
   return true;
 }
 
+bool AccessControlSubPage::WriteMode(int32_t mode) {
+  const std::string path = MakeRadioKeyPath(kEveryRadio, C("bsAT"));
+  int32_t held = -1;
+  if (session->GetIntAtPath(path.c_str(), &held) == 0 && held == mode) return false;
+  return session->SetIntAtPath(path.c_str(), mode) == 0;
+}
+
 // ---- Handlers ----
 
 void AccessControlSubPage::OnModeChanged() {
@@ -589,8 +600,7 @@ void AccessControlSubPage::OnModeChanged() {
   if (mode < 0) return;
   modeChanging = 1;
   userEdited = 1;
-  if (session->SetIntAtPath(MakeRadioKeyPath(kEveryRadio, C("bsAT")).c_str(), mode) == 0)
-    StoreParentAndRefreshAll();
+  if (WriteMode(mode)) StoreParentAndRefreshAll();
   modeChanging = 0;
 }
 

@@ -90,6 +90,9 @@ class AccessControlSubPage : public ConfigPage {
   // bsSM is an Enterprise mode; false when it cannot be read.
   bool ReadEnterprise(bool *enterprise) const;
   int32_t ChosenMode() const;
+  // Writes the access mode where the session holds another (the mode written
+  // again would rewrite every radio's flags); true when it wrote.
+  bool WriteMode(int32_t mode);
   CListCtrl *List(UINT id) const;
   void AddListButtons(uint32_t code);
   void AddRadiusRows(bool enterprise);

@@ -292,9 +292,10 @@ bool BaseStationSubPage::StoreSettings() {
       sheet->SetPasswordToRemember(IsChecked(IDC_REMEMBER_PASSWORD) ? text : std::string());
     }
   }
-  for (uint32_t code : {C("bsWC"), C("wbAC")}) {
-    if (layoutManager.FindControlForCode(code) && layoutManager.StoreProperty(code) != 0) return false;
-  }
+  // The wide-area box before the WAN box, whose store takes it as filled.
+  if (layoutManager.FindControlForCode(C("wbAC")) && layoutManager.StoreFollowingBox(C("wbAC"), C("bsWC")) != 0)
+    return false;
+  if (layoutManager.FindControlForCode(C("bsWC")) && layoutManager.StoreProperty(C("bsWC")) != 0) return false;
   if (layoutManager.FindControlForCode(C("bsNP"))) {
     std::string held;
     // The box ticked over no server chose the server the popup shows, though

@@ -337,14 +337,20 @@ void WDSSubPage::StoreMainEntry() {
   CString text;
   field->GetWindowText(text);
   const std::string mac = text.ToUtf8();
+  // The main station's description stays as the session holds it.
+  std::string description;
+  KVTypeRef held = session->GetValueAtPath(RadioPath(C("wdLs")).c_str());
+  KVTypeRef heldMain = KVIsArray(held) && KVArrayGetCount(held) > 0 ? KVArrayGetValueAtIndex(held, 0) : nullptr;
+  KVTypeRef heldText = KVIsDictionary(heldMain) ? KVDictionaryGetValue(heldMain, KVSTR("Description")) : nullptr;
+  if (KVIsString(heldText)) description = KVStringGetCStringPtr(heldText, kKVStringEncodingUTF8);
   if (!HasMain(peers.get())) {
     InsertMainEntry(peers.get(), mac.c_str());
-    return;
+  } else {
+    uint8_t bytes[6] = {};
+    if (!mac.empty() && TextToMACAddress(mac.c_str(), mac.size(), 6, bytes) != 0) return;
+    Settings_MakeMACEntry(bytes, "", KVArrayGetValueAtIndex(peers.get(), 0));
   }
-  uint8_t bytes[6] = {};
-  if (!mac.empty() && TextToMACAddress(mac.c_str(), mac.size(), 6, bytes) != 0) return;
-  KVTypeRef entry = KVArrayGetValueAtIndex(peers.get(), 0);
-  Settings_MakeMACEntry(bytes, "", entry);
+  SetText(KVArrayGetValueAtIndex(peers.get(), 0), "Description", description);
 }
 
 bool WDSSubPage::StoreSettings() {

@@ -320,6 +320,34 @@ TEST_F(WDSSubPageSimTest, UpdateWritesATypedMainMACAndTheClientsBoxAsTheStationH
   }
 }
 
+// A station in each role with descriptions on every entry, the main
+// station's too: the clients box turned off and on again, Update gives the
+// station its list as it held it.
+TEST_F(WDSSubPageSimTest, TheClientsBoxTurnedBackLeavesTheListAsTheStationHoldsIt) {
+  const struct {
+    int32_t mode;
+    const char *peers;
+  } cases[] = {
+      {WDSSubPage::kModeRelay,
+       "[{PeerMAC=00:11:24:00:00:0A;Description=Main hall;MAIN=;}{PeerMAC=00:11:24:00:00:01;Description=Hall;}]"},
+      {WDSSubPage::kModeRemote, "[{PeerMAC=00:11:24:00:00:0A;Description=Main hall;MAIN=;}]"},
+      {WDSSubPage::kModeMain, kTwoPeers},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    ShowRole(c.mode, c.peers);
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    const std::string held = CompactXML(session_->GetValueAtPath(Path(C("wdLs")).c_str()));
+    sheet_->PopulateAllPages(true);
+    ShowTab(&Page());
+    ui::test::Click(Box(Page(), C("bsAC")));
+    ui::test::Click(Box(Page(), C("bsAC")));
+    UpdateAndReadBack();
+    EXPECT_EQ(CompactXML(session_->GetValueAtPath(Path(C("wdLs")).c_str())), held);
+  }
+}
+
 // A listed peer edited and another removed on a main station's tab, as the
 // station holds its list after Update.
 TEST_F(WDSSubPageSimTest, UpdateWritesEditedAndRemovedPeers) {

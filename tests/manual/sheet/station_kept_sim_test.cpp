@@ -1,0 +1,353 @@
+// The README's disk station with values that the station holds and the
+// pages could take for others (texts with blanks around them, in lower
+// case, longer than a field takes; tables; boxes under others that are
+// off): every tab of every section shown, the station's name edited, an
+// Update; the station then holds what it held but for the name and the
+// host name that follows it. Compared property by property in the
+// simulated station's own store.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
+#include "app/layout/layout_compound_ids.h"
+#include "app/layout/layout_names.h"
+#include "core/loop/task_queue.h"
+#include "manual/pages/config_page.h"
+#include "manual/wendock/access_control_sub_page.h"
+#include "station/model/base_station.h"
+#include "station/model/key_paths.h"
+#include "tests/manual/real_sheet_fixture.h"
+#include "tests/sim/station/sim_file.h"
+#include "tests/sim/station/sim_store.h"
+#include "tests/support/combo_choice.h"
+#include "tests/support/kv_compact_xml.h"
+
+namespace {
+
+using four_char_codes::C;
+
+// A value the station holds at a path of its property list (compact XML).
+struct Put {
+  const char *path;
+  const char *compact;
+};
+
+// Two access entries, one with a description of 21 bytes.
+const Put kAccessList = {
+    "acTa",
+    "<data>AAAAAAAAAAIAAAAAAAAAAAARJAAAoUtpdGNoZW4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAESQAAKJDYWbDqSB0YWJsZSBieS"
+    "Bkb29yAAAAAAAAAAAAAAAAAAAA</data>"};
+
+const std::vector<Put> kUnusual = {
+    {"WiFi.radios.[1].raNm", "<string> Office  </string>"},
+    {"WiFi.radios.[0].raNm", "<string>office 5 ghz network with a name of 32</string>"},
+    {"syDN", "<string>  storeroom.example.  </string>"},
+    {"syCt", "<string> Ann  Smith </string>"},
+    {"syLo", "<string>Back Room </string>"},
+    {"dhMg", "<string> Welcome </string>"},
+    kAccessList,
+    // A port mapping.
+    {"pmTa", "<data>AAAAAAAAAAIAAAAAAAAAAAoAAQIAUB+QCgABAwAWCK4=</data>"},
+    {"DRes",
+     "<dict><key>dhcpReservations</key><array><dict><key>description</key><string> Printer </string>"
+     "<key>type</key><integer>2</integer><key>macAddress</key><string>00:11:22:aa:bb:cc</string>"
+     "<key>ipv4Address</key><string>10.0.1.20</string></dict></array></dict>"},
+    {"dhLe", "<integer>90061</integer>"},
+    {"snRW", "<string> community-rw </string>"},
+};
+
+// The capabilities of the README's disk station with music, printers and
+// the wide-area services, and more.
+std::vector<uint32_t> Features(const std::vector<uint32_t> &more) {
+  std::vector<uint32_t> features = {C("wiPL"), C("sbDB"), C("GstN"), C("WPA-"), C("AES-"), C("MSto"), C("IntD"),
+                                    C("UsDb"), C("wTHO"), C("RsIN"), C("afup"), C("SySt"), C("mDft"), C("SysL"),
+                                    C("802n"), C("802a"), C("NDeH"), C("DRes"), C("snCS"), C("ip6N")};
+  features.insert(features.end(), more.begin(), more.end());
+  return features;
+}
+
+class StationKeptSimTest : public RealSheetTest {
+ protected:
+  void SetUp() override {
+    RealSheetTest::SetUp();
+    ASSERT_EQ(TaskQueue_Initialize(), 0);
+    station_.SetRestartObserver([this](bool listening, const SimStore &store) {
+      if (listening) after_ = store;
+    });
+  }
+  void TearDown() override {
+    station_.SetRestartObserver(nullptr);
+    RealSheetTest::TearDown();
+  }
+  // The disk station with the values put, answering to its own password.
+  void Serve(const std::vector<Put> &puts, const std::vector<uint32_t> &features) {
+    const char *root = std::getenv("WD_SOURCE_DIR");
+    KVOwned tree;
+    ASSERT_EQ(SimFile_ReadPropertyList(std::string(root ? root : ".") + "/tests/station/fixtures/disk_station.plist",
+                                       tree.out()),
+              0);
+    for (const Put &put : puts) {
+      KVOwned value(ParseCompactXML(put.compact));
+      ASSERT_NE(value.get(), nullptr) << put.path;
+      const std::string path = put.path;
+      const size_t dot = path.rfind('.');
+      KVTypeRef holder = tree.get();
+      if (dot != std::string::npos) {
+        ASSERT_EQ(GetValueAtSubPath(tree.get(), path.substr(0, dot), &holder), 0) << path;
+      }
+      KVOwned key(KVStringCreateWithCString(nullptr, path.substr(dot == std::string::npos ? 0 : dot + 1).c_str(),
+                                            kKVStringEncodingUTF8));
+      ASSERT_EQ(KVDictionarySetValue(holder, key.get(), value.get()), 0) << path;
+    }
+    std::string failed;
+    SimStore store;
+    ASSERT_EQ(SimStore_LoadObject(tree.get(), &store, &failed), 0) << failed;
+    station_.SetStore(store);
+    SetFeatures(features);
+    station_.SetPassword(std::string("walnut-admin"));
+    session_->SetPassword("walnut-admin");
+    // What the station holds after an Update of the name alone, with no
+    // sheet: what it adds of its own on every write.
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads_));
+    ASSERT_EQ(session_->SetString(C("syNm"), "Storeroom One"), 0);
+    WriteAndReadBack();
+    before_ = after_;
+  }
+  // Every tab of every section the station has, shown in turn; touch
+  // called on each.
+  void VisitEveryTab(const std::function<void(ConfigPage *)> &touch = nullptr) {
+    for (int32_t section : {kPageWendock, kPageInternet, kPageMusic, kPagePrinters, kPageDisks, kPageAdvanced}) {
+      ConfigPage *page = sheet_->GetPageByCode(section);
+      if (page == nullptr || !sheet_->SelectPage(section, -1)) continue;
+      ui::test::Pump();
+      for (int32_t tab : TabCodes(page)) {
+        ConfigPage *shown = sheet_->SelectPage(section, tab);
+        ASSERT_NE(shown, nullptr) << section << "/" << tab;
+        ui::test::Pump();
+        visited_.push_back(tab);
+        if (touch) touch(shown);
+      }
+    }
+  }
+  // The codes whose wire value differs between the stores, but for the
+  // station's name and the host name that follows it.
+  static std::vector<std::string> Differing(const SimStore &was, const SimStore &is) {
+    auto edited = [](uint32_t code) { return code == C("syNm") || code == C("syDN"); };
+    std::vector<std::string> differing;
+    auto name = [](uint32_t code) {
+      std::string text(4, ' ');
+      for (int i = 0; i < 4; ++i) text[static_cast<size_t>(i)] = static_cast<char>(code >> (24 - 8 * i));
+      return text;
+    };
+    auto hex = [](const std::vector<uint8_t> &bytes) {
+      std::string text;
+      char two[4];
+      for (size_t i = 0; i < bytes.size() && i < 48; ++i) {
+        snprintf(two, sizeof two, "%02x", bytes[i]);
+        text += two;
+      }
+      return text;
+    };
+    for (const auto &[code, bytes] : was) {
+      auto found = is.find(code);
+      if (edited(code)) continue;
+      if (found == is.end()) {
+        differing.push_back(name(code) + " gone");
+      } else if (found->second != bytes) {
+        differing.push_back(name(code) + " " + hex(bytes) + " -> " + hex(found->second));
+      }
+    }
+    for (const auto &[code, bytes] : is) {
+      if (!was.count(code) && !edited(code)) differing.push_back(name(code) + " added");
+    }
+    return differing;
+  }
+  // Every text field of every tab typed over and back, the name edited, an
+  // Update: the station holds what it held.
+  void TypeEveryFieldBack(const std::vector<Put> &puts);
+
+  SimStore before_, after_;
+  std::vector<int32_t> visited_;
+};
+
+TEST_F(StationKeptSimTest, EveryTabShownAndANameEditedLeavesTheRestAsHeld) {
+  ASSERT_NO_FATAL_FAILURE(Serve(kUnusual, Features({})));
+  ReadAndShow();
+  VisitEveryTab();
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  RecordProperty("tabs", ::testing::PrintToString(visited_));
+  EXPECT_GE(visited_.size(), 17u) << ::testing::PrintToString(visited_);
+}
+
+// Every text field of every tab typed over and typed back as it was: the
+// tabs' own stores run, and the station keeps every setting. The networks'
+// third octets are left: a network typed over moves the LAN address and
+// the guest range with it.
+TEST_F(StationKeptSimTest, EveryFieldTypedOverAndBackLeavesTheStationAsHeld) {
+  // The Internet tabs of each kind of connection, the IPv6 tab set by hand.
+  const struct {
+    const char *name;
+    std::vector<Put> connection;
+  } cases[] = {
+      {"Ethernet, by DHCP", {}},
+      {"Ethernet, by hand",
+       {{"waCV", "<integer>1024</integer>"},
+        {"waIP", "<string>192.0.2.77</string>"},
+        {"waSM", "<string>255.255.255.128</string>"},
+        {"waRA", "<string>192.0.2.1</string>"}}},
+      {"PPPoE",
+       {{"waIn", "<integer>16</integer>"},
+        {"waCV", "<integer>2304</integer>"},
+        {"peUN", "<string> dialer </string>"},
+        {"peSN", "<string>Provider </string>"}}},
+      {"IPv6 router by hand",
+       {{"6cfg", "<integer>5</integer>"},
+        {"6aut", "<false/>"},
+        {"6Wad", "<string>2001:db8:0:1::5</string>"},
+        {"6Wfx", "<integer>64</integer>"},
+        {"6Wgw", "<string>2001:db8:0:1::1</string>"},
+        {"6Lad", "<string>2001:db8:0:2::1</string>"}}},
+      {"IPv6 tunnel by hand",
+       {{"6cfg", "<integer>3</integer>"},
+        {"6aut", "<false/>"},
+        {"6Wte", "<string>198.51.100.7</string>"},
+        {"6Wad", "<string>2001:db8:0:1::5</string>"},
+        {"6Wgw", "<string>2001:db8:0:1::1</string>"},
+        {"6Lad", "<string>2001:db8:0:2::1</string>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    std::vector<Put> puts = kUnusual;
+    puts.insert(puts.end(), c.connection.begin(), c.connection.end());
+    ASSERT_NO_FATAL_FAILURE(TypeEveryFieldBack(puts));
+  }
+}
+
+void StationKeptSimTest::TypeEveryFieldBack(const std::vector<Put> &puts) {
+  ASSERT_NO_FATAL_FAILURE(Serve(puts, Features({})));
+  ReadAndShow();
+  std::vector<std::string> typed;
+  VisitEveryTab([&typed](ConfigPage *tab) {
+    // Found again by name: a field typed in may fill the tab anew.
+    std::vector<std::string> names;
+    for (const LayoutEntry &entry : tab->layoutManager.Registry()) names.push_back(entry.name);
+    for (const std::string &name : names) {
+      auto *field = dynamic_cast<CEdit *>(tab->layoutManager.FindControl(name));
+      if (!field || !field->IsWindowVisible() || !field->IsWindowEnabled() || (field->GetStyle() & ES_READONLY) ||
+          name.find(kIPv4ThirdOctetSuffix) != std::string::npos) {
+        continue;
+      }
+      CString held;
+      field->GetWindowText(held);
+      Retype(field, u"7");
+      Retype(field, held.GetString());
+      ui::test::Pump();
+      typed.push_back(std::to_string(tab->pageCode) + ":" + name);
+    }
+  });
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  RecordProperty("typed", ::testing::PrintToString(typed));
+  EXPECT_GE(typed.size(), 15u) << ::testing::PrintToString(typed);
+}
+
+// The LAN address on host 254, the DHCP range from 2 to 200: a range
+// field the keyboard passes through, or a host typed in the range, leaves
+// the station its LAN address and its guest range.
+TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
+  const struct {
+    const char *name;
+    UINT field;  // the window id of the field; 0: the end host's
+    const char16_t *typed;  // null: only focused and left
+    std::vector<std::string> changed;
+  } cases[] = {
+      {"the first host passed through", kDHCPHostId, nullptr, {}},
+      {"the last host passed through", 0, nullptr, {}},
+      {"the third octet passed through", kDHCPThirdOctetId, nullptr, {}},
+      {"the first host typed", kDHCPHostId, u"10", {"dhBg 0a000102 -> 0a00010a"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.254</string>"},
+                                   {"gnBg", "<string>172.16.42.2</string>"},
+                                   {"gnEn", "<string>172.16.42.100</string>"}},
+                                  Features({})));
+    ReadAndShow();
+    auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+    ASSERT_NE(dhcp, nullptr);
+    ui::test::Pump();
+    CWnd *field = c.field ? dhcp->GetDlgItem(c.field) : dhcp->layoutManager.FindControlForCode(C("dhEn"));
+    CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(lease, nullptr);
+    field->SetFocus();
+    ui::test::Pump();
+    if (c.typed) Retype(field, c.typed);
+    lease->SetFocus();
+    ui::test::Pump();
+    TypeStationName(u"Storeroom Two");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Differing(before_, after_), c.changed);
+  }
+}
+
+// Access control off over a list the station keeps: the mode chosen again
+// in its popup leaves the list.
+TEST_F(StationKeptSimTest, AccessControlOffChosenAgainKeepsTheStationsList) {
+  ASSERT_NO_FATAL_FAILURE(Serve({kAccessList, {"acEn", "<false/>"}}, Features({})));
+  ReadAndShow();
+  auto *access = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 5));
+  ASSERT_NE(access, nullptr);
+  ui::test::Pump();
+  ChooseItemWithData(access->layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeOff, "bsAT");
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+}
+
+// A box shown under another that is off shows itself off, and disabled;
+// the station holds it on: an Update of the name leaves it on.
+TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationHolds) {
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    std::vector<uint32_t> more;
+  } cases[] = {
+      {"disks advertised wide-area, not shared over the WAN", {{"usbF", "<integer>512</integer>"}}, {}},
+      {"printers advertised wide-area, not shared over the WAN", {{"usbF", "<integer>256</integer>"}}, {C("RePr")}},
+      {"USB devices advertised wide-area, not shared over the WAN",
+       {{"RUfl", "<integer>5</integer>"}},
+       {C("FUSB"), C("RePr")}},
+      {"music over Ethernet, streaming off", {{"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}}, {}},
+      {"set-up advertised wide-area, no set-up over the WAN", {{"waNM", "<true/>"}, {"wbAC", "<true/>"}}, {C("NoMW")}},
+      {"SNMP over the WAN, SNMP off", {{"snAF", "<integer>2</integer>"}}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features(c.more)));
+    ReadAndShow();
+    VisitEveryTab();
+    TypeStationName(u"Storeroom Two");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
