@@ -356,9 +356,10 @@ class WDLayoutManager {
   // ---- Storing values as pending edits (the session's write error) ----
   int32_t StoreProperty(uint32_t code);
   // StoreProperty of a box shown under the leader's box, which shows it off
-  // while the leader is off: nothing while the leader is off as filled, as
-  // the box then shows the leader rather than the station's value.
-  int32_t StoreFollowingBox(uint32_t code, uint32_t leader);
+  // while the leader is off. With the leader off as filled the box shows the
+  // leader, not a choice: chosen (the user's last choice of the box, the
+  // station's value until the user turns it) is stored in its place.
+  int32_t StoreFollowingBox(uint32_t code, uint32_t leader, bool chosen);
   // Every enabled property control, in creation order; the first error.
   int32_t StoreAllProperties();
   int32_t StorePopupProperty(uint32_t code);

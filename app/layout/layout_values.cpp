@@ -265,10 +265,17 @@ int32_t WDLayoutManager::StoreProperty(uint32_t code) {
   return err;
 }
 
-int32_t WDLayoutManager::StoreFollowingBox(uint32_t code, uint32_t leader) {
-  auto *box = dynamic_cast<CButton *>(ControlById(leader));
-  if (box != nullptr && box->GetCheck() != BST_CHECKED && ShowsAsFilled(leader)) return 0;
-  return StoreProperty(code);
+int32_t WDLayoutManager::StoreFollowingBox(uint32_t code, uint32_t leader, bool chosen) {
+  auto *leaderBox = dynamic_cast<CButton *>(ControlById(leader));
+  auto *box = dynamic_cast<CButton *>(ControlById(code));
+  if (leaderBox == nullptr || box == nullptr || leaderBox->GetCheck() == BST_CHECKED || !ShowsAsFilled(leader)) {
+    return StoreProperty(code);
+  }
+  const int shown = box->GetCheck();
+  box->SetCheck(chosen ? BST_CHECKED : BST_UNCHECKED);
+  const int32_t err = StoreProperty(code);
+  box->SetCheck(shown);
+  return err;
 }
 
 int32_t WDLayoutManager::StoreShownValue(uint32_t code, const PropertyDescriptor &descriptor,

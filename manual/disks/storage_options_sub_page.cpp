@@ -211,7 +211,7 @@ bool StorageOptionsSubPage::StoreSettings() {
     if (!IsChecked(C("bsFS"))) return true;
   }
   // The wide-area box before the WAN box, whose store takes it as filled.
-  layoutManager.StoreFollowingBox(C("bsWF"), C("bsRF"));
+  layoutManager.StoreFollowingBox(C("bsWF"), C("bsRF"), wideAreaChecked);
   for (uint32_t code : {C("bsRF"), C("bsGA")}) layoutManager.StoreProperty(code);
   int32_t mode = ChosenMode();
   if (mode < 0) return true;

@@ -242,8 +242,8 @@ void PrintersSubPage::EditDevice() {
 
 bool PrintersSubPage::StoreSettings() {
   // A wide-area box before its WAN box, whose store takes it as filled.
-  layoutManager.StoreFollowingBox(C("bsWP"), C("bsRP"));
-  layoutManager.StoreFollowingBox(C("bsBU"), C("bsWU"));
+  layoutManager.StoreFollowingBox(C("bsWP"), C("bsRP"), wideAreaPrintersChecked);
+  layoutManager.StoreFollowingBox(C("bsBU"), C("bsWU"), wideAreaUSBChecked);
   for (uint32_t code : {C("prnR"), C("bsRP"), C("bsUS"), C("bsWU")}) {
     if (layoutManager.FindControlForCode(code)) layoutManager.StoreProperty(code);
   }

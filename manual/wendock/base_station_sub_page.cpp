@@ -293,8 +293,10 @@ bool BaseStationSubPage::StoreSettings() {
     }
   }
   // The wide-area box before the WAN box, whose store takes it as filled.
-  if (layoutManager.FindControlForCode(C("wbAC")) && layoutManager.StoreFollowingBox(C("wbAC"), C("bsWC")) != 0)
+  if (layoutManager.FindControlForCode(C("wbAC")) &&
+      layoutManager.StoreFollowingBox(C("wbAC"), C("bsWC"), wideAreaSetupChecked != 0) != 0) {
     return false;
+  }
   if (layoutManager.FindControlForCode(C("bsWC")) && layoutManager.StoreProperty(C("bsWC")) != 0) return false;
   if (layoutManager.FindControlForCode(C("bsNP"))) {
     std::string held;

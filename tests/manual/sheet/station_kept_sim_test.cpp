@@ -350,4 +350,146 @@ TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationH
   }
 }
 
+// The user's own edits on the tabs that keep what the station holds: each
+// reaches the station.
+TEST_F(StationKeptSimTest, WhatTheUserChangesReachesTheStation) {
+  auto click = [](uint32_t code) {
+    return [code](ConfigPage *tab) {
+      CWnd *box = tab->layoutManager.FindControlForCode(code);
+      ASSERT_NE(box, nullptr) << code;
+      ui::test::Click(box);
+      ui::test::Pump();
+    };
+  };
+  auto inTurn = [](std::function<void(ConfigPage *)> a, std::function<void(ConfigPage *)> b,
+                 std::function<void(ConfigPage *)> c = nullptr) {
+    return [a, b, c](ConfigPage *tab) {
+      a(tab);
+      b(tab);
+      if (c) c(tab);
+    };
+  };
+  auto typeDMZ = [](const char16_t *text) {
+    return [text](ConfigPage *tab) {
+      CWnd *field = tab->layoutManager.FindControlForCode(C("nDMZ"));
+      ASSERT_NE(field, nullptr);
+      field->SetFocus();
+      Retype(field, text);
+      ui::test::Pump();
+    };
+  };
+  auto chooseAccess = [](int32_t mode) {
+    return [mode](ConfigPage *tab) {
+      auto *popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControlForCode(C("bsAT")));
+      ASSERT_NE(popup, nullptr);
+      ASSERT_GE(popup->GetCurSel(), 0);
+      ASSERT_NE(static_cast<int32_t>(popup->GetItemData(popup->GetCurSel())), mode) << "another mode shown first";
+      ChooseItemWithData(tab->layoutManager.FindControlForCode(C("bsAT")), mode, "bsAT");
+      ui::test::Pump();
+    };
+  };
+  const std::vector<Put> disksWideOnly = {{"usbF", "<integer>512</integer>"}};
+  const std::vector<Put> printersWideOnly = {{"usbF", "<integer>256</integer>"}};
+  const std::vector<Put> setupWideOnly = {{"waNM", "<true/>"}, {"wbAC", "<true/>"}};
+  const int32_t storage = kPageDisks + 1;
+  const int32_t baseStation = kPageWendock + 3;
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    std::vector<uint32_t> more;
+    int32_t section, tab;
+    std::function<void(ConfigPage *)> act;
+    std::vector<std::pair<uint32_t, bool>> boxes;  // as the station holds them after
+    std::vector<std::string> changed;              // codes whose wire value differs, but for the name
+  } cases[] = {
+      {"disks: WAN turned on brings the wide-area box back", disksWideOnly, {}, kPageDisks, storage,
+       click(C("bsRF")), {{C("bsRF"), true}, {C("bsWF"), true}}, {"usbF"}},
+      {"disks: WAN on, wide-area unticked", disksWideOnly, {}, kPageDisks, storage,
+       inTurn(click(C("bsRF")), click(C("bsWF"))), {{C("bsRF"), true}, {C("bsWF"), false}}, {"usbF"}},
+      {"disks: WAN on, wide-area unticked, WAN off", disksWideOnly, {}, kPageDisks, storage,
+       inTurn(click(C("bsRF")), click(C("bsWF")), click(C("bsRF"))), {{C("bsRF"), false}, {C("bsWF"), false}},
+       {"usbF"}},
+      {"disks: WAN on and off again", disksWideOnly, {}, kPageDisks, storage,
+       inTurn(click(C("bsRF")), click(C("bsRF"))), {{C("bsRF"), false}, {C("bsWF"), true}}, {}},
+      {"printers: WAN turned on", printersWideOnly, {C("RePr")}, kPagePrinters, kPagePrinters,
+       click(C("bsRP")), {{C("bsRP"), true}, {C("bsWP"), true}}, {"usbF"}},
+      {"printers: WAN on, wide-area unticked, WAN off", printersWideOnly, {C("RePr")}, kPagePrinters,
+       kPagePrinters, inTurn(click(C("bsRP")), click(C("bsWP")), click(C("bsRP"))),
+       {{C("bsRP"), false}, {C("bsWP"), false}}, {"usbF"}},
+      {"set-up: WAN turned on", setupWideOnly, {C("NoMW")}, kPageWendock, baseStation, click(C("bsWC")),
+       {{C("bsWC"), true}, {C("wbAC"), true}}, {"waNM"}},
+      {"set-up: WAN on, wide-area unticked, WAN off", setupWideOnly, {C("NoMW")}, kPageWendock, baseStation,
+       inTurn(click(C("bsWC")), click(C("wbAC")), click(C("bsWC"))), {{C("bsWC"), false}, {C("wbAC"), false}},
+       {"wbAC"}},
+      {"NAT: the default host emptied", {{"nDMZ", "<string>10.0.1.9</string>"}}, {}, kPageInternet,
+       kPageInternet + 4, typeDMZ(u""), {}, {"nDMZ"}},
+      {"NAT: the default host typed as 0", {{"nDMZ", "<string>10.0.1.9</string>"}}, {}, kPageInternet,
+       kPageInternet + 4, typeDMZ(u"0"), {}, {"nDMZ"}},
+      {"access control: off chosen over a list", {kAccessList, {"WiFi.radios.[0].acEn", "<true/>"}, {"WiFi.radios.[1].acEn", "<true/>"}}, {}, kPageWendock,
+       kPageWendock + 5, chooseAccess(AccessControlSubPage::kModeOff), {}, {"WiFi", "acTa"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features(c.more)));
+    ReadAndShow();
+    ASSERT_NE(sheet_->SelectPage(c.section, -1), nullptr);
+    ui::test::Pump();
+    ConfigPage *tab = sheet_->SelectPage(c.section, c.tab);
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    ASSERT_NO_FATAL_FAILURE(c.act(tab));
+    TypeStationName(u"Storeroom Two");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    for (const auto &[code, on] : c.boxes) {
+      bool held = !on;
+      EXPECT_EQ(session_->GetBool(code, held), 0) << code;
+      EXPECT_EQ(held, on) << code;
+    }
+    std::vector<std::string> changed;
+    for (const std::string &line : Differing(before_, after_)) changed.push_back(line.substr(0, 4));
+    EXPECT_EQ(changed, c.changed);
+  }
+}
+
+// The DHCP network's third octet typed as the guest network's: the LAN
+// address moves with it, and the guest range past it.
+TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestRange) {
+  ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.1</string>"},
+                                 {"gnBg", "<string>10.0.5.2</string>"},
+                                 {"gnEn", "<string>10.0.5.100</string>"}},
+                                Features({})));
+  ReadAndShow();
+  auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+  ASSERT_NE(dhcp, nullptr);
+  ui::test::Pump();
+  CWnd *third = dhcp->GetDlgItem(kDHCPThirdOctetId);
+  CWnd *guestThird = dhcp->GetDlgItem(kGuestThirdOctetId);
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(guestThird, nullptr);
+  CString guestShown, thirdShown;
+  guestThird->GetWindowText(guestShown);
+  third->GetWindowText(thirdShown);
+  const int guest = std::stoi(guestShown.ToUtf8());
+  ASSERT_NE(guestShown, thirdShown);
+  std::string guestHeld;
+  ASSERT_EQ(session_->GetString(C("bsGD"), guestHeld), 0);
+  third->SetFocus();
+  Retype(third, guestShown.GetString());
+  dhcp->layoutManager.FindControlForCode(C("dhLe"))->SetFocus();
+  ui::test::Pump();
+  TypeStationName(u"Storeroom Two");
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  std::string lan, begin, guestAfter;
+  ASSERT_EQ(session_->GetString(C("laIP"), lan), 0);
+  ASSERT_EQ(session_->GetString(C("dhBg"), begin), 0);
+  ASSERT_EQ(session_->GetString(C("bsGD"), guestAfter), 0);
+  const std::string network = "." + std::to_string(guest) + ".";
+  EXPECT_EQ(lan, "10.0" + network + "1");
+  EXPECT_NE(begin.find(network), std::string::npos) << begin;
+  EXPECT_NE(guestAfter.find("." + std::to_string(guest + 1) + "."), std::string::npos) << guestHeld << " -> " << guestAfter;
+}
+
 }  // namespace

@@ -348,6 +348,34 @@ TEST_F(WDSSubPageSimTest, TheClientsBoxTurnedBackLeavesTheListAsTheStationHoldsI
   }
 }
 
+// A main station turned relay or remote, its main station's MAC typed:
+// the new main entry takes no description of the peer the station listed
+// first.
+TEST_F(WDSSubPageSimTest, AMainStationTurnedRelayOrRemoteGivesItsNewMainEntryNoPeersDescription) {
+  for (int32_t to : {WDSSubPage::kModeRelay, WDSSubPage::kModeRemote}) {
+    SCOPED_TRACE(to);
+    ShowRole(WDSSubPage::kModeMain, kTwoPeers);
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+    sheet_->PopulateAllPages(true);
+    ShowTab(&Page());
+    ChooseRole(to);
+    ASSERT_NE(MainField(), nullptr);
+    Retype(MainField(), u"00:11:24:00:00:0A");
+    UpdateAndReadBack();
+    KVTypeRef held = session_->GetValueAtPath(Path(C("wdLs")).c_str());
+    ASSERT_TRUE(KVIsArray(held));
+    ASSERT_GT(KVArrayGetCount(held), 0);
+    KVTypeRef first = KVArrayGetValueAtIndex(held, 0);
+    KVTypeRef mac = KVDictionaryGetValue(first, KVSTR("PeerMAC"));
+    KVTypeRef description = KVDictionaryGetValue(first, KVSTR("Description"));
+    ASSERT_TRUE(KVIsString(mac));
+    ASSERT_TRUE(KVIsString(description));
+    EXPECT_STREQ(KVStringGetCStringPtr(mac, kKVStringEncodingUTF8), "00:11:24:00:00:0A");
+    EXPECT_STREQ(KVStringGetCStringPtr(description, kKVStringEncodingUTF8), "");
+  }
+}
+
 // A listed peer edited and another removed on a main station's tab, as the
 // station holds its list after Update.
 TEST_F(WDSSubPageSimTest, UpdateWritesEditedAndRemovedPeers) {
