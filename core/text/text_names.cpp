@@ -1,6 +1,7 @@
 #include "core/text/text_names.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/text/text_chars.h"
 #include "core/text/text_utf8.h"
@@ -54,4 +55,9 @@ bool SanitizeVolumeName(const char *name, size_t length, char *out, size_t outSi
   result[n] = '\0';
   if (outSize > 0) memcpy(out, result, n + 1);
   return n != length || memcmp(result, name, n) != 0;
+}
+
+std::string NameForFileName(std::string name) {
+  std::erase_if(name, [](char c) { return c == ':' || c == '/'; });
+  return name;
 }

@@ -1,8 +1,9 @@
-// Names made safe for DNS host labels and volumes. Pure functions; any
+// Names made safe for DNS host labels, volumes and file names. Pure functions; any
 // thread.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/text/text_length.h"
 
@@ -20,3 +21,7 @@ void NameToDNSLabel(const char *name, char *label);
 // nothing is left; NUL-terminated. True when the result differs from the
 // name.
 bool SanitizeVolumeName(const char *name, size_t length, char *out, size_t outSize);
+
+// The name without '/' and ':', which would make a proposed file name a
+// path into other folders.
+std::string NameForFileName(std::string name);

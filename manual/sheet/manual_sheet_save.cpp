@@ -4,6 +4,7 @@
 
 #include "app/alerts/alerts.h"
 #include "core/base/four_char_code.h"
+#include "core/text/text_names.h"
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_owned.h"
 #include "manual/sheet/config_file_dialog.h"
@@ -24,8 +25,8 @@ constexpr UINT kUntitledConfigFile = 184;
 constexpr UINT kConfigFileWriteError = 148;
 
 // The station's name without the characters a file name cannot hold.
-CString ProposedFileName(std::string stationName) {
-  std::erase_if(stationName, [](char c) { return c == ':' || c == '/'; });
+CString ProposedFileName(const std::string &name) {
+  const std::string stationName = NameForFileName(name);
   CString fileName;
   if (stationName.empty()) {
     fileName.LoadString(kUntitledConfigFile);

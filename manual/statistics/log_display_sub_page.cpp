@@ -9,6 +9,7 @@
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_owned.h"
 #include "core/kv/kv_string.h"
+#include "core/text/text_names.h"
 #include "platform/files/whole_file.h"
 #include "platform/msg/msg_window.h"
 #include "platform/ui/ui_file_dialog.h"
@@ -153,8 +154,8 @@ std::string LogDisplaySubPage::LogText() {
 void LogDisplaySubPage::ExportLog() {
   std::string stationName;
   if (session) session->GetString(C("syNm"), stationName);
-  CString fileName =
-      FormatLocalized(GeneralText("LogFileNameWithoutExtension"), CString(stationName.c_str()).GetString());
+  CString fileName = FormatLocalized(GeneralText("LogFileNameWithoutExtension"),
+                                     CString(NameForFileName(stationName).c_str()).GetString());
   CString extension = ResourceText(IDS_LOG_FILE_EXTENSION);
   CString filter = ResourceText(IDS_LOG_FILE_FILTER);
   CFileDialog dialog(FALSE, extension, fileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING, filter,

@@ -32,12 +32,22 @@ std::u16string QtDateTimeFormat(std::u16string_view format) {
 
 namespace {
 
+// Tab leaves the picker for the next control, as it leaves any other
+// control; Left and Right move between its fields.
+class DateTimeWidget : public QDateTimeEdit {
+ public:
+  explicit DateTimeWidget(QWidget *parent) : QDateTimeEdit(parent) {}
+
+ protected:
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QDateTimeEdit *EditOf(const WindowRecord &record) {
   return static_cast<QDateTimeEdit *>(record.widget.data());
 }
 
 QWidget *CreateDateTime(WindowRecord &record, QWidget *parent) {
-  auto *edit = new QDateTimeEdit(parent);
+  auto *edit = new DateTimeWidget(parent);
   edit->setTimeSpec(Qt::LocalTime);
   edit->setDisplayFormat((record.style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT ? "h:mm:ss AP" : "d/M/yyyy");
   edit->setCalendarPopup(!(record.style & DTS_UPDOWN) && (record.style & DTS_TIMEFORMAT) != DTS_TIMEFORMAT);

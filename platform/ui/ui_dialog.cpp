@@ -2,6 +2,7 @@
 // dialogs and the data exchange.
 #include "platform/ui/ui_dialog.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QWidget>
 #include <algorithm>
@@ -33,12 +34,23 @@ bool IsOwnedBy(HWND window, HWND owner) {
   return false;
 }
 
+// The program's top-level window the user works in: the active one, when it
+// is shown and takes input; null for none.
+CWnd *ActiveTopLevelWindow() {
+  QWidget *active = QApplication::activeWindow();
+  ui::WindowRecord *record = active ? ui::RecordOfTopLevel(active) : nullptr;
+  if (!record || !::IsWindowVisible(record->hwnd) || !::IsWindowEnabled(record->hwnd)) return nullptr;
+  return record->wnd;
+}
+
 // The window a modal dialog belongs to: the top-level window of the parent
-// it was given, else (none given, or one without a window) the main window;
-// and when modal dialogs are shown over that window already, the innermost
-// of them, so that it waits too and the new one stays above it.
+// it was given, else (none given, or one without a window) the window the
+// user works in (a station's own configuration window), else the main
+// window; and when modal dialogs are shown over that window already, the
+// innermost of them, so that it waits too and the new one stays above it.
 HWND ModalOwner(CWnd *parent) {
-  CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : AfxGetMainWnd();
+  CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : ActiveTopLevelWindow();
+  if (!owner) owner = AfxGetMainWnd();
   if (!owner || !owner->IsWindow()) return nullptr;
   for (auto open = ModalLoops().rbegin(); open != ModalLoops().rend(); ++open) {
     HWND dialog = open->first->GetSafeHwnd();

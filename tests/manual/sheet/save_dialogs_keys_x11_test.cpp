@@ -1,8 +1,10 @@
 // The files the configuration sheet saves, chosen with real keys through
 // the X server: Save Configuration File and Export Log write where their
-// dialog says when it is answered with Enter (the proposed name, or a full
-// path typed over it), and write nothing when it is answered with Escape.
-// Each file is read back.
+// dialog says when it is answered with Enter (the proposed name, a name or a
+// full path typed over it), write nothing when it is answered with Escape,
+// and say so when the typed path leads into a missing folder. The proposed
+// name is one file's name in the folder shown, whatever the station's name
+// holds. Each file is read back.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,6 +45,7 @@ struct Case {
   std::u16string typed;  // over the proposed name; empty: none
   unsigned long key;
   std::string written;  // in the folder; empty: nothing
+  bool alert = false;   // the command says it could not write
 };
 
 class SaveDialogsKeysX11Test : public RealSheetTest {
@@ -62,7 +65,8 @@ class SaveDialogsKeysX11Test : public RealSheetTest {
     ReadAndShow();
   }
   // The command's file dialog, shown in the folder, answered as the case
-  // says once it has the keyboard; no alert may follow.
+  // says once it has the keyboard; an alert follows only where the case
+  // says so.
   void Answer(const Case &c, const std::function<void()> &command) {
     OnNextModalWithKeyboard(input_, [this, &c](CDialog *shown) {
       ui::test::ShowFolder(shown, Utf8ToUtf16(folder_.path()));
@@ -71,14 +75,38 @@ class SaveDialogsKeysX11Test : public RealSheetTest {
       }
       input_.Key(c.key);
     });
+    bool alerted = false;
+    if (c.alert) {
+      ui::test::OnNextModal([&alerted](CDialog *shown) {
+        alerted = true;
+        shown->EndDialog(IDOK);
+      });
+    }
     command();
-    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+    EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << (c.alert ? "no alert said the file was not written" : "");
+    EXPECT_EQ(alerted, c.alert);
+  }
+  // The station named anew, its sheet read again.
+  void Rename(const char *name) {
+    CloseSheet();
+    KVOwned text(KVStringCreateWithCString(nullptr, name, kKVStringEncodingUTF8));
+    ASSERT_EQ(station_.SetProperty(C("syNm"), text.get()), 0);
+    ReadAndShow();
+  }
+  StatisticsPage *ShowLogs() {
+    EXPECT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
+    auto *page = static_cast<StatisticsPage *>(sheet_->GetPageByCode(kPageLogs));
+    EXPECT_TRUE(PumpUntil([&] { return page->logPage.logReceived == 1; }));
+    return page;
   }
   std::vector<Case> Cases(const std::string &proposed, const std::string &extension) {
     return {
         {"the proposed name, Enter", u"", XK_Return, proposed},
         {"a typed full path, Enter", Utf8ToUtf16(folder_.File("typed." + extension)), XK_Return, "typed." + extension},
+        {"a typed name, Enter", u"named", XK_Return, "named." + extension},
         {"a typed name, Escape", u"escaped", XK_Escape, ""},
+        {"a path into a missing folder, Enter", Utf8ToUtf16(folder_.File("missing/typed." + extension)), XK_Return,
+         "", true},
     };
   }
 
@@ -91,7 +119,7 @@ TEST_F(SaveDialogsKeysX11Test, SaveConfigurationFileWritesWhereTheDialogSays) {
     SCOPED_TRACE(c.name);
     Answer(c, [this] { sheet_->OnSaveConfigurationFile(); });
     if (c.written.empty()) {
-      EXPECT_EQ(FilesIn(folder_.path()), 0u) << "Escape wrote a file";
+      EXPECT_EQ(FilesIn(folder_.path()), 0u) << "a file was written";
       continue;
     }
     const std::string bytes = Bytes(folder_.File(c.written));
@@ -109,19 +137,30 @@ TEST_F(SaveDialogsKeysX11Test, SaveConfigurationFileWritesWhereTheDialogSays) {
 }
 
 TEST_F(SaveDialogsKeysX11Test, ExportLogWritesWhereTheDialogSays) {
-  ASSERT_NE(sheet_->SelectPage(kPageLogs, kPageLogs), nullptr);
-  auto *page = static_cast<StatisticsPage *>(sheet_->GetPageByCode(kPageLogs));
-  ASSERT_TRUE(PumpUntil([&] { return page->logPage.logReceived == 1; }));
+  StatisticsPage *page = ShowLogs();
   for (const Case &c : Cases("Office Log.txt", "txt")) {
     SCOPED_TRACE(c.name);
     Answer(c, [page] { ui::test::Click(page->logPage.GetDlgItem(IDC_EXPORT_LOG)); });
     if (c.written.empty()) {
-      EXPECT_EQ(FilesIn(folder_.path()), 0u) << "Escape wrote a file";
+      EXPECT_EQ(FilesIn(folder_.path()), 0u) << "a file was written";
       continue;
     }
     EXPECT_EQ(Bytes(folder_.File(c.written)), "Dec 15 07:00:01\t5\tstarted\r\n");
     std::filesystem::remove(folder_.File(c.written));
   }
+}
+
+// '/' and ':' in the station's name would make the proposed name a path
+// into folders that are not there: Enter on it writes into the folder shown.
+TEST_F(SaveDialogsKeysX11Test, TheProposedNameOfAStationNamedWithSlashesIsOneFileInTheFolder) {
+  Rename("Barn/Loft: East");
+  const Case enter{"the proposed name, Enter", u"", XK_Return, ""};
+  Answer(enter, [this] { sheet_->OnSaveConfigurationFile(); });
+  EXPECT_FALSE(Bytes(folder_.File("BarnLoft East.baseconfig")).empty()) << "no configuration file";
+  StatisticsPage *page = ShowLogs();
+  Answer(enter, [page] { ui::test::Click(page->logPage.GetDlgItem(IDC_EXPORT_LOG)); });
+  EXPECT_EQ(Bytes(folder_.File("BarnLoft East Log.txt")), "Dec 15 07:00:01\t5\tstarted\r\n") << "no log file";
+  EXPECT_EQ(FilesIn(folder_.path()), 2u);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // server: a real click on its list, or a key pressed while the window
 // system gives it the keyboard, neither selects nor reaches the window's
 // handlers, nor does the close button of its frame; once the dialog is gone
-// the same click selects.
+// the same click selects. A dialog given no owner waits over the window the
+// user works in, not over the main window behind it.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,37 @@ TEST_F(ModalInputX11Test, TheOwnerOfAMessageBoxIgnoresTheCloseButtonOfItsFrame) 
 
   input_.RequestClose(id);
   EXPECT_TRUE(WaitForWindowSystem([&] { return window_.closes == 1; })) << "the close request never came";
+}
+
+// An alert of a second window of the program (a station's configuration
+// window, which names no parent for its alerts) while the user works there:
+// that window waits for it, and takes no key meanwhile.
+TEST_F(ModalInputX11Test, ADialogGivenNoOwnerMakesTheActiveWindowWait) {
+  CWinApp app(u"Test");
+  app.m_pMainWnd = &window_;
+  ListWindow second;
+  ASSERT_TRUE(second.Create(IDD_MAIN_WINDOW, nullptr));
+  second.ShowWindow(SW_SHOW);
+  const uintptr_t secondId = ui::test::NativeWindowId(&second);
+  input_.FocusOn(secondId);
+  ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == secondId && CWnd::GetFocus() &&
+                                                second.IsChild(CWnd::GetFocus()); }))
+      << "the second window never took the keyboard";
+  second.keys = 0;
+  bool waited = false;
+  ui::test::OnNextModal([&](CDialog *box) {
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(box); }));
+    waited = !second.IsWindowEnabled();
+    input_.FocusOn(secondId);
+    input_.Key(XK_Down);
+    ClickMiddleOf(input_, box->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, u"Revert the changes?", u"Revert?", MB_OKCANCEL), IDCANCEL);
+  ui::test::Pump();
+  EXPECT_TRUE(waited) << "the window the user was in took input under the alert";
+  EXPECT_EQ(second.keys, 0);
+  EXPECT_TRUE(second.IsWindowEnabled());
+  second.DestroyWindow();
 }
 
 }  // namespace

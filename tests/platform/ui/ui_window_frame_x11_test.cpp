@@ -142,9 +142,9 @@ TEST_F(WindowFrameX11Test, AnAlertIsTransientForItsOwner) {
 
 // Whatever parent a modal dialog is given, it names its owner to the window
 // manager, and that owner waits for it: the top-level window of a control,
-// the main window when the parent has no window (an assistant destroyed
-// while Manual Setup shows) or none is given, and the dialog already up
-// over the main window when there is one.
+// the window the user is in (here the main window) when the parent has no
+// window (an assistant destroyed while Manual Setup shows) or none is given,
+// and the dialog already up over the main window when there is one.
 TEST_F(WindowFrameX11Test, EveryModalDialogIsTransientForTheWindowThatWaitsForIt) {
   constexpr UINT kStationList = 1038;
   CWinApp app(u"Test");
