@@ -4,9 +4,9 @@
 
 #include "app/alerts/alerts.h"
 #include "core/base/four_char_code.h"
-#include "core/text/text_names.h"
 #include "core/kv/kv_data.h"
 #include "core/kv/kv_owned.h"
+#include "core/text/text_names.h"
 #include "manual/sheet/config_file_dialog.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/files/whole_file.h"
