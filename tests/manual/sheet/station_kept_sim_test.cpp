@@ -308,7 +308,7 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
 // Access control off over a list the station keeps: the mode chosen again
 // in its popup leaves the list.
 TEST_F(StationKeptSimTest, AccessControlOffChosenAgainKeepsTheStationsList) {
-  ASSERT_NO_FATAL_FAILURE(Serve({kAccessList, {"acEn", "<false/>"}}, Features({})));
+  ASSERT_NO_FATAL_FAILURE(Serve({kAccessList}, Features({})));
   ReadAndShow();
   auto *access = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 5));
   ASSERT_NE(access, nullptr);
