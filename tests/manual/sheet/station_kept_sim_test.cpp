@@ -168,6 +168,13 @@ class StationKeptSimTest : public RealSheetTest {
     }
     return differing;
   }
+  // The station's name typed anew, every page committed and the Update
+  // written: after_ holds what the station holds then.
+  void RenameAndUpdate() {
+    TypeStationName(u"Storeroom Two");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    WriteAndReadBack();
+  }
   // Every text field of every tab typed over and back, the name edited, an
   // Update: the station holds what it held.
   void TypeEveryFieldBack(const std::vector<Put> &puts);
@@ -180,9 +187,7 @@ TEST_F(StationKeptSimTest, EveryTabShownAndANameEditedLeavesTheRestAsHeld) {
   ASSERT_NO_FATAL_FAILURE(Serve(kUnusual, Features({})));
   ReadAndShow();
   VisitEveryTab();
-  TypeStationName(u"Storeroom Two");
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
   EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
   RecordProperty("tabs", ::testing::PrintToString(visited_));
   EXPECT_GE(visited_.size(), 17u) << ::testing::PrintToString(visited_);
@@ -255,9 +260,7 @@ void StationKeptSimTest::TypeEveryFieldBack(const std::vector<Put> &puts) {
       typed.push_back(std::to_string(tab->pageCode) + ":" + name);
     }
   });
-  TypeStationName(u"Storeroom Two");
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
   EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
   RecordProperty("typed", ::testing::PrintToString(typed));
   EXPECT_GE(typed.size(), 15u) << ::testing::PrintToString(typed);
@@ -298,9 +301,7 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
     if (c.typed) Retype(field, c.typed);
     lease->SetFocus();
     ui::test::Pump();
-    TypeStationName(u"Storeroom Two");
-    ASSERT_TRUE(sheet_->CommitAllPages());
-    WriteAndReadBack();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
     EXPECT_EQ(Differing(before_, after_), c.changed);
   }
 }
@@ -314,9 +315,7 @@ TEST_F(StationKeptSimTest, AccessControlOffChosenAgainKeepsTheStationsList) {
   ASSERT_NE(access, nullptr);
   ui::test::Pump();
   ChooseItemWithData(access->layoutManager.FindControlForCode(C("bsAT")), AccessControlSubPage::kModeOff, "bsAT");
-  TypeStationName(u"Storeroom Two");
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
   EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
 }
 
@@ -343,9 +342,7 @@ TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationH
     ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features(c.more)));
     ReadAndShow();
     VisitEveryTab();
-    TypeStationName(u"Storeroom Two");
-    ASSERT_TRUE(sheet_->CommitAllPages());
-    WriteAndReadBack();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
     EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
   }
 }
@@ -439,9 +436,7 @@ TEST_F(StationKeptSimTest, WhatTheUserChangesReachesTheStation) {
     ASSERT_NE(tab, nullptr);
     ui::test::Pump();
     ASSERT_NO_FATAL_FAILURE(c.act(tab));
-    TypeStationName(u"Storeroom Two");
-    ASSERT_TRUE(sheet_->CommitAllPages());
-    WriteAndReadBack();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
     for (const auto &[code, on] : c.boxes) {
       bool held = !on;
       EXPECT_EQ(session_->GetBool(code, held), 0) << code;
@@ -479,9 +474,7 @@ TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestR
   Retype(third, guestShown.GetString());
   dhcp->layoutManager.FindControlForCode(C("dhLe"))->SetFocus();
   ui::test::Pump();
-  TypeStationName(u"Storeroom Two");
-  ASSERT_TRUE(sheet_->CommitAllPages());
-  WriteAndReadBack();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
   std::string lan, begin, guestAfter;
   ASSERT_EQ(session_->GetString(C("laIP"), lan), 0);
   ASSERT_EQ(session_->GetString(C("dhBg"), begin), 0);
