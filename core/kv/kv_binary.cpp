@@ -106,13 +106,12 @@ int32_t KVLBinaryWriteObject(KVBinaryWriter *writer, KVTypeRef object) {
     case kKVDictionaryTypeID: {
       auto *dictionary = static_cast<KVDictionary *>(object);
       out.Put(kMarkerDictionary);
-      for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
-        for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-          int32_t err = KVLBinaryWriteObject(writer, node->key);
-          if (err == kNoErr) err = KVLBinaryWriteObject(writer, node->value);
-          if (err != kNoErr) return err;
-        }
-      }
+      int32_t err = kNoErr;
+      KVLForEachNode(dictionary, [&](const KVDictionaryNode *node) {
+        if (err == kNoErr) err = KVLBinaryWriteObject(writer, node->key);
+        if (err == kNoErr) err = KVLBinaryWriteObject(writer, node->value);
+      });
+      if (err != kNoErr) return err;
       out.Put(kMarkerEnd);
       return kNoErr;
     }

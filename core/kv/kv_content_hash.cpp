@@ -37,14 +37,12 @@ uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth, uint64_t 
     }
     return hash;
   }
-  for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
-    for (const KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-      uint32_t keyHash = KVLHashesKeyContents(dictionary, node->key)
-                             ? node->contentHash
-                             : static_cast<uint32_t>(ContentHash(node->key, 0, visited));
-      hash += HashWords(keyHash, ContentHash(node->value, depth + 1, visited));
-    }
-  }
+  KVLForEachNode(dictionary, [&](const KVDictionaryNode *node) {
+    uint32_t keyHash = KVLHashesKeyContents(dictionary, node->key)
+                           ? node->contentHash
+                           : static_cast<uint32_t>(ContentHash(node->key, 0, visited));
+    hash += HashWords(keyHash, ContentHash(node->value, depth + 1, visited));
+  });
   return hash;
 }
 

@@ -30,10 +30,15 @@ uint64_t BucketDivisor(int32_t bucketCount) {
   return UINT64_MAX / static_cast<uint32_t>(bucketCount) + 1;
 }
 
-uint32_t BucketOf(const KVDictionary *dictionary, uint32_t hash) {
-  uint64_t fraction = dictionary->bucketDivisor * hash;
-  return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) *
-                                static_cast<uint32_t>(dictionary->bucketCount)) >> 64);
+// The chain that holds the nodes of hash: its bucket's, or the list of all
+// nodes while there are no buckets.
+KVDictionaryNode *&ChainOf(KVDictionary *dictionary, uint32_t hash) {
+  return dictionary->buckets != nullptr ? dictionary->buckets[KVLBucketOf(dictionary, hash)]
+                                        : dictionary->pairs;
+}
+
+KVDictionaryNode *FirstOfChain(const KVDictionary *dictionary, uint32_t hash) {
+  return ChainOf(const_cast<KVDictionary *>(dictionary), hash);
 }
 
 // The key hash callback's result; the standard one on a string hashes the
@@ -108,12 +113,11 @@ IndexPlace ProbeIndex(const KVDictionary *dictionary, uint32_t indexHash, IsKey 
   }
 }
 
-// The chain search of the bucket of hash for the node that isKey(node)
-// recognises.
+// The chain search of the bucket of hash (or of all nodes while there are no
+// buckets) for the node that isKey(node) recognises.
 template <class IsKey>
 KVDictionaryNode *WalkChain(const KVDictionary *dictionary, uint32_t hash, IsKey isKey) {
-  for (KVDictionaryNode *node = dictionary->buckets[BucketOf(dictionary, hash)]; node != nullptr;
-       node = node->next) {
+  for (KVDictionaryNode *node = FirstOfChain(dictionary, hash); node != nullptr; node = node->next) {
     ++stepsTaken;
     if (isKey(node)) return node;
   }
@@ -191,7 +195,7 @@ void TakeFromIndex(KVDictionary *dictionary, uint32_t slot) {
 
 // Appends node to its bucket's chain.
 void AppendToChain(KVDictionary *dictionary, KVDictionaryNode *node) {
-  KVDictionaryNode *&first = dictionary->buckets[BucketOf(dictionary, node->hash)];
+  KVDictionaryNode *&first = ChainOf(dictionary, node->hash);
   node->next = nullptr;
   if (first == nullptr) {
     node->prev = node;
@@ -205,7 +209,7 @@ void AppendToChain(KVDictionary *dictionary, KVDictionaryNode *node) {
 }
 
 void UnlinkFromChain(KVDictionary *dictionary, KVDictionaryNode *node) {
-  KVDictionaryNode *&first = dictionary->buckets[BucketOf(dictionary, node->hash)];
+  KVDictionaryNode *&first = ChainOf(dictionary, node->hash);
   KVDictionaryNode *next = node->next;
   if (node == first) {
     first = next;
@@ -243,26 +247,12 @@ void ReleasePair(KVDictionary *dictionary, KVDictionaryNode *node) {
   FreeNode(dictionary, node);
 }
 
-// Calls visit(node) for every pair in enumeration order.
-template <class Visit>
-void ForEachNode(const KVDictionary *dictionary, Visit visit) {
-  for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
-    for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr;) {
-      KVDictionaryNode *next = node->next;
-      visit(node);
-      node = next;
-    }
-  }
-}
-
-// A new empty dictionary with its bucket array in its own block and its
-// nodeCount first nodes in one more. (Apart, each block stays below the sizes
-// for which the allocator first tidies its free lists.)
+// A new empty dictionary, without buckets yet, with its nodeCount first nodes
+// in one more block.
 int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCallbacks,
                          const KVDictionaryValueCallBacks *valueCallbacks, int32_t nodeCount,
                          KVDictionaryRef *outDictionary) {
   int32_t bucketCount = BucketCount(capacity);
-  size_t bucketBytes = sizeof(KVDictionaryNode *) * static_cast<size_t>(bucketCount);
   KVDictionaryNode *nodes = nullptr;
   if (nodeCount > 0) {
     nodes = static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode) * static_cast<size_t>(nodeCount)));
@@ -270,20 +260,37 @@ int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCa
     for (int32_t i = 0; i < nodeCount; ++i) nodes[i].next = i + 1 < nodeCount ? &nodes[i + 1] : nullptr;
   }
   auto *dictionary =
-      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary) + bucketBytes));
+      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary)));
   if (dictionary == nullptr) {
     free(nodes);
     return kNoMemoryErr;
   }
   if (keyCallbacks != nullptr) dictionary->keyCallbacks = *keyCallbacks;
   if (valueCallbacks != nullptr) dictionary->valueCallbacks = *valueCallbacks;
-  dictionary->buckets = static_cast<KVDictionaryNode **>(KVLInlineStorage(dictionary));
   dictionary->bucketCount = bucketCount;
   dictionary->bucketDivisor = BucketDivisor(bucketCount);
   dictionary->nodeBlock = nodes;
   dictionary->nodeBlockCount = nodeCount;
   dictionary->spareNodes = nodes;
   *outDictionary = dictionary;
+  return kNoErr;
+}
+
+// Gives the dictionary its buckets and moves its nodes into them in insertion
+// order, so that each chain keeps the order of its keys. kNoMemoryErr keeps
+// the list.
+int32_t MakeBuckets(KVDictionary *dictionary) {
+  auto **buckets = static_cast<KVDictionaryNode **>(
+      calloc(static_cast<size_t>(dictionary->bucketCount), sizeof(KVDictionaryNode *)));
+  if (buckets == nullptr) return kNoMemoryErr;
+  KVDictionaryNode *node = dictionary->pairs;
+  dictionary->pairs = nullptr;
+  dictionary->buckets = buckets;
+  while (node != nullptr) {
+    KVDictionaryNode *next = node->next;
+    AppendToChain(dictionary, node);
+    node = next;
+  }
   return kNoErr;
 }
 
@@ -300,7 +307,7 @@ int32_t Reindex(KVDictionary *dictionary, uint32_t slotCount) {
       if (entry.node != nullptr) PutInIndex(index, mask, entry.node, entry.hash);
     }
   } else {
-    ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+    KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
       PutInIndex(index, mask, node, IndexHashOfKey(dictionary, node->key, HashesOfNode(node)));
     });
   }
@@ -318,10 +325,15 @@ uint32_t IndexSlotsFor(int64_t pairCount) {
   return slots;
 }
 
-// Makes the index ready for one more pair: built once the dictionary grows to
-// kIndexedFrom pairs, doubled before it is half full.
+// Makes the buckets and the index ready for one more pair: the buckets made
+// once the dictionary grows to kKVLBucketedFrom pairs, the index built at
+// kIndexedFrom pairs and doubled before it is half full.
 int32_t MakeRoomForPair(KVDictionary *dictionary) {
   int64_t count = static_cast<int64_t>(dictionary->count) + 1;
+  if (dictionary->buckets == nullptr && count >= kKVLBucketedFrom) {
+    int32_t err = MakeBuckets(dictionary);
+    if (err != kNoErr) return err;
+  }
   if (dictionary->index == nullptr)
     return count < kIndexedFrom ? kNoErr : Reindex(dictionary, kFirstIndexSlots);
   uint64_t slotCount = static_cast<uint64_t>(dictionary->indexMask) + 1;
@@ -541,14 +553,11 @@ int32_t KVDictionaryRemoveAllValues(KVTypeRef object) {
   free(dictionary->index);
   dictionary->index = nullptr;
   dictionary->indexMask = 0;
-  for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
-    KVDictionaryNode *node = dictionary->buckets[bucket];
-    dictionary->buckets[bucket] = nullptr;
-    while (node != nullptr) {
-      KVDictionaryNode *next = node->next;
-      ReleasePair(dictionary, node);
-      node = next;
-    }
+  // The buckets, once made, stay.
+  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) { ReleasePair(dictionary, node); });
+  dictionary->pairs = nullptr;
+  if (dictionary->buckets != nullptr) {
+    memset(dictionary->buckets, 0, sizeof *dictionary->buckets * static_cast<size_t>(dictionary->bucketCount));
   }
   return kNoErr;
 }
@@ -557,7 +566,7 @@ int32_t KVDictionaryGetKeysAndValues(KVTypeRef object, KVTypeRef *keys, KVTypeRe
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr) return kBadReferenceErr;
   size_t i = 0;
-  ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
     if (keys != nullptr) keys[i] = node->key;
     if (values != nullptr) values[i] = node->value;
     ++i;
@@ -593,22 +602,23 @@ int32_t KVLDictionaryCopyKeysAndValues(KVTypeRef object, KVTypeRef **outKeys, KV
 void KVDictionaryApplyFunction(KVTypeRef object, KVDictionaryApplierFunction function, void *context) {
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr || function == nullptr) return;
-  ForEachNode(dictionary, [&](KVDictionaryNode *node) { function(node->key, node->value, context); });
+  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) { function(node->key, node->value, context); });
 }
 
 void KVLDictionaryFinalize(KVTypeRef object) {
-  // The buckets go with the dictionary's block, the nodes made with it with
-  // theirs: nothing to unlink or clear.
+  // The nodes made with the dictionary go with their block: nothing to unlink
+  // or clear.
   auto *dictionary = static_cast<KVDictionary *>(object);
   auto releaseKey = dictionary->keyCallbacks.release;
   auto releaseValue = dictionary->valueCallbacks.release;
-  ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
     if (releaseKey != nullptr) releaseKey(nullptr, node->key);
     if (releaseValue != nullptr) releaseValue(nullptr, node->value);
     if (!InNodeBlock(dictionary, node)) free(node);
   });
   free(dictionary->nodeBlock);
   free(dictionary->index);
+  free(dictionary->buckets);
 }
 
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
@@ -623,7 +633,7 @@ bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
   // callback's where both have the same.
   bool sameKeyHash = a->keyCallbacks.hash == b->keyCallbacks.hash;
   bool equal = true;
-  ForEachNode(a, [&](KVDictionaryNode *node) {
+  KVLForEachNode(a, [&](KVDictionaryNode *node) {
     if (!equal) return;
     KeyHashes hashes = HashesOfNode(node);
     if (!sameKeyHash) hashes.hash = HashOfKey(b, node->key);
@@ -644,7 +654,7 @@ int32_t KVLDictionaryCreateDeepCopy(KVDictionary *dictionary, KVTypeRef *outCopy
   int32_t err = CreateDictionary(0, &kKVTypeDictionaryKeyCallBacks, &kKVTypeDictionaryValueCallBacks,
                                  dictionary->count, &copy);
   if (err != kNoErr) return err;
-  ForEachNode(dictionary, [&](KVDictionaryNode *node) {
+  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
     if (err != kNoErr) return;
     KVTypeRef key = nullptr;
     KVTypeRef value = nullptr;

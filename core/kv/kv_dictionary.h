@@ -2,8 +2,10 @@
 // fixed at creation (the smallest prime not below the capacity, 101 for a
 // capacity <= 0). Enumeration order is bucket order, then chain order
 // (insertion order of the keys sharing a bucket). The buckets never change;
-// from a few pairs on, a growing index of the keys beside them finds a key in
-// about the same time whatever the size.
+// they are allocated when the dictionary first holds a few pairs (before, the
+// few nodes are enumerated in the same order); from a few more pairs on, a
+// growing index of the keys beside them finds a key in about the same time
+// whatever the size.
 #pragma once
 
 #include <string_view>

@@ -28,7 +28,7 @@ const char *KnownErrorString(KVError code) {
     case kBadReferenceErr: return "bad reference";
     case kFlagErr: return "bad flags";
     case kMalformedErr: return "malformed input";
-    case kSizeErr: return "too small";
+    case kSizeErr: return "wrong size";
     case kNameErr: return "missing name";
     case kNotPreparedErr: return "not prepared";
     case kWriteErr: return "short write";

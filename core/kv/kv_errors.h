@@ -29,7 +29,7 @@ enum KVError : int32_t {
   kBadReferenceErr = -6740,      // not a valid object, or a wrong magic
   kFlagErr = -6741,              // bad flags
   kMalformedErr = -6742,         // malformed input
-  kSizeErr = -6743,              // too small
+  kSizeErr = -6743,              // too small, or above a limit
   kNameErr = -6744,              // missing name
   kNotPreparedErr = -6745,       // not prepared (no socket)
   kWriteErr = -6747,             // fewer bytes written than given

@@ -61,14 +61,24 @@ struct KVDictionarySlot {
   uint32_t hash;
 };
 
+// Pairs from which a dictionary has its buckets; below, its nodes are one
+// list in insertion order, enumerated in the order the buckets would give.
+constexpr int32_t kKVLBucketedFrom = 8;
+
 struct KVDictionary {
   KVObjectHeader header;
   KVDictionaryKeyCallBacks keyCallbacks;
   KVDictionaryValueCallBacks valueCallbacks;
   int32_t count;
   int32_t bucketCount;
-  KVDictionaryNode **buckets;  // in the dictionary's own block
-  uint64_t bucketDivisor;      // for the modulo by bucketCount without a division
+  // bucketCount chain heads, allocated once the dictionary first holds
+  // kKVLBucketedFrom pairs (a dictionary read from outside input costs
+  // memory in step with its pairs); null until then.
+  KVDictionaryNode **buckets;
+  // While there are no buckets: every node, in insertion order, linked as a
+  // chain is.
+  KVDictionaryNode *pairs;
+  uint64_t bucketDivisor;  // for the modulo by bucketCount without a division
   // From a few pairs on, every node is also in this open-addressed table
   // (linear probing, at most half full, a power of two of slots), so lookups
   // do not walk the chains, whose length the fixed buckets do not bound.
@@ -81,6 +91,46 @@ struct KVDictionary {
   int32_t nodeBlockCount;
   KVDictionaryNode *spareNodes;
 };
+
+// The bucket of a key hash: hash modulo the bucket count, by multiplications
+// (exact for every 32-bit hash: bucketDivisor is UINT64_MAX / bucketCount + 1).
+inline uint32_t KVLBucketOf(const KVDictionary *dictionary, uint32_t hash) {
+  uint64_t fraction = dictionary->bucketDivisor * hash;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) *
+                                static_cast<uint32_t>(dictionary->bucketCount)) >> 64);
+}
+
+// Calls visit(node) for every pair in enumeration order: bucket by bucket,
+// each bucket's nodes in insertion order. visit may free the node it is given.
+template <class Visit>
+void KVLForEachNode(const KVDictionary *dictionary, Visit visit) {
+  if (dictionary->buckets == nullptr) {
+    // A stable sort of the few nodes by bucket.
+    KVDictionaryNode *nodes[kKVLBucketedFrom];
+    uint32_t buckets[kKVLBucketedFrom];
+    int32_t count = 0;
+    for (KVDictionaryNode *node = dictionary->pairs; node != nullptr && count < kKVLBucketedFrom;
+         node = node->next) {
+      uint32_t bucket = KVLBucketOf(dictionary, node->hash);
+      int32_t at = count++;
+      for (; at > 0 && buckets[at - 1] > bucket; --at) {
+        nodes[at] = nodes[at - 1];
+        buckets[at] = buckets[at - 1];
+      }
+      nodes[at] = node;
+      buckets[at] = bucket;
+    }
+    for (int32_t i = 0; i < count; ++i) visit(nodes[i]);
+    return;
+  }
+  for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
+    for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr;) {
+      KVDictionaryNode *next = node->next;
+      visit(node);
+      node = next;
+    }
+  }
+}
 
 // Nodes and index slots the dictionaries of the calling thread have looked
 // at so far, and objects hashed for their index: the work of every lookup and
@@ -124,7 +174,7 @@ inline bool KVLHashesKeyContents(const KVDictionary *dictionary, KVTypeRef key) 
 }
 
 // The bytes right after an object's layout, where an object made in one
-// block keeps its contents (text, bytes, elements, buckets).
+// block keeps its contents (text, bytes, elements).
 template <class T>
 inline void *KVLInlineStorage(T *object) {
   return object + 1;

@@ -119,13 +119,11 @@ int32_t KVSetValueAtKeyPath(KVTypeRef root, const char *path, KVTypeRef value) {
 int32_t KVDictionaryMergeFrom(KVTypeRef destination, KVTypeRef source) {
   auto *from = KVLCast<KVDictionary>(source, kKVDictionaryTypeID);
   if (from == nullptr) return kNoErr;
-  for (int32_t bucket = 0; bucket < from->bucketCount; ++bucket) {
-    for (KVDictionaryNode *node = from->buckets[bucket]; node != nullptr; node = node->next) {
-      int32_t err = KVDictionarySetValue(destination, node->key, node->value);
-      if (err != kNoErr) return err;
-    }
-  }
-  return kNoErr;
+  int32_t err = kNoErr;
+  KVLForEachNode(from, [&](const KVDictionaryNode *node) {
+    if (err == kNoErr) err = KVDictionarySetValue(destination, node->key, node->value);
+  });
+  return err;
 }
 
 int32_t KVDictionaryIteratorCreate(KVTypeRef dictionary, KVDictionaryIterator **outIterator) {

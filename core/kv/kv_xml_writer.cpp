@@ -157,14 +157,14 @@ class XMLWriter {
     // The pairs of this dictionary, sorted, on top of those of the
     // dictionaries it is inside of.
     size_t first = pairs_.size();
-    for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
-      for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr; node = node->next) {
-        if (KVLTypeOf(node->key) != kKVStringTypeID) {
-          pairs_.resize(first);
-          return kBadReferenceErr;
-        }
-        pairs_.push_back(node);
-      }
+    bool stringKeys = true;
+    KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
+      stringKeys = stringKeys && KVLTypeOf(node->key) == kKVStringTypeID;
+      if (stringKeys) pairs_.push_back(node);
+    });
+    if (!stringKeys) {
+      pairs_.resize(first);
+      return kBadReferenceErr;
     }
     std::sort(pairs_.begin() + static_cast<ptrdiff_t>(first), pairs_.end(),
               [](const KVDictionaryNode *a, const KVDictionaryNode *b) {

@@ -116,7 +116,7 @@ int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef req
   WCPMessageHeader header;
   err = WCPSession_ReceiveHeader(session, kWCPLoginReplyTimeoutMs, &header);
   if (err != 0) return err;
-  if (header.bodySize <= 0) {
+  if (header.bodySize <= 0 || header.bodySize > kWCPMaxLoginReplySize) {
     WCPSession_Disconnect(session);
     return kSizeErr;
   }

@@ -15,6 +15,10 @@
 inline constexpr int32_t kWCPLoginReplyTimeoutMs = 15000;
 inline constexpr size_t kWCPExchangeSize = 304;
 inline constexpr uint8_t kWCPExchangeVersion = 1;
+// Largest reply body taken before login. A login reply holds at most a group
+// (modulus, generator), a salt and a public key: a few KB even for the
+// largest group.
+inline constexpr int32_t kWCPMaxLoginReplySize = 64 * 1024;
 
 // Connects when needed and logs in, strongest method first. Unless the
 // options hold kWCPSessionOlderOnly: SRP; when the station refuses it (kRefusedErr or
@@ -40,8 +44,9 @@ int32_t WCPSession_LoginSRP(WCPSession *session, const char *password);
 int32_t WCPSession_KeyExchange(WCPSession *session);
 
 // One counted KVB0 request (options 0x4, the empty password) and its KVB0
-// reply; *reply is the caller's to release. kSizeErr for an empty or streamed
-// reply body.
+// reply; *reply is the caller's to release. kSizeErr (and the connection
+// dropped) for an empty or streamed reply body or one above
+// kWCPMaxLoginReplySize, before any of it is read.
 int32_t WCPSession_Transact(WCPSession *session, uint32_t command, KVTypeRef request, KVTypeRef *reply);
 
 // A key pair of the older exchange over the prime of the station constants

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -33,10 +35,12 @@ std::string ReadAll(int fd) {
 struct Result {
   int exitCode = -1;
   std::string out, err;
+  long peakResidentKB = 0;
 };
 
-// Runs the program to its end.
-Result RunProgram(const char *program, const std::vector<std::string> &arguments) {
+// Runs the program to its end; with an addressSpaceLimit (bytes), its address
+// space is limited to that.
+Result RunProgram(const char *program, const std::vector<std::string> &arguments, rlim_t addressSpaceLimit = 0) {
   // Made before the fork: the child of a threaded process may not allocate.
   std::vector<char *> argv{const_cast<char *>(program)};
   for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
@@ -51,6 +55,8 @@ Result RunProgram(const char *program, const std::vector<std::string> &arguments
     close(out[1]);
     close(err[0]);
     close(err[1]);
+    rlimit limit = {addressSpaceLimit, addressSpaceLimit};
+    if (addressSpaceLimit != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     execv(program, argv.data());
     _exit(127);
   }
@@ -62,12 +68,16 @@ Result RunProgram(const char *program, const std::vector<std::string> &arguments
   close(out[0]);
   close(err[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage = {};
+  wait4(pid, &status, 0, &usage);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.peakResidentKB = usage.ru_maxrss;
   return result;
 }
 
-Result RunWcpget(const std::vector<std::string> &arguments) { return RunProgram(WD_WCPGET_PATH, arguments); }
+Result RunWcpget(const std::vector<std::string> &arguments, rlim_t addressSpaceLimit = 0) {
+  return RunProgram(WD_WCPGET_PATH, arguments, addressSpaceLimit);
+}
 
 // A running wcpsim; terminated when it goes out of scope.
 class Wcpsim {
@@ -152,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Logins, WcpgetProgram, ::testing::ValuesIn(kCases),
 
 class WcpgetReplies : public ::testing::Test {
  protected:
-  Result Run(const std::vector<std::string> &simOptions, const std::vector<std::string> &codes) {
+  Result Run(const std::vector<std::string> &simOptions, const std::vector<std::string> &codes,
+             rlim_t addressSpaceLimit = 0) {
     std::string station = WriteFile("wcpget_station.plist", kStation);
     std::vector<std::string> arguments = {"--listen", "127.0.0.1:0", "--station", station, "--password", "pw"};
     arguments.insert(arguments.end(), simOptions.begin(), simOptions.end());
@@ -160,8 +171,11 @@ class WcpgetReplies : public ::testing::Test {
     EXPECT_FALSE(sim.entry().empty());
     std::vector<std::string> get = {"--address", sim.entry(), "--password", "pw"};
     get.insert(get.end(), codes.begin(), codes.end());
-    return RunWcpget(get);
+    Result result = RunWcpget(get, addressSpaceLimit);
+    entry_ = sim.entry();
+    return result;
   }
+  std::string entry_;
 };
 
 TEST_F(WcpgetReplies, AFailedTerminatorKeepsTheValues) {
@@ -178,6 +192,20 @@ TEST_F(WcpgetReplies, AnEndlessReplyEndsAtTheCodesAsked) {
   Result result = Run({"--endless-reads", "on"}, {"raNm", "raCl"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.err, ::testing::EndsWith("(-6743)\n"));
+}
+
+// A station that answers the first login request with a reply of the
+// largest size, 16 MiB of empty dictionaries: the client refuses the size
+// before reading the body, and holds little memory. (The limit keeps a
+// client that reads and parses it from taking the machine's memory.)
+TEST_F(WcpgetReplies, AHugeFirstLoginReplyIsRefusedWithLittleMemory) {
+  constexpr long kMostPeakResidentKB = kSanitizerBuild ? 256 * 1024 : 64 * 1024;
+  rlim_t limit = kSanitizerBuild ? 0 : rlim_t{1} << 30;
+  Result result = Run({"--huge-login-reply", "on"}, {"raNm"}, limit);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "wcpget: cannot read from " + entry_ + ": " + "wrong size (-6743)\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_LT(result.peakResidentKB, kMostPeakResidentKB);
 }
 
 TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {

@@ -415,6 +415,53 @@ INSTANTIATE_TEST_SUITE_P(Keys, KVDictionaryGrowth,
                            return std::string(info.param.what);
                          });
 
+// A few keys, some sharing a bucket, set and removed at random around the
+// pair count at which the buckets are made: after every change the pairs
+// enumerate bucket by bucket, each bucket's in the order its keys joined, as
+// 101 buckets from the start would have them.
+TEST(KVDictionary, SmallDictionariesEnumerateInBucketOrder) {
+  // Pointer keys 1..7 and 102..108: key k and k + 101 share bucket k.
+  std::vector<uintptr_t> pool;
+  for (uintptr_t k = 1; k <= 7; ++k) pool.insert(pool.end(), {k, k + 101});
+  std::mt19937 random(11);
+  for (int round = 0; round < 50; ++round) {
+    KVOwned dictionary(KVDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
+    std::vector<std::vector<uintptr_t>> chains(101);
+    size_t count = 0;
+    for (int step = 0; step < 40; ++step) {
+      uintptr_t key = pool[random() % pool.size()];
+      std::vector<uintptr_t> &chain = chains[key % 101];
+      bool present = std::find(chain.begin(), chain.end(), key) != chain.end();
+      if (random() % 4 != 0) {
+        ASSERT_EQ(KVDictionarySetValue(dictionary.get(), Small(key), Small(key)), kNoErr);
+        if (!present) {
+          chain.push_back(key);
+          ++count;
+        }
+      } else {
+        ASSERT_EQ(KVDictionaryRemoveValue(dictionary.get(), Small(key)), kNoErr);
+        if (present) {
+          chain.erase(std::find(chain.begin(), chain.end(), key));
+          --count;
+        }
+      }
+      std::vector<KVTypeRef> expected;
+      for (const std::vector<uintptr_t> &inBucket : chains) {
+        for (uintptr_t k : inBucket) expected.push_back(Small(k));
+      }
+      std::vector<KVTypeRef> keys(count), values(count);
+      ASSERT_EQ(KVDictionaryGetCount(dictionary.get()), static_cast<int32_t>(count));
+      KVDictionaryGetKeysAndValues(dictionary.get(), keys.data(), values.data());
+      ASSERT_EQ(keys, expected) << "round " << round << ", step " << step;
+      ASSERT_EQ(values, expected);
+      for (uintptr_t k : pool) {
+        ASSERT_EQ(KVDictionaryGetValue(dictionary.get(), Small(k)),
+                  std::find(expected.begin(), expected.end(), Small(k)) != expected.end() ? Small(k) : nullptr);
+      }
+    }
+  }
+}
+
 // Keys of every built-in class (and containers of them) used in one
 // dictionary: an equal key object finds its pair.
 TEST(KVDictionary, EqualKeysOfEveryClassFindTheirPair) {

@@ -13,6 +13,8 @@
 inline constexpr uint32_t kSimCommandExchange = 23;
 inline constexpr uint32_t kSimCommandSRP = 26;
 inline constexpr size_t kSimExchangeSize = 304;
+// The largest body a reply may have: 16 MiB.
+inline constexpr size_t kSimHugeLoginReplySize = 16 * 1024 * 1024;
 
 // The logins a station offers (a set of bits).
 enum SimLogin : uint32_t {
@@ -29,6 +31,7 @@ enum class SimLoginFaultKind {
   kNone,
   kStatus,              // a reply header with `status` and no body (26 or 23)
   kEmptyBody,           // a reply header with body size 0 (26 or 23)
+  kHugeBody,            // a body of kSimHugeLoginReplySize bytes of KVB0: an array of empty dictionaries
   kNotDictionary,       // the reply body is an array
   kMissingKey,          // `key` left out of the reply
   kWrongType,           // `key` sent as a string

@@ -1,10 +1,11 @@
 // wcpsim: the simulated base station as a program.
 //   wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]
 //          [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]
-//          [--read-end-status STATUS] [--endless-reads on]
+//          [--read-end-status STATUS] [--endless-reads on] [--huge-login-reply on]
 // --login names the logins the station offers (all three when not given).
 // --read-end-status puts STATUS in the terminator of every get reply;
-// --endless-reads answers every get with value elements without end.
+// --endless-reads answers every get with value elements without end;
+// --huge-login-reply answers the first SRP login request with 16 MiB of KVB0.
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
 // syNm through the running avahi-daemon (--help names the knobs), withdrawn
 // while a restart keeps the station down (a name in use is replaced by
@@ -38,7 +39,7 @@ namespace {
 constexpr const char kUsage[] =
     "usage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
     " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]] [--read-end-status STATUS]"
-    " [--endless-reads on]\n";
+    " [--endless-reads on] [--huge-login-reply on]\n";
 constexpr const char kHelp[] =
     "--advertise registers the station as _wendock._tcp through the running avahi-daemon:\n"
     "  on, or a comma list of the knobs no-syFl, no-syWD, no-syVs, no-waMA (leave that\n"
@@ -120,6 +121,7 @@ int main(int argc, char **argv) {
   std::optional<SimAdvertiseKnobs> advertise;
   int32_t readEndStatus = 0;
   bool endlessReads = false;
+  bool hugeLoginReply = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -150,6 +152,9 @@ int main(int argc, char **argv) {
     } else if (option == "--endless-reads") {
       if (strcmp(value, "on") != 0) return Usage("--endless-reads takes on");
       endlessReads = true;
+    } else if (option == "--huge-login-reply") {
+      if (strcmp(value, "on") != 0) return Usage("--huge-login-reply takes on");
+      hugeLoginReply = true;
     } else if (option == "--advertise") {
       advertise.emplace();
       if (!SimAdvertise_ParseKnobs(value, &*advertise)) return Usage("--advertise takes on or knobs");
@@ -195,6 +200,7 @@ int main(int argc, char **argv) {
   if (err) return ReportStationFileFailure(stationFile, err, failedCode);
   station.Script().SetReadEndStatus(readEndStatus);
   if (endlessReads) station.SetFault({SimFaultKind::kEndless, 0, 20, -1});
+  if (hugeLoginReply) station.SetLoginFault({SimLoginFaultKind::kHugeBody, kSimCommandSRP, 1, 0, {}});
   if (advertise) {
     SimAdvertise_FollowRestarts(&station, &advertiser, *advertise,
                                 [](int32_t failed) { ReportAdvertiseFailure(" after the restart", failed); });
