@@ -18,6 +18,7 @@
 #include "station/model/key_paths.h"
 #include "station/model/table_records.h"
 #include "station/wcp/wcp_codes.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/hex.h"
 #include "tests/support/kv_compact_xml.h"
 #include "tests/support/settings_roundtrip.h"
@@ -226,6 +227,33 @@ TEST(PackedTables, MalformedHeadersStoreNothing) {
     ASSERT_EQ(DecodeTableProperty(station, C("acTa"), data.get(), &decoded), 0);
     KVOwned owned(decoded);
     EXPECT_EQ(CompactXML(decoded), "<array/>");
+  }
+}
+
+// Every record becomes a dictionary of a few texts: the rows keep at most the
+// memory per byte read a KVB0 value does (port maps, 8 bytes a row, cost the
+// most).
+TEST(PackedTables, RowsKeepBoundedBytesPerByteRead) {
+  constexpr double kMostBytesPerByte = 100;
+  constexpr uint32_t kRows = 1 << 13;
+  for (uint32_t code : {C("pmTa"), C("acTa")}) {
+    SCOPED_TRACE(PropertyCodeToString(code));
+    size_t recordSize = code == C("pmTa") ? kPortMapRecordSize : kMACEntryRecordSize;
+    std::vector<uint8_t> bytes = Packed(0, kRows, "");
+    for (uint32_t i = 0; i < kRows; ++i) {
+      std::vector<uint8_t> record(recordSize, 'a');
+      memcpy(record.data(), &i, sizeof i);
+      bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    BaseStation station;
+    KVOwned data(Data(bytes));
+    size_t before = HeapBytesInUse();
+    KVTypeRef decoded = nullptr;
+    ASSERT_EQ(DecodeTableProperty(station, code, data.get(), &decoded), 0);
+    KVOwned owned(decoded);
+    EXPECT_LE(static_cast<double>(HeapBytesInUse() - before) / static_cast<double>(bytes.size()),
+              kMostBytesPerByte);
+    EXPECT_EQ(KVArrayGetCount(decoded), static_cast<int32_t>(kRows));
   }
 }
 
