@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,10 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'k', 'v', 'l', 'z'};
 constexpr size_t kHeaderLength = 8;
+// The most bytes a deflate stream inflates to per byte of it (a match of 258
+// bytes in 2 bits), so that the block made for a stream is in step with it
+// whatever length the container states.
+constexpr size_t kMostInflatedPerByte = 1032;
 
 // zlib's own codes would collide with those of the device model.
 int32_t ZlibError(int code) {
@@ -60,16 +65,23 @@ int32_t DecompressBytes(const void *bytes, size_t length, uint8_t **outBytes, si
   if (memcmp(input, kMagic, sizeof kMagic) != 0) return kMismatchErr;
   size_t stored = size_t{input[4]} << 24 | size_t{input[5]} << 16 | size_t{input[6]} << 8 | input[7];
   if (stored > kKVCompressMaxLength) return kOverflowErr;
-  auto *block = static_cast<uint8_t *>(malloc(stored > 0 ? stored : 1));
+  size_t streamLength = std::min(length - kHeaderLength, kKVCompressMaxLength);
+  size_t capacity = std::min(stored, std::max<size_t>(streamLength * kMostInflatedPerByte, 1));
+  auto *block = static_cast<uint8_t *>(malloc(capacity > 0 ? capacity : 1));
   if (block == nullptr) return kNoMemoryErr;
   uLongf produced = 0;
   if (stored > 0) {
-    produced = stored;
+    produced = capacity;
     int code = uncompress(block, &produced, input + kHeaderLength, length - kHeaderLength);
     if (code != Z_OK) {
       free(block);
       return ZlibError(code);
     }
+  }
+  // A stream shorter than stated keeps only what it holds.
+  if (produced < capacity) {
+    auto *shrunk = static_cast<uint8_t *>(realloc(block, produced > 0 ? produced : 1));
+    if (shrunk != nullptr) block = shrunk;
   }
   HandOver(block, produced, outBytes, outLength);
   return kNoErr;

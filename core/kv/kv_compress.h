@@ -18,4 +18,6 @@ int32_t CompressBytes(const void *bytes, size_t length, uint8_t **outBytes, size
 // empty) and their length. kMalformedErr for fewer than 8 bytes or a broken
 // stream, kMismatchErr for a wrong magic, kOverflowErr for a stored length past
 // the limit; a stream that inflates to more than the stored length is broken.
+// The block is made and kept in step with the stream, whatever the stored
+// length says.
 int32_t DecompressBytes(const void *bytes, size_t length, uint8_t **outBytes, size_t *outLength);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/kv/kv_errors.h"
+#include "tests/support/heap_in_use.h"
 
 namespace {
 
@@ -146,6 +147,22 @@ TEST(KVCompress, StreamShorterThanStatedGivesWhatItHolds) {
   Bytes output;
   ASSERT_EQ(Decompress(Restated(container, 556), &output), kNoErr);
   EXPECT_EQ(output, input);
+}
+
+// A short stream whose container states the largest length: the block kept
+// is in step with the stream (at most what a deflate stream can inflate to
+// per byte), not the length stated.
+TEST(KVCompress, KeepsMemoryInStepWithTheStream) {
+  Bytes input = Repeated(300);
+  Bytes container = Restated(Compress(input), kKVCompressMaxLength);
+  uint8_t *out = nullptr;
+  size_t length = 0;
+  size_t before = HeapBytesInUse();
+  ASSERT_EQ(DecompressBytes(container.data(), container.size(), &out, &length), kNoErr);
+  size_t kept = HeapBytesInUse() - before;
+  EXPECT_EQ(Bytes(out, out + length), input);
+  free(out);
+  EXPECT_LE(kept, container.size() * 1032);
 }
 
 TEST(KVCompress, RefusesInputPastTheReadersLimit) {
