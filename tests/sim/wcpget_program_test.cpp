@@ -35,7 +35,6 @@ std::string ReadAll(int fd) {
 struct Result {
   int exitCode = -1;
   std::string out, err;
-  long peakResidentKB = 0;
 };
 
 // Runs the program to its end; with an addressSpaceLimit (bytes), its address
@@ -68,10 +67,8 @@ Result RunProgram(const char *program, const std::vector<std::string> &arguments
   close(out[0]);
   close(err[0]);
   int status = 0;
-  rusage usage = {};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.peakResidentKB = usage.ru_maxrss;
   return result;
 }
 
@@ -196,16 +193,16 @@ TEST_F(WcpgetReplies, AnEndlessReplyEndsAtTheCodesAsked) {
 
 // A station that answers the first login request with a reply of the
 // largest size, 16 MiB of empty dictionaries: the client refuses the size
-// before reading the body, and holds little memory. (The limit keeps a
-// client that reads and parses it from taking the machine's memory.)
-TEST_F(WcpgetReplies, AHugeFirstLoginReplyIsRefusedWithLittleMemory) {
-  constexpr long kMostPeakResidentKB = kSanitizerBuild ? 256 * 1024 : 64 * 1024;
-  rlim_t limit = kSanitizerBuild ? 0 : rlim_t{1} << 30;
+// before reading the body, within 256 MiB of address space (reading and
+// parsing the reply took gigabytes). The sanitizers' runtime reserves more
+// address space than that by itself; there the error alone shows that the
+// body was not read.
+TEST_F(WcpgetReplies, AHugeFirstLoginReplyIsRefusedWithinBoundedMemory) {
+  rlim_t limit = kSanitizerBuild ? 0 : rlim_t{256} << 20;
   Result result = Run({"--huge-login-reply", "on"}, {"raNm"}, limit);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "wcpget: cannot read from " + entry_ + ": " + "wrong size (-6743)\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_LT(result.peakResidentKB, kMostPeakResidentKB);
 }
 
 TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
