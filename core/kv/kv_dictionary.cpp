@@ -553,12 +553,13 @@ int32_t KVDictionaryRemoveAllValues(KVTypeRef object) {
   free(dictionary->index);
   dictionary->index = nullptr;
   dictionary->indexMask = 0;
-  // The buckets, once made, stay.
-  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) { ReleasePair(dictionary, node); });
-  dictionary->pairs = nullptr;
-  if (dictionary->buckets != nullptr) {
-    memset(dictionary->buckets, 0, sizeof *dictionary->buckets * static_cast<size_t>(dictionary->bucketCount));
-  }
+  // Each pair leaves the chains before it is let go, so that a release
+  // reaching this dictionary finds only pairs still held. The buckets, once
+  // made, stay.
+  KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
+    UnlinkFromChain(dictionary, node);
+    ReleasePair(dictionary, node);
+  });
   return kNoErr;
 }
 
@@ -606,12 +607,13 @@ void KVDictionaryApplyFunction(KVTypeRef object, KVDictionaryApplierFunction fun
 }
 
 void KVLDictionaryFinalize(KVTypeRef object) {
-  // The nodes made with the dictionary go with their block: nothing to unlink
-  // or clear.
+  // The nodes made with the dictionary go with their block. Each node leaves
+  // its chain first: the walk of a dictionary without buckets reads the list.
   auto *dictionary = static_cast<KVDictionary *>(object);
   auto releaseKey = dictionary->keyCallbacks.release;
   auto releaseValue = dictionary->valueCallbacks.release;
   KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
+    UnlinkFromChain(dictionary, node);
     if (releaseKey != nullptr) releaseKey(nullptr, node->key);
     if (releaseValue != nullptr) releaseValue(nullptr, node->value);
     if (!InNodeBlock(dictionary, node)) free(node);

@@ -100,32 +100,43 @@ inline uint32_t KVLBucketOf(const KVDictionary *dictionary, uint32_t hash) {
                                 static_cast<uint32_t>(dictionary->bucketCount)) >> 64);
 }
 
+// The first node of bucket from node on (node included), in chain order;
+// null when none.
+inline KVDictionaryNode *KVLNodeOfBucket(const KVDictionary *dictionary, KVDictionaryNode *node,
+                                         uint32_t bucket) {
+  if (dictionary->buckets != nullptr) return node;
+  while (node != nullptr && KVLBucketOf(dictionary, node->hash) != bucket) node = node->next;
+  return node;
+}
+
+// The first bucket from bucket on that holds a node; bucketCount when none.
+inline uint32_t KVLNextUsedBucket(const KVDictionary *dictionary, uint32_t bucket) {
+  auto count = static_cast<uint32_t>(dictionary->bucketCount);
+  if (dictionary->buckets != nullptr) {
+    while (bucket < count && dictionary->buckets[bucket] == nullptr) ++bucket;
+    return bucket;
+  }
+  uint32_t next = count;
+  for (const KVDictionaryNode *node = dictionary->pairs; node != nullptr; node = node->next) {
+    uint32_t at = KVLBucketOf(dictionary, node->hash);
+    if (at >= bucket && at < next) next = at;
+  }
+  return next;
+}
+
 // Calls visit(node) for every pair in enumeration order: bucket by bucket,
-// each bucket's nodes in insertion order. visit may free the node it is given.
+// each bucket's nodes in insertion order. Without buckets the list is walked
+// as the buckets would be, so that visit may change the dictionary as it
+// could with them (removing the node it is given, or pairs not yet reached).
 template <class Visit>
 void KVLForEachNode(const KVDictionary *dictionary, Visit visit) {
-  if (dictionary->buckets == nullptr) {
-    // A stable sort of the few nodes by bucket.
-    KVDictionaryNode *nodes[kKVLBucketedFrom];
-    uint32_t buckets[kKVLBucketedFrom];
-    int32_t count = 0;
-    for (KVDictionaryNode *node = dictionary->pairs; node != nullptr && count < kKVLBucketedFrom;
-         node = node->next) {
-      uint32_t bucket = KVLBucketOf(dictionary, node->hash);
-      int32_t at = count++;
-      for (; at > 0 && buckets[at - 1] > bucket; --at) {
-        nodes[at] = nodes[at - 1];
-        buckets[at] = buckets[at - 1];
-      }
-      nodes[at] = node;
-      buckets[at] = bucket;
-    }
-    for (int32_t i = 0; i < count; ++i) visit(nodes[i]);
-    return;
-  }
-  for (int32_t bucket = 0; bucket < dictionary->bucketCount; ++bucket) {
-    for (KVDictionaryNode *node = dictionary->buckets[bucket]; node != nullptr;) {
-      KVDictionaryNode *next = node->next;
+  auto count = static_cast<uint32_t>(dictionary->bucketCount);
+  for (uint32_t bucket = KVLNextUsedBucket(dictionary, 0); bucket < count;
+       bucket = KVLNextUsedBucket(dictionary, bucket + 1)) {
+    KVDictionaryNode *first =
+        dictionary->buckets != nullptr ? dictionary->buckets[bucket] : dictionary->pairs;
+    for (KVDictionaryNode *node = KVLNodeOfBucket(dictionary, first, bucket); node != nullptr;) {
+      KVDictionaryNode *next = KVLNodeOfBucket(dictionary, node->next, bucket);
       visit(node);
       node = next;
     }

@@ -10,8 +10,10 @@
 
 #include "core/base/byte_utils.h"
 #include "core/kv/kv.h"
+#include "core/kv/kv_binary.h"
 #include "core/kv/kv_internal.h"
 #include "core/kv/kv_owned.h"
+#include "core/kv/kv_utilities.h"
 #include "tests/support/kv_counted.h"
 
 namespace {
@@ -606,4 +608,159 @@ TEST(KVDictionary, TextLookupsFindWhatStringKeysFind) {
   EXPECT_EQ(KVLDictionaryGetValueForText(KVSTR("k1"), "k1", &value), kBadReferenceErr);
   EXPECT_EQ(KVDictionaryGetValueForText(nullptr, "k1"), nullptr);
   EXPECT_EQ(value, Small(3));
+}
+
+namespace {
+
+// The KVB0 bytes of object, as text.
+std::string Binary(KVTypeRef object) {
+  KVOwned data;
+  EXPECT_EQ(KVBinaryWrite(nullptr, object, reinterpret_cast<KVDataRef *>(data.out())), kNoErr);
+  if (data.get() == nullptr) return "";
+  return std::string(reinterpret_cast<const char *>(KVDataGetBytePtr(data.get())),
+                     static_cast<size_t>(KVDataGetLength(data.get())));
+}
+
+// A fresh dictionary merged from source, as KVB0.
+std::string MergedBinary(KVTypeRef source) {
+  KVOwned merged(KVDictionaryCreateStandard());
+  EXPECT_EQ(KVDictionaryMergeFrom(merged.get(), source), kNoErr);
+  return Binary(merged.get());
+}
+
+}  // namespace
+
+// Two dictionaries of string keys go through the same random sets, removals
+// and removals of all: one new, one that held eight pairs (and so its
+// buckets) and lost them first. Whatever their counts, they write the same
+// KVB0, list the same keys, hash, compare, copy and merge alike, for the
+// default bucket count and for small ones that chain many keys.
+TEST(KVDictionary, FewPairsBehaveAsWithBucketsFromTheStart) {
+  std::mt19937 random(23);
+  for (int32_t capacity : {0, 1, 3, 7, 13}) {
+    for (int round = 0; round < 20; ++round) {
+      KVOwned fresh(MakeStandard(capacity));
+      KVOwned bucketed(MakeStandard(capacity));
+      for (int i = 0; i < 8; ++i) {
+        KVOwned filler(KVStringCreateWithCString(nullptr, ("filler" + std::to_string(i)).c_str(),
+                                                 kKVStringEncodingUTF8));
+        ASSERT_EQ(KVDictionarySetValue(bucketed.get(), filler.get(), kKVBooleanTrue), kNoErr);
+      }
+      ASSERT_EQ(KVDictionaryRemoveAllValues(bucketed.get()), kNoErr);
+      size_t poolSize = 6 + random() % 20;
+      for (int step = 0; step < 60; ++step) {
+        KVOwned key(KVStringCreateWithCString(nullptr, ("k" + std::to_string(random() % poolSize)).c_str(),
+                                              kKVStringEncodingUTF8));
+        int64_t number = step;
+        KVOwned value(KVNumberCreate(nullptr, kKVNumberSInt64Type, &number));
+        uint32_t what = random() % 100;
+        for (KVTypeRef dictionary : {fresh.get(), bucketed.get()}) {
+          if (what < 60) {
+            ASSERT_EQ(KVDictionarySetValue(dictionary, key.get(), value.get()), kNoErr);
+          } else if (what < 96) {
+            ASSERT_EQ(KVDictionaryRemoveValue(dictionary, key.get()), kNoErr);
+          } else {
+            ASSERT_EQ(KVDictionaryRemoveAllValues(dictionary), kNoErr);
+          }
+        }
+        SCOPED_TRACE("capacity " + std::to_string(capacity) + ", round " + std::to_string(round) + ", step " +
+                     std::to_string(step));
+        ASSERT_EQ(Binary(fresh.get()), Binary(bucketed.get()));
+        std::vector<KVTypeRef> keysA(static_cast<size_t>(KVDictionaryGetCount(fresh.get())));
+        std::vector<KVTypeRef> keysB(static_cast<size_t>(KVDictionaryGetCount(bucketed.get())));
+        ASSERT_EQ(keysA.size(), keysB.size());
+        KVDictionaryGetKeysAndValues(fresh.get(), keysA.data(), nullptr);
+        KVDictionaryGetKeysAndValues(bucketed.get(), keysB.data(), nullptr);
+        for (size_t i = 0; i < keysA.size(); ++i) ASSERT_TRUE(KVEqual(keysA[i], keysB[i])) << i;
+        EXPECT_EQ(KVHash(fresh.get()), KVHash(bucketed.get()));
+        EXPECT_TRUE(KVEqual(fresh.get(), bucketed.get()));
+        KVOwned copyA(KVCreateDeepCopy(nullptr, fresh.get()));
+        KVOwned copyB(KVCreateDeepCopy(nullptr, bucketed.get()));
+        EXPECT_EQ(Binary(copyA.get()), Binary(copyB.get()));
+        EXPECT_EQ(MergedBinary(fresh.get()), MergedBinary(bucketed.get()));
+      }
+    }
+  }
+}
+
+// A function applied to every pair that removes or adds other pairs sees what
+// the buckets show as it goes: a pair removed before its turn is not visited,
+// one added in a later bucket is, one added behind the last of the bucket
+// being walked is not; also when the addition makes the buckets.
+TEST(KVDictionary, PairsChangedDuringApplyAreVisitedAsTheBucketsGo) {
+  struct Case {
+    std::vector<uintptr_t> keys;  // pointer keys: key k is in bucket k % 101
+    uintptr_t at;                 // the key whose visit makes the change
+    uintptr_t removed, added;     // 0: none
+    std::string visited;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, 1, 3, 0, "1 2"},
+      {{1, 2, 3}, 2, 2, 0, "1 2 3"},
+      {{1, 2, 3}, 1, 0, 5, "1 2 3 5"},
+      {{1, 2, 3}, 1, 0, 102, "1 2 3"},
+      {{1, 102, 2}, 1, 0, 203, "1 102 203 2"},
+      {{1, 2, 3, 4, 5, 6, 7}, 1, 0, 50, "1 2 3 4 5 6 7 50"},
+      {{1, 2, 3, 4, 5, 6, 7}, 3, 0, 102, "1 2 3 4 5 6 7"},
+      {{1, 102, 3, 4, 5, 6, 7}, 1, 0, 203, "1 102 203 3 4 5 6 7"},
+      {{1, 2, 3, 4, 5, 6, 7, 8}, 1, 8, 0, "1 2 3 4 5 6 7"},
+  };
+  for (const Case &c : cases) {
+    KVOwned dictionary(KVDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
+    for (uintptr_t key : c.keys) ASSERT_EQ(KVDictionarySetValue(dictionary.get(), Small(key), Small(key)), kNoErr);
+    struct Visit {
+      const Case *c;
+      KVTypeRef dictionary;
+      std::string visited;
+    } visit{&c, dictionary.get(), ""};
+    KVDictionaryApplyFunction(
+        dictionary.get(),
+        [](KVTypeRef key, KVTypeRef, void *context) {
+          auto *v = static_cast<Visit *>(context);
+          auto k = reinterpret_cast<uintptr_t>(key);
+          v->visited += (v->visited.empty() ? "" : " ") + std::to_string(k);
+          if (k != v->c->at) return;
+          if (v->c->removed != 0) KVDictionaryRemoveValue(v->dictionary, Small(v->c->removed));
+          if (v->c->added != 0) KVDictionarySetValue(v->dictionary, Small(v->c->added), Small(v->c->added));
+        },
+        &visit);
+    EXPECT_EQ(visit.visited, c.visited) << "change at " << c.at;
+  }
+}
+
+namespace {
+
+// The dictionary whose values ReleaseAndLook releases, and what that saw:
+// for each value let go, the keys 1..3 still found (as "v:found").
+KVTypeRef releasing = nullptr;
+std::vector<std::string> seenAtRelease;
+
+void ReleaseAndLook(KVAllocatorRef, KVTypeRef value) {
+  std::string seen = std::to_string(reinterpret_cast<uintptr_t>(value)) + ":";
+  for (uintptr_t k = 1; k <= 3; ++k) {
+    if (KVDictionaryGetValue(releasing, Small(k)) != nullptr) seen += std::to_string(k);
+  }
+  seenAtRelease.push_back(seen);
+}
+
+}  // namespace
+
+// Removing all pairs lets go of them in enumeration order; a release that
+// looks in the dictionary finds the pairs not yet let go, and only them,
+// with and without buckets.
+TEST(KVDictionary, ARemovalOfAllFindsOnlyThePairsNotYetReleased) {
+  const KVDictionaryValueCallBacks values = {0, nullptr, ReleaseAndLook, nullptr, nullptr};
+  for (int32_t capacity : {0, 4}) {
+    KVOwned dictionary(KVDictionaryCreateMutable(nullptr, capacity, nullptr, &values));
+    releasing = dictionary.get();
+    seenAtRelease.clear();
+    for (uintptr_t k : {3, 1, 2}) ASSERT_EQ(KVDictionarySetValue(dictionary.get(), Small(k), Small(k)), kNoErr);
+    ASSERT_EQ(KVDictionaryRemoveAllValues(dictionary.get()), kNoErr);
+    EXPECT_EQ(seenAtRelease, (std::vector<std::string>{"1:23", "2:3", "3:"})) << "capacity " << capacity;
+    EXPECT_EQ(KVDictionaryGetCount(dictionary.get()), 0);
+    ASSERT_EQ(KVDictionarySetValue(dictionary.get(), Small(2), Small(2)), kNoErr);
+    EXPECT_EQ(KVDictionaryGetValue(dictionary.get(), Small(2)), Small(2));
+    seenAtRelease.clear();
+    releasing = nullptr;
+  }
 }
