@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,12 +13,37 @@ KVArray *NewArray(const KVArrayCallBacks *callbacks, int32_t count) {
   if (array == nullptr) return nullptr;
   if (callbacks != nullptr) array->callbacks = *callbacks;
   if (count > 0) array->values = static_cast<KVTypeRef *>(KVLInlineStorage(array));
+  array->capacity = count;
   return array;
 }
 
 // Frees an element block unless it is the one in the array's own block.
 void FreeValues(KVArray *array, KVTypeRef *values) {
   if (values != KVLInlineStorage(array)) free(values);
+}
+
+bool InOwnBlock(KVArray *array) {
+  return array->values != nullptr && array->values != KVLInlineStorage(array);
+}
+
+// Moves the elements into a block of room for capacity (> 0, >= count).
+// kNoMemoryErr keeps the old block.
+int32_t MoveToBlock(KVArray *array, int32_t capacity) {
+  size_t bytes = sizeof(KVTypeRef) * static_cast<size_t>(capacity);
+  bool own = InOwnBlock(array);
+  auto *values = static_cast<KVTypeRef *>(own ? realloc(array->values, bytes) : malloc(bytes));
+  if (values == nullptr) return kNoMemoryErr;
+  size_t used = sizeof(KVTypeRef) * static_cast<size_t>(array->count);
+  if (!own && used > 0) memcpy(values, array->values, used);
+  array->values = values;
+  array->capacity = capacity;
+  return kNoErr;
+}
+
+// The room for one element more than a full array has: half as much again.
+int32_t GrownCapacity(int32_t count) {
+  int64_t grown = static_cast<int64_t>(count) + std::max(count / 2, 4);
+  return static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX));
 }
 
 void RetainValue(KVArray *array, KVTypeRef value) {
@@ -130,16 +156,15 @@ int32_t KVArrayInsertValueAtIndex(KVTypeRef object, int32_t index, KVTypeRef val
   if (index == -1) index = array->count;
   if (index < 0 || index > array->count) return kRangeErr;
   if (array->count == INT32_MAX) return kOverflowErr;
-  size_t count = static_cast<size_t>(array->count);
-  auto *values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * (count + 1)));
-  if (values == nullptr) return kNoMemoryErr;
+  if (array->count == array->capacity) {
+    int32_t err = MoveToBlock(array, GrownCapacity(array->count));
+    if (err != kNoErr) return err;
+  }
   size_t at = static_cast<size_t>(index);
-  if (at > 0) memcpy(values, array->values, sizeof(KVTypeRef) * at);
-  if (at < count) memcpy(values + at + 1, array->values + at, sizeof(KVTypeRef) * (count - at));
-  FreeValues(array, array->values);
+  memmove(array->values + at + 1, array->values + at,
+          sizeof(KVTypeRef) * (static_cast<size_t>(array->count) - at));
   RetainValue(array, value);
-  values[at] = value;
-  array->values = values;
+  array->values[at] = value;
   array->count += 1;
   return kNoErr;
 }
@@ -152,19 +177,19 @@ int32_t KVArrayRemoveValueAtIndex(KVTypeRef object, int32_t index) {
   auto *array = KVLCast<KVArray>(object, kKVArrayTypeID);
   if (array == nullptr) return kBadReferenceErr;
   if (index < 0 || index >= array->count) return kRangeErr;
-  size_t count = static_cast<size_t>(array->count) - 1;
-  KVTypeRef *values = nullptr;
-  if (count > 0) {
-    values = static_cast<KVTypeRef *>(malloc(sizeof(KVTypeRef) * count));
-    if (values == nullptr) return kNoMemoryErr;
-    size_t at = static_cast<size_t>(index);
-    if (at > 0) memcpy(values, array->values, sizeof(KVTypeRef) * at);
-    if (at < count) memcpy(values + at, array->values + at + 1, sizeof(KVTypeRef) * (count - at));
-  }
   KVTypeRef removed = array->values[index];
-  FreeValues(array, array->values);
-  array->values = values;
-  array->count -= 1;
+  size_t at = static_cast<size_t>(index);
+  int32_t count = array->count - 1;
+  memmove(array->values + at, array->values + at + 1, sizeof(KVTypeRef) * (static_cast<size_t>(count) - at));
+  array->count = count;
+  if (count == 0) {
+    FreeValues(array, array->values);
+    array->values = nullptr;
+    array->capacity = 0;
+  } else if (InOwnBlock(array) && count <= array->capacity / 4) {
+    // Shrinking in place: a failure keeps the larger block.
+    MoveToBlock(array, 2 * count);
+  }
   ReleaseValue(array, removed);
   return kNoErr;
 }
@@ -177,6 +202,7 @@ int32_t KVArrayRemoveAllValues(KVTypeRef object) {
   int32_t count = array->count;
   array->values = nullptr;
   array->count = 0;
+  array->capacity = 0;
   for (int32_t i = 0; i < count; ++i) ReleaseValue(array, values[i]);
   FreeValues(array, values);
   return kNoErr;

@@ -39,7 +39,11 @@ struct KVArray {
   KVObjectHeader header;
   KVArrayCallBacks callbacks;
   int32_t count;
-  KVTypeRef *values;  // exactly count pointers; null when empty
+  // Room for capacity pointers, the first count in use; null when empty. It
+  // grows by half again and shrinks at a quarter full, so appends take
+  // constant time on average and memory stays in step with the count.
+  KVTypeRef *values;
+  int32_t capacity;
 };
 
 struct KVDictionaryNode {

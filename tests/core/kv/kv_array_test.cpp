@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_internal.h"
@@ -222,3 +224,41 @@ TEST_F(KVArrayTest, Equality) {
 }
 
 }  // namespace
+
+// Inserts and removals at random places agree with a vector, and the element
+// block moves a few times as the array grows to thousands and back, not at
+// every change (which made building a long array take the square of its
+// length).
+TEST(KVArray, ChangesMoveTheElementBlockRarely) {
+  auto element = [](size_t n) { return reinterpret_cast<KVTypeRef>(n * 16 + 16); };
+  KVOwned array(KVArrayCreateMutable(nullptr, 0, nullptr));
+  auto *layout = static_cast<KVArray *>(array.get());
+  std::vector<KVTypeRef> model;
+  std::mt19937 random(5);
+  int moves = 0;
+  auto change = [&](bool insert) {
+    KVTypeRef *before = layout->values;
+    if (insert) {
+      size_t at = random() % (model.size() + 1);
+      KVTypeRef added = element(model.size());
+      ASSERT_EQ(KVArrayInsertValueAtIndex(array.get(), static_cast<int32_t>(at), added), kNoErr);
+      model.insert(model.begin() + static_cast<ptrdiff_t>(at), added);
+    } else {
+      size_t at = random() % model.size();
+      ASSERT_EQ(KVArrayRemoveValueAtIndex(array.get(), static_cast<int32_t>(at)), kNoErr);
+      model.erase(model.begin() + static_cast<ptrdiff_t>(at));
+    }
+    if (layout->values != before) ++moves;
+  };
+  for (int i = 0; i < 4096; ++i) change(true);
+  EXPECT_LE(moves, 30);
+  std::vector<KVTypeRef> values(model.size());
+  ASSERT_EQ(KVArrayGetValues(array.get(), 0, static_cast<int32_t>(values.size()), values.data()), kNoErr);
+  EXPECT_EQ(values, model);
+  moves = 0;
+  while (model.size() > 1) change(false);
+  EXPECT_LE(moves, 30);
+  EXPECT_EQ(KVArrayGetValueAtIndex(array.get(), 0), model[0]);
+  change(false);
+  EXPECT_EQ(layout->values, nullptr);
+}
