@@ -113,11 +113,13 @@ IndexPlace ProbeIndex(const KVDictionary *dictionary, uint32_t indexHash, IsKey 
   }
 }
 
-// The chain search of the bucket of hash (or of all nodes while there are no
-// buckets) for the node that isKey(node) recognises.
+// The chain search of the bucket of hash for the node that isKey(node)
+// recognises; while there are no buckets, among the nodes of that bucket.
 template <class IsKey>
 KVDictionaryNode *WalkChain(const KVDictionary *dictionary, uint32_t hash, IsKey isKey) {
-  for (KVDictionaryNode *node = FirstOfChain(dictionary, hash); node != nullptr; node = node->next) {
+  uint32_t bucket = KVLBucketOf(dictionary, hash);
+  for (KVDictionaryNode *node = KVLNodeOfBucket(dictionary, FirstOfChain(dictionary, hash), bucket);
+       node != nullptr; node = KVLNodeOfBucket(dictionary, node->next, bucket)) {
     ++stepsTaken;
     if (isKey(node)) return node;
   }

@@ -764,3 +764,27 @@ TEST(KVDictionary, ARemovalOfAllFindsOnlyThePairsNotYetReleased) {
     releasing = nullptr;
   }
 }
+
+// A key changed after it was set (an array that grows: its hash is its
+// count) is looked for in the bucket of its new hash, with or without
+// buckets: setting it again adds a second pair, as it always did.
+TEST(KVDictionary, AKeyChangedAfterItWasSetIsLookedForByItsNewHash) {
+  KVOwned bucketed(MakeStandard(0));
+  for (int i = 0; i < 8; ++i) {
+    KVOwned filler(KVStringCreateWithCString(nullptr, ("filler" + std::to_string(i)).c_str(),
+                                             kKVStringEncodingUTF8));
+    ASSERT_EQ(KVDictionarySetValue(bucketed.get(), filler.get(), kKVBooleanTrue), kNoErr);
+  }
+  ASSERT_EQ(KVDictionaryRemoveAllValues(bucketed.get()), kNoErr);
+  KVOwned fresh(MakeStandard(0));
+  for (KVTypeRef dictionary : {fresh.get(), bucketed.get()}) {
+    KVOwned key(KVArrayCreateStandard());
+    ASSERT_EQ(KVDictionarySetValue(dictionary, key.get(), kKVBooleanTrue), kNoErr);
+    ASSERT_EQ(KVArrayAppendValue(key.get(), kKVBooleanTrue), kNoErr);
+    EXPECT_EQ(KVDictionaryGetValue(dictionary, key.get()), nullptr);
+    ASSERT_EQ(KVDictionarySetValue(dictionary, key.get(), kKVBooleanFalse), kNoErr);
+    EXPECT_EQ(KVDictionaryGetCount(dictionary), 2) << (dictionary == fresh.get() ? "new" : "with buckets");
+    ASSERT_EQ(KVDictionaryRemoveValue(dictionary, key.get()), kNoErr);
+    EXPECT_EQ(KVDictionaryGetCount(dictionary), 1);
+  }
+}
