@@ -735,6 +735,23 @@ TEST_F(AllModesTest, TheClientOptionsRunFromTheSheetsPath) {
   EXPECT_EQ(PropertyCodeToString(shown), "ecMA");
 }
 
+// A device that extends networks (DWDS) but cannot join one (no BSTA) is
+// offered extending; Update then lists the station's own reason why it
+// cannot among the problems, and nothing is written.
+TEST_F(WirelessSubPageSimTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdate) {
+  ShowPage({C("SySt"), C("WDS-"), C("DWDS")});
+  const std::vector<int32_t> offered = Offered(C("bsNM"));
+  ASSERT_NE(std::find(offered.begin(), offered.end(), kNetworkModeExtend), offered.end());
+  Choose(C("bsNM"), kNetworkModeExtend);
+  ui::test::Pump();
+  ASSERT_EQ(Stored(C("raSt")), 1);
+  const size_t before = station_.Script().Sets().size();
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  KVTypeRef problem = KVDictionaryGetValue(session_->ValidationErrors(), KVSTR("raSt"));
+  EXPECT_TRUE(KVEqual(problem, KVSTR("raSt.smNS"))) << CompactXML(session_->ValidationErrors());
+  EXPECT_EQ(station_.Script().Sets().size(), before);
+}
+
 TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAutomatic) {
   ASSERT_TRUE(SimProfile_AddDualBand(&station_));
   ShowPage({C("SySt"), C("wiPL"), C("802n")});
