@@ -10,7 +10,9 @@
 
 #include "app/host/main_window_ids.h"
 #include "app/prefs/program_preferences.h"
+#include "core/kv/kv_format_builder.h"
 #include "core/stores/prefs.h"
+#include "platform/locale/locale_info.h"
 #include "platform/ui/ui_test_controls.h"
 #include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
@@ -35,7 +37,59 @@ struct StationFile {
   bool writesDictionary;
   bool passesChecks;
   uint32_t refusedAt;
+  // Settings the controls cannot show exactly, written into the file's
+  // before the station takes them, and the name they add to the case's.
+  void (*shape)(KVTypeRef settings) = nullptr;
+  const char *shapeName = "";
 };
+
+KVTypeRef Member(KVTypeRef dictionary, const char *key) {
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, name.get());
+}
+void SetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) {
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  ASSERT_EQ(KVDictionarySetValue(dictionary, name.get(), value), 0) << key;
+}
+// The radios differ in their wide channels: the first (5 GHz) narrow, the
+// second (2.4 GHz) wide.
+void RadiosDifferInWideChannels(KVTypeRef settings) {
+  KVTypeRef radios = Member(Member(settings, "WiFi"), "radios");
+  ASSERT_TRUE(KVIsArray(radios));
+  for (int32_t i = 0; i < KVArrayGetCount(radios); ++i) {
+    SetMember(KVArrayGetValueAtIndex(radios, i), "raWC", i == 0 ? kKVBooleanFalse : kKVBooleanTrue);
+  }
+}
+// A DHCP reservation outside the network of the range (10.0.1.x).
+void ReservesOutsideTheRange(KVTypeRef settings) {
+  KVTypeRef feat = Member(settings, "feat");
+  ASSERT_TRUE(KVIsData(feat));
+  std::string features(reinterpret_cast<const char *>(KVDataGetBytePtr(feat)), KVDataGetLength(feat));
+  features += "DRes";
+  KVOwned extended(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(features.data()),
+                                static_cast<int32_t>(features.size())));
+  SetMember(settings, "feat", extended.get());
+  KVOwned reservations;
+  ASSERT_EQ(KVCreateFormatted(nullptr, reservations.out(), "{%ks=[{%ks=%s%ks=%i%ks=%s%ks=%s}]}", "dhcpReservations",
+                              "description", "NAS", "type", 2, "macAddress", "00:11:22:33:44:55", "ipv4Address",
+                              "192.168.5.9"),
+            0);
+  SetMember(settings, "DRes", reservations.get());
+}
+// The station in region 3 of the regions 0 and 3, where this computer's
+// country (a C locale) cannot be read.
+void InARegionOfTwo(KVTypeRef settings) {
+  KVTypeRef regions = Member(Member(settings, "syLR"), "regions");
+  ASSERT_TRUE(KVIsArray(regions));
+  ASSERT_GT(KVArrayGetCount(regions), 0);
+  KVOwned other(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(regions, 0)));
+  int32_t three = 3;
+  KVOwned region(KVNumberCreate(nullptr, kKVNumberSInt32Type, &three));
+  SetMember(other.get(), "region", region.get());
+  ASSERT_EQ(KVArrayAppendValue(regions, other.get()), 0);
+  SetMember(settings, "syRe", region.get());
+}
+
 const StationFile kStationFiles[] = {
     {"config_station.plist", false, true, 0},
     {"config_station.plist", true, true, 0},
@@ -49,7 +103,15 @@ const StationFile kStationFiles[] = {
     {"settings_station.plist", true, false, C("Prob")},
     {"validation_dual_band.plist", false, false, 0},
     {"device_form_tables.plist", false, false, 0},
+    {"config_station.plist", false, true, 0, RadiosDifferInWideChannels, "_wide_channels_differ"},
+    {"config_station.plist", true, true, 0, RadiosDifferInWideChannels, "_wide_channels_differ"},
+    {"config_station.plist", false, true, 0, ReservesOutsideTheRange, "_reservation_outside_range"},
+    {"config_station.plist", true, true, 0, ReservesOutsideTheRange, "_reservation_outside_range"},
+    {"config_station.plist", false, true, 0, InARegionOfTwo, "_unread_country"},
+    {"config_station.plist", true, true, 0, InARegionOfTwo, "_unread_country"},
 };
+// This computer's country, as a C locale leaves it: unreadable.
+const ComputerLocaleProvider kCountryUnreadable = {nullptr, [](std::string *) { return false; }};
 // A settings dictionary in the model's forms, which no station sends.
 const char *const kNotStations[] = {"settings_legacy.plist"};
 
@@ -63,8 +125,14 @@ class MainWindowUntouchedTest : public MainWindowStationFileTest,
  protected:
   void SetUp() override {
     MainWindowStationFileTest::SetUp();
+    SetComputerLocaleProvider(&kCountryUnreadable);
     // The warning about users of the station's services answers at once.
     ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+
+  void TearDown() override {
+    SetComputerLocaleProvider(nullptr);
+    MainWindowStationFileTest::TearDown();
   }
 
   AssistantConfigPage *Page() { return window_->assistant.ActiveAssistantPage(); }
@@ -187,7 +255,7 @@ TEST(MainWindowUntouchedFiles, EveryFileOfTheFixturesIsSweptOrNamedAsNoStation) 
 }
 
 TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
-  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file, GetParam().writesDictionary));
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file, GetParam().writesDictionary, GetParam().shape));
   const std::vector<std::string> pages = StepThroughTheAssistantAndBack();
   ASSERT_FALSE(pages.empty());
   const uint32_t refusedAt = GetParam().refusedAt;
@@ -214,7 +282,8 @@ TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
 INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::ValuesIn(kStationFiles),
                          [](const ::testing::TestParamInfo<StationFile> &info) {
                            const std::string name = info.param.file;
-                           return name.substr(0, name.find('.')) + (info.param.writesDictionary ? "_dictionary" : "");
+                           return name.substr(0, name.find('.')) + info.param.shapeName +
+                                  (info.param.writesDictionary ? "_dictionary" : "");
                          });
 
 }  // namespace
