@@ -19,6 +19,7 @@
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "assistant/sheet/wireless_answers.h"
+#include "manual/problems/errors_sub_page.h"
 #include "manual/wendock/wireless_sub_page.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/sync/sync_clock.h"
@@ -737,7 +738,8 @@ TEST_F(AllModesTest, TheClientOptionsRunFromTheSheetsPath) {
 
 // A device that extends networks (DWDS) but cannot join one (no BSTA) is
 // offered extending; Update then lists the station's own reason why it
-// cannot among the problems, and nothing is written.
+// cannot among the problems (its Wireless Mode row), and nothing is
+// written.
 TEST_F(WirelessSubPageSimTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdate) {
   ShowPage({C("SySt"), C("WDS-"), C("DWDS")});
   const std::vector<int32_t> offered = Offered(C("bsNM"));
@@ -750,6 +752,13 @@ TEST_F(WirelessSubPageSimTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdat
   KVTypeRef problem = KVDictionaryGetValue(session_->ValidationErrors(), KVSTR("raSt"));
   EXPECT_TRUE(KVEqual(problem, KVSTR("raSt.smNS"))) << CompactXML(session_->ValidationErrors());
   EXPECT_EQ(station_.Script().Sets().size(), before);
+  // The problems' list names the setting at fault.
+  CWnd *errorsPage = sheet_->GetPageByCode(kPageErrors)->GetSubPage(kSubPageValidationErrors);
+  auto *list = dynamic_cast<CListCtrl *>(errorsPage ? errorsPage->GetDlgItem(IDC_VALIDATION_ERROR_LIST) : nullptr);
+  ASSERT_NE(list, nullptr) << ui::test::Dump(sheet_);
+  std::vector<std::string> rows;
+  for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).ToUtf8());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Wireless Mode"), rows.end()) << ui::test::Dump(errorsPage);
 }
 
 TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAutomatic) {
