@@ -2,7 +2,10 @@
 // only looked at: the setup assistant stepped through with Continue and back
 // again, then Manual Setup with every section and every tab shown. Nothing is
 // pending, Revert and leaving ask nothing, another station is chosen at once,
-// and an Update sends the station nothing but what every Update sends.
+// and an Update sends the station nothing but what every Update sends. A
+// new station stepped through with only the passwords typed keeps what it
+// holds and takes what the user left.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 #include "core/stores/prefs.h"
 #include "platform/locale/locale_info.h"
 #include "platform/ui/ui_test_controls.h"
+#include "station/model/key_paths.h"
 #include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "tests/support/kv_compact_xml.h"
@@ -285,5 +289,106 @@ INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::Value
                            return name.substr(0, name.find('.')) + info.param.shapeName +
                                   (info.param.writesDictionary ? "_dictionary" : "");
                          });
+
+// A new station (with the radios and regions above) stepped through the
+// assistant with Continue, the user typing only the passwords asked for and,
+// per case, unticking the guest box; then written. The radios keep their
+// own wide channels, the region the station holds stays (this computer's
+// country cannot be read), and the guest network is as the box was left.
+struct NewStationCase {
+  const char *name;
+  bool guestUnticked;
+};
+
+class MainWindowNewStationTest : public MainWindowStationFileTest,
+                                 public ::testing::WithParamInterface<NewStationCase> {
+ protected:
+  static constexpr char16_t kTypedPassword[] = u"orchard-pass-7";
+
+  void SetUp() override {
+    MainWindowStationFileTest::SetUp();
+    SetComputerLocaleProvider(&kCountryUnreadable);
+    ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+  void TearDown() override {
+    SetComputerLocaleProvider(nullptr);
+    MainWindowStationFileTest::TearDown();
+  }
+  static void NewInARegionOfTwo(KVTypeRef settings) {
+    int32_t unconfigured = 0x40;
+    KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &unconfigured));
+    SetMember(settings, "syFl", flags.get());
+    InARegionOfTwo(settings);
+    RadiosDifferInWideChannels(settings);
+  }
+  AssistantConfigPage *Page() { return window_->assistant.ActiveAssistantPage(); }
+  // The passwords the page asks for, typed twice alike.
+  void TypeAskedPasswords() {
+    for (uint32_t code : {C("syPW"), C("bsSK")}) {
+      CWnd *field = Page()->layout.FindControlForCode(code);
+      CWnd *verify = Page()->layout.FindVerifyField(code);
+      if (!field || !verify || !field->IsWindowVisible()) continue;
+      for (CWnd *typed : {field, verify}) {
+        typed->SetWindowText(u"");
+        ui::test::Type(typed, kTypedPassword);
+      }
+      ui::test::Pump();
+    }
+  }
+  // Continue on every page up to the one that would write; the pages shown.
+  std::vector<std::string> StepToTheConfirmation() {
+    std::vector<std::string> shown;
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    for (int step = 0; step < kMostAssistantPages && Page(); ++step) {
+      const uint32_t page = Page()->pageId();
+      shown.push_back(PropertyCodeToString(page));
+      if (page == C("CnfC")) break;
+      TypeAskedPasswords();
+      if (page == C("GstN") && GetParam().guestUnticked) ui::test::Click(Page()->GetDlgItem(C("bsGE")));
+      window_->SendMessage(WM_COMMAND, IDC_CONTINUE,
+                           reinterpret_cast<LPARAM>(window_->GetDlgItem(IDC_CONTINUE)->GetSafeHwnd()));
+      ui::test::Pump();
+      if (!Page() || Page()->pageId() == page) break;
+    }
+    return shown;
+  }
+};
+
+TEST_P(MainWindowNewStationTest, WhatTheUserLeftReachesTheStationAndWhatItHoldsStays) {
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile("config_station.plist", false, NewInARegionOfTwo));
+  const std::vector<std::string> pages = StepToTheConfirmation();
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.back(), "CnfC");
+  EXPECT_NE(std::find(pages.begin(), pages.end(), "WOpt"), pages.end()) << "the region is asked";
+  {
+    SessionGate::Pass write = window_->session.BeginOperation(true);
+    ASSERT_TRUE(write);
+    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+  }
+  ASSERT_TRUE(sim_.WaitForRestarts(1));
+  BaseStationConfigWin read;
+  ASSERT_EQ(read.SetDevice(&listed_), 0);
+  read.SetPassword(CString(kTypedPassword).ToUtf8().c_str());
+  ASSERT_EQ(read.ReadConfiguration(), 0);
+  int32_t region = -1;
+  EXPECT_EQ(read.GetInt(C("syRe"), &region), 0);
+  EXPECT_EQ(region, 3);
+  for (int32_t radio : {0, 1}) {
+    bool wide = radio == 0;
+    EXPECT_EQ(read.GetBoolAtPath(MakeRadioKeyPath(radio, C("raWC")).c_str(), wide), 0) << radio;
+    EXPECT_EQ(wide, radio == 1) << radio;
+  }
+  for (int32_t radio : {0, 1}) {
+    bool guest = GetParam().guestUnticked;
+    EXPECT_EQ(read.GetBoolAtPath(MakeRadioKeyPath(radio, C("bsGE")).c_str(), guest), 0) << radio;
+    EXPECT_EQ(guest, !GetParam().guestUnticked) << radio;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guests, MainWindowNewStationTest,
+                         ::testing::Values(NewStationCase{"GuestKept", false}, NewStationCase{"GuestUnticked", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
