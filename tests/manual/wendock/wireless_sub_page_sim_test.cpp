@@ -739,9 +739,22 @@ TEST_F(AllModesTest, TheClientOptionsRunFromTheSheetsPath) {
 // A device that extends networks (DWDS) but cannot join one (no BSTA) is
 // offered extending; Update then lists the station's own reason why it
 // cannot among the problems (its Wireless Mode row), and nothing is
-// written.
-TEST_F(WirelessSubPageSimTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdate) {
-  ShowPage({C("SySt"), C("WDS-"), C("DWDS")});
+// written. Whatever its shape: with or without WDS, one radio or a radio
+// list of two, settings written one by one or as one dictionary.
+struct CannotJoinCase {
+  const char *name;
+  bool dualBand;
+  std::vector<uint32_t> features;
+};
+
+class CannotJoinTest : public WirelessSubPageSimTest, public testing::WithParamInterface<CannotJoinCase> {};
+
+TEST_P(CannotJoinTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdate) {
+  if (GetParam().dualBand) {
+    ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  }
+  Show(GetParam().features);
+  ShowTab(&Page());
   const std::vector<int32_t> offered = Offered(C("bsNM"));
   ASSERT_NE(std::find(offered.begin(), offered.end(), kNetworkModeExtend), offered.end());
   Choose(C("bsNM"), kNetworkModeExtend);
@@ -760,6 +773,14 @@ TEST_F(WirelessSubPageSimTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdat
   for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).ToUtf8());
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Wireless Mode"), rows.end()) << ui::test::Dump(errorsPage);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CannotJoinTest,
+    testing::Values(CannotJoinCase{"WithWDS", false, {C("SySt"), C("WDS-"), C("DWDS")}},
+                    CannotJoinCase{"WithoutWDS", false, {C("SySt"), C("DWDS")}},
+                    CannotJoinCase{"RadioList", true, {C("SySt"), C("wiPL"), C("WDS-"), C("DWDS")}},
+                    CannotJoinCase{"OneDictionary", false, {C("SySt"), C("drTY"), C("WDS-"), C("DWDS")}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAutomatic) {
   ASSERT_TRUE(SimProfile_AddDualBand(&station_));

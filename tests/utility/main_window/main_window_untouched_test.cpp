@@ -298,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::Value
 struct NewStationCase {
   const char *name;
   bool guestUnticked;
+  bool writesDictionary;
 };
 
 class MainWindowNewStationTest : public MainWindowStationFileTest,
@@ -357,7 +358,7 @@ class MainWindowNewStationTest : public MainWindowStationFileTest,
 };
 
 TEST_P(MainWindowNewStationTest, WhatTheUserLeftReachesTheStationAndWhatItHoldsStays) {
-  ASSERT_NO_FATAL_FAILURE(ServeStationFile("config_station.plist", false, NewInARegionOfTwo));
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile("config_station.plist", GetParam().writesDictionary, NewInARegionOfTwo));
   const std::vector<std::string> pages = StepToTheConfirmation();
   ASSERT_FALSE(pages.empty());
   EXPECT_EQ(pages.back(), "CnfC");
@@ -367,7 +368,10 @@ TEST_P(MainWindowNewStationTest, WhatTheUserLeftReachesTheStationAndWhatItHoldsS
     ASSERT_TRUE(write);
     ASSERT_EQ(window_->session.WriteConfiguration(), 0);
   }
-  ASSERT_TRUE(sim_.WaitForRestarts(1));
+  // A dictionary is taken without a restart.
+  if (!GetParam().writesDictionary) {
+    ASSERT_TRUE(sim_.WaitForRestarts(1));
+  }
   BaseStationConfigWin read;
   ASSERT_EQ(read.SetDevice(&listed_), 0);
   read.SetPassword(CString(kTypedPassword).ToUtf8().c_str());
@@ -388,7 +392,9 @@ TEST_P(MainWindowNewStationTest, WhatTheUserLeftReachesTheStationAndWhatItHoldsS
 }
 
 INSTANTIATE_TEST_SUITE_P(Guests, MainWindowNewStationTest,
-                         ::testing::Values(NewStationCase{"GuestKept", false}, NewStationCase{"GuestUnticked", true}),
+                         ::testing::Values(NewStationCase{"GuestKept", false, false}, NewStationCase{"GuestUnticked", true, false},
+                                           NewStationCase{"GuestKept_dictionary", false, true},
+                                           NewStationCase{"GuestUnticked_dictionary", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
