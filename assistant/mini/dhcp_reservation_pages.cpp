@@ -121,7 +121,8 @@ bool DHCPReservationsMappingPage::BuildFields() {
                          IDC_DHCP_RESERVATION_THIS_COMPUTER);
   }
   layout.AddTextBlock("DHCPReservation.Mapping.IP", true, false, false);
-  if (!session || !ReadAddress(session, C("dhBg"), &network_) || !ReadAddress(session, C("dhEn"), &end_) ||
+  uint32_t begin = 0, end = 0;
+  if (!session || !ReadAddress(session, C("dhBg"), &begin) || !ReadAddress(session, C("dhEn"), &end) ||
       !session->GetValue(C("DRes"))) {
     return false;
   }
@@ -132,6 +133,9 @@ bool DHCPReservationsMappingPage::BuildFields() {
     BaseStationHandle *handle = session->GetHandle();
     if (!handle || Settings_FindFreeDHCPAddress(handle->model, &address) != 0) return false;
   }
+  // Finish keeps the network shown: a reservation outside the range's
+  // network stays in its own.
+  shownNetwork_ = address & ~uint32_t{0xFF};
   layout.AddIPv4HostFields("ipv4Address", "ipv4Address", address, false, IDC_DHCP_RESERVATION_HOST, 0);
   layout.AddVerticalSpace(5);
   layout.AddTextBlock(EditsAnEntry() ? "DHCPReservation.Mapping.Done.Edit" : "DHCPReservation.Mapping.Done",
@@ -169,7 +173,7 @@ void DHCPReservationsMappingPage::UpdateButtons() {
   }
   if (complete) {
     // Another reservation's address is refused; the edited one keeps its own.
-    const std::string candidate = IPv4Text((network_ & ~uint32_t{0xFF}) | host);
+    const std::string candidate = IPv4Text(shownNetwork_ | host);
     if (Settings_IsAddressReserved(candidate.c_str(), session ? session->GetValue(C("DRes")) : nullptr)) {
       complete = candidate == SettingText("ipv4Address");
     }
@@ -184,7 +188,7 @@ BOOL DHCPReservationsMappingPage::OnWizardFinish() {
   RemoveSetting("clientID");
   if (!StoreTextControl(IDC_DHCP_RESERVATION_IDENTIFIER,
                         typeShown_ == kReservationByClientID ? "clientID" : "macAddress") ||
-      !StoreLastOctet(IDC_DHCP_RESERVATION_HOST, "ipv4Address", network_)) {
+      !StoreLastOctet(IDC_DHCP_RESERVATION_HOST, "ipv4Address", shownNetwork_)) {
     return FALSE;
   }
   return result;

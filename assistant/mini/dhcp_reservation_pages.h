@@ -59,7 +59,8 @@ class DHCPReservationsMappingPage : public MiniAssistantPage {
   // The build up to the address fields; false where it stops.
   bool BuildFields();
   int32_t typeShown_ = 0;
-  uint32_t network_ = 0;  // dhBg, host order
-  uint32_t end_ = 0;      // dhEn, host order
+  // The network the address fields show (their first three octets), host
+  // order: the reservation's own, else that of the DHCP range.
+  uint32_t shownNetwork_ = 0;
   bool rebuilding_ = false;
 };

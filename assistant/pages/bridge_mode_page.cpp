@@ -4,6 +4,7 @@
 
 #include "app/display/product_names.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/pages/wireless_next_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
@@ -85,6 +86,6 @@ bool AssistantBridgeModePage::ValidateAndChooseNext(uint32_t *nextPageId) {
     *nextPageId = assistant->NextProblemPage();
     return true;
   }
-  *nextPageId = bridge ? C("Enet") : session->HasSetting(C("bsGE")) ? C("GstN") : C("SWan");
+  *nextPageId = bridge ? C("Enet") : OffersGuestNetworkPage(session) ? C("GstN") : C("SWan");
   return true;
 }

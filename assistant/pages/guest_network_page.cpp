@@ -83,14 +83,13 @@ bool AssistantGuestNetworkPage::SetUpPage() {
     layout.AddTextBlock("GuestNetworkDescription", true, false, false);
     layout.AddVerticalSpace(kSpaceAfterDescription);
   }
-  auto *box = dynamic_cast<CButton *>(layout.AddPropertyControlByName(GuestPath(C("bsGE")), true, false, 0, false));
-  if (isNew) {
-    if (session->SetBoolAtPath(GuestPath(C("bsGE")).c_str(), true) != 0 ||
-        session->SetIntAtPath(GuestPath(C("bsGS")).c_str(), kSecurityWPA2Personal) != 0) {
-      return false;
-    }
-    if (box) box->SetCheck(BST_CHECKED);
+  // A new station's guest network is proposed before the controls are
+  // filled, so that they show it and unticking the box is the user's change.
+  if (isNew && (session->SetBoolAtPath(GuestPath(C("bsGE")).c_str(), true) != 0 ||
+                session->SetIntAtPath(GuestPath(C("bsGS")).c_str(), kSecurityWPA2Personal) != 0)) {
+    return false;
   }
+  layout.AddPropertyControlByName(GuestPath(C("bsGE")), true, false, 0, false);
   layout.Indent();
   CWnd *name = layout.AddPropertyControlByName(GuestPath(C("bsGN")), true, false, 0, false);
   std::string stored;

@@ -11,7 +11,12 @@ uint32_t NextPageAfterRegion(WendockAssistant &assistant, BaseStationConfigWin *
   using four_char_codes::C;
   if (assistant.networkRole == kRoleExtendWired) return C("CnfC");
   if (assistant.ShouldOfferBridgeMode()) return C("Brid");
-  return session && session->HasSetting(C("bsGE")) ? C("GstN") : C("SWan");
+  return OffersGuestNetworkPage(session) ? C("GstN") : C("SWan");
+}
+
+bool OffersGuestNetworkPage(BaseStationConfigWin *session) {
+  using four_char_codes::C;
+  return session && session->HasSetting(C("bsGE")) && session->HasCapability(C("wiPL"));
 }
 
 bool NextPageForHeldPassword(BaseStationConfigWin *session, uint32_t *nextPageId) {

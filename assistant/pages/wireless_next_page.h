@@ -11,6 +11,10 @@ class WendockAssistant;
 
 uint32_t NextPageAfterRegion(WendockAssistant &assistant, BaseStationConfigWin *session);
 
+// Whether the guest page is shown: the station has a guest network and keeps
+// a radio list, which alone carries the guest settings to it.
+bool OffersGuestNetworkPage(BaseStationConfigWin *session);
+
 // CnfC when the radios are open or hold a password, else WSec (which asks
 // for one); false, *nextPageId untouched, when bsSM or bsSK cannot be read.
 bool NextPageForHeldPassword(BaseStationConfigWin *session, uint32_t *nextPageId);

@@ -2,14 +2,10 @@
 
 #include "app/layout/layout_manager.h"
 #include "assistant/pages/page_texts.h"
-#include "assistant/pages/radio_settings.h"
 #include "assistant/pages/wireless_next_page.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
-#include "core/kv/kv.h"
-#include "core/kv/kv_owned.h"
 #include "platform/res/res_dialog_ids.h"
-#include "station/handle/base_station_handle.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -48,7 +44,6 @@ BOOL AssistantWirelessOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 bool AssistantWirelessOptionsPage::SetUpPage() {
   if (!session) return false;
   AssistantConfigPage::SetUpPage();
-  hasRadioMode = session->HasSetting(C("raMd"));
   BuildControls();
   return true;
 }
@@ -83,18 +78,7 @@ bool AssistantWirelessOptionsPage::ValidateAndChooseNext(uint32_t *nextPageId) {
   WendockAssistant *assistant = GetWendockAssistant();
   if (!assistant || !session) return true;
   *nextPageId = NextPageAfterRegion(*assistant, session);
-  if (layout.StorePopupProperty(C("syRe")) != 0 || !hasRadioMode) return true;
-  bool wide = false;
-  if (session->GetBoolAtPath(AnyRadioPath(C("raWC")).c_str(), wide) != 0) wide = false;
-  if (!session->SupportsSetting(C("raWC"))) return true;
-  KVOwned radios(KVArrayCreateStandard());
-  if (!radios.get() || BaseStationHandle_List5GHzRadioIndexes(session->GetHandle(), radios.get()) != 0) return true;
-  for (int32_t i = 0; i < KVArrayGetCount(radios.get()); ++i) {
-    int32_t radio = 0;
-    if (!KVNumberGetValue(KVArrayGetValueAtIndex(radios.get(), i), kKVNumberSInt32Type, &radio)) continue;
-    std::string path;
-    MakeRadioKeyPath(&path, radio, C("raWC"));
-    if (session->SetBoolAtPath(path.c_str(), wide) != 0) break;
-  }
+  // No control here feeds the wide-channel setting: each radio keeps its own.
+  layout.StorePopupProperty(C("syRe"));
   return true;
 }

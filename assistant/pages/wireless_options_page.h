@@ -1,8 +1,7 @@
 // AssistantWirelessOptionsPage ('WOpt'): the country where the station is
 // used (the region, syRe). The security page leads here when the station
-// does not offer this computer's region. Leaving it stores the region and,
-// on stations with a radio mode, carries the wide-channel setting to every
-// 5 GHz radio.
+// does not offer this computer's region. Leaving it stores the region;
+// every radio keeps its own wide-channel setting.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +20,6 @@ class AssistantWirelessOptionsPage : public AssistantConfigPage {
   bool ValidateAndChooseNext(uint32_t *nextPageId) override;
 
   bool rebuilding = false;
-  bool hasRadioMode = false;
 
  protected:
   BOOL OnInitDialog() override { return InitWithStandardLayout(); }

@@ -442,7 +442,7 @@ bool AssistantWirelessSecurityPage::ValidateAndChooseNext(uint32_t *nextPageId) 
 
 uint32_t AssistantWirelessSecurityPage::ChooseNextPage() {
   WendockAssistant *assistant = GetWendockAssistant();
-  if (reconfigureMode) return session->HasSetting(C("bsGE")) ? C("GstN") : kNoNextPageId;
+  if (reconfigureMode) return OffersGuestNetworkPage(session) ? C("GstN") : kNoNextPageId;
   if (!session->SupportsSetting(C("syRe"))) {
     return assistant->networkRole == kRoleExtendWired ? C("CnfC") : C("SWan");
   }

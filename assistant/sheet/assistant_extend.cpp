@@ -12,6 +12,7 @@
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/kept_edits.h"
 #include "assistant/pages/select_base_station_page.h"
+#include "assistant/pages/station_setting_check.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "core/format/format.h"
@@ -180,6 +181,14 @@ void WendockAssistant::ExtendSetUp() {
   }
   if (err == 0) err = KeepDeviceEdits();
   if (err != 0) return fail(err);
+  // A device that cannot join a network (client mode) cannot extend one:
+  // refused, with the station's own reason, before main is written.
+  AssistantConfigPage *shown = ActiveAssistantPage();
+  if (shown && !CheckStoredSetting(shown->layout, C("raSt"))) {
+    deviceEdits.Restore();
+    SetSavedSettings(nullptr);
+    return;
+  }
   bool mainExtends = false;
   err = main->GetBoolAtPath(MakeRadioKeyPath(kEveryRadio, C("dWDS")).c_str(), mainExtends);
   if (err == 0 && !mainExtends) {

@@ -17,6 +17,7 @@ struct RouteCase {
   const char *name;
   UINT radio;
   bool guestNetwork;
+  bool radioList;  // the guest settings reach a station only in its radio list
   int32_t stored;
   const char *next;
 };
@@ -26,8 +27,12 @@ class BridgeRouteTest : public AssistantPagesTest, public testing::WithParamInte
 TEST_P(BridgeRouteTest, NextStoresTheModeAndNamesThePageThatFollows) {
   const RouteCase &c = GetParam();
   Serve(kSimProductSRP, [&c](SimStation &sim) {
+    if (c.radioList) {
+      ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+    }
     if (c.guestNetwork) {
-      SetCapabilities(sim, {"RsIN", "afup", "SySt", "GstN"});
+      SetCapabilities(sim, c.radioList ? std::vector<const char *>{"RsIN", "afup", "SySt", "GstN", "wiPL"}
+                                       : std::vector<const char *>{"RsIN", "afup", "SySt", "GstN"});
     }
   });
   ASSERT_EQ(session().SetInt(C("bsRM"), c.stored == kBridge ? kShare : kBridge), 0);
@@ -49,9 +54,10 @@ TEST_P(BridgeRouteTest, NextStoresTheModeAndNamesThePageThatFollows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BridgeRouteTest,
-    testing::Values(RouteCase{"Bridge", IDC_BRIDGE_MODE, true, kBridge, "Enet"},
-                    RouteCase{"ShareWithGuestNetwork", IDC_SHARE_ADDRESS, true, kShare, "GstN"},
-                    RouteCase{"ShareWithoutGuestNetwork", IDC_SHARE_ADDRESS, false, kShare, "SWan"}),
+    testing::Values(RouteCase{"Bridge", IDC_BRIDGE_MODE, true, true, kBridge, "Enet"},
+                    RouteCase{"ShareWithGuestNetwork", IDC_SHARE_ADDRESS, true, true, kShare, "GstN"},
+                    RouteCase{"ShareWithGuestNetworkButNoRadioList", IDC_SHARE_ADDRESS, true, false, kShare, "SWan"},
+                    RouteCase{"ShareWithoutGuestNetwork", IDC_SHARE_ADDRESS, false, false, kShare, "SWan"}),
     [](const testing::TestParamInfo<RouteCase> &info) { return std::string(info.param.name); });
 
 class BridgeProblemTest : public AssistantPagesTest {

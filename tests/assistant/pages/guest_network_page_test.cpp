@@ -254,6 +254,44 @@ INSTANTIATE_TEST_SUITE_P(Guests, GuestWrittenTest,
                                          GuestWrittenCase{"TurnedOff", false, kSecurityNone, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A new station's proposed guest network is what the box shows when it is
+// filled: unticked by the user it is stored off and reaches the station
+// off; ticked again it is on.
+class GuestProposalTest : public GuestNetworkPageTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(GuestProposalTest, ANewStationsGuestBoxAsTheUserLeavesItReachesTheStation) {
+  const bool tickedAgain = GetParam();
+  Serve(kSimProductSRP, [](SimStation &sim) {
+    ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+    SetCapabilities(sim, {"RsIN", "afup", "SySt", "GstN", "wiPL"});
+    SetNumber(sim, "syFl", kUnconfiguredFlag);
+  });
+  ASSERT_TRUE(session().IsUnconfigured());
+  auto *page = Show<AssistantGuestNetworkPage>("GstN");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Ticked(Guest(page, "bsGE")));
+  Press(Guest(page, "bsGE"));
+  EXPECT_FALSE(Ticked(Guest(page, "bsGE")));
+  EXPECT_FALSE(GuestEnabled());
+  if (tickedAgain) {
+    Press(Guest(page, "bsGE"));
+    Retype(Guest(page, "bsGP"), u"mellowyellow");
+    Retype(Verify(page), u"mellowyellow");
+  }
+  ASSERT_EQ(Next(page), "SWan");
+  WriteAndReadBack();
+  bool enabled = !tickedAgain;
+  EXPECT_EQ(session().GetBoolAtPath(GuestPath("bsGE").c_str(), enabled, kModeDevice), 0);
+  EXPECT_EQ(enabled, tickedAgain);
+  if (tickedAgain) {
+    EXPECT_EQ(StationInt(GuestPath("bsGS")), kSecurityWPA2Personal);
+    EXPECT_EQ(StationText(GuestPath("bsGP")), "mellowyellow");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, GuestProposalTest, testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "TickedAgain" : "Unticked"); });
+
 TEST_F(GuestNetworkPageTest, ReconfigureModeOffersNoBandwidthControls) {
   ServeGuest(true);
   ASSERT_EQ(session().SetBoolAtPath(GuestPath("bsGE").c_str(), true), 0);

@@ -1,7 +1,7 @@
 // The wireless options page ('WOpt') on stations read from the simulated
 // station: the region a configured station shows, the redraw after a
-// region change, the next page by role, and the wide-channel setting
-// carried to every 5 GHz radio.
+// region change, the next page by role, and the wide-channel setting each
+// radio keeps.
 #include <string>
 #include <vector>
 
@@ -99,7 +99,6 @@ TEST_F(WirelessOptionsPageTest, WideChannelsReachEveryFiveGigahertzRadio) {
   ASSERT_FALSE(session().HasUnsavedChanges());
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(page->hasRadioMode);
   EXPECT_EQ(Next(page), "SWan");
   KVOwned radios(KVArrayCreateStandard());
   ASSERT_EQ(BaseStationHandle_List5GHzRadioIndexes(session().GetHandle(), radios.get()), 0);
@@ -113,5 +112,58 @@ TEST_F(WirelessOptionsPageTest, WideChannelsReachEveryFiveGigahertzRadio) {
     EXPECT_TRUE(wide) << path;
   }
 }
+
+// Radios that differ in their wide-channel setting each keep their own,
+// whichever holds it: Continue untouched records nothing, and a region
+// changed on the page reaches the station without touching them.
+struct WideRadiosCase {
+  const char *name;
+  bool wide24;  // the 2.4 GHz radio's raWC
+  bool wide5;   // the 5 GHz radio's
+};
+
+class WirelessOptionsWideRadiosTest : public WirelessOptionsPageTest,
+                                      public testing::WithParamInterface<WideRadiosCase> {};
+
+TEST_P(WirelessOptionsWideRadiosTest, EachRadioKeepsItsOwnWideChannels) {
+  const WideRadiosCase &c = GetParam();
+  Serve(kSimProductSRP, [&](SimStation &sim) {
+    SetCapabilities(sim, {"RsIN", "afup", "SySt", "wiPL", "802n", "WdCh", "RaMS"});
+    KVOwned wifi;
+    ASSERT_EQ(KVCreateFormatted(nullptr, wifi.out(), "{radios=[{raNm=Orchard;raMd=%iraWC=%b}{raNm=Orchard-5;raMd=%iraWC=%b}]}",
+                                3, c.wide24, 4, c.wide5),
+              0);
+    ASSERT_EQ(sim.SetProperty(CodeOf("WiFi"), wifi.get()), 0);
+    KVOwned regions;
+    ASSERT_EQ(KVCreateFormatted(nullptr, regions.out(), "{regions=[{region=%i}{region=%i}]}", 0, 3), 0);
+    ASSERT_EQ(sim.SetProperty(CodeOf("syLR"), regions.get()), 0);
+    SetNumber(sim, "syRe", 3);
+  });
+  ASSERT_TRUE(session().HasSetting(C("raMd")));
+  const auto stationWide = [this](int32_t radio) {
+    bool wide = false;
+    EXPECT_EQ(session().GetBoolAtPath(MakeRadioKeyPath(radio, C("raWC")).c_str(), wide, kModeDevice), 0) << radio;
+    return wide;
+  };
+  ASSERT_EQ(stationWide(0), c.wide24);
+  ASSERT_EQ(stationWide(1), c.wide5);
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_FALSE(session().HasUnsavedChanges());
+
+  Choose(Item(page, "syRe"), 0);
+  ui::test::Pump();
+  EXPECT_EQ(Next(page), "SWan");
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt("syRe"), 0);
+  EXPECT_EQ(stationWide(0), c.wide24);
+  EXPECT_EQ(stationWide(1), c.wide5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radios, WirelessOptionsWideRadiosTest,
+                         testing::Values(WideRadiosCase{"WideOnlyAt24GHz", true, false},
+                                         WideRadiosCase{"WideOnlyAt5GHz", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

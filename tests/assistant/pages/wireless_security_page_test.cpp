@@ -246,8 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The computer's region among the station's ----
 
+// Empty: a country that cannot be read, as in a C locale.
 std::string gCountry;
 bool ComputerCountry(std::string *code) {
+  if (gCountry.empty()) return false;
   *code = gCountry;
   return true;
 }
@@ -276,7 +278,9 @@ class SecurityRegionTest : public WirelessSecurityPageTest, public testing::With
 
 // Stations report their region as a number and offer the regions of their
 // regulatory data; the computer's region found there is stored and the
-// region page skipped.
+// region page skipped. A country that cannot be read is none of them: the
+// station keeps its region and the page asks. What the station holds after
+// a write is read back.
 TEST_P(SecurityRegionTest, TheComputersRegionIsLookedUpInTheStationsRegions) {
   const RegionCase &c = GetParam();
   gCountry = c.country;
@@ -286,6 +290,8 @@ TEST_P(SecurityRegionTest, TheComputersRegionIsLookedUpInTheStationsRegions) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(Next(page), c.next);
   EXPECT_EQ(Int("syRe"), c.stored);
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt("syRe"), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RegionCase{"Offered", "DEU", {0, 16, 3}, kRoleCreate, "SWan", 16},
                     RegionCase{"OfferedWhenRoaming", "DEU", {16}, kRoleExtendWired, "CnfC", 16},
                     RegionCase{"OfferedAsTheStandInOfRegionZero", "USA", {50, 3}, kRoleCreate, "SWan", 50},
-                    RegionCase{"NotOffered", "DEU", {0, 3}, kRoleCreate, "WOpt", 3}),
+                    RegionCase{"NotOffered", "DEU", {0, 3}, kRoleCreate, "WOpt", 3},
+                    RegionCase{"CountryUnreadable", "", {0, 3}, kRoleCreate, "WOpt", 3}),
     [](const testing::TestParamInfo<RegionCase> &info) { return std::string(info.param.name); });
 
 // ---- Problem mode ----

@@ -448,20 +448,20 @@ TEST_F(ExtendSetUpTest, ADeviceThatCannotJoinTakesPartInMainsWDS) {
 }
 
 // Were such a device set to extend all the same, the station would take the
-// write and not keep client mode: the write is refused before it goes out,
-// with the station's own word for it, and nothing is written.
+// write and not keep client mode: the set-up is refused before either
+// station is written, with the station's own word for it, and ExtB stays.
 TEST_F(ExtendSetUpTest, ExtendingADeviceThatCannotJoinIsToldBeforeAnythingIsWritten) {
   ServeDevice({"WDS-", "DWDS"});
-  ServeMain({.extends = true});
-  ChooseMainAndContinue(kRoleExtend, 2);
-  ASSERT_EQ(writes, 1);
-  const size_t before = Writes();
+  ServeMain({});
   ShownAlert alert;
-  AnswerAlert(&alert);
-  EXPECT_EQ(savedWrite_(assistant(), C("Writ")), nullptr);
+  ChooseMainAndContinue(kRoleExtend, 1, &alert);
   EXPECT_EQ(alert.count, 1);
   EXPECT_EQ(alert.message, "Client mode is not supported by this Wendock wireless device.");
-  EXPECT_EQ(Writes(), before) << "nothing reached the device";
+  EXPECT_EQ(Writes(main_), 0u) << "main keeps its extend flag as it was";
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(Writes(), 0u) << "nothing reached the device";
+  EXPECT_EQ(assistant().ActiveAssistantPage(), assistant().FindPageById(C("ExtB")));
+  EXPECT_FALSE(session().HasUnsavedChanges()) << "the device records nothing";
 }
 
 TEST_F(ExtendSetUpTest, AMainThatCannotBeExtendedTurnsTheRoleToJoining) {

@@ -4,13 +4,18 @@
 // checks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/controls/control_access.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
+#include "assistant/mini/dhcp_reservation_pages.h"
 #include "assistant/mini/mini_assistant.h"
+#include "assistant/mini/mini_assistant_page.h"
+#include "assistant/sheet/wendock_assistant.h"
 #include "core/kv/kv_array.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_xml.h"
@@ -306,6 +311,79 @@ TEST_F(DHCPSubPageSimTest, EmptyReservationListsWriteNothing) {
   EXPECT_NE(session_->GetValue(C("DRes")), before);
   EXPECT_TRUE(ReservedAddresses().empty());
 }
+
+// A reservation outside the network of the range, held by the station: its
+// assistant shows the reservation's own address, and Finish stores the
+// address shown, the host as the user leaves it; the station holds it once
+// written.
+struct OutsideReservationCase {
+  const char *name;
+  const char16_t *host;  // typed; null: left as shown
+  const char *stored;
+};
+
+class DHCPOutsideReservationTest : public DHCPSubPageSimTest,
+                                   public testing::WithParamInterface<OutsideReservationCase> {};
+
+TEST_P(DHCPOutsideReservationTest, AReservationOutsideTheRangesNetworkKeepsItsNetwork) {
+  const OutsideReservationCase &c = GetParam();
+  WendockAssistant assistant;  // the mapping page is built only while it exists
+  const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">") +
+                          "<dict><key>dhcpReservations</key><array>" + Reservation("192.168.5.9", "NAS") +
+                          "</array></dict></plist>";
+  KVOwned held;
+  ASSERT_EQ(KVLXMLReadBytes(nullptr, xml.data(), xml.size(), held.out()), 0);
+  ASSERT_EQ(station_.SetProperty(C("DRes"), held.get()), 0);
+  Show({C("SySt"), C("GstN"), C("NDeH"), C("DRes")});
+  SetInts({{"bsRM", 0}});
+  ShowTab(&Page());
+  auto *list = static_cast<CListCtrl *>(Item(IDC_DHCP_RESERVATION_LIST));
+  ASSERT_NE(list, nullptr);
+  list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  ui::test::Pump();
+  std::string network = "(not shown)", host = "(not shown)";
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    auto *mini = dynamic_cast<MiniAssistant *>(dialog);
+    ASSERT_NE(mini, nullptr);
+    const auto press = [mini](UINT id) {
+      mini->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      ui::test::AdvanceClock(10);
+    };
+    ui::test::AdvanceClock(10);
+    press(ID_WIZNEXT);
+    auto *page = dynamic_cast<MiniAssistantPage *>(mini->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    network = WindowText(page->layout.FindControl("ipv4Address.ipv4Network"));
+    CWnd *hostField = page->GetDlgItem(IDC_DHCP_RESERVATION_HOST);
+    host = WindowText(hostField);
+    if (c.host) {
+      hostField->SetWindowText(u"");
+      ui::test::Type(hostField, c.host);
+      ui::test::Pump();
+    }
+    press(ID_WIZFINISH);
+  });
+  ui::test::Click(Item(IDC_EDIT_DHCP_RESERVATION));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(network, "192.168.5.");
+  EXPECT_EQ(host, "9");
+  EXPECT_EQ(ReservedAddresses(), std::vector<std::string>{c.stored});
+  ASSERT_TRUE(sheet_->CommitAllPages());
+  WriteAndReadBack();
+  KVTypeRef rows = nullptr;
+  ASSERT_EQ(KVExtractFormatted(session_->GetValue(C("DRes"), kModeDevice), &rows, "dhcpReservations:KVArray"), 0);
+  ASSERT_EQ(KVArrayGetCount(rows), 1);
+  char *address = nullptr;
+  ASSERT_EQ(KVExtractFormatted(KVArrayGetValueAtIndex(rows, 0), &address, "ipv4Address:utf8"), 0);
+  EXPECT_STREQ(address, c.stored);
+  free(address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DHCPOutsideReservationTest,
+                         testing::Values(OutsideReservationCase{"LeftAsShown", nullptr, "192.168.5.9"},
+                                         OutsideReservationCase{"Retyped", u"12", "192.168.5.12"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct RangeCheckCase {
   UINT id;

@@ -19,6 +19,7 @@
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/sheet/wendock_assistant.h"
 #include "assistant/sheet/wireless_answers.h"
+#include "manual/problems/errors_sub_page.h"
 #include "manual/wendock/wireless_sub_page.h"
 #include "platform/res/res_table_ids.h"
 #include "platform/sync/sync_clock.h"
@@ -734,6 +735,52 @@ TEST_F(AllModesTest, TheClientOptionsRunFromTheSheetsPath) {
   page_->OpenSnapJoinOptions();
   EXPECT_EQ(PropertyCodeToString(shown), "ecMA");
 }
+
+// A device that extends networks (DWDS) but cannot join one (no BSTA) is
+// offered extending; Update then lists the station's own reason why it
+// cannot among the problems (its Wireless Mode row), and nothing is
+// written. Whatever its shape: with or without WDS, one radio or a radio
+// list of two, settings written one by one or as one dictionary.
+struct CannotJoinCase {
+  const char *name;
+  bool dualBand;
+  std::vector<uint32_t> features;
+};
+
+class CannotJoinTest : public WirelessSubPageSimTest, public testing::WithParamInterface<CannotJoinCase> {};
+
+TEST_P(CannotJoinTest, ExtendingOnADeviceThatCannotJoinIsAProblemAtUpdate) {
+  if (GetParam().dualBand) {
+    ASSERT_TRUE(SimProfile_AddDualBand(&station_));
+  }
+  Show(GetParam().features);
+  ShowTab(&Page());
+  const std::vector<int32_t> offered = Offered(C("bsNM"));
+  ASSERT_NE(std::find(offered.begin(), offered.end(), kNetworkModeExtend), offered.end());
+  Choose(C("bsNM"), kNetworkModeExtend);
+  ui::test::Pump();
+  ASSERT_EQ(Stored(C("raSt")), 1);
+  const size_t before = station_.Script().Sets().size();
+  EXPECT_FALSE(sheet_->ValidateAndCommitAll());
+  KVTypeRef problem = KVDictionaryGetValue(session_->ValidationErrors(), KVSTR("raSt"));
+  EXPECT_TRUE(KVEqual(problem, KVSTR("raSt.smNS"))) << CompactXML(session_->ValidationErrors());
+  EXPECT_EQ(station_.Script().Sets().size(), before);
+  // The problems' list names the setting at fault.
+  CWnd *errorsPage = sheet_->GetPageByCode(kPageErrors)->GetSubPage(kSubPageValidationErrors);
+  auto *list = dynamic_cast<CListCtrl *>(errorsPage ? errorsPage->GetDlgItem(IDC_VALIDATION_ERROR_LIST) : nullptr);
+  ASSERT_NE(list, nullptr) << ui::test::Dump(sheet_);
+  std::vector<std::string> rows;
+  for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).ToUtf8());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Wireless Mode"), rows.end()) << ui::test::Dump(errorsPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CannotJoinTest,
+    testing::Values(CannotJoinCase{"WithWDS", false, {C("SySt"), C("WDS-"), C("DWDS")}},
+                    CannotJoinCase{"WithoutWDS", false, {C("SySt"), C("DWDS")}},
+                    CannotJoinCase{"RadioList", true, {C("SySt"), C("wiPL"), C("WDS-"), C("DWDS")}},
+                    CannotJoinCase{"OneDictionary", false, {C("SySt"), C("drTY"), C("WDS-"), C("DWDS")}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WirelessSubPageSimTest, TheChannelsEditButtonShowsUnlessBothRadiosAreAutomatic) {
   ASSERT_TRUE(SimProfile_AddDualBand(&station_));

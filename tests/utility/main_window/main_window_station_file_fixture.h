@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/kv/kv.h"
 #include "core/kv/kv_owned.h"
+#include "tests/sim/station/sim_file.h"
 #include "tests/utility/main_window/main_window_valid_station_fixture.h"
 
 // The folder of the station files.
@@ -25,12 +27,17 @@ class MainWindowStationFileTest : public MainWindowValidStationTest {
   // reports where the file leaves it out (its flags and product), listed by
   // the MACs a read of it gives, its password remembered. With
   // writesDictionary the station takes its settings as one dictionary
-  // (drTY added to its capabilities).
-  void ServeStationFile(const std::string &file, bool writesDictionary = false) {
+  // (drTY added to its capabilities). shape edits the file's settings (a
+  // mutable dictionary) before the station takes them.
+  void ServeStationFile(const std::string &file, bool writesDictionary = false,
+                        const std::function<void(KVTypeRef settings)> &shape = nullptr) {
     using four_char_codes::C;
+    KVOwned settings;
+    ASSERT_EQ(SimFile_ReadPropertyList(StationFixturesFolder() + file, settings.out()), 0) << file;
+    if (shape) shape(settings.get());
     SimStore store;
     std::string failed;
-    ASSERT_EQ(SimStore_Load(StationFixturesFolder() + file, &store, &failed), 0) << failed;
+    ASSERT_EQ(SimStore_LoadObject(settings.get(), &store, &failed), 0) << failed;
     const bool hasFlags = store.count(C("syFl")) > 0, hasProduct = store.count(C("syWD")) > 0;
     std::vector<uint8_t> features = store[C("feat")];
     sim_.SetStore(std::move(store));

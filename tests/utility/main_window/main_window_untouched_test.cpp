@@ -2,7 +2,10 @@
 // only looked at: the setup assistant stepped through with Continue and back
 // again, then Manual Setup with every section and every tab shown. Nothing is
 // pending, Revert and leaving ask nothing, another station is chosen at once,
-// and an Update sends the station nothing but what every Update sends.
+// and an Update sends the station nothing but what every Update sends. A
+// new station stepped through with only the passwords typed keeps what it
+// holds and takes what the user left.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,8 +13,11 @@
 
 #include "app/host/main_window_ids.h"
 #include "app/prefs/program_preferences.h"
+#include "core/kv/kv_format_builder.h"
 #include "core/stores/prefs.h"
+#include "platform/locale/locale_info.h"
 #include "platform/ui/ui_test_controls.h"
+#include "station/model/key_paths.h"
 #include "manual/pages/config_page.h"
 #include "manual/pages/config_property_sheet.h"
 #include "tests/support/kv_compact_xml.h"
@@ -35,7 +41,59 @@ struct StationFile {
   bool writesDictionary;
   bool passesChecks;
   uint32_t refusedAt;
+  // Settings the controls cannot show exactly, written into the file's
+  // before the station takes them, and the name they add to the case's.
+  void (*shape)(KVTypeRef settings) = nullptr;
+  const char *shapeName = "";
 };
+
+KVTypeRef Member(KVTypeRef dictionary, const char *key) {
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  return KVDictionaryGetValue(dictionary, name.get());
+}
+void SetMember(KVTypeRef dictionary, const char *key, KVTypeRef value) {
+  KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+  ASSERT_EQ(KVDictionarySetValue(dictionary, name.get(), value), 0) << key;
+}
+// The radios differ in their wide channels: the first (5 GHz) narrow, the
+// second (2.4 GHz) wide.
+void RadiosDifferInWideChannels(KVTypeRef settings) {
+  KVTypeRef radios = Member(Member(settings, "WiFi"), "radios");
+  ASSERT_TRUE(KVIsArray(radios));
+  for (int32_t i = 0; i < KVArrayGetCount(radios); ++i) {
+    SetMember(KVArrayGetValueAtIndex(radios, i), "raWC", i == 0 ? kKVBooleanFalse : kKVBooleanTrue);
+  }
+}
+// A DHCP reservation outside the network of the range (10.0.1.x).
+void ReservesOutsideTheRange(KVTypeRef settings) {
+  KVTypeRef feat = Member(settings, "feat");
+  ASSERT_TRUE(KVIsData(feat));
+  std::string features(reinterpret_cast<const char *>(KVDataGetBytePtr(feat)), KVDataGetLength(feat));
+  features += "DRes";
+  KVOwned extended(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(features.data()),
+                                static_cast<int32_t>(features.size())));
+  SetMember(settings, "feat", extended.get());
+  KVOwned reservations;
+  ASSERT_EQ(KVCreateFormatted(nullptr, reservations.out(), "{%ks=[{%ks=%s%ks=%i%ks=%s%ks=%s}]}", "dhcpReservations",
+                              "description", "NAS", "type", 2, "macAddress", "00:11:22:33:44:55", "ipv4Address",
+                              "192.168.5.9"),
+            0);
+  SetMember(settings, "DRes", reservations.get());
+}
+// The station in region 3 of the regions 0 and 3, where this computer's
+// country (a C locale) cannot be read.
+void InARegionOfTwo(KVTypeRef settings) {
+  KVTypeRef regions = Member(Member(settings, "syLR"), "regions");
+  ASSERT_TRUE(KVIsArray(regions));
+  ASSERT_GT(KVArrayGetCount(regions), 0);
+  KVOwned other(KVCreateDeepCopy(nullptr, KVArrayGetValueAtIndex(regions, 0)));
+  int32_t three = 3;
+  KVOwned region(KVNumberCreate(nullptr, kKVNumberSInt32Type, &three));
+  SetMember(other.get(), "region", region.get());
+  ASSERT_EQ(KVArrayAppendValue(regions, other.get()), 0);
+  SetMember(settings, "syRe", region.get());
+}
+
 const StationFile kStationFiles[] = {
     {"config_station.plist", false, true, 0},
     {"config_station.plist", true, true, 0},
@@ -49,7 +107,15 @@ const StationFile kStationFiles[] = {
     {"settings_station.plist", true, false, C("Prob")},
     {"validation_dual_band.plist", false, false, 0},
     {"device_form_tables.plist", false, false, 0},
+    {"config_station.plist", false, true, 0, RadiosDifferInWideChannels, "_wide_channels_differ"},
+    {"config_station.plist", true, true, 0, RadiosDifferInWideChannels, "_wide_channels_differ"},
+    {"config_station.plist", false, true, 0, ReservesOutsideTheRange, "_reservation_outside_range"},
+    {"config_station.plist", true, true, 0, ReservesOutsideTheRange, "_reservation_outside_range"},
+    {"config_station.plist", false, true, 0, InARegionOfTwo, "_unread_country"},
+    {"config_station.plist", true, true, 0, InARegionOfTwo, "_unread_country"},
 };
+// This computer's country, as a C locale leaves it: unreadable.
+const ComputerLocaleProvider kCountryUnreadable = {nullptr, [](std::string *) { return false; }};
 // A settings dictionary in the model's forms, which no station sends.
 const char *const kNotStations[] = {"settings_legacy.plist"};
 
@@ -63,8 +129,14 @@ class MainWindowUntouchedTest : public MainWindowStationFileTest,
  protected:
   void SetUp() override {
     MainWindowStationFileTest::SetUp();
+    SetComputerLocaleProvider(&kCountryUnreadable);
     // The warning about users of the station's services answers at once.
     ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+
+  void TearDown() override {
+    SetComputerLocaleProvider(nullptr);
+    MainWindowStationFileTest::TearDown();
   }
 
   AssistantConfigPage *Page() { return window_->assistant.ActiveAssistantPage(); }
@@ -187,7 +259,7 @@ TEST(MainWindowUntouchedFiles, EveryFileOfTheFixturesIsSweptOrNamedAsNoStation) 
 }
 
 TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
-  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file, GetParam().writesDictionary));
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile(GetParam().file, GetParam().writesDictionary, GetParam().shape));
   const std::vector<std::string> pages = StepThroughTheAssistantAndBack();
   ASSERT_FALSE(pages.empty());
   const uint32_t refusedAt = GetParam().refusedAt;
@@ -214,7 +286,115 @@ TEST_P(MainWindowUntouchedTest, LookingAtEveryPageRecordsNothing) {
 INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::ValuesIn(kStationFiles),
                          [](const ::testing::TestParamInfo<StationFile> &info) {
                            const std::string name = info.param.file;
-                           return name.substr(0, name.find('.')) + (info.param.writesDictionary ? "_dictionary" : "");
+                           return name.substr(0, name.find('.')) + info.param.shapeName +
+                                  (info.param.writesDictionary ? "_dictionary" : "");
                          });
+
+// A new station (with the radios and regions above) stepped through the
+// assistant with Continue, the user typing only the passwords asked for and,
+// per case, unticking the guest box; then written. The radios keep their
+// own wide channels, the region the station holds stays (this computer's
+// country cannot be read), and the guest network is as the box was left.
+struct NewStationCase {
+  const char *name;
+  bool guestUnticked;
+  bool writesDictionary;
+};
+
+class MainWindowNewStationTest : public MainWindowStationFileTest,
+                                 public ::testing::WithParamInterface<NewStationCase> {
+ protected:
+  static constexpr char16_t kTypedPassword[] = u"orchard-pass-7";
+
+  void SetUp() override {
+    MainWindowStationFileTest::SetUp();
+    SetComputerLocaleProvider(&kCountryUnreadable);
+    ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
+  }
+  void TearDown() override {
+    SetComputerLocaleProvider(nullptr);
+    MainWindowStationFileTest::TearDown();
+  }
+  static void NewInARegionOfTwo(KVTypeRef settings) {
+    int32_t unconfigured = 0x40;
+    KVOwned flags(KVNumberCreate(nullptr, kKVNumberSInt32Type, &unconfigured));
+    SetMember(settings, "syFl", flags.get());
+    InARegionOfTwo(settings);
+    RadiosDifferInWideChannels(settings);
+  }
+  AssistantConfigPage *Page() { return window_->assistant.ActiveAssistantPage(); }
+  // The passwords the page asks for, typed twice alike.
+  void TypeAskedPasswords() {
+    for (uint32_t code : {C("syPW"), C("bsSK")}) {
+      CWnd *field = Page()->layout.FindControlForCode(code);
+      CWnd *verify = Page()->layout.FindVerifyField(code);
+      if (!field || !verify || !field->IsWindowVisible()) continue;
+      for (CWnd *typed : {field, verify}) {
+        typed->SetWindowText(u"");
+        ui::test::Type(typed, kTypedPassword);
+      }
+      ui::test::Pump();
+    }
+  }
+  // Continue on every page up to the one that would write; the pages shown.
+  std::vector<std::string> StepToTheConfirmation() {
+    std::vector<std::string> shown;
+    ui::test::OnNextModal(FinishProgress);
+    window_->OpenSelectedDeviceInAssistant(false);
+    ui::test::Pump();
+    for (int step = 0; step < kMostAssistantPages && Page(); ++step) {
+      const uint32_t page = Page()->pageId();
+      shown.push_back(PropertyCodeToString(page));
+      if (page == C("CnfC")) break;
+      TypeAskedPasswords();
+      if (page == C("GstN") && GetParam().guestUnticked) ui::test::Click(Page()->GetDlgItem(C("bsGE")));
+      window_->SendMessage(WM_COMMAND, IDC_CONTINUE,
+                           reinterpret_cast<LPARAM>(window_->GetDlgItem(IDC_CONTINUE)->GetSafeHwnd()));
+      ui::test::Pump();
+      if (!Page() || Page()->pageId() == page) break;
+    }
+    return shown;
+  }
+};
+
+TEST_P(MainWindowNewStationTest, WhatTheUserLeftReachesTheStationAndWhatItHoldsStays) {
+  ASSERT_NO_FATAL_FAILURE(ServeStationFile("config_station.plist", GetParam().writesDictionary, NewInARegionOfTwo));
+  const std::vector<std::string> pages = StepToTheConfirmation();
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.back(), "CnfC");
+  EXPECT_NE(std::find(pages.begin(), pages.end(), "WOpt"), pages.end()) << "the region is asked";
+  {
+    SessionGate::Pass write = window_->session.BeginOperation(true);
+    ASSERT_TRUE(write);
+    ASSERT_EQ(window_->session.WriteConfiguration(), 0);
+  }
+  // A dictionary is taken without a restart.
+  if (!GetParam().writesDictionary) {
+    ASSERT_TRUE(sim_.WaitForRestarts(1));
+  }
+  BaseStationConfigWin read;
+  ASSERT_EQ(read.SetDevice(&listed_), 0);
+  read.SetPassword(CString(kTypedPassword).ToUtf8().c_str());
+  ASSERT_EQ(read.ReadConfiguration(), 0);
+  int32_t region = -1;
+  EXPECT_EQ(read.GetInt(C("syRe"), &region), 0);
+  EXPECT_EQ(region, 3);
+  for (int32_t radio : {0, 1}) {
+    bool wide = radio == 0;
+    EXPECT_EQ(read.GetBoolAtPath(MakeRadioKeyPath(radio, C("raWC")).c_str(), wide), 0) << radio;
+    EXPECT_EQ(wide, radio == 1) << radio;
+  }
+  for (int32_t radio : {0, 1}) {
+    bool guest = GetParam().guestUnticked;
+    EXPECT_EQ(read.GetBoolAtPath(MakeRadioKeyPath(radio, C("bsGE")).c_str(), guest), 0) << radio;
+    EXPECT_EQ(guest, !GetParam().guestUnticked) << radio;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guests, MainWindowNewStationTest,
+                         ::testing::Values(NewStationCase{"GuestKept", false, false}, NewStationCase{"GuestUnticked", true, false},
+                                           NewStationCase{"GuestKept_dictionary", false, true},
+                                           NewStationCase{"GuestUnticked_dictionary", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
