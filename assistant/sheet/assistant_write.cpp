@@ -78,6 +78,7 @@ uint32_t WendockAssistant::WriteFailed(CompletionFailure failure) {
 
 uint32_t WendockAssistant::WriteAndRediscover() {
   completionFailure = CompletionFailure::kNone;
+  settingsNotKept.clear();
   PageHost *window = host;
   BaseStationHandle *handle = session ? session->GetHandle() : nullptr;
   if (!window || !handle) return WriteFailed(CompletionFailure::kNotWritten);
@@ -107,6 +108,7 @@ uint32_t WendockAssistant::WriteAndRediscover() {
   LoadSessionFromBaseStation(found.get(), session);
   session->SetSecureLoginOnly(requireSecureLogin);
   if (!ReadSessionWithProgress(session, false)) return WriteFailed(CompletionFailure::kNotRead);
+  settingsNotKept = session->TakeSettingsNotKept();
   window->SelectDevice(found.get());
   if (!UpdateProblemState()) return C("Cong");
   RemoveAllPages();

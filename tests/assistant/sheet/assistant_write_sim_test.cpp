@@ -10,6 +10,7 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
+#include "app/display/property_texts.h"
 #include "assistant/sheet/assistant_page_makers.h"
 #include "core/kv/kv_errors.h"
 #include "platform/ui/ui_string.h"
@@ -142,6 +143,35 @@ TEST_F(AssistantWriteTest, AStationThatNeverComesBackEndsTheWaitAfterSeventySeco
   // Seventy seconds, and the close's own pause.
   EXPECT_GE(waitedTicks, 700);
   EXPECT_LE(waitedTicks, 710);
+}
+
+// The station acknowledges the name and the network name with status 0 and
+// keeps its own; it keeps the password. The closing page names the two
+// settings as the pages show them, and shows no success.
+TEST_F(AssistantWriteTest, SettingsTheStationDidNotKeepAreNamedOnTheClosingPage) {
+  ASSERT_NO_FATAL_FAILURE(ReadAndChange());
+  const std::string networkName = MakeRadioKeyPath(0, C("raNm"));
+  ASSERT_EQ(window_->session.SetStringAtPath(networkName.c_str(), "Loft Network"), 0);
+  for (uint32_t code : {C("syNm"), C("raNm")}) sim_.Script().SetElementStatus(code, 0);
+  WendockAssistant::RegisterPageMaker(C("Cong"), saved_[C("Cong")]);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  EXPECT_EQ(Write(), "Cong");
+  EXPECT_EQ(window_->session.Password(), kNewPassword) << "the password was kept";
+  std::string name;
+  EXPECT_EQ(window_->session.GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_NE(name, "Loft") << "read back as the station kept it";
+  AssistantConfigPage *page = assistant().ActiveAssistantPage();
+  ASSERT_NE(page, nullptr);
+  const std::string shown = ui::test::Dump(page);
+  EXPECT_NE(shown.find("did not keep"), std::string::npos) << shown;
+  for (uint32_t code : {C("syNm"), C("raNm")}) {
+    CString label;
+    ASSERT_EQ(PropertyDisplayName(code, &label, window_->session.ProductId()), 0);
+    EXPECT_NE(shown.find(label.ToUtf8()), std::string::npos) << PropertyCodeToString(code) << "\n" << shown;
+  }
+  EXPECT_EQ(page->layout.FindTextBlock("CongratsComplete", false), nullptr) << shown;
 }
 
 TEST_F(AssistantWriteTest, ARefusedWriteFailsAtOnceWithoutWaiting) {
