@@ -48,6 +48,8 @@ bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *target) {
 void WendockAssistant::PrepareForWrite() {
   BaseStationHandle *handle = session ? session->GetHandle() : nullptr;
   if (!handle) return;
+  // The preparation is the program's, not a setting the user changed.
+  ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle));
   BaseStationHandle_GetBaseStation(handle)->SetBoolProperty(C("WAU "), false, kModeCurrent);
   if (session->HasCapability(C("RTCl"))) {
     int32_t configuredTime = 0;
