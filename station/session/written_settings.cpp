@@ -52,7 +52,8 @@ void Add(uint32_t code, std::vector<uint32_t> *codes) {
 
 // Walks the members the write changed; a member read back as it was before
 // is not kept.
-void Compare(uint32_t code, KVTypeRef before, KVTypeRef written, KVTypeRef reread, std::vector<uint32_t> *codes) {
+void Compare(uint32_t code, KVTypeRef before, KVTypeRef written, KVTypeRef reread,
+             std::vector<uint32_t> *codes) {
   if (before == nullptr || reread == nullptr || Same(before, written)) return;
   if (KVIsDictionary(before) && KVIsDictionary(written) && KVIsDictionary(reread)) {
     const int32_t count = KVDictionaryGetCount(written);
@@ -79,7 +80,9 @@ void Compare(uint32_t code, KVTypeRef before, KVTypeRef written, KVTypeRef rerea
 
 }  // namespace
 
-WrittenSettings::~WrittenSettings() { Clear(); }
+WrittenSettings::~WrittenSettings() {
+  Clear();
+}
 
 void WrittenSettings::Clear() {
   for (Setting &setting : settings_) {

@@ -53,7 +53,8 @@ class SessionSimTest : public ::testing::Test {
     const char *root = getenv("WD_SOURCE_DIR");
     SimStore store;
     std::string failed;
-    if (SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/" + name, &store, &failed) != 0) {
+    if (SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/" + name, &store, &failed) !=
+        0) {
       ADD_FAILURE() << "cannot load " << name << ": " << failed;
       return kGenericErr;
     }
@@ -141,8 +142,8 @@ TEST_F(SessionSimTest, TheReadmeStationFilesPassValidationAsRead) {
 // flags among them), so the simulated station serving it as it stands can
 // be read.
 TEST_F(SessionSimTest, TheStationFilesAreReadAsServed) {
-  for (const char *name :
-       {"config_station.plist", "disk_station.plist", "dual_band_station.plist", "validation_dual_band.plist"}) {
+  for (const char *name : {"config_station.plist", "disk_station.plist", "dual_band_station.plist",
+                           "validation_dual_band.plist"}) {
     SimStation station;
     BaseStationConfigWin session;
     EXPECT_EQ(ServeAndRead(name, &station, &session), 0) << name;

@@ -178,8 +178,8 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
 TEST_P(WCPCommandsTest, AStatusElementMoreThanSentIsReadLikeTheOthers) {
   station_.Script().SetElementStatus(kName, kSimStatusChecksum);
   station_.Script().SetExtraSetStatuses({0});
-  EXPECT_EQ(WCPSession_SetProperty(session_, kWCPOptionKeepOpen, kTimeoutMs, address_.c_str(), kPassword, kName,
-                                   "Barn", 4),
+  EXPECT_EQ(WCPSession_SetProperty(session_, kWCPOptionKeepOpen, kTimeoutMs, address_.c_str(), kPassword,
+                                   kName, "Barn", 4),
             kSimStatusChecksum);
   EXPECT_TRUE(session_->connected) << "a status of the station, no broken reply";
   int32_t err = 0;
@@ -187,7 +187,8 @@ TEST_P(WCPCommandsTest, AStatusElementMoreThanSentIsReadLikeTheOthers) {
   EXPECT_EQ(err, 0);
 
   station_.Script().ClearElementStatus(kName);
-  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, "Barn", 4), 0);
+  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, "Barn", 4),
+            0);
   EXPECT_EQ(Get(kName, &err), "Barn");
 }
 

@@ -24,7 +24,7 @@ TEST(IsSameFile, AsTheFileSystemDecides) {
       {"site.baseconfig", "SITE.baseconfig", false},  // two files
       {"site.baseconfig", "./site.baseconfig", true},
       {"site.baseconfig", "link.baseconfig", true},
-      {"gone.baseconfig", "gone.baseconfig", true},   // no file: the path text
+      {"gone.baseconfig", "gone.baseconfig", true},  // no file: the path text
       {"gone.baseconfig", "GONE.baseconfig", false},
       {"site.baseconfig", "gone.baseconfig", false},
   };
