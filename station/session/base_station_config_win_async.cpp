@@ -176,10 +176,9 @@ int32_t BaseStationConfigWin::WriteConfiguration() {
     err = BaseStationHandle_WriteSettings(handle_, &refused);
     if (err == 0 || cancelRequested_ || !WriteRetryCanHelp(err, dictionaryWrite)) break;
   }
-  if (err != 0) {
-    written_.Clear();
-    return err;
-  }
+  // A failed or refused write is followed by no read that asks after it.
+  if (err != 0 || refused > 0) written_.Clear();
+  if (err != 0) return err;
   SaveExportCopy();
   // The station took the write but refused some of its settings.
   return refused > 0 ? kRefusedErr : 0;
