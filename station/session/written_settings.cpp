@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/kv/kv.h"
+#include "core/base/four_char_code.h"
 #include "core/kv/kv_errors.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
@@ -96,6 +97,9 @@ int32_t WrittenSettings::Note(const BaseStation &station) {
   Clear();
   std::lock_guard hold(station.valuesLock);
   for (uint32_t code : station.ListUserChangedCodes()) {
+    // The read after the write logs in with the new password: that login,
+    // not the value a station reports back, shows the password was kept.
+    if (code == C("syPW")) continue;
     KVTypeRef written = Stored(station.changedValues, code);
     if (written == nullptr) continue;
     KVTypeRef held = Stored(station.deviceValues, code);
