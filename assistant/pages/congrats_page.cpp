@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/alerts/settings_not_kept.h"
 #include "app/display/product_names.h"
 #include "app/host/page_host.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -54,6 +55,9 @@ CString AssistantCongratsPage::OutcomeText() const {
                       LocalizedText(kGeneralTextsTable, "ReReadTimeoutDescriptionWin"));
     }
   }
+  if (assistant && !assistant->settingsNotKept.empty()) {
+    return SettingsNotKeptText(assistant->settingsNotKept, session->ProductId());
+  }
   // Only what this station does: music with Melodrift, a USB printer shared.
   const bool music = session->HasCapability(C("mDft"));
   const char16_t *key = SharesUSBPrinter(session) ? (music ? u"breezeFinalDescription" : u"genericFinalDescription")
@@ -85,7 +89,8 @@ bool AssistantCongratsPage::SetUpPage() {
   AssistantConfigPage::SetUpPage();
   layout.Reset();
   layout.AddTextBlockWithText("CongratsOutcome", OutcomeText(), false, false, false);
-  if (!failed) {
+  // Settings the station did not keep are no success to picture.
+  if (!failed && assistant->settingsNotKept.empty()) {
     layout.AddVerticalSpace(kSpaceAbovePicture);
     CString type;
     type.LoadString(IDS_IMAGE_TYPE);

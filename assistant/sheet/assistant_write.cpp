@@ -48,6 +48,8 @@ bool WendockAssistant::ComputerWillRejoinNetwork(BaseStationConfigWin *target) {
 void WendockAssistant::PrepareForWrite() {
   BaseStationHandle *handle = session ? session->GetHandle() : nullptr;
   if (!handle) return;
+  // The preparation is the program's, not a setting the user changed.
+  ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle));
   BaseStationHandle_GetBaseStation(handle)->SetBoolProperty(C("WAU "), false, kModeCurrent);
   if (session->HasCapability(C("RTCl"))) {
     int32_t configuredTime = 0;
@@ -78,6 +80,7 @@ uint32_t WendockAssistant::WriteFailed(CompletionFailure failure) {
 
 uint32_t WendockAssistant::WriteAndRediscover() {
   completionFailure = CompletionFailure::kNone;
+  settingsNotKept.clear();
   PageHost *window = host;
   BaseStationHandle *handle = session ? session->GetHandle() : nullptr;
   if (!window || !handle) return WriteFailed(CompletionFailure::kNotWritten);
@@ -107,6 +110,7 @@ uint32_t WendockAssistant::WriteAndRediscover() {
   LoadSessionFromBaseStation(found.get(), session);
   session->SetSecureLoginOnly(requireSecureLogin);
   if (!ReadSessionWithProgress(session, false)) return WriteFailed(CompletionFailure::kNotRead);
+  settingsNotKept = session->TakeSettingsNotKept();
   window->SelectDevice(found.get());
   if (!UpdateProblemState()) return C("Cong");
   RemoveAllPages();

@@ -128,6 +128,7 @@ void WendockAssistant::ForgetStation() {
   currentId = 0;
   updatingFirmware = false;
   completionFailure = CompletionFailure::kNone;
+  settingsNotKept.clear();
 }
 
 void WendockAssistant::ShowWizardButtons(bool show) {

@@ -297,6 +297,9 @@ class WendockAssistant : public CPropertySheet {
   bool updatingFirmware = false;
   // Why the last Writ or firmware update ended in failure.
   CompletionFailure completionFailure = CompletionFailure::kNone;
+  // The settings the user changed that the read after the last Writ showed
+  // the station did not keep.
+  std::vector<uint32_t> settingsNotKept;
 
   // ---- Stations and networks ----
   // Starts browsing unless doNotStart, then registers window for the

@@ -76,10 +76,13 @@ bool KindOfName(const char *name, Kind *outKind) {
 }
 
 // The integer "%lli" scans from the text; 0 when it scans none, -6710 when
-// it does not fit 64 bits.
+// it does not fit a signed 64-bit number (the scanner alone would take
+// 2^63 to 2^64-1 and store them as negative numbers).
 int32_t ScanInteger(const std::string &text, int64_t *outValue) {
   long long value = 0;
   if (ScanFormat(text.data(), text.size(), "%lli", &value) == kRangeErr) return kRangeErr;
+  const size_t sign = text.find_first_not_of(" \t\r\n");
+  if (value < 0 && (sign == std::string::npos || text[sign] != '-')) return kRangeErr;
   *outValue = value;
   return kNoErr;
 }

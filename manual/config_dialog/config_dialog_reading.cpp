@@ -6,6 +6,7 @@
 
 #include "app/alerts/alerts.h"
 #include "app/alerts/reread_timeout_alert.h"
+#include "app/alerts/settings_not_kept.h"
 #include "app/controls/control_access.h"
 #include "app/firmware_upload/firmware_file.h"
 #include "app/host/page_host.h"
@@ -269,6 +270,7 @@ int32_t ConfigDialog::WaitAndReadAgain() {
     const bool problems = !session_->IsUnconfigured() && session_->GetProblemCount() != 0;
     SelectPage(problems ? kPageErrors : kPageWendock, problems ? kSubPageProblems : kPageWendock);
     StartMonitoring();
+    ShowSettingsNotKeptAlert(session_->TakeSettingsNotKept(), session_->ProductId());
   }
   rediscovering = false;
   return result;

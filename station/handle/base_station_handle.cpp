@@ -180,7 +180,6 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
   }
   if (err == 0) err = WCPSession_ReceiveBoundedHeader(session, kReplyTimeoutMs, nullptr);
   std::vector<SupportedCodeRow> rows;
-  uint32_t sent = 0;  // elements queued, each answered by one status
   if (err == 0) {
     model->RebuildSupportedProperties(false);
     rows = model->SupportedProperties();
@@ -212,7 +211,6 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
     WCPPropertyElement element = {row.code, row.reserved1, static_cast<uint32_t>(length)};
     err = WCPSession_SendElement(session, kQueued, &element, KVDataGetBytePtr(data));
     if (err != 0) break;
-    ++sent;
   }
   if (err == 0) {
     uint32_t restart = model->HasCapability(C("RsIN")) ? C("acRI") : C("acRB");
@@ -220,14 +218,13 @@ int32_t WriteSettingsElements(BaseStationHandle *handle, int32_t *refusedCount) 
       WCPPropertyElement element = {code, 0, 0};
       err = WCPSession_SendElement(session, kQueued, &element, nullptr);
       if (err != 0) break;
-      ++sent;
     }
   }
   if (err == 0) err = WCPSession_SendTerminator(session, kQueued, 0);
   if (err == 0) err = WCPSession_Flush(session, kWCPNoTimeLimit);
   uint32_t refused = 0;
   int32_t firstStatus = 0;
-  if (err == 0) err = WCPSession_ReceiveSetStatuses(session, kReplyTimeoutMs, sent, &firstStatus, &refused);
+  if (err == 0) err = WCPSession_ReceiveSetStatuses(session, kReplyTimeoutMs, &firstStatus, &refused);
   if (refusedCount != nullptr) *refusedCount = static_cast<int32_t>(refused);
   WCPSession_Disconnect(session);
   return err;

@@ -107,6 +107,8 @@ class BaseStation {
   // made by itself (ProgramChangeScope) count only once they no longer hold
   // what the program left there.
   bool HasUnsavedChanges() const;
+  // The codes of the changes the user made, in changedValues order.
+  std::vector<uint32_t> ListUserChangedCodes() const;
   void ClearProfileFlags();
   // The current top-level value holding the key path becomes a change even
   // when it equals the device's, so that the next write sends it: kAbsentErr

@@ -58,3 +58,15 @@ bool BaseStation::HasUnsavedChanges() const {
   if (count == 0) return false;
   return profilesChanged || count > 1 || !profilesOnly;
 }
+
+std::vector<uint32_t> BaseStation::ListUserChangedCodes() const {
+  std::vector<uint32_t> codes;
+  const int32_t total = KVDictionaryGetCount(changedValues);
+  std::vector<KVTypeRef> keys(static_cast<size_t>(total > 0 ? total : 0));
+  if (!keys.empty()) KVDictionaryGetKeysAndValues(changedValues, keys.data(), nullptr);
+  for (KVTypeRef key : keys) {
+    const uint32_t code = KeyPathGetCode(key);
+    if (code != 0 && IsUserChange(key)) codes.push_back(code);
+  }
+  return codes;
+}

@@ -109,7 +109,11 @@ int32_t BaseStationConfigWin::SetDevice(BaseStation *station) {
   std::memcpy(before, radioMAC_, sizeof before);
   if (!note(ReadMAC(station, C("raMA"), radioMAC_))) std::memset(radioMAC_, 0, sizeof radioMAC_);
   // The reset options are offered once per station, not once per session.
-  if (std::memcmp(before, radioMAC_, sizeof before) != 0) resetOptionsOffered_ = false;
+  if (std::memcmp(before, radioMAC_, sizeof before) != 0) {
+    resetOptionsOffered_ = false;
+    // What a write asked of another station is no question for this one.
+    written_.Clear();
+  }
   if (!note(ReadMAC(station, C("waMA"), wanMAC_))) std::memset(wanMAC_, 0, sizeof wanMAC_);
   address_ = station->AddressText();
   addressRecords_ = station->AddressRecords();

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/kv/kv_object.h"
@@ -32,6 +33,7 @@
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
 #include "station/session/session_gate.h"
+#include "station/session/written_settings.h"
 
 struct ConfigJob;
 class BaseStationConfigWin;
@@ -283,6 +285,9 @@ class BaseStationConfigWin {
   // Cleared when SetDevice takes a station with another radio MAC.
   bool ResetOptionsOffered() const { return resetOptionsOffered_; }
   void SetResetOptionsOffered(bool offered) { resetOptionsOffered_ = offered; }
+  // The settings the user changed that the read after the last write
+  // showed not kept (WrittenSettings::NotKept); handed out once.
+  std::vector<uint32_t> TakeSettingsNotKept() { return std::exchange(settingsNotKept_, {}); }
   bool IsRemote() const { return remote_; }  // reached over the WAN
   void SetRemote(bool remote) { remote_ = remote; }
 
@@ -365,6 +370,9 @@ class BaseStationConfigWin {
   bool profilePromptDone_ = false;
   bool resetOptionsOffered_ = false;
   bool remote_ = false;
+  // Noted by a write, compared and cleared by the read after it.
+  WrittenSettings written_;
+  std::vector<uint32_t> settingsNotKept_;
 
   // Status poller. Auto-reset events.
   HANDLE pollerStop_ = nullptr;

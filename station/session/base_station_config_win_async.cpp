@@ -116,6 +116,11 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
   if (err == 0) err = BaseStationHandle_ReadSettings(handle_, secureLoginOnly_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
+  // The first read after a write tells what the station did not keep.
+  if (!written_.IsEmpty()) {
+    settingsNotKept_ = written_.NotKept(*BaseStationHandle_GetBaseStation(handle_));
+    written_.Clear();
+  }
   err = Settings_CoerceAllToChoices(handle_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
@@ -164,10 +169,15 @@ int32_t BaseStationConfigWin::WriteConfiguration() {
   bool dictionaryWrite = BaseStationHandle_HasCapability(handle_, C("drTY"));
   int32_t err = 0;
   int32_t refused = 0;
+  // What the user changed; without the memory to note it the write still goes.
+  written_.Note(*BaseStationHandle_GetBaseStation(handle_));
+  settingsNotKept_.clear();
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     err = BaseStationHandle_WriteSettings(handle_, &refused);
     if (err == 0 || cancelRequested_ || !WriteRetryCanHelp(err, dictionaryWrite)) break;
   }
+  // A failed or refused write is followed by no read that asks after it.
+  if (err != 0 || refused > 0) written_.Clear();
   if (err != 0) return err;
   SaveExportCopy();
   // The station took the write but refused some of its settings.

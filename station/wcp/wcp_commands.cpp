@@ -70,7 +70,7 @@ int32_t StreamElements(WCPSession *session, bool keepOpen, int32_t timeoutMs, co
   }
   if (err == 0) err = WCPSession_SendTerminator(session, sendOptions, 0);
   int32_t first = 0;
-  if (err == 0) err = WCPSession_ReceiveSetStatuses(session, timeoutMs, count, &first, nullptr);
+  if (err == 0) err = WCPSession_ReceiveSetStatuses(session, timeoutMs, &first, nullptr);
   if (err != 0) return err;
   *stationStatus = first != 0;
   return first;

@@ -91,13 +91,14 @@ int32_t WCPSession_ReceiveGetReply(WCPSession *session, int32_t timeoutMs, uint3
   }
 }
 
-int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, uint32_t count, int32_t *firstStatus,
+int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, int32_t *firstStatus,
                                       uint32_t *refusedCount) {
   if (session == nullptr || firstStatus == nullptr) return kParamErr;
   *firstStatus = 0;
   if (refusedCount != nullptr) *refusedCount = 0;
   WCPReplyDeadline deadline(session);
-  for (uint32_t received = 0;; ++received) {
+  ReplyBudget budget;
+  for (;;) {
     WCPPropertyElement element;
     int32_t status = 0;
     int32_t err = WCPSession_ReceiveStatusElement(session, timeoutMs, &element, &status);
@@ -105,6 +106,7 @@ int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, ui
     if (*firstStatus == 0) *firstStatus = status;
     if (element.code == 0) return 0;
     if (status != 0 && refusedCount != nullptr) ++*refusedCount;
-    if (received == count) return Broken(session, kSizeErr);
+    budget.bytes += kWCPElementHeaderSize + uint64_t{element.size};
+    if (budget.bytes > static_cast<uint64_t>(kWCPMaxBodySize)) return Broken(session, kSizeErr);
   }
 }

@@ -5,10 +5,10 @@
 //
 // Bounds: the elements (headers and values) come to at most kWCPMaxBodySize
 // bytes in all; a get reply holds at most one value element and one error
-// element per code asked for, a set reply at most one status element per
-// element sent before the one with code 0; the whole reply, header to
-// terminator, comes within kWCPReplyTimeLimitMs whatever the time-out of each
-// read.
+// element per code asked for; the whole reply, header to terminator, comes
+// within kWCPReplyTimeLimitMs whatever the time-out of each read. A set reply
+// may hold more status elements than elements were sent: each is a whole
+// element, read and counted like the others.
 //
 // Thread rules: those of the session; WCPSession_Cancel from another thread
 // ends a read at once.
@@ -56,12 +56,12 @@ using WCPGetValueFunc = int32_t (*)(void *context, uint32_t code, const uint8_t 
 int32_t WCPSession_ReceiveGetReply(WCPSession *session, int32_t timeoutMs, uint32_t count, WCPGetValueFunc onValue,
                                    void *context, bool *terminated);
 
-// Reads the status elements that answer a set request of count elements, up
-// to the one with code 0. *firstStatus gets the first non-zero status (0 when
+// Reads the status elements that answer a set request, up to the one with
+// code 0. *firstStatus gets the first non-zero status (0 when
 // none), *refusedCount (may be null) the number of elements with a non-zero
 // status (the closing one not counted). 0 once
 // the closing element came; kSizeErr for a status element of the wrong size or
 // past the bounds, kTimeoutErr when the statuses are not in within the limit,
 // connection errors (the session then disconnected).
-int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, uint32_t count, int32_t *firstStatus,
+int32_t WCPSession_ReceiveSetStatuses(WCPSession *session, int32_t timeoutMs, int32_t *firstStatus,
                                       uint32_t *refusedCount);

@@ -47,22 +47,30 @@ class SessionSimTest : public ::testing::Test {
     Discovered(&discovered_, station_.Entry());
   }
   void TearDown() override { session_.Close(); }
-  // Serves a station file of the fixtures on a station of its own, reads
-  // it, validates it and brings it into its choices.
-  void CheckStationFileAsRead(const std::string &name) {
+  // Serves a station file of the fixtures as it stands on station and reads
+  // it into session; the read's result.
+  static int32_t ServeAndRead(const std::string &name, SimStation *station, BaseStationConfigWin *session) {
     const char *root = getenv("WD_SOURCE_DIR");
     SimStore store;
     std::string failed;
-    ASSERT_EQ(SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/" + name, &store, &failed), 0)
-        << failed;
+    if (SimStore_Load(std::string(root ? root : ".") + "/tests/station/fixtures/" + name, &store, &failed) !=
+        0) {
+      ADD_FAILURE() << "cannot load " << name << ": " << failed;
+      return kGenericErr;
+    }
+    station->SetStore(std::move(store));
+    station->SetPassword(std::string("secret"));
+    int32_t err = station->Start("127.0.0.1", 0);
+    session->SetPassword("secret");
+    if (err == 0) err = session->ConnectToAddress(station->Entry().c_str(), {});
+    return err == 0 ? BaseStationHandle_ReadSettings(session->GetHandle(), true) : err;
+  }
+  // Serves a station file of the fixtures on a station of its own, reads
+  // it, validates it and brings it into its choices.
+  void CheckStationFileAsRead(const std::string &name) {
     SimStation station;
-    station.SetStore(std::move(store));
-    station.SetPassword(std::string("secret"));
-    ASSERT_EQ(station.Start("127.0.0.1", 0), 0);
     BaseStationConfigWin session;
-    session.SetPassword("secret");
-    ASSERT_EQ(session.ConnectToAddress(station.Entry().c_str(), {}), 0);
-    ASSERT_EQ(BaseStationHandle_ReadSettings(session.GetHandle(), true), 0);
+    ASSERT_EQ(ServeAndRead(name, &station, &session), 0);
     EXPECT_TRUE(session.ValidateSettings()) << CompactXML(session.ValidationErrors());
     // A dual-band 802.11n station: a country with its channel lists, each
     // radio's mode among those offered, and a DHCP range.
@@ -127,6 +135,19 @@ TEST_F(SessionSimTest, TheReadmeStationFilesPassValidationAsRead) {
   for (const char *name : {"config_station.plist", "disk_station.plist"}) {
     SCOPED_TRACE(name);
     CheckStationFileAsRead(name);
+  }
+}
+
+// Every station file of the fixtures holds what each station reports (its
+// flags among them), so the simulated station serving it as it stands can
+// be read.
+TEST_F(SessionSimTest, TheStationFilesAreReadAsServed) {
+  for (const char *name : {"config_station.plist", "disk_station.plist", "dual_band_station.plist",
+                           "validation_dual_band.plist"}) {
+    SimStation station;
+    BaseStationConfigWin session;
+    EXPECT_EQ(ServeAndRead(name, &station, &session), 0) << name;
+    session.Close();
   }
 }
 

@@ -311,6 +311,27 @@ TEST_F(HandleSimTest, RefusedElementsAreCountedNotFailed) {
   EXPECT_EQ(refused, 1);
 }
 
+// A status element more than the elements sent: the write the station took
+// is no failure, and a refusal among the statuses still counts.
+TEST_F(HandleSimTest, AStatusElementMoreThanSentLeavesTheWriteTaken) {
+  Open(kSimProductSRP);
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  station_.Script().SetExtraSetStatuses({0});
+  ASSERT_EQ(Model()->SetStringProperty(C("syNm"), "Den", kModeCurrent), 0);
+  int32_t refused = -1;
+  EXPECT_EQ(BaseStationHandle_WriteSettings(handle_, &refused), 0);
+  EXPECT_EQ(refused, 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);
+  EXPECT_EQ(Text(C("syNm")), "Den");
+
+  station_.Script().SetElementStatus(C("syNm"), -7);
+  station_.Script().SetExtraSetStatuses({-7, 0});
+  ASSERT_EQ(Model()->SetStringProperty(C("syNm"), "Loft", kModeCurrent), 0);
+  EXPECT_EQ(BaseStationHandle_WriteSettings(handle_, &refused), 0);
+  EXPECT_EQ(refused, 2);
+}
+
 TEST_F(HandleSimTest, DictionaryWriteSendsOneProperty) {
   Open(kSimProductSRP);
   ASSERT_EQ(BaseStationHandle_ReadSettings(handle_, false), 0);

@@ -173,6 +173,25 @@ TEST_P(WCPCommandsTest, SetAppliesTheValueAndGivesTheFirstFailingStatus) {
             kParamErr);
 }
 
+// A station may answer with more status elements than elements were sent:
+// the first failing status is the result, and the connection stays usable.
+TEST_P(WCPCommandsTest, AStatusElementMoreThanSentIsReadLikeTheOthers) {
+  station_.Script().SetElementStatus(kName, kSimStatusChecksum);
+  station_.Script().SetExtraSetStatuses({0});
+  EXPECT_EQ(WCPSession_SetProperty(session_, kWCPOptionKeepOpen, kTimeoutMs, address_.c_str(), kPassword,
+                                   kName, "Barn", 4),
+            kSimStatusChecksum);
+  EXPECT_TRUE(session_->connected) << "a status of the station, no broken reply";
+  int32_t err = 0;
+  EXPECT_EQ(Get(kName, &err, kWCPOptionKeepOpen), "Attic");
+  EXPECT_EQ(err, 0);
+
+  station_.Script().ClearElementStatus(kName);
+  EXPECT_EQ(WCPSession_SetProperty(session_, 0, kTimeoutMs, address_.c_str(), kPassword, kName, "Barn", 4),
+            0);
+  EXPECT_EQ(Get(kName, &err), "Barn");
+}
+
 TEST_P(WCPCommandsTest, CommandsAreSentTogetherAndRefusedWithAValue) {
   ASSERT_EQ(Commands({{C("lebl"), 0, 0}, {C("fust"), 0, 0}}), 0);
   auto sets = station_.Script().Sets();

@@ -1,7 +1,6 @@
 // The main window's commands that do not act on the open station: opening
 // configuration files in windows of their own, Rescan, Preferences, and
 // quitting with those windows open.
-#include <strings.h>
 
 #include <cstdio>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "core/kv/kv_string.h"
 #include "manual/config_dialog/config_dialog.h"
 #include "manual/import_dialog/import_dialog.h"
+#include "platform/files/same_file.h"
 #include "platform/files/whole_file.h"
 #include "platform/res/res_dialog_ids.h"
 #include "platform/res/res_table_ids.h"
@@ -68,7 +68,7 @@ void WendockUtilityWindow::OpenConfigurationFile(const char *path) {
 ConfigDialog *WendockUtilityWindow::FindConfigDialogForFile(const std::string &path) const {
   if (path.empty()) return nullptr;
   for (ConfigDialog *dialog : openWindows) {
-    if (!dialog->filePath().empty() && strcasecmp(dialog->filePath().c_str(), path.c_str()) == 0) return dialog;
+    if (!dialog->filePath().empty() && IsSameFile(dialog->filePath(), path)) return dialog;
   }
   return nullptr;
 }

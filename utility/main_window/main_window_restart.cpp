@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/alerts/alerts.h"
+#include "app/alerts/settings_not_kept.h"
 #include "utility/main_window/wendock_utility_window.h"
 #include "app/progress/progress_dialog.h"
 #include "app/strings/format_localized.h"
@@ -108,6 +109,7 @@ int32_t WendockUtilityWindow::ReReadAfterRestart() {
   progress = nullptr;
   delete dialog;
   UpdateWindowTitle();
+  if (err == 0 && operationResult == 0) ShowSettingsNotKeptAlert(session.TakeSettingsNotKept(), session.ProductId());
   rereading = false;
   operationRunning = false;
   busy = false;

@@ -4,12 +4,15 @@
 // just written; and each way it can end in failure. Then the edits every
 // write carries, as a table.
 #include <cctype>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
+#include "app/display/property_texts.h"
 #include "assistant/sheet/assistant_page_makers.h"
 #include "core/kv/kv_errors.h"
 #include "platform/ui/ui_string.h"
@@ -63,6 +66,7 @@ class AssistantWriteTest : public MainWindowValidStationTest {
     }
     KVOwned reported(KVStringCreateWithCString(nullptr, password, kKVStringEncodingUTF8));
     ASSERT_EQ(sim_.SetProperty(C("syPW"), reported.get()), 0);
+    if (beforeRead_) beforeRead_();
     StartAndList(kSimProductSRP);
     assistant().LoadSessionFromBaseStation(&listed_, &window_->session);
     ui::test::OnNextModal(FinishProgress);
@@ -87,6 +91,8 @@ class AssistantWriteTest : public MainWindowValidStationTest {
 
   size_t setsBefore_ = 0;
   std::map<uint32_t, AssistantPageMaker> saved_;
+  // What the station holds beyond its profile when it is read.
+  std::function<void()> beforeRead_;
 };
 
 struct FoundCase {
@@ -142,6 +148,58 @@ TEST_F(AssistantWriteTest, AStationThatNeverComesBackEndsTheWaitAfterSeventySeco
   // Seventy seconds, and the close's own pause.
   EXPECT_GE(waitedTicks, 700);
   EXPECT_LE(waitedTicks, 710);
+}
+
+// The station acknowledges the name and the network name with status 0 and
+// keeps its own; it keeps the password. The closing page names the two
+// settings as the pages show them, and shows no success.
+TEST_F(AssistantWriteTest, SettingsTheStationDidNotKeepAreNamedOnTheClosingPage) {
+  ASSERT_NO_FATAL_FAILURE(ReadAndChange());
+  const std::string networkName = MakeRadioKeyPath(0, C("raNm"));
+  ASSERT_EQ(window_->session.SetStringAtPath(networkName.c_str(), "Loft Network"), 0);
+  for (uint32_t code : {C("syNm"), C("raNm")}) sim_.Script().SetElementStatus(code, 0);
+  WendockAssistant::RegisterPageMaker(C("Cong"), saved_[C("Cong")]);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  EXPECT_EQ(Write(), "Cong");
+  EXPECT_EQ(window_->session.Password(), kNewPassword) << "the password was kept";
+  std::string name;
+  EXPECT_EQ(window_->session.GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_NE(name, "Loft") << "read back as the station kept it";
+  AssistantConfigPage *page = assistant().ActiveAssistantPage();
+  ASSERT_NE(page, nullptr);
+  const std::string shown = ui::test::Dump(page);
+  EXPECT_NE(shown.find("did not keep"), std::string::npos) << shown;
+  for (uint32_t code : {C("syNm"), C("raNm")}) {
+    CString label;
+    ASSERT_EQ(PropertyDisplayName(code, &label, window_->session.ProductId()), 0);
+    EXPECT_NE(shown.find(label.ToUtf8()), std::string::npos) << PropertyCodeToString(code) << "\n" << shown;
+  }
+  const std::set<uint32_t> notKept(assistant().settingsNotKept.begin(), assistant().settingsNotKept.end());
+  EXPECT_EQ(notKept, (std::set<uint32_t>{C("syNm"), C("raNm")})) << "the password was kept";
+  EXPECT_EQ(page->layout.FindTextBlock("CongratsComplete", false), nullptr) << shown;
+}
+
+// What the assistant changes by itself before writing (the station's mark
+// that the assistant set it up) is no setting of the user's: kept or not,
+// the closing page tells the success.
+TEST_F(AssistantWriteTest, WhatThePreparationChangesIsNotToldAsNotKept) {
+  beforeRead_ = [this] { ASSERT_EQ(sim_.SetProperty(C("WAU "), kKVBooleanTrue), 0); };
+  ASSERT_NO_FATAL_FAILURE(ReadAndChange());
+  sim_.Script().SetElementStatus(C("WAU "), 0);
+  WendockAssistant::RegisterPageMaker(C("Cong"), saved_[C("Cong")]);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  EXPECT_EQ(Write(), "Cong");
+  bool mark = false;
+  EXPECT_EQ(window_->session.GetBool(C("WAU "), mark, kModeDevice), 0);
+  EXPECT_TRUE(mark) << "the station kept its own mark";
+  AssistantConfigPage *page = assistant().ActiveAssistantPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(assistant().settingsNotKept.empty());
+  EXPECT_NE(page->layout.FindTextBlock("CongratsComplete", false), nullptr) << ui::test::Dump(page);
 }
 
 TEST_F(AssistantWriteTest, ARefusedWriteFailsAtOnceWithoutWaiting) {

@@ -12,6 +12,7 @@
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/combo_helpers.h"
+#include "app/display/property_texts.h"
 #include "app/editing/edit_string_dialog.h"
 #include "app/firmware_upload/choose_other_dialog.h"
 #include "app/firmware_upload/upload_firmware_dialog.h"
@@ -526,6 +527,57 @@ TEST_F(ConfigDialogSimTest, ARefusedWriteKeepsTheEditsForTheNextUpdate) {
   ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Loft"));
   ASSERT_NO_FATAL_FAILURE(UpdateAndReadBack(dialog, "Cellar"));
   EXPECT_EQ(Title(dialog), "Cellar");
+}
+
+// A name the station acknowledges with status 0 and does not keep: after
+// the read that follows Update in the station's own window, the user is
+// told, by the name the page shows.
+TEST_F(ConfigDialogSimTest, ASettingTheStationDidNotKeepIsNamedAfterUpdate) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  std::string held;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), held, kModeDevice), 0);
+  sim_.Script().SetElementStatus(C("syNm"), 0);
+  ASSERT_EQ(dialog->session()->SetString(C("syNm"), "Loft"), 0);
+  dialog->sheet().PopulateAllPages(false);
+  AnswerRestartWaitAndRead();
+  AnswerAlert(IDOK);
+  ui::test::Click(dialog->GetDlgItem(IDOK));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_FALSE(Closed(dialog));
+  std::string name;
+  ASSERT_EQ(dialog->session()->GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_EQ(name, held) << "read back as the station kept it";
+  CString shown;
+  ASSERT_EQ(PropertyDisplayName(C("syNm"), &shown, dialog->session()->ProductId()), 0);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("did not keep"), std::string::npos) << alerts_[0];
+  EXPECT_NE(alerts_[0].find(shown.ToUtf8()), std::string::npos) << alerts_[0];
+}
+
+// A refused write is told as refused, and no read follows it: the read after
+// a later Restart (which drops the edits) asks nothing of that write.
+TEST_F(ConfigDialogSimTest, ARestartAfterARefusedWriteTellsNothingNotKept) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  sim_.Script().SetElementStatus(C("syNm"), kRefusedErr);
+  ASSERT_NO_FATAL_FAILURE(UpdateRefused(dialog, "Loft"));
+  const size_t told = alerts_.size();
+  sim_.Script().ClearElementStatus(C("syNm"));
+  ASSERT_TRUE(sim_.WaitForDown());
+  sim_.EndDowntime();
+  ASSERT_TRUE(sim_.WaitForRestarts(++restarts_));
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, ++restarts_); });
+  ui::test::OnNextModal(FinishProgress);
+  dialog->SendMessage(WM_COMMAND, ID_RESTART);  // an alert would be a modal without handler
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+  EXPECT_EQ(alerts_.size(), told);
 }
 
 // An import that applies nothing, a file that cannot be read, one whose

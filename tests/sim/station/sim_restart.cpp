@@ -139,7 +139,12 @@ void SimStation::RestartMain() {
       changed_.notify_all();
       return;
     }
-    if (pendingPassword_) password_ = pendingPassword_;
+    if (pendingPassword_) {
+      password_ = pendingPassword_;
+      // A station that reports its password reports the one it now takes.
+      auto reported = store_.find(kCodePassword);
+      if (reported != store_.end()) reported->second.assign(password_->begin(), password_->end());
+    }
     pendingPassword_.reset();
     install_ = Install();
     std::string address = address_;

@@ -45,6 +45,16 @@ int32_t SimScript::ElementStatus(uint32_t code, bool *scripted) const {
   return *scripted ? entry->second : 0;
 }
 
+void SimScript::SetExtraSetStatuses(const std::vector<int32_t> &statuses) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  extraSetStatuses_ = statuses;
+}
+
+std::vector<int32_t> SimScript::ExtraSetStatuses() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return extraSetStatuses_;
+}
+
 void SimScript::SetReadStatus(uint32_t code, int32_t status) {
   std::lock_guard<std::mutex> lock(mutex_);
   readStatuses_[code] = status;

@@ -69,6 +69,10 @@ class SimScript {
   // Elements of this code are applied again.
   void ClearElementStatus(uint32_t code);
   int32_t ElementStatus(uint32_t code, bool *scripted) const;
+  // Status elements every set reply adds after those of its elements and
+  // before the closing one, each under the code of the last element.
+  void SetExtraSetStatuses(const std::vector<int32_t> &statuses);
+  std::vector<int32_t> ExtraSetStatuses() const;
   // The status of the error element a get request receives for this code in
   // place of its value.
   void SetReadStatus(uint32_t code, int32_t status);
@@ -105,6 +109,7 @@ class SimScript {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<uint32_t, int32_t> elementStatuses_;
+  std::vector<int32_t> extraSetStatuses_;
   std::map<uint32_t, int32_t> readStatuses_;
   int32_t readEndStatus_ = 0;
   std::vector<SimEvent> events_;

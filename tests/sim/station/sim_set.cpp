@@ -100,6 +100,11 @@ int32_t SimSet_Serve(SimSession *session, const SimHeader &header, const SimRequ
   session->script().LogSet(logged);
   // The statuses go out in the pieces the client reads (element header,
   // status), as a cipher that starts each piece on a new counter block needs.
+  const uint32_t lastCode = logged.codes.empty() ? 0 : logged.codes.back();
+  for (int32_t status : session->script().ExtraSetStatuses()) {
+    logged.codes.push_back(lastCode);
+    logged.statuses.push_back(status);
+  }
   logged.codes.push_back(0);
   logged.statuses.push_back(0);
   for (size_t i = 0; i < logged.codes.size(); ++i) {

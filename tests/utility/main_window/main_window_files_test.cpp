@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
@@ -67,11 +65,12 @@ TEST_F(MainWindowFilesTest, ASavedFileOpensOnceInAWindowTitledWithItsStationsNam
   opened->GetBaseStationName(name);
   EXPECT_EQ(name, CString(u"Office"));
 
-  // The same path in other letter case is the same window, brought back.
+  // The same file by another spelling of its path is the same window,
+  // brought back.
   opened->ShowWindow(SW_HIDE);
-  std::string upper = path;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  window_->OpenConfigurationFile(upper.c_str());
+  const size_t slash = path.rfind('/');
+  const std::string spelled = path.substr(0, slash) + "/." + path.substr(slash);
+  window_->OpenConfigurationFile(spelled.c_str());
   ui::test::Pump();
   EXPECT_EQ(window_->openWindows, std::vector<ConfigDialog *>{opened});
   EXPECT_TRUE(opened->IsWindowVisible());
@@ -82,6 +81,20 @@ TEST_F(MainWindowFilesTest, ASavedFileOpensOnceInAWindowTitledWithItsStationsNam
   EXPECT_TRUE(window_->openWindows.empty());
   window_->OpenConfigurationFile(path.c_str());
   EXPECT_EQ(window_->openWindows.size(), 1u);
+}
+
+// Names that differ only in letter case are two files here: each opens in a
+// window of its own.
+TEST_F(MainWindowFilesTest, AFileNamedInOtherLetterCaseOpensInItsOwnWindow) {
+  const std::string lower = SaveFile("site.baseconfig");
+  const std::string upper = SaveFile("SITE.baseconfig");
+  window_->OpenConfigurationFile(lower.c_str());
+  window_->OpenConfigurationFile(upper.c_str());
+  ui::test::Pump();
+  ASSERT_EQ(window_->openWindows.size(), 2u);
+  EXPECT_EQ(window_->openWindows[0]->filePath(), lower);
+  EXPECT_EQ(window_->openWindows[1]->filePath(), upper);
+  EXPECT_TRUE(window_->openWindows[1]->IsWindowVisible());
 }
 
 TEST_F(MainWindowFilesTest, AFileThatCannotBeReadIsToldAndOpensNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/alerts/error_dialog.h"
+#include "app/display/property_texts.h"
 #include "app/editing/edit_string_dialog.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "app/controls/combo_helpers.h"
@@ -217,6 +218,34 @@ TEST_F(MainWindowStationCommandsTest, AnUnreadableImportKeepsWhatThePagesHold) {
   std::string written;
   ASSERT_EQ(window_->session.GetString(C("syNm"), written, kModeDevice), 0);
   EXPECT_EQ(written, "Typed loft");
+}
+
+// A name the station acknowledges with status 0 and does not keep: after
+// the read that follows Update, the user is told, by the name the tab shows.
+TEST_F(MainWindowStationCommandsTest, ASettingTheStationDidNotKeepIsNamedAfterUpdate) {
+  ServeValidStation();
+  ASSERT_NO_FATAL_FAILURE(AdvertiseFollowingRestarts());
+  ReadIntoManualMode();
+  std::string held;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), held, kModeDevice), 0);
+  sim_.SetRestartDowntime(kDownUntilWaitedFor);
+  sim_.Script().SetElementStatus(C("syNm"), 0);
+  ASSERT_NO_FATAL_FAILURE(TypeOnBaseStationTab(window_->manualSheet, C("syNm"), u"Typed loft"));
+  ui::test::OnNextModal([this](CDialog *open) { FinishProgressAfter(open, kProgressRestarting); });
+  ui::test::OnNextModal([this](CDialog *open) { ComeBackDuringTheWait(open, 1); });
+  ui::test::OnNextModal(FinishProgress);
+  AnswerAlert(IDOK);
+  ui::test::Click(window_->GetDlgItem(IDC_UPDATE));
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  std::string name;
+  ASSERT_EQ(window_->session.GetString(C("syNm"), name, kModeDevice), 0);
+  EXPECT_EQ(name, held) << "read back as the station kept it";
+  CString shown;
+  ASSERT_EQ(PropertyDisplayName(C("syNm"), &shown, window_->session.ProductId()), 0);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("did not keep"), std::string::npos) << alerts_[0];
+  EXPECT_NE(alerts_[0].find(shown.ToUtf8()), std::string::npos) << alerts_[0];
 }
 
 TEST_F(MainWindowStationCommandsTest, RevertAsksAndDiscardsOnlyOnOK) {
