@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_owned.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_names.h"
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
 #include "manual/wendock/access_control_sub_page.h"
+#include "station/common/station_constants.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
@@ -60,6 +62,10 @@ const std::vector<Put> kUnusual = {
     {"dhLe", "<integer>90061</integer>"},
     {"snRW", "<string> community-rw </string>"},
 };
+
+// Music over Ethernet on, music streaming off.
+const std::vector<Put> kEthernetMusicOnly = {
+    {"auPr", "<true/>"}, {"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}};
 
 // The capabilities of the README's disk station with music, printers and
 // the wide-area services, and more.
@@ -133,6 +139,21 @@ class StationKeptSimTest : public RealSheetTest {
         visited_.push_back(tab);
         if (touch) touch(shown);
       }
+    }
+  }
+  // Every popup the tab shows opened and closed again without a choice.
+  static void OpenAndCloseEveryPopup(ConfigPage *tab) {
+    // Found again by name: an opened popup may fill the tab anew.
+    std::vector<std::string> names;
+    for (const LayoutEntry &entry : tab->layoutManager.Registry()) names.push_back(entry.name);
+    for (const std::string &name : names) {
+      auto *popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControl(name));
+      if (!popup || !popup->IsWindowVisible() || !popup->IsWindowEnabled()) continue;
+      popup->ShowDropDown(TRUE);
+      ui::test::Pump();
+      popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControl(name));
+      if (popup) popup->ShowDropDown(FALSE);
+      ui::test::Pump();
     }
   }
   // The codes whose wire value differs between the stores, but for the
@@ -280,6 +301,7 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
       {"the last host passed through", 0, nullptr, {}},
       {"the third octet passed through", kDHCPThirdOctetId, nullptr, {}},
       {"the first host typed", kDHCPHostId, u"10", {"dhBg 0a000102 -> 0a00010a"}},
+      {"the third octet typed over and back", kDHCPThirdOctetId, u"7", {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,11 +318,25 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
     CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
     ASSERT_NE(field, nullptr);
     ASSERT_NE(lease, nullptr);
+    CString held;
+    field->GetWindowText(held);
     field->SetFocus();
     ui::test::Pump();
     if (c.typed) Retype(field, c.typed);
     lease->SetFocus();
     ui::test::Pump();
+    if (c.field == kDHCPThirdOctetId && c.typed) {
+      // Typed back as it was.
+      field = dhcp->GetDlgItem(c.field);
+      ASSERT_NE(field, nullptr);
+      field->SetFocus();
+      ui::test::Pump();
+      Retype(field, held.GetString());
+      lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+      ASSERT_NE(lease, nullptr);
+      lease->SetFocus();
+      ui::test::Pump();
+    }
     ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
     EXPECT_EQ(Differing(before_, after_), c.changed);
   }
@@ -332,7 +368,7 @@ TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationH
       {"USB devices advertised wide-area, not shared over the WAN",
        {{"RUfl", "<integer>5</integer>"}},
        {C("FUSB"), C("RePr")}},
-      {"music over Ethernet, streaming off", {{"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}}, {}},
+      {"music over Ethernet, streaming off", kEthernetMusicOnly, {}},
       {"set-up advertised wide-area, no set-up over the WAN", {{"waNM", "<true/>"}, {"wbAC", "<true/>"}}, {C("NoMW")}},
       {"SNMP over the WAN, SNMP off", {{"snAF", "<integer>2</integer>"}}, {}},
   };
@@ -422,6 +458,13 @@ TEST_F(StationKeptSimTest, WhatTheUserChangesReachesTheStation) {
        kPageInternet + 4, typeDMZ(u""), {}, {"nDMZ"}},
       {"NAT: the default host typed as 0", {{"nDMZ", "<string>10.0.1.9</string>"}}, {}, kPageInternet,
        kPageInternet + 4, typeDMZ(u"0"), {}, {"nDMZ"}},
+      {"music: streaming turned on brings over Ethernet back", kEthernetMusicOnly, {}, kPageMusic, kPageMusic,
+       click(C("auRR")), {{C("auRR"), true}, {C("aWan"), true}}, {"auRR"}},
+      {"music: streaming on, over Ethernet unticked", kEthernetMusicOnly, {}, kPageMusic, kPageMusic,
+       inTurn(click(C("auRR")), click(C("aWan"))), {{C("auRR"), true}, {C("aWan"), false}}, {"aWan", "auRR"}},
+      {"music: streaming on and off again", kEthernetMusicOnly, {}, kPageMusic, kPageMusic,
+       inTurn(click(C("auRR")), click(C("auRR"))), {{C("auRR"), false}, {C("aWan"), true}}, {}},
+      {"guest network: the box unticked", {}, {}, kPageWendock, kPageWendock + 4, click(C("bsGE")), {}, {"WiFi"}},
       {"access control: off chosen over a list", {kAccessList, {"WiFi.radios.[0].acEn", "<true/>"}, {"WiFi.radios.[1].acEn", "<true/>"}}, {}, kPageWendock,
        kPageWendock + 5, chooseAccess(AccessControlSubPage::kModeOff), {}, {"WiFi", "acTa"}},
   };
@@ -483,6 +526,153 @@ TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestR
   EXPECT_EQ(lan, "10.0" + network + "1");
   EXPECT_NE(begin.find(network), std::string::npos) << begin;
   EXPECT_NE(guestAfter.find("." + std::to_string(guest + 1) + "."), std::string::npos) << guestHeld << " -> " << guestAfter;
+}
+
+// Music over Ethernet held apart from what the streaming rule shows: the
+// sheet opened, the Music section never shown, the name edited and an
+// Update: the station keeps it.
+TEST_F(StationKeptSimTest, MusicOverEthernetHeldApartFromStreamingIsKeptWithTheSectionNeverShown) {
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+  } cases[] = {
+      {"streaming off, over Ethernet on", kEthernetMusicOnly},
+      {"joining, streaming on, over Ethernet off",
+       {{"auPr", "<true/>"},
+        {"auRR", "<integer>1</integer>"},
+        {"aWan", "<false/>"},
+        {"WiFi.radios.[0].raSt", "<integer>1</integer>"},
+        {"WiFi.radios.[1].raSt", "<integer>1</integer>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features({})));
+    ReadAndShow();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  }
+}
+
+// A network mode outside the mode popup's choices (joining without BSTA,
+// WDS without WDS-): every popup of the Wireless tab opened and closed
+// without a choice, the network's name typed, an Update: each radio keeps
+// its mode.
+TEST_F(StationKeptSimTest, WirelessPopupsOpenedAndClosedKeepTheStationsMode) {
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+  } cases[] = {
+      {"joining",
+       {{"WiFi.radios.[0].raSt", "<integer>1</integer>"}, {"WiFi.radios.[1].raSt", "<integer>1</integer>"}}},
+      {"WDS", {{"WiFi.radios.[0].wdFl", "<integer>1</integer>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features({})));
+    ReadAndShow();
+    auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
+    ASSERT_NE(wireless, nullptr);
+    ui::test::Pump();
+    auto *mode = dynamic_cast<CComboBox *>(wireless->layoutManager.FindControlForCode(C("bsNM")));
+    ASSERT_NE(mode, nullptr);
+    CString shown;
+    mode->GetLBText(mode->GetCurSel(), shown);
+    OpenAndCloseEveryPopup(wireless);
+    mode = dynamic_cast<CComboBox *>(wireless->layoutManager.FindControlForCode(C("bsNM")));
+    ASSERT_NE(mode, nullptr);
+    CString reshown;
+    mode->GetLBText(mode->GetCurSel(), reshown);
+    EXPECT_EQ(reshown, shown) << reshown.ToUtf8();
+    CWnd *network = wireless->layoutManager.FindControlForCode(C("raNm"));
+    ASSERT_NE(network, nullptr);
+    Retype(network, u"Storeroom Net");
+    ui::test::Pump();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    for (const Put &put : c.puts) {
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath(put.path, kModeDevice)), put.compact) << put.path;
+    }
+  }
+}
+
+// A time zone the table does not name, from an older table: a rename
+// without the sheet, and one with every tab shown, keep the station's zone.
+TEST_F(StationKeptSimTest, AZoneOutsideTheTableIsKept) {
+  const Put zone = {"timz",
+                    "<dict><key>zoneName</key><string>Atlantis/Lost_City</string><key>zoneFile</key>"
+                    "<string>Atlantis/Lost_City</string><key>zoneVersion</key><string>0000a</string></dict>"};
+  ASSERT_NO_FATAL_FAILURE(Serve({zone}, Features({C("RTCl")})));
+  auto zoneName = [this] {
+    char *name = nullptr;
+    EXPECT_EQ(KVExtractFormatted(session_->GetValue(C("timz"), kModeDevice), &name, "zoneName:utf8"), 0);
+    std::string text = name ? name : "";
+    free(name);
+    return text;
+  };
+  EXPECT_EQ(zoneName(), "Atlantis/Lost_City") << "a rename without the sheet";
+  ReadAndShow();
+  VisitEveryTab();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  EXPECT_EQ(zoneName(), "Atlantis/Lost_City") << "a rename with every tab shown";
+}
+
+// Stations that the controls cannot show exactly, on a station that writes
+// its settings element by element and on one that takes them as one
+// dictionary: every tab shown and every popup opened and closed leave
+// nothing pending, and the name edited and an Update change nothing else.
+TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfStation) {
+  const std::string suffixed = std::string("ann") + StationConstants_Get()->memberNameSuffixes[0];
+  const std::string members =
+      "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>" + suffixed +
+      "</string><key>password</key><string>p1</string></dict><dict><key>name</key><string>bob</string>"
+      "<key>password</key><string>p2</string></dict></array></dict>";
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    std::vector<uint32_t> more;
+  } stations[] = {
+      {"texts, tables and names the fields take otherwise", kUnusual, {}},
+      {"music over Ethernet on, streaming off", kEthernetMusicOnly, {}},
+      {"joining without BSTA, music on, not over Ethernet",
+       {{"WiFi.radios.[0].raSt", "<integer>1</integer>"},
+        {"WiFi.radios.[1].raSt", "<integer>1</integer>"},
+        {"auPr", "<true/>"},
+        {"auRR", "<integer>1</integer>"},
+        {"aWan", "<false/>"}},
+       {}},
+      {"WDS without WDS-", {{"WiFi.radios.[0].wdFl", "<integer>1</integer>"}}, {}},
+      {"radios of another security each, one open", {{"WiFi.radios.[1].raWM", "<integer>0</integer>"}}, {}},
+      {"one account over two members, the first with a suffix", {{"dDsk", members.c_str()}}, {C("HrMM")}},
+      {"a time zone outside the table",
+       {{"timz",
+         "<dict><key>zoneName</key><string>Atlantis/Lost_City</string><key>zoneFile</key>"
+         "<string>Atlantis/Lost_City</string><key>zoneVersion</key><string>0000a</string></dict>"}},
+       {C("RTCl")}},
+      {"the LAN address on host 254, a reservation outside the range",
+       {{"laIP", "<string>10.0.1.254</string>"},
+        {"DRes",
+         "<dict><key>dhcpReservations</key><array><dict><key>description</key><string>Far</string>"
+         "<key>type</key><integer>2</integer><key>macAddress</key><string>00:11:22:aa:bb:dd</string>"
+         "<key>ipv4Address</key><string>10.0.1.250</string></dict></array></dict>"}},
+       {}},
+  };
+  for (bool dictionary : {false, true}) {
+    for (const auto &station : stations) {
+      SCOPED_TRACE(std::string(station.name) + (dictionary ? ", one dictionary" : ", element by element"));
+      if (sheet_) CloseSheet();
+      std::vector<uint32_t> more = station.more;
+      if (dictionary) more.push_back(C("drTY"));
+      ASSERT_NO_FATAL_FAILURE(Serve(station.puts, Features(more)));
+      ReadAndShow();
+      VisitEveryTab(OpenAndCloseEveryPopup);
+      ASSERT_TRUE(sheet_->CommitAllPages());
+      EXPECT_FALSE(session_->HasUnsavedChanges()) << "pending";
+      ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+      EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace
