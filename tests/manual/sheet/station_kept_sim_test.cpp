@@ -20,7 +20,9 @@
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
 #include "manual/wendock/access_control_sub_page.h"
+#include "manual/wendock/wendock_page.h"
 #include "station/common/station_constants.h"
+#include "station/files/time_zones.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
@@ -616,6 +618,130 @@ TEST_F(StationKeptSimTest, AZoneOutsideTheTableIsKept) {
   ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
   EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
   EXPECT_EQ(zoneName(), "Atlantis/Lost_City") << "a rename with every tab shown";
+}
+
+// The time-zone popup over a zone the table does not name shows it as the
+// station's own item, selected, with nothing pending; another zone chosen is
+// written, and the own item chosen again keeps the station's zone.
+TEST_F(StationKeptSimTest, AZoneOutsideTheTableIsShownAsTheStationsOwn) {
+  const Put zone = {"timz",
+                    "<dict><key>zoneName</key><string>Atlantis/Lost_City</string><key>zoneFile</key>"
+                    "<string>Atlantis/Lost_City</string><key>zoneVersion</key><string>0000a</string></dict>"};
+  const char *own = "Atlantis/Lost_City";
+  const struct {
+    const char *name;
+    std::vector<const char *> chosen;  // zones chosen in turn
+    const char *held;                  // the station's zone after the Update
+  } cases[] = {
+      {"the popup opened and closed", {}, own},
+      {"the station's own chosen", {own}, own},
+      {"another zone chosen", {"Europe/Paris"}, "Europe/Paris"},
+      {"another zone chosen, then the station's own", {"Europe/Paris", own}, own},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve({zone}, Features({C("RTCl")})));
+    ReadAndShow();
+    auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    auto popup = [tab] { return dynamic_cast<CComboBox *>(tab->layoutManager.FindControlForCode(C("bsTZ"))); };
+    ASSERT_NE(popup(), nullptr);
+    OpenAndCloseEveryPopup(tab);
+    ASSERT_GE(popup()->GetCurSel(), 0);
+    CString shown;
+    popup()->GetLBText(popup()->GetCurSel(), shown);
+    EXPECT_EQ(shown.ToUtf8(), "Atlantis/Lost_City (Current)");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    EXPECT_FALSE(session_->HasUnsavedChanges()) << "pending";
+    for (const char *chosen : c.chosen) {
+      // The station's own item holds -1.
+      const int32_t data = chosen == own ? -1 : FindTimeZoneIndex(chosen);
+      ASSERT_NO_FATAL_FAILURE(ChooseItemWithData(popup(), data, chosen));
+    }
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    char *name = nullptr;
+    EXPECT_EQ(KVExtractFormatted(session_->GetValue(C("timz"), kModeDevice), &name, "zoneName:utf8"), 0);
+    EXPECT_EQ(std::string(name ? name : ""), c.held);
+    free(name);
+  }
+}
+
+// The station's guest network on its second radio alone: the guest box
+// left alone keeps the first radio without one; unticked and ticked again,
+// it is turned on at every radio, as a tick from off is, with the name and
+// security the tab shows.
+TEST_F(StationKeptSimTest, TheGuestBoxTickedAgainTurnsTheGuestNetworkOnAtEveryRadio) {
+  const struct {
+    const char *name;
+    int clicks;
+    bool firstRadioHasOne;
+  } cases[] = {
+      {"the tab only shown", 0, false},
+      {"unticked and ticked again", 2, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve({}, Features({})));
+    ASSERT_EQ(session_->GetValueAtPath("WiFi.radios.[0].vaps", kModeDevice), nullptr);
+    ReadAndShow();
+    ASSERT_NE(sheet_->SelectPage(kPageWendock, -1), nullptr);
+    ui::test::Pump();
+    auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 4));
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    for (int i = 0; i < c.clicks; ++i) {
+      CWnd *box = tab->layoutManager.FindControlForCode(C("bsGE"));
+      ASSERT_NE(box, nullptr);
+      ui::test::Click(box);
+      ui::test::Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    // The first radio's entry, when made, carries what the tab shows.
+    KVTypeRef made = session_->GetValueAtPath("WiFi.radios.[0].vaps", kModeDevice);
+    ASSERT_EQ(made != nullptr, c.firstRadioHasOne);
+    for (int32_t radio : {0, 1}) {
+      if (radio == 0 && !made) continue;
+      SCOPED_TRACE(radio);
+      const std::string entry = "WiFi.radios.[" + std::to_string(radio) + "].vaps.[0].";
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath((entry + "Enabled").c_str(), kModeDevice)), "<true/>");
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath((entry + "raNm").c_str(), kModeDevice)),
+                "<string>Office Guest</string>");
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath((entry + "raWM").c_str(), kModeDevice)), "<integer>4</integer>");
+    }
+  }
+}
+
+// The network mode chosen as extending, the Music section shown, the mode
+// chosen back: the station keeps music over Ethernet as it holds it.
+TEST_F(StationKeptSimTest, MusicOverEthernetIsKeptWhenTheModeGoesToExtendingAndBack) {
+  ASSERT_NO_FATAL_FAILURE(
+      Serve({{"auPr", "<true/>"}, {"auRR", "<integer>1</integer>"}, {"aWan", "<false/>"}}, Features({C("DWDS")})));
+  ReadAndShow();
+  auto chooseMode = [this](int32_t mode) {
+    ASSERT_NE(sheet_->SelectPage(kPageWendock, -1), nullptr);
+    auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
+    ASSERT_NE(wireless, nullptr);
+    ui::test::Pump();
+    ChooseItemWithData(wireless->layoutManager.FindControlForCode(C("bsNM")), mode, "bsNM");
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseMode(kNetworkModeExtend));
+  ASSERT_NE(sheet_->SelectPage(kPageMusic, -1), nullptr);
+  ui::test::Pump();
+  ASSERT_NO_FATAL_FAILURE(chooseMode(kNetworkModeCreate));
+  ASSERT_NE(sheet_->SelectPage(kPageMusic, -1), nullptr);
+  ui::test::Pump();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+  // What the modes themselves change goes with them; the music settings stay.
+  for (const std::string &line : Differing(before_, after_)) {
+    EXPECT_NE(line.substr(0, 4), "aWan");
+    EXPECT_NE(line.substr(0, 4), "auRR");
+  }
+  bool overEthernet = true;
+  EXPECT_EQ(session_->GetBool(C("aWan"), overEthernet, kModeDevice), 0);
+  EXPECT_FALSE(overEthernet);
 }
 
 // Stations that the controls cannot show exactly, on a station that writes
