@@ -282,7 +282,8 @@ class WDLayoutManager {
   static void FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup,
                                       const std::string &keyPath, bool allValues);
   // Both fill by the key path the popup was built on (its code or window id
-  // finds it); the refresh keeps the selected value, else the default's.
+  // finds it); the refresh keeps the selected value, else the default's,
+  // and keeps the station's own item (AddStationValueChoice), selected as it was.
   void FillPopupForCode(uint32_t code, bool allValues);
   void RefreshPopupChoices(uint32_t code);
   static void FillTimeUnitPopup(CComboBox *popup);
@@ -328,12 +329,16 @@ class WDLayoutManager {
 
   // ---- What the controls showed when filled ----
   // True while every control a store of the code reads shows what it showed
-  // when the manager last filled it from the session (or last stored it):
-  // the user changed nothing there, so nothing is written. False for a
-  // property the manager never filled.
+  // when the manager last filled it from the session (or last stored it),
+  // and the user clicked or chose nothing there (NoteUserChoice): nothing is
+  // written. False for a property the manager never filled.
   bool ShowsAsFilled(uint32_t code) const;
   // Takes what the code's controls show now as what they were filled with.
   void RememberShown(uint32_t code);
+  // A click or a choice the user made in the window: the properties stored
+  // from it no longer show as filled, even where the window shows what it
+  // was filled with, until they are filled or stored again.
+  void NoteUserChoice(HWND window);
 
   // ---- Loading values (the session's read error, 0 on success) ----
   int32_t LoadProperty(uint32_t code);
@@ -528,6 +533,7 @@ class WDLayoutManager {
   CFont boldFont_;
   // By property code; an entry goes with any of its controls.
   std::unordered_map<uint32_t, ShownValue> shownAtFill_;
+  std::unordered_set<uint32_t> chosenByUser_;
   // The spares of a refill in the order they were made, with their ids, and
   // the windows taken back since the last Reset.
   struct Spare {

@@ -7,6 +7,7 @@
 #include "app/layout/layout_manager.h"
 #include "app/layout/layout_names.h"
 #include "app/layout/plain_text_static.h"
+#include "app/layout/station_value_choice.h"
 #include "app/layout/layout_property_paths.h"
 #include "app/layout/layout_text_format.h"
 #include "app/strings/shared_resource_wrangler.h"
@@ -447,8 +448,21 @@ void WDLayoutManager::RefreshPopupChoices(uint32_t code) {
   int selected = popup->GetCurSel();
   bool had = selected >= 0;
   DWORD_PTR remembered = had ? popup->GetItemData(selected) : 0;
+  // The station's own item, a value no choice offers, outlives the refill.
+  int stationItem = -1;
+  for (int i = 0; i < popup->GetCount() && stationItem < 0; ++i) {
+    if (IsStationValueChoice(popup, code, i)) stationItem = i;
+  }
+  const DWORD_PTR stationValue = stationItem >= 0 ? popup->GetItemData(stationItem) : 0;
   bool all = GetKeyState(VK_CONTROL) < 0 || code == C("bsR0") || code == C("bsR1");
   FillPopupForCode(code, all);
+  if (stationItem >= 0 && find(stationValue) < 0) {
+    const int kept = AddStationValueChoice(popup, code, static_cast<int64_t>(stationValue));
+    if (selected == stationItem) {
+      popup->SetCurSel(kept);
+      return;
+    }
+  }
   int index = had ? find(remembered) : -1;
   if (index < 0 && had) {
     FillPopupForCode(code, true);

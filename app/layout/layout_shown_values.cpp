@@ -60,6 +60,7 @@ std::vector<CWnd *> WDLayoutManager::WindowsStoredFrom(uint32_t code) const {
 }
 
 void WDLayoutManager::RememberShown(uint32_t code) {
+  chosenByUser_.erase(code);
   ShownValue shown;
   shown.windows = WindowsStoredFrom(code);
   if (shown.windows.empty()) {
@@ -71,6 +72,7 @@ void WDLayoutManager::RememberShown(uint32_t code) {
 }
 
 bool WDLayoutManager::ShowsAsFilled(uint32_t code) const {
+  if (chosenByUser_.count(code)) return false;
   auto found = shownAtFill_.find(code);
   if (found == shownAtFill_.end() || found->second.windows != WindowsStoredFrom(code)) return false;
   for (size_t i = 0; i < found->second.windows.size(); ++i) {
@@ -84,4 +86,13 @@ void WDLayoutManager::ForgetShown(CWnd *window) {
     const std::vector<CWnd *> &windows = entry.second.windows;
     return std::find(windows.begin(), windows.end(), window) != windows.end();
   });
+}
+
+void WDLayoutManager::NoteUserChoice(HWND window) {
+  if (window == nullptr) return;
+  for (const auto &[code, shown] : shownAtFill_) {
+    for (CWnd *stored : shown.windows) {
+      if (stored->GetSafeHwnd() == window) chosenByUser_.insert(code);
+    }
+  }
 }

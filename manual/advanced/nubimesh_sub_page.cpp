@@ -124,8 +124,10 @@ void NubimeshSubPage::AddSingleAccountFields() {
       layoutManager.AddTextField(kPasswordField, GeneralText(kPasswordField), nullptr, false, 0, false);
   if (!name || !password) return;
   password->SetPasswordChar(kPasswordBullet);
-  name->SetWindowText(CString(TextOf(first, "name").c_str()));
-  password->SetWindowText(CString(TextOf(first, "password").c_str()));
+  filledName_ = TextOf(first, "name");
+  filledPassword_ = TextOf(first, "password");
+  name->SetWindowText(CString(filledName_.c_str()));
+  password->SetWindowText(CString(filledPassword_.c_str()));
   populated = 1;
 }
 
@@ -158,6 +160,8 @@ bool NubimeshSubPage::TakeSingleAccount() {
   CWnd *nameField = layoutManager.FindControl(kNameField);
   CWnd *passwordField = layoutManager.FindControl(kPasswordField);
   if (!nameField || !passwordField) return true;
+  // Fields left as filled keep the members as the station holds them.
+  if (FieldText(nameField) == filledName_ && FieldText(passwordField) == filledPassword_) return true;
   const std::string name = MemberNameWithoutSuffixes(FieldText(nameField));
   const std::string password = FieldText(passwordField);
   if (!name.empty() && password.empty()) {
@@ -168,10 +172,12 @@ bool NubimeshSubPage::TakeSingleAccount() {
     AlertWithText(CString(), GeneralText("errNeedName"), false, false);
     return false;
   }
-  rows.reset(KVArrayCreateStandard());
+  // The fields edit the first member; the others, which they do not show,
+  // stay.
+  if (KVArrayGetCount(rows.get()) > 0) KVArrayRemoveValueAtIndex(rows.get(), 0);
   if (!name.empty()) {
     KVOwned member(CreateMember(name, password));
-    KVArrayAppendValue(rows.get(), member.get());
+    return KVArrayInsertValueAtIndex(rows.get(), 0, member.get()) == 0;
   }
   return true;
 }

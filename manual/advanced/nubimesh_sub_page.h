@@ -3,11 +3,13 @@
 // access, kept in dDsk under ".DeskoMembers" (other keys of dDsk stay).
 // Stations with HrMU take several, edited in a list through
 // EditNubimeshMemberDialog and written at once; the others one, in two
-// fields. `rows` is the page's copy of the member list. dDsk is written
-// only when the members differ from the station's. GUI thread only.
+// fields, which edit the first member and keep the others. `rows` is the
+// page's copy of the member list. dDsk is written only when the members
+// differ from the station's. GUI thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "manual/advanced/table_sub_page.h"
 #include "manual/pages/page_codes.h"
@@ -38,6 +40,9 @@ class NubimeshSubPage : public TableSubPage {
   static void TitleNameColumn(CListCtrl *list);
   // The member dialog on a copy of the row's member (-1: a new one).
   void EditMember(int row);
-  // The members from the two fields; false after an alert.
+  // The first member from the two fields, unless they show what they were
+  // filled with; false after an alert.
   bool TakeSingleAccount();
+
+  std::string filledName_, filledPassword_;
 };

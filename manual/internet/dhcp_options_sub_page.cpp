@@ -288,8 +288,16 @@ void DHCPOptionsSubPage::ComposeAddresses() {
     return;
   }
   if (!moved) return;
-  if (session->SetString(C("laIP"), (network + kLANHost).c_str()) != 0) return;
-  AdjustGuestRange();
+  std::string stationText;
+  uint32_t station = 0;
+  const bool backToStations = session->GetString(C("dhBg"), stationText, kModeDevice) == 0 &&
+                              ParseIPv4Text(stationText, &station) && (station >> 8) == (composed >> 8);
+  if (backToStations) {
+    TakeBackNetworkMove();
+  } else {
+    if (session->SetString(C("laIP"), (network + kLANHost).c_str()) != 0) return;
+    AdjustGuestRange();
+  }
   if (populating) return;
   networkChanged = 1;
   StoreAndRefreshAll();
@@ -329,6 +337,12 @@ void DHCPOptionsSubPage::CheckEndingHost(bool leaving) {
   if (session->GetString(C("dhEn"), endText) != 0 || !ParseIPv4Text(endText, &end)) return;
   if (session->SetString(C("dhEn"), IPv4Text((end & ~0xFFu) | host).c_str()) != 0) return;
   CheckBeginningHost(kFirstHost, true);
+}
+
+void DHCPOptionsSubPage::TakeBackNetworkMove() {
+  for (uint32_t code : {C("laIP"), C("gnBg"), C("gnEn"), C("gnRo"), C("gnSN")}) {
+    session->SetValue(code, nullptr);
+  }
 }
 
 void DHCPOptionsSubPage::AdjustGuestRange() {

@@ -35,14 +35,18 @@ class DHCPOptionsSubPage : public InternetTabPage {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override;
 
   // The mode 0 range, LAN address and guest range from the network popup,
-  // third octet and hosts; then every page refilled (the reservations move
-  // into the new network) unless the page is being filled.
+  // third octet and hosts (back on the station's network, as it holds
+  // them); then every page refilled (the reservations move into the new
+  // network) unless the page is being filled.
   void ComposeAddresses();
   // The first host clamped to minimum..253; the end moves above it.
   void CheckBeginningHost(uint32_t minimum, bool compose);
   void CheckEndingHost(bool leaving);
   // The guest range moves off the main network's third octet.
   void AdjustGuestRange();
+  // The network typed back to the station's: the edits of its LAN address
+  // and guest range dropped, so that the station keeps its own.
+  void TakeBackNetworkMove();
   void OnLeaseUnitChanged();
   void UpdateReservationButtons();
   // The assistant on the reservation at index (-1: a new one).

@@ -64,7 +64,24 @@ void AudioSubPage::PopulateControls(bool firstPopulationFlag) {
   layoutManager.AddPropertyControlByCode(C("auNN"), true, false, 0, false);
   layoutManager.AddPasswordPropertyPair(PropertyCodeToString(C("auNP")), true);
   UpdateAudioControls();
+  // Over the station's own streaming and network mode, the box as the rule
+  // shows it is what it was filled with; over a mode or streaming the user
+  // changed, what the rule shows is the user's and is stored.
+  if (RuleFollowsTheStation()) layoutManager.RememberShown(C("aWan"));
   populated = 1;
+}
+
+bool AudioSubPage::RuleFollowsTheStation() {
+  std::string modePath;
+  MakeRadioKeyPath(&modePath, kEveryRadio, C("bsNM"));
+  for (const std::string &path : {modePath, PropertyCodeToString(C("auRR"))}) {
+    int32_t held = 0, shown = 0;
+    if (session->GetIntAtPath(path.c_str(), &held, kModeDevice) != 0 ||
+        session->GetIntAtPath(path.c_str(), &shown) != 0 || held != shown) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void AudioSubPage::UpdateAudioControls() {

@@ -32,6 +32,11 @@ class AudioSubPage : public ConfigPage {
   // The last state the user gave streaming over Ethernet, given back to the
   // box when streaming is turned on again.
   uint8_t rememberedEthernetAudio = 0;
+
+ private:
+  // Whether streaming and the network mode, which the Ethernet box follows,
+  // are as the station holds them.
+  bool RuleFollowsTheStation();
 };
 
 class AudioPage : public ConfigPage {

@@ -116,6 +116,11 @@ class ConfigPage : public CPropertyPage {
                         notification == CBN_EDITCHANGE)) {
       userEdited = 1;
     }
+    // Only the user clicks and chooses: these count even where the control
+    // ends as it was filled.
+    if (lParam != 0 && (notification == BN_CLICKED || notification == CBN_SELCHANGE)) {
+      layoutManager.NoteUserChoice(reinterpret_cast<HWND>(lParam));
+    }
   }
   // The kill-active of most sub-pages: a populated page that does not
   // validate (without alerts) or store keeps the focus.

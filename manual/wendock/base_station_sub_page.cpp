@@ -7,6 +7,7 @@
 #include "assistant/sheet/wendock_assistant.h"
 #include "core/base/four_char_code.h"
 #include "manual/sheet/manual_config_sheet.h"
+#include "manual/wendock/own_time_zone_item.h"
 #include "station/session/base_station_config_win.h"
 
 namespace {
@@ -149,6 +150,7 @@ void BaseStationSubPage::PopulateControls(bool firstPopulationFlag) {
           session->MigrateTimeZone();
         }
         layoutManager.AddPropertyControlByCode(C("bsTZ"), true, true, 0, false);
+        if (AddOwnTimeZoneItem(session, TimeZonePopup(), true)) layoutManager.RememberShown(C("bsTZ"));
       }
       AddWanSetupBoxes();
       layoutManager.AddVerticalSpace(kRowGap);
@@ -171,10 +173,14 @@ BOOL BaseStationSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   } else if (notification == BN_CLICKED && IsFrom(layoutManager.FindControlForCode(C("bsWC")), lParam)) {
     OnWanSetupClicked(IsCodeChecked(C("bsWC")));
   } else if (notification == CBN_DROPDOWN && IsFrom(layoutManager.FindControlForCode(C("bsTZ")), lParam)) {
+    const bool own = ShowsOwnTimeZone(TimeZonePopup());
     layoutManager.RefreshPopupChoices(C("bsTZ"));
+    AddOwnTimeZoneItem(session, TimeZonePopup(), own);
   } else if (notification == CBN_SELCHANGE && IsFrom(layoutManager.FindControlForCode(C("bsTZ")), lParam)) {
     uint32_t zone = 0;
-    if (layoutManager.GetChangedControlValue(C("bsTZ"), &zone) && static_cast<int32_t>(zone) != -1) {
+    if (ShowsOwnTimeZone(TimeZonePopup())) {
+      KeepOwnTimeZone(session);
+    } else if (layoutManager.GetChangedControlValue(C("bsTZ"), &zone) && static_cast<int32_t>(zone) != -1) {
       layoutManager.StoreProperty(C("bsTZ"));
     }
   } else if (notification == EN_CHANGE && IsFrom(layoutManager.FindControlForCode(C("syNm")), lParam)) {
@@ -309,5 +315,14 @@ bool BaseStationSubPage::StoreSettings() {
                                : layoutManager.StoreProperty(C("bsNP"));
     if (error != 0) return false;
   }
-  return !hasClock || !layoutManager.FindControlForCode(C("bsTZ")) || layoutManager.StoreProperty(C("bsTZ")) == 0;
+  if (!hasClock || !layoutManager.FindControlForCode(C("bsTZ"))) return true;
+  if (ShowsOwnTimeZone(TimeZonePopup())) {
+    KeepOwnTimeZone(session);
+    return true;
+  }
+  return layoutManager.StoreProperty(C("bsTZ")) == 0;
+}
+
+CComboBox *BaseStationSubPage::TimeZonePopup() {
+  return dynamic_cast<CComboBox *>(layoutManager.FindControlForCode(C("bsTZ")));
 }

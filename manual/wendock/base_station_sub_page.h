@@ -61,4 +61,5 @@ class BaseStationSubPage : public ConfigPage {
   void EnableWideAreaSetup(bool wanSetup);
   // Runs the mini assistant of the code; true when it ended with Finish.
   bool RunMiniAssistant(uint32_t code);
+  CComboBox *TimeZonePopup();
 };

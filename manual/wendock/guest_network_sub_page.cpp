@@ -146,6 +146,13 @@ BOOL GuestNetworkSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void GuestNetworkSubPage::OnGuestEnabledClicked() {
   if (layoutManager.StoreProperty(C("bsGE")) != 0) return;
+  // Turned on, every radio takes what the tab shows: a radio's guest entry
+  // made just now has no name or security of its own.
+  if (IsChecked(C("bsGE"))) {
+    for (uint32_t code : {C("bsAG"), C("bsGN"), C("bsGS"), C("bsGP")}) {
+      if (CWnd *control = layoutManager.FindControlForCode(code)) layoutManager.NoteUserChoice(control->GetSafeHwnd());
+    }
+  }
   EnableGuestControls(IsChecked(C("bsGE")));
   updating = 1;
   // The other tabs keep what they hold only in their controls (a list

@@ -63,7 +63,8 @@ std::string Text(KVTypeRef value) {
 }
 
 // Stores bsTZ again when the loaded time-zone table is newer than the one the
-// station's timz was built from, so that the write carries a current timz.
+// station's timz was built from and names its zone, so that the write
+// carries a current timz.
 int32_t RewriteTimeZoneIfNewer(BaseStationHandle *handle) {
   if (!BaseStationHandle_IsPropertySupported(handle, C("timz"))) return 0;
   KVTypeRef timz = nullptr;
@@ -76,6 +77,9 @@ int32_t RewriteTimeZoneIfNewer(BaseStationHandle *handle) {
   std::string tableVersion = table != nullptr ? Text(KVDictionaryGetValue(table, KVSTR("version"))) : std::string();
   if (tableVersion.empty()) return kAbsentErr;
   if (strcasecmp(tableVersion.c_str(), stationVersion.c_str()) <= 0) return 0;
+  // A zone the table does not name reads as GMT: written again, it would
+  // replace the station's own.
+  if (FindTimeZoneIndex(Text(KVDictionaryGetValue(timz, KVSTR("zoneName"))).c_str()) < 0) return 0;
   BaseStation *model = BaseStationHandle_GetBaseStation(handle);
   ProgramChangeScope own(model);
   int32_t zone = 0;

@@ -203,7 +203,26 @@ TEST_F(NubimeshSubPageSimTest, EachMemberChangeReachesTheStationBesideTheOtherKe
       Retype(page.layoutManager.FindControl("NubimeshAccountPassword"), password.c_str());
     };
   };
+  // Two members, the first with a suffix: one account's fields show the
+  // first alone.
+  const std::string annSuffixed = CString(Suffixed("ann", 0).c_str()).ToUtf8();
+  const std::string twoHeld = "<array><dict><key>name</key><string>" + annSuffixed +
+                              "</string><key>password</key><string>p1</string></dict><dict><key>name</key>"
+                              "<string>bob</string><key>password</key><string>p2</string></dict></array>";
+  const std::string twoHeldDisks =
+      "<dict><key>.DeskoMembers</key>" + twoHeld + "<key>diskName</key><string>Attic</string></dict>";
+  const std::string bobAlone =
+      "<array><dict><key>name</key><string>bob</string><key>password</key><string>p2</string></dict></array>";
+  const std::string deeThenBob =
+      "<array><dict><key>name</key><string>dee</string><key>password</key><string>pw9</string></dict>"
+      "<dict><key>name</key><string>bob</string><key>password</key><string>p2</string></dict></array>";
   const Case cases[] = {
+      {"one account shown untouched over two members", false, twoHeldDisks.c_str(), [](NubimeshSubPage &) {},
+       twoHeld.c_str()},
+      {"one account renamed over two members", false, twoHeldDisks.c_str(), typeAccount(u"dee", u"pw9"),
+       deeThenBob.c_str()},
+      {"one account emptied over two members", false, twoHeldDisks.c_str(), typeAccount(u"", u""),
+       bobAlone.c_str()},
       {"one account renamed with a suffix", false, kOneMember, typeAccount(Suffixed("dee", 1), u"pw9"),
        "<array><dict><key>name</key><string>dee</string><key>password</key><string>pw9</string></dict></"
        "array>"},

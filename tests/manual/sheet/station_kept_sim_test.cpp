@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_owned.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_names.h"
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
 #include "manual/wendock/access_control_sub_page.h"
+#include "manual/wendock/wendock_page.h"
+#include "station/common/station_constants.h"
+#include "station/files/time_zones.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
@@ -60,6 +64,10 @@ const std::vector<Put> kUnusual = {
     {"dhLe", "<integer>90061</integer>"},
     {"snRW", "<string> community-rw </string>"},
 };
+
+// Music over Ethernet on, music streaming off.
+const std::vector<Put> kEthernetMusicOnly = {
+    {"auPr", "<true/>"}, {"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}};
 
 // The capabilities of the README's disk station with music, printers and
 // the wide-area services, and more.
@@ -133,6 +141,21 @@ class StationKeptSimTest : public RealSheetTest {
         visited_.push_back(tab);
         if (touch) touch(shown);
       }
+    }
+  }
+  // Every popup the tab shows opened and closed again without a choice.
+  static void OpenAndCloseEveryPopup(ConfigPage *tab) {
+    // Found again by name: an opened popup may fill the tab anew.
+    std::vector<std::string> names;
+    for (const LayoutEntry &entry : tab->layoutManager.Registry()) names.push_back(entry.name);
+    for (const std::string &name : names) {
+      auto *popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControl(name));
+      if (!popup || !popup->IsWindowVisible() || !popup->IsWindowEnabled()) continue;
+      popup->ShowDropDown(TRUE);
+      ui::test::Pump();
+      popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControl(name));
+      if (popup) popup->ShowDropDown(FALSE);
+      ui::test::Pump();
     }
   }
   // The codes whose wire value differs between the stores, but for the
@@ -280,6 +303,7 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
       {"the last host passed through", 0, nullptr, {}},
       {"the third octet passed through", kDHCPThirdOctetId, nullptr, {}},
       {"the first host typed", kDHCPHostId, u"10", {"dhBg 0a000102 -> 0a00010a"}},
+      {"the third octet typed over and back", kDHCPThirdOctetId, u"7", {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,11 +320,25 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
     CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
     ASSERT_NE(field, nullptr);
     ASSERT_NE(lease, nullptr);
+    CString held;
+    field->GetWindowText(held);
     field->SetFocus();
     ui::test::Pump();
     if (c.typed) Retype(field, c.typed);
     lease->SetFocus();
     ui::test::Pump();
+    if (c.field == kDHCPThirdOctetId && c.typed) {
+      // Typed back as it was.
+      field = dhcp->GetDlgItem(c.field);
+      ASSERT_NE(field, nullptr);
+      field->SetFocus();
+      ui::test::Pump();
+      Retype(field, held.GetString());
+      lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+      ASSERT_NE(lease, nullptr);
+      lease->SetFocus();
+      ui::test::Pump();
+    }
     ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
     EXPECT_EQ(Differing(before_, after_), c.changed);
   }
@@ -332,7 +370,7 @@ TEST_F(StationKeptSimTest, ABoxShownOffUnderAnotherThatIsOffKeepsWhatTheStationH
       {"USB devices advertised wide-area, not shared over the WAN",
        {{"RUfl", "<integer>5</integer>"}},
        {C("FUSB"), C("RePr")}},
-      {"music over Ethernet, streaming off", {{"auRR", "<integer>0</integer>"}, {"aWan", "<true/>"}}, {}},
+      {"music over Ethernet, streaming off", kEthernetMusicOnly, {}},
       {"set-up advertised wide-area, no set-up over the WAN", {{"waNM", "<true/>"}, {"wbAC", "<true/>"}}, {C("NoMW")}},
       {"SNMP over the WAN, SNMP off", {{"snAF", "<integer>2</integer>"}}, {}},
   };
@@ -422,6 +460,13 @@ TEST_F(StationKeptSimTest, WhatTheUserChangesReachesTheStation) {
        kPageInternet + 4, typeDMZ(u""), {}, {"nDMZ"}},
       {"NAT: the default host typed as 0", {{"nDMZ", "<string>10.0.1.9</string>"}}, {}, kPageInternet,
        kPageInternet + 4, typeDMZ(u"0"), {}, {"nDMZ"}},
+      {"music: streaming turned on brings over Ethernet back", kEthernetMusicOnly, {}, kPageMusic, kPageMusic,
+       click(C("auRR")), {{C("auRR"), true}, {C("aWan"), true}}, {"auRR"}},
+      {"music: streaming on, over Ethernet unticked", kEthernetMusicOnly, {}, kPageMusic, kPageMusic,
+       inTurn(click(C("auRR")), click(C("aWan"))), {{C("auRR"), true}, {C("aWan"), false}}, {"aWan", "auRR"}},
+      {"music: streaming on and off again", kEthernetMusicOnly, {}, kPageMusic, kPageMusic,
+       inTurn(click(C("auRR")), click(C("auRR"))), {{C("auRR"), false}, {C("aWan"), true}}, {}},
+      {"guest network: the box unticked", {}, {}, kPageWendock, kPageWendock + 4, click(C("bsGE")), {}, {"WiFi"}},
       {"access control: off chosen over a list", {kAccessList, {"WiFi.radios.[0].acEn", "<true/>"}, {"WiFi.radios.[1].acEn", "<true/>"}}, {}, kPageWendock,
        kPageWendock + 5, chooseAccess(AccessControlSubPage::kModeOff), {}, {"WiFi", "acTa"}},
   };
@@ -483,6 +528,277 @@ TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestR
   EXPECT_EQ(lan, "10.0" + network + "1");
   EXPECT_NE(begin.find(network), std::string::npos) << begin;
   EXPECT_NE(guestAfter.find("." + std::to_string(guest + 1) + "."), std::string::npos) << guestHeld << " -> " << guestAfter;
+}
+
+// Music over Ethernet held apart from what the streaming rule shows: the
+// sheet opened, the Music section never shown, the name edited and an
+// Update: the station keeps it.
+TEST_F(StationKeptSimTest, MusicOverEthernetHeldApartFromStreamingIsKeptWithTheSectionNeverShown) {
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+  } cases[] = {
+      {"streaming off, over Ethernet on", kEthernetMusicOnly},
+      {"joining, streaming on, over Ethernet off",
+       {{"auPr", "<true/>"},
+        {"auRR", "<integer>1</integer>"},
+        {"aWan", "<false/>"},
+        {"WiFi.radios.[0].raSt", "<integer>1</integer>"},
+        {"WiFi.radios.[1].raSt", "<integer>1</integer>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features({})));
+    ReadAndShow();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  }
+}
+
+// A network mode outside the mode popup's choices (joining without BSTA,
+// WDS without WDS-): every popup of the Wireless tab opened and closed
+// without a choice, the network's name typed, an Update: each radio keeps
+// its mode.
+TEST_F(StationKeptSimTest, WirelessPopupsOpenedAndClosedKeepTheStationsMode) {
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+  } cases[] = {
+      {"joining",
+       {{"WiFi.radios.[0].raSt", "<integer>1</integer>"}, {"WiFi.radios.[1].raSt", "<integer>1</integer>"}}},
+      {"WDS", {{"WiFi.radios.[0].wdFl", "<integer>1</integer>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features({})));
+    ReadAndShow();
+    auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
+    ASSERT_NE(wireless, nullptr);
+    ui::test::Pump();
+    auto *mode = dynamic_cast<CComboBox *>(wireless->layoutManager.FindControlForCode(C("bsNM")));
+    ASSERT_NE(mode, nullptr);
+    CString shown;
+    mode->GetLBText(mode->GetCurSel(), shown);
+    OpenAndCloseEveryPopup(wireless);
+    mode = dynamic_cast<CComboBox *>(wireless->layoutManager.FindControlForCode(C("bsNM")));
+    ASSERT_NE(mode, nullptr);
+    CString reshown;
+    mode->GetLBText(mode->GetCurSel(), reshown);
+    EXPECT_EQ(reshown, shown) << reshown.ToUtf8();
+    CWnd *network = wireless->layoutManager.FindControlForCode(C("raNm"));
+    ASSERT_NE(network, nullptr);
+    Retype(network, u"Storeroom Net");
+    ui::test::Pump();
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    for (const Put &put : c.puts) {
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath(put.path, kModeDevice)), put.compact) << put.path;
+    }
+  }
+}
+
+// A time zone the table does not name, from an older table: a rename
+// without the sheet, and one with every tab shown, keep the station's zone.
+TEST_F(StationKeptSimTest, AZoneOutsideTheTableIsKept) {
+  const Put zone = {"timz",
+                    "<dict><key>zoneName</key><string>Atlantis/Lost_City</string><key>zoneFile</key>"
+                    "<string>Atlantis/Lost_City</string><key>zoneVersion</key><string>0000a</string></dict>"};
+  ASSERT_NO_FATAL_FAILURE(Serve({zone}, Features({C("RTCl")})));
+  auto zoneName = [this] {
+    char *name = nullptr;
+    EXPECT_EQ(KVExtractFormatted(session_->GetValue(C("timz"), kModeDevice), &name, "zoneName:utf8"), 0);
+    std::string text = name ? name : "";
+    free(name);
+    return text;
+  };
+  EXPECT_EQ(zoneName(), "Atlantis/Lost_City") << "a rename without the sheet";
+  ReadAndShow();
+  VisitEveryTab();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+  EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+  EXPECT_EQ(zoneName(), "Atlantis/Lost_City") << "a rename with every tab shown";
+}
+
+// The time-zone popup over a zone the table does not name shows it as the
+// station's own item, selected, with nothing pending; another zone chosen is
+// written, and the own item chosen again keeps the station's zone.
+TEST_F(StationKeptSimTest, AZoneOutsideTheTableIsShownAsTheStationsOwn) {
+  const Put zone = {"timz",
+                    "<dict><key>zoneName</key><string>Atlantis/Lost_City</string><key>zoneFile</key>"
+                    "<string>Atlantis/Lost_City</string><key>zoneVersion</key><string>0000a</string></dict>"};
+  const char *own = "Atlantis/Lost_City";
+  const struct {
+    const char *name;
+    std::vector<const char *> chosen;  // zones chosen in turn
+    const char *held;                  // the station's zone after the Update
+  } cases[] = {
+      {"the popup opened and closed", {}, own},
+      {"the station's own chosen", {own}, own},
+      {"another zone chosen", {"Europe/Paris"}, "Europe/Paris"},
+      {"another zone chosen, then the station's own", {"Europe/Paris", own}, own},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve({zone}, Features({C("RTCl")})));
+    ReadAndShow();
+    auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 3));
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    auto popup = [tab] { return dynamic_cast<CComboBox *>(tab->layoutManager.FindControlForCode(C("bsTZ"))); };
+    ASSERT_NE(popup(), nullptr);
+    OpenAndCloseEveryPopup(tab);
+    ASSERT_GE(popup()->GetCurSel(), 0);
+    CString shown;
+    popup()->GetLBText(popup()->GetCurSel(), shown);
+    EXPECT_EQ(shown.ToUtf8(), "Atlantis/Lost_City (Current)");
+    ASSERT_TRUE(sheet_->CommitAllPages());
+    EXPECT_FALSE(session_->HasUnsavedChanges()) << "pending";
+    for (const char *chosen : c.chosen) {
+      // The station's own item holds -1.
+      const int32_t data = chosen == own ? -1 : FindTimeZoneIndex(chosen);
+      ASSERT_NO_FATAL_FAILURE(ChooseItemWithData(popup(), data, chosen));
+    }
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    char *name = nullptr;
+    EXPECT_EQ(KVExtractFormatted(session_->GetValue(C("timz"), kModeDevice), &name, "zoneName:utf8"), 0);
+    EXPECT_EQ(std::string(name ? name : ""), c.held);
+    free(name);
+  }
+}
+
+// The station's guest network on its second radio alone: the guest box
+// left alone keeps the first radio without one; unticked and ticked again,
+// it is turned on at every radio, as a tick from off is, with the name and
+// security the tab shows.
+TEST_F(StationKeptSimTest, TheGuestBoxTickedAgainTurnsTheGuestNetworkOnAtEveryRadio) {
+  const struct {
+    const char *name;
+    int clicks;
+    bool firstRadioHasOne;
+  } cases[] = {
+      {"the tab only shown", 0, false},
+      {"unticked and ticked again", 2, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve({}, Features({})));
+    ASSERT_EQ(session_->GetValueAtPath("WiFi.radios.[0].vaps", kModeDevice), nullptr);
+    ReadAndShow();
+    ASSERT_NE(sheet_->SelectPage(kPageWendock, -1), nullptr);
+    ui::test::Pump();
+    auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 4));
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    for (int i = 0; i < c.clicks; ++i) {
+      CWnd *box = tab->layoutManager.FindControlForCode(C("bsGE"));
+      ASSERT_NE(box, nullptr);
+      ui::test::Click(box);
+      ui::test::Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    // The first radio's entry, when made, carries what the tab shows.
+    KVTypeRef made = session_->GetValueAtPath("WiFi.radios.[0].vaps", kModeDevice);
+    ASSERT_EQ(made != nullptr, c.firstRadioHasOne);
+    for (int32_t radio : {0, 1}) {
+      if (radio == 0 && !made) continue;
+      SCOPED_TRACE(radio);
+      const std::string entry = "WiFi.radios.[" + std::to_string(radio) + "].vaps.[0].";
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath((entry + "Enabled").c_str(), kModeDevice)), "<true/>");
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath((entry + "raNm").c_str(), kModeDevice)),
+                "<string>Office Guest</string>");
+      EXPECT_EQ(CompactXML(session_->GetValueAtPath((entry + "raWM").c_str(), kModeDevice)), "<integer>4</integer>");
+    }
+  }
+}
+
+// The network mode chosen as extending, the Music section shown, the mode
+// chosen back: the station keeps music over Ethernet as it holds it.
+TEST_F(StationKeptSimTest, MusicOverEthernetIsKeptWhenTheModeGoesToExtendingAndBack) {
+  ASSERT_NO_FATAL_FAILURE(
+      Serve({{"auPr", "<true/>"}, {"auRR", "<integer>1</integer>"}, {"aWan", "<false/>"}}, Features({C("DWDS")})));
+  ReadAndShow();
+  auto chooseMode = [this](int32_t mode) {
+    ASSERT_NE(sheet_->SelectPage(kPageWendock, -1), nullptr);
+    auto *wireless = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageWendock, kPageWendock + 1));
+    ASSERT_NE(wireless, nullptr);
+    ui::test::Pump();
+    ChooseItemWithData(wireless->layoutManager.FindControlForCode(C("bsNM")), mode, "bsNM");
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseMode(kNetworkModeExtend));
+  ASSERT_NE(sheet_->SelectPage(kPageMusic, -1), nullptr);
+  ui::test::Pump();
+  ASSERT_NO_FATAL_FAILURE(chooseMode(kNetworkModeCreate));
+  ASSERT_NE(sheet_->SelectPage(kPageMusic, -1), nullptr);
+  ui::test::Pump();
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+  // What the modes themselves change goes with them; the music settings stay.
+  for (const std::string &line : Differing(before_, after_)) {
+    EXPECT_NE(line.substr(0, 4), "aWan");
+    EXPECT_NE(line.substr(0, 4), "auRR");
+  }
+  bool overEthernet = true;
+  EXPECT_EQ(session_->GetBool(C("aWan"), overEthernet, kModeDevice), 0);
+  EXPECT_FALSE(overEthernet);
+}
+
+// Stations that the controls cannot show exactly, on a station that writes
+// its settings element by element and on one that takes them as one
+// dictionary: every tab shown and every popup opened and closed leave
+// nothing pending, and the name edited and an Update change nothing else.
+TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfStation) {
+  const std::string suffixed = std::string("ann") + StationConstants_Get()->memberNameSuffixes[0];
+  const std::string members =
+      "<dict><key>.DeskoMembers</key><array><dict><key>name</key><string>" + suffixed +
+      "</string><key>password</key><string>p1</string></dict><dict><key>name</key><string>bob</string>"
+      "<key>password</key><string>p2</string></dict></array></dict>";
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    std::vector<uint32_t> more;
+  } stations[] = {
+      {"texts, tables and names the fields take otherwise", kUnusual, {}},
+      {"music over Ethernet on, streaming off", kEthernetMusicOnly, {}},
+      {"joining without BSTA, music on, not over Ethernet",
+       {{"WiFi.radios.[0].raSt", "<integer>1</integer>"},
+        {"WiFi.radios.[1].raSt", "<integer>1</integer>"},
+        {"auPr", "<true/>"},
+        {"auRR", "<integer>1</integer>"},
+        {"aWan", "<false/>"}},
+       {}},
+      {"WDS without WDS-", {{"WiFi.radios.[0].wdFl", "<integer>1</integer>"}}, {}},
+      {"radios of another security each, one open", {{"WiFi.radios.[1].raWM", "<integer>0</integer>"}}, {}},
+      {"one account over two members, the first with a suffix", {{"dDsk", members.c_str()}}, {C("HrMM")}},
+      {"a time zone outside the table",
+       {{"timz",
+         "<dict><key>zoneName</key><string>Atlantis/Lost_City</string><key>zoneFile</key>"
+         "<string>Atlantis/Lost_City</string><key>zoneVersion</key><string>0000a</string></dict>"}},
+       {C("RTCl")}},
+      {"the LAN address on host 254, a reservation outside the range",
+       {{"laIP", "<string>10.0.1.254</string>"},
+        {"DRes",
+         "<dict><key>dhcpReservations</key><array><dict><key>description</key><string>Far</string>"
+         "<key>type</key><integer>2</integer><key>macAddress</key><string>00:11:22:aa:bb:dd</string>"
+         "<key>ipv4Address</key><string>10.0.1.250</string></dict></array></dict>"}},
+       {}},
+  };
+  for (bool dictionary : {false, true}) {
+    for (const auto &station : stations) {
+      SCOPED_TRACE(std::string(station.name) + (dictionary ? ", one dictionary" : ", element by element"));
+      if (sheet_) CloseSheet();
+      std::vector<uint32_t> more = station.more;
+      if (dictionary) more.push_back(C("drTY"));
+      ASSERT_NO_FATAL_FAILURE(Serve(station.puts, Features(more)));
+      ReadAndShow();
+      VisitEveryTab(OpenAndCloseEveryPopup);
+      ASSERT_TRUE(sheet_->CommitAllPages());
+      EXPECT_FALSE(session_->HasUnsavedChanges()) << "pending";
+      ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+      EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Every popup setting of the catalogue that the station can hold, held by
 // the station outside the popup's choices (a setting derived from other
 // codes through those codes): the read keeps what the station holds, the
-// popup shows it as the station's item with nothing pending, an Update of
-// another field of its tab leaves it on the station, and only the user's
-// choice replaces it. On a station that writes its settings element by
+// popup shows it as the station's item with nothing pending, also once
+// opened and closed, an Update of another field of its tab leaves it on the
+// station, and only the user's choice replaces it. On a station that writes its settings element by
 // element and on one that writes them as one dictionary.
 #include <gtest/gtest.h>
 
@@ -280,6 +280,17 @@ TEST_P(ValuesOutsideChoicesSimTest, EveryPopupSettingKeepsWhatTheStationHolds) {
       EXPECT_EQ(static_cast<int32_t>(popup->GetItemData(selected)), value) << text.ToUtf8();
       if (text.ToUtf8().ends_with(" (Current)") != c.named) shownAsHeld.push_back(c.setting);
       ExpectHeldAsPut(c, "shown");
+      // Opened, refilled, and closed without a choice.
+      popup->ShowDropDown(TRUE);
+      ui::test::Pump();
+      popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControlForCode(KeyPathGetCode(c.setting)));
+      ASSERT_NE(popup, nullptr);
+      popup->ShowDropDown(FALSE);
+      ui::test::Pump();
+      CString reopened;
+      if (popup->GetCurSel() >= 0) popup->GetLBText(popup->GetCurSel(), reopened);
+      EXPECT_EQ(reopened, text) << reopened.ToUtf8() << ": opened and closed";
+      ExpectHeldAsPut(c, "opened and closed");
     }
     EditAnotherField(tab);
     if (HasFatalFailure()) return;
