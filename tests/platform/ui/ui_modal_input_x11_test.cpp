@@ -3,11 +3,14 @@
 // system gives it the keyboard, neither selects nor reaches the window's
 // handlers, nor does the close button of its frame; once the dialog is gone
 // the same click selects. A dialog given no owner waits over the window the
-// user works in, not over the main window behind it.
+// user works in, not over the main window behind it. A click on the
+// waiting window hands the keyboard to the dialog on top: what is typed next
+// reaches the dialog.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/res/res_dialog_ids.h"
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr UINT kStationList = 1038;
+constexpr UINT kNameField = 1307;  // of the one-line prompt
 
 class ListWindow : public CDialog {
  public:
@@ -158,6 +162,37 @@ TEST_F(ModalInputX11Test, ADialogGivenNoOwnerMakesTheActiveWindowWait) {
   EXPECT_EQ(second.keys, 0);
   EXPECT_TRUE(second.IsWindowEnabled());
   second.DestroyWindow();
+}
+
+// The user clicks the waiting window (a window manager activates it) and
+// goes on typing: the keys reach the dialog on top, and Return answers it.
+TEST_F(ModalInputX11Test, AClickOnTheOwnerHandsTheKeyboardToTheDialogOnTop) {
+  CDialog prompt(IDD_EDIT_NAME, &window_);
+  std::string typed;
+  ui::test::OnNextModal([&](CDialog *open) {
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(open); }));
+    CRect rect;
+    ASSERT_TRUE(list_->GetItemRect(1, &rect, LVIR_BOUNDS));
+    list_->ClientToScreen(&rect);
+    ClickActivating(input_, &window_, CPoint(rect.left + 60, rect.CenterPoint().y));
+    ASSERT_TRUE(input_.Type(u"Loft"));
+    CWnd *field = open->GetDlgItem(kNameField);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(WaitForWindowSystem([&] {
+      CString text;
+      field->GetWindowText(text);
+      typed = text.ToUtf8();
+      return typed == "Loft";
+    })) << "typed: " << typed;
+    EXPECT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(open); }))
+        << "the keyboard stayed with the waiting window";
+    input_.Key(XK_Return);
+    // Keys lost on the way: the dialog ends by its Cancel button instead.
+    if (typed != "Loft") ClickMiddleOf(input_, open->GetDlgItem(IDCANCEL));
+  });
+  EXPECT_EQ(prompt.DoModal(), IDOK);
+  EXPECT_EQ(typed, "Loft");
+  EXPECT_EQ(window_.keys, 0);
 }
 
 }  // namespace
