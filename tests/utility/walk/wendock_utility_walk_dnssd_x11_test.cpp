@@ -777,6 +777,32 @@ TEST_F(WendockUtilityWalk, APromptOverTheMainWindowKeepsTheWindowStill) {
   ASSERT_NO_FATAL_FAILURE(ClickTheListUnderThePrompt(main, password, kPasswordCancel));
 }
 
+// With an edit pending in Manual Setup, a double click on the other
+// station: the first click asks about the changes, the second lands on the
+// main window waiting under the alert, which the window manager activates.
+// The keyboard goes back to the alert, Return answers it, and Office stays
+// open with its edit.
+TEST_F(WendockUtilityWalk, ADoubleClickOnAnotherStationWithAnEditPendingIsAnsweredByKeys) {
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
+  const std::string title = MainWindow().title;
+  const std::vector<uintptr_t> before = ShownIds();
+  const Place other = {kFirstListItem.x, kFirstListItem.y + kToolbarHeight};
+  input_.Click(main.x + other.x, main.y + other.y);
+  XTopWindow alert = WaitForNewWindow(before);
+  ASSERT_TRUE(alert.id) << "choosing the other station asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == alert.id; })) << "the alert never got the keyboard";
+  input_.Click(main.x + other.x, main.y + other.y);
+  WaitUntilSettled(main);
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == alert.id; }))
+      << "the keyboard stayed with the main window under the alert";
+  input_.Key(XK_Return);
+  ASSERT_TRUE(WaitInRealTime([&] { return ShownIds() == before; }, kWindowSeconds))
+      << "Return left the alert open" << Showing();
+  EXPECT_EQ(MainWindow().title, title) << "Office was left";
+  EXPECT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
+}
+
 // The Printers section's box, ticked, is written by Update: the station
 // then shares printers over the WAN (bit 0x2 of its usbF).
 TEST_F(WendockUtilityWalk, ATickedPrinterSharingBoxReachesTheStation) {
