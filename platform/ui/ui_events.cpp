@@ -290,7 +290,10 @@ class EventRouter : public QObject {
         WindowRecord *record = RecordAbove(object);
         if (!record) record = DisabledTopLevel(object);
         if (!record) return false;
-        if (!Disabled(*record)) return RouteKey(*record, static_cast<QKeyEvent *>(event));
+        if (!Disabled(*record)) {
+          NoteWorkingWindow(record->hwnd);
+          return RouteKey(*record, static_cast<QKeyEvent *>(event));
+        }
         if (QWidget *target = KeyTargetAbove(record->hwnd)) QCoreApplication::sendEvent(target, event);
         return true;
       }
@@ -300,7 +303,9 @@ class EventRouter : public QObject {
       case QEvent::MouseMove: {
         WindowRecord *record = RecordOfWidget(object);
         if (!record) return false;
-        return Disabled(*record) || RouteMouse(*record, static_cast<QMouseEvent *>(event));
+        if (Disabled(*record)) return true;
+        if (event->type() == QEvent::MouseButtonPress) NoteWorkingWindow(record->hwnd);
+        return RouteMouse(*record, static_cast<QMouseEvent *>(event));
       }
       case QEvent::Leave: {
         WindowRecord *record = RecordOfWidget(object);

@@ -68,6 +68,8 @@ unsigned g_heirGeneration = 0;
 // system showed it.
 QPointer<QWidget> g_awaitingExposure;
 
+HWND g_working = nullptr;
+
 HWND TopLevelOf(HWND hwnd) {
   WindowRecord *record = RecordOf(hwnd);
   while (record && (record->style & WS_CHILD) && RecordOf(record->parent)) record = RecordOf(record->parent);
@@ -187,6 +189,15 @@ void NoteExposed(QWindow *window) {
   g_awaitingExposure = nullptr;
   WindowRecord *record = RecordOfTopLevel(awaiting);
   if (record && record->hwnd == GetForegroundWindow()) ActivateWhenShown(awaiting);
+}
+
+HWND WorkingWindow() {
+  if (!IsWindow(g_working)) g_working = nullptr;
+  return g_working;
+}
+
+void NoteWorkingWindow(HWND hwnd) {
+  if (HWND top = TopLevelOf(hwnd)) g_working = top;
 }
 
 HWND EnabledPopupOf(HWND top) {

@@ -58,6 +58,14 @@ void ActivateWhenShown(QWidget *window);
 // The window system showed (exposed) window.
 void NoteExposed(QWindow *window);
 
+// The top-level window the user works in, by the program's own account:
+// the one the program last made the foreground window, or whose controls
+// last took a key or click of the user since; null when it is gone.
+HWND WorkingWindow();
+// The top-level window of hwnd took the user's input, or the program made
+// it the foreground window.
+void NoteWorkingWindow(HWND hwnd);
+
 // The shown, enabled window on top of those top owns, directly or through
 // others (the modal window over it, or the one over that); null for none.
 HWND EnabledPopupOf(HWND top);

@@ -378,6 +378,40 @@ TEST_F(ConfigDialogSimTest, AWrongRememberedPasswordIsFollowedByTheFactoryOneThe
   EXPECT_EQ(refused, 2) << "the remembered and the factory password";
 }
 
+// A station opened in a window of its own without a saved password asks
+// for it there: the prompt belongs to the window's reading progress, which
+// waits under it with the window (its Cancel takes no click meanwhile),
+// while the main window stays free.
+TEST_F(ConfigDialogSimTest, ThePasswordPromptBelongsToTheWindowReadingTheStation) {
+  Serve("secret");
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // configured: the factory password fails
+  ConfigDialog *dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  HWND progress = nullptr, owner = nullptr;
+  bool progressWaited = false, windowWaited = false, mainWindowFree = false;
+  ui::test::OnNextModal([&](CDialog *open) {
+    progress = open->m_hWnd;
+    ui::test::OnNextModal([&](CDialog *prompt) {
+      owner = ::GetParent(prompt->m_hWnd);
+      progressWaited = !::IsWindowEnabled(progress);
+      windowWaited = !dialog->IsWindowEnabled();
+      mainWindowFree = window_->IsWindowEnabled();
+      ui::test::Type(prompt->GetDlgItem(kPasswordFieldId), u"secret");
+      prompt->SendMessage(WM_COMMAND, IDOK);
+    });
+    FinishProgress(open);
+  });
+  StartFirstRead();
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "nothing asked";
+  EXPECT_EQ(owner, progress) << "owned by the main window: " << (owner == window_->m_hWnd);
+  EXPECT_TRUE(progressWaited);
+  EXPECT_TRUE(windowWaited);
+  EXPECT_TRUE(mainWindowFree);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+}
+
 // Product 102 with firmware 7.6.1: neither lets the warning be skipped.
 TEST_F(ConfigDialogSimTest, OnlyTheLessSecureLoginAsksFirstWhateverTheStationAdvertises) {
   struct Case {
