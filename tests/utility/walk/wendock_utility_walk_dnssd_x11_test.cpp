@@ -414,8 +414,7 @@ class WendockUtilityWalk : public testing::Test {
 
   // Update, Continue on the restart warning, and the wait until the station
   // holds the edit (`written`, asked again and again through the restart)
-  // and the main window is titled `after`. The title alone proves no write:
-  // it may show a typed name before Update.
+  // and the main window is titled `after`.
   void UpdateAndWait(const XTopWindow &main, const std::string &after, const std::function<bool()> &written) {
     ClickAt(main, kUpdateButton);
     XTopWindow warning = WaitForWindow("Warning");
@@ -729,7 +728,8 @@ TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManu
   ASSERT_NO_FATAL_FAILURE(ServeAgain(kOffice));
   ASSERT_TRUE(WaitUntilListed(2, listTop)) << "the stations did not come back" << Showing();
   ClickAt(main, {kFirstListItem.x, listTop + kListItemHeight});
-  // The title shows the typed name already.
+  // The title names the station as it is until the typed name is written.
+  EXPECT_EQ(MainWindow().title, "Wendock Utility - Office");
   ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft",
                                         [&] { return HoldsText(kOffice, "syNm", "Office Loft"); }));
   KVOwned name;
