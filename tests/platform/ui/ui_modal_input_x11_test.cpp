@@ -195,4 +195,35 @@ TEST_F(ModalInputX11Test, AClickOnTheOwnerHandsTheKeyboardToTheDialogOnTop) {
   EXPECT_EQ(window_.keys, 0);
 }
 
+// One modal window closes and the program opens the next at once (a
+// restart's progress, then the wait for the station): a key typed in the
+// gap, which the window system gives the waiting window as the first one
+// goes, reaches the second.
+TEST_F(ModalInputX11Test, AKeyTypedBetweenTwoModalWindowsReachesTheSecond) {
+  CDialog first(IDD_EDIT_NAME, &window_);
+  ui::test::OnNextModal([&](CDialog *open) {
+    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(open); }));
+    open->EndDialog(IDOK);
+  });
+  ASSERT_EQ(first.DoModal(), IDOK);
+  input_.FocusOn(ui::test::NativeWindowId(&window_));
+  ASSERT_TRUE(input_.Type(u"L"));
+  CDialog second(IDD_EDIT_NAME, &window_);
+  std::string typed;
+  ui::test::OnNextModal([&](CDialog *open) {
+    CWnd *field = open->GetDlgItem(kNameField);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(WaitForWindowSystem([&] {
+      CString text;
+      field->GetWindowText(text);
+      typed = text.ToUtf8();
+      return typed == "L";
+    })) << "typed: " << typed;
+    open->EndDialog(IDOK);
+  });
+  EXPECT_EQ(second.DoModal(), IDOK);
+  EXPECT_EQ(typed, "L");
+  EXPECT_EQ(window_.keys, 0);
+}
+
 }  // namespace
