@@ -83,6 +83,17 @@ class ModalInputX11Test : public UiTest {
     input_.Click(rect.left + fromLeft, rect.CenterPoint().y);
   }
   int Selected() const { return list_->GetNextItem(-1, LVNI_SELECTED); }
+  // Whether the one-line prompt's field comes to hold text; what it holds
+  // in *held.
+  static bool FieldComesToHold(CDialog *prompt, const std::string &text, std::string *held) {
+    CWnd *field = prompt->GetDlgItem(kNameField);
+    return field && WaitForWindowSystem([&] {
+             CString shown;
+             field->GetWindowText(shown);
+             *held = shown.ToUtf8();
+             return *held == text;
+           });
+  }
 
   XTestInput input_;
   ListWindow window_;
@@ -176,14 +187,7 @@ TEST_F(ModalInputX11Test, AClickOnTheOwnerHandsTheKeyboardToTheDialogOnTop) {
     list_->ClientToScreen(&rect);
     ClickActivating(input_, &window_, CPoint(rect.left + 60, rect.CenterPoint().y));
     ASSERT_TRUE(input_.Type(u"Loft"));
-    CWnd *field = open->GetDlgItem(kNameField);
-    ASSERT_NE(field, nullptr);
-    EXPECT_TRUE(WaitForWindowSystem([&] {
-      CString text;
-      field->GetWindowText(text);
-      typed = text.ToUtf8();
-      return typed == "Loft";
-    })) << "typed: " << typed;
+    EXPECT_TRUE(FieldComesToHold(open, "Loft", &typed)) << "typed: " << typed;
     EXPECT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == ui::test::NativeWindowId(open); }))
         << "the keyboard stayed with the waiting window";
     input_.Key(XK_Return);
@@ -211,14 +215,7 @@ TEST_F(ModalInputX11Test, AKeyTypedBetweenTwoModalWindowsReachesTheSecond) {
   CDialog second(IDD_EDIT_NAME, &window_);
   std::string typed;
   ui::test::OnNextModal([&](CDialog *open) {
-    CWnd *field = open->GetDlgItem(kNameField);
-    ASSERT_NE(field, nullptr);
-    EXPECT_TRUE(WaitForWindowSystem([&] {
-      CString text;
-      field->GetWindowText(text);
-      typed = text.ToUtf8();
-      return typed == "L";
-    })) << "typed: " << typed;
+    EXPECT_TRUE(FieldComesToHold(open, "L", &typed)) << "typed: " << typed;
     open->EndDialog(IDOK);
   });
   EXPECT_EQ(second.DoModal(), IDOK);

@@ -58,6 +58,11 @@ class MainWindowLeavingKeysX11Test : public MainWindowSimTest {
     ASSERT_TRUE(window_->session.HasUnsavedChanges());
   }
   int Selected() const { return window_->deviceList.GetNextItem(-1, LVNI_SELECTED); }
+  static std::string TitleOf(CWnd *window) {
+    CString title;
+    window->GetWindowText(title);
+    return title.ToUtf8();
+  }
 
   XTestInput input_;
   std::unique_ptr<BaseStation> other_;
@@ -68,9 +73,7 @@ TEST_F(MainWindowLeavingKeysX11Test, EnterOnDiscardChangesSwitchesToTheClickedSt
 
   std::string asked;
   OnNextModalWithKeyboard(input_, [&](CDialog *alert) {
-    CString title;
-    alert->GetWindowText(title);
-    asked = title.ToUtf8();
+    asked = TitleOf(alert);
     for (int round = 0; round < 20; ++round) ui::test::Pump();
     EXPECT_TRUE(ui::test::ScreenScreenshot(ScreenshotFile("main-window-discard-changes-keys.png")));
     input_.Key(XK_Return);
@@ -90,9 +93,7 @@ TEST_F(MainWindowLeavingKeysX11Test, EnterAfterADoubleClickOnAnotherStationAnswe
 
   std::string asked;
   OnNextModalWithKeyboard(input_, [&](CDialog *alert) {
-    CString title;
-    alert->GetWindowText(title);
-    asked = title.ToUtf8();
+    asked = TitleOf(alert);
     // The second click of the double click, on the main window under the
     // question; the window manager activates what is clicked.
     ClickActivating(input_, window_, ItemPoint(1));
