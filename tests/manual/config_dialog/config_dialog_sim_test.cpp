@@ -473,6 +473,27 @@ TEST_F(ConfigDialogSimTest, UpdateWithoutChangesAsksFirst) {
   EXPECT_TRUE(dialog->IsIdle());
 }
 
+// The user clicked in the main window last, then Update in the station's
+// window: the alert of its Update belongs to that window, and the main
+// window stays free.
+TEST_F(ConfigDialogSimTest, TheAlertOfUpdateBelongsToTheWindowWhoseUpdateRaisedIt) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  ASSERT_TRUE(ui::test::Click(&window_->deviceList));
+  HWND owner = nullptr;
+  bool mainWindowFree = false;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    owner = ::GetParent(alert->m_hWnd);
+    mainWindowFree = window_->IsWindowEnabled();
+    alert->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(ui::test::Click(dialog->GetDlgItem(IDOK)));
+  ui::test::Pump();
+  ASSERT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+  EXPECT_EQ(owner, dialog->m_hWnd) << "owned by the main window: " << (owner == window_->m_hWnd);
+  EXPECT_TRUE(mainWindowFree);
+}
+
 // A station set elsewhere to NAT without DHCP, a sharing mode the popup does
 // not offer, is read with nothing to write: Update asks first and, refused,
 // sends nothing; closing the window has nothing to discard.
