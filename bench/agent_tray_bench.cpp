@@ -53,13 +53,15 @@ void BM_StartToIconAdded(benchmark::State &state) {
 }
 BENCHMARK(BM_StartToIconAdded)->Unit(benchmark::kMillisecond);
 
-// A disk named "Disk <n>" with MAC 00:11:22:33:00:<n>, and a saved setting
-// for it, so that announcing it asks nothing.
+// A disk named "Disk <n>" with MAC 00:11:22:33:00:<n> and a DNS name, as the
+// browser reports it, and a saved setting for it, so that announcing it asks
+// nothing.
 KVTypeRef NewDisk(int n, KVTypeRef settings) {
   KVTypeRef disk = KVDictionaryCreateStandard();
   const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x00, static_cast<uint8_t>(n)};
   KVOwned waMA(KVDataCreate(nullptr, mac, sizeof mac));
   KVDictionarySetValue(disk, KVSTR("waMA"), waMA.get());
+  KVDictionarySetValue(disk, KVSTR("dnsName"), KVSTR("disk.local."));
   std::string name = "Disk " + std::to_string(n);
   KVOwned text(KVStringCreateWithCString(nullptr, name.c_str(), kKVStringEncodingUTF8));
   KVDictionarySetValue(disk, KVSTR("name"), text.get());

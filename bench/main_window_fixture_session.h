@@ -56,6 +56,9 @@ class BenchWindowOnFixture {
   BenchWindowOnFixture(const BenchWindowOnFixture &) = delete;
   BenchWindowOnFixture &operator=(const BenchWindowOnFixture &) = delete;
 
+  // The window's WLAN service: no interface until one is given.
+  wdtest::FakeWlan &wlan() { return wlan_.fake; }
+
   WendockUtilityWindow *window = nullptr;
   const char *failure = nullptr;
 

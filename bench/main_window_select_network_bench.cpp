@@ -36,18 +36,17 @@ bool SaveConfiguration(int index) {
 }
 
 void BM_SelectNetworkFill(benchmark::State &state) {
-  wdtest::FakeWlan wlan;
-  wlan.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
-  for (int i = 0; i < kScannedNetworks; ++i) {
-    const uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
-    wdtest::AddScannedNetwork(wlan, "Network " + std::to_string(i), bssid, kBaseProduct);
-  }
-  wdtest::ScopedWlan scoped(&wlan);
   BenchWindowOnFixture bench;
   WendockUtilityWindow *window = bench.window;
   if (!window) {
     state.SkipWithError(bench.failure);
     return;
+  }
+  wdtest::FakeWlan &wlan = bench.wlan();
+  wlan.interfaces = {wdtest::FakeWlan::Interface("wlan0")};
+  for (int i = 0; i < kScannedNetworks; ++i) {
+    const uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+    wdtest::AddScannedNetwork(wlan, "Network " + std::to_string(i), bssid, kBaseProduct);
   }
   for (int i = 0; i < kSavedConfigurations; ++i) {
     if (!SaveConfiguration(i)) {

@@ -168,12 +168,16 @@ void AgentApp::RetryBrowse(void *generation) {
 void AgentApp::RunConnectDialog(KVTypeRef disk, bool hostChanged) {
   ConnectContext context{disk, nullptr, nullptr, false, hostChanged};
   bool wasBrowsing = StopDiskBrowsing();
+  dialogsShown_++;
   {
     ConnectDialog dialog(&context);
     dialog.DoModal();
   }
+  dialogsShown_--;
   if (wasBrowsing) BeginDiskBrowsing(true);
   ConnectContext_Clear(&context);
+  // The questions that waited for this dialog.
+  if (!pendingQuestions_.empty()) ScheduleNextQuestion(0);
 }
 
 bool AgentApp::MustAskAbout(KVTypeRef disk, bool *hostChanged) {
@@ -201,22 +205,31 @@ void AgentApp::HandleDiscoveredDisk(KVTypeRef disk) {
     pending->second = question;
     return;
   }
-  if (ScheduleCall(&AgentApp::AskNextQuestion, nullptr, 0) != 0) {
+  if (!ScheduleNextQuestion(0)) {
     ReleaseQuestion(&question);
     return;
   }
   pendingQuestions_.emplace(macText, question);
 }
 
+bool AgentApp::ScheduleNextQuestion(int32_t delaySeconds) {
+  if (!questionScheduled_)
+    questionScheduled_ = ScheduleCall(&AgentApp::AskNextQuestion, nullptr, delaySeconds) == 0;
+  return questionScheduled_;
+}
+
 void AgentApp::AskNextQuestion(void *) {
   AgentApp *app = GetAgentApp();
-  if (!app || app->pendingQuestions_.empty()) return;
+  if (!app) return;
+  app->questionScheduled_ = false;
+  // One question at a time: the dialog shown asks for the next when it closes.
+  if (app->dialogsShown_ > 0 || app->pendingQuestions_.empty()) return;
   auto first = app->pendingQuestions_.begin();
   // The disk's other announcements at hand resolve first, so that the
   // question shows (and OK saves) every address they answer from. A resolve
   // ends by its time-out at the latest.
   if (app->diskBrowser_ && DiskBrowser_IsResolving(app->diskBrowser_, first->second.disk) &&
-      ScheduleCall(&AgentApp::AskNextQuestion, nullptr, kQuestionWaitSeconds) == 0) {
+      app->ScheduleNextQuestion(kQuestionWaitSeconds)) {
     return;
   }
   PendingQuestion question = first->second;
@@ -229,6 +242,7 @@ void AgentApp::AskNextQuestion(void *) {
   if (ask && !sameEntry) ask = MustAskAbout(question.disk, &question.hostChanged);
   if (ask) app->RunConnectDialog(question.disk, question.hostChanged);
   ReleaseQuestion(&question);
+  if (!app->pendingQuestions_.empty()) app->ScheduleNextQuestion(0);
 }
 
 void AgentApp::ReleaseQuestion(PendingQuestion *question) {

@@ -72,6 +72,9 @@ class AgentApp : public CWinApp {
   void ScheduleBrowseRetry();
   static void RetryBrowse(void *generation);
   static void AskNextQuestion(void *);
+  // Has AskNextQuestion called after delaySeconds unless a call is
+  // scheduled already; false when none is.
+  bool ScheduleNextQuestion(int32_t delaySeconds);
   // Decides on disk; true when the user must be asked (hostChanged: because
   // it answers from another host).
   static bool MustAskAbout(KVTypeRef disk, bool *hostChanged = nullptr);
@@ -99,6 +102,9 @@ class AgentApp : public CWinApp {
   static void ReleaseQuestion(PendingQuestion *question);
   // Disks whose question is scheduled, one per MAC text.
   std::map<std::string, PendingQuestion> pendingQuestions_;
+  bool questionScheduled_ = false;
+  // Connect dialogs shown: questions wait until none is.
+  int dialogsShown_ = 0;
   bool started_ = false;
 };
 

@@ -34,7 +34,9 @@ int32_t WendockAssistant::GetStoredPassword(BaseStationConfigWin *session, std::
 
 bool WendockAssistant::RunPasswordDialog(const CString &prompt, const CString &buttonTitle, bool *remember,
                                          bool showRemember, std::string &out) {
-  PasswordRequestDialog dialog(this);
+  // The prompt belongs to the window whose command asks (a station's own
+  // window too), not to the main window that holds the assistant.
+  PasswordRequestDialog dialog;
   dialog.prompt = prompt;
   if (!buttonTitle.IsEmpty()) dialog.okTitle = buttonTitle;
   dialog.showRemember = remember && *remember;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/alerts/alerts.h"
+#include "app/layout/layout_names.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/mini/mini_assistant.h"
 #include "assistant/sheet/wendock_assistant.h"
@@ -119,6 +120,10 @@ int32_t AccessControlSubPage::GetHelpTopicId() {
   return read && mode == kModeRadius ? kRadiusHelpTopic : kAccessControlHelpTopic;
 }
 
+BEGIN_MESSAGE_MAP(AccessControlSubPage, ConfigPage)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
 // ---- Layout ----
 
 void AccessControlSubPage::PopulateControls(bool firstPopulationFlag) {
@@ -223,6 +228,15 @@ void AccessControlSubPage::ShowRadiusTypeText() {
   // Under the rows rather than at the page's bottom, which the rows reach.
   FitRadiusRows(
       layoutManager.AddTextBlock(alternate ? "RADIUS_Alternate" : "RADIUS_Default", true, false, false));
+}
+
+void AccessControlSubPage::OnSize(UINT type, int width, int height) {
+  ConfigPage::OnSize(type, width, height);
+  CWnd *line = layoutManager.FindControl(CodeName(C("bsAT")) + kLineSuffix);
+  if (!line) return;
+  // Laid out with equal margins on both sides.
+  const CRect rect = RectInTab(line);
+  line->MoveWindow(rect.left, rect.top, std::max(0, width - 2 * rect.left), rect.Height());
 }
 
 CRect AccessControlSubPage::RectInTab(CWnd *window) const {

@@ -113,4 +113,8 @@ class AccessControlSubPage : public ConfigPage {
   bool RefuseAddress(uint32_t code);
   // Shows the page and focuses the field of code; false.
   bool RefuseField(uint32_t code);
+  // The line under the mode spans the tab at every width.
+  void OnSize(UINT type, int width, int height);
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -221,6 +221,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   ui::WindowRecord *record = ui::RecordOfWidget(window);
   HWND previous = t_foreground;
   t_foreground = record ? record->hwnd : hwnd;
+  ui::NoteWorkingWindow(t_foreground);
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) ui::ActivateWhenShown(window);
   if (previous != t_foreground) {
     if (IsWindow(previous)) SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(t_foreground));

@@ -34,9 +34,13 @@ bool IsOwnedBy(HWND window, HWND owner) {
   return false;
 }
 
-// The program's top-level window the user works in: the active one, when it
-// is shown and takes input; null for none.
-CWnd *ActiveTopLevelWindow() {
+// The program's top-level window the user works in: the one whose command
+// runs now (it took the user's last click or key, or the program made it
+// the foreground window since), when it is shown; else the window system's
+// active one, when it is shown and takes input; null for none.
+CWnd *WindowUserWorksIn() {
+  HWND working = ui::WorkingWindow();
+  if (working && ::IsWindowVisible(working)) return CWnd::FromHandle(working);
   QWidget *active = QApplication::activeWindow();
   ui::WindowRecord *record = active ? ui::RecordOfTopLevel(active) : nullptr;
   if (!record || !::IsWindowVisible(record->hwnd) || !::IsWindowEnabled(record->hwnd)) return nullptr;
@@ -49,7 +53,7 @@ CWnd *ActiveTopLevelWindow() {
 // window; and when modal dialogs are shown over that window already, the
 // innermost of them, so that it waits too and the new one stays above it.
 HWND ModalOwner(CWnd *parent) {
-  CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : ActiveTopLevelWindow();
+  CWnd *owner = parent && parent->IsWindow() ? parent->GetTopLevelParent() : WindowUserWorksIn();
   if (!owner) owner = AfxGetMainWnd();
   if (!owner || !owner->IsWindow()) return nullptr;
   for (auto open = ModalLoops().rbegin(); open != ModalLoops().rend(); ++open) {

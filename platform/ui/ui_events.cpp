@@ -14,7 +14,8 @@
 // instead of Qt's handling.
 //
 // A top-level window shown or activated by the window system is handed to
-// the keyboard's rules (ui_focus.h).
+// the keyboard's rules (ui_focus.h): an active window always has a control
+// with the keyboard, and a disabled one hands activation to its modal.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -266,9 +267,19 @@ void SendSizing(QWindow *window, QSize size) {
 }
 
 // A disabled window, and every window inside it (the owner of a modal
-// dialog), takes no input from the user.
+// dialog), takes no input from the user; keys it gets while a modal window
+// is on top of it go on to that window.
 bool Disabled(const WindowRecord &record) {
   return !record.widget || !record.widget->isEnabled();
+}
+
+// A disabled window has no focused control: the window system's keys reach
+// its Qt window itself, which for a window with a menu bar is the frame
+// around it. The record of that window, else null.
+WindowRecord *DisabledTopLevel(QObject *object) {
+  auto *widget = object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
+  WindowRecord *record = widget && widget->isWindow() ? RecordOfTopLevel(widget) : nullptr;
+  return record && Disabled(*record) ? record : nullptr;
 }
 
 class EventRouter : public QObject {
@@ -277,8 +288,14 @@ class EventRouter : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress: {
         WindowRecord *record = RecordAbove(object);
+        if (!record) record = DisabledTopLevel(object);
         if (!record) return false;
-        return Disabled(*record) || RouteKey(*record, static_cast<QKeyEvent *>(event));
+        if (!Disabled(*record)) {
+          NoteWorkingWindow(record->hwnd);
+          return RouteKey(*record, static_cast<QKeyEvent *>(event));
+        }
+        if (QWidget *target = KeyTargetAbove(record->hwnd)) QCoreApplication::sendEvent(target, event);
+        return true;
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -286,7 +303,9 @@ class EventRouter : public QObject {
       case QEvent::MouseMove: {
         WindowRecord *record = RecordOfWidget(object);
         if (!record) return false;
-        return Disabled(*record) || RouteMouse(*record, static_cast<QMouseEvent *>(event));
+        if (Disabled(*record)) return true;
+        if (event->type() == QEvent::MouseButtonPress) NoteWorkingWindow(record->hwnd);
+        return RouteMouse(*record, static_cast<QMouseEvent *>(event));
       }
       case QEvent::Leave: {
         WindowRecord *record = RecordOfWidget(object);
@@ -316,10 +335,9 @@ class EventRouter : public QObject {
         if (object->isWindowType()) NoteExposed(static_cast<QWindow *>(object));
         return false;
       case QEvent::WindowActivate: {
-        // An active window always has a control with the keyboard.
         auto *widget = object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
         WindowRecord *record = widget && widget->isWindow() ? RecordOfTopLevel(widget) : nullptr;
-        if (record) KeepFocusedControl(record->hwnd);
+        if (record) NoteActivated(record->hwnd);
         return false;
       }
       case QEvent::FocusIn:

@@ -1,6 +1,7 @@
 // Where the keyboard goes: a window's first control, the focus kept in the
 // active window, given back after a modal window and taken over by a control
-// made again, and top-level windows activated once they are shown.
+// made again, top-level windows activated once they are shown, and a window
+// disabled under a modal window handing the keyboard on to it.
 #include "platform/ui/ui_focus.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ unsigned g_heirGeneration = 0;
 // The window the program made the foreground window before the window
 // system showed it.
 QPointer<QWidget> g_awaitingExposure;
+
+HWND g_working = nullptr;
 
 HWND TopLevelOf(HWND hwnd) {
   WindowRecord *record = RecordOf(hwnd);
@@ -186,6 +189,42 @@ void NoteExposed(QWindow *window) {
   g_awaitingExposure = nullptr;
   WindowRecord *record = RecordOfTopLevel(awaiting);
   if (record && record->hwnd == GetForegroundWindow()) ActivateWhenShown(awaiting);
+}
+
+HWND WorkingWindow() {
+  if (!IsWindow(g_working)) g_working = nullptr;
+  return g_working;
+}
+
+void NoteWorkingWindow(HWND hwnd) {
+  if (HWND top = TopLevelOf(hwnd)) g_working = top;
+}
+
+HWND EnabledPopupOf(HWND top) {
+  for (QWidget *window : QApplication::topLevelWidgets()) {
+    WindowRecord *record = RecordOfTopLevel(window);
+    if (!record || record->parent != top || record->hwnd == top || !IsWindowVisible(record->hwnd)) continue;
+    if (HWND above = EnabledPopupOf(record->hwnd)) return above;
+    if (IsWindowEnabled(record->hwnd)) return record->hwnd;
+  }
+  return nullptr;
+}
+
+void NoteActivated(HWND top) {
+  if (IsWindowEnabled(top)) {
+    KeepFocusedControl(top);
+  } else if (HWND popup = EnabledPopupOf(top)) {
+    SetForegroundWindow(popup);
+  }
+}
+
+QWidget *KeyTargetAbove(HWND hwnd) {
+  const HWND top = TopLevelOf(hwnd);
+  const HWND popup = top && !IsWindowEnabled(top) ? EnabledPopupOf(top) : nullptr;
+  if (!popup) return nullptr;
+  KeepFocusedControl(popup);
+  QWidget *focus = FocusChildOf(popup);
+  return focus ? focus : WidgetOf(popup);
 }
 
 }  // namespace ui

@@ -5,7 +5,9 @@
 // focus over. A top-level window made the foreground window is activated
 // once the window system shows it, and only while it is still the
 // foreground window, so that a window shown late never takes the keyboard
-// from one shown after it.
+// from one shown after it. A window disabled under a modal window hands
+// activation, and the keys the window system gives it meanwhile, on to the
+// modal window on top.
 //
 // GUI thread only.
 #pragma once
@@ -55,5 +57,25 @@ void ForgetFocusHeir();
 void ActivateWhenShown(QWidget *window);
 // The window system showed (exposed) window.
 void NoteExposed(QWindow *window);
+
+// The top-level window the user works in, by the program's own account:
+// the one the program last made the foreground window, or whose controls
+// last took a key or click of the user since; null when it is gone.
+HWND WorkingWindow();
+// The top-level window of hwnd took the user's input, or the program made
+// it the foreground window.
+void NoteWorkingWindow(HWND hwnd);
+
+// The shown, enabled window on top of those top owns, directly or through
+// others (the modal window over it, or the one over that); null for none.
+HWND EnabledPopupOf(HWND top);
+// The window system activated top-level window top (the user clicked it):
+// disabled under a modal window, it hands activation on to the modal on
+// top; else its focused control keeps the keyboard.
+void NoteActivated(HWND top);
+// Where a key the window system gave the disabled window of hwnd goes: the
+// focused control of the modal window on top; null when hwnd's window is
+// not disabled under one (the key is dropped).
+QWidget *KeyTargetAbove(HWND hwnd);
 
 }  // namespace ui

@@ -118,6 +118,12 @@ std::deque<std::function<UINT(HMENU)>> &MenuChoosers() {
   return choosers;
 }
 
+// Where the click being handled happened, as the desktop reported it.
+std::optional<POINT> &ReportedPlace() {
+  static std::optional<POINT> place;
+  return place;
+}
+
 }  // namespace
 
 void FillMenuView(QMenu *view, HMENU menu, HWND owner, const std::function<void(UINT)> &choose) {
@@ -207,6 +213,10 @@ void ForgetWindowMenu(HWND hwnd) {
   DestroyTree(found->second);
   WindowMenus().erase(found);
 }
+
+ReportedClickPlace::ReportedClickPlace(int x, int y) : previous_(ReportedPlace()) { ReportedPlace() = POINT{x, y}; }
+
+ReportedClickPlace::~ReportedClickPlace() { ReportedPlace() = previous_; }
 
 }  // namespace ui
 
@@ -367,6 +377,10 @@ BOOL DrawMenuBar(HWND hwnd) {
 
 BOOL GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
+  if (ui::ReportedPlace()) {
+    *point = *ui::ReportedPlace();
+    return TRUE;
+  }
   QPoint at = QCursor::pos();
   *point = POINT{at.x(), at.y()};
   return TRUE;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_menu_private.h"
 
@@ -113,7 +114,10 @@ class MenuFrame : public QWidget {
     bool enabled = EnabledAt(menu, position);
     HWND hwnd = hwnd_;
     auto choose = [hwnd](UINT id) {
-      if (IsWindow(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      if (!IsWindow(hwnd)) return;
+      // The user works in the window whose bar took the choice.
+      NoteWorkingWindow(hwnd);
+      PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     };
     HMENU popup = GetSubMenu(menu, index);
     if (!popup) {

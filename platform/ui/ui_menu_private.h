@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ui/ui_menu.h"
@@ -41,5 +42,19 @@ bool OpenFirstMenu(HWND hwnd);
 QMenuBar *MenuBarOf(HWND hwnd);
 // The window is gone: its menu bar goes too.
 void ForgetWindowMenu(HWND hwnd);
+
+// While one lives, GetCursorPos answers the place where the desktop says
+// the click being handled happened (a panel gives the place of its item),
+// not where the pointer is.
+class ReportedClickPlace {
+ public:
+  ReportedClickPlace(int x, int y);
+  ~ReportedClickPlace();
+  ReportedClickPlace(const ReportedClickPlace &) = delete;
+  ReportedClickPlace &operator=(const ReportedClickPlace &) = delete;
+
+ private:
+  std::optional<POINT> previous_;
+};
 
 }  // namespace ui

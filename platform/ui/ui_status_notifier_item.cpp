@@ -106,13 +106,15 @@ struct StatusNotifierItem::State {
     return nullptr;
   }
 
-  static void OnCall(GDBusConnection *, const char *, const char *, const char *, const char *method, GVariant *,
-                     GDBusMethodInvocation *invocation, void *self) {
+  static void OnCall(GDBusConnection *, const char *, const char *, const char *, const char *method,
+                     GVariant *parameters, GDBusMethodInvocation *invocation, void *self) {
     auto *state = static_cast<State *>(self);
     std::string_view which = method;
+    gint32 x = 0, y = 0;
+    if (which == "Activate" || which == "ContextMenu") g_variant_get(parameters, "(ii)", &x, &y);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if ((which == "Activate" || which == "ContextMenu") && state->handlers.clicked) {
-      state->handlers.clicked(which == "ContextMenu");
+      state->handlers.clicked(which == "ContextMenu", x, y);
     }
   }
 

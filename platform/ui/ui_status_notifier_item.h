@@ -18,7 +18,7 @@ namespace ui {
 class StatusNotifierItem {
  public:
   struct Handlers {
-    std::function<void(bool contextMenu)> clicked;  // at (x, y) of the screen
+    std::function<void(bool contextMenu, int x, int y)> clicked;  // at (x, y) of the screen, as the panel says
     std::function<void(bool registered)> shown;     // registered with a watcher, or the watcher went
   };
   // Null without a session bus or when the item's name cannot be owned.

@@ -27,6 +27,14 @@ void Prepare();
 void Pump();
 // Advances the virtual clock by ms and pumps.
 void AdvanceClock(uint64_t ms);
+// Runs the application's own event loop, as CWinApp::Run does, until done()
+// holds (looked at between events, in every loop that runs, modal ones
+// too): no explicit serving of the thread's messages, so that only what the
+// loops serve by themselves happens. With virtualMsPerLook, each look at
+// which the process is idle advances the virtual clock by that much. False
+// when done() still fails after realTimeoutMs of real time (every loop then
+// ends).
+bool RunLoopUntil(const std::function<bool()> &done, int realTimeoutMs, uint64_t virtualMsPerLook = 0);
 
 // ---- Modal loops ----
 // Each modal loop (CDialog::DoModal) that starts takes the next handler and

@@ -101,7 +101,8 @@ void PaintToolbar(HWND hwnd, QPainter &painter) {
     const TBBUTTON &button = bar.buttons[static_cast<size_t>(i)];
     if ((button.fsState & TBSTATE_HIDDEN) || (button.fsStyle & BTNS_SEP)) continue;
     CRect area = ButtonRect(hwnd, i);
-    bool enabled = button.fsState & TBSTATE_ENABLED;
+    // A window waiting under a modal one shows its buttons disabled too.
+    bool enabled = (button.fsState & TBSTATE_ENABLED) && widget->isEnabled();
     if (button.fsState & (TBSTATE_CHECKED | TBSTATE_PRESSED)) {
       painter.fillRect(ToQRect(area).adjusted(1, 1, -1, -1), widget->palette().color(QPalette::Midlight));
       painter.setPen(widget->palette().color(QPalette::Mid));

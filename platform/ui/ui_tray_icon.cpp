@@ -1,6 +1,5 @@
 #include "platform/ui/ui_tray_icon.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -37,6 +36,15 @@ void Post(HWND window, UINT id, const TrayIcon &icon, bool right) {
   if (!icon.callback) return;
   PostMessageW(window, icon.callback, id, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
   PostMessageW(window, icon.callback, id, right ? WM_RBUTTONUP : WM_LBUTTONUP);
+}
+
+// The icon's click handled at once; the icon may go meanwhile.
+void Send(HWND window, UINT id, bool right) {
+  auto found = Icons().find({window, id});
+  const UINT callback = found == Icons().end() ? 0 : found->second.callback;
+  if (!callback) return;
+  SendMessageW(window, callback, id, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
+  if (IsWindow(window)) SendMessageW(window, callback, id, right ? WM_RBUTTONUP : WM_LBUTTONUP);
 }
 
 // The window's menu for the icon, after WM_INITMENUPOPUP; null when it
@@ -88,11 +96,20 @@ bool ShowsOwnStatusNotifier() {
 
 std::unique_ptr<ui::StatusNotifierItem> MakeNotifier(HWND window, UINT id) {
   ui::StatusNotifierItem::Handlers handlers;
-  handlers.clicked = [window, id](bool contextMenu) {
-    auto found = Icons().find({window, id});
-    if (found == Icons().end()) return;
-    Post(window, id, found->second, contextMenu);
-    if (contextMenu && found->second.contextMenu) found->second.contextMenu->popup(QCursor::pos());
+  // The window handles the panel's click once the panel's call has
+  // returned, with the pointer where the panel says the click was.
+  handlers.clicked = [window, id](bool contextMenu, int x, int y) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, id, contextMenu, x, y] {
+          if (Icons().find({window, id}) == Icons().end()) return;
+          ui::ReportedClickPlace at(x, y);
+          Send(window, id, contextMenu);
+          auto found = Icons().find({window, id});
+          if (contextMenu && found != Icons().end() && found->second.contextMenu)
+            found->second.contextMenu->popup(QPoint(x, y));
+        },
+        Qt::QueuedConnection);
   };
   handlers.shown = [window, id](bool registered) {
     auto found = Icons().find({window, id});

@@ -209,7 +209,9 @@ void WendockUtilityWindow::UpdateWindowTitle() {
   if ((manualMode && manualShown) || summaryMode) {
     std::string name;
     CString deviceName;
-    if (session.GetString(C("syNm"), name) != 0 || name.empty() || UTF8ToCString(name.c_str(), &deviceName) != 0) {
+    // The name the station holds: one typed and not written yet is not its name.
+    if (session.GetString(C("syNm"), name, kModeDevice) != 0 || name.empty() ||
+        UTF8ToCString(name.c_str(), &deviceName) != 0) {
       deviceName.LoadString(IDS_UNNAMED_DEVICE);
     }
     title = FormatLocalized(u"%s - %s", title.GetString(), deviceName.GetString());

@@ -102,11 +102,20 @@ BOOL WendockUtilityWindow::OnInitDialog() {
 BOOL WendockUtilityWindow::PreTranslateMessage(MSG *msg) {
   if (accelerators && TranslateAcceleratorW(m_hWnd, accelerators, msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    // A focused push button is pressed, as in every dialog.
+    if (IsFocusedPushButton()) return CDialog::PreTranslateMessage(msg);
     if (::GetFocus() == deviceList.GetSafeHwnd()) OpenSelectedInNewWindow();
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   return CDialog::PreTranslateMessage(msg);
+}
+
+bool WendockUtilityWindow::IsFocusedPushButton() const {
+  auto *button = dynamic_cast<CButton *>(CWnd::GetFocus());
+  if (!button || !IsChild(button)) return false;
+  const UINT kind = button->GetButtonStyle() & BS_TYPEMASK;
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
 void WendockUtilityWindow::OnActivate(UINT state, CWnd *other, BOOL minimized) {

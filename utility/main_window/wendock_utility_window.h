@@ -476,6 +476,9 @@ class WendockUtilityWindow : public CDialog, public PageHost {
   LRESULT OnFirmwareDownloadFailed(WPARAM wParam, LPARAM lParam);
 
  private:
+  // Whether the keyboard is at a push button of this window.
+  bool IsFocusedPushButton() const;
+
   // ---- Launch arguments and updates ----
   void SelectLaunchDevice(KVTypeRef record);
   // Called for each update of a listed station: the program quits shortly

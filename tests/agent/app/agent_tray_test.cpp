@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "agent/app/schedule_call.h"
 #include "agent/disks/connect_dialog.h"
 #include "agent/disks/disk_passwords.h"
 #include "agent/disks/disk_settings.h"
@@ -157,6 +158,38 @@ TEST_F(AgentTest, ANewDiskIsAskedAboutOnceAfterTheCallback) {
   ui::test::Pump();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(KVDictionaryGetCount(app_->VisibleDisks()), 1);
+}
+
+// Disks announced together are asked about one at a time, in the agent's
+// own loop: the next question opens once the previous one is answered and
+// gone, never inside its loop. Each answer is a scheduled call, so it comes
+// after every call scheduled before it.
+TEST_F(AgentTest, QuestionsComeOneAtATimeTheNextAfterThePreviousIsAnswered) {
+  Start();
+  KVOwned cellar(NewDisk("Cellar", 1));
+  KVOwned attic(NewDisk("Attic", 2));
+  std::vector<std::string> asked;
+  std::vector<HWND> questions;
+  bool stacked = false;
+  auto answerLater = [&](CDialog *dialog) {
+    for (HWND earlier : questions) stacked = stacked || IsWindow(earlier);
+    questions.push_back(dialog->m_hWnd);
+    asked.push_back(ShownDiskName(dialog));
+    auto cancel = [](void *open) { ui::test::Click(static_cast<CDialog *>(open)->GetDlgItem(IDCANCEL)); };
+    EXPECT_EQ(ScheduleCall(cancel, dialog, 0), 0);
+  };
+  ui::test::OnNextModal(answerLater);
+  ui::test::OnNextModal(answerLater);
+  Announce(cellar.get());
+  Announce(attic.get());
+  auto allAnswered = [&] {
+    bool anyOpen = false;
+    for (HWND question : questions) anyOpen = anyOpen || IsWindow(question);
+    return asked.size() == 2 && !anyOpen;
+  };
+  EXPECT_TRUE(ui::test::RunLoopUntil(allAnswered, 60000));
+  EXPECT_FALSE(stacked) << "a question opened while an earlier one was still open";
+  EXPECT_EQ(asked, (Lines{"Cellar", "Attic"}));
 }
 
 TEST_F(AgentTest, ADiskAnsweringFromAnotherHostIsAskedWithTheChangedAddressQuestion) {

@@ -379,6 +379,40 @@ TEST_F(ConfigDialogSimTest, AWrongRememberedPasswordIsFollowedByTheFactoryOneThe
   EXPECT_EQ(refused, 2) << "the remembered and the factory password";
 }
 
+// A station opened in a window of its own without a saved password asks
+// for it there: the prompt belongs to the window's reading progress, which
+// waits under it with the window (its Cancel takes no click meanwhile),
+// while the main window stays free.
+TEST_F(ConfigDialogSimTest, ThePasswordPromptBelongsToTheWindowReadingTheStation) {
+  Serve("secret");
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // configured: the factory password fails
+  ConfigDialog *dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  HWND progress = nullptr, owner = nullptr;
+  bool progressWaited = false, windowWaited = false, mainWindowFree = false;
+  ui::test::OnNextModal([&](CDialog *open) {
+    progress = open->m_hWnd;
+    ui::test::OnNextModal([&](CDialog *prompt) {
+      owner = ::GetParent(prompt->m_hWnd);
+      progressWaited = !::IsWindowEnabled(progress);
+      windowWaited = !dialog->IsWindowEnabled();
+      mainWindowFree = window_->IsWindowEnabled();
+      ui::test::Type(prompt->GetDlgItem(kPasswordFieldId), u"secret");
+      prompt->SendMessage(WM_COMMAND, IDOK);
+    });
+    FinishProgress(open);
+  });
+  StartFirstRead();
+  ui::test::Pump();
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u) << "nothing asked";
+  EXPECT_EQ(owner, progress) << "owned by the main window: " << (owner == window_->m_hWnd);
+  EXPECT_TRUE(progressWaited);
+  EXPECT_TRUE(windowWaited);
+  EXPECT_TRUE(mainWindowFree);
+  ASSERT_FALSE(Closed(dialog));
+  EXPECT_TRUE(dialog->loaded);
+}
+
 // Product 102 with firmware 7.6.1: neither lets the warning be skipped.
 TEST_F(ConfigDialogSimTest, OnlyTheLessSecureLoginAsksFirstWhateverTheStationAdvertises) {
   struct Case {
@@ -438,6 +472,27 @@ TEST_F(ConfigDialogSimTest, UpdateWithoutChangesAsksFirst) {
   EXPECT_EQ(alerts_, std::vector<std::string>{StringResource(kNoChangesMessage)});
   EXPECT_TRUE(SetLog(sim_, setsBefore_).empty());
   EXPECT_TRUE(dialog->IsIdle());
+}
+
+// The user clicked in the main window last, then Update in the station's
+// window: the alert of its Update belongs to that window, and the main
+// window stays free.
+TEST_F(ConfigDialogSimTest, TheAlertOfUpdateBelongsToTheWindowWhoseUpdateRaisedIt) {
+  ConfigDialog *dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenValidStation(&dialog));
+  ASSERT_TRUE(ui::test::Click(&window_->deviceList));
+  HWND owner = nullptr;
+  bool mainWindowFree = false;
+  ui::test::OnNextModal([&](CDialog *alert) {
+    owner = ::GetParent(alert->m_hWnd);
+    mainWindowFree = window_->IsWindowEnabled();
+    alert->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(ui::test::Click(dialog->GetDlgItem(IDOK)));
+  ui::test::Pump();
+  ASSERT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+  EXPECT_EQ(owner, dialog->m_hWnd) << "owned by the main window: " << (owner == window_->m_hWnd);
+  EXPECT_TRUE(mainWindowFree);
 }
 
 // A station set elsewhere to NAT without DHCP, a sharing mode the popup does

@@ -43,6 +43,7 @@ enum Popup { kFile = 0, kBaseStation = 1, kSettings = 2 };
 constexpr UINT kDiscardMessage = 170;
 constexpr UINT kRevertMessage = 286;
 constexpr UINT kUnnamedTitle = 142;
+constexpr UINT kImportCommand = 32803;
 
 CString Resource(UINT id) {
   CString text;
@@ -399,6 +400,40 @@ TEST_F(ConfigDialogTest, ImportTakesAnotherFilesSettingsAsPendingEdits) {
   EXPECT_EQ(name, "Loft");
   EXPECT_TRUE(dialog->session()->HasUnsavedChanges());
   EXPECT_TRUE(dialog->IsIdle());
+}
+
+// The alerts of the window's file commands belong to the window: it waits
+// under them, while the main window stays free.
+TEST_F(ConfigDialogTest, TheAlertsOfItsFileCommandsBelongToTheWindow) {
+  ConfigDialog *dialog = OpenFile();
+  ASSERT_NE(dialog, nullptr);
+  const std::string notAConfiguration = folders_.root() + "/Notes.baseconfig";
+  WriteFileText(notAConfiguration, "not a configuration");
+  const struct {
+    const char *name;
+    UINT command;
+    std::string path;
+  } cases[] = {{"Import", kImportCommand, notAConfiguration},
+               {"Save Configuration File", ID_FILE_SAVE, folders_.root() + "/Missing/Office.baseconfig"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::test::OnNextModal([&](CDialog *chooser) { ui::test::AcceptFileName(chooser, Utf8ToUtf16(c.path)); });
+    HWND owner = nullptr;
+    bool windowWaited = false, mainWindowFree = false;
+    ui::test::OnNextModal([&](CDialog *alert) {
+      owner = ::GetParent(alert->m_hWnd);
+      windowWaited = !dialog->IsWindowEnabled();
+      mainWindowFree = window_->IsWindowEnabled();
+      alert->EndDialog(IDOK);
+    });
+    dialog->SendMessage(WM_COMMAND, c.command);
+    ui::test::Pump();
+    ASSERT_EQ(ui::test::PendingModalHandlers(), 0u) << "no alert";
+    EXPECT_EQ(owner, dialog->m_hWnd) << "owned by the main window: " << (owner == window_->m_hWnd);
+    EXPECT_TRUE(windowWaited);
+    EXPECT_TRUE(mainWindowFree);
+    EXPECT_TRUE(dialog->IsWindowEnabled());
+  }
 }
 
 TEST_F(ConfigDialogTest, ImportAsksAboutTheAccessListAndTakesOnlyWhatIsChosen) {

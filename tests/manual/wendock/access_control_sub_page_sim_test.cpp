@@ -153,6 +153,36 @@ TEST_F(AccessControlSubPageSimTest, TheLocalListTakesItsLimitAndRenamesAListedMA
   EXPECT_TRUE(ui::test::Screenshot(&Page(), ScreenshotFile("wendock-access-local")));
 }
 
+// The tab made wider and back (its window maximised and restored): the line
+// under the access mode spans it at each width, as it did when laid out.
+TEST_F(AccessControlSubPageSimTest, TheLineUnderTheModeFollowsTheTabsWidth) {
+  ShowMode({C("SySt")}, AccessControlSubPage::kModeLocal, kSecurityWPA2, LocalEntries(1).c_str(), nullptr);
+  CWnd *line = Page().layoutManager.FindControl("bsAT.Line");
+  ASSERT_NE(line, nullptr);
+  auto inTab = [&](CWnd *window) {
+    CRect rect;
+    window->GetWindowRect(&rect);
+    Page().ScreenToClient(&rect);
+    return rect;
+  };
+  CRect client;
+  Page().GetClientRect(&client);
+  const CRect laidOut = inTab(line);
+  const int margin = client.right - laidOut.right;
+  CRect window;
+  Page().GetWindowRect(&window);
+  for (int grow : {240, 0}) {
+    SCOPED_TRACE(grow);
+    Page().SetWindowPos(nullptr, 0, 0, window.Width() + grow, window.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    ui::test::Pump();
+    Page().GetClientRect(&client);
+    const CRect now = inTab(line);
+    EXPECT_EQ(now.left, laidOut.left);
+    EXPECT_EQ(now.top, laidOut.top);
+    EXPECT_EQ(client.right - now.right, margin);
+  }
+}
+
 TEST_F(AccessControlSubPageSimTest, TimedRowsKeepTheDefaultAndShowExpiredClients) {
   const std::string timed = std::string("<dict><key>entries</key><array>") + kDefaultNoAccess +
                             TimedEntry("00:11:24:00:02:01", "Tablet") +

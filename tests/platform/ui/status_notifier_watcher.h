@@ -47,9 +47,10 @@ class StatusNotifierWatcher {
   // Items registered so far.
   int Registrations() const { return registrations_.load(); }
 
-  // A left click on the last item registered, as the panel sends it (the
-  // item's answer is not awaited). False before any item registered.
-  bool ActivateItem() {
+  // A left click on the last item registered, as the panel sends it with
+  // the place of the screen the item is at (the item's answer is not
+  // awaited). False before any item registered.
+  bool ActivateItem(int x = 0, int y = 0) {
     std::string item;
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -57,7 +58,7 @@ class StatusNotifierWatcher {
     }
     if (item.empty()) return false;
     g_dbus_connection_call(connection_, item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
-                           g_variant_new("(ii)", 0, 0), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
+                           g_variant_new("(ii)", x, y), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
                            nullptr);
     return true;
   }

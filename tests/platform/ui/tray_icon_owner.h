@@ -34,14 +34,22 @@ class TrayIconOwner {
 
   // The icon's mouse messages so far (WM_LBUTTONDOWN, ...), in order.
   const std::vector<LPARAM> &Clicks() const { return owner_.clicks; }
+  // Where GetCursorPos put the pointer as each of them was handled.
+  const std::vector<POINT> &Places() const { return owner_.places; }
 
  private:
   struct Owner : CWnd {
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      if (message == kMessage && wParam == kId) clicks.push_back(lParam);
+      if (message == kMessage && wParam == kId) {
+        clicks.push_back(lParam);
+        POINT place{};
+        GetCursorPos(&place);
+        places.push_back(place);
+      }
       return CWnd::WindowProc(message, wParam, lParam);
     }
     std::vector<LPARAM> clicks;
+    std::vector<POINT> places;
   };
 
   Owner owner_;

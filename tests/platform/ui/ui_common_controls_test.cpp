@@ -10,6 +10,8 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_test_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/temp_user_folders.h"
 
 namespace {
 
@@ -74,11 +76,10 @@ const Section kSections[] = {{5101, u"Wendock", 129, TBSTATE_ENABLED},
                              {5105, u"Drives", 534, TBSTATE_ENABLED},
                              {5106, u"Advanced", 505, TBSTATE_ENABLED}};
 
-TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes) {
-  CToolBarCtrl toolbar;
+// The sections on a toolbar of the host, their icons in images.
+void AddSections(CToolBarCtrl &toolbar, CWnd *host, CImageList &images) {
   ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER,
-                             CRect(0, 0, 560, 60), &host, kToolbarId));
-  CImageList images;
+                             CRect(0, 0, 560, 60), host, kToolbarId));
   ASSERT_TRUE(images.Create(32, 32, ILC_COLOR32, 5, 1));
   std::vector<TBBUTTON> buttons;
   for (const Section &section : kSections) {
@@ -90,6 +91,19 @@ TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHidde
   toolbar.SetImageList(&images);
   ASSERT_TRUE(toolbar.AddButtons(static_cast<int>(buttons.size()), buttons.data()));
   ui::test::Pump();
+}
+
+// The bytes of a picture of window.
+std::string Picture(CWnd *window, const std::string &name) {
+  const std::string path = ScreenshotFile(name);
+  EXPECT_TRUE(ui::test::Screenshot(window, path));
+  return ReadFileText(path);
+}
+
+TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHiddenOnes) {
+  CToolBarCtrl toolbar;
+  CImageList images;
+  ASSERT_NO_FATAL_FAILURE(AddSections(toolbar, &host, images));
 
   EXPECT_TRUE(ui::test::ClickToolbarButton(&toolbar, 5102));
   EXPECT_EQ(host.events, std::vector<std::string>{"command 5102 from toolbar"});
@@ -129,6 +143,25 @@ TEST_F(CommonControlsTest, ASectionToolbarChecksOneButtonOfItsGroupAndSkipsHidde
   EXPECT_NE(dump.find("5103 Music hidden|5104 Printers|5105 Drives|5106 Advanced disabled"),
             std::string::npos)
       << dump;
+  toolbar.DestroyWindow();
+}
+
+// A toolbar in a window waiting under a modal one is drawn as one whose
+// buttons are all disabled.
+TEST_F(CommonControlsTest, AToolbarInADisabledWindowIsDrawnDisabled) {
+  CToolBarCtrl toolbar;
+  CImageList images;
+  ASSERT_NO_FATAL_FAILURE(AddSections(toolbar, &host, images));
+  const std::string enabled = Picture(&toolbar, "toolbar-enabled.png");
+  host.EnableWindow(FALSE);
+  ui::test::Pump();
+  const std::string inDisabledWindow = Picture(&toolbar, "toolbar-in-disabled-window.png");
+  host.EnableWindow(TRUE);
+  for (const Section &section : kSections) toolbar.EnableButton(section.command, FALSE);
+  ui::test::Pump();
+  const std::string buttonsDisabled = Picture(&toolbar, "toolbar-buttons-disabled.png");
+  EXPECT_NE(enabled, buttonsDisabled);
+  EXPECT_TRUE(inDisabledWindow == buttonsDisabled) << "drawn in full colour in a disabled window";
   toolbar.DestroyWindow();
 }
 

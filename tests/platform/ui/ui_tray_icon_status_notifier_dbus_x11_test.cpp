@@ -55,4 +55,30 @@ TEST_F(TrayIconStatusNotifierTest, TheIconRegistersWithAPanelThatComesLaterAndAg
   EXPECT_TRUE(icon.Remove());
 }
 
+// The panel tells where its item was clicked (a panel at the screen's
+// edge, clicked with the pointer or chosen with the keyboard): the icon's
+// window handles the click with the pointer there, so that its menu opens
+// at the panel, wherever the pointer is.
+TEST_F(TrayIconStatusNotifierTest, AClickOnThePanelReportsThePlaceThePanelGives) {
+  TrayIconOwner icon;
+  ASSERT_TRUE(icon.Add());
+  StatusNotifierWatcher panel;
+  ASSERT_TRUE(panel.Start()) << "no other watcher may run on this bus";
+  ASSERT_TRUE(WaitForWindowSystem([&] { return panel.Registrations() > 0; })) << "not registered with the panel";
+  POINT pointer{};
+  ASSERT_TRUE(GetCursorPos(&pointer));
+  const POINT given{pointer.x + 101, pointer.y > 200 ? pointer.y - 153 : pointer.y + 153};
+
+  ASSERT_TRUE(panel.ActivateItem(given.x, given.y));
+  ASSERT_TRUE(WaitForWindowSystem([&] { return icon.Clicks().size() >= 2; })) << "the click did not arrive";
+  for (const POINT &place : icon.Places()) {
+    EXPECT_EQ(place.x, given.x);
+    EXPECT_EQ(place.y, given.y);
+  }
+  POINT after{};
+  ASSERT_TRUE(GetCursorPos(&after));
+  EXPECT_EQ(after.x, pointer.x) << "the pointer's place is back once the click is handled";
+  EXPECT_TRUE(icon.Remove());
+}
+
 }  // namespace

@@ -231,16 +231,20 @@ TEST_F(MainWindowTest, PageCommandsSelectTheirPagesOnlyWhileTheSheetIsShown) {
   }
 }
 
+// The name is the station's own: a name typed and not written yet is not.
 TEST_F(MainWindowTest, TheTitleNamesTheStationOnlyInSummaryOrManualMode) {
   struct Case {
     const char *name;
+    const char *typed;  // a pending edit of the name, or null
     bool summary;
     const char16_t *title;
-  } cases[] = {{"Office", false, u"Wendock Utility"},
-               {"Office", true, u"Wendock Utility - Office"},
-               {"", true, u"Wendock Utility - Configure Corva Wireless Device"}};
+  } cases[] = {{"Office", nullptr, false, u"Wendock Utility"},
+               {"Office", nullptr, true, u"Wendock Utility - Office"},
+               {"", nullptr, true, u"Wendock Utility - Configure Corva Wireless Device"},
+               {"Office", "Office Loft", true, u"Wendock Utility - Office"}};
   for (const Case &c : cases) {
     OpenSession([&](BaseStation &station) { station.SetStringProperty(C("syNm"), c.name, kModeCurrent); });
+    if (c.typed) ASSERT_EQ(window_->session.SetString(C("syNm"), c.typed), 0);
     window_->summaryMode = c.summary;
     window_->UpdateWindowTitle();
     CString title;

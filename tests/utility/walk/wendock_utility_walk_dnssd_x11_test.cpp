@@ -414,8 +414,7 @@ class WendockUtilityWalk : public testing::Test {
 
   // Update, Continue on the restart warning, and the wait until the station
   // holds the edit (`written`, asked again and again through the restart)
-  // and the main window is titled `after`. The title alone proves no write:
-  // it may show a typed name before Update.
+  // and the main window is titled `after`.
   void UpdateAndWait(const XTopWindow &main, const std::string &after, const std::function<bool()> &written) {
     ClickAt(main, kUpdateButton);
     XTopWindow warning = WaitForWindow("Warning");
@@ -729,7 +728,8 @@ TEST_F(WendockUtilityWalk, AStationBackAfterTheDaemonRestartedKeepsItsEditInManu
   ASSERT_NO_FATAL_FAILURE(ServeAgain(kOffice));
   ASSERT_TRUE(WaitUntilListed(2, listTop)) << "the stations did not come back" << Showing();
   ClickAt(main, {kFirstListItem.x, listTop + kListItemHeight});
-  // The title shows the typed name already.
+  // The title names the station as it is until the typed name is written.
+  EXPECT_EQ(MainWindow().title, "Wendock Utility - Office");
   ASSERT_NO_FATAL_FAILURE(UpdateAndWait(main, "Wendock Utility - Office Loft",
                                         [&] { return HoldsText(kOffice, "syNm", "Office Loft"); }));
   KVOwned name;
@@ -775,6 +775,32 @@ TEST_F(WendockUtilityWalk, APromptOverTheMainWindowKeepsTheWindowStill) {
   ASSERT_TRUE(password.id) << "the protected file asked no password" << Showing();
   ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == password.id; }));
   ASSERT_NO_FATAL_FAILURE(ClickTheListUnderThePrompt(main, password, kPasswordCancel));
+}
+
+// With an edit pending in Manual Setup, a double click on the other
+// station: the first click asks about the changes, the second lands on the
+// main window waiting under the alert, which the window manager activates.
+// The keyboard goes back to the alert, Return answers it, and Office stays
+// open with its edit.
+TEST_F(WendockUtilityWalk, ADoubleClickOnAnotherStationWithAnEditPendingIsAnsweredByKeys) {
+  XTopWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenOfficeWithATypedName(&main));
+  const std::string title = MainWindow().title;
+  const std::vector<uintptr_t> before = ShownIds();
+  const Place other = {kFirstListItem.x, kFirstListItem.y + kToolbarHeight};
+  input_.Click(main.x + other.x, main.y + other.y);
+  XTopWindow alert = WaitForNewWindow(before);
+  ASSERT_TRUE(alert.id) << "choosing the other station asked nothing" << Showing();
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == alert.id; })) << "the alert never got the keyboard";
+  input_.Click(main.x + other.x, main.y + other.y);
+  WaitUntilSettled(main);
+  ASSERT_TRUE(WaitInRealTime([&] { return input_.FocusWindow() == alert.id; }))
+      << "the keyboard stayed with the main window under the alert";
+  input_.Key(XK_Return);
+  ASSERT_TRUE(WaitInRealTime([&] { return ShownIds() == before; }, kWindowSeconds))
+      << "Return left the alert open" << Showing();
+  EXPECT_EQ(MainWindow().title, title) << "Office was left";
+  EXPECT_TRUE(MainWindowAloneWithTheKeyboard()) << Showing();
 }
 
 // The Printers section's box, ticked, is written by Update: the station
