@@ -23,7 +23,7 @@ constexpr uint16_t kA = 1;
 constexpr uint16_t kTXT = 16;
 constexpr uint16_t kAAAA = 28;
 constexpr uint16_t kSRV = 33;
-// Reports measured per size, on the stations whose TXT records are followed.
+// Reports measured per size.
 constexpr int kReports = 200;
 
 FakeDNSSDReply Answer(uint16_t rrtype, std::vector<uint8_t> rdata, DNSServiceFlags flags = kDNSServiceFlagsAdd) {
@@ -67,8 +67,9 @@ class ListedStations {
       FakeDNSSDReply found;
       found.name = Name(i);
       fake_.Reply(browse, found);
-      PumpMainQueueUntil([&] { return fake_.Find(FullName(Name(i)), kTXT) >= 0; });
-      fake_.Reply(fake_.Find(FullName(Name(i)), kTXT), Answer(kTXT, StationTXT(i, "7.9.1")));
+      // Every query of its TXT record (the manager follows at most 256 at
+      // once, and takes turns beyond) is answered.
+      fake_.Answer(FullName(Name(i)), kTXT, Answer(kTXT, StationTXT(i, "7.9.1")));
       PumpMainQueueUntil([&] { return Count(WM_WD_DEVICE_ADDED) > 0; });
       Clear();
     }
@@ -81,11 +82,12 @@ class ListedStations {
     Clear();
   }
 
-  // A changed TXT record of one of the newest stations, until its update
-  // reaches the window.
+  // A changed TXT record of the newest station (whose record the manager
+  // follows whatever the number of stations), until its update reaches the
+  // window.
   void Report(int round) {
-    const int index = stations_ - 1 - round % std::min(stations_, 100);
-    const bool odd = (round / std::min(stations_, 100)) % 2 == 0;
+    const int index = stations_ - 1;
+    const bool odd = round % 2 == 0;
     const int txt = fake_.Find(FullName(Name(index)), kTXT);
     fake_.Reply(txt, Answer(kTXT, StationTXT(index, odd ? "7.9.1" : "7.9.2"), 0));
     fake_.Reply(txt, Answer(kTXT, StationTXT(index, odd ? "7.9.2" : "7.9.1")));
