@@ -9,6 +9,7 @@
 #include <avahi-common/simple-watch.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -66,6 +67,16 @@ int CountEntries(const char *folder) {
 // Without the one that reads the folder.
 int Descriptors() { return CountEntries("/proc/self/fd") - 1; }
 int Threads() { return CountEntries("/proc/self/task"); }
+
+// Resident memory in KiB, for the record.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
 
 volatile sig_atomic_t gWithdraw = 0;
 
@@ -143,7 +154,12 @@ class DiscoveryFloodTest : public ::testing::Test {
   void TearDown() override {
     discovery.Stop();
     PumpPending();
+    ForgetMessages();
+  }
+
+  void ForgetMessages() {
     for (const RecordedMessage &message : window.Messages()) delete reinterpret_cast<BaseStation *>(message.lParam);
+    window.Clear();
   }
 
   // Waits while sampling the process's descriptors and threads.
@@ -152,6 +168,7 @@ class DiscoveryFloodTest : public ::testing::Test {
         [&] {
           peakDescriptors = std::max(peakDescriptors, Descriptors());
           peakThreads = std::max(peakThreads, Threads());
+          peakResident = std::max(peakResident, ResidentKiB());
           return done();
         },
         kStepMs);
@@ -175,6 +192,7 @@ class DiscoveryFloodTest : public ::testing::Test {
   RecordingWindow window;
   int peakDescriptors = 0;
   int peakThreads = 0;
+  long peakResident = 0;
 };
 
 TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResources) {
@@ -199,8 +217,9 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
   }
   const int baseDescriptors = Descriptors();
   const int baseThreads = Threads();
+  const long baseResident = ResidentKiB();
   peakDescriptors = peakThreads = 0;
-  window.Clear();
+  ForgetMessages();
 
   // The daemon takes the names in half a minute or so, while discovery lists
   // them; some are listed before the real station comes.
@@ -239,6 +258,8 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
   // Withdrawn: descriptors and threads come back to where they were.
   flood->Signal(SIGTERM);
   EXPECT_EQ(flood->Line(), "withdrawn");
+  EXPECT_EQ(flood->Wait(), 0);
+  flood.reset();
   kill(porch, SIGTERM);
   waitpid(porch, nullptr, 0);
   if (output) fclose(output);
@@ -246,8 +267,14 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
   EXPECT_TRUE(PumpUntil([&] { return Descriptors() <= baseDescriptors && Threads() <= baseThreads; }))
       << Descriptors() << " descriptors (" << baseDescriptors << " before), " << Threads() << " threads ("
       << baseThreads << " before)";
-  printf("descriptors %d, at most %d, after %d; threads %d, at most %d, after %d\n", baseDescriptors,
-         peakDescriptors, Descriptors(), baseThreads, peakThreads, Threads());
+  // The stations the window was sent are the test's; then what is still in
+  // use, not what malloc keeps.
+  ForgetMessages();
+  malloc_trim(0);
+  printf("descriptors %d, at most %d, after %d; threads %d, at most %d, after %d; resident KiB %ld, at most %ld, "
+         "after %ld\n",
+         baseDescriptors, peakDescriptors, Descriptors(), baseThreads, peakThreads, Threads(), baseResident,
+         peakResident, ResidentKiB());
 }
 
 }  // namespace
