@@ -39,6 +39,8 @@ using four_char_codes::C;
 
 namespace {
 
+// More names than TXT queries may run, each on two interfaces: without the
+// bounds, 2400 descriptors of queries alone.
 constexpr int kFloodNames = 600;
 // Services per entry group: the daemon takes at most 32 records in one.
 constexpr int kNamesPerGroup = 8;
@@ -221,7 +223,7 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
   peakDescriptors = peakThreads = 0;
   ForgetMessages();
 
-  // The daemon takes the names in half a minute or so, while discovery lists
+  // The daemon takes the names over some seconds, while discovery lists
   // them; some are listed before the real station comes.
   auto flood = std::make_unique<HelperProcess>("WD_DISCOVERY_FLOOD", std::to_string(kFloodNames));
   ASSERT_TRUE(PumpUntil([&] { return Listed("Flood-") >= 100; }));
