@@ -207,10 +207,13 @@ void DropServicesAndDevices(TallyhoManager *manager) {
     FreeService(manager->services);
     manager->services = next;
   }
-  // Queries still running hold their slots until their references go.
+  // Queries still running hold their slots until their references go; an
+  // armed turn still comes.
   const int32_t running = manager->index->running;
+  const bool turnArmed = manager->index->turnArmed;
   *manager->index = TallyhoManagerIndex{};
   manager->index->running = running;
+  manager->index->turnArmed = turnArmed;
 }
 
 void StopAll(TallyhoManager *manager) {
@@ -365,24 +368,34 @@ void RequestTXTQuery(TallyhoManagerService *service) {
   (service->txt ? index->waitingAgain : index->waitingFirst).Put(service, service, &ignored);
 }
 
+bool ManagerIsLive(TallyhoManager *manager);
+void ArmTXTTurn(TallyhoManager *manager);
+
+// Main queue, manager locked: the service's query gives its slot to one
+// that waits; it keeps its record and waits to be followed again.
+void YieldTXTSlot(TallyhoManagerService *service) {
+  TallyhoManagerIndex *index = service->manager->index;
+  TallyhoManagerService *ignored = nullptr;
+  EndTXTQuery(service);
+  index->waitingAgain.Put(service, service, &ignored);
+  ++index->preempting;
+}
+
 // Main queue, manager locked: starts the waiting TXT queries that the slots
 // allow (client_manager_index.h).
 void StartWaitingTXTQueries(TallyhoManager *manager) {
   TallyhoManagerIndex *index = manager->index;
   while (!index->refused && manager->txtQueriesStarting < kTallyhoTXTConnectsAtOnce) {
     const bool first = !index->waitingFirst.Empty();
-    if (!first && index->waitingAgain.Empty()) return;
+    if (!first && index->waitingAgain.Empty()) break;
     TallyhoManagerService *service = nullptr;
     TallyhoManagerService *ignored = nullptr;
     if (index->running >= kTallyhoTXTQueriesAtOnce) {
       // The slot is free once the reference is gone (ReleaseTXTSlot).
       if (!first || index->preempting >= kTallyhoTXTConnectsAtOnce || !index->answered.Take(&service, &ignored)) {
-        return;
+        break;
       }
-      // It keeps its record and waits to be followed again.
-      EndTXTQuery(service);
-      index->waitingAgain.Put(service, service, &ignored);
-      ++index->preempting;
+      YieldTXTSlot(service);
       continue;
     }
     (first ? index->waitingFirst : index->waitingAgain).Take(&service, &ignored);
@@ -392,6 +405,63 @@ void StartWaitingTXTQueries(TallyhoManager *manager) {
                    service->name, service->type, service->domain, service->interfaceIndex, error);
     }
   }
+  if (!index->waitingAgain.Empty()) ArmTXTTurn(manager);
+}
+
+// The timer of a turn; holds a reference to the manager.
+struct TXTTurn {
+  TallyhoManager *manager;
+  TaskQueueSourceRef timer;
+};
+
+// Main queue: the longest-followed queries give their slots to services
+// waiting to be followed again.
+void TakeTXTTurn(void *context) {
+  auto *turn = static_cast<TXTTurn *>(context);
+  TallyhoManager *manager = turn->manager;
+  TaskQueue_CancelSource(turn->timer);
+  Mutex_Lock(&manager->lock);
+  TallyhoManagerIndex *index = manager->index;
+  index->turnArmed = false;
+  if (ManagerIsLive(manager)) {
+    for (size_t waiting = index->waitingAgain.Size(); waiting > 0 && index->preempting < kTallyhoTXTConnectsAtOnce;
+         --waiting) {
+      TallyhoManagerService *service = nullptr;
+      TallyhoManagerService *ignored = nullptr;
+      if (!index->answered.Take(&service, &ignored)) break;
+      YieldTXTSlot(service);
+    }
+    StartWaitingTXTQueries(manager);
+  }
+  Mutex_Unlock(&manager->lock);
+}
+
+void FreeTXTTurn(void *context) {
+  auto *turn = static_cast<TXTTurn *>(context);
+  TaskQueue_Release(turn->timer);
+  TallyhoManager_Release(turn->manager);
+  delete turn;
+}
+
+// Main queue, manager locked: the next turn in kTallyhoTXTTurnMs, unless
+// one is on its way.
+void ArmTXTTurn(TallyhoManager *manager) {
+  if (manager->index->turnArmed) return;
+  auto *turn = new (std::nothrow) TXTTurn{manager, nullptr};
+  if (!turn) return;
+  turn->timer = TaskQueue_CreateSource(&kTaskQueueSourceTimer, 0, 0, TaskQueue_GetMain());
+  if (!turn->timer) {
+    delete turn;
+    return;
+  }
+  manager->index->turnArmed = true;
+  manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+  const auto nowMs = static_cast<int64_t>(GetHighResolutionCounter() / (GetHighResolutionFrequency() / 1000));
+  TaskQueue_SetSourceTimer(turn->timer, nowMs + kTallyhoTXTTurnMs, 0);
+  TaskQueue_SetSourceContext(turn->timer, turn);
+  TaskQueue_SetSourceEventHandler(turn->timer, TakeTXTTurn);
+  TaskQueue_SetSourceCancelHandler(turn->timer, FreeTXTTurn);
+  TaskQueue_Resume(turn->timer);
 }
 
 // __TallyhoManager_RemoveServiceFromDevice; main queue, manager locked.

@@ -10,7 +10,10 @@
 // the query that has followed its record longest (that service keeps its
 // record and waits to be followed again), so every instance is reported
 // whatever the number announced; services waiting to be followed again take
-// free slots only. When the daemon refuses a query for want of resources,
+// free slots, and every kTallyhoTXTTurnMs the queries that have followed
+// their records longest give their slots to them (at most
+// kTallyhoTXTConnectsAtOnce a turn), so that every record's change is seen
+// in the end. When the daemon refuses a query for want of resources,
 // the service waits again and nothing more starts until a query ends.
 //
 // Manager locked; the maps and queues change on the main queue only.
@@ -27,6 +30,7 @@ struct TallyhoManagerDevice;
 
 constexpr int32_t kTallyhoTXTQueriesAtOnce = 256;
 constexpr int32_t kTallyhoTXTConnectsAtOnce = 4;
+constexpr uint32_t kTallyhoTXTTurnMs = 500;
 
 struct TallyhoManagerIndex {
   // By interface, name, type and domain (case folded).
@@ -48,6 +52,7 @@ struct TallyhoManagerIndex {
   int32_t running = 0;     // queries whose reference is not gone yet
   int32_t preempting = 0;  // queries ended for a service without a record, slots not back yet
   bool refused = false;  // the daemon refused one; nothing starts until a query ends
+  bool turnArmed = false;  // the timer of the next turn runs
 };
 
 std::string TallyhoIndex_InstanceKey(uint32_t interfaceIndex, const char *name, const char *type, const char *domain);

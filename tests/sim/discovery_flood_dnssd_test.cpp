@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,15 +82,31 @@ long ResidentKiB() {
 }
 
 volatile sig_atomic_t gWithdraw = 0;
+volatile sig_atomic_t gUpdate = 0;
+
+std::string FloodName(int i) {
+  char name[32];
+  snprintf(name, sizeof name, "Flood-%04d", i);
+  return name;
+}
+
+std::string FloodTXT(int i, const char *version) {
+  char txt[160];
+  snprintf(txt, sizeof txt, "syNm=%s,waMA=00:11:25:00:%02X:%02X,raMA=02:11:25:00:%02X:%02X,syWD=113,syFl=9,syVs=%s",
+           FloodName(i).c_str(), i >> 8, i & 0xFF, i >> 8, i & 0xFF, version);
+  return txt;
+}
 
 // The helper's role: one avahi client announcing `role` station names,
-// printing "published" once the daemon took them all. SIGTERM withdraws
+// printing "published" once the daemon took them all. SIGUSR1 gives every
+// name a new version, then it prints "updated". SIGTERM withdraws
 // them, a group of names every 20 ms (the daemon drops goodbyes of a
 // client that takes thousands away at once, and their names stay in its
 // cache for their lifetime), then prints "withdrawn".
 int PublishFlood(const std::string &role) {
   const int names = std::stoi(role);
   signal(SIGTERM, [](int) { gWithdraw = 1; });
+  signal(SIGUSR1, [](int) { gUpdate = 1; });
   AvahiSimplePoll *poll = avahi_simple_poll_new();
   int error = 0;
   AvahiClient *client = avahi_client_new(avahi_simple_poll_get(poll), AvahiClientFlags(0), nullptr, nullptr, &error);
@@ -104,14 +121,9 @@ int PublishFlood(const std::string &role) {
       groups.push_back(avahi_entry_group_new(client, nullptr, nullptr));
       if (!groups.back()) return 3;
     }
-    char name[32];
-    char txt[160];
-    snprintf(name, sizeof name, "Flood-%04d", i);
-    snprintf(txt, sizeof txt,
-             "syNm=%s,waMA=00:11:25:00:%02X:%02X,raMA=02:11:25:00:%02X:%02X,syWD=113,syFl=9,syVs=7.9.1", name,
-             i >> 8, i & 0xFF, i >> 8, i & 0xFF);
-    if (avahi_entry_group_add_service(groups.back(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name,
-                                      "_wendock._tcp", nullptr, nullptr, 5009, txt, nullptr) < 0) {
+    if (avahi_entry_group_add_service(groups.back(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
+                                      FloodName(i).c_str(), "_wendock._tcp", nullptr, nullptr, 5009,
+                                      FloodTXT(i, "7.9.1").c_str(), nullptr) < 0) {
       fprintf(stderr, "flood: %s\n", avahi_strerror(avahi_client_errno(client)));
       return 4;
     }
@@ -119,7 +131,21 @@ int PublishFlood(const std::string &role) {
   if (!groups.empty() && avahi_entry_group_commit(groups.back()) < 0) return 2;
   printf("published\n");
   fflush(stdout);
-  while (!gWithdraw) avahi_simple_poll_iterate(poll, 100);
+  while (!gWithdraw) {
+    avahi_simple_poll_iterate(poll, 100);
+    if (!gUpdate) continue;
+    gUpdate = 0;
+    for (int i = 0; i < names; ++i) {
+      if (avahi_entry_group_update_service_txt(groups[i / kNamesPerGroup], AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                               AvahiPublishFlags(0), FloodName(i).c_str(), "_wendock._tcp", nullptr,
+                                               FloodTXT(i, "7.9.2").c_str(), nullptr) < 0) {
+        fprintf(stderr, "flood: %s\n", avahi_strerror(avahi_client_errno(client)));
+        return 5;
+      }
+    }
+    printf("updated\n");
+    fflush(stdout);
+  }
   for (AvahiEntryGroup *group : groups) {
     avahi_entry_group_free(group);
     avahi_simple_poll_iterate(poll, 0);
@@ -277,6 +303,34 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
          "after %ld\n",
          baseDescriptors, peakDescriptors, Descriptors(), baseThreads, peakThreads, Threads(), baseResident,
          peakResident, ResidentKiB());
+}
+
+// With more names than TXT queries may run, the followed services take
+// turns: a change of every name is reported, not only of those followed.
+TEST_F(DiscoveryFloodTest, ChangesOfMoreNamesThanTXTQueriesAreAllReported) {
+  constexpr int kNames = 300;
+  auto flood = std::make_unique<HelperProcess>("WD_DISCOVERY_FLOOD", std::to_string(kNames));
+  EXPECT_EQ(flood->Line(), "published");
+  ASSERT_TRUE(PumpUntil([&] { return Listed("Flood-") == kNames; })) << Listed("Flood-") << " listed";
+
+  ForgetMessages();
+  flood->Signal(SIGUSR1);
+  EXPECT_EQ(flood->Line(), "updated");
+  std::set<std::string> updated;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const RecordedMessage &message : window.Messages()) {
+      auto *station = reinterpret_cast<BaseStation *>(message.lParam);
+      if (message.message == WM_WD_DEVICE_UPDATED && station && Text(station, "syVs") == "7.9.2") {
+        updated.insert(Text(station, "syNm"));
+      }
+    }
+    return updated.size() == kNames;
+  })) << updated.size() << " of " << kNames << " names updated";
+
+  flood->Signal(SIGTERM);
+  EXPECT_EQ(flood->Line(), "withdrawn");
+  EXPECT_EQ(flood->Wait(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Listed("Flood-") == 0 && discovery.RunningJobCount() == 0; }));
 }
 
 }  // namespace
