@@ -405,7 +405,7 @@ void StartWaitingTXTQueries(TallyhoManager *manager) {
                    service->name, service->type, service->domain, service->interfaceIndex, error);
     }
   }
-  if (!index->waitingAgain.Empty()) ArmTXTTurn(manager);
+  if (index->refused || !index->waitingAgain.Empty()) ArmTXTTurn(manager);
 }
 
 // The timer of a turn; holds a reference to the manager.
@@ -415,7 +415,7 @@ struct TXTTurn {
 };
 
 // Main queue: the longest-followed queries give their slots to services
-// waiting to be followed again.
+// waiting to be followed again, and a refused query is tried again.
 void TakeTXTTurn(void *context) {
   auto *turn = static_cast<TXTTurn *>(context);
   TallyhoManager *manager = turn->manager;
@@ -423,6 +423,7 @@ void TakeTXTTurn(void *context) {
   Mutex_Lock(&manager->lock);
   TallyhoManagerIndex *index = manager->index;
   index->turnArmed = false;
+  index->refused = false;
   if (ManagerIsLive(manager)) {
     for (size_t waiting = index->waitingAgain.Size(); waiting > 0 && index->preempting < kTallyhoTXTConnectsAtOnce;
          --waiting) {
@@ -652,7 +653,8 @@ void AttachTXTQuery(void *context) {
   if (!attached) --manager->index->running;
   if (service && !attached) {
     EndTXTQuery(service);
-    // Out of the daemon's resources: it waits for a query to end.
+    // Out of the daemon's resources: it waits for a query to end or the
+    // next turn.
     if (query->error == kDNSServiceErr_NoMemory) {
       manager->index->refused = true;
       RequestTXTQuery(service);

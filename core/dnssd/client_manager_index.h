@@ -14,7 +14,8 @@
 // their records longest give their slots to them (at most
 // kTallyhoTXTConnectsAtOnce a turn), so that every record's change is seen
 // in the end. When the daemon refuses a query for want of resources,
-// the service waits again and nothing more starts until a query ends.
+// the service waits again and nothing more starts until a query ends or
+// the next turn comes (a turn comes also when no query runs).
 //
 // Manager locked; the maps and queues change on the main queue only.
 #pragma once
@@ -51,7 +52,7 @@ struct TallyhoManagerIndex {
   KeyedFifo<TallyhoManagerService *, TallyhoManagerService *> answered;      // running, in order of first answer
   int32_t running = 0;     // queries whose reference is not gone yet
   int32_t preempting = 0;  // queries ended for a service without a record, slots not back yet
-  bool refused = false;  // the daemon refused one; nothing starts until a query ends
+  bool refused = false;  // the daemon refused one; nothing starts until a query ends or a turn
   bool turnArmed = false;  // the timer of the next turn runs
 };
 
