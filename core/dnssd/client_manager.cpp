@@ -1,16 +1,17 @@
 #include "core/dnssd/client_manager.h"
 
 #include <net/if.h>
-#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/format/format.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_scalars.h"
 #include "core/dnssd/dns_sd_calls.h"
+#include "core/dnssd/client_manager_index.h"
 #include "core/dnssd/client_manager_internal.h"
 #include "core/text/text_hex.h"
 
@@ -93,10 +94,13 @@ void QuerySourceEvent(void *context) {
   if (query->failed) query->failed(query->manager, query->source, error);
 }
 
+// Main queue: a TXT query's reference is gone; its slot is free.
+void ReleaseTXTSlot(void *context);
+
 void QuerySourceCancel(void *context) {
   auto *query = static_cast<QuerySourceContext *>(context);
   TallyhoDNSSD()->refDeallocate(query->ref);
-  if (query->txt) FreeTXTQuery(query->txt);
+  if (query->txt) TaskQueue_Async(TaskQueue_GetMain(), query->txt, ReleaseTXTSlot);
   free(query);
 }
 
@@ -141,16 +145,30 @@ void FreeRDataList(TallyhoManagerService *service) {
   }
 }
 
-void StopTXTQuery(TallyhoManagerService *service) {
+// Ends the service's TXT query, if it has one; its slot is given back once
+// the query's reference is gone. The record it brought stays.
+void EndTXTQuery(TallyhoManagerService *service) {
+  TallyhoManagerIndex *index = service->manager->index;
   if (service->txtStart) {
     service->txtStart->service = nullptr;
     service->txtStart = nullptr;
   }
+  if (service->txtQueryId) index->txtQueries.erase(service->txtQueryId);
   service->txtQueryId = 0;
   StopQuery(&service->txtQuery);
+  TallyhoManagerService *ignored = nullptr;
+  index->answered.Remove(service, &ignored);
+  // A restarted query announces everything again.
+  FreeRDataList(service);
+}
+
+void StopTXTQuery(TallyhoManagerService *service) {
+  EndTXTQuery(service);
+  TallyhoManagerService *ignored = nullptr;
+  service->manager->index->waitingFirst.Remove(service, &ignored);
+  service->manager->index->waitingAgain.Remove(service, &ignored);
   // What a stopped query announced is no longer known, so the first answer of
   // a restarted query is a change and gets reported.
-  FreeRDataList(service);
   free(service->txt);
   service->txt = nullptr;
   service->txtLength = 0;
@@ -158,7 +176,9 @@ void StopTXTQuery(TallyhoManagerService *service) {
 
 void FreeService(TallyhoManagerService *service) {
   StopTXTQuery(service);
+  TallyhoIndex_RemoveService(service->manager->index, service);
   free(service->srv);
+  free(service->fullName);
   free(service->deviceKey);
   free(service->name);
   free(service->type);
@@ -167,7 +187,9 @@ void FreeService(TallyhoManagerService *service) {
   free(service);
 }
 
-void FreeDevice(TallyhoManagerDevice *device) {
+void FreeDevice(TallyhoManager *manager, TallyhoManagerDevice *device) {
+  TallyhoIndex_RemoveDevice(manager->index, device);
+  free(device->key);
   if (device->record) KVRelease(device->record);
   device->magic = kTallyhoDeviceFreedMagic;
   free(device);
@@ -177,7 +199,7 @@ void FreeDevice(TallyhoManagerDevice *device) {
 void DropServicesAndDevices(TallyhoManager *manager) {
   while (manager->devices) {
     TallyhoManagerDevice *next = manager->devices->next;
-    FreeDevice(manager->devices);
+    FreeDevice(manager, manager->devices);
     manager->devices = next;
   }
   while (manager->services) {
@@ -185,6 +207,13 @@ void DropServicesAndDevices(TallyhoManager *manager) {
     FreeService(manager->services);
     manager->services = next;
   }
+  // Queries still running hold their slots until their references go; an
+  // armed turn still comes.
+  const int32_t running = manager->index->running;
+  const bool turnArmed = manager->index->turnArmed;
+  *manager->index = TallyhoManagerIndex{};
+  manager->index->running = running;
+  manager->index->turnArmed = turnArmed;
 }
 
 void StopAll(TallyhoManager *manager) {
@@ -198,6 +227,7 @@ void FreeManager(void *context) {
   StopAll(manager);
   Mutex_Unlock(&manager->lock);
   if (manager->id) KVRelease(manager->id);
+  delete manager->index;
   Mutex_Destroy(&manager->lock);
   Mutex_Destroy(&manager->queryLock);
   manager->magic.store(kTallyhoManagerFreedMagic, std::memory_order_release);
@@ -291,6 +321,150 @@ int32_t UpdateTXTQuery(TallyhoManagerDevice *device);
 
 int32_t StartTXTQuery(TallyhoManagerService *service);
 
+// Appends the device to the manager's list.
+void LinkDevice(TallyhoManager *manager, TallyhoManagerDevice *device) {
+  TallyhoManagerDevice *last = manager->index->lastDevice;
+  device->previous = last;
+  device->next = nullptr;
+  (last ? last->next : manager->devices) = device;
+  manager->index->lastDevice = device;
+}
+
+void UnlinkDevice(TallyhoManager *manager, TallyhoManagerDevice *device) {
+  (device->previous ? device->previous->next : manager->devices) = device->next;
+  if (device->next) {
+    device->next->previous = device->previous;
+  } else {
+    manager->index->lastDevice = device->previous;
+  }
+  device->next = device->previous = nullptr;
+}
+
+void LinkService(TallyhoManager *manager, TallyhoManagerService *service) {
+  TallyhoManagerService *last = manager->index->lastService;
+  service->previous = last;
+  service->next = nullptr;
+  (last ? last->next : manager->services) = service;
+  manager->index->lastService = service;
+}
+
+void UnlinkService(TallyhoManager *manager, TallyhoManagerService *service) {
+  (service->previous ? service->previous->next : manager->services) = service->next;
+  if (service->next) {
+    service->next->previous = service->previous;
+  } else {
+    manager->index->lastService = service->previous;
+  }
+  service->next = service->previous = nullptr;
+}
+
+// Main queue, manager locked: puts the service in line for a TXT query
+// unless it has one or waits already (client_manager_index.h).
+void RequestTXTQuery(TallyhoManagerService *service) {
+  TallyhoManagerIndex *index = service->manager->index;
+  if (service->txtStart || service->txtQuery.ref) return;
+  if (index->waitingFirst.Contains(service) || index->waitingAgain.Contains(service)) return;
+  TallyhoManagerService *ignored = nullptr;
+  (service->txt ? index->waitingAgain : index->waitingFirst).Put(service, service, &ignored);
+}
+
+bool ManagerIsLive(TallyhoManager *manager);
+void ArmTXTTurn(TallyhoManager *manager);
+
+// Main queue, manager locked: the service's query gives its slot to one
+// that waits; it keeps its record and waits to be followed again.
+void YieldTXTSlot(TallyhoManagerService *service) {
+  TallyhoManagerIndex *index = service->manager->index;
+  TallyhoManagerService *ignored = nullptr;
+  EndTXTQuery(service);
+  index->waitingAgain.Put(service, service, &ignored);
+  ++index->preempting;
+}
+
+// Main queue, manager locked: starts the waiting TXT queries that the slots
+// allow (client_manager_index.h).
+void StartWaitingTXTQueries(TallyhoManager *manager) {
+  TallyhoManagerIndex *index = manager->index;
+  while (!index->refused && manager->txtQueriesStarting < kTallyhoTXTConnectsAtOnce) {
+    const bool first = !index->waitingFirst.Empty();
+    if (!first && index->waitingAgain.Empty()) break;
+    TallyhoManagerService *service = nullptr;
+    TallyhoManagerService *ignored = nullptr;
+    if (index->running >= kTallyhoTXTQueriesAtOnce) {
+      // The slot is free once the reference is gone (ReleaseTXTSlot).
+      if (!first || index->preempting >= kTallyhoTXTConnectsAtOnce || !index->answered.Take(&service, &ignored)) {
+        break;
+      }
+      YieldTXTSlot(service);
+      continue;
+    }
+    (first ? index->waitingFirst : index->waitingAgain).Take(&service, &ignored);
+    int32_t error = StartTXTQuery(service);
+    if (error != kNoErr) {
+      LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### TXT query for %s.%s%s%%%u failed: %d\n",
+                   service->name, service->type, service->domain, service->interfaceIndex, error);
+    }
+  }
+  if (index->refused || !index->waitingAgain.Empty()) ArmTXTTurn(manager);
+}
+
+// The timer of a turn; holds a reference to the manager.
+struct TXTTurn {
+  TallyhoManager *manager;
+  TaskQueueSourceRef timer;
+};
+
+// Main queue: the longest-followed queries give their slots to services
+// waiting to be followed again, and a refused query is tried again.
+void TakeTXTTurn(void *context) {
+  auto *turn = static_cast<TXTTurn *>(context);
+  TallyhoManager *manager = turn->manager;
+  TaskQueue_CancelSource(turn->timer);
+  Mutex_Lock(&manager->lock);
+  TallyhoManagerIndex *index = manager->index;
+  index->turnArmed = false;
+  index->refused = false;
+  if (ManagerIsLive(manager)) {
+    for (size_t waiting = index->waitingAgain.Size(); waiting > 0 && index->preempting < kTallyhoTXTConnectsAtOnce;
+         --waiting) {
+      TallyhoManagerService *service = nullptr;
+      TallyhoManagerService *ignored = nullptr;
+      if (!index->answered.Take(&service, &ignored)) break;
+      YieldTXTSlot(service);
+    }
+    StartWaitingTXTQueries(manager);
+  }
+  Mutex_Unlock(&manager->lock);
+}
+
+void FreeTXTTurn(void *context) {
+  auto *turn = static_cast<TXTTurn *>(context);
+  TaskQueue_Release(turn->timer);
+  TallyhoManager_Release(turn->manager);
+  delete turn;
+}
+
+// Main queue, manager locked: the next turn in kTallyhoTXTTurnMs, unless
+// one is on its way.
+void ArmTXTTurn(TallyhoManager *manager) {
+  if (manager->index->turnArmed) return;
+  auto *turn = new (std::nothrow) TXTTurn{manager, nullptr};
+  if (!turn) return;
+  turn->timer = TaskQueue_CreateSource(&kTaskQueueSourceTimer, 0, 0, TaskQueue_GetMain());
+  if (!turn->timer) {
+    delete turn;
+    return;
+  }
+  manager->index->turnArmed = true;
+  manager->refCount.fetch_add(1, std::memory_order_acq_rel);
+  const auto nowMs = static_cast<int64_t>(GetHighResolutionCounter() / (GetHighResolutionFrequency() / 1000));
+  TaskQueue_SetSourceTimer(turn->timer, nowMs + kTallyhoTXTTurnMs, 0);
+  TaskQueue_SetSourceContext(turn->timer, turn);
+  TaskQueue_SetSourceEventHandler(turn->timer, TakeTXTTurn);
+  TaskQueue_SetSourceCancelHandler(turn->timer, FreeTXTTurn);
+  TaskQueue_Resume(turn->timer);
+}
+
 // __TallyhoManager_RemoveServiceFromDevice; main queue, manager locked.
 void RemoveServiceFromDevice(TallyhoManager *manager, TallyhoManagerService *service) {
   TallyhoManagerDevice *device = service->device;
@@ -307,14 +481,9 @@ void RemoveServiceFromDevice(TallyhoManager *manager, TallyhoManagerService *ser
     UpdateTXTQuery(device);
     return;
   }
-  for (TallyhoManagerDevice **link = &manager->devices; *link; link = &(*link)->next) {
-    if (*link == device) {
-      *link = device->next;
-      break;
-    }
-  }
+  UnlinkDevice(manager, device);
   NotifyDevice(manager, device, kTallyhoManagerEvent_DeviceRemoved);
-  FreeDevice(device);
+  FreeDevice(manager, device);
 }
 
 int32_t UpdateTXTQuery(TallyhoManagerDevice *device) {
@@ -323,7 +492,7 @@ int32_t UpdateTXTQuery(TallyhoManagerDevice *device) {
   for (TallyhoManagerService *service = device->services; service; service = service->deviceNext) {
     if (service != preferred) StopTXTQuery(service);
   }
-  if (preferred && !preferred->txtQuery.ref && !preferred->txtStart) return StartTXTQuery(preferred);
+  if (preferred) RequestTXTQuery(preferred);
   return kNoErr;
 }
 
@@ -337,18 +506,13 @@ int32_t ServiceTXTChanged(TallyhoManager *manager, TallyhoManagerService *servic
     if (!key) return kNotFoundErr;
     service->deviceKey = key;
   }
-  TallyhoManagerDevice *device = manager->devices;
-  for (; device; device = device->next) {
-    const TallyhoManagerService *first = device->services;
-    if (first && first->deviceKey && strcasecmp(first->deviceKey, service->deviceKey) == 0) break;
-  }
+  TallyhoManagerDevice *device = TallyhoIndex_FindDevice(manager->index, service->deviceKey);
   if (!device) {
     device = static_cast<TallyhoManagerDevice *>(calloc(1, sizeof(TallyhoManagerDevice)));
     if (!device) return kNoMemoryErr;
     device->magic = kTallyhoDeviceMagic;
-    TallyhoManagerDevice **link = &manager->devices;
-    while (*link) link = &(*link)->next;
-    *link = device;
+    TallyhoIndex_AddDevice(manager->index, device, service->deviceKey);
+    LinkDevice(manager, device);
   }
   if (service->device && service->device != device) return kInUseErr;
   if (!service->device) {
@@ -382,8 +546,8 @@ void HandleTXTReply(void *context) {
   auto *reply = static_cast<TXTReply *>(context);
   TallyhoManager *manager = reply->manager;
   Mutex_Lock(&manager->lock);
-  TallyhoManagerService *service = manager->services;
-  while (service && service->txtQueryId != reply->queryID) service = service->next;
+  auto followed = manager->index->txtQueries.find(reply->queryID);
+  TallyhoManagerService *service = followed == manager->index->txtQueries.end() ? nullptr : followed->second;
   if (service && ManagerIsLive(manager)) {
     const DNSServiceFlags flags = reply->flags;
     const uint16_t rdlen = reply->rdlen;
@@ -422,6 +586,12 @@ void HandleTXTReply(void *context) {
         ServiceTXTChanged(manager, service);
       }
     }
+    // Its slot may go to a service that has no record yet.
+    TallyhoManagerService *ignored = nullptr;
+    if (service->txtQuery.ref && service->txt && !manager->index->answered.Contains(service)) {
+      manager->index->answered.Put(service, service, &ignored);
+    }
+    StartWaitingTXTQueries(manager);
   }
   Mutex_Unlock(&manager->lock);
   free(reply);
@@ -448,6 +618,19 @@ void TXTCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, 
   TaskQueue_Async(TaskQueue_GetMain(), reply, HandleTXTReply);
 }
 
+void ReleaseTXTSlot(void *context) {
+  auto *query = static_cast<TallyhoTXTQuery *>(context);
+  TallyhoManager *manager = query->manager;
+  Mutex_Lock(&manager->lock);
+  TallyhoManagerIndex *index = manager->index;
+  --index->running;
+  if (index->preempting > 0) --index->preempting;
+  index->refused = false;
+  if (ManagerIsLive(manager)) StartWaitingTXTQueries(manager);
+  Mutex_Unlock(&manager->lock);
+  FreeTXTQuery(query);
+}
+
 // Main queue: the started query becomes the service's TXT query, unless the
 // service stopped waiting for it.
 void AttachTXTQuery(void *context) {
@@ -462,13 +645,22 @@ void AttachTXTQuery(void *context) {
   if (query->error != kDNSServiceErr_NoError) {
     LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### TXT query for %s%%%u failed: %d\n",
                  query->fullName, query->interfaceIndex, query->error);
-    if (service) service->txtQueryId = 0;
   } else if (service) {
     attached = StartQuerySource(query->ref, &service->txtQuery, gReplyQueue, nullptr, nullptr, query) == kNoErr;
-    if (!attached) service->txtQueryId = 0;
   } else {
     TallyhoDNSSD()->refDeallocate(query->ref);
   }
+  if (!attached) --manager->index->running;
+  if (service && !attached) {
+    EndTXTQuery(service);
+    // Out of the daemon's resources: it waits for a query to end or the
+    // next turn.
+    if (query->error == kDNSServiceErr_NoMemory) {
+      manager->index->refused = true;
+      RequestTXTQuery(service);
+    }
+  }
+  if (ManagerIsLive(manager)) StartWaitingTXTQueries(manager);
   Mutex_Unlock(&manager->lock);
   if (!attached) FreeTXTQuery(query);
 }
@@ -498,6 +690,8 @@ int32_t StartTXTQuery(TallyhoManagerService *service) {
   query->interfaceIndex = service->interfaceIndex;
   service->txtStart = query;
   service->txtQueryId = query->id;
+  manager->index->txtQueries[query->id] = service;
+  ++manager->index->running;
   ++manager->txtQueriesStarting;
   manager->refCount.fetch_add(1, std::memory_order_acq_rel);
   TaskQueue_Async(TaskQueue_GetRoot(1), query, ConnectTXTQuery);
@@ -543,6 +737,10 @@ TallyhoManagerService *CreateService(TallyhoManager *manager, const char *name, 
     *error = kDNSServiceErr_NoMemory;
     return nullptr;
   }
+  char fullName[kDNSServiceMaxDomainName];
+  if (DNSServiceConstructFullName(fullName, service->name, service->type, service->domain) == 0) {
+    service->fullName = strdup(fullName);
+  }
   service->interfaceIndex = interfaceIndex;
   service->interfaceIndexV6 = interfaceIndex;
   if (interfaceIndex != 0) {
@@ -585,38 +783,29 @@ void BrowseCallBack(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceInde
     Mutex_Unlock(&manager->lock);
     return;
   }
-  TallyhoManagerService **link = &manager->services;
-  for (; *link; link = &(*link)->next) {
-    TallyhoManagerService *s = *link;
-    if (s->interfaceIndex == interfaceIndex && strcasecmp(s->name, serviceName) == 0 &&
-        strcasecmp(s->type, regtype) == 0 && strcasecmp(s->domain, replyDomain) == 0) {
-      break;
-    }
-  }
-  TallyhoManagerService *service = *link;
+  TallyhoManagerService *service =
+      TallyhoIndex_FindInstance(manager->index, interfaceIndex, serviceName, regtype, replyDomain);
   if (add && !service) {
     int32_t error;
     service = CreateService(manager, serviceName, regtype, replyDomain, interfaceIndex, &error);
     if (service) {
-      *link = service;
-      error = StartTXTQuery(service);
-      if (error != kNoErr) {
-        LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### TXT query for %s.%s%s%%%u failed: %d\n",
-                     serviceName, regtype, replyDomain, interfaceIndex, error);
-      }
+      LinkService(manager, service);
+      TallyhoIndex_AddService(manager->index, service);
+      RequestTXTQuery(service);
     }
   } else if (add) {
     ++service->count;
     LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### duplicate add of %s.%s%s%%%u (%d total) @ %N\n",
                  serviceName, regtype, replyDomain, interfaceIndex, service->count);
   } else if (service && --service->count <= 0) {
-    *link = service->next;
+    UnlinkService(manager, service);
     RemoveServiceFromDevice(manager, service);
     FreeService(service);
   } else if (service) {
     LogUtils_Log(&gTallyhoManagerLog, __func__, kLogLevelWarning, "### non-last remove of %s.%s%s%%%u (%d total) @ %N\n",
                  serviceName, regtype, replyDomain, interfaceIndex, service->count);
   }
+  StartWaitingTXTQueries(manager);
   Mutex_Unlock(&manager->lock);
 }
 
@@ -649,8 +838,10 @@ int32_t TallyhoManager_Create(TallyhoManagerRef *outManager) {
   if (gLibraryError != kNoErr) return gLibraryError;
   auto *manager = static_cast<TallyhoManager *>(calloc(1, sizeof(TallyhoManager)));
   if (!manager) return kNoMemoryErr;
-  int32_t error = Mutex_Init(&manager->lock, nullptr);
+  manager->index = new (std::nothrow) TallyhoManagerIndex;
+  int32_t error = manager->index ? Mutex_Init(&manager->lock, nullptr) : kNoMemoryErr;
   if (error != 0) {
+    delete manager->index;
     free(manager);
     return error;
   }
@@ -665,6 +856,7 @@ int32_t TallyhoManager_Create(TallyhoManagerRef *outManager) {
   }
   if (!manager->id) {
     Mutex_Destroy(&manager->lock);
+    delete manager->index;
     free(manager);
     return kNoMemoryErr;
   }

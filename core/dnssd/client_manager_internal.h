@@ -57,11 +57,13 @@ struct TallyhoTXTQuery;
 struct TallyhoManagerService {
   uint32_t magic;
   TallyhoManagerService *next;        // manager's list
+  TallyhoManagerService *previous;
   TallyhoManagerService *deviceNext;  // device's list
   TallyhoManagerDevice *device;       // the device whose list holds it
   TallyhoManager *manager;
   int32_t count;  // browse adds minus removes
   char *deviceKey;
+  char *fullName;  // of name, type and domain; null when they make none
   char *name;
   char *type;
   char *domain;
@@ -81,11 +83,14 @@ struct TallyhoManagerService {
 struct TallyhoManagerDevice {
   uint32_t magic;
   TallyhoManagerDevice *next;
+  TallyhoManagerDevice *previous;
   TallyhoManagerService *services;
   KVDictionaryRef record;
+  char *key;  // case folded, as indexed
 };
 
 struct TallyhoSharedQuery;
+struct TallyhoManagerIndex;
 
 struct TallyhoManager {
   std::atomic<uint32_t> magic;
@@ -99,6 +104,7 @@ struct TallyhoManager {
   TallyhoQuery browse;
   TallyhoManagerService *services;
   TallyhoManagerDevice *devices;
+  TallyhoManagerIndex *index;  // client_manager_index.h
   TallyhoManagerEventCallback eventCallback;
   void *eventContext;
   KVStringRef id;

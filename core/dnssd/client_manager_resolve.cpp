@@ -6,7 +6,6 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/dnssd/dns_sd_calls.h"
+#include "core/dnssd/client_manager_index.h"
 #include "core/dnssd/client_manager_internal.h"
 #include "core/dnssd/client_manager_shared_queries.h"
 #include "platform/sync/sync_clock.h"
@@ -211,13 +211,9 @@ int32_t StartAddrQuery(ResolveState *state, const char *host, uint16_t port, uin
 void StoreSRVRData(TallyhoManager *manager, const char *fullname, uint32_t interfaceIndex, const void *rdata,
                    uint16_t rdlen) {
   Mutex_Lock(&manager->lock);
-  for (TallyhoManagerService *service = manager->services; service; service = service->next) {
-    char name[kDNSServiceMaxDomainName];
-    if (service->interfaceIndex != interfaceIndex ||
-        DNSServiceConstructFullName(name, service->name, service->type, service->domain) != 0 ||
-        strcmp(name, fullname) != 0) {
-      continue;
-    }
+  auto range = manager->index->fullNames.equal_range(TallyhoIndex_FullNameKey(fullname, interfaceIndex));
+  for (auto it = range.first; it != range.second; ++it) {
+    TallyhoManagerService *service = it->second;
     auto *copy = static_cast<uint8_t *>(malloc(rdlen ? rdlen : 1));
     if (!copy) continue;
     memcpy(copy, rdata, rdlen);
@@ -320,11 +316,8 @@ int32_t HandleAddress(AddressQuery *node, const TallyhoQueryAnswer *answer) {
 
 // Manager locked: the device whose first service has the key.
 TallyhoManagerDevice *FindDevice(TallyhoManager *manager, const char *key) {
-  for (TallyhoManagerDevice *device = manager->devices; device; device = device->next) {
-    const TallyhoManagerService *first = device->services;
-    if (first && first->deviceKey && strcasecmp(first->deviceKey, key) == 0) return device;
-  }
-  return nullptr;
+  TallyhoManagerDevice *device = TallyhoIndex_FindDevice(manager->index, key);
+  return device && device->services ? device : nullptr;
 }
 
 // An SRV query to start: a service's full name and interface.

@@ -1,5 +1,6 @@
 #include "platform/sync/sync_thread_pool.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -10,8 +11,11 @@ namespace {
 
 // Work items may block waiting for each other (a queue drained on the pool
 // waiting for another), so the bound is generous; threads are only started
-// when no idle one is left.
+// when no idle one is left, and end after this long without work, so that
+// a burst gives its threads back. Real time: it decides no outcome, only
+// how long a spare thread is kept.
 constexpr size_t kMaxPoolThreads = 512;
+constexpr std::chrono::seconds kIdleThreadLife{5};
 
 struct WorkItem {
   LPTHREAD_START_ROUTINE function;
@@ -39,10 +43,14 @@ DWORD RunWorker(void *) {
   Pool &pool = ThePool();
   std::unique_lock guard(pool.lock);
   for (;;) {
-    while (!pool.head) {
+    if (!pool.head) {
       pool.idle++;
-      pool.work.wait(guard);
+      bool work = pool.work.wait_for(guard, kIdleThreadLife, [&pool] { return pool.head != nullptr; });
       pool.idle--;
+      if (!work) {
+        pool.threads--;
+        return 0;
+      }
     }
     WorkItem *item = pool.head;
     pool.head = item->next;

@@ -109,9 +109,14 @@ void PostLocalNotification(const char *name, KVTypeRef record) {
   KVRelease(string);
 }
 
-DWORD JobThread(void *parameter) {
-  TallyhoServiceDiscovery::RunJob(static_cast<DiscoveryJob *>(parameter));
-  return 0;
+// The manager's device key of a record ("key"); empty without one.
+std::string RecordKey(KVTypeRef record) {
+  KVTypeRef key = record ? KVDictionaryGetValue(record, KVSTR("key")) : nullptr;
+  char *text = nullptr;
+  if (!key || KVStringCopyUTF8(key, &text) != kNoErr) return {};
+  std::string result = text;
+  free(text);
+  return result;
 }
 
 // Name key of the report sequences: the name as a station stores it.
@@ -139,12 +144,21 @@ TallyhoServiceDiscovery::~TallyhoServiceDiscovery() {
 
 void TallyhoServiceDiscovery::WaitForJobs() {
   if (!jobsIdleEvent) return;
+  {
+    CriticalSectionLock hold(&lock);
+    std::string key;
+    DiscoveryJob *job = nullptr;
+    while (waitingJobs.Take(&key, &job)) {
+      KVRelease(job->record);
+      delete job;
+    }
+  }
   // The event changes only under the lock; taking the lock after the wait
   // also lets the last worker leave it before the object goes away.
   for (;;) {
     WaitForSingleObject(jobsIdleEvent, INFINITE);
     CriticalSectionLock hold(&lock);
-    if (runningJobs == 0) return;
+    if (workers == 0) return;
   }
 }
 
@@ -240,16 +254,71 @@ int32_t TallyhoServiceDiscovery::HandleResolvedDevice(DiscoveryJob *job) {
 }
 
 void TallyhoServiceDiscovery::RunJob(DiscoveryJob *job) {
-  TallyhoServiceDiscovery *owner = job->owner;
-  owner->HandleResolvedDevice(job);
+  job->owner->HandleResolvedDevice(job);
   delete job;
-  CriticalSectionLock hold(&owner->lock);
-  if (--owner->runningJobs == 0) SetEvent(owner->jobsIdleEvent);
+}
+
+DWORD TallyhoServiceDiscovery::ServeJobs(void *parameter) {
+  auto *owner = static_cast<TallyhoServiceDiscovery *>(parameter);
+  for (;;) {
+    std::string key;
+    DiscoveryJob *job = nullptr;
+    {
+      CriticalSectionLock hold(&owner->lock);
+      if (!owner->waitingJobs.Take(&key, &job)) {
+        if (--owner->workers == 0) SetEvent(owner->jobsIdleEvent);
+        return 0;
+      }
+      ++owner->runningJobs;
+    }
+    std::string name = job->name;
+    RunJob(job);
+    CriticalSectionLock hold(&owner->lock);
+    --owner->runningJobs;
+    owner->OnJobDone(name);
+  }
+}
+
+int32_t TallyhoServiceDiscovery::QueueJob(const std::string &deviceKey, DiscoveryJob *job) {
+  CriticalSectionLock hold(&lock);
+  DiscoveryJob *replaced = nullptr;
+  if (waitingJobs.Put(deviceKey, job, &replaced)) {
+    std::string name = replaced->name;
+    KVRelease(replaced->record);
+    delete replaced;
+    OnJobDone(name);
+  }
+  if (workers >= kDiscoveryResolvesAtOnce) return kNoErr;
+  if (workers++ == 0) ResetEvent(jobsIdleEvent);
+  HANDLE thread = CreateThread(ServeJobs, this, nullptr);
+  if (thread) {
+    CloseHandle(thread);
+    return kNoErr;
+  }
+  if (--workers > 0) return kNoErr;  // a running worker takes the job
+  SetEvent(jobsIdleEvent);
+  DropWaitingJob(deviceKey);
+  return kUnexpectedErr;
+}
+
+void TallyhoServiceDiscovery::DropWaitingJob(const std::string &deviceKey) {
+  CriticalSectionLock hold(&lock);
+  DiscoveryJob *job = nullptr;
+  if (!waitingJobs.Remove(deviceKey, &job)) return;
+  std::string name = job->name;
+  KVRelease(job->record);
+  delete job;
+  OnJobDone(name);
 }
 
 int32_t TallyhoServiceDiscovery::RunningJobCount() {
   CriticalSectionLock hold(&lock);
-  return runningJobs;
+  return runningJobs + static_cast<int32_t>(waitingJobs.Size());
+}
+
+int32_t TallyhoServiceDiscovery::WorkerCount() {
+  CriticalSectionLock hold(&lock);
+  return workers;
 }
 
 // ---- BaseDiscovery ----
@@ -262,10 +331,7 @@ BaseDiscovery::~BaseDiscovery() {
   WaitForJobs();
   {
     CriticalSectionLock hold(&lock);
-    for (BaseStation *station : devices) delete station;
-    devices.clear();
-    for (KVTypeRef record : rawRecords) KVRelease(record);
-    rawRecords.clear();
+    while (!devices.empty()) delete TakeEntry(devices.size() - 1);
   }
   if (gProgramDiscovery == this) gProgramDiscovery = nullptr;
 }
@@ -307,21 +373,27 @@ uint64_t BaseDiscovery::NextSequence() {
 int32_t BaseDiscovery::StartDeviceJob(KVTypeRef record) {
   KVTypeRef copy = KVCreateDeepCopy(nullptr, record);
   if (!copy) return kNoMemoryErr;
-  auto *job = new DiscoveryJob{this, copy, NextSequence()};
-  {
-    CriticalSectionLock hold(&lock);
-    if (runningJobs++ == 0) ResetEvent(jobsIdleEvent);
+  std::string name = SequenceKey(copy);
+  CriticalSectionLock hold(&lock);
+  auto *job = new DiscoveryJob{this, copy, NextSequence(), name};
+  ++jobsOfName[name];
+  // Marks of names without jobs matter only to reports that no longer come.
+  if (appliedSequence.size() > 2 * jobsOfName.size() + 256) {
+    std::erase_if(appliedSequence, [&](const auto &entry) { return jobsOfName.count(entry.first) == 0; });
   }
-  HANDLE thread = CreateThread(JobThread, job, nullptr);
-  if (!thread) {
-    KVRelease(copy);
-    delete job;
-    CriticalSectionLock hold(&lock);
-    if (--runningJobs == 0) SetEvent(jobsIdleEvent);
-    return kUnexpectedErr;
-  }
-  CloseHandle(thread);
-  return kNoErr;
+  return QueueJob(DeviceKeyOf(copy), job);
+}
+
+void BaseDiscovery::OnJobDone(const std::string &name) {
+  auto found = jobsOfName.find(name);
+  if (found == jobsOfName.end() || --found->second > 0) return;
+  jobsOfName.erase(found);
+  appliedSequence.erase(name);
+}
+
+std::string BaseDiscovery::DeviceKeyOf(KVTypeRef record) {
+  std::string key = RecordKey(record);
+  return key.empty() ? SequenceKey(record) : key;
 }
 
 void BaseDiscovery::OnDeviceUpdated(KVTypeRef record, uint64_t sequence) {
@@ -449,27 +521,25 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
       size_t index = FindReportedEntry(station, record);
       if (index < devices.size()) {
         BaseStation *entry = devices[index];
-        bool moved = entry->interfaceIndex != station->interfaceIndex;
+        bool wasDiscovered = IsDiscovered(entry);
+        bool moved = entry->interfaceIndex != station->interfaceIndex ||
+                     StringValue(entry, "syNm") != StringValue(station, "syNm");
         Discovery_MergeAdvertisedProperties(station, entry);
         entry->reportTime = SyncClock_Now();
-        KVRetain(record);
-        KVRelease(rawRecords[index]);
-        rawRecords[index] = record;
+        if (wasDiscovered && !IsDiscovered(entry)) ++undiscoveredEntries;
+        if (!wasDiscovered && IsDiscovered(entry)) --undiscoveredEntries;
         if (moved) {
           // The list stays ordered by name, then interface.
-          devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
-          rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
-          int32_t position = FindInsertPosition(entry);
-          devices.insert(devices.begin() + position, entry);
-          rawRecords.insert(rawRecords.begin() + position, record);
+          TakeEntry(index);
+          InsertEntry(entry, record);
+        } else {
+          ReplaceRecord(index, record);
         }
         RemoveDuplicates(station);
         message = WM_WD_DEVICE_UPDATED;
       } else if (BaseStation *copy = NewBaseStationCopy(*station); copy != nullptr) {
         copy->reportTime = SyncClock_Now();
-        int32_t position = FindInsertPosition(copy);
-        devices.insert(devices.begin() + position, copy);
-        rawRecords.insert(rawRecords.begin() + position, KVRetain(record));
+        InsertEntry(copy, record);
         message = WM_WD_DEVICE_ADDED;
       }
       // A station that could not be copied is neither listed nor announced.
@@ -483,20 +553,76 @@ void BaseDiscovery::AddOrUpdateDevice(BaseStation *station, bool ownsStation, KV
 }
 
 size_t BaseDiscovery::FindReportedEntry(BaseStation *station, KVTypeRef record) {
-  for (size_t index = 0; index < devices.size(); ++index) {
+  // The list is ordered by name: a discovered station's advertisement is
+  // among the entries of its name.
+  const bool discovered = IsDiscovered(station);
+  std::string name = StringValue(station, "syNm");
+  for (size_t index = discovered ? FirstWithName(name) : 0; index < devices.size(); ++index) {
+    if (discovered && StringValue(devices[index], "syNm") != name) break;
     if (Discovery_IsSameAdvertisement(devices[index], station, false)) return index;
   }
   return FindEntryOfDevice(record);
 }
 
 size_t BaseDiscovery::FindEntryOfDevice(KVTypeRef record) {
-  KVTypeRef key = KVDictionaryGetValue(record, KVSTR("key"));
-  if (!key) return devices.size();
-  for (size_t index = 0; index < devices.size(); ++index) {
-    KVTypeRef listedKey = KVDictionaryGetValue(rawRecords[index], KVSTR("key"));
-    if (listedKey && KVEqual(listedKey, key)) return index;
+  std::string key = RecordKey(record);
+  if (key.empty()) return devices.size();
+  auto found = entryByKey.find(key);
+  return found == entryByKey.end() ? devices.size() : IndexOf(found->second);
+}
+
+size_t BaseDiscovery::FirstWithName(const std::string &name) {
+  size_t low = 0;
+  size_t high = devices.size();
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (StringValue(devices[middle], "syNm").compare(name) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+size_t BaseDiscovery::IndexOf(BaseStation *entry) {
+  std::string name = StringValue(entry, "syNm");
+  for (size_t index = FirstWithName(name); index < devices.size(); ++index) {
+    if (devices[index] == entry) return index;
+    if (StringValue(devices[index], "syNm") != name) break;
   }
   return devices.size();
+}
+
+void BaseDiscovery::InsertEntry(BaseStation *entry, KVTypeRef record) {
+  auto position = static_cast<std::ptrdiff_t>(FindInsertPosition(entry));
+  devices.insert(devices.begin() + position, entry);
+  rawRecords.insert(rawRecords.begin() + position, KVRetain(record));
+  std::string key = RecordKey(record);
+  if (!key.empty()) entryByKey[key] = entry;
+  if (!IsDiscovered(entry)) ++undiscoveredEntries;
+}
+
+BaseStation *BaseDiscovery::TakeEntry(size_t index) {
+  BaseStation *entry = devices[index];
+  auto found = entryByKey.find(RecordKey(rawRecords[index]));
+  if (found != entryByKey.end() && found->second == entry) entryByKey.erase(found);
+  if (!IsDiscovered(entry)) --undiscoveredEntries;
+  KVRelease(rawRecords[index]);
+  devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
+  rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
+  return entry;
+}
+
+void BaseDiscovery::ReplaceRecord(size_t index, KVTypeRef record) {
+  BaseStation *entry = devices[index];
+  auto found = entryByKey.find(RecordKey(rawRecords[index]));
+  if (found != entryByKey.end() && found->second == entry) entryByKey.erase(found);
+  KVRetain(record);
+  KVRelease(rawRecords[index]);
+  rawRecords[index] = record;
+  std::string key = RecordKey(record);
+  if (!key.empty()) entryByKey[key] = entry;
 }
 
 int32_t BaseDiscovery::FindInsertPosition(BaseStation *station) {
@@ -567,9 +693,11 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
     return;
   }
   {
-    // Workers of reports issued before this removal must not list it again.
+    // Workers of reports issued before this removal must not list it again;
+    // a report still waiting is dropped.
     CriticalSectionLock hold(&lock);
     appliedSequence[name] = NextSequence();
+    DropWaitingJob(DeviceKeyOf(record));
     // Removed under the interface its entry is listed with (FindEntryOfDevice).
     size_t index = FindEntryOfDevice(record);
     if (index < devices.size()) station->interfaceIndex = devices[index]->interfaceIndex;
@@ -581,16 +709,17 @@ void BaseDiscovery::OnDeviceRemoved(KVTypeRef record) {
 void BaseDiscovery::RemoveDevice(BaseStation *station) {
   {
     CriticalSectionLock hold(&lock);
-    size_t index = 0;
+    // A discovered station matches only entries of its name.
+    std::string name = StringValue(station, "syNm");
+    size_t index = IsDiscovered(station) ? FirstWithName(name) : 0;
     while (index < devices.size()) {
       BaseStation *entry = devices[index];
+      if (IsDiscovered(station) && StringValue(entry, "syNm") != name) break;
       if (!Discovery_IsSameAdvertisement(entry, station, true)) {
         ++index;
         continue;
       }
-      devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
-      KVRelease(rawRecords[index]);
-      rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
+      TakeEntry(index);
       std::string radioMAC = StringValue(entry, "raMA");
       CopyDeviceValue(entry, station, C("raMA"));
       station->identifier = radioMAC;
@@ -608,16 +737,15 @@ void BaseDiscovery::RemoveDevice(BaseStation *station) {
 void BaseDiscovery::RemoveAllDevices() {
   {
     CriticalSectionLock hold(&lock);
-    for (BaseStation *station : devices) delete station;
-    devices.clear();
-    for (KVTypeRef record : rawRecords) KVRelease(record);
-    rawRecords.clear();
+    while (!devices.empty()) delete TakeEntry(devices.size() - 1);
   }
   NotifyObservers(WM_WD_DEVICES_CLEARED, nullptr);
 }
 
 void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
   CriticalSectionLock hold(&lock);
+  // Only entries that were not discovered are ever removed here.
+  if (undiscoveredEntries == 0) return;
   std::string wanMAC = StringValue(station, "waMA");
   bool condition = false;
   if (IsDiscovered(station)) {
@@ -636,10 +764,7 @@ void BaseDiscovery::RemoveDuplicates(BaseStation *station) {
       continue;
     }
     NotifyObservers(WM_WD_DEVICE_REMOVED, entry);
-    devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(index));
-    KVRelease(rawRecords[index]);
-    rawRecords.erase(rawRecords.begin() + static_cast<std::ptrdiff_t>(index));
-    delete entry;
+    delete TakeEntry(index);
   }
 }
 

@@ -5,11 +5,15 @@
 //
 // Threads: the manager's events, removals, the restart, observer
 // registration and the queries run on the GUI thread (the one serving the
-// dispatch main queue and the run loop's perform queue). Every DeviceUpdated
-// report runs on a worker thread of its own, which blocks in the resolve of
-// the station's addresses. The recursive lock guards the device list, the
-// raw records, the observer list and the report sequence numbers; the
-// queries only try it and answer "not found" when a worker holds it.
+// dispatch main queue and the run loop's perform queue). DeviceUpdated
+// reports wait in order of arrival, one per device (a newer report of a
+// device takes the place of the waiting one), for one of at most
+// kDiscoveryResolvesAtOnce worker threads, which block in the resolve of
+// the station's addresses; a worker ends when no report waits. The
+// recursive lock guards the device list, the raw records, the observer
+// list, the waiting reports and the report sequence numbers; the queries
+// only try it and answer "not found" when a worker holds it. Reports find
+// their listed entry by name and by device key, not by walking the list.
 //
 // Ownership: each posted message carries a new BaseStation (lParam) that the
 // receiving window owns and deletes. A message whose window is destroyed
@@ -18,11 +22,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/base/keyed_fifo.h"
 #include "core/dnssd/browse_retry_delay.h"
 #include "core/dnssd/client_manager.h"
 #include "platform/msg/msg_types.h"
@@ -51,11 +56,15 @@ struct DiscoveryObserver {
 
 class TallyhoServiceDiscovery;
 
+// Resolves running at once; more reports wait for one of them.
+constexpr int32_t kDiscoveryResolvesAtOnce = 4;
+
 // One DeviceUpdated report handed to a worker. Owns a retained record.
 struct DiscoveryJob {
   TallyhoServiceDiscovery *owner;
   KVTypeRef record;
   uint64_t sequence;
+  std::string name;  // the station name it reports (its sequence key)
 };
 
 class TallyhoServiceDiscovery {
@@ -81,10 +90,12 @@ class TallyhoServiceDiscovery {
   // Remembers type and domain (not copied) and creates the manager when
   // there is none; the creation error.
   int32_t SetServiceType(const char *serviceType, const char *domain);
-  // Worker body: runs the job, frees it and marks it finished.
+  // Runs the job and frees it (on a worker).
   static void RunJob(DiscoveryJob *job);
-  // Number of device jobs running now (any thread).
+  // Device jobs waiting or running now (any thread).
   int32_t RunningJobCount();
+  // Worker threads serving the jobs now (any thread).
+  int32_t WorkerCount();
   TallyhoManagerRef Manager() const { return manager; }
   // Browsing stopped on its own (the daemon went away): restarts it with a
   // fresh manager after a back-off of 1 s doubling to 30 s, again after each
@@ -95,8 +106,18 @@ class TallyhoServiceDiscovery {
  protected:
   friend void TallyhoServiceDiscovery_RestartBrowsing(void *context);
   friend void TallyhoServiceDiscovery_RetryBrowsing(void *context);
-  // Returns when no device job runs; workers use this object until then.
+  // Drops the waiting jobs and returns when no worker is left; workers use
+  // this object until then.
   void WaitForJobs();
+  // Queues the job under the device key and starts a worker when fewer than
+  // kDiscoveryResolvesAtOnce serve; kUnexpectedErr when no worker can start.
+  int32_t QueueJob(const std::string &deviceKey, DiscoveryJob *job);
+  // Drops the job waiting for the device, if any.
+  void DropWaitingJob(const std::string &deviceKey);
+  // Under the lock: a job of the name was dropped or has run.
+  virtual void OnJobDone(const std::string &) {}
+  // Worker thread: runs waiting jobs until none is left.
+  static DWORD ServeJobs(void *owner);
   // The callbacks every new manager gets (set by the subclass before Start).
   int32_t InstallCallbacks();
   // Replaces the manager with a fresh one browsing the remembered type; the
@@ -106,8 +127,10 @@ class TallyhoServiceDiscovery {
   TallyhoManagerRef manager = nullptr;
   bool started = false;
   CRITICAL_SECTION lock;
-  // Manual-reset, changed under the lock: signalled while no device job runs.
+  // Manual-reset, changed under the lock: signalled while no worker runs.
   HANDLE jobsIdleEvent = nullptr;
+  KeyedFifo<std::string, DiscoveryJob *> waitingJobs;
+  int32_t workers = 0;
   int32_t runningJobs = 0;
   const char *serviceType = nullptr;
   const char *domain = nullptr;
@@ -151,8 +174,8 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
   // Called by the manager on the GUI thread.
   static void OnManagerEvent(TallyhoManagerRef manager, KVStringRef eventName, KVDictionaryRef record,
                              void *context);
-  // Starts a worker for a DeviceUpdated report; kUnexpectedErr when the thread
-  // cannot start.
+  // Queues a DeviceUpdated report for a worker (see the top of this file);
+  // kUnexpectedErr when no worker can start.
   int32_t StartDeviceJob(KVTypeRef record);
 
   void AddObserver(HWND window, const uint8_t macFilter[6], uint32_t eventMask);
@@ -166,6 +189,9 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
   // is reported with the interface of the service whose TXT record came
   // first, which changes when browsing restarts or that service goes away.
   size_t FindEntryOfDevice(KVTypeRef record);
+  // The manager's device key of a record ("key"), else its "name"; empty
+  // without either.
+  static std::string DeviceKeyOf(KVTypeRef record);
 
   // Queries: they only try the lock.
   int32_t FindDeviceIndex(BaseStation *station);
@@ -184,11 +210,32 @@ class BaseDiscovery : public TallyhoServiceDiscovery {
   std::vector<std::unique_ptr<BaseStation>> CopyListedDevices();
 
  private:
+  void OnJobDone(const std::string &name) override;
+  // Under the lock: the first index whose entry's syNm is not below name.
+  size_t FirstWithName(const std::string &name);
+  // Under the lock: the entry's index, devices.size() when not listed.
+  size_t IndexOf(BaseStation *entry);
+  // Under the lock: lists the entry with the record (retained here) at its
+  // place in the order.
+  void InsertEntry(BaseStation *entry, KVTypeRef record);
+  // Under the lock: takes the entry out of the list with its raw record; the
+  // caller deletes it.
+  BaseStation *TakeEntry(size_t index);
+  // Under the lock: raw record i := record (retained here).
+  void ReplaceRecord(size_t index, KVTypeRef record);
+
   std::vector<BaseStation *> devices;
   std::vector<KVTypeRef> rawRecords;
+  // Listed entries by the device key of their raw record ("key" only).
+  std::unordered_map<std::string, BaseStation *> entryByKey;
+  // Listed entries that were not discovered (duplicates are looked for
+  // only while there are some).
+  size_t undiscoveredEntries = 0;
   uint64_t lastSequence = 0;
-  // Per station name: the sequence of the newest report applied.
-  std::map<std::string, uint64_t> appliedSequence;
+  // Per station name with jobs waiting or running: their number, and the
+  // sequence of the newest report applied (or removal) while they last.
+  std::unordered_map<std::string, int32_t> jobsOfName;
+  std::unordered_map<std::string, uint64_t> appliedSequence;
   // Reports issued before the list was last cleared by a browse failure are dropped.
   uint64_t clearedSequence = 0;
 };

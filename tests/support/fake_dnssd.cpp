@@ -106,6 +106,11 @@ DNSServiceErrorType FakeDNSSD::QueryRecord(DNSServiceRef *out, DNSServiceFlags f
                                            DNSServiceQueryRecordReply callback, void *context) {
   std::lock_guard<std::mutex> lock(gFake->mutex_);
   gFake->calls_.push_back({false, flags, interfaceIndex, fullname, rrtype, rrclass});
+  if (!gFake->queryFailures_.empty()) {
+    DNSServiceErrorType error = gFake->queryFailures_.front();
+    gFake->queryFailures_.erase(gFake->queryFailures_.begin());
+    return error;
+  }
   Ref *ref = gFake->Make(false, fullname, rrtype);
   if (!ref) return kDNSServiceErr_NoMemory;
   ref->interfaceIndex = interfaceIndex;
@@ -207,6 +212,11 @@ void FakeDNSSD::FailNextBrowses(const std::string &type, std::vector<DNSServiceE
   std::lock_guard<std::mutex> lock(mutex_);
   failingType_ = type;
   browseFailures_ = std::move(errors);
+}
+
+void FakeDNSSD::FailNextQueries(std::vector<DNSServiceErrorType> errors) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queryFailures_ = std::move(errors);
 }
 
 std::vector<FakeDNSSDCall> FakeDNSSD::Calls() const {

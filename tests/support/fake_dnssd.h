@@ -61,6 +61,9 @@ class FakeDNSSD {
   // The next browses of the type fail with these errors, one each, in order
   // (each one still counted among the calls).
   void FailNextBrowses(const std::string &type, std::vector<DNSServiceErrorType> errors);
+  // The next record queries fail with these errors, one each, in order
+  // (each one still counted among the calls).
+  void FailNextQueries(std::vector<DNSServiceErrorType> errors);
 
   // From now on DNSServiceProcessResult delivers every queued reply of the
   // reference at once, as a real library does with a full socket buffer.
@@ -113,6 +116,7 @@ class FakeDNSSD {
   std::vector<Scripted> answers_;
   std::string failingType_;
   std::vector<DNSServiceErrorType> browseFailures_;
+  std::vector<DNSServiceErrorType> queryFailures_;
   bool batch_ = false;
   int delivered_ = 0;
   int handing_ = 0;  // taken by ProcessResult, callbacks not yet returned

@@ -67,6 +67,10 @@ int HelperProcess::Wait() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void HelperProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 bool RunHelperRoleIfAsked(const char *variable, int (*play)(const std::string &role)) {
   const char *role = getenv(variable);
   if (role) _exit(play(role));

@@ -21,6 +21,8 @@ class HelperProcess {
   std::string Line();
   // Its exit status; -1 when it did not exit normally.
   int Wait();
+  // Sends the helper a signal.
+  void Signal(int signal);
 
  private:
   pid_t pid_ = -1;

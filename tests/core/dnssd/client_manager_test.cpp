@@ -266,6 +266,17 @@ TEST_F(TallyhoManagerTest, ALocalServiceIsPreferred) {
   EXPECT_TRUE(PumpMainQueueUntil([&] { return fake_.CountLive(FullName("Base A", "example.com."), kTXT) == 0; }));
 }
 
+// A TXT query the daemon refuses for want of resources is tried again,
+// also when no other query runs whose end would make room.
+TEST_F(TallyhoManagerTest, RefusedTXTQueryIsTriedAgainWhenNoneRuns) {
+  fake_.FailNextQueries({kDNSServiceErr_NoMemory});
+  Browse("Lone", true);
+  ASSERT_TRUE(PumpMainQueueUntil([&] { return fake_.Find(FullName("Lone"), kTXT) >= 0; }));
+  TXT("Lone", FakeDNSSD::TXT({"name=Lone"}));
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(Text(events_[0].record, "name:utf8"), "Lone");
+}
+
 TEST_F(TallyhoManagerTest, AnInstanceGoesAwayAfterAsManyRemovesAsAdds) {
   Browse("Base A", true);
   Browse("Base A", true);

@@ -232,6 +232,39 @@ TEST_F(DiscoveryTest, DeviceReportedUnderAnotherInterfaceIsUpdatedAndRemovedAsOn
   EXPECT_EQ(messages[1].message, WM_WD_DEVICE_ADDED);
 }
 
+// A renamed station moves to its new place in the list, past others, and
+// is found there by the reports and the removal that follow.
+TEST_F(DiscoveryTest, RenamedStationMovesPastOthersAndIsFoundThere) {
+  const struct {
+    const char *newName;
+    std::vector<std::string> listed;
+  } kCases[] = {{"Zulu", {"Beta", "Gamma", "Zulu"}}, {"Aaron", {"Aaron", "Beta", "Gamma"}},
+                {"Delta", {"Beta", "Delta", "Gamma"}}};
+  for (const auto &testCase : kCases) {
+    SCOPED_TRACE(testCase.newName);
+    RecordingWindow window;
+    discovery.AddObserver(window.hwnd(), kAll, 0xF);
+    const std::string key = "112400000001.Mover";
+    Report({"Mover", Pairs("Mover", "00:11:24:00:00:01"), 2, "10.0.0.7", key});
+    Report({"Beta", Pairs("Beta", "00:11:24:00:00:02"), 2, "10.0.0.8", "112400000002.Beta"});
+    Report({"Gamma", Pairs("Gamma", "00:11:24:00:00:03"), 2, "10.0.0.9", "112400000003.Gamma"});
+    const std::string renamed = Pairs(testCase.newName, "00:11:24:00:00:01");
+    Report({testCase.newName, renamed, 2, "10.0.0.7", key});
+    EXPECT_EQ(discovery.ListedNames(), testCase.listed);
+    // Another report of it is an update of the moved entry, not a new one.
+    Report({testCase.newName, renamed, 2, "10.0.0.7", key});
+    std::vector<RecordedMessage> messages = Take(window);
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[3].message, WM_WD_DEVICE_UPDATED);
+    EXPECT_EQ(messages[4].message, WM_WD_DEVICE_UPDATED);
+    EXPECT_EQ(discovery.ListedNames(), testCase.listed);
+    Remove({testCase.newName, "", 2, nullptr, key});
+    EXPECT_EQ(discovery.ListedNames(), (std::vector<std::string>{"Beta", "Gamma"}));
+    discovery.RemoveObserver(window.hwnd(), kAll, false);
+    discovery.RemoveAllDevices();
+  }
+}
+
 TEST_F(DiscoveryTest, MasksAndFilters) {
   RecordingWindow addedOnly;
   RecordingWindow bySecondRadio;
