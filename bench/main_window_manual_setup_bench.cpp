@@ -4,26 +4,31 @@
 // made for the session. The window already has its manual layout, so the
 // layout's resize animation (a fixed time) is not counted. Beside it, in
 // the same run, the read alone: the same login and read on the benchmark's
-// thread, with no window. And its floor: the same read, then the sheet's
+// thread, with no window. And its floor: the same read on a thread of its
+// own under a window with the progress dialog's controls, then the sheet's
 // controls as plain Qt widgets of the same kinds and counts (one page per
-// section in a stacked widget, the Wendock summary shown) made, shown and
-// painted once in a window already shown. And memory over many openings.
+// section, the Wendock summary shown) made, shown and painted once in a
+// window already shown; refused when it paints more widgets than Manual
+// Setup does. And memory over many openings.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
-#include <QEvent>
-#include <QObject>
-#include <QStackedWidget>
+#include <QApplication>
+#include <QEventLoop>
 #include <QWidget>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/main_window_bench_station.h"
 #include "bench/manual_sheet_mirror.h"
+#include "bench/paint_counter.h"
 #include "platform/ui/ui_test.h"
 #include "station/handle/base_station_handle.h"
 
@@ -52,8 +57,9 @@ WendockUtilityWindow *SelectStation(BenchMainWindow *bench, benchmark::State &st
 // so that callgrind can count every thread's work in it: zeroed as it is
 // entered, dumped as the timing pauses after it
 // (--zero-before='*OpenManualSetup*' --dump-before='benchmark::State::PauseTiming*').
-[[gnu::noinline]] bool OpenManualSetup(WendockUtilityWindow *window) {
-  ui::test::OnNextModal(FinishRead);
+[[gnu::noinline]] bool OpenManualSetup(WendockUtilityWindow *window,
+                                       const ui::test::ModalHandler &onProgress = FinishRead) {
+  ui::test::OnNextModal(onProgress);
   window->SendMessage(WM_COMMAND, kManualSetupCommand);
   ui::test::Pump();
   return window->manualMode && window->manualSheet && window->manualSheet->IsWindowVisible();
@@ -111,52 +117,88 @@ void BM_ManualSetupReadAlone(benchmark::State &state) {
 
 BENCHMARK(BM_ManualSetupReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sheet's sections as Manual Setup fills them for the station; nothing,
-// and the benchmark skipped, when the sheet is not shown.
-std::optional<SheetNotes> NoteManualSheet(benchmark::State &state) {
+// What the floor mirrors of Manual Setup: the sheet's sections as it fills
+// them for the station, the read's progress dialog (its size and controls)
+// and the widgets painted by an opening after the first.
+struct ManualSetupNotes {
+  explicit ManualSetupNotes(ManualConfigSheet *sheet) : sheet(sheet) {}
+  SheetNotes sheet;
+  QSize progressSize;
+  std::vector<MirroredWindow> progressControls;
+  int64_t paints = 0;
+};
+
+// Nothing, and the benchmark skipped, when the sheet is not shown.
+std::optional<ManualSetupNotes> NoteManualSetup(benchmark::State &state) {
   BenchMainWindow bench(false);
   WendockUtilityWindow *window = SelectStation(&bench, state);
   if (!window) return std::nullopt;
-  if (!OpenManualSetup(window)) {
+  QSize progressSize;
+  std::vector<MirroredWindow> progressControls;
+  const auto noteProgress = [&](CDialog *dialog) {
+    CRect rect;
+    dialog->GetWindowRect(&rect);
+    progressSize = QSize(rect.Width(), rect.Height());
+    progressControls = NoteChildren(dialog);
+  };
+  if (!OpenManualSetup(window, noteProgress)) {
     state.SkipWithError("the sheet was not shown");
     return std::nullopt;
   }
-  std::optional<SheetNotes> notes(std::in_place, window->manualSheet);
+  std::optional<ManualSetupNotes> notes(std::in_place, window->manualSheet);
+  notes->progressSize = progressSize;
+  notes->progressControls = std::move(progressControls);
   CloseManualSetup(window);
+  PaintCounter counter;
+  qApp->installEventFilter(&counter);
+  const bool shown = OpenManualSetup(window);
+  qApp->removeEventFilter(&counter);
+  notes->paints = counter.paints;
+  CloseManualSetup(window);
+  if (!shown) {
+    state.SkipWithError("the sheet was not shown");
+    return std::nullopt;
+  }
   return notes;
 }
 
-// Counts the paints of the widgets it watches.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
+// The read on a thread of its own while a window like the progress dialog
+// shows and the GUI thread serves events, as Manual Setup reads.
+bool ReadUnderProgress(const std::string &address, const ManualSetupNotes &notes) {
+  QWidget progress(nullptr, Qt::Dialog);
+  progress.resize(notes.progressSize);
+  MirrorChildren(notes.progressControls, &progress);
+  progress.show();
+  QEventLoop loop;
+  std::atomic<bool> read = false;
+  std::thread reader([&] {
+    read = ReadStation(address);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  reader.join();
+  return read;
+}
 
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-// The floor's timed part: the read, then the floor's sheet made in window,
-// shown and painted; null when the read fails. Not inlined, for callgrind
-// as OpenManualSetup.
-[[gnu::noinline]] std::unique_ptr<QStackedWidget> ReadAndShowFloor(const std::string &address,
-                                                                   const SheetNotes &notes, QWidget *window,
-                                                                   QObject *paints) {
-  if (!ReadStation(address)) return nullptr;
-  std::unique_ptr<QStackedWidget> sheet(notes.Make(window, kPageWendock));
-  sheet->installEventFilter(paints);
+// The floor's timed part: the read under its progress window, then the
+// floor's sheet made in window, shown and painted; null when the read
+// fails. Not inlined, for callgrind as OpenManualSetup.
+[[gnu::noinline]] std::unique_ptr<FloorSheet> ReadAndShowFloor(const std::string &address,
+                                                               const ManualSetupNotes &notes, QWidget *window) {
+  if (!ReadUnderProgress(address, notes)) return nullptr;
+  std::unique_ptr<FloorSheet> sheet(notes.sheet.Make(window, kPageWendock));
   sheet->show();
-  // Painted at once, as its first expose would; what is left pending is
-  // then delivered.
+  // Its showing handled, then painted at once as its first expose would
+  // (a repaint before finds nothing of it to paint yet, and the showing
+  // alone paints nothing of it here).
+  ui::test::Pump();
   sheet->repaint();
   ui::test::Pump();
   return sheet;
 }
 
 void BM_ManualSetupFloor(benchmark::State &state) {
-  std::optional<SheetNotes> notes = NoteManualSheet(state);
+  std::optional<ManualSetupNotes> notes = NoteManualSetup(state);
   if (!notes) return;
   SimStation station;
   if (!ServeDualBandStation(&station)) {
@@ -169,25 +211,30 @@ void BM_ManualSetupFloor(benchmark::State &state) {
   window.show();
   ui::test::Pump();
   PaintCounter counter;
-  int64_t painted = 0;
+  qApp->installEventFilter(&counter);
+  int64_t paints = 0;
   for (auto _ : state) {
-    counter.paints = 0;
-    std::unique_ptr<QStackedWidget> sheet = ReadAndShowFloor(address, *notes, &window, &counter);
+    const int64_t before = counter.paints;
+    std::unique_ptr<FloorSheet> sheet = ReadAndShowFloor(address, *notes, &window);
     if (!sheet) {
       state.SkipWithError("read");
       break;
     }
     state.PauseTiming();
-    painted += counter.paints > 0;
+    paints += counter.paints - before;
     sheet.reset();
     ui::test::Pump();
     state.ResumeTiming();
   }
-  const MirrorCounts counts = notes->Counts(kPageWendock);
+  qApp->removeEventFilter(&counter);
+  const MirrorCounts counts = notes->sheet.Counts(kPageWendock);
   state.counters["controls"] = static_cast<double>(counts.controls);
   state.counters["containers"] = static_cast<double>(counts.containers);
   state.counters["shown"] = static_cast<double>(counts.shown);
-  state.counters["painted"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
+  state.counters["paints"] = benchmark::Counter(static_cast<double>(paints), benchmark::Counter::kAvgIterations);
+  state.counters["program_paints"] = static_cast<double>(notes->paints);
+  if (state.iterations() > 0 && paints > notes->paints * static_cast<int64_t>(state.iterations()))
+    state.SkipWithError("the floor paints more widgets than Manual Setup");
 }
 
 BENCHMARK(BM_ManualSetupFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -204,12 +251,13 @@ double ResidentMB() {
 // Memory over many openings in one process, each closed again: the heap in
 // use after the first opening, halfway and after the last (growth that
 // stops is a bounded cache's), the resident size after the first and the
-// last, and the heap's growth per opening in between.
+// last, and the heap's growth per opening over the second half, where
+// bounded caches are full.
 void BM_ManualSetupMemory(benchmark::State &state) {
   BenchMainWindow bench(false);
   WendockUtilityWindow *window = SelectStation(&bench, state);
   if (!window) return;
-  int64_t openings = 0;
+  int64_t openings = 0, halfway = 0;
   size_t firstHeap = 0, halfwayHeap = 0;
   double firstResident = 0;
   for (auto _ : state) {
@@ -223,6 +271,7 @@ void BM_ManualSetupMemory(benchmark::State &state) {
       firstHeap = mallinfo2().uordblks;
       firstResident = ResidentMB();
     } else if (openings == state.max_iterations / 2) {
+      halfway = openings;
       halfwayHeap = mallinfo2().uordblks;
     }
   }
@@ -232,7 +281,7 @@ void BM_ManualSetupMemory(benchmark::State &state) {
   state.counters["heap_halfway_MB"] = static_cast<double>(halfwayHeap) / 1048576.0;
   state.counters["heap_last_MB"] = static_cast<double>(lastHeap) / 1048576.0;
   state.counters["heap_per_opening_B"] =
-      (static_cast<double>(lastHeap) - static_cast<double>(firstHeap)) / static_cast<double>(openings - 1);
+      (static_cast<double>(lastHeap) - static_cast<double>(halfwayHeap)) / static_cast<double>(openings - halfway);
   state.counters["rss_first_MB"] = firstResident;
   state.counters["rss_last_MB"] = ResidentMB();
 }

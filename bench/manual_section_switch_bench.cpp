@@ -3,15 +3,20 @@
 // (which stores the pages and fills every page again) and between two other
 // sections. Each is set against its floor: plain Qt widgets of the same kinds
 // and counts, at the same places and shown or hidden alike, one page per
-// section in a stacked widget, made once; the floor only switches the page.
+// section, made once in a window already shown as the sheet is; the floor only switches the page. Each reports the paint events
+// and context switches (every thread's) per switch; the floor is refused
+// when it paints more than the sheet does for the same switches.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
-#include <QStackedWidget>
+#include <QApplication>
+#include <QWidget>
 #include <array>
 #include <memory>
 
 #include "bench/manual_sheet_bench_support.h"
 #include "bench/manual_sheet_mirror.h"
+#include "bench/paint_counter.h"
 #include "manual/pages/page_codes.h"
 
 namespace {
@@ -28,15 +33,43 @@ ManualConfigSheet *ShownSheet(BenchSheet *bench, BaseStationConfigWin *session) 
   return sheet;
 }
 
+int64_t ContextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 // What a benchmark switches, the sheet or its floor: each switch shows a
 // section and waits until it is painted.
 class Switcher {
  public:
-  virtual ~Switcher() = default;
+  Switcher() { qApp->installEventFilter(&counter_); }
+  virtual ~Switcher() { qApp->removeEventFilter(&counter_); }
   virtual void Show(int32_t section) = 0;
-  // The switch a benchmark times; not inlined, so that callgrind counts it
-  // by name (--toggle-collect='*TimedSwitch*').
+  // A switch, timed or not, with its paints and context switches added up.
+  void Switch(int32_t section, bool timed = true) {
+    const int64_t paints = counter_.paints, contextSwitches = ContextSwitches();
+    if (timed) {
+      TimedSwitch(section);
+    } else {
+      Show(section);
+    }
+    paints_ += counter_.paints - paints;
+    contextSwitches_ += ContextSwitches() - contextSwitches;
+    ++switches_;
+  }
+  double PaintsPerSwitch() const { return switches_ ? static_cast<double>(paints_) / switches_ : 0; }
+  double ContextSwitchesPerSwitch() const {
+    return switches_ ? static_cast<double>(contextSwitches_) / switches_ : 0;
+  }
+
+ private:
+  // Not inlined, so that callgrind counts the switch alone by name
+  // (--toggle-collect='*TimedSwitch*').
   [[gnu::noinline]] void TimedSwitch(int32_t section) { Show(section); }
+
+  PaintCounter counter_;
+  int64_t paints_ = 0, contextSwitches_ = 0, switches_ = 0;
 };
 
 class SheetSwitcher : public Switcher {
@@ -52,43 +85,67 @@ class SheetSwitcher : public Switcher {
   ManualConfigSheet *sheet_;
 };
 
-// The floor: the sections' controls mirrored once into a stacked widget.
-class FloorStack : public Switcher {
+// The floor: the sections' controls mirrored once into a floor sheet in a
+// window of the sheet's host's size, shown before it.
+class FloorSwitcher : public Switcher {
  public:
-  explicit FloorStack(SheetSwitcher *sheet) : stack_(SheetNotes(sheet->Sheet()).Make(nullptr, kPageWendock)) {
-    stack_->show();
+  explicit FloorSwitcher(SheetSwitcher *sheet) {
+    window_.setGeometry(0, 0, 820, 560);
+    window_.show();
+    ui::test::Pump();
+    floor_ = SheetNotes(sheet->Sheet()).Make(&window_, kPageWendock);
+    floor_->show();
     ui::test::Pump();
   }
   void Show(int32_t section) override {
-    for (size_t i = 0; i < kFloorSections.size(); ++i) {
-      if (kFloorSections[i] == section) stack_->setCurrentIndex(static_cast<int>(i));
-    }
+    floor_->ShowSection(section);
     ui::test::Pump();
   }
 
  private:
-  std::unique_ptr<QStackedWidget> stack_;
+  QWidget window_;
+  FloorSheet *floor_ = nullptr;
 };
 
-void SwitchToSummary(benchmark::State &state, Switcher *switcher) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    switcher->Show(kPageInternet);
-    state.ResumeTiming();
-    switcher->TimedSwitch(kPageWendock);
+// One round of the switches a benchmark times: to the summary from another
+// section (the move away not timed), or to the next of the other sections.
+class Rounds {
+ public:
+  explicit Rounds(bool toSummary) : toSummary_(toSummary) {}
+  void Run(benchmark::State &state, Switcher *switcher) {
+    for (auto _ : state) {
+      if (!toSummary_) {
+        switcher->Switch(kOtherSections[next_]);
+        next_ = (next_ + 1) % kOtherSections.size();
+        continue;
+      }
+      state.PauseTiming();
+      switcher->Show(kPageInternet);
+      state.ResumeTiming();
+      switcher->Switch(kPageWendock);
+    }
   }
+  // The same rounds, untimed (callgrind does not count them).
+  void Run(int rounds, Switcher *switcher) {
+    for (int round = 0; round < rounds; ++round) {
+      if (toSummary_) switcher->Show(kPageInternet);
+      switcher->Switch(toSummary_ ? kPageWendock : kOtherSections[round % kOtherSections.size()], false);
+    }
+  }
+
+ private:
+  bool toSummary_;
+  size_t next_ = 0;
+};
+
+void ReportPer(benchmark::State &state, const Switcher &switcher) {
+  state.counters["paints"] = switcher.PaintsPerSwitch();
+  state.counters["context_switches"] = switcher.ContextSwitchesPerSwitch();
 }
 
-void SwitchBetweenOtherSections(benchmark::State &state, Switcher *switcher) {
-  size_t next = 0;
-  for (auto _ : state) {
-    switcher->TimedSwitch(kOtherSections[next]);
-    next = (next + 1) % kOtherSections.size();
-  }
-}
-
-// Runs the switches on the shown sheet, or on its floor.
-void RunOn(benchmark::State &state, bool floor, void (*switches)(benchmark::State &, Switcher *)) {
+// Runs the switches on the shown sheet, or on its floor after counting the
+// sheet's paints for the same switches.
+void RunOn(benchmark::State &state, bool floor, bool toSummary) {
   std::unique_ptr<BaseStationConfigWin> session = OpenBenchSession({});
   BenchSheet bench;
   ManualConfigSheet *sheet = session ? ShownSheet(&bench, session.get()) : nullptr;
@@ -98,30 +155,37 @@ void RunOn(benchmark::State &state, bool floor, void (*switches)(benchmark::Stat
   }
   SheetSwitcher onSheet(sheet);
   if (!floor) {
-    switches(state, &onSheet);
+    Rounds(toSummary).Run(state, &onSheet);
+    ReportPer(state, onSheet);
     return;
   }
-  FloorStack stack(&onSheet);
-  switches(state, &stack);
+  constexpr int kCountedRounds = 8;
+  Rounds(toSummary).Run(kCountedRounds, &onSheet);
+  FloorSwitcher onFloor(&onSheet);
+  Rounds(toSummary).Run(state, &onFloor);
+  ReportPer(state, onFloor);
+  state.counters["sheet_paints"] = onSheet.PaintsPerSwitch();
+  if (onFloor.PaintsPerSwitch() > onSheet.PaintsPerSwitch())
+    state.SkipWithError("the floor paints more widgets than the sheet");
 }
 
 void BM_SwitchToSummary(benchmark::State &state) {
-  RunOn(state, false, SwitchToSummary);
+  RunOn(state, false, true);
 }
 BENCHMARK(BM_SwitchToSummary)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchBetweenOtherSections(benchmark::State &state) {
-  RunOn(state, false, SwitchBetweenOtherSections);
+  RunOn(state, false, false);
 }
 BENCHMARK(BM_SwitchBetweenOtherSections)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchToSummaryFloor(benchmark::State &state) {
-  RunOn(state, true, SwitchToSummary);
+  RunOn(state, true, true);
 }
 BENCHMARK(BM_SwitchToSummaryFloor)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchBetweenOtherSectionsFloor(benchmark::State &state) {
-  RunOn(state, true, SwitchBetweenOtherSections);
+  RunOn(state, true, false);
 }
 BENCHMARK(BM_SwitchBetweenOtherSectionsFloor)->Unit(benchmark::kMillisecond);
 

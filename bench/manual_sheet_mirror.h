@@ -1,7 +1,7 @@
 // The manual sheet's floor: its sections' controls as plain Qt widgets of
 // the same kinds and counts, at the same places and shown or hidden alike,
 // with the same fonts and contents (a tab control's tabs, a popup's items, a
-// list's columns and rows), one page per section in a stacked widget. The
+// list's columns and rows), one page per section, shown one at a time. The
 // sheet's controls are noted once; the floor is made from the notes, so
 // making it reads no window.
 #pragma once
@@ -12,12 +12,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
-#include <QTabWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
@@ -129,6 +131,34 @@ inline std::vector<MirroredWindow> NoteChildren(CWnd *window) {
   return noted;
 }
 
+// A tab control as the window layer builds one: a tab bar over a frame the
+// style draws, with no page of its own (the sheet's pages are its siblings).
+class MirroredTabs : public QWidget {
+ public:
+  MirroredTabs(const QStringList &tabs, QWidget *parent) : QWidget(parent), bar_(new QTabBar(this)) {
+    bar_->setDrawBase(false);
+    bar_->setUsesScrollButtons(false);
+    bar_->setElideMode(Qt::ElideRight);
+    bar_->setExpanding(false);
+    for (const QString &text : tabs) bar_->addTab(text);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent *) override { bar_->setGeometry(0, 0, width(), BarHeight()); }
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = QRect(0, BarHeight() - 1, width(), height() - BarHeight() + 1);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+  }
+
+ private:
+  int BarHeight() const { return bar_->count() ? bar_->sizeHint().height() : bar_->fontMetrics().height() + 8; }
+
+  QTabBar *bar_;
+};
+
 // A plain Qt widget of the window's kind; null for a container.
 inline QWidget *MirrorControl(const MirroredWindow &window, QWidget *parent) {
   const std::u16string &kind = window.kind;
@@ -172,12 +202,16 @@ inline QWidget *MirrorControl(const MirroredWindow &window, QWidget *parent) {
   }
   if (kind == u"msctls_progress32") return new QProgressBar(parent);
   if (kind == u"SysDateTimePick32") return new QDateTimeEdit(parent);
-  if (kind == u"SysTabControl32") {
-    auto *tabs = new QTabWidget(parent);
-    for (const QString &text : window.items) tabs->addTab(new QWidget, text);
-    return tabs;
-  }
+  if (kind == u"SysTabControl32") return new MirroredTabs(window.items, parent);
   return nullptr;
+}
+
+// A container as the window layer makes one: it paints its own background,
+// so that what lies below it is not painted again when it shows.
+inline QWidget *MirrorContainer(QWidget *parent) {
+  auto *container = new QWidget(parent);
+  container->setAutoFillBackground(true);
+  return container;
 }
 
 // The noted windows as plain Qt widgets in parent, recursively.
@@ -185,7 +219,7 @@ inline void MirrorChildren(const std::vector<MirroredWindow> &windows, QWidget *
   for (const MirroredWindow &window : windows) {
     QWidget *mirror = MirrorControl(window, parent);
     if (!mirror) {
-      mirror = new QWidget(parent);
+      mirror = MirrorContainer(parent);
       MirrorChildren(window.children, mirror);
     }
     // As the sheet's windows do: a font of their own only where it differs.
@@ -225,6 +259,34 @@ inline void CountMirrored(const std::vector<MirroredWindow> &windows, bool shown
   }
 }
 
+// The floor's sheet: at the sheet's size, a page for each section, each
+// page painting its own background; one page shows at a time, as the sheet
+// shows one section.
+class FloorSheet : public QWidget {
+ public:
+  explicit FloorSheet(QWidget *parent) : QWidget(parent) {
+    setGeometry(0, 0, 800, 540);
+    for (QWidget *&page : pages_) {
+      page = MirrorContainer(this);
+      page->setGeometry(rect());
+      page->hide();
+    }
+  }
+  QWidget *Page(size_t index) const { return pages_[index]; }
+  void ShowSection(int32_t section) {
+    for (size_t i = 0; i < kFloorSections.size(); ++i) {
+      if (kFloorSections[i] != section) continue;
+      if (shown_) shown_->hide();
+      shown_ = pages_[i];
+      shown_->show();
+    }
+  }
+
+ private:
+  std::array<QWidget *, kFloorSections.size()> pages_{};
+  QWidget *shown_ = nullptr;
+};
+
 // The sheet's sections as noted, one by one, each while it is shown (the
 // sheet is left on the last); a section the sheet lacks notes nothing.
 class SheetNotes {
@@ -237,18 +299,12 @@ class SheetNotes {
     }
   }
 
-  // The floor's stacked widget in parent, made and left hidden, at the
-  // sheet's size, showing section.
-  QStackedWidget *Make(QWidget *parent, int32_t section) const {
-    auto *stack = new QStackedWidget(parent);
-    stack->setGeometry(0, 0, 800, 540);
-    for (size_t i = 0; i < kFloorSections.size(); ++i) {
-      auto *page = new QWidget;
-      MirrorChildren(sections_[i], page);
-      stack->addWidget(page);
-      if (kFloorSections[i] == section) stack->setCurrentIndex(static_cast<int>(i));
-    }
-    return stack;
+  // The floor's sheet in parent, made and left hidden, showing section.
+  FloorSheet *Make(QWidget *parent, int32_t section) const {
+    auto *sheet = new FloorSheet(parent);
+    for (size_t i = 0; i < kFloorSections.size(); ++i) MirrorChildren(sections_[i], sheet->Page(i));
+    sheet->ShowSection(section);
+    return sheet;
   }
 
   // The floor's controls, and those shown with section.

@@ -26,6 +26,9 @@ struct ToolbarState {
   int pressed = -1;
   HWND tooltips = nullptr;
   std::map<int, int> fixedWidths;  // by command id, from TB_SETBUTTONINFOW
+  // By command id, the slot in strings of the text TB_SETBUTTONINFOW gave
+  // the button: a new text takes the same slot.
+  std::map<int, size_t> ownTexts;
 };
 
 ToolbarState *ToolbarOf(HWND hwnd) {
@@ -281,8 +284,10 @@ bool ToolbarProc(WindowRecord &record, UINT message, WPARAM wParam, LPARAM lPara
       *result = FALSE;
       if (!info || index < 0) return true;
       if ((info->dwMask & TBIF_TEXT) && info->pszText) {
-        bar.strings.emplace_back(info->pszText);
-        bar.buttons[static_cast<size_t>(index)].iString = static_cast<INT_PTR>(bar.strings.size() - 1);
+        auto [slot, added] = bar.ownTexts.try_emplace(id, bar.strings.size());
+        if (added) bar.strings.emplace_back();
+        bar.strings[slot->second] = info->pszText;
+        bar.buttons[static_cast<size_t>(index)].iString = static_cast<INT_PTR>(slot->second);
       }
       // A width of 0 gives the button its own width again.
       if ((info->dwMask & TBIF_SIZE) && info->cx != 0) bar.fixedWidths[id] = info->cx;

@@ -165,6 +165,30 @@ TEST_F(CommonControlsTest, AToolbarInADisabledWindowIsDrawnDisabled) {
   toolbar.DestroyWindow();
 }
 
+TEST_F(CommonControlsTest, ARenamedToolbarButtonKeepsOneSlotForItsText) {
+  CToolBarCtrl toolbar;
+  ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT, CRect(0, 0, 560, 60), &host, kToolbarId));
+  // Both buttons show one added string at first.
+  const INT_PTR shared = toolbar.AddString(u"Printers");
+  TBBUTTON buttons[] = {{0, 5104, TBSTATE_ENABLED, BTNS_CHECKGROUP, {}, 0, shared},
+                        {1, 5105, TBSTATE_ENABLED, BTNS_CHECKGROUP, {}, 0, shared}};
+  ASSERT_TRUE(toolbar.AddButtons(2, buttons));
+  std::vector<INT_PTR> slots;
+  for (const char16_t *name : {u"Printers & Disks", u"Printers", u"Printers & Disks", u"Disks"}) {
+    TBBUTTONINFOW info{sizeof(TBBUTTONINFOW), TBIF_TEXT};
+    info.pszText = const_cast<LPWSTR>(name);
+    ASSERT_TRUE(toolbar.SetButtonInfo(5104, &info));
+    TBBUTTON renamed{};
+    toolbar.GetButton(0, &renamed);
+    slots.push_back(renamed.iString);
+  }
+  EXPECT_EQ(slots, std::vector<INT_PTR>(4, slots[0])) << "each new text took a new slot";
+  EXPECT_NE(slots[0], shared);
+  std::string dump = ui::test::Dump(&toolbar);
+  EXPECT_NE(dump.find("5104 Disks|5105 Printers"), std::string::npos) << dump;
+  toolbar.DestroyWindow();
+}
+
 TEST_F(CommonControlsTest, TreeSelectionChangesAreOfferedFirstAndReported) {
   CTreeCtrl tree;
   ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, CRect(0, 0, 300, 200),
