@@ -395,6 +395,10 @@ void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool cons
   if (Valid(handle)) handle->lessSecureConsent = consent;
 }
 
+bool BaseStationHandle_LastLoginWasSRP(BaseStationHandle *handle) {
+  return Valid(handle) && WCPSession_LastLoginWasSRP(handle->session);
+}
+
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly) {
   if (!Valid(handle) || handle->session == nullptr) return kBadArgumentErr;
   handle->lessSecureConsent = !secureOnly;

@@ -77,6 +77,8 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
 // none, so only the secure login is tried (login_consent.h). Any thread; a
 // session already logged in stays so until it disconnects.
 void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool consent);
+// Whether the handle's last login was the SRP login (false without session).
+bool BaseStationHandle_LastLoginWasSRP(BaseStationHandle *handle);
 
 // Reads every property, then builds the radio list. secureOnly false gives the
 // consent to the less secure logins (as SetLessSecureConsent does), true

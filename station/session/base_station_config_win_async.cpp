@@ -15,6 +15,7 @@
 #include "platform/msg/msg_queue.h"
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_wait.h"
+#include "station/handle/login_consent.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/config_job.h"
 #include "station/session/session_messages.h"
@@ -116,6 +117,9 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
   if (err == 0) err = BaseStationHandle_ReadSettings(handle_, secureLoginOnly_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
+  // A station that proved it knows the password by SRP is never again taken
+  // at its word when it asks for less (login_consent.h).
+  if (BaseStationHandle_LastLoginWasSRP(handle_)) LoginConsent_NoteSecureLogin(wanMAC_);
   err = Settings_CoerceAllToChoices(handle_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;

@@ -101,16 +101,23 @@ TEST_F(SessionConsentTest, AControllerConsentsOnlyByThePreferenceStoredForItsSta
     const char *name;
     const uint8_t *mac;
     bool programWideFlag;  // the single flag stored before
+    bool loggedInBySRP;    // the station logged in by SRP before
     bool secureOnly;
   } cases[] = {
-      {"the station that consented", kStationMAC, false, false},
-      {"another station", kOtherMAC, false, true},
-      {"under the program-wide flag", kStationMAC, true, true},
+      {"the station that consented", kStationMAC, false, false, false},
+      {"another station", kOtherMAC, false, false, true},
+      {"under the program-wide flag", kStationMAC, true, false, true},
+      {"once it logged in by SRP", kStationMAC, false, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.programWideFlag) {
       ASSERT_EQ(Prefs_SetAppValue(kConsentKey, kKVBooleanTrue, kProgramDomain), 0);
+    } else {
+      StoreConsent(true);
+    }
+    if (c.loggedInBySRP) {
+      ASSERT_EQ(LoginConsent_NoteSecureLogin(kStationMAC), 0);
     }
     BaseStationConfigWin controller;
     controller.SetDevice(Advertised(c.mac, kSimProductSRP).get());
@@ -136,6 +143,40 @@ TEST_F(SessionConsentTest, ReadAgainWithConsentLogsInAsTheAdvertisedProduct) {
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().command, kSimCommandExchange);
   for (const SimRequest &request : requests) EXPECT_NE(request.command, kSimCommandSRP);
+}
+
+// A read by SRP marks the station. A host that later copies its MAC from
+// another address and refuses SRP gets no less secure login, although the
+// user consented for the station: the consent stored does not cover a
+// station that logged in by SRP, so nothing carrying the password reaches
+// the host until the user answers for this connection.
+TEST_F(SessionConsentTest, AHostCopyingAStationReadBySRPGetsNothingLessSecure) {
+  StoreConsent(true);
+  ASSERT_NO_FATAL_FAILURE(OpenStation(kSimProductSRP, kSimLoginAll));
+  ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            0);
+  EXPECT_TRUE(LoginConsent_HasLoggedInSecurely(kStationMAC));
+  session_->Close();
+
+  SimStation impostor;
+  ASSERT_TRUE(SimProfile_Apply(&impostor, kSimProductSRP, "its own"));
+  impostor.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  ASSERT_EQ(impostor.Start("127.0.0.1", 0), 0);
+  session_->SetDevice(Advertised(kStationMAC, kSimProductSRP).get());
+  session_->SetPassword(kSessionPassword);
+  EXPECT_TRUE(session_->SecureLoginOnly());
+  ASSERT_EQ(session_->ConnectToAddress(impostor.Entry().c_str(), {}), 0);
+  EXPECT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            kSecureLoginUnavailableErr);
+  std::vector<SimRequest> received = impostor.Requests();
+  EXPECT_FALSE(received.empty());
+  for (const SimRequest &request : received) {
+    EXPECT_FALSE(SimRequest_IsLessSecure(request)) << "command " << request.command;
+    EXPECT_FALSE(impostor.Carries(request, kSessionPassword)) << "command " << request.command;
+  }
+  session_->Close();
 }
 
 struct Operation {
