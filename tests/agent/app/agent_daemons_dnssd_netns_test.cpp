@@ -129,12 +129,16 @@ class AgentDaemonsTest : public AgentTest {
     return asked;
   }
   // The addresses of the one visible disk; 0 without one.
-  int VisibleAddressCount() const {
+  int VisibleAddressCount() const { return VisibleCount("sockaddrs"); }
+  // Its announcements resolved (one per interface); 0 without one.
+  int VisibleAnnouncementCount() const { return VisibleCount("interfaces"); }
+  int VisibleCount(const char *key) const {
     if (VisibleDiskCount() != 1) return 0;
     KVTypeRef disk = nullptr;
     KVDictionaryGetKeysAndValues(app_->VisibleDisks(), nullptr, &disk);
-    KVTypeRef sockaddrs = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
-    return KVIsArray(sockaddrs) ? KVArrayGetCount(sockaddrs) : 0;
+    KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+    KVTypeRef values = KVDictionaryGetValue(disk, name.get());
+    return KVIsArray(values) ? KVArrayGetCount(values) : 0;
   }
 };
 
@@ -282,7 +286,10 @@ TEST_F(AgentDaemonsTest, AHostTakingTheDisksNameAndMACElsewhereGetsNoSavedPasswo
   ASSERT_TRUE(ServeUntil([&] { return ui::test::PendingModalHandlers() == 0 && MusicMounted(); }));
   ASSERT_EQ(ListedSmbMounts().find("192.0.2.2"), std::string::npos) << ListedSmbMounts();
   // The disk gone, its name with it: the host name no longer resolves.
+  // Both announcements are in first, so that no resolve still running
+  // brings the disk back after.
   auto away = [&] {
+    ASSERT_TRUE(ServeUntil([&] { return VisibleAnnouncementCount() == 2; }));
     vat.reset();
     ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; }));
     auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -291,14 +298,16 @@ TEST_F(AgentDaemonsTest, AHostTakingTheDisksNameAndMACElsewhereGetsNoSavedPasswo
     }
   };
 
-  // Back at its saved address: mounted again with the saved password.
-  UnmountAllSmbShares();
+  // Back at its saved address: mounted again with the saved password. (Gone
+  // before its shares are unmounted, so that no late announcement of it
+  // mounts them again.)
   ASSERT_NO_FATAL_FAILURE(away());
+  UnmountAllSmbShares();
   vat = std::make_unique<VatHost>("192.0.2.1");
   EXPECT_TRUE(ServeUntil(MusicMounted)) << "the disk at its saved address was not mounted by itself";
 
-  UnmountAllSmbShares();
   ASSERT_NO_FATAL_FAILURE(away());
+  UnmountAllSmbShares();
   const size_t sessions = SmbUserSessions();
   std::string message, offered, mountsAsked;
   size_t sessionsAsked = 0;
