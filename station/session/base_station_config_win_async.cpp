@@ -114,12 +114,18 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
   // What the read leaves among the changes is the program's own.
   ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle_));
   err = SeedProductId();
+  // A consent voided by an SRP login since is not given back by a read.
+  if (!BaseStationHandle_HasLessSecureConsent(handle_)) SetSecureLoginOnly(true);
   if (err == 0) err = BaseStationHandle_ReadSettings(handle_, secureLoginOnly_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
   // A station that proved it knows the password by SRP is never again taken
-  // at its word when it asks for less (login_consent.h).
-  if (BaseStationHandle_LastLoginWasSRP(handle_)) LoginConsent_NoteSecureLogin(wanMAC_);
+  // at its word when it asks for less (login_consent.h): the consent held
+  // until now is void, so the windows ask again.
+  if (BaseStationHandle_LastLoginWasSRP(handle_)) {
+    LoginConsent_NoteSecureLogin(wanMAC_);
+    SetSecureLoginOnly(true);
+  }
   err = Settings_CoerceAllToChoices(handle_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;

@@ -352,6 +352,7 @@ int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char
     int round = 0;
     err = LoginSRP(session, password, &round);
     session->lastLoginSRP = err == 0;
+    if (err == 0) ++session->srpLogins;
     if (err != 0) {
       // Only a station that refuses SRP at its first message leads to the
       // less secure methods: a refused proof is a wrong password, and a
@@ -386,4 +387,8 @@ int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char
 
 bool WCPSession_LastLoginWasSRP(const WCPSession *session) {
   return WCPSession_IsValid(session) && session->lastLoginSRP;
+}
+
+uint32_t WCPSession_SRPLoginCount(const WCPSession *session) {
+  return WCPSession_IsValid(session) ? session->srpLogins.load() : 0;
 }

@@ -179,6 +179,27 @@ TEST_F(SessionConsentTest, AHostCopyingAStationReadBySRPGetsNothingLessSecure) {
   session_->Close();
 }
 
+// At the handle, whoever gives the consent: an SRP login after it voids it,
+// so a host that then refuses SRP gets nothing less secure until consent is
+// given again.
+TEST_F(SessionConsentTest, AnSRPLoginVoidsTheHandlesConsentGivenBefore) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
+  station_.SetLogins(kSimLoginAll);
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, station_.Entry().c_str(), kSessionPassword), 0);
+  BaseStationHandle_SetLessSecureConsent(handle, true);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle, C("lebl")), 0);
+  station_.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  station_.ClearRequests();
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle, C("lebl")), kSecureLoginUnavailableErr);
+  EXPECT_EQ(LessSecureRequests(), 0u);
+  BaseStationHandle_SetLessSecureConsent(handle, true);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle, C("lebl")), 0);
+  EXPECT_GT(LessSecureRequests(), 0u);
+  BaseStationHandle_Close(handle);
+}
+
 struct Operation {
   const char *name;
   bool readFirst;  // runs on a station read before (by the secure login)
@@ -313,6 +334,41 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationConsentTest, ::testing::ValuesIn(A
                            return std::string(info.param.operation->name) +
                                   (info.param.product == kSimProductSRP ? "Newer" : "Older") +
                                   (info.param.consent ? "WithConsent" : "WithoutConsent");
+                         });
+
+}  // namespace
+
+namespace {
+
+// Consent stored for a station before it first logged in by SRP was given
+// for a station that spoke only the older login. Once a read of the
+// controller proves SRP, a host that takes the station's address and MAC
+// and refuses SRP gets nothing less secure from any operation of that
+// controller, so never the saved password.
+class ConsentBeforeSRPTest : public SessionConsentTest, public ::testing::WithParamInterface<const Operation *> {};
+
+TEST_P(ConsentBeforeSRPTest, LetsNoOperationLogInLessSecurelyAfterAReadBySRP) {
+  StoreConsent(true);
+  ASSERT_NO_FATAL_FAILURE(OpenStation(kSimProductSRP, kSimLoginAll));
+  ASSERT_FALSE(session_->SecureLoginOnly());
+  ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            0);
+  EXPECT_TRUE(session_->SecureLoginOnly()) << "the warning would not ask again";
+  station_.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  station_.ClearRequests();
+  EXPECT_EQ(GetParam()->run(this, session_.get(), Window(), kSimProductSRP), kSecureLoginUnavailableErr);
+  EXPECT_EQ(LessSecureRequests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ConsentBeforeSRPTest,
+                         ::testing::ValuesIn([] {
+                           std::vector<const Operation *> all;
+                           for (const Operation &operation : kOperations) all.push_back(&operation);
+                           return all;
+                         }()),
+                         [](const ::testing::TestParamInfo<const Operation *> &info) {
+                           return std::string(info.param->name);
                          });
 
 }  // namespace
