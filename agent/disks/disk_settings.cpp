@@ -46,17 +46,17 @@ bool AllMembersNamed(KVTypeRef dnsNames, const char *saved) {
   return true;
 }
 
-// Credentials go only to the host they were saved for: a disk whose every
-// announcement is under the saved dnsName, from whichever addresses they
-// answer. A record that does not name each announcement's host cannot tell
-// whose its addresses are: then it must also bring no address the entry
-// does not know.
+// Credentials go only to the host they were saved for: a disk announced
+// under the saved dnsName (each announcement, where the record names them)
+// that answers from no address the entry does not know. A multicast DNS
+// name is anyone's to take while the disk is away, so the name alone
+// proves nothing.
 bool IsSavedHost(KVTypeRef disk, KVTypeRef entry) {
   const char *current = DiskRecordText(disk, KVSTR("dnsName"));
   const char *saved = DiskRecordText(entry, KVSTR("dnsName"));
   if (!current || !saved || strcasecmp(current, saved) != 0) return false;
   KVTypeRef dnsNames = KVDictionaryGetValue(disk, KVSTR("dnsNames"));
-  if (KVIsArray(dnsNames)) return AllMembersNamed(dnsNames, saved);
+  if (KVIsArray(dnsNames) && !AllMembersNamed(dnsNames, saved)) return false;
   KVTypeRef addresses = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
   KVTypeRef savedAddresses = KVDictionaryGetValue(entry, KVSTR("sockaddrs"));
   int32_t count = KVIsArray(addresses) ? KVArrayGetCount(addresses) : 0;

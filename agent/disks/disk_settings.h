@@ -22,8 +22,8 @@ constexpr int32_t kDiskActionUser = 3;
 // connection (its error returned), missing credentials (kAuthenticationErr)
 // or, before any connection with credentials, a disk that answers from
 // another host than the entry's (an announcement under another dnsName,
-// without case; for a record without dnsNames, an address not among the
-// saved ones), which also sets hostChanged. kParamErr (and
+// without case, or an address not among the saved ones, whatever name it
+// answers under), which also sets hostChanged. kParamErr (and
 // mustAsk) for a disk without a text dnsName or MAC.
 int32_t ApplyDiskSettings(ConnectContext *context);
 

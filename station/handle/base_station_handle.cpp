@@ -266,7 +266,7 @@ namespace base_station_handle {
 uint32_t LoginOptions(BaseStationHandle *handle, uint32_t options) {
   int32_t productId = 0;
   handle->model->GetIntProperty(C("syWD"), &productId, kModeCurrent);
-  return LoginConsent_SessionOptions(options, productId, handle->lessSecureConsent);
+  return LoginConsent_SessionOptions(options, productId, BaseStationHandle_HasLessSecureConsent(handle));
 }
 
 bool PrepareLogin(BaseStationHandle *handle) {
@@ -389,12 +389,23 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle) {
 }
 
 void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool consent) {
-  if (Valid(handle)) handle->lessSecureConsent = consent;
+  if (!Valid(handle)) return;
+  handle->consentSRPLogins = WCPSession_SRPLoginCount(handle->session);
+  handle->lessSecureConsent = consent;
+}
+
+bool BaseStationHandle_HasLessSecureConsent(BaseStationHandle *handle) {
+  return Valid(handle) && handle->lessSecureConsent &&
+         handle->consentSRPLogins == WCPSession_SRPLoginCount(handle->session);
+}
+
+bool BaseStationHandle_LastLoginWasSRP(BaseStationHandle *handle) {
+  return Valid(handle) && WCPSession_LastLoginWasSRP(handle->session);
 }
 
 int32_t BaseStationHandle_ReadSettings(BaseStationHandle *handle, bool secureOnly) {
   if (!Valid(handle) || handle->session == nullptr) return kBadArgumentErr;
-  handle->lessSecureConsent = !secureOnly;
+  BaseStationHandle_SetLessSecureConsent(handle, !secureOnly);
   int32_t err = ReadAllProperties(handle);
   WCPSession_Disconnect(handle->session);
   if (err != 0) return err;

@@ -37,6 +37,8 @@ struct BaseStationHandle {
   WCPMonitor *monitor;  // the running event monitor, or null
   // The user's consent to the less secure logins; read at each login.
   std::atomic<bool> lessSecureConsent{false};
+  // The session's SRP login count when that consent was given.
+  std::atomic<uint32_t> consentSRPLogins{0};
 };
 
 // The flat radio codes of a station without wiPL, in radio-list order.
@@ -75,8 +77,15 @@ BaseStation *BaseStationHandle_GetBaseStation(BaseStationHandle *handle);
 // The consent to the less secure logins for every later login of the
 // handle: reads, writes, commands, firmware and the monitor. A new handle has
 // none, so only the secure login is tried (login_consent.h). Any thread; a
-// session already logged in stays so until it disconnects.
+// session already logged in stays so until it disconnects. A station that
+// logs in by SRP after the consent was given voids it: refusing SRP later is
+// a downgrade (a host copying the station), so only a consent given again
+// lets the less secure logins go.
 void BaseStationHandle_SetLessSecureConsent(BaseStationHandle *handle, bool consent);
+// Whether that consent holds for the next login.
+bool BaseStationHandle_HasLessSecureConsent(BaseStationHandle *handle);
+// Whether the handle's last login was the SRP login (false without session).
+bool BaseStationHandle_LastLoginWasSRP(BaseStationHandle *handle);
 
 // Reads every property, then builds the radio list. secureOnly false gives the
 // consent to the less secure logins (as SetLessSecureConsent does), true

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kMACBytes = 6;
 KVStringRef const kConsentKey = KVSTR("dont-warn-user-less-secure-config");
+KVStringRef const kSecureLoginKey = KVSTR("stations-logged-in-securely");
 
 // Products that offer the older exchange only.
 bool LogsInByExchangeOnly(int32_t productId) {
@@ -30,35 +31,51 @@ KVTypeRef MACKey(const uint8_t mac[6]) {
   return KVStringCreateWithCString(nullptr, MACAddressToText(mac, kMACBytes, text), kKVStringEncodingUTF8);
 }
 
-KVTypeRef CopyStored() {
+KVTypeRef CopyStored(KVStringRef key) {
   Prefs_AppSynchronize(KVSTR(kProgramPreferencesDomain));
-  return Prefs_CopyAppValue(kConsentKey, KVSTR(kProgramPreferencesDomain));
+  return Prefs_CopyAppValue(key, KVSTR(kProgramPreferencesDomain));
+}
+
+// Whether the preference key (a dictionary of MAC texts) holds true for mac.
+bool IsMarked(KVStringRef key, const uint8_t mac[6]) {
+  if (mac == nullptr || IsZero(mac)) return false;
+  KVOwned stored(CopyStored(key));
+  KVOwned text(MACKey(mac));
+  if (!KVIsDictionary(stored.get()) || text.get() == nullptr) return false;
+  return KVDictionaryGetValue(stored.get(), text.get()) == kKVBooleanTrue;
+}
+
+// Sets or removes mac's mark in the preference key; the other stations keep
+// theirs, and a value of another form is replaced.
+int32_t Mark(KVStringRef key, const uint8_t mac[6], bool marked) {
+  if (mac == nullptr || IsZero(mac)) return kParamErr;
+  RegHiveLock lock(HKEY_CURRENT_USER);  // other windows store theirs too
+  KVOwned stored(CopyStored(key));
+  KVOwned stations(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
+                                                : KVDictionaryCreateStandard());
+  KVOwned text(MACKey(mac));
+  if (stations.get() == nullptr || text.get() == nullptr) return kNoMemoryErr;
+  int32_t err = marked ? KVDictionarySetValue(stations.get(), text.get(), kKVBooleanTrue)
+                       : KVDictionaryRemoveValue(stations.get(), text.get());
+  if (err != 0) return err;
+  err = Prefs_SetAppValue(key, stations.get(), KVSTR(kProgramPreferencesDomain));
+  Prefs_AppSynchronize(KVSTR(kProgramPreferencesDomain));
+  return err;
 }
 
 }  // namespace
 
 bool LoginConsent_IsStored(const uint8_t mac[6]) {
-  if (mac == nullptr || IsZero(mac)) return false;
-  KVOwned stored(CopyStored());
-  KVOwned key(MACKey(mac));
-  if (!KVIsDictionary(stored.get()) || key.get() == nullptr) return false;
-  return KVDictionaryGetValue(stored.get(), key.get()) == kKVBooleanTrue;
+  return IsMarked(kConsentKey, mac) && !LoginConsent_HasLoggedInSecurely(mac);
 }
 
-int32_t LoginConsent_Store(const uint8_t mac[6], bool consent) {
-  if (mac == nullptr || IsZero(mac)) return kParamErr;
-  RegHiveLock lock(HKEY_CURRENT_USER);  // other windows store theirs too
-  KVOwned stored(CopyStored());
-  KVOwned stations(KVIsDictionary(stored.get()) ? KVCreateDeepCopy(nullptr, stored.get())
-                                                : KVDictionaryCreateStandard());
-  KVOwned key(MACKey(mac));
-  if (stations.get() == nullptr || key.get() == nullptr) return kNoMemoryErr;
-  int32_t err = consent ? KVDictionarySetValue(stations.get(), key.get(), kKVBooleanTrue)
-                        : KVDictionaryRemoveValue(stations.get(), key.get());
-  if (err != 0) return err;
-  err = Prefs_SetAppValue(kConsentKey, stations.get(), KVSTR(kProgramPreferencesDomain));
-  Prefs_AppSynchronize(KVSTR(kProgramPreferencesDomain));
-  return err;
+int32_t LoginConsent_Store(const uint8_t mac[6], bool consent) { return Mark(kConsentKey, mac, consent); }
+
+bool LoginConsent_HasLoggedInSecurely(const uint8_t mac[6]) { return IsMarked(kSecureLoginKey, mac); }
+
+int32_t LoginConsent_NoteSecureLogin(const uint8_t mac[6]) {
+  if (LoginConsent_HasLoggedInSecurely(mac)) return 0;
+  return Mark(kSecureLoginKey, mac, true);
 }
 
 uint32_t LoginConsent_SessionOptions(uint32_t options, int32_t productId, bool consent) {

@@ -15,6 +15,7 @@
 #include "platform/msg/msg_queue.h"
 #include "platform/net/net_errors.h"
 #include "platform/sync/sync_wait.h"
+#include "station/handle/login_consent.h"
 #include "station/session/base_station_config_win.h"
 #include "station/session/config_job.h"
 #include "station/session/session_messages.h"
@@ -117,9 +118,18 @@ int32_t BaseStationConfigWin::ReadConfiguration() {
   // What the read leaves among the changes is the program's own.
   ProgramChangeScope own(BaseStationHandle_GetBaseStation(handle_));
   err = SeedProductId();
+  // A consent voided by an SRP login since is not given back by a read.
+  if (!BaseStationHandle_HasLessSecureConsent(handle_)) SetSecureLoginOnly(true);
   if (err == 0) err = BaseStationHandle_ReadSettings(handle_, secureLoginOnly_);
   if (err == 0 && cancelRequested_) err = kCanceledErr;
   if (err != 0) return err;
+  // A station that proved it knows the password by SRP is never again taken
+  // at its word when it asks for less (login_consent.h): the consent held
+  // until now is void, so the windows ask again.
+  if (BaseStationHandle_LastLoginWasSRP(handle_)) {
+    LoginConsent_NoteSecureLogin(wanMAC_);
+    SetSecureLoginOnly(true);
+  }
   // The first read after a write tells what the station did not keep.
   if (!written_.IsEmpty()) {
     settingsNotKept_ = written_.NotKept(*BaseStationHandle_GetBaseStation(handle_));

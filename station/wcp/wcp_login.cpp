@@ -348,8 +348,11 @@ int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char
       session->open = true;
       return 0;
     }
+    session->lastLoginSRP = false;
     int round = 0;
     err = LoginSRP(session, password, &round);
+    session->lastLoginSRP = err == 0;
+    if (err == 0) ++session->srpLogins;
     if (err != 0) {
       // Only a station that refuses SRP at its first message leads to the
       // less secure methods: a refused proof is a wrong password, and a
@@ -367,6 +370,8 @@ int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char
   } else if (!consent) {
     WCPSession_Disconnect(session);
     return kSecureLoginUnavailableErr;
+  } else {
+    session->lastLoginSRP = false;
   }
   if (!WCPSession_IsEncrypted(session)) {
     err = WCPSession_KeyExchange(session);
@@ -378,4 +383,12 @@ int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char
   }
   session->open = true;
   return 0;
+}
+
+bool WCPSession_LastLoginWasSRP(const WCPSession *session) {
+  return WCPSession_IsValid(session) && session->lastLoginSRP;
+}
+
+uint32_t WCPSession_SRPLoginCount(const WCPSession *session) {
+  return WCPSession_IsValid(session) ? session->srpLogins.load() : 0;
 }

@@ -31,6 +31,11 @@ inline constexpr int32_t kWCPMaxLoginReplySize = 64 * 1024;
 // kCanceledErr once cancelled; kWrongPasswordErr for a wrong password. A failure leaves the
 // session disconnected.
 int32_t WCPSession_Open(WCPSession *session, const char *addressList, const char *password, uint16_t options);
+// Whether the session's last login (WCPSession_Open) was the SRP login,
+// also after it disconnected: the station proved it knows the password.
+bool WCPSession_LastLoginWasSRP(const WCPSession *session);
+// The number of SRP logins the session made; 0 for an invalid session.
+uint32_t WCPSession_SRPLoginCount(const WCPSession *session);
 
 // The SRP-6a login on the connected session; the session is SRP encrypted on
 // success. kTypeErr, kKeyMissingErr, kValueErr, kSizeErr, kAuthenticationErr (the station's proof did not

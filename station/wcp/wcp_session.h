@@ -71,6 +71,12 @@ struct WCPSession {
   AESCTRContext sendCipher;
   AESCTRContext receiveCipher;
   bool srpEncrypted;
+  // The last login policy run ended with the SRP login; kept after the
+  // connection goes, until the next login.
+  bool lastLoginSRP;
+  // SRP logins of the session so far; a consent to the less secure logins
+  // given before the latest one no longer holds (base_station_handle.h).
+  std::atomic<uint32_t> srpLogins;
   uint8_t exchangeEncrypted;  // version byte of the older key exchange, else 0
   std::mutex lock;            // the connection pointer, between Cancel and the user
   uint64_t receiveDeadline;   // process-clock time no receive waits past; kSyncForever for none

@@ -101,16 +101,23 @@ TEST_F(SessionConsentTest, AControllerConsentsOnlyByThePreferenceStoredForItsSta
     const char *name;
     const uint8_t *mac;
     bool programWideFlag;  // the single flag stored before
+    bool loggedInBySRP;    // the station logged in by SRP before
     bool secureOnly;
   } cases[] = {
-      {"the station that consented", kStationMAC, false, false},
-      {"another station", kOtherMAC, false, true},
-      {"under the program-wide flag", kStationMAC, true, true},
+      {"the station that consented", kStationMAC, false, false, false},
+      {"another station", kOtherMAC, false, false, true},
+      {"under the program-wide flag", kStationMAC, true, false, true},
+      {"once it logged in by SRP", kStationMAC, false, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.programWideFlag) {
       ASSERT_EQ(Prefs_SetAppValue(kConsentKey, kKVBooleanTrue, kProgramDomain), 0);
+    } else {
+      StoreConsent(true);
+    }
+    if (c.loggedInBySRP) {
+      ASSERT_EQ(LoginConsent_NoteSecureLogin(kStationMAC), 0);
     }
     BaseStationConfigWin controller;
     controller.SetDevice(Advertised(c.mac, kSimProductSRP).get());
@@ -136,6 +143,61 @@ TEST_F(SessionConsentTest, ReadAgainWithConsentLogsInAsTheAdvertisedProduct) {
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().command, kSimCommandExchange);
   for (const SimRequest &request : requests) EXPECT_NE(request.command, kSimCommandSRP);
+}
+
+// A read by SRP marks the station. A host that later copies its MAC from
+// another address and refuses SRP gets no less secure login, although the
+// user consented for the station: the consent stored does not cover a
+// station that logged in by SRP, so nothing carrying the password reaches
+// the host until the user answers for this connection.
+TEST_F(SessionConsentTest, AHostCopyingAStationReadBySRPGetsNothingLessSecure) {
+  StoreConsent(true);
+  ASSERT_NO_FATAL_FAILURE(OpenStation(kSimProductSRP, kSimLoginAll));
+  ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            0);
+  EXPECT_TRUE(LoginConsent_HasLoggedInSecurely(kStationMAC));
+  session_->Close();
+
+  SimStation impostor;
+  ASSERT_TRUE(SimProfile_Apply(&impostor, kSimProductSRP, "its own"));
+  impostor.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  ASSERT_EQ(impostor.Start("127.0.0.1", 0), 0);
+  session_->SetDevice(Advertised(kStationMAC, kSimProductSRP).get());
+  session_->SetPassword(kSessionPassword);
+  EXPECT_TRUE(session_->SecureLoginOnly());
+  ASSERT_EQ(session_->ConnectToAddress(impostor.Entry().c_str(), {}), 0);
+  EXPECT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            kSecureLoginUnavailableErr);
+  std::vector<SimRequest> received = impostor.Requests();
+  EXPECT_FALSE(received.empty());
+  for (const SimRequest &request : received) {
+    EXPECT_FALSE(SimRequest_IsLessSecure(request)) << "command " << request.command;
+    EXPECT_FALSE(impostor.Carries(request, kSessionPassword)) << "command " << request.command;
+  }
+  session_->Close();
+}
+
+// At the handle, whoever gives the consent: an SRP login after it voids it,
+// so a host that then refuses SRP gets nothing less secure until consent is
+// given again.
+TEST_F(SessionConsentTest, AnSRPLoginVoidsTheHandlesConsentGivenBefore) {
+  ASSERT_TRUE(SimProfile_Apply(&station_, kSimProductSRP, kSessionPassword));
+  station_.SetLogins(kSimLoginAll);
+  ASSERT_EQ(station_.Start("127.0.0.1", 0), 0);
+  BaseStationHandle *handle = nullptr;
+  ASSERT_EQ(BaseStationHandle_OpenWithAddress(&handle, station_.Entry().c_str(), kSessionPassword), 0);
+  BaseStationHandle_SetLessSecureConsent(handle, true);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle, C("lebl")), 0);
+  station_.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  station_.ClearRequests();
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle, C("lebl")), kSecureLoginUnavailableErr);
+  EXPECT_EQ(LessSecureRequests(), 0u);
+  BaseStationHandle_SetLessSecureConsent(handle, true);
+  EXPECT_EQ(BaseStationHandle_SendCommand(handle, C("lebl")), 0);
+  EXPECT_GT(LessSecureRequests(), 0u);
+  BaseStationHandle_Close(handle);
 }
 
 struct Operation {
@@ -272,6 +334,41 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationConsentTest, ::testing::ValuesIn(A
                            return std::string(info.param.operation->name) +
                                   (info.param.product == kSimProductSRP ? "Newer" : "Older") +
                                   (info.param.consent ? "WithConsent" : "WithoutConsent");
+                         });
+
+}  // namespace
+
+namespace {
+
+// Consent stored for a station before it first logged in by SRP was given
+// for a station that spoke only the older login. Once a read of the
+// controller proves SRP, a host that takes the station's address and MAC
+// and refuses SRP gets nothing less secure from any operation of that
+// controller, so never the saved password.
+class ConsentBeforeSRPTest : public SessionConsentTest, public ::testing::WithParamInterface<const Operation *> {};
+
+TEST_P(ConsentBeforeSRPTest, LetsNoOperationLogInLessSecurelyAfterAReadBySRP) {
+  StoreConsent(true);
+  ASSERT_NO_FATAL_FAILURE(OpenStation(kSimProductSRP, kSimLoginAll));
+  ASSERT_FALSE(session_->SecureLoginOnly());
+  ASSERT_EQ(Await(session_->ReadConfigurationAsync(Window(), nullptr, nullptr), WM_WD_CONFIG_READ_DONE,
+                  WM_WD_CONFIG_READ_FAILED),
+            0);
+  EXPECT_TRUE(session_->SecureLoginOnly()) << "the warning would not ask again";
+  station_.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  station_.ClearRequests();
+  EXPECT_EQ(GetParam()->run(this, session_.get(), Window(), kSimProductSRP), kSecureLoginUnavailableErr);
+  EXPECT_EQ(LessSecureRequests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ConsentBeforeSRPTest,
+                         ::testing::ValuesIn([] {
+                           std::vector<const Operation *> all;
+                           for (const Operation &operation : kOperations) all.push_back(&operation);
+                           return all;
+                         }()),
+                         [](const ::testing::TestParamInfo<const Operation *> &info) {
+                           return std::string(info.param->name);
                          });
 
 }  // namespace

@@ -2,9 +2,11 @@
 // daemons of the private test network (scripts/dnssd-netns): disks published
 // with avahi-publish, smbd of the test's own on the network's addresses and
 // GVfs on a private session bus. What the daemons do behind the agent's
-// back: a share unmounted by another program, avahi-daemon restarting.
+// back: a share unmounted by another program, avahi-daemon restarting; a
+// host taking a disk's name and MAC while the disk is away.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "tests/agent/disks/smb_services.h"
 #include "tests/support/avahi_daemon.h"
 #include "tests/support/avahi_publisher.h"
+#include "tests/support/avahi_resolve.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ constexpr char kCask[] = "Q8 Cask";
 constexpr char kCaskTXT[] = "sys=waMA=00-11-24-0d-0e-81,adVF=0x1";
 constexpr char kKeg[] = "Q8 Keg";
 constexpr char kKegTXT[] = "sys=waMA=00-11-24-0d-0e-82,adVF=0x1";
+constexpr char kVat[] = "Q8 Vat";
+constexpr char kVatTXT[] = "sys=waMA=00-11-24-0d-0e-83,adVF=0x1";
+constexpr char kVatHost[] = "q8-vat.local";
 constexpr char kMusicTXT[] = "dk0=adVN=Music,adVF=0x6,adVU=0e3c5a1f-2b4d-4c6e-8f90-a1b2c3d4e581";
 
 using Lines = std::vector<std::string>;
@@ -36,6 +42,16 @@ using Lines = std::vector<std::string>;
 std::vector<std::string> DiskService(const char *name, const char *sysTXT) {
   return {"-s", name, "_wdisk._tcp", "445", sysTXT, kMusicTXT};
 }
+
+// The disk Q8 Vat on a host of its own name at address, which smbd serves:
+// the name's address record and the service.
+struct VatHost {
+  explicit VatHost(const char *address)
+      : name({"-a", "-R", kVatHost, address}),
+        service({"-s", "-H", kVatHost, kVat, "_wdisk._tcp", "445", kVatTXT, kMusicTXT}) {}
+  AvahiPublisher name;
+  AvahiPublisher service;
+};
 
 // Connect as Guest and OK, as the user answers the question.
 void AnswerGuest(CDialog *dialog) {
@@ -113,12 +129,16 @@ class AgentDaemonsTest : public AgentTest {
     return asked;
   }
   // The addresses of the one visible disk; 0 without one.
-  int VisibleAddressCount() const {
+  int VisibleAddressCount() const { return VisibleCount("sockaddrs"); }
+  // Its announcements resolved (one per interface); 0 without one.
+  int VisibleAnnouncementCount() const { return VisibleCount("interfaces"); }
+  int VisibleCount(const char *key) const {
     if (VisibleDiskCount() != 1) return 0;
     KVTypeRef disk = nullptr;
     KVDictionaryGetKeysAndValues(app_->VisibleDisks(), nullptr, &disk);
-    KVTypeRef sockaddrs = KVDictionaryGetValue(disk, KVSTR("sockaddrs"));
-    return KVIsArray(sockaddrs) ? KVArrayGetCount(sockaddrs) : 0;
+    KVOwned name(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+    KVTypeRef values = KVDictionaryGetValue(disk, name.get());
+    return KVIsArray(values) ? KVArrayGetCount(values) : 0;
   }
 };
 
@@ -251,6 +271,63 @@ TEST_F(AgentDaemonsTest, TheDaemonRestartingDuringAQuestionAndTwiceAfterIsFollow
   AvahiPublisher keg(DiskService(kKeg, kKegTXT));
   EXPECT_EQ(NextQuestionTitle(), std::string("Wendock Disk \"") + kKeg + "\"")
       << "the disk published after the restarts was never asked about";
+}
+
+// A host that takes the disk's MAC and its host name (free while the disk
+// is away) from another address: the saved password does not go there by
+// itself. The question says the disk answers from a different address
+// (text 120) with no password in it, and smbd has seen no logon meanwhile;
+// the password the user types then goes. The disk at its saved address
+// still mounts by itself.
+TEST_F(AgentDaemonsTest, AHostTakingTheDisksNameAndMACElsewhereGetsNoSavedPassword) {
+  auto vat = std::make_unique<VatHost>("192.0.2.1");
+  Start();
+  ui::test::OnNextModal([](CDialog *dialog) { AnswerUser(dialog, kSmbPassword); });  // remembered
+  ASSERT_TRUE(ServeUntil([&] { return ui::test::PendingModalHandlers() == 0 && MusicMounted(); }));
+  ASSERT_EQ(ListedSmbMounts().find("192.0.2.2"), std::string::npos) << ListedSmbMounts();
+  // The disk gone, its name with it: the host name no longer resolves.
+  // Both announcements are in first, so that no resolve still running
+  // brings the disk back after.
+  auto away = [&] {
+    ASSERT_TRUE(ServeUntil([&] { return VisibleAnnouncementCount() == 2; }));
+    vat.reset();
+    ASSERT_TRUE(ServeUntil([&] { return VisibleDiskCount() == 0; }));
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!AvahiResolveName(kVatHost, std::chrono::seconds(0)).empty()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the name stayed";
+    }
+  };
+
+  // Back at its saved address: mounted again with the saved password. (Gone
+  // before its shares are unmounted, so that no late announcement of it
+  // mounts them again.)
+  ASSERT_NO_FATAL_FAILURE(away());
+  UnmountAllSmbShares();
+  vat = std::make_unique<VatHost>("192.0.2.1");
+  EXPECT_TRUE(ServeUntil(MusicMounted)) << "the disk at its saved address was not mounted by itself";
+
+  ASSERT_NO_FATAL_FAILURE(away());
+  UnmountAllSmbShares();
+  const size_t sessions = SmbUserSessions();
+  std::string message, offered, mountsAsked;
+  size_t sessionsAsked = 0;
+  ui::test::OnNextModal([&](CDialog *dialog) {
+    GetControlTextUTF8(dialog, IDC_CONNECT_DISK_MESSAGE, &message);
+    GetControlTextUTF8(dialog, IDC_CONNECT_PASSWORD, &offered);
+    sessionsAsked = SmbUserSessions();
+    mountsAsked = ListedSmbMounts();
+    AnswerUser(dialog, kSmbPassword);
+  });
+  VatHost impostor("192.0.2.2");
+  ASSERT_TRUE(ServeUntil([&] { return ui::test::PendingModalHandlers() == 0; }))
+      << "no question came for the host at another address";
+  EXPECT_NE(message.find("now answers from a different address"), std::string::npos) << message;
+  EXPECT_EQ(offered, "");
+  EXPECT_EQ(sessionsAsked, sessions) << "the saved password reached the host before the question";
+  EXPECT_EQ(mountsAsked, "");
+  EXPECT_TRUE(ServeUntil(MusicMounted)) << "the password typed in the dialog did not go";
+  EXPECT_GT(SmbUserSessions(), sessions);
+  EXPECT_NE(ListedSmbMounts().find("192.0.2.2"), std::string::npos) << ListedSmbMounts();
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(DiskBrowseNetworkTest, APublishedDiskIsOneRecordWithItsVolumes) {
 }
 
 // The disk as the user confirmed it when only its first announcement had
-// resolved; its other announcement answers from the host's other address.
+// resolved; its other announcement answers from the host's other address,
+// which the saved entry never knew.
 class DiskHostNetworkTest : public DiskTest {
  protected:
   void SetUp() override {
@@ -116,7 +117,7 @@ class DiskHostNetworkTest : public DiskTest {
   std::vector<Report> reports_;
 };
 
-TEST_F(DiskHostNetworkTest, ItsOtherAddressIsStillTheSavedHost) {
+TEST_F(DiskHostNetworkTest, ItsOtherAddressIsAskedAboutOnceThenTheSavedHost) {
   ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kBrowseResolveIPv4 | kBrowseReadTXT, nullptr), kNoErr);
   AvahiPublisher publisher({"-s", kOtherDiskName, "_wdisk._tcp", "445", "sys=waMA=00-11-22-33-44-01,adVF=0x1",
                             "dk0=adVN=Music,adVF=0x2,adVU=0e3c5a1f-2b4d-4c6e-8f90-a1b2c3d4e5f6"});
@@ -127,8 +128,13 @@ TEST_F(DiskHostNetworkTest, ItsOtherAddressIsStillTheSavedHost) {
   ASSERT_EQ(SaveDiskSettings(first, kDiskActionUser, KVSTR("anna")), kNoErr);
   StorePassword(first, "anna", "pw");
 
-  // Its other address, or both: connected with the saved credentials, not asked.
+  // From both addresses: asked first (the name is anyone's), nothing sent.
   KVTypeRef both = reports_.back().station;
+  EXPECT_EQ(Apply(both), "0 ask host");
+  EXPECT_TRUE(wnet_.calls.empty());
+
+  // Confirmed, and so saved with both: connected with the saved credentials.
+  ASSERT_EQ(SaveDiskSettings(both, kDiskActionUser, KVSTR("anna")), kNoErr);
   EXPECT_EQ(Apply(both), "0");
   EXPECT_FALSE(wnet_.Lines("mount").empty());
 }

@@ -147,11 +147,13 @@ void SetMemberHosts(KVTypeRef disk, const std::vector<const char *> &hosts) {
   for (const char *host : hosts) ASSERT_EQ(KVAppendFormatted(nullptr, names, "%s", host), kNoErr);
 }
 
-// A disk with two addresses is its saved host from either; an announcement
-// under another host name that carries the disk's MAC is not.
-TEST_F(DiskSettingsTest, TheSavedHostIsKnownByEachAnnouncementsHostName) {
-  KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5"}));
-  SetMemberHosts(saved.get(), {"office.local."});
+// A disk saved with two addresses is its saved host from either; an
+// announcement under another host name that carries the disk's MAC is not,
+// nor one under the saved name from an address the entry never knew (the
+// name is anyone's while the disk is away).
+TEST_F(DiskSettingsTest, TheSavedHostIsKnownByEachAnnouncementsHostNameAndItsSavedAddresses) {
+  KVOwned saved(NewDiskRecord(1, "office.local.", {{"Music", 0x6, true}}, {"192.0.2.5", "192.0.2.6"}));
+  SetMemberHosts(saved.get(), {"office.local.", "office.local."});
   ASSERT_EQ(SaveDiskSettings(saved.get(), kDiskActionUser, KVSTR("anna")), kNoErr);
   StorePassword(saved.get(), "anna", "pw");
   struct Case {
@@ -164,6 +166,9 @@ TEST_F(DiskSettingsTest, TheSavedHostIsKnownByEachAnnouncementsHostName) {
       {"only the other address", {"192.0.2.6"}, {"OFFICE.local."}, "0"},
       {"another host with the MAC", {"192.0.2.5", "198.51.100.9"}, {"office.local.", "intruder.local."}, "0 ask host"},
       {"a saved address under another name", {"192.0.2.5"}, {"office.local.", "intruder.local."}, "0 ask host"},
+      {"the saved name from a new address", {"198.51.100.9"}, {"office.local."}, "0 ask host"},
+      {"the saved name from a saved and a new address", {"192.0.2.5", "198.51.100.9"},
+       {"office.local.", "office.local."}, "0 ask host"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -349,6 +349,13 @@ bool SimStation::WaitStallRelease(uint64_t stallMark) {
   return !stopping_;
 }
 
+bool SimStation::Carries(const SimRequest &request, const std::string &password) const {
+  uint8_t field[kSimPasswordSize];
+  SimWire_PasswordField(constants_, password.data(), password.size(), field);
+  return request.passwordField.size() == kSimPasswordSize &&
+         memcmp(field, request.passwordField.data(), kSimPasswordSize) == 0;
+}
+
 bool SimStation::PasswordMatches(const uint8_t field[kSimPasswordSize]) const {
   std::string password;
   {
@@ -404,6 +411,7 @@ SimStation::After SimStation::ServeOne(SimSession *session) {
   request.command = header.command;
   request.flags = header.flags;
   request.bodySize = header.bodySize;
+  request.passwordField.assign(header.password, header.password + kSimPasswordSize);
   request.link = session->link.srp        ? kSimLoginSRP
                  : session->link.exchange ? kSimLoginExchange
                                           : kSimLoginPlain;

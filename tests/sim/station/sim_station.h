@@ -70,6 +70,7 @@ struct SimRequest {
   // kSimLoginExchange, or kSimLoginPlain before any (a plain request carries
   // the password in its header).
   uint32_t link = kSimLoginPlain;
+  std::vector<uint8_t> passwordField;  // the header's, as it came (scrambled)
 };
 
 // True for what a client may send only with the user's consent to the less
@@ -117,6 +118,9 @@ class SimStation {
   void SetLoginFault(const SimLoginFault &fault);
 
   std::vector<SimRequest> Requests() const;
+  // Whether the request's header carried password, scrambled as a client
+  // scrambles it.
+  bool Carries(const SimRequest &request, const std::string &password) const;
   void ClearRequests();
   // Waits until at least count requests are logged or the station stops (30 s
   // real-time bound); true when they are.

@@ -235,13 +235,16 @@ TEST_F(MainWindowLessSecureUploadTest, UpdateFirmwareInTheReadsWarningUploadsToT
 TEST_F(MainWindowLessSecureUploadTest, AnOpenStationThatOffersOnlyTheLessSecureLoginIsUploadedToOnlyWithConsent) {
   struct Case {
     const char *name;
-    UINT answer;  // 0: turned off by the preference, no warning
+    bool turnedOff;  // the preference stored for the station
+    UINT answer;
     bool uploaded;
   };
+  // The station was read by SRP: the preference does not spare it the
+  // warning once it offers less.
   const Case cases[] = {
-      {"declined", IDCANCEL, false},
-      {"agreed", IDOK, true},
-      {"turned off", 0, true},
+      {"declined", false, IDCANCEL, false},
+      {"agreed", false, IDOK, true},
+      {"turned off, yet asked again and declined", true, IDCANCEL, false},
   };
   Serve(StationConstants_Get()->factoryPassword, kSimProductSRP);
   const std::string file = files_.Write("update.basebinary", SimProfile_FirmwareImage(kSimProductSRP));
@@ -256,14 +259,14 @@ TEST_F(MainWindowLessSecureUploadTest, AnOpenStationThatOffersOnlyTheLessSecureL
     ASSERT_TRUE(window_->session.SecureLoginOnly());
     // The station now offers only the older key exchange.
     sim_.SetLogins(kSimLoginExchange);
-    if (c.answer == 0) StoreLessSecureConsent(true);
+    StoreLessSecureConsent(c.turnedOff);
     const size_t before = sim_.Script().Uploads().size();
     ChooseFileInUploadDialog(file);
     ui::test::OnNextModal([](CDialog *open) {
       auto *progress = static_cast<ProgressDialog *>(open);
       ASSERT_TRUE(PumpUntil([progress] { return progress->IsClosed(); })) << "the refused login never came back";
     });
-    if (c.answer != 0) AnswerWarning(c.answer);
+    AnswerWarning(c.answer);
     UploadSeen seen;
     if (c.uploaded) ui::test::OnNextModal([&](CDialog *open) { DriveUpload(open, &seen); });
     window_->SendMessage(WM_COMMAND, ID_UPLOAD_FIRMWARE, 0);  // and no alert

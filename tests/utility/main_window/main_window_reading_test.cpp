@@ -142,6 +142,65 @@ TEST_F(MainWindowReadingTest, AStationWithOnlyTheLessSecureLoginWarnsFirst) {
   }
 }
 
+// A host that copies the MACs of a station read by SRP before, from an
+// address of its own, and refuses SRP (status -7): the consent stored for
+// the station does not cover it. The warning asks again, and without the
+// user's answer the host gets nothing of the less secure login, so never
+// the saved password.
+TEST_F(MainWindowReadingTest, AHostCopyingAStationThatLoggedInBySRPIsWarnedAboutAndGetsNoSavedPassword) {
+  constexpr char kSaved[] = "saved secret";
+  Serve(kSaved);
+  ASSERT_EQ(listed_.SetIntProperty(C("syFl"), 0, kModeDevice), 0);  // advertised as configured
+  BaseStationConfigWin remembering;
+  ASSERT_EQ(remembering.SetDevice(&listed_), 0);
+  ASSERT_EQ(StoreBaseStationPassword(&remembering, KVSTR(kSaved)), 0);
+  ASSERT_NO_FATAL_FAILURE(StoreLessSecureConsent(true));
+  window_->SetSelectedDevice(&listed_);
+  ui::test::OnNextModal(FinishProgress);  // no prompt: the saved password opens it
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  ASSERT_EQ(window_->operationResult, 0);
+  ASSERT_TRUE(window_->summaryMode);
+  window_->OnGoBack();
+  sim_.Stop();
+
+  SimStation impostor;
+  ASSERT_TRUE(SimProfile_Apply(&impostor, kSimProductSRP, "whatever it likes"));
+  impostor.SetLogins(kSimLoginExchange | kSimLoginPlain);
+  ASSERT_EQ(impostor.Start("127.0.0.1", 0), 0);
+  BaseStation copied;
+  for (uint32_t code : {C("syNm"), C("syVs"), C("raMA"), C("waMA")}) {
+    std::string text;
+    ASSERT_EQ(listed_.GetStringProperty(code, &text, kModeDevice), 0);
+    ASSERT_EQ(copied.SetStringProperty(code, text.c_str(), kModeDevice), 0);
+  }
+  ASSERT_EQ(copied.SetIntProperty(C("syWD"), static_cast<int32_t>(kSimProductSRP), kModeDevice), 0);
+  ASSERT_EQ(copied.SetIntProperty(C("syFl"), 0, kModeDevice), 0);
+  ASSERT_EQ(copied.AddAddress(impostor.Entry().c_str(), 0), 0);
+  copied.sourceFlags = kStationSourceDiscovery;
+
+  window_->SetSelectedDevice(&copied);
+  bool warned = false;
+  ui::test::OnNextModal([&warned](CDialog *open) {
+    ui::test::OnNextModal([&warned](CDialog *asked) {
+      warned = dynamic_cast<WarnAboutLessSecureWCPDialog *>(asked) != nullptr;
+      asked->SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    FinishProgress(open);
+  });
+  window_->OpenSelectedDeviceInAssistant(false);
+  ui::test::Pump();
+  EXPECT_TRUE(warned) << "the less secure login was not asked about again";
+  EXPECT_EQ(ui::test::PendingModalHandlers(), 0u);
+  EXPECT_EQ(window_->operationResult, kCanceledErr);
+  std::vector<SimRequest> received = impostor.Requests();
+  EXPECT_FALSE(received.empty()) << "the host was never asked for SRP";
+  for (const SimRequest &request : received) {
+    EXPECT_FALSE(SimRequest_IsLessSecure(request)) << "command " << request.command;
+    EXPECT_FALSE(impostor.Carries(request, kSaved)) << "command " << request.command;
+  }
+}
+
 TEST_F(MainWindowReadingTest, AStationThatCannotBeReachedIsToldWithTheErrorAndClosed) {
   Serve(StationConstants_Get()->factoryPassword);
   sim_.Stop();
