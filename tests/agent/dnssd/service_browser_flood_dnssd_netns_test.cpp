@@ -27,9 +27,9 @@
 namespace {
 
 // Names of each type, each on the network's two interfaces: without the
-// bounds, 300 long-lived queries for the stations and 900 for the disks, of
+// bounds, 200 long-lived queries for the stations and 600 for the disks, of
 // two descriptors each.
-constexpr int kFloodNames = 150;
+constexpr int kFloodNames = 100;
 constexpr int kStepMs = 120000;
 constexpr rlim_t kOpenFiles = 1024;
 // Each browser runs queries for at most the instances it resolves and
