@@ -165,15 +165,7 @@ bool DiskBrowser_IsResolving(const DiskBrowser *browser, KVTypeRef disk) {
   const char *type = DiskRecordText(disk, KVSTR("type"));
   const char *domain = DiskRecordText(disk, KVSTR("domain"));
   if (!name || !type || !domain) return false;
-  for (const ServiceInstance *instance = browser->engine->instances; instance; instance = instance->next) {
-    // Resolving: not reported resolved, and the resolve's time-out still runs.
-    bool resolving = !instance->reportedResolved && instance->timer != nullptr;
-    if (resolving && strcasecmp(instance->name.c_str(), name) == 0 && strcasecmp(instance->type.c_str(), type) == 0 &&
-        strcasecmp(instance->domain.c_str(), domain) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return ServiceBrowser_IsResolving(browser->engine, name, type, domain);
 }
 
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context) {

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <strings.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -49,18 +51,47 @@ void CancelTimer(ServiceInstance *instance) {
   instance->timerRunLoop = nullptr;
 }
 
-void DeleteInstance(ServiceInstance *instance) {
+void StopQueries(ServiceInstance *instance) {
   ServiceQuery_Stop(&instance->ipv4Query);
   ServiceQuery_Stop(&instance->ipv6Query);
   ServiceQuery_Stop(&instance->srvQuery);
   ServiceQuery_Stop(&instance->txtQuery);
   CancelTimer(instance);
+}
+
+std::string NameKey(const char *name, const char *type, const char *domain) {
+  std::string key = std::string(name) + '\0' + type + '\0' + domain;
+  for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// Takes the instance out of the browser's list, index and counts.
+void Unlink(ServiceInstance *instance) {
+  ServiceBrowser *browser = instance->browser;
+  (instance->previous ? instance->previous->next : browser->instances) = instance->next;
+  (instance->next ? instance->next->previous : browser->lastInstance) = instance->previous;
+  auto named = browser->instancesByName.find(NameKey(instance->name.c_str(), instance->type.c_str(),
+                                                     instance->domain.c_str()));
+  if (named != browser->instancesByName.end()) {
+    std::erase(named->second, instance);
+    if (named->second.empty()) browser->instancesByName.erase(named);
+  }
+  bool unused = false;
+  if (instance->queries == ServiceQueries::kWaiting) browser->waiting.Remove(instance, &unused);
+  if (instance->queries == ServiceQueries::kResolving) --browser->resolving;
+  if (instance->queries == ServiceQueries::kFollowed) --browser->followed;
+  instance->queries = ServiceQueries::kNone;
+}
+
+// Of an instance taken out of its browser.
+void DeleteInstance(ServiceInstance *instance) {
+  StopQueries(instance);
   delete instance;
 }
 
 void DeleteAllInstances(ServiceBrowser *browser) {
   while (ServiceInstance *instance = browser->instances) {
-    browser->instances = instance->next;
+    Unlink(instance);
     DeleteInstance(instance);
   }
 }
@@ -78,12 +109,17 @@ bool ResolveTestPasses(const ServiceInstance *instance, bool localRule) {
   return true;
 }
 
+void EndResolve(ServiceInstance *instance);
+
 void OnTimeout(KVRunLoopTimerRef, void *info) {
   auto *instance = static_cast<ServiceInstance *>(info);
   CancelTimer(instance);
   ServiceBrowserEvent event{};
   if (ResolveTestPasses(instance, false)) {
-    if (instance->reportedResolved) return;
+    if (instance->reportedResolved) {
+      EndResolve(instance);
+      return;
+    }
     instance->reportedResolved = true;
     event.kind = kServiceResolved;
   } else {
@@ -92,6 +128,7 @@ void OnTimeout(KVRunLoopTimerRef, void *info) {
     event.host = "";
   }
   Deliver(event, instance);
+  EndResolve(instance);
 }
 
 void RestartTimer(ServiceInstance *instance) {
@@ -135,15 +172,59 @@ int32_t StartResolve(ServiceInstance *instance) {
   return error;
 }
 
+// Starts the resolves of waiting instances while there is room.
+void StartWaitingResolves(ServiceBrowser *browser) {
+  ServiceInstance *instance = nullptr;
+  bool unused = false;
+  while (browser->resolving < kServiceResolvesAtOnce && browser->waiting.Take(&instance, &unused)) {
+    instance->queries = ServiceQueries::kResolving;
+    ++browser->resolving;
+    StartResolve(instance);
+  }
+}
+
+// An instance with queries running resolves again at once; the others wait
+// for room.
+void RequestResolve(ServiceInstance *instance) {
+  ServiceBrowser *browser = instance->browser;
+  bool unused = false;
+  switch (instance->queries) {
+    case ServiceQueries::kResolving:
+    case ServiceQueries::kFollowed:
+      StartResolve(instance);
+      return;
+    case ServiceQueries::kNone:
+      instance->queries = ServiceQueries::kWaiting;
+      browser->waiting.Put(instance, true, &unused);
+      StartWaitingResolves(browser);
+      return;
+    case ServiceQueries::kWaiting:
+      return;
+  }
+}
+
+// The instance's resolve ended (answered or timed out): it is followed when
+// there is room, else its queries end; the next waiting one starts.
+void EndResolve(ServiceInstance *instance) {
+  if (instance->queries != ServiceQueries::kResolving) return;
+  ServiceBrowser *browser = instance->browser;
+  --browser->resolving;
+  if (browser->followed < kServiceInstancesFollowed) {
+    instance->queries = ServiceQueries::kFollowed;
+    ++browser->followed;
+  } else {
+    instance->queries = ServiceQueries::kNone;
+    StopQueries(instance);
+  }
+  StartWaitingResolves(browser);
+}
+
 ServiceInstance *FindInstance(ServiceBrowser *browser, uint32_t interfaceIndex, const char *name, const char *type,
-                              const char *domain, ServiceInstance **previous) {
-  *previous = nullptr;
-  for (ServiceInstance *instance = browser->instances; instance; instance = instance->next) {
-    if (instance->interfaceIndex == interfaceIndex && strcasecmp(instance->name.c_str(), name) == 0 &&
-        strcasecmp(instance->type.c_str(), type) == 0 && strcasecmp(instance->domain.c_str(), domain) == 0) {
-      return instance;
-    }
-    *previous = instance;
+                              const char *domain) {
+  auto named = browser->instancesByName.find(NameKey(name, type, domain));
+  if (named == browser->instancesByName.end()) return nullptr;
+  for (ServiceInstance *instance : named->second) {
+    if (instance->interfaceIndex == interfaceIndex) return instance;
   }
   return nullptr;
 }
@@ -163,6 +244,10 @@ ServiceInstance *NewInstance(ServiceBrowser *browser, uint32_t interfaceIndex, c
     instance->interfaceIndexV6 = 0;
     instance->interfaceName[0] = 0;
   }
+  instance->previous = browser->lastInstance;
+  (browser->lastInstance ? browser->lastInstance->next : browser->instances) = instance;
+  browser->lastInstance = instance;
+  browser->instancesByName[NameKey(name, type, domain)].push_back(instance);
   return instance;
 }
 
@@ -170,8 +255,7 @@ void BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, 
                  const char *name, const char *type, const char *domain, void *context) {
   auto *browser = static_cast<ServiceBrowser *>(context);
   if (error != kDNSServiceErr_NoError || !name || !type || !domain) return;
-  ServiceInstance *previous = nullptr;
-  ServiceInstance *instance = FindInstance(browser, interfaceIndex, name, type, domain, &previous);
+  ServiceInstance *instance = FindInstance(browser, interfaceIndex, name, type, domain);
   ServiceBrowserEvent event{};
   if (flags & kDNSServiceFlagsAdd) {
     if (instance) {
@@ -179,24 +263,20 @@ void BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, 
     } else {
       instance = NewInstance(browser, interfaceIndex, name, type, domain);
       if (!instance) return;
-      if (previous) {
-        previous->next = instance;
-      } else {
-        browser->instances = instance;
-      }
     }
     uint32_t resolving = kBrowseResolveIPv4 | kBrowseResolveIPv6 | kBrowseReadTXT;
-    if ((browser->flags & resolving) && !(browser->flags & kBrowseNoResolve)) StartResolve(instance);
+    if ((browser->flags & resolving) && !(browser->flags & kBrowseNoResolve)) RequestResolve(instance);
     event.kind = kServiceAnnounced;
     if (flags & kDNSServiceFlagsMoreComing) event.flags = kServiceEventMoreComing;
     Deliver(event, instance);
     return;
   }
   if (!instance || --instance->count > 0) return;
-  (previous ? previous->next : browser->instances) = instance->next;
+  Unlink(instance);
   event.kind = kServiceWithdrawn;
   Deliver(event, instance);
   DeleteInstance(instance);
+  StartWaitingResolves(browser);
 }
 
 // The browse query failed: its instances go, each withdrawn, then the user
@@ -204,7 +284,7 @@ void BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, 
 void OnBrowseFailed(void *context, int32_t error) {
   auto *browser = static_cast<ServiceBrowser *>(context);
   while (ServiceInstance *instance = browser->instances) {
-    browser->instances = instance->next;
+    Unlink(instance);
     ServiceBrowserEvent withdrawn{};
     withdrawn.kind = kServiceWithdrawn;
     Deliver(withdrawn, instance);
@@ -355,12 +435,31 @@ void ServiceBrowser_RecordReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, 
   Deliver(event, instance);
   bool moreComing = instance->srvMoreComing || instance->txtMoreComing || instance->ipv4MoreComing ||
                     instance->ipv6MoreComing;
-  if (instance->reportedResolved || moreComing || !ResolveTestPasses(instance, IsLocal(instance->domain))) return;
+  if (moreComing || !ResolveTestPasses(instance, IsLocal(instance->domain))) return;
+  if (instance->reportedResolved) {
+    // Resolved again after a new announcement: nothing more to report.
+    if (instance->queries == ServiceQueries::kResolving) {
+      CancelTimer(instance);
+      EndResolve(instance);
+    }
+    return;
+  }
   CancelTimer(instance);
   instance->reportedResolved = true;
   ServiceBrowserEvent resolved{};
   resolved.kind = kServiceResolved;
   Deliver(resolved, instance);
+  EndResolve(instance);
+}
+
+bool ServiceBrowser_IsResolving(const ServiceBrowser *browser, const char *name, const char *type,
+                                const char *domain) {
+  auto named = browser->instancesByName.find(NameKey(name, type, domain));
+  if (named == browser->instancesByName.end()) return false;
+  return std::any_of(named->second.begin(), named->second.end(), [](const ServiceInstance *instance) {
+    bool waiting = instance->queries == ServiceQueries::kWaiting;
+    return !instance->reportedResolved && (waiting || instance->timer != nullptr);
+  });
 }
 
 int32_t ServiceBrowser_Create(ServiceBrowserCallback callback, ServiceBrowser **browser, void *context) {

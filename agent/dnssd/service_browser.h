@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "agent/dnssd/service_query.h"
 #include "core/base/four_char_code.h"
+#include "core/base/keyed_fifo.h"
 #include "core/dnssd/client_manager.h"
 
 constexpr uint32_t kServiceBrowserMagic = four_char_codes::C("bbrw");
@@ -55,10 +57,23 @@ constexpr double kWideAreaResolveTimeout = 180;
 // Largest SRV answer kept; longer ones are ignored.
 constexpr size_t kMaxSRVAnswer = 512;
 
+// Instances one browser resolves at once; the others wait in order of
+// announcement, once each however often announced.
+constexpr int kServiceResolvesAtOnce = 16;
+// Resolved instances whose queries one browser keeps running, to hear of
+// their changes; the queries of the others end with their resolve, and
+// start again with their next announcement.
+constexpr int kServiceInstancesFollowed = 32;
+
+// Where an instance's queries stand.
+enum class ServiceQueries { kNone, kWaiting, kResolving, kFollowed };
+
 struct ServiceBrowser;
 
 struct ServiceInstance {
   ServiceInstance *next;
+  ServiceInstance *previous;
+  ServiceQueries queries;
   int count;  // announcements seen
   ServiceBrowser *browser;
   ServiceQuery ipv4Query;
@@ -114,6 +129,12 @@ struct ServiceBrowser {
   uint32_t magic;
   ServiceQuery browseQuery;
   ServiceInstance *instances;  // in order of discovery
+  ServiceInstance *lastInstance;
+  // By name, type and domain in lower case, one per interface.
+  std::unordered_map<std::string, std::vector<ServiceInstance *>> instancesByName;
+  KeyedFifo<ServiceInstance *, bool> waiting;  // for a resolve
+  int resolving;
+  int followed;
   uint32_t flags;
   ServiceBrowserCallback callback;
   void *context;
@@ -131,6 +152,10 @@ int32_t ServiceBrowser_Start(ServiceBrowser *browser, uint32_t flags, const char
 // Stops everything, frees the browser and clears the pointer;
 // kDNSServiceErr_BadReference for a pointer to no browser.
 int32_t ServiceBrowser_Delete(ServiceBrowser **browser);
+
+// Whether an instance of that name, on any interface, waits for its resolve
+// or is being resolved for the first time.
+bool ServiceBrowser_IsResolving(const ServiceBrowser *browser, const char *name, const char *type, const char *domain);
 
 // The handling of a record reply (the query's callback): also what the fuzz
 // target drives.

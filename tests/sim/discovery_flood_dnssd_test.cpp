@@ -3,11 +3,6 @@
 // 1024 open files: it stays up, keeps its descriptors and threads under a
 // bound, lists and opens a real station announced meanwhile, and gives
 // everything back once the names are withdrawn.
-#include <avahi-client/client.h>
-#include <avahi-client/publish.h>
-#include <avahi-common/error.h>
-#include <avahi-common/simple-watch.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <signal.h>
@@ -31,8 +26,10 @@
 #include "station/wcp/wcp_commands.h"
 #include "station/wcp/wcp_session.h"
 #include "tests/sim/wcpsim_launch.h"
+#include "tests/support/avahi_flood.h"
 #include "tests/support/fake_dnssd.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/process_counts.h"
 #include "tests/support/msg_recorder.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,8 +40,6 @@ namespace {
 // More names than TXT queries may run, each on two interfaces: without the
 // bounds, 2400 descriptors of queries alone.
 constexpr int kFloodNames = 600;
-// Services per entry group: the daemon takes at most 32 records in one.
-constexpr int kNamesPerGroup = 8;
 constexpr int kStepMs = 120000;
 constexpr rlim_t kOpenFiles = 1024;
 
@@ -54,22 +49,6 @@ constexpr rlim_t kOpenFiles = 1024;
 // four threads connecting TXT queries, and the library's own.
 constexpr int kDescriptorBound = 640;
 constexpr int kThreadBound = 16;
-
-// Entries of a /proc folder of this process.
-int CountEntries(const char *folder) {
-  DIR *directory = opendir(folder);
-  if (!directory) return -1;
-  int count = 0;
-  while (dirent *entry = readdir(directory)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(directory);
-  return count;
-}
-
-// Without the one that reads the folder.
-int Descriptors() { return CountEntries("/proc/self/fd") - 1; }
-int Threads() { return CountEntries("/proc/self/task"); }
 
 // Resident memory in KiB, for the record.
 long ResidentKiB() {
@@ -81,84 +60,7 @@ long ResidentKiB() {
   return -1;
 }
 
-volatile sig_atomic_t gWithdraw = 0;
-volatile sig_atomic_t gUpdate = 0;
-
-std::string FloodName(int i) {
-  char name[32];
-  snprintf(name, sizeof name, "Flood-%04d", i);
-  return name;
-}
-
-std::string FloodTXT(int i, const char *version) {
-  char txt[160];
-  snprintf(txt, sizeof txt, "syNm=%s,waMA=00:11:25:00:%02X:%02X,raMA=02:11:25:00:%02X:%02X,syWD=113,syFl=9,syVs=%s",
-           FloodName(i).c_str(), i >> 8, i & 0xFF, i >> 8, i & 0xFF, version);
-  return txt;
-}
-
-// The helper's role: one avahi client announcing `role` station names,
-// printing "published" once the daemon took them all. SIGUSR1 gives every
-// name a new version, then it prints "updated". SIGTERM withdraws
-// them, a group of names every 20 ms (the daemon drops goodbyes of a
-// client that takes thousands away at once, and their names stay in its
-// cache for their lifetime), then prints "withdrawn".
-int PublishFlood(const std::string &role) {
-  const int names = std::stoi(role);
-  signal(SIGTERM, [](int) { gWithdraw = 1; });
-  signal(SIGUSR1, [](int) { gUpdate = 1; });
-  AvahiSimplePoll *poll = avahi_simple_poll_new();
-  int error = 0;
-  AvahiClient *client = avahi_client_new(avahi_simple_poll_get(poll), AvahiClientFlags(0), nullptr, nullptr, &error);
-  if (!client) {
-    fprintf(stderr, "flood: %s\n", avahi_strerror(error));
-    return 1;
-  }
-  std::vector<AvahiEntryGroup *> groups;
-  for (int i = 0; i < names; ++i) {
-    if (i % kNamesPerGroup == 0) {
-      if (!groups.empty() && avahi_entry_group_commit(groups.back()) < 0) return 2;
-      groups.push_back(avahi_entry_group_new(client, nullptr, nullptr));
-      if (!groups.back()) return 3;
-    }
-    if (avahi_entry_group_add_service(groups.back(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-                                      FloodName(i).c_str(), "_wendock._tcp", nullptr, nullptr, 5009,
-                                      FloodTXT(i, "7.9.1").c_str(), nullptr) < 0) {
-      fprintf(stderr, "flood: %s\n", avahi_strerror(avahi_client_errno(client)));
-      return 4;
-    }
-  }
-  if (!groups.empty() && avahi_entry_group_commit(groups.back()) < 0) return 2;
-  printf("published\n");
-  fflush(stdout);
-  while (!gWithdraw) {
-    avahi_simple_poll_iterate(poll, 100);
-    if (!gUpdate) continue;
-    gUpdate = 0;
-    for (int i = 0; i < names; ++i) {
-      if (avahi_entry_group_update_service_txt(groups[i / kNamesPerGroup], AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                               AvahiPublishFlags(0), FloodName(i).c_str(), "_wendock._tcp", nullptr,
-                                               FloodTXT(i, "7.9.2").c_str(), nullptr) < 0) {
-        fprintf(stderr, "flood: %s\n", avahi_strerror(avahi_client_errno(client)));
-        return 5;
-      }
-    }
-    printf("updated\n");
-    fflush(stdout);
-  }
-  for (AvahiEntryGroup *group : groups) {
-    avahi_entry_group_free(group);
-    avahi_simple_poll_iterate(poll, 0);
-    usleep(20000);
-  }
-  avahi_client_free(client);
-  avahi_simple_poll_free(poll);
-  printf("withdrawn\n");
-  fflush(stdout);
-  return 0;
-}
-
-const bool kFloodRole = RunHelperRoleIfAsked("WD_DISCOVERY_FLOOD", PublishFlood);
+const bool kFloodRole = RunHelperRoleIfAsked("WD_DISCOVERY_FLOOD", PublishAvahiFlood);
 
 std::string Text(BaseStation *station, const char (&code)[5]) {
   std::string text;
@@ -194,8 +96,8 @@ class DiscoveryFloodTest : public ::testing::Test {
   bool PumpUntil(const std::function<bool()> &done) {
     return PumpMainQueueUntil(
         [&] {
-          peakDescriptors = std::max(peakDescriptors, Descriptors());
-          peakThreads = std::max(peakThreads, Threads());
+          peakDescriptors = std::max(peakDescriptors, OpenDescriptorCount());
+          peakThreads = std::max(peakThreads, ThreadCount());
           peakResident = std::max(peakResident, ResidentKiB());
           return done();
         },
@@ -243,15 +145,15 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
     if (output) fclose(output);
     ASSERT_TRUE(PumpUntil([&] { return Listed("Porch") == 0 && discovery.RunningJobCount() == 0; }));
   }
-  const int baseDescriptors = Descriptors();
-  const int baseThreads = Threads();
+  const int baseDescriptors = OpenDescriptorCount();
+  const int baseThreads = ThreadCount();
   const long baseResident = ResidentKiB();
   peakDescriptors = peakThreads = 0;
   ForgetMessages();
 
   // The daemon takes the names over some seconds, while discovery lists
   // them; some are listed before the real station comes.
-  auto flood = std::make_unique<HelperProcess>("WD_DISCOVERY_FLOOD", std::to_string(kFloodNames));
+  auto flood = std::make_unique<HelperProcess>("WD_DISCOVERY_FLOOD", AvahiFloodRole("_wendock._tcp", kFloodNames));
   ASSERT_TRUE(PumpUntil([&] { return Listed("Flood-") >= 100; }));
 
   FILE *output = nullptr;
@@ -292,8 +194,8 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
   waitpid(porch, nullptr, 0);
   if (output) fclose(output);
   EXPECT_TRUE(PumpUntil([&] { return Listed("Flood-") == 0 && Listed("Porch") == 0; })) << Listed("Flood-");
-  EXPECT_TRUE(PumpUntil([&] { return Descriptors() <= baseDescriptors && Threads() <= baseThreads; }))
-      << Descriptors() << " descriptors (" << baseDescriptors << " before), " << Threads() << " threads ("
+  EXPECT_TRUE(PumpUntil([&] { return OpenDescriptorCount() <= baseDescriptors && ThreadCount() <= baseThreads; }))
+      << OpenDescriptorCount() << " descriptors (" << baseDescriptors << " before), " << ThreadCount() << " threads ("
       << baseThreads << " before)";
   // The stations the window was sent are the test's; then what is still in
   // use, not what malloc keeps.
@@ -301,7 +203,7 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
   malloc_trim(0);
   printf("descriptors %d, at most %d, after %d; threads %d, at most %d, after %d; resident KiB %ld, at most %ld, "
          "after %ld\n",
-         baseDescriptors, peakDescriptors, Descriptors(), baseThreads, peakThreads, Threads(), baseResident,
+         baseDescriptors, peakDescriptors, OpenDescriptorCount(), baseThreads, peakThreads, ThreadCount(), baseResident,
          peakResident, ResidentKiB());
 }
 
@@ -309,7 +211,7 @@ TEST_F(DiscoveryFloodTest, SixHundredNamesFromOneHostAreListedWithBoundedResourc
 // turns: a change of every name is reported, not only of those followed.
 TEST_F(DiscoveryFloodTest, ChangesOfMoreNamesThanTXTQueriesAreAllReported) {
   constexpr int kNames = 300;
-  auto flood = std::make_unique<HelperProcess>("WD_DISCOVERY_FLOOD", std::to_string(kNames));
+  auto flood = std::make_unique<HelperProcess>("WD_DISCOVERY_FLOOD", AvahiFloodRole("_wendock._tcp", kNames));
   EXPECT_EQ(flood->Line(), "published");
   ASSERT_TRUE(PumpUntil([&] { return Listed("Flood-") == kNames; })) << Listed("Flood-") << " listed";
 
