@@ -99,7 +99,7 @@ int32_t WrittenSettings::Note(const BaseStation &station) {
   for (uint32_t code : station.ListUserChangedCodes()) {
     // The read after the write logs in with the new password: that login,
     // not the value a station reports back, shows the password was kept.
-    if (code == C("syPW")) continue;
+    if (code == four_char_codes::C("syPW")) continue;
     KVTypeRef written = Stored(station.changedValues, code);
     if (written == nullptr) continue;
     KVTypeRef held = Stored(station.deviceValues, code);
