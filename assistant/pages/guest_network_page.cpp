@@ -85,6 +85,7 @@ bool AssistantGuestNetworkPage::SetUpPage() {
   }
   // A new station's guest network is proposed before the controls are
   // filled, so that they show it and unticking the box is the user's change.
+  proposed = proposed || isNew;
   if (isNew && (session->SetBoolAtPath(GuestPath(C("bsGE")).c_str(), true) != 0 ||
                 session->SetIntAtPath(GuestPath(C("bsGS")).c_str(), kSecurityWPA2Personal) != 0)) {
     return false;
@@ -143,6 +144,8 @@ int32_t AssistantGuestNetworkPage::SelectedSecurity() const {
 
 void AssistantGuestNetworkPage::OnGuestEnabledClicked() {
   if (layout.StoreProperty(C("bsGE")) != 0) return;
+  // A declined proposal leaves nothing on radios that had no guest network.
+  if (proposed && !IsTicked(C("bsGE")) && session->WithdrawUnheldGuestNetworks() != 0) return;
   EnableGuestControls(IsTicked(C("bsGE")));
 }
 

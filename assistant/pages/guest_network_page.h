@@ -42,6 +42,8 @@ class AssistantGuestNetworkPage : public AssistantConfigPage {
   void OnSpeedChanged();
 
   int bandwidthOffered = 0;
+  // The page put a new station's proposed guest network in the session.
+  bool proposed = false;
 
  protected:
   DECLARE_MESSAGE_MAP()

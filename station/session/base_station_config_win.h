@@ -118,6 +118,8 @@ class BaseStationConfigWin {
   int32_t ImportSettings(KVTypeRef settings, bool onlyImportable);
   int32_t ApplyFactoryDefaults();
   int32_t DiscardChanges();
+  // The edits' guest networks on radios where the station holds none, taken out.
+  int32_t WithdrawUnheldGuestNetworks();
   bool HasUnsavedChanges();
   bool IsFromConfigurationFile();
   // The snapshot of the edits lives from SaveEditsSnapshot until

@@ -13,6 +13,7 @@
 #include "station/settings/factory_defaults.h"
 #include "station/model/key_paths.h"
 #include "station/settings/regions.h"
+#include "station/settings/settings_guest.h"
 #include "station/settings/settings_on_handle.h"
 #include "station/common/station_errors.h"
 #include "station/model/table_conversions.h"
@@ -215,6 +216,11 @@ int32_t BaseStationConfigWin::ApplyFactoryDefaults() {
 int32_t BaseStationConfigWin::DiscardChanges() {
   profilePromptDone_ = false;
   return BaseStationHandle_DiscardChanges(handle_);
+}
+
+int32_t BaseStationConfigWin::WithdrawUnheldGuestNetworks() {
+  if (handle_ == nullptr) return kBadArgumentErr;
+  return ::WithdrawUnheldGuestNetworks(*handle_->model, kModeCurrent);
 }
 
 bool BaseStationConfigWin::HasUnsavedChanges() { return handle_ != nullptr && handle_->model->HasUnsavedChanges(); }

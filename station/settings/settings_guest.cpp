@@ -126,6 +126,38 @@ int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *c
   return station.SetProperty(code, copy.get(), mode);
 }
 
+// Takes the guest entry out of the edited radio (a copy of the radios'
+// property, as in RemoveGuestKeys), with its access point list when that
+// is left empty.
+int32_t WithdrawGuestEntry(BaseStation &station, const char *keyPath, int32_t mode) {
+  std::string entryPath = GuestEntryPath(station, keyPath, mode);
+  if (entryPath.empty()) return 0;
+  uint32_t code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
+  KVTypeRef top = nullptr;
+  if (station.GetProperty(code, &top, mode) != 0) return 0;
+  KVOwned copy;
+  if (KVLCreateDeepCopy(top, copy.out()) != 0) return kNoMemoryErr;
+  std::string subPath = entryPath.substr(5);
+  if (station.ResolveGuestVapPath(copy.get(), entryPath.c_str(), false, &subPath) != 0) return 0;
+  const size_t indexStart = subPath.rfind(".[");
+  const size_t listStart = subPath.rfind(".vaps.[");
+  if (indexStart == std::string::npos || listStart == std::string::npos) return 0;
+  KVTypeRef radio = nullptr;
+  KVTypeRef vaps = nullptr;
+  if (GetValueAtSubPath(copy.get(), subPath.substr(0, listStart), &radio) != 0 ||
+      GetValueAtSubPath(copy.get(), subPath.substr(0, indexStart), &vaps) != 0 || !KVIsArray(vaps)) {
+    return 0;
+  }
+  int32_t err = KVArrayRemoveValueAtIndex(vaps, std::atoi(subPath.c_str() + indexStart + 2));
+  if (err != 0) return err;
+  if (KVArrayGetCount(vaps) == 0 && KVIsDictionary(radio)) {
+    KVOwned key(KVStringCreateWithCString(nullptr, "vaps", kKVStringEncodingUTF8));
+    if (key.get() == nullptr) return kNoMemoryErr;
+    KVDictionaryRemoveValue(radio, key.get());
+  }
+  return station.SetProperty(code, copy.get(), mode);
+}
+
 int32_t ReadAddress(BaseStation &station, uint32_t code, int32_t mode, uint32_t *address) {
   std::string text;
   int32_t err = station.GetStringProperty(code, &text, mode);
@@ -164,6 +196,19 @@ bool HasGuestOptions(BaseStation &station) {
 constexpr char kIntraBSSPath[] = "WiFi.guestnet_intrabss";
 
 }  // namespace
+
+int32_t WithdrawUnheldGuestNetworks(BaseStation &station, int32_t mode) {
+  const std::string everyRadio = MakeRadioKeyPath(kEveryRadio, C("bsGE"));
+  for (int32_t radio = 0; radio < station.GetRadioCount(mode); ++radio) {
+    const std::string path = PinRadioKeyPath(everyRadio, radio);
+    if (GuestEntryExists(station, path.c_str(), kModeDevice) || !GuestEntryExists(station, path.c_str(), mode)) {
+      continue;
+    }
+    int32_t err = WithdrawGuestEntry(station, path.c_str(), mode);
+    if (err != 0) return err;
+  }
+  return 0;
+}
 
 int32_t GetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode) {
   return GetGuestObject(station, keyPath, kGuestEnabled, kKVBooleanFalse, outValue, mode);

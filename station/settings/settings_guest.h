@@ -10,6 +10,9 @@
 
 class BaseStation;
 
+// Takes the guest network out of the mode's values on each radio where the
+// station itself holds none, so that nothing guest-related is written there.
+int32_t WithdrawUnheldGuestNetworks(BaseStation &station, int32_t mode);
 int32_t GetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);
 int32_t SetGuestNetworkEnabled(BaseStation &station, const char *keyPath, KVTypeRef value, int32_t mode);
 int32_t GetGuestNetworkName(BaseStation &station, const char *keyPath, KVTypeRef *outValue, int32_t mode);

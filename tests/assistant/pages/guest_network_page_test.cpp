@@ -6,6 +6,8 @@
 #include "app/layout/layout_compound_ids.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "assistant/pages/guest_network_page.h"
+#include "core/kv/kv.h"
+#include "core/kv/kv_owned.h"
 #include "platform/res/res_table_ids.h"
 #include "station/session/base_station_config_win.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
@@ -255,9 +257,30 @@ INSTANTIATE_TEST_SUITE_P(Guests, GuestWrittenTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A new station's proposed guest network is what the box shows when it is
-// filled: unticked by the user it is stored off and reaches the station
-// off; ticked again it is on.
-class GuestProposalTest : public GuestNetworkPageTest, public testing::WithParamInterface<bool> {};
+// filled: unticked by the user the station keeps its radios without a guest
+// network; ticked again it gets one, on, with the name and key typed.
+class GuestProposalTest : public GuestNetworkPageTest, public testing::WithParamInterface<bool> {
+ protected:
+  static KVTypeRef Member(KVTypeRef dictionary, const char *name) {
+    KVOwned key(KVStringCreateWithCString(nullptr, name, kKVStringEncodingUTF8));
+    return KVIsDictionary(dictionary) ? KVDictionaryGetValue(dictionary, key.get()) : nullptr;
+  }
+  // The guest access points (mode 6) on the radios as the station reported them.
+  int StationGuestEntries() {
+    KVTypeRef radios = Member(session().GetValue(C("WiFi"), kModeDevice), "radios");
+    EXPECT_TRUE(KVIsArray(radios));
+    int entries = 0;
+    for (int32_t r = 0; KVIsArray(radios) && r < KVArrayGetCount(radios); ++r) {
+      KVTypeRef vaps = Member(KVArrayGetValueAtIndex(radios, r), "vaps");
+      for (int32_t v = 0; KVIsArray(vaps) && v < KVArrayGetCount(vaps); ++v) {
+        int32_t mode = 0;
+        KVTypeRef number = Member(KVArrayGetValueAtIndex(vaps, v), "Mode");
+        entries += number && KVNumberGetValue(number, kKVNumberSInt32Type, &mode) && mode == 6;
+      }
+    }
+    return entries;
+  }
+};
 
 TEST_P(GuestProposalTest, ANewStationsGuestBoxAsTheUserLeavesItReachesTheStation) {
   const bool tickedAgain = GetParam();
@@ -275,6 +298,7 @@ TEST_P(GuestProposalTest, ANewStationsGuestBoxAsTheUserLeavesItReachesTheStation
   EXPECT_FALSE(GuestEnabled());
   if (tickedAgain) {
     Press(Guest(page, "bsGE"));
+    Retype(Guest(page, "bsGN"), u"Visitors");
     Retype(Guest(page, "bsGP"), u"mellowyellow");
     Retype(Verify(page), u"mellowyellow");
   }
@@ -283,7 +307,9 @@ TEST_P(GuestProposalTest, ANewStationsGuestBoxAsTheUserLeavesItReachesTheStation
   bool enabled = !tickedAgain;
   EXPECT_EQ(session().GetBoolAtPath(GuestPath("bsGE").c_str(), enabled, kModeDevice), 0);
   EXPECT_EQ(enabled, tickedAgain);
+  EXPECT_EQ(StationGuestEntries(), tickedAgain ? 2 : 0);
   if (tickedAgain) {
+    EXPECT_EQ(StationText(GuestPath("bsGN")), "Visitors");
     EXPECT_EQ(StationInt(GuestPath("bsGS")), kSecurityWPA2Personal);
     EXPECT_EQ(StationText(GuestPath("bsGP")), "mellowyellow");
   }
