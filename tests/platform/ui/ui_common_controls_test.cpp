@@ -175,7 +175,9 @@ TEST_F(CommonControlsTest, ARenamedToolbarButtonKeepsOneSlotForItsText) {
   ASSERT_TRUE(toolbar.AddButtons(2, buttons));
   std::vector<INT_PTR> slots;
   for (const char16_t *name : {u"Printers & Disks", u"Printers", u"Printers & Disks", u"Disks"}) {
-    TBBUTTONINFOW info{sizeof(TBBUTTONINFOW), TBIF_TEXT};
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof(TBBUTTONINFOW);
+    info.dwMask = TBIF_TEXT;
     info.pszText = const_cast<LPWSTR>(name);
     ASSERT_TRUE(toolbar.SetButtonInfo(5104, &info));
     TBBUTTON renamed{};

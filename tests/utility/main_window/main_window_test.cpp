@@ -244,7 +244,9 @@ TEST_F(MainWindowTest, TheTitleNamesTheStationOnlyInSummaryOrManualMode) {
                {"Office", "Office Loft", true, u"Wendock Utility - Office"}};
   for (const Case &c : cases) {
     OpenSession([&](BaseStation &station) { station.SetStringProperty(C("syNm"), c.name, kModeCurrent); });
-    if (c.typed) ASSERT_EQ(window_->session.SetString(C("syNm"), c.typed), 0);
+    if (c.typed) {
+      ASSERT_EQ(window_->session.SetString(C("syNm"), c.typed), 0);
+    }
     window_->summaryMode = c.summary;
     window_->UpdateWindowTitle();
     CString title;
