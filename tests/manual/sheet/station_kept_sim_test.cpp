@@ -325,6 +325,9 @@ TEST_F(StationKeptSimTest, TheDHCPRangesFieldsLeaveTheLANAddressAsHeld) {
     field->SetFocus();
     ui::test::Pump();
     if (c.typed) Retype(field, c.typed);
+    // A new network makes the tab's controls anew.
+    lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+    ASSERT_NE(lease, nullptr);
     lease->SetFocus();
     ui::test::Pump();
     if (c.field == kDHCPThirdOctetId && c.typed) {
