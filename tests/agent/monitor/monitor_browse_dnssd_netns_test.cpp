@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "agent/monitor/notification_throttle.h"
-#include "core/dnssd/dns_sd_calls.h"
 #include "core/kv/kv_scalars.h"
 #include "core/stores/prefs.h"
 #include "core/stores/suite_preferences.h"
-#include "tests/agent/monitor/monitor_fixture.h"
+#include "tests/agent/monitor/monitor_network_fixture.h"
 #include "tests/sim/station/sim_advertise.h"
 #include "tests/support/avahi_daemon.h"
 
@@ -23,13 +21,11 @@ constexpr uint64_t kWindowMs = kProblemNoticeDelaySeconds * 1000ull;
 const char *const kMACs[] = {"00:11:24:0D:00:20", "00:11:24:0D:00:40", "00:11:24:0D:00:60"};
 const char *const kFlags[] = {"0x20", "0x40", "0x60"};
 
-class MonitorBrowseTest : public MonitorTest {
+class MonitorBrowseTest : public MonitorInNetworkTest {
  protected:
   void SetUp() override {
-    const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
-    if (!inNetwork || std::string(inNetwork) != "1") GTEST_SKIP() << "needs scripts/dnssd-netns";
-    MonitorTest::SetUp();
-    TallyhoDNSSD_Install(nullptr);  // the daemon's, not the fixture's script
+    MonitorInNetworkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Disks other suites published in the shared network would each open
     // the connect dialog: these tests watch stations only.
     ASSERT_EQ(Prefs_SetAppValue(kPrefDiscoverDisks, kKVBooleanFalse, kDiskAgentPrefsDomain), 0);

@@ -5,12 +5,10 @@
 // comes while the disk's question is still open.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "agent/monitor/notification_throttle.h"
-#include "core/dnssd/dns_sd_calls.h"
-#include "tests/agent/monitor/monitor_fixture.h"
+#include "tests/agent/monitor/monitor_network_fixture.h"
 #include "tests/support/avahi_publisher.h"
 
 namespace {
@@ -23,15 +21,7 @@ constexpr int kRealLimitMs = 180000;
 constexpr int kModalWatchdogMs = 20000;  // the test layer's own
 constexpr char kMusicTXT[] = "dk0=adVN=Music,adVF=0x6,adVU=0e3c5a1f-2b4d-4c6e-8f90-a1b2c3d4e591";
 
-class MonitorUnderQuestionTest : public MonitorTest {
- protected:
-  void SetUp() override {
-    const char *inNetwork = getenv("WD_IN_DNSSD_NETNS");
-    if (!inNetwork || std::string(inNetwork) != "1") GTEST_SKIP() << "needs scripts/dnssd-netns";
-    MonitorTest::SetUp();
-    TallyhoDNSSD_Install(nullptr);  // the daemon's, not the fixture's script
-  }
-};
+class MonitorUnderQuestionTest : public MonitorInNetworkTest {};
 
 TEST_F(MonitorUnderQuestionTest, TheProblemNoticeComesWhileADiskQuestionIsOpen) {
   SetFilter({kStationMAC});

@@ -4,30 +4,18 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/host/main_window_ids.h"
 #include "platform/ui/ui.h"
 #include "station/common/station_constants.h"
 #include "tests/support/x_test_input.h"
+#include "tests/utility/main_window/main_window_real_keys_fixture.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
 
 namespace {
 
-class MainWindowButtonKeysX11Test : public MainWindowSimTest, public ::testing::WithParamInterface<unsigned long> {
- protected:
-  void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
-    MainWindowSimTest::SetUp();
-    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
-    const uintptr_t window = ui::test::NativeWindowId(window_);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-        << "the main window never took the keyboard";
-  }
-
-  XTestInput input_;
-};
+class MainWindowButtonKeysX11Test : public WithRealKeys<MainWindowSimTest>, public ::testing::WithParamInterface<unsigned long> {};
 
 TEST_P(MainWindowButtonKeysX11Test, AKeyPressesTheFocusedContinueButton) {
   Serve(StationConstants_Get()->factoryPassword);

@@ -4,24 +4,16 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "tests/support/animation_stepper.h"
 #include "tests/support/x_test_dialogs.h"
+#include "tests/utility/main_window/main_window_real_keys_fixture.h"
 #include "tests/utility/main_window/main_window_station_file_fixture.h"
 
 namespace {
 
-class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
+class MainWindowChooseOtherKeysX11Test : public WithRealKeys<MainWindowStationFileTest> {
  protected:
-  void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
-    MainWindowStationFileTest::SetUp();
-    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
-    const uintptr_t window = ui::test::NativeWindowId(window_);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-        << "the main window never took the keyboard";
-  }
   int Selected() const { return window_->deviceList.GetNextItem(-1, LVNI_SELECTED); }
   // The station opened in Manual Setup, its Wendock tabs shown in turn.
   void OpenAndLook(const char *file) {
@@ -52,7 +44,6 @@ class MainWindowChooseOtherKeysX11Test : public MainWindowStationFileTest {
     return WaitForWindowSystem([&] { return Selected() == 1 && !window_->manualMode; });
   }
 
-  XTestInput input_;
 };
 
 TEST_F(MainWindowChooseOtherKeysX11Test, AStationOnlyLookedAtIsLeftForTheOneClicked) {

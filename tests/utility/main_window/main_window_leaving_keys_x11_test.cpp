@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,22 +15,15 @@
 #include "station/common/station_constants.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_test_dialogs.h"
+#include "tests/utility/main_window/main_window_real_keys_fixture.h"
 #include "tests/utility/main_window/main_window_sim_fixture.h"
 
 namespace {
 
 using four_char_codes::C;
 
-class MainWindowLeavingKeysX11Test : public MainWindowSimTest {
+class MainWindowLeavingKeysX11Test : public WithRealKeys<MainWindowSimTest> {
  protected:
-  void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
-    MainWindowSimTest::SetUp();
-    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
-    const uintptr_t window = ui::test::NativeWindowId(window_);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-        << "the main window never took the keyboard";
-  }
   // The middle of the list's item on the screen.
   CPoint ItemPoint(int item) {
     CRect rect;
@@ -64,7 +56,6 @@ class MainWindowLeavingKeysX11Test : public MainWindowSimTest {
     return title.ToUtf8();
   }
 
-  XTestInput input_;
   std::unique_ptr<BaseStation> other_;
 };
 

@@ -4,7 +4,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -12,6 +11,7 @@
 #include "manual/pages/page_codes.h"
 #include "manual/sheet/manual_config_sheet.h"
 #include "platform/ui/ui_test_controls.h"
+#include "tests/utility/main_window/main_window_real_keys_fixture.h"
 #include "tests/utility/main_window/main_window_fixture.h"
 #include "tests/support/x_test_input.h"
 
@@ -22,17 +22,8 @@ struct MenuKey {
   bool alt;
 };
 
-class MainWindowMenuKeysX11Test : public MainWindowTest {
+class MainWindowMenuKeysX11Test : public WithRealKeys<MainWindowTest> {
  protected:
-  void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test runs it under Xvfb)";
-    MainWindowTest::SetUp();
-    ASSERT_TRUE(input_.Ok()) << "no XTest extension";
-    const uintptr_t window = ui::test::NativeWindowId(window_);
-    ASSERT_TRUE(WaitForWindowSystem([&] { return input_.FocusWindow() == window; }))
-        << "the main window never took the keyboard";
-  }
-
   // The popup the key opened, as it shows its items; empty when none opened.
   std::string OpenWith(MenuKey key) {
     input_.Key(key.keysym, false, false, key.alt);
@@ -50,7 +41,6 @@ class MainWindowMenuKeysX11Test : public MainWindowTest {
         << "the menu kept the keyboard";
   }
 
-  XTestInput input_;
 };
 
 TEST_F(MainWindowMenuKeysX11Test, AltWithAnEntrysLetterOrF10OpensItsPopup) {
