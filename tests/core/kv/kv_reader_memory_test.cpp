@@ -19,9 +19,11 @@
 namespace {
 
 // The bounds each reader meets: an empty dictionary is 2 bytes of KVB0
-// (92 bytes kept per byte read) and 7 of XML (26).
-constexpr double kMostKVB0BytesPerByte = 100;
-constexpr double kMostXMLBytesPerByte = 32;
+// (28 bytes kept per byte read) and 7 of XML (8); chains of one-pair
+// dictionaries and dictionaries as they get their buckets cost the most
+// (48 per byte of KVB0, 7.6 of XML).
+constexpr double kMostKVB0BytesPerByte = 50;
+constexpr double kMostXMLBytesPerByte = 10;
 
 constexpr size_t kInputBytes = 1 << 20;
 constexpr int32_t kChainLevels = 250;
