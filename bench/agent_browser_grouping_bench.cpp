@@ -90,19 +90,10 @@ void BM_DiskAnnouncement(benchmark::State &state) {
   DiskBrowser_Delete(browser);
 }
 
-BENCHMARK(BM_StationAnnouncement)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(kAnnouncements)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DiskAnnouncement)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(kAnnouncements)
-    ->Unit(benchmark::kMicrosecond);
+void ListedCounts(benchmark::internal::Benchmark *benchmark) {
+  benchmark->Arg(25)->Arg(50)->Arg(100)->Arg(1000)->Iterations(kAnnouncements)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_StationAnnouncement)->Apply(ListedCounts);
+BENCHMARK(BM_DiskAnnouncement)->Apply(ListedCounts);
 
 }  // namespace
