@@ -71,7 +71,7 @@ uint64_t ContentHash(KVTypeRef object, int32_t depth, uint64_t *visited) {
       }
       case kKVArrayTypeID: {
         auto *array = static_cast<const KVArray *>(object);
-        if (array->callbacks.equal == KVEqual) return ArrayHash(array, depth, visited);
+        if (array->callbacks->equal == KVEqual) return ArrayHash(array, depth, visited);
         break;
       }
       case kKVDictionaryTypeID: {

@@ -266,11 +266,6 @@ bool SameCallBacks(const KVDictionaryKeyCallBacks &a, const KVDictionaryKeyCallB
          a.copyDescription == b.copyDescription && a.equal == b.equal && a.hash == b.hash;
 }
 
-bool SameCallBacks(const KVDictionaryValueCallBacks &a, const KVDictionaryValueCallBacks &b) {
-  return a.version == b.version && a.retain == b.retain && a.release == b.release &&
-         a.copyDescription == b.copyDescription && a.equal == b.equal;
-}
-
 // The shared callbacks equal to the ones given (none for null), else a copy
 // of them the dictionary owns; null when out of memory.
 const KVDictionaryCallBacks *CallBacksOf(const KVDictionaryKeyCallBacks *keyCallbacks,
@@ -279,7 +274,7 @@ const KVDictionaryCallBacks *CallBacksOf(const KVDictionaryKeyCallBacks *keyCall
   if (keyCallbacks != nullptr) wanted.key = *keyCallbacks;
   if (valueCallbacks != nullptr) wanted.value = *valueCallbacks;
   for (const KVDictionaryCallBacks *shared : {&kStandardCallBacks, &kNoCallBacks}) {
-    if (SameCallBacks(wanted.key, shared->key) && SameCallBacks(wanted.value, shared->value)) return shared;
+    if (SameCallBacks(wanted.key, shared->key) && KVLSameCallBacks(wanted.value, shared->value)) return shared;
   }
   auto *own = static_cast<KVDictionaryCallBacks *>(malloc(sizeof(KVDictionaryCallBacks)));
   if (own != nullptr) *own = wanted;

@@ -37,14 +37,20 @@ struct KVData {
 
 struct KVArray {
   KVObjectHeader header;
-  KVArrayCallBacks callbacks;
   int32_t count;
+  int32_t capacity;
+  // The standard callbacks or none, shared, else a copy of its own.
+  const KVArrayCallBacks *callbacks;
   // Room for capacity pointers, the first count in use; null when empty. It
   // grows by half again and shrinks at a quarter full, so appends take
   // constant time on average and memory stays in step with the count.
   KVTypeRef *values;
-  int32_t capacity;
 };
+
+inline bool KVLSameCallBacks(const KVArrayCallBacks &a, const KVArrayCallBacks &b) {
+  return a.version == b.version && a.retain == b.retain && a.release == b.release &&
+         a.copyDescription == b.copyDescription && a.equal == b.equal;
+}
 
 struct KVDictionaryNode {
   KVDictionaryNode *next;
