@@ -32,7 +32,9 @@ std::vector<std::string> DiskTXT(int index) {
 }
 
 void OnStation(int, KVDictionaryRef, void *) {}
-int OnDisk(int, KVTypeRef, void *) { return 0; }
+int OnDisk(int, KVTypeRef, void *) {
+  return 0;
+}
 
 // The browser's events, whichever browser it is.
 template <typename Browser>
@@ -86,7 +88,8 @@ void BM_DiskAnnouncement(benchmark::State &state) {
     state.SkipWithError("cannot make the browser");
     return;
   }
-  MeasureAnnouncements(state, "disk", Events<DiskBrowser>{browser, DiskBrowser_OnEvent}, "_wdisk._tcp.", DiskTXT);
+  MeasureAnnouncements(state, "disk", Events<DiskBrowser>{browser, DiskBrowser_OnEvent}, "_wdisk._tcp.",
+                       DiskTXT);
   DiskBrowser_Delete(browser);
 }
 

@@ -27,7 +27,8 @@ struct DiskGroup {
 // a bucket.
 struct DiskKeyHash {
   size_t operator()(const DiskKey &key) const {
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char *>(key.data()), key.size()));
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(key.data()), key.size()));
   }
 };
 

@@ -38,7 +38,8 @@ struct StationGroup {
 struct StationGroupKeyHash {
   size_t operator()(const StationGroupKey &key) const {
     const uint32_t words[2] = {key.high, key.low};
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char *>(words), sizeof words));
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(words), sizeof words));
   }
 };
 

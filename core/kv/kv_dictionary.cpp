@@ -253,15 +253,16 @@ void FreeNode(KVDictionary *dictionary, KVDictionaryNode *node) {
 
 void ReleasePair(KVDictionary *dictionary, KVDictionaryNode *node) {
   if (dictionary->callbacks->key.release != nullptr) dictionary->callbacks->key.release(nullptr, node->key);
-  if (dictionary->callbacks->value.release != nullptr) dictionary->callbacks->value.release(nullptr, node->value);
+  if (dictionary->callbacks->value.release != nullptr)
+    dictionary->callbacks->value.release(nullptr, node->value);
   FreeNode(dictionary, node);
 }
 
 constexpr KVDictionaryCallBacks kStandardCallBacks = {kKVTypeDictionaryKeyCallBacks,
-                                                       kKVTypeDictionaryValueCallBacks};
+                                                      kKVTypeDictionaryValueCallBacks};
 constexpr KVDictionaryCallBacks kNoCallBacks = {};
 
-bool SameCallBacks(const KVDictionaryKeyCallBacks &a, const KVDictionaryKeyCallBacks &b) {
+bool SameKeyCallBacks(const KVDictionaryKeyCallBacks &a, const KVDictionaryKeyCallBacks &b) {
   return a.version == b.version && a.retain == b.retain && a.release == b.release &&
          a.copyDescription == b.copyDescription && a.equal == b.equal && a.hash == b.hash;
 }
@@ -274,7 +275,8 @@ const KVDictionaryCallBacks *CallBacksOf(const KVDictionaryKeyCallBacks *keyCall
   if (keyCallbacks != nullptr) wanted.key = *keyCallbacks;
   if (valueCallbacks != nullptr) wanted.value = *valueCallbacks;
   for (const KVDictionaryCallBacks *shared : {&kStandardCallBacks, &kNoCallBacks}) {
-    if (SameCallBacks(wanted.key, shared->key) && KVLSameCallBacks(wanted.value, shared->value)) return shared;
+    if (SameKeyCallBacks(wanted.key, shared->key) && KVLSameCallBacks(wanted.value, shared->value))
+      return shared;
   }
   auto *own = static_cast<KVDictionaryCallBacks *>(malloc(sizeof(KVDictionaryCallBacks)));
   if (own != nullptr) *own = wanted;
@@ -433,13 +435,15 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
       PutInIndex(index, dictionary->table->indexMask, node,
                  indexed ? indexHash : IndexHashOfKey(dictionary, key, hashes));
     }
-    if (retain && dictionary->callbacks->key.retain != nullptr) dictionary->callbacks->key.retain(nullptr, key);
+    if (retain && dictionary->callbacks->key.retain != nullptr)
+      dictionary->callbacks->key.retain(nullptr, key);
     dictionary->count += 1;
   } else if (!retain && dictionary->callbacks->key.release != nullptr) {
     dictionary->callbacks->key.release(nullptr, key);
   }
   // The new value is held before the old one is let go: it may be the same.
-  if (retain && dictionary->callbacks->value.retain != nullptr) dictionary->callbacks->value.retain(nullptr, value);
+  if (retain && dictionary->callbacks->value.retain != nullptr)
+    dictionary->callbacks->value.retain(nullptr, value);
   KVTypeRef old = node->value;
   node->value = value;
   if (replacing && dictionary->callbacks->value.release != nullptr)

@@ -213,7 +213,8 @@ TEST_F(WcpgetReplies, AHugeReplyAfterLoginIsReadWithinBoundedMemory) {
   Result result = Run({"--huge-reply", "on"}, {"conf"}, limit);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("<dict>\n\t<key>conf</key>\n\t<array>\n\t\t<dict/>\n\t\t<dict/>\n"), std::string::npos);
+  EXPECT_NE(result.out.find("<dict>\n\t<key>conf</key>\n\t<array>\n\t\t<dict/>\n\t\t<dict/>\n"),
+            std::string::npos);
   EXPECT_THAT(result.out, ::testing::EndsWith("\t</array>\n</dict>\n</plist>\n"));
 }
 

@@ -9,8 +9,8 @@
 
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"
-#include "tests/agent/monitor/station_reports.h"
 #include "tests/agent/disks/disk_announcer.h"
+#include "tests/agent/monitor/station_reports.h"
 #include "tests/support/resolved_instances.h"
 
 namespace {
@@ -185,7 +185,9 @@ TEST_F(DiskBrowserTest, WithoutResolvingAddressesARecordNeedsNone) {
 TEST_F(DiskBrowserTest, AThousandDisksOnTwoInterfacesAreGroupedByTheirMACs) {
   constexpr int kDisks = 1000;
   ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
-  auto txt = [](int i) { return std::vector<std::string>{"sys=waMA=" + IndexedMAC(i * 257), "dk0=adVN=Disk"}; };
+  auto txt = [](int i) {
+    return std::vector<std::string>{"sys=waMA=" + IndexedMAC(i * 257), "dk0=adVN=Disk"};
+  };
   auto send = [this](int kind, ServiceInstance *instance) {
     ServiceBrowserEvent event = InstanceEvent(kind, instance);
     return DiskBrowser_OnEvent(browser_, &event);
@@ -193,7 +195,8 @@ TEST_F(DiskBrowserTest, AThousandDisksOnTwoInterfacesAreGroupedByTheirMACs) {
   std::vector<std::unique_ptr<ServiceInstance>> members[2];
   for (uint32_t side = 0; side < 2; ++side) {
     for (int i = 0; i < kDisks; ++i) {
-      members[side].push_back(ResolvedInstance("Disk-" + std::to_string(i), kType, txt(i), side + 1, "192.0.2.1"));
+      members[side].push_back(
+          ResolvedInstance("Disk-" + std::to_string(i), kType, txt(i), side + 1, "192.0.2.1"));
       ASSERT_EQ(send(kServiceResolved, members[side].back().get()), kNoErr) << i;
       ASSERT_EQ(Count(reports_.back().station, KVSTR("interfaces")), int(side) + 1) << i;
       ASSERT_EQ(Text(reports_.back().station, "name:utf8"), "Disk-" + std::to_string(i)) << i;

@@ -173,7 +173,8 @@ TEST_F(BaseStationBrowserTest, AThousandStationsOnTwoInterfacesAreGroupedByTheir
       // The MACs differ in both words of the key.
       std::string mac = IndexedMAC(i * 257);
       members[side].push_back(ResolvedInstance("Station-" + std::to_string(i), "_wendock._tcp.",
-                                               {"syNm=Station,waMA=" + mac}, side + 1, side ? "192.0.2.2" : "192.0.2.1"));
+                                               {"syNm=Station,waMA=" + mac}, side + 1,
+                                               side ? "192.0.2.2" : "192.0.2.1"));
       ServiceBrowserEvent event = InstanceEvent(kServiceResolved, members[side].back().get());
       ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &event), kNoErr) << i;
       ASSERT_EQ(Text(reports_.back().station, "waMA:utf8"), mac) << i;
