@@ -3,9 +3,10 @@
 #include <netinet/in.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <array>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "agent/disks/disk_records.h"
@@ -22,11 +23,22 @@ struct DiskGroup {
   std::vector<const ServiceInstance *> members;  // in the order they joined
 };
 
+// Hashes the MAC's bytes as text, so that MACs chosen by a peer do not share
+// a bucket.
+struct DiskKeyHash {
+  size_t operator()(const DiskKey &key) const {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(key.data()), key.size()));
+  }
+};
+
 }  // namespace
 
 struct DiskBrowser {
   ServiceBrowser *engine;
-  std::vector<DiskGroup> groups;
+  std::unordered_map<DiskKey, DiskGroup, DiskKeyHash> groups;
+  // The group each member joined: its TXT record may have changed since.
+  std::unordered_map<const ServiceInstance *, DiskGroup *> groupOfMember;
   DiskBrowserCallbackFunction callback;
   void *context;
   uint32_t flags;
@@ -43,13 +55,14 @@ int32_t InstanceKey(const ServiceInstance *instance, DiskKey *key) {
   return DiskMACFromTXT(instance->txt.data(), instance->txtLength, key->data());
 }
 
-// The group holding the instance, found by the instance itself: its TXT
-// record may have changed since it joined.
 DiskGroup *GroupOf(DiskBrowser *browser, const ServiceInstance *instance) {
-  for (DiskGroup &group : browser->groups) {
-    if (std::find(group.members.begin(), group.members.end(), instance) != group.members.end()) return &group;
-  }
-  return nullptr;
+  auto found = browser->groupOfMember.find(instance);
+  return found == browser->groupOfMember.end() ? nullptr : found->second;
+}
+
+void ForgetGroups(DiskBrowser *browser) {
+  browser->groupOfMember.clear();
+  browser->groups.clear();
 }
 
 struct MemberArrays {
@@ -114,11 +127,10 @@ int32_t OnResolved(DiskBrowser *browser, const ServiceInstance *instance) {
   DiskKey key{};
   int32_t error = InstanceKey(instance, &key);
   if (error != kNoErr) return error;
-  auto group = std::find_if(browser->groups.begin(), browser->groups.end(),
-                            [&key](const DiskGroup &candidate) { return candidate.key == key; });
-  if (group == browser->groups.end()) group = browser->groups.insert(group, DiskGroup{key, {}});
-  group->members.push_back(instance);
-  return Report(browser, *group, kDiskAdded);
+  DiskGroup &group = browser->groups.try_emplace(key, DiskGroup{key, {}}).first->second;
+  group.members.push_back(instance);
+  browser->groupOfMember.emplace(instance, &group);
+  return Report(browser, group, kDiskAdded);
 }
 
 int32_t OnRemoved(DiskBrowser *browser, const ServiceInstance *instance) {
@@ -126,8 +138,10 @@ int32_t OnRemoved(DiskBrowser *browser, const ServiceInstance *instance) {
   if (!group) return kNotFoundErr;
   int32_t error = Report(browser, *group, kDiskRemoved);
   std::erase(group->members, instance);
+  browser->groupOfMember.erase(instance);
   if (group->members.empty()) {
-    browser->groups.erase(browser->groups.begin() + (group - browser->groups.data()));
+    const DiskKey key = group->key;
+    browser->groups.erase(key);
   }
   return error;
 }
@@ -151,7 +165,7 @@ int32_t DiskBrowser_OnEvent(DiskBrowser *browser, const ServiceBrowserEvent *eve
     case kServiceResolved:
       return OnResolved(browser, event->instance);
     case kServiceBrowseFailed:
-      browser->groups.clear();
+      ForgetGroups(browser);
       browser->callback(kDiskBrowseFailed, nullptr, browser->context);
       return kNoErr;
     default:
@@ -170,7 +184,7 @@ bool DiskBrowser_IsResolving(const DiskBrowser *browser, KVTypeRef disk) {
 
 int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction callback, void *context) {
   if (!browser || !callback) return kParamErr;
-  auto *created = new (std::nothrow) DiskBrowser{nullptr, {}, callback, context, 0};
+  auto *created = new (std::nothrow) DiskBrowser{nullptr, {}, {}, callback, context, 0};
   if (!created) return kNoMemoryErr;
   int32_t error = ServiceBrowser_Create(Dispatch, &created->engine, created);
   if (error != kNoErr) {
@@ -183,7 +197,7 @@ int32_t DiskBrowser_Create(DiskBrowser **browser, DiskBrowserCallbackFunction ca
 
 int32_t DiskBrowser_Start(DiskBrowser *browser, const char *serviceType, uint32_t flags, const char *domain) {
   if (!browser) return kBadReferenceErr;
-  browser->groups.clear();
+  ForgetGroups(browser);
   browser->flags = flags;
   return ServiceBrowser_Start(browser->engine, flags, serviceType, domain);
 }

@@ -28,10 +28,8 @@ void FreeGroup(StationGroup *group) {
 }
 
 void FreeGroups(BaseStationBrowser *browser) {
-  while (StationGroup *group = browser->groups) {
-    browser->groups = group->next;
-    FreeGroup(group);
-  }
+  for (auto &[key, group] : browser->groups) FreeGroup(group);
+  browser->groups.clear();
 }
 
 int32_t InstanceKey(const ServiceInstance *instance, StationGroupKey *key) {
@@ -39,22 +37,18 @@ int32_t InstanceKey(const ServiceInstance *instance, StationGroupKey *key) {
   return GroupKeyFromTXT(instance->txt.data(), instance->txtLength, key);
 }
 
-StationGroup *FindGroup(BaseStationBrowser *browser, const StationGroupKey &key, StationGroup **previous) {
-  *previous = nullptr;
-  for (StationGroup *group = browser->groups; group; group = group->next) {
-    if (group->key == key) return group;
-    *previous = group;
-  }
-  return nullptr;
+StationGroup *FindGroup(BaseStationBrowser *browser, const StationGroupKey &key) {
+  auto found = browser->groups.find(key);
+  return found == browser->groups.end() ? nullptr : found->second;
 }
 
 // The group and the member holding the instance.
 int32_t FindMember(BaseStationBrowser *browser, const ServiceInstance *instance, StationGroup **group,
-                   StationGroup **previousGroup, StationMember **member, StationMember **previousMember) {
+                   StationMember **member, StationMember **previousMember) {
   StationGroupKey key{};
   int32_t error = InstanceKey(instance, &key);
   if (error != kNoErr) return error;
-  *group = FindGroup(browser, key, previousGroup);
+  *group = FindGroup(browser, key);
   if (!*group) return kNotFoundErr;
   *previousMember = nullptr;
   for (StationMember *at = (*group)->members; at; at = at->next) {
@@ -79,15 +73,14 @@ int32_t Rebuild(BaseStationBrowser *browser, StationGroup *group) {
 
 int32_t OnRemoved(BaseStationBrowser *browser, const ServiceInstance *instance) {
   StationGroup *group = nullptr;
-  StationGroup *previousGroup = nullptr;
   StationMember *member = nullptr;
   StationMember *previousMember = nullptr;
-  int32_t error = FindMember(browser, instance, &group, &previousGroup, &member, &previousMember);
+  int32_t error = FindMember(browser, instance, &group, &member, &previousMember);
   if (error != kNoErr) return error;
   (previousMember ? previousMember->next : group->members) = member->next;
   delete member;
   if (group->members) return kNoErr;
-  (previousGroup ? previousGroup->next : browser->groups) = group->next;
+  browser->groups.erase(group->key);
   if (group->station) browser->callback(kStationGone, group->station, browser->context);
   error = group->station ? kNoErr : kInternalErr;
   FreeGroup(group);
@@ -96,10 +89,9 @@ int32_t OnRemoved(BaseStationBrowser *browser, const ServiceInstance *instance) 
 
 int32_t OnChanged(BaseStationBrowser *browser, const ServiceInstance *instance) {
   StationGroup *group = nullptr;
-  StationGroup *previousGroup = nullptr;
   StationMember *member = nullptr;
   StationMember *previousMember = nullptr;
-  int32_t error = FindMember(browser, instance, &group, &previousGroup, &member, &previousMember);
+  int32_t error = FindMember(browser, instance, &group, &member, &previousMember);
   if (error != kNoErr) return error;
   return Rebuild(browser, group);
 }
@@ -108,13 +100,11 @@ int32_t OnResolved(BaseStationBrowser *browser, ServiceInstance *instance) {
   StationGroupKey key{};
   int32_t error = InstanceKey(instance, &key);
   if (error != kNoErr) return error;
-  StationGroup *last = nullptr;
-  StationGroup *group = FindGroup(browser, key, &last);
+  StationGroup *group = FindGroup(browser, key);
   if (!group) {
-    group = new (std::nothrow) StationGroup{};
+    group = new (std::nothrow) StationGroup{key, nullptr, nullptr};
     if (!group) return kNoMemoryErr;
-    group->key = key;
-    (last ? last->next : browser->groups) = group;
+    browser->groups.emplace(key, group);
   }
   StationMember **tail = &group->members;
   for (; *tail; tail = &(*tail)->next) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "agent/dnssd/service_browser.h"
 #include "agent/monitor/station_txt.h"
@@ -26,15 +28,24 @@ struct StationMember {
 };
 
 struct StationGroup {
-  StationGroup *next;
   StationGroupKey key;
   StationMember *members;  // in the order they joined
   KVDictionaryRef station;  // the last one built, or null
 };
 
+// Hashes the key's bytes as text, so that MACs chosen by a peer do not
+// share a bucket.
+struct StationGroupKeyHash {
+  size_t operator()(const StationGroupKey &key) const {
+    const uint32_t words[2] = {key.high, key.low};
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(words), sizeof words));
+  }
+};
+
 struct BaseStationBrowser {
   ServiceBrowser *engine;
-  StationGroup *groups;
+  std::unordered_map<StationGroupKey, StationGroup *, StationGroupKeyHash> groups;  // by key, owned
   BaseStationBrowserCallback callback;
   void *context;
   uint32_t flags;

@@ -6,12 +6,35 @@
 
 namespace {
 
+constexpr KVArrayCallBacks kNoCallBacks = {};
+
+// The shared callbacks equal to the ones given (none for null), else a copy
+// of them the array owns; null when out of memory.
+const KVArrayCallBacks *CallBacksOf(const KVArrayCallBacks *callbacks) {
+  if (callbacks == nullptr || KVLSameCallBacks(*callbacks, kNoCallBacks)) return &kNoCallBacks;
+  if (KVLSameCallBacks(*callbacks, kKVTypeArrayCallBacks)) return &kKVTypeArrayCallBacks;
+  auto *own = static_cast<KVArrayCallBacks *>(malloc(sizeof(KVArrayCallBacks)));
+  if (own != nullptr) *own = *callbacks;
+  return own;
+}
+
+void FreeCallBacks(const KVArrayCallBacks *callbacks) {
+  if (callbacks != &kNoCallBacks && callbacks != &kKVTypeArrayCallBacks) {
+    free(const_cast<KVArrayCallBacks *>(callbacks));
+  }
+}
+
 // An empty array with room for count elements in its own block.
 KVArray *NewArray(const KVArrayCallBacks *callbacks, int32_t count) {
+  const KVArrayCallBacks *shared = CallBacksOf(callbacks);
+  if (shared == nullptr) return nullptr;
   size_t elements = sizeof(KVTypeRef) * static_cast<size_t>(count);
   auto *array = static_cast<KVArray *>(KVLAllocateObject(kKVArrayTypeID, sizeof(KVArray) + elements));
-  if (array == nullptr) return nullptr;
-  if (callbacks != nullptr) array->callbacks = *callbacks;
+  if (array == nullptr) {
+    FreeCallBacks(shared);
+    return nullptr;
+  }
+  array->callbacks = shared;
   if (count > 0) array->values = static_cast<KVTypeRef *>(KVLInlineStorage(array));
   array->capacity = count;
   return array;
@@ -47,11 +70,11 @@ int32_t GrownCapacity(int32_t count) {
 }
 
 void RetainValue(KVArray *array, KVTypeRef value) {
-  if (array->callbacks.retain != nullptr) array->callbacks.retain(nullptr, value);
+  if (array->callbacks->retain != nullptr) array->callbacks->retain(nullptr, value);
 }
 
 void ReleaseValue(KVArray *array, KVTypeRef value) {
-  if (array->callbacks.release != nullptr) array->callbacks.release(nullptr, value);
+  if (array->callbacks->release != nullptr) array->callbacks->release(nullptr, value);
 }
 
 bool RangeInside(const KVArray *array, int32_t location, int32_t length) {
@@ -132,7 +155,7 @@ bool KVArrayContainsValue(KVTypeRef object, int32_t location, int32_t length, KV
   if (array == nullptr || !RangeInside(array, location, length)) return false;
   for (int32_t i = location; i < location + length; ++i) {
     KVTypeRef element = array->values[i];
-    if (element == value || (array->callbacks.equal != nullptr && array->callbacks.equal(element, value))) {
+    if (element == value || (array->callbacks->equal != nullptr && array->callbacks->equal(element, value))) {
       return true;
     }
   }
@@ -210,17 +233,18 @@ int32_t KVArrayRemoveAllValues(KVTypeRef object) {
 
 void KVLArrayFinalize(KVTypeRef array) {
   KVArrayRemoveAllValues(array);
+  FreeCallBacks(static_cast<KVArray *>(array)->callbacks);
 }
 
 bool KVLArrayEqual(KVTypeRef array1, KVTypeRef array2) {
   auto *a = static_cast<KVArray *>(array1);
   auto *b = static_cast<KVArray *>(array2);
-  if (a->count != b->count || a->callbacks.equal != b->callbacks.equal) return false;
+  if (a->count != b->count || a->callbacks->equal != b->callbacks->equal) return false;
   // Without an equal callback only the same pointers are equal.
   for (int32_t i = 0; i < a->count; ++i) {
     KVTypeRef x = a->values[i];
     KVTypeRef y = b->values[i];
-    if (x != y && (a->callbacks.equal == nullptr || !a->callbacks.equal(x, y))) return false;
+    if (x != y && (a->callbacks->equal == nullptr || !a->callbacks->equal(x, y))) return false;
   }
   return true;
 }

@@ -30,9 +30,9 @@ uint64_t ArrayHash(const KVArray *array, int32_t depth, uint64_t *visited) {
 // when it joins its dictionary, not again for each key around it.
 uint64_t DictionaryHash(const KVDictionary *dictionary, int32_t depth, uint64_t *visited) {
   uint64_t hash = HashWords(kKVDictionaryTypeID, static_cast<uint64_t>(dictionary->count));
-  if (dictionary->index != nullptr) {
-    for (uint64_t slot = 0; slot <= dictionary->indexMask; ++slot) {
-      const KVDictionarySlot &entry = dictionary->index[slot];
+  if (const KVDictionarySlot *index = KVLIndex(dictionary)) {
+    for (uint64_t slot = 0; slot <= dictionary->table->indexMask; ++slot) {
+      const KVDictionarySlot &entry = index[slot];
       if (entry.node != nullptr) hash += HashWords(entry.hash, ContentHash(entry.node->value, depth + 1, visited));
     }
     return hash;
@@ -71,12 +71,12 @@ uint64_t ContentHash(KVTypeRef object, int32_t depth, uint64_t *visited) {
       }
       case kKVArrayTypeID: {
         auto *array = static_cast<const KVArray *>(object);
-        if (array->callbacks.equal == KVEqual) return ArrayHash(array, depth, visited);
+        if (array->callbacks->equal == KVEqual) return ArrayHash(array, depth, visited);
         break;
       }
       case kKVDictionaryTypeID: {
         auto *dictionary = static_cast<const KVDictionary *>(object);
-        if (dictionary->keyCallbacks.equal == KVEqual && dictionary->valueCallbacks.equal == KVEqual) {
+        if (dictionary->callbacks->key.equal == KVEqual && dictionary->callbacks->value.equal == KVEqual) {
           return DictionaryHash(dictionary, depth, visited);
         }
         break;

@@ -33,8 +33,8 @@ uint64_t BucketDivisor(int32_t bucketCount) {
 // The chain that holds the nodes of hash: its bucket's, or the list of all
 // nodes while there are no buckets.
 KVDictionaryNode *&ChainOf(KVDictionary *dictionary, uint32_t hash) {
-  return dictionary->buckets != nullptr ? dictionary->buckets[KVLBucketOf(dictionary, hash)]
-                                        : dictionary->pairs;
+  KVDictionaryNode **buckets = KVLBuckets(dictionary);
+  return buckets != nullptr ? buckets[KVLBucketOf(dictionary, hash)] : dictionary->pairs;
 }
 
 KVDictionaryNode *FirstOfChain(const KVDictionary *dictionary, uint32_t hash) {
@@ -44,7 +44,7 @@ KVDictionaryNode *FirstOfChain(const KVDictionary *dictionary, uint32_t hash) {
 // The key hash callback's result; the standard one on a string hashes the
 // text here, without the calls.
 uint32_t HashOfKey(const KVDictionary *dictionary, KVTypeRef key) {
-  auto hash = dictionary->keyCallbacks.hash;
+  auto hash = dictionary->callbacks->key.hash;
   if (hash == KVHashCallBack) {
     auto *string = KVLCast<KVString>(key, kKVStringTypeID);
     return string != nullptr ? KVLHashBytes(string->text, static_cast<size_t>(string->length)) : KVHash(key);
@@ -55,7 +55,7 @@ uint32_t HashOfKey(const KVDictionary *dictionary, KVTypeRef key) {
 // The key equal callback's result for two different pointers; the standard
 // one on two strings compares the texts here.
 bool KeysEqual(const KVDictionary *dictionary, KVTypeRef key, KVTypeRef nodeKey) {
-  auto equal = dictionary->keyCallbacks.equal;
+  auto equal = dictionary->callbacks->key.equal;
   if (equal == KVEqual) {
     auto *a = KVLCast<KVString>(key, kKVStringTypeID);
     auto *b = KVLCast<KVString>(nodeKey, kKVStringTypeID);
@@ -91,7 +91,7 @@ KeyHashes HashesOfNode(const KVDictionaryNode *node) {
 // KVEqual, else of the key callback's hash, keyed either way.
 uint32_t IndexHashOfKey(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
   if (KVLHashesKeyContents(dictionary, key)) return hashes.contentHash;
-  if (dictionary->keyCallbacks.equal == KVEqual) return KVLContentHash(key);
+  if (dictionary->callbacks->key.equal == KVEqual) return KVLContentHash(key);
   return static_cast<uint32_t>(KeyedHash64(&hashes.hash, sizeof hashes.hash));
 }
 
@@ -106,9 +106,10 @@ struct IndexPlace {
 // nodes of the same index hash.
 template <class IsKey>
 IndexPlace ProbeIndex(const KVDictionary *dictionary, uint32_t indexHash, IsKey isKey) {
-  for (uint32_t slot = indexHash & dictionary->indexMask;; slot = (slot + 1) & dictionary->indexMask) {
+  const KVDictionaryTable *table = dictionary->table;
+  for (uint32_t slot = indexHash & table->indexMask;; slot = (slot + 1) & table->indexMask) {
     ++stepsTaken;
-    const KVDictionarySlot &entry = dictionary->index[slot];
+    const KVDictionarySlot &entry = table->index[slot];
     if (entry.node == nullptr || (entry.hash == indexHash && isKey(entry.node->key))) return {entry.node, slot};
   }
 }
@@ -149,7 +150,7 @@ bool IsStringOfText(KVTypeRef nodeKey, std::string_view text) {
 // FindNode for a string key of the text (no NUL) under the standard key
 // callbacks: the hashes that key would have, without the key.
 KVDictionaryNode *FindTextNode(const KVDictionary *dictionary, std::string_view text) {
-  if (dictionary->index != nullptr) {
+  if (KVLIndex(dictionary) != nullptr) {
     uint32_t indexHash = KVLContentHashOfText(text.data(), text.size());
     return ProbeIndex(dictionary, indexHash, [&](KVTypeRef nodeKey) { return IsStringOfText(nodeKey, text); })
         .node;
@@ -161,7 +162,7 @@ KVDictionaryNode *FindTextNode(const KVDictionary *dictionary, std::string_view 
 }
 
 KVDictionaryNode *FindNode(const KVDictionary *dictionary, KVTypeRef key, const KeyHashes &hashes) {
-  if (dictionary->index != nullptr) {
+  if (KVLIndex(dictionary) != nullptr) {
     return FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key, hashes)).node;
   }
   return FindInChain(dictionary, key, hashes);
@@ -180,8 +181,8 @@ void PutInIndex(KVDictionarySlot *index, uint32_t mask, KVDictionaryNode *node, 
 // Empties a slot, moving later nodes of the same run back so that every
 // search still meets its node before a free slot.
 void TakeFromIndex(KVDictionary *dictionary, uint32_t slot) {
-  KVDictionarySlot *index = dictionary->index;
-  uint32_t mask = dictionary->indexMask;
+  KVDictionarySlot *index = dictionary->table->index;
+  uint32_t mask = dictionary->table->indexMask;
   uint32_t hole = slot;
   for (uint32_t next = (hole + 1) & mask; index[next].node != nullptr; next = (next + 1) & mask) {
     ++stepsTaken;
@@ -222,15 +223,22 @@ void UnlinkFromChain(KVDictionary *dictionary, KVDictionaryNode *node) {
   (next != nullptr ? next : first)->prev = node->prev;
 }
 
+// The nodes made with the table, right after it.
+KVDictionaryNode *NodeBlock(KVDictionaryTable *table) {
+  return reinterpret_cast<KVDictionaryNode *>(table + 1);
+}
+
 bool InNodeBlock(const KVDictionary *dictionary, const KVDictionaryNode *node) {
-  return node >= dictionary->nodeBlock && node < dictionary->nodeBlock + dictionary->nodeBlockCount;
+  KVDictionaryTable *table = dictionary->table;
+  return table != nullptr && node >= NodeBlock(table) && node < NodeBlock(table) + table->nodeBlockCount;
 }
 
 // A node made ahead with the dictionary while one is spare, else from the heap.
 KVDictionaryNode *NewNode(KVDictionary *dictionary) {
-  KVDictionaryNode *node = dictionary->spareNodes;
+  KVDictionaryTable *table = dictionary->table;
+  KVDictionaryNode *node = table != nullptr ? table->spareNodes : nullptr;
   if (node == nullptr) return static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode)));
-  dictionary->spareNodes = node->next;
+  table->spareNodes = node->next;
   return node;
 }
 
@@ -239,41 +247,93 @@ void FreeNode(KVDictionary *dictionary, KVDictionaryNode *node) {
     free(node);
     return;
   }
-  node->next = dictionary->spareNodes;
-  dictionary->spareNodes = node;
+  node->next = dictionary->table->spareNodes;
+  dictionary->table->spareNodes = node;
 }
 
 void ReleasePair(KVDictionary *dictionary, KVDictionaryNode *node) {
-  if (dictionary->keyCallbacks.release != nullptr) dictionary->keyCallbacks.release(nullptr, node->key);
-  if (dictionary->valueCallbacks.release != nullptr) dictionary->valueCallbacks.release(nullptr, node->value);
+  if (dictionary->callbacks->key.release != nullptr) dictionary->callbacks->key.release(nullptr, node->key);
+  if (dictionary->callbacks->value.release != nullptr)
+    dictionary->callbacks->value.release(nullptr, node->value);
   FreeNode(dictionary, node);
 }
 
+constexpr KVDictionaryCallBacks kStandardCallBacks = {kKVTypeDictionaryKeyCallBacks,
+                                                      kKVTypeDictionaryValueCallBacks};
+constexpr KVDictionaryCallBacks kNoCallBacks = {};
+
+bool SameKeyCallBacks(const KVDictionaryKeyCallBacks &a, const KVDictionaryKeyCallBacks &b) {
+  return a.version == b.version && a.retain == b.retain && a.release == b.release &&
+         a.copyDescription == b.copyDescription && a.equal == b.equal && a.hash == b.hash;
+}
+
+// The shared callbacks equal to the ones given (none for null), else a copy
+// of them the dictionary owns; null when out of memory.
+const KVDictionaryCallBacks *CallBacksOf(const KVDictionaryKeyCallBacks *keyCallbacks,
+                                         const KVDictionaryValueCallBacks *valueCallbacks) {
+  KVDictionaryCallBacks wanted = kNoCallBacks;
+  if (keyCallbacks != nullptr) wanted.key = *keyCallbacks;
+  if (valueCallbacks != nullptr) wanted.value = *valueCallbacks;
+  for (const KVDictionaryCallBacks *shared : {&kStandardCallBacks, &kNoCallBacks}) {
+    if (SameKeyCallBacks(wanted.key, shared->key) && KVLSameCallBacks(wanted.value, shared->value))
+      return shared;
+  }
+  auto *own = static_cast<KVDictionaryCallBacks *>(malloc(sizeof(KVDictionaryCallBacks)));
+  if (own != nullptr) *own = wanted;
+  return own;
+}
+
+void FreeCallBacks(const KVDictionaryCallBacks *callbacks) {
+  if (callbacks != &kStandardCallBacks && callbacks != &kNoCallBacks) {
+    free(const_cast<KVDictionaryCallBacks *>(callbacks));
+  }
+}
+
+// A new table for the bucket count, with nodeCount nodes made right after it;
+// null when out of memory.
+KVDictionaryTable *NewTable(int32_t bucketCount, int32_t nodeCount) {
+  size_t size = sizeof(KVDictionaryTable) + sizeof(KVDictionaryNode) * static_cast<size_t>(nodeCount);
+  auto *table = static_cast<KVDictionaryTable *>(calloc(1, size));
+  if (table == nullptr) return nullptr;
+  table->bucketDivisor = BucketDivisor(bucketCount);
+  table->nodeBlockCount = nodeCount;
+  KVDictionaryNode *nodes = NodeBlock(table);
+  for (int32_t i = 0; i < nodeCount; ++i) nodes[i].next = i + 1 < nodeCount ? &nodes[i + 1] : nullptr;
+  table->spareNodes = nodeCount > 0 ? nodes : nullptr;
+  return table;
+}
+
+// The dictionary's table, made now when it has none. kNoMemoryErr.
+int32_t EnsureTable(KVDictionary *dictionary) {
+  if (dictionary->table == nullptr) dictionary->table = NewTable(dictionary->bucketCount, 0);
+  return dictionary->table != nullptr ? kNoErr : kNoMemoryErr;
+}
+
 // A new empty dictionary, without buckets yet, with its nodeCount first nodes
-// in one more block.
+// made with its table (a dictionary without those and of the default bucket
+// count gets its table when it needs one).
 int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCallbacks,
                          const KVDictionaryValueCallBacks *valueCallbacks, int32_t nodeCount,
                          KVDictionaryRef *outDictionary) {
   int32_t bucketCount = BucketCount(capacity);
-  KVDictionaryNode *nodes = nullptr;
-  if (nodeCount > 0) {
-    nodes = static_cast<KVDictionaryNode *>(malloc(sizeof(KVDictionaryNode) * static_cast<size_t>(nodeCount)));
-    if (nodes == nullptr) return kNoMemoryErr;
-    for (int32_t i = 0; i < nodeCount; ++i) nodes[i].next = i + 1 < nodeCount ? &nodes[i + 1] : nullptr;
+  KVDictionaryTable *table = nullptr;
+  if (nodeCount > 0 || bucketCount != kKVLDefaultBucketCount) {
+    table = NewTable(bucketCount, nodeCount);
+    if (table == nullptr) return kNoMemoryErr;
   }
+  const KVDictionaryCallBacks *callbacks = CallBacksOf(keyCallbacks, valueCallbacks);
   auto *dictionary =
-      static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary)));
+      callbacks != nullptr
+          ? static_cast<KVDictionary *>(KVLAllocateObject(kKVDictionaryTypeID, sizeof(KVDictionary)))
+          : nullptr;
   if (dictionary == nullptr) {
-    free(nodes);
+    if (callbacks != nullptr) FreeCallBacks(callbacks);
+    free(table);
     return kNoMemoryErr;
   }
-  if (keyCallbacks != nullptr) dictionary->keyCallbacks = *keyCallbacks;
-  if (valueCallbacks != nullptr) dictionary->valueCallbacks = *valueCallbacks;
+  dictionary->callbacks = callbacks;
   dictionary->bucketCount = bucketCount;
-  dictionary->bucketDivisor = BucketDivisor(bucketCount);
-  dictionary->nodeBlock = nodes;
-  dictionary->nodeBlockCount = nodeCount;
-  dictionary->spareNodes = nodes;
+  dictionary->table = table;
   *outDictionary = dictionary;
   return kNoErr;
 }
@@ -282,12 +342,14 @@ int32_t CreateDictionary(int32_t capacity, const KVDictionaryKeyCallBacks *keyCa
 // order, so that each chain keeps the order of its keys. kNoMemoryErr keeps
 // the list.
 int32_t MakeBuckets(KVDictionary *dictionary) {
+  int32_t err = EnsureTable(dictionary);
+  if (err != kNoErr) return err;
   auto **buckets = static_cast<KVDictionaryNode **>(
       calloc(static_cast<size_t>(dictionary->bucketCount), sizeof(KVDictionaryNode *)));
   if (buckets == nullptr) return kNoMemoryErr;
   KVDictionaryNode *node = dictionary->pairs;
   dictionary->pairs = nullptr;
-  dictionary->buckets = buckets;
+  dictionary->table->buckets = buckets;
   while (node != nullptr) {
     KVDictionaryNode *next = node->next;
     AppendToChain(dictionary, node);
@@ -300,12 +362,15 @@ int32_t MakeBuckets(KVDictionary *dictionary) {
 // from the old index, or hashed when there was none. kNoMemoryErr keeps the
 // old one.
 int32_t Reindex(KVDictionary *dictionary, uint32_t slotCount) {
+  int32_t err = EnsureTable(dictionary);
+  if (err != kNoErr) return err;
+  KVDictionaryTable *table = dictionary->table;
   auto *index = static_cast<KVDictionarySlot *>(calloc(slotCount, sizeof(KVDictionarySlot)));
   if (index == nullptr) return kNoMemoryErr;
   uint32_t mask = slotCount - 1;
-  if (dictionary->index != nullptr) {
-    for (uint64_t slot = 0; slot <= dictionary->indexMask; ++slot) {
-      const KVDictionarySlot &entry = dictionary->index[slot];
+  if (table->index != nullptr) {
+    for (uint64_t slot = 0; slot <= table->indexMask; ++slot) {
+      const KVDictionarySlot &entry = table->index[slot];
       if (entry.node != nullptr) PutInIndex(index, mask, entry.node, entry.hash);
     }
   } else {
@@ -313,9 +378,9 @@ int32_t Reindex(KVDictionary *dictionary, uint32_t slotCount) {
       PutInIndex(index, mask, node, IndexHashOfKey(dictionary, node->key, HashesOfNode(node)));
     });
   }
-  free(dictionary->index);
-  dictionary->index = index;
-  dictionary->indexMask = mask;
+  free(table->index);
+  table->index = index;
+  table->indexMask = mask;
   return kNoErr;
 }
 
@@ -332,13 +397,13 @@ uint32_t IndexSlotsFor(int64_t pairCount) {
 // kIndexedFrom pairs and doubled before it is half full.
 int32_t MakeRoomForPair(KVDictionary *dictionary) {
   int64_t count = static_cast<int64_t>(dictionary->count) + 1;
-  if (dictionary->buckets == nullptr && count >= kKVLBucketedFrom) {
+  if (KVLBuckets(dictionary) == nullptr && count >= kKVLBucketedFrom) {
     int32_t err = MakeBuckets(dictionary);
     if (err != kNoErr) return err;
   }
-  if (dictionary->index == nullptr)
+  if (KVLIndex(dictionary) == nullptr)
     return count < kIndexedFrom ? kNoErr : Reindex(dictionary, kFirstIndexSlots);
-  uint64_t slotCount = static_cast<uint64_t>(dictionary->indexMask) + 1;
+  uint64_t slotCount = static_cast<uint64_t>(dictionary->table->indexMask) + 1;
   // A count below INT32_MAX never fills 2^31 slots.
   if (2 * static_cast<uint64_t>(count) <= slotCount || slotCount > INT32_MAX) return kNoErr;
   return Reindex(dictionary, static_cast<uint32_t>(2 * slotCount));
@@ -350,7 +415,7 @@ int32_t MakeRoomForPair(KVDictionary *dictionary) {
 // reference).
 int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool retain) {
   KeyHashes hashes = HashesOfKey(dictionary, key);
-  bool indexed = dictionary->index != nullptr;
+  bool indexed = KVLIndex(dictionary) != nullptr;
   uint32_t indexHash = indexed ? IndexHashOfKey(dictionary, key, hashes) : 0;
   KVDictionaryNode *node =
       indexed ? FindInIndex(dictionary, key, indexHash).node : FindInChain(dictionary, key, hashes);
@@ -366,21 +431,23 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
     node->hash = hashes.hash;
     node->contentHash = hashes.contentHash;
     AppendToChain(dictionary, node);
-    if (dictionary->index != nullptr) {
-      PutInIndex(dictionary->index, dictionary->indexMask, node,
+    if (KVDictionarySlot *index = KVLIndex(dictionary)) {
+      PutInIndex(index, dictionary->table->indexMask, node,
                  indexed ? indexHash : IndexHashOfKey(dictionary, key, hashes));
     }
-    if (retain && dictionary->keyCallbacks.retain != nullptr) dictionary->keyCallbacks.retain(nullptr, key);
+    if (retain && dictionary->callbacks->key.retain != nullptr)
+      dictionary->callbacks->key.retain(nullptr, key);
     dictionary->count += 1;
-  } else if (!retain && dictionary->keyCallbacks.release != nullptr) {
-    dictionary->keyCallbacks.release(nullptr, key);
+  } else if (!retain && dictionary->callbacks->key.release != nullptr) {
+    dictionary->callbacks->key.release(nullptr, key);
   }
   // The new value is held before the old one is let go: it may be the same.
-  if (retain && dictionary->valueCallbacks.retain != nullptr) dictionary->valueCallbacks.retain(nullptr, value);
+  if (retain && dictionary->callbacks->value.retain != nullptr)
+    dictionary->callbacks->value.retain(nullptr, value);
   KVTypeRef old = node->value;
   node->value = value;
-  if (replacing && dictionary->valueCallbacks.release != nullptr)
-    dictionary->valueCallbacks.release(nullptr, old);
+  if (replacing && dictionary->callbacks->value.release != nullptr)
+    dictionary->callbacks->value.release(nullptr, old);
   return kNoErr;
 }
 
@@ -388,7 +455,7 @@ int32_t SetPair(KVDictionary *dictionary, KVTypeRef key, KVTypeRef value, bool r
 KVDictionaryNode *TakeNode(KVDictionary *dictionary, KVTypeRef key) {
   KVDictionaryNode *node = nullptr;
   KeyHashes hashes = HashesOfKey(dictionary, key);
-  if (dictionary->index != nullptr) {
+  if (KVLIndex(dictionary) != nullptr) {
     IndexPlace place = FindInIndex(dictionary, key, IndexHashOfKey(dictionary, key, hashes));
     node = place.node;
     if (node != nullptr) TakeFromIndex(dictionary, place.slot);
@@ -497,7 +564,7 @@ int32_t KVLDictionaryGetValueForText(KVTypeRef object, std::string_view text, KV
   if (dictionary == nullptr) return kBadReferenceErr;
   text = text.substr(0, text.find('\0'));
   if (text.size() > INT32_MAX) return kOverflowErr;
-  if (dictionary->keyCallbacks.hash != KVHashCallBack || dictionary->keyCallbacks.equal != KVEqual) {
+  if (dictionary->callbacks->key.hash != KVHashCallBack || dictionary->callbacks->key.equal != KVEqual) {
     KVStringRef key = nullptr;
     int32_t err = KVLStringCreateUTF8(text.data(), static_cast<int32_t>(text.size()), &key);
     if (err != kNoErr) return err;
@@ -552,9 +619,11 @@ int32_t KVDictionaryRemoveAllValues(KVTypeRef object) {
   auto *dictionary = KVLCast<KVDictionary>(object, kKVDictionaryTypeID);
   if (dictionary == nullptr) return kBadReferenceErr;
   dictionary->count = 0;
-  free(dictionary->index);
-  dictionary->index = nullptr;
-  dictionary->indexMask = 0;
+  if (KVDictionaryTable *table = dictionary->table) {
+    free(table->index);
+    table->index = nullptr;
+    table->indexMask = 0;
+  }
   // Each pair leaves the chains before it is let go, so that a release
   // reaching this dictionary finds only pairs still held. The buckets, once
   // made, stay.
@@ -612,30 +681,33 @@ void KVLDictionaryFinalize(KVTypeRef object) {
   // The nodes made with the dictionary go with their block. Each node leaves
   // its chain first: the walk of a dictionary without buckets reads the list.
   auto *dictionary = static_cast<KVDictionary *>(object);
-  auto releaseKey = dictionary->keyCallbacks.release;
-  auto releaseValue = dictionary->valueCallbacks.release;
+  auto releaseKey = dictionary->callbacks->key.release;
+  auto releaseValue = dictionary->callbacks->value.release;
   KVLForEachNode(dictionary, [&](KVDictionaryNode *node) {
     UnlinkFromChain(dictionary, node);
     if (releaseKey != nullptr) releaseKey(nullptr, node->key);
     if (releaseValue != nullptr) releaseValue(nullptr, node->value);
     if (!InNodeBlock(dictionary, node)) free(node);
   });
-  free(dictionary->nodeBlock);
-  free(dictionary->index);
-  free(dictionary->buckets);
+  if (KVDictionaryTable *table = dictionary->table) {
+    free(table->index);
+    free(table->buckets);
+    free(table);
+  }
+  FreeCallBacks(dictionary->callbacks);
 }
 
 bool KVLDictionaryEqual(KVTypeRef dictionary1, KVTypeRef dictionary2) {
   auto *a = static_cast<KVDictionary *>(dictionary1);
   auto *b = static_cast<KVDictionary *>(dictionary2);
-  if (a->count != b->count || a->keyCallbacks.equal != b->keyCallbacks.equal ||
-      a->valueCallbacks.equal != b->valueCallbacks.equal) {
+  if (a->count != b->count || a->callbacks->key.equal != b->callbacks->key.equal ||
+      a->callbacks->value.equal != b->callbacks->value.equal) {
     return false;
   }
-  auto valueEqual = a->valueCallbacks.equal;
+  auto valueEqual = a->callbacks->value.equal;
   // Keys compare alike in both: each node's hashes serve for b too, the
   // callback's where both have the same.
-  bool sameKeyHash = a->keyCallbacks.hash == b->keyCallbacks.hash;
+  bool sameKeyHash = a->callbacks->key.hash == b->callbacks->key.hash;
   bool equal = true;
   KVLForEachNode(a, [&](KVDictionaryNode *node) {
     if (!equal) return;

@@ -37,14 +37,20 @@ struct KVData {
 
 struct KVArray {
   KVObjectHeader header;
-  KVArrayCallBacks callbacks;
   int32_t count;
+  int32_t capacity;
+  // The standard callbacks or none, shared, else a copy of its own.
+  const KVArrayCallBacks *callbacks;
   // Room for capacity pointers, the first count in use; null when empty. It
   // grows by half again and shrinks at a quarter full, so appends take
   // constant time on average and memory stays in step with the count.
   KVTypeRef *values;
-  int32_t capacity;
 };
+
+inline bool KVLSameCallBacks(const KVArrayCallBacks &a, const KVArrayCallBacks &b) {
+  return a.version == b.version && a.retain == b.retain && a.release == b.release &&
+         a.copyDescription == b.copyDescription && a.equal == b.equal;
+}
 
 struct KVDictionaryNode {
   KVDictionaryNode *next;
@@ -69,19 +75,22 @@ struct KVDictionarySlot {
 // list in insertion order, enumerated in the order the buckets would give.
 constexpr int32_t kKVLBucketedFrom = 8;
 
-struct KVDictionary {
-  KVObjectHeader header;
-  KVDictionaryKeyCallBacks keyCallbacks;
-  KVDictionaryValueCallBacks valueCallbacks;
-  int32_t count;
-  int32_t bucketCount;
+// A dictionary's callbacks: shared by every dictionary with the standard
+// ones or none, else a copy of its own.
+struct KVDictionaryCallBacks {
+  KVDictionaryKeyCallBacks key;
+  KVDictionaryValueCallBacks value;
+};
+
+// The bucket count of a dictionary made without a capacity.
+constexpr int32_t kKVLDefaultBucketCount = 101;
+
+// What a dictionary makes only once it needs it, so that an empty or small
+// one (the most a reader makes per byte of input) is small.
+struct KVDictionaryTable {
   // bucketCount chain heads, allocated once the dictionary first holds
-  // kKVLBucketedFrom pairs (a dictionary read from outside input costs
-  // memory in step with its pairs); null until then.
+  // kKVLBucketedFrom pairs; null until then.
   KVDictionaryNode **buckets;
-  // While there are no buckets: every node, in insertion order, linked as a
-  // chain is.
-  KVDictionaryNode *pairs;
   uint64_t bucketDivisor;  // for the modulo by bucketCount without a division
   // From a few pairs on, every node is also in this open-addressed table
   // (linear probing, at most half full, a power of two of slots), so lookups
@@ -89,17 +98,39 @@ struct KVDictionary {
   // Null until then; the buckets alone keep the enumeration order.
   KVDictionarySlot *index;
   uint32_t indexMask;  // slot count - 1
-  // Nodes made with the dictionary, in one block; the unused ones are
-  // chained through next in spareNodes.
-  KVDictionaryNode *nodeBlock;
+  // Nodes made with the dictionary, in the same block right after this
+  // table; the unused ones are chained through next in spareNodes.
   int32_t nodeBlockCount;
   KVDictionaryNode *spareNodes;
 };
 
+struct KVDictionary {
+  KVObjectHeader header;
+  int32_t count;
+  int32_t bucketCount;
+  const KVDictionaryCallBacks *callbacks;
+  // While there are no buckets: every node, in insertion order, linked as a
+  // chain is.
+  KVDictionaryNode *pairs;
+  // Null until the dictionary has buckets, an index or nodes made with it;
+  // while null, the bucket count is the default one.
+  KVDictionaryTable *table;
+};
+
+inline KVDictionaryNode **KVLBuckets(const KVDictionary *dictionary) {
+  return dictionary->table != nullptr ? dictionary->table->buckets : nullptr;
+}
+
+inline KVDictionarySlot *KVLIndex(const KVDictionary *dictionary) {
+  return dictionary->table != nullptr ? dictionary->table->index : nullptr;
+}
+
 // The bucket of a key hash: hash modulo the bucket count, by multiplications
-// (exact for every 32-bit hash: bucketDivisor is UINT64_MAX / bucketCount + 1).
+// (exact for every 32-bit hash: the divisor is UINT64_MAX / bucketCount + 1).
 inline uint32_t KVLBucketOf(const KVDictionary *dictionary, uint32_t hash) {
-  uint64_t fraction = dictionary->bucketDivisor * hash;
+  constexpr uint64_t kDefaultDivisor = UINT64_MAX / kKVLDefaultBucketCount + 1;
+  uint64_t divisor = dictionary->table != nullptr ? dictionary->table->bucketDivisor : kDefaultDivisor;
+  uint64_t fraction = divisor * hash;
   return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) *
                                 static_cast<uint32_t>(dictionary->bucketCount)) >> 64);
 }
@@ -108,7 +139,7 @@ inline uint32_t KVLBucketOf(const KVDictionary *dictionary, uint32_t hash) {
 // null when none.
 inline KVDictionaryNode *KVLNodeOfBucket(const KVDictionary *dictionary, KVDictionaryNode *node,
                                          uint32_t bucket) {
-  if (dictionary->buckets != nullptr) return node;
+  if (KVLBuckets(dictionary) != nullptr) return node;
   while (node != nullptr && KVLBucketOf(dictionary, node->hash) != bucket) node = node->next;
   return node;
 }
@@ -116,8 +147,8 @@ inline KVDictionaryNode *KVLNodeOfBucket(const KVDictionary *dictionary, KVDicti
 // The first bucket from bucket on that holds a node; bucketCount when none.
 inline uint32_t KVLNextUsedBucket(const KVDictionary *dictionary, uint32_t bucket) {
   auto count = static_cast<uint32_t>(dictionary->bucketCount);
-  if (dictionary->buckets != nullptr) {
-    while (bucket < count && dictionary->buckets[bucket] == nullptr) ++bucket;
+  if (KVDictionaryNode **buckets = KVLBuckets(dictionary)) {
+    while (bucket < count && buckets[bucket] == nullptr) ++bucket;
     return bucket;
   }
   uint32_t next = count;
@@ -137,8 +168,8 @@ void KVLForEachNode(const KVDictionary *dictionary, Visit visit) {
   auto count = static_cast<uint32_t>(dictionary->bucketCount);
   for (uint32_t bucket = KVLNextUsedBucket(dictionary, 0); bucket < count;
        bucket = KVLNextUsedBucket(dictionary, bucket + 1)) {
-    KVDictionaryNode *first =
-        dictionary->buckets != nullptr ? dictionary->buckets[bucket] : dictionary->pairs;
+    KVDictionaryNode **buckets = KVLBuckets(dictionary);
+    KVDictionaryNode *first = buckets != nullptr ? buckets[bucket] : dictionary->pairs;
     for (KVDictionaryNode *node = KVLNodeOfBucket(dictionary, first, bucket); node != nullptr;) {
       KVDictionaryNode *next = KVLNodeOfBucket(dictionary, node->next, bucket);
       visit(node);
@@ -183,7 +214,7 @@ inline KVTypeID KVLTypeOf(KVTypeRef object) {
 // such keys share chains, and without it every lookup among them would
 // compare them deeply, and so their keys one level down, and so on.
 inline bool KVLHashesKeyContents(const KVDictionary *dictionary, KVTypeRef key) {
-  if (dictionary->keyCallbacks.equal != KVEqual) return false;
+  if (dictionary->callbacks->key.equal != KVEqual) return false;
   KVTypeID typeID = KVLTypeOf(key);
   return typeID == kKVArrayTypeID || typeID == kKVDictionaryTypeID;
 }

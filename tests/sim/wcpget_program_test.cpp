@@ -205,6 +205,19 @@ TEST_F(WcpgetReplies, AHugeFirstLoginReplyIsRefusedWithinBoundedMemory) {
   EXPECT_EQ(result.out, "");
 }
 
+// A station that answers a get after the login with the largest reply, a
+// value of 16 MiB of empty dictionaries: wcpget reads and prints it within
+// 1 GiB of address space (it took 1.6 GB).
+TEST_F(WcpgetReplies, AHugeReplyAfterLoginIsReadWithinBoundedMemory) {
+  rlim_t limit = kSanitizerBuild ? 0 : rlim_t{1} << 30;
+  Result result = Run({"--huge-reply", "on"}, {"conf"}, limit);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("<dict>\n\t<key>conf</key>\n\t<array>\n\t\t<dict/>\n\t\t<dict/>\n"),
+            std::string::npos);
+  EXPECT_THAT(result.out, ::testing::EndsWith("\t</array>\n</dict>\n</plist>\n"));
+}
+
 TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
   Result usage = RunWcpget({"--address", "127.0.0.1:1"});
   EXPECT_EQ(usage.exitCode, 2);

@@ -24,6 +24,10 @@ std::vector<uint8_t> EmptyDictionariesKVB0(size_t bytes) {
   return ArrayKVB0({0xD0, 0x00}, bytes);
 }
 
+std::vector<uint8_t> EmptyArraysKVB0(size_t bytes) {
+  return ArrayKVB0({0xA0, 0x00}, bytes);
+}
+
 std::vector<uint8_t> SmallDictionariesKVB0(int32_t pairs, size_t bytes) {
   std::vector<uint8_t> item = {0xD0};
   for (int32_t i = 0; i < pairs; ++i) item.insert(item.end(), {0x10, static_cast<uint8_t>(i), 0x08});
@@ -41,6 +45,10 @@ std::vector<uint8_t> DictionaryChainsKVB0(int32_t levels, size_t bytes) {
 
 std::string EmptyDictionariesXML(size_t bytes) {
   return ArrayXML("<dict/>", bytes);
+}
+
+std::string EmptyArraysXML(size_t bytes) {
+  return ArrayXML("<array/>", bytes);
 }
 
 std::string SmallDictionariesXML(int32_t pairs, size_t bytes) {

@@ -9,8 +9,9 @@
 
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_extractor.h"
-#include "tests/agent/monitor/station_reports.h"
 #include "tests/agent/disks/disk_announcer.h"
+#include "tests/agent/monitor/station_reports.h"
+#include "tests/support/resolved_instances.h"
 
 namespace {
 
@@ -176,6 +177,55 @@ TEST_F(DiskBrowserTest, WithoutResolvingAddressesARecordNeedsNone) {
   Announce(1, nullptr, kDiskTXT);
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_EQ(Count(reports_.back().station, KVSTR("sockaddrs")), 0);
+}
+
+// A thousand disks, each on two interfaces: every member reports its own
+// disk, also after its TXT record names another disk, and a disk's group
+// goes with its last member.
+TEST_F(DiskBrowserTest, AThousandDisksOnTwoInterfacesAreGroupedByTheirMACs) {
+  constexpr int kDisks = 1000;
+  ASSERT_EQ(DiskBrowser_Start(browser_, "_wdisk._tcp", kAgentBrowseFlags, nullptr), kNoErr);
+  auto txt = [](int i) {
+    return std::vector<std::string>{"sys=waMA=" + IndexedMAC(i * 257), "dk0=adVN=Disk"};
+  };
+  auto send = [this](int kind, ServiceInstance *instance) {
+    ServiceBrowserEvent event = InstanceEvent(kind, instance);
+    return DiskBrowser_OnEvent(browser_, &event);
+  };
+  std::vector<std::unique_ptr<ServiceInstance>> members[2];
+  for (uint32_t side = 0; side < 2; ++side) {
+    for (int i = 0; i < kDisks; ++i) {
+      members[side].push_back(
+          ResolvedInstance("Disk-" + std::to_string(i), kType, txt(i), side + 1, "192.0.2.1"));
+      ASSERT_EQ(send(kServiceResolved, members[side].back().get()), kNoErr) << i;
+      ASSERT_EQ(Count(reports_.back().station, KVSTR("interfaces")), int(side) + 1) << i;
+      ASSERT_EQ(Text(reports_.back().station, "name:utf8"), "Disk-" + std::to_string(i)) << i;
+    }
+  }
+  EXPECT_EQ(send(kServiceResolved, members[0][7].get()), kDuplicateErr);
+
+  // Disk 5's second member now names disk 6: it still belongs to disk 5.
+  ServiceInstance *moved = members[1][5].get();
+  moved->txt = FakeDNSSD::TXT(txt(6));
+  moved->txtLength = moved->txt.size();
+  moved->txt.push_back(0);
+  ASSERT_EQ(send(kServiceTXT, moved), kNoErr);
+  EXPECT_EQ(Text(reports_.back().station, "name:utf8"), "Disk-5");
+
+  for (uint32_t side = 0; side < 2; ++side) {
+    for (int i = 0; i < kDisks; ++i) {
+      size_t reported = reports_.size();
+      ASSERT_EQ(send(kServiceWithdrawn, members[side][i].get()), kNoErr) << i;
+      ASSERT_EQ(reports_.size(), reported + 1) << i;
+      EXPECT_EQ(reports_.back().event, kDiskRemoved);
+      EXPECT_EQ(Text(reports_.back().station, "name:utf8"), "Disk-" + std::to_string(i));
+      EXPECT_EQ(Count(reports_.back().station, KVSTR("interfaces")), 2 - int(side)) << i;
+    }
+  }
+  // Every group went with its last member: disk 0 comes back with one.
+  ASSERT_EQ(send(kServiceResolved, members[0][0].get()), kNoErr);
+  EXPECT_EQ(Count(reports_.back().station, KVSTR("interfaces")), 1);
+  EXPECT_EQ(send(kServiceWithdrawn, members[0][0].get()), kNoErr);
 }
 
 TEST_F(DiskBrowserTest, NullIsABadReference) {

@@ -92,7 +92,7 @@ TEST_F(StationBrowseNetworkTest, OneStationOnBothEndsUntilEveryInstanceIsWithdra
   int gone = 0;
   for (const Report &report : reports_) gone += report.event == kStationGone;
   EXPECT_EQ(gone, 1);
-  EXPECT_EQ(browser_->groups, nullptr);
+  EXPECT_TRUE(browser_->groups.empty());
 }
 
 TEST_F(StationBrowseNetworkTest, ATXTUpdateIsAChange) {

@@ -13,6 +13,7 @@
 #include "core/kv/kv_format_extractor.h"
 #include "tests/agent/monitor/station_reports.h"
 #include "tests/support/fake_dnssd.h"
+#include "tests/support/resolved_instances.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(BaseStationBrowserTest, OneStationOnTwoInterfacesIsOneDictionary) {
   Browse(false, 2);
   ASSERT_EQ(reports_.size(), before + 1);
   EXPECT_EQ(reports_.back().event, kStationGone);
-  EXPECT_EQ(browser_->groups, nullptr);
+  EXPECT_TRUE(browser_->groups.empty());
 }
 
 TEST_F(BaseStationBrowserTest, LocalOnlyBrowsesLocal) {
@@ -159,6 +160,45 @@ TEST_F(BaseStationBrowserTest, AStationWithoutAMACIsNeverReported) {
   Answer(FullName("Office"), Record(kTXT, FakeDNSSD::TXT({"syNm=Office"}), 1));
   Browse(false, 1);
   EXPECT_TRUE(reports_.empty());
+}
+
+// A thousand stations, each on two interfaces, announced one interface after
+// the other: each is one station of both members, the first to join first,
+// and goes only with its last member.
+TEST_F(BaseStationBrowserTest, AThousandStationsOnTwoInterfacesAreGroupedByTheirMACs) {
+  constexpr int kStations = 1000;
+  std::vector<std::unique_ptr<ServiceInstance>> members[2];
+  for (uint32_t side = 0; side < 2; ++side) {
+    for (int i = 0; i < kStations; ++i) {
+      // The MACs differ in both words of the key.
+      std::string mac = IndexedMAC(i * 257);
+      members[side].push_back(ResolvedInstance("Station-" + std::to_string(i), "_wendock._tcp.",
+                                               {"syNm=Station,waMA=" + mac}, side + 1,
+                                               side ? "192.0.2.2" : "192.0.2.1"));
+      ServiceBrowserEvent event = InstanceEvent(kServiceResolved, members[side].back().get());
+      ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &event), kNoErr) << i;
+      ASSERT_EQ(Text(reports_.back().station, "waMA:utf8"), mac) << i;
+      ASSERT_EQ(Count(reports_.back().station, KVSTR("urls")), int(side) + 1) << i;
+      ASSERT_EQ(Text(reports_.back().station, "interfaces.[0].name:utf8"), "if1") << i;
+    }
+  }
+  EXPECT_EQ(browser_->groups.size(), size_t(kStations));
+  ServiceBrowserEvent again = InstanceEvent(kServiceResolved, members[1][7].get());
+  EXPECT_EQ(BaseStationBrowser_OnEvent(browser_, &again), kDuplicateErr);
+
+  size_t reported = reports_.size();
+  for (uint32_t side = 0; side < 2; ++side) {
+    for (int i = 0; i < kStations; ++i) {
+      ServiceBrowserEvent event = InstanceEvent(kServiceWithdrawn, members[side][i].get());
+      ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &event), kNoErr) << i;
+      if (side == 0) continue;
+      ASSERT_EQ(reports_.size(), ++reported) << i;
+      EXPECT_EQ(reports_.back().event, kStationGone);
+      EXPECT_EQ(Text(reports_.back().station, "name:utf8"), "Station-" + std::to_string(i));
+    }
+    EXPECT_EQ(reports_.size(), reported);
+  }
+  EXPECT_TRUE(browser_->groups.empty());
 }
 
 TEST_F(BaseStationBrowserTest, NullIsABadReference) {

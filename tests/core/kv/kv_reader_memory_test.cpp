@@ -1,8 +1,8 @@
 // Reading property lists shaped to cost the most memory per byte read (many
-// empty or small dictionaries, chains of dictionaries as deep as the readers
-// take): the tree read keeps at most a fixed number of bytes per byte of
-// input, so that a value or a file under its size limit cannot exhaust the
-// memory. Allocated bytes are counted, not timed.
+// empty arrays, empty or small dictionaries, chains of dictionaries as deep
+// as the readers take): the tree read keeps at most a fixed number of bytes
+// per byte of input, so that a value or a file under its size limit cannot
+// exhaust the memory. Allocated bytes are counted, not timed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,9 +19,12 @@
 namespace {
 
 // The bounds each reader meets: an empty dictionary is 2 bytes of KVB0
-// (92 bytes kept per byte read) and 7 of XML (26).
-constexpr double kMostKVB0BytesPerByte = 100;
-constexpr double kMostXMLBytesPerByte = 32;
+// (28 bytes kept per byte read) and 7 of XML (8), an empty array 2 (28) and
+// 8 (7); chains of one-pair
+// dictionaries and dictionaries as they get their buckets cost the most
+// (48 per byte of KVB0, 7.6 of XML).
+constexpr double kMostKVB0BytesPerByte = 50;
+constexpr double kMostXMLBytesPerByte = 10;
 
 constexpr size_t kInputBytes = 1 << 20;
 constexpr int32_t kChainLevels = 250;
@@ -41,10 +44,12 @@ const Shape kShapes[] = {
     {"KVB0 dictionaries as they get buckets", false,
      [] { return SmallDictionariesKVB0(kKVLBucketedFrom, kInputBytes); }},
     {"KVB0 chains", false, [] { return DictionaryChainsKVB0(kChainLevels, kInputBytes); }},
+    {"KVB0 empty arrays", false, [] { return EmptyArraysKVB0(kInputBytes); }},
     {"XML empty dictionaries", true, [] { return Bytes(EmptyDictionariesXML(kInputBytes)); }},
     {"XML dictionaries as they get buckets", true,
      [] { return Bytes(SmallDictionariesXML(kKVLBucketedFrom, kInputBytes)); }},
     {"XML chains", true, [] { return Bytes(DictionaryChainsXML(kChainLevels, kInputBytes)); }},
+    {"XML empty arrays", true, [] { return Bytes(EmptyArraysXML(kInputBytes)); }},
 };
 
 TEST(KVReaderMemory, KeepsBoundedBytesPerByteRead) {

@@ -4,6 +4,9 @@
 namespace {
 
 constexpr uint32_t kGetProperties = 20;
+// A huge value: the 16 MiB of a reply's elements less its element header
+// and the terminator.
+constexpr size_t kHugeValueSize = 16 * 1024 * 1024 - 2 * kSimElementHeaderSize - 4;
 
 int32_t ParseGet(const SimHeader &header, const std::vector<uint8_t> &body, SimRequest *request) {
   if (header.bodySize == kSimUncounted || body.size() % kSimElementHeaderSize) return kSimStatusMalformed;
@@ -26,6 +29,12 @@ int32_t ServeGet(SimSession *session, const SimHeader &header, const SimRequest 
   reply->resize(kSimHeaderSize);
   SimWire_BuildHeader(session->constants(), header.command, header.flags & kSimFlagKeepOpen, 0, kSimUncounted,
                       nullptr, reply->data());
+  if (session->script().HugeReadValues() && !request.codes.empty()) {
+    std::vector<uint8_t> value = SimWire_EmptyDictionariesKVB0(kHugeValueSize);
+    SimWire_AppendElement(reply, request.codes.front(), 0, value.data(), static_cast<uint32_t>(value.size()));
+    SimWire_AppendStatusElement(reply, 0, 0, 0);
+    return 0;
+  }
   for (uint32_t code : request.codes) {
     bool scripted = false;
     int32_t status = session->script().ReadStatus(code, &scripted);

@@ -278,13 +278,7 @@ int32_t SimSession::ServeLogin(const SimHeader &header, std::vector<uint8_t> *re
   if (fault.kind == SimLoginFaultKind::kStatus) return headerOnly(fault.status, 0);
   if (fault.kind == SimLoginFaultKind::kEmptyBody) return headerOnly(0, 0);
   if (fault.kind == SimLoginFaultKind::kHugeBody) {
-    static const char kMagic[] = "KVB0", kEnd[] = "END!";
-    Bytes body(kMagic, kMagic + 4);
-    body.push_back(0xA0);
-    // Empty dictionaries (0xD0 0x00) up to the array's end, "END!" and the size.
-    while (body.size() + 2 + 1 + 4 <= kSimHugeLoginReplySize) body.insert(body.end(), {0xD0, 0x00});
-    body.push_back(0x00);
-    body.insert(body.end(), kEnd, kEnd + 4);
+    Bytes body = SimWire_EmptyDictionariesKVB0(kSimHugeLoginReplySize);
     reply->assign(kSimHeaderSize, 0);
     SimWire_BuildHeader(constants(), header.command, keep, 0, static_cast<uint32_t>(body.size()), body.data(),
                         reply->data());

@@ -77,6 +77,16 @@ int32_t SimScript::ReadEndStatus() const {
   return readEndStatus_;
 }
 
+void SimScript::SetHugeReadValues(bool huge) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hugeReadValues_ = huge;
+}
+
+bool SimScript::HugeReadValues() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hugeReadValues_;
+}
+
 void SimScript::PushEvent(const SimEvent &event) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -80,6 +80,10 @@ class SimScript {
   // The status in the terminator of every get reply (0 unless set).
   void SetReadEndStatus(int32_t status);
   int32_t ReadEndStatus() const;
+  // Every get reply holds only the value of its first code: the largest a
+  // reply may carry, KVB0 of empty dictionaries (off unless set).
+  void SetHugeReadValues(bool huge);
+  bool HugeReadValues() const;
 
   // Appended to every open monitor stream (and those started later read
   // only what is pushed after they started).
@@ -112,6 +116,7 @@ class SimScript {
   std::vector<int32_t> extraSetStatuses_;
   std::map<uint32_t, int32_t> readStatuses_;
   int32_t readEndStatus_ = 0;
+  bool hugeReadValues_ = false;
   std::vector<SimEvent> events_;
   size_t monitorStarts_ = 0;
   std::map<std::string, SimFunctionKnobs> functions_;

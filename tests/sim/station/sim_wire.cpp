@@ -111,3 +111,14 @@ void SimWire_AppendStatusElement(std::vector<uint8_t> *out, uint32_t code, uint3
   SimWire_PutUInt32(value, static_cast<uint32_t>(status));
   SimWire_AppendElement(out, code, flags, value, sizeof(value));
 }
+
+std::vector<uint8_t> SimWire_EmptyDictionariesKVB0(size_t size) {
+  static const char kMagic[] = "KVB0", kEnd[] = "END!";
+  std::vector<uint8_t> bytes(kMagic, kMagic + 4);
+  bytes.push_back(0xA0);
+  // Empty dictionaries (0xD0 0x00) up to the array's end and "END!".
+  while (bytes.size() + 2 + 1 + 4 <= size) bytes.insert(bytes.end(), {0xD0, 0x00});
+  bytes.push_back(0x00);
+  bytes.insert(bytes.end(), kEnd, kEnd + 4);
+  return bytes;
+}

@@ -95,3 +95,7 @@ void SimWire_AppendElement(std::vector<uint8_t> *out, uint32_t code, uint32_t fl
                            uint32_t size);
 // Appends an element carrying a 4-byte status: {code, flags, 4, status}.
 void SimWire_AppendStatusElement(std::vector<uint8_t> *out, uint32_t code, uint32_t flags, int32_t status);
+
+// KVB0 of an array of empty dictionaries (the shape that costs a reader the
+// most memory per byte), as many as fit in `size` bytes.
+std::vector<uint8_t> SimWire_EmptyDictionariesKVB0(size_t size);

@@ -2,10 +2,13 @@
 //   wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]
 //          [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]]
 //          [--read-end-status STATUS] [--endless-reads on] [--huge-login-reply on]
+//          [--huge-reply on]
 // --login names the logins the station offers (all three when not given).
 // --read-end-status puts STATUS in the terminator of every get reply;
 // --endless-reads answers every get with value elements without end;
-// --huge-login-reply answers the first SRP login request with 16 MiB of KVB0.
+// --huge-login-reply answers the first SRP login request with 16 MiB of KVB0;
+// --huge-reply answers every get with its first code's value only, the
+// largest a reply may carry, of KVB0.
 // --advertise registers the station as "_wendock._tcp" in DNS-SD under its
 // syNm through the running avahi-daemon (--help names the knobs), withdrawn
 // while a restart keeps the station down (a name in use is replaced by
@@ -39,7 +42,7 @@ namespace {
 constexpr const char kUsage[] =
     "usage: wcpsim --listen HOST:PORT --station FILE [--password TEXT] [--constants FILE]"
     " [--login srp|exchange|plain[,...]] [--advertise on|KNOB[,...]] [--read-end-status STATUS]"
-    " [--endless-reads on] [--huge-login-reply on]\n";
+    " [--endless-reads on] [--huge-login-reply on] [--huge-reply on]\n";
 constexpr const char kHelp[] =
     "--advertise registers the station as _wendock._tcp through the running avahi-daemon:\n"
     "  on, or a comma list of the knobs no-syFl, no-syWD, no-syVs, no-waMA (leave that\n"
@@ -122,6 +125,7 @@ int main(int argc, char **argv) {
   int32_t readEndStatus = 0;
   bool endlessReads = false;
   bool hugeLoginReply = false;
+  bool hugeReply = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -155,6 +159,9 @@ int main(int argc, char **argv) {
     } else if (option == "--huge-login-reply") {
       if (strcmp(value, "on") != 0) return Usage("--huge-login-reply takes on");
       hugeLoginReply = true;
+    } else if (option == "--huge-reply") {
+      if (strcmp(value, "on") != 0) return Usage("--huge-reply takes on");
+      hugeReply = true;
     } else if (option == "--advertise") {
       advertise.emplace();
       if (!SimAdvertise_ParseKnobs(value, &*advertise)) return Usage("--advertise takes on or knobs");
@@ -199,6 +206,7 @@ int main(int argc, char **argv) {
   err = SimFunctions_Load(stationRoot.get(), &station.Script(), &failedCode);
   if (err) return ReportStationFileFailure(stationFile, err, failedCode);
   station.Script().SetReadEndStatus(readEndStatus);
+  station.Script().SetHugeReadValues(hugeReply);
   if (endlessReads) station.SetFault({SimFaultKind::kEndless, 0, 20, -1});
   if (hugeLoginReply) station.SetLoginFault({SimLoginFaultKind::kHugeBody, kSimCommandSRP, 1, 0, {}});
   if (advertise) {
