@@ -62,6 +62,9 @@ bool HostnamesMiniAssistantPage::AddLocalHostName() {
   CWnd *field = layout.AddPropertyControlByCode(C("syDN"), false, false, 0, false);
   if (!field) return false;
   field->SetWindowText(CString(hostName.c_str()));
+  // Left as shown, the field writes nothing: a name made for a station
+  // without one stays a proposal.
+  layout.RememberShown(C("syDN"));
   // The field gives up the room of ".local" at the end of the column.
   CRect rect;
   field->GetWindowRect(&rect);
