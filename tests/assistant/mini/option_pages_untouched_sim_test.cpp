@@ -36,6 +36,7 @@ struct StationShape {
   bool equalNames = false;
   const char *domainName = "attic";  // syDN; null: the station has none
   bool bothBands = false;
+  bool registrationEmpty = false;  // wbRD, wbRU and wbRP empty, the host values set
 };
 
 class OptionPagesUntouchedSimTest : public OptionPagesSimTest, public testing::WithParamInterface<StationShape> {
@@ -89,6 +90,9 @@ class OptionPagesUntouchedSimTest : public OptionPagesSimTest, public testing::W
       const std::string code(value + 1, 4);
       KVOwned key(KVStringCreateWithCString(nullptr, code.c_str(), kKVStringEncodingUTF8));
       ASSERT_EQ(station_.SetProperty(CodeOf(code.c_str()), KVDictionaryGetValue(setting.get(), key.get())), 0);
+    }
+    if (shape.registrationEmpty) {
+      for (const char *code : {"wbRD", "wbRU", "wbRP"}) ASSERT_EQ(station_.SetProperty(CodeOf(code), KVSTR("")), 0);
     }
     if (shape.domainName) {
       KVOwned domain(KVStringCreateWithCString(nullptr, shape.domainName, kKVStringEncodingUTF8));
@@ -161,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Stations, OptionPagesUntouchedSimTest,
                                          StationShape{"empty_domain_name", false, false, false, ""},
                                          StationShape{"empty_domain_name_dictionary", true, false, false, ""},
                                          StationShape{"both_bands", false, false, false, "attic", true},
-                                         StationShape{"both_bands_dictionary", true, false, false, "attic", true}),
+                                         StationShape{"both_bands_dictionary", true, false, false, "attic", true},
+                                         StationShape{"registration_empty", false, false, false, "attic", false, true},
+                                         StationShape{"registration_empty_dictionary", true, false, false, "attic",
+                                                      false, true}),
                          [](const testing::TestParamInfo<StationShape> &info) { return std::string(info.param.name); });
 
 }  // namespace
