@@ -137,11 +137,27 @@ class OptionPagesUntouchedSimTest : public OptionPagesSimTest, public testing::W
   }
 };
 
+// Every popup of the page opened and closed, as a user looks at its items.
+void OpenEveryPopup(MiniAssistant &sheet) {
+  CWnd *page = sheet.GetActivePage();
+  for (CWnd *child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!dynamic_cast<CComboBox *>(child) || !child->IsWindowEnabled()) continue;
+    for (UINT notification : {CBN_DROPDOWN, CBN_CLOSEUP}) {
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(child->GetDlgCtrlID(), notification),
+                        reinterpret_cast<LPARAM>(child->GetSafeHwnd()));
+      ui::test::Pump();
+    }
+  }
+}
+
 TEST_P(OptionPagesUntouchedSimTest, OKUntouchedOnEveryAssistantKeepsWhatTheStationHolds) {
   KVOwned before(Held());
   for (const char *code : {"woMA", "boMA", "hoMA", "bsRC", "ecMA"}) {
     SCOPED_TRACE(code);
-    EXPECT_TRUE(RunWith(code, [](MiniAssistant &sheet) { End(sheet, ID_WIZFINISH); }));
+    EXPECT_TRUE(RunWith(code, [](MiniAssistant &sheet) {
+      OpenEveryPopup(sheet);
+      End(sheet, ID_WIZFINISH);
+    }));
     EXPECT_EQ(Edits(), "");
   }
   ASSERT_EQ(session_->WriteConfiguration(), 0);
