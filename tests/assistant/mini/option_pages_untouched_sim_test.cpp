@@ -169,6 +169,59 @@ TEST_P(OptionPagesUntouchedSimTest, OKUntouchedOnEveryAssistantKeepsWhatTheStati
   EXPECT_EQ(Differing(before.get(), after.get()), "");
 }
 
+// Each table assistant on an entry of the station's, stepped to its end
+// with Continue and Finish, every popup opened on the way: the entry is
+// given back as it was and the session has no edit.
+TEST_P(OptionPagesUntouchedSimTest, TableAssistantsFinishedUntouchedGiveTheEntryBackAsItWas) {
+  const struct {
+    const char *code;
+    const char *row;      // compact XML
+    const char *context;  // compact XML; empty for none
+  } cases[] = {
+      {"DRes",
+       "<dict><key>description</key><string>Printer</string><key>type</key><integer>2</integer>"
+       "<key>macAddress</key><string>00:11:22:33:44:55</string>"
+       "<key>ipv4Address</key><string>10.0.1.20</string></dict>",
+       ""},
+      {"6fwl",
+       "<dict><key>description</key><string>Camera</string><key>host</key><string>2001:db8::7</string>"
+       "<key>allowAll</key><true/><key>tcpPorts</key><string></string>"
+       "<key>udpPorts</key><string></string></dict>",
+       ""},
+      {"tACL",
+       "<dict><key>macAddress</key><string>00:11:22:33:44:66</string><key>description</key>"
+       "<string>Tablet</string><key>wirelessAccessTimes</key><array><string>days=mtwtf--;t=9-17</string>"
+       "</array><key>expiryTime</key><integer>-1</integer></dict>",
+       ""},
+      {"usrd",
+       "<dict><key>name</key><string>bob</string><key>password</key><string>pw</string>"
+       "<key>fileSharingAccess</key><integer>1</integer></dict>",
+       "<array><dict><key>name</key><string>bob</string></dict></array>"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    KVOwned row(ParseCompactXML(c.row));
+    KVOwned context(*c.context ? ParseCompactXML(c.context) : nullptr);
+    KVOwned rowBefore(KVCreateDeepCopy(nullptr, row.get()));
+    EXPECT_TRUE(RunWith(
+        c.code,
+        [](MiniAssistant &sheet) {
+          constexpr int kMostPages = 6;
+          for (int step = 0; step < kMostPages; ++step) {
+            OpenEveryPopup(sheet);
+            CWnd *next = sheet.GetDlgItem(ID_WIZNEXT);
+            if (!next || !(next->GetStyle() & WS_VISIBLE) || !next->IsWindowEnabled()) break;
+            End(sheet, ID_WIZNEXT);
+            ui::test::AdvanceClock(10);
+          }
+          End(sheet, ID_WIZFINISH);
+        },
+        row.get(), context.get()));
+    EXPECT_EQ(CompactXML(row.get()), CompactXML(rowBefore.get()));
+    EXPECT_EQ(Edits(), "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stations, OptionPagesUntouchedSimTest,
                          testing::Values(StationShape{"separate_names", false},
                                          StationShape{"separate_names_dictionary", true},
