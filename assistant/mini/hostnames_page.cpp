@@ -62,6 +62,9 @@ bool HostnamesMiniAssistantPage::AddLocalHostName() {
   CWnd *field = layout.AddPropertyControlByCode(C("syDN"), false, false, 0, false);
   if (!field) return false;
   field->SetWindowText(CString(hostName.c_str()));
+  // Left as shown, the field writes nothing: a name made for a station
+  // without one stays a proposal.
+  layout.RememberShown(C("syDN"));
   // The field gives up the room of ".local" at the end of the column.
   CRect rect;
   field->GetWindowRect(&rect);
@@ -129,8 +132,12 @@ void HostnamesMiniAssistantPage::OnWideAreaClicked() {
 }
 
 int32_t HostnamesMiniAssistantPage::StoreOptions() {
+  // The registration values follow host values the user changed; the
+  // station's own stay while the host fields are left as filled.
+  bool hostChanged = false;
+  for (const HostPair &pair : kHostPairs) hostChanged = hostChanged || !layout.ShowsAsFilled(pair.host);
   if (int32_t err = layout.StoreAllProperties(); err != 0) return err;
-  if (!wideAreaHostname || layout.FindControlForCode(C("wbRD"))) return 0;
+  if (!wideAreaHostname || !hostChanged || layout.FindControlForCode(C("wbRD"))) return 0;
   for (const HostPair &pair : kHostPairs) {
     std::string value;
     if (int32_t err = session->GetString(pair.host, value); err != 0) return err;

@@ -81,7 +81,7 @@ bool WirelessOptionsMiniAssistantPage::BuildLayout() {
   if (session->HasCapability(C("sbDB"))) {
     layout.AddPropertyTextField(FiveGHzNamePath(), true, 0, true, CString("bs5N"));
     CheckDlgButton(IDC_SEPARATE_5GHZ_NAME, separate ? BST_CHECKED : BST_UNCHECKED);
-    UpdateFiveGHzName();
+    UpdateFiveGHzName(false);
   }
   if (!countryChanging) layout.AddPropertyIfPresentByCode(C("syRe"), true, true, 0, false);
   // The radios' settings are those of every radio: a bare code would name a
@@ -117,7 +117,7 @@ void WirelessOptionsMiniAssistantPage::AddExplainedCheckBox(const std::string &k
   layout.AddVerticalSpace(kExplanationGap);
 }
 
-void WirelessOptionsMiniAssistantPage::UpdateFiveGHzName() {
+void WirelessOptionsMiniAssistantPage::UpdateFiveGHzName(bool proposing) {
   CWnd *field = layout.FindControl(FiveGHzNamePath());
   if (!field) return;
   const bool separate = IsDlgButtonChecked(IDC_SEPARATE_5GHZ_NAME) == BST_CHECKED;
@@ -130,7 +130,7 @@ void WirelessOptionsMiniAssistantPage::UpdateFiveGHzName() {
   std::string shown = name5;
   if (!separate) {
     shown = name24;
-  } else if (name5 == name24) {
+  } else if (proposing && name5 == name24) {
     const std::string suffix = LocalizedText(kLabelsTable, "bs5N.extension").ToUtf8();
     shown = name24;
     if (suffix.size() >= kNetworkNameBytes) {
@@ -146,7 +146,7 @@ void WirelessOptionsMiniAssistantPage::UpdateFiveGHzName() {
 BOOL WirelessOptionsMiniAssistantPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT notification = HIWORD(wParam);
   if (notification == BN_CLICKED && LOWORD(wParam) == IDC_SEPARATE_5GHZ_NAME) {
-    UpdateFiveGHzName();
+    UpdateFiveGHzName(true);
   } else if (notification == CBN_SELCHANGE && IsFromControl(C("syRe"), lParam)) {
     OnCountryChanged();
   }

@@ -45,9 +45,12 @@ class WirelessOptionsMiniAssistantPage : public MiniAssistantOptionsPage {
   bool ReadModes();
   // Whether the group key timeout applies to the modes read.
   bool ShowsGroupKeyTimeout() const;
-  // The 5 GHz name field shows the common name, a name of its own, or the
-  // common name marked " (5 GHz)".
-  void UpdateFiveGHzName();
+  // The 5 GHz name field shows the common name, a name of its own, or, when
+  // proposing (the user ticked the box), the common name marked " (5 GHz)".
+  // Filled, it shows what the station holds: where the two names are read
+  // from one radio (radios that each work in both bands) a mark shown then
+  // would be written over that radio's name by OK untouched.
+  void UpdateFiveGHzName(bool proposing);
   void OnCountryChanged();
   // A check box of the wide column with its explanation under it.
   void AddExplainedCheckBox(const std::string &keyPath, const char *textKey);

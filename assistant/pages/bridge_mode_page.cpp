@@ -64,7 +64,11 @@ bool AssistantBridgeModePage::SetUpPage() {
     KVRelease(choice);
   }
   layout.AddRadioChoices(CString(), choices.get(), kChoiceSpacing, 0);
-  CheckRadioButton(IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, IDC_BRIDGE_MODE);
+  // Bridge mode is the page's proposal; shown again, the page shows the
+  // choice its Continue stored.
+  int32_t sharing = kBridge;
+  if (!firstShow && session->GetInt(C("bsRM"), &sharing) != 0) sharing = kBridge;
+  CheckRadioButton(IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, sharing == kBridge ? IDC_BRIDGE_MODE : IDC_SHARE_ADDRESS);
   return true;
 }
 

@@ -104,6 +104,10 @@ bool AssistantInternetChoicePage::ValidateAndChooseNext(uint32_t *nextPageId) {
     }
     assistant->internetKind = chosen->internetKind;
   }
-  if (session && session->SetInt(C("bsIC"), chosen->connection) == 0) *nextPageId = chosen->next;
+  // The type the station holds is not written again: its own form of it
+  // (an address of its own beside the Ethernet type) stays.
+  int32_t stored = 0;
+  const bool held = session && session->GetInt(C("bsIC"), &stored) == 0 && stored == chosen->connection;
+  if (held || (session && session->SetInt(C("bsIC"), chosen->connection) == 0)) *nextPageId = chosen->next;
   return true;
 }

@@ -448,6 +448,8 @@ uint32_t AssistantWirelessSecurityPage::ChooseNextPage() {
   }
   int32_t region = 0;
   if (!session->FindComputerRegion(&region)) return C("WOpt");
-  session->SetInt(C("syRe"), region);
+  // A new station is set up for this computer's country; a configured one
+  // keeps the region it holds (nothing on this page shows it).
+  if (session->IsUnconfigured()) session->SetInt(C("syRe"), region);
   return NextPageAfterRegion(*assistant, session);
 }

@@ -423,10 +423,10 @@ int32_t BaseStationConfigWin::MakeHostName(const char *deviceName, std::string *
 bool BaseStationConfigWin::FindComputerRegion(int32_t *region) {
   if (region == nullptr) return false;
   *region = 0;
-  // A country that cannot be read is none of the station's regions.
+  // A country that cannot be read, or has no region number, is none of the
+  // station's regions.
   std::string country;
-  if (!GetComputerCountryCode(&country)) return false;
-  *region = Settings_RegionFromCountryCode(country.c_str());
+  if (!GetComputerCountryCode(&country) || !Settings_FindCountryRegion(country.c_str(), region)) return false;
   // syRe holds the station's one region; the regions it allows are the
   // setting's choices (those of its regulatory data).
   KVTypeRef choices = nullptr;

@@ -50,16 +50,27 @@ constexpr RegionRow kRegionRows[kRegionRowCount] = {
 
 }  // namespace
 
-int32_t Settings_RegionFromCountryCode(const char *countryCode) {
-  if (countryCode == nullptr) return 0;
+bool Settings_FindCountryRegion(const char *countryCode, int32_t *region) {
+  if (countryCode == nullptr || region == nullptr) return false;
   // Several three-letter codes share their first two letters with another
   // country's two-letter code (CHL and CH, AUT and AU): a country's own
   // three-letter row wins, the two-letter prefix (last matching row) is the
   // fallback.
-  int32_t prefixRegion = 0;
+  bool found = false;
   for (const RegionRow &row : kRegionRows) {
-    if (strncmp(countryCode, row.code3, 3) == 0) return row.region;
-    if (strncmp(countryCode, row.code2, 2) == 0) prefixRegion = row.region;
+    if (strncmp(countryCode, row.code3, 3) == 0) {
+      *region = row.region;
+      return true;
+    }
+    if (strncmp(countryCode, row.code2, 2) == 0) {
+      *region = row.region;
+      found = true;
+    }
   }
-  return prefixRegion;
+  return found;
+}
+
+int32_t Settings_RegionFromCountryCode(const char *countryCode) {
+  int32_t region = 0;
+  return Settings_FindCountryRegion(countryCode, &region) ? region : 0;
 }

@@ -11,3 +11,6 @@ inline constexpr int32_t kRegionRowCount = 163;
 // characters, else the last row whose two-letter code equals the first two;
 // 0 when no row matches or the text is null.
 int32_t Settings_RegionFromCountryCode(const char *countryCode);
+// The same look-up, false (region untouched) when no row matches: a country
+// without a region number is none of a station's regions.
+bool Settings_FindCountryRegion(const char *countryCode, int32_t *region);

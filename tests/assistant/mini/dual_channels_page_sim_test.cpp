@@ -105,12 +105,15 @@ struct ChannelCase {
   int32_t written;
 };
 
-class DualChannelChoicesTest : public DualChannelsSimTest, public testing::WithParamInterface<ChannelCase> {
+class DualChannelRegionTest : public DualChannelsSimTest {
  protected:
   void SetUp() override {
     DualChannelsSimTest::SetUp();
-    // The region's channels and the radios' modes as the station reports
-    // them: 2.4 GHz on radio 0, 5 GHz on radio 1.
+    ShapeRegion();
+  }
+  // The region's channels and the radios' modes as the station reports
+  // them: 2.4 GHz on radio 0, 5 GHz on radio 1.
+  void ShapeRegion() {
     BaseStation *model = session_->GetHandle()->model;
     KVOwned regions(ParseCompactXML(kRegionChannels));
     ASSERT_EQ(model->SetProperty(CodeOf("syLR"), regions.get(), kModeDevice), 0);
@@ -144,6 +147,8 @@ class DualChannelChoicesTest : public DualChannelsSimTest, public testing::WithP
   size_t reads_ = 2;
 };
 
+class DualChannelChoicesTest : public DualChannelRegionTest, public testing::WithParamInterface<ChannelCase> {};
+
 // Opened, each popup offers every channel of its own radio and shows the
 // channel the radio is on; OK writes the 5 GHz radio's channel only when the
 // user chose another, and the station holds it after the write.
@@ -174,6 +179,46 @@ TEST_P(DualChannelChoicesTest, EachPopupOffersTheChannelsOfItsRadio) {
   EXPECT_EQ(channel, c.written);
   ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[0].bsRC", &channel, kModeDevice), 0);
   EXPECT_EQ(channel, 6);
+}
+
+// The station's 5 GHz radio on channel 165, which the region's list does
+// not offer: the popup shows it as the station's own item, opened (and so
+// refilled) too; OK writes nothing for it and the station keeps it.
+TEST_F(DualChannelRegionTest, AChannelOutsideTheListStaysThroughTheRefill) {
+  BaseStation *model = session_->GetHandle()->model;
+  ASSERT_EQ(model->SetIntAtPath("WiFi.radios.[1].raCh", 165, kModeDevice), 0);
+  for (int32_t radio : {0, 1}) {
+    const std::string bands = "WiFi.radios.[" + std::to_string(radio) + "].phymodes";
+    ASSERT_EQ(model->SetIntAtPath(bands.c_str(), radio == 0 ? kTwoGHzModes : kFiveGHzModes, kModeDevice), 0);
+  }
+  ASSERT_EQ(station_.SetProperty(C("WiFi"), session_->GetValue(C("WiFi"), kModeDevice)), 0);
+  ASSERT_NO_FATAL_FAILURE(ReadAgain());
+  AddCapability("sbDB");
+  ASSERT_NO_FATAL_FAILURE(ShapeRegion());
+  const std::string current = " (Current)";
+  EXPECT_TRUE(RunWith("bsRC", [&](MiniAssistant &sheet) {
+    CWnd *two = Item(sheet, "bsR0");
+    CWnd *five = Item(sheet, "bsR1");
+    ASSERT_TRUE(two && five);
+    EXPECT_EQ(Shown(five), 165);
+    EXPECT_NE(TextOf(five).find(current), std::string::npos) << TextOf(five);
+    Open(five);
+    Open(two);
+    EXPECT_EQ(Shown(five), 165);
+    EXPECT_NE(TextOf(five).find(current), std::string::npos) << TextOf(five);
+    std::vector<int32_t> channels = Offered(five);
+    EXPECT_NE(std::find(channels.begin(), channels.end(), 40), channels.end()) << "the region's list too";
+    End(sheet, ID_WIZFINISH);
+  }));
+  for (uint32_t code : session_->GetHandle()->model->ListChangedCodes()) {
+    EXPECT_NE(code, C("WiFi")) << CompactXML(session_->GetValue(code, kModeChanged));
+  }
+  ASSERT_EQ(session_->WriteConfiguration(), 0);
+  ASSERT_TRUE(station_.WaitForRestarts(1));
+  ASSERT_NO_FATAL_FAILURE(ReadAgain());
+  int32_t channel = -1;
+  ASSERT_EQ(session_->GetIntAtPath("WiFi.radios.[1].bsRC", &channel, kModeDevice), 0);
+  EXPECT_EQ(channel, 165);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, DualChannelChoicesTest,

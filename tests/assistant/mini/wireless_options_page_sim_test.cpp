@@ -88,6 +88,78 @@ TEST_F(WirelessOptionsSimTest, UncheckingShowsTheCommonNameAndFinishWritesIt) {
   EXPECT_EQ(Text("WiFi.radios.[0].raNm"), "Orchard");
 }
 
+// The station's own network names stay when the user changes neither the
+// box nor the field: OK untouched, or after a change of the country only,
+// with names of their own or the same name, on either radio order, and on
+// radios that each work in both bands (the first radio then stands for
+// either band).
+TEST_F(WirelessOptionsSimTest, NamesTheUserLeftStayAsTheStationHoldsThem) {
+  const struct {
+    const char *name;
+    const char *fiveGHzName;
+    bool fiveGHzFirst;
+    bool countryChanged;
+    bool bothBands = false;
+  } cases[] = {
+      {"separate names, untouched", "Orchard Five", false, false},
+      {"separate names, country changed", "Orchard Five", false, true},
+      {"same name, country changed", "Orchard", false, true},
+      {"separate names, 5 GHz first, untouched", "Orchard Five", true, false},
+      {"separate names, 5 GHz first, country changed", "Orchard Five", true, true},
+      {"separate names, both bands on each radio, untouched", "Orchard Five", false, false, true},
+      {"separate names, both bands on each radio, country changed", "Orchard Five", false, true, true},
+  };
+  size_t reads = 2;
+  size_t restarts = 0;
+  auto readAgain = [&] {
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads));
+    for (const char *code : {"sbDB", "802n", "TxPw", "WdCh", "RaRo"}) AddCapability(code);
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.name);
+    // The station holds the names and the radios' bands.
+    BaseStation *model = session_->GetHandle()->model;
+    const int32_t five = each.fiveGHzFirst ? 0 : 1;
+    for (int32_t radio : {0, 1}) {
+      ASSERT_EQ(model->SetStringAtPath(MakeRadioKeyPath(radio, C("raNm")).c_str(),
+                                       radio == five ? each.fiveGHzName : "Orchard", kModeDevice),
+                0);
+      const std::string bands = "WiFi.radios.[" + std::to_string(radio) + "].phymodes";
+      const int32_t modes = each.bothBands ? kTwoGHzModes | kFiveGHzModes
+                            : radio == five  ? kFiveGHzModes
+                                             : kTwoGHzModes;
+      ASSERT_EQ(model->SetIntAtPath(bands.c_str(), modes, kModeDevice), 0);
+    }
+    ASSERT_EQ(station_.SetProperty(C("WiFi"), session_->GetValue(C("WiFi"), kModeDevice)), 0);
+    ASSERT_NO_FATAL_FAILURE(readAgain());
+    ASSERT_EQ(BaseStationHandle_Get5GHzRadioIndex(session_->GetHandle()), each.bothBands ? 0 : five);
+    KVOwned regions;
+    ASSERT_EQ(KVCreateFormatted(nullptr, regions.out(), "{regions=[{region=%i}{region=%i}]}", 0, 3), 0);
+    ASSERT_EQ(model->SetProperty(C("syLR"), regions.get(), kModeCurrent), 0);
+    EXPECT_TRUE(RunWith("woMA", [&](MiniAssistant &sheet) {
+      if (each.countryChanged) {
+        auto *country = dynamic_cast<CComboBox *>(Item(sheet, "syRe"));
+        ASSERT_NE(country, nullptr);
+        ASSERT_GT(country->GetCount(), 1);
+        ui::test::ChooseComboItem(country, country->GetCurSel() == 0 ? 1 : 0);
+        ui::test::Pump();
+      }
+      End(sheet, ID_WIZFINISH);
+    }));
+    if (session_->HasUnsavedChanges()) {
+      ASSERT_EQ(session_->WriteConfiguration(), 0);
+      ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+    }
+    ASSERT_NO_FATAL_FAILURE(readAgain());
+    for (int32_t radio : {0, 1}) {
+      std::string name;
+      EXPECT_EQ(session_->GetStringAtPath(MakeRadioKeyPath(radio, C("raNm")).c_str(), &name, kModeDevice), 0);
+      EXPECT_EQ(name, radio == five ? each.fiveGHzName : "Orchard") << radio;
+    }
+  }
+}
+
 TEST_F(WirelessOptionsSimTest, TheGroupKeyTimeoutOnlyInCreatedNetworksWithWPA) {
   // Network mode 0 creates a network, 10 is a WDS main or remote, 1 joins
   // one, 3 turns the radio off. Security by the radios' kind of encryption:

@@ -60,6 +60,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RouteCase{"ShareWithoutGuestNetwork", IDC_SHARE_ADDRESS, false, false, kShare, "SWan"}),
     [](const testing::TestParamInfo<RouteCase> &info) { return std::string(info.param.name); });
 
+// Shown again (Go Back hands the page its session anew), the page shows
+// the choice the user made, not the proposal: Continue untouched keeps it,
+// and the station holds it after the write.
+class BridgeShownAgainTest : public AssistantPagesTest {};
+
+TEST_F(BridgeShownAgainTest, ThePageKeepsTheUsersChoice) {
+  Serve(kSimProductSRP);
+  auto *page = Show<AssistantBridgeModePage>("Brid");
+  ASSERT_NE(page, nullptr);
+  page->CheckRadioButton(IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, IDC_SHARE_ADDRESS);
+  EXPECT_EQ(Next(page), "SWan");
+  ASSERT_TRUE(page->SetUpPage());
+  EXPECT_TRUE(Ticked(Item(page, IDC_SHARE_ADDRESS)));
+  EXPECT_FALSE(Ticked(Item(page, IDC_BRIDGE_MODE)));
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_EQ(Int("bsRM"), kShare);
+  WriteAndReadBack();
+  EXPECT_EQ(StationInt("bsRM"), kShare);
+}
+
 class BridgeProblemTest : public AssistantPagesTest {
  protected:
   // The station reporting code; the assistant on its page.

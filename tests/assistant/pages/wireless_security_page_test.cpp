@@ -262,6 +262,7 @@ struct RegionCase {
   int32_t role;
   const char *next;
   int32_t stored;  // syRe after Next
+  bool unconfigured = true;
 };
 
 class SecurityRegionTest : public WirelessSecurityPageTest, public testing::WithParamInterface<RegionCase> {
@@ -277,14 +278,15 @@ class SecurityRegionTest : public WirelessSecurityPageTest, public testing::With
 };
 
 // Stations report their region as a number and offer the regions of their
-// regulatory data; the computer's region found there is stored and the
-// region page skipped. A country that cannot be read is none of them: the
-// station keeps its region and the page asks. What the station holds after
-// a write is read back.
+// regulatory data; the computer's region found there is stored on a new
+// station, a configured one keeps its own, and the region page is skipped.
+// A country that cannot be read, or has no region number, is none of them:
+// the station keeps its region and the page asks. What the station holds
+// after a write is read back.
 TEST_P(SecurityRegionTest, TheComputersRegionIsLookedUpInTheStationsRegions) {
   const RegionCase &c = GetParam();
   gCountry = c.country;
-  ServeShaped({.capabilities = {"WPA-", "AES-", "802n"}, .regions = c.regions});
+  ServeShaped({.capabilities = {"WPA-", "AES-", "802n"}, .unconfigured = c.unconfigured, .regions = c.regions});
   assistant().networkRole = c.role;
   auto *page = ShowPage();
   ASSERT_NE(page, nullptr);
@@ -300,7 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RegionCase{"OfferedWhenRoaming", "DEU", {16}, kRoleExtendWired, "CnfC", 16},
                     RegionCase{"OfferedAsTheStandInOfRegionZero", "USA", {50, 3}, kRoleCreate, "SWan", 50},
                     RegionCase{"NotOffered", "DEU", {0, 3}, kRoleCreate, "WOpt", 3},
-                    RegionCase{"CountryUnreadable", "", {0, 3}, kRoleCreate, "WOpt", 3}),
+                    RegionCase{"CountryUnreadable", "", {0, 3}, kRoleCreate, "WOpt", 3},
+                    RegionCase{"CountryWithoutRegion", "XXX", {0, 3}, kRoleCreate, "WOpt", 3},
+                    RegionCase{"OfferedToAConfiguredStation", "DEU", {0, 16, 3}, kRoleCreate, "SWan", 3, false},
+                    RegionCase{"OfferedToAConfiguredStationRoaming", "DEU", {16, 3}, kRoleExtendWired, "CnfC", 3,
+                               false}),
     [](const testing::TestParamInfo<RegionCase> &info) { return std::string(info.param.name); });
 
 // ---- Problem mode ----

@@ -37,4 +37,20 @@ TEST(Regions, CountryCodes) {
   EXPECT_EQ(Settings_RegionFromCountryCode(nullptr), 0);
 }
 
+// Region 0 is a country's (the United States'); a code without a row has
+// no region at all.
+TEST(Regions, OnlyCountriesWithARowHaveARegion) {
+  struct Case {
+    const char *code;
+    bool found;
+    int32_t region;  // -1: left as it was
+  } cases[] = {{"USA", true, 0}, {"DEU", true, 16}, {"IL", true, 137},
+               {"XXX", false, -1}, {"", false, -1}, {"D", false, -1}, {nullptr, false, -1}};
+  for (const Case &c : cases) {
+    int32_t region = -1;
+    EXPECT_EQ(Settings_FindCountryRegion(c.code, &region), c.found) << (c.code ? c.code : "(null)");
+    EXPECT_EQ(region, c.region) << (c.code ? c.code : "(null)");
+  }
+}
+
 }  // namespace

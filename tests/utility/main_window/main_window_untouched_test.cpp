@@ -45,6 +45,8 @@ struct StationFile {
   // before the station takes them, and the name they add to the case's.
   void (*shape)(KVTypeRef settings) = nullptr;
   const char *shapeName = "";
+  // This computer's country; null: unreadable, as in a C locale.
+  const char *country = nullptr;
 };
 
 KVTypeRef Member(KVTypeRef dictionary, const char *key) {
@@ -94,6 +96,35 @@ void InARegionOfTwo(KVTypeRef settings) {
   SetMember(settings, "syRe", region.get());
 }
 
+// The first radio (5 GHz) on channel 165 and the second (2.4 GHz) on 13,
+// neither in the region's lists.
+void ChannelsOutsideTheLists(KVTypeRef settings) {
+  KVTypeRef radios = Member(Member(settings, "WiFi"), "radios");
+  ASSERT_TRUE(KVIsArray(radios));
+  for (int32_t i = 0; i < KVArrayGetCount(radios); ++i) {
+    int32_t channel = i == 0 ? 165 : 13;
+    KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &channel));
+    SetMember(KVArrayGetValueAtIndex(radios, i), "raCh", number.get());
+  }
+}
+// Each radio works in both bands, with a name of its own.
+void RadiosInBothBands(KVTypeRef settings) {
+  KVTypeRef radios = Member(Member(settings, "WiFi"), "radios");
+  ASSERT_TRUE(KVIsArray(radios));
+  for (int32_t i = 0; i < KVArrayGetCount(radios); ++i) {
+    int32_t modes = 62;
+    KVOwned number(KVNumberCreate(nullptr, kKVNumberSInt32Type, &modes));
+    SetMember(KVArrayGetValueAtIndex(radios, i), "phymodes", number.get());
+  }
+}
+// A local host name.
+void WithADomainName(KVTypeRef settings) {
+  KVOwned name(KVStringCreateWithCString(nullptr, "office-station", kKVStringEncodingUTF8));
+  SetMember(settings, "syDN", name.get());
+}
+// An empty local host name.
+void WithAnEmptyDomainName(KVTypeRef settings) { SetMember(settings, "syDN", KVSTR("")); }
+
 const StationFile kStationFiles[] = {
     {"config_station.plist", false, true, 0},
     {"config_station.plist", true, true, 0},
@@ -113,9 +144,25 @@ const StationFile kStationFiles[] = {
     {"config_station.plist", true, true, 0, ReservesOutsideTheRange, "_reservation_outside_range"},
     {"config_station.plist", false, true, 0, InARegionOfTwo, "_unread_country"},
     {"config_station.plist", true, true, 0, InARegionOfTwo, "_unread_country"},
+    {"config_station.plist", false, true, 0, InARegionOfTwo, "_region_outside_computers", "DEU"},
+    {"config_station.plist", true, true, 0, InARegionOfTwo, "_region_outside_computers", "DEU"},
+    {"config_station.plist", false, false, 0, ChannelsOutsideTheLists, "_channels_outside_lists"},
+    {"config_station.plist", true, false, 0, ChannelsOutsideTheLists, "_channels_outside_lists"},
+    {"config_station.plist", false, true, 0, RadiosInBothBands, "_radios_in_both_bands"},
+    {"config_station.plist", true, true, 0, RadiosInBothBands, "_radios_in_both_bands"},
+    {"config_station.plist", false, true, 0, WithADomainName, "_domain_name"},
+    {"config_station.plist", true, true, 0, WithADomainName, "_domain_name"},
+    {"config_station.plist", false, true, 0, WithAnEmptyDomainName, "_empty_domain_name"},
+    {"config_station.plist", true, true, 0, WithAnEmptyDomainName, "_empty_domain_name"},
 };
-// This computer's country, as a C locale leaves it: unreadable.
-const ComputerLocaleProvider kCountryUnreadable = {nullptr, [](std::string *) { return false; }};
+// This computer's country as the case gives it (unreadable, as a C locale
+// leaves it, without one).
+const char *gComputerCountry = nullptr;
+const ComputerLocaleProvider kCountryOfTheCase = {nullptr, [](std::string *code) {
+                                                    if (gComputerCountry == nullptr) return false;
+                                                    *code = gComputerCountry;
+                                                    return true;
+                                                  }};
 // A settings dictionary in the model's forms, which no station sends.
 const char *const kNotStations[] = {"settings_legacy.plist"};
 
@@ -129,7 +176,8 @@ class MainWindowUntouchedTest : public MainWindowStationFileTest,
  protected:
   void SetUp() override {
     MainWindowStationFileTest::SetUp();
-    SetComputerLocaleProvider(&kCountryUnreadable);
+    gComputerCountry = GetParam().country;
+    SetComputerLocaleProvider(&kCountryOfTheCase);
     // The warning about users of the station's services answers at once.
     ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
   }
@@ -294,11 +342,15 @@ INSTANTIATE_TEST_SUITE_P(StationFiles, MainWindowUntouchedTest, ::testing::Value
 // assistant with Continue, the user typing only the passwords asked for and,
 // per case, unticking the guest box; then written. The radios keep their
 // own wide channels, the region the station holds stays (this computer's
-// country cannot be read), and the guest network is as the box was left.
+// country cannot be read, is in none of the station's regions, or has no
+// region), and the guest network is as the box was left.
 struct NewStationCase {
   const char *name;
   bool guestUnticked;
   bool writesDictionary;
+  // This computer's country; null: unreadable. None of them is one of the
+  // station's regions.
+  const char *country = nullptr;
 };
 
 class MainWindowNewStationTest : public MainWindowStationFileTest,
@@ -308,7 +360,8 @@ class MainWindowNewStationTest : public MainWindowStationFileTest,
 
   void SetUp() override {
     MainWindowStationFileTest::SetUp();
-    SetComputerLocaleProvider(&kCountryUnreadable);
+    gComputerCountry = GetParam().country;
+    SetComputerLocaleProvider(&kCountryOfTheCase);
     ASSERT_EQ(Prefs_SetAppValue(kPrefWarnStationRestart, kKVBooleanTrue, kProgramPrefsDomain), 0);
   }
   void TearDown() override {
@@ -394,7 +447,11 @@ TEST_P(MainWindowNewStationTest, WhatTheUserLeftReachesTheStationAndWhatItHoldsS
 INSTANTIATE_TEST_SUITE_P(Guests, MainWindowNewStationTest,
                          ::testing::Values(NewStationCase{"GuestKept", false, false}, NewStationCase{"GuestUnticked", true, false},
                                            NewStationCase{"GuestKept_dictionary", false, true},
-                                           NewStationCase{"GuestUnticked_dictionary", true, true}),
+                                           NewStationCase{"GuestUnticked_dictionary", true, true},
+                                           NewStationCase{"RegionOutsideComputers", false, false, "DEU"},
+                                           NewStationCase{"RegionOutsideComputers_dictionary", false, true, "DEU"},
+                                           NewStationCase{"CountryWithoutRegion", false, false, "XXX"},
+                                           NewStationCase{"CountryWithoutRegion_dictionary", false, true, "XXX"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
