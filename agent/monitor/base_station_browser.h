@@ -46,6 +46,8 @@ struct StationGroupKeyHash {
 struct BaseStationBrowser {
   ServiceBrowser *engine;
   std::unordered_map<StationGroupKey, StationGroup *, StationGroupKeyHash> groups;  // by key, owned
+  // The group each member joined: its TXT record may have changed since.
+  std::unordered_map<const ServiceInstance *, StationGroup *> groupOfMember;
   BaseStationBrowserCallback callback;
   void *context;
   uint32_t flags;

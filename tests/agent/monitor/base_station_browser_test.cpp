@@ -201,6 +201,34 @@ TEST_F(BaseStationBrowserTest, AThousandStationsOnTwoInterfacesAreGroupedByTheir
   EXPECT_TRUE(browser_->groups.empty());
 }
 
+// A member whose TXT record names another MAC stays in the station it
+// joined: a change rebuilds that station and its withdrawal ends it.
+TEST_F(BaseStationBrowserTest, AMemberWhoseMACChangesStaysInTheStationItJoined) {
+  auto first = ResolvedInstance("Office", "_wendock._tcp.", {"waMA=" + IndexedMAC(1)}, 1, "192.0.2.1");
+  auto second = ResolvedInstance("Office", "_wendock._tcp.", {"waMA=" + IndexedMAC(1)}, 2, "192.0.2.2");
+  for (ServiceInstance *member : {first.get(), second.get()}) {
+    ServiceBrowserEvent resolved = InstanceEvent(kServiceResolved, member);
+    ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &resolved), kNoErr);
+  }
+  first->txt = FakeDNSSD::TXT({"syNm=Moved,waMA=" + IndexedMAC(2)});
+  first->txtLength = first->txt.size();
+  ServiceBrowserEvent changed = InstanceEvent(kServiceTXT, first.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &changed), kNoErr);
+  EXPECT_EQ(Text(reports_.back().station, "syNm:utf8"), "Moved");
+  EXPECT_EQ(browser_->groups.size(), 1u);
+
+  ServiceBrowserEvent withdrawn = InstanceEvent(kServiceWithdrawn, first.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &withdrawn), kNoErr);
+  first.reset();
+  ServiceBrowserEvent rebuilt = InstanceEvent(kServiceAddress, second.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &rebuilt), kNoErr);
+  EXPECT_EQ(Count(reports_.back().station, KVSTR("urls")), 1);
+  withdrawn = InstanceEvent(kServiceWithdrawn, second.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &withdrawn), kNoErr);
+  EXPECT_EQ(reports_.back().event, kStationGone);
+  EXPECT_TRUE(browser_->groups.empty());
+}
+
 TEST_F(BaseStationBrowserTest, NullIsABadReference) {
   EXPECT_EQ(BaseStationBrowser_Delete(nullptr), kBadReferenceErr);
 }
