@@ -5,12 +5,12 @@
 
 #include <array>
 #include <new>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "agent/disks/disk_records.h"
 #include "agent/disks/disk_txt.h"
+#include "core/base/keyed_hash.h"
 #include "core/kv/kv_errors.h"
 #include "core/kv/kv_format_builder.h"
 
@@ -23,13 +23,10 @@ struct DiskGroup {
   std::vector<const ServiceInstance *> members;  // in the order they joined
 };
 
-// Hashes the MAC's bytes as text, so that MACs chosen by a peer do not share
-// a bucket.
+// Hashes the MAC's bytes with this process's key, so that MACs chosen by a
+// peer do not share a bucket.
 struct DiskKeyHash {
-  size_t operator()(const DiskKey &key) const {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char *>(key.data()), key.size()));
-  }
+  size_t operator()(const DiskKey &key) const { return KeyedHash64(key.data(), key.size()); }
 };
 
 }  // namespace

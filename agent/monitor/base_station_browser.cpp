@@ -30,6 +30,7 @@ void FreeGroup(StationGroup *group) {
 void FreeGroups(BaseStationBrowser *browser) {
   for (auto &[key, group] : browser->groups) FreeGroup(group);
   browser->groups.clear();
+  browser->groupOfMember.clear();
 }
 
 int32_t InstanceKey(const ServiceInstance *instance, StationGroupKey *key) {
@@ -42,14 +43,12 @@ StationGroup *FindGroup(BaseStationBrowser *browser, const StationGroupKey &key)
   return found == browser->groups.end() ? nullptr : found->second;
 }
 
-// The group and the member holding the instance.
+// The group the instance joined and its member there.
 int32_t FindMember(BaseStationBrowser *browser, const ServiceInstance *instance, StationGroup **group,
                    StationMember **member, StationMember **previousMember) {
-  StationGroupKey key{};
-  int32_t error = InstanceKey(instance, &key);
-  if (error != kNoErr) return error;
-  *group = FindGroup(browser, key);
-  if (!*group) return kNotFoundErr;
+  auto found = browser->groupOfMember.find(instance);
+  if (found == browser->groupOfMember.end()) return kNotFoundErr;
+  *group = found->second;
   *previousMember = nullptr;
   for (StationMember *at = (*group)->members; at; at = at->next) {
     if (at->instance == instance) {
@@ -79,6 +78,7 @@ int32_t OnRemoved(BaseStationBrowser *browser, const ServiceInstance *instance) 
   if (error != kNoErr) return error;
   (previousMember ? previousMember->next : group->members) = member->next;
   delete member;
+  browser->groupOfMember.erase(instance);
   if (group->members) return kNoErr;
   browser->groups.erase(group->key);
   if (group->station) browser->callback(kStationGone, group->station, browser->context);
@@ -97,6 +97,7 @@ int32_t OnChanged(BaseStationBrowser *browser, const ServiceInstance *instance) 
 }
 
 int32_t OnResolved(BaseStationBrowser *browser, ServiceInstance *instance) {
+  if (browser->groupOfMember.contains(instance)) return kDuplicateErr;
   StationGroupKey key{};
   int32_t error = InstanceKey(instance, &key);
   if (error != kNoErr) return error;
@@ -107,11 +108,10 @@ int32_t OnResolved(BaseStationBrowser *browser, ServiceInstance *instance) {
     browser->groups.emplace(key, group);
   }
   StationMember **tail = &group->members;
-  for (; *tail; tail = &(*tail)->next) {
-    if ((*tail)->instance == instance) return kDuplicateErr;
-  }
+  while (*tail) tail = &(*tail)->next;
   *tail = new (std::nothrow) StationMember{nullptr, instance};
   if (!*tail) return kNoMemoryErr;
+  browser->groupOfMember.emplace(instance, group);
   return Rebuild(browser, group);
 }
 

@@ -7,11 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <unordered_map>
 
 #include "agent/dnssd/service_browser.h"
 #include "agent/monitor/station_txt.h"
+#include "core/base/keyed_hash.h"
 #include "core/kv/kv_dictionary.h"
 
 constexpr int kStationChanged = 0;
@@ -33,19 +33,20 @@ struct StationGroup {
   KVDictionaryRef station;  // the last one built, or null
 };
 
-// Hashes the key's bytes as text, so that MACs chosen by a peer do not
-// share a bucket.
+// Hashes the key's bytes with this process's key, so that MACs chosen by a
+// peer do not share a bucket.
 struct StationGroupKeyHash {
   size_t operator()(const StationGroupKey &key) const {
     const uint32_t words[2] = {key.high, key.low};
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char *>(words), sizeof words));
+    return KeyedHash64(words, sizeof words);
   }
 };
 
 struct BaseStationBrowser {
   ServiceBrowser *engine;
   std::unordered_map<StationGroupKey, StationGroup *, StationGroupKeyHash> groups;  // by key, owned
+  // The group each member joined: its TXT record may have changed since.
+  std::unordered_map<const ServiceInstance *, StationGroup *> groupOfMember;
   BaseStationBrowserCallback callback;
   void *context;
   uint32_t flags;

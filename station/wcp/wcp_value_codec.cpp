@@ -160,12 +160,10 @@ int32_t WCP_CreateValueFromWire(uint32_t code, const void *bytes, size_t size, i
       return kNoValueErr;
     case T::PropertyList: {
       if (size == 0) return NewEmptyContainer(code, object);
-      KVTypeRef decoded = nullptr;
-      if (KVBinaryRead(nullptr, bytes, size, &decoded) == 0) {
-        *object = decoded;
-        return 0;
-      }
-      return NewEmptyContainer(C("dict"), object);
+      // Bytes that do not decode are an error: an empty value in their place
+      // would be taken for the station's and could be written back.
+      int32_t err = KVBinaryRead(nullptr, bytes, size, object);
+      return err == 0 || err == kNoMemoryErr ? err : kMalformedErr;
     }
     case T::Data:
     case T::Table:

@@ -14,9 +14,10 @@
 inline constexpr int32_t kWCPBigEndian = 1;
 
 // A new object (the caller releases it) from size wire bytes. Sizes that do
-// not fit the type give its zero value; property lists that do not decode
-// give an empty dictionary. kNoValueErr for a command code, kMalformedErr for text that is
-// not UTF-8, kSizeErr for a size above the largest value, kNoMemoryErr, kParamErr.
+// not fit the type give its zero value. kNoValueErr for a command code,
+// kMalformedErr for text that is not UTF-8 or a property list that does not
+// decode, kSizeErr for a size above the largest value, kNoMemoryErr (also
+// when a property list is too large to read), kParamErr.
 int32_t WCP_CreateValueFromWire(uint32_t code, const void *bytes, size_t size, int32_t byteOrder,
                                 KVTypeRef *object);
 

@@ -8,6 +8,7 @@
 #include "core/base/four_char_code.h"
 #include "core/kv/kv.h"
 #include "core/kv/kv_binary.h"
+#include "core/kv/kv_format_builder.h"
 #include "core/kv/kv_format_extractor.h"
 #include "core/kv/kv_owned.h"
 #include "station/handle/base_station_handle.h"
@@ -362,6 +363,26 @@ TEST_F(HandleSimTest, FetchPropertyReportsChangeAndDropsEdit) {
   EXPECT_NE(BaseStationHandle_RefreshSettingByKey(handle_, "WiFi.radios.[0].raNm"), 0);
   ASSERT_FALSE(station_.Requests().empty());
   EXPECT_EQ(station_.Requests().back().codes, std::vector<uint32_t>{C("WiFi")});
+}
+
+// A value that does not decode (cut short on the way) fails the fetch with
+// the reader's error, and the value read before stays.
+TEST_F(HandleSimTest, AValueThatDoesNotDecodeFailsTheFetchAndKeepsTheValueReadBefore) {
+  Open(kSimProductSRP);
+  KVOwned rules;
+  ASSERT_EQ(KVCreateFormatted(nullptr, rules.out(), "{firewallEnabled=%b}", true), 0);
+  ASSERT_EQ(station_.SetProperty(C("fire"), rules.get()), 0);
+  ASSERT_EQ(BaseStationHandle_FetchProperty(handle_, C("fire"), 5000, nullptr), 0);
+
+  KVDataRef wire = nullptr;
+  ASSERT_EQ(KVBinaryWrite(nullptr, rules.get(), &wire), 0);
+  KVOwned owned(wire);
+  const uint8_t *bytes = KVDataGetBytePtr(wire);
+  station_.SetWireValue(C("fire"), std::vector<uint8_t>(bytes, bytes + KVDataGetLength(wire) - 1));
+  EXPECT_EQ(BaseStationHandle_FetchProperty(handle_, C("fire"), 5000, nullptr), kMalformedErr);
+  KVTypeRef kept = nullptr;
+  ASSERT_EQ(Model()->GetProperty(C("fire"), &kept, kModeDevice), 0);
+  EXPECT_TRUE(KVEqual(kept, rules.get()));
 }
 
 TEST_F(HandleSimTest, FirmwareChecksComeBeforeAnyByte) {

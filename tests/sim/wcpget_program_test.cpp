@@ -218,6 +218,16 @@ TEST_F(WcpgetReplies, AHugeReplyAfterLoginIsReadWithinBoundedMemory) {
   EXPECT_THAT(result.out, ::testing::EndsWith("\t</array>\n</dict>\n</plist>\n"));
 }
 
+// The same value within an address space too small to read it: wcpget says
+// so and prints nothing (it printed the value as an empty dictionary).
+TEST_F(WcpgetReplies, AHugeReplyTooLargeForTheMemoryIsAnError) {
+  if (kSanitizerBuild) GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
+  Result result = Run({"--huge-reply", "on"}, {"conf"}, rlim_t{256} << 20);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "wcpget: cannot read from " + entry_ + ": " + "out of memory (-6728)\n");
+  EXPECT_EQ(result.out, "");
+}
+
 TEST(WcpgetProgramErrors, RefusesBadArgumentsAndAStationThatIsNotThere) {
   Result usage = RunWcpget({"--address", "127.0.0.1:1"});
   EXPECT_EQ(usage.exitCode, 2);

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/dnssd/dns_sd_calls.h"
@@ -199,6 +203,61 @@ TEST_F(BaseStationBrowserTest, AThousandStationsOnTwoInterfacesAreGroupedByTheir
     EXPECT_EQ(reports_.size(), reported);
   }
   EXPECT_TRUE(browser_->groups.empty());
+}
+
+// A member whose TXT record names another MAC stays in the station it
+// joined: a change rebuilds that station and its withdrawal ends it.
+TEST_F(BaseStationBrowserTest, AMemberWhoseMACChangesStaysInTheStationItJoined) {
+  auto first = ResolvedInstance("Office", "_wendock._tcp.", {"waMA=" + IndexedMAC(1)}, 1, "192.0.2.1");
+  auto second = ResolvedInstance("Office", "_wendock._tcp.", {"waMA=" + IndexedMAC(1)}, 2, "192.0.2.2");
+  for (ServiceInstance *member : {first.get(), second.get()}) {
+    ServiceBrowserEvent resolved = InstanceEvent(kServiceResolved, member);
+    ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &resolved), kNoErr);
+  }
+  first->txt = FakeDNSSD::TXT({"syNm=Moved,waMA=" + IndexedMAC(2)});
+  first->txtLength = first->txt.size();
+  ServiceBrowserEvent changed = InstanceEvent(kServiceTXT, first.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &changed), kNoErr);
+  EXPECT_EQ(Text(reports_.back().station, "syNm:utf8"), "Moved");
+  EXPECT_EQ(browser_->groups.size(), 1u);
+
+  ServiceBrowserEvent withdrawn = InstanceEvent(kServiceWithdrawn, first.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &withdrawn), kNoErr);
+  first.reset();
+  ServiceBrowserEvent rebuilt = InstanceEvent(kServiceAddress, second.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &rebuilt), kNoErr);
+  EXPECT_EQ(Count(reports_.back().station, KVSTR("urls")), 1);
+  withdrawn = InstanceEvent(kServiceWithdrawn, second.get());
+  ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &withdrawn), kNoErr);
+  EXPECT_EQ(reports_.back().event, kStationGone);
+  EXPECT_TRUE(browser_->groups.empty());
+}
+
+// MACs a peer chose to fall in one bucket under a fixed, known hash of the
+// key's bytes are still spread over the groups' buckets.
+TEST_F(BaseStationBrowserTest, MACsChosenToShareABucketUnderAKnownHashAreSpread) {
+  constexpr int kStations = 64;
+  std::unordered_map<StationGroupKey, int, StationGroupKeyHash> sized;
+  for (int i = 0; i < kStations; ++i) sized.emplace(StationGroupKey{0, uint32_t(i)}, i);
+  const size_t bucketCount = sized.bucket_count();
+  std::vector<std::unique_ptr<ServiceInstance>> members;
+  for (int candidate = 0; members.size() < size_t(kStations); ++candidate) {
+    std::vector<std::string> txt = {"waMA=" + IndexedMAC(candidate)};
+    std::vector<uint8_t> record = FakeDNSSD::TXT(txt);
+    StationGroupKey key{};
+    ASSERT_EQ(GroupKeyFromTXT(record.data(), record.size(), &key), kNoErr);
+    const uint32_t words[2] = {key.high, key.low};
+    size_t known = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char *>(words), sizeof words));
+    if (known % bucketCount != 0) continue;
+    members.push_back(ResolvedInstance("Station-" + std::to_string(candidate), "_wendock._tcp.", txt, 1, "192.0.2.1"));
+    ServiceBrowserEvent event = InstanceEvent(kServiceResolved, members.back().get());
+    ASSERT_EQ(BaseStationBrowser_OnEvent(browser_, &event), kNoErr);
+  }
+  ASSERT_EQ(browser_->groups.size(), size_t(kStations));
+  ASSERT_EQ(browser_->groups.bucket_count(), bucketCount);
+  size_t fullest = 0;
+  for (size_t bucket = 0; bucket < bucketCount; ++bucket) fullest = std::max(fullest, browser_->groups.bucket_size(bucket));
+  EXPECT_LE(fullest, size_t(kStations / 4));
 }
 
 TEST_F(BaseStationBrowserTest, NullIsABadReference) {

@@ -278,6 +278,11 @@ int32_t SimStation::SetProperty(uint32_t code, KVTypeRef value) {
   return 0;
 }
 
+void SimStation::SetWireValue(uint32_t code, std::vector<uint8_t> bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  store_[code] = std::move(bytes);
+}
+
 void SimStation::RemoveProperty(uint32_t code) {
   std::lock_guard<std::mutex> lock(mutex_);
   store_.erase(code);

@@ -105,6 +105,8 @@ class SimStation {
   void SaveFactoryDefaults();
   // 0, or SimStore_Encode's error and the store unchanged.
   int32_t SetProperty(uint32_t code, KVTypeRef value);
+  // The bytes sent for code as they are, whether they decode or not.
+  void SetWireValue(uint32_t code, std::vector<uint8_t> bytes);
   void RemoveProperty(uint32_t code);
 
   void SetFault(const SimFault &fault);

@@ -139,9 +139,9 @@ TEST(WCPValueFromWire, PropertyListsCommandsAndData) {
   EXPECT_EQ(KVArrayGetCount(array.get()), 0);
   ASSERT_EQ(WCP_CreateValueFromWire(C("WiFi"), nullptr, 0, 1, dictionary.out()), 0);
   EXPECT_EQ(KVGetTypeID(dictionary.get()), kKVDictionaryTypeID);
-  ASSERT_EQ(WCP_CreateValueFromWire(C("MaSt"), "junk", 4, 1, garbage.out()), 0);
-  EXPECT_EQ(KVGetTypeID(garbage.get()), kKVDictionaryTypeID);
-  EXPECT_EQ(KVDictionaryGetCount(garbage.get()), 0);
+  // Bytes that do not decode are the reader's error, not an empty value.
+  EXPECT_EQ(WCP_CreateValueFromWire(C("MaSt"), "junk", 4, 1, garbage.out()), kMalformedErr);
+  EXPECT_EQ(garbage.get(), nullptr);
 
   KVTypeRef values[] = {KVSTR("a")};
   KVArrayRef list = KVArrayCreate(nullptr, values, 1, &kKVTypeArrayCallBacks);
