@@ -132,12 +132,12 @@ void HostnamesMiniAssistantPage::OnWideAreaClicked() {
 }
 
 int32_t HostnamesMiniAssistantPage::StoreOptions() {
-  // The registration values follow host values the user changed; the
-  // station's own stay while the host fields are left as filled.
-  bool hostChanged = false;
-  for (const HostPair &pair : kHostPairs) hostChanged = hostChanged || !layout.ShowsAsFilled(pair.host);
+  // The registration values follow the global name the user turned on or
+  // changed; the station's own stay while that group is left as filled.
+  bool globalNameChanged = !layout.ShowsAsFilled(C("wbEn"));
+  for (const HostPair &pair : kHostPairs) globalNameChanged = globalNameChanged || !layout.ShowsAsFilled(pair.host);
   if (int32_t err = layout.StoreAllProperties(); err != 0) return err;
-  if (!wideAreaHostname || !hostChanged || layout.FindControlForCode(C("wbRD"))) return 0;
+  if (!wideAreaHostname || !globalNameChanged || layout.FindControlForCode(C("wbRD"))) return 0;
   for (const HostPair &pair : kHostPairs) {
     std::string value;
     if (int32_t err = session->GetString(pair.host, value); err != 0) return err;

@@ -1,6 +1,9 @@
 // The host names assistant (hoMA) on a session read from the simulated
 // station: the local host name, the registration fields that Ctrl or
 // differing values bring, and the copy Finish makes without them.
+#include <string>
+#include <utility>
+
 #include "assistant/mini/hostnames_page.h"
 #include "tests/assistant/mini/option_pages_sim_fixture.h"
 
@@ -128,6 +131,72 @@ TEST_F(HostnamesSimTest, FinishKeepsRegistrationValuesOfTheirOwn) {
   EXPECT_EQ(Text("wbHN"), "new-attic");
   EXPECT_EQ(Text("wbRD"), "");
   EXPECT_EQ(Text("wbRU"), "registrar");
+}
+
+// The station holds a global host name with empty registration values; what
+// the user changes on the page, Finish, written and read back: the
+// registration values follow the host values when the user turned the
+// global name on or changed a host field, and stay as the station holds them
+// otherwise.
+TEST_F(HostnamesSimTest, WhatTheUserChangesReachesTheStation) {
+  struct {
+    const char *name;
+    bool enabled;          // wbEn as the station holds it
+    const char *clicked;   // a box the user clicks, or null
+    const char *field;     // a field the user retypes, or null
+    const char16_t *typed;
+    const char *domainName;  // syDN then held
+    const char *registered;  // wbRD then held
+    const char *registeredUser;
+  } cases[] = {
+      {"global name turned on", false, "wbEn", nullptr, nullptr, "attic", "home.example.net", "ada"},
+      {"host name changed", true, nullptr, "wbHN", u"new-attic", "attic", "new-attic", "ada"},
+      {"local name changed", true, nullptr, "syDN", u"loft", "loft", "", ""},
+      {"untouched", true, nullptr, nullptr, nullptr, "attic", "", ""},
+  };
+  std::string features;
+  for (const char *code : {"RsIN", "afup", "SySt", "wTHO"}) features += code;
+  KVOwned feat(KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(features.data()),
+                            static_cast<int32_t>(features.size())));
+  ASSERT_EQ(station_.SetProperty(C("feat"), feat.get()), 0);
+  // The station holds the values, not the session's edits.
+  ASSERT_EQ(session_->DiscardChanges(), 0);
+  size_t reads = 1;
+  size_t restarts = 0;
+  const auto readAgain = [&] {
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads));
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_EQ(station_.SetProperty(C("wbEn"), each.enabled ? kKVBooleanTrue : kKVBooleanFalse), 0);
+    for (auto [code, text] : {std::pair{"syDN", "attic"}, std::pair{"wbHN", "home.example.net"},
+                              std::pair{"wbHU", "ada"}, std::pair{"wbHP", "pass1"}, std::pair{"wbRD", ""},
+                              std::pair{"wbRU", ""}, std::pair{"wbRP", ""}}) {
+      KVOwned value(KVStringCreateWithCString(nullptr, text, kKVStringEncodingUTF8));
+      ASSERT_EQ(station_.SetProperty(CodeOf(code), value.get()), 0) << code;
+    }
+    ASSERT_NO_FATAL_FAILURE(readAgain());
+    ASSERT_FALSE(session_->HasUnsavedChanges());
+    EXPECT_TRUE(RunWith("hoMA", [&](MiniAssistant &sheet) {
+      ASSERT_EQ(Item(sheet, "wbRD"), nullptr);
+      if (each.clicked) Click(sheet, each.clicked);
+      if (each.field) Retype(Item(sheet, each.field), each.typed);
+      End(sheet, ID_WIZFINISH);
+    }));
+    if (session_->HasUnsavedChanges()) {
+      ASSERT_EQ(session_->WriteConfiguration(), 0);
+      ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+    }
+    ASSERT_NO_FATAL_FAILURE(readAgain());
+    std::string held;
+    EXPECT_EQ(session_->GetStringAtPath("syDN", &held, kModeDevice), 0);
+    EXPECT_EQ(held, each.domainName);
+    EXPECT_EQ(session_->GetStringAtPath("wbRD", &held, kModeDevice), 0);
+    EXPECT_EQ(held, each.registered);
+    EXPECT_EQ(session_->GetStringAtPath("wbRU", &held, kModeDevice), 0);
+    EXPECT_EQ(held, each.registeredUser);
+  }
 }
 
 TEST_F(HostnamesSimTest, WithoutTheGlobalNameOnlyTheLocalNameShows) {

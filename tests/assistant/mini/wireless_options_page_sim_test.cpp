@@ -160,6 +160,67 @@ TEST_F(WirelessOptionsSimTest, NamesTheUserLeftStayAsTheStationHoldsThem) {
   }
 }
 
+// What the user does with the 5 GHz name, OK, written and read back: the
+// station holds the name the field showed, and the 2.4 GHz radio its own.
+TEST_F(WirelessOptionsSimTest, TheUsersFiveGHzNameReachesTheStation) {
+  const struct {
+    const char *name;
+    const char *fiveGHzName;  // held before
+    int clicks;               // on the separate name box
+    const char16_t *typed;    // into the 5 GHz field, or null
+    const char *written;
+  } cases[] = {
+      {"same name, box ticked", "Orchard", 1, nullptr, "Orchard (5 GHz)"},
+      {"same name, box ticked and a name typed", "Orchard", 1, u"Meadow Fast", "Meadow Fast"},
+      {"own name, box unticked", "Orchard Five", 1, nullptr, "Orchard"},
+      {"own name, box unticked and ticked again", "Orchard Five", 2, nullptr, "Orchard Five"},
+      {"own name, another typed", "Orchard Five", 0, u"Orchard Fast", "Orchard Fast"},
+  };
+  size_t reads = 2;
+  size_t restarts = 0;
+  auto readAgain = [&] {
+    ASSERT_EQ(session_->ReadConfigurationAsync(sink_->hwnd(), nullptr, nullptr), 0);
+    ASSERT_TRUE(sink_->WaitFor(WM_WD_CONFIG_READ_DONE, ++reads));
+    for (const char *code : {"sbDB", "802n", "TxPw", "WdCh", "RaRo"}) AddCapability(code);
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.name);
+    BaseStation *model = session_->GetHandle()->model;
+    for (int32_t radio : {0, 1}) {
+      ASSERT_EQ(model->SetStringAtPath(MakeRadioKeyPath(radio, C("raNm")).c_str(),
+                                       radio == 1 ? each.fiveGHzName : "Orchard", kModeDevice),
+                0);
+      const std::string bands = "WiFi.radios.[" + std::to_string(radio) + "].phymodes";
+      ASSERT_EQ(model->SetIntAtPath(bands.c_str(), radio == 1 ? kFiveGHzModes : kTwoGHzModes, kModeDevice), 0);
+    }
+    ASSERT_EQ(station_.SetProperty(C("WiFi"), session_->GetValue(C("WiFi"), kModeDevice)), 0);
+    ASSERT_NO_FATAL_FAILURE(readAgain());
+    ASSERT_EQ(session_->DiscardChanges(), 0);
+    EXPECT_TRUE(RunWith("woMA", [&](MiniAssistant &sheet) {
+      for (int click = 0; click < each.clicks; ++click) ClickSeparate(sheet);
+      if (each.typed) {
+        CWnd *field = FiveGHzName(sheet);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->IsWindowEnabled());
+        field->SetWindowText(u"");
+        ui::test::Type(field, each.typed);
+        ui::test::Pump();
+      }
+      End(sheet, ID_WIZFINISH);
+    }));
+    if (session_->HasUnsavedChanges()) {
+      ASSERT_EQ(session_->WriteConfiguration(), 0);
+      ASSERT_TRUE(station_.WaitForRestarts(++restarts));
+    }
+    ASSERT_NO_FATAL_FAILURE(readAgain());
+    for (int32_t radio : {0, 1}) {
+      std::string name;
+      EXPECT_EQ(session_->GetStringAtPath(MakeRadioKeyPath(radio, C("raNm")).c_str(), &name, kModeDevice), 0);
+      EXPECT_EQ(name, radio == 1 ? each.written : "Orchard") << radio;
+    }
+  }
+}
+
 TEST_F(WirelessOptionsSimTest, TheGroupKeyTimeoutOnlyInCreatedNetworksWithWPA) {
   // Network mode 0 creates a network, 10 is a WDS main or remote, 1 joins
   // one, 3 turns the radio off. Security by the radios' kind of encryption:

@@ -80,6 +80,37 @@ TEST_F(BridgeShownAgainTest, ThePageKeepsTheUsersChoice) {
   EXPECT_EQ(StationInt("bsRM"), kShare);
 }
 
+// Shown again after a Continue, the page ticks what that Continue stored;
+// the choice made then (or none) is what the station holds once written.
+TEST_F(BridgeShownAgainTest, TheSecondChoiceReachesTheStation) {
+  struct Case {
+    const char *name;
+    UINT first;
+    UINT second;  // 0: Continue untouched
+    int32_t written;
+  };
+  const Case cases[] = {
+      {"bridge, then untouched", IDC_BRIDGE_MODE, 0, kBridge},
+      {"bridge, then share", IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, kShare},
+      {"share, then bridge", IDC_SHARE_ADDRESS, IDC_BRIDGE_MODE, kBridge},
+  };
+  Serve(kSimProductSRP);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *page = Show<AssistantBridgeModePage>("Brid");
+    ASSERT_NE(page, nullptr);
+    page->CheckRadioButton(IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, c.first);
+    EXPECT_NE(Next(page), "refused");
+    ASSERT_TRUE(page->SetUpPage());
+    EXPECT_TRUE(Ticked(Item(page, c.first)));
+    if (c.second) page->CheckRadioButton(IDC_BRIDGE_MODE, IDC_SHARE_ADDRESS, c.second);
+    EXPECT_NE(Next(page), "refused");
+    assistant().RemovePage(page);
+    WriteAndReadBack();
+    EXPECT_EQ(StationInt("bsRM"), c.written);
+  }
+}
+
 class BridgeProblemTest : public AssistantPagesTest {
  protected:
   // The station reporting code; the assistant on its page.

@@ -1,6 +1,8 @@
 // The Internet choice page on stations read from the simulated station: the
 // choices offered, the one ticked for the stored connection, and what Next
 // stores and where it goes, with the Internet problems it reopens or ignores.
+#include <vector>
+
 #include "assistant/pages/internet_choice_page.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
@@ -175,6 +177,40 @@ TEST_F(InternetChoicePageTest, TheChosenConnectionAndTheIgnoredProblemsReachTheS
     EXPECT_EQ(StationInt("bsIC"), step.connection);
     EXPECT_EQ(WendockAssistant::IsProblemIgnored(&session(), C("waNI")), step.ignored);
     EXPECT_EQ(WendockAssistant::IsProblemIgnored(&session(), C("waNL")), step.ignored);
+  }
+}
+
+// Choices made one after another (Continue, Go Back, another choice), then
+// written: the station holds the type of the last choice, also when it is
+// the type it held before.
+TEST_F(InternetChoicePageTest, TheLastOfSeveralChoicesReachesTheStation) {
+  struct Case {
+    const char *name;
+    int32_t held;
+    std::vector<UINT> radios;
+    int32_t written;
+  };
+  const Case cases[] = {
+      {"Ethernet, PPPoE, Ethernet again", 1, {IDC_INTERNET_DSL_CABLE_PPPOE, IDC_INTERNET_DSL_CABLE_ETHERNET}, 1},
+      {"PPPoE, Ethernet, PPPoE again", 2, {IDC_INTERNET_DSL_CABLE_ETHERNET, IDC_INTERNET_DSL_CABLE_PPPOE}, 2},
+      {"Ethernet, modem, PPPoE", 1, {IDC_INTERNET_MODEM, IDC_INTERNET_DSL_CABLE_PPPOE}, 2},
+      {"PPPoE, the same", 2, {IDC_INTERNET_DSL_CABLE_PPPOE}, 2},
+  };
+  Serve(kSimProductSRP);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(session().SetInt(C("bsIC"), c.held), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+    ASSERT_EQ(StationInt("bsIC"), c.held);
+    for (UINT radio : c.radios) {
+      auto *page = Show<AssistantInternetChoicePage>("Inet");
+      ASSERT_NE(page, nullptr);
+      page->CheckRadioButton(IDC_INTERNET_DSL_CABLE_ETHERNET, IDC_INTERNET_NONE, radio);
+      EXPECT_NE(Next(page), "refused");
+      assistant().RemovePage(page);
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+    EXPECT_EQ(StationInt("bsIC"), c.written);
   }
 }
 

@@ -3,6 +3,7 @@
 // the security changes, the name questions, the open-network problem, the
 // next page by region support, and what Next refuses (alert, page, text and
 // focus kept, nothing written).
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,46 @@ INSTANTIATE_TEST_SUITE_P(
                     TakenBackCase{"OpenNetworkNotConfirmed", {"WPA-", "AES-", "SySt", "wiPL"}, IDC_SECURITY_NONE,
                                   nullptr, 0}),
     [](const testing::TestParamInfo<TakenBackCase> &info) { return std::string(info.param.name); });
+
+// A configured station whose radios each keep their own settings and their
+// own password (with the key made from it): Continue untouched goes on,
+// records no edit, and each radio still holds its own password once
+// written and read back.
+TEST_F(WirelessSecurityPageTest, RadiosWithPasswordsOfTheirOwnKeepThemThroughContinueUntouched) {
+  const char *const passwords[] = {"orchard-pass", "orchard-five-pass"};
+  Serve(kSimProductSRP, [&passwords](SimStation &sim) {
+    ASSERT_TRUE(SimProfile_AddDualBand(&sim));
+    SetCapabilities(sim, {"RsIN", "afup", "SySt", "wiPL", "sbDB", "WPA-", "AES-"});
+    const std::vector<uint8_t> keyBytes(32, 0x5a);
+    KVOwned key(KVDataCreate(nullptr, keyBytes.data(), static_cast<int32_t>(keyBytes.size())));
+    const auto credential = [](const char *password) {
+      return KVDataCreate(nullptr, reinterpret_cast<const uint8_t *>(password), static_cast<int32_t>(strlen(password)));
+    };
+    KVOwned twoGHz(credential(passwords[0]));
+    KVOwned fiveGHz(credential(passwords[1]));
+    KVOwned wifi;
+    ASSERT_EQ(KVCreateFormatted(nullptr, wifi.out(),
+                                "{radios=[{raNm=Orchard;raCh=%iraMd=%iraWM=%iraCr=%OraWE=%O}"
+                                "{raNm=Orchard-5;raCh=%iraMd=%iraWM=%iraCr=%OraWE=%O}]}",
+                                6, 3, kKindWPA2, twoGHz.get(), key.get(), 36, 4, kKindWPA2, fiveGHz.get(), key.get()),
+              0);
+    ASSERT_EQ(sim.SetProperty(CodeOf("WiFi"), wifi.get()), 0);
+    SetNumber(sim, "ctim", 1700000000);
+    ReportIgnoreList(sim);
+  });
+  ASSERT_FALSE(session().IsUnconfigured());
+  auto *page = ShowPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(TextOf(Password(page)), passwords[0]);
+  EXPECT_EQ(TextOf(Verify(page)), passwords[0]);
+  EXPECT_EQ(Next(page), "SWan");
+  EXPECT_FALSE(session().HasUnsavedChanges());
+  WriteAndReadBack();
+  for (int32_t radio : {0, 1}) {
+    EXPECT_EQ(StationText(MakeRadioKeyPath(radio, C("bsSK"))), passwords[radio]) << radio;
+    EXPECT_EQ(StationInt(MakeRadioKeyPath(radio, C("bsSM"))), 7) << radio;
+  }
+}
 
 // ---- Reconfigure mode ----
 
