@@ -38,7 +38,9 @@ using four_char_codes::C;
 namespace {
 
 // More names than TXT queries may run, each on two interfaces: without the
-// bounds, 2400 descriptors of queries alone.
+// bounds, 2400 descriptors of queries alone. Not more: avahi-daemon's work
+// for each name it announces grows with the names it holds, and with a few
+// thousand it drops packets and answers its clients too late.
 constexpr int kFloodNames = 600;
 constexpr int kStepMs = 120000;
 constexpr rlim_t kOpenFiles = 1024;
