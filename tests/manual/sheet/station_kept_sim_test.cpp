@@ -22,6 +22,7 @@
 #include "manual/wendock/access_control_sub_page.h"
 #include "manual/wendock/wendock_page.h"
 #include "station/common/station_constants.h"
+#include "station/settings/connection_types.h"
 #include "station/files/time_zones.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
@@ -197,6 +198,17 @@ class StationKeptSimTest : public RealSheetTest {
     TypeStationName(u"Storeroom Two");
     ASSERT_TRUE(sheet_->CommitAllPages());
     WriteAndReadBack();
+  }
+  // The LAN on 10.0.1, the guest range on 10.0.5: the DHCP tab shown.
+  void ShowDHCPWithTheGuestRangeApart(ConfigPage **dhcp) {
+    ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.1</string>"},
+                                   {"gnBg", "<string>10.0.5.2</string>"},
+                                   {"gnEn", "<string>10.0.5.100</string>"}},
+                                  Features({})));
+    ReadAndShow();
+    *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+    ASSERT_NE(*dhcp, nullptr);
+    ui::test::Pump();
   }
   // Every text field of every tab typed over and back, the name edited, an
   // Update: the station holds what it held.
@@ -499,14 +511,8 @@ TEST_F(StationKeptSimTest, WhatTheUserChangesReachesTheStation) {
 // The DHCP network's third octet typed as the guest network's: the LAN
 // address moves with it, and the guest range past it.
 TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestRange) {
-  ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.1</string>"},
-                                 {"gnBg", "<string>10.0.5.2</string>"},
-                                 {"gnEn", "<string>10.0.5.100</string>"}},
-                                Features({})));
-  ReadAndShow();
-  auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
-  ASSERT_NE(dhcp, nullptr);
-  ui::test::Pump();
+  ConfigPage *dhcp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowDHCPWithTheGuestRangeApart(&dhcp));
   CWnd *third = dhcp->GetDlgItem(kDHCPThirdOctetId);
   CWnd *guestThird = dhcp->GetDlgItem(kGuestThirdOctetId);
   ASSERT_NE(third, nullptr);
@@ -531,6 +537,91 @@ TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestR
   EXPECT_EQ(lan, "10.0" + network + "1");
   EXPECT_NE(begin.find(network), std::string::npos) << begin;
   EXPECT_NE(guestAfter.find("." + std::to_string(guest + 1) + "."), std::string::npos) << guestHeld << " -> " << guestAfter;
+}
+
+// The guest range's third octet typed, then the DHCP network typed over
+// and back to the station's: the move is taken back, the guest range the
+// user typed before it reaches the station.
+TEST_F(StationKeptSimTest, AGuestRangeTypedBeforeTheNetworkMovesAndComesBackIsWritten) {
+  ConfigPage *dhcp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowDHCPWithTheGuestRangeApart(&dhcp));
+  // Each field typed, then left for the lease field, found anew: a new
+  // network makes the tab's controls anew.
+  auto typeAndLeave = [dhcp](UINT id, const char16_t *text) {
+    CWnd *field = dhcp->GetDlgItem(id);
+    ASSERT_NE(field, nullptr) << id;
+    field->SetFocus();
+    ui::test::Pump();
+    Retype(field, text);
+    CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+    ASSERT_NE(lease, nullptr);
+    lease->SetFocus();
+    ui::test::Pump();
+  };
+  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kGuestThirdOctetId, u"9"));
+  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kDHCPThirdOctetId, u"7"));
+  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kDHCPThirdOctetId, u"1"));
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+  std::string lan, guestBegin, guestEnd;
+  ASSERT_EQ(session_->GetString(C("laIP"), lan, kModeDevice), 0);
+  ASSERT_EQ(session_->GetString(C("gnBg"), guestBegin, kModeDevice), 0);
+  ASSERT_EQ(session_->GetString(C("gnEn"), guestEnd, kModeDevice), 0);
+  EXPECT_EQ(lan, "10.0.1.1");
+  EXPECT_EQ(guestBegin.substr(0, 7), "10.0.9.") << guestBegin;
+  EXPECT_EQ(guestEnd.substr(0, 7), "10.0.9.") << guestEnd;
+}
+
+// The connection chosen as another and then as the station's own again:
+// nothing the other connection wrote reaches the station; what the user
+// typed meanwhile does.
+TEST_F(StationKeptSimTest, TheConnectionChosenBackWritesNothingTheOtherConnectionSet) {
+  const std::vector<Put> pppoe = {{"waIn", "<integer>16</integer>"},
+                                  {"waCV", "<integer>2304</integer>"},
+                                  {"peUN", "<string>dialer</string>"}};
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    int32_t other, own;
+    const char16_t *typed;  // the PPPoE account typed on the other connection, or null
+    std::vector<std::string> changed;
+  } cases[] = {
+      {"Ethernet: PPPoE chosen and Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, {}},
+      {"Ethernet: PPPoE chosen, an account typed, Ethernet again", {}, kConnectPPPoE, kConnectEthernet, u"someone",
+       {"peUN"}},
+      {"PPPoE: Ethernet chosen and PPPoE again", pppoe, kConnectEthernet, kConnectPPPoE, nullptr, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features({})));
+    ReadAndShow();
+    ASSERT_NE(sheet_->SelectPage(kPageInternet, -1), nullptr);
+    ui::test::Pump();
+    auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet));
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    auto choose = [tab](int32_t type) {
+      ChooseItemWithData(tab->layoutManager.FindControlForCode(C("bsIC")), type, "bsIC");
+      ui::test::AdvanceClock(1000);  // the tabs' refill
+      ui::test::Pump();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(c.other));
+    if (c.typed) {
+      CWnd *account = tab->layoutManager.FindControlForCode(C("peUN"));
+      ASSERT_NE(account, nullptr);
+      account->SetFocus();
+      Retype(account, c.typed);
+      ui::test::Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(choose(c.own));
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    // The clock advanced for the refills moves the time of the write (ctim).
+    std::vector<std::string> changed;
+    for (const std::string &line : Differing(before_, after_)) {
+      if (line.substr(0, 4) != "ctim") changed.push_back(line.substr(0, 4));
+    }
+    EXPECT_EQ(changed, c.changed) << ::testing::PrintToString(Differing(before_, after_));
+  }
 }
 
 // Music over Ethernet held apart from what the streaming rule shows: the
