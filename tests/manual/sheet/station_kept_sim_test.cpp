@@ -7,6 +7,7 @@
 // simulated station's own store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -892,6 +893,31 @@ TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfS
       ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
       EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
     }
+  }
+}
+
+// A station that advertises the guest network but holds no radio list,
+// whose settings go element by element or as one dictionary: no write
+// carries a guest network there, so no tab offers one; every tab shown and
+// every popup opened, the name edited and an Update change nothing else.
+TEST_F(StationKeptSimTest, AStationWithoutARadioListIsOfferedNoGuestNetwork) {
+  for (bool dictionary : {false, true}) {
+    SCOPED_TRACE(dictionary ? "one dictionary" : "element by element");
+    if (sheet_) CloseSheet();
+    std::vector<uint32_t> more;
+    if (dictionary) more.push_back(C("drTY"));
+    ASSERT_NO_FATAL_FAILURE(Serve({{"WiFi", "<dict><key>guestnet_intrabss</key><false/></dict>"},
+                                   {"raNm", "<string>Storeroom</string>"}},
+                                  Features(more)));
+    ReadAndShow();
+    visited_.clear();
+    VisitEveryTab(OpenAndCloseEveryPopup);
+    EXPECT_EQ(std::count(visited_.begin(), visited_.end(), kPageWendock + 4), 0) << "the guest network's tab";
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+    std::string name;
+    EXPECT_EQ(session_->GetString(C("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, "Storeroom Two");
   }
 }
 
