@@ -54,7 +54,8 @@ bool HostnamesMiniAssistantPage::AddLocalHostName() {
   layout.AddTextBlock("syDN.description", true, false, false);
   std::string hostName;
   if (session->GetString(C("syDN"), hostName) != 0) return false;
-  if (hostName.empty()) {
+  const bool proposed = hostName.empty();
+  if (proposed) {
     std::string name;
     if (session->GetString(C("syNm"), name) != 0 || session->MakeHostName(name.c_str(), &hostName) != 0)
       return false;
@@ -62,6 +63,8 @@ bool HostnamesMiniAssistantPage::AddLocalHostName() {
   CWnd *field = layout.AddPropertyControlByCode(C("syDN"), false, false, 0, false);
   if (!field) return false;
   field->SetWindowText(CString(hostName.c_str()));
+  // The name proposed is written only once the user edits it.
+  if (proposed) layout.RememberShown(C("syDN"));
   // The field gives up the room of ".local" at the end of the column.
   CRect rect;
   field->GetWindowRect(&rect);
@@ -132,8 +135,9 @@ int32_t HostnamesMiniAssistantPage::StoreOptions() {
   if (int32_t err = layout.StoreAllProperties(); err != 0) return err;
   if (!wideAreaHostname || layout.FindControlForCode(C("wbRD"))) return 0;
   for (const HostPair &pair : kHostPairs) {
+    // A host value left as the station holds it leaves its registration so.
     std::string value;
-    if (int32_t err = session->GetString(pair.host, value); err != 0) return err;
+    if (session->GetString(pair.host, value, kModeChanged) != 0) continue;
     if (int32_t err = session->SetString(pair.registration, value.c_str()); err != 0) return err;
   }
   return 0;

@@ -18,13 +18,17 @@
 #include "core/kv/kv_owned.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_names.h"
+#include "assistant/mini/mini_assistant.h"
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
 #include "manual/wendock/access_control_sub_page.h"
+#include "manual/wendock/base_station_sub_page.h"
+#include "manual/wendock/wireless_sub_page.h"
 #include "manual/wendock/wendock_page.h"
 #include "station/common/station_constants.h"
 #include "station/settings/connection_types.h"
 #include "station/files/time_zones.h"
+#include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
@@ -158,6 +162,23 @@ class StationKeptSimTest : public RealSheetTest {
       popup = dynamic_cast<CComboBox *>(tab->layoutManager.FindControl(name));
       if (popup) popup->ShowDropDown(FALSE);
       ui::test::Pump();
+    }
+  }
+  // Every option dialog the tab opens with a button, closed with OK
+  // untouched; the codes of those opened added to opened.
+  static void FinishEveryOptionDialog(ConfigPage *tab, std::vector<std::string> *opened) {
+    for (UINT id : {IDC_WIRELESS_OPTIONS, IDC_EDIT_CHANNELS, IDC_BASE_STATION_OPTIONS, IDC_EDIT_HOST_NAME}) {
+      CWnd *button = tab->GetDlgItem(id);
+      if (!button || !button->IsWindowVisible() || !button->IsWindowEnabled()) continue;
+      ui::test::OnNextModal([opened](CDialog *dialog) {
+        auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
+        ASSERT_NE(assistant, nullptr);
+        opened->push_back(PropertyCodeToString(assistant->settingCode));
+        assistant->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+      });
+      ui::test::Click(button);
+      ui::test::Pump();
+      ASSERT_EQ(ui::test::PendingModalHandlers(), 0u) << "no dialog from button " << id;
     }
   }
   // The codes whose wire value differs between the stores, but for the
@@ -841,8 +862,9 @@ TEST_F(StationKeptSimTest, MusicOverEthernetIsKeptWhenTheModeGoesToExtendingAndB
 
 // Stations that the controls cannot show exactly, on a station that writes
 // its settings element by element and on one that takes them as one
-// dictionary: every tab shown and every popup opened and closed leave
-// nothing pending, and the name edited and an Update change nothing else.
+// dictionary: every tab shown, every popup opened and closed and every
+// option dialog closed with OK untouched leave nothing pending, and the
+// name edited and an Update change nothing else.
 TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfStation) {
   const std::string suffixed = std::string("ann") + StationConstants_Get()->memberNameSuffixes[0];
   const std::string members =
@@ -887,11 +909,18 @@ TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfS
       if (dictionary) more.push_back(C("drTY"));
       ASSERT_NO_FATAL_FAILURE(Serve(station.puts, Features(more)));
       ReadAndShow();
-      VisitEveryTab(OpenAndCloseEveryPopup);
+      std::vector<std::string> opened;
+      VisitEveryTab([&opened](ConfigPage *tab) {
+        OpenAndCloseEveryPopup(tab);
+        FinishEveryOptionDialog(tab, &opened);
+      });
       ASSERT_TRUE(sheet_->CommitAllPages());
-      EXPECT_FALSE(session_->HasUnsavedChanges()) << "pending";
+      KVOwned pending;
+      ASSERT_EQ(BaseStationHandle_CopyChanges(session_->GetHandle(), pending.out()), 0);
+      EXPECT_FALSE(session_->HasUnsavedChanges()) << CompactXML(pending.get()) << ::testing::PrintToString(opened);
       ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
-      EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+      EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{}) << ::testing::PrintToString(opened);
+      EXPECT_GE(opened.size(), 2u) << ::testing::PrintToString(opened);
     }
   }
 }
