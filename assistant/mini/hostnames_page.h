@@ -2,8 +2,8 @@
 // station's local host name and, where the station has it, the dynamic
 // global host name with its account. The registration fields (wbRD, wbRU,
 // wbRP) show when Ctrl is held as the page is built or when they hold
-// values of their own; without them Finish copies the host fields into
-// them. GUI thread only.
+// values of their own; without them Finish copies each host value that is
+// an edit into its registration field. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -282,19 +282,26 @@ void DHCPOptionsSubPage::ComposeAddresses() {
   uint32_t composed = 0;
   const bool moved = session->GetString(C("dhBg"), heldText) != 0 || !ParseIPv4Text(heldText, &held) ||
                      !ParseIPv4Text(network + "0", &composed) || (held >> 8) != (composed >> 8);
+  std::string stationText;
+  uint32_t station = 0;
+  const bool stationKnown = session->GetString(C("dhBg"), stationText, kModeDevice) == 0 &&
+                            ParseIPv4Text(stationText, &station);
   if (session->SetString(C("dhBg"), (network + std::to_string(host)).c_str()) != 0) return;
   if (FieldNumber(C("dhEn"), &endHost) &&
       session->SetString(C("dhEn"), (network + std::to_string(endHost)).c_str()) != 0) {
     return;
   }
   if (!moved) return;
-  std::string stationText;
-  uint32_t station = 0;
-  const bool backToStations = session->GetString(C("dhBg"), stationText, kModeDevice) == 0 &&
-                              ParseIPv4Text(stationText, &station) && (station >> 8) == (composed >> 8);
-  if (backToStations) {
-    TakeBackNetworkMove();
+  // What the user typed on the tab before is the user's, not the move's.
+  if (!populating) StoreSettings();
+  const bool backToStations = stationKnown && (station >> 8) == (composed >> 8);
+  if (backToStations && networkMove.Active()) {
+    networkMove.TakeBack(session);
+  } else if (backToStations) {
+    // A move this tab did not see (an import's): the station keeps its own.
+    for (uint32_t code : {C("laIP"), C("gnBg"), C("gnEn"), C("gnRo"), C("gnSN")}) session->SetValue(code, nullptr);
   } else {
+    if (!populating) networkMove.BeforeChoice(session, stationKnown && (station >> 8) == (held >> 8));
     if (session->SetString(C("laIP"), (network + kLANHost).c_str()) != 0) return;
     AdjustGuestRange();
   }
@@ -302,6 +309,7 @@ void DHCPOptionsSubPage::ComposeAddresses() {
   networkChanged = 1;
   StoreAndRefreshAll();
   networkChanged = 0;
+  if (!backToStations) networkMove.AfterChoice(session);
 }
 
 void DHCPOptionsSubPage::CheckBeginningHost(uint32_t minimum, bool compose) {
@@ -337,12 +345,6 @@ void DHCPOptionsSubPage::CheckEndingHost(bool leaving) {
   if (session->GetString(C("dhEn"), endText) != 0 || !ParseIPv4Text(endText, &end)) return;
   if (session->SetString(C("dhEn"), IPv4Text((end & ~0xFFu) | host).c_str()) != 0) return;
   CheckBeginningHost(kFirstHost, true);
-}
-
-void DHCPOptionsSubPage::TakeBackNetworkMove() {
-  for (uint32_t code : {C("laIP"), C("gnBg"), C("gnEn"), C("gnRo"), C("gnSN")}) {
-    session->SetValue(code, nullptr);
-  }
 }
 
 void DHCPOptionsSubPage::AdjustGuestRange() {

@@ -10,6 +10,7 @@
 
 #include "core/kv/kv_owned.h"
 #include "manual/internet/internet_tab_page.h"
+#include "manual/pages/consequent_edits.h"
 #include "manual/pages/page_codes.h"
 
 constexpr int32_t kDHCPOptionsHelpTopic = 2119;
@@ -35,8 +36,8 @@ class DHCPOptionsSubPage : public InternetTabPage {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override;
 
   // The mode 0 range, LAN address and guest range from the network popup,
-  // third octet and hosts (back on the station's network, as it holds
-  // them); then every page refilled (the reservations move into the new
+  // third octet and hosts (back on the station's network, as the move
+  // found them); then every page refilled (the reservations move into the new
   // network) unless the page is being filled.
   void ComposeAddresses();
   // The first host clamped to minimum..253; the end moves above it.
@@ -44,9 +45,6 @@ class DHCPOptionsSubPage : public InternetTabPage {
   void CheckEndingHost(bool leaving);
   // The guest range moves off the main network's third octet.
   void AdjustGuestRange();
-  // The network typed back to the station's: the edits of its LAN address
-  // and guest range dropped, so that the station keeps its own.
-  void TakeBackNetworkMove();
   void OnLeaseUnitChanged();
   void UpdateReservationButtons();
   // The assistant on the reservation at index (-1: a new one).
@@ -54,6 +52,9 @@ class DHCPOptionsSubPage : public InternetTabPage {
   void RemoveSelectedReservations();
 
   KVOwned reservations;  // {"dhcpReservations": [...]}, the working copy
+  // What moving the network wrote (the LAN address, the guest range), taken
+  // back when the network is typed back to the station's.
+  ConsequentEdits networkMove;
   CWnd *addButton = nullptr;
   CWnd *removeButton = nullptr;
   CWnd *editButton = nullptr;

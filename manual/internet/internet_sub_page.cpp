@@ -273,20 +273,42 @@ BOOL InternetSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void InternetSubPage::ReloadPopup(uint32_t code) { layoutManager.LoadProperty(code); }
 
+bool InternetSubPage::WriteConnectionType(int32_t chosen) {
+  if (session->SetInt(C("bsIC"), chosen) != 0) return false;
+  if (chosen == kConnectEthernet) return session->SetInt(C("waCV"), kConfigureUsingDHCP) == 0;
+  if (chosen == kConnectPPPoE) return session->SetInt(C("bsRM"), kSharingDHCPAndNAT) == 0;
+  return true;
+}
+
 void InternetSubPage::OnConnectionTypeChanged() {
   uint32_t chosen = 0;
   if (!layoutManager.GetChangedControlValue(C("bsIC"), &chosen)) return;
+  int32_t own = 0;
+  int32_t shown = 0;
+  const bool ownKnown = session->GetInt(C("bsIC"), &own, kModeDevice) == 0;
+  const bool fromOwn = ownKnown && session->GetInt(C("bsIC"), &shown) == 0 && shown == own;
   changingType = 1;
-  if (Validate(false) && StoreSettings() && session->SetInt(C("bsIC"), static_cast<int32_t>(chosen)) == 0) {
-    bool written = true;
-    if (chosen == kConnectEthernet) written = session->SetInt(C("waCV"), kConfigureUsingDHCP) == 0;
-    if (chosen == kConnectPPPoE) written = session->SetInt(C("bsRM"), kSharingDHCPAndNAT) == 0;
-    if (written) {
-      if (auto *section = dynamic_cast<InternetPage *>(parentPage)) section->UpdateTabsForConnectionType();
-      PopulateAllPages();
-    }
-  } else {
+  if (!Validate(false) || !StoreSettings()) {
     ReloadPopup(C("bsIC"));
+    changingType = 0;
+    return;
+  }
+  const bool takeBack = typeChoice.Active() && ownKnown && static_cast<int32_t>(chosen) == own;
+  // What the user typed on the other tabs is the user's, not the type's.
+  CommitAllPages();
+  typeChoice.BeforeChoice(session, fromOwn);
+  if (!WriteConnectionType(static_cast<int32_t>(chosen))) {
+    ReloadPopup(C("bsIC"));
+  } else {
+    if (auto *section = dynamic_cast<InternetPage *>(parentPage)) section->UpdateTabsForConnectionType();
+    PopulateAllPages();
+    typeChoice.AfterChoice(session);
+    if (takeBack) {
+      // The station's own type chosen again takes the choice back too.
+      typeChoice.TakeBack(session);
+      PopulateAllPages();
+      ReloadPopup(C("bsIC"));
+    }
   }
   changingType = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "manual/internet/internet_tab_page.h"
+#include "manual/pages/consequent_edits.h"
 #include "manual/pages/page_codes.h"
 #include "station/settings/connection_types.h"
 #include "station/settings/wan_configuration.h"
@@ -47,6 +48,9 @@ class InternetSubPage : public InternetTabPage {
   uint8_t changingAOL = 0;
   uint8_t offersAOL = 0;
   uint8_t changingPPPoEMode = 0;
+  // What choosing another connection type wrote, taken back when the
+  // station's own type is chosen again.
+  ConsequentEdits typeChoice;
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -58,6 +62,8 @@ class InternetSubPage : public InternetTabPage {
   // False when a value they need cannot be read.
   bool AddTypeControls(int32_t type, bool *sharingForced);
   void AddSharingControls(bool sharingForced);
+  // The chosen type and what goes with it written; false on a failed write.
+  bool WriteConnectionType(int32_t chosen);
   bool ValidateModem();
   bool StoreModem();
   // A mismatched password pair (its own alert with reportErrors) shows this

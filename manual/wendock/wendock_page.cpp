@@ -81,8 +81,13 @@ bool WendockPage::ReadNetworkMode(int32_t *mode) {
 
 void WendockPage::UpdateSubPageSet() {
   int32_t mode = 0;
-  if (!subPageSheet || !ReadNetworkMode(&mode)) return;
+  if (!subPageSheet) return;
   bool guestApplies = hasGuestNetwork && session->HasSetting(C("bsGE"));
+  if (!ReadNetworkMode(&mode)) {
+    // No radio list: no mode to read, and no guest network to carry.
+    if (hasGuestNetwork && !guestApplies) RemoveTab(&guestNetworkPage);
+    return;
+  }
   bool added = false;
   switch (mode) {
     case kNetworkModeCreate:

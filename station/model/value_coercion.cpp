@@ -138,6 +138,10 @@ bool BaseStation::IsSettingApplicable(const char *keyPath) {
   if (code == 0) return true;
   uint32_t capability = Catalog_GetRequiredCapability(code);
   if (capability != 0 && !HasCapability(capability)) return false;
+  // A guest network is an access point of a radio: without a radio list no
+  // write carries one.
+  const bool guestNetwork = AnyOf(code, {C("bsGC"), C("bsGE"), C("bsGN"), C("bsGP"), C("bsGS")});
+  if (guestNetwork && GetRadioCount(kModeCurrent) == 0) return false;
 
   int32_t role = 0;
   int32_t radioMode = 0;
@@ -157,7 +161,7 @@ bool BaseStation::IsSettingApplicable(const char *keyPath) {
   if (AnyOf(code, {C("bs8M"), C("bsMu"), C("bsRC"), C("dWDS"), C("raCl"), C("raMu"), C("raPo"), C("syRe")})) {
     return role == 0;
   }
-  if (AnyOf(code, {C("bsGC"), C("bsGE"), C("bsGN"), C("bsGP"), C("bsGS")})) return nat && role != 3;
+  if (guestNetwork) return nat && role != 3;
   if (code == C("bsGD")) {
     if (!nat || !HasCapability(C("GstN"))) return false;
     bool guest = false;

@@ -100,62 +100,68 @@ int32_t GetGuestInt(BaseStation &station, const char *keyPath, const char *name,
   return KVNumberGetValue(value, kKVNumberSInt32Type, outValue) ? 0 : kAbsentErr;
 }
 
-// Writes the radios' property with the keys removed from a copy of the
-// guest entry: the entry as read may be the device's own, which must stay as
-// read.
+// A copy of the radios' property that holds the setting's guest entry (the
+// entry as read may be the device's own, which must stay as read), and the
+// entry's sub path in it.
+struct GuestEntryCopy {
+  uint32_t code = 0;
+  KVOwned radios;
+  std::string subPath;
+};
+
+// kAbsentErr where the setting's radio has no guest entry to edit.
+int32_t CopyGuestEntry(BaseStation &station, const char *keyPath, int32_t mode, GuestEntryCopy *out) {
+  std::string entryPath = GuestEntryPath(station, keyPath, mode);
+  if (entryPath.empty()) return kAbsentErr;
+  out->code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
+  KVTypeRef top = nullptr;
+  if (station.GetProperty(out->code, &top, mode) != 0) return kAbsentErr;
+  if (KVLCreateDeepCopy(top, out->radios.out()) != 0) return kNoMemoryErr;
+  out->subPath = entryPath.substr(5);
+  return station.ResolveGuestVapPath(out->radios.get(), entryPath.c_str(), false, &out->subPath) == 0 ? 0
+                                                                                                      : kAbsentErr;
+}
+
+// Writes the radios' property with the keys removed from the guest entry.
 int32_t RemoveGuestKeys(BaseStation &station, const char *keyPath, const char *const *keys, size_t count,
                         int32_t mode) {
-  std::string entryPath = GuestEntryPath(station, keyPath, mode);
-  if (entryPath.empty()) return 0;
-  uint32_t code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
-  KVTypeRef top = nullptr;
-  if (station.GetProperty(code, &top, mode) != 0) return 0;
-  KVOwned copy;
-  if (KVLCreateDeepCopy(top, copy.out()) != 0) return kNoMemoryErr;
-  std::string subPath = entryPath.substr(5);
+  GuestEntryCopy copy;
+  int32_t err = CopyGuestEntry(station, keyPath, mode, &copy);
+  if (err != 0) return err == kAbsentErr ? 0 : err;
   KVTypeRef entry = nullptr;
-  if (station.ResolveGuestVapPath(copy.get(), entryPath.c_str(), false, &subPath) != 0 ||
-      GetValueAtSubPath(copy.get(), subPath, &entry) != 0 || !KVIsDictionary(entry)) {
-    return 0;
-  }
+  if (GetValueAtSubPath(copy.radios.get(), copy.subPath, &entry) != 0 || !KVIsDictionary(entry)) return 0;
   for (size_t i = 0; i < count; ++i) {
     KVOwned key(KVStringCreateWithCString(nullptr, keys[i], kKVStringEncodingUTF8));
     if (key.get() == nullptr) return kNoMemoryErr;
     KVDictionaryRemoveValue(entry, key.get());
   }
-  return station.SetProperty(code, copy.get(), mode);
+  return station.SetProperty(copy.code, copy.radios.get(), mode);
 }
 
-// Takes the guest entry out of the edited radio (a copy of the radios'
-// property, as in RemoveGuestKeys), with its access point list when that
-// is left empty.
+// Takes the guest entry out of the edited radio, with its access point
+// list when that is left empty.
 int32_t WithdrawGuestEntry(BaseStation &station, const char *keyPath, int32_t mode) {
-  std::string entryPath = GuestEntryPath(station, keyPath, mode);
-  if (entryPath.empty()) return 0;
-  uint32_t code = KeyPathGetCode(entryPath.substr(0, 4).c_str());
-  KVTypeRef top = nullptr;
-  if (station.GetProperty(code, &top, mode) != 0) return 0;
-  KVOwned copy;
-  if (KVLCreateDeepCopy(top, copy.out()) != 0) return kNoMemoryErr;
-  std::string subPath = entryPath.substr(5);
-  if (station.ResolveGuestVapPath(copy.get(), entryPath.c_str(), false, &subPath) != 0) return 0;
+  GuestEntryCopy copy;
+  int32_t err = CopyGuestEntry(station, keyPath, mode, &copy);
+  if (err != 0) return err == kAbsentErr ? 0 : err;
+  const std::string &subPath = copy.subPath;
   const size_t indexStart = subPath.rfind(".[");
   const size_t listStart = subPath.rfind(".vaps.[");
   if (indexStart == std::string::npos || listStart == std::string::npos) return 0;
   KVTypeRef radio = nullptr;
   KVTypeRef vaps = nullptr;
-  if (GetValueAtSubPath(copy.get(), subPath.substr(0, listStart), &radio) != 0 ||
-      GetValueAtSubPath(copy.get(), subPath.substr(0, indexStart), &vaps) != 0 || !KVIsArray(vaps)) {
+  if (GetValueAtSubPath(copy.radios.get(), subPath.substr(0, listStart), &radio) != 0 ||
+      GetValueAtSubPath(copy.radios.get(), subPath.substr(0, indexStart), &vaps) != 0 || !KVIsArray(vaps)) {
     return 0;
   }
-  int32_t err = KVArrayRemoveValueAtIndex(vaps, std::atoi(subPath.c_str() + indexStart + 2));
+  err = KVArrayRemoveValueAtIndex(vaps, std::atoi(subPath.c_str() + indexStart + 2));
   if (err != 0) return err;
   if (KVArrayGetCount(vaps) == 0 && KVIsDictionary(radio)) {
     KVOwned key(KVStringCreateWithCString(nullptr, "vaps", kKVStringEncodingUTF8));
     if (key.get() == nullptr) return kNoMemoryErr;
     KVDictionaryRemoveValue(radio, key.get());
   }
-  return station.SetProperty(code, copy.get(), mode);
+  return station.SetProperty(copy.code, copy.radios.get(), mode);
 }
 
 int32_t ReadAddress(BaseStation &station, uint32_t code, int32_t mode, uint32_t *address) {

@@ -7,6 +7,7 @@
 // simulated station's own store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -17,12 +18,17 @@
 #include "core/kv/kv_owned.h"
 #include "app/layout/layout_compound_ids.h"
 #include "app/layout/layout_names.h"
+#include "assistant/mini/mini_assistant.h"
 #include "core/loop/task_queue.h"
 #include "manual/pages/config_page.h"
 #include "manual/wendock/access_control_sub_page.h"
+#include "manual/wendock/base_station_sub_page.h"
+#include "manual/wendock/wireless_sub_page.h"
 #include "manual/wendock/wendock_page.h"
 #include "station/common/station_constants.h"
+#include "station/settings/connection_types.h"
 #include "station/files/time_zones.h"
+#include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
@@ -158,6 +164,23 @@ class StationKeptSimTest : public RealSheetTest {
       ui::test::Pump();
     }
   }
+  // Every option dialog the tab opens with a button, closed with OK
+  // untouched; the codes of those opened added to opened.
+  static void FinishEveryOptionDialog(ConfigPage *tab, std::vector<std::string> *opened) {
+    for (UINT id : {IDC_WIRELESS_OPTIONS, IDC_EDIT_CHANNELS, IDC_BASE_STATION_OPTIONS, IDC_EDIT_HOST_NAME}) {
+      CWnd *button = tab->GetDlgItem(id);
+      if (!button || !button->IsWindowVisible() || !button->IsWindowEnabled()) continue;
+      ui::test::OnNextModal([opened](CDialog *dialog) {
+        auto *assistant = dynamic_cast<MiniAssistant *>(dialog);
+        ASSERT_NE(assistant, nullptr);
+        opened->push_back(PropertyCodeToString(assistant->settingCode));
+        assistant->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), 0);
+      });
+      ui::test::Click(button);
+      ui::test::Pump();
+      ASSERT_EQ(ui::test::PendingModalHandlers(), 0u) << "no dialog from button " << id;
+    }
+  }
   // The codes whose wire value differs between the stores, but for the
   // station's name and the host name that follows it.
   static std::vector<std::string> Differing(const SimStore &was, const SimStore &is) {
@@ -197,6 +220,17 @@ class StationKeptSimTest : public RealSheetTest {
     TypeStationName(u"Storeroom Two");
     ASSERT_TRUE(sheet_->CommitAllPages());
     WriteAndReadBack();
+  }
+  // The LAN on 10.0.1, the guest range on 10.0.5: the DHCP tab shown.
+  void ShowDHCPWithTheGuestRangeApart(ConfigPage **dhcp) {
+    ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.1</string>"},
+                                   {"gnBg", "<string>10.0.5.2</string>"},
+                                   {"gnEn", "<string>10.0.5.100</string>"}},
+                                  Features({})));
+    ReadAndShow();
+    *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
+    ASSERT_NE(*dhcp, nullptr);
+    ui::test::Pump();
   }
   // Every text field of every tab typed over and back, the name edited, an
   // Update: the station holds what it held.
@@ -499,14 +533,8 @@ TEST_F(StationKeptSimTest, WhatTheUserChangesReachesTheStation) {
 // The DHCP network's third octet typed as the guest network's: the LAN
 // address moves with it, and the guest range past it.
 TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestRange) {
-  ASSERT_NO_FATAL_FAILURE(Serve({{"laIP", "<string>10.0.1.1</string>"},
-                                 {"gnBg", "<string>10.0.5.2</string>"},
-                                 {"gnEn", "<string>10.0.5.100</string>"}},
-                                Features({})));
-  ReadAndShow();
-  auto *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
-  ASSERT_NE(dhcp, nullptr);
-  ui::test::Pump();
+  ConfigPage *dhcp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowDHCPWithTheGuestRangeApart(&dhcp));
   CWnd *third = dhcp->GetDlgItem(kDHCPThirdOctetId);
   CWnd *guestThird = dhcp->GetDlgItem(kGuestThirdOctetId);
   ASSERT_NE(third, nullptr);
@@ -531,6 +559,91 @@ TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestR
   EXPECT_EQ(lan, "10.0" + network + "1");
   EXPECT_NE(begin.find(network), std::string::npos) << begin;
   EXPECT_NE(guestAfter.find("." + std::to_string(guest + 1) + "."), std::string::npos) << guestHeld << " -> " << guestAfter;
+}
+
+// The guest range's third octet typed, then the DHCP network typed over
+// and back to the station's: the move is taken back, the guest range the
+// user typed before it reaches the station.
+TEST_F(StationKeptSimTest, AGuestRangeTypedBeforeTheNetworkMovesAndComesBackIsWritten) {
+  ConfigPage *dhcp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowDHCPWithTheGuestRangeApart(&dhcp));
+  // Each field typed, then left for the lease field, found anew: a new
+  // network makes the tab's controls anew.
+  auto typeAndLeave = [dhcp](UINT id, const char16_t *text) {
+    CWnd *field = dhcp->GetDlgItem(id);
+    ASSERT_NE(field, nullptr) << id;
+    field->SetFocus();
+    ui::test::Pump();
+    Retype(field, text);
+    CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+    ASSERT_NE(lease, nullptr);
+    lease->SetFocus();
+    ui::test::Pump();
+  };
+  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kGuestThirdOctetId, u"9"));
+  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kDHCPThirdOctetId, u"7"));
+  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kDHCPThirdOctetId, u"1"));
+  ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+  std::string lan, guestBegin, guestEnd;
+  ASSERT_EQ(session_->GetString(C("laIP"), lan, kModeDevice), 0);
+  ASSERT_EQ(session_->GetString(C("gnBg"), guestBegin, kModeDevice), 0);
+  ASSERT_EQ(session_->GetString(C("gnEn"), guestEnd, kModeDevice), 0);
+  EXPECT_EQ(lan, "10.0.1.1");
+  EXPECT_EQ(guestBegin.substr(0, 7), "10.0.9.") << guestBegin;
+  EXPECT_EQ(guestEnd.substr(0, 7), "10.0.9.") << guestEnd;
+}
+
+// The connection chosen as another and then as the station's own again:
+// nothing the other connection wrote reaches the station; what the user
+// typed meanwhile does.
+TEST_F(StationKeptSimTest, TheConnectionChosenBackWritesNothingTheOtherConnectionSet) {
+  const std::vector<Put> pppoe = {{"waIn", "<integer>16</integer>"},
+                                  {"waCV", "<integer>2304</integer>"},
+                                  {"peUN", "<string>dialer</string>"}};
+  const struct {
+    const char *name;
+    std::vector<Put> puts;
+    int32_t other, own;
+    const char16_t *typed;  // the PPPoE account typed on the other connection, or null
+    std::vector<std::string> changed;
+  } cases[] = {
+      {"Ethernet: PPPoE chosen and Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, {}},
+      {"Ethernet: PPPoE chosen, an account typed, Ethernet again", {}, kConnectPPPoE, kConnectEthernet, u"someone",
+       {"peUN"}},
+      {"PPPoE: Ethernet chosen and PPPoE again", pppoe, kConnectEthernet, kConnectPPPoE, nullptr, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ASSERT_NO_FATAL_FAILURE(Serve(c.puts, Features({})));
+    ReadAndShow();
+    ASSERT_NE(sheet_->SelectPage(kPageInternet, -1), nullptr);
+    ui::test::Pump();
+    auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet));
+    ASSERT_NE(tab, nullptr);
+    ui::test::Pump();
+    auto choose = [tab](int32_t type) {
+      ChooseItemWithData(tab->layoutManager.FindControlForCode(C("bsIC")), type, "bsIC");
+      ui::test::AdvanceClock(1000);  // the tabs' refill
+      ui::test::Pump();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(c.other));
+    if (c.typed) {
+      CWnd *account = tab->layoutManager.FindControlForCode(C("peUN"));
+      ASSERT_NE(account, nullptr);
+      account->SetFocus();
+      Retype(account, c.typed);
+      ui::test::Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(choose(c.own));
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    // The clock advanced for the refills moves the time of the write (ctim).
+    std::vector<std::string> changed;
+    for (const std::string &line : Differing(before_, after_)) {
+      if (line.substr(0, 4) != "ctim") changed.push_back(line.substr(0, 4));
+    }
+    EXPECT_EQ(changed, c.changed) << ::testing::PrintToString(Differing(before_, after_));
+  }
 }
 
 // Music over Ethernet held apart from what the streaming rule shows: the
@@ -749,8 +862,9 @@ TEST_F(StationKeptSimTest, MusicOverEthernetIsKeptWhenTheModeGoesToExtendingAndB
 
 // Stations that the controls cannot show exactly, on a station that writes
 // its settings element by element and on one that takes them as one
-// dictionary: every tab shown and every popup opened and closed leave
-// nothing pending, and the name edited and an Update change nothing else.
+// dictionary: every tab shown, every popup opened and closed and every
+// option dialog closed with OK untouched leave nothing pending, and the
+// name edited and an Update change nothing else.
 TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfStation) {
   const std::string suffixed = std::string("ann") + StationConstants_Get()->memberNameSuffixes[0];
   const std::string members =
@@ -795,12 +909,44 @@ TEST_F(StationKeptSimTest, WhatTheControlsCannotShowExactlyIsKeptOnEitherKindOfS
       if (dictionary) more.push_back(C("drTY"));
       ASSERT_NO_FATAL_FAILURE(Serve(station.puts, Features(more)));
       ReadAndShow();
-      VisitEveryTab(OpenAndCloseEveryPopup);
+      std::vector<std::string> opened;
+      VisitEveryTab([&opened](ConfigPage *tab) {
+        OpenAndCloseEveryPopup(tab);
+        FinishEveryOptionDialog(tab, &opened);
+      });
       ASSERT_TRUE(sheet_->CommitAllPages());
-      EXPECT_FALSE(session_->HasUnsavedChanges()) << "pending";
+      KVOwned pending;
+      ASSERT_EQ(BaseStationHandle_CopyChanges(session_->GetHandle(), pending.out()), 0);
+      EXPECT_FALSE(session_->HasUnsavedChanges()) << CompactXML(pending.get()) << ::testing::PrintToString(opened);
       ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
-      EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+      EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{}) << ::testing::PrintToString(opened);
+      EXPECT_GE(opened.size(), 2u) << ::testing::PrintToString(opened);
     }
+  }
+}
+
+// A station that advertises the guest network but holds no radio list,
+// whose settings go element by element or as one dictionary: no write
+// carries a guest network there, so no tab offers one; every tab shown and
+// every popup opened, the name edited and an Update change nothing else.
+TEST_F(StationKeptSimTest, AStationWithoutARadioListIsOfferedNoGuestNetwork) {
+  for (bool dictionary : {false, true}) {
+    SCOPED_TRACE(dictionary ? "one dictionary" : "element by element");
+    if (sheet_) CloseSheet();
+    std::vector<uint32_t> more;
+    if (dictionary) more.push_back(C("drTY"));
+    ASSERT_NO_FATAL_FAILURE(Serve({{"WiFi", "<dict><key>guestnet_intrabss</key><false/></dict>"},
+                                   {"raNm", "<string>Storeroom</string>"}},
+                                  Features(more)));
+    ReadAndShow();
+    visited_.clear();
+    VisitEveryTab(OpenAndCloseEveryPopup);
+    EXPECT_EQ(std::count(visited_.begin(), visited_.end(), kPageWendock + 4), 0) << "the guest network's tab";
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    EXPECT_EQ(Differing(before_, after_), std::vector<std::string>{});
+    std::string name;
+    EXPECT_EQ(session_->GetString(C("syNm"), name, kModeDevice), 0);
+    EXPECT_EQ(name, "Storeroom Two");
   }
 }
 
