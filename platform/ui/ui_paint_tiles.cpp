@@ -20,7 +20,10 @@ void PaintTile(QImage *image, const QRect &part, const QPainter &painter,
   tile.paintEngine()->setSystemClip(QRegion(part));
   QPainter tilePainter(&tile);
   tilePainter.setTransform(painter.deviceTransform());
-  if (painter.hasClipping()) tilePainter.setClipRegion(painter.clipRegion());
+  // A clip of the painter's own, one rectangle, has lines drawn pixel by
+  // pixel rather than as spans.
+  const QRect logicalPart = painter.deviceTransform().inverted().mapRect(part);
+  tilePainter.setClipRegion(painter.hasClipping() ? painter.clipRegion() & logicalPart : QRegion(logicalPart));
   tilePainter.setRenderHints(painter.renderHints());
   tilePainter.setCompositionMode(painter.compositionMode());
   tilePainter.setOpacity(painter.opacity());
@@ -35,6 +38,12 @@ void PaintTile(QImage *image, const QRect &part, const QPainter &painter,
 }
 
 }  // namespace
+
+bool ClipIsSeveralRectangles(const QPainter &painter) {
+  const QPaintEngine *engine = painter.paintEngine();
+  return (engine && engine->systemClip().rectCount() > 1) ||
+         (painter.hasClipping() && painter.clipRegion().rectCount() > 1);
+}
 
 void PaintInTiles(QPainter *painter, const QRect &area, const QSize &tile,
                   const std::function<void(QPainter *)> &paint) {
@@ -51,11 +60,13 @@ void PaintInTiles(QPainter *painter, const QRect &area, const QSize &tile,
     paint(painter);
     return;
   }
-  // What the painter may change: area within the device and the system
-  // clip (a widget's exposed part, in device pixels); the painter's own
-  // clip goes with each tile's painter.
+  // What the painter may change: area within the device, the system clip
+  // (a widget's exposed part, in device pixels) and the painter's own
+  // clip, which also goes with each tile's painter. Each tile is a single
+  // rectangle of it, so that lines are drawn pixel by pixel, not as spans.
   QRegion allowed(transform.mapRect(area).intersected(image->rect()));
   if (!engine->systemClip().isEmpty()) allowed &= engine->systemClip();
+  if (painter->hasClipping()) allowed &= transform.map(painter->clipRegion());
   for (const QRect &part : allowed) {
     for (int y = part.top(); y <= part.bottom(); y += tile.height()) {
       for (int x = part.left(); x <= part.right(); x += tile.width()) {

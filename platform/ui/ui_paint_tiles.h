@@ -1,10 +1,12 @@
 // Painting in tiles on the painting thread alone. Qt's raster engine hands a
 // blend of about 96 spans or more (a row of a plain fill, more for shapes
-// with smoothed edges) that is not an opaque copy to Qt's global thread
-// pool and waits for it. Painted into tiles of the device a few rows high,
-// each blend has fewer spans and stays on the painting thread; the pixels
-// are those a single paint gives, since each tile is the device's own
-// memory under the same transform and clip.
+// with smoothed edges, a pixel of a line under a clip that is not a single
+// rectangle) that is not an opaque copy to Qt's global thread pool and
+// waits for it. Painted into tiles of the device a few rows high, each a
+// single rectangle of the clip, each blend has fewer spans and lines are
+// drawn pixel by pixel, on the painting thread; the pixels are those a
+// single paint gives, since each tile is the device's own memory under the
+// same coordinates and clip.
 #pragma once
 
 #include <QRect>
@@ -17,6 +19,10 @@ namespace ui {
 
 // Rows of a tile for plain fills, gradients and smoothed outlines.
 inline constexpr int kPaintTileRows = 24;
+
+// Whether painter's clip (its own, or the system's: a widget's exposed
+// part) is more than one rectangle.
+bool ClipIsSeveralRectangles(const QPainter &painter);
 
 // Calls paint once per tile of area (in the painter's coordinates) with a
 // painter on that tile, which carries painter's transform, clip, pen,

@@ -38,45 +38,57 @@ class FusionStyle : public QProxyStyle {
                      const QWidget *widget) const override {
     const auto *frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(option);
     if (element == PE_FrameTabWidget && frame && DrawTabFrame(*frame, painter)) return;
-    InTiles(option, painter, TallTile(option),
+    InTiles(option, painter, TileFor(option, *painter),
             [&](QPainter *tile) { QProxyStyle::drawPrimitive(element, option, tile, widget); });
   }
   void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                    const QWidget *widget) const override {
     const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
     if (element == CE_HeaderSection && header && DrawHeaderSection(*header, painter, widget)) return;
-    InTiles(option, painter, ControlTile(element, option),
+    InTiles(option, painter, ControlTile(element, option, *painter),
             [&](QPainter *tile) { QProxyStyle::drawControl(element, option, tile, widget); });
   }
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                           const QWidget *widget) const override {
-    InTiles(option, painter, TallTile(option),
+    InTiles(option, painter, TileFor(option, *painter),
             [&](QPainter *tile) { QProxyStyle::drawComplexControl(control, option, tile, widget); });
   }
 
  private:
-  // Rows of kPaintTileRows for what is taller; none (drawn at once) else.
-  static QSize TallTile(const QStyleOption *option) {
-    return option->rect.height() > ui::kPaintTileRows ? QSize(kWholeRow, ui::kPaintTileRows) : QSize();
+  // Rows of kPaintTileRows for what is taller or clipped to more than a
+  // rectangle; none (drawn at once) else.
+  static QSize TileFor(const QStyleOption *option, const QPainter &painter) {
+    const bool tiled = option->rect.height() > ui::kPaintTileRows || ui::ClipIsSeveralRectangles(painter);
+    return tiled ? QSize(kWholeRow, ui::kPaintTileRows) : QSize();
   }
   // A busy bar's moving stripes are drawn with a wide smoothed pen: many
   // spans a row, so its tiles are narrow and low.
-  static QSize ControlTile(ControlElement element, const QStyleOption *option) {
+  static QSize ControlTile(ControlElement element, const QStyleOption *option, const QPainter &painter) {
     const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
     if (element == CE_ProgressBarContents && bar && bar->minimum == 0 && bar->maximum == 0) return QSize(128, 4);
-    return TallTile(option);
+    return TileFor(option, painter);
   }
   // Paints once, or in tiles of the given size around the option's
-  // rectangle; parts drawn from within a tile are drawn at once.
+  // rectangle; parts drawn from within are drawn as they come.
   static void InTiles(const QStyleOption *option, QPainter *painter, const QSize &tile,
                       const std::function<void(QPainter *)> &paint) {
     static thread_local bool inTile = false;
-    if (inTile || tile.isEmpty()) {
+    if (inTile) {
       paint(painter);
       return;
     }
+    const QRect area = option->rect.adjusted(-kOutside, -kOutside, kOutside, kOutside);
+    if (tile.isEmpty()) {
+      // Clipped to a rectangle of the painter's own, translucent lines are
+      // drawn pixel by pixel, not as a span a pixel.
+      painter->save();
+      painter->setClipRect(area, Qt::IntersectClip);
+      paint(painter);
+      painter->restore();
+      return;
+    }
     inTile = true;
-    ui::PaintInTiles(painter, option->rect.adjusted(-kOutside, -kOutside, kOutside, kOutside), tile, paint);
+    ui::PaintInTiles(painter, area, tile, paint);
     inTile = false;
   }
   static constexpr int kWholeRow = 1 << 16;
