@@ -23,7 +23,8 @@ void PaintTile(QImage *image, const QRect &part, const QPainter &painter,
   // A clip of the painter's own, one rectangle, has lines drawn pixel by
   // pixel rather than as spans.
   const QRect logicalPart = painter.deviceTransform().inverted().mapRect(part);
-  tilePainter.setClipRegion(painter.hasClipping() ? painter.clipRegion() & logicalPart : QRegion(logicalPart));
+  tilePainter.setClipRegion(painter.hasClipping() ? painter.clipRegion() & logicalPart
+                                                  : QRegion(logicalPart));
   tilePainter.setRenderHints(painter.renderHints());
   tilePainter.setCompositionMode(painter.compositionMode());
   tilePainter.setOpacity(painter.opacity());

@@ -65,7 +65,8 @@ class FusionStyle : public QProxyStyle {
   // spans a row, so its tiles are narrow and low.
   static QSize ControlTile(ControlElement element, const QStyleOption *option, const QPainter &painter) {
     const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
-    if (element == CE_ProgressBarContents && bar && bar->minimum == 0 && bar->maximum == 0) return QSize(128, 4);
+    if (element == CE_ProgressBarContents && bar && bar->minimum == 0 && bar->maximum == 0)
+      return QSize(128, 4);
     return TileFor(option, painter);
   }
   // Paints once, or in tiles of the given size around the option's
@@ -138,7 +139,8 @@ class FusionStyle : public QProxyStyle {
       QPainter samplePainter(&sample);
       baseStyle()->drawPrimitive(PE_FrameTabWidget, &small, &samplePainter, nullptr);
     }
-    const QColor outline = sample.pixelColor(0, 0), inner = sample.pixelColor(1, 1), fill = sample.pixelColor(3, 3);
+    const QColor outline = sample.pixelColor(0, 0), inner = sample.pixelColor(1, 1),
+                 fill = sample.pixelColor(3, 3);
     if (outline.alpha() != 255 || inner.alpha() != 255 || fill.alpha() != 255) return false;
     // The shadow row, when the frame has one (not below tabs at the bottom).
     const QColor shadow = sample.pixelColor(3, 7);
@@ -160,6 +162,8 @@ class FusionStyle : public QProxyStyle {
 
 namespace ui {
 
-QStyle *NewProgramStyle() { return new FusionStyle; }
+QStyle *NewProgramStyle() {
+  return new FusionStyle;
+}
 
 }  // namespace ui

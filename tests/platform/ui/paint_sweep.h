@@ -14,7 +14,8 @@
 inline int PoolThreadsPaintingLarge(CWnd *window, const QSize &size = QSize()) {
   QWidget *widget = ui::WidgetOf(window->GetSafeHwnd());
   if (!widget) return -1;
-  if (size.isValid()) window->SetWindowPos(nullptr, 0, 0, size.width(), size.height(), SWP_NOZORDER | SWP_NOMOVE);
+  if (size.isValid())
+    window->SetWindowPos(nullptr, 0, 0, size.width(), size.height(), SWP_NOZORDER | SWP_NOMOVE);
   window->ShowWindow(SW_SHOW);
   ui::test::Pump();
   EndQtPoolThreads();

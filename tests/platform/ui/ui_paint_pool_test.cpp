@@ -10,13 +10,15 @@
 
 namespace {
 
-constexpr UINT kList = 100, kTabs = 101, kBusy = 102, kHalfway = 103, kGroup = 104, kEdit = 105, kButton = 106;
+constexpr UINT kList = 100, kTabs = 101, kBusy = 102, kHalfway = 103, kGroup = 104, kEdit = 105,
+               kButton = 106;
 
 class PaintPoolTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ASSERT_TRUE(window.CreateEx(0, nullptr, u"Everything", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1260, 980), nullptr, 0));
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, u"Everything", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1260, 980), nullptr, 0));
   }
   void TearDown() override {
     window.DestroyWindow();
@@ -27,8 +29,8 @@ class PaintPoolTest : public UiTest {
 
 TEST_F(PaintPoolTest, AWindowOfEveryControlPaintedLargeHandsNoWorkToQtsPool) {
   CListCtrl list;
-  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(10, 10, 1240, 560),
-                          &window, kList));
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS,
+                          CRect(10, 10, 1240, 560), &window, kList));
   list.InsertColumn(0, u"Name", LVCFMT_LEFT, 700);
   list.InsertColumn(1, u"Address", LVCFMT_LEFT, 400);
   CImageList rows;
@@ -50,10 +52,13 @@ TEST_F(PaintPoolTest, AWindowOfEveryControlPaintedLargeHandsNoWorkToQtsPool) {
   halfway.SetRange(0, 100);
   halfway.SetPos(45);
   CButton group, button;
-  ASSERT_TRUE(group.Create(u"Settings", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(630, 630, 1240, 900), &window, kGroup));
-  ASSERT_TRUE(button.Create(u"Update", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(640, 906, 1240, 940), &window, kButton));
+  ASSERT_TRUE(group.Create(u"Settings", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(630, 630, 1240, 900),
+                           &window, kGroup));
+  ASSERT_TRUE(button.Create(u"Update", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(640, 906, 1240, 940),
+                            &window, kButton));
   CEdit edit;
-  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, CRect(650, 660, 1220, 880), &window, kEdit));
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, CRect(650, 660, 1220, 880),
+                          &window, kEdit));
   list.SetFocus();
   EXPECT_EQ(PoolThreadsPaintingLarge(&window), 0) << "the paint handed work to Qt's thread pool";
 }

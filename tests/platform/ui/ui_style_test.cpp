@@ -48,8 +48,9 @@ std::string FirstDifference(const QImage &painted, const QImage &expected, int t
   for (int y = 0; y < expected.height(); ++y) {
     for (int x = 0; x < expected.width(); ++x) {
       if (Differ(painted.pixel(x, y), expected.pixel(x, y), tolerance)) {
-        return std::to_string(x) + "," + std::to_string(y) + ": " + painted.pixelColor(x, y).name(QColor::HexArgb).toStdString() +
-               " instead of " + expected.pixelColor(x, y).name(QColor::HexArgb).toStdString();
+        return std::to_string(x) + "," + std::to_string(y) + ": " +
+               painted.pixelColor(x, y).name(QColor::HexArgb).toStdString() + " instead of " +
+               expected.pixelColor(x, y).name(QColor::HexArgb).toStdString();
       }
     }
   }
@@ -71,12 +72,14 @@ TEST_F(StyleTest, ATabFrameLooksAsFusionDrawsIt) {
   const struct {
     QSize size;
     QTabBar::Shape shape;
-  } cases[] = {{{300, 20}, QTabBar::RoundedNorth}, {{300, 33}, QTabBar::RoundedNorth},
+  } cases[] = {{{300, 20}, QTabBar::RoundedNorth},  {{300, 33}, QTabBar::RoundedNorth},
                {{400, 300}, QTabBar::RoundedNorth}, {{257, 541}, QTabBar::RoundedNorth},
-               {{16, 14}, QTabBar::RoundedSouth}, {{400, 300}, QTabBar::RoundedSouth},
+               {{16, 14}, QTabBar::RoundedSouth},   {{400, 300}, QTabBar::RoundedSouth},
                {{400, 300}, QTabBar::RoundedWest}};
   for (const auto &c : cases) {
-    EXPECT_EQ(FirstDifference(TabFrame(*QApplication::style(), c.size, c.shape), TabFrame(*fusion, c.size, c.shape)), "")
+    EXPECT_EQ(FirstDifference(TabFrame(*QApplication::style(), c.size, c.shape),
+                              TabFrame(*fusion, c.size, c.shape)),
+              "")
         << c.size.width() << "x" << c.size.height() << " shape " << c.shape;
   }
 }
@@ -103,14 +106,16 @@ Option OptionFor(const QStyle &style, const QRect &rect, QStyle::State state = Q
 
 DrawElement FocusRing() {
   return [](const QStyle &style, QPainter *painter, const QRect &rect) {
-    auto option = OptionFor<QStyleOptionFocusRect>(style, rect, QStyle::State_Enabled | QStyle::State_KeyboardFocusChange);
+    auto option = OptionFor<QStyleOptionFocusRect>(style, rect,
+                                                   QStyle::State_Enabled | QStyle::State_KeyboardFocusChange);
     style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, painter);
   };
 }
 
 DrawElement ProgressBar(int minimum, int maximum, int progress) {
   return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
-    auto option = OptionFor<QStyleOptionProgressBar>(style, rect, QStyle::State_Enabled | QStyle::State_Horizontal);
+    auto option =
+        OptionFor<QStyleOptionProgressBar>(style, rect, QStyle::State_Enabled | QStyle::State_Horizontal);
     option.minimum = minimum;
     option.maximum = maximum;
     option.progress = progress;
