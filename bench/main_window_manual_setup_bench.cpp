@@ -9,7 +9,8 @@
 // controls as plain Qt widgets of the same kinds and counts (one page per
 // section, the Wendock summary shown) made, shown and painted once in a
 // window already shown; refused when it paints more widgets than Manual
-// Setup does. And memory over many openings.
+// Setup does. And memory over many openings. The openings report their
+// context switches (every thread's).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/context_switches.h"
 #include "bench/main_window_bench_station.h"
 #include "bench/manual_sheet_mirror.h"
 #include "bench/paint_counter.h"
@@ -87,15 +89,20 @@ void BM_ManualSetupToSheetShown(benchmark::State &state) {
   BenchMainWindow bench(false);
   WendockUtilityWindow *window = SelectStation(&bench, state);
   if (!window) return;
+  int64_t contextSwitches = 0;
   for (auto _ : state) {
+    const int64_t before = ContextSwitches();
     if (!OpenManualSetup(window)) {
       state.SkipWithError("the sheet was not shown");
       break;
     }
     state.PauseTiming();
+    contextSwitches += ContextSwitches() - before;
     CloseManualSetup(window);
     state.ResumeTiming();
   }
+  state.counters["context_switches"] =
+      benchmark::Counter(static_cast<double>(contextSwitches), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_ManualSetupToSheetShown)->Unit(benchmark::kMillisecond)->UseRealTime();

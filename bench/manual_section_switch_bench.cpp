@@ -7,7 +7,6 @@
 // and context switches (every thread's) per switch; the floor is refused
 // when it paints more than the sheet does for the same switches.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -17,6 +16,7 @@
 #include "bench/manual_sheet_bench_support.h"
 #include "bench/manual_sheet_mirror.h"
 #include "bench/paint_counter.h"
+#include "bench/context_switches.h"
 #include "manual/pages/page_codes.h"
 
 namespace {
@@ -31,12 +31,6 @@ ManualConfigSheet *ShownSheet(BenchSheet *bench, BaseStationConfigWin *session) 
   sheet->GetParent()->ShowWindow(SW_SHOW);
   ui::test::Pump();
   return sheet;
-}
-
-int64_t ContextSwitches() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
 // What a benchmark switches, the sheet or its floor: each switch shows a

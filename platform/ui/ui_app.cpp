@@ -4,16 +4,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QImage>
-#include <QPainter>
 #include <QPalette>
-#include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QStyleOption>
-#include <QTabBar>
 #include <cstdlib>
 
 #include "platform/msg/msg_queue.h"
@@ -21,6 +14,7 @@
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_host.h"
 #include "platform/ui/ui_list_private.h"
+#include "platform/ui/ui_style.h"
 #include "platform/ui/ui_tab_private.h"
 #include "platform/ui/ui_toolbar_private.h"
 #include "platform/ui/ui_lifetime.h"
@@ -56,62 +50,6 @@ void LoadFonts() {
   }
 }
 
-// Fusion, in Fusion's colours whatever the platform's theme. The colours
-// come in where the application polishes the palette it takes from the
-// theme, not through QApplication::setPalette: a palette set on the
-// application marks every role as set, each new window then takes a copy
-// with the marks cleared, so a key of its own, and the style caches its
-// button pixmaps under that key again for every dialog.
-//
-// Qt's raster engine hands a blend of more than about 96 spans that is not a
-// plain copy to its thread pool and waits for it. Fusion's tab frame draws a
-// translucent inner line, one span a row down each side, so the frame is
-// drawn here as Fusion draws it but with that line's colour taken over the
-// frame's fill beforehand: opaque lines are copied on the painting thread.
-class FusionStyle : public QProxyStyle {
- public:
-  FusionStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
-  using QProxyStyle::polish;
-  void polish(QPalette &palette) override { palette = baseStyle()->standardPalette(); }
-  void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override {
-    const auto *frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(option);
-    if (element != PE_FrameTabWidget || !frame || !DrawTabFrame(*frame, painter))
-      QProxyStyle::drawPrimitive(element, option, painter, widget);
-  }
-
- private:
-  // Fusion's frame: a fill within an opaque outline, a lighter inner line
-  // and a translucent shadow row below. False, drawing nothing, when the
-  // frame is too small or a colour other than the shadow's is not opaque.
-  bool DrawTabFrame(const QStyleOptionTabWidgetFrame &frame, QPainter *painter) const {
-    if (frame.rect.width() < 6 || frame.rect.height() < 6) return false;
-    // Fusion's own colours, as it paints them on a small frame.
-    QImage sample(8, 8, QImage::Format_ARGB32_Premultiplied);
-    sample.fill(Qt::transparent);
-    QStyleOptionTabWidgetFrame small = frame;
-    small.rect = sample.rect();
-    {
-      QPainter samplePainter(&sample);
-      baseStyle()->drawPrimitive(PE_FrameTabWidget, &small, &samplePainter, nullptr);
-    }
-    const QColor outline = sample.pixelColor(0, 0), inner = sample.pixelColor(1, 1), fill = sample.pixelColor(3, 3);
-    if (outline.alpha() != 255 || inner.alpha() != 255 || fill.alpha() != 255) return false;
-    // The shadow row, when the frame has one (not below tabs at the bottom).
-    const QColor shadow = sample.pixelColor(3, 7);
-    const int below = shadow.alpha() == 255 ? 0 : 1;
-    const QRect &r = frame.rect;
-    painter->save();
-    painter->fillRect(r.adjusted(1, 1, -1, -1 - below), fill);
-    if (below) painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), shadow);
-    painter->setPen(outline);
-    painter->drawRect(r.adjusted(0, 0, -1, -1 - below));
-    painter->setPen(inner);
-    painter->drawRect(r.adjusted(1, 1, -2, -2 - below));
-    painter->restore();
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -146,7 +84,7 @@ void EnsureApplication(int argc, char **argv) {
   if (prepared) return;
   prepared = true;
   LoadFonts();
-  QApplication::setStyle(new FusionStyle);
+  QApplication::setStyle(NewProgramStyle());
   QApplication::setFont(QtFont(DefaultGuiFont()));
   QApplication::setQuitOnLastWindowClosed(false);
   auto *notifier = new QSocketNotifier(GetMessageWakeFd(), QSocketNotifier::Read, qApp);

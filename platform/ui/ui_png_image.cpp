@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/ui/ui_host.h"
+#include "platform/ui/ui_paint_tiles.h"
 
 struct PngImage::Picture {
   QImage image;
@@ -45,9 +46,13 @@ BOOL PngImage::Draw(HDC dc, int x, int y, int width, int height) const {
   QPainter *painter = ui::PainterOf(dc);
   if (!picture_ || !painter) return FALSE;
   QSize size(width < 0 ? picture_->image.width() : width, height < 0 ? picture_->image.height() : height);
+  const QRect target(QPoint(x, y), size);
   painter->save();
   painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter->drawImage(QRect(QPoint(x, y), size), picture_->image);
+  // A tall picture scaled is a blend a row; in rows few enough that Qt
+  // keeps them on this thread.
+  ui::PaintInTiles(painter, target, QSize(target.width(), ui::kPaintTileRows),
+                   [&](QPainter *tile) { tile->drawImage(target, picture_->image); });
   painter->restore();
   return TRUE;
 }

@@ -20,6 +20,7 @@
 #include "platform/sync/sync_wait.h"
 #include "platform/ui/ui_test_drawn_texts.h"
 #include "tests/agent/disks/disk_fixture.h"
+#include "tests/platform/ui/paint_sweep.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/private_runtime_folder.h"
 #include "tests/support/temp_folder.h"
@@ -339,6 +340,19 @@ TEST_F(DiskPrefsTest, DeleteAndBackspaceRemoveTheSelectedEntry) {
   EXPECT_EQ(CopySavedEntry(3), nullptr);
   KVOwned kept(CopySavedEntry(2));
   EXPECT_NE(kept.get(), nullptr);
+}
+
+// Painted large, with a disk selected and the list focused, the window
+// hands no work to Qt's thread pool.
+TEST_F(DiskPrefsTest, PaintedLargeTheWindowHandsNoWorkToQtsPool) {
+  RememberThreeDisks();
+  Run([&](CDialog *dialog) {
+    CListCtrl *list = DiskList(dialog);
+    list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list->SetFocus();
+    EXPECT_EQ(PoolThreadsPaintingLarge(dialog, QSize(1200, 900)), 0) << "the paint handed work to Qt's thread pool";
+    dialog->EndDialog(IDCANCEL);
+  });
 }
 
 TEST_F(DiskPrefsTest, ClosingTheWindowEndsTheDialog) {

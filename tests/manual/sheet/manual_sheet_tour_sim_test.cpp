@@ -4,7 +4,8 @@
 // the screen's fonts: each tab is photographed, every check box and radio
 // button on it shows its whole text, and every control lies inside it; and
 // an Update there, and on the README's Office as its file holds it, gives
-// the station back what it held.
+// the station back what it held; painted large, no tab hands work to Qt's
+// thread pool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "platform/ui/ui_text_metrics.h"
 #include "station/model/key_paths.h"
 #include "tests/manual/real_sheet_fixture.h"
+#include "tests/platform/ui/paint_sweep.h"
 #include "tests/sim/station/sim_store.h"
 #include "tests/support/combo_choice.h"
 #include "tests/support/kv_compact_xml.h"
@@ -158,6 +160,27 @@ TEST_F(ManualSheetTourSimTest, EveryTabShowsItsControlsWhole) {
     const std::vector<int32_t> codes = TabCodes(page);
     for (size_t i = 0; i < codes.size(); ++i) {
       LookAt(section, codes[i], "tour-" + std::to_string(section) + "-" + std::to_string(i) + ".png");
+      ++tabsSeen;
+    }
+  }
+  EXPECT_GT(tabsSeen, 20);
+}
+
+// Every section and tab painted in a large window hands no work to Qt's
+// thread pool: the painting stays on the GUI thread.
+TEST_F(ManualSheetTourSimTest, EveryTabPaintedLargeHandsNoWorkToQtsPool) {
+  ReadAndShow();
+  const int32_t sections[] = {kPageWendock, kPageInternet, kPageMusic, kPagePrinters,
+                              kPageDisks,   kPageAdvanced, kPageLogs,  kPageErrors};
+  int tabsSeen = 0;
+  for (int32_t section : sections) {
+    ConfigPage *page = sheet_->GetPageByCode(section);
+    ASSERT_NE(page, nullptr) << section;
+    if (!sheet_->SelectPage(section, -1)) continue;  // a section this station lacks
+    const std::vector<int32_t> codes = TabCodes(page);
+    for (int32_t tab : codes) {
+      ASSERT_NE(sheet_->SelectPage(section, tab), nullptr);
+      EXPECT_EQ(PoolThreadsPaintingLarge(&host_, QSize(1400, 1000)), 0) << "section " << section << " tab " << tab;
       ++tabsSeen;
     }
   }

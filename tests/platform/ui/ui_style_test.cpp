@@ -1,5 +1,6 @@
-// The programs' style: a tab control's frame looks as Fusion draws it and is
-// painted on the painting thread alone, never handed to Qt's thread pool.
+// The programs' style: what it draws looks as Fusion draws it and is painted
+// on the painting thread alone, never handed to Qt's thread pool, however
+// large: a tab control's frame, focus rings, headers, progress bars.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,33 +8,21 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QStyleOptionTabWidgetFrame>
-#include <QThreadPool>
+#include <QStyleOption>
 #include <QWidget>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_host.h"
+#include "tests/platform/ui/qt_pool_threads.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {
 
 constexpr UINT kTabs = 100;
-
-// The threads of Qt's pool alive in this process.
-int PooledThreads() {
-  int pooled = 0;
-  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    pooled += name == "Thread (pooled)";
-  }
-  return pooled;
-}
 
 QImage TabFrame(const QStyle &style, const QSize &size, QTabBar::Shape shape) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -47,13 +36,21 @@ QImage TabFrame(const QStyle &style, const QSize &size, QTabBar::Shape shape) {
   return image;
 }
 
-// Where two images of one size differ first; empty when they do not.
-std::string FirstDifference(const QImage &painted, const QImage &expected) {
+// Whether two pixels differ by more than tolerance in a channel.
+bool Differ(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+         std::abs(qBlue(a) - qBlue(b)) > tolerance || std::abs(qAlpha(a) - qAlpha(b)) > tolerance;
+}
+
+// Where two images of one size differ first (by more than tolerance in a
+// channel); empty when they do not.
+std::string FirstDifference(const QImage &painted, const QImage &expected, int tolerance = 0) {
   for (int y = 0; y < expected.height(); ++y) {
     for (int x = 0; x < expected.width(); ++x) {
-      if (painted.pixel(x, y) != expected.pixel(x, y)) {
-        return std::to_string(x) + "," + std::to_string(y) + ": " + painted.pixelColor(x, y).name(QColor::HexArgb).toStdString() +
-               " instead of " + expected.pixelColor(x, y).name(QColor::HexArgb).toStdString();
+      if (Differ(painted.pixel(x, y), expected.pixel(x, y), tolerance)) {
+        return std::to_string(x) + "," + std::to_string(y) + ": " +
+               painted.pixelColor(x, y).name(QColor::HexArgb).toStdString() + " instead of " +
+               expected.pixelColor(x, y).name(QColor::HexArgb).toStdString();
       }
     }
   }
@@ -65,8 +62,8 @@ class StyleTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     // Threads left from earlier work go, so that any the painting starts show.
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_EQ(PooledThreads(), 0);
+    EndQtPoolThreads();
+    ASSERT_EQ(QtPoolThreads(), 0);
   }
 };
 
@@ -75,13 +72,122 @@ TEST_F(StyleTest, ATabFrameLooksAsFusionDrawsIt) {
   const struct {
     QSize size;
     QTabBar::Shape shape;
-  } cases[] = {{{300, 20}, QTabBar::RoundedNorth}, {{300, 33}, QTabBar::RoundedNorth},
+  } cases[] = {{{300, 20}, QTabBar::RoundedNorth},  {{300, 33}, QTabBar::RoundedNorth},
                {{400, 300}, QTabBar::RoundedNorth}, {{257, 541}, QTabBar::RoundedNorth},
-               {{16, 14}, QTabBar::RoundedSouth}, {{400, 300}, QTabBar::RoundedSouth},
+               {{16, 14}, QTabBar::RoundedSouth},   {{400, 300}, QTabBar::RoundedSouth},
                {{400, 300}, QTabBar::RoundedWest}};
   for (const auto &c : cases) {
-    EXPECT_EQ(FirstDifference(TabFrame(*QApplication::style(), c.size, c.shape), TabFrame(*fusion, c.size, c.shape)), "")
+    EXPECT_EQ(FirstDifference(TabFrame(*QApplication::style(), c.size, c.shape),
+                              TabFrame(*fusion, c.size, c.shape)),
+              "")
         << c.size.width() << "x" << c.size.height() << " shape " << c.shape;
+  }
+}
+
+// An element drawn by style with draw on a light image of size, the
+// element at rect.
+using DrawElement = std::function<void(const QStyle &, QPainter *, const QRect &)>;
+QImage Drawn(const QStyle &style, const QSize &size, const QRect &rect, const DrawElement &draw) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(0xd0, 0xe0, 0xf0));
+  QPainter painter(&image);
+  draw(style, &painter, rect);
+  return image;
+}
+
+template <typename Option>
+Option OptionFor(const QStyle &style, const QRect &rect, QStyle::State state = QStyle::State_Enabled) {
+  Option option;
+  option.rect = rect;
+  option.palette = style.standardPalette();
+  option.state = state;
+  return option;
+}
+
+DrawElement FocusRing() {
+  return [](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionFocusRect>(style, rect,
+                                                   QStyle::State_Enabled | QStyle::State_KeyboardFocusChange);
+    style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, painter);
+  };
+}
+
+DrawElement ProgressBar(int minimum, int maximum, int progress) {
+  return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option =
+        OptionFor<QStyleOptionProgressBar>(style, rect, QStyle::State_Enabled | QStyle::State_Horizontal);
+    option.minimum = minimum;
+    option.maximum = maximum;
+    option.progress = progress;
+    style.drawControl(QStyle::CE_ProgressBar, &option, painter);
+  };
+}
+
+DrawElement HeaderSection(Qt::Orientation orientation, QStyleOptionHeader::SectionPosition position) {
+  return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionHeader>(style, rect, QStyle::State_Enabled | QStyle::State_Raised);
+    option.orientation = orientation;
+    option.position = position;
+    option.text = "Name";
+    style.drawControl(QStyle::CE_Header, &option, painter);
+  };
+}
+
+DrawElement Primitive(QStyle::PrimitiveElement element) {
+  return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionFrame>(style, rect);
+    option.lineWidth = 1;
+    style.drawPrimitive(element, &option, painter);
+  };
+}
+
+DrawElement ScrollBar() {
+  return [](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionSlider>(style, rect);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.sliderPosition = option.sliderValue = 30;
+    option.pageStep = 40;
+    option.subControls = QStyle::SC_All;
+    style.drawComplexControl(QStyle::CC_ScrollBar, &option, painter);
+  };
+}
+
+TEST_F(StyleTest, LargeElementsLookAsFusionDrawsThemAndStayOnThePaintingThread) {
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+  const struct {
+    const char *name;
+    DrawElement draw;
+    QRect rect;
+    int tolerance = 0;
+  } cases[] = {
+      {"focus ring", FocusRing(), {10, 10, 300, 70}},
+      {"focus ring", FocusRing(), {3, 3, 1500, 390}},
+      {"focus ring", FocusRing(), {5, 7, 40, 390}},
+      {"focus ring", FocusRing(), {5, 7, 700, 17}},
+      // The moving stripes' smoothed edges, clipped to a tile, come out up
+      // to two levels apart in a few pixels.
+      {"busy bar", ProgressBar(0, 0, 0), {10, 10, 300, 20}, 2},
+      {"busy bar", ProgressBar(0, 0, 0), {10, 10, 1500, 24}, 2},
+      {"progress bar", ProgressBar(0, 100, 45), {10, 10, 1500, 200}},
+      {"progress bar", ProgressBar(0, 100, 100), {10, 10, 1500, 200}},
+      {"header", HeaderSection(Qt::Horizontal, QStyleOptionHeader::Middle), {2, 2, 1500, 23}},
+      {"header", HeaderSection(Qt::Horizontal, QStyleOptionHeader::End), {2, 2, 1500, 19}},
+      {"header", HeaderSection(Qt::Horizontal, QStyleOptionHeader::OnlyOneSection), {2, 2, 640, 24}},
+      {"header", HeaderSection(Qt::Vertical, QStyleOptionHeader::Middle), {2, 2, 400, 21}},
+      {"group box", Primitive(QStyle::PE_FrameGroupBox), {6, 6, 800, 390}},
+      {"frame", Primitive(QStyle::PE_Frame), {6, 6, 800, 390}},
+      {"edit", Primitive(QStyle::PE_PanelLineEdit), {6, 6, 800, 390}},
+      {"scroll bar", ScrollBar(), {6, 6, 16, 390}},
+  };
+  for (const auto &c : cases) {
+    EndQtPoolThreads();
+    const QImage painted = Drawn(*QApplication::style(), QSize(1600, 400), c.rect, c.draw);
+    EXPECT_EQ(QtPoolThreads(), 0) << c.name << " " << c.rect.width() << "x" << c.rect.height()
+                                  << " handed work to Qt's thread pool";
+    EXPECT_EQ(FirstDifference(painted, Drawn(*fusion, QSize(1600, 400), c.rect, c.draw), c.tolerance), "")
+        << c.name << " " << c.rect.width() << "x" << c.rect.height();
   }
 }
 
@@ -99,7 +205,7 @@ TEST_F(StyleTest, ATallTabControlIsPaintedOnTheGuiThreadAlone) {
   window.ShowWindow(SW_SHOW);
   ui::test::Pump();
   ui::WidgetOf(tabs.GetSafeHwnd())->repaint();
-  EXPECT_EQ(PooledThreads(), 0) << "the paint handed work to Qt's thread pool";
+  EXPECT_EQ(QtPoolThreads(), 0) << "the paint handed work to Qt's thread pool";
   page.DestroyWindow();
   tabs.DestroyWindow();
   window.DestroyWindow();

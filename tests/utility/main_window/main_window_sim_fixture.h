@@ -127,10 +127,12 @@ class MainWindowSimTest : public MainWindowTest {
       upload->EndDialog(IDCANCEL);
     });
   }
-  // Manual Setup on the selected station, its read finished.
-  void ReadManually() {
+  // Manual Setup on the selected station, its read finished; whileReading
+  // (when given) gets the read's progress dialog first.
+  void ReadManually(const std::function<void(CDialog *)> &whileReading = nullptr) {
     HWND hwnd = window_->GetSafeHwnd();
-    ui::test::OnNextModal([hwnd](CDialog *open) {
+    ui::test::OnNextModal([hwnd, whileReading](CDialog *open) {
+      if (whileReading) whileReading(open);
       // The read's message switches the layout, whose animation steps on the
       // virtual clock: the waiters are counted once the read's worker is done.
       MSG msg;
