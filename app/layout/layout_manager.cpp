@@ -155,8 +155,7 @@ CRect WDLayoutManager::ParentFrame() const {
 
 CRect WDLayoutManager::RectInParent(const CWnd *window) const {
   CRect rect;
-  window->GetWindowRect(&rect);
-  if (parent_) parent_->ScreenToClient(&rect);
+  window->GetWindowRectIn(parent_, &rect);
   return rect;
 }
 
