@@ -41,12 +41,13 @@ CWnd *WDLayoutManager::FindControl(const std::string &name) const {
 }
 
 bool WDLayoutManager::GetControlNameForId(UINT id, std::string *name) const {
+  // The id is cheaper to compare than the name is to look up.
   for (const LayoutEntry &entry : registry_) {
-    if (entry.window == parent_ || FindControl(entry.name) != entry.window) continue;
-    if (entry.window->GetDlgCtrlID() == id) {
-      *name = entry.name;
-      return true;
+    if (entry.window == parent_ || entry.window->GetDlgCtrlID() != id || FindControl(entry.name) != entry.window) {
+      continue;
     }
+    *name = entry.name;
+    return true;
   }
   return false;
 }

@@ -125,7 +125,11 @@ CFont *WDLayoutManager::BoldFont() {
 }
 
 void WDLayoutManager::Adopt(CWnd *window) {
-  if (CFont *font = ParentFont()) window->SetFont(font, FALSE);
+  // A control taken back from a refill has the font already.
+  CFont *font = ParentFont();
+  if (font && reinterpret_cast<HFONT>(window->SendMessage(WM_GETFONT)) != static_cast<HFONT>(*font)) {
+    window->SetFont(font, FALSE);
+  }
   window->ShowWindow(SW_SHOW);
 }
 
@@ -155,8 +159,7 @@ CRect WDLayoutManager::ParentFrame() const {
 
 CRect WDLayoutManager::RectInParent(const CWnd *window) const {
   CRect rect;
-  window->GetWindowRect(&rect);
-  if (parent_) parent_->ScreenToClient(&rect);
+  window->GetWindowRectIn(parent_, &rect);
   return rect;
 }
 

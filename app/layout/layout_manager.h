@@ -203,7 +203,10 @@ class WDLayoutManager {
   void AddTableButtons(const std::string &name, UINT addId, UINT removeId, UINT editId);
 
   // ---- Popups ----
-  CComboBox *AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id, bool sorted);
+  // keepItems: a popup taken back from a refill keeps its items, none
+  // selected, for a fill from a choice list that follows at once.
+  CComboBox *AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id, bool sorted,
+                      bool keepItems = false);
   CComboBox *AddLabeledPopup(const std::string &name, const CString &label, bool dropDownList,
                              const RECT *rect, int32_t id, bool sorted);
 

@@ -90,7 +90,7 @@ HICON SharedErrorArrowIcon() {
 }  // namespace
 
 CComboBox *WDLayoutManager::AddPopup(const std::string &name, bool dropDownList, const RECT *rect, int32_t id,
-                                     bool sorted) {
+                                     bool sorted, bool keepItems) {
   if (parent_ == nullptr) return nullptr;
   CRect place =
       rect ? CRect(*rect) : CRect(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kPopupHeight);
@@ -100,7 +100,11 @@ CComboBox *WDLayoutManager::AddPopup(const std::string &name, bool dropDownList,
   CComboBox *popup = TakeSpareAs<CComboBox>(style, 0, id);
   if (popup) {
     if (popup->GetDroppedState()) popup->ShowDropDown(FALSE);
-    popup->ResetContent();
+    if (keepItems) {
+      popup->SetCurSel(-1);
+    } else {
+      popup->ResetContent();
+    }
     if (!dropDownList) {
       popup->LimitText(0);
       popup->SetWindowText(u"");

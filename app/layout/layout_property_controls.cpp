@@ -2,6 +2,8 @@
 // the key path, labelled with the property's display name.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/display/property_texts.h"
 #include "app/layout/layout_manager.h"
@@ -53,6 +55,48 @@ CString ResourceString(UINT id) {
   return text;
 }
 
+// The texts and values a choice list shows: numbers with a display text,
+// never the group separator; the list ends at its first other element.
+std::vector<std::pair<CString, uint32_t>> ChoiceItems(uint32_t code, KVTypeRef choices) {
+  std::vector<std::pair<CString, uint32_t>> items;
+  int32_t count = KVIsArray(choices) ? KVArrayGetCount(choices) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    KVTypeRef element = KVArrayGetValueAtIndex(choices, i);
+    int32_t value = 0;
+    int16_t shortValue = 0;
+    if (!KVIsNumber(element)) break;
+    if (!KVNumberGetValue(element, kKVNumberSInt32Type, &value)) {
+      if (!KVNumberGetValue(element, kKVNumberSInt16Type, &shortValue)) break;
+      value = shortValue;
+    }
+    CString text;
+    if (value == kChoiceGroupSeparator || LocalizedPropertyValueText(code, value, &text) != 0 ||
+        text.IsEmpty()) {
+      continue;
+    }
+    items.emplace_back(text, static_cast<uint32_t>(value));
+  }
+  return items;
+}
+
+// Whether an unsorted list popup already holds exactly these items in this
+// order, as one a refill took back does: emptied and filled again it would
+// show the same.
+bool HoldsItems(const CComboBox &popup, const std::vector<std::pair<CString, uint32_t>> &items) {
+  const DWORD style = popup.GetStyle();
+  if ((style & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST || (style & CBS_SORT) ||
+      popup.GetCount() != static_cast<int>(items.size())) {
+    return false;
+  }
+  CString shown;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const int index = static_cast<int>(i);
+    popup.GetLBText(index, shown);
+    if (shown != items[i].first || popup.GetItemData(index) != static_cast<DWORD_PTR>(items[i].second)) return false;
+  }
+  return true;
+}
+
 bool IsSortedPopup(uint32_t code) {
   return code == C("bsCC") || code == C("raNm") || code == C("syRe");
 }
@@ -89,7 +133,7 @@ CWnd *WDLayoutManager::AddPropertyControl(const std::string &keyPath, int32_t ed
       uint32_t id = WindowIdForKeyPath(keyPath, code);
       CRect place(columnX_, cursorY_, columnX_ + columnWidth_, cursorY_ + kPopupHeight);
       CComboBox *popup = AddPopup(keyPath, kind == static_cast<int32_t>(EditorKind::PopupList), &place,
-                                  static_cast<int32_t>(id), IsSortedPopup(code));
+                                  static_cast<int32_t>(id), IsSortedPopup(code), fill);
       if (popup == nullptr) return nullptr;
       if (fill) FillPopupFromChoiceList(session_, popup, keyPath, false);
       if (load) LoadPopupByName(keyPath);
@@ -406,28 +450,21 @@ CEdit *WDLayoutManager::AddDurationField(const std::string &keyPath, bool load, 
 void WDLayoutManager::FillPopupFromChoiceList(BaseStationConfigWin *session, CComboBox *popup,
                                               const std::string &keyPath, bool allValues) {
   if (popup == nullptr) return;
-  popup->ResetContent();
-  const uint32_t code = CodeOfKeyPath(keyPath);
   KVTypeRef choices = nullptr;
-  if (session == nullptr || session->GetChoiceList(keyPath.c_str(), allValues, &choices) != 0) return;
+  if (session == nullptr || session->GetChoiceList(keyPath.c_str(), allValues, &choices) != 0) {
+    popup->ResetContent();
+    return;
+  }
   KVOwned owned(choices);
-  int32_t count = KVIsArray(choices) ? KVArrayGetCount(choices) : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    KVTypeRef element = KVArrayGetValueAtIndex(choices, i);
-    int32_t value = 0;
-    int16_t shortValue = 0;
-    if (!KVIsNumber(element)) break;
-    if (!KVNumberGetValue(element, kKVNumberSInt32Type, &value)) {
-      if (!KVNumberGetValue(element, kKVNumberSInt16Type, &shortValue)) break;
-      value = shortValue;
-    }
-    CString text;
-    if (value == kChoiceGroupSeparator || LocalizedPropertyValueText(code, value, &text) != 0 ||
-        text.IsEmpty()) {
-      continue;
-    }
+  const std::vector<std::pair<CString, uint32_t>> items = ChoiceItems(CodeOfKeyPath(keyPath), choices);
+  if (HoldsItems(*popup, items)) {
+    popup->SetCurSel(-1);
+    return;
+  }
+  popup->ResetContent();
+  for (const auto &[text, value] : items) {
     int index = popup->AddString(text);
-    if (index >= 0) popup->SetItemData(index, static_cast<DWORD_PTR>(static_cast<uint32_t>(value)));
+    if (index >= 0) popup->SetItemData(index, static_cast<DWORD_PTR>(value));
   }
 }
 

@@ -50,9 +50,10 @@ std::vector<CWnd *> WDLayoutManager::WindowsStoredFrom(uint32_t code) const {
       windows.push_back(window);
     }
   };
-  add(FindControlForCode(code));
+  const std::string name = NameForCode(code);
+  add(FindControl(name));
   add(ControlById(code));
-  for (const char *suffix : {kTimeSuffix, kUnitSuffix, kIPv4NetworkSuffix}) add(FindCompanionForCode(code, suffix));
+  for (const char *suffix : {kTimeSuffix, kUnitSuffix, kIPv4NetworkSuffix}) add(FindCompanion(name, suffix));
   if (parent_ != nullptr) {
     for (UINT id : CompoundPartIds(code)) add(parent_->GetDlgItem(id));
   }

@@ -109,10 +109,13 @@ int32_t SharedResourceWrangler::LookupUTF8String(uint16_t tableId, const char *k
   if (out == nullptr || key == nullptr) return kStringLookupFailed;
   KVTypeRef table = Table(tableId);
   if (!KVIsDictionary(table)) return kStringLookupFailed;
-  KVOwned keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
-  if (keyObject.get() == nullptr) return kStringLookupFailed;
-  KVTypeRef value = KVDictionaryGetValue(table, keyObject.get());
-  if (value == nullptr) return kStringKeyMissing;
+  // Looked up by its text; a key string is made only to tell a key that
+  // cannot be one from a missing one.
+  KVTypeRef value = KVDictionaryGetValueForText(table, key);
+  if (value == nullptr) {
+    KVOwned keyObject(KVStringCreateWithCString(nullptr, key, kKVStringEncodingUTF8));
+    return keyObject.get() == nullptr ? kStringLookupFailed : kStringKeyMissing;
+  }
   const char *text = KVStringGetCStringPtr(value, kKVStringEncodingUTF8);
   if (!KVIsString(value) || text == nullptr) return kStringLookupFailed;
   out->assign(text, static_cast<size_t>(KVStringGetLength(value)));

@@ -42,7 +42,10 @@ class HeaderWidget : public QHeaderView {
     syncing_ = true;
     model_->setColumnCount(static_cast<int>(columns.size()));
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-      model_->setHorizontalHeaderItem(i, new QStandardItem(ToQString(columns[static_cast<size_t>(i)].first)));
+      // Columns inserted one at a time leave those before them as they were.
+      const QString text = ToQString(columns[static_cast<size_t>(i)].first);
+      const QStandardItem *shown = model_->horizontalHeaderItem(i);
+      if (!shown || shown->text() != text) model_->setHorizontalHeaderItem(i, new QStandardItem(text));
       resizeSection(i, columns[static_cast<size_t>(i)].second);
     }
     if (!isHidden()) FitHeight();

@@ -353,6 +353,20 @@ void CWnd::GetWindowRect(LPRECT rect) const {
   ::GetWindowRect(m_hWnd, rect);
 }
 
+void CWnd::GetWindowRectIn(const CWnd *other, LPRECT rect) const {
+  QWidget *frame = ui::FrameWidgetOf(m_hWnd);
+  QWidget *client = other ? ui::WidgetOf(other->m_hWnd) : nullptr;
+  // A child of the other window is placed by its parents' offsets alone,
+  // without the round trip through the screen.
+  if (frame && client && !frame->isWindow() && client->isAncestorOf(frame)) {
+    const QPoint topLeft = frame->mapTo(client, QPoint(0, 0));
+    *rect = RECT{topLeft.x(), topLeft.y(), topLeft.x() + frame->width(), topLeft.y() + frame->height()};
+    return;
+  }
+  GetWindowRect(rect);
+  if (other) other->ScreenToClient(rect);
+}
+
 void CWnd::ScreenToClient(LPPOINT point) const {
   QWidget *widget = ui::WidgetOf(m_hWnd);
   if (!widget) return;

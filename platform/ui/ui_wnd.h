@@ -142,6 +142,9 @@ class CWnd : public CCmdTarget {
   void GetClientRect(LPRECT rect) const;
   // In screen coordinates.
   void GetWindowRect(LPRECT rect) const;
+  // In the client coordinates of another window (screen coordinates without
+  // one), as GetWindowRect and that window's ScreenToClient give it.
+  void GetWindowRectIn(const CWnd *other, LPRECT rect) const;
   void ScreenToClient(LPPOINT point) const;
   void ScreenToClient(LPRECT rect) const;
   void ClientToScreen(LPPOINT point) const;

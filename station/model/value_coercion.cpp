@@ -1,6 +1,9 @@
 #include "station/model/value_coercion.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "core/base/four_char_code.h"
@@ -31,11 +34,24 @@ int32_t MakeNumber(int64_t number, KVTypeRef *outValue, bool *created) {
   return 0;
 }
 
-bool AnyOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  for (uint32_t candidate : codes) {
-    if (candidate == code) return true;
-  }
-  return false;
+bool AnyOf(uint32_t code, std::span<const uint32_t> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// Settings whose applicability follows sharing, the radio's role, or both
+// (the guest network's).
+constexpr std::array kSharingSettings = {C("aWan"), C("bsRF"), C("bsRP"), C("bsSW"), C("bsWC"), C("bsWU"), C("waSD")};
+constexpr std::array kMainRadioSettings = {C("bs8M"), C("bsMu"), C("bsRC"), C("dWDS"),
+                                           C("raCl"), C("raMu"), C("raPo"), C("syRe")};
+constexpr std::array kGuestSettings = {C("bsGC"), C("bsGE"), C("bsGN"), C("bsGP"), C("bsGS")};
+// The others whose applicability the station's state decides.
+constexpr std::array kOtherDecidedSettings = {C("bsGD"), C("bsRM"), C("raRo"), C("raWC")};
+
+// Whether the network role, radio mode, sharing or product class decide if
+// the setting applies; every other one applies where the capability allows.
+bool DecidedByState(uint32_t code) {
+  return AnyOf(code, kSharingSettings) || AnyOf(code, kMainRadioSettings) || AnyOf(code, kGuestSettings) ||
+         AnyOf(code, kOtherDecidedSettings);
 }
 
 }  // namespace
@@ -140,8 +156,8 @@ bool BaseStation::IsSettingApplicable(const char *keyPath) {
   if (capability != 0 && !HasCapability(capability)) return false;
   // A guest network is an access point of a radio: without a radio list no
   // write carries one.
-  const bool guestNetwork = AnyOf(code, {C("bsGC"), C("bsGE"), C("bsGN"), C("bsGP"), C("bsGS")});
-  if (guestNetwork && GetRadioCount(kModeCurrent) == 0) return false;
+  if (AnyOf(code, kGuestSettings) && GetRadioCount(kModeCurrent) == 0) return false;
+  if (!DecidedByState(code)) return true;
 
   int32_t role = 0;
   int32_t radioMode = 0;
@@ -157,11 +173,9 @@ bool BaseStation::IsSettingApplicable(const char *keyPath) {
   int32_t upper = HasCapability(C("sbDB")) ? (radioMode >> 16) & 0xffff : radioMode;
   bool fiveGHzN = upper == 5 || upper == 8;
 
-  if (AnyOf(code, {C("aWan"), C("bsRF"), C("bsRP"), C("bsSW"), C("bsWC"), C("bsWU"), C("waSD")})) return nat;
-  if (AnyOf(code, {C("bs8M"), C("bsMu"), C("bsRC"), C("dWDS"), C("raCl"), C("raMu"), C("raPo"), C("syRe")})) {
-    return role == 0;
-  }
-  if (guestNetwork) return nat && role != 3;
+  if (AnyOf(code, kSharingSettings)) return nat;
+  if (AnyOf(code, kMainRadioSettings)) return role == 0;
+  if (AnyOf(code, kGuestSettings)) return nat && role != 3;
   if (code == C("bsGD")) {
     if (!nat || !HasCapability(C("GstN"))) return false;
     bool guest = false;
