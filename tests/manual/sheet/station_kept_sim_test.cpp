@@ -27,6 +27,7 @@
 #include "manual/wendock/wendock_page.h"
 #include "station/common/station_constants.h"
 #include "station/settings/connection_types.h"
+#include "station/settings/wan_configuration.h"
 #include "station/files/time_zones.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
@@ -648,12 +649,15 @@ TEST_F(StationKeptSimTest, TheConnectionChosenBackWritesNothingTheOtherConnectio
     std::vector<Put> puts;
     int32_t other, own;
     const char16_t *typed;  // the PPPoE account typed on the other connection, or null
+    bool manualFirst;       // the TCP/IP tab's method chosen as by hand before all
     std::vector<std::string> changed;
   } cases[] = {
-      {"Ethernet: PPPoE chosen and Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, {}},
+      {"Ethernet: PPPoE chosen and Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, false, {}},
       {"Ethernet: PPPoE chosen, an account typed, Ethernet again", {}, kConnectPPPoE, kConnectEthernet, u"someone",
-       {"peUN"}},
-      {"PPPoE: Ethernet chosen and PPPoE again", pppoe, kConnectEthernet, kConnectPPPoE, nullptr, {}},
+       false, {"peUN"}},
+      {"Ethernet: by hand chosen, PPPoE chosen, Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, true,
+       {"waCV"}},
+      {"PPPoE: Ethernet chosen and PPPoE again", pppoe, kConnectEthernet, kConnectPPPoE, nullptr, false, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -662,6 +666,13 @@ TEST_F(StationKeptSimTest, TheConnectionChosenBackWritesNothingTheOtherConnectio
     ReadAndShow();
     ASSERT_NE(sheet_->SelectPage(kPageInternet, -1), nullptr);
     ui::test::Pump();
+    if (c.manualFirst) {
+      auto *tcpip = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 1));
+      ASSERT_NE(tcpip, nullptr);
+      ui::test::Pump();
+      ChooseItemWithData(tcpip->layoutManager.FindControlForCode(C("waCV")), kConfigureManually, "waCV");
+      ui::test::Pump();
+    }
     auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet));
     ASSERT_NE(tab, nullptr);
     ui::test::Pump();
