@@ -153,6 +153,7 @@ bool DHCPOptionsSubPage::AddReservationTable(uint32_t begin) {
 
 void DHCPOptionsSubPage::PopulateControls(bool firstPopulationFlag) {
   firstPopulation = firstPopulationFlag;
+  if (firstPopulation) networkMove.Forget();
   if (!session || !GetSafeHwnd()) return;
   populating = 1;
   int32_t mode = SharingMode();
@@ -297,6 +298,8 @@ void DHCPOptionsSubPage::ComposeAddresses() {
   const bool backToStations = stationKnown && (station >> 8) == (composed >> 8);
   if (backToStations && networkMove.Active()) {
     networkMove.TakeBack(session);
+    // A guest range the user typed meanwhile may stand on the network now.
+    MoveGuestRangeOffTheNetwork();
   } else if (backToStations) {
     // A move this tab did not see (an import's): the station keeps its own.
     for (uint32_t code : {C("laIP"), C("gnBg"), C("gnEn"), C("gnRo"), C("gnSN")}) session->SetValue(code, nullptr);
@@ -352,13 +355,21 @@ void DHCPOptionsSubPage::AdjustGuestRange() {
   CWnd *guestPopup = GetDlgItem(kGuestNetworkPopupId);
   CWnd *mainPopup = GetDlgItem(kDHCPNetworkPopupId);
   if (!guestPopup || !mainPopup) return;
-  uint32_t mainThird = 0;
-  uint32_t guestThird = 0;
-  if (!FieldNumber(kDHCPThirdOctetId, &mainThird) || !FieldNumber(kGuestThirdOctetId, &guestThird)) return;
   if (Text(guestPopup) != Text(mainPopup)) {
     layoutManager.StoreComposedIPv4Property(C("bsGD"));
     return;
   }
+  MoveGuestRangeOffTheNetwork();
+}
+
+void DHCPOptionsSubPage::MoveGuestRangeOffTheNetwork() {
+  if (!session->HasSetting(C("bsGD"))) return;
+  CWnd *guestPopup = GetDlgItem(kGuestNetworkPopupId);
+  CWnd *mainPopup = GetDlgItem(kDHCPNetworkPopupId);
+  if (!guestPopup || !mainPopup || Text(guestPopup) != Text(mainPopup)) return;
+  uint32_t mainThird = 0;
+  uint32_t guestThird = 0;
+  if (!FieldNumber(kDHCPThirdOctetId, &mainThird) || !FieldNumber(kGuestThirdOctetId, &guestThird)) return;
   if (guestThird != mainThird) return;
   std::string guestText;
   uint32_t guest = 0;

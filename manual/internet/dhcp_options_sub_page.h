@@ -43,8 +43,11 @@ class DHCPOptionsSubPage : public InternetTabPage {
   // The first host clamped to minimum..253; the end moves above it.
   void CheckBeginningHost(uint32_t minimum, bool compose);
   void CheckEndingHost(bool leaving);
-  // The guest range moves off the main network's third octet.
+  // The guest range moves off the main network's third octet, or takes the
+  // guest fields' network where that differs from the main one.
   void AdjustGuestRange();
+  // The guest range on the main network moves to the next third octet.
+  void MoveGuestRangeOffTheNetwork();
   void OnLeaseUnitChanged();
   void UpdateReservationButtons();
   // The assistant on the reservation at index (-1: a new one).

@@ -70,6 +70,10 @@ void ConsequentEdits::TakeBack(BaseStationConfigWin *session) {
     if (!Same(Find(current, code), left.get())) continue;
     session->SetValueAtPath(code.c_str(), Find(user, code));
   }
+  Forget();
+}
+
+void ConsequentEdits::Forget() {
   made_.clear();
   userEdits_.reset();
   step_.reset();

@@ -24,6 +24,9 @@ class ConsequentEdits {
   // Back on the station's own: each edit the choices made, unchanged since,
   // returns to what it was before the first choice; then all is forgotten.
   void TakeBack(BaseStationConfigWin *session);
+  // All is forgotten: the pages were filled anew (a read, a Revert, an
+  // import, another station), and what the choices wrote may be gone.
+  void Forget();
   // The choices are followed from the station's own on.
   bool Active() const { return active_; }
 

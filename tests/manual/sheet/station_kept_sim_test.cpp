@@ -27,6 +27,7 @@
 #include "manual/wendock/wendock_page.h"
 #include "station/common/station_constants.h"
 #include "station/settings/connection_types.h"
+#include "station/settings/wan_configuration.h"
 #include "station/files/time_zones.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/base_station.h"
@@ -230,6 +231,19 @@ class StationKeptSimTest : public RealSheetTest {
     ReadAndShow();
     *dhcp = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 3));
     ASSERT_NE(*dhcp, nullptr);
+    ui::test::Pump();
+  }
+  // A field of the DHCP tab typed, then left for the lease field, found
+  // anew: a new network makes the tab's controls anew.
+  static void TypeAndLeave(ConfigPage *dhcp, UINT id, const char16_t *text) {
+    CWnd *field = dhcp->GetDlgItem(id);
+    ASSERT_NE(field, nullptr) << id;
+    field->SetFocus();
+    ui::test::Pump();
+    Retype(field, text);
+    CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
+    ASSERT_NE(lease, nullptr);
+    lease->SetFocus();
     ui::test::Pump();
   }
   // Every text field of every tab typed over and back, the name edited, an
@@ -567,22 +581,9 @@ TEST_F(StationKeptSimTest, TheDHCPNetworkTypedOverMovesTheLANAddressAndTheGuestR
 TEST_F(StationKeptSimTest, AGuestRangeTypedBeforeTheNetworkMovesAndComesBackIsWritten) {
   ConfigPage *dhcp = nullptr;
   ASSERT_NO_FATAL_FAILURE(ShowDHCPWithTheGuestRangeApart(&dhcp));
-  // Each field typed, then left for the lease field, found anew: a new
-  // network makes the tab's controls anew.
-  auto typeAndLeave = [dhcp](UINT id, const char16_t *text) {
-    CWnd *field = dhcp->GetDlgItem(id);
-    ASSERT_NE(field, nullptr) << id;
-    field->SetFocus();
-    ui::test::Pump();
-    Retype(field, text);
-    CWnd *lease = dhcp->layoutManager.FindControlForCode(C("dhLe"));
-    ASSERT_NE(lease, nullptr);
-    lease->SetFocus();
-    ui::test::Pump();
-  };
-  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kGuestThirdOctetId, u"9"));
-  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kDHCPThirdOctetId, u"7"));
-  ASSERT_NO_FATAL_FAILURE(typeAndLeave(kDHCPThirdOctetId, u"1"));
+  ASSERT_NO_FATAL_FAILURE(TypeAndLeave(dhcp, kGuestThirdOctetId, u"9"));
+  ASSERT_NO_FATAL_FAILURE(TypeAndLeave(dhcp, kDHCPThirdOctetId, u"7"));
+  ASSERT_NO_FATAL_FAILURE(TypeAndLeave(dhcp, kDHCPThirdOctetId, u"1"));
   ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
   std::string lan, guestBegin, guestEnd;
   ASSERT_EQ(session_->GetString(C("laIP"), lan, kModeDevice), 0);
@@ -591,6 +592,49 @@ TEST_F(StationKeptSimTest, AGuestRangeTypedBeforeTheNetworkMovesAndComesBackIsWr
   EXPECT_EQ(lan, "10.0.1.1");
   EXPECT_EQ(guestBegin.substr(0, 7), "10.0.9.") << guestBegin;
   EXPECT_EQ(guestEnd.substr(0, 7), "10.0.9.") << guestEnd;
+}
+
+// The DHCP network typed over and back to the station's, with what the
+// user does between: the station gets a LAN address on its DHCP network
+// and a guest range off it.
+TEST_F(StationKeptSimTest, TheDHCPNetworkTypedBackKeepsTheLANAndTheGuestRangeApart) {
+  const struct {
+    const char *name;
+    // Between the move and the move back: a guest third octet typed (or
+    // null), and whether the session takes a network of 10.0.3 and the
+    // pages are filled anew, as an import leaves them.
+    const char16_t *guestTyped;
+    bool filledAnew;
+    const char *lan, *guestNetwork;
+  } cases[] = {
+      {"moved and back", nullptr, false, "10.0.1.1", "10.0.5."},
+      {"moved, the guest range typed onto the station's network, back", u"1", false, "10.0.1.1", "10.0.2."},
+      {"moved, another network filled anew, back", nullptr, true, "10.0.1.1", "10.0.5."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sheet_) CloseSheet();
+    ConfigPage *dhcp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDHCPWithTheGuestRangeApart(&dhcp));
+    ASSERT_NO_FATAL_FAILURE(TypeAndLeave(dhcp, kDHCPThirdOctetId, u"7"));
+    if (c.guestTyped) {
+      ASSERT_NO_FATAL_FAILURE(TypeAndLeave(dhcp, kGuestThirdOctetId, c.guestTyped));
+    }
+    if (c.filledAnew) {
+      ASSERT_EQ(session_->SetString(C("dhBg"), "10.0.3.2"), 0);
+      ASSERT_EQ(session_->SetString(C("dhEn"), "10.0.3.200"), 0);
+      ASSERT_EQ(session_->SetString(C("laIP"), "10.0.3.1"), 0);
+      sheet_->PopulateAllPages(true);
+      ui::test::Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(TypeAndLeave(dhcp, kDHCPThirdOctetId, u"1"));
+    ASSERT_NO_FATAL_FAILURE(RenameAndUpdate());
+    std::string lan, guestBegin;
+    ASSERT_EQ(session_->GetString(C("laIP"), lan, kModeDevice), 0);
+    ASSERT_EQ(session_->GetString(C("gnBg"), guestBegin, kModeDevice), 0);
+    EXPECT_EQ(lan, c.lan);
+    EXPECT_EQ(guestBegin.substr(0, 7), c.guestNetwork) << guestBegin;
+  }
 }
 
 // The connection chosen as another and then as the station's own again:
@@ -605,12 +649,15 @@ TEST_F(StationKeptSimTest, TheConnectionChosenBackWritesNothingTheOtherConnectio
     std::vector<Put> puts;
     int32_t other, own;
     const char16_t *typed;  // the PPPoE account typed on the other connection, or null
+    bool manualFirst;       // the TCP/IP tab's method chosen as by hand before all
     std::vector<std::string> changed;
   } cases[] = {
-      {"Ethernet: PPPoE chosen and Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, {}},
+      {"Ethernet: PPPoE chosen and Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, false, {}},
       {"Ethernet: PPPoE chosen, an account typed, Ethernet again", {}, kConnectPPPoE, kConnectEthernet, u"someone",
-       {"peUN"}},
-      {"PPPoE: Ethernet chosen and PPPoE again", pppoe, kConnectEthernet, kConnectPPPoE, nullptr, {}},
+       false, {"peUN"}},
+      {"Ethernet: by hand chosen, PPPoE chosen, Ethernet again", {}, kConnectPPPoE, kConnectEthernet, nullptr, true,
+       {"waCV"}},
+      {"PPPoE: Ethernet chosen and PPPoE again", pppoe, kConnectEthernet, kConnectPPPoE, nullptr, false, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -619,6 +666,13 @@ TEST_F(StationKeptSimTest, TheConnectionChosenBackWritesNothingTheOtherConnectio
     ReadAndShow();
     ASSERT_NE(sheet_->SelectPage(kPageInternet, -1), nullptr);
     ui::test::Pump();
+    if (c.manualFirst) {
+      auto *tcpip = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet + 1));
+      ASSERT_NE(tcpip, nullptr);
+      ui::test::Pump();
+      ChooseItemWithData(tcpip->layoutManager.FindControlForCode(C("waCV")), kConfigureManually, "waCV");
+      ui::test::Pump();
+    }
     auto *tab = dynamic_cast<ConfigPage *>(sheet_->SelectPage(kPageInternet, kPageInternet));
     ASSERT_NE(tab, nullptr);
     ui::test::Pump();
