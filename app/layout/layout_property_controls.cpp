@@ -81,7 +81,7 @@ std::vector<std::pair<CString, uint32_t>> ChoiceItems(uint32_t code, KVTypeRef c
 
 // Whether an unsorted list popup already holds exactly these items in this
 // order, as one a refill took back does: emptied and filled again it would
-// show the same.
+// hold the same.
 bool HoldsItems(const CComboBox &popup, const std::vector<std::pair<CString, uint32_t>> &items) {
   const DWORD style = popup.GetStyle();
   if ((style & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST || (style & CBS_SORT) ||
@@ -458,7 +458,8 @@ void WDLayoutManager::FillPopupFromChoiceList(BaseStationConfigWin *session, CCo
   KVOwned owned(choices);
   const std::vector<std::pair<CString, uint32_t>> items = ChoiceItems(CodeOfKeyPath(keyPath), choices);
   if (HoldsItems(*popup, items)) {
-    popup->SetCurSel(-1);
+    // As emptied and filled again: a popup's first item shows once it has one.
+    popup->SetCurSel(items.empty() ? -1 : 0);
     return;
   }
   popup->ResetContent();

@@ -8,6 +8,7 @@
 #include "app/display/product_names.h"
 #include "app/display/property_texts.h"
 #include "app/layout/layout_ids.h"
+#include "app/layout/layout_refill.h"
 #include "app/strings/shared_resource_wrangler.h"
 #include "station/catalog/catalog_lookup.h"
 #include "station/model/key_paths.h"
@@ -154,6 +155,42 @@ TEST_F(PropertyControlTest, PopupsNeverHoldTheGroupSeparatorNorValuesWithoutText
     popup->GetLBText(i, text);
     EXPECT_FALSE(text.IsEmpty());
   }
+}
+
+// What a popup shows: its selection, then its items with their values.
+std::string PopupShows(CComboBox *popup) {
+  std::string shown = std::to_string(popup->GetCurSel());
+  for (int i = 0; i < popup->GetCount(); ++i) {
+    CString text;
+    popup->GetLBText(i, text);
+    shown += "|" + text.ToUtf8() + "=" + std::to_string(popup->GetItemData(i));
+  }
+  return shown;
+}
+
+TEST_F(PropertyControlTest, APopupFilledAgainFromTheSameChoicesShowsWhatANewlyFilledOneShows) {
+  auto *probe = manager_->AddPopup("probe", true, nullptr, -1, false);
+  WDLayoutManager::FillPopupFromChoiceList(session_.get(), probe, "moID", false);
+  const std::string filled = PopupShows(probe);
+  ASSERT_GT(probe->GetCount(), 1);
+  probe->SetCurSel(probe->GetCount() - 1);
+  WDLayoutManager::FillPopupFromChoiceList(session_.get(), probe, "moID", false);
+  EXPECT_EQ(PopupShows(probe), filled) << "filled again in place";
+
+  // Filled and not loaded, chosen from, then taken back by a refill.
+  auto *made = dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("moID"), false, true, 0, false));
+  ASSERT_NE(made, nullptr);
+  const std::string fresh = PopupShows(made);
+  made->SetCurSel(made->GetCount() - 1);
+  CComboBox *again = nullptr;
+  {
+    ScopedLayoutRefill refill;
+    manager_->Reset();
+    ASSERT_EQ(manager_->AddPopup("probe", true, nullptr, -1, false), probe);
+    again = dynamic_cast<CComboBox *>(manager_->AddPropertyControlByCode(C("moID"), false, true, 0, false));
+  }
+  ASSERT_EQ(again, made) << "taken back";
+  EXPECT_EQ(PopupShows(again), fresh);
 }
 
 TEST_F(PropertyControlTest, StoringAllWritesEnabledControlsAndStopsAtTheFirstError) {

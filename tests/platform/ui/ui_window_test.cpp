@@ -115,6 +115,29 @@ TEST_F(WindowTest, RectanglesAreInClientCoordinatesOfTheParentAndWindowRectangle
   EXPECT_EQ(onScreen, CRect(1, 2, 3, 4));
 }
 
+TEST_F(WindowTest, AWindowsRectangleInAnotherIsWhatTheScreenAndBackGives) {
+  // A child of a child moved after its creation, a window outside the
+  // other, the other itself, a top-level window and no other at all.
+  button.SetWindowPos(nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"other", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 30, 120, 130), nullptr, 0));
+  struct Case {
+    const CWnd *window, *in;
+    const char *what;
+  };
+  const Case cases[] = {{&button, &top, "grandchild"}, {&button, &child, "child"},  {&child, &top, "child"},
+                        {&child, &child, "itself"},    {&button, &other, "outside"}, {&top, &child, "top-level"},
+                        {&child, nullptr, "screen"}};
+  for (const Case &c : cases) {
+    CRect direct, roundTrip;
+    c.window->GetWindowRectIn(c.in, &direct);
+    c.window->GetWindowRect(&roundTrip);
+    if (c.in) c.in->ScreenToClient(&roundTrip);
+    EXPECT_EQ(direct, roundTrip) << c.what;
+  }
+  other.DestroyWindow();
+}
+
 TEST_F(WindowTest, ShowEnableAndStylesAsWindowsReportThem) {
   EXPECT_TRUE(button.IsWindowVisible());
   child.ShowWindow(SW_HIDE);

@@ -82,16 +82,26 @@ TEST_F(StartupTest, TheWindowComesUpWhileAnotherProgramHoldsTheClassesHive) {
   // start's scheme registration waits for it, the window does not.
   const std::string hive = RegistryHiveFile(RegistryHive::kClassesRoot);
   ASSERT_EQ(MakeFolders(hive.substr(0, hive.rfind('/'))), static_cast<DWORD>(ERROR_SUCCESS));
-  int held = open((hive + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  // Given back on every way out, so that a failed check cannot leave the
+  // exit waiting for the registration.
+  struct HeldLock {
+    int fd = -1;
+    ~HeldLock() { Release(); }
+    void Release() {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  } held;
+  held.fd = open((hive + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held.fd, 0);
+  ASSERT_EQ(flock(held.fd, LOCK_EX), 0);
   ASSERT_TRUE(app_.InitInstance());
   auto *window = dynamic_cast<WendockUtilityWindow *>(app_.m_pMainWnd);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->IsWindowVisible());
   struct stat info {};
   EXPECT_NE(stat(hive.c_str(), &info), 0);  // nothing written yet
-  close(held);
+  held.Release();
 
   app_.WaitForURLSchemes();
   for (const char16_t *scheme : {u"wdconfig", u"wdupdate"}) {
