@@ -17,12 +17,16 @@ void PaintTile(QImage *image, const QRect &part, const QPainter &painter,
                const std::function<void(QPainter *)> &paint) {
   QImage tile(const_cast<uchar *>(image->constBits()), image->width(), image->height(), image->bytesPerLine(),
               image->format());
+  // At the image's pixel ratio, so that text and pictures are drawn for it;
+  // the tile's painter scales by that ratio after the painter's transform.
+  const qreal ratio = image->devicePixelRatio();
+  tile.setDevicePixelRatio(ratio);
   tile.paintEngine()->setSystemClip(QRegion(part));
   QPainter tilePainter(&tile);
-  tilePainter.setTransform(painter.deviceTransform());
+  tilePainter.setTransform(painter.deviceTransform() * QTransform::fromScale(1 / ratio, 1 / ratio));
   // A clip of the painter's own, one rectangle, has lines drawn pixel by
-  // pixel rather than as spans.
-  const QRect logicalPart = painter.deviceTransform().inverted().mapRect(part);
+  // pixel rather than as spans; rounded out, the system clip keeps to part.
+  const QRect logicalPart = painter.deviceTransform().inverted().mapRect(QRectF(part)).toAlignedRect();
   tilePainter.setClipRegion(painter.hasClipping() ? painter.clipRegion() & logicalPart
                                                   : QRegion(logicalPart));
   tilePainter.setRenderHints(painter.renderHints());
@@ -51,13 +55,15 @@ void PaintInTiles(QPainter *painter, const QRect &area, const QSize &tile,
   QPaintEngine *engine = painter->paintEngine();
   QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
   const QTransform transform = painter->deviceTransform();
-  if (!device || device->devType() != QInternal::Image || transform.type() > QTransform::TxTranslate ||
-      tile.isEmpty()) {
+  if (!device || device->devType() != QInternal::Image || tile.isEmpty()) {
     paint(painter);
     return;
   }
+  // Translated, and scaled by the image's pixel ratio alone.
   auto *image = static_cast<QImage *>(device);
-  if (image->depth() < 8 || image->devicePixelRatio() != 1) {
+  const qreal ratio = image->devicePixelRatio();
+  const QTransform unscaled = transform * QTransform::fromScale(1 / ratio, 1 / ratio);
+  if (image->depth() < 8 || unscaled.type() > QTransform::TxTranslate) {
     paint(painter);
     return;
   }

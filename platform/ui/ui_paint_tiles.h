@@ -27,7 +27,8 @@ bool ClipIsSeveralRectangles(const QPainter &painter);
 // Calls paint once per tile of area (in the painter's coordinates) with a
 // painter on that tile, which carries painter's transform, clip, pen,
 // brush, font and hints. Only pixels inside area change. When the painter
-// is not on an image or is more than translated, paint gets it as it is.
+// is not on an image, or its transform is more than a move and the image's
+// pixel ratio, paint gets it as it is.
 void PaintInTiles(QPainter *painter, const QRect &area, const QSize &tile,
                   const std::function<void(QPainter *)> &paint);
 

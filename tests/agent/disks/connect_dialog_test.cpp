@@ -1,6 +1,7 @@
 // The connect dialog over the fake share backend: its three forms by the
-// disk's volume flags, switching between the actions, and what OK and
-// Cancel connect, save and remember.
+// disk's volume flags, switching between the actions, what OK and Cancel
+// connect, save and remember, and each form painted on the painting thread
+// alone.
 #include "agent/disks/connect_dialog.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "platform/sysinfo/user_name.h"
 #include "tests/agent/disks/connect_dialog_fixture.h"
 #include "tests/agent/disks/disk_fixture.h"
+#include "tests/platform/ui/paint_sweep.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -190,6 +192,24 @@ TEST_F(ConnectDialogTest, TitleAndQuestionCarryTheDisksName) {
       ASSERT_TRUE(ui::test::Screenshot(dialog, ScreenshotFile(file)));
       dialog->EndDialog(IDCANCEL);
     });
+  }
+}
+
+TEST_F(ConnectDialogTest, EachFormPaintedLargeHandsNoWorkToQtsThreadPool) {
+  const struct {
+    int32_t flags;
+    bool hostChanged;
+  } forms[] = {{0x6, false}, {0x6, true}, {0x2, false}, {0x16, false}};
+  for (const auto &form : forms) {
+    KVOwned disk(NewDisk(form.flags));
+    Run(
+        disk.get(),
+        [&](CDialog *dialog) {
+          EXPECT_EQ(PoolThreadsPaintingLarge(dialog, QSize(1400, 1000)), 0)
+              << "flags " << form.flags << (form.hostChanged ? ", another host" : "");
+          dialog->EndDialog(IDCANCEL);
+        },
+        form.hostChanged);
   }
 }
 

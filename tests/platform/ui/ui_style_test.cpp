@@ -1,11 +1,15 @@
 // The programs' style: what it draws looks as Fusion draws it and is painted
 // on the painting thread alone, never handed to Qt's thread pool, however
-// large: a tab control's frame, focus rings, headers, progress bars.
+// large: a tab control's frame, focus rings, headers, progress bars; also
+// disabled, focused, right to left, partly repainted, on a pixmap and at two
+// device pixels a pixel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -189,6 +193,139 @@ TEST_F(StyleTest, LargeElementsLookAsFusionDrawsThemAndStayOnThePaintingThread) 
     EXPECT_EQ(FirstDifference(painted, Drawn(*fusion, QSize(1600, 400), c.rect, c.draw), c.tolerance), "")
         << c.name << " " << c.rect.width() << "x" << c.rect.height();
   }
+}
+
+// An element drawn by style as prepare sets the painter up: on an image of
+// size at the given pixel ratio, or on a pixmap.
+using PreparePainter = std::function<void(QPainter *)>;
+QImage DrawnOn(const QStyle &style, const QSize &size, qreal ratio, bool pixmap, const QRect &rect,
+               const DrawElement &draw, const PreparePainter &prepare) {
+  const QColor light(0xd0, 0xe0, 0xf0);
+  if (pixmap) {
+    QPixmap target(size * ratio);
+    target.setDevicePixelRatio(ratio);
+    target.fill(light);
+    QPainter painter(&target);
+    if (prepare) prepare(&painter);
+    draw(style, &painter, rect);
+    painter.end();
+    return target.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(light);
+  QPainter painter(&image);
+  if (prepare) prepare(&painter);
+  draw(style, &painter, rect);
+  return image;
+}
+
+DrawElement LineEdit(QStyle::State state, Qt::LayoutDirection direction = Qt::LeftToRight) {
+  return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionFrame>(style, rect, state);
+    option.lineWidth = 1;
+    option.direction = direction;
+    style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, painter);
+  };
+}
+
+DrawElement Bar(int minimum, int maximum, int progress, QStyle::State state, Qt::LayoutDirection direction) {
+  return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionProgressBar>(style, rect, state | QStyle::State_Horizontal);
+    option.minimum = minimum;
+    option.maximum = maximum;
+    option.progress = progress;
+    option.direction = direction;
+    style.drawControl(QStyle::CE_ProgressBar, &option, painter);
+  };
+}
+
+DrawElement Header(QStyle::State state, Qt::LayoutDirection direction) {
+  return [=](const QStyle &style, QPainter *painter, const QRect &rect) {
+    auto option = OptionFor<QStyleOptionHeader>(style, rect, state | QStyle::State_Raised);
+    option.orientation = Qt::Horizontal;
+    option.position = QStyleOptionHeader::Middle;
+    option.text = "Name";
+    option.direction = direction;
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    style.drawControl(QStyle::CE_Header, &option, painter);
+  };
+}
+
+// A case of an element drawn by both styles on a device of 1600x400 device
+// independent pixels.
+struct DrawnCase {
+  const char *name;
+  DrawElement draw;
+  QRect rect;
+  PreparePainter prepare;
+  qreal ratio = 1;
+  bool pixmap = false;
+};
+
+void ExpectAsFusionOnThePaintingThread(const DrawnCase &c) {
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+  EndQtPoolThreads();
+  const QImage painted =
+      DrawnOn(*QApplication::style(), QSize(1600, 400), c.ratio, c.pixmap, c.rect, c.draw, c.prepare);
+  EXPECT_EQ(QtPoolThreads(), 0) << c.name << " handed work to Qt's thread pool";
+  EXPECT_EQ(FirstDifference(painted,
+                            DrawnOn(*fusion, QSize(1600, 400), c.ratio, c.pixmap, c.rect, c.draw, c.prepare)),
+            "")
+      << c.name;
+}
+
+TEST_F(StyleTest, DisabledFocusedRightToLeftPartlyRepaintedOrOnAPixmapItLooksAsFusion) {
+  const QStyle::State on = QStyle::State_Enabled;
+  const PreparePainter band = [](QPainter *p) { p->setClipRect(QRect(0, 20, 1600, 9)); };
+  const PreparePainter small = [](QPainter *p) { p->setClipRect(QRect(100, 40, 50, 60)); };
+  const PreparePainter several = [](QPainter *p) {
+    p->setClipRegion(QRegion(0, 0, 1600, 30) + QRegion(300, 30, 200, 300) + QRegion(0, 330, 1600, 70));
+  };
+  const PreparePainter moved = [](QPainter *p) { p->translate(13, 29); };
+  const DrawnCase cases[] = {
+      {"focused edit", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, nullptr},
+      {"disabled edit", LineEdit(QStyle::State_None), {6, 6, 800, 390}, nullptr},
+      {"right-to-left edit",
+       LineEdit(on | QStyle::State_HasFocus, Qt::RightToLeft),
+       {6, 6, 800, 390},
+       nullptr},
+      {"edit, a band across a tile's edge", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, band},
+      {"edit, a small part", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, small},
+      {"edit, several parts", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, several},
+      {"edit, moved", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 350}, moved},
+      {"edit on a pixmap", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, nullptr, 1, true},
+      {"right-to-left bar", Bar(0, 100, 45, on, Qt::RightToLeft), {10, 10, 1500, 200}, nullptr},
+      {"disabled bar", Bar(0, 100, 45, QStyle::State_None, Qt::LeftToRight), {10, 10, 1500, 200}, nullptr},
+      {"bar, moved", Bar(0, 100, 45, on, Qt::LeftToRight), {10, 10, 1500, 200}, moved},
+      {"right-to-left header", Header(on, Qt::RightToLeft), {2, 2, 1500, 23}, nullptr},
+      {"disabled header", Header(QStyle::State_None, Qt::LeftToRight), {2, 2, 1500, 23}, nullptr},
+      {"sunken header", Header(on | QStyle::State_Sunken, Qt::LeftToRight), {2, 2, 1500, 23}, nullptr},
+      {"hovered header", Header(on | QStyle::State_MouseOver, Qt::LeftToRight), {2, 2, 1500, 23}, nullptr},
+      {"header on a pixmap", Header(on, Qt::LeftToRight), {2, 2, 1500, 23}, nullptr, 1, true},
+      {"header, a small part", Header(on, Qt::LeftToRight), {2, 2, 1500, 23}, small},
+      {"focus ring, a band across a tile's edge", FocusRing(), {3, 3, 1500, 390}, band},
+  };
+  for (const auto &c : cases) ExpectAsFusionOnThePaintingThread(c);
+}
+
+// Screens scaled twice: the backing store's image has two device pixels a
+// pixel each way.
+TEST_F(StyleTest, AtTwoDevicePixelsAPixelItLooksAsFusionAndStaysOnThePaintingThread) {
+  const QStyle::State on = QStyle::State_Enabled;
+  const PreparePainter small = [](QPainter *p) { p->setClipRect(QRect(100, 40, 50, 60)); };
+  const DrawnCase cases[] = {
+      {"focused edit", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, nullptr, 2},
+      {"focused edit, a small part", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, small, 2},
+      {"focused edit on a pixmap", LineEdit(on | QStyle::State_HasFocus), {6, 6, 800, 390}, nullptr, 2, true},
+      {"focus ring", FocusRing(), {3, 3, 1500, 390}, nullptr, 2},
+      {"focus ring", FocusRing(), {5, 7, 700, 17}, nullptr, 2},
+      {"progress bar", Bar(0, 100, 45, on, Qt::LeftToRight), {10, 10, 1500, 200}, nullptr, 2},
+      {"header", Header(on, Qt::LeftToRight), {2, 2, 1500, 23}, nullptr, 2},
+      {"group box", Primitive(QStyle::PE_FrameGroupBox), {6, 6, 800, 390}, nullptr, 2},
+      {"scroll bar", ScrollBar(), {6, 6, 16, 390}, nullptr, 2},
+  };
+  for (const auto &c : cases) ExpectAsFusionOnThePaintingThread(c);
 }
 
 TEST_F(StyleTest, ATallTabControlIsPaintedOnTheGuiThreadAlone) {
