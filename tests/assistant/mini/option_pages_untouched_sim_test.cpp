@@ -11,6 +11,7 @@
 #include "platform/locale/locale_info.h"
 #include "station/model/key_paths.h"
 #include "tests/assistant/mini/option_pages_sim_fixture.h"
+#include "tests/assistant/untouched_store.h"
 #include "tests/support/kv_compact_xml.h"
 
 namespace {
@@ -23,8 +24,6 @@ const ComputerLocaleProvider kInGermany = {nullptr, [](std::string *code) {
                                              return true;
                                            }};
 
-// What every write sends whatever was edited.
-const std::set<std::string> kEveryWriteSends = {"ctim", "time", "lcVs", "WAU ", "acFN", "acRI", "acRB", "timz", "Prof"};
 
 // The station's radios: the first 2.4 GHz, the second 5 GHz unless
 // fiveGHzFirst (or each in both bands); names of their own unless equal;
@@ -120,21 +119,6 @@ class OptionPagesUntouchedSimTest : public OptionPagesSimTest, public testing::W
   }
   // The station's settings as the session last read them.
   KVTypeRef Held() { return KVCreateDeepCopy(nullptr, session_->GetHandle()->model->deviceValues); }
-  // The settings whose values differ, but for those every write sends.
-  static std::string Differing(KVTypeRef before, KVTypeRef after) {
-    std::string codes;
-    const int32_t count = KVDictionaryGetCount(after);
-    std::vector<KVTypeRef> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
-    KVDictionaryGetKeysAndValues(after, keys.data(), values.data());
-    for (int32_t i = 0; i < count; ++i) {
-      const std::string code = KVStringGetCStringPtr(keys[i], kKVStringEncodingUTF8);
-      KVTypeRef held = KVDictionaryGetValue(before, keys[i]);
-      if (kEveryWriteSends.count(code) == 0 && (held == nullptr || !KVEqual(held, values[i]))) {
-        codes += code + " was " + (held ? CompactXML(held) : "(none)") + " now " + CompactXML(values[i]) + "\n";
-      }
-    }
-    return codes;
-  }
 };
 
 // Every popup of the page opened and closed, as a user looks at its items.
@@ -166,7 +150,7 @@ TEST_P(OptionPagesUntouchedSimTest, OKUntouchedOnEveryAssistantKeepsWhatTheStati
   }
   ASSERT_NO_FATAL_FAILURE(ReadAgain());
   KVOwned after(Held());
-  EXPECT_EQ(Differing(before.get(), after.get()), "");
+  EXPECT_EQ(SettingsChangedByWrite(before.get(), after.get()), "");
 }
 
 // Each table assistant on an entry of the station's, stepped to its end

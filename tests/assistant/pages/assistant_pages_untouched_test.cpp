@@ -9,6 +9,7 @@
 
 #include "platform/locale/locale_info.h"
 #include "tests/assistant/pages/assistant_pages_fixture.h"
+#include "tests/assistant/untouched_store.h"
 #include "tests/support/kv_compact_xml.h"
 
 namespace {
@@ -46,8 +47,6 @@ const PageCase kPages[] = {{"RJCC", {}},
                            {"MeDr", {}},
                            {"JoEx", {"WiFi"}}};
 
-// What every write sends whatever was edited.
-const std::set<std::string> kEveryWriteSends = {"ctim", "time", "lcVs", "WAU ", "acFN", "acRI", "acRB", "timz", "Prof"};
 
 struct StationShape {
   const char *name;
@@ -109,20 +108,6 @@ class AssistantPagesUntouchedTest : public AssistantPagesTest, public testing::W
     return codes;
   }
   KVTypeRef Held() { return KVCreateDeepCopy(nullptr, session().GetHandle()->model->deviceValues); }
-  static std::string Differing(KVTypeRef before, KVTypeRef after) {
-    std::string codes;
-    const int32_t count = KVDictionaryGetCount(after);
-    std::vector<KVTypeRef> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
-    KVDictionaryGetKeysAndValues(after, keys.data(), values.data());
-    for (int32_t i = 0; i < count; ++i) {
-      const std::string code = KVStringGetCStringPtr(keys[i], kKVStringEncodingUTF8);
-      KVTypeRef held = KVDictionaryGetValue(before, keys[i]);
-      if (kEveryWriteSends.count(code) == 0 && (held == nullptr || !KVEqual(held, values[i]))) {
-        codes += code + " was " + (held ? CompactXML(held) : "(none)") + " now " + CompactXML(values[i]) + "\n";
-      }
-    }
-    return codes;
-  }
 };
 
 TEST_P(AssistantPagesUntouchedTest, ContinueUntouchedOnEveryPageRecordsNothing) {
@@ -139,7 +124,7 @@ TEST_P(AssistantPagesUntouchedTest, ContinueUntouchedOnEveryPageRecordsNothing) 
   }
   ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
   KVOwned after(Held());
-  EXPECT_EQ(Differing(before.get(), after.get()), "");
+  EXPECT_EQ(SettingsChangedByWrite(before.get(), after.get()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, AssistantPagesUntouchedTest,
