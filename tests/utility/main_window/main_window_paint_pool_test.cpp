@@ -1,6 +1,6 @@
 // The main window painted large hands no work to Qt's thread pool: its list
-// of stations (pictures, the keyboard focus), the read's progress window,
-// and Manual Setup with each section.
+// of stations (pictures, the keyboard focus) and Manual Setup with each
+// section.
 #include <gtest/gtest.h>
 
 #include "manual/pages/page_codes.h"
@@ -15,16 +15,17 @@ using MainWindowPaintPoolTest = MainWindowSimTest;
 
 constexpr QSize kLarge(1400, 1000);
 
-TEST_F(MainWindowPaintPoolTest, TheListTheProgressWindowAndEverySectionPaintedLargeHandNoWorkToQtsPool) {
+TEST_F(MainWindowPaintPoolTest, TheListAndEverySectionPaintedLargeHandNoWorkToQtsPool) {
   Serve(StationConstants_Get()->factoryPassword);
   window_->AddListedDevice(&listed_);
   window_->SelectDevice(window_->devices[0]);
   ui::test::Pump();
   EXPECT_EQ(PoolThreadsPaintingLarge(window_, kLarge), 0) << "the list of stations";
 
-  ReadManually([](CDialog *open) {
-    EXPECT_EQ(PoolThreadsPaintingLarge(open, QSize(900, 400)), 0) << "the read's progress window";
-  });
+  // The read's progress window is not painted here: pumping its messages
+  // could take the read's end before the layout's animation has its stepper.
+  // Its bars are painted large by the style's and the controls' sweeps.
+  ReadManually();
   ASSERT_TRUE(window_->manualMode && window_->manualSheet);
   int sections = 0;
   for (int32_t section : {kPageWendock, kPageInternet, kPageMusic, kPagePrinters, kPageDisks, kPageAdvanced,
