@@ -21,7 +21,6 @@
 #include "platform/msg/msg_named_mutex.h"
 #include "platform/registry/registry.h"
 #include "platform/res/res_dialog_ids.h"
-#include "platform/sync/sync_thread_pool.h"
 #include "platform/sync/sync_wait.h"
 #include "station/handle/base_station_handle.h"
 #include "station/model/profiles.h"
@@ -51,7 +50,7 @@ CString DefaultHelpPath() {
 
 AdminApp::AdminApp() : CWinApp(u"Wendock Utility") {}
 
-AdminApp::~AdminApp() { WaitForURLSchemes(); }
+AdminApp::~AdminApp() = default;
 
 AdminApp *GetAdminApp() { return dynamic_cast<AdminApp *>(AfxGetApp()); }
 
@@ -76,7 +75,7 @@ BOOL AdminApp::InitInstance() {
   InitPreferences();
   registryKey = u"Corva Inc.";
   profileName = u"Wendock Utility";
-  RegisterURLSchemesInBackground();
+  RegisterURLSchemes();
   helpFilePath = DefaultHelpPath();
   SelectHelpFileLanguage();
   htmlHelp = true;
@@ -93,7 +92,6 @@ BOOL AdminApp::InitInstance() {
 }
 
 int AdminApp::ExitInstance() {
-  WaitForURLSchemes();
   mDNSAPI_Terminate();
   BaseStationHandle_Terminate();
   WCP_Cleanup();
@@ -164,31 +162,6 @@ void AdminApp::RegisterURLSchemes() {
   RegisterURLProtocol(u"wdupdate", u"URL:Wendock Update Protocol", path);
   RegisterURLProtocol(u"wdconfig", u"URL:Wendock Configure Protocol", path);
   WriteSchemeHandlerEntry(CString(path).ToUtf8());
-}
-
-void AdminApp::RegisterURLSchemesInBackground() {
-  schemesRegistered = CreateEvent(TRUE, FALSE);
-  if (!schemesRegistered) {
-    RegisterURLSchemes();
-    return;
-  }
-  auto work = [](void *context) -> DWORD {
-    auto *app = static_cast<AdminApp *>(context);
-    app->RegisterURLSchemes();
-    SetEvent(app->schemesRegistered);
-    return 0;
-  };
-  if (!QueueUserWorkItem(work, this, WT_EXECUTEDEFAULT)) {
-    RegisterURLSchemes();
-    SetEvent(schemesRegistered);
-  }
-}
-
-void AdminApp::WaitForURLSchemes() {
-  if (!schemesRegistered) return;
-  WaitForSingleObject(schemesRegistered, INFINITE);
-  CloseHandle(schemesRegistered);
-  schemesRegistered = nullptr;
 }
 
 void AdminApp::SelectHelpFileLanguage() {

@@ -37,12 +37,6 @@ class AdminApp : public CWinApp, public ProgramHelpFile {
   // The wdupdate and wdconfig schemes for this program; a desktop entry so
   // that the desktop's links reach it too. Existing registrations stay.
   void RegisterURLSchemes();
-  // RegisterURLSchemes on the process's thread pool, so that the main window
-  // is not held up by the registry's writes to disk; done with
-  // schemesRegistered set (at once when the work cannot be queued).
-  void RegisterURLSchemesInBackground();
-  // Returns once the background registration, if any, has ended.
-  void WaitForURLSchemes();
   // helpFilePath in the folder of the user's language, when the registry
   // names an installed help file.
   void SelectHelpFileLanguage();
@@ -58,8 +52,6 @@ class AdminApp : public CWinApp, public ProgramHelpFile {
   CString registryKey;
   CString profileName;
   bool htmlHelp = false;
-  // Set once the start's URL schemes are registered.
-  HANDLE schemesRegistered = nullptr;
 
  private:
   // A second start: each argument as an atom to the running program.

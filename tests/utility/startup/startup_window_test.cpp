@@ -1,12 +1,7 @@
 // The whole start-up in this process: the main window comes up in list
 // mode, the firewall step opens the DNS-SD port and warns when the firewall
-// allows no exceptions, the URL schemes are registered without holding up
-// the window, and the exit lets the next start run.
-#include <fcntl.h>
+// allows no exceptions, and the exit lets the next start run.
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/alerts/error_dialog.h"
 #include "app/controls/control_access.h"
@@ -14,9 +9,6 @@
 #include "utility/startup/admin_app.h"
 #include "utility/startup/firewall_exception.h"
 #include "platform/msg/msg_named_mutex.h"
-#include "platform/registry/registry.h"
-#include "platform/registry/registry_file.h"
-#include "platform/files/user_folders.h"
 #include "platform/sync/sync_wait.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/fake_firewall.h"
@@ -75,42 +67,6 @@ TEST_F(StartupTest, TheFirstStartShowsTheMainWindowInListMode) {
   ui::test::Pump();
   EXPECT_EQ(app_.m_pMainWnd, nullptr);
   EXPECT_EQ(WendockUtilityWindow::GetInstance(), nullptr);
-}
-
-TEST_F(StartupTest, TheWindowComesUpWhileAnotherProgramHoldsTheClassesHive) {
-  // Another program writing the classes hive holds its lock file; the
-  // start's scheme registration waits for it, the window does not.
-  const std::string hive = RegistryHiveFile(RegistryHive::kClassesRoot);
-  ASSERT_EQ(MakeFolders(hive.substr(0, hive.rfind('/'))), static_cast<DWORD>(ERROR_SUCCESS));
-  // Given back on every way out, so that a failed check cannot leave the
-  // exit waiting for the registration.
-  struct HeldLock {
-    int fd = -1;
-    ~HeldLock() { Release(); }
-    void Release() {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  } held;
-  held.fd = open((hive + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(held.fd, 0);
-  ASSERT_EQ(flock(held.fd, LOCK_EX), 0);
-  ASSERT_TRUE(app_.InitInstance());
-  auto *window = dynamic_cast<WendockUtilityWindow *>(app_.m_pMainWnd);
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(window->IsWindowVisible());
-  struct stat info {};
-  EXPECT_NE(stat(hive.c_str(), &info), 0);  // nothing written yet
-  held.Release();
-
-  app_.WaitForURLSchemes();
-  for (const char16_t *scheme : {u"wdconfig", u"wdupdate"}) {
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::u16string(scheme) + u"\\shell\\open\\command").c_str(), 0,
-                            KEY_READ, &key),
-              ERROR_SUCCESS);
-    if (key) RegCloseKey(key);
-  }
 }
 
 TEST_F(StartupTest, TheProgramsAssistantFindsTheSuitesWlanServiceNeverTheMachines) {
