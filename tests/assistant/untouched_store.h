@@ -1,6 +1,6 @@
-// What a write changed in the station's store, for the sweeps that leave the
-// assistant's pages untouched: one line a setting, but for those every write
-// sends whatever was edited.
+// For the sweeps that leave the assistant's pages untouched: this computer's
+// country, and what a write changed in the station's store (one line a
+// setting, but for those every write sends whatever was edited).
 #pragma once
 
 #include <set>
@@ -8,7 +8,14 @@
 #include <vector>
 
 #include "core/kv/kv.h"
+#include "platform/locale/locale_info.h"
 #include "tests/support/kv_compact_xml.h"
+
+// This computer's country: Germany, region 16.
+inline const ComputerLocaleProvider kInGermany = {nullptr, [](std::string *code) {
+                                                    *code = "DEU";
+                                                    return true;
+                                                  }};
 
 inline const std::set<std::string> kEveryWriteSends = {"ctim", "time", "lcVs", "WAU ", "acFN",
                                                        "acRI", "acRB", "timz", "Prof"};

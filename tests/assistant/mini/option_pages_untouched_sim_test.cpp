@@ -18,11 +18,6 @@ namespace {
 
 using four_char_codes::C;
 
-// This computer's country: Germany, region 16.
-const ComputerLocaleProvider kInGermany = {nullptr, [](std::string *code) {
-                                             *code = "DEU";
-                                             return true;
-                                           }};
 
 
 // The station's radios: the first 2.4 GHz, the second 5 GHz unless

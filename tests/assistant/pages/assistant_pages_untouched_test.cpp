@@ -16,11 +16,6 @@ namespace {
 
 using four_char_codes::C;
 
-// This computer's country: Germany, region 16, which the station does not offer.
-const ComputerLocaleProvider kInGermany = {nullptr, [](std::string *code) {
-                                             *code = "DEU";
-                                             return true;
-                                           }};
 
 // The pages, in the order of the assistant's flows, with what their Continue
 // must store: the bridge page proposes bridge mode (the settings it makes),
